@@ -1,0 +1,206 @@
+#include "OrvoPlatform/core/CodePage.h"
+
+#include <unicode/ucnv.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsScalar(char32_t c) { return c < 0x110000 && (c < 0xD800 || c > 0xDFFF); }
+
+std::mutex g_settingLock;
+std::string g_ansiName = "GB18030";
+std::atomic<unsigned> g_ansiGeneration{1};
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Each thread keeps its own converter and reopens it when the setting changes.
+UConverter* AnsiConverter() {
+    thread_local ConverterPtr converter;
+    thread_local unsigned generation = 0;
+    unsigned current = g_ansiGeneration.load(std::memory_order_acquire);
+    if (!converter || generation != current) {
+        std::string name;
+        {
+            std::lock_guard lock(g_settingLock);
+            name = g_ansiName;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        converter.reset(ucnv_open(name.c_str(), &status));
+        if (U_FAILURE(status)) converter.reset();
+        generation = current;
+    }
+    return converter.get();
+}
+
+}  // namespace
+
+bool SetAnsiCodePage(const char* converterName) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* probe = ucnv_open(converterName, &status);
+    if (U_FAILURE(status) || !probe) return false;
+    ucnv_close(probe);
+    {
+        std::lock_guard lock(g_settingLock);
+        g_ansiName = converterName;
+    }
+    g_ansiGeneration.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+std::string GetAnsiCodePage() {
+    std::lock_guard lock(g_settingLock);
+    return g_ansiName;
+}
+
+std::u16string WideToUtf16(std::wstring_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t w : text) {
+        char32_t c = static_cast<char32_t>(w);
+        if (!IsScalar(c)) c = kReplacement;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::wstring Utf16ToWide(std::u16string_view units) {
+    std::wstring out;
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+        }
+        out.push_back(static_cast<wchar_t>(c));
+    }
+    return out;
+}
+
+std::string WideToAnsi(std::wstring_view text) {
+    if (text.empty()) return {};
+    UConverter* conv = AnsiConverter();
+    if (!conv) return WideToUtf8(text);
+    std::u16string units = WideToUtf16(text);
+    std::string out(units.size() * 4 + 16, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(conv);
+    int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
+                                reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                                &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<size_t>(n));
+        status = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(conv);
+        n = ucnv_fromUChars(conv, out.data(), n, reinterpret_cast<const UChar*>(units.data()),
+                            static_cast<int32_t>(units.size()), &status);
+    }
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::wstring AnsiToWide(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    UConverter* conv = AnsiConverter();
+    if (!conv) return Utf8ToWide(bytes);
+    std::u16string units(bytes.size() * 2 + 16, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetToUnicode(conv);
+    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                              bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        units.resize(static_cast<size_t>(n));
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(conv);
+        n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), n, bytes.data(),
+                          static_cast<int32_t>(bytes.size()), &status);
+    }
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
+    units.resize(static_cast<size_t>(n));
+    return Utf16ToWide(units);
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t w : text) {
+        char32_t c = static_cast<char32_t>(w);
+        if (!IsScalar(c)) c = kReplacement;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(std::string_view bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        int extra;
+        char32_t c;
+        char32_t min;
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            extra = 1, c = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2, c = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3, c = b & 0x07, min = 0x10000;
+        } else {
+            out.push_back(static_cast<wchar_t>(kReplacement));
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        for (; j < bytes.size() && j <= i + static_cast<size_t>(extra); ++j) {
+            unsigned char t = static_cast<unsigned char>(bytes[j]);
+            if ((t & 0xC0) != 0x80) break;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (j != i + 1 + static_cast<size_t>(extra) || c < min || !IsScalar(c)) {
+            // An invalid sequence: one replacement for the lead byte and the continuation bytes read.
+            out.push_back(static_cast<wchar_t>(kReplacement));
+            i = j;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(c));
+        i = j;
+    }
+    return out;
+}

@@ -1,0 +1,27 @@
+// Conversions between wide text (UTF-32 wchar_t) and bytes: the process-wide ANSI code page
+// (GB18030 unless changed) and UTF-8. Thread-safe; the ANSI setting may change at any time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Sets the ANSI code page by ICU converter name ("GB18030", "windows-1252", ...).
+// Returns false and keeps the current one when ICU does not know the name.
+bool SetAnsiCodePage(const char* converterName);
+// The ICU converter name of the ANSI code page.
+std::string GetAnsiCodePage();
+
+// Wide text to ANSI bytes; a character the code page lacks becomes the code page's substitute.
+std::string WideToAnsi(std::wstring_view text);
+// ANSI bytes to wide text; an invalid byte sequence becomes U+FFFD.
+std::wstring AnsiToWide(std::string_view bytes);
+
+// Wide text to UTF-8; a value that is no Unicode scalar becomes U+FFFD.
+std::string WideToUtf8(std::wstring_view text);
+// UTF-8 to wide text; an invalid sequence becomes U+FFFD.
+std::wstring Utf8ToWide(std::string_view bytes);
+
+// Wide text to UTF-16 units, characters above U+FFFF as surrogate pairs.
+std::u16string WideToUtf16(std::wstring_view text);
+// UTF-16 units to wide text; a lone surrogate becomes U+FFFD.
+std::wstring Utf16ToWide(std::u16string_view units);

@@ -1,0 +1,40 @@
+#include "OrvoPlatform/core/String.h"
+
+#include <unicode/uchar.h>
+
+#include "OrvoPlatform/core/CodePage.h"
+
+namespace orvo_detail {
+
+namespace {
+
+bool InUnicode(wchar_t c) { return c >= 0 && c < 0x110000; }
+
+}  // namespace
+
+wchar_t ToUpper(wchar_t c) { return InUnicode(c) ? static_cast<wchar_t>(u_toupper(c)) : c; }
+wchar_t ToLower(wchar_t c) { return InUnicode(c) ? static_cast<wchar_t>(u_tolower(c)) : c; }
+wchar_t FoldCase(wchar_t c) { return InUnicode(c) ? static_cast<wchar_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)) : c; }
+char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) { return ToLower(c); }
+
+// Code-point order; it is what a collation in the neutral locale gives for the text the system compares.
+int Collate(std::wstring_view a, std::wstring_view b) {
+    int r = a.compare(b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+int Collate(std::string_view a, std::string_view b) {
+    int r = a.compare(b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+}  // namespace orvo_detail
+
+CString::CString(const char* ansi) : StringT(ansi ? AnsiToWide(ansi) : std::wstring()) {}
+CString::CString(const char* ansi, int length)
+    : StringT(ansi && length > 0 ? AnsiToWide(std::string_view(ansi, length)) : std::wstring()) {}
+CString::CString(const CStringA& ansi) : StringT(AnsiToWide(ansi.view())) {}
+
+CStringA::CStringA(const wchar_t* wide) : StringT(wide ? WideToAnsi(wide) : std::string()) {}
+CStringA::CStringA(const CString& wide) : StringT(WideToAnsi(wide.view())) {}

@@ -1,0 +1,43 @@
+// Plain Windows type names used throughout the code, mapped to fixed-width types.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+using LONG = std::int32_t;
+using ULONG = std::uint32_t;
+using LONGLONG = std::int64_t;
+using ULONGLONG = std::uint64_t;
+using INT_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
+using BOOL = int;
+using TCHAR = wchar_t;
+using LPCTSTR = const wchar_t*;
+using LPTSTR = wchar_t*;
+using LPCWSTR = const wchar_t*;
+using LPWSTR = wchar_t*;
+using LPCSTR = const char*;
+using LPSTR = char*;
+using LPVOID = void*;
+using COLORREF = DWORD;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+// Timeout value that waits forever.
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+// Opaque iteration position of the lists and maps; null ends an iteration.
+struct PositionTag;
+using POSITION = PositionTag*;
+
+#define _T(x) L##x
