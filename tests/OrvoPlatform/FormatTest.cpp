@@ -4,4 +4,69 @@
 
 #include "OrvoPlatform/core/String.h"
 
-TEST(Format, Smoke) { EXPECT_EQ(FormatText(L"%s=%d", L"a", 5), L"a=5"); }
+namespace {
+
+struct WideCase {
+    const char* name;
+    std::wstring actual;
+    std::wstring expected;
+};
+
+TEST(Format, WideConventions) {
+    const WideCase cases[] = {
+        {"wide %s", FormatText(L"[%s]", L"中文"), L"[中文]"},
+        {"narrow %S", FormatText(L"[%S]", "abc"), L"[abc]"},
+        {"narrow %S decodes the ANSI code page", FormatText(L"%S", "\xD6\xD0"), L"中"},
+        {"CString for %s", FormatText(L"%s!", CString(L"x")), L"x!"},
+        {"CStringA for %s prints its text", FormatText(L"%s", CStringA("bytes")), L"bytes"},
+        {"%d", FormatText(L"%d", -42), L"-42"},
+        {"%5d", FormatText(L"%5d|", 42), L"   42|"},
+        {"%-5s|", FormatText(L"%-5s|", L"ab"), L"ab   |"},
+        {"%5s counts characters", FormatText(L"%3s|", L"中"), L"  中|"},
+        {"%.2f", FormatText(L"%.2f", 3.14159), L"3.14"},
+        {"%f six decimals", FormatText(L"%f", 2.5), L"2.500000"},
+        {"%02X", FormatText(L"%02X%02X", 10, 255), L"0AFF"},
+        {"%I64d above 2^32", FormatText(L"%I64d", 5000000000LL), L"5000000000"},
+        {"%I64u", FormatText(L"%I64u", 18446744073709551615ULL), L"18446744073709551615"},
+        {"%d takes the low 32 bits", FormatText(L"%d", 4294967297LL), L"1"},
+        {"%u of -1", FormatText(L"%u", -1), L"4294967295"},
+        {"%c wide", FormatText(L"%c%c", L'中', L'A'), L"中A"},
+        {"%C narrow", FormatText(L"%C", 'z'), L"z"},
+        {"%%", FormatText(L"100%%"), L"100%"},
+        {"%.3s precision", FormatText(L"%.3s", L"abcdef"), L"abc"},
+        {"%*d width from argument", FormatText(L"%*d", 4, 7), L"   7"},
+        {"%+.2d", FormatText(L"%+.2d%.2d", 8, 0), L"+0800"},
+        {"%p", FormatText(L"%p", reinterpret_cast<const void*>(0x1234)), L"0000000000001234"},
+        {"null %s", FormatText(L"%s", static_cast<const wchar_t*>(nullptr)), L"(null)"},
+        {"missing argument", FormatText(L"%d-%s."), L"0-."},
+        {"unknown conversion copied", FormatText(L"%k %d", 1), L"%k 1"},
+        {"trailing %", FormatText(L"50%"), L"50%"},
+        {"%n ignored", FormatText(L"a%nb", 0), L"ab"},
+    };
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+}
+
+TEST(Format, NarrowConventionsAreReversed) {
+    EXPECT_EQ(FormatText("%s|%S", "bytes", L"中"), std::string("bytes|\xD6\xD0"));
+    EXPECT_EQ(FormatText("%I64d", -5000000000LL), "-5000000000");
+}
+
+TEST(Format, CStringMembers) {
+    CString s;
+    s.Format(L"%s=%d", L"key", 7);
+    s.AppendFormat(L"; %.1f", 0.75);
+    EXPECT_EQ(s, L"key=7; 0.8");
+    CStringA a;
+    a.Format("%s:%d", "port", 80);
+    EXPECT_EQ(a, "port:80");
+}
+
+TEST(Format, LongOutputIsNotCut) {
+    std::wstring big(5000, L'x');
+    EXPECT_EQ(FormatText(L"%s%0600d", big, 1).size(), 5600u);
+}
+
+}  // namespace

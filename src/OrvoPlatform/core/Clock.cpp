@@ -16,7 +16,9 @@ std::atomic<const Clock*> g_clock{&g_systemClock};
 
 Clock::~Clock() = default;
 
-std::chrono::system_clock::time_point Clock::CurrentTime() { return g_clock.load(std::memory_order_acquire)->Now(); }
+std::chrono::system_clock::time_point Clock::CurrentTime() {
+    return g_clock.load(std::memory_order_acquire)->Now();
+}
 
 const Clock* Clock::Install(const Clock* clock) {
     const Clock* previous = g_clock.exchange(clock ? clock : &g_systemClock, std::memory_order_acq_rel);

@@ -10,7 +10,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsScalar(char32_t c) { return c < 0x110000 && (c < 0xD800 || c > 0xDFFF); }
+bool IsScalar(char32_t c) {
+    return c < 0x110000 && (c < 0xD800 || c > 0xDFFF);
+}
 
 std::mutex g_settingLock;
 std::string g_ansiName = "GB18030";
@@ -34,7 +36,8 @@ UConverter* AnsiConverter() {
         }
         UErrorCode status = U_ZERO_ERROR;
         converter.reset(ucnv_open(name.c_str(), &status));
-        if (U_FAILURE(status)) converter.reset();
+        if (U_FAILURE(status))
+            converter.reset();
         generation = current;
     }
     return converter.get();
@@ -45,7 +48,8 @@ UConverter* AnsiConverter() {
 bool SetAnsiCodePage(const char* converterName) {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* probe = ucnv_open(converterName, &status);
-    if (U_FAILURE(status) || !probe) return false;
+    if (U_FAILURE(status) || !probe)
+        return false;
     ucnv_close(probe);
     {
         std::lock_guard lock(g_settingLock);
@@ -65,7 +69,8 @@ std::u16string WideToUtf16(std::wstring_view text) {
     out.reserve(text.size());
     for (wchar_t w : text) {
         char32_t c = static_cast<char32_t>(w);
-        if (!IsScalar(c)) c = kReplacement;
+        if (!IsScalar(c))
+            c = kReplacement;
         if (c >= 0x10000) {
             c -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
@@ -95,16 +100,18 @@ std::wstring Utf16ToWide(std::u16string_view units) {
 }
 
 std::string WideToAnsi(std::wstring_view text) {
-    if (text.empty()) return {};
+    if (text.empty())
+        return {};
     UConverter* conv = AnsiConverter();
-    if (!conv) return WideToUtf8(text);
+    if (!conv)
+        return WideToUtf8(text);
     std::u16string units = WideToUtf16(text);
     std::string out(units.size() * 4 + 16, '\0');
     UErrorCode status = U_ZERO_ERROR;
     ucnv_resetFromUnicode(conv);
     int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
-                                reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()),
-                                &status);
+                                reinterpret_cast<const UChar*>(units.data()),
+                                static_cast<int32_t>(units.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.resize(static_cast<size_t>(n));
         status = U_ZERO_ERROR;
@@ -112,20 +119,24 @@ std::string WideToAnsi(std::wstring_view text) {
         n = ucnv_fromUChars(conv, out.data(), n, reinterpret_cast<const UChar*>(units.data()),
                             static_cast<int32_t>(units.size()), &status);
     }
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+        return {};
     out.resize(static_cast<size_t>(n));
     return out;
 }
 
 std::wstring AnsiToWide(std::string_view bytes) {
-    if (bytes.empty()) return {};
+    if (bytes.empty())
+        return {};
     UConverter* conv = AnsiConverter();
-    if (!conv) return Utf8ToWide(bytes);
+    if (!conv)
+        return Utf8ToWide(bytes);
     std::u16string units(bytes.size() * 2 + 16, u'\0');
     UErrorCode status = U_ZERO_ERROR;
     ucnv_resetToUnicode(conv);
-    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
-                              bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    int32_t n =
+        ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         units.resize(static_cast<size_t>(n));
         status = U_ZERO_ERROR;
@@ -133,7 +144,8 @@ std::wstring AnsiToWide(std::string_view bytes) {
         n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), n, bytes.data(),
                           static_cast<int32_t>(bytes.size()), &status);
     }
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+        return {};
     units.resize(static_cast<size_t>(n));
     return Utf16ToWide(units);
 }
@@ -143,7 +155,8 @@ std::string WideToUtf8(std::wstring_view text) {
     out.reserve(text.size());
     for (wchar_t w : text) {
         char32_t c = static_cast<char32_t>(w);
-        if (!IsScalar(c)) c = kReplacement;
+        if (!IsScalar(c))
+            c = kReplacement;
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else if (c < 0x800) {
@@ -190,7 +203,8 @@ std::wstring Utf8ToWide(std::string_view bytes) {
         size_t j = i + 1;
         for (; j < bytes.size() && j <= i + static_cast<size_t>(extra); ++j) {
             unsigned char t = static_cast<unsigned char>(bytes[j]);
-            if ((t & 0xC0) != 0x80) break;
+            if ((t & 0xC0) != 0x80)
+                break;
             c = (c << 6) | (t & 0x3F);
         }
         if (j != i + 1 + static_cast<size_t>(extra) || c < min || !IsScalar(c)) {

@@ -50,8 +50,10 @@ public:
 
     // Sets the element, growing the array first when index lies past its end.
     void SetAtGrow(INT_PTR index, ARG_TYPE element) {
-        if (index < 0) ThrowBadIndex(index, GetSize());
-        if (index >= GetSize()) SetSize(index + 1);
+        if (index < 0)
+            ThrowBadIndex(index, GetSize());
+        if (index >= GetSize())
+            SetSize(index + 1);
         m_data[static_cast<size_t>(index)] = element;
     }
     // Appends; returns the new element's index.
@@ -66,22 +68,28 @@ public:
         return first;
     }
     void Copy(const CArray& other) {
-        if (this != &other) m_data = other.m_data;
+        if (this != &other)
+            m_data = other.m_data;
     }
     // Inserts count copies at index; an index past the end grows the array first.
     void InsertAt(INT_PTR index, ARG_TYPE element, INT_PTR count = 1) {
-        if (index < 0 || count < 0) ThrowBadIndex(index, GetSize());
-        if (index > GetSize()) SetSize(index);
+        if (index < 0 || count < 0)
+            ThrowBadIndex(index, GetSize());
+        if (index > GetSize())
+            SetSize(index);
         m_data.insert(m_data.begin() + index, static_cast<size_t>(count), element);
     }
     void InsertAt(INT_PTR index, const CArray* other) {
-        if (index < 0 || !other) ThrowBadIndex(index, GetSize());
-        if (index > GetSize()) SetSize(index);
+        if (index < 0 || !other)
+            ThrowBadIndex(index, GetSize());
+        if (index > GetSize())
+            SetSize(index);
         std::vector<TYPE> copy = other->m_data;
         m_data.insert(m_data.begin() + index, copy.begin(), copy.end());
     }
     void RemoveAt(INT_PTR index, INT_PTR count = 1) {
-        if (index < 0 || count < 0 || index + count > GetSize()) ThrowBadIndex(index, GetSize());
+        if (index < 0 || count < 0 || index + count > GetSize())
+            ThrowBadIndex(index, GetSize());
         m_data.erase(m_data.begin() + index, m_data.begin() + index + count);
     }
 
@@ -92,7 +100,8 @@ public:
 
 private:
     size_t Checked(INT_PTR index) const {
-        if (index < 0 || index >= GetSize()) ThrowBadIndex(index, GetSize());
+        if (index < 0 || index >= GetSize())
+            ThrowBadIndex(index, GetSize());
         return static_cast<size_t>(index);
     }
 
@@ -112,11 +121,14 @@ using CPtrArray = CArray<void*, void*>;
 namespace orvo_detail {
 // Hash of a map key; text keys hash the same whether given as CString or as a pointer.
 size_t MapHash(std::wstring_view key);
-inline size_t MapHash(const CString& key) { return MapHash(key.view()); }
-inline size_t MapHash(const wchar_t* key) { return MapHash(std::wstring_view(key ? key : L"")); }
+inline size_t MapHash(const CString& key) {
+    return MapHash(key.view());
+}
+inline size_t MapHash(const wchar_t* key) {
+    return MapHash(std::wstring_view(key ? key : L""));
+}
 template <class K>
-    requires(std::is_integral_v<K> || std::is_pointer_v<K> || std::is_enum_v<K>)
-size_t MapHash(K key) {
+requires(std::is_integral_v<K> || std::is_pointer_v<K> || std::is_enum_v<K>) size_t MapHash(K key) {
     return std::hash<K>()(key);
 }
 }  // namespace orvo_detail
@@ -151,7 +163,8 @@ public:
     template <class K = ARG_KEY>
     BOOL Lookup(const K& key, VALUE& value) const {
         const Node* node = Find(key);
-        if (!node) return FALSE;
+        if (!node)
+            return FALSE;
         value = node->value;
         return TRUE;
     }
@@ -169,7 +182,8 @@ public:
     // The stored value; an absent key is first inserted with a default (zero) value.
     template <class K = ARG_KEY>
     VALUE& operator[](const K& key) {
-        if (Node* node = Find(key)) return node->value;
+        if (Node* node = Find(key))
+            return node->value;
         return Insert(KEY(key))->value;
     }
     template <class K = ARG_KEY>
@@ -178,7 +192,8 @@ public:
     }
     template <class K = ARG_KEY>
     BOOL RemoveKey(const K& key) {
-        if (m_buckets.empty()) return FALSE;
+        if (m_buckets.empty())
+            return FALSE;
         size_t hash = orvo_detail::MapHash(key);
         for (Node** link = &m_buckets[hash % m_buckets.size()]; *link; link = &(*link)->next) {
             if ((*link)->hash == hash && (*link)->key == key) {
@@ -192,7 +207,8 @@ public:
     }
     void RemoveAll() {
         for (Node*& head : m_buckets) {
-            while (head) std::unique_ptr<Node> gone(std::exchange(head, head->next));
+            while (head)
+                std::unique_ptr<Node> gone(std::exchange(head, head->next));
         }
         m_buckets.clear();
         m_count = 0;
@@ -209,36 +225,44 @@ public:
     // Visits every pair: f(const KEY & key, const VALUE & value).
     template <class F>
     void ForEach(F&& f) const {
-        for (const Node* node = FirstFrom(0); node; node = Next(node)) f(node->key, node->value);
+        for (const Node* node = FirstFrom(0); node; node = Next(node))
+            f(node->key, node->value);
     }
 
     // Sizes an empty table up front; the table grows on its own anyway.
     void InitHashTable(UINT size, BOOL = TRUE) {
-        if (m_count == 0 && size > 0) m_buckets.assign(size, nullptr);
+        if (m_count == 0 && size > 0)
+            m_buckets.assign(size, nullptr);
     }
     UINT GetHashTableSize() const { return static_cast<UINT>(m_buckets.size()); }
 
 private:
-    static POSITION ToPosition(const Node* node) { return reinterpret_cast<POSITION>(const_cast<Node*>(node)); }
+    static POSITION ToPosition(const Node* node) {
+        return reinterpret_cast<POSITION>(const_cast<Node*>(node));
+    }
 
     template <class K>
     Node* Find(const K& key) const {
-        if (m_buckets.empty()) return nullptr;
+        if (m_buckets.empty())
+            return nullptr;
         size_t hash = orvo_detail::MapHash(key);
         for (Node* node = m_buckets[hash % m_buckets.size()]; node; node = node->next)
-            if (node->hash == hash && node->key == key) return node;
+            if (node->hash == hash && node->key == key)
+                return node;
         return nullptr;
     }
     const Node* FirstFrom(size_t bucket) const {
         for (; bucket < m_buckets.size(); ++bucket)
-            if (m_buckets[bucket]) return m_buckets[bucket];
+            if (m_buckets[bucket])
+                return m_buckets[bucket];
         return nullptr;
     }
     const Node* Next(const Node* node) const {
         return node->next ? node->next : FirstFrom(node->hash % m_buckets.size() + 1);
     }
     Node* Insert(KEY key) {
-        if (m_count + 1 > m_buckets.size()) Grow();
+        if (m_count + 1 > m_buckets.size())
+            Grow();
         size_t hash = orvo_detail::MapHash(key);
         Node*& head = m_buckets[hash % m_buckets.size()];
         head = new Node{head, hash, std::move(key), VALUE()};
@@ -310,12 +334,14 @@ public:
     POSITION AddHead(ARG_TYPE element) { return Link(nullptr, m_head, element); }
     POSITION AddTail(ARG_TYPE element) { return Link(m_tail, nullptr, element); }
     void AddTail(const CList* other) {
-        for (const Node* n = other ? other->m_head : nullptr; n; n = n->next) AddTail(n->data);
+        for (const Node* n = other ? other->m_head : nullptr; n; n = n->next)
+            AddTail(n->data);
     }
     TYPE RemoveHead() { return Unlink(NonEmpty(m_head)); }
     TYPE RemoveTail() { return Unlink(NonEmpty(m_tail)); }
     void RemoveAll() {
-        while (m_head) std::unique_ptr<Node> gone(std::exchange(m_head, m_head->next));
+        while (m_head)
+            std::unique_ptr<Node> gone(std::exchange(m_head, m_head->next));
         m_tail = nullptr;
         m_count = 0;
     }
@@ -332,12 +358,14 @@ public:
     void SetAt(POSITION pos, ARG_TYPE element) { FromPosition(pos)->data = element; }
     void RemoveAt(POSITION pos) { Unlink(FromPosition(pos)); }
     POSITION InsertBefore(POSITION pos, ARG_TYPE element) {
-        if (!pos) return AddHead(element);
+        if (!pos)
+            return AddHead(element);
         Node* at = FromPosition(pos);
         return Link(at->prev, at, element);
     }
     POSITION InsertAfter(POSITION pos, ARG_TYPE element) {
-        if (!pos) return AddTail(element);
+        if (!pos)
+            return AddTail(element);
         Node* at = FromPosition(pos);
         return Link(at, at->next, element);
     }
@@ -345,25 +373,32 @@ public:
     POSITION Find(ARG_TYPE value, POSITION startAfter = nullptr) const {
         const Node* n = startAfter ? FromPosition(startAfter)->next : m_head;
         for (; n; n = n->next)
-            if (n->data == value) return ToPosition(n);
+            if (n->data == value)
+                return ToPosition(n);
         return nullptr;
     }
     // The node at a 0-based index; null when out of range.
     POSITION FindIndex(INT_PTR index) const {
-        if (index < 0) return nullptr;
+        if (index < 0)
+            return nullptr;
         const Node* n = m_head;
-        while (n && index-- > 0) n = n->next;
+        while (n && index-- > 0)
+            n = n->next;
         return ToPosition(n);
     }
 
 private:
-    static POSITION ToPosition(const Node* node) { return reinterpret_cast<POSITION>(const_cast<Node*>(node)); }
+    static POSITION ToPosition(const Node* node) {
+        return reinterpret_cast<POSITION>(const_cast<Node*>(node));
+    }
     static Node* FromPosition(POSITION pos) {
-        if (!pos) throw CInvalidArgException(L"Null list position.");
+        if (!pos)
+            throw CInvalidArgException(L"Null list position.");
         return reinterpret_cast<Node*>(pos);
     }
     static Node* NonEmpty(Node* node) {
-        if (!node) throw CInvalidArgException(L"The list is empty.");
+        if (!node)
+            throw CInvalidArgException(L"The list is empty.");
         return node;
     }
     static Node* Step(POSITION& pos, bool forward) {

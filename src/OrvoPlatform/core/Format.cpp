@@ -7,20 +7,29 @@
 
 std::int64_t FormatArg::AsInt() const {
     switch (m_kind) {
-        case Kind::Int: return m_int;
-        case Kind::UInt: return static_cast<std::int64_t>(m_uint);
-        case Kind::Double: return static_cast<std::int64_t>(m_double);
-        case Kind::Pointer: return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(m_pointer));
-        default: return 0;
+        case Kind::Int:
+            return m_int;
+        case Kind::UInt:
+            return static_cast<std::int64_t>(m_uint);
+        case Kind::Double:
+            return static_cast<std::int64_t>(m_double);
+        case Kind::Pointer:
+            return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(m_pointer));
+        default:
+            return 0;
     }
 }
 
 double FormatArg::AsDouble() const {
     switch (m_kind) {
-        case Kind::Double: return m_double;
-        case Kind::Int: return static_cast<double>(m_int);
-        case Kind::UInt: return static_cast<double>(m_uint);
-        default: return 0.0;
+        case Kind::Double:
+            return m_double;
+        case Kind::Int:
+            return static_cast<double>(m_int);
+        case Kind::UInt:
+            return static_cast<double>(m_uint);
+        default:
+            return 0.0;
     }
 }
 
@@ -63,7 +72,8 @@ template <class Ch>
 int ReadNumber(const Ch*& p) {
     int n = 0;
     while (*p >= '0' && *p <= '9') {
-        if (n < 100000) n = n * 10 + (*p - '0');
+        if (n < 100000)
+            n = n * 10 + (*p - '0');
         ++p;
     }
     return n;
@@ -86,7 +96,8 @@ private:
 // follows (the text is then copied as it stands).
 template <class Ch>
 bool ParseSpec(const Ch*& p, Spec& spec, ArgReader& args) {
-    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') spec.flags.push_back(static_cast<char>(*p++));
+    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0')
+        spec.flags.push_back(static_cast<char>(*p++));
     if (*p == '*') {
         ++p;
         spec.width = static_cast<int>(args.Next().AsInt());
@@ -124,15 +135,18 @@ bool ParseSpec(const Ch*& p, Spec& spec, ArgReader& args) {
     } else if (*p == 'h') {
         spec.size = Size::Short, ++p;
     }
-    if (*p == 0) return false;
+    if (*p == 0)
+        return false;
     spec.type = static_cast<char>(*p++);
     return true;
 }
 
 std::string NumberFormat(const Spec& spec, const char* length, char type) {
     std::string f = "%" + spec.flags;
-    if (spec.width >= 0) f += std::to_string(spec.width);
-    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+    if (spec.width >= 0)
+        f += std::to_string(spec.width);
+    if (spec.precision >= 0)
+        f += "." + std::to_string(spec.precision);
     f += length;
     f.push_back(type);
     return f;
@@ -142,7 +156,8 @@ template <class Ch>
 void PutNumber(Out<Ch>& out, const std::string& format, auto value) {
     char buffer[512];
     int n = std::snprintf(buffer, sizeof buffer, format.c_str(), value);
-    if (n < 0) return;
+    if (n < 0)
+        return;
     if (static_cast<size_t>(n) < sizeof buffer) {
         out.Ascii(buffer, static_cast<size_t>(n));
         return;
@@ -158,10 +173,12 @@ void PutPadded(Out<Ch>& out, const Spec& spec, const Text& text, size_t length,
     bool left = spec.flags.find('-') != std::string::npos;
     size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
     if (!left)
-        for (size_t i = 0; i < pad; ++i) out.Char(' ');
+        for (size_t i = 0; i < pad; ++i)
+            out.Char(' ');
     (out.*put)(text);
     if (left)
-        for (size_t i = 0; i < pad; ++i) out.Char(' ');
+        for (size_t i = 0; i < pad; ++i)
+            out.Char(' ');
 }
 
 template <class Ch>
@@ -169,14 +186,18 @@ void PutString(Out<Ch>& out, const Spec& spec, const FormatArg& arg) {
     if (arg.kind() == FormatArg::Kind::Wide || arg.kind() == FormatArg::Kind::Pointer) {
         std::wstring_view s = L"(null)";
         if (arg.kind() == FormatArg::Kind::Wide && arg.Wide())
-            s = arg.Length() == std::string::npos ? std::wstring_view(arg.Wide()) : std::wstring_view(arg.Wide(), arg.Length());
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size()) s = s.substr(0, spec.precision);
+            s = arg.Length() == std::string::npos ? std::wstring_view(arg.Wide())
+                                                  : std::wstring_view(arg.Wide(), arg.Length());
+        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size())
+            s = s.substr(0, spec.precision);
         PutPadded(out, spec, s, s.size(), &Out<Ch>::Wide);
     } else if (arg.kind() == FormatArg::Kind::Narrow) {
         std::string_view s = "(null)";
         if (arg.Narrow())
-            s = arg.Length() == std::string::npos ? std::string_view(arg.Narrow()) : std::string_view(arg.Narrow(), arg.Length());
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size()) s = s.substr(0, spec.precision);
+            s = arg.Length() == std::string::npos ? std::string_view(arg.Narrow())
+                                                  : std::string_view(arg.Narrow(), arg.Length());
+        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size())
+            s = s.substr(0, spec.precision);
         // Width counts characters; for narrow text count them after decoding.
         size_t chars = sizeof(Ch) == 1 ? s.size() : AnsiToWide(s).size();
         PutPadded(out, spec, s, chars, &Out<Ch>::Narrow);
@@ -207,10 +228,17 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
             std::int64_t v = args.Next().AsInt();
             switch (spec.size) {
                 case Size::Long64:
-                case Size::ForceWide: break;
-                case Size::Short: v = static_cast<short>(v); break;
-                case Size::Char: v = static_cast<signed char>(v); break;
-                default: v = static_cast<std::int32_t>(v); break;
+                case Size::ForceWide:
+                    break;
+                case Size::Short:
+                    v = static_cast<short>(v);
+                    break;
+                case Size::Char:
+                    v = static_cast<signed char>(v);
+                    break;
+                default:
+                    v = static_cast<std::int32_t>(v);
+                    break;
             }
             PutNumber(out, NumberFormat(spec, "ll", spec.type), static_cast<long long>(v));
             break;
@@ -222,10 +250,17 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
             std::uint64_t v = args.Next().AsUInt();
             switch (spec.size) {
                 case Size::Long64:
-                case Size::ForceWide: break;
-                case Size::Short: v = static_cast<unsigned short>(v); break;
-                case Size::Char: v = static_cast<unsigned char>(v); break;
-                default: v = static_cast<std::uint32_t>(v); break;
+                case Size::ForceWide:
+                    break;
+                case Size::Short:
+                    v = static_cast<unsigned short>(v);
+                    break;
+                case Size::Char:
+                    v = static_cast<unsigned char>(v);
+                    break;
+                default:
+                    v = static_cast<std::uint32_t>(v);
+                    break;
             }
             PutNumber(out, NumberFormat(spec, "ll", spec.type), static_cast<unsigned long long>(v));
             break;
@@ -237,7 +272,9 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
         case 'g':
         case 'G':
         case 'a':
-        case 'A': PutNumber(out, NumberFormat(spec, "", spec.type), args.Next().AsDouble()); break;
+        case 'A':
+            PutNumber(out, NumberFormat(spec, "", spec.type), args.Next().AsDouble());
+            break;
         case 'p': {
             Spec p;
             p.flags = "0";
@@ -248,22 +285,30 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
         case 'c':
         case 'C': {
             bool wide = (spec.type == 'c') == wideFormat;
-            if (spec.size == Size::Short) wide = false;
-            if (spec.size == Size::ForceWide) wide = true;
+            if (spec.size == Size::Short)
+                wide = false;
+            if (spec.size == Size::ForceWide)
+                wide = true;
             PutChar(out, spec, args.Next(), wide);
             break;
         }
         case 's':
-        case 'S': PutString(out, spec, args.Next()); break;
-        case 'n': args.Next(); break;
-        default: break;
+        case 'S':
+            PutString(out, spec, args.Next());
+            break;
+        case 'n':
+            args.Next();
+            break;
+        default:
+            break;
     }
 }
 
 template <class Ch>
 std::basic_string<Ch> FormatImpl(const Ch* format, std::span<const FormatArg> list) {
     Out<Ch> out;
-    if (!format) return {};
+    if (!format)
+        return {};
     ArgReader args(list);
     const Ch* p = format;
     while (*p) {
@@ -291,6 +336,10 @@ std::basic_string<Ch> FormatImpl(const Ch* format, std::span<const FormatArg> li
 
 }  // namespace
 
-std::wstring FormatWide(const wchar_t* format, std::span<const FormatArg> args) { return FormatImpl(format, args); }
+std::wstring FormatWide(const wchar_t* format, std::span<const FormatArg> args) {
+    return FormatImpl(format, args);
+}
 
-std::string FormatNarrow(const char* format, std::span<const FormatArg> args) { return FormatImpl(format, args); }
+std::string FormatNarrow(const char* format, std::span<const FormatArg> args) {
+    return FormatImpl(format, args);
+}

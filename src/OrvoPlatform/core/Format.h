@@ -9,8 +9,8 @@
 // ignored and an unknown conversion is copied to the output as it stands.
 #pragma once
 
-#include <cstdint>
 #include <concepts>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,8 +25,7 @@ public:
 
     FormatArg() = default;
     template <class T>
-        requires std::integral<T>
-    FormatArg(T v) {
+    requires std::integral<T> FormatArg(T v) {
         if constexpr (std::is_signed_v<T>) {
             m_kind = Kind::Int;
             m_int = static_cast<std::int64_t>(v);
@@ -36,8 +35,7 @@ public:
         }
     }
     template <class T>
-        requires std::is_enum_v<T>
-    FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires std::is_enum_v<T> FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
     FormatArg(double v) : m_kind(Kind::Double), m_double(v) {}
     FormatArg(float v) : m_kind(Kind::Double), m_double(v) {}
     FormatArg(long double v) : m_kind(Kind::Double), m_double(static_cast<double>(v)) {}

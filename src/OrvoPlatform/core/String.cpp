@@ -8,16 +8,30 @@ namespace orvo_detail {
 
 namespace {
 
-bool InUnicode(wchar_t c) { return c >= 0 && c < 0x110000; }
+bool InUnicode(wchar_t c) {
+    return c >= 0 && c < 0x110000;
+}
 
 }  // namespace
 
-wchar_t ToUpper(wchar_t c) { return InUnicode(c) ? static_cast<wchar_t>(u_toupper(c)) : c; }
-wchar_t ToLower(wchar_t c) { return InUnicode(c) ? static_cast<wchar_t>(u_tolower(c)) : c; }
-wchar_t FoldCase(wchar_t c) { return InUnicode(c) ? static_cast<wchar_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)) : c; }
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char FoldCase(char c) { return ToLower(c); }
+wchar_t ToUpper(wchar_t c) {
+    return InUnicode(c) ? static_cast<wchar_t>(u_toupper(c)) : c;
+}
+wchar_t ToLower(wchar_t c) {
+    return InUnicode(c) ? static_cast<wchar_t>(u_tolower(c)) : c;
+}
+wchar_t FoldCase(wchar_t c) {
+    return InUnicode(c) ? static_cast<wchar_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)) : c;
+}
+char ToUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char ToLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char FoldCase(char c) {
+    return ToLower(c);
+}
 
 // Code-point order; it is what a collation in the neutral locale gives for the text the system compares.
 int Collate(std::wstring_view a, std::wstring_view b) {

@@ -58,7 +58,8 @@ public:
     Ch GetAt(int index) const { return InRange(index) ? m_str[index] : Ch(0); }
     Ch operator[](int index) const { return GetAt(index); }
     void SetAt(int index, Ch ch) {
-        if (InRange(index)) m_str[index] = ch;
+        if (InRange(index))
+            m_str[index] = ch;
     }
     const StdString& str() const { return m_str; }
     StdString& str() { return m_str; }
@@ -68,7 +69,8 @@ public:
     // ReleaseBuffer(-1) takes the length up to the first NUL, ReleaseBuffer(n) sets it to n.
     Ch* GetBuffer() { return m_str.data(); }
     Ch* GetBuffer(int minLength) {
-        if (minLength > GetLength()) m_str.resize(minLength);
+        if (minLength > GetLength())
+            m_str.resize(minLength);
         return m_str.data();
     }
     Ch* GetBufferSetLength(int length) {
@@ -76,22 +78,27 @@ public:
         return m_str.data();
     }
     void ReleaseBuffer(int newLength = -1) {
-        if (newLength < 0) newLength = static_cast<int>(orvo_detail::Length(m_str.c_str()));
-        if (newLength < GetLength()) m_str.resize(newLength);
+        if (newLength < 0)
+            newLength = static_cast<int>(orvo_detail::Length(m_str.c_str()));
+        if (newLength < GetLength())
+            m_str.resize(newLength);
     }
     void Preallocate(int length) { m_str.reserve(length > 0 ? length : 0); }
     void FreeExtra() { m_str.shrink_to_fit(); }
     void Truncate(int length) {
-        if (length >= 0 && length < GetLength()) m_str.resize(length);
+        if (length >= 0 && length < GetLength())
+            m_str.resize(length);
     }
 
     // Building.
     Self& Append(const Ch* s) {
-        if (s) m_str.append(s);
+        if (s)
+            m_str.append(s);
         return self();
     }
     Self& Append(const Ch* s, int length) {
-        if (s && length > 0) m_str.append(s, length);
+        if (s && length > 0)
+            m_str.append(s, length);
         return self();
     }
     Self& Append(const Self& s) {
@@ -115,29 +122,35 @@ public:
     }
     // Removes count characters from index; returns the new length.
     int Delete(int index, int count = 1) {
-        if (index < 0) index = 0;
-        if (count > 0 && index < GetLength()) m_str.erase(index, count);
+        if (index < 0)
+            index = 0;
+        if (count > 0 && index < GetLength())
+            m_str.erase(index, count);
         return GetLength();
     }
     // Replaces every occurrence; returns how many were replaced.
     int Replace(Ch oldCh, Ch newCh) {
         int n = 0;
         for (Ch& c : m_str)
-            if (c == oldCh) c = newCh, ++n;
+            if (c == oldCh)
+                c = newCh, ++n;
         return n;
     }
     int Replace(const Ch* oldText, const Ch* newText) {
         size_t oldLength = orvo_detail::Length(oldText);
-        if (oldLength == 0) return 0;
+        if (oldLength == 0)
+            return 0;
         View with(newText ? newText : EmptyText());
         StdString out;
         int n = 0;
         size_t from = 0;
-        for (size_t at; (at = m_str.find(oldText, from, oldLength)) != StdString::npos; from = at + oldLength, ++n) {
+        for (size_t at; (at = m_str.find(oldText, from, oldLength)) != StdString::npos;
+             from = at + oldLength, ++n) {
             out.append(m_str, from, at - from);
             out.append(with);
         }
-        if (n == 0) return 0;
+        if (n == 0)
+            return 0;
         out.append(m_str, from);
         m_str.swap(out);
         return n;
@@ -152,7 +165,8 @@ public:
     // Searching: -1 when not found or when start lies outside the text.
     int Find(Ch ch, int start = 0) const { return start < 0 ? -1 : ToInt(m_str.find(ch, start)); }
     int Find(const Ch* s, int start = 0) const {
-        if (start < 0 || start > GetLength() || !s) return -1;
+        if (start < 0 || start > GetLength() || !s)
+            return -1;
         return ToInt(m_str.find(s, start));
     }
     int ReverseFind(Ch ch) const { return ToInt(m_str.rfind(ch)); }
@@ -161,16 +175,22 @@ public:
     // Extraction; arguments are clamped to the text.
     Self Mid(int first) const { return Mid(first, GetLength()); }
     Self Mid(int first, int count) const {
-        if (first < 0) first = 0;
-        if (count < 0) count = 0;
-        if (first > GetLength()) first = GetLength();
-        if (count > GetLength() - first) count = GetLength() - first;
+        if (first < 0)
+            first = 0;
+        if (count < 0)
+            count = 0;
+        if (first > GetLength())
+            first = GetLength();
+        if (count > GetLength() - first)
+            count = GetLength() - first;
         return Self(m_str.substr(first, count));
     }
     Self Left(int count) const { return Mid(0, count); }
     Self Right(int count) const {
-        if (count < 0) count = 0;
-        if (count > GetLength()) count = GetLength();
+        if (count < 0)
+            count = 0;
+        if (count > GetLength())
+            count = GetLength();
         return Self(m_str.substr(GetLength() - count));
     }
     Self SpanIncluding(const Ch* set) const {
@@ -192,7 +212,8 @@ public:
             size_t from = m_str.find_first_not_of(tokens, start);
             if (from != StdString::npos) {
                 size_t until = m_str.find_first_of(tokens, from);
-                if (until == StdString::npos) until = m_str.size();
+                if (until == StdString::npos)
+                    until = m_str.size();
                 start = static_cast<int>(until) + 1;
                 return Self(m_str.substr(from, until - from));
             }
@@ -203,11 +224,13 @@ public:
 
     // Case and order.
     Self& MakeUpper() {
-        for (Ch& c : m_str) c = orvo_detail::ToUpper(c);
+        for (Ch& c : m_str)
+            c = orvo_detail::ToUpper(c);
         return self();
     }
     Self& MakeLower() {
-        for (Ch& c : m_str) c = orvo_detail::ToLower(c);
+        for (Ch& c : m_str)
+            c = orvo_detail::ToLower(c);
         return self();
     }
     Self& MakeReverse() {
@@ -242,7 +265,8 @@ public:
         size_t n = std::min(m_str.size(), other.size());
         for (size_t i = 0; i < n; ++i) {
             Ch a = orvo_detail::FoldCase(m_str[i]), b = orvo_detail::FoldCase(other[i]);
-            if (a != b) return Less(a, b) ? -1 : 1;
+            if (a != b)
+                return Less(a, b) ? -1 : 1;
         }
         return m_str.size() == other.size() ? 0 : (m_str.size() < other.size() ? -1 : 1);
     }
@@ -286,7 +310,9 @@ private:
         static const Ch ws[] = {' ', '\t', '\r', '\n', '\v', '\f', 0};
         return View(ws);
     }
-    static int ToInt(size_t pos, int ifNone = -1) { return pos == StdString::npos ? ifNone : static_cast<int>(pos); }
+    static int ToInt(size_t pos, int ifNone = -1) {
+        return pos == StdString::npos ? ifNone : static_cast<int>(pos);
+    }
     static int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
     static bool Less(Ch a, Ch b) {
         using U = std::make_unsigned_t<Ch>;

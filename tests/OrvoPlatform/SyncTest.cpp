@@ -1,0 +1,67 @@
+#include "OrvoPlatform/core/Sync.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+TEST(Event, WaitAnyNamesTheEventThatFired) {
+    Event first, second;
+    std::thread setter([&] { second.Set(); });
+    EXPECT_EQ(WaitAny({&first, &second}), 1);
+    setter.join();
+    EXPECT_FALSE(second.IsSet());  // auto-reset: consumed by the wait
+}
+
+TEST(Event, AutoResetReleasesOneWaitManualResetStays) {
+    Event autoReset(false, true);
+    EXPECT_TRUE(autoReset.Wait(0));
+    EXPECT_FALSE(autoReset.Wait(0));
+
+    Event manual(true, false);
+    manual.Set();
+    EXPECT_TRUE(manual.Wait(0));
+    EXPECT_TRUE(manual.Wait(0));
+    manual.Reset();
+    EXPECT_FALSE(manual.Wait(0));
+}
+
+TEST(Event, FirstSignalledWinsAndTimeOutGivesMinusOne) {
+    Event a(true), b(true), c;
+    b.Set();
+    c.Set();
+    EXPECT_EQ(WaitAny({&a, &b, &c}, 0), 1);
+    EXPECT_EQ(WaitAny({&a}, 20), -1);
+}
+
+TEST(Event, ManualResetReleasesEveryWaiter) {
+    Event gate(true);
+    std::atomic<int> through{0};
+    std::thread t1([&] { through += gate.Wait() ? 1 : 0; });
+    std::thread t2([&] { through += gate.Wait() ? 1 : 0; });
+    gate.Set();
+    t1.join();
+    t2.join();
+    EXPECT_EQ(through.load(), 2);
+}
+
+TEST(Locks, AreOwnerRecursive) {
+    CCriticalSection section;
+    section.Lock();
+    section.Lock();
+    section.Unlock();
+    section.Unlock();
+    CMutex mutex;
+    EXPECT_TRUE(mutex.Lock());
+    EXPECT_TRUE(mutex.Lock(0));
+    bool otherGot = true;
+    std::thread other([&] { otherGot = mutex.Lock(10); });
+    other.join();
+    EXPECT_FALSE(otherGot);
+    mutex.Unlock();
+    mutex.Unlock();
+}
+
+}  // namespace
