@@ -35,7 +35,8 @@ TEST(CMapStringToString, GrowsAndKeepsValueReferences) {
     CString& first = map[L"first"];
     first = L"one";
     const wchar_t* text = first.GetString();
-    for (int i = 0; i < 5000; ++i) map[CString(FormatText(L"key%d", i))] = L"v";
+    for (int i = 0; i < 5000; ++i)
+        map[CString(FormatText(L"key%d", i))] = L"v";
     EXPECT_EQ(map.GetCount(), 5001);
     EXPECT_GT(map.GetHashTableSize(), 1000u);
     EXPECT_EQ(&map[L"first"], &first);
@@ -47,7 +48,8 @@ TEST(CMapStringToString, GrowsAndKeepsValueReferences) {
 
 TEST(CMapStringToString, EnumerationVisitsEveryPairOnce) {
     CMapStringToString map;
-    for (int i = 0; i < 100; ++i) map.SetAt(CString(FormatText(L"k%d", i)), L"v");
+    for (int i = 0; i < 100; ++i)
+        map.SetAt(CString(FormatText(L"k%d", i)), L"v");
     map.RemoveKey(L"k50");
     std::set<std::wstring> seen;
     CString key, value;
@@ -78,7 +80,8 @@ TEST(CList, WalksBothWaysAndRemoves) {
     POSITION three = list.AddTail(3);
     list.InsertBefore(three, 25);
     std::vector<int> forward;
-    for (POSITION pos = list.GetHeadPosition(); pos;) forward.push_back(list.GetNext(pos));
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        forward.push_back(list.GetNext(pos));
     EXPECT_EQ(forward, (std::vector<int>{1, 2, 25, 3}));
     list.RemoveAt(list.Find(25));
     EXPECT_EQ(list.RemoveTail(), 3);

@@ -21,8 +21,8 @@ TEST(Path, RootGuard) {
     struct Row {
         const wchar_t* path;
         bool rootLike;
-    } rows[] = {{L"/", true}, {L"/usr", true}, {L"/home/", true}, {L"/home/x/..", true},
-                {L"/home/user", false}, {L"relative", false}};
+    } rows[] = {{L"/", true},          {L"/usr", true},        {L"/home/", true},
+                {L"/home/x/..", true}, {L"/home/user", false}, {L"relative", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(CStringA(row.path).GetString());
         EXPECT_EQ(PathIsRootLike(row.path), row.rootLike);

@@ -35,7 +35,8 @@ TEST(CString, TokenizeSkipsEmptyTokensAndEndsAtMinusOne) {
     CString s(L";;a;;b;");
     int pos = 0;
     std::vector<CString> tokens;
-    for (CString t = s.Tokenize(L";", pos); pos != -1; t = s.Tokenize(L";", pos)) tokens.push_back(t);
+    for (CString t = s.Tokenize(L";", pos); pos != -1; t = s.Tokenize(L";", pos))
+        tokens.push_back(t);
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[0], L"a");
     EXPECT_EQ(tokens[1], L"b");

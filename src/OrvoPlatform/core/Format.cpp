@@ -83,7 +83,7 @@ class ArgReader {
 public:
     explicit ArgReader(std::span<const FormatArg> args) : m_args(args) {}
     const FormatArg& Next() {
-        static const FormatArg none;
+        static const FormatArg none{};
         return m_next < m_args.size() ? m_args[m_next++] : none;
     }
 

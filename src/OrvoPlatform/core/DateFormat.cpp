@@ -1,0 +1,107 @@
+#include "OrvoPlatform/core/DateFormat.h"
+
+#include <array>
+
+namespace orvo_detail {
+namespace {
+
+constexpr std::array<std::wstring_view, 7> kDayNames = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
+                                                        L"Thursday", L"Friday", L"Saturday"};
+constexpr std::array<std::wstring_view, 12> kMonthNames = {
+    L"January", L"February", L"March",     L"April",   L"May",      L"June",
+    L"July",    L"August",   L"September", L"October", L"November", L"December"};
+
+// The name at index, or its first three letters; nothing when index is out of range.
+template <size_t N>
+std::wstring_view Name(const std::array<std::wstring_view, N>& names, int index, bool abbreviated) {
+    if (index < 0 || index >= static_cast<int>(N))
+        return {};
+    return abbreviated ? names[index].substr(0, 3) : names[index];
+}
+
+void AppendNumber(std::wstring& out, int value, size_t width, bool noLeadingZeros) {
+    std::wstring digits = std::to_wstring(value);
+    if (!noLeadingZeros && digits.size() < width)
+        out.append(width - digits.size(), L'0');
+    out += digits;
+}
+
+void AppendFormatted(std::wstring& out, const DateParts& p, const wchar_t* format);
+
+// One conversion; alternate is the '#' flag.
+void AppendField(std::wstring& out, const DateParts& p, wchar_t code, bool alternate) {
+    switch (code) {
+        case L'Y':
+            return AppendNumber(out, p.year, 4, alternate);
+        case L'y':
+            return AppendNumber(out, p.year % 100, 2, alternate);
+        case L'm':
+            return AppendNumber(out, p.month, 2, alternate);
+        case L'd':
+            return AppendNumber(out, p.day, 2, alternate);
+        case L'H':
+            return AppendNumber(out, p.hour, 2, alternate);
+        case L'I':
+            return AppendNumber(out, p.hour % 12 == 0 ? 12 : p.hour % 12, 2, alternate);
+        case L'M':
+            return AppendNumber(out, p.minute, 2, alternate);
+        case L'S':
+            return AppendNumber(out, p.second, 2, alternate);
+        case L'j':
+            return AppendNumber(out, p.dayOfYear, 3, alternate);
+        case L'w':
+            return AppendNumber(out, p.dayOfWeek, 1, alternate);
+        case L'p':
+            out += p.hour < 12 ? L"AM" : L"PM";
+            return;
+        case L'a':
+            out += Name(kDayNames, p.dayOfWeek, true);
+            return;
+        case L'A':
+            out += Name(kDayNames, p.dayOfWeek, false);
+            return;
+        case L'b':
+            out += Name(kMonthNames, p.month - 1, true);
+            return;
+        case L'B':
+            out += Name(kMonthNames, p.month - 1, false);
+            return;
+        case L'c':
+            return AppendFormatted(out, p, alternate ? L"%A, %B %#d, %Y, %H:%M:%S" : L"%m/%d/%y %H:%M:%S");
+        case L'x':
+            return AppendFormatted(out, p, alternate ? L"%A, %B %#d, %Y" : L"%m/%d/%y");
+        case L'X':
+            return AppendFormatted(out, p, L"%H:%M:%S");
+        default:
+            out += code;
+            return;  // "%%" and unknown codes give the character itself
+    }
+}
+
+void AppendFormatted(std::wstring& out, const DateParts& p, const wchar_t* format) {
+    for (const wchar_t* f = format; *f; ++f) {
+        if (*f != L'%') {
+            out += *f;
+            continue;
+        }
+        if (!f[1]) {
+            out += L'%';
+            return;
+        }
+        bool alternate = *++f == L'#';
+        if (alternate && !*++f)
+            return;
+        AppendField(out, p, *f, alternate);
+    }
+}
+
+}  // namespace
+
+std::wstring FormatDateParts(const DateParts& parts, const wchar_t* format) {
+    std::wstring out;
+    if (format)
+        AppendFormatted(out, parts, format);
+    return out;
+}
+
+}  // namespace orvo_detail
