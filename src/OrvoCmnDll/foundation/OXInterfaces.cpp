@@ -1,0 +1,34 @@
+// The out-of-line destructors of the application and service interfaces. Defining them here puts
+// each interface's type information in this library, which every module links, so dynamic_cast
+// to an interface works whichever module made the object.
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OvAppDBAMod/IDataAccessor.h"
+#include "OvAppGuiMod/pages/IGuiClientObject.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/services/IFileTransClient.h"
+#include "OvComClient/services/IIceComClient.h"
+#include "OvComClient/services/IIceComServer.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "OvComClient/services/ISQLBuilder.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/IFileTransServer.h"
+#include "OvComServer/IPowerServer.h"
+#include "OvComServer/ISQLServer.h"
+#include "OvDatXchMod/IDataExchange.h"
+
+IOXWinApp::~IOXWinApp() = default;
+IDataAccessor::~IDataAccessor() = default;
+IGuiClientObject::~IGuiClientObject() = default;
+IComClientObject::~IComClientObject() = default;
+IFileTransClient::~IFileTransClient() = default;
+IIceComClient::~IIceComClient() = default;
+IIceComServer::~IIceComServer() = default;
+ILanguagePackage::~ILanguagePackage() = default;
+IPowerClient::~IPowerClient() = default;
+ISQLBuilder::~ISQLBuilder() = default;
+ISQLClient::~ISQLClient() = default;
+IFileTransServer::~IFileTransServer() = default;
+IPowerServer::~IPowerServer() = default;
+ISQLServer::~ISQLServer() = default;
+IDataExchange::~IDataExchange() = default;

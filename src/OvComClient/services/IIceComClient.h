@@ -1,0 +1,10 @@
+// IIceComClient: the client side of the remote-call transport, registered under "GUID_OVICECOMCLIENT" by the
+// transport and found by GetICEClient; absent while no transport is installed.
+// The providing class derives from CObject and this interface, and registers its CObject face.
+// The destructor is defined in the common library, so the type has one identity in the process.
+#pragma once
+
+class IIceComClient {
+public:
+    virtual ~IIceComClient();
+};
