@@ -209,7 +209,7 @@ private:
     // The code and the id of the next sequence value; takes m_csflowid.
     static int NextSequence(CString& second);
 
-    static inline CCriticalSection m_csflowid;
-    static inline CString m_szLastTime;  // the second of the last sequence value
-    static inline int m_nSameCount = 2;  // the next number within that second
+    static CCriticalSection m_csflowid;
+    static CString m_szLastTime;  // the second of the last sequence value, under m_csflowid
+    static int m_nSameCount;      // the next number within that second, under m_csflowid
 };

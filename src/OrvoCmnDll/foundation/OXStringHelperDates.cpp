@@ -41,6 +41,10 @@ bool SameDay(const COleDateTime& a, const COleDateTime& b) {
 
 }  // namespace
 
+CCriticalSection COXStringHelper::m_csflowid;
+CString COXStringHelper::m_szLastTime;
+int COXStringHelper::m_nSameCount = 2;
+
 CString COXStringHelper::GetCurrentDateTime(const wchar_t* pattern) {
     return COleDateTime::GetCurrentTime().Format(pattern);
 }
