@@ -1,0 +1,215 @@
+// COXStringHelper: static helpers for the small text jobs of every module: numbers and flags,
+// lists, blocks, date-times and sequence codes, rectangles, fonts, colours and a connection's
+// one-line description. Only the two sequence generators share state, under their own lock;
+// every other member is free of shared state and safe to call from any thread.
+//
+// "Decimal conversion" below is TextToInt: leading white space, an optional sign, digits up to
+// the first other character, 0 when no digit comes first, saturating at the int range.
+// "Floating conversion" is TextToDouble, the same for a decimal floating-point number.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/Rect.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/Time.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+class COXObject;
+class COXRecordSet;
+struct DBCONNINFO;
+
+class COXStringHelper {
+public:
+    COXStringHelper() = delete;
+
+    // ---- Copies and formatting. A destination of size characters (or bytes) always ends
+    // with a terminator when size > 0; text that does not fit is cut. A null source counts as
+    // empty text. Each returns 1 when the whole text fitted, 0 when it was cut or there was no
+    // room (null destination or size 0, which leave the destination alone).
+    static int tcscpy(wchar_t* dst, DWORD size, const wchar_t* src);
+    static int tcscat(wchar_t* dst, DWORD size, const wchar_t* src);
+    // The same for at most count characters of src.
+    static int tcsncpy(wchar_t* dst, unsigned size, const wchar_t* src, unsigned count);
+    static int tcsncat(wchar_t* dst, unsigned size, const wchar_t* src, unsigned count);
+    static int strcpy(char* dst, unsigned size, const char* src);
+    static int strncpy(char* dst, unsigned size, const char* src, unsigned count);
+
+    // printf-style formatting (Format.h conventions) into buf; returns the number of
+    // characters written without the terminator, or -1 when the text was cut to fit.
+    template <class... Args>
+    static int stprintf(wchar_t* buf, unsigned size, const wchar_t* format, const Args&... args) {
+        return PutFormatted(buf, size, FormatText(format, args...));
+    }
+    template <class... Args>
+    static int sprintf(char* buf, unsigned size, const char* format, const Args&... args) {
+        return PutFormatted(buf, size, FormatText(format, args...));
+    }
+    // ANSI code-page bytes of src to wide text in dst, at most max characters and no more
+    // than fit with the terminator; returns the number of characters written (without the
+    // terminator). With a null dst or size 0 nothing is written and the answer is the number
+    // of characters (at most max) that the conversion gives.
+    static unsigned mbstowcs(wchar_t* dst, unsigned size, const char* src, unsigned max);
+    template <class... Args>
+    static CString FormatString(const wchar_t* format, const Args&... args) {
+        return CString(FormatText(format, args...));
+    }
+    // The text up to the first zero character; empty text for null.
+    static CString BSTR2CString(const wchar_t* bstr);
+
+    // ---- Line breaks, suffixes and character tests.
+    // In place: the last character, then the one before it, are each cut when CR or LF (the
+    // one before the last is examined even when the last is not a line break). Null is left.
+    static void RemoveCRLF(char* text);
+    static void RemoveCRLF(wchar_t* text);
+    // 1 when the last (first) character is CR or LF; 0 for null or empty text.
+    static int IsWithCRLF(const char* text);
+    static int IsWithCRLF(const wchar_t* text);
+    static int IsStartWithCRLF(const wchar_t* text);
+    // 1 when text ends with suffix (exact case); 0 for null text.
+    static int IsWithSTR(const wchar_t* text, const wchar_t* suffix);
+    // 1 when the text is not empty and is all 0-9 (all A-Z / a-z).
+    static int IsNumberString(const CString& text);
+    static int IsAlphaString(const CString& text);
+    // The text trimmed of white space: 1 when each character is 0-9, a sign in the first place
+    // (with allowSign) or a point anywhere (with allowPoint); empty or blank text gives 1.
+    static int IsDigit(const wchar_t* text, int allowSign, int allowPoint);
+    // 1 when every character of text occurs in allowed (empty text gives 1).
+    static int IsValidString(const CString& text, const CString& allowed);
+    // A copy with only A-Z lowered.
+    static CString MakeLower(const CString& text);
+    // The text without / : * ? " < > | (the backslash stays).
+    static CString MakeValidFileName(const CString& text);
+
+    // ---- Numbers to text.
+    static CString toString(unsigned char value);  // "%d"
+    static CString toString(int value);            // "%d"
+    static CString toString(DWORD value);          // "%u"
+    static CString toString(float value);          // "%f"
+    static CString toString(double value);         // "%f"
+    static CString toString(LONGLONG value);       // the exact decimal value
+    // prefix, then zeros up to width digits (in front of a minus sign too), then "%d".
+    static CString toString(int value, int width, const CString& prefix);
+    // Upper-case hexadecimal, two digits a byte; empty for null data or length <= 0.
+    static CString toString(const unsigned char* data, int length);
+    // "%d,%d,%d,%d" of left, top, right, bottom.
+    static CString toString(const CRect& rect);
+    // "%d Bytes" below 1024, "%.2f KB" below 1048576, else "%.2f MB".
+    static CString MakeFileSizeToString(int bytes);
+    // "RRGGBB" in upper case of a colour with red in the low byte.
+    static CString ConvertColorToHex(DWORD colour);
+
+    // ---- Text to numbers; null or empty text gives 0.
+    // Decimal conversion; ParseBOOL is the same (any nonzero number is true, "true" is 0).
+    static int ParseINT(const wchar_t* text);
+    static int ParseBOOL(const wchar_t* text);
+    // A plain integer text (blanks, sign, digits, not followed by a point or an exponent) is
+    // read exactly, saturating at the 64-bit range; any other text by floating conversion,
+    // truncated toward zero and saturated.
+    static LONGLONG ParseLONGLONG(const wchar_t* text);
+    static float ParseFLOAT(const wchar_t* text);
+    static double ParseDOUBLE(const wchar_t* text);
+    // For hex of even, nonzero length: *data = new unsigned char[length / 2] (the caller
+    // frees it with delete[]), two digits a byte, high digit first, a non-hexadecimal
+    // character counting as 0; *length set when length is not null; returns 1. Otherwise (or
+    // for a null data) nothing is allocated or set and it returns 0.
+    static int ParseBYTES(const CString& hex, unsigned char** data, int* length);
+    // 0xFFFFFFFF for empty text; otherwise the hexadecimal digits of the text (as ANSI bytes)
+    // read as one number, every other character skipped: "RRGGBB" gives 0xRRGGBB.
+    static DWORD ConvertHexToColor(const CString& hex);
+
+    // ---- Lists.
+    // Appends the non-empty pieces between separators; nothing for empty text.
+    static void Split(const CString& text, const CString& separator, CStringArray& out);
+    // The same with the empty pieces kept: "a,,b," gives a, "", b, "".
+    static void SplitEx(const CString& text, const CString& separator, CStringArray& out);
+    static void SplitNull(const CString& text, const CString& separator, CStringArray& out);
+    // The non-empty pieces by decimal conversion.
+    static void Split(const CString& text, const CString& separator, CUIntArray& out);
+    // The first item, then every later non-empty item after the separator.
+    static CString Union(const CString& separator, const CStringArray& items);
+    // The "%d" texts of all items joined by the separator.
+    static CString Union(const CString& separator, const CUIntArray& items);
+    // Appends the Union text of each run of chunk items (chunk taken as at least 1).
+    static void SplitToUnion(const CString& separator, const CUIntArray& items, CStringArray& out, int chunk);
+    // 1 when a non-empty piece of text equals item exactly.
+    static int StringInTest(const CString& text, const CString& separator, const CString& item);
+
+    // ---- Blocks of text; marks are found without letter case, pieces cut in their own case.
+    // The text between the first start and the next end searched from one past the start of
+    // start; empty when an argument is empty, a mark is missing or end begins inside start.
+    static CString ExtractParamName(const CString& text, const CString& start, const CString& end);
+    // Empties out, then collects every block of at least one character between a start and
+    // the next end, kept when filter is empty or inside it (exact case); 1 when any was kept.
+    static int ExtractStringBlock(const CString& text, const CString& start, const CString& end,
+                                  CStringArray& out, const CString& filter);
+    // text when not longer than count; else its first count - len(suffix) - 1 characters and
+    // the suffix.
+    static CString MidWordCount(const CString& text, int count, const CString& suffix);
+
+    // ---- Date-times, in local time; "now" is Clock::CurrentTime().
+    // Now, formatted by the codes of COleDateTime::Format.
+    static CString GetCurrentDateTime(const wchar_t* pattern);
+    // "%d-%d-%d %d:%d:%d" of year, month, day, hour, minute, second; empty when the time has
+    // no local time.
+    static CString toString(const CTime& time);
+    // "To_Date('%d-%d-%d %d:%d:%d', 'yyyy-MM-dd HH24:MI:SS')" of the same numbers.
+    static CString toOrcString(const CTime& time);
+    static CString toOrcString(LONG seconds);
+    // Decimal conversion of the text as seconds since 1970-01-01 UTC.
+    static CTime ParseIntTime(const wchar_t* text);
+    // The text read by COleDateTime::ParseDateTime; a year of 1970 or earlier becomes 1971
+    // (29 February becoming the 28th); null, unreadable text or a time the zone lacks gives
+    // CTime().
+    static CTime ParseOrcTime(const wchar_t* text);
+    // "今天 HH:MM", "昨天 HH:MM", "MM/DD HH:MM" this year, else "YYYY MM/DD HH:MM"; empty text
+    // means now; unreadable text gives "-1 -1/-1 -1:-1".
+    static CString FormatDateTime(const CString& text);
+    // Sequence numbers within the current second, from one counter shared by both: the first
+    // of a second is 1 (code "YYYYmmddHHMMSS01"), then 2, 3, ... (codes ...02, ..., 10, 11).
+    // Thread-safe.
+    static int MakeDateTimeSequenceID();
+    static CString MakeDateTimeSequenceCode();
+
+    // ---- Rectangles, fonts, colours and connections.
+    // Four comma-separated decimal numbers; the empty rectangle for null text or another count.
+    static CRect ParseRect(const wchar_t* text);
+    // A layout rectangle within reference: each piece a number, a size from the opposite edge
+    // ("d100") or a percentage of the reference's width or height ("10%").
+    static CRect ParseRect(const wchar_t* text, const CRect& reference);
+    // "face,height,italic,underline,strikeout,charset,bold[,1]"; with the eighth item the height
+    // is tenths of a point for dpi (0: the screen's, taken as 96). Returns 0 and leaves the font
+    // alone for fewer than seven items, else 1.
+    static int ParseFont(const wchar_t* text, LOGFONT& font, int escapement = 0, int forceBold = 0,
+                         int dpi = 0);
+    // "%s,%d,%d,%d,%d,%d,%d,1": face, height in tenths of a point at 96 dpi, italic, underline,
+    // strike-out, charset, 1 when the weight is 700.
+    static CString toString(const LOGFONT& font);
+    // One line for logs; a password never appears in it (it shows as "******").
+    static CString DBConnToString(const DBCONNINFO& info);
+
+    // ---- Placeholders kept for their callers: they do nothing.
+    static int PasteJSon(const wchar_t* text, COXRecordSet& records, CString* error);  // 0
+    static int PasteJSon(const wchar_t* text, COXObject* bag, CString* error);         // 0
+    static CString toJSONString(COXRecordSet& records);                                // empty
+    static CString toJSONString(COXObject* bag);                                       // empty
+    static void PrintOXRecord(COXObject& bag);
+
+    // length random characters: "0"-"8" with digitsOnly, else "0"-"9", "a"-"z", "B"-"Z".
+    // One process-wide generator seeded once from the system's random source; thread-safe.
+    static CString GetRandomString(int length, int digitsOnly);
+
+private:
+    static int PutFormatted(wchar_t* buf, unsigned size, std::wstring_view text);
+    static int PutFormatted(char* buf, unsigned size, std::string_view text);
+    // The code and the id of the next sequence value; takes m_csflowid.
+    static int NextSequence(CString& second);
+
+    static CCriticalSection m_csflowid;
+    static CString m_szLastTime;  // the second of the last sequence value, under m_csflowid
+    static int m_nSameCount;      // the next number within that second, under m_csflowid
+};
