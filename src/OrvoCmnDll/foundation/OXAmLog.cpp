@@ -73,8 +73,13 @@ void COXAmLog::SetLogKeepDays(int keepDays) {
 }
 
 void COXAmLog::LogString(const wchar_t* text) {
-    if (text && *text && IsWritten(2))
+    if (!text || !*text || !IsWritten(2))
+        return;
+    try {
         LogNow(L"INFO", text);
+    } catch (const std::exception&) {
+        // The line is lost; logging never fails its caller.
+    }
 }
 
 void COXAmLog::ClearLog(int level) {

@@ -105,6 +105,7 @@ private:
     int m_nKeepDays;
 };
 
-// The application log and the SQL log of the process, built when the library loads.
+// The application log and the SQL log of the process, built when the library loads and
+// destroyed when it unloads; other static objects of this library do not log while being built.
 extern COXAmLog g_AppLogger;
 extern COXAmLog g_SQLLogger;
