@@ -31,6 +31,6 @@ DWORD GetPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue
 // with all its lines. Returns TRUE when the file holds the change (or nothing needed to be
 // removed); FALSE, with the file untouched, when it cannot be read or written, when section or
 // fileName is null or empty text is given as fileName, or when a name or value would break the
-// file's layout (a line break anywhere, "]" in the section, "=" in the key, a key starting with
-// "[" or ";").
+// file's layout (a line break anywhere, "]" in the section, "=" in the key, an empty key or one
+// starting with "[" or ";"). Names are matched and written trimmed of blanks and tabs.
 BOOL WritePrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
