@@ -26,6 +26,11 @@ using LPSTR = char*;
 using LPVOID = void*;
 using COLORREF = DWORD;
 
+// Opaque handle of a loaded module and of the place its resources come from.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -1,0 +1,94 @@
+#include "OrvoCmnDll/foundation/OXGuards.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// True when another thread can take the lock right now.
+template <class Lock>
+bool FreeForAnotherThread(Lock& lock) {
+    bool taken = false;
+    std::thread([&] {
+        taken = lock.try_lock();
+        if (taken)
+            lock.unlock();
+    }).join();
+    return taken;
+}
+
+template <class Guard, class Lock>
+void CheckGuard() {
+    Lock lock;
+    {
+        Guard outer(lock);
+        {
+            Guard inner(lock);  // the same thread again: no dead lock
+            EXPECT_FALSE(FreeForAnotherThread(lock));
+        }
+        EXPECT_FALSE(FreeForAnotherThread(lock));  // still held by the outer guard
+    }
+    EXPECT_TRUE(FreeForAnotherThread(lock));
+}
+
+TEST(OXGuards, LockGuardsNestAndHoldOtherThreadsOff) {
+    {
+        SCOPED_TRACE("mutex");
+        CheckGuard<_OX_MUTX_GUARD, CMutex>();
+    }
+    {
+        SCOPED_TRACE("critical section");
+        CheckGuard<_OX_CRITICAL_SECTION, CCriticalSection>();
+    }
+}
+
+TEST(OXGuards, WaitingThreadGoesOnWhenTheGuardEnds) {
+    CCriticalSection lock;
+    std::atomic<bool> entered{false};
+    std::thread waiter;
+    {
+        _OX_CRITICAL_SECTION guard(lock);
+        waiter = std::thread([&] {
+            _OX_CRITICAL_SECTION second(lock);
+            entered = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(entered);
+    }
+    waiter.join();
+    EXPECT_TRUE(entered);
+}
+
+TEST(OXGuards, ResourceGuardsRestoreInOrder) {
+    char before, first, second;  // any distinct addresses serve as handles
+    auto handle = [](char& c) { return reinterpret_cast<HINSTANCE>(&c); };
+    AFX_EXTENSION_MODULE moduleA;
+    moduleA.hResource = handle(first);
+    AFX_EXTENSION_MODULE moduleB;
+    moduleB.hResource = handle(second);
+
+    AfxSetResourceHandle(handle(before));
+    {
+        _OX_DLLMOD_RESOURCE outer(&moduleA);
+        EXPECT_EQ(AfxGetResourceHandle(), handle(first));
+        {
+            _OX_DLLMOD_RESOURCE inner(&moduleB);
+            EXPECT_EQ(AfxGetResourceHandle(), handle(second));
+            {
+                _OX_DLLMOD_RESOURCE copy(inner);  // restores what inner remembered
+                _OX_DLLMOD_RESOURCE none(nullptr);
+                EXPECT_EQ(AfxGetResourceHandle(), handle(second));
+            }
+            EXPECT_EQ(AfxGetResourceHandle(), handle(first));
+            AfxSetResourceHandle(handle(second));
+        }
+        EXPECT_EQ(AfxGetResourceHandle(), handle(first));
+    }
+    EXPECT_EQ(AfxGetResourceHandle(), handle(before));
+    AfxSetResourceHandle(nullptr);
+}
+
+}  // namespace
