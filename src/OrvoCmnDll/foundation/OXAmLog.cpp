@@ -23,14 +23,6 @@ namespace {
 // Day files older than this are purged whatever keep-days says.
 constexpr int kMaxKeepDays = 36600;
 
-CString AppFolder() {
-    const char* dir = std::getenv("ORVO_APP_DIR");
-    CString folder = dir && *dir ? CString(Utf8ToWide(dir)) : GetProgramFolder();
-    if (folder.GetLength() > 1)
-        folder.TrimRight(L'/');
-    return folder;
-}
-
 CString Lower(CString text) {
     return text.MakeLower();
 }
@@ -40,7 +32,7 @@ CString Lower(CString text) {
 COXAmLog::COXAmLog() : m_strFileExt(L".log"), m_nLogLevel(1), m_nDayLog(0), m_nKeepDays(0) {}
 
 void COXAmLog::InitDefaultPath() {
-    SetLogFilePath(AppFolder());
+    SetLogFilePath(GetAppFolder());
 }
 
 void COXAmLog::SetLogFileName(const CString& name) {

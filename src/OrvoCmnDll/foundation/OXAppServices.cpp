@@ -2,6 +2,7 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
@@ -81,8 +82,7 @@ Interface* FindService(std::atomic<Interface*>& cache, const wchar_t* name) {
 int TextOrDefault(const CString& text, int defaultValue) {
     if (text.IsEmpty())
         return defaultValue;
-    // Decimal value of the text, saturating at the int range.
-    return TextToInt(text);
+    return COXStringHelper::ParseINT(text);
 }
 
 }  // namespace

@@ -1,30 +1,11 @@
 #include "OrvoCmnDll/foundation/OXIniFile.h"
 
-#include <climits>
-
 #include "OrvoPlatform/core/IniFile.h"
+#include "OrvoPlatform/core/Number.h"
 
 namespace {
 
 constexpr DWORD kReadBufferSize = 1000;
-
-// Leading white space, optional sign, decimal digits; held to the int range as _wtoi does.
-int DecimalToInt(const wchar_t* text) {
-    while (*text == L' ' || (*text >= L'\t' && *text <= L'\r'))
-        ++text;
-    bool negative = *text == L'-';
-    if (*text == L'-' || *text == L'+')
-        ++text;
-    long long value = 0;
-    for (; *text >= L'0' && *text <= L'9'; ++text) {
-        value = value * 10 + (*text - L'0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    return value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : static_cast<int>(value));
-}
 
 }  // namespace
 
@@ -46,7 +27,7 @@ CString COXIniFile::ReadString(const CString& key, const CString& defaultValue) 
 
 int COXIniFile::ReadInt(const CString& key, int defaultValue) const {
     CString value = ReadString(key, CString());
-    return value.IsEmpty() ? defaultValue : DecimalToInt(value);
+    return value.IsEmpty() ? defaultValue : TextToInt(value);
 }
 
 int COXIniFile::WriteString(const CString& key, const CString& value) {

@@ -1,88 +1,10 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 
-#include <charconv>
-#include <climits>
-#include <cmath>
-#include <string>
-
 namespace {
-
-bool IsBlank(wchar_t c) {
-    return c == L' ' || (c >= L'\t' && c <= L'\r');
-}
-bool IsDigit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
 
 const wchar_t kDateTimeFormat[] = L"%Y-%m-%d %H:%M:%S";
 
 }  // namespace
-
-int TextToInt(const wchar_t* text) {
-    if (!text)
-        return 0;
-    while (IsBlank(*text))
-        ++text;
-    bool negative = *text == L'-';
-    if (*text == L'-' || *text == L'+')
-        ++text;
-    long long value = 0;
-    for (; IsDigit(*text); ++text) {
-        value = value * 10 + (*text - L'0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-double TextToDouble(const wchar_t* text) {
-    if (!text)
-        return 0.0;
-    while (IsBlank(*text))
-        ++text;
-    // Copy the longest prefix shaped like a decimal number, then let from_chars read it.
-    std::string number;
-    const wchar_t* p = text;
-    if (*p == L'-' || *p == L'+')
-        number.push_back(static_cast<char>(*p++));
-    size_t digits = 0;
-    for (; IsDigit(*p); ++p, ++digits)
-        number.push_back(static_cast<char>(*p));
-    if (*p == L'.') {
-        number.push_back('.');
-        for (++p; IsDigit(*p); ++p, ++digits)
-            number.push_back(static_cast<char>(*p));
-    }
-    if (digits == 0)
-        return 0.0;
-    if ((*p == L'e' || *p == L'E') && (IsDigit(p[1]) || ((p[1] == L'+' || p[1] == L'-') && IsDigit(p[2])))) {
-        number.push_back('e');
-        ++p;
-        if (*p == L'+' || *p == L'-')
-            number.push_back(static_cast<char>(*p++));
-        for (; IsDigit(*p); ++p)
-            number.push_back(static_cast<char>(*p));
-    }
-    const char* first = number.c_str();
-    if (*first == '+')
-        ++first;
-    double value = 0.0;
-    auto [end, error] = std::from_chars(first, number.c_str() + number.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-        // Too large or too small for a double: as the C run time, infinity or zero.
-        bool negative = number[0] == '-';
-        bool tiny = number.find("e-") != std::string::npos;
-        value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
-    }
-    return value;
-}
 
 CString COXObject::MakeKey(const wchar_t* key) {
     CString upper(key);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/String.h"
 
@@ -64,9 +65,3 @@ public:
     // The key as the bag stores it: upper-cased by ASCII rules; null is the empty key.
     static CString MakeKey(const wchar_t* key);
 };
-
-// Text to number as the C run time's _wtoi and _wtof read it: leading white space, an
-// optional sign, digits (and for doubles a point and an exponent) up to the first other
-// character; 0 when no number comes first. Integers saturate at the int range.
-int TextToInt(const wchar_t* text);
-double TextToDouble(const wchar_t* text);

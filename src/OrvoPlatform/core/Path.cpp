@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -102,4 +103,12 @@ CString GetProgramPath() {
 
 CString GetProgramFolder() {
     return PathFolder(GetProgramPath());
+}
+
+CString GetAppFolder() {
+    const char* dir = std::getenv("ORVO_APP_DIR");
+    CString folder = dir && *dir ? CString(Utf8ToWide(dir)) : GetProgramFolder();
+    if (folder.GetLength() > 1)
+        folder.TrimRight(L'/');
+    return folder;
 }

@@ -35,3 +35,5 @@ CString PathJoinInside(const CString& folder, const CString& name);
 // The full path of the running program and its folder.
 CString GetProgramPath();
 CString GetProgramFolder();
+// The application folder: ORVO_APP_DIR when set, otherwise the program's folder; no trailing '/'.
+CString GetAppFolder();
