@@ -1,7 +1,9 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "common/ScopedTimeZone.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +16,7 @@
 #include <vector>
 
 #include "OrvoPlatform/core/Clock.h"
-#include "ScratchFolder.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
@@ -43,11 +45,8 @@ std::string Messages(const std::string& bytes) {
 
 class OXAmLogTest : public ::testing::Test {
 protected:
-    OXAmLogTest() {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        Configure(m_log, L"MyApp");
-    }
+    ScopedTimeZone m_utc{"UTC"};
+    OXAmLogTest() { Configure(m_log, L"MyApp"); }
 
     void Configure(COXAmLog& log, const wchar_t* name) {
         log.SetLogFilePath(m_folder.Folder());

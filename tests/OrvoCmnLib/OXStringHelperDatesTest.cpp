@@ -1,6 +1,8 @@
 // Date-times, sequence codes and random text of COXStringHelper, in UTC under a manual clock.
 #include <gtest/gtest.h>
 
+#include "common/ScopedTimeZone.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -24,28 +26,9 @@ chr::system_clock::time_point Utc(int y, unsigned m, unsigned d, int hh, int mm,
 
 class StringHelperDates : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        m_hadZone = zone != nullptr;
-        if (zone)
-            m_zone = zone;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (m_hadZone)
-            setenv("TZ", m_zone.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
+    ScopedTimeZone m_utc{"UTC"};
     ManualClock m_clock{Utc(2026, 3, 15, 10, 20, 30)};
     ScopedClock m_installed{&m_clock};
-
-private:
-    bool m_hadZone = false;
-    std::string m_zone;
 };
 
 TEST_F(StringHelperDates, CurrentDateTimeComesFromTheClock) {
@@ -70,6 +53,8 @@ TEST_F(StringHelperDates, SequenceCodesAndIdsShareOneCounterPerSecond) {
 }
 
 TEST_F(StringHelperDates, SequenceCodesFromManyThreadsAreDistinct) {
+    m_clock.Set(Utc(2032, 1, 2, 3, 4, 4));
+    H::MakeDateTimeSequenceCode();  // the counter starts again at the next second
     m_clock.Set(Utc(2032, 1, 2, 3, 4, 5));
     constexpr int kThreads = 8, kEach = 200;
     std::vector<std::vector<std::wstring>> codes(kThreads);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/ScopedTimeZone.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -18,18 +20,6 @@ namespace chr = std::chrono;
 constexpr const wchar_t* kFull = L"%Y-%m-%d %H:%M:%S";
 
 // Local time is UTC for the tests of this file, unless a test sets another zone for its scope.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) { Set(zone); }
-    ~ScopedTimeZone() { Set("UTC"); }
-
-private:
-    static void Set(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-};
-
 class DateTimeTest : public ::testing::Test {
 protected:
     ScopedTimeZone m_utc{"UTC"};

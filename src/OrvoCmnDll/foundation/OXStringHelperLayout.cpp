@@ -84,6 +84,7 @@ CString HideConnectionSecrets(const CString& text) {
         while (p < s.size() && (s[p] == L' ' || s[p] == L'\t'))
             ++p;
         wchar_t close = p < s.size() ? (s[p] == L'{' ? L'}' : (s[p] == L'"' || s[p] == L'\'' ? s[p] : 0)) : 0;
+        size_t quoteStart = p;
         if (close) {
             for (++p; p < s.size(); ++p) {
                 if (s[p] != close)
@@ -101,7 +102,18 @@ CString HideConnectionSecrets(const CString& text) {
             valueEnd = s.size();
         std::wstring value = s.substr(valueStart, valueEnd - valueStart);
         bool blank = value.find_first_not_of(L" \t") == std::wstring::npos;
-        out += IsSecretKey(key) && !blank ? std::wstring(kHiddenSecret) : value;
+        if (IsSecretKey(key) && !blank) {
+            out += kHiddenSecret;
+        } else if (close && p > quoteStart + 1) {
+            // A quoted value may hold a connection string of its own ("Extended Properties").
+            size_t innerStart = quoteStart + 1;
+            size_t innerEnd = s[p - 1] == close ? p - 1 : p;
+            out.append(s, valueStart, innerStart - valueStart);
+            out += HideConnectionSecrets(CString(s.substr(innerStart, innerEnd - innerStart))).str();
+            out.append(s, innerEnd, valueEnd - innerEnd);
+        } else {
+            out += value;
+        }
         i = valueEnd;
     }
     return CString(std::move(out));
