@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ScratchFolder.h"
+#include "common/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
