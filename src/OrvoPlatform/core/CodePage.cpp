@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,76 @@ UConverter* AnsiConverter() {
         generation = current;
     }
     return converter.get();
+}
+
+// Wide text through conv into out; false when ICU fails.
+bool FromWide(UConverter* conv, std::wstring_view text, std::string& out) {
+    std::u16string units = WideToUtf16(text);
+    out.assign(units.size() * 4 + 16, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(conv);
+    int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
+                                reinterpret_cast<const UChar*>(units.data()),
+                                static_cast<int32_t>(units.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<size_t>(n));
+        status = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(conv);
+        n = ucnv_fromUChars(conv, out.data(), n, reinterpret_cast<const UChar*>(units.data()),
+                            static_cast<int32_t>(units.size()), &status);
+    }
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<size_t>(n));
+    return true;
+}
+
+// Bytes through conv into out; false when ICU fails (with a stop callback: on the first bad byte).
+bool ToWide(UConverter* conv, std::string_view bytes, std::wstring& out) {
+    std::u16string units(bytes.size() * 2 + 16, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetToUnicode(conv);
+    int32_t n =
+        ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        units.resize(static_cast<size_t>(n));
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(conv);
+        n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), n, bytes.data(),
+                          static_cast<int32_t>(bytes.size()), &status);
+    }
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+        out.clear();
+        return false;
+    }
+    units.resize(static_cast<size_t>(n));
+    out = Utf16ToWide(units);
+    return true;
+}
+
+// This thread's converter of that name, opened on first use; null when ICU has none.
+UConverter* NamedConverter(const char* name) {
+    struct Entry {
+        std::string name;
+        ConverterPtr converter;
+    };
+    thread_local std::vector<Entry> cache;
+    if (!name || !*name)
+        return nullptr;
+    for (Entry& entry : cache)
+        if (entry.name == name)
+            return entry.converter.get();
+    if (cache.size() >= 64)
+        cache.clear();
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr converter(ucnv_open(name, &status));
+    if (U_FAILURE(status))
+        converter.reset();
+    cache.push_back({name, std::move(converter)});
+    return cache.back().converter.get();
 }
 
 }  // namespace
@@ -105,23 +176,8 @@ std::string WideToAnsi(std::wstring_view text) {
     UConverter* conv = AnsiConverter();
     if (!conv)
         return WideToUtf8(text);
-    std::u16string units = WideToUtf16(text);
-    std::string out(units.size() * 4 + 16, '\0');
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_resetFromUnicode(conv);
-    int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
-                                reinterpret_cast<const UChar*>(units.data()),
-                                static_cast<int32_t>(units.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        out.resize(static_cast<size_t>(n));
-        status = U_ZERO_ERROR;
-        ucnv_resetFromUnicode(conv);
-        n = ucnv_fromUChars(conv, out.data(), n, reinterpret_cast<const UChar*>(units.data()),
-                            static_cast<int32_t>(units.size()), &status);
-    }
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-        return {};
-    out.resize(static_cast<size_t>(n));
+    std::string out;
+    FromWide(conv, text, out);
     return out;
 }
 
@@ -131,23 +187,9 @@ std::wstring AnsiToWide(std::string_view bytes) {
     UConverter* conv = AnsiConverter();
     if (!conv)
         return Utf8ToWide(bytes);
-    std::u16string units(bytes.size() * 2 + 16, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_resetToUnicode(conv);
-    int32_t n =
-        ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
-                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        units.resize(static_cast<size_t>(n));
-        status = U_ZERO_ERROR;
-        ucnv_resetToUnicode(conv);
-        n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), n, bytes.data(),
-                          static_cast<int32_t>(bytes.size()), &status);
-    }
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-        return {};
-    units.resize(static_cast<size_t>(n));
-    return Utf16ToWide(units);
+    std::wstring out;
+    ToWide(conv, bytes, out);
+    return out;
 }
 
 std::string WideToUtf8(std::wstring_view text) {
@@ -217,4 +259,41 @@ std::wstring Utf8ToWide(std::string_view bytes) {
         i = j;
     }
     return out;
+}
+
+bool IsKnownCharset(const char* converterName) {
+    return NamedConverter(converterName) != nullptr;
+}
+
+std::string WideToCharset(std::wstring_view text, const char* converterName) {
+    std::string out;
+    if (UConverter* conv = text.empty() ? nullptr : NamedConverter(converterName))
+        FromWide(conv, text, out);
+    return out;
+}
+
+std::wstring CharsetToWide(std::string_view bytes, const char* converterName) {
+    std::wstring out;
+    if (UConverter* conv = bytes.empty() ? nullptr : NamedConverter(converterName))
+        ToWide(conv, bytes, out);
+    return out;
+}
+
+bool IsValidInCharset(std::string_view bytes, const char* converterName) {
+    UConverter* conv = NamedConverter(converterName);
+    if (!conv)
+        return false;
+    if (bytes.empty())
+        return true;
+    UConverterToUCallback previous = nullptr;
+    const void* previousContext = nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, &previous, &previousContext, &status);
+    if (U_FAILURE(status))
+        return false;
+    std::wstring ignored;
+    bool valid = ToWide(conv, bytes, ignored);
+    status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv, previous, previousContext, nullptr, nullptr, &status);
+    return valid;
 }

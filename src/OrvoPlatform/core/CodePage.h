@@ -25,3 +25,14 @@ std::wstring Utf8ToWide(std::string_view bytes);
 std::u16string WideToUtf16(std::wstring_view text);
 // UTF-16 units to wide text; a lone surrogate becomes U+FFFD.
 std::wstring Utf16ToWide(std::u16string_view units);
+
+// Conversions with a charset named by its ICU converter name ("windows-1252", "Big5", ...).
+// Each thread keeps its own converters. An unknown name gives empty output.
+// True when ICU has a converter of that name.
+bool IsKnownCharset(const char* converterName);
+// Wide text to bytes; a character the charset lacks becomes the charset's substitute.
+std::string WideToCharset(std::wstring_view text, const char* converterName);
+// Bytes to wide text; an invalid or unmapped byte sequence becomes ICU's substitute (U+FFFD).
+std::wstring CharsetToWide(std::string_view bytes, const char* converterName);
+// True when the bytes decode in the charset without an invalid or unmapped sequence.
+bool IsValidInCharset(std::string_view bytes, const char* converterName);

@@ -1,0 +1,278 @@
+// Conversions by code page, UTF-8.
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "OrvoPlatform/core/CodePage.h"
+
+namespace {
+
+constexpr UINT kUtf8CodePage = 65001;
+// Windows' own number for "the ANSI code page, whichever it is".
+constexpr UINT kAnsiCodePage = 0;
+
+std::wstring_view UpToNul(std::wstring_view text) {
+    return text.substr(0, std::min(text.find(L'\0'), text.size()));
+}
+std::string_view UpToZero(std::string_view bytes) {
+    return bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+}
+
+std::wstring DecodeCodePage(std::string_view bytes, UINT codePage) {
+    if (codePage == kAnsiCodePage)
+        return AnsiToWide(bytes);
+    if (codePage == kUtf8CodePage)
+        return Utf8ToWide(bytes);
+    const char* converter = COXStringEncoder::CodePageToConverterName(codePage);
+    return converter ? CharsetToWide(bytes, converter) : std::wstring();
+}
+
+std::string EncodeCodePage(std::wstring_view text, UINT codePage) {
+    if (codePage == kAnsiCodePage)
+        return WideToAnsi(text);
+    if (codePage == kUtf8CodePage)
+        return WideToUtf8(text);
+    const char* converter = COXStringEncoder::CodePageToConverterName(codePage);
+    return converter ? WideToCharset(text, converter) : std::string();
+}
+
+bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+char32_t JoinSurrogates(char32_t high, char32_t low) {
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+// UTF-8 bytes of one value: NUL gives none, a surrogate its three-byte form, a value beyond
+// Unicode those of U+FFFD.
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c == 0)
+        return;
+    if (c > 0x10FFFF)
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF, nothing cut off.
+bool IsStrictUtf8(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        size_t extra;
+        char32_t c;
+        char32_t min;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1, c = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2, c = b & 0x0F, min = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3, c = b & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            unsigned char t = static_cast<unsigned char>(bytes[i + k]);
+            if (!IsContinuation(t))
+                return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+CString COXStringEncoder::mbcsToUnicode(const CStringA& bytes, const CString& charset) {
+    if (bytes.IsEmpty())
+        return CString();
+    UINT codePage = charset.IsEmpty() ? kAnsiCodePage : CharsetToCodePage(charset);
+    // The text ends at the first decoded NUL: at the first zero byte, except in the UTF-16 and
+    // UTF-32 code pages, where zero bytes belong to the characters.
+    std::wstring text = DecodeCodePage(bytes.view(), codePage);
+    text.resize(UpToNul(text).size());
+    return CString(std::move(text));
+}
+
+CStringA COXStringEncoder::unicodeToMbcs(const CString& text, const CString& charset) {
+    std::wstring_view input = UpToNul(text.view());
+    if (input.empty())
+        return CStringA();
+    UINT codePage = charset.IsEmpty() ? kAnsiCodePage : CharsetToCodePage(charset);
+    return CStringA(EncodeCodePage(input, codePage));
+}
+
+CString COXStringEncoder::mbcsToCString(const CStringA& bytes, const CString& charset) {
+    return mbcsToUnicode(bytes, charset);
+}
+
+CStringA COXStringEncoder::CStringToMbcs(const CString& text, const CString& charset) {
+    return unicodeToMbcs(text, charset);
+}
+
+CStringA COXStringEncoder::wcharToUtf8(wchar_t ch) {
+    std::string out;
+    AppendUtf8(out, static_cast<char32_t>(ch));
+    return CStringA(std::move(out));
+}
+
+CStringA COXStringEncoder::unicodeToUtf8(const CString& text) {
+    std::wstring_view input = text.view();
+    std::string out;
+    out.reserve(input.size() * 3);
+    for (size_t i = 0; i < input.size(); ++i) {
+        char32_t c = static_cast<char32_t>(input[i]);
+        if (IsHighSurrogate(c) && i + 1 < input.size() && IsLowSurrogate(static_cast<char32_t>(input[i + 1])))
+            c = JoinSurrogates(c, static_cast<char32_t>(input[++i]));
+        AppendUtf8(out, c);
+    }
+    return CStringA(std::move(out));
+}
+
+CStringA COXStringEncoder::CStringToUTF8(const CString& text) {
+    return unicodeToUtf8(text);
+}
+
+CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
+    std::string_view input = UpToZero(bytes.view());
+    const size_t n = input.size();
+    auto at = [&](size_t i) { return static_cast<unsigned char>(input[i]); };
+    std::wstring out;
+    out.reserve(n);
+    auto emit = [&out](char32_t c) {
+        // A surrogate pair written as two three-byte forms becomes one character.
+        if (IsLowSurrogate(c) && !out.empty() && IsHighSurrogate(static_cast<char32_t>(out.back())))
+            out.back() = static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(out.back()), c));
+        else
+            out.push_back(static_cast<wchar_t>(c));
+    };
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = at(i);
+        if (c < 0x80) {
+            emit(c);
+            i += 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            if (i + 1 >= n) {
+                emit(0xFFFD);
+                i += 1;
+            } else {
+                emit(((c & 0x3Fu) << 6) | (at(i + 1) & 0x3Fu));
+                i += 2;
+            }
+        } else if ((c & 0xF0) == 0xE0) {
+            // A sequence cut by the end gives what was read.
+            char32_t unit = (c & 0x0Fu) << 12;
+            size_t used = 1;
+            if (i + 1 < n)
+                unit |= (at(i + 1) & 0x3Fu) << 6, used = 2;
+            if (i + 2 < n)
+                unit |= at(i + 2) & 0x3Fu, used = 3;
+            emit(unit);
+            i += used;
+        } else if ((c & 0xF8) == 0xF0 && i + 3 < n && IsContinuation(at(i + 1)) &&
+                   IsContinuation(at(i + 2)) && IsContinuation(at(i + 3))) {
+            char32_t value = ((c & 0x07u) << 18) | ((at(i + 1) & 0x3Fu) << 12) | ((at(i + 2) & 0x3Fu) << 6) |
+                             (at(i + 3) & 0x3Fu);
+            if (value >= 0x10000 && value <= 0x10FFFF) {
+                emit(value);
+                i += 4;
+            } else {
+                emit(0xFFFD);
+                i += 1;
+            }
+        } else {
+            emit(0xFFFD);
+            i += 1;
+        }
+    }
+    out.resize(UpToNul(out).size());
+    return CString(std::move(out));
+}
+
+CString COXStringEncoder::UTF8ToCString(const CStringA& bytes, int check) {
+    if (check && !IsUTF8Encode(bytes))
+        return mbcsToCString(bytes, CString());
+    return utf8ToUnicode(bytes);
+}
+
+CStringA COXStringEncoder::mbcsToUtf8(const CStringA& bytes) {
+    return unicodeToUtf8(mbcsToUnicode(bytes, CString()));
+}
+
+CStringA COXStringEncoder::utf8ToMbcs(const CStringA& bytes) {
+    return unicodeToMbcs(utf8ToUnicode(bytes), CString());
+}
+
+CString COXStringEncoder::CStringToUnicode(const CString& text) {
+    return text;
+}
+
+CString COXStringEncoder::UnicodeToCString(const CString& text) {
+    return text;
+}
+
+int COXStringEncoder::IsUTF8Encode(const CStringA& bytes) {
+    return !bytes.IsEmpty() && IsStrictUtf8(UpToZero(bytes.view())) ? 1 : 0;
+}
+
+int COXStringEncoder::IsUTF8Stream(const CStringA& bytes) {
+    int expected = 0;
+    bool allAscii = true;
+    for (char ch : UpToZero(bytes.view())) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        if (b >= 0x80)
+            allAscii = false;
+        if (expected > 0) {
+            if (!IsContinuation(b))
+                return 0;
+            --expected;
+        } else if (b < 0x80) {
+            continue;
+        } else if (b >= 0xC0 && b <= 0xDF) {
+            expected = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            expected = 2;
+        } else if (b >= 0xF0 && b <= 0xF7) {
+            expected = 3;
+        } else if (b == 0xFC || b == 0xFD) {
+            expected = 5;
+        } else if (b >= 0xF8) {
+            expected = 4;
+        } else {
+            return 0;
+        }
+    }
+    return expected == 0 && !allAscii ? 1 : 0;
+}

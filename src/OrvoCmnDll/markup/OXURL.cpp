@@ -1,0 +1,270 @@
+#include "OrvoCmnDll/markup/OXURL.h"
+
+#include <arpa/inet.h>
+#include <libpsl.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoPlatform/core/CodePage.h"
+
+namespace {
+
+bool StartsWith(const CString& text, const wchar_t* prefix) {
+    return text.view().starts_with(prefix);
+}
+
+CString Lower(const CString& text) {
+    CString lower(text);
+    return lower.MakeLower();
+}
+
+// The newest public-suffix data (the system's list or libpsl's own); null when there is none.
+const psl_ctx_t* PublicSuffixes() {
+    struct Closer {
+        void operator()(psl_ctx_t* ctx) const { psl_free(ctx); }
+    };
+    static const std::unique_ptr<psl_ctx_t, Closer> list(psl_latest(nullptr));
+    return list ? list.get() : psl_builtin();
+}
+
+bool IsPublicSuffix(const CString& domain) {
+    if (domain.IsEmpty())
+        return false;
+    const psl_ctx_t* list = PublicSuffixes();
+    if (!list)
+        return domain.Find(L'.') < 0;  // without data: a top-level domain alone
+    return psl_is_public_suffix2(list, WideToUtf8(Lower(domain).view()).c_str(), PSL_TYPE_ANY) != 0;
+}
+
+bool IsIpAddress(const CString& host) {
+    std::string text = WideToUtf8(host.view());
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    unsigned char address[16];
+    return inet_pton(AF_INET, text.c_str(), address) == 1 || inet_pton(AF_INET6, text.c_str(), address) == 1;
+}
+
+// The host from its first "." on; the whole host when it has none.
+CString SiteOf(const CString& host) {
+    int dot = host.Find(L'.');
+    return dot < 0 ? host : host.Mid(dot);
+}
+
+// Hosts compared whole: IP addresses, and hosts whose text after the first "." is a public suffix
+// (a.com and b.com are two sites; news.sina.com.cn and www.sina.com.cn are one).
+bool IsComparedWhole(const CString& host) {
+    int dot = host.Find(L'.');
+    return IsIpAddress(host) || (dot >= 0 && IsPublicSuffix(host.Mid(dot + 1)));
+}
+
+}  // namespace
+
+COXURL::COXURL()
+    : m_nExtra(0), m_nPort(80), m_nServiceType(AFX_INET_SERVICE_HTTP), m_nLinkKind(0), m_nLastNum(0) {}
+
+COXURL::COXURL(const CString& url, const CString& title) : COXURL() {
+    m_strURL = url;
+    m_strTitle = title;
+    ParseURL();
+}
+
+int COXURL::SetURL(const CString& url, const CString& title) {
+    m_strURL = url;
+    m_strTitle = title;
+    m_strHtml.Empty();
+    m_strPostData.Empty();
+    m_strRecordInfo.Empty();
+    m_nLastNum = 0;
+    m_nPort = 80;
+    m_nServiceType = AFX_INET_SERVICE_HTTP;
+    return ParseURL();
+}
+
+void COXURL::SetURLHtml(const CString& html) {
+    m_strHtml = html;
+}
+
+int COXURL::ParseURL() {
+    if (m_strURL.IsEmpty())
+        return 0;
+    CString lower = Lower(m_strURL);
+    if (!StartsWith(lower, L"http://") && !StartsWith(lower, L"https://")) {
+        int separator = m_strURL.Find(L"://");
+        if (separator >= 0 && separator < 7)
+            return 0;
+        m_strURL = L"http://" + m_strURL;
+    }
+    m_nPort = 80;
+    m_nServiceType = AFX_INET_SERVICE_HTTP;
+    DWORD serviceType = 0;
+    CString host, object;
+    INTERNET_PORT port = 0;
+    if (!AfxParseURL(m_strURL, serviceType, host, object, port))
+        return 0;
+    m_nServiceType = static_cast<int>(serviceType);
+    m_strHost = host;
+    m_strObject = object;
+    m_nPort = port;
+
+    m_strDirectory.Empty();
+    if (m_strObject.GetLength() > 1) {
+        int slash = m_strObject.ReverseFind(L'/');
+        if (slash >= 0)
+            m_strDirectory = m_strObject.Left(slash);
+        else if (m_strObject.Find(L'.', 1) < 0)
+            m_strDirectory = m_strObject;
+    }
+    return serviceType == AFX_INET_SERVICE_HTTP ? 1 : 0;
+}
+
+int COXURL::GetAbsoluteURL(CString& link) const {
+    CString lower = Lower(link);
+    if (StartsWith(lower, L"http://") || StartsWith(lower, L"https://"))
+        return 1;
+    CString relative = StartsWith(lower, L"http:") ? link.Mid(5) : link;
+    relative.Replace(L'\\', L'/');
+
+    const bool https = m_nServiceType == static_cast<int>(AFX_INET_SERVICE_HTTPS);
+    const CString scheme = https ? L"https://" : L"http://";
+    if (StartsWith(relative, L"//")) {
+        link = scheme + relative.Mid(2);
+        return 1;
+    }
+
+    CString directory = m_strDirectory;
+    directory.Replace(L"/?", L"?");
+    CString portText;
+    if (m_nPort > 0 && m_nPort != (https ? 443 : 80))
+        portText.Format(L":%d", m_nPort);
+
+    for (;;) {
+        if (StartsWith(relative, L"../")) {
+            int slash = directory.ReverseFind(L'/');
+            if (slash >= 0)
+                directory = directory.Left(slash);
+            relative = relative.Mid(3);
+        } else if (StartsWith(relative, L"./")) {
+            relative = relative.Mid(2);
+        } else if (StartsWith(relative, L"/")) {
+            directory.Empty();
+            relative = relative.Mid(1);
+            break;
+        } else {
+            break;
+        }
+    }
+    directory.Trim(L'/');
+    CString absolute = scheme + m_strHost + portText + L"/";
+    if (!directory.IsEmpty())
+        absolute += directory + L"/";
+    link = absolute + relative;
+    return 1;
+}
+
+int COXURL::GetRederectURL(CString& url) const {
+    const std::wstring text = url.str();
+    const std::wstring_view all(text);
+    bool first = true;
+    for (size_t from = 0;; first = false) {
+        size_t amp = all.find(L'&', from);
+        std::wstring_view piece = all.substr(from, amp == std::wstring_view::npos ? amp : amp - from);
+        size_t equals = piece.find(L'=');
+        if (equals != std::wstring_view::npos) {
+            std::wstring_view name = piece.substr(0, equals);
+            if (size_t question = name.find(L'?'); first && question != std::wstring_view::npos)
+                name.remove_prefix(question + 1);
+            std::wstring_view value = piece.substr(equals + 1);
+            if (!value.empty() && CString(name).CompareNoCase(L"url") == 0) {
+                url = COXStringEncoder::URLDecode(CString(value));
+                return 1;
+            }
+        }
+        if (amp == std::wstring_view::npos)
+            return 1;
+        from = amp + 1;
+    }
+}
+
+int COXURL::IsOtherServerURL(const CString& link) const {
+    CString target = link;
+    GetRederectURL(target);
+    DWORD serviceType = 0;
+    CString host, object;
+    INTERNET_PORT port = 0;
+    if (!AfxParseURL(target, serviceType, host, object, port))
+        host.Empty();
+    if (host.CompareNoCase(m_strHost) == 0)
+        return 0;
+    if (!IsComparedWhole(host) && !IsComparedWhole(m_strHost) &&
+        SiteOf(host).CompareNoCase(SiteOf(m_strHost)) == 0)
+        return 0;
+    g_AppLogger.LogTrace(L"===IsOtherServerURL====不同的网站地址:%s", link);
+    return 1;
+}
+
+COXURLArray::COXURLArray() = default;
+
+COXURLArray::~COXURLArray() = default;
+
+CString COXURLArray::ListKey(const COXURL& url) {
+    return Lower(url.m_strURL + url.m_strPostData);
+}
+
+void COXURLArray::RemoveAll() {
+    m_index.RemoveAll();
+    m_urls.clear();
+}
+
+COXURL* COXURLArray::IsHasURL(const CString& key) const {
+    COXURL* found = nullptr;
+    return m_index.Lookup(Lower(key), found) ? found : nullptr;
+}
+
+int COXURLArray::AddURL(const COXURL& url) {
+    if (url.m_strURL.IsEmpty())
+        return 0;
+    CString key = ListKey(url);
+    COXURL* listed = nullptr;
+    if (m_index.Lookup(key, listed)) {
+        if (listed->m_strTitle.IsEmpty())
+            listed->m_strTitle = url.m_strTitle;
+        return 0;
+    }
+    m_urls.push_back(std::make_unique<COXURL>(url));
+    m_index.SetAt(key, m_urls.back().get());
+    return 1;
+}
+
+int COXURLArray::Add(const COXURL* url) {
+    return url ? AddURL(*url) : 0;
+}
+
+int COXURLArray::InsertURLAt(const COXURL& url, int index) {
+    if (url.m_strURL.IsEmpty())
+        return 0;
+    CString key = ListKey(url);
+    COXURL* listed = nullptr;
+    if (m_index.Lookup(key, listed))
+        return 0;
+    size_t at = static_cast<size_t>(std::clamp<INT_PTR>(index, 0, GetSize()));
+    auto inserted =
+        m_urls.insert(m_urls.begin() + static_cast<std::ptrdiff_t>(at), std::make_unique<COXURL>(url));
+    m_index.SetAt(key, inserted->get());
+    return 1;
+}
+
+int COXURLArray::AddURL(const CString& url, const CString& title, const CString& html) {
+    COXURL item(url, title);
+    item.m_strHtml = html;
+    return AddURL(item);
+}
+
+COXURL* COXURLArray::GetAt(INT_PTR index) const {
+    if (index < 0 || index >= GetSize())
+        ThrowBadIndex(index, GetSize());
+    return m_urls[static_cast<size_t>(index)].get();
+}

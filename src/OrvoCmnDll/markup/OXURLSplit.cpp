@@ -1,0 +1,120 @@
+// The URL splitter.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "OrvoCmnDll/markup/OXURL.h"
+
+namespace {
+
+struct Scheme {
+    const wchar_t* name;
+    DWORD serviceType;
+    INTERNET_PORT defaultPort;
+};
+
+constexpr Scheme kSchemes[] = {
+    {L"http", AFX_INET_SERVICE_HTTP, 80}, {L"https", AFX_INET_SERVICE_HTTPS, 443},
+    {L"ftp", AFX_INET_SERVICE_FTP, 21},   {L"gopher", AFX_INET_SERVICE_GOPHER, 70},
+    {L"file", AFX_INET_SERVICE_FILE, 0},
+};
+
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= L'A' && x <= L'Z')
+            x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z')
+            y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool IsValidHostChar(wchar_t c) {
+    return c > 0x20 && c != 0x7F && std::wstring_view(L"<>\"^`{|}").find(c) == std::wstring_view::npos;
+}
+
+// "1".."65535" only.
+bool ParsePort(std::wstring_view text, INTERNET_PORT& port) {
+    if (text.empty() || text.size() > 5)
+        return false;
+    unsigned value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    if (value == 0 || value > 65535)
+        return false;
+    port = static_cast<INTERNET_PORT>(value);
+    return true;
+}
+
+}  // namespace
+
+BOOL AfxParseURL(const wchar_t* url, DWORD& serviceType, CString& server, CString& object,
+                 INTERNET_PORT& port) {
+    if (!url)
+        return FALSE;
+    std::wstring_view text(url);
+    size_t schemeEnd = text.find(L"://");
+    if (schemeEnd == std::wstring_view::npos)
+        return FALSE;
+    const Scheme* scheme = nullptr;
+    for (const Scheme& candidate : kSchemes)
+        if (EqualsNoCase(text.substr(0, schemeEnd), candidate.name))
+            scheme = &candidate;
+    if (!scheme)
+        return FALSE;
+
+    std::wstring_view rest = text.substr(schemeEnd + 3);
+    size_t authorityEnd = std::min(rest.find_first_of(L"/\\?#"), rest.size());
+    std::wstring_view authority = rest.substr(0, authorityEnd);
+    if (size_t at = authority.rfind(L'@'); at != std::wstring_view::npos)
+        authority.remove_prefix(at + 1);
+
+    std::wstring_view host = authority;
+    std::wstring_view portText;
+    if (!authority.empty() && authority.front() == L'[') {
+        size_t close = authority.find(L']');
+        if (close == std::wstring_view::npos)
+            return FALSE;
+        host = authority.substr(0, close + 1);
+        std::wstring_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != L':')
+            return FALSE;
+        if (!after.empty())
+            portText = after.substr(1);
+    } else if (size_t colon = authority.rfind(L':'); colon != std::wstring_view::npos) {
+        host = authority.substr(0, colon);
+        portText = authority.substr(colon + 1);
+    }
+    if (host.empty() && scheme->serviceType != AFX_INET_SERVICE_FILE)
+        return FALSE;
+    for (wchar_t c : host)
+        if (!IsValidHostChar(c))
+            return FALSE;
+    INTERNET_PORT number = scheme->defaultPort;
+    if (!portText.empty() && !ParsePort(portText, number))
+        return FALSE;
+
+    std::wstring_view tail = rest.substr(authorityEnd);
+    tail = tail.substr(0, std::min(tail.find(L'#'), tail.size()));
+    size_t queryStart = std::min(tail.find(L'?'), tail.size());
+    std::wstring path(tail.substr(0, queryStart));
+    for (wchar_t& c : path)
+        if (c == L'\\')
+            c = L'/';
+    if (path.empty())
+        path = L"/";
+
+    serviceType = scheme->serviceType;
+    server = CString(host);
+    object = CString(path + std::wstring(tail.substr(queryStart)));
+    port = number;
+    return TRUE;
+}
