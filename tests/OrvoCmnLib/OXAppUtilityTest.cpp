@@ -117,6 +117,13 @@ TEST(OXAppUtility, RelativeURL) {
     }
 }
 
+TEST(OXAppUtility, AbsoluteURLPathGoesThroughTheURLClass) {
+    EXPECT_EQ(COXAppUtility::GetAbsoluteURLPath(L"http://h/a/b/page.html", L"../c.html"),
+              L"http://h/a/c.html");
+    EXPECT_EQ(COXAppUtility::GetAbsoluteURLPath(L"https://h/a/", L"//cdn.example.com/x.js"),
+              L"https://cdn.example.com/x.js");
+}
+
 TEST(OXAppUtility, ReadFromFileFindsTheEncoding) {
     ScratchFolder scratch;
     struct Row {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -204,4 +205,12 @@ CString COXAppUtility::GetFileOptError(int cause) {
     if (cause < 0 || cause >= static_cast<int>(std::size(texts)))
         return L"I don know.";
     return texts[cause];
+}
+
+CString COXAppUtility::GetAbsoluteURLPath(const CString& baseUrl, const CString& link) {
+    COXURL url;
+    url.SetURL(baseUrl, CString());
+    CString absolute = link;
+    url.GetAbsoluteURL(absolute);
+    return absolute;
 }

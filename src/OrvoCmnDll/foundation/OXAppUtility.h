@@ -57,6 +57,8 @@ public:
     // A relative reference from base to target ("../z/img.png", "./img.png"), or target itself
     // when either is empty, their schemes differ or they share no leading part. Parts compare
     // without case; '\' paths give a '\' result.
+    // The link made absolute against the base URL by COXURL.
+    static CString GetAbsoluteURLPath(const CString& baseUrl, const CString& link);
     static CString GetRelativeURL(const CString& base, const CString& target);
 
     // ---- Files and folders.

@@ -15,6 +15,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Exceptions.h"
@@ -83,49 +84,10 @@ ReadResult WriteAllBytes(const CString& path, std::string_view bytes, int& error
     return ReadResult::Ok;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Empty is not UTF-8.
-bool IsStrictUtf8(std::string_view bytes) {
-    if (bytes.empty())
-        return false;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        int more;
-        unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
-        if (c < 0x80)
-            more = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            more = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else
-            return false;
-        if (bytes.size() - i - 1 < static_cast<size_t>(more))
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-            if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80)
-                return false;
-        }
-        i += 1 + more;
-    }
-    return true;
-}
-
 // Bytes of a text file up to their first zero byte: UTF-8 when valid, else ANSI.
 CString DecodeBytes(std::string_view bytes) {
     bytes = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
-    return CString(IsStrictUtf8(bytes) ? Utf8ToWide(bytes) : AnsiToWide(bytes));
+    return COXStringEncoder::UTF8ToCString(CStringA(bytes), 1);
 }
 
 // 0: a byte file; 1: UTF-16 little-endian (FF FE); 2: big-endian (FE FF).
@@ -277,9 +239,9 @@ int COXAppUtility::ReadLineFromFile(const CString& path, CStringArray& lines) {
 }
 
 int COXAppUtility::WriteToFile(const CString& path, const CString& text) {
-    std::string bytes = WideToAnsi(text.view());
-    bytes.resize(std::strlen(bytes.c_str()));
-    return WriteToUTF8File(path, CStringA(std::move(bytes)));
+    CStringA bytes = COXStringEncoder::CStringToMbcs(text, CString());
+    bytes.Truncate(static_cast<int>(std::strlen(bytes.GetString())));
+    return WriteToUTF8File(path, bytes);
 }
 
 int COXAppUtility::WriteToUTF8File(const CString& path, const CStringA& bytes) {
