@@ -449,11 +449,6 @@ int COXExprEvaluate::CalcMyExpressValue(CString expression, int& error) {
     return TruncateToInt(result);
 }
 
-// A CASE list: the ';'-separated non-empty parts, each "CASE condition THEN value". The offset of
-// a part is the length of the parts before it, each with its ';'. A part without its condition or
-// value is a syntax error at its offset. The first condition above 0 gives its value; an error in a
-// condition gives its result plus the part's offset, an error in a value the part's offset; no
-// condition holding gives 0.
 int COXExprEvaluate::CalcExpressValue(CString expression, int& error) {
     error = EXPR_OK;
     expression.MakeUpper();

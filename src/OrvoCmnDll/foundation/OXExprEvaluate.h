@@ -14,13 +14,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
-
-#include <vector>
 
 class CArchive;
 
@@ -123,9 +122,11 @@ public:
     // error is the evaluation's code and the value is returned truncated toward zero (saturated at
     // the int range, NaN as 0).
     int CalcMyExpressValue(CString expression, int& error);
-    // Upper-cases the expression, then as CalcMyExpressValue, or, when it holds "CASE", chooses among
-    // the ';'-separated alternatives "CASE condition THEN value" (see the .cpp). -1 and error 0 for
-    // empty text.
+    // Upper-cases the expression, then as CalcMyExpressValue; -1 and error 0 for empty text. Text
+    // holding "CASE" is a list of ';'-separated alternatives "CASE condition THEN value": the value
+    // of the first condition above 0, or 0 when none holds. A part lacking its condition or value
+    // gives error 5 and the part's offset (the length of the parts before it, each with its ';');
+    // an error in a condition gives its result plus the offset, an error in a value the offset.
     int CalcExpressValue(CString expression, int& error);
 
     // Stores or loads the stored text in the archive's string form; loading accepts either string
