@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/FakeWinApp.h"
+
 #include <algorithm>
 #include <functional>
 #include <latch>
@@ -38,49 +40,6 @@ extern "C" IOXWinApp* GetWinAppInterface() {
 }
 
 namespace {
-
-// The application's parameter stores and name registry, with its rules: keys upper-cased, missing
-// user and system parameters stored with the default, run-time parameters read with operator[].
-class FakeWinApp : public IOXWinApp {
-public:
-    void SetAppUserParam(const wchar_t* name, const wchar_t* value) override {
-        user.SetAt(name, value);
-        SetAppRunTimeParam(name, value);
-    }
-    CString GetAppUserParam(const wchar_t* name, const wchar_t* defaultValue) override {
-        return StoredOrDefault(user, name, defaultValue);
-    }
-    CString GetAppSysParam(const wchar_t* name, const wchar_t* defaultValue) override {
-        return StoredOrDefault(sys, name, defaultValue);
-    }
-    CString GetAppRunTimeParam(const wchar_t* name) override { return runTime[name]; }
-    void SetAppRunTimeParam(const wchar_t* name, const wchar_t* value) override {
-        runTime.SetAt(name, value);
-    }
-    COXObject* GetAppRunTimeParams() override { return &runTime; }
-    CObject* QueryInterface(const wchar_t* name) override {
-        auto it = registry.find(COXObject::MakeKey(name));
-        return it == registry.end() ? nullptr : it->second;
-    }
-    int RegisterInterface(const wchar_t* name, CObject* object) override {
-        registry[COXObject::MakeKey(name)] = object;
-        return 1;
-    }
-
-    COXObject user;
-    COXObject sys;
-    COXObject runTime;
-    std::unordered_map<CString, CObject*> registry;
-
-private:
-    static CString StoredOrDefault(COXObject& bag, const wchar_t* name, const wchar_t* defaultValue) {
-        CString value;
-        if (bag.Lookup(name, value))
-            return value;
-        bag.SetAt(name, defaultValue);
-        return defaultValue;
-    }
-};
 
 // A service object that implements every interface a getter returns.
 class AllServices : public CObject,

@@ -192,6 +192,41 @@ public:
     // One line for logs; a password never appears in it (it shows as "******").
     static CString DBConnToString(const DBCONNINFO& info);
 
+    // ---- Parameter macros and condition expressions (OXStringHelperMacros.cpp). A macro is a
+    // name between two "@" ("@NAME@"). A name's value is looked for in params, params2, params3
+    // and params4 in turn (any may be null; names are found without case); when none holds it and
+    // the upper-cased name contains "RUNTIME.", the name without every "RUNTIME." is looked for in
+    // the application's run-time parameters (none without an application object). A value with
+    // empty text, or no value, takes defaultValue when that is not empty. A name left without a
+    // value keeps its macro in the text and writes the DEBUG line "Cannot find param name:%s in
+    // string:%s" (the name, the text as given) to g_AppLogger.
+
+    // Replaces every macro of text in place, value text pasted as it is; 1 when any was replaced,
+    // 0 otherwise (text without macros, or empty).
+    static int ReplaceParam(CString& text, COXObject* params, CString defaultValue,
+                            COXObject* params2 = nullptr, COXObject* params3 = nullptr,
+                            COXObject* params4 = nullptr);
+    // The same lookups for an SQL template; values never become SQL text. A single-quoted literal
+    // holding a macro with a value becomes one "?" bound to the literal's text ('' read as one
+    // quote) with its macros replaced; a macro with a value outside quotes becomes "?" bound to the
+    // value; the bound texts are appended to values in statement order. A macro without a value,
+    // and a literal left open at the end, stay as written. 1 when a placeholder was made, else 0.
+    static int ReplaceSQLParam(CString& sql, CStringArray& values, COXObject* params, CString defaultValue,
+                               COXObject* params2 = nullptr, COXObject* params3 = nullptr,
+                               COXObject* params4 = nullptr);
+
+    // The value of an expression (COXExprEvaluate::CalcExpressValue: CASE lists, len() terms),
+    // truncated to an integer; -1 for empty text (error untouched). On failure -1, and the code
+    // (1 division by zero, 3 undefined variable, 4 invalid domain, 5 syntax error) goes to *error
+    // when error is not null, else an ERROR line "Express %s DIVISION_BY_0" (ILEGAL_OPERATION,
+    // UNDEFINED_VARIABLE, INVALID_DOMAIN, "SYNTEXT_ERROR AT:%d") goes to g_AppLogger.
+    static int CalcExpressValue(CString expression, long* error);
+    // The same after the expression's macros are replaced from params, missing ones by "0".
+    static int CalcExpressValue(CString expression, COXObject* params, long* error = nullptr);
+    // That value as a condition: 1 when above 0, 0 when not, -1 on failure or for empty text (the
+    // error reported as above). Only 1 means true.
+    static int CalcBOOLExpress(CString expression, COXObject* params = nullptr, long* error = nullptr);
+
     // ---- Placeholders kept for their callers: they do nothing.
     static int PasteJSon(const wchar_t* text, COXRecordSet& records, CString* error);  // 0
     static int PasteJSon(const wchar_t* text, COXObject* bag, CString* error);         // 0

@@ -1,0 +1,218 @@
+// Parameter macros ("@NAME@") and condition expressions of COXStringHelper.
+#include <string>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXExprEvaluate.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+
+namespace {
+
+struct ParamBags {
+    COXObject* bags[4];
+    const CString& defaultValue;
+    const CString& original;  // the text before any replacement, for the DEBUG line
+};
+
+// True and value set when a bag, or for a "RUNTIME." name the application's run-time parameters,
+// holds the name (the value may be empty).
+bool LookupParam(const CString& name, const ParamBags& from, CString& value) {
+    for (COXObject* bag : from.bags) {
+        if (bag && bag->Lookup(name, value))
+            return true;
+    }
+    CString key = COXObject::MakeKey(name);
+    if (key.Find(L"RUNTIME.") < 0)
+        return false;
+    key.Replace(L"RUNTIME.", L"");
+    IOXWinApp* app = GetAppInterface();
+    COXObject* runTime = app ? app->GetAppRunTimeParams() : nullptr;
+    return runTime && runTime->Lookup(key, value);
+}
+
+// The text a macro takes: the value found, or the default for a miss or an empty hit. False when
+// there is none; the DEBUG line is written then.
+bool ChooseValue(const CString& name, const ParamBags& from, CString& value) {
+    bool hit = LookupParam(name, from, value);
+    if ((!hit || value.IsEmpty()) && !from.defaultValue.IsEmpty()) {
+        value = from.defaultValue;
+        return true;
+    }
+    if (!hit)
+        g_AppLogger.LogDebug(L"Cannot find param name:%s in string:%s", name, from.original);
+    return hit;
+}
+
+// The end of the macro that starts with the "@" at at: the next "@" at least two further on and
+// before any character of stop; npos when there is none.
+size_t MacroEnd(const std::wstring& text, size_t at, const wchar_t* stop) {
+    std::wstring marks = std::wstring(L"@") + stop;
+    size_t end = text.find_first_of(marks, at + 2);
+    return end != std::wstring::npos && text[end] == L'@' ? end : std::wstring::npos;
+}
+
+// text with each macro replaced by its value in one pass (values are not searched for macros);
+// macros without a value stay. True when any macro was replaced.
+bool ExpandMacros(const std::wstring& text, const ParamBags& from, CString& out) {
+    bool any = false;
+    size_t done = 0;
+    for (size_t at = text.find(L'@'); at != std::wstring::npos; at = text.find(L'@', done)) {
+        size_t end = MacroEnd(text, at, L"");
+        if (end == std::wstring::npos)
+            break;
+        out.Append(text.data() + done, static_cast<int>(at - done));
+        CString value;
+        if (ChooseValue(CString(text.substr(at + 1, end - at - 1)), from, value)) {
+            out += value;
+            any = true;
+        } else {
+            out.Append(text.data() + at, static_cast<int>(end + 1 - at));
+        }
+        done = end + 1;
+    }
+    out.Append(text.data() + done, static_cast<int>(text.size() - done));
+    return any;
+}
+
+// The code as the caller's error or as its ERROR line; number is the one of a syntax error.
+void ReportExpressError(const CString& expression, long code, int number, long* error) {
+    if (error) {
+        *error = code;
+        return;
+    }
+    switch (code) {
+        case COXExprEvaluate::DIVISION_BY_0:
+            g_AppLogger.LogError(L"Express %s DIVISION_BY_0", expression);
+            break;
+        case COXExprEvaluate::ILEGAL_OPERATION:
+            g_AppLogger.LogError(L"Express %s ILEGAL_OPERATION", expression);
+            break;
+        case COXExprEvaluate::UNDEFINED_VARIABLE:
+            g_AppLogger.LogError(L"Express %s UNDEFINED_VARIABLE", expression);
+            break;
+        case COXExprEvaluate::INVALID_DOMAIN:
+            g_AppLogger.LogError(L"Express %s INVALID_DOMAIN", expression);
+            break;
+        case COXExprEvaluate::SYNTEXT_ERROR:
+            g_AppLogger.LogError(L"Express %s SYNTEXT_ERROR AT:%d", expression, number);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+int COXStringHelper::ReplaceParam(CString& text, COXObject* params, CString defaultValue, COXObject* params2,
+                                  COXObject* params3, COXObject* params4) {
+    if (text.IsEmpty())
+        return 0;
+    CStringArray names;
+    if (!ExtractStringBlock(text, L"@", L"@", names, CString()))
+        return 0;
+    const CString original = text;
+    const ParamBags from{{params, params2, params3, params4}, defaultValue, original};
+    int result = 0;
+    for (const CString& name : names) {
+        CString value;
+        if (!ChooseValue(name, from, value))
+            continue;
+        text.Replace(L"@" + name + L"@", value);
+        result = 1;
+    }
+    return result;
+}
+
+int COXStringHelper::ReplaceSQLParam(CString& sql, CStringArray& values, COXObject* params,
+                                     CString defaultValue, COXObject* params2, COXObject* params3,
+                                     COXObject* params4) {
+    const CString original = sql;
+    const ParamBags from{{params, params2, params3, params4}, defaultValue, original};
+    const std::wstring& text = original.str();
+    CString out;
+    int result = 0;
+    for (size_t at = 0; at < text.size();) {
+        wchar_t c = text[at];
+        if (c == L'\'') {
+            // A literal up to its closing quote; '' inside it is one quote.
+            std::wstring literal;
+            size_t close = at + 1;
+            for (; close < text.size(); ++close) {
+                if (text[close] == L'\'') {
+                    if (close + 1 < text.size() && text[close + 1] == L'\'') {
+                        literal += L'\'';
+                        ++close;
+                        continue;
+                    }
+                    break;
+                }
+                literal += text[close];
+            }
+            if (close >= text.size()) {
+                out.Append(text.data() + at, static_cast<int>(text.size() - at));
+                break;
+            }
+            CString bound;
+            if (literal.find(L'@') != std::wstring::npos && ExpandMacros(literal, from, bound)) {
+                out += L'?';
+                values.Add(bound);
+                result = 1;
+            } else {
+                out.Append(text.data() + at, static_cast<int>(close + 1 - at));
+            }
+            at = close + 1;
+        } else if (size_t end; c == L'@' && (end = MacroEnd(text, at, L"'")) != std::wstring::npos) {
+            CString value;
+            if (ChooseValue(CString(text.substr(at + 1, end - at - 1)), from, value)) {
+                out += L'?';
+                values.Add(value);
+                result = 1;
+            } else {
+                out.Append(text.data() + at, static_cast<int>(end + 1 - at));
+            }
+            at = end + 1;
+        } else {
+            out += c;
+            ++at;
+        }
+    }
+    sql = out;
+    return result;
+}
+
+int COXStringHelper::CalcExpressValue(CString expression, long* error) {
+    if (expression.IsEmpty())
+        return -1;
+    COXExprEvaluate evaluator;
+    int code = COXExprEvaluate::EXPR_OK;
+    int value = evaluator.CalcExpressValue(expression, code);
+    if (code == COXExprEvaluate::EXPR_OK)
+        return value;
+    ReportExpressError(expression, code, value, error);
+    return -1;
+}
+
+int COXStringHelper::CalcExpressValue(CString expression, COXObject* params, long* error) {
+    if (expression.IsEmpty())
+        return -1;
+    CString filled = expression;
+    ReplaceParam(filled, params, L"0");
+    long code = COXExprEvaluate::EXPR_OK;
+    int value = CalcExpressValue(filled, &code);
+    if (code != COXExprEvaluate::EXPR_OK)
+        ReportExpressError(expression, code, -1, error);
+    return value;
+}
+
+int COXStringHelper::CalcBOOLExpress(CString expression, COXObject* params, long* error) {
+    if (expression.IsEmpty())
+        return -1;
+    long code = COXExprEvaluate::EXPR_OK;
+    int value = CalcExpressValue(expression, params, &code);
+    if (code == COXExprEvaluate::EXPR_OK)
+        return value > 0 ? 1 : 0;
+    ReportExpressError(expression, code, -1, error);
+    return -1;
+}
