@@ -203,6 +203,11 @@ TEST(OXParser, ErrorReports) {
     parser.Parse(L"\n\n<a x=\"1\" y>");
     ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
     EXPECT_EQ(RecordingParser::s_reports[0].line, 3);
+
+    RecordingParser::s_reports.clear();
+    parser.Parse((L"<a " + std::wstring(600, L'n') + L">").c_str());
+    ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
+    EXPECT_EQ(RecordingParser::s_reports[0].message.size(), 511u);
 }
 
 TEST(OXParser, FindElementByPath) {
@@ -261,6 +266,7 @@ TEST(OXParser, FilesInTheAnsiCodePage) {
     EXPECT_EQ(parser.WriteFile(path), 0);  // nothing to write
     EXPECT_EQ(parser.ParseFile(path), 0);
     EXPECT_EQ(parser.LoadFile(path), nullptr);
+    EXPECT_EQ(parser.ParseFile(folder.Folder()), 0);
 
     parser.Parse(L"<r v='\x4E2D'>\x6587</r>");
     ASSERT_EQ(parser.WriteFile(path), 1);

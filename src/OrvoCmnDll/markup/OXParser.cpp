@@ -556,11 +556,11 @@ CString COXParser::DecodeText(const CString& raw) {
     out.reserve(in.size());
     size_t i = 0;
     while (i < in.size()) {
-        if (in[i] != L'&') {
-            out += in[i++];
-            continue;
-        }
-        ++i;
+        size_t amp = in.find(L'&', i);
+        out.append(in.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
+        if (amp == std::wstring_view::npos)
+            break;
+        i = amp + 1;
         // i is just after an "&", or after "&amp;", which leaves an "&" pending: a following
         // reference replaces it, anything else keeps it.
         bool pending = false;

@@ -1,4 +1,5 @@
 // COXParser of OXParser.h: writers, files, error reports and character references.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -177,7 +178,11 @@ wchar_t* COXParser::LoadFile(const wchar_t* path) {
     if (!path)
         return nullptr;
     try {
-        std::ifstream in(ToFsPath(path), std::ios::binary);
+        std::filesystem::path file = ToFsPath(path);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error))
+            return nullptr;
+        std::ifstream in(file, std::ios::binary);
         if (!in)
             return nullptr;
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
