@@ -1,0 +1,290 @@
+#include "OrvoCmnDll/markup/OXHttpResponse.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+
+namespace {
+
+constexpr wchar_t kStatusName[] = L"HTTP-Status";
+constexpr wchar_t kDateFormat[] = L"%Y-%m-%d %H:%M:%S";
+
+// White space as the regular-expression class \s.
+bool IsRegexSpace(wchar_t c) {
+    return c == L' ' || (c >= L'\t' && c <= L'\r');
+}
+
+wchar_t AsciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+}
+
+bool StartsWithNoCase(std::wstring_view text, size_t at, std::wstring_view lowerWord) {
+    if (text.size() - at < lowerWord.size())
+        return false;
+    for (size_t i = 0; i < lowerWord.size(); ++i)
+        if (AsciiLower(text[at + i]) != lowerWord[i])
+            return false;
+    return true;
+}
+
+// The first group of "charset[\s]*=[\s]*(.*?)[\"\s\']+" matched without case on the content
+// type plus one blank; a value in quotes is taken without them.
+CString MatchCharset(const CString& contentType) {
+    std::wstring text = contentType.str() + L' ';
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!StartsWithNoCase(text, at, L"charset"))
+            continue;
+        size_t i = at + 7;
+        while (i < text.size() && IsRegexSpace(text[i]))
+            ++i;
+        if (i == text.size() || text[i] != L'=')
+            continue;
+        ++i;
+        while (i < text.size() && IsRegexSpace(text[i]))
+            ++i;
+        if (i < text.size() && (text[i] == L'"' || text[i] == L'\''))
+            ++i;
+        size_t end = i;
+        while (end < text.size() && text[end] != L'"' && text[end] != L'\'' && !IsRegexSpace(text[end]))
+            ++end;
+        return CString(std::wstring_view(text).substr(i, end - i));
+    }
+    return CString();
+}
+
+// Two-digit years of "06-Nov-94 ..." and "06 Nov 94 ..." written with four digits: 00-49 are
+// 2000-2049, 50-99 are 1950-1999.
+CString ExpandTwoDigitYear(const CString& text) {
+    std::wstring_view s = text.view();
+    auto digits = [&s](size_t i) {
+        size_t j = i;
+        while (j < s.size() && s[j] >= L'0' && s[j] <= L'9')
+            ++j;
+        return j - i;
+    };
+    auto separators = [&s](size_t i) {
+        size_t j = i;
+        while (j < s.size() && (s[j] == L'-' || s[j] == L' ' || s[j] == L'\t'))
+            ++j;
+        return j - i;
+    };
+    size_t i = digits(0);
+    if (i < 1 || i > 2)
+        return text;
+    size_t n = separators(i);
+    if (n == 0)
+        return text;
+    i += n;
+    size_t word = i;
+    while (i < s.size() && ((s[i] >= L'a' && s[i] <= L'z') || (s[i] >= L'A' && s[i] <= L'Z')))
+        ++i;
+    if (i - word < 3 || (n = separators(i)) == 0)
+        return text;
+    i += n;
+    if (digits(i) != 2)
+        return text;
+    int year = (s[i] - L'0') * 10 + (s[i + 1] - L'0');
+    CString out(s.substr(0, i));
+    out += year < 50 ? L"20" : L"19";
+    out += CString(s.substr(i));
+    return out;
+}
+
+}  // namespace
+
+// ---- COXHttpResponse
+
+COXHttpResponse::COXHttpResponse() = default;
+
+COXHttpResponse::~COXHttpResponse() = default;
+
+void COXHttpResponse::Clear() {
+    COXParserElement::Clear();
+    COXReader::Clear();
+}
+
+int COXHttpResponse::Parse(const wchar_t* text) {
+    SetReaderBuf(text);
+    CString name, value;
+    bool inName = false;
+    auto endLine = [&] {
+        if (!name.IsEmpty() && !value.IsEmpty()) {
+            name.Trim();
+            value.Trim();
+            AddAttribute(name, value);
+        }
+        name.Empty();
+        value.Empty();
+        inName = false;
+    };
+    for (wchar_t c; (c = GetNextChar(1)) != m_chEnd;) {
+        if (c == m_chLF) {
+            endLine();
+        } else if (inName) {
+            if (c == m_chSeparator || IsWhiteSpace(c))
+                inName = false;
+            else
+                name += c;
+        } else if (name.IsEmpty()) {
+            name += c;
+            inName = true;
+        } else {
+            value += c;
+        }
+    }
+    endLine();
+    return 1;
+}
+
+COXAttribute* COXHttpResponse::AddAttribute(const wchar_t* name, const wchar_t* value) {
+    CString field(name);
+    if (field.Left(4).CompareNoCase(L"HTTP") == 0)
+        return COXParserElement::AddAttribute(kStatusName, value);
+    if (field.CompareNoCase(L"Content-Length") == 0)
+        return COXParserElement::AddAttribute(name, COXStringHelper::ParseINT(value));
+    return COXParserElement::AddAttribute(name, value);
+}
+
+CString COXHttpResponse::GetContentType() const {
+    return AttributeValue(L"Content-Type");
+}
+
+CString COXHttpResponse::GetHttpStaus() const {
+    return AttributeValue(kStatusName);
+}
+
+int COXHttpResponse::GetContentLength() const {
+    COXAttribute* attribute = FindAttribute(L"Content-Length", false);
+    return attribute ? attribute->GetIntValue() : 0;
+}
+
+CString COXHttpResponse::GetContentCharset() const {
+    return MatchCharset(GetContentType());
+}
+
+CString COXHttpResponse::GetContentMimeType() const {
+    CString type = GetContentType();
+    int slash = type.Find(L'/');
+    if (slash < 0)
+        return CString();
+    // "(.*?)\/": the dot stops at a line feed.
+    int start = static_cast<int>(type.view().substr(0, slash).rfind(L'\n') + 1);
+    return type.Mid(start, slash - start);
+}
+
+CString COXHttpResponse::GetContentSubMimeType() const {
+    CString type = GetContentType();
+    int slash = type.Find(L'/');
+    if (slash < 0)
+        return CString();
+    std::wstring_view rest = type.view().substr(slash + 1);
+    size_t end = 0;
+    while (end < rest.size() && rest[end] != L'$' && rest[end] != L';' && !IsRegexSpace(rest[end]))
+        ++end;
+    return CString(rest.substr(0, end));
+}
+
+CString COXHttpResponse::GetLastModified() const {
+    CString modified = AttributeValue(L"Last-Modified");
+    if (modified.IsEmpty())
+        return CString();
+    COXGMTDateTime date(modified);
+    COleDateTime server = COleDateTime::GetCurrentTime();
+    CString dateField = AttributeValue(L"Date");
+    if (!dateField.IsEmpty())
+        server.ParseDateTime(COXGMTDateTime(dateField).GetLocalDateTime(server, kDateFormat));
+    return date.GetLocalDateTime(server, kDateFormat);
+}
+
+// ---- COXGMTDateTime
+
+COXGMTDateTime::COXGMTDateTime() {
+    SetupGMTDateTimeParser();
+}
+
+COXGMTDateTime::COXGMTDateTime(const CString& text) : COXGMTDateTime() {
+    SetGMTDateTime(text);
+}
+
+void COXGMTDateTime::SetupGMTDateTimeParser() {
+    m_dayNames.RemoveAll();
+    for (const wchar_t* day : {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"})
+        m_dayNames.Add(day);
+    m_monthNames.RemoveAll();
+    for (const wchar_t* month :
+         {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun", L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"})
+        m_monthNames.Add(month);
+}
+
+void COXGMTDateTime::SetGMTDateTime(const CString& text) {
+    m_strZone.Empty();
+    CString date(text);
+    int zone = date.Find(L"GMT");
+    if (zone >= 0) {
+        m_strZone = date.Mid(zone);
+        m_strZone.Trim();
+        date = date.Left(zone);
+    }
+    SetLocalCurrentTime(date);
+}
+
+void COXGMTDateTime::SetLocalCurrentTime(const CString& text) {
+    CString date(text);
+    int comma = date.Find(L',');
+    if (comma > 0)
+        date = date.Mid(comma + 1);
+    date.Trim();
+    COleDateTime value;
+    if (date.IsEmpty() || !value.ParseDateTime(ExpandTwoDigitYear(date)) ||
+        value.GetStatus() != COleDateTime::valid) {
+        value = COleDateTime::GetCurrentTime();
+        m_strZone.Empty();
+    }
+    m_strDayOfWeek = GetDayOfWeek(value.GetDayOfWeek());
+    m_strDay = value.Format(L"%d");
+    m_strMonth = value.Format(L"%m");
+    m_strYear = value.Format(L"%Y");
+    m_strHour = value.Format(L"%H");
+    m_strMinute = value.Format(L"%M");
+    m_strSecond = value.Format(L"%S");
+}
+
+CString COXGMTDateTime::GetLocalDateTime(const COleDateTime&, const CString& format) const {
+    using H = COXStringHelper;
+    int year = H::ParseINT(m_strYear), month = H::ParseINT(m_strMonth), day = H::ParseINT(m_strDay);
+    int hour = H::ParseINT(m_strHour), minute = H::ParseINT(m_strMinute), second = H::ParseINT(m_strSecond);
+    COleDateTime value(year, month, day, hour, minute, second);
+    if (value.GetStatus() == COleDateTime::valid && m_strZone.CompareNoCase(L"GMT") == 0) {
+        namespace chr = std::chrono;
+        auto utc = chr::sys_days(chr::year(year) / chr::month(month) / chr::day(day)) + chr::hours(hour) +
+                   chr::minutes(minute) + chr::seconds(second);
+        value = COleDateTime(static_cast<std::time_t>(chr::system_clock::to_time_t(utc)));
+    }
+    if (value.GetStatus() != COleDateTime::valid)
+        return COleDateTime::GetCurrentTime().Format(kDateFormat);
+    return value.Format(format);
+}
+
+CString COXGMTDateTime::GetDayOfWeek(int day) const {
+    return day >= 1 && day <= 7 ? m_dayNames[day - 1] : CString();
+}
+
+int COXGMTDateTime::GetDayOfWeek(const CString& name) const {
+    for (int i = 0; i < m_dayNames.GetSize(); ++i)
+        if (m_dayNames[i].CompareNoCase(name) == 0)
+            return i + 1;
+    return 0;
+}
+
+CString COXGMTDateTime::GetMonthName(int month) const {
+    return month >= 0 && month <= 11 ? m_monthNames[month] : CString();
+}
+
+int COXGMTDateTime::GetMonth(const CString& name) const {
+    for (int i = 0; i < m_monthNames.GetSize(); ++i)
+        if (m_monthNames[i].CompareNoCase(name) == 0)
+            return i;
+    return 0;
+}

@@ -1,0 +1,652 @@
+// COXParser of OXParser.h: tokens, tags, attributes, text, comments, declarations and the tree.
+#include "OrvoCmnDll/markup/OXParser.h"
+
+#include <climits>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXParserEntity.h"
+
+namespace {
+
+enum TokenKind {
+    kStartTag = 0,
+    kEndTag = 1,
+    kProcInstr = 2,
+    kTagClose = 4,
+    kEmptyTagClose = 5,
+    kCommentOpen = 6,
+    kDeclOpen = 7,
+    kCommentClose = 8,
+    kEquals = 9,
+    kDoubleQuote = 10,
+    kSingleQuote = 11,
+    kOther = 12,
+};
+
+bool IsNameChar(wchar_t c) {
+    return COXReader::IsLetterOrDigit(c) || c == L'-' || c == L':' || c == L'_';
+}
+
+// Up to 1 + the limit: enough to tell that a value left the range.
+long long AddDigit(long long value, int base, int digit) {
+    long long next = value * base + digit;
+    return next > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : next;
+}
+
+}  // namespace
+
+COXParser::COXParser() = default;
+
+COXParser::~COXParser() = default;
+
+// ---- State and lifecycle
+
+void COXParser::Clear() {
+    m_token.Clear();
+    m_root.Clear();
+    m_pCurrent = nullptr;
+    COXReader::Clear();
+}
+
+int COXParser::Initialize() {
+    m_nLine = 1;
+    m_nColumn = 1;
+    m_pCurrent = &m_root;
+    m_root.SetName(L"[Root]");
+    m_root.m_pParent = nullptr;
+    m_root.SetLevel(0);
+    return 1;
+}
+
+int COXParser::Cleanup() {
+    return 1;
+}
+
+int COXParser::Parse(const wchar_t* text) {
+    if (!text)
+        return 0;
+    Clear();
+    m_pBuffer = m_pPos = text;
+    Initialize();
+    ParseElements();
+    Cleanup();
+    return 1;
+}
+
+int COXParser::ParseElements() {
+    while (GetToken(m_token)) {
+        switch (m_token.GetType()) {
+            case kStartTag:
+                ParseStartTag();
+                break;
+            case kEndTag:
+                ParseEndTag();
+                break;
+            case kProcInstr:
+                ParseProcessingInstruction();
+                break;
+            case kCommentOpen:
+                ParseComment();
+                break;
+            case kDeclOpen:
+                ParseMarkup();
+                break;
+            case kEquals:
+            case kDoubleQuote:
+            case kSingleQuote:
+                UngetChar(1);
+                ParsePlainText();
+                break;
+            case kOther:
+                ParsePlainText();
+                break;
+            default:  // a stray ">", "/>" or "-->"
+                break;
+        }
+    }
+    return 1;
+}
+
+// ---- Tokens
+
+int COXParser::GetToken(COXToken& token, int) {
+    if (!RemoveWhiteSpace())
+        return 0;
+    token.SetType(-1);
+    // After RemoveWhiteSpace the next character is neither CR nor LF.
+    wchar_t c = PeekRaw(0);
+    int kind = kOther;
+    if (c == m_chTagStart) {
+        wchar_t d = PeekRaw(1);
+        if (d == 0)
+            return 0;
+        SkipRaw(1);
+        if (d == m_chProcInstr1 || d == m_chProcInstr2) {
+            SkipRaw(1);
+            kind = kProcInstr;
+        } else if (d == m_chEndTagMark) {
+            SkipRaw(1);
+            kind = kEndTag;
+        } else if (d == m_chDeclMark) {
+            SkipRaw(1);
+            kind = kDeclOpen;
+            if (PeekRaw(0) == m_chDash && PeekRaw(1) == m_chDash) {
+                SkipRaw(2);
+                kind = kCommentOpen;
+            }
+        } else {
+            kind = kStartTag;
+        }
+    } else if (c == m_chTagEnd) {
+        SkipRaw(1);
+        kind = kTagClose;
+    } else if (c == m_chEndTagMark) {
+        wchar_t d = PeekRaw(1);
+        if (d == 0) {
+            SkipRaw(1);
+            return 0;
+        }
+        if (d == m_chTagEnd) {
+            SkipRaw(2);
+            kind = kEmptyTagClose;
+        }
+    } else if (c == L'=' || c == L'"' || c == L'\'') {
+        SkipRaw(1);
+        kind = c == L'=' ? kEquals : (c == L'"' ? kDoubleQuote : kSingleQuote);
+    } else if (c == m_chDash && PeekRaw(1) == m_chDash && PeekRaw(2) == m_chTagEnd) {
+        SkipRaw(3);
+        kind = kCommentClose;
+    }
+    token.SetType(kind);
+    return 1;
+}
+
+int COXParser::GetNameToken(CString& name) {
+    name.Empty();
+    if (!m_pPos)
+        return 0;
+    const wchar_t* p = m_pPos;
+    while (IsNameChar(*p))
+        ++p;
+    name.str().assign(m_pPos, p);
+    SkipRaw(static_cast<int>(p - m_pPos));
+    wchar_t c = PeekRaw(0);
+    if (name.IsEmpty()) {
+        GetNextChar(1);
+        return 0;
+    }
+    if (c == m_chEnd) {
+        name.Empty();
+        return 0;
+    }
+    if (c == m_chTagEnd || c == m_chEndTagMark || c == L'=' || IsWhiteSpace(c))
+        return 1;
+    wchar_t illegal = GetNextChar(1);
+    for (;;) {
+        c = PeekRaw(0);
+        if (c == m_chEnd) {
+            ReportError(105, L"OXParser::GetNameToken Illegal character (%c) encountered while parsing name.",
+                        illegal);
+            name.Empty();
+            return 0;
+        }
+        if (c == m_chTagEnd || c == m_chEndTagMark || IsNameChar(c))
+            return 1;
+        GetNextChar(1);
+    }
+}
+
+int COXParser::GetStringToken(CString& out, wchar_t quote) {
+    out.Empty();
+    for (;;) {
+        if (ReadUntil(out, [quote](wchar_t c) { return c == quote; }) == m_chEnd) {
+            ReportError(102, L"COXParser::GetStringToken Unexpected end of buffer while parsing string.");
+            out.Empty();
+            return 0;
+        }
+        SkipRaw(1);
+        // The quote ends the value when the end, white space, ">" or "/" follows it, or a run
+        // of the form name= (the next attribute); otherwise it belongs to the value.
+        wchar_t next = PeekRaw(0);
+        if (next == m_chEnd || next == m_chTagEnd || next == m_chEndTagMark || IsWhiteSpace(next))
+            return 1;
+        _tagSavePos afterQuote;
+        SaveBufferPos(afterQuote);
+        CString run;
+        ReadUntil(run,
+                  [this](wchar_t c) { return c == m_chTagEnd || c == m_chEndTagMark || IsWhiteSpace(c); });
+        std::wstring_view text = run.view();
+        size_t equals = text.find(L'=');
+        bool nextAttribute = equals != std::wstring_view::npos && equals > 0;
+        for (size_t i = 0; nextAttribute && i < equals; ++i)
+            nextAttribute = IsLetter(text[i]);
+        if (nextAttribute) {
+            RestoreBufferPos(afterQuote);
+            return 1;
+        }
+        out += quote;
+        out += run;
+    }
+}
+
+int COXParser::GetNumberToken(int& value) {
+    bool negative = false;
+    wchar_t c = PeekRaw(0);
+    if (c == L'-' || c == L'+') {
+        negative = c == L'-';
+        SkipRaw(1);
+    }
+    long long number = 0;
+    for (; (c = PeekRaw(0)) >= L'0' && c <= L'9'; SkipRaw(1))
+        number = AddDigit(number, 10, c - L'0');
+    if (c == m_chEnd) {
+        ReportError(102, L"Unexpected end of buffer while parsing integer.");
+        return 0;
+    }
+    if (negative)
+        number = -number;
+    value = static_cast<int>(number > INT_MAX ? INT_MAX : (number < INT_MIN ? INT_MIN : number));
+    return 1;
+}
+
+// ---- Tags
+
+int COXParser::ParseStartTag() {
+    _tagSavePos afterOpen;
+    SaveBufferPos(afterOpen);
+    CString tag;
+    wchar_t quote = 0;
+    wchar_t stop = ReadUntil(tag, [&quote, this](wchar_t c) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            return false;
+        }
+        if (c == L'"' || c == L'\'') {
+            quote = c;
+            return false;
+        }
+        return c == m_chTagEnd || c == m_chTagStart;
+    });
+    if (stop != m_chTagEnd) {
+        AddPlainTextObject(CString(m_chTagStart) + tag);
+        return 0;
+    }
+    SkipRaw(1);
+    if (tag.IsEmpty())
+        return 0;
+    int empty = tag[tag.GetLength() - 1] == m_chEndTagMark ? 1 : 0;
+    _tagSavePos afterClose;
+    SaveBufferPos(afterClose);
+    RestoreBufferPos(afterOpen);
+    CString name;
+    if (!GetNameToken(name)) {
+        RestoreBufferPos(afterClose);
+        AddPlainTextObject(CString(m_chTagStart) + tag);
+        return 0;
+    }
+    COXParserElement* parent = m_pCurrent;
+    if (m_pCurrent && IsCanMissingEndTag(m_pCurrent->GetName(), name, 0))
+        parent = m_pCurrent->GetParent();
+    COXParserElement* element = NewParserElement(parent, name, tag);
+    if (!element) {
+        RestoreBufferPos(afterClose);
+        return 0;
+    }
+    ParseAttributes(element);
+    RestoreBufferPos(afterClose);
+    OnParsedNewStartTag(element);
+    if (!AddStartTagObject(element, empty))
+        delete element;
+    return 1;
+}
+
+int COXParser::ParseEndTag() {
+    _tagSavePos afterOpen;
+    SaveBufferPos(afterOpen);
+    CString text;
+    wchar_t stop = ReadUntil(text, [this](wchar_t c) { return c == m_chTagEnd || c == m_chTagStart; });
+    if (stop != m_chTagEnd) {
+        AddPlainTextObject(L"</" + text);
+        return 0;
+    }
+    SkipRaw(1);
+    if (text.IsEmpty())
+        return 0;
+    _tagSavePos afterClose;
+    SaveBufferPos(afterClose);
+    RestoreBufferPos(afterOpen);
+    CString name;
+    int named = GetNameToken(name);
+    RestoreBufferPos(afterClose);
+    if (!named) {
+        AddPlainTextObject(L"</" + text);
+        return 0;
+    }
+    AddEndTagObject(name, text);
+    return 1;
+}
+
+int COXParser::ParseAttributes(COXParserElement* element) {
+    for (;;) {
+        if (!GetToken(m_token))
+            return 0;
+        if (m_token.GetType() != kOther)
+            return 1;
+        std::unique_ptr<COXAttribute> attribute(new (std::nothrow) COXAttribute());
+        if (!attribute) {
+            ReportError(103, L"Unable to create new attribute (element %s)", element->GetName());
+            return 0;
+        }
+        CString name;
+        if (!GetNameToken(name))
+            return 0;
+        attribute->SetName(name);
+        if (!GetToken(m_token)) {
+            ReportError(104, L"Error while parsing attribute (element %s, name %s).", element->GetName(),
+                        name);
+            return 0;
+        }
+        if (m_token.GetType() != kEquals) {
+            ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).",
+                        element->GetName(), name);
+            return 0;
+        }
+        if (!GetToken(m_token)) {
+            ReportError(104, L"Error while parsing attribute (element %s, name %s).", element->GetName(),
+                        name);
+            return 0;
+        }
+        int kind = m_token.GetType();
+        if (kind == kOther) {
+            int number = 0;
+            if (!GetNumberToken(number))
+                return 0;
+            attribute->SetValue(number);
+        } else if (kind == kDoubleQuote || kind == kSingleQuote) {
+            CString value;
+            if (!GetStringToken(value, kind == kDoubleQuote ? L'"' : L'\''))
+                return 0;
+            COXStringHelper::RemoveCRLF(value.GetBuffer());
+            value.ReleaseBuffer();
+            attribute->SetValue(std::move(value));
+        } else {
+            ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).",
+                        element->GetName(), name);
+            return 0;
+        }
+        element->AddAttribute(attribute.release());
+    }
+}
+
+// ---- Text, comments, declarations, processing instructions
+
+int COXParser::ParsePlainText() {
+    CString text;
+    if (ReadUntil(text, [this](wchar_t c) { return c == m_chTagStart; }) == m_chEnd)
+        ReportError(102, L"Unexpected end of buffer while parsing text.");
+    if (text.IsEmpty())
+        return 0;
+    AddPlainTextObject(text);
+    return 1;
+}
+
+CString COXParser::ReadBody(const wchar_t* closing, const wchar_t* message, int cutAtEnd) {
+    CString body;
+    const std::wstring_view mark(closing);
+    for (;;) {
+        if (ReadUntil(body, [&mark](wchar_t c) { return c == mark[0]; }) == m_chEnd) {
+            ReportError(102, message);
+            body.Truncate(body.GetLength() - cutAtEnd);
+            return body;
+        }
+        size_t matched = 1;
+        while (matched < mark.size() && PeekRaw(static_cast<int>(matched)) == mark[matched])
+            ++matched;
+        if (matched == mark.size()) {
+            SkipRaw(static_cast<int>(mark.size()));
+            return body;
+        }
+        body += mark[0];
+        SkipRaw(1);
+    }
+}
+
+int COXParser::ParseComment() {
+    return AddCommentObject(
+        ReadBody(L"-->", L"COXParser::ParseComment Unexpected end of buffer while parsing comment.", 2));
+}
+
+int COXParser::OnParseCDATAElement() {
+    if (std::wstring_view(m_pPos ? m_pPos : L"").starts_with(L"[CDATA["))
+        SkipRaw(7);
+    return AddMarkupObject(
+        COXParserObject::OX_CDATA,
+        ReadBody(L"]]>", L"COXParser::ParseMarkup Unexpected end of buffer while CDATA.", 2));
+}
+
+int COXParser::ParseMarkup() {
+    std::wstring_view ahead(m_pPos ? m_pPos : L"");
+    if (ahead.starts_with(L"[CDATA["))
+        return OnParseCDATAElement();
+    auto isClose = [this](wchar_t c) { return c == m_chTagEnd; };
+    CString text;
+    wchar_t stop;
+    const wchar_t* message = L"COXParser::ParseMarkup Unexpected end of buffer while parsing markup.";
+    if (ahead.starts_with(L"DOCTYPE")) {
+        message = L"COXParser::ParseMarkup Unexpected end of buffer while parsing DOCTYPE entry.";
+        stop = ReadUntil(text, [this](wchar_t c) { return c == L'[' || c == m_chTagEnd; });
+        if (stop == L'[') {
+            CString subset;  // the internal subset is not kept
+            if (ReadUntil(subset, [](wchar_t c) { return c == L']'; }) == L']')
+                stop = ReadUntil(text, isClose);
+            else
+                stop = m_chEnd;
+        }
+    } else {
+        stop = ReadUntil(text, isClose);
+    }
+    if (stop == m_chTagEnd)
+        SkipRaw(1);
+    else
+        ReportError(102, message);
+    return AddMarkupObject(COXParserObject::OX_MARKUP, text);
+}
+
+int COXParser::ParseProcessingInstruction() {
+    CString body;
+    for (;;) {
+        wchar_t c = ReadUntil(body, [this](wchar_t ch) {
+            return ch == m_chProcInstr1 || ch == m_chProcInstr2 || ch == m_chEndTagMark;
+        });
+        if (c == m_chEnd) {
+            ReportError(
+                102,
+                L"COXParser::ParseProcessingInstruction Unexpected end of buffer while parsing processing "
+                L"instruction.");
+            break;
+        }
+        SkipRaw(1);
+        if (PeekRaw(0) == m_chTagEnd) {
+            SkipRaw(1);
+            break;
+        }
+        body += c;
+    }
+    return AddProcInsrObject(body);
+}
+
+// ---- Hooks and node making
+
+int COXParser::IsCanIgnoreStartTag(COXParserElement*) {
+    return 0;
+}
+
+int COXParser::IsCanIgnoreEndTag(const wchar_t*) {
+    return 0;
+}
+
+int COXParser::IsCanMissingEndTag(const wchar_t*, const wchar_t*, int) {
+    return 0;
+}
+
+int COXParser::OnParsedNewStartTag(COXParserElement*) {
+    return 1;
+}
+
+int COXParser::InsertEntityValue(CString& out, const wchar_t* value) {
+    for (const wchar_t* p = value; p && *p && *p != L' ' && *p != m_chTagEnd; ++p)
+        out += *p;
+    return 1;
+}
+
+COXParserObject* COXParser::NewParserObject(COXParserElement* parent, int type, const wchar_t* text) {
+    return new (std::nothrow) COXParserObject(parent, type, text);
+}
+
+COXParserElement* COXParser::NewParserElement(COXParserElement* parent, const wchar_t* name,
+                                              const wchar_t* attributes) {
+    return new (std::nothrow) COXParserElement(parent, name, attributes);
+}
+
+int COXParser::AddProcInsrObject(const wchar_t* text) {
+    return AddMarkupObject(COXParserObject::OX_PROCINSTR, text);
+}
+
+int COXParser::AddCommentObject(const wchar_t* text) {
+    return AddMarkupObject(COXParserObject::OX_COMMENT, text);
+}
+
+int COXParser::AddMarkupObject(int type, const wchar_t* text) {
+    if (!m_pCurrent)
+        return 0;
+    COXParserObject* node = NewParserObject(m_pCurrent, type, text);
+    if (!node)
+        return 0;
+    if (!AddObjectToElement(m_pCurrent, node)) {
+        delete node;
+        return 0;
+    }
+    return 1;
+}
+
+int COXParser::AddPlainTextObject(const wchar_t* raw) {
+    if (!m_pCurrent)
+        return 0;
+    raw = raw ? raw : L"";
+    COXParserObject* node = NewParserObject(m_pCurrent, COXParserObject::OX_TEXT, raw);
+    if (!node)
+        return 0;
+    node->SetAttributeStr(raw);
+    if (std::wstring_view(raw).find(m_chEntity) != std::wstring_view::npos)
+        node->SetText(DecodeText(raw));
+    if (!AddObjectToElement(m_pCurrent, node)) {
+        delete node;
+        return 0;
+    }
+    return 1;
+}
+
+CString COXParser::DecodeText(const CString& raw) {
+    const std::wstring_view in = raw.view();
+    std::wstring out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        size_t amp = in.find(L'&', i);
+        out.append(in.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
+        if (amp == std::wstring_view::npos)
+            break;
+        i = amp + 1;
+        // i is just after an "&", or after "&amp;", which leaves an "&" pending: a following
+        // reference replaces it, anything else keeps it.
+        bool pending = false;
+        for (;;) {
+            if (i < in.size() && in[i] == L'&') {
+                out += L'&';
+                pending = false;
+                ++i;
+                continue;
+            }
+            size_t start = i;
+            while (i < in.size() && in[i] != L';' && in[i] != L'&' && !IsWhiteSpace(in[i]))
+                ++i;
+            std::wstring_view name = in.substr(start, i - start);
+            if (i == in.size() || in[i] != L';') {
+                out += L'&';
+                out += name;
+                break;
+            }
+            ++i;
+            const CString* value = glbParserEntity.FindEntity(name);
+            if (!value) {
+                out += L'&';
+                out += name;
+                out += L';';
+                break;
+            }
+            if (value->view() != L"&") {
+                out += value->view();
+                break;
+            }
+            if (pending)
+                out += L'&';
+            pending = true;
+        }
+    }
+    return CString(std::move(out));
+}
+
+// ---- Attaching nodes
+
+int COXParser::AddStartTagObject(COXParserElement* element, int empty) {
+    if (IsCanIgnoreStartTag(element))
+        return 0;
+    if (!AddObjectToElement(element->GetParent(), element))
+        return 0;
+    if (empty)
+        m_pCurrent = element->GetParent();
+    return 1;
+}
+
+int COXParser::AddEndTagObject(const wchar_t* name, const wchar_t* text) {
+    if (IsCanIgnoreEndTag(name) || !m_pCurrent)
+        return 0;
+    if (m_pCurrent->GetName().CompareNoCase(name) != 0 && !IsCanMissingEndTag(m_pCurrent->GetName(), text, 1))
+        return 0;
+    CloseCurrentElement();
+    return 1;
+}
+
+void COXParser::CloseCurrentElement() {
+    if (m_pCurrent && m_pCurrent != &m_root)
+        m_pCurrent = m_pCurrent->GetParent();
+}
+
+int COXParser::AddObjectToElement(COXParserElement* element, COXParserObject* node) {
+    if (!element) {
+        ReportError(103, L"Can not add new object to NULL Element");
+        return 0;
+    }
+    if (!node) {
+        ReportError(103, L"Want to add NULL Object to Element:%s", element->GetName());
+        return 0;
+    }
+    COXParserElement* child =
+        node->GetType() == COXParserObject::OX_ELEMENT ? dynamic_cast<COXParserElement*>(node) : nullptr;
+    if (child && element->GetLevel() >= kMaxElementLevel) {
+        // Beside the ancestor at the deepest level, so that no path grows past it.
+        COXParserElement* at = element;
+        while (at->GetLevel() > kMaxElementLevel && at->GetParent())
+            at = at->GetParent();
+        if (COXParserElement* up = at->GetParent())
+            element = up;
+    }
+    element->AddObject(node);
+    if (child)
+        m_pCurrent = child;
+    return 1;
+}

@@ -1,0 +1,237 @@
+// COXParserElement: an element node with its ordered children and attributes, which it owns.
+// COXParser: reads markup (XML, HTML, RSS) into a tree under one root element and writes such a
+// tree back as indented text. It never refuses a text: what cannot be read as markup becomes
+// text, and each problem goes to an error hook. Every step of tree building is virtual so that
+// derived parsers change the rules without touching the tokenizer. A parser (and its tree) is
+// used by one thread at a time; parsers on different threads share only read-only tables.
+#pragma once
+
+#include <vector>
+
+#include "OrvoCmnDll/markup/OXParserObject.h"
+#include "OrvoCmnDll/markup/OXReader.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/String.h"
+
+class COXParserElement : public COXParserObject {
+public:
+    // No parent, level 0.
+    COXParserElement();
+    // Parent (not told about the element), name and raw start-tag text; level parent's + 1.
+    COXParserElement(COXParserElement* parent, const wchar_t* name, const wchar_t* attributes);
+    // Deletes children and attributes; a deep subtree is freed without recursion.
+    ~COXParserElement() override;
+
+    // Children. Object gives null for an index out of range.
+    int NumObjects() const { return static_cast<int>(m_children.size()); }
+    COXParserObject* Object(int index) const {
+        return index >= 0 && index < NumObjects() ? m_children[index] : nullptr;
+    }
+    // Takes ownership, sets the node's parent and level and appends it; returns it.
+    COXParserObject* AddObject(COXParserObject* node);
+    // The same at index (0..NumObjects()); null and nothing taken for a null node or a bad index.
+    COXParserObject* InsertObject(int index, COXParserObject* node);
+    // Takes the node out of this element's children when it is there, then as InsertObject.
+    // A node held by another element must be removed there first.
+    COXParserObject* MoveObject(int index, COXParserObject* node);
+    // A new child element with that name, appended (or inserted); returns it.
+    COXParserElement* AddElement(const wchar_t* name);
+    COXParserElement* InsertElement(int index, const wchar_t* name);
+    // Takes the child out without deleting it (the caller owns it then); 1 when it was a child.
+    int RemoveObject(COXParserObject* node);
+    // Deletes the child; 0 when the index is out of range or the node is not a child.
+    int DelObject(int index);
+    int DelObject(COXParserObject* node);
+    // 1 and the index of the child, or 0 and -1.
+    int GetObjectIndex(COXParserObject* node, int& index) const;
+    void ClearObjects();
+
+    // Attributes, owned like the children.
+    int NumAttributes() const { return static_cast<int>(m_attributes.size()); }
+    COXAttribute* Attribute(int index) const {
+        return index >= 0 && index < NumAttributes() ? m_attributes[index] : nullptr;
+    }
+    COXAttribute* AddAttribute(COXAttribute* attribute);
+    COXAttribute* AddAttribute(const wchar_t* name, const wchar_t* value);
+    COXAttribute* AddAttribute(const wchar_t* name, int value);
+    // The first attribute of that name (with case when withCase); null for a null name or none.
+    COXAttribute* FindAttribute(const wchar_t* name, bool withCase = false) const;
+    // The first text attribute whose name and value both match.
+    COXAttribute* FindAttribute(const wchar_t* name, const wchar_t* value, bool withCase) const;
+    // The first integer attribute whose name matches and whose value is value.
+    COXAttribute* FindAttribute(const wchar_t* name, int value, bool withCase) const;
+    // The value text of FindAttribute(name, false) (integers in decimal); empty when missing.
+    CString AttributeValue(const wchar_t* name) const;
+    int DelAttribute(int index);
+    int DelAttribute(COXAttribute* attribute);
+    void ClearAttributes();
+
+    // ClearObjects and ClearAttributes.
+    void Clear();
+
+    // The texts of the direct text and CDATA children joined, blanks (U+0020) cut at both ends.
+    CString GetElementValue() const;
+    // The element reached by a path of names split at "\" (with case when withCase is
+    // non-zero). A field that matches nothing leaves the search where it was; null when the
+    // last field (or an empty first field) matches nothing.
+    COXParserElement* FindElement(const wchar_t* path, int withCase) const;
+    // Field n (from 0) of text split at separator; empty when there are fewer fields.
+    static CString GetToken(const CString& text, int n, wchar_t separator);
+
+    const CString& GetName() const { return m_strText; }
+    int SetName(const wchar_t* name) { return SetText(name); }
+    int IsName(const wchar_t* name, int withCase) const { return IsText(name, withCase); }
+
+private:
+    friend class COXParser;
+    // Deletes the nodes and everything below them, without recursion.
+    static void DeleteNodes(std::vector<COXParserObject*>& nodes);
+
+    std::vector<COXParserObject*> m_children;
+    std::vector<COXAttribute*> m_attributes;
+};
+
+class COXParser : public COXReader {
+public:
+    // Called with (error code, message, line, column, data word); its result is ReportError's.
+    using ErrorRptFunction = int (*)(unsigned int, const wchar_t*, int, int, DWORD);
+
+    // Deepest level at which the parser attaches an element (the root is level 0).
+    static constexpr int kMaxElementLevel = 512;
+
+    COXParser();
+    ~COXParser() override;
+    COXParser(const COXParser&) = delete;
+    COXParser& operator=(const COXParser&) = delete;
+
+    // 0 for null text; otherwise builds the tree and returns 1. The text needs to live only
+    // during the call; the tree lives until the next Parse or Clear.
+    int Parse(const wchar_t* text);
+    // LoadFile, Parse, free; 0 when the file cannot be read.
+    int ParseFile(const wchar_t* path);
+    // The file's ANSI bytes as wide text ended by U+0000, or null when it cannot be read.
+    // The caller frees it with delete[].
+    wchar_t* LoadFile(const wchar_t* path);
+    // The tree as indented text (three blanks a level, CR LF after each line); returns 1.
+    int WriteString(CString& out);
+    // The same text in the ANSI code page into the file (created or overwritten); 0 when the
+    // tree is empty or the file cannot be written.
+    int WriteFile(const wchar_t* path);
+
+    COXParserElement* Root() { return &m_root; }
+    // 1 when the root has neither attributes nor children.
+    int IsEmpty() const { return m_root.NumAttributes() == 0 && m_root.NumObjects() == 0 ? 1 : 0; }
+
+    // ---- Virtual operations, in their fixed order.
+    // Deletes the tree (the root keeps its name) and clears the reader.
+    void Clear() override;
+
+protected:
+    virtual int ParseProcessingInstruction();
+    virtual int ParseMarkup();
+    virtual int ParseComment();
+    virtual int ParsePlainText();
+    virtual int ParseStartTag();
+    virtual int ParseEndTag();
+    // Strict form: name="text", name='text' or name=integer. 1 when the tag's end was reached;
+    // 0 on an error (the attributes read before it stay).
+    virtual int ParseAttributes(COXParserElement* element);
+    virtual int IsCanIgnoreStartTag(COXParserElement* element);
+    virtual int IsCanIgnoreEndTag(const wchar_t* name);
+    virtual int IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag);
+    virtual int OnParseCDATAElement();
+    virtual int OnParsedNewStartTag(COXParserElement* element);
+    // Appends the characters of value up to the first blank, ">" or the end; returns 1.
+    virtual int InsertEntityValue(CString& out, const wchar_t* value);
+    // New nodes; the caller owns them until they are attached.
+    virtual COXParserObject* NewParserObject(COXParserElement* parent, int type, const wchar_t* text);
+    virtual COXParserElement* NewParserElement(COXParserElement* parent, const wchar_t* name,
+                                               const wchar_t* attributes);
+    virtual int AddProcInsrObject(const wchar_t* text);
+    virtual int AddMarkupObject(int type, const wchar_t* text);
+    virtual int AddCommentObject(const wchar_t* text);
+    // A text node with entity references replaced; its raw text kept as its attribute text.
+    virtual int AddPlainTextObject(const wchar_t* raw);
+    // 0 when the element stays out (the caller then deletes it), else 1.
+    virtual int AddStartTagObject(COXParserElement* element, int empty);
+    virtual int AddEndTagObject(const wchar_t* name, const wchar_t* text);
+    // Appends node to element (an element that would land below kMaxElementLevel goes beside
+    // its ancestor at that level); an element becomes the current element. 1 when attached,
+    // taking ownership; 0 for a null element or node, the node staying the caller's.
+    virtual int AddObjectToElement(COXParserElement* element, COXParserObject* node);
+    virtual CString TranslateErrorCode(int code);
+    virtual int DefErrorHandler(unsigned int code, const wchar_t* message, int line, int column, DWORD data);
+    // Writers: each appends its node at its level's indent and returns 1, or 0 for a node of
+    // another type.
+    virtual int WriteAttributes(CString& out, COXParserElement* element);
+    virtual int WriteCData(CString& out, COXParserObject* node);
+    virtual int WriteComment(CString& out, COXParserObject* node);
+    virtual int WriteElement(CString& out, COXParserElement* element);
+    virtual int WriteMarkup(CString& out, COXParserObject* node);
+    virtual int WriteProcessingInstruction(CString& out, COXParserObject* node);
+    virtual int WriteText(CString& out, COXParserObject* node);
+    virtual int WriteObject(CString& out, COXParserObject* node);
+
+public:
+    // "#N", "#xH" (a character up to U+10FFFF; 0 gives empty text) or an entity name to its
+    // text; 1 when it could be read.
+    virtual int GetLiteralString(const wchar_t* text, CString& out);
+    // "&name;" when the entity table has the character as a replacement, else the character.
+    virtual CString GetCharEntity(wchar_t c);
+    // Each character through GetCharEntity.
+    virtual CString EncodeText(const wchar_t* text);
+    // Line 1, column 1, the root named "[Root]" and current; returns 1.
+    virtual int Initialize();
+    // Returns 1.
+    virtual int Cleanup();
+
+protected:
+    // Reads one token into token (white space before it skipped); 0 at the end of the text.
+    int GetToken(COXToken& token, int unused = 0);
+    int GetNameToken(CString& name);
+    int GetStringToken(CString& out, wchar_t quote);
+    int GetNumberToken(int& value);
+    // Reads tokens to the end of the text, handing each to its step.
+    int ParseElements();
+    int WriteTabs(CString& out, int count);
+
+    // Formats the message (cut at 511 characters) and hands it to the report function when one
+    // is set, else to DefErrorHandler; returns their result.
+    template <class... Args>
+    int ReportError(unsigned int code, const wchar_t* format, const Args&... args) {
+        return Report(code, CString(FormatText(format, args...)));
+    }
+    void SetErrorRptFunction(ErrorRptFunction function, DWORD data) {
+        m_pfnErrorRpt = function;
+        m_nErrorRptData = data;
+    }
+    void SetCaseSensitive(int caseSensitive) { m_nCaseSensitive = caseSensitive; }
+    int CaseSensitive() const { return m_nCaseSensitive; }
+
+    // Closes the element that is current: its parent becomes current; the root stays open.
+    void CloseCurrentElement();
+
+    const wchar_t m_chTagStart = L'<';
+    const wchar_t m_chTagEnd = L'>';
+    const wchar_t m_chEndTagMark = L'/';
+    const wchar_t m_chDeclMark = L'!';
+    const wchar_t m_chProcInstr1 = L'?';
+    const wchar_t m_chProcInstr2 = L'%';
+    const wchar_t m_chDash = L'-';
+    const wchar_t m_chEntity = L'&';
+    const wchar_t* m_pszIndent = L"   ";
+    int m_nCaseSensitive = 0;
+    COXToken m_token;
+    COXParserElement m_root;
+    COXParserElement* m_pCurrent = nullptr;
+    ErrorRptFunction m_pfnErrorRpt = nullptr;
+    DWORD m_nErrorRptData = 0;
+
+private:
+    int Report(unsigned int code, CString message);
+    // The text of raw with entity references replaced.
+    static CString DecodeText(const CString& raw);
+    // Reads a body up to the closing mark; at the end of the text reports message and cuts
+    // the last cutAtEnd characters read.
+    CString ReadBody(const wchar_t* closing, const wchar_t* message, int cutAtEnd);
+};

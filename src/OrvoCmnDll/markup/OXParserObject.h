@@ -1,0 +1,146 @@
+// Nodes of a parsed markup tree: COXParserObject (text, comment, declaration, CDATA section,
+// processing instruction; the base of elements), COXAttribute (a name with a text or integer
+// value) and COXObjectArray (a list of node pointers that owns nothing). A node belongs to one
+// tree, which one thread uses at a time.
+#pragma once
+
+#include <utility>
+
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+class COXParserElement;
+
+class COXParserObject {
+public:
+    // Node types.
+    enum {
+        OX_NONE = -1,
+        OX_CDATA = 1,
+        OX_COMMENT = 2,
+        OX_ELEMENT = 3,
+        OX_MARKUP = 4,
+        OX_TEXT = 5,
+        OX_PROCINSTR = 6,
+        OX_RAWTEXT = 7,
+    };
+
+    // Type -1, empty texts, no parent; flags, data and level 0.
+    COXParserObject() = default;
+    // Parent (not owned, not told about the node), type and text; level 0 until the node is
+    // added to an element.
+    COXParserObject(COXParserElement* parent, int type, const wchar_t* text)
+        : m_strText(text), m_nType(type), m_pParent(parent) {}
+    COXParserObject(const COXParserObject&) = delete;
+    COXParserObject& operator=(const COXParserObject&) = delete;
+    virtual ~COXParserObject();
+
+    // Tag name, text, body or attribute name.
+    const CString& GetText() const { return m_strText; }
+    int SetText(const wchar_t* text) {
+        m_strText = text;
+        return 1;
+    }
+    int SetText(CString&& text) {
+        m_strText = std::move(text);
+        return 1;
+    }
+    // 1 when the text equals text: with case when withCase is non-zero, else without.
+    int IsText(const wchar_t* text, int withCase) const;
+
+    // An element's raw start-tag text; a text node's raw text before entities were replaced.
+    const CString& GetAttributeStr() const { return m_strAttribute; }
+    void SetAttributeStr(const wchar_t* text) { m_strAttribute = text; }
+    void SetAttributeStr(CString&& text) { m_strAttribute = std::move(text); }
+
+    int GetType() const { return m_nType; }
+    void SetType(int type) { m_nType = type; }
+    unsigned int GetFlags() const { return m_nFlags; }
+    void SetFlags(unsigned int flags) { m_nFlags = flags; }
+    // A word free for callers.
+    DWORD GetData() const { return m_nData; }
+    void SetData(DWORD data) { m_nData = data; }
+    int GetLevel() const { return m_nLevel; }
+    void SetLevel(int level) { m_nLevel = level; }
+
+    // The parent when it is an element (type 3), otherwise null.
+    COXParserElement* GetParent() const;
+    // Sets the parent and the level (the parent's level + 1, or 1 without a parent); does not
+    // add the node to the parent's children.
+    void SetParent(COXParserElement* parent);
+
+protected:
+    CString m_strText;
+    CString m_strAttribute;
+    int m_nType = OX_NONE;
+    COXParserElement* m_pParent = nullptr;
+    unsigned int m_nFlags = 0;
+    DWORD m_nData = 0;
+    int m_nLevel = 0;
+};
+
+// An element attribute. The flags word holds the value kind: -1 none, 0 text, 1 integer.
+class COXAttribute : public COXParserObject {
+public:
+    enum { OX_VALUE_NONE = -1, OX_VALUE_TEXT = 0, OX_VALUE_INT = 1 };
+
+    // Type 0, no value.
+    COXAttribute() {
+        m_nType = 0;
+        m_nFlags = static_cast<unsigned int>(OX_VALUE_NONE);
+    }
+    // Type -1 with a text value.
+    COXAttribute(const wchar_t* name, const wchar_t* value) : COXParserObject(nullptr, OX_NONE, name) {
+        m_strValue = value;
+        m_nFlags = OX_VALUE_TEXT;
+    }
+    // Type -1 with an integer value.
+    COXAttribute(const wchar_t* name, int value) : COXParserObject(nullptr, OX_NONE, name) {
+        m_nValue = value;
+        m_nFlags = OX_VALUE_INT;
+    }
+    ~COXAttribute() override;
+
+    // Takes over type, name, both values and the kind.
+    COXAttribute& operator=(const COXAttribute& other);
+
+    const CString& GetName() const { return m_strText; }
+    int SetName(const wchar_t* name) { return SetText(name); }
+    int IsName(const wchar_t* name, int withCase) const { return IsText(name, withCase); }
+
+    // The integer in decimal for an integer value; otherwise the text value.
+    CString GetStringValue() const;
+    // 0 for a text value; otherwise the integer.
+    int GetIntValue() const { return GetAttributeType() == OX_VALUE_TEXT ? 0 : m_nValue; }
+    // A text value (the integer stays as it was).
+    void SetValue(const wchar_t* value) {
+        m_strValue = value;
+        m_nFlags = OX_VALUE_TEXT;
+    }
+    void SetValue(CString&& value) {
+        m_strValue = std::move(value);
+        m_nFlags = OX_VALUE_TEXT;
+    }
+    // An integer value; the text value is emptied.
+    void SetValue(int value) {
+        m_nValue = value;
+        m_strValue.Empty();
+        m_nFlags = OX_VALUE_INT;
+    }
+    // 1 when the value is text equal to value (with case when withCase is non-zero).
+    int IsValue(const wchar_t* value, int withCase) const;
+
+    int GetAttributeType() const { return static_cast<int>(m_nFlags); }
+    void SetAttributeType(int kind) { m_nFlags = static_cast<unsigned int>(kind); }
+
+private:
+    CString m_strValue;
+    int m_nValue = 0;
+};
+
+// A growable array of node pointers; it owns none of them.
+class COXObjectArray : public CArray<COXParserObject*, COXParserObject*> {
+public:
+    ~COXObjectArray() override;
+};

@@ -1,0 +1,45 @@
+#include "OrvoCmnDll/markup/OXReader.h"
+
+COXReader::~COXReader() = default;
+
+void COXReader::Clear() {
+    m_pBuffer = m_pPos = nullptr;
+    m_nLine = 0;
+    m_nColumn = 0;
+}
+
+void COXReader::UngetChar(int n) {
+    for (int i = 0; i < n; ++i) {
+        if (!m_pPos || m_pPos == m_pBuffer)
+            return;
+        --m_pPos;
+        wchar_t c = *m_pPos;
+        if (c == m_chLF || (c == m_chCR && m_pPos[1] != m_chLF)) {
+            --m_nLine;
+            const wchar_t* lineStart = m_pPos;
+            while (lineStart > m_pBuffer && lineStart[-1] != m_chCR && lineStart[-1] != m_chLF)
+                --lineStart;
+            m_nColumn = static_cast<int>(m_pPos - lineStart);
+        } else {
+            --m_nColumn;
+        }
+    }
+}
+
+void COXReader::AppendFolded(CString& out, const wchar_t* from, const wchar_t* to, bool hasCR) const {
+    if (!hasCR) {
+        out.Append(from, static_cast<int>(to - from));
+        return;
+    }
+    std::wstring& s = out.str();
+    s.reserve(s.size() + (to - from));
+    for (const wchar_t* p = from; p < to; ++p) {
+        if (*p != m_chCR) {
+            s.push_back(*p);
+        } else {
+            s.push_back(m_chLF);
+            if (p + 1 < to && p[1] == m_chLF)
+                ++p;
+        }
+    }
+}

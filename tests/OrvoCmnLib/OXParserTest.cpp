@@ -1,0 +1,381 @@
+// The markup parser: tokens, tags, attributes, text decoding, comments and declarations, paths,
+// writers, files, error reports and deep nesting.
+#include <gtest/gtest.h>
+
+#include "common/ScratchFolder.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OrvoCmnDll/markup/OXParser.h"
+
+namespace {
+
+using Obj = COXParserObject;
+
+// A compact picture of a subtree: element name[attributes]{children}, 'text', !--comment,
+// !declaration, CDATA:body, ?instruction; attribute values "text" or integer.
+std::wstring Dump(const COXParserObject* node) {
+    switch (node->GetType()) {
+        case Obj::OX_ELEMENT: {
+            auto* element = static_cast<const COXParserElement*>(node);
+            std::wstring out = element->GetName().str();
+            if (element->NumAttributes() > 0) {
+                out += L'[';
+                for (int i = 0; i < element->NumAttributes(); ++i) {
+                    COXAttribute* a = element->Attribute(i);
+                    out += (i ? L"," : L"") + a->GetName().str() + L'=';
+                    bool text = a->GetAttributeType() == COXAttribute::OX_VALUE_TEXT;
+                    out += text ? L'"' + a->GetStringValue().str() + L'"' : a->GetStringValue().str();
+                }
+                out += L']';
+            }
+            if (element->NumObjects() > 0) {
+                out += L'{';
+                for (int i = 0; i < element->NumObjects(); ++i)
+                    out += (i ? L"," : L"") + Dump(element->Object(i));
+                out += L'}';
+            }
+            return out;
+        }
+        case Obj::OX_TEXT:
+            return L'\'' + node->GetText().str() + L'\'';
+        case Obj::OX_COMMENT:
+            return L"!--" + node->GetText().str();
+        case Obj::OX_MARKUP:
+            return L'!' + node->GetText().str();
+        case Obj::OX_CDATA:
+            return L"CDATA:" + node->GetText().str();
+        case Obj::OX_PROCINSTR:
+            return L'?' + node->GetText().str();
+        default:
+            return L"?type" + std::to_wstring(node->GetType());
+    }
+}
+
+// The root's children, as Dump writes them, joined by ",".
+std::wstring DumpTree(COXParser& parser) {
+    std::wstring out;
+    COXParserElement* root = parser.Root();
+    for (int i = 0; i < root->NumObjects(); ++i)
+        out += (i ? L"," : L"") + Dump(root->Object(i));
+    return out;
+}
+
+// Exposes the error hook and records every report.
+class RecordingParser : public COXParser {
+public:
+    RecordingParser() { SetErrorRptFunction(&Record, 7); }
+    static int Record(unsigned int code, const wchar_t* message, int line, int column, DWORD data) {
+        s_reports.push_back({code, message, line, column, data});
+        return 0;
+    }
+    struct ErrorReport {
+        unsigned int code;
+        std::wstring message;
+        int line, column;
+        DWORD data;
+    };
+    static inline std::vector<ErrorReport> s_reports;
+};
+
+struct Case {
+    const char* name;
+    const wchar_t* input;
+    const wchar_t* tree;
+};
+
+void ExpectTrees(const std::vector<Case>& cases) {
+    COXParser parser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(parser.Parse(c.input), 1);
+        EXPECT_EQ(DumpTree(parser), c.tree);
+    }
+}
+
+TEST(OXParser, TextDecoding) {
+    ExpectTrees({
+        {"angle brackets", L"&lt;b&gt;", L"'<b>'"},
+        {"doubly escaped", L"&amp;lt;", L"'<'"},
+        {"unknown name kept", L"a &foo; b", L"'a &foo; b'"},
+        {"numeric reference kept", L"it&#39;s", L"'it&#39;s'"},
+        {"numeric name of the table", L"a&#8212;b",
+         L"'a\x2014"
+         L"b'"},
+        {"lone ampersand", L"a & b", L"'a & b'"},
+        {"ampersand at the end", L"a&", L"'a&'"},
+        {"two ampersands", L"&&lt;", L"'&<'"},
+        {"name in upper case", L"&AMP;", L"'&'"},
+        {"amp before a plain word", L"&amp;x", L"'&x'"},
+        {"amp twice", L"&amp;amp;", L"'&&'"},
+        {"name without semicolon", L"&lt b", L"'&lt b'"},
+        {"empty name", L"&;", L"'&;'"},
+        {"nbsp and mended euro", L"5&nbsp;&euro;", L"'5 \x20AC'"},
+        {"trailing blanks stay, leading go", L"  x &gt;  ", L"'x >  '"},
+    });
+    COXParser parser;
+    parser.Parse(L"<p>&amp;lt;x</p>");
+    auto* text = static_cast<COXParserElement*>(parser.Root()->Object(0))->Object(0);
+    EXPECT_EQ(text->GetText().str(), L"<x");
+    EXPECT_EQ(text->GetAttributeStr().str(), L"&amp;lt;x");
+}
+
+TEST(OXParser, Tags) {
+    ExpectTrees({
+        {"nested with text", L"<b> x </b>", L"b{'x '}"},
+        {"empty tags", L"<a/><b />c", L"a,b,'c'"},
+        {"case of names kept", L"<Html><BODY>t</body></html>", L"Html{BODY{'t'}}"},
+        {"empty brackets add nothing", L"a<>b</>c", L"'a','b','c'"},
+        {"mismatched end tag ignored", L"<a><b>x</a>y</b>z", L"a{b{'x','y'},'z'}"},
+        {"end tag with blanks", L"<a>x</a >y", L"a{'x'},'y'"},
+        {"unclosed elements stay open", L"<a><b>x", L"a{b{'x'}}"},
+        {"lone angle bracket", L"a < b", L"'a ','< b'"},
+        {"blank after <", L"< a>x", L"'< a','x'"},
+        {"tag broken by another tag", L"<a <b>x", L"'<a ',b{'x'}"},
+        {"end tag broken by a tag", L"</a <b>", L"'</a ',b"},
+        {"text starting with = or a quote", L"<a>=\"x\"</a>", L"a{'=\"x\"'}"},
+        {"stray closers dropped", L"> x", L"'x'"},
+        {"blanks only", L" \t\r\n\x3000 ", L""},
+    });
+}
+
+TEST(OXParser, StrictAttributes) {
+    ExpectTrees({
+        {"double and single quotes", L"<a x=\"1\" y='two'>", L"a[x=\"1\",y=\"two\"]"},
+        {"quotes of the other kind inside", L"<a s='say \"hi\"' d=\"it's\"/>",
+         L"a[s=\"say \"hi\"\",d=\"it's\"]"},
+        {"inner quotes not of the form name=", L"<a t=\"say \"hi\" now\">", L"a[t=\"say \"hi\" now\"]"},
+        {"next attribute right after the quote", L"<a x=\"1\"y=\"2\">", L"a[x=\"1\",y=\"2\"]"},
+        {"attributes on new lines", L"<a x=\"1\"\r\n   y=\"2\"\tz=\"3\">", L"a[x=\"1\",y=\"2\",z=\"3\"]"},
+        {"blanks around =", L"<a x = 'v' >", L"a[x=\"v\"]"},
+        {"trailing line break cut", L"<a x=\"v\r\n\">", L"a[x=\"v\"]"},
+        {"integers", L"<a n=42 m=-5 p=+7>", L"a[n=42,m=-5,p=7]"},
+        {"integer form without digits", L"<a n=abc>", L"a[n=0]"},
+        {"missing = keeps earlier attributes", L"<a x=\"1\" y z=\"3\">t</a>", L"a[x=\"1\"]{'t'}"},
+        {"quote runs on to the > after it", L"<a x=\"1>t<b y=\">z", L"a[x=\"1>t<b y=\"]{'z'}"},
+        {"unbalanced quote makes text", L"<a x=\"1>t</a>", L"'<a x=\"1>t</a>'"},
+    });
+}
+
+TEST(OXParser, CommentsDeclarationsAndInstructions) {
+    ExpectTrees({
+        {"comment", L"<!-- c -- d -->x", L"!-- c -- d ,'x'"},
+        {"unterminated comment", L"<!--abcd", L"!--ab"},
+        {"declaration", L"<!DOCTYPE html>", L"!DOCTYPE html"},
+        {"internal subset skipped", L"<!DOCTYPE r [<!ENTITY e \"v\">]><r/>", L"!DOCTYPE r ],r"},
+        {"other declaration", L"<!ELEMENT x>", L"!ELEMENT x"},
+        {"CDATA", L"<a><![CDATA[x<y>&amp;]]></a>", L"a{CDATA:x<y>&amp;}"},
+        {"unterminated CDATA", L"<![CDATA[abcd", L"CDATA:ab"},
+        {"processing instruction", L"<?xml version=\"1.0\"?><r/>", L"?xml version=\"1.0\",r"},
+        {"server script", L"<% x = 1 %>", L"? x = 1 "},
+        {"unterminated instruction", L"<?php echo", L"?php echo"},
+    });
+}
+
+TEST(OXParser, ErrorReports) {
+    struct Row {
+        const char* name;
+        const wchar_t* input;
+        unsigned int code;
+        const wchar_t* message;
+    } rows[] = {
+        {"missing =", L"<a x=\"1\" y>", 106,
+         L"Unexpected token while parsing attribute (element a, name y)."},
+        {"value of another kind", L"<a x=>", 106,
+         L"Unexpected token while parsing attribute (element a, name x)."},
+        {"comment", L"<!--x", 102,
+         L"COXParser::ParseComment Unexpected end of buffer while parsing comment."},
+        {"text at the end", L"<a>x", 102, L"Unexpected end of buffer while parsing text."},
+    };
+    RecordingParser parser;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingParser::s_reports.clear();
+        parser.Parse(row.input);
+        ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
+        EXPECT_EQ(RecordingParser::s_reports[0].code, row.code);
+        EXPECT_EQ(RecordingParser::s_reports[0].message, row.message);
+        EXPECT_EQ(RecordingParser::s_reports[0].data, 7u);
+    }
+    RecordingParser::s_reports.clear();
+    parser.Parse(L"\n\n<a x=\"1\" y>");
+    ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
+    EXPECT_EQ(RecordingParser::s_reports[0].line, 3);
+
+    RecordingParser::s_reports.clear();
+    parser.Parse((L"<a " + std::wstring(600, L'n') + L">").c_str());
+    ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
+    EXPECT_EQ(RecordingParser::s_reports[0].message.size(), 511u);
+}
+
+TEST(OXParser, FindElementByPath) {
+    COXParser parser;
+    parser.Parse(L"<html><head/><body><p>1</p></body><body><p>2</p></body></html>");
+    COXParserElement* root = parser.Root();
+    struct Row {
+        const char* name;
+        const wchar_t* path;
+        int withCase;
+        const wchar_t* found;  // the text of the element's first child, or null for no element
+    } rows[] = {
+        {"path", L"html\\body\\p", 0, L"1"},
+        {"middle field matches nothing", L"html\\nothing\\body\\p", 0, L"1"},
+        {"without case", L"HTML\\Body\\P", 0, L"1"},
+        {"with case", L"HTML\\Body\\P", 1, nullptr},
+        {"last field matches nothing", L"html\\body\\table", 0, nullptr},
+        {"empty first field", L"\\html", 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXParserElement* element = root->FindElement(row.path, row.withCase);
+        if (!row.found) {
+            EXPECT_EQ(element, nullptr);
+            continue;
+        }
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->GetElementValue().str(), row.found);
+    }
+}
+
+TEST(OXParser, WritersIndentByLevelAndEscapeQuotesInValues) {
+    COXParser parser;
+    parser.Parse(L"<a x=\"1\"><b/></a>");
+    CString out;
+    EXPECT_EQ(parser.WriteString(out), 1);
+    EXPECT_EQ(out.str(), L"   <a x=\"1\">\r\n      <b/>\r\n   </a>\r\n");
+
+    parser.Parse(L"<a t='say \"hi\" &amp; go' n=3><!--c--><![CDATA[d]]><?pi?><!DOCTYPE e>f</a>");
+    parser.WriteString(out);
+    EXPECT_EQ(out.str(),
+              L"   <a t=\"say &quot;hi&quot; &amp; go\" n=3>\r\n"
+              L"      <!--c-->\r\n      <![CDATA[d]]>\r\n      <?pi?>\r\n      <!DOCTYPE e>\r\n      f\r\n"
+              L"   </a>\r\n");
+
+    COXParser reread;
+    reread.Parse(out);
+    EXPECT_EQ(DumpTree(reread),
+              L"a[t=\"say &quot;hi&quot; &amp; go\",n=3]{!--c,CDATA:d,?pi,!DOCTYPE e,'f\n   '}");
+}
+
+TEST(OXParser, FilesInTheAnsiCodePage) {
+    ScratchFolder folder;
+    CString path = folder / L"page.xml";
+    COXParser parser;
+    EXPECT_EQ(parser.WriteFile(path), 0);  // nothing to write
+    EXPECT_EQ(parser.ParseFile(path), 0);
+    EXPECT_EQ(parser.LoadFile(path), nullptr);
+    EXPECT_EQ(parser.ParseFile(folder.Folder()), 0);
+
+    parser.Parse(L"<r v='\x4E2D'>\x6587</r>");
+    ASSERT_EQ(parser.WriteFile(path), 1);
+    EXPECT_EQ(TakeBytes(path), "   <r v=\"\xD6\xD0\">\r\n      \xCE\xC4\r\n   </r>\r\n");
+    EXPECT_EQ(parser.WriteFile(folder / L"missing/page.xml"), 0);
+
+    COXParser reread;
+    ASSERT_EQ(reread.ParseFile(path), 1);
+    EXPECT_EQ(DumpTree(reread), L"r[v=\"\x4E2D\"]{'\x6587\n   '}");
+}
+
+TEST(OXParser, LiteralsAndCharacterEntities) {
+    COXParser parser;
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        int result;
+        const wchar_t* out;
+    } rows[] = {
+        {"decimal", L"#160", 1, L"\x00A0"},
+        {"hexadecimal", L"#x2014", 1, L"\x2014"},
+        {"upper X", L"#X41", 1, L"A"},
+        {"above U+FFFF", L"#x1F600", 1, L"\x1F600"},
+        {"zero", L"#0", 1, L""},
+        {"bad digit", L"#12a", 0, L"before"},
+        {"entity name", L"Mdash", 1, L"\x2014"},
+        {"unknown name", L"eacute", 0, L""},
+        {"beyond Unicode", L"#x110000", 1, L"\xFFFD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString out = L"before";
+        EXPECT_EQ(parser.GetLiteralString(row.text, out), row.result);
+        EXPECT_EQ(out.str(), row.out);
+    }
+    EXPECT_EQ(parser.EncodeText(L"a<b \x2014").str(), L"a&lt;b&nbsp;&mdash;");
+}
+
+TEST(OXParser, ElementsAndAttributes) {
+    COXParserElement element(nullptr, L"e", L"");
+    COXAttribute* minus = element.AddAttribute(L"n", -5);
+    COXAttribute* seven = element.AddAttribute(L"S", L"7");
+    EXPECT_EQ(minus->GetStringValue().str(), L"-5");
+    EXPECT_EQ(seven->GetIntValue(), 0);
+    EXPECT_EQ(minus->IsValue(L"-5", 1), 0);
+    EXPECT_EQ(element.FindAttribute(L"s", false), seven);
+    EXPECT_EQ(element.FindAttribute(L"s", true), nullptr);
+    EXPECT_EQ(element.FindAttribute(L"N", -5, false), minus);
+    EXPECT_EQ(element.FindAttribute(L"s", L"7", false), seven);
+    EXPECT_EQ(element.AttributeValue(L"n").str(), L"-5");
+    EXPECT_EQ(minus->GetLevel(), 1);
+
+    COXParserElement* child = element.AddElement(L"c");
+    auto* text = new COXParserObject(nullptr, Obj::OX_TEXT, L"t");
+    EXPECT_EQ(element.InsertObject(0, text), text);
+    EXPECT_EQ(element.InsertObject(5, text), nullptr);
+    EXPECT_EQ(text->GetParent(), &element);
+    EXPECT_EQ(child->GetLevel(), 1);
+    int index = -2;
+    EXPECT_EQ(element.GetObjectIndex(child, index), 1);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(element.MoveObject(0, child), child);
+    EXPECT_EQ(element.Object(0), child);
+    EXPECT_EQ(element.DelObject(text), 1);
+    EXPECT_EQ(element.DelObject(5), 0);
+    EXPECT_EQ(element.NumObjects(), 1);
+    EXPECT_EQ(COXParserElement::GetToken(L"a\\\\c", 2, L'\\').str(), L"c");
+    EXPECT_EQ(COXParserElement::GetToken(L"a\\b", 2, L'\\').str(), L"");
+}
+
+// A page of unclosed nested elements used to build a tree as deep as the page: deleting,
+// writing and walking it recursed until the stack overflowed.
+TEST(OXParser, DeepNestingIsCappedWithoutLosingNodes) {
+    constexpr int kElements = 100000;
+    std::wstring page;
+    for (int i = 0; i < kElements; ++i)
+        page += L"<a>" + std::to_wstring(i);
+    {
+        COXParser parser;
+        ASSERT_EQ(parser.Parse(page.c_str()), 1);
+
+        int elements = 0, maxLevel = 0, nextText = 0;
+        std::vector<COXParserObject*> stack{parser.Root()};
+        while (!stack.empty()) {
+            COXParserObject* node = stack.back();
+            stack.pop_back();
+            if (node->GetType() == Obj::OX_TEXT) {
+                ASSERT_EQ(node->GetText().str(), std::to_wstring(nextText++));
+                continue;
+            }
+            auto* element = static_cast<COXParserElement*>(node);
+            if (element != parser.Root()) {
+                ++elements;
+                maxLevel = std::max(maxLevel, element->GetLevel());
+                ASSERT_EQ(element->GetParent()->GetLevel(), element->GetLevel() - 1);
+            }
+            for (int i = element->NumObjects() - 1; i >= 0; --i)
+                stack.push_back(element->Object(i));
+        }
+        EXPECT_EQ(elements, kElements);
+        EXPECT_EQ(nextText, kElements);
+        EXPECT_EQ(maxLevel, COXParser::kMaxElementLevel);
+    }
+    // A chain built by hand past the cap is still freed without recursion.
+    auto* top = new COXParserElement();
+    COXParserElement* at = top;
+    for (int i = 0; i < 300000; ++i)
+        at = at->AddElement(L"d");
+    delete top;
+}
+
+}  // namespace

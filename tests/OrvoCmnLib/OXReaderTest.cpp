@@ -1,0 +1,111 @@
+// The character reader (line breaks, peeking, stepping back, white space) and the entity table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OrvoCmnDll/markup/OXParserEntity.h"
+#include "OrvoCmnDll/markup/OXReader.h"
+
+namespace {
+
+TEST(OXReader, CRLFAndLoneCRAreReadAsOneLineFeed) {
+    const wchar_t text[] = L"a\r\nb\rc";
+    COXReader reader;
+    reader.SetReaderBuf(text);
+    EXPECT_EQ(reader.GetNextChar(1), L'a');
+    EXPECT_EQ(reader.GetNextChar(1), L'\n');
+    EXPECT_EQ(reader.GetLine(), 1);
+    EXPECT_EQ(reader.GetColumn(), 0);
+    EXPECT_EQ(reader.GetNextChar(1), L'b');
+    EXPECT_EQ(reader.GetNextChar(1), L'\n');
+    EXPECT_EQ(reader.GetLine(), 2);
+    EXPECT_EQ(reader.GetNextChar(1), L'c');
+    EXPECT_EQ(reader.GetColumn(), 1);
+}
+
+TEST(OXReader, PeekEndAndStepBack) {
+    const wchar_t text[] = L"xy";
+    COXReader reader;
+    EXPECT_EQ(reader.GetNextChar(1), L'\0');  // no buffer
+    reader.SetReaderBuf(text);
+
+    reader.UngetChar(3);  // at the start: nothing happens
+    EXPECT_EQ(reader.GetNextChar(0), L'x');
+    EXPECT_EQ(reader.GetNextChar(0), L'x');   // a peek does not move
+    EXPECT_EQ(reader.GetNextChar(5), L'\0');  // runs into the end and stops there
+    EXPECT_EQ(reader.GetNextChar(0), L'\0');
+    reader.UngetChar(1);
+    EXPECT_EQ(reader.GetNextChar(1), L'y');  // the position stayed at the end
+
+    COXReader::_tagSavePos saved;
+    reader.SaveBufferPos(saved);
+    reader.UngetChar(2);
+    EXPECT_EQ(reader.GetColumn(), 0);
+    reader.RestoreBufferPos(saved);
+    EXPECT_EQ(reader.GetColumn(), 2);
+    EXPECT_EQ(reader.GetNextChar(0), L'\0');
+}
+
+TEST(OXReader, SteppingBackOverALineBreakRestoresTheColumn) {
+    const wchar_t text[] = L"abc\nd";
+    COXReader reader;
+    reader.SetReaderBuf(text);
+    EXPECT_EQ(reader.GetNextChar(5), L'd');
+    reader.UngetChar(2);  // over d and the line feed
+    EXPECT_EQ(reader.GetLine(), 0);
+    EXPECT_EQ(reader.GetColumn(), 3);
+    EXPECT_EQ(reader.GetNextChar(1), L'\n');
+}
+
+TEST(OXReader, RemoveWhiteSpaceUsesUnicodeWhiteSpace) {
+    COXReader reader;
+    const wchar_t blanks[] = L" \t\r\n\x3000\x00A0";
+    reader.SetReaderBuf(blanks);
+    EXPECT_EQ(reader.RemoveWhiteSpace(), 0);
+
+    const wchar_t text[] = L"\x3000 \x4E2D";
+    reader.SetReaderBuf(text);
+    EXPECT_EQ(reader.RemoveWhiteSpace(), 1);
+    EXPECT_EQ(reader.GetNextChar(1), L'\x4E2D');  // not consumed by RemoveWhiteSpace
+    EXPECT_EQ(reader.RemoveWhiteSpace(), 0);
+}
+
+TEST(OXParserEntity, TableLookups) {
+    struct Row {
+        const char* name;
+        const wchar_t* entity;
+        int found;
+        const wchar_t* value;
+    } rows[] = {
+        {"lower case", L"nbsp", 1, L" "},
+        {"upper case", L"NBSP", 1, L" "},
+        {"mixed case", L"AmP", 1, L"&"},
+        {"iexcl is a blank", L"iexcl", 1, L" "},
+        {"ordf is a blank", L"ordf", 1, L" "},
+        {"full-width cent", L"cent", 1, L"\xFFE0"},
+        {"CJK angle quote", L"laquo", 1, L"\x300A"},
+        {"sbquo is an ideographic comma", L"sbquo", 1, L"\x3001"},
+        {"bullet", L"bull", 1, L"\x2022"},
+        {"euro sign", L"EURO", 1, L"\x20AC"},
+        {"trade mark", L"trade", 1, L"\x2122"},
+        {"numeric em dash", L"#8212", 1, L"\x2014"},
+        {"numeric middle dot", L"#183", 1, L"\x00B7"},
+        {"eacute absent", L"eacute", 0, L""},
+        {"alpha absent", L"alpha", 0, L""},
+        {"#160 absent", L"#160", 0, L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString value = L"unchanged";
+        EXPECT_EQ(glbParserEntity.GetEntity(row.entity, value), row.found);
+        if (row.found)
+            EXPECT_EQ(value.str(), row.value);
+        else
+            EXPECT_TRUE(value.IsEmpty());
+    }
+    CString value = L"kept";
+    EXPECT_EQ(glbParserEntity.GetEntity(L"", value), 0);
+    EXPECT_EQ(value.str(), L"kept");
+}
+
+}  // namespace
