@@ -7,10 +7,10 @@
 #include <string>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
-#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -211,12 +211,11 @@ int COXParser::WriteFile(const wchar_t* path) {
         return 0;
     CString text;
     WriteString(text);
-    // The ANSI code page, as an empty character-set name means.
-    std::string bytes = WideToAnsi(text.view());
+    CStringA bytes = COXStringEncoder::CStringToMbcs(text, CString());
     std::ofstream file(ToFsPath(path), std::ios::binary | std::ios::trunc);
     if (!file)
         return 0;
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.write(bytes.GetString(), bytes.GetLength());
     file.close();
     return file ? 1 : 0;
 }

@@ -5,11 +5,11 @@
 // U+AC00-U+D7AF. One thread at a time.
 #pragma once
 
-#include "OrvoCmnDll/markup/OXSegmentReader.h"
+#include "OrvoCmnDll/markup/OXReader.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 
-class COXStringSegment : public CStringArray, public COXSegmentReader {
+class COXStringSegment : public CStringArray, public COXReader {
 public:
     COXStringSegment();
     ~COXStringSegment() override;
