@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
