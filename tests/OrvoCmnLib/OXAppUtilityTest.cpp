@@ -257,8 +257,8 @@ TEST(OXAppUtility, DeleteDirectoryRefusesRootsAndRelativePaths) {
     const wchar_t* refused[] = {
         L"",
         L"relative/folder",
-        L"/",
-        L"//",
+        L"/orvo-no-such-folder-7f3a/..",
+        L"/orvo-no-such-folder-7f3a/./../",
         L"/orvo-no-such-folder-7f3a",
         L"/orvo-no-such-folder-7f3a/",
         L"/orvo-no-such-folder-7f3a/sub/..",
@@ -271,6 +271,21 @@ TEST(OXAppUtility, DeleteDirectoryRefusesRootsAndRelativePaths) {
     }
     EXPECT_EQ(COXAppUtility::DeleteDirectory(L"/orvo-no-such-folder-7f3a/sub", 0), 1);
     EXPECT_EQ(COXAppUtility::DeleteDirectory(L"/orvo-no-such-folder-7f3a/sub", 1), 0);
+}
+
+// A zero character cut the path short at the file system while the guard judged the whole text:
+// the walk then reopened the shortened folder below itself without end.
+TEST(OXAppUtility, FolderOperationsRefuseAZeroCharacterInThePath) {
+    ScratchFolder scratch;
+    MakeTree(scratch, "kept");
+    CString cut = scratch / L"src";
+    cut += L'\0';
+    cut += L"/a/b";
+    EXPECT_EQ(COXAppUtility::DeleteDirectory(cut, 0), 0);
+    EXPECT_EQ(COXAppUtility::CopyDerectory(cut, scratch / L"copy"), 0);
+    EXPECT_EQ(COXAppUtility::CreateDerectory(cut), 0);
+    EXPECT_EQ(TakeBytes(scratch / L"src/a.txt"), "kept");
+    EXPECT_FALSE(fs::exists(scratch.path() / "copy"));
 }
 
 TEST(OXAppUtility, CopyDerectoryCopiesTheTree) {

@@ -134,8 +134,12 @@ TEST(OXDataEncrypt, DesBytesEdgeLengths) {
     unsigned char* out = untouched;
     EXPECT_EQ(COXDataEncrypt::EncryptDataByDes(Bytes("abc"), 0, Bytes("12345678"), 8, &out), 0);
     EXPECT_EQ(COXDataEncrypt::EncryptDataByDes(Bytes("abc"), -1, Bytes("12345678"), 8, &out), 0);
-    EXPECT_EQ(COXDataEncrypt::DecryptDataByDes(Bytes("abc"), 0, Bytes("12345678"), 8, &out), 0);
     EXPECT_EQ(out, untouched);
+    // Decrypting nothing hands out one zero byte, for callers that always release the result.
+    EXPECT_EQ(COXDataEncrypt::DecryptDataByDes(Bytes("abc"), 0, Bytes("12345678"), 8, &out), 0);
+    ASSERT_NE(out, untouched);
+    EXPECT_EQ(out[0], 0);
+    delete[] out;
 
     // A length that is no multiple of 8 decrypts nothing: the output stays zeros.
     ASSERT_EQ(COXDataEncrypt::DecryptDataByDes(Bytes("abcdefghij"), 10, Bytes("12345678"), 8, &out), 10);

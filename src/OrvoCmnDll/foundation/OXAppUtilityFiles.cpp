@@ -26,6 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file system ends a name at a zero character, so a path holding one names another path.
+bool HasZero(const CString& path) {
+    return path.Find(L'\0') >= 0;
+}
+
 enum class ReadResult { Ok, OpenFailed, ReadFailed };
 
 // The whole file into bytes; error gets errno on failure. Only regular files are read, so a
@@ -257,7 +262,7 @@ int COXAppUtility::WriteLineToFile(const CString& path, const CStringArray& line
 }
 
 int COXAppUtility::CreateDerectory(const CString& path) {
-    if (path.IsEmpty())
+    if (path.IsEmpty() || HasZero(path))
         return 0;
     if (PathExists(path))
         return 1;
@@ -276,7 +281,7 @@ int COXAppUtility::CreateDerectory(const CString& path) {
 }
 
 int COXAppUtility::DeleteDirectory(const CString& path, int removeSelf) {
-    if (!PathIsAbsolute(path) || PathIsRootLike(path))
+    if (!PathIsAbsolute(path) || HasZero(path) || PathIsRootLike(path))
         return 0;
     std::error_code ec;
     fs::path resolved = fs::weakly_canonical(ToFsPath(path), ec);
@@ -293,7 +298,7 @@ int COXAppUtility::DeleteDirectory(const CString& path, int removeSelf) {
 }
 
 int COXAppUtility::CopyDerectory(const CString& source, const CString& target) {
-    if (!PathExists(source))
+    if (HasZero(source) || HasZero(target) || !PathExists(source))
         return 0;
     std::error_code ec;
     fs::path from = fs::weakly_canonical(ToFsPath(source), ec);

@@ -156,6 +156,10 @@ int COXDataEncrypt::EncryptDataByDes(const unsigned char* data, int length, cons
 
 int COXDataEncrypt::DecryptDataByDes(const unsigned char* data, int length, const unsigned char* key,
                                      int keyLength, unsigned char** out) {
+    if (out && length == 0) {
+        *out = new unsigned char[1]();  // the length given, with its terminating zero byte
+        return 0;
+    }
     if (length <= 0 || !data || !out)
         return 0;
     size_t size = static_cast<size_t>(length);
