@@ -42,7 +42,8 @@ TEST(COXMarkupEdit, NewDocumentLinesAndSplitRoot) {
     ASSERT_TRUE(doc.AddChildElem(L"E", L"x"));
     ASSERT_TRUE(doc.InsertChildElem(L"F"));
     EXPECT_EQ(doc.GetChildTagName(), L"F");
-    EXPECT_EQ(doc.GetDoc(), L"<ROOT>\r\n<D/>\r\n<A>1</A>\r\n<C>\r\n<F/>\r\n<E>x</E>\r\n</C>\r\n<B>2</B>\r\n</ROOT>\r\n");
+    EXPECT_EQ(doc.GetDoc(),
+              L"<ROOT>\r\n<D/>\r\n<A>1</A>\r\n<C>\r\n<F/>\r\n<E>x</E>\r\n</C>\r\n<B>2</B>\r\n</ROOT>\r\n");
     EXPECT_EQ(Tree(doc), L"ROOT(D A C(F E) B)");
     ExpectSameAsFreshParse(doc);
 }
@@ -84,7 +85,8 @@ TEST(COXMarkupEdit, ElementFlags) {
         {"quotes escaped", L"'\"", COXMarkup::AF_ESCAPE_QUOTES, true, L"<r>\r\n<X>&apos;&quot;</X>\r\n</r>"},
         {"references kept", L"&amp;&#65;&x &y;", COXMarkup::AF_KEEP_REFS, true,
          L"<r>\r\n<X>&amp;&#65;&amp;x &y;</X>\r\n</r>"},
-        {"CDATA", L"a]]>b", COXMarkup::AF_CDATA, true, L"<r>\r\n<X><![CDATA[a]]]]><![CDATA[>b]]></X>\r\n</r>"},
+        {"CDATA", L"a]]>b", COXMarkup::AF_CDATA, true,
+         L"<r>\r\n<X><![CDATA[a]]]]><![CDATA[>b]]></X>\r\n</r>"},
         {"no line breaks", L"1", COXMarkup::AF_NO_BREAKS, true, L"<r><X>1</X></r>"},
     };
     for (const Row& row : rows) {
@@ -150,14 +152,16 @@ TEST(COXMarkupEdit, SetAttrib) {
     ASSERT_TRUE(doc.SetChildAttrib(L"y", 3));
     ASSERT_TRUE(doc.SetChildAttrib(L"bare", L"v"));
     ASSERT_TRUE(doc.AddChildAttrib(L"z", L"new"));
-    EXPECT_EQ(doc.GetDoc(), L"<r><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" /><b /></r>");
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" /><b /></r>");
     EXPECT_EQ(doc.GetChildAttrib(L"x"), L"say \"hi\" & <go>");
     ExpectSameAsFreshParse(doc);
 
     doc.FindChildElem(L"b");
     ASSERT_TRUE(doc.SetChildAttrib(L"k", L"'"));
     EXPECT_EQ(doc.GetDoc(),
-              L"<r><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" /><b k=\"&apos;\" /></r>");
+              L"<r><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" /><b "
+              L"k=\"&apos;\" /></r>");
     ASSERT_TRUE(doc.SetAttrib(L"id", 5));
     EXPECT_EQ(doc.GetDoc().Left(13), L"<r id=\"5\"><a ");
     ExpectSameAsFreshParse(doc);
@@ -165,8 +169,9 @@ TEST(COXMarkupEdit, SetAttrib) {
     ASSERT_TRUE(doc.IntoElem());
     ASSERT_TRUE(doc.SetAttrib(L"in", L"1"));
     doc.SetData(L"t");
-    EXPECT_EQ(doc.GetDoc(), L"<r id=\"5\"><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" />"
-                            L"<b k=\"&apos;\" in=\"1\" >t</b></r>");
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r id=\"5\"><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" />"
+              L"<b k=\"&apos;\" in=\"1\" >t</b></r>");
     ExpectSameAsFreshParse(doc);
 }
 
@@ -181,7 +186,8 @@ TEST(COXMarkupEdit, SetAttribBeforeASlashThatClosesNothing) {
     };
     const Row rows[] = {
         {"lone start tag", L"<r><a b/></r>", L"<r><a b=\"v\"/></r>", L"<r><a b=\"v\">\r\n<c/>\r\n</a></r>"},
-        {"with an end tag", L"<r><a b/>x</a></r>", L"<r><a b=\"v\">x</a></r>", L"<r><a b=\"v\">x<c/>\r\n</a></r>"},
+        {"with an end tag", L"<r><a b/>x</a></r>", L"<r><a b=\"v\">x</a></r>",
+         L"<r><a b=\"v\">x<c/>\r\n</a></r>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -257,7 +263,8 @@ TEST(COXMarkupEdit, SubDocuments) {
     // A piece without an element is inserted as text; the offsets after it still hold.
     EXPECT_FALSE(doc.AddSubDoc(L"plain & text"));
     EXPECT_EQ(doc.GetNodeType(), 0);
-    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<e/><f><g></f>plain & text\r\n<a>1</a><d x='1'/>\r\n<b><c/></b>\r\n</r>");
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r>\r\n<e/><f><g></f>plain & text\r\n<a>1</a><d x='1'/>\r\n<b><c/></b>\r\n</r>");
     EXPECT_EQ(Tree(doc), L"r(e f(g) a d b(c))");
     ExpectSameAsFreshParse(doc);
 }
@@ -301,9 +308,12 @@ TEST(COXMarkupEdit, NodesAddedFoundAndRemoved) {
     EXPECT_EQ(Tree(doc), L"r(a e)");
     ExpectSameAsFreshParse(doc);
 
-    for (auto [type, text] : {std::pair{COXMarkup::XNT_CDATA, L"]]>"}, {COXMarkup::XNT_COMMENT, L"a-->b"},
-                              {COXMarkup::XNT_PI, L"a?>b"}, {COXMarkup::XNT_ELEMENT, L"a><b"},
-                              {COXMarkup::XNT_DOCTYPE, L"<r/>"}, {COXMarkup::XNT_LONE_END_TAG, L"r"},
+    for (auto [type, text] : {std::pair{COXMarkup::XNT_CDATA, L"]]>"},
+                              {COXMarkup::XNT_COMMENT, L"a-->b"},
+                              {COXMarkup::XNT_PI, L"a?>b"},
+                              {COXMarkup::XNT_ELEMENT, L"a><b"},
+                              {COXMarkup::XNT_DOCTYPE, L"<r/>"},
+                              {COXMarkup::XNT_LONE_END_TAG, L"r"},
                               {COXMarkup::XNT_TEXT, L""}}) {
         SCOPED_TRACE(type);
         EXPECT_FALSE(doc.AddNode(type, text));
@@ -315,7 +325,8 @@ TEST(COXMarkupEdit, NodesAddedFoundAndRemoved) {
     ASSERT_EQ(doc.FindNode(COXMarkup::XNT_TEXT), COXMarkup::XNT_TEXT);
     ASSERT_TRUE(doc.SetData(L"t&t"));
     EXPECT_EQ(doc.GetData(), L"t&t");
-    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a/>\r\n<!-- note -->t&amp;t<?pi d?><e k='v'/>\r\n<![CDATA[c]]>\r\n</r>");
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r>\r\n<a/>\r\n<!-- note -->t&amp;t<?pi d?><e k='v'/>\r\n<![CDATA[c]]>\r\n</r>");
     ExpectSameAsFreshParse(doc);
     ASSERT_TRUE(doc.RemoveNode());
     EXPECT_EQ(doc.GetNodeType(), COXMarkup::XNT_COMMENT);
@@ -356,6 +367,66 @@ TEST(COXMarkupEdit, EditsAroundCurrentNodes) {
     EXPECT_EQ(doc.GetDoc(), L"<r><before/>\r\n<!--c--><after/>\r\n</r>");
     EXPECT_EQ(Tree(doc), L"r(before after)");
     ExpectSameAsFreshParse(doc);
+}
+
+}  // namespace
+
+namespace {
+
+// Removing the element after a "<" that stood alone glued that "<" to the text behind the
+// element and made a tag the index did not know.
+TEST(COXMarkupEditRegression, LoneLessThanBeforeARemovedElementBecomesText) {
+    COXMarkup doc(L"<a><<g>A</a>");
+    ASSERT_TRUE(doc.FindChildElem(L"g"));
+    ASSERT_TRUE(doc.RemoveChildElem());
+    EXPECT_EQ(doc.GetDoc(), L"<a>&lt;A</a>");
+    EXPECT_EQ(doc.GetData(), L"<A");
+    ExpectSameAsFreshParse(doc);
+
+    COXMarkup node(L"<a><<!--c-->/a></a>");
+    node.FindElem();
+    node.IntoElem();
+    ASSERT_EQ(node.FindNode(COXMarkup::XNT_COMMENT), COXMarkup::XNT_COMMENT);
+    ASSERT_TRUE(node.RemoveNode());
+    EXPECT_EQ(node.GetDoc(), L"<a>&lt;/a></a>");
+    ExpectSameAsFreshParse(node);
+}
+
+// The end tag written when a lone start tag is split took the name only up to a "<", and so
+// did not close a start tag whose name goes on with "<".
+TEST(COXMarkupEditRegression, SplitEndTagClosesAnOddStartTagName) {
+    COXMarkup doc(L"<A<a>");
+    ASSERT_TRUE(doc.FindElem());
+    ASSERT_TRUE(doc.AddChildElem(L"c"));
+    EXPECT_EQ(doc.GetDoc(), L"<A<a>\r\n<c/>\r\n</A<a>");
+    ExpectSameAsFreshParse(doc);
+}
+
+// An element appended to a text that ends inside a comment went into the comment.
+TEST(COXMarkupEditRegression, AppendGoesBeforeAnUnterminatedTail) {
+    COXMarkup doc(L"<r/><!-- open");
+    ASSERT_TRUE(doc.AddElem(L"n"));
+    EXPECT_EQ(doc.GetDoc(), L"<r/><n/>\r\n<!-- open");
+    EXPECT_EQ(Tree(doc), L"r n");
+    ExpectSameAsFreshParse(doc);
+}
+
+// A piece that ends inside a node would swallow the markup after it: it is refused and
+// the document stays as it was.
+TEST(COXMarkupEditRegression, CutOffPiecesAreRefused) {
+    COXMarkup doc(L"<r><a/></r>");
+    doc.FindElem();
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<b"));
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<b/><!-- x"));
+    EXPECT_EQ(doc.GetError(), L"Comment at offset 4 unterminated");
+    doc.IntoElem();
+    doc.FindElem(L"a");
+    EXPECT_FALSE(doc.SetElemContent(L"x<y"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><a/></r>");
+    EXPECT_EQ(Tree(doc), L"r(a)");
+    ExpectSameAsFreshParse(doc);
+    EXPECT_TRUE(doc.AddChildSubDoc(L"<b/>"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><a>\r\n<b/>\r\n</a></r>");
 }
 
 }  // namespace

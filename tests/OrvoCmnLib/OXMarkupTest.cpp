@@ -29,15 +29,16 @@ TEST(COXMarkupParse, MessagesOffsetsAndWhatStaysNavigable) {
         {"comment tag", L"<r><!-x></r>", 0, false, L"Incorrect comment tag at offset 3", L"r"},
         {"CDATA tag", L"<r><![x]></r>", 0, false, L"Incorrect tag at offset 3", L"r"},
         {"! tag", L"<r><!x></r>", 0, false, L"Incorrect ! tag at offset 3", L"r"},
-        {"element tag unterminated", L"<r><b x='></r>", 0, false, L"Element tag at offset 3 unterminated", L"r"},
+        {"element tag unterminated", L"<r><b x='></r>", 0, false, L"Element tag at offset 3 unterminated",
+         L"r"},
         {"end tag unterminated", L"<r></r", 0, false, L"Element end tag at offset 3 unterminated", L"r"},
         {"not-ended root: its children become siblings", L"<r><b/></r", 0, false, L"Root element has sibling",
          L"r b"},
         {"CDATA unterminated", L"<r><![CDATA[x", 0, false, L"CDATA Section at offset 3 unterminated", L"r"},
         {"PI unterminated", L"<r><?pi x", 0, false, L"Processing instruction at offset 3 unterminated", L"r"},
         {"comment met before not-ended", L"<a><!-- x", 0, false, L"Comment at offset 3 unterminated", L"a"},
-        {"doctype unterminated", L"<r><!DOCTYPE r [<!ENTITY e 'x'>", 0, false, L"Doctype at offset 3 unterminated",
-         L"r"},
+        {"doctype unterminated", L"<r><!DOCTYPE r [<!ENTITY e 'x'>", 0, false,
+         L"Doctype at offset 3 unterminated", L"r"},
         {"declaration unterminated", L"<r><!ELEMENT x", 0, false, L"Doctype at offset 3 unterminated", L"r"},
         {"bad tag unterminated", L"<r>< x", 0, false, L"tag at offset 3 unterminated", L"r"},
         {"end tag mismatch", L"<a><b></a>", 0, false,
@@ -49,9 +50,10 @@ TEST(COXMarkupParse, MessagesOffsetsAndWhatStaysNavigable) {
         {"case differs", L"<A></a>", 0, false, L"No start tag for end tag 'a' at offset 3", L"A"},
         {"case ignored", L"<A></a>", COXMarkup::DF_IGNORE_CASE, true, L"", L"A"},
         {"tag name starting with a digit", L"<1a><_b/></1a>", 0, true, L"", L"1a(_b)"},
-        {"doctype with nested declarations", L"<!DOCTYPE r [<!ENTITY e '>'><!-- > -->]><r/>", 0, true, L"", L"r"},
-        {"slash after unquoted value is no empty tag", L"<a x=1/>", 0, false, L"Element 'a' at offset 0 not ended",
-         L"a"},
+        {"doctype with nested declarations", L"<!DOCTYPE r [<!ENTITY e '>'><!-- > -->]><r/>", 0, true, L"",
+         L"r"},
+        {"slash after unquoted value is no empty tag", L"<a x=1/>", 0, false,
+         L"Element 'a' at offset 0 not ended", L"a"},
         {"end tag names the start tag's prefix before '='", L"<a=b></a>", 0, true, L"", L"a"},
     };
     for (const Row& row : rows) {
@@ -257,7 +259,8 @@ TEST(COXMarkupNavigate, FindNodeVisitsEveryKindOfNode) {
         }
     }
     EXPECT_EQ(seen,
-              L"16:xml=xml version=\"1.0\" encoding=\"UTF-8\";4:#text=\r\n;64:r=<!DOCTYPE r SYSTEM \"r.dtd\">;1:r=;");
+              L"16:xml=xml version=\"1.0\" encoding=\"UTF-8\";4:#text=\r\n;64:r=<!DOCTYPE r SYSTEM "
+              L"\"r.dtd\">;1:r=;");
     ASSERT_TRUE(doc.IntoElem());
     seen.clear();
     while ((type = doc.FindNode()) != 0)

@@ -8,7 +8,9 @@
 #include "OrvoCmnDll/markup/OXMarkup.h"
 
 // Failures print the text, not the bytes of the object.
-inline void PrintTo(const CString& text, std::ostream* out) { *out << testing::PrintToString(text.str()); }
+inline void PrintTo(const CString& text, std::ostream* out) {
+    *out << testing::PrintToString(text.str());
+}
 
 namespace oxmarkup_test {
 
@@ -74,7 +76,8 @@ inline std::wstring Nodes(COXMarkup doc) {
 
 // The edited document navigates exactly as a fresh parse of its text: no offset went stale.
 inline void ExpectSameAsFreshParse(const COXMarkup& doc) {
-    COXMarkup fresh(doc.GetDoc());
+    COXMarkup fresh;
+    fresh.SetDoc(doc.GetDoc());
     EXPECT_EQ(Nodes(doc), Nodes(fresh)) << "document: " << testing::PrintToString(doc.GetDoc().str());
     EXPECT_EQ(Tree(doc), Tree(fresh));
 }

@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 class COXMarkupFile : public testing::Test {
 protected:
     void SetUp() override {
-        m_folder = fs::temp_directory_path() /
-                   ("oxmarkup-" + std::to_string(::getpid()) + "-" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder =
+            fs::temp_directory_path() / ("oxmarkup-" + std::to_string(::getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }
@@ -37,7 +37,9 @@ protected:
     void Write(const char* name, const std::string& bytes) const {
         std::ofstream(m_folder / name, std::ios::binary) << bytes;
     }
-    size_t FileCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(m_folder), {})); }
+    size_t FileCount() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(m_folder), {}));
+    }
 
     fs::path m_folder;
 };
@@ -64,7 +66,8 @@ TEST(COXMarkupText, EscapeAndUnescape) {
     }
     EXPECT_EQ(COXMarkup::UnescapeText(L"a&lt;b&gt;&amp;c&apos;&quot;"), L"a<b>&c'\"");
     EXPECT_EQ(COXMarkup::UnescapeText(L"&lt;&lt;", 3), L"&lt") << "a reference must lie inside the length";
-    EXPECT_EQ(COXMarkup::UnescapeText(L"&#65;&#x42;&#x0x43;&# 68;", -1), L"ABCD") << "numbers read as wcstol reads them";
+    EXPECT_EQ(COXMarkup::UnescapeText(L"&#65;&#x42;&#x0x43;&# 68;", -1), L"ABCD")
+        << "numbers read as wcstol reads them";
     EXPECT_EQ(COXMarkup::UnescapeText(L"&#-65;&#x;&#A;"), L"&#-65;&#x;&#A;");
     EXPECT_EQ(COXMarkup::EscapeText(nullptr), L"");
     EXPECT_EQ(COXMarkup::UnescapeText(nullptr), L"");
@@ -75,9 +78,15 @@ TEST(COXMarkupText, Utf8CharacterForms) {
         int code;
         std::string bytes;
     };
-    const Row rows[] = {{0x41, "A"}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {0x7FF, "\xDF\xBF"},
-                        {0x800, "\xE0\xA0\x80"}, {0x4E2D, "\xE4\xB8\xAD"}, {0xFFFF, "\xEF\xBF\xBF"},
-                        {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+    const Row rows[] = {{0x41, "A"},
+                        {0x7F, "\x7F"},
+                        {0x80, "\xC2\x80"},
+                        {0x7FF, "\xDF\xBF"},
+                        {0x800, "\xE0\xA0\x80"},
+                        {0x4E2D, "\xE4\xB8\xAD"},
+                        {0xFFFF, "\xEF\xBF\xBF"},
+                        {0x10000, "\xF0\x90\x80\x80"},
+                        {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         int count = 0;
@@ -93,7 +102,9 @@ TEST(COXMarkupText, Utf8CharacterForms) {
     }
     const char* bad = "\xF8\x80";
     EXPECT_EQ(COXMarkup::DecodeCharUTF8(bad), -1);
-    const char* cut = "\xE4\xB8" "A";
+    const char* cut =
+        "\xE4\xB8"
+        "A";
     EXPECT_EQ(COXMarkup::DecodeCharUTF8(cut), -1);
     EXPECT_EQ(*cut, 'A') << "the cursor stands on the byte that broke the sequence";
 }
@@ -116,7 +127,9 @@ TEST(COXMarkupText, Utf16CharacterForms) {
 
 TEST(COXMarkupText, Utf8TextConversions) {
     // "a", U+4E2D, U+1F600 (one wide character), then bad bytes, a cut sequence at the end.
-    const std::string bytes = "a\xE4\xB8\xAD\xF0\x9F\x98\x80\xFF\xC0\x80\xED\xA0\x80" "b\xE4\xB8";
+    const std::string bytes =
+        "a\xE4\xB8\xAD\xF0\x9F\x98\x80\xFF\xC0\x80\xED\xA0\x80"
+        "b\xE4\xB8";
     const int length = static_cast<int>(bytes.size());
     ASSERT_EQ(COXMarkup::UTF8To16(nullptr, bytes.data(), length), 7);
     wchar_t wide[8] = {};
@@ -147,14 +160,14 @@ TEST_F(COXMarkupFile, ChineseTextRoundTripsAsUtf8WithoutMark) {
         "<\xE6\xA0\xB9 \xE5\x90\x8D=\"\xE5\x80\xBC\">\r\n<\xE9\xA1\xB9>\xE4\xB8\xAD\xE6\x96\x87 &amp; "
         "\xF0\x9F\x98\x80</\xE9\xA1\xB9>\r\n</\xE6\xA0\xB9>\r\n";
     EXPECT_EQ(Bytes("doc.xml"), expected);
-    EXPECT_EQ(doc.GetError(),
-              FormatText(L"%d wide chars to %d bytes", doc.GetDoc().GetLength(), static_cast<int>(expected.size())));
+    EXPECT_EQ(doc.GetError(), FormatText(L"%d wide chars to %d bytes", doc.GetDoc().GetLength(),
+                                         static_cast<int>(expected.size())));
 
     COXMarkup loaded;
     ASSERT_TRUE(loaded.Load(PathOf("doc.xml")));
     EXPECT_EQ(loaded.GetDoc(), doc.GetDoc());
-    EXPECT_EQ(loaded.GetError(),
-              FormatText(L"%d bytes to %d wide chars", static_cast<int>(expected.size()), doc.GetDoc().GetLength()));
+    EXPECT_EQ(loaded.GetError(), FormatText(L"%d bytes to %d wide chars", static_cast<int>(expected.size()),
+                                            doc.GetDoc().GetLength()));
     ASSERT_TRUE(loaded.FindChildElem(L"\u9879"));
     EXPECT_EQ(loaded.GetChildData(), L"\u4E2D\u6587 & \U0001F600");
     EXPECT_EQ(FileCount(), 1u) << "no temporary file stays behind";

@@ -60,8 +60,9 @@ void COXMarkup::ElementArray::Grow(int size) {
     if (m_segments.capacity() < segmentsNeeded)
         m_segments.reserve(2 * segmentsNeeded + 4);
     while (m_nSize < size) {
-        int lastCapacity =
-            m_segments.empty() ? kSegmentSize : m_nSize - static_cast<int>(m_segments.size() - 1) * kSegmentSize;
+        int lastCapacity = m_segments.empty()
+                               ? kSegmentSize
+                               : m_nSize - static_cast<int>(m_segments.size() - 1) * kSegmentSize;
         if (lastCapacity < kSegmentSize) {
             // Enlarge the partial last segment, up to its end at most.
             int capacity = std::min(kSegmentSize, lastCapacity + (size - m_nSize));
@@ -118,16 +119,22 @@ void COXMarkup::x_ReleaseSubtree(int iPos) {
 // ---------------------------------------------------------------------------------------------
 // Construction.
 
-COXMarkup::COXMarkup() { SetDoc(nullptr); }
+COXMarkup::COXMarkup() {
+    SetDoc(nullptr);
+}
 
-COXMarkup::COXMarkup(MCD_CSTR text) { SetDoc(text.pcsz); }
+COXMarkup::COXMarkup(MCD_CSTR text) {
+    SetDoc(text.pcsz);
+}
 
 COXMarkup::COXMarkup(int flags) {
     SetDoc(nullptr);
     m_nDocFlags = flags;
 }
 
-COXMarkup::COXMarkup(const COXMarkup& other) { *this = other; }
+COXMarkup::COXMarkup(const COXMarkup& other) {
+    *this = other;
+}
 
 COXMarkup& COXMarkup::operator=(const COXMarkup& other) {
     if (this == &other)
@@ -196,6 +203,7 @@ int COXMarkup::x_ParseNode(TokenPos& token, NodePos& node) {
     };
     auto unterminated = [&](const wchar_t* kind) {
         node.strMeta = FormatText(L"%s at offset %d unterminated", kind, start);
+        node.nNodeFlags |= NF_UNTERMINATED;
         return finish(length, -1);
     };
 
@@ -274,78 +282,78 @@ int COXMarkup::x_ParseNode(TokenPos& token, NodePos& node) {
     }
 
     switch (c1) {
-    case '/': {
-        // End tag: its name goes to the token.
-        int i = start + 2;
-        while (i < length && !IsSpace(p[i]) && p[i] != '/' && p[i] != '>')
-            ++i;
-        token.nL = start + 2;
-        token.nR = i - 1;
-        const wchar_t* gt = i < length ? std::wmemchr(p + i, L'>', length - i) : nullptr;
-        if (!gt)
-            return unterminated(L"Element end tag");
-        return finish(static_cast<int>(gt - p) + 1, 0);
-    }
-    case '?': {
-        int i = start + 2;
-        while (i < length && !IsNameDelimiter(p[i]))
-            ++i;
-        node.nNameStart = start + 2;
-        node.nNameLength = i - (start + 2);
-        int gt = FindTerminator(p, start + 2, length, L"?>", 2);
-        if (gt < 0)
-            return unterminated(L"Processing instruction");
-        return finish(gt + 1, XNT_PI);
-    }
-    case '!':
-        if (c2 == '-') {
-            if (start + 3 < length && p[start + 3] == '-') {
-                int gt = FindTerminator(p, start + 4, length, L"-->", 3);
-                if (gt < 0)
-                    return unterminated(L"Comment");
-                return finish(gt + 1, XNT_COMMENT);
-            }
-            error = L"comment tag";
-        } else if (c2 == '[') {
-            if (start + 3 < length && p[start + 3] == 'C') {
-                int gt = FindTerminator(p, start + 4, length, L"]]>", 3);
-                if (gt < 0)
-                    return unterminated(L"CDATA Section");
-                return finish(gt + 1, XNT_CDATA);
-            }
-            error = L"tag";
-        } else if (c2 == 'D' && start + 2 < length) {
-            // Document type: nested declarations and comments are passed over.
-            for (int i = start + 3; i < length; ++i) {
-                if (p[i] == '>')
-                    return finish(i + 1, XNT_DOCTYPE);
-                if (p[i] == '<' && i + 2 < length && p[i + 1] == '!') {
-                    wchar_t c = p[i + 2];
-                    int gt = -1;
-                    if (c == '-' && i + 3 < length && p[i + 3] == '-')
-                        gt = FindTerminator(p, i + 4, length, L"-->", 3);
-                    else if (c == 'E' || c == 'A' || c == 'N')
-                        gt = FindCloseOutsideQuotes(p, i + 3, length);
-                    else
-                        continue;
-                    if (gt < 0)
-                        break;
-                    i = gt;
-                }
-            }
-            return unterminated(L"Doctype");
-        } else if ((c2 == 'E' || c2 == 'A' || c2 == 'N') && start + 2 < length) {
-            int gt = FindCloseOutsideQuotes(p, start + 3, length);
-            if (gt < 0)
-                return unterminated(L"Doctype");
-            return finish(gt + 1, XNT_DOCTYPE);
-        } else {
-            error = L"! tag";
+        case '/': {
+            // End tag: its name goes to the token.
+            int i = start + 2;
+            while (i < length && !IsSpace(p[i]) && p[i] != '/' && p[i] != '>')
+                ++i;
+            token.nL = start + 2;
+            token.nR = i - 1;
+            const wchar_t* gt = i < length ? std::wmemchr(p + i, L'>', length - i) : nullptr;
+            if (!gt)
+                return unterminated(L"Element end tag");
+            return finish(static_cast<int>(gt - p) + 1, 0);
         }
-        break;
-    default:
-        error = L"tag name character";
-        break;
+        case '?': {
+            int i = start + 2;
+            while (i < length && !IsNameDelimiter(p[i]))
+                ++i;
+            node.nNameStart = start + 2;
+            node.nNameLength = i - (start + 2);
+            int gt = FindTerminator(p, start + 2, length, L"?>", 2);
+            if (gt < 0)
+                return unterminated(L"Processing instruction");
+            return finish(gt + 1, XNT_PI);
+        }
+        case '!':
+            if (c2 == '-') {
+                if (start + 3 < length && p[start + 3] == '-') {
+                    int gt = FindTerminator(p, start + 4, length, L"-->", 3);
+                    if (gt < 0)
+                        return unterminated(L"Comment");
+                    return finish(gt + 1, XNT_COMMENT);
+                }
+                error = L"comment tag";
+            } else if (c2 == '[') {
+                if (start + 3 < length && p[start + 3] == 'C') {
+                    int gt = FindTerminator(p, start + 4, length, L"]]>", 3);
+                    if (gt < 0)
+                        return unterminated(L"CDATA Section");
+                    return finish(gt + 1, XNT_CDATA);
+                }
+                error = L"tag";
+            } else if (c2 == 'D' && start + 2 < length) {
+                // Document type: nested declarations and comments are passed over.
+                for (int i = start + 3; i < length; ++i) {
+                    if (p[i] == '>')
+                        return finish(i + 1, XNT_DOCTYPE);
+                    if (p[i] == '<' && i + 2 < length && p[i + 1] == '!') {
+                        wchar_t c = p[i + 2];
+                        int gt = -1;
+                        if (c == '-' && i + 3 < length && p[i + 3] == '-')
+                            gt = FindTerminator(p, i + 4, length, L"-->", 3);
+                        else if (c == 'E' || c == 'A' || c == 'N')
+                            gt = FindCloseOutsideQuotes(p, i + 3, length);
+                        else
+                            continue;
+                        if (gt < 0)
+                            break;
+                        i = gt;
+                    }
+                }
+                return unterminated(L"Doctype");
+            } else if ((c2 == 'E' || c2 == 'A' || c2 == 'N') && start + 2 < length) {
+                int gt = FindCloseOutsideQuotes(p, start + 3, length);
+                if (gt < 0)
+                    return unterminated(L"Doctype");
+                return finish(gt + 1, XNT_DOCTYPE);
+            } else {
+                error = L"! tag";
+            }
+            break;
+        default:
+            error = L"tag name character";
+            break;
     }
 
     // Error node: runs to the next ">", or ends before a "<" met first.
@@ -474,10 +482,11 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token) {
                 const OpenTag& innermost = open.back();
                 m_aPos[iPosParent].nFlags |= EF_ILL_FORMED;
                 if (m_strError.IsEmpty())
-                    m_strError = FormatText(L"End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                            CString(p + endName, endLength), endName - 1,
-                                            CString(p + innermost.nNameStart, innermost.nNameLength),
-                                            m_aPos[innermost.iPos].nStart);
+                    m_strError =
+                        FormatText(L"End tag '%s' at offset %d does not match start tag '%s' at offset %d",
+                                   CString(p + endName, endLength), endName - 1,
+                                   CString(p + innermost.nNameStart, innermost.nNameLength),
+                                   m_aPos[innermost.iPos].nStart);
                 closeOpen(matched + 1, open[matched].iPos);
             }
             ElementSlot& e = m_aPos[open[matched].iPos];
@@ -486,6 +495,8 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token) {
             iPosCurrent = e.iElemParent;
             open.pop_back();
         } else if (type == -1) {
+            if (node.nNodeFlags & NF_UNTERMINATED)
+                token.nTokenFlags |= TF_UNTERMINATED;
             m_aPos[iPosParent].nFlags |= EF_ILL_FORMED;
             m_aPos[iPosCurrent].nFlags |= EF_BAD_CONTENT;
             if (m_strError.IsEmpty())

@@ -230,7 +230,8 @@ protected:
     };
 
     struct TokenPos {
-        TokenPos(const wchar_t* text, int length, int flags) : pText(text), nTextLength(length), nTokenFlags(flags) {}
+        TokenPos(const wchar_t* text, int length, int flags)
+            : pText(text), nTextLength(length), nTokenFlags(flags) {}
         int nL = 0;
         int nR = -1;  // inclusive; nR < nL means empty
         int nNext = 0;
@@ -253,13 +254,16 @@ protected:
         int nStart = 0;
         int nLength = 0;
         int nNodeFlags = 0;
-        CString strMeta;       // error message of an error node; new markup for an insert
-        int nNameStart = 0;    // tag name of a start tag (offset and length in the text)
+        CString strMeta;     // error message of an error node; new markup for an insert
+        int nNameStart = 0;  // tag name of a start tag (offset and length in the text)
         int nNameLength = 0;
-        int nWritten = 0;      // insert: characters written
+        int nWritten = 0;   // insert: characters written
+        int iPosLimit = 0;  // insert: records from here on belong to the piece (0: none)
     };
 
     enum SavedPosKind { SPK_CHILD = 1, SPK_MAIN = 2, SPK_PARENT = 3 };
+    // Internal: a node that the end of the text cut off; a text that ended in one.
+    enum { NF_UNTERMINATED = 0x20000, TF_UNTERMINATED = 0x10000 };
     struct SavedPosMap;
 
     void InitDocFlags() { m_nDocFlags = 0; }
@@ -301,7 +305,11 @@ protected:
     bool x_SetElemContent(const wchar_t* markup);
     int x_RemoveElem(int iPos);
     void x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset, int& nodeLength);
-    int x_ParsePiece(const CString& piece, int iPosFutureParent);
+    int x_ParsePiece(const CString& piece, int iPosFutureParent, bool& cutOff);
+    void x_ReleasePiece(int iPosTemp);
+    void x_ShiftFrom(int offset, int shift, int iPosLimit = 0);
+    int x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit = 0);
+    int x_TailStart(int offset);
 
     CString m_strDoc;
     CString m_strError;

@@ -131,6 +131,54 @@ void COXMarkup::x_AdjustForNode(int iPosParent, int iPos, int shift) {
     }
 }
 
+// Moves everything after offset by shift: the starts of later records, the lengths of the
+// records around it and the current node. Walks all records; only rare repairs use it.
+void COXMarkup::x_ShiftFrom(int offset, int shift, int iPosLimit) {
+    const int end = iPosLimit ? iPosLimit : m_iPosFree;
+    for (int i = 1; i < end; ++i) {
+        ElementSlot& e = m_aPos[i];
+        if (e.nFlags == EF_RELEASED)
+            continue;
+        if (e.nStart > offset)
+            e.nStart += shift;
+        else if (offset < e.End())
+            e.nLength += shift;
+    }
+    m_aPos[0].nLength += shift;
+    if (m_nNodeLength && m_nNodeOffset > offset)
+        m_nNodeOffset += shift;
+}
+
+// A "<" that is a node of its own (an error node, followed by another "<") would start a tag
+// with whatever an edit puts right after it. When that is about to happen, the "<" becomes
+// "&lt;", text that reads as it did. Returns how far the offset moved (0 or 3).
+int COXMarkup::x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit) {
+    if (offset <= 0 || m_strDoc[offset - 1] != '<' || next == '<')
+        return 0;
+    const int at = offset - 1;
+    const bool wasCurrent = m_nNodeLength && m_nNodeOffset == at;
+    x_DocChange(at, 1, L"&lt;");
+    x_ShiftFrom(at, 3, iPosLimit);
+    if (wasCurrent) {
+        m_nNodeLength = 4;
+        m_nNodeType = XNT_TEXT;
+    }
+    return 3;
+}
+
+// For an insert at the very end: the start of a node there that the end of the text cut off
+// (it would swallow anything written after it), else offset itself.
+int COXMarkup::x_TailStart(int offset) {
+    const int iPosLast = m_aPos[0].iElemChild ? m_aPos[m_aPos[0].iElemChild].iElemPrev : 0;
+    TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
+    token.nNext = iPosLast ? m_aPos[iPosLast].End() : 0;
+    NodePos node;
+    int tail = offset;
+    while (x_ParseNode(token, node) != -2)
+        tail = (node.nNodeFlags & NF_UNTERMINATED) ? node.nStart : offset;
+    return tail;
+}
+
 // Writes node.strMeta where a new element or node goes under iPosParent: one item per line,
 // CR LF after it, an empty parent split into start and end tags. iPosRel becomes the element
 // to link after. Sets node.nStart to where the markup landed and node.nWritten; returns the
@@ -163,6 +211,9 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
             offset = n;
     }
 
+    if (offset == docLength && docLength)
+        offset = x_TailStart(offset);
+
     if (!node.nLength) {
         if (iPosRel) {
             if (flags & AF_INSERT)
@@ -173,12 +224,25 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
     }
 
     const CString& markup = node.strMeta;
+    if (!emptyParent && !(flags & AF_REPLACE)) {
+        const bool lineFirst = noContent && breaks;
+        offset += x_GuardLoneLessThan(offset,
+                                      lineFirst          ? L'\r'
+                                      : markup.IsEmpty() ? 0
+                                                         : markup[0],
+                                      node.iPosLimit);
+        doc = m_strDoc.GetString();
+    }
     CString insert;
     int replace = 0;
     int markupAt = 0;
     if (emptyParent) {
-        // Split the empty element: ">" + markup + "</name" before its closing ">".
-        CString name = x_GetTagName(iPosParent);
+        // Split the empty element: ">" + markup + "</name" before its closing ">". The name
+        // is the start tag's as the scanner reads it, so the new end tag matches it.
+        int nameEnd = parent.nStart + 1;
+        while (nameEnd < docLength && !IsSpace(doc[nameEnd]) && doc[nameEnd] != '/' && doc[nameEnd] != '>')
+            ++nameEnd;
+        CString name(doc + parent.nStart + 1, nameEnd - parent.nStart - 1);
         insert = breaks ? L">\r\n" : L">";
         markupAt = insert.GetLength();
         insert += markup;
@@ -271,7 +335,9 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     return true;
 }
 
-bool COXMarkup::AddElem(MCD_CSTR name, MCD_CSTR data, int flags) { return x_AddElem(name, data, flags); }
+bool COXMarkup::AddElem(MCD_CSTR name, MCD_CSTR data, int flags) {
+    return x_AddElem(name, data, flags);
+}
 bool COXMarkup::AddElem(MCD_CSTR name, int value, int flags) {
     return x_AddElem(name, std::to_wstring(value).c_str(), flags);
 }
@@ -297,12 +363,21 @@ bool COXMarkup::InsertChildElem(MCD_CSTR name, int value, int flags) {
 // ---------------------------------------------------------------------------------------------
 // Sub-documents and content.
 
-int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent) {
+// Indexes a piece under a temporary record taken at the next free index. cutOff tells that
+// the piece ends inside a node, which would swallow the text after it once inserted.
+int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, bool& cutOff) {
     int iPosTemp = x_GetFreePos();
     m_aPos[iPosTemp].nLevel = iPosFutureParent ? m_aPos[iPosFutureParent].nLevel + 1 : 0;
     TokenPos token(piece.GetString(), piece.GetLength(), m_nDocFlags);
     x_ParseElem(iPosTemp, token);
+    cutOff = (token.nTokenFlags & TF_UNTERMINATED) != 0;
     return iPosTemp;
+}
+
+void COXMarkup::x_ReleasePiece(int iPosTemp) {
+    for (int i = iPosTemp; i < m_iPosFree; ++i)
+        if (m_aPos[i].nFlags != EF_RELEASED)
+            x_ReleasePos(i);
 }
 
 bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
@@ -321,7 +396,12 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
         node.nLength = m_nNodeLength;
     }
 
-    const int iPosTemp = x_ParsePiece(piece, iPosParent);
+    bool cutOff = false;
+    const int iPosTemp = x_ParsePiece(piece, iPosParent, cutOff);
+    if (cutOff) {
+        x_ReleasePiece(iPosTemp);
+        return false;
+    }
     const int firstRecord = iPosTemp + 1, endRecord = m_iPosFree;
     const ElementSlot temp = m_aPos[iPosTemp];
     if (temp.nFlags & EF_BAD_CONTENT)
@@ -341,6 +421,7 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
     }
     node.strMeta = piece.Mid(extractStart, extractLength);
     node.nNodeFlags = flags;
+    node.iPosLimit = iPosTemp;
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
     int shift = node.nWritten - replaced;
 
@@ -367,15 +448,31 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
     return result;
 }
 
-bool COXMarkup::AddSubDoc(MCD_CSTR text) { return x_AddSubDoc(text, 0); }
-bool COXMarkup::InsertSubDoc(MCD_CSTR text) { return x_AddSubDoc(text, AF_INSERT); }
-bool COXMarkup::AddChildSubDoc(MCD_CSTR text) { return x_AddSubDoc(text, AF_CHILD); }
-bool COXMarkup::InsertChildSubDoc(MCD_CSTR text) { return x_AddSubDoc(text, AF_CHILD | AF_INSERT); }
+bool COXMarkup::AddSubDoc(MCD_CSTR text) {
+    return x_AddSubDoc(text, 0);
+}
+bool COXMarkup::InsertSubDoc(MCD_CSTR text) {
+    return x_AddSubDoc(text, AF_INSERT);
+}
+bool COXMarkup::AddChildSubDoc(MCD_CSTR text) {
+    return x_AddSubDoc(text, AF_CHILD);
+}
+bool COXMarkup::InsertChildSubDoc(MCD_CSTR text) {
+    return x_AddSubDoc(text, AF_CHILD | AF_INSERT);
+}
 
 bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
     if (!m_iPos || m_nNodeLength)
         return false;
     const int iPos = m_iPos;
+    CString piece(markup ? markup : L"");
+    bool cutOff = false;
+    const int iPosTemp = x_ParsePiece(piece, iPos, cutOff);
+    if (cutOff) {
+        x_ReleasePiece(iPosTemp);
+        return false;
+    }
+    const int firstRecord = iPosTemp + 1, endRecord = m_iPosFree;
     for (int c = m_aPos[iPos].iElemChild; c;) {
         int next = m_aPos[c].iElemNext;
         x_ReleaseSubtree(c);
@@ -384,9 +481,6 @@ bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
     m_aPos[iPos].iElemChild = 0;
     x_CheckSavedPos();
 
-    CString piece(markup ? markup : L"");
-    const int iPosTemp = x_ParsePiece(piece, iPos);
-    const int firstRecord = iPosTemp + 1, endRecord = m_iPosFree;
     const ElementSlot temp = m_aPos[iPosTemp];
     NodePos node;
     node.strMeta = piece;
@@ -409,7 +503,9 @@ bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
     return !(temp.nFlags & EF_ILL_FORMED);
 }
 
-bool COXMarkup::SetElemContent(MCD_CSTR markup) { return x_SetElemContent(markup); }
+bool COXMarkup::SetElemContent(MCD_CSTR markup) {
+    return x_SetElemContent(markup);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Nodes.
@@ -453,8 +549,12 @@ bool COXMarkup::x_AddNode(int type, const wchar_t* text, int flags) {
     return true;
 }
 
-bool COXMarkup::AddNode(int type, MCD_CSTR text) { return x_AddNode(type, text, 0); }
-bool COXMarkup::InsertNode(int type, MCD_CSTR text) { return x_AddNode(type, text, AF_INSERT); }
+bool COXMarkup::AddNode(int type, MCD_CSTR text) {
+    return x_AddNode(type, text, 0);
+}
+bool COXMarkup::InsertNode(int type, MCD_CSTR text) {
+    return x_AddNode(type, text, AF_INSERT);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Attributes and data.
@@ -512,11 +612,15 @@ bool COXMarkup::x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value)
     return true;
 }
 
-bool COXMarkup::SetAttrib(MCD_CSTR name, MCD_CSTR value) { return x_SetAttrib(m_iPos, name, value); }
+bool COXMarkup::SetAttrib(MCD_CSTR name, MCD_CSTR value) {
+    return x_SetAttrib(m_iPos, name, value);
+}
 bool COXMarkup::SetAttrib(MCD_CSTR name, int value) {
     return x_SetAttrib(m_iPos, name, std::to_wstring(value).c_str());
 }
-bool COXMarkup::SetChildAttrib(MCD_CSTR name, MCD_CSTR value) { return x_SetAttrib(m_iPosChild, name, value); }
+bool COXMarkup::SetChildAttrib(MCD_CSTR name, MCD_CSTR value) {
+    return x_SetAttrib(m_iPosChild, name, value);
+}
 bool COXMarkup::SetChildAttrib(MCD_CSTR name, int value) {
     return x_SetAttrib(m_iPosChild, name, std::to_wstring(value).c_str());
 }
@@ -526,6 +630,7 @@ bool COXMarkup::x_SetData(int iPos, const wchar_t* text, int flags) {
         CString markup;
         if (!x_CreateNode(markup, m_nNodeType, text) || markup.IsEmpty())
             return false;
+        x_GuardLoneLessThan(m_nNodeOffset, markup[0]);
         int shift = markup.GetLength() - m_nNodeLength;
         x_DocChange(m_nNodeOffset, m_nNodeLength, markup);
         x_AdjustForNode(m_iPosParent, m_iPos, shift);
@@ -553,8 +658,12 @@ bool COXMarkup::x_SetData(int iPos, const wchar_t* text, int flags) {
     return true;
 }
 
-bool COXMarkup::SetData(MCD_CSTR text, int flags) { return x_SetData(m_iPos, text, flags); }
-bool COXMarkup::SetData(int value) { return x_SetData(m_iPos, std::to_wstring(value).c_str(), 0); }
+bool COXMarkup::SetData(MCD_CSTR text, int flags) {
+    return x_SetData(m_iPos, text, flags);
+}
+bool COXMarkup::SetData(int value) {
+    return x_SetData(m_iPos, std::to_wstring(value).c_str(), 0);
+}
 bool COXMarkup::SetChildData(MCD_CSTR text, int flags) {
     return m_iPosChild && x_SetData(m_iPosChild, text, flags);
 }
@@ -567,14 +676,18 @@ bool COXMarkup::SetChildData(int value) {
 
 int COXMarkup::x_RemoveElem(int iPos) {
     const ElementSlot& e = m_aPos[iPos];
-    const int start = e.nStart;
+    int start = e.nStart;
     int end = e.End();
     int n = end;
-    const int docLength = m_strDoc.GetLength();
-    while (n < docLength && IsSpace(m_strDoc[n]))
+    while (n < m_strDoc.GetLength() && IsSpace(m_strDoc[n]))
         ++n;
-    if (n == docLength || m_strDoc[n] == '<')
+    if (n == m_strDoc.GetLength() || m_strDoc[n] == '<')
         end = n;
+    if (end < m_strDoc.GetLength()) {
+        int moved = x_GuardLoneLessThan(start, m_strDoc[end]);
+        start += moved;
+        end += moved;
+    }
     const int iPosPrev = (e.nFlags & EF_FIRST_CHILD) ? 0 : e.iElemPrev;
     x_DocChange(start, end - start, CString());
     x_Adjust(iPos, start - end, true);
@@ -603,6 +716,12 @@ bool COXMarkup::RemoveChildElem() {
 void COXMarkup::x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset, int& nodeLength) {
     const bool loneEndTag = nodeLength && nodeType == XNT_LONE_END_TAG;
     int iPosPrev = iPos;
+    {
+        const int start = nodeLength ? nodeOffset : m_aPos[iPos].nStart;
+        const int end = nodeLength ? nodeOffset + nodeLength : m_aPos[iPos].End();
+        if (end < m_strDoc.GetLength() && x_GuardLoneLessThan(start, m_strDoc[end]) && nodeLength)
+            nodeOffset = m_nNodeOffset;
+    }
     if (!nodeLength) {
         const ElementSlot& e = m_aPos[iPos];
         nodeOffset = e.nStart;

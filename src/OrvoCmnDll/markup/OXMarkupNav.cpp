@@ -90,7 +90,8 @@ bool COXMarkup::x_FindAttrib(TokenPos& token, const wchar_t* name, int n, bool* 
                 while (j < length && !IsSpace(p[j]) && p[j] != '>')
                     ++j;
             } else {
-                while (j < length && !IsSpace(p[j]) && p[j] != '=' && p[j] != '>' && p[j] != '/' && p[j] != '?')
+                while (j < length && !IsSpace(p[j]) && p[j] != '=' && p[j] != '>' && p[j] != '/' &&
+                       p[j] != '?')
                     ++j;
             }
             token.nL = i;
@@ -231,11 +232,17 @@ bool COXMarkup::OutOfElem() {
     return true;
 }
 
-void COXMarkup::ResetChildPos() { x_SetPos(m_iPosParent, m_iPos, 0); }
+void COXMarkup::ResetChildPos() {
+    x_SetPos(m_iPosParent, m_iPos, 0);
+}
 
-void COXMarkup::ResetMainPos() { x_SetPos(m_iPosParent, 0, 0); }
+void COXMarkup::ResetMainPos() {
+    x_SetPos(m_iPosParent, 0, 0);
+}
 
-void COXMarkup::ResetPos() { x_SetPos(0, 0, 0); }
+void COXMarkup::ResetPos() {
+    x_SetPos(0, 0, 0);
+}
 
 bool COXMarkup::SavePos(MCD_CSTR name) {
     if (!name.pcsz)
@@ -261,17 +268,17 @@ bool COXMarkup::RestorePos(MCD_CSTR name) {
         return false;
     int iPos = found->second.iPos;
     switch (found->second.nKind) {
-    case SPK_CHILD: {
-        int iPosMain = m_aPos[iPos].iElemParent;
-        x_SetPos(m_aPos[iPosMain].iElemParent, iPosMain, iPos);
-        break;
-    }
-    case SPK_MAIN:
-        x_SetPos(m_aPos[iPos].iElemParent, iPos, 0);
-        break;
-    default:
-        x_SetPos(iPos, 0, 0);
-        break;
+        case SPK_CHILD: {
+            int iPosMain = m_aPos[iPos].iElemParent;
+            x_SetPos(m_aPos[iPosMain].iElemParent, iPosMain, iPos);
+            break;
+        }
+        case SPK_MAIN:
+            x_SetPos(m_aPos[iPos].iElemParent, iPos, 0);
+            break;
+        default:
+            x_SetPos(iPos, 0, 0);
+            break;
     }
     return true;
 }
@@ -279,8 +286,9 @@ bool COXMarkup::RestorePos(MCD_CSTR name) {
 void COXMarkup::x_CheckSavedPos() {
     if (!m_pSavedPosMap)
         return;
-    std::erase_if(m_pSavedPosMap->entries,
-                  [this](const auto& entry) { return (m_aPos[entry.second.iPos].nFlags & EF_RELEASED) != 0; });
+    std::erase_if(m_pSavedPosMap->entries, [this](const auto& entry) {
+        return (m_aPos[entry.second.iPos].nFlags & EF_RELEASED) != 0;
+    });
 }
 
 int COXMarkup::FindNode(int types) {
@@ -353,44 +361,46 @@ CString COXMarkup::GetTagName() const {
         TokenPos token(m_strDoc.GetString(), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
         token.nNext = m_nNodeOffset + 2;
         switch (m_nNodeType) {
-        case XNT_TEXT:
-        case XNT_WHITESPACE:
-            return L"#text";
-        case XNT_CDATA:
-            return L"#cdata-section";
-        case XNT_COMMENT:
-            return L"#comment";
-        case XNT_PI:
-        case XNT_LONE_END_TAG:
-            return token.FindName() ? token.Text() : CString();
-        case XNT_DOCTYPE:
-            token.FindName();
-            return token.FindName() ? token.Text() : CString();
-        default:
-            return CString();
+            case XNT_TEXT:
+            case XNT_WHITESPACE:
+                return L"#text";
+            case XNT_CDATA:
+                return L"#cdata-section";
+            case XNT_COMMENT:
+                return L"#comment";
+            case XNT_PI:
+            case XNT_LONE_END_TAG:
+                return token.FindName() ? token.Text() : CString();
+            case XNT_DOCTYPE:
+                token.FindName();
+                return token.FindName() ? token.Text() : CString();
+            default:
+                return CString();
         }
     }
     return x_GetTagName(m_iPos);
 }
 
-CString COXMarkup::GetChildTagName() const { return x_GetTagName(m_iPosChild); }
+CString COXMarkup::GetChildTagName() const {
+    return x_GetTagName(m_iPosChild);
+}
 
 CString COXMarkup::x_GetData(int iPos) const {
     const wchar_t* p = m_strDoc.GetString();
     if (iPos == m_iPos && m_nNodeLength) {
         switch (m_nNodeType) {
-        case XNT_TEXT:
-            return UnescapeText(p + m_nNodeOffset, m_nNodeLength);
-        case XNT_CDATA:
-            return m_strDoc.Mid(m_nNodeOffset + 9, m_nNodeLength - 12);
-        case XNT_PI:
-            return m_strDoc.Mid(m_nNodeOffset + 2, m_nNodeLength - 4);
-        case XNT_COMMENT:
-            return m_strDoc.Mid(m_nNodeOffset + 4, m_nNodeLength - 7);
-        case XNT_LONE_END_TAG:
-            return m_strDoc.Mid(m_nNodeOffset + 2, m_nNodeLength - 3);
-        default:
-            return m_strDoc.Mid(m_nNodeOffset, m_nNodeLength);
+            case XNT_TEXT:
+                return UnescapeText(p + m_nNodeOffset, m_nNodeLength);
+            case XNT_CDATA:
+                return m_strDoc.Mid(m_nNodeOffset + 9, m_nNodeLength - 12);
+            case XNT_PI:
+                return m_strDoc.Mid(m_nNodeOffset + 2, m_nNodeLength - 4);
+            case XNT_COMMENT:
+                return m_strDoc.Mid(m_nNodeOffset + 4, m_nNodeLength - 7);
+            case XNT_LONE_END_TAG:
+                return m_strDoc.Mid(m_nNodeOffset + 2, m_nNodeLength - 3);
+            default:
+                return m_strDoc.Mid(m_nNodeOffset, m_nNodeLength);
         }
     }
     if (!iPos)
@@ -418,9 +428,13 @@ CString COXMarkup::x_GetData(int iPos) const {
     return data;
 }
 
-CString COXMarkup::GetData() const { return x_GetData(m_iPos); }
+CString COXMarkup::GetData() const {
+    return x_GetData(m_iPos);
+}
 
-CString COXMarkup::GetChildData() const { return x_GetData(m_iPosChild); }
+CString COXMarkup::GetChildData() const {
+    return x_GetData(m_iPosChild);
+}
 
 CString COXMarkup::x_GetAttrib(int iPos, const wchar_t* name) const {
     TokenPos token(nullptr, 0, 0);
@@ -429,9 +443,13 @@ CString COXMarkup::x_GetAttrib(int iPos, const wchar_t* name) const {
     return UnescapeText(token.pText + token.nL, token.Length());
 }
 
-CString COXMarkup::GetAttrib(MCD_CSTR name) const { return x_GetAttrib(m_iPos, name); }
+CString COXMarkup::GetAttrib(MCD_CSTR name) const {
+    return x_GetAttrib(m_iPos, name);
+}
 
-CString COXMarkup::GetChildAttrib(MCD_CSTR name) const { return x_GetAttrib(m_iPosChild, name); }
+CString COXMarkup::GetChildAttrib(MCD_CSTR name) const {
+    return x_GetAttrib(m_iPosChild, name);
+}
 
 CString COXMarkup::GetAttribName(int n) const {
     TokenPos token(nullptr, 0, 0);
@@ -462,9 +480,13 @@ CString COXMarkup::x_GetSubDoc(int iPos) const {
     return m_strDoc.Mid(e.nStart, end - e.nStart);
 }
 
-CString COXMarkup::GetSubDoc() const { return x_GetSubDoc(m_iPos); }
+CString COXMarkup::GetSubDoc() const {
+    return x_GetSubDoc(m_iPos);
+}
 
-CString COXMarkup::GetChildSubDoc() const { return x_GetSubDoc(m_iPosChild); }
+CString COXMarkup::GetChildSubDoc() const {
+    return x_GetSubDoc(m_iPosChild);
+}
 
 CString COXMarkup::x_GetPath(int iPos) const {
     CString path;

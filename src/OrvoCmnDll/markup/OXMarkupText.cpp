@@ -20,8 +20,12 @@ using namespace oxmarkup;
 
 namespace {
 
-bool IsAsciiLetter(wchar_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(wchar_t c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(wchar_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigit(wchar_t c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the entity or character reference at p ("&name;", "&#65;"), 0 when there is none.
 size_t ReferenceLength(const wchar_t* p) {
@@ -52,7 +56,7 @@ long ParseNumber(const wchar_t* p, int length, int base) {
     long value = 0;
     for (; i < length; ++i) {
         wchar_t c = p[i];
-        int digit = IsAsciiDigit(c) ? c - '0'
+        int digit = IsAsciiDigit(c)                        ? c - '0'
                     : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
                     : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                            : -1;
@@ -65,7 +69,9 @@ long ParseNumber(const wchar_t* p, int length, int base) {
     return negative ? -value : value;
 }
 
-bool IsScalar(long code) { return code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF); }
+bool IsScalar(long code) {
+    return code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
 
 // The run-time library's text for an error number, up to its first CR or LF.
 CString SystemErrorText(int error) {
@@ -89,29 +95,29 @@ CString COXMarkup::EscapeText(MCD_CSTR text, int flags) {
     for (size_t i = 0; i < length; ++i) {
         wchar_t c = p[i];
         switch (c) {
-        case '<':
-            out += L"&lt;";
-            break;
-        case '>':
-            out += L"&gt;";
-            break;
-        case '&':
-            if (size_t n = (flags & AF_KEEP_REFS) ? ReferenceLength(p + i) : 0) {
-                out.append(p + i, n);
-                i += n - 1;
-            } else {
-                out += L"&amp;";
-            }
-            break;
-        case '"':
-            out += (flags & AF_ESCAPE_QUOTES) ? L"&quot;" : L"\"";
-            break;
-        case '\'':
-            out += (flags & AF_ESCAPE_QUOTES) ? L"&apos;" : L"'";
-            break;
-        default:
-            out += c;
-            break;
+            case '<':
+                out += L"&lt;";
+                break;
+            case '>':
+                out += L"&gt;";
+                break;
+            case '&':
+                if (size_t n = (flags & AF_KEEP_REFS) ? ReferenceLength(p + i) : 0) {
+                    out.append(p + i, n);
+                    i += n - 1;
+                } else {
+                    out += L"&amp;";
+                }
+                break;
+            case '"':
+                out += (flags & AF_ESCAPE_QUOTES) ? L"&quot;" : L"\"";
+                break;
+            case '\'':
+                out += (flags & AF_ESCAPE_QUOTES) ? L"&apos;" : L"'";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return CString(std::move(out));
@@ -127,7 +133,8 @@ CString COXMarkup::UnescapeText(MCD_CSTR text, int length) {
         const wchar_t* name;
         int length;
         wchar_t character;
-    } kEntities[] = {{L"lt;", 3, '<'}, {L"amp;", 4, '&'}, {L"gt;", 3, '>'}, {L"apos;", 5, '\''}, {L"quot;", 5, '"'}};
+    } kEntities[] = {
+        {L"lt;", 3, '<'}, {L"amp;", 4, '&'}, {L"gt;", 3, '>'}, {L"apos;", 5, '\''}, {L"quot;", 5, '"'}};
 
     std::wstring out;
     out.reserve(length);
@@ -185,32 +192,32 @@ CString COXMarkup::x_EncodeCDATASection(const wchar_t* text) {
 bool COXMarkup::x_CreateNode(CString& out, int type, const wchar_t* text) {
     CString value(text ? text : L"");
     switch (type) {
-    case XNT_PI:
-        out = L"<?" + value + L"?>";
-        break;
-    case XNT_COMMENT:
-        out = L"<!--" + value + L"-->";
-        break;
-    case XNT_ELEMENT:
-        out = L"<" + value + L"/>";
-        break;
-    case XNT_TEXT:
-    case XNT_WHITESPACE:
-        out = EscapeText(value, 0);
-        return true;
-    case XNT_DOCTYPE:
-        out = value;
-        break;
-    case XNT_CDATA:
-        if (value.Find(L"]]>") >= 0)
+        case XNT_PI:
+            out = L"<?" + value + L"?>";
+            break;
+        case XNT_COMMENT:
+            out = L"<!--" + value + L"-->";
+            break;
+        case XNT_ELEMENT:
+            out = L"<" + value + L"/>";
+            break;
+        case XNT_TEXT:
+        case XNT_WHITESPACE:
+            out = EscapeText(value, 0);
+            return true;
+        case XNT_DOCTYPE:
+            out = value;
+            break;
+        case XNT_CDATA:
+            if (value.Find(L"]]>") >= 0)
+                return false;
+            out = L"<![CDATA[" + value + L"]]>";
+            break;
+        case XNT_LONE_END_TAG:
             return false;
-        out = L"<![CDATA[" + value + L"]]>";
-        break;
-    case XNT_LONE_END_TAG:
-        return false;
-    default:
-        out.Empty();
-        return true;
+        default:
+            out.Empty();
+            return true;
     }
     // The markup must read back as exactly this one node, or the index would go stale.
     TokenPos token(out.GetString(), out.GetLength(), 0);
@@ -318,7 +325,10 @@ int COXMarkup::UTF8To16(wchar_t* out, const char* in, int length) {
             continue;
         }
         // Leads of two to four bytes; a stray continuation byte or F8-FF is one bad byte.
-        int more = lead >= 0xC0 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xF0 && lead < 0xF8 ? 3 : 0;
+        int more = lead >= 0xC0 && lead < 0xE0   ? 1
+                   : lead >= 0xE0 && lead < 0xF0 ? 2
+                   : lead >= 0xF0 && lead < 0xF8 ? 3
+                                                 : 0;
         if (!more) {
             put('?');
             ++p;
@@ -502,4 +512,6 @@ bool COXMarkup::Load(MCD_CSTR path) {
     return x_ParseDoc();
 }
 
-bool COXMarkup::Save(MCD_CSTR path) { return WriteTextFile(path, m_strDoc, &m_strError, &m_nDocFlags); }
+bool COXMarkup::Save(MCD_CSTR path) {
+    return WriteTextFile(path, m_strDoc, &m_strError, &m_nDocFlags);
+}
