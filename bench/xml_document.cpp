@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     std::printf("libxml2 parse (xmlReadMemory): %8.1f ms\n", peer.parse * 1e3);
     std::printf("libxml2 walk:                  %8.1f ms\n", peer.walk * 1e3);
     std::printf("libxml2 %d edits:             %8.1f ms\n", kEdits, peer.edit * 1e3);
-    std::printf("edit ratio: %.3f\n", peer.edit / ours.edit);
+    std::printf("edit ratio: %.2g\n", peer.edit / ours.edit);
     std::printf("ratio: %.2f\n", (peer.parse + peer.walk) / (ours.parse + ours.walk));
     xmlCleanupParser();
     return 0;

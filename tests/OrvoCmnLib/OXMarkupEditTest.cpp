@@ -429,4 +429,27 @@ TEST(COXMarkupEditRegression, CutOffPiecesAreRefused) {
     EXPECT_EQ(doc.GetDoc(), L"<r><a>\r\n<b/>\r\n</a></r>");
 }
 
+// A start tag left open would take the end tag of the element around it when the text is
+// read again, and an end tag that closes nothing in its piece could close an element around
+// it: such lone tags are refused where that can happen.
+TEST(COXMarkupEditRegression, LoneTagsThatWouldTakeAnEndTagAreRefused) {
+    COXMarkup doc(L"<a><x/></a>");
+    doc.FindElem();
+    EXPECT_FALSE(doc.AddChildElem(L"a", L"", COXMarkup::AF_NO_END_TAG)) << "</a> would close it";
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<a><y/>"));
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<y/></a>"));
+    doc.IntoElem();
+    doc.FindElem(L"x");
+    EXPECT_FALSE(doc.SetElemContent(L"</a>"));
+    EXPECT_EQ(doc.GetDoc(), L"<a><x/></a>");
+    EXPECT_EQ(Tree(doc), L"a(x)");
+
+    // Elsewhere they go in as they are.
+    EXPECT_TRUE(doc.AddChildElem(L"br", L"", COXMarkup::AF_NO_END_TAG | COXMarkup::AF_NO_BREAKS));
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<p>"));
+    EXPECT_EQ(doc.GetDoc(), L"<a><x><br><p></x></a>");
+    EXPECT_EQ(Tree(doc), L"a(x(br p))");
+    ExpectSameAsFreshParse(doc);
+}
+
 }  // namespace

@@ -300,3 +300,29 @@ TEST(COXMarkupCopy, CopiesAreIndependent) {
 }
 
 }  // namespace
+
+namespace {
+
+// x_GetPath is protected; a subclass reads the path of the main element.
+class PathDoc : public COXMarkup {
+public:
+    using COXMarkup::COXMarkup;
+    CString MainPath() const { return x_GetPath(m_iPos); }
+};
+
+TEST(COXMarkupRead, PathNamesTheSiblingIndexAfterTheFirst) {
+    PathDoc doc(L"<r><a/><b/><a><c/><c/></a></r>");
+    EXPECT_EQ(doc.MainPath(), L"");
+    doc.FindElem();
+    EXPECT_EQ(doc.MainPath(), L"/r");
+    doc.IntoElem();
+    doc.FindElem(L"a");
+    EXPECT_EQ(doc.MainPath(), L"/r/a");
+    doc.FindElem(L"a");
+    doc.IntoElem();
+    doc.FindElem();
+    doc.FindElem();
+    EXPECT_EQ(doc.MainPath(), L"/r/a[2]/c[2]");
+}
+
+}  // namespace

@@ -470,6 +470,7 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token) {
             while (k > 0 && !EndTagMatches(p, endName, endLength, open[k - 1], ignoreCase))
                 --k;
             if (k == 0) {
+                token.nTokenFlags |= TF_LONE_END_TAG;
                 m_aPos[iPosParent].nFlags |= EF_ILL_FORMED;
                 m_aPos[iPosCurrent].nFlags |= EF_BAD_CONTENT;
                 if (m_strError.IsEmpty())

@@ -262,8 +262,9 @@ protected:
     };
 
     enum SavedPosKind { SPK_CHILD = 1, SPK_MAIN = 2, SPK_PARENT = 3 };
-    // Internal: a node that the end of the text cut off; a text that ended in one.
-    enum { NF_UNTERMINATED = 0x20000, TF_UNTERMINATED = 0x10000 };
+    // Internal: a node that the end of the text cut off; a text that ended in one; a text
+    // with an end tag that closed nothing.
+    enum { NF_UNTERMINATED = 0x20000, TF_UNTERMINATED = 0x10000, TF_LONE_END_TAG = 0x20000 };
     struct SavedPosMap;
 
     void InitDocFlags() { m_nDocFlags = 0; }
@@ -305,7 +306,8 @@ protected:
     bool x_SetElemContent(const wchar_t* markup);
     int x_RemoveElem(int iPos);
     void x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset, int& nodeLength);
-    int x_ParsePiece(const CString& piece, int iPosFutureParent, bool& cutOff);
+    int x_ParsePiece(const CString& piece, int iPosFutureParent, bool& safe);
+    bool x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent) const;
     void x_ReleasePiece(int iPosTemp);
     void x_ShiftFrom(int offset, int shift, int iPosLimit = 0);
     int x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit = 0);

@@ -1,5 +1,6 @@
 // COXMarkup: editing. Every edit splices the one text and then moves the offsets of the
 // records that follow, so the index stays valid without a new parse.
+#include <cwchar>
 #include <string>
 
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -285,6 +286,9 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         return false;
     if (!IsUsableName(name, true))
         return false;
+    const int iPosParent = (flags & AF_CHILD) ? m_iPos : m_iPosParent;
+    if ((flags & AF_NO_END_TAG) && x_EndTagMayClose(name, static_cast<int>(std::wcslen(name)), iPosParent))
+        return false;
 
     CString data;
     if (value && *value)
@@ -305,12 +309,10 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     }
     const int length = markup.GetLength();
 
-    int iPosParent, iPosRel;
+    int iPosRel;
     if (flags & AF_CHILD) {
-        iPosParent = m_iPos;
         iPosRel = m_iPosChild;
     } else {
-        iPosParent = m_iPosParent;
         iPosRel = m_iPos;
         node.nStart = m_nNodeOffset;
         node.nLength = m_nNodeLength;
@@ -363,14 +365,64 @@ bool COXMarkup::InsertChildElem(MCD_CSTR name, int value, int flags) {
 // ---------------------------------------------------------------------------------------------
 // Sub-documents and content.
 
-// Indexes a piece under a temporary record taken at the next free index. cutOff tells that
-// the piece ends inside a node, which would swallow the text after it once inserted.
-int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, bool& cutOff) {
+// A start tag named name that no end tag closes, written under iPosParent, would take an end
+// tag met later whose name it begins with (by the end-tag rule): the parent's, or one in the
+// parent's content. True when there is such an end tag; the index would then go stale.
+bool COXMarkup::x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent) const {
+    const bool ignoreCase = (m_nDocFlags & DF_IGNORE_CASE) != 0;
+    auto closes = [&](const wchar_t* endName, int endLength) {
+        if (endLength > nameLength)
+            return false;
+        for (int i = 0; i < endLength; ++i)
+            if (!SameChar(name[i], endName[i], ignoreCase))
+                return false;
+        return endLength == nameLength || IsNameEnd(name[endLength]);
+    };
+    const wchar_t* doc = m_strDoc.GetString();
+    const int docLength = m_strDoc.GetLength();
+    auto nameAt = [&](int from) {
+        int end = from;
+        while (end < docLength && !IsSpace(doc[end]) && doc[end] != '/' && doc[end] != '>')
+            ++end;
+        return end - from;
+    };
+    int from = 0, to = docLength;
+    if (iPosParent) {
+        const ElementSlot& parent = m_aPos[iPosParent];
+        int endName = parent.nEndTagLen ? parent.EndTagStart() + 2 : parent.nStart + 1;
+        if (closes(doc + endName, nameAt(endName)))
+            return true;
+        from = parent.IsEmpty() ? parent.End() : parent.ContentStart();
+        to = parent.IsEmpty() ? from : parent.EndTagStart();
+    }
+    for (const wchar_t* p = doc + from; (p = std::wmemchr(p, L'<', to - (p - doc))) != nullptr; ++p) {
+        int at = static_cast<int>(p - doc);
+        if (at + 1 < to && doc[at + 1] == '/' && closes(doc + at + 2, nameAt(at + 2)))
+            return true;
+    }
+    return false;
+}
+
+// Indexes a piece under a temporary record taken at the next free index. safe is false when
+// inserting the piece verbatim would make the text parse otherwise than the index says: it
+// ends inside a node (which would swallow what follows), holds an end tag that closes
+// nothing in it (which could close an element around it), or leaves an element open that an
+// end tag around it would close.
+int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, bool& safe) {
     int iPosTemp = x_GetFreePos();
     m_aPos[iPosTemp].nLevel = iPosFutureParent ? m_aPos[iPosFutureParent].nLevel + 1 : 0;
     TokenPos token(piece.GetString(), piece.GetLength(), m_nDocFlags);
     x_ParseElem(iPosTemp, token);
-    cutOff = (token.nTokenFlags & TF_UNTERMINATED) != 0;
+    safe = !(token.nTokenFlags & (TF_UNTERMINATED | TF_LONE_END_TAG));
+    for (int i = m_aPos[iPosTemp].iElemChild; safe && i; i = m_aPos[i].iElemNext) {
+        if (!(m_aPos[i].nFlags & EF_NOT_ENDED))
+            continue;
+        const wchar_t* name = piece.GetString() + m_aPos[i].nStart + 1;
+        int length = 0;
+        while (name[length] && !IsSpace(name[length]) && name[length] != '/' && name[length] != '>')
+            ++length;
+        safe = !x_EndTagMayClose(name, length, iPosFutureParent);
+    }
     return iPosTemp;
 }
 
@@ -396,9 +448,9 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
         node.nLength = m_nNodeLength;
     }
 
-    bool cutOff = false;
-    const int iPosTemp = x_ParsePiece(piece, iPosParent, cutOff);
-    if (cutOff) {
+    bool safe = true;
+    const int iPosTemp = x_ParsePiece(piece, iPosParent, safe);
+    if (!safe) {
         x_ReleasePiece(iPosTemp);
         return false;
     }
@@ -466,9 +518,9 @@ bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
         return false;
     const int iPos = m_iPos;
     CString piece(markup ? markup : L"");
-    bool cutOff = false;
-    const int iPosTemp = x_ParsePiece(piece, iPos, cutOff);
-    if (cutOff) {
+    bool safe = true;
+    const int iPosTemp = x_ParsePiece(piece, iPos, safe);
+    if (!safe) {
         x_ReleasePiece(iPosTemp);
         return false;
     }
