@@ -360,6 +360,12 @@ CString COXMarkup::GetTagName() const {
     if (m_nNodeLength) {
         TokenPos token(m_strDoc.GetString(), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
         token.nNext = m_nNodeOffset + 2;
+        // A name token, not a lone delimiter such as the closing ">".
+        auto name = [&token]() {
+            if (!token.FindName() || (token.Length() == 1 && IsNameDelimiter(token.pText[token.nL])))
+                return CString();
+            return token.Text();
+        };
         switch (m_nNodeType) {
             case XNT_TEXT:
             case XNT_WHITESPACE:
@@ -370,10 +376,10 @@ CString COXMarkup::GetTagName() const {
                 return L"#comment";
             case XNT_PI:
             case XNT_LONE_END_TAG:
-                return token.FindName() ? token.Text() : CString();
+                return name();
             case XNT_DOCTYPE:
                 token.FindName();
-                return token.FindName() ? token.Text() : CString();
+                return name();
             default:
                 return CString();
         }
