@@ -1,6 +1,7 @@
 // COXMarkup: escaping, UTF-8 and UTF-16, document files and very long tags.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
