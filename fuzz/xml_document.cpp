@@ -1,0 +1,65 @@
+// Fuzz target of the XML document class: parse any text, walk every element, make one child
+// edit and one removal. After each edit the index must navigate exactly as a fresh parse of
+// the edited text does, or an offset went stale.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoPlatform/core/CodePage.h"
+
+namespace {
+
+// Every element in document order with its name, markup, data and attribute names.
+std::wstring Walk(COXMarkup doc) {
+    std::wstring out;
+    doc.ResetPos();
+    for (;;) {
+        if (doc.FindElem()) {
+            out += doc.GetTagName().str() + L'|' + doc.GetSubDoc().str() + L'|' + doc.GetData().str();
+            for (int n = 0; n < 64; ++n) {
+                CString name = doc.GetAttribName(n);
+                if (name.IsEmpty())
+                    break;
+                out += L'@' + name.str() + L'=' + doc.GetAttrib(name).str();
+            }
+            out += L'\n';
+            doc.IntoElem();
+            continue;
+        }
+        if (!doc.OutOfElem())
+            break;
+        out += L")\n";
+    }
+    // Top-level nodes other than elements are found by scanning.
+    doc.ResetPos();
+    while (int type = doc.FindNode())
+        out += std::to_wstring(type) + L':' + doc.GetTagName().str() + L'=' + doc.GetData().str() + L'\n';
+    return out;
+}
+
+void CheckAgainstFreshParse(const COXMarkup& doc) {
+    COXMarkup fresh;
+    fresh.SetDoc(doc.GetDoc());  // the whole text, zero characters included
+    if (Walk(doc) != Walk(fresh))
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    COXMarkup doc;
+    doc.SetDoc(CString(Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size))));
+    Walk(doc);
+
+    doc.ResetPos();
+    if (doc.FindElem()) {
+        if (doc.AddChildElem(L"fz", L"v<&>"))
+            CheckAgainstFreshParse(doc);
+        doc.ResetChildPos();
+        if (doc.FindChildElem() && doc.IntoElem() && doc.RemoveElem())
+            CheckAgainstFreshParse(doc);
+    }
+    return 0;
+}

@@ -1,0 +1,329 @@
+// COXMarkup: the XML document class. A document is one wide text plus an index of where each
+// element lies in it (no tree of node objects). Parsing never refuses a text: it indexes every
+// element it can make out, marks the document ill-formed and keeps the first problem as the
+// error text. Navigation uses three element positions (parent, main, child) and, for text,
+// comments and other non-element nodes, one current node. Edits change the text in place and
+// move the offsets of the records that follow, so the index stays valid without a new parse.
+//
+// Offsets and lengths count wchar_t units, one per character. Not thread-safe: one thread at
+// a time uses an instance; distinct instances are independent.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "OrvoPlatform/core/String.h"
+
+// The argument type of every text parameter: a null-terminated wide text, made implicitly from
+// a pointer or a CString. It does not own the text, which must outlive the call.
+struct MCD_CSTR {
+    MCD_CSTR() = default;
+    MCD_CSTR(const wchar_t* text) : pcsz(text) {}
+    MCD_CSTR(const CString& text) : pcsz(text.GetString()) {}
+    operator const wchar_t*() const { return pcsz; }
+    const wchar_t* pcsz = nullptr;
+};
+
+class COXMarkup {
+public:
+    // Document flags.
+    enum { DF_IGNORE_CASE = 8 };
+    // Element record flags.
+    enum {
+        EF_RELEASED = 0x20000,
+        EF_FIRST_CHILD = 0x80000,
+        EF_NOT_ENDED = 0x100000,
+        EF_BAD_CONTENT = 0x200000,
+        EF_ILL_FORMED = 0x800000,
+    };
+    // Node types.
+    enum {
+        XNT_ELEMENT = 1,
+        XNT_TEXT = 2,
+        XNT_WHITESPACE = 4,
+        XNT_CDATA = 8,
+        XNT_PI = 16,
+        XNT_COMMENT = 32,
+        XNT_DOCTYPE = 64,
+        XNT_LONE_END_TAG = 128,
+        XNT_ERROR = 0x8000,
+    };
+    // Flags of the editing operations; callers pass 0 or a combination of the first six.
+    enum {
+        AF_CDATA = 0x1,
+        AF_NO_BREAKS = 0x2,
+        AF_SPACE_SLASH = 0x4,
+        AF_KEEP_REFS = 0x8,
+        AF_NO_END_TAG = 0x10,
+        AF_ESCAPE_QUOTES = 0x100,
+        AF_REPLACE = 0x1000,
+        AF_INSERT = 0x2000,
+        AF_CHILD = 0x4000,
+    };
+    // Token and node flags of the parser.
+    enum { TF_QUOTED = 0x8000, NF_EMPTY_TAG = 0x10000 };
+
+    // An empty document: error text "Empty document", flags 0.
+    COXMarkup();
+    // Flags 0, then SetDoc(text).
+    explicit COXMarkup(MCD_CSTR text);
+    // An empty document with the given document flags.
+    explicit COXMarkup(int flags);
+    // Deep copies: text, error, flags, positions, current node, records and saved positions.
+    COXMarkup(const COXMarkup& other);
+    COXMarkup& operator=(const COXMarkup& other);
+    ~COXMarkup();
+
+    // Replaces the text (null means empty), clears the error text and parses it; returns
+    // IsWellFormed(). All positions and saved positions are reset.
+    bool SetDoc(const wchar_t* text);
+    bool SetDoc(const CString& text);
+    // The document text; the reference stays valid until the next edit or SetDoc/Load.
+    const CString& GetDoc() const { return m_strDoc; }
+    // The last parse or file message; empty when none.
+    const CString& GetError() const { return m_strError; }
+    // True when the last parse found no fault and there is exactly one top-level element.
+    bool IsWellFormed() const;
+    int GetDocFlags() const { return m_nDocFlags; }
+    void SetDocFlags(int flags) { m_nDocFlags = flags; }
+    // The current node type (XNT_*), 1 for the main element, 0 when nothing is current.
+    int GetNodeType() const { return m_nNodeType; }
+
+    // Navigation. The Find operations return false and change nothing when nothing matches; a
+    // null or empty name matches any element; a name followed by " ", "=", "/", "[" or "]"
+    // matches the element of the name before that character.
+    bool FindElem(MCD_CSTR name = MCD_CSTR());
+    bool FindChildElem(MCD_CSTR name = MCD_CSTR());
+    bool IntoElem();
+    bool OutOfElem();
+    void ResetChildPos();
+    void ResetMainPos();
+    void ResetPos();
+    // Saved positions by exact name; they survive edits (not removal of their element) and
+    // are dropped by every SetDoc/Load. A null name gives false.
+    bool SavePos(MCD_CSTR name = L"");
+    bool RestorePos(MCD_CSTR name = L"");
+    // Steps to the next node of any of the given types (0 = any) under the parent position;
+    // returns its type, or 0 when there is none (positions then unchanged).
+    int FindNode(int types = 0);
+
+    // Reading. Values are unescaped; absent things read as empty text.
+    CString GetTagName() const;
+    CString GetChildTagName() const;
+    CString GetData() const;
+    CString GetChildData() const;
+    CString GetAttrib(MCD_CSTR name) const;
+    CString GetChildAttrib(MCD_CSTR name) const;
+    // The raw name of the n-th attribute (from 0) of the main element.
+    CString GetAttribName(int n) const;
+    // The raw markup between the main element's start and end tags.
+    CString GetElemContent() const;
+    // The raw markup of the main / child element with the white space after it when that
+    // white space runs up to a "<" or the end of the text.
+    CString GetSubDoc() const;
+    CString GetChildSubDoc() const;
+
+    // Adding elements. Each returns false and leaves the document unchanged when the position
+    // it needs is missing, when data is given with AF_NO_END_TAG, or when the name is not a
+    // usable tag name (empty, or holding white space or one of <>=\/?!"'&).
+    bool AddElem(MCD_CSTR name, MCD_CSTR data = MCD_CSTR(), int flags = 0);
+    bool AddElem(MCD_CSTR name, int value, int flags = 0);
+    bool InsertElem(MCD_CSTR name, MCD_CSTR data = MCD_CSTR(), int flags = 0);
+    bool InsertElem(MCD_CSTR name, int value, int flags = 0);
+    bool AddChildElem(MCD_CSTR name, MCD_CSTR data = MCD_CSTR(), int flags = 0);
+    bool AddChildElem(MCD_CSTR name, int value, int flags = 0);
+    bool InsertChildElem(MCD_CSTR name, MCD_CSTR data = MCD_CSTR(), int flags = 0);
+    bool InsertChildElem(MCD_CSTR name, int value, int flags = 0);
+    // Inserts a piece of XML where an element would go; main (or child) = its first element.
+    // True only when the piece is exactly one well-formed element (it is inserted anyway).
+    bool AddSubDoc(MCD_CSTR text);
+    bool InsertSubDoc(MCD_CSTR text);
+    bool AddChildSubDoc(MCD_CSTR text);
+    bool InsertChildSubDoc(MCD_CSTR text);
+    // Inserts a node of the given type after (before) the current node or main element; it
+    // becomes the current node. False for a text that would not read back as that one node.
+    bool AddNode(int type, MCD_CSTR text);
+    bool InsertNode(int type, MCD_CSTR text);
+    // Sets or adds an attribute of the main / child element (value written in double quotes).
+    bool SetAttrib(MCD_CSTR name, MCD_CSTR value);
+    bool SetAttrib(MCD_CSTR name, int value);
+    bool AddAttrib(MCD_CSTR name, MCD_CSTR value) { return SetAttrib(name, value); }
+    bool AddAttrib(MCD_CSTR name, int value) { return SetAttrib(name, value); }
+    bool SetChildAttrib(MCD_CSTR name, MCD_CSTR value);
+    bool SetChildAttrib(MCD_CSTR name, int value);
+    bool AddChildAttrib(MCD_CSTR name, MCD_CSTR value) { return SetChildAttrib(name, value); }
+    bool AddChildAttrib(MCD_CSTR name, int value) { return SetChildAttrib(name, value); }
+    // Replaces the content of an element without child elements, or the current node's text.
+    bool SetData(MCD_CSTR text, int flags = 0);
+    bool SetData(int value);
+    bool SetChildData(MCD_CSTR text, int flags = 0);
+    bool SetChildData(int value);
+    // Replaces the main element's content by markup and indexes it; false when the markup is
+    // not well-formed (it is inserted all the same) or there is no main element.
+    bool SetElemContent(MCD_CSTR markup);
+    // Removals; the position moves to the previous sibling (0 when the removed one was first).
+    bool RemoveElem();
+    bool RemoveChildElem();
+    bool RemoveNode();
+
+    // Text functions.
+    static CString EscapeText(MCD_CSTR text, int flags = 0);
+    // length -1: up to the terminator.
+    static CString UnescapeText(MCD_CSTR text, int length = -1);
+    // Write the code at out[count] and add the units written to count (null out: count only).
+    static void EncodeCharUTF8(int code, char* out, int& count);
+    static void EncodeCharUTF16(int code, char16_t* out, int& count);
+    // Read one character and move the cursor past it; -1 for an invalid sequence.
+    static int DecodeCharUTF8(const char*& cursor);
+    static int DecodeCharUTF16(const char16_t*& cursor);
+    // UTF-8 to wide text: with a null out returns the number of characters, else the number
+    // of input bytes used. Bad sequences become "?"; a zero byte ends the text.
+    static int UTF8To16(wchar_t* out, const char* in, int length);
+    // Wide text up to its terminator to UTF-8; returns the byte count. With an out it stops
+    // before a character that would not fit in length bytes and adds a zero byte if room.
+    static int UTF16To8(char* out, const wchar_t* in, int length);
+    // Whole UTF-8 files. flags is passed through unchanged; message may be null.
+    static bool ReadTextFile(MCD_CSTR path, CString& text, CString* message = nullptr, int* flags = nullptr);
+    // Writes a temporary file beside the target and renames it over the target.
+    static bool WriteTextFile(MCD_CSTR path, CString& text, CString* message = nullptr, int* flags = nullptr);
+    // The "encoding" of the XML declaration at the start of a text; empty when none.
+    static CString GetDeclaredEncoding(MCD_CSTR text);
+
+    // Files: Load reads and parses (false with the system's error text when it cannot read);
+    // Save writes the text, the message going to the error text.
+    bool Load(MCD_CSTR path);
+    bool Save(MCD_CSTR path);
+
+protected:
+    // One element record; record 0 is the document itself.
+    struct ElementSlot {
+        int nStart;
+        int nLength;
+        int nStartTagLen;
+        int nEndTagLen;
+        int nFlags;
+        int nLevel;
+        int iElemParent;
+        int iElemChild;
+        int iElemNext;
+        int iElemPrev;  // for the first child: the last child
+        int ContentStart() const { return nStart + nStartTagLen; }
+        int ContentLength() const { return nLength - nStartTagLen - nEndTagLen; }
+        int End() const { return nStart + nLength; }
+        int EndTagStart() const { return nStart + nLength - nEndTagLen; }
+        bool IsEmpty() const { return nLength == nStartTagLen; }
+    };
+
+    // The record array in segments of 65,536, so that growing copies at most one segment.
+    class ElementArray {
+    public:
+        ElementSlot& operator[](int i) { return m_segments[i >> 16][i & 0xFFFF]; }
+        const ElementSlot& operator[](int i) const { return m_segments[i >> 16][i & 0xFFFF]; }
+        int Size() const { return m_nSize; }
+        // Makes room for at least size records; new records are not initialized.
+        void Grow(int size);
+        void CopyFrom(const ElementArray& other, int used);
+
+    private:
+        std::vector<std::unique_ptr<ElementSlot[]>> m_segments;
+        int m_nSize = 0;
+    };
+
+    struct TokenPos {
+        TokenPos(const wchar_t* text, int length, int flags)
+            : pText(text), nTextLength(length), nTokenFlags(flags) {}
+        int nL = 0;
+        int nR = -1;  // inclusive; nR < nL means empty
+        int nNext = 0;
+        const wchar_t* pText;
+        int nTextLength;
+        int nTokenFlags;
+        int nPreSpaceStart = 0;
+        int nPreSpaceLength = 0;
+        int Length() const { return nR - nL + 1; }
+        // The name token from nNext (x_FindName); false at the end of the text.
+        bool FindName();
+        // The token matches name: its characters begin name and name ends there or goes on
+        // with one of " =/[]".
+        bool Match(const wchar_t* name) const;
+        CString Text() const { return CString(pText + nL, Length()); }
+    };
+
+    struct NodePos {
+        int nNodeType = 0;
+        int nStart = 0;
+        int nLength = 0;
+        int nNodeFlags = 0;
+        CString strMeta;     // error message of an error node; new markup for an insert
+        int nNameStart = 0;  // tag name of a start tag (offset and length in the text)
+        int nNameLength = 0;
+        int nWritten = 0;   // insert: characters written
+        int iPosLimit = 0;  // insert: records from here on belong to the piece (0: none)
+    };
+
+    enum SavedPosKind { SPK_CHILD = 1, SPK_MAIN = 2, SPK_PARENT = 3 };
+    // Internal: a node that the end of the text cut off; a text that ended in one; a text
+    // with an end tag that closed nothing.
+    enum { NF_UNTERMINATED = 0x20000, TF_UNTERMINATED = 0x10000, TF_LONE_END_TAG = 0x20000 };
+    struct SavedPosMap;
+
+    void InitDocFlags() { m_nDocFlags = 0; }
+    CString x_GetPath(int iPos) const;
+    static CString x_EncodeCDATASection(const wchar_t* text);
+    static bool x_CreateNode(CString& out, int type, const wchar_t* text);
+
+    // Parsing.
+    static int x_ParseNode(TokenPos& token, NodePos& node);
+    int x_ParseElem(int iPosParent, TokenPos& token);
+    bool x_ParseDoc();
+    int x_GetFreePos();
+    void x_ReleasePos(int iPos);
+    void x_ReleaseSubtree(int iPos);
+    void x_CheckSavedPos();
+
+    // Reading.
+    CString x_GetTagName(int iPos) const;
+    CString x_GetData(int iPos) const;
+    CString x_GetAttrib(int iPos, const wchar_t* name) const;
+    CString x_GetSubDoc(int iPos) const;
+    int x_FindElem(int iPosParent, int iPos, const wchar_t* name) const;
+    bool x_AttribToken(int iPos, TokenPos& token) const;
+    static bool x_FindAttrib(TokenPos& token, const wchar_t* name, int n = 0, bool* bare = nullptr);
+    void x_SetPos(int iPosParent, int iPos, int iPosChild);
+
+    // Editing.
+    int x_InsertNew(int iPosParent, int& iPosRel, NodePos& node);
+    void x_DocChange(int offset, int replaceLength, const CString& insert);
+    void x_LinkElem(int iPosParent, int iPosBefore, int iPos);
+    void x_UnlinkElem(int iPos);
+    void x_Adjust(int iPos, int shift, bool afterPos = false);
+    void x_AdjustForNode(int iPosParent, int iPos, int shift);
+    bool x_AddElem(const wchar_t* name, const wchar_t* value, int flags);
+    bool x_AddSubDoc(const wchar_t* subDoc, int flags);
+    bool x_AddNode(int type, const wchar_t* text, int flags);
+    bool x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value);
+    bool x_SetData(int iPos, const wchar_t* text, int flags);
+    bool x_SetElemContent(const wchar_t* markup);
+    int x_RemoveElem(int iPos);
+    void x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset, int& nodeLength);
+    int x_ParsePiece(const CString& piece, int iPosFutureParent, bool& safe);
+    bool x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent) const;
+    void x_ReleasePiece(int iPosTemp);
+    void x_ShiftFrom(int offset, int shift, int iPosLimit = 0);
+    int x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit = 0);
+    int x_TailStart(int offset);
+
+    CString m_strDoc;
+    CString m_strError;
+    int m_iPosParent = 0;
+    int m_iPos = 0;
+    int m_iPosChild = 0;
+    int m_iPosFree = 1;
+    int m_iPosDeleted = 0;
+    int m_nNodeType = 0;
+    int m_nNodeOffset = 0;
+    int m_nNodeLength = 0;
+    int m_nDocFlags = 0;
+    std::unique_ptr<SavedPosMap> m_pSavedPosMap;
+    ElementArray m_aPos;
+};

@@ -1,0 +1,727 @@
+// COXMarkup: editing. Every edit splices the one text and then moves the offsets of the
+// records that follow, so the index stays valid without a new parse.
+#include <cwchar>
+#include <string>
+
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXMarkupChars.h"
+
+using namespace oxmarkup;
+
+namespace {
+
+const wchar_t kLineBreak[] = L"\r\n";
+
+// A name that reads back as itself: not empty, no white space and none of <>=\/?!"'&; an
+// element name also starts with a tag-name character.
+bool IsUsableName(const wchar_t* name, bool element) {
+    if (!name || !*name || (element && !IsNameStart(name[0])))
+        return false;
+    for (const wchar_t* p = name; *p; ++p) {
+        if (IsNameDelimiter(*p) || *p == '"' || *p == '\'' || *p == '&')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Text splice, links and offsets.
+
+void COXMarkup::x_DocChange(int offset, int replaceLength, const CString& insert) {
+    std::wstring& text = m_strDoc.str();
+    size_t newLength = text.size() - replaceLength + insert.GetLength();
+    if (newLength > text.capacity())
+        text.reserve(newLength + newLength / 2 + 128);
+    text.replace(offset, replaceLength, insert.view());
+}
+
+void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
+    ElementSlot& parent = m_aPos[iPosParent];
+    ElementSlot& e = m_aPos[iPos];
+    e.iElemParent = iPosParent;
+    e.nLevel = iPosParent ? parent.nLevel + 1 : 0;
+    e.nFlags &= ~EF_FIRST_CHILD;
+    if (iPosBefore) {
+        ElementSlot& before = m_aPos[iPosBefore];
+        e.iElemPrev = iPosBefore;
+        e.iElemNext = before.iElemNext;
+        if (before.iElemNext)
+            m_aPos[before.iElemNext].iElemPrev = iPos;
+        else
+            m_aPos[parent.iElemChild].iElemPrev = iPos;
+        before.iElemNext = iPos;
+    } else {
+        int first = parent.iElemChild;
+        if (first) {
+            e.iElemPrev = m_aPos[first].iElemPrev;
+            m_aPos[first].iElemPrev = iPos;
+            m_aPos[first].nFlags &= ~EF_FIRST_CHILD;
+        } else {
+            e.iElemPrev = iPos;
+        }
+        e.iElemNext = first;
+        parent.iElemChild = iPos;
+        e.nFlags |= EF_FIRST_CHILD;
+    }
+}
+
+void COXMarkup::x_UnlinkElem(int iPos) {
+    ElementSlot& e = m_aPos[iPos];
+    ElementSlot& parent = m_aPos[e.iElemParent];
+    if (e.nFlags & EF_FIRST_CHILD) {
+        parent.iElemChild = e.iElemNext;
+        if (e.iElemNext) {
+            ElementSlot& next = m_aPos[e.iElemNext];
+            next.iElemPrev = e.iElemPrev;
+            next.nFlags |= EF_FIRST_CHILD;
+        }
+    } else {
+        m_aPos[e.iElemPrev].iElemNext = e.iElemNext;
+        if (e.iElemNext)
+            m_aPos[e.iElemNext].iElemPrev = e.iElemPrev;
+        else
+            m_aPos[parent.iElemChild].iElemPrev = e.iElemPrev;
+    }
+}
+
+// Adds shift to the start of every record after iPos in document order (its descendants
+// first unless afterPos) and to the length of each of its ancestors, record 0 included.
+void COXMarkup::x_Adjust(int iPos, int shift, bool afterPos) {
+    if (!iPos || !shift)
+        return;
+    int i = iPos;
+    int depth = 0;  // how far below the ancestors of iPos the walk is
+    bool descend = !afterPos;
+    for (;;) {
+        if (descend && m_aPos[i].iElemChild) {
+            i = m_aPos[i].iElemChild;
+            m_aPos[i].nStart += shift;
+            ++depth;
+            continue;
+        }
+        descend = true;
+        for (;;) {
+            const ElementSlot& e = m_aPos[i];
+            if (e.iElemNext) {
+                i = e.iElemNext;
+                m_aPos[i].nStart += shift;
+                break;
+            }
+            i = e.iElemParent;
+            if (depth > 0)
+                --depth;
+            else
+                m_aPos[i].nLength += shift;
+            if (i == 0)
+                return;
+        }
+    }
+}
+
+void COXMarkup::x_AdjustForNode(int iPosParent, int iPos, int shift) {
+    if (iPos) {
+        x_Adjust(iPos, shift, true);
+    } else if (int first = m_aPos[iPosParent].iElemChild) {
+        m_aPos[first].nStart += shift;
+        x_Adjust(first, shift, false);
+    } else {
+        m_aPos[iPosParent].nLength += shift;
+        x_Adjust(iPosParent, shift, true);
+    }
+}
+
+// Writes node.strMeta where a new element or node goes under iPosParent: one item per line,
+// CR LF after it, an empty parent split into start and end tags. iPosRel becomes the element
+// to link after. Sets node.nStart to where the markup landed and node.nWritten; returns the
+// characters replaced.
+int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
+    const int flags = node.nNodeFlags;
+    ElementSlot& parent = m_aPos[iPosParent];
+    const bool emptyParent = iPosParent && parent.IsEmpty();
+    const bool noContent = iPosParent && parent.ContentLength() == 0;
+    const bool breaks = !(flags & AF_NO_BREAKS);
+    const wchar_t* doc = m_strDoc.GetString();
+    const int docLength = m_strDoc.GetLength();
+
+    int offset;
+    if (node.nLength)
+        offset = (flags & AF_INSERT) ? node.nStart : node.nStart + node.nLength;
+    else if (iPosRel)
+        offset = (flags & AF_INSERT) ? m_aPos[iPosRel].nStart : m_aPos[iPosRel].End();
+    else if (emptyParent)
+        offset = parent.ContentStart() - ((parent.nFlags & EF_NOT_ENDED) ? 1 : 2);
+    else
+        offset = (flags & (AF_INSERT | AF_REPLACE)) ? parent.ContentStart() : parent.EndTagStart();
+
+    // New markup goes right before the next tag, after the line break that ends this line.
+    if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent) {
+        int n = offset;
+        while (n < docLength && IsSpace(doc[n]))
+            ++n;
+        if (n == docLength || doc[n] == '<')
+            offset = n;
+    }
+
+    if (offset == docLength && docLength)
+        offset = x_TailStart(offset);
+
+    if (!node.nLength) {
+        if (iPosRel) {
+            if (flags & AF_INSERT)
+                iPosRel = (m_aPos[iPosRel].nFlags & EF_FIRST_CHILD) ? 0 : m_aPos[iPosRel].iElemPrev;
+        } else if (!(flags & AF_INSERT)) {
+            iPosRel = parent.iElemChild ? m_aPos[parent.iElemChild].iElemPrev : 0;
+        }
+    }
+
+    const CString& markup = node.strMeta;
+    if (!emptyParent && !(flags & AF_REPLACE)) {
+        const bool lineFirst = noContent && breaks;
+        offset += x_GuardLoneLessThan(offset,
+                                      lineFirst          ? L'\r'
+                                      : markup.IsEmpty() ? 0
+                                                         : markup[0],
+                                      node.iPosLimit);
+        doc = m_strDoc.GetString();
+    }
+    CString insert;
+    int replace = 0;
+    int markupAt = 0;
+    if (emptyParent) {
+        // Split the empty element: ">" + markup + "</name" before its closing ">". The name
+        // is the start tag's as the scanner reads it, so the new end tag matches it.
+        int nameEnd = parent.nStart + 1;
+        while (nameEnd < docLength && !IsSpace(doc[nameEnd]) && doc[nameEnd] != '/' && doc[nameEnd] != '>')
+            ++nameEnd;
+        CString name(doc + parent.nStart + 1, nameEnd - parent.nStart - 1);
+        insert = breaks ? L">\r\n" : L">";
+        markupAt = insert.GetLength();
+        insert += markup;
+        if (breaks)
+            insert += kLineBreak;
+        insert += L"</" + name;
+        if (parent.nFlags & EF_NOT_ENDED) {
+            parent.nFlags &= ~EF_NOT_ENDED;
+        } else {
+            replace = 1;
+            parent.nStartTagLen -= 1;
+        }
+        parent.nEndTagLen = name.GetLength() + 3;
+    } else if (flags & AF_REPLACE) {
+        replace = parent.ContentLength();
+        insert = markup;
+        if (breaks)
+            insert += kLineBreak;
+    } else {
+        if (noContent && breaks)
+            insert = kLineBreak;
+        markupAt = insert.GetLength();
+        insert += markup;
+        if (breaks)
+            insert += kLineBreak;
+    }
+    x_DocChange(offset, replace, insert);
+    node.nStart = offset + markupAt;
+    node.nWritten = insert.GetLength();
+    return replace;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Elements.
+
+bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) {
+    if ((flags & AF_CHILD) && !m_iPos)
+        return false;
+    if ((flags & AF_NO_END_TAG) && value && *value)
+        return false;
+    if (!IsUsableName(name, true))
+        return false;
+    const int iPosParent = (flags & AF_CHILD) ? m_iPos : m_iPosParent;
+    if ((flags & AF_NO_END_TAG) && x_EndTagMayClose(name, static_cast<int>(std::wcslen(name)), iPosParent))
+        return false;
+
+    CString data;
+    if (value && *value)
+        data = (flags & AF_CDATA) ? x_EncodeCDATASection(value) : EscapeText(value, flags);
+    const int nameLength = static_cast<int>(std::wcslen(name));
+    NodePos node;
+    CString& markup = node.strMeta;
+    markup = L"<";
+    markup += name;
+    int startTagLength, endTagLength = 0;
+    if (data.IsEmpty()) {
+        markup += (flags & AF_NO_END_TAG) ? L">" : (flags & AF_SPACE_SLASH) ? L" />" : L"/>";
+        startTagLength = markup.GetLength();
+    } else {
+        markup += L">" + data + L"</" + name + L">";
+        startTagLength = nameLength + 2;
+        endTagLength = nameLength + 3;
+    }
+    const int length = markup.GetLength();
+
+    int iPosRel;
+    if (flags & AF_CHILD) {
+        iPosRel = m_iPosChild;
+    } else {
+        iPosRel = m_iPos;
+        node.nStart = m_nNodeOffset;
+        node.nLength = m_nNodeLength;
+    }
+    node.nNodeFlags = flags;
+    int iPos = x_GetFreePos();
+    int replaced = x_InsertNew(iPosParent, iPosRel, node);
+
+    ElementSlot& e = m_aPos[iPos];
+    e.nStart = node.nStart;
+    e.nLength = length;
+    e.nStartTagLen = startTagLength;
+    e.nEndTagLen = endTagLength;
+    e.nFlags = (flags & AF_NO_END_TAG) ? EF_NOT_ENDED : 0;
+    x_LinkElem(iPosParent, iPosRel, iPos);
+    x_Adjust(iPos, node.nWritten - replaced, true);
+
+    if (flags & AF_CHILD)
+        x_SetPos(m_iPosParent, iPosParent, iPos);
+    else
+        x_SetPos(iPosParent, iPos, 0);
+    return true;
+}
+
+bool COXMarkup::AddElem(MCD_CSTR name, MCD_CSTR data, int flags) {
+    return x_AddElem(name, data, flags);
+}
+bool COXMarkup::AddElem(MCD_CSTR name, int value, int flags) {
+    return x_AddElem(name, std::to_wstring(value).c_str(), flags);
+}
+bool COXMarkup::InsertElem(MCD_CSTR name, MCD_CSTR data, int flags) {
+    return x_AddElem(name, data, flags | AF_INSERT);
+}
+bool COXMarkup::InsertElem(MCD_CSTR name, int value, int flags) {
+    return x_AddElem(name, std::to_wstring(value).c_str(), flags | AF_INSERT);
+}
+bool COXMarkup::AddChildElem(MCD_CSTR name, MCD_CSTR data, int flags) {
+    return x_AddElem(name, data, flags | AF_CHILD);
+}
+bool COXMarkup::AddChildElem(MCD_CSTR name, int value, int flags) {
+    return x_AddElem(name, std::to_wstring(value).c_str(), flags | AF_CHILD);
+}
+bool COXMarkup::InsertChildElem(MCD_CSTR name, MCD_CSTR data, int flags) {
+    return x_AddElem(name, data, flags | AF_CHILD | AF_INSERT);
+}
+bool COXMarkup::InsertChildElem(MCD_CSTR name, int value, int flags) {
+    return x_AddElem(name, std::to_wstring(value).c_str(), flags | AF_CHILD | AF_INSERT);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sub-documents and content.
+
+bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
+    if ((flags & AF_CHILD) && !m_iPos)
+        return false;
+    CString piece(subDoc ? subDoc : L"");
+    NodePos node;
+    int iPosParent, iPosRel;
+    if (flags & AF_CHILD) {
+        iPosParent = m_iPos;
+        iPosRel = m_iPosChild;
+    } else {
+        iPosParent = m_iPosParent;
+        iPosRel = m_iPos;
+        node.nStart = m_nNodeOffset;
+        node.nLength = m_nNodeLength;
+    }
+
+    bool safe = true;
+    const int iPosTemp = x_ParsePiece(piece, iPosParent, safe);
+    if (!safe) {
+        x_ReleasePiece(iPosTemp);
+        return false;
+    }
+    const int firstRecord = iPosTemp + 1, endRecord = m_iPosFree;
+    const ElementSlot temp = m_aPos[iPosTemp];
+    if (temp.nFlags & EF_BAD_CONTENT)
+        m_aPos[iPosParent].nFlags |= EF_BAD_CONTENT;
+    const int iPosFirst = temp.iElemChild;
+    const bool wellFormed = iPosFirst && !(temp.nFlags & EF_ILL_FORMED);
+    bool result = wellFormed;
+    int extractStart = 0, extractLength = piece.GetLength();
+    if (wellFormed) {
+        const ElementSlot& last = m_aPos[m_aPos[iPosFirst].iElemPrev];
+        extractStart = m_aPos[iPosFirst].nStart;
+        extractLength = last.End() - extractStart;
+        if (m_aPos[iPosFirst].iElemNext)
+            result = false;
+    } else {
+        flags |= AF_NO_BREAKS;
+    }
+    node.strMeta = piece.Mid(extractStart, extractLength);
+    node.nNodeFlags = flags;
+    node.iPosLimit = iPosTemp;
+    int replaced = x_InsertNew(iPosParent, iPosRel, node);
+    int shift = node.nWritten - replaced;
+
+    const int delta = node.nStart - extractStart;
+    for (int i = firstRecord; i < endRecord; ++i)
+        m_aPos[i].nStart += delta;
+    int iPosAfter = iPosRel;
+    for (int c = iPosFirst; c;) {
+        int next = m_aPos[c].iElemNext;
+        x_LinkElem(iPosParent, iPosAfter, c);
+        iPosAfter = c;
+        c = next;
+    }
+    if (iPosFirst)
+        x_Adjust(iPosAfter, shift, true);
+    else
+        x_AdjustForNode(iPosParent, iPosRel, shift);
+    x_ReleasePos(iPosTemp);
+
+    if (flags & AF_CHILD)
+        x_SetPos(m_iPosParent, iPosParent, iPosFirst);
+    else
+        x_SetPos(iPosParent, iPosFirst, 0);
+    return result;
+}
+
+bool COXMarkup::AddSubDoc(MCD_CSTR text) {
+    return x_AddSubDoc(text, 0);
+}
+bool COXMarkup::InsertSubDoc(MCD_CSTR text) {
+    return x_AddSubDoc(text, AF_INSERT);
+}
+bool COXMarkup::AddChildSubDoc(MCD_CSTR text) {
+    return x_AddSubDoc(text, AF_CHILD);
+}
+bool COXMarkup::InsertChildSubDoc(MCD_CSTR text) {
+    return x_AddSubDoc(text, AF_CHILD | AF_INSERT);
+}
+
+bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
+    if (!m_iPos || m_nNodeLength)
+        return false;
+    const int iPos = m_iPos;
+    CString piece(markup ? markup : L"");
+    bool safe = true;
+    const int iPosTemp = x_ParsePiece(piece, iPos, safe);
+    if (!safe) {
+        x_ReleasePiece(iPosTemp);
+        return false;
+    }
+    const int firstRecord = iPosTemp + 1, endRecord = m_iPosFree;
+    for (int c = m_aPos[iPos].iElemChild; c;) {
+        int next = m_aPos[c].iElemNext;
+        x_ReleaseSubtree(c);
+        c = next;
+    }
+    m_aPos[iPos].iElemChild = 0;
+    x_CheckSavedPos();
+
+    const ElementSlot temp = m_aPos[iPosTemp];
+    NodePos node;
+    node.strMeta = piece;
+    node.nNodeFlags = AF_NO_BREAKS | AF_REPLACE;
+    int iPosRel = 0;
+    int replaced = x_InsertNew(iPos, iPosRel, node);
+    int shift = node.nWritten - replaced;
+    for (int i = firstRecord; i < endRecord; ++i)
+        m_aPos[i].nStart += node.nStart;
+
+    ElementSlot& e = m_aPos[iPos];
+    e.iElemChild = temp.iElemChild;
+    for (int c = temp.iElemChild; c; c = m_aPos[c].iElemNext)
+        m_aPos[c].iElemParent = iPos;
+    e.nLength += shift;
+    e.nFlags = (e.nFlags & ~EF_BAD_CONTENT) | (temp.nFlags & EF_BAD_CONTENT);
+    x_Adjust(iPos, shift, true);
+    x_ReleasePos(iPosTemp);
+    x_SetPos(m_iPosParent, iPos, 0);
+    return !(temp.nFlags & EF_ILL_FORMED);
+}
+
+bool COXMarkup::SetElemContent(MCD_CSTR markup) {
+    return x_SetElemContent(markup);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nodes.
+
+bool COXMarkup::x_AddNode(int type, const wchar_t* text, int flags) {
+    if (type != XNT_PI && type != XNT_COMMENT && type != XNT_DOCTYPE)
+        flags |= AF_NO_BREAKS;
+    NodePos node;
+    if (!x_CreateNode(node.strMeta, type, text) || node.strMeta.IsEmpty())
+        return false;
+    const int markupLength = node.strMeta.GetLength();
+    if (type == XNT_TEXT || type == XNT_WHITESPACE) {
+        type = XNT_WHITESPACE;
+        for (int i = 0; i < markupLength; ++i)
+            if (!IsSpace(node.strMeta[i]))
+                type = XNT_TEXT;
+    }
+    node.nNodeFlags = flags;
+    node.nStart = m_nNodeOffset;
+    node.nLength = m_nNodeLength;
+    const int iPosParent = m_iPosParent;
+    int iPosRel = m_iPos;
+    const int iPos = type == XNT_ELEMENT ? x_GetFreePos() : 0;
+    int replaced = x_InsertNew(iPosParent, iPosRel, node);
+    int shift = node.nWritten - replaced;
+    if (type == XNT_ELEMENT) {
+        ElementSlot& e = m_aPos[iPos];
+        e.nStart = node.nStart;
+        e.nLength = e.nStartTagLen = markupLength;
+        x_LinkElem(iPosParent, iPosRel, iPos);
+        x_Adjust(iPos, shift, true);
+        x_SetPos(iPosParent, iPos, 0);
+        return true;
+    }
+    x_AdjustForNode(iPosParent, iPosRel, shift);
+    m_iPos = iPosRel;
+    m_iPosChild = 0;
+    m_nNodeOffset = node.nStart;
+    m_nNodeLength = markupLength;
+    m_nNodeType = type;
+    return true;
+}
+
+bool COXMarkup::AddNode(int type, MCD_CSTR text) {
+    return x_AddNode(type, text, 0);
+}
+bool COXMarkup::InsertNode(int type, MCD_CSTR text) {
+    return x_AddNode(type, text, AF_INSERT);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes and data.
+
+bool COXMarkup::x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value) {
+    if (!iPos || m_nNodeType != XNT_ELEMENT || !IsUsableName(name, false))
+        return false;
+    const CString quoted = L"\"" + EscapeText(value, AF_ESCAPE_QUOTES) + L"\"";
+    const ElementSlot& e = m_aPos[iPos];
+    TokenPos token(m_strDoc.GetString(), e.nStart + e.nStartTagLen, m_nDocFlags);
+    token.nNext = e.nStart + 1;
+    bool bare = false;
+    bool nowEmptyTag = false;
+    int offset, replace = 0;
+    CString insert;
+    if (x_FindAttrib(token, name, 0, &bare)) {
+        if (bare) {
+            offset = token.nR + 1;
+            insert = L"=" + quoted;
+            // A "/>" right after a bare name closes no empty tag; after the new value it
+            // would. A lone start tag becomes the empty element it now reads as; otherwise
+            // the meaningless slash goes.
+            if (m_strDoc[offset] == '/' && m_strDoc[offset + 1] == '>') {
+                if (e.IsEmpty())
+                    nowEmptyTag = true;
+                else
+                    replace = 1;
+            }
+        } else if (token.nTokenFlags & TF_QUOTED) {
+            offset = token.nL - 1;
+            replace = token.Length() + 2;
+            insert = quoted;
+        } else {
+            offset = token.nL;
+            replace = token.Length();
+            insert = quoted;
+        }
+    } else {
+        // After the last attribute, before any blank and the closing "/>" or ">".
+        offset = e.nStart + e.nStartTagLen - 1;
+        if (e.IsEmpty() && !(e.nFlags & EF_NOT_ENDED) && m_strDoc[offset - 1] == '/')
+            --offset;
+        while (offset > e.nStart + 1 && IsSpace(m_strDoc[offset - 1]))
+            --offset;
+        insert = CString(L" ") + name + L"=" + quoted;
+    }
+    x_DocChange(offset, replace, insert);
+    int shift = insert.GetLength() - replace;
+    ElementSlot& changed = m_aPos[iPos];
+    changed.nStartTagLen += shift;
+    changed.nLength += shift;
+    if (nowEmptyTag)
+        changed.nFlags &= ~EF_NOT_ENDED;
+    x_Adjust(iPos, shift, false);
+    return true;
+}
+
+bool COXMarkup::SetAttrib(MCD_CSTR name, MCD_CSTR value) {
+    return x_SetAttrib(m_iPos, name, value);
+}
+bool COXMarkup::SetAttrib(MCD_CSTR name, int value) {
+    return x_SetAttrib(m_iPos, name, std::to_wstring(value).c_str());
+}
+bool COXMarkup::SetChildAttrib(MCD_CSTR name, MCD_CSTR value) {
+    return x_SetAttrib(m_iPosChild, name, value);
+}
+bool COXMarkup::SetChildAttrib(MCD_CSTR name, int value) {
+    return x_SetAttrib(m_iPosChild, name, std::to_wstring(value).c_str());
+}
+
+bool COXMarkup::x_SetData(int iPos, const wchar_t* text, int flags) {
+    if (iPos == m_iPos && m_nNodeLength) {
+        CString markup;
+        if (!x_CreateNode(markup, m_nNodeType, text) || markup.IsEmpty())
+            return false;
+        x_GuardLoneLessThan(m_nNodeOffset, markup[0]);
+        int shift = markup.GetLength() - m_nNodeLength;
+        x_DocChange(m_nNodeOffset, m_nNodeLength, markup);
+        x_AdjustForNode(m_iPosParent, m_iPos, shift);
+        m_nNodeLength = markup.GetLength();
+        if (m_nNodeType == XNT_TEXT || m_nNodeType == XNT_WHITESPACE) {
+            m_nNodeType = XNT_WHITESPACE;
+            for (int i = 0; i < markup.GetLength(); ++i)
+                if (!IsSpace(markup[i]))
+                    m_nNodeType = XNT_TEXT;
+        }
+        return true;
+    }
+    if (!iPos || m_aPos[iPos].iElemChild)
+        return false;
+    NodePos node;
+    node.strMeta = (flags & AF_CDATA) ? x_EncodeCDATASection(text) : EscapeText(text, flags);
+    node.nNodeFlags = AF_NO_BREAKS | AF_REPLACE;
+    int iPosRel = 0;
+    int replaced = x_InsertNew(iPos, iPosRel, node);
+    int shift = node.nWritten - replaced;
+    ElementSlot& e = m_aPos[iPos];
+    e.nLength += shift;
+    e.nFlags &= ~EF_BAD_CONTENT;
+    x_Adjust(iPos, shift, true);
+    return true;
+}
+
+bool COXMarkup::SetData(MCD_CSTR text, int flags) {
+    return x_SetData(m_iPos, text, flags);
+}
+bool COXMarkup::SetData(int value) {
+    return x_SetData(m_iPos, std::to_wstring(value).c_str(), 0);
+}
+bool COXMarkup::SetChildData(MCD_CSTR text, int flags) {
+    return m_iPosChild && x_SetData(m_iPosChild, text, flags);
+}
+bool COXMarkup::SetChildData(int value) {
+    return m_iPosChild && x_SetData(m_iPosChild, std::to_wstring(value).c_str(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removal.
+
+int COXMarkup::x_RemoveElem(int iPos) {
+    const ElementSlot& e = m_aPos[iPos];
+    int start = e.nStart;
+    int end = e.End();
+    int n = end;
+    while (n < m_strDoc.GetLength() && IsSpace(m_strDoc[n]))
+        ++n;
+    if (n == m_strDoc.GetLength() || m_strDoc[n] == '<')
+        end = n;
+    if (end < m_strDoc.GetLength()) {
+        int moved = x_GuardLoneLessThan(start, m_strDoc[end]);
+        start += moved;
+        end += moved;
+    }
+    const int iPosPrev = (e.nFlags & EF_FIRST_CHILD) ? 0 : e.iElemPrev;
+    x_DocChange(start, end - start, CString());
+    x_Adjust(iPos, start - end, true);
+    x_UnlinkElem(iPos);
+    x_ReleaseSubtree(iPos);
+    x_CheckSavedPos();
+    return iPosPrev;
+}
+
+bool COXMarkup::RemoveElem() {
+    if (!m_iPos || m_nNodeType != XNT_ELEMENT)
+        return false;
+    int iPosPrev = x_RemoveElem(m_iPos);
+    x_SetPos(m_iPosParent, iPosPrev, 0);
+    return true;
+}
+
+bool COXMarkup::RemoveChildElem() {
+    if (!m_iPosChild)
+        return false;
+    int iPosPrev = x_RemoveElem(m_iPosChild);
+    x_SetPos(m_iPosParent, m_iPos, iPosPrev);
+    return true;
+}
+
+void COXMarkup::x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset, int& nodeLength) {
+    const bool loneEndTag = nodeLength && nodeType == XNT_LONE_END_TAG;
+    int iPosPrev = iPos;
+    {
+        const int start = nodeLength ? nodeOffset : m_aPos[iPos].nStart;
+        const int end = nodeLength ? nodeOffset + nodeLength : m_aPos[iPos].End();
+        if (end < m_strDoc.GetLength() && x_GuardLoneLessThan(start, m_strDoc[end]) && nodeLength)
+            nodeOffset = m_nNodeOffset;
+    }
+    if (!nodeLength) {
+        const ElementSlot& e = m_aPos[iPos];
+        nodeOffset = e.nStart;
+        nodeLength = e.nLength;
+        iPosPrev = (e.nFlags & EF_FIRST_CHILD) ? 0 : e.iElemPrev;
+        x_DocChange(nodeOffset, nodeLength, CString());
+        x_Adjust(iPos, -nodeLength, true);
+        x_UnlinkElem(iPos);
+        x_ReleaseSubtree(iPos);
+        x_CheckSavedPos();
+    } else {
+        x_DocChange(nodeOffset, nodeLength, CString());
+        x_AdjustForNode(iPosParent, iPos, -nodeLength);
+    }
+
+    // The node before the removed one, from the end of the previous element.
+    ElementSlot& parent = m_aPos[iPosParent];
+    TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
+    token.nNext = iPosPrev ? m_aPos[iPosPrev].End() : (iPosParent ? parent.ContentStart() : 0);
+    NodePos node;
+    int prevType = 0, prevOffset = 0, prevLength = 0;
+    while (token.nNext < nodeOffset) {
+        int type = x_ParseNode(token, node);
+        if (type == -2 || type == XNT_ELEMENT)
+            break;
+        prevType = type == 0 ? XNT_LONE_END_TAG : type == -1 ? XNT_ERROR : type;
+        prevOffset = node.nStart;
+        prevLength = node.nLength;
+    }
+    iPos = iPosPrev;
+    nodeType = prevLength ? prevType : (iPos ? XNT_ELEMENT : 0);
+    nodeOffset = prevLength ? prevOffset : 0;
+    nodeLength = prevLength;
+
+    if (loneEndTag) {
+        // Clear the bad-content mark when the parent's content now scans cleanly.
+        const int end = iPosParent ? parent.EndTagStart() : m_strDoc.GetLength();
+        token.nNext = iPosParent ? parent.ContentStart() : 0;
+        int child = parent.iElemChild;
+        bool clean = true;
+        while (clean && token.nNext < end) {
+            int type = x_ParseNode(token, node);
+            if (type == -2 || node.nStart >= end)
+                break;
+            if (type == XNT_ELEMENT) {
+                if (!child || m_aPos[child].nStart != node.nStart)
+                    clean = false;
+                else
+                    token.nNext = m_aPos[child].End();
+                child = child ? m_aPos[child].iElemNext : 0;
+            } else if (type <= 0) {
+                clean = false;
+            }
+        }
+        if (clean)
+            parent.nFlags &= ~EF_BAD_CONTENT;
+    }
+}
+
+bool COXMarkup::RemoveNode() {
+    if (!m_iPos && !m_nNodeLength)
+        return false;
+    x_RemoveNode(m_iPosParent, m_iPos, m_nNodeType, m_nNodeOffset, m_nNodeLength);
+    m_iPosChild = 0;
+    return true;
+}

@@ -1,0 +1,455 @@
+// COXMarkup: editing. Every case checks the exact text and that a fresh parse of that text
+// navigates the same way as the edited index.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "OXMarkupTestUtil.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
+
+using oxmarkup_test::ExpectSameAsFreshParse;
+using oxmarkup_test::Tree;
+
+namespace {
+
+TEST(COXMarkupEdit, NewDocumentLinesAndSplitRoot) {
+    COXMarkup doc;
+    ASSERT_TRUE(doc.AddElem(L"ROOT"));
+    EXPECT_EQ(doc.GetDoc(), L"<ROOT/>\r\n");
+    EXPECT_TRUE(doc.IsWellFormed());
+    ExpectSameAsFreshParse(doc);
+
+    ASSERT_TRUE(doc.IntoElem());
+    ASSERT_TRUE(doc.AddElem(L"A", L"1"));
+    EXPECT_EQ(doc.GetDoc(), L"<ROOT>\r\n<A>1</A>\r\n</ROOT>\r\n");
+    ExpectSameAsFreshParse(doc);
+
+    ASSERT_TRUE(doc.AddElem(L"B", 2));
+    EXPECT_EQ(doc.GetDoc(), L"<ROOT>\r\n<A>1</A>\r\n<B>2</B>\r\n</ROOT>\r\n");
+    EXPECT_EQ(doc.GetTagName(), L"B");
+    ExpectSameAsFreshParse(doc);
+
+    ASSERT_TRUE(doc.InsertElem(L"C"));
+    EXPECT_EQ(doc.GetDoc(), L"<ROOT>\r\n<A>1</A>\r\n<C/>\r\n<B>2</B>\r\n</ROOT>\r\n");
+    doc.ResetMainPos();
+    ASSERT_TRUE(doc.InsertElem(L"D"));
+    EXPECT_EQ(doc.GetDoc(), L"<ROOT>\r\n<D/>\r\n<A>1</A>\r\n<C/>\r\n<B>2</B>\r\n</ROOT>\r\n");
+    EXPECT_EQ(Tree(doc), L"ROOT(D A C B)");
+    ExpectSameAsFreshParse(doc);
+
+    // Child edits of the main element, and nested lists as parameter documents build them.
+    doc.FindElem(L"C");
+    ASSERT_TRUE(doc.AddChildElem(L"E", L"x"));
+    ASSERT_TRUE(doc.InsertChildElem(L"F"));
+    EXPECT_EQ(doc.GetChildTagName(), L"F");
+    EXPECT_EQ(doc.GetDoc(),
+              L"<ROOT>\r\n<D/>\r\n<A>1</A>\r\n<C>\r\n<F/>\r\n<E>x</E>\r\n</C>\r\n<B>2</B>\r\n</ROOT>\r\n");
+    EXPECT_EQ(Tree(doc), L"ROOT(D A C(F E) B)");
+    ExpectSameAsFreshParse(doc);
+}
+
+TEST(COXMarkupEdit, ChildIntoElementWithoutContent) {
+    COXMarkup doc(L"<r><c></c></r>");
+    ASSERT_TRUE(doc.FindChildElem(L"c"));
+    ASSERT_TRUE(doc.IntoElem());
+    ASSERT_TRUE(doc.AddChildElem(L"d"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><c>\r\n<d/>\r\n</c></r>");
+    ExpectSameAsFreshParse(doc);
+
+    COXMarkup flat(L"<r><c></c></r>");
+    flat.FindChildElem(L"c");
+    flat.IntoElem();
+    ASSERT_TRUE(flat.AddChildElem(L"d", L"", COXMarkup::AF_NO_BREAKS));
+    EXPECT_EQ(flat.GetDoc(), L"<r><c><d/></c></r>");
+    ExpectSameAsFreshParse(flat);
+
+    COXMarkup none;
+    EXPECT_FALSE(none.AddChildElem(L"d")) << "no main element";
+    EXPECT_EQ(none.GetDoc(), L"");
+}
+
+TEST(COXMarkupEdit, ElementFlags) {
+    struct Row {
+        const char* name;
+        const wchar_t* data;
+        int flags;
+        bool added;
+        const wchar_t* text;
+    };
+    const Row rows[] = {
+        {"empty data", L"", 0, true, L"<r>\r\n<X/>\r\n</r>"},
+        {"blank before slash", nullptr, COXMarkup::AF_SPACE_SLASH, true, L"<r>\r\n<X />\r\n</r>"},
+        {"start tag alone", L"", COXMarkup::AF_NO_END_TAG, true, L"<r>\r\n<X>\r\n</r>"},
+        {"no data with a lone start tag", L"d", COXMarkup::AF_NO_END_TAG, false, L"<r/>"},
+        {"escaped", L"a<b>&'\"", 0, true, L"<r>\r\n<X>a&lt;b&gt;&amp;'\"</X>\r\n</r>"},
+        {"quotes escaped", L"'\"", COXMarkup::AF_ESCAPE_QUOTES, true, L"<r>\r\n<X>&apos;&quot;</X>\r\n</r>"},
+        {"references kept", L"&amp;&#65;&x &y;", COXMarkup::AF_KEEP_REFS, true,
+         L"<r>\r\n<X>&amp;&#65;&amp;x &y;</X>\r\n</r>"},
+        {"CDATA", L"a]]>b", COXMarkup::AF_CDATA, true,
+         L"<r>\r\n<X><![CDATA[a]]]]><![CDATA[>b]]></X>\r\n</r>"},
+        {"no line breaks", L"1", COXMarkup::AF_NO_BREAKS, true, L"<r><X>1</X></r>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXMarkup doc(L"<r/>");
+        doc.FindElem();
+        EXPECT_EQ(doc.AddChildElem(L"X", row.data, row.flags), row.added);
+        EXPECT_EQ(doc.GetDoc(), row.text);
+        if (row.added && row.data && !(row.flags & COXMarkup::AF_KEEP_REFS)) {
+            EXPECT_EQ(doc.GetChildData(), row.data);
+        }
+        ExpectSameAsFreshParse(doc);
+    }
+}
+
+TEST(COXMarkupEdit, NamesThatWouldNotReadBackAreRefused) {
+    COXMarkup doc(L"<r/>");
+    doc.FindElem();
+    for (const wchar_t* name : {L"", L"a b", L"a>", L"a/b", L"a&b", L"a=b", L"a\"b"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        EXPECT_FALSE(doc.AddChildElem(name));
+        EXPECT_FALSE(doc.SetAttrib(name, L"v"));
+    }
+    EXPECT_FALSE(doc.AddChildElem(L"-a")) << "not a tag-name character";
+    EXPECT_FALSE(doc.AddChildElem(nullptr));
+    EXPECT_EQ(doc.GetDoc(), L"<r/>");
+}
+
+TEST(COXMarkupEdit, SetDataEscapesAndCdataReadsBack) {
+    COXMarkup doc(L"<r><a/><b>old</b></r>");
+    doc.FindChildElem(L"a");
+    ASSERT_TRUE(doc.SetChildData(L"1 < 2 & 3"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><a>1 &lt; 2 &amp; 3</a><b>old</b></r>");
+    EXPECT_EQ(doc.GetChildData(), L"1 < 2 & 3");
+    ExpectSameAsFreshParse(doc);
+
+    doc.FindChildElem(L"b");
+    ASSERT_TRUE(doc.SetChildData(L"x]]>y", COXMarkup::AF_CDATA));
+    EXPECT_EQ(doc.GetDoc(), L"<r><a>1 &lt; 2 &amp; 3</a><b><![CDATA[x]]]]><![CDATA[>y]]></b></r>");
+    EXPECT_EQ(doc.GetChildData(), L"x]]>y");
+    ExpectSameAsFreshParse(doc);
+
+    ASSERT_TRUE(doc.SetChildData(7));
+    EXPECT_EQ(doc.GetChildData(), L"7");
+    EXPECT_FALSE(doc.SetData(L"x")) << "r has child elements";
+    doc.ResetChildPos();
+    EXPECT_FALSE(doc.SetChildData(L"x")) << "no child";
+    ExpectSameAsFreshParse(doc);
+
+    // A lone start tag gets its end tag.
+    COXMarkup open(L"<r/>");
+    open.FindElem();
+    open.AddChildElem(L"a", L"", COXMarkup::AF_NO_END_TAG | COXMarkup::AF_NO_BREAKS);
+    ASSERT_TRUE(open.SetChildData(L"v"));
+    EXPECT_EQ(open.GetDoc(), L"<r><a>v</a></r>");
+    ExpectSameAsFreshParse(open);
+}
+
+TEST(COXMarkupEdit, SetAttrib) {
+    COXMarkup doc(L"<r><a x='1' y=2 bare /><b /></r>");
+    doc.FindChildElem(L"a");
+    ASSERT_TRUE(doc.SetChildAttrib(L"x", L"say \"hi\" & <go>"));
+    ASSERT_TRUE(doc.SetChildAttrib(L"y", 3));
+    ASSERT_TRUE(doc.SetChildAttrib(L"bare", L"v"));
+    ASSERT_TRUE(doc.AddChildAttrib(L"z", L"new"));
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" /><b /></r>");
+    EXPECT_EQ(doc.GetChildAttrib(L"x"), L"say \"hi\" & <go>");
+    ExpectSameAsFreshParse(doc);
+
+    doc.FindChildElem(L"b");
+    ASSERT_TRUE(doc.SetChildAttrib(L"k", L"'"));
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" /><b "
+              L"k=\"&apos;\" /></r>");
+    ASSERT_TRUE(doc.SetAttrib(L"id", 5));
+    EXPECT_EQ(doc.GetDoc().Left(13), L"<r id=\"5\"><a ");
+    ExpectSameAsFreshParse(doc);
+
+    ASSERT_TRUE(doc.IntoElem());
+    ASSERT_TRUE(doc.SetAttrib(L"in", L"1"));
+    doc.SetData(L"t");
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r id=\"5\"><a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y=\"3\" bare=\"v\" z=\"new\" />"
+              L"<b k=\"&apos;\" in=\"1\" >t</b></r>");
+    ExpectSameAsFreshParse(doc);
+}
+
+TEST(COXMarkupEdit, SetAttribBeforeASlashThatClosesNothing) {
+    // "/>" right after a bare name is no empty tag; a value there must not make it one
+    // behind the index's back.
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* edited;
+        const wchar_t* withChild;
+    };
+    const Row rows[] = {
+        {"lone start tag", L"<r><a b/></r>", L"<r><a b=\"v\"/></r>", L"<r><a b=\"v\">\r\n<c/>\r\n</a></r>"},
+        {"with an end tag", L"<r><a b/>x</a></r>", L"<r><a b=\"v\">x</a></r>",
+         L"<r><a b=\"v\">x<c/>\r\n</a></r>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXMarkup doc(row.text);
+        ASSERT_TRUE(doc.FindChildElem(L"a"));
+        ASSERT_TRUE(doc.SetChildAttrib(L"b", L"v"));
+        EXPECT_EQ(doc.GetDoc(), row.edited);
+        ExpectSameAsFreshParse(doc);
+        doc.IntoElem();
+        ASSERT_TRUE(doc.AddChildElem(L"c"));
+        EXPECT_EQ(doc.GetDoc(), row.withChild);
+        ExpectSameAsFreshParse(doc);
+    }
+}
+
+TEST(COXMarkupEdit, RemoveElemTakesItsLine) {
+    COXMarkup doc(L"<r>\r\n<a/>\r\n<b><x/></b>\r\n<c/>\r\n</r>\r\n");
+    doc.FindElem();
+    doc.IntoElem();
+    doc.FindElem(L"b");
+    doc.IntoElem();
+    doc.FindElem(L"x");
+    doc.SavePos(L"x");
+    doc.OutOfElem();
+    ASSERT_TRUE(doc.RemoveElem());
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a/>\r\n<c/>\r\n</r>\r\n");
+    EXPECT_EQ(doc.GetTagName(), L"a");
+    EXPECT_TRUE(doc.FindElem());
+    EXPECT_EQ(doc.GetTagName(), L"c");
+    EXPECT_FALSE(doc.RestorePos(L"x")) << "the saved position went with its element";
+    ExpectSameAsFreshParse(doc);
+
+    doc.ResetMainPos();
+    doc.FindElem();
+    ASSERT_TRUE(doc.RemoveElem());
+    EXPECT_EQ(doc.GetNodeType(), 0) << "the first child had no previous sibling";
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<c/>\r\n</r>\r\n");
+    ASSERT_TRUE(doc.OutOfElem());
+    ASSERT_TRUE(doc.FindChildElem());
+    ASSERT_TRUE(doc.RemoveChildElem());
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n</r>\r\n");
+    EXPECT_EQ(doc.GetChildTagName(), L"");
+    ASSERT_TRUE(doc.AddChildElem(L"n"));
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<n/>\r\n</r>\r\n");
+    ExpectSameAsFreshParse(doc);
+}
+
+TEST(COXMarkupEdit, SubDocuments) {
+    COXMarkup doc(L"<r/>");
+    doc.FindElem();
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<a>1</a><b><c/></b>")) << "two top-level elements";
+    EXPECT_EQ(doc.GetChildTagName(), L"a");
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a>1</a><b><c/></b>\r\n</r>");
+    EXPECT_EQ(Tree(doc), L"r(a b(c))");
+    ExpectSameAsFreshParse(doc);
+
+    // Only the element goes in, after the child position (a) and before the next tag.
+    EXPECT_TRUE(doc.AddChildSubDoc(L"<?xml version='1.0'?>\r\n<d x='1'/>\r\n"));
+    EXPECT_EQ(doc.GetChildTagName(), L"d");
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a>1</a><d x='1'/>\r\n<b><c/></b>\r\n</r>");
+    ExpectSameAsFreshParse(doc);
+
+    doc.IntoElem();
+    doc.ResetMainPos();
+    EXPECT_TRUE(doc.InsertSubDoc(L"<e/>"));
+    EXPECT_EQ(doc.GetTagName(), L"e");
+    EXPECT_FALSE(doc.AddSubDoc(L"<f><g></f>")) << "ill-formed pieces go in unchanged, without line breaks";
+    EXPECT_EQ(doc.GetTagName(), L"f");
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<e/><f><g></f>\r\n<a>1</a><d x='1'/>\r\n<b><c/></b>\r\n</r>");
+    EXPECT_EQ(Tree(doc), L"r(e f(g) a d b(c))");
+    ExpectSameAsFreshParse(doc);
+
+    // A piece without an element is inserted as text; the offsets after it still hold.
+    EXPECT_FALSE(doc.AddSubDoc(L"plain & text"));
+    EXPECT_EQ(doc.GetNodeType(), 0);
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r>\r\n<e/><f><g></f>plain & text\r\n<a>1</a><d x='1'/>\r\n<b><c/></b>\r\n</r>");
+    EXPECT_EQ(Tree(doc), L"r(e f(g) a d b(c))");
+    ExpectSameAsFreshParse(doc);
+}
+
+TEST(COXMarkupEdit, SetElemContent) {
+    COXMarkup doc(L"<r><a><old/><old/></a><b/></r>");
+    doc.FindChildElem(L"a");
+    doc.IntoElem();
+    doc.SavePos(L"a");
+    ASSERT_TRUE(doc.SetElemContent(L"<n>1</n> text <m/>"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><a><n>1</n> text <m/></a><b/></r>");
+    EXPECT_TRUE(doc.RestorePos(L"a"));
+    EXPECT_EQ(Tree(doc), L"r(a(n m) b)");
+    ExpectSameAsFreshParse(doc);
+
+    doc.OutOfElem();
+    doc.FindChildElem(L"b");
+    doc.IntoElem();
+    EXPECT_FALSE(doc.SetElemContent(L"<p><q></p>"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><a><n>1</n> text <m/></a><b><p><q></p></b></r>");
+    EXPECT_EQ(Tree(doc), L"r(a(n m) b(p(q)))");
+    ExpectSameAsFreshParse(doc);
+}
+
+TEST(COXMarkupEdit, NodesAddedFoundAndRemoved) {
+    COXMarkup doc(L"<r>\r\n<a/>\r\n</r>");
+    doc.FindElem();
+    doc.IntoElem();
+    doc.FindElem(L"a");
+    // Comments, processing instructions and declarations take a line; other nodes do not.
+    ASSERT_TRUE(doc.AddNode(COXMarkup::XNT_COMMENT, L" note "));
+    EXPECT_EQ(doc.GetNodeType(), COXMarkup::XNT_COMMENT);
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a/>\r\n<!-- note -->\r\n</r>");
+    ASSERT_TRUE(doc.AddNode(COXMarkup::XNT_TEXT, L"x<y"));
+    ASSERT_TRUE(doc.AddNode(COXMarkup::XNT_CDATA, L"c"));
+    ASSERT_TRUE(doc.InsertNode(COXMarkup::XNT_PI, L"pi d"));
+    EXPECT_EQ(doc.GetTagName(), L"pi");
+    ASSERT_TRUE(doc.AddNode(COXMarkup::XNT_ELEMENT, L"e k='v'"));
+    EXPECT_EQ(doc.GetTagName(), L"e");
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a/>\r\n<!-- note -->x&lt;y<?pi d?><e k='v'/>\r\n<![CDATA[c]]>\r\n</r>");
+    EXPECT_EQ(Tree(doc), L"r(a e)");
+    ExpectSameAsFreshParse(doc);
+
+    for (auto [type, text] : {std::pair{COXMarkup::XNT_CDATA, L"]]>"},
+                              {COXMarkup::XNT_COMMENT, L"a-->b"},
+                              {COXMarkup::XNT_PI, L"a?>b"},
+                              {COXMarkup::XNT_ELEMENT, L"a><b"},
+                              {COXMarkup::XNT_DOCTYPE, L"<r/>"},
+                              {COXMarkup::XNT_LONE_END_TAG, L"r"},
+                              {COXMarkup::XNT_TEXT, L""}}) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(doc.AddNode(type, text));
+    }
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a/>\r\n<!-- note -->x&lt;y<?pi d?><e k='v'/>\r\n<![CDATA[c]]>\r\n</r>");
+
+    // Replace a node's text, then remove nodes back to the element before them.
+    doc.ResetMainPos();
+    ASSERT_EQ(doc.FindNode(COXMarkup::XNT_TEXT), COXMarkup::XNT_TEXT);
+    ASSERT_TRUE(doc.SetData(L"t&t"));
+    EXPECT_EQ(doc.GetData(), L"t&t");
+    EXPECT_EQ(doc.GetDoc(),
+              L"<r>\r\n<a/>\r\n<!-- note -->t&amp;t<?pi d?><e k='v'/>\r\n<![CDATA[c]]>\r\n</r>");
+    ExpectSameAsFreshParse(doc);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetNodeType(), COXMarkup::XNT_COMMENT);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetNodeType(), COXMarkup::XNT_WHITESPACE);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetNodeType(), COXMarkup::XNT_ELEMENT);
+    EXPECT_EQ(doc.GetTagName(), L"a");
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a/><?pi d?><e k='v'/>\r\n<![CDATA[c]]>\r\n</r>");
+    ExpectSameAsFreshParse(doc);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetNodeType(), COXMarkup::XNT_WHITESPACE);
+    EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<?pi d?><e k='v'/>\r\n<![CDATA[c]]>\r\n</r>");
+    EXPECT_EQ(Tree(doc), L"r(e)");
+    ExpectSameAsFreshParse(doc);
+}
+
+TEST(COXMarkupEdit, RemovingALoneEndTagClearsBadContent) {
+    COXMarkup doc(L"<r><a/></x><b/></r>");
+    EXPECT_FALSE(doc.IsWellFormed());
+    doc.FindElem();
+    doc.IntoElem();
+    ASSERT_EQ(doc.FindNode(COXMarkup::XNT_LONE_END_TAG), COXMarkup::XNT_LONE_END_TAG);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetTagName(), L"a");
+    EXPECT_EQ(doc.GetDoc(), L"<r><a/><b/></r>");
+    ExpectSameAsFreshParse(doc);
+}
+
+TEST(COXMarkupEdit, EditsAroundCurrentNodes) {
+    COXMarkup doc(L"<r><!--c--></r>");
+    doc.FindElem();
+    doc.IntoElem();
+    ASSERT_EQ(doc.FindNode(), COXMarkup::XNT_COMMENT);
+    ASSERT_TRUE(doc.InsertElem(L"before"));
+    ASSERT_EQ(doc.FindNode(COXMarkup::XNT_COMMENT), COXMarkup::XNT_COMMENT);
+    ASSERT_TRUE(doc.AddElem(L"after"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><before/>\r\n<!--c--><after/>\r\n</r>");
+    EXPECT_EQ(Tree(doc), L"r(before after)");
+    ExpectSameAsFreshParse(doc);
+}
+
+}  // namespace
+
+namespace {
+
+// Removing the element after a "<" that stood alone glued that "<" to the text behind the
+// element and made a tag the index did not know.
+TEST(COXMarkupEditRegression, LoneLessThanBeforeARemovedElementBecomesText) {
+    COXMarkup doc(L"<a><<g>A</a>");
+    ASSERT_TRUE(doc.FindChildElem(L"g"));
+    ASSERT_TRUE(doc.RemoveChildElem());
+    EXPECT_EQ(doc.GetDoc(), L"<a>&lt;A</a>");
+    EXPECT_EQ(doc.GetData(), L"<A");
+    ExpectSameAsFreshParse(doc);
+
+    COXMarkup node(L"<a><<!--c-->/a></a>");
+    node.FindElem();
+    node.IntoElem();
+    ASSERT_EQ(node.FindNode(COXMarkup::XNT_COMMENT), COXMarkup::XNT_COMMENT);
+    ASSERT_TRUE(node.RemoveNode());
+    EXPECT_EQ(node.GetDoc(), L"<a>&lt;/a></a>");
+    ExpectSameAsFreshParse(node);
+}
+
+// The end tag written when a lone start tag is split took the name only up to a "<", and so
+// did not close a start tag whose name goes on with "<".
+TEST(COXMarkupEditRegression, SplitEndTagClosesAnOddStartTagName) {
+    COXMarkup doc(L"<A<a>");
+    ASSERT_TRUE(doc.FindElem());
+    ASSERT_TRUE(doc.AddChildElem(L"c"));
+    EXPECT_EQ(doc.GetDoc(), L"<A<a>\r\n<c/>\r\n</A<a>");
+    ExpectSameAsFreshParse(doc);
+}
+
+// An element appended to a text that ends inside a comment went into the comment.
+TEST(COXMarkupEditRegression, AppendGoesBeforeAnUnterminatedTail) {
+    COXMarkup doc(L"<r/><!-- open");
+    ASSERT_TRUE(doc.AddElem(L"n"));
+    EXPECT_EQ(doc.GetDoc(), L"<r/><n/>\r\n<!-- open");
+    EXPECT_EQ(Tree(doc), L"r n");
+    ExpectSameAsFreshParse(doc);
+}
+
+// A piece that ends inside a node would swallow the markup after it: it is refused and
+// the document stays as it was.
+TEST(COXMarkupEditRegression, CutOffPiecesAreRefused) {
+    COXMarkup doc(L"<r><a/></r>");
+    doc.FindElem();
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<b"));
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<b/><!-- x"));
+    EXPECT_EQ(doc.GetError(), L"Comment at offset 4 unterminated");
+    doc.IntoElem();
+    doc.FindElem(L"a");
+    EXPECT_FALSE(doc.SetElemContent(L"x<y"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><a/></r>");
+    EXPECT_EQ(Tree(doc), L"r(a)");
+    ExpectSameAsFreshParse(doc);
+    EXPECT_TRUE(doc.AddChildSubDoc(L"<b/>"));
+    EXPECT_EQ(doc.GetDoc(), L"<r><a>\r\n<b/>\r\n</a></r>");
+}
+
+// A start tag left open would take the end tag of the element around it when the text is
+// read again, and an end tag that closes nothing in its piece could close an element around
+// it: such lone tags are refused where that can happen.
+TEST(COXMarkupEditRegression, LoneTagsThatWouldTakeAnEndTagAreRefused) {
+    COXMarkup doc(L"<a><x/></a>");
+    doc.FindElem();
+    EXPECT_FALSE(doc.AddChildElem(L"a", L"", COXMarkup::AF_NO_END_TAG)) << "</a> would close it";
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<a><y/>"));
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<y/></a>"));
+    doc.IntoElem();
+    doc.FindElem(L"x");
+    EXPECT_FALSE(doc.SetElemContent(L"</a>"));
+    EXPECT_EQ(doc.GetDoc(), L"<a><x/></a>");
+    EXPECT_EQ(Tree(doc), L"a(x)");
+
+    // Elsewhere they go in as they are.
+    EXPECT_TRUE(doc.AddChildElem(L"br", L"", COXMarkup::AF_NO_END_TAG | COXMarkup::AF_NO_BREAKS));
+    EXPECT_FALSE(doc.AddChildSubDoc(L"<p>"));
+    EXPECT_EQ(doc.GetDoc(), L"<a><x><br><p></x></a>");
+    EXPECT_EQ(Tree(doc), L"a(x(br p))");
+    ExpectSameAsFreshParse(doc);
+}
+
+}  // namespace
