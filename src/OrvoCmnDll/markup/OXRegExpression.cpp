@@ -216,7 +216,8 @@ public:
             m_extraOptions = PCRE2_NO_UTF_CHECK;
         }
         m_data = pcre2_match_data_create(m_compiled->groups + 1, nullptr);
-        if (!m_data)
+        m_context = t_matchResources.Prepare(m_compiled->jit);
+        if (!m_data || !m_context)
             Fail(PCRE2_ERROR_NOMEMORY);
     }
     Search(const Search&) = delete;
@@ -232,11 +233,8 @@ public:
     bool Find(size_t from, uint32_t options = 0) {
         if (m_failed || from > m_text.size())
             return false;
-        pcre2_match_context* context = t_matchResources.Prepare(m_compiled->jit);
-        if (!context)
-            return Fail(PCRE2_ERROR_NOMEMORY);
         int rc = pcre2_match(m_code, Units(m_text.data()), m_text.size(), from, options | m_extraOptions,
-                             m_data, context);
+                             m_data, m_context);
         if (rc == PCRE2_ERROR_NOMATCH)
             return false;
         if (rc < 0)
@@ -278,6 +276,7 @@ private:
     const pcre2_code* m_code = nullptr;
     uint32_t m_extraOptions = 0;
     pcre2_match_data* m_data = nullptr;
+    pcre2_match_context* m_context = nullptr;  // this thread's, set to the limits when the search began
     const PCRE2_SIZE* m_ovector = nullptr;
     bool m_failed = false;
 };
@@ -342,6 +341,13 @@ std::vector<ReplacementPiece> ParseReplacement(std::wstring_view text, uint32_t 
     return pieces;
 }
 
+// Appends text to values with one copy of the characters.
+void AppendText(CStringArray& values, std::wstring_view text) {
+    INT_PTR at = values.GetSize();
+    values.SetSize(at + 1);
+    values[at].str().assign(text);
+}
+
 }  // namespace
 
 int COXRegExpression::IsMatched(const CString& text, const CString& pattern, int* start, int* end) {
@@ -385,7 +391,7 @@ int COXRegExpression::ExtractMatchValue(const CString& text, const CString& patt
     int found = 0;
     for (size_t from = 0; search.Find(from); from = search.NextStart()) {
         for (uint32_t g = 1; g <= search.Groups(); ++g) {
-            values.Add(CString(search.Text(g)));
+            AppendText(values, search.Text(g));
             if (positions)
                 positions->Add(static_cast<UINT>(search.Start(g)));
         }
@@ -410,7 +416,7 @@ int COXRegExpression::ExtractMatchExpress(const CString& text, const CString& pa
     Search search(text, pattern, L"ExtractMatchExpress");
     int found = 0;
     for (size_t from = 0; search.Find(from); from = search.NextStart()) {
-        values.Add(CString(search.Text(0)));
+        AppendText(values, search.Text(0));
         if (positions)
             positions->Add(static_cast<UINT>(search.Start(0)));
         found = 1;
@@ -449,6 +455,7 @@ void COXRegExpression::ReplaceString(CString& text, const CString& pattern, cons
     const std::vector<ReplacementPiece> pieces = ParseReplacement(replacement.view(), search.Groups());
     std::wstring_view source = text.view();
     std::wstring result;
+    result.reserve(source.size());
     size_t copied = 0;
     bool matched = false;
     for (size_t from = 0; search.Find(from); from = search.NextStart()) {
