@@ -1,0 +1,165 @@
+#include "OrvoCmnDll/markup/OXExtractValue.h"
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
+
+namespace {
+
+// Walks the blocks of the block extractors: for each prefix found (from the start, then from the
+// suffix last used) and its suffix (from one character after the prefix's end), calls
+// take(prefixStart, prefixEnd, suffixStart, suffixEnd).
+template <class Take>
+void ForEachBlock(const CString& text, const CString& prefix, const CString& suffix, Take take) {
+    const CString lowerText = COXStringHelper::MakeLower(text);
+    const CString lowerPrefix = COXStringHelper::MakeLower(prefix);
+    const CString lowerSuffix = COXStringHelper::MakeLower(suffix);
+    for (int from = 0;;) {
+        int prefixAt = lowerText.Find(lowerPrefix, from);
+        if (prefixAt < 0)
+            return;
+        int prefixEnd = prefixAt + prefix.GetLength();
+        int suffixAt = lowerText.Find(lowerSuffix, prefixEnd + 1);
+        if (suffixAt < 0)
+            return;
+        take(prefixAt, prefixEnd, suffixAt, suffixAt + suffix.GetLength());
+        from = suffixAt;
+    }
+}
+
+bool ContainsAll(const CString& block, const CStringArray& keywords) {
+    for (const CString& keyword : keywords)
+        if (!keyword.IsEmpty() && block.Find(keyword) < 0)
+            return false;
+    return true;
+}
+
+// The pattern text of one field label: blanks dropped, white space allowed between a wide
+// character (above U+00A1) and the characters around it.
+CString FieldLabelPattern(const CString& label) {
+    CString compact(label);
+    compact.Remove(L' ');
+    CString pattern;
+    bool lastWasOther = false;
+    for (int i = 0; i < compact.GetLength(); ++i) {
+        wchar_t c = compact[i];
+        if (static_cast<unsigned>(c) > 0xA1) {
+            if (lastWasOther)
+                pattern += L"[\\s]*";
+            pattern += c;
+            if (i + 1 < compact.GetLength())
+                pattern += L"[\\s]*";
+            lastWasOther = false;
+        } else {
+            pattern += c;
+            lastWasOther = true;
+        }
+    }
+    return pattern;
+}
+
+}  // namespace
+
+CString COXExtractValue::ExtractValueByPreSubFix(const CString& text, const CString& prefix,
+                                                 const CString& suffix, int includePrefix,
+                                                 int includeSuffix) {
+    if (prefix.IsEmpty() || text.IsEmpty())
+        return CString();
+    const CString lowerText = COXStringHelper::MakeLower(text);
+    int prefixAt = lowerText.Find(COXStringHelper::MakeLower(prefix));
+    if (prefixAt < 0)
+        return CString();
+    int prefixEnd = prefixAt + prefix.GetLength();
+    int from = includePrefix ? prefixAt : prefixEnd;
+    CString value;
+    if (suffix.IsEmpty()) {
+        value = text.Mid(from);
+    } else {
+        int suffixAt = lowerText.Find(COXStringHelper::MakeLower(suffix), prefixEnd);
+        if (suffixAt < 0)
+            return CString();
+        int until = includeSuffix ? suffixAt + suffix.GetLength() : suffixAt;
+        value = text.Mid(from, until - from);
+    }
+    return value.Trim();
+}
+
+CString COXExtractValue::ExtractValueByRegulator(const CString& text, const CString& pattern) {
+    if (text.IsEmpty() || pattern.IsEmpty())
+        return CString();
+    CString flat(text);
+    flat.Replace(L"\r\n", L"");
+    flat.Replace(L"\n", L"");
+    CStringArray values;
+    COXRegExpression::ExtractMatchValue(flat, pattern, values);
+    COXObject seen;  // keys are upper-cased, so values equal but for ASCII case meet
+    CString joined;
+    for (CString value : values) {
+        value.Trim();
+        CString ignored;
+        if (value.IsEmpty() || seen.Lookup(value, ignored))
+            continue;
+        seen.SetAt(value, L"");
+        if (!joined.IsEmpty())
+            joined += L",";
+        joined += value;
+    }
+    return joined;
+}
+
+CString COXExtractValue::ExtractValueByFieldTag(const CString& text, const CString& tags) {
+    if (text.IsEmpty() || tags.IsEmpty())
+        return CString();
+    CStringArray labels;
+    COXStringHelper::Split(tags, L";", labels);
+    for (const CString& label : labels) {
+        CString pattern;
+        pattern.Format(L"%s(.*?)</tr>", FieldLabelPattern(label));
+        CString value = ExtractValueByRegulator(text, pattern);
+        if (!value.IsEmpty())
+            return value;
+    }
+    return CString();
+}
+
+CString COXExtractValue::ExtractValueByCharacter(const CStringArray& list, const CString& part) {
+    for (const CString& entry : list)
+        if (!entry.IsEmpty() && (part.IsEmpty() || entry.Find(part) >= 0))
+            return entry;
+    return CString();
+}
+
+int COXExtractValue::ExtractStringBlock(const CString& text, const CString& prefix, const CString& suffix,
+                                        int includePrefix, int includeSuffix, CStringArray& blocks) {
+    if (text.IsEmpty() || prefix.IsEmpty() || suffix.IsEmpty())
+        return 0;
+    blocks.RemoveAll();
+    ForEachBlock(text, prefix, suffix, [&](int prefixAt, int prefixEnd, int suffixAt, int suffixEnd) {
+        int from = includePrefix ? prefixAt : prefixEnd;
+        int until = includeSuffix ? suffixEnd : suffixAt;
+        CString block = text.Mid(from, until - from);
+        if (!block.IsEmpty())
+            blocks.Add(block);
+    });
+    return blocks.IsEmpty() ? 0 : 1;
+}
+
+int COXExtractValue::ExtractStringBlock(const CString& text, const CString& prefix, const CString& suffix,
+                                        CStringArray& blocks, const CString& keywords, int splitKeywords) {
+    if (text.IsEmpty() || prefix.IsEmpty() || suffix.IsEmpty())
+        return 0;
+    blocks.RemoveAll();
+    CStringArray wanted;
+    if (!keywords.IsEmpty()) {
+        if (splitKeywords)
+            COXStringHelper::Split(keywords, L" ", wanted);
+        else
+            wanted.Add(keywords);
+    }
+    ForEachBlock(text, prefix, suffix, [&](int prefixAt, int, int, int suffixEnd) {
+        CString block = text.Mid(prefixAt, suffixEnd - prefixAt);
+        if (ContainsAll(block, wanted))
+            blocks.Add(block);
+    });
+    return blocks.IsEmpty() ? 0 : 1;
+}
