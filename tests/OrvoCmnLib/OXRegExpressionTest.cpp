@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
-#include "ScratchFolder.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
