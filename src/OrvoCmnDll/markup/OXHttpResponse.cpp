@@ -5,54 +5,12 @@
 #include <string_view>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
 
 namespace {
 
 constexpr wchar_t kStatusName[] = L"HTTP-Status";
 constexpr wchar_t kDateFormat[] = L"%Y-%m-%d %H:%M:%S";
-
-// White space as the regular-expression class \s.
-bool IsRegexSpace(wchar_t c) {
-    return c == L' ' || (c >= L'\t' && c <= L'\r');
-}
-
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
-}
-
-bool StartsWithNoCase(std::wstring_view text, size_t at, std::wstring_view lowerWord) {
-    if (text.size() - at < lowerWord.size())
-        return false;
-    for (size_t i = 0; i < lowerWord.size(); ++i)
-        if (AsciiLower(text[at + i]) != lowerWord[i])
-            return false;
-    return true;
-}
-
-// The first group of "charset[\s]*=[\s]*(.*?)[\"\s\']+" matched without case on the content
-// type plus one blank; a value in quotes is taken without them.
-CString MatchCharset(const CString& contentType) {
-    std::wstring text = contentType.str() + L' ';
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (!StartsWithNoCase(text, at, L"charset"))
-            continue;
-        size_t i = at + 7;
-        while (i < text.size() && IsRegexSpace(text[i]))
-            ++i;
-        if (i == text.size() || text[i] != L'=')
-            continue;
-        ++i;
-        while (i < text.size() && IsRegexSpace(text[i]))
-            ++i;
-        if (i < text.size() && (text[i] == L'"' || text[i] == L'\''))
-            ++i;
-        size_t end = i;
-        while (end < text.size() && text[end] != L'"' && text[end] != L'\'' && !IsRegexSpace(text[end]))
-            ++end;
-        return CString(std::wstring_view(text).substr(i, end - i));
-    }
-    return CString();
-}
 
 // Two-digit years of "06-Nov-94 ..." and "06 Nov 94 ..." written with four digits: 00-49 are
 // 2000-2049, 50-99 are 1950-1999.
@@ -161,29 +119,18 @@ int COXHttpResponse::GetContentLength() const {
 }
 
 CString COXHttpResponse::GetContentCharset() const {
-    return MatchCharset(GetContentType());
+    // The added blank ends a value at the end of the text; a value in quotes is taken without them.
+    return COXRegExpression::GetFirstMatchValue(GetContentType() + L' ',
+                                                L"charset[\\s]*=[\\s]*[\"\']?(.*?)[\"\\s\']+");
 }
 
 CString COXHttpResponse::GetContentMimeType() const {
-    CString type = GetContentType();
-    int slash = type.Find(L'/');
-    if (slash < 0)
-        return CString();
-    // "(.*?)\/": the dot stops at a line feed.
-    int start = static_cast<int>(type.view().substr(0, slash).rfind(L'\n') + 1);
-    return type.Mid(start, slash - start);
+    return COXRegExpression::GetFirstMatchValue(GetContentType(), L"(.*?)\\/");
 }
 
 CString COXHttpResponse::GetContentSubMimeType() const {
-    CString type = GetContentType();
-    int slash = type.Find(L'/');
-    if (slash < 0)
-        return CString();
-    std::wstring_view rest = type.view().substr(slash + 1);
-    size_t end = 0;
-    while (end < rest.size() && rest[end] != L'$' && rest[end] != L';' && !IsRegexSpace(rest[end]))
-        ++end;
-    return CString(rest.substr(0, end));
+    // The end of the text also ends the sub-type ("text/html" gives "html").
+    return COXRegExpression::GetFirstMatchValue(GetContentType(), L"\\/(.*?)(?:[$\\;\\s]+|\\z)");
 }
 
 CString COXHttpResponse::GetLastModified() const {
