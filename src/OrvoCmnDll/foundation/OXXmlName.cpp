@@ -1,0 +1,61 @@
+#include "OrvoCmnDll/foundation/OXXmlName.h"
+
+#include "OrvoCmnDll/markup/OXMarkupChars.h"
+
+namespace {
+
+bool IsHex(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
+}
+
+// Length of an "_xHHHH_" form at the start of text (four or more hexadecimal digits), or 0.
+size_t EscapeLength(std::wstring_view text) {
+    if (text.size() < 7 || text[0] != L'_' || text[1] != L'x')
+        return 0;
+    size_t i = 2;
+    while (i < text.size() && IsHex(text[i]))
+        ++i;
+    return i - 2 >= 4 && i - 2 <= 8 && i < text.size() && text[i] == L'_' ? i + 1 : 0;
+}
+
+bool NeedsEscape(std::wstring_view key, size_t i) {
+    wchar_t c = key[i];
+    if (oxmarkup::IsNameDelimiter(c) || c == L'"' || c == L'\'' || c == L'&' || c == 0)
+        return true;
+    if (i == 0 && !oxmarkup::IsNameStart(c))
+        return true;
+    return c == L'_' && EscapeLength(key.substr(i)) > 0;
+}
+
+}  // namespace
+
+CString KeyToTagName(const CString& key) {
+    std::wstring_view text = key.view();
+    CString tag;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (NeedsEscape(text, i))
+            tag.AppendFormat(L"_x%04X_", static_cast<unsigned>(text[i]));
+        else
+            tag.AppendChar(text[i]);
+    }
+    return tag;
+}
+
+CString TagNameToKey(const CString& tag) {
+    std::wstring_view text = tag.view();
+    if (text.find(L"_x") == std::wstring_view::npos)
+        return tag;
+    CString key;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = EscapeLength(text.substr(i));
+        unsigned long code =
+            length ? std::stoul(std::wstring(text.substr(i + 2, length - 3)), nullptr, 16) : 0;
+        if (length && code < 0x110000) {
+            key.AppendChar(static_cast<wchar_t>(code));
+            i += length;
+        } else {
+            key.AppendChar(text[i++]);
+        }
+    }
+    return key;
+}

@@ -1,0 +1,11 @@
+// Keys of property bags and rows as XML tag names, and back. A key that can stand as a tag name
+// is written as it is. Any other character is written as "_xHHHH_" (its code, four or more
+// upper-case hexadecimal digits): white space, one of <>=\/?!"'&, and a first character that
+// cannot begin a tag name. An "_" that would read as the start of such a form is written as
+// "_x005F_", so every key reads back as itself.
+#pragma once
+
+#include "OrvoPlatform/core/String.h"
+
+CString KeyToTagName(const CString& key);
+CString TagNameToKey(const CString& tag);
