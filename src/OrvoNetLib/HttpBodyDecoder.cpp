@@ -76,7 +76,8 @@ CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, const std::st
     return COXStringEncoder::mbcsToCString(bytes, charset);
 }
 
-int CHttpBodyDecoder::DecodeResponse(const CString& headers, std::string body, long long limit, CString& text) {
+int CHttpBodyDecoder::DecodeResponse(const CString& headers, std::string body, long long limit,
+                                     CString& text) {
     text.Empty();
     HttpBodyFormat format = HttpBodyFormat::FromHeaders(headers);
     if (UnpackPage(format, body, limit) == UnpackResult::TooLarge)

@@ -77,8 +77,8 @@ public:
     // Sends the file's bytes (a POST); 1 and the response's page text. On failure the error
     // text goes to *error when error is not null.
     int PutFileToServer(CURLItem& item, CString path, CString& response, CString* error);
-    int PutFileToServer(CString& url, CString path, CString& response, CString boundary, CString requestHeaders,
-                        CString postData, CString* error);
+    int PutFileToServer(CString& url, CString path, CString& response, CString boundary,
+                        CString requestHeaders, CString postData, CString* error);
     // 1 and the raw response headers; the body is not read.
     int GetHeaderFromUrl(CString& url, CString& headers);
 
@@ -96,8 +96,8 @@ public:
     // 1 and the absolute target in newUrl when the page's head asks for a META refresh to an
     // address not yet visited and the visited list holds at most 5 addresses. The fourth text is
     // not read.
-    int CheckHtmlIsRefresh(CString url, CString& html, CString responseHeaders, CString unused, CString& newUrl,
-                           VisitedMap& visited);
+    int CheckHtmlIsRefresh(CString url, CString& html, CString responseHeaders, CString unused,
+                           CString& newUrl, VisitedMap& visited);
     // The trimmed value of the first "location" header of a raw block; empty when missing.
     CString GetLocationUrl(CString headers);
     // 1 when location, made absolute against url, differs from url (without case); url then
@@ -149,7 +149,8 @@ protected:
     int RequestHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra, CString& error,
                            int& errorCode, VisitedMap& visited);
     unsigned long RequestFileFromURL(CURLItem& item, CString& path, CString& error, int& errorCode);
-    int RequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error, int& errorCode);
+    int RequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error,
+                          int& errorCode);
     int RequestHeaderFromURL(CURLItem& item, CString& headers, CString& error, int& errorCode);
 
     // ---- One attempt each: a context, run, results copied back.
@@ -172,7 +173,8 @@ protected:
     // A new easy handle with the item's proxy (code 6 when none can be made).
     int OpenInternetRequestSession(CHttpRequestContext* context);
     // The scheme, server and port to connect to.
-    int OpenInternetRequestConnection(CHttpRequestContext* context, const wchar_t* server, INTERNET_PORT port);
+    int OpenInternetRequestConnection(CHttpRequestContext* context, const wchar_t* server,
+                                      INTERNET_PORT port);
     // Method, object, header lines, referrer and body.
     int RequestInternetFile(CHttpRequestContext* context, const wchar_t* object);
     // Sends the request and reads the response (headers, status, body).

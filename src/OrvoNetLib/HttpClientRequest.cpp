@@ -71,7 +71,8 @@ public:
         std::string key = name;
         std::transform(key.begin(), key.end(), key.begin(),
                        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        auto it = std::find_if(m_lines.begin(), m_lines.end(), [&](const auto& entry) { return entry.first == key; });
+        auto it = std::find_if(m_lines.begin(), m_lines.end(),
+                               [&](const auto& entry) { return entry.first == key; });
         // An empty value removes the name, libcurl's own header included ("Name:").
         std::string text = value.empty() ? name + ":" : line;
         if (it != m_lines.end())
@@ -198,7 +199,9 @@ struct HttpTransferAccess {
                 t.uploadFileLeft -= static_cast<long long>(got);
                 continue;
             }
-            const std::string& part = t.bodyPart == 0 ? t.bodyHead : t.bodyPart == 1 ? t.bodyMiddle : t.bodyTail;
+            const std::string& part = t.bodyPart == 0   ? t.bodyHead
+                                      : t.bodyPart == 1 ? t.bodyMiddle
+                                                        : t.bodyTail;
             size_t take = std::min(part.size() - t.bodyOffset, room - filled);
             std::memcpy(buffer + filled, part.data() + t.bodyOffset, take);
             filled += take;
@@ -234,8 +237,9 @@ struct HttpTransferAccess {
             return 1;
         }
         DWORD stallLimit = !t.headersIn ? client->m_dwRequestStallTimeOut
-                           : context->m_nRequestType == CHttpRequestContext::kFile ? client->m_dwFileStallTimeOut
-                                                                                     : client->m_dwPageStallTimeOut;
+                           : context->m_nRequestType == CHttpRequestContext::kFile
+                               ? client->m_dwFileStallTimeOut
+                               : client->m_dwPageStallTimeOut;
         bool stalled = now - t.lastActivity > std::chrono::milliseconds(stallLimit);
         if (stalled || context->hRequestAbort.IsSet()) {
             CString text;
@@ -337,15 +341,16 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
         CString referer = GetRequestHeaderLine(copy, L"Referer");
         CString lower(copy);
         lower.MakeLower();
-        std::string postBytes = !item.m_strPostData.IsEmpty() ? ToAnsi(item.m_strPostData)
-                                                              : item.m_strPostBytes.str();
+        std::string postBytes =
+            !item.m_strPostData.IsEmpty() ? ToAnsi(item.m_strPostData) : item.m_strPostBytes.str();
         t.post = !postBytes.empty() || upload;
 
         HeaderLines lines;
         lines.Add("Accept: */*");
         if (lower.Find(L"user-agent") < 0)
             lines.Add(
-                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; .NET CLR "
+                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; .NET "
+                "CLR "
                 "2.0.50727)");
         if (t.post) {
             if (copy.Find(L"content-type") < 0) {
@@ -396,8 +401,8 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
             fileLength = static_cast<long long>(size);
             t.uploadFileLeft = fileLength;
         }
-        t.bodyLength = static_cast<long long>(t.bodyHead.size() + t.bodyMiddle.size() + t.bodyTail.size()) +
-                       fileLength;
+        t.bodyLength =
+            static_cast<long long>(t.bodyHead.size() + t.bodyMiddle.size() + t.bodyTail.size()) + fileLength;
 
         context->m_nPhase = 2;
         t.url = t.origin + EscapeObject(object);
@@ -430,7 +435,8 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
     long redirects = 0;
     curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
     char* effective = nullptr;
-    if (redirects > 0 && curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    if (redirects > 0 && curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective) {
         context->m_urlItem.m_strURL = CString(Utf8ToWide(effective));
         context->m_urlItem.m_bRedirected = 1;
     }
@@ -469,7 +475,7 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
     if (t.stop == HttpTransfer::Stop::Failed)
         return 0;
     return context->m_nRequestType == CHttpRequestContext::kFile ? ReadFileFromRequestFile(context)
-                                                                  : ReadHtmlFromRequestFile(context);
+                                                                 : ReadHtmlFromRequestFile(context);
 }
 
 int CHttpClient::OnResponseHeaders(CHttpRequestContext* context) {

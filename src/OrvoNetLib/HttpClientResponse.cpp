@@ -55,7 +55,8 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
     // A body announced beyond the limit is refused before it is read.
     const long long limit = SmallerLimit(m_nMaxReadFileSize, m_nMaxUnpackSize);
     curl_off_t announced = -1;
-    curl_easy_getinfo(static_cast<CURL*>(context->m_hSession), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl_easy_getinfo(static_cast<CURL*>(context->m_hSession), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                      &announced);
     if (limit > 0 && announced > limit) {
         CString text;
         text.Format(L"读取的数据超过%I64d字节的上限", limit);
@@ -99,7 +100,8 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
     try {
         context->hRequestActive.Set();
         if (!context->m_pData.empty() &&
-            CHttpBodyDecoder::UnpackPage(t.format, context->m_pData, m_nMaxUnpackSize) == UnpackResult::TooLarge) {
+            CHttpBodyDecoder::UnpackPage(t.format, context->m_pData, m_nMaxUnpackSize) ==
+                UnpackResult::TooLarge) {
             CString text;
             text.Format(L"解压后的数据超过%d字节的上限", m_nMaxUnpackSize);
             SetContextError(context, 2, text);
@@ -232,8 +234,8 @@ int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
 
 // ---- Refresh and Location.
 
-int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString responseHeaders, CString, CString& newUrl,
-                                    VisitedMap& visited) {
+int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString responseHeaders, CString,
+                                    CString& newUrl, VisitedMap& visited) {
     try {
         if (visited.GetCount() > 5)
             return 0;

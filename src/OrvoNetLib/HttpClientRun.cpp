@@ -77,7 +77,8 @@ unsigned long CHttpClient::GetFileFromUrl(CURLItem& item, CString& path) {
     return RequestFileFromURL(item, path, error, code);
 }
 
-unsigned long CHttpClient::GetFileFromUrl(CString& url, CString& path, CString requestHeaders, CString postData) {
+unsigned long CHttpClient::GetFileFromUrl(CString& url, CString& path, CString requestHeaders,
+                                          CString postData) {
     CURLItem item;
     item.m_strURL = url;
     item.m_strReqHeaders = requestHeaders;
@@ -114,8 +115,8 @@ int CHttpClient::GetHeaderFromUrl(CString& url, CString& headers) {
 
 // ---- Retry loops.
 
-int CHttpClient::FetchHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra, CString& error,
-                                  int& errorCode) {
+int CHttpClient::FetchHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra,
+                                  CString& error, int& errorCode) {
     VisitedMap visited;
     visited.SetAt(Lower(item.m_strURL).GetString(), 1);
     return RequestHtmlFromURL(item, html, headers, extra, error, errorCode, visited);
@@ -128,17 +129,20 @@ int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& head
         while (true) {
             int ok = 0;
             for (int attempt = 0; attempt < m_nRetryTimes && !ok; ++attempt) {
-                g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::RequestHtmlFromURL=====", item.m_nTaskID);
+                g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::RequestHtmlFromURL=====",
+                                     item.m_nTaskID);
                 if (m_bStopped) {
                     ReportStatus(item, 1318, item.m_strURL);
                     if (error.IsEmpty())
                         error = L"用户中断";
-                    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====", item.m_nTaskID);
+                    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====",
+                                         item.m_nTaskID);
                     return 0;
                 }
                 ok = DoRequestHtmlFromURL(item, html, headers, extra, error, errorCode);
                 if (!ok && !IsTriedAgain(errorCode)) {
-                    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====", item.m_nTaskID);
+                    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====",
+                                         item.m_nTaskID);
                     return 0;
                 }
             }

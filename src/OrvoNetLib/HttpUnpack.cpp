@@ -175,8 +175,7 @@ UnpackResult GUnzipFile(const CString& source, const CString& target, long long 
             if (pending.size() < 2 && !atEnd)
                 continue;
             if (!IsGzipStart(pending))
-                return sawMember ? UnpackResult::Ok
-                                 : fail(UnpackResult::NotPacked, L"not gzip data");
+                return sawMember ? UnpackResult::Ok : fail(UnpackResult::NotPacked, L"not gzip data");
             inflater = std::make_unique<Inflater>(kGzipBits);
             if (!inflater->ok())
                 return fail(UnpackResult::NotPacked, L"zlib cannot start");

@@ -71,7 +71,8 @@ CString DecodeReferences(const CString& value) {
             int digits = 0;
             for (; j < n && digits < 8; ++j, ++digits) {
                 wchar_t d = AsciiLower(value[j]);
-                int v = d >= L'0' && d <= L'9' ? d - L'0' : (hex && d >= L'a' && d <= L'f' ? d - L'a' + 10 : -1);
+                int v =
+                    d >= L'0' && d <= L'9' ? d - L'0' : (hex && d >= L'a' && d <= L'f' ? d - L'a' + 10 : -1);
                 if (v < 0)
                     break;
                 code = code * (hex ? 16 : 10) + static_cast<unsigned long>(v);
@@ -136,8 +137,9 @@ std::vector<std::pair<CString, CString>> ReadAttributes(const CString& text, int
 }
 
 bool IsVoidElement(const CString& name) {
-    static const wchar_t* kVoid[] = {L"meta", L"link", L"base", L"br", L"hr", L"img", L"input", L"param",
-                                     L"source", L"col", L"area", L"wbr", L"embed", L"basefont", L"bgsound"};
+    static const wchar_t* kVoid[] = {L"meta", L"link",  L"base",  L"br",       L"hr",
+                                     L"img",  L"input", L"param", L"source",   L"col",
+                                     L"area", L"wbr",   L"embed", L"basefont", L"bgsound"};
     for (const wchar_t* v : kVoid)
         if (name == v)
             return true;

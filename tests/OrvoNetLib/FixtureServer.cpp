@@ -26,7 +26,8 @@ FixtureServer::FixtureServer() : m_server(std::make_unique<httplib::Server>()) {
 }
 
 FixtureServer::FixtureServer(const TestCertificate& certificate)
-    : m_server(std::make_unique<httplib::SSLServer>(certificate.certPath.c_str(), certificate.keyPath.c_str())),
+    : m_server(
+          std::make_unique<httplib::SSLServer>(certificate.certPath.c_str(), certificate.keyPath.c_str())),
       m_secure(true) {
     Install();
 }
@@ -104,7 +105,8 @@ void FixtureServer::Install() {
     };
 
     on("/page", [](const Req&, Res& res) {
-        res.set_content("<html><head><title>t</title></head><body>page</body></html>", "text/html; charset=utf-8");
+        res.set_content("<html><head><title>t</title></head><body>page</body></html>",
+                        "text/html; charset=utf-8");
     });
     on(R"(/redirect/(\d+))", [](const Req& req, Res& res) {
         int n = std::stoi(req.matches[1]);
@@ -122,7 +124,8 @@ void FixtureServer::Install() {
     on("/refresh-self", [this](const Req&, Res& res) {
         res.set_content(RefreshPage(Url("/refresh-self"), "self"), "text/html");
     });
-    on("/refresh-after-post", [](const Req&, Res& res) { res.set_content(RefreshPage("landing", "posted"), "text/html"); });
+    on("/refresh-after-post",
+       [](const Req&, Res& res) { res.set_content(RefreshPage("landing", "posted"), "text/html"); });
     on("/landing", [](const Req&, Res& res) { res.set_content("landed", "text/plain"); });
     on(R"(/status/(\d+))", [](const Req& req, Res& res) {
         res.status = std::stoi(req.matches[1]);
@@ -159,14 +162,16 @@ void FixtureServer::Install() {
         res.set_header("Set-Cookie", req.matches[1].str() + "=baked; Path=/");
         res.set_content("cookie set", "text/plain");
     });
-    on("/echo-cookie", [](const Req& req, Res& res) { res.set_content(req.get_header_value("Cookie"), kOctets); });
+    on("/echo-cookie",
+       [](const Req& req, Res& res) { res.set_content(req.get_header_value("Cookie"), kOctets); });
     on("/file.bin", [](const Req&, Res& res) { res.set_content(FileBytes(), kOctets); });
     on("/file.gz", [](const Req&, Res& res) {
         res.set_header("Content-Encoding", "gzip");
         res.set_content(GzipBytes(FileText()), kOctets);
     });
     on("/wrong-charset", [](const Req&, Res& res) {
-        res.set_content("<html><body>\xE4\xB8\xAD\xE6\x96\x87</body></html>", "application/x-page; charset=gb2312");
+        res.set_content("<html><body>\xE4\xB8\xAD\xE6\x96\x87</body></html>",
+                        "application/x-page; charset=gb2312");
     });
     on("/upload", [](const Req& req, Res& res) {
         res.set_content("uploaded " + std::to_string(req.body.size()), "text/plain");

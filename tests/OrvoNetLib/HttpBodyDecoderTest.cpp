@@ -26,9 +26,10 @@ std::string Utf16(const CString& text, bool bigEndian) {
 TEST(HttpBodyDecoder, DecodingTable) {
     const CString chinese = Wide("中文网页");
     const std::string html = "<html><head><title>t</title></head><body>text body</body></html>";
-    const std::string gbkPage = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-                                "</head><body>" +
-                                Encoded(chinese, "GBK") + "</body></html>";
+    const std::string gbkPage =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+        "</head><body>" +
+        Encoded(chinese, "GBK") + "</body></html>";
     struct Row {
         const char* name;
         std::string headers;
@@ -37,22 +38,28 @@ TEST(HttpBodyDecoder, DecodingTable) {
     } rows[] = {
         {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: GZIP\r\n\r\n", GzipBytes(html), Wide(html)},
         {"zlib stream", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n", ZlibBytes(html), Wide(html)},
-        {"raw deflate", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n", RawDeflateBytes(html), Wide(html)},
+        {"raw deflate", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n", RawDeflateBytes(html),
+         Wide(html)},
         {"gzip that is not gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n", html, Wide(html)},
         {"charset from the header", "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\n\r\n",
          Encoded(chinese, "GBK"), chinese},
-        {"charset from META http-equiv", kHtml, gbkPage, Wide("<html><head><meta http-equiv=\"Content-Type\" "
-                                                              "content=\"text/html; charset=gb2312\"></head><body>") +
-                                                             chinese + L"</body></html>"},
+        {"charset from META http-equiv", kHtml, gbkPage,
+         Wide("<html><head><meta http-equiv=\"Content-Type\" "
+              "content=\"text/html; charset=gb2312\"></head><body>") +
+             chinese + L"</body></html>"},
         {"ANSI code page when nothing declares", kHtml, Encoded(chinese, "GB18030"), chinese},
         {"UTF-8 without declaration", kHtml, WideToUtf8(chinese.view()), chinese},
         {"wrong charset: the header says gb2312, the bytes are UTF-8",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\n\r\n", WideToUtf8(chinese.view()), chinese},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\n\r\n", WideToUtf8(chinese.view()),
+         chinese},
         {"UTF-16LE with a mark and a surrogate pair", kHtml, Utf16(Wide("页\xF0\x9F\x98\x80z"), false),
          Wide("\xEF\xBB\xBF页\xF0\x9F\x98\x80z")},
-        {"UTF-16BE with a mark", kHtml, Utf16(Wide("ab"), true), Wide("\xEF\xBB\xBF" "ab")},
+        {"UTF-16BE with a mark", kHtml, Utf16(Wide("ab"), true),
+         Wide("\xEF\xBB\xBF"
+              "ab")},
         {"UTF-16 up to a zero unit", kHtml, Utf16(Wide("ab"), false) + std::string("\0\0cd", 4),
-         Wide("\xEF\xBB\xBF" "ab")},
+         Wide("\xEF\xBB\xBF"
+              "ab")},
         {"zero bytes dropped", kHtml, std::string("a\0b\0\0c", 6), L"abc"},
         {"two bytes give nothing", kHtml, "ab", L""},
     };
@@ -74,8 +81,8 @@ TEST(HttpBodyDecoder, UnpackBound) {
     EXPECT_EQ(body.size(), 100000u);
 
     CString text = L"unchanged";
-    EXPECT_EQ(CHttpBodyDecoder::DecodeResponse(L"Content-Encoding: deflate\r\n", ZlibBytes(std::string(5000, 'z')),
-                                               4999, text),
+    EXPECT_EQ(CHttpBodyDecoder::DecodeResponse(L"Content-Encoding: deflate\r\n",
+                                               ZlibBytes(std::string(5000, 'z')), 4999, text),
               0);
     EXPECT_TRUE(text.IsEmpty());
 }
@@ -107,16 +114,19 @@ TEST(HttpUnpack, MembersTruncationAndFiles) {
 
 TEST(PageCharset, StandInRules) {
     CString language;
-    EXPECT_EQ(PageCharset::GetHtmlCharset(L"<html><HEAD><meta http-equiv=content-type content='text/html; "
-                                          L"charset=UTF-8'><META HTTP-EQUIV=\"Content-Language\" content=\"zh\">"
-                                          L"</head></html>",
-                                          L"html", language)
-                  .str(),
-              L"UTF-8");
+    EXPECT_EQ(
+        PageCharset::GetHtmlCharset(L"<html><HEAD><meta http-equiv=content-type content='text/html; "
+                                    L"charset=UTF-8'><META HTTP-EQUIV=\"Content-Language\" content=\"zh\">"
+                                    L"</head></html>",
+                                    L"html", language)
+            .str(),
+        L"UTF-8");
     EXPECT_EQ(language.str(), L"zh");
-    EXPECT_TRUE(PageCharset::GetHtmlCharset(L"<html><body>no head</body></html>", L"html", language).IsEmpty());
-    EXPECT_EQ(PageCharset::GetHtmlCharset(L"<?xml version='1.0' encoding='gb2312'?><a/>", L"XML", language).str(),
-              L"gb2312");
+    EXPECT_TRUE(
+        PageCharset::GetHtmlCharset(L"<html><body>no head</body></html>", L"html", language).IsEmpty());
+    EXPECT_EQ(
+        PageCharset::GetHtmlCharset(L"<?xml version='1.0' encoding='gb2312'?><a/>", L"XML", language).str(),
+        L"gb2312");
     // A META inside a comment or a nested element is no child of the head.
     EXPECT_TRUE(PageCharset::GetHtmlCharset(L"<head><!-- <meta http-equiv=Content-Type content='text/html; "
                                             L"charset=big5'> --><noscript><meta http-equiv=Content-Type "

@@ -67,7 +67,8 @@ TEST(HttpClient, ParseURL) {
         int port;
         DWORD service;
     } rows[] = {
-        {"bare host", L"  example.test ", 1, L"http://example.test/", L"example.test", L"/", 80, AFX_INET_SERVICE_HTTP},
+        {"bare host", L"  example.test ", 1, L"http://example.test/", L"example.test", L"/", 80,
+         AFX_INET_SERVICE_HTTP},
         {"fragment dropped", L"http://h.test/a?b=1#frag", 1, L"http://h.test/a?b=1", L"h.test", L"/a?b=1", 80,
          AFX_INET_SERVICE_HTTP},
         {"https with port", L"HTTPS://h.test:8443/x", 1, L"HTTPS://h.test:8443/x", L"h.test", L"/x", 8443,
@@ -106,8 +107,8 @@ TEST(HttpClient, GetRequestHeaderLine) {
         const wchar_t* value;
         const wchar_t* left;
     } rows[] = {
-        {"referer with a blank", L"Accept: */*\r\nReferer: http://a.test/\r\n", L"Referer", L" http://a.test/",
-         L"Accept: */*\r\n"},
+        {"referer with a blank", L"Accept: */*\r\nReferer: http://a.test/\r\n", L"Referer",
+         L" http://a.test/", L"Accept: */*\r\n"},
         {"found without case", L"REFERER:x\r\nB: 2\r\n", L"referer", L"x", L"B: 2\r\n"},
         {"last line without CR LF", L"A: 1\r\nReferer: x", L"Referer", L"", L"A: 1\r\nReferer: x"},
         {"missing", L"A: 1\r\n", L"Referer", L"", L"A: 1\r\n"},
@@ -128,8 +129,9 @@ TEST(HttpClient, GetResponseCodeAndLocation) {
         const wchar_t* line;
         int code;
     } codes[] = {
-        {L"HTTP/1.1 200 OK", 200}, {L"HTTP/1.0  404 Not Found", 404}, {L"HTTP/1.1 301", 301},
-        {L"", 0},                  {L"HTTP/1.1", 0},                  {L"HTTP/1.1 abc", 0},
+        {L"HTTP/1.1 200 OK", 200}, {L"HTTP/1.0  404 Not Found", 404},
+        {L"HTTP/1.1 301", 301},    {L"", 0},
+        {L"HTTP/1.1", 0},          {L"HTTP/1.1 abc", 0},
     };
     CHttpClient client;
     for (const CodeRow& row : codes) {

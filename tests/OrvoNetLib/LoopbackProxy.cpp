@@ -71,8 +71,8 @@ void LoopbackProxy::Serve(loopback::Socket client) {
     }
     // Origin form, and the hop-by-hop proxy lines left out.
     size_t pathStart = target.find('/', target.find("://") + 3);
-    std::string forwarded = method + " " + (pathStart == std::string::npos ? "/" : target.substr(pathStart)) + " " +
-                            version + "\r\n";
+    std::string forwarded = method + " " + (pathStart == std::string::npos ? "/" : target.substr(pathStart)) +
+                            " " + version + "\r\n";
     size_t start = head.find("\r\n");
     while (start != std::string::npos) {
         size_t end = head.find("\r\n", start + 2);

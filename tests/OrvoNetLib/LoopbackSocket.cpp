@@ -41,7 +41,8 @@ Socket Listen(int& port) {
     int yes = 1;
     setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     sockaddr_in address = LoopbackAddress(0);
-    if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(s.fd(), 16) != 0)
+    if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(s.fd(), 16) != 0)
         return Socket();
     socklen_t length = sizeof(address);
     getsockname(s.fd(), reinterpret_cast<sockaddr*>(&address), &length);

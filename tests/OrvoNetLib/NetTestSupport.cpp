@@ -14,8 +14,8 @@ namespace {
 class ProxyFreeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
-                                 "no_proxy", "NO_PROXY"})
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
+                                 "all_proxy", "no_proxy", "NO_PROXY"})
             unsetenv(name);
     }
 };

@@ -57,7 +57,8 @@ void RawHttpServer::Run() {
         std::string rest;
         if (!loopback::ReadHead(connection, request.head, rest, 2000))
             continue;
-        size_t length = std::strtoul(loopback::HeaderValue(request.head, "Content-Length").c_str(), nullptr, 10);
+        size_t length =
+            std::strtoul(loopback::HeaderValue(request.head, "Content-Length").c_str(), nullptr, 10);
         request.body = std::move(rest);
         loopback::ReadExactly(connection, request.body, length, 2000);
         {
@@ -68,8 +69,8 @@ void RawHttpServer::Run() {
     }
 }
 
-std::string RawResponse(const std::string& status, const std::vector<std::string>& headers, const std::string& body,
-                        bool withLength) {
+std::string RawResponse(const std::string& status, const std::vector<std::string>& headers,
+                        const std::string& body, bool withLength) {
     std::string response = "HTTP/1.1 " + status + "\r\n";
     for (const std::string& line : headers)
         response += line + "\r\n";

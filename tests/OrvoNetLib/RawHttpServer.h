@@ -54,5 +54,5 @@ private:
 
 // A response: status line, header lines (each without CR LF) and body; a Content-Length line is
 // added unless withLength is false.
-std::string RawResponse(const std::string& status, const std::vector<std::string>& headers, const std::string& body,
-                        bool withLength = true);
+std::string RawResponse(const std::string& status, const std::vector<std::string>& headers,
+                        const std::string& body, bool withLength = true);

@@ -41,8 +41,8 @@ TestCertificate MakeSelfSignedCertificate(const std::string& folder) {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -55,8 +55,9 @@ TestCertificate MakeSelfSignedCertificate(const std::string& folder) {
 
     TestCertificate files{folder + "/cert.pem", folder + "/key.pem"};
     if (!WritePem(files.certPath, [&](FILE* f) { return PEM_write_X509(f, cert.get()); }) ||
-        !WritePem(files.keyPath,
-                  [&](FILE* f) { return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr); }))
+        !WritePem(files.keyPath, [&](FILE* f) {
+            return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        }))
         return {};
     return files;
 }
