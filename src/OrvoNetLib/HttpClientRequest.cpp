@@ -56,6 +56,11 @@ std::string ToAnsi(const CString& text) {
     return WideToAnsi(text.view());
 }
 
+// The text up to its first line break, so that it cannot add header lines.
+std::string OneLine(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
 // Header lines with the replacing rule of the request: a later line of a name replaces the
 // earlier one, and a line with an empty value removes the name.
 class HeaderLines {
@@ -230,8 +235,13 @@ struct HttpTransferAccess {
             return 1;
         if (client->m_bStopped) {
             if (t.reading) {
-                client->ReportStatus(context->m_urlItem, 1318, context->m_urlItem.m_strURL);
                 CHttpClient::SetContextError(context, 3, L"用户中断文件读取");
+                try {
+                    client->ReportStatus(context->m_urlItem, 1318, context->m_urlItem.m_strURL);
+                } catch (...) {
+                    client->DumpHttpClientError(L"DoRequestSmthThread", context->m_urlItem.m_strURL,
+                                                CString());
+                }
             }
             t.stop = HttpTransfer::Stop::Failed;
             return 1;
@@ -357,7 +367,8 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
                 if (item.m_strBoundary.IsEmpty())
                     lines.Add("Content-Type: application/x-www-form-urlencoded");
                 else
-                    lines.Add("Content-Type: multipart/form-data; boundary=" + ToAnsi(item.m_strBoundary));
+                    lines.Add("Content-Type: multipart/form-data; boundary=" +
+                              OneLine(ToAnsi(item.m_strBoundary)));
             } else if (copy.Find(L"boundary") > 0) {
                 CString boundary = PageScan::FindNamedValue(copy, L"boundary", L" \t", L"\r\n", true);
                 if (!boundary.IsEmpty())
@@ -376,7 +387,7 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, t.headerList);
         referer.Trim();
         if (!referer.IsEmpty()) {
-            t.referer = ToAnsi(referer);
+            t.referer = OneLine(ToAnsi(referer));
             curl_easy_setopt(handle, CURLOPT_REFERER, t.referer.c_str());
         }
 

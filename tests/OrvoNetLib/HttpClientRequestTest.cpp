@@ -33,10 +33,11 @@ TEST_F(HttpRequestAsReceived, GetCarriesTheDefaultHeadersOnceInTheirForm) {
     CURLItem item = Item("/get?q=1");
     RawRequest request = Send(item);
     EXPECT_EQ(request.RequestLine(), "GET /get?q=1 HTTP/1.0");
-    const char* expected[] = {
+    const std::string userAgent =
         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; .NET CLR "
-        "2.0.50727)",
-        "Accept-Language: zh-cn", "Connection:Keep-Alive", "Accept-Encoding:gzip, deflate", "Accept: */*"};
+        "2.0.50727)";
+    const char* expected[] = {userAgent.c_str(), "Accept-Language: zh-cn", "Connection:Keep-Alive",
+                              "Accept-Encoding:gzip, deflate", "Accept: */*"};
     std::vector<std::string> lines = request.HeaderLines();
     for (const char* line : expected) {
         SCOPED_TRACE(line);
@@ -66,6 +67,15 @@ TEST_F(HttpRequestAsReceived, CallerLinesReplaceDefaultsAndRefererBecomesTheRefe
     EXPECT_EQ(request.CountHeader("Connection"), 1);
     EXPECT_EQ(request.Header("Connection"), "close");
     EXPECT_EQ(request.CountHeader("Accept-Encoding"), 1);
+}
+
+// A line break inside the referrer value must not start a header line of its own.
+TEST_F(HttpRequestAsReceived, RefererCannotAddHeaderLines) {
+    CURLItem item = Item("/h");
+    item.m_strReqHeaders = L"Referer: http://127.0.0.1/from\nX-Injected: 1\r\n";
+    RawRequest request = Send(item);
+    EXPECT_EQ(request.Header("Referer"), "http://127.0.0.1/from");
+    EXPECT_EQ(request.CountHeader("X-Injected"), 0);
 }
 
 TEST_F(HttpRequestAsReceived, PostTextAndPostBytes) {
