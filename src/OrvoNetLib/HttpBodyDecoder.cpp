@@ -1,0 +1,87 @@
+// Unpacking and charset decoding of page bodies.
+#include "OrvoNetLib/HttpBodyDecoder.h"
+
+#include <algorithm>
+
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoNetLib/PageCharset.h"
+#include "OrvoPlatform/core/CodePage.h"
+
+HttpBodyFormat HttpBodyFormat::FromHeaders(const CString& headers) {
+    HttpBodyFormat format;
+    COXHttpResponse response;
+    response.Parse(headers);
+    if (response.FindAttribute(L"Content-Encoding")) {
+        CString encoding = response.AttributeValue(L"Content-Encoding");
+        if (encoding.CompareNoCase(L"gzip") == 0)
+            format.encoding = Gzip;
+        else if (encoding.CompareNoCase(L"deflate") == 0)
+            format.encoding = Deflate;
+    }
+    format.charset = response.GetContentCharset();
+    format.subType = response.GetContentSubMimeType();
+    CString lower(format.charset);
+    format.headerUtf8 = !format.charset.IsEmpty() && lower.MakeLower().Find(L"utf-8") >= 0;
+    return format;
+}
+
+UnpackResult CHttpBodyDecoder::UnpackPage(const HttpBodyFormat& format, std::string& body, long long limit) {
+    if (body.empty() || format.encoding == HttpBodyFormat::None)
+        return UnpackResult::Ok;
+    std::string out;
+    UnpackResult result;
+    if (format.encoding == HttpBodyFormat::Gzip) {
+        result = HttpUnpack::GUnzipData(body, out, limit);
+        if (result == UnpackResult::Ok && out.empty())
+            result = UnpackResult::NotPacked;
+    } else {
+        result = HttpUnpack::Uncompress(body, out, limit);
+        if (result == UnpackResult::NotPacked)
+            result = HttpUnpack::InflateRaw(body, out, limit);
+    }
+    if (result == UnpackResult::Ok)
+        body.swap(out);
+    return result == UnpackResult::TooLarge ? UnpackResult::TooLarge : UnpackResult::Ok;
+}
+
+CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, const std::string& body) {
+    if (body.size() <= 2)
+        return CString();
+    const auto b0 = static_cast<unsigned char>(body[0]), b1 = static_cast<unsigned char>(body[1]);
+    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+        // UTF-16 with its mark kept, up to the first zero unit.
+        const bool bigEndian = b0 == 0xFE;
+        std::u16string units;
+        units.reserve(body.size() / 2);
+        for (size_t i = 0; i + 1 < body.size(); i += 2) {
+            const auto lo = static_cast<unsigned char>(body[i + (bigEndian ? 1 : 0)]);
+            const auto hi = static_cast<unsigned char>(body[i + (bigEndian ? 0 : 1)]);
+            char16_t unit = static_cast<char16_t>(hi << 8 | lo);
+            if (unit == 0)
+                break;
+            units.push_back(unit);
+        }
+        return COXStringEncoder::UnicodeToCString(CString(Utf16ToWide(units)));
+    }
+    std::string kept;
+    kept.reserve(body.size());
+    std::copy_if(body.begin(), body.end(), std::back_inserter(kept), [](char c) { return c != 0; });
+    CStringA bytes(std::move(kept));
+    if (COXStringEncoder::IsUTF8Encode(bytes) || format.headerUtf8)
+        return COXStringEncoder::UTF8ToCString(bytes, 0);
+    CString charset = format.charset;
+    if (PageCharset::IsHtmlUTF8Encode(bytes, format.subType, charset))
+        return COXStringEncoder::UTF8ToCString(bytes, 1);
+    return COXStringEncoder::mbcsToCString(bytes, charset);
+}
+
+int CHttpBodyDecoder::DecodeResponse(const CString& headers, std::string body, long long limit,
+                                     CString& text) {
+    text.Empty();
+    HttpBodyFormat format = HttpBodyFormat::FromHeaders(headers);
+    if (UnpackPage(format, body, limit) == UnpackResult::TooLarge)
+        return 0;
+    text = DecodePage(format, body);
+    return 1;
+}

@@ -1,0 +1,39 @@
+// CHttpBodyDecoder: a page's body bytes to text, as the HTTP client reads every page. The
+// response headers tell whether the body is gzip or deflate data and may name its charset; the
+// body is unpacked (bounded), then decoded: UTF-16 after a byte-order mark, else UTF-8 when the
+// bytes are valid UTF-8 or the headers or the page itself declare it, else in the charset the
+// headers or the page declare, else in the ANSI code page. Zero bytes are dropped first.
+//
+// Every member is static and works on its arguments only; safe on any thread.
+#pragma once
+
+#include <string>
+
+#include "OrvoNetLib/HttpUnpack.h"
+#include "OrvoPlatform/core/String.h"
+
+// What a response header block says about its body.
+struct HttpBodyFormat {
+    enum Encoding { None, Gzip, Deflate };
+
+    Encoding encoding = None;
+    CString charset;  // the charset parameter of Content-Type, or empty
+    CString subType;  // the content sub-type ("html", "xml", ...), or empty
+    bool headerUtf8 = false;
+
+    // Read from a raw header block (status line and header lines).
+    static HttpBodyFormat FromHeaders(const CString& headers);
+};
+
+class CHttpBodyDecoder {
+public:
+    // Unpacks body in place when the format says gzip or deflate (deflate: a zlib stream, then
+    // raw deflate data). Bytes that are not of the announced kind stay as they are and give Ok.
+    // TooLarge, with body unchanged, when the unpacked bytes would pass limit (<= 0: no limit).
+    static UnpackResult UnpackPage(const HttpBodyFormat& format, std::string& body, long long limit);
+    // The text of an unpacked body; empty for a body of at most 2 bytes.
+    static CString DecodePage(const HttpBodyFormat& format, const std::string& body);
+    // FromHeaders, UnpackPage and DecodePage together: 1 and the text, or 0 and empty text
+    // when the unpacked body would pass limit.
+    static int DecodeResponse(const CString& headers, std::string body, long long limit, CString& text);
+};

@@ -1,0 +1,521 @@
+// The stages of an attempt over libcurl: the easy handle with its proxy, the address, the
+// request's method, header lines and body, and the transfer with its callbacks.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoNetLib/HttpTransfer.h"
+#include "OrvoNetLib/PageCharset.h"
+#include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Path.h"
+
+namespace {
+
+// The process-wide cookie store: one share handle, its locks, and libcurl's global start.
+class CookieStore {
+public:
+    static CURLSH* Share() {
+        // Never destroyed: easy handles of late threads may still hold the share at exit.
+        static CookieStore* store = new CookieStore();
+        return store->m_share;
+    }
+
+private:
+    CookieStore() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        m_share = curl_share_init();
+        if (m_share) {
+            curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &CookieStore::Lock);
+            curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &CookieStore::Unlock);
+            curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+            curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        }
+    }
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<CookieStore*>(user)->m_locks[Index(data)].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<CookieStore*>(user)->m_locks[Index(data)].unlock();
+    }
+    static size_t Index(curl_lock_data data) {
+        size_t index = static_cast<size_t>(data);
+        return index < CURL_LOCK_DATA_LAST ? index : 0;
+    }
+
+    CURLSH* m_share = nullptr;
+    std::mutex m_locks[CURL_LOCK_DATA_LAST];
+};
+
+std::string ToAnsi(const CString& text) {
+    return WideToAnsi(text.view());
+}
+
+// The text up to its first line break, so that it cannot add header lines.
+std::string OneLine(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// Header lines with the replacing rule of the request: a later line of a name replaces the
+// earlier one, and a line with an empty value removes the name.
+class HeaderLines {
+public:
+    void Add(const std::string& line) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            return;
+        std::string name = Trim(line.substr(0, colon));
+        if (name.empty())
+            return;
+        std::string value = Trim(line.substr(colon + 1));
+        std::string key = name;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        auto it = std::find_if(m_lines.begin(), m_lines.end(),
+                               [&](const auto& entry) { return entry.first == key; });
+        // An empty value removes the name, libcurl's own header included ("Name:").
+        std::string text = value.empty() ? name + ":" : line;
+        if (it != m_lines.end())
+            it->second = text;
+        else
+            m_lines.emplace_back(key, text);
+    }
+    // Every line of a CR LF text.
+    void AddText(const std::string& text) {
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > start)
+                Add(text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    curl_slist* ToList() const {
+        curl_slist* list = nullptr;
+        for (const auto& entry : m_lines) {
+            curl_slist* next = curl_slist_append(list, entry.second.c_str());
+            if (!next) {
+                curl_slist_free_all(list);
+                return nullptr;
+            }
+            list = next;
+        }
+        return list;
+    }
+
+private:
+    static std::string Trim(const std::string& s) {
+        size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    }
+    std::vector<std::pair<std::string, std::string>> m_lines;  // lower-case name, line
+};
+
+// The object's bytes for the request line: UTF-8 with controls, blanks and bytes above 0x7E
+// written as "%XX".
+std::string EscapeObject(const CString& object) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string bytes = WideToUtf8(object.view()), out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The libcurl callbacks, with access to the client's protected steps.
+struct HttpTransferAccess {
+    static HttpTransfer& Transfer(CHttpRequestContext* context) { return *context->m_pTransfer; }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* context = static_cast<CHttpRequestContext*>(user);
+        HttpTransfer& t = Transfer(context);
+        const size_t length = size * count;
+        if (t.headersIn)
+            return length;  // trailers
+        std::string_view line(data, length);
+        if (line.size() >= 5 && line.substr(0, 5) == "HTTP/")
+            t.headerBlock.clear();  // a new response: only the last block counts
+        if (t.headerBlock.size() + length > static_cast<size_t>(CHttpClient::kMaxHeaderBytes)) {
+            CString text;
+            text.Format(L"响应头超过%d字节的上限", static_cast<int>(CHttpClient::kMaxHeaderBytes));
+            CHttpClient::SetContextError(context, 2, text);
+            t.stop = HttpTransfer::Stop::Failed;
+            return 0;
+        }
+        t.headerBlock.append(data, length);
+        context->hRequestActive.Set();
+        return length;
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* context = static_cast<CHttpRequestContext*>(user);
+        HttpTransfer& t = Transfer(context);
+        const size_t length = size * count;
+        CHttpClient* client = context->m_pHttpClient;
+        try {
+            if (!t.headersIn && !client->OnResponseHeaders(context))
+                return 0;
+            if (t.stop != HttpTransfer::Stop::None)
+                return 0;
+            int ok = context->m_nRequestType == CHttpRequestContext::kFile
+                         ? client->ReadFileChunk(context, data, length)
+                         : client->ReadHtmlChunk(context, data, length);
+            return ok && t.stop == HttpTransfer::Stop::None ? length : 0;
+        } catch (...) {
+            client->DumpHttpClientError(L"DoRequestSmthThread", context->m_urlItem.m_strURL, CString());
+            t.stop = HttpTransfer::Stop::Failed;
+            return 0;
+        }
+    }
+
+    static size_t OnSend(char* buffer, size_t size, size_t count, void* user) {
+        auto* context = static_cast<CHttpRequestContext*>(user);
+        HttpTransfer& t = Transfer(context);
+        const size_t room = size * count;
+        size_t filled = 0;
+        while (filled < room && t.bodyPart < 4) {
+            if (t.bodyPart == 2) {  // the upload file
+                if (!t.uploadFile || t.uploadFileLeft <= 0) {
+                    t.bodyPart++;
+                    continue;
+                }
+                size_t want = static_cast<size_t>(std::min<long long>(t.uploadFileLeft, room - filled));
+                size_t got = std::fread(buffer + filled, 1, want, t.uploadFile);
+                if (got == 0)
+                    return CURL_READFUNC_ABORT;  // shorter than announced
+                filled += got;
+                t.uploadFileLeft -= static_cast<long long>(got);
+                continue;
+            }
+            const std::string& part = t.bodyPart == 0   ? t.bodyHead
+                                      : t.bodyPart == 1 ? t.bodyMiddle
+                                                        : t.bodyTail;
+            size_t take = std::min(part.size() - t.bodyOffset, room - filled);
+            std::memcpy(buffer + filled, part.data() + t.bodyOffset, take);
+            filled += take;
+            t.bodyOffset += take;
+            if (t.bodyOffset == part.size()) {
+                t.bodyPart++;
+                t.bodyOffset = 0;
+            }
+        }
+        context->hRequestActive.Set();
+        return filled;
+    }
+
+    static int OnProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+        auto* context = static_cast<CHttpRequestContext*>(user);
+        HttpTransfer& t = Transfer(context);
+        CHttpClient* client = context->m_pHttpClient;
+        auto now = std::chrono::steady_clock::now();
+        if (downNow != t.lastDown || upNow != t.lastUp) {
+            t.lastDown = downNow;
+            t.lastUp = upNow;
+            t.lastActivity = now;
+            context->hRequestActive.Set();
+        }
+        if (t.stop != HttpTransfer::Stop::None)
+            return 1;
+        if (client->m_bStopped) {
+            if (t.reading) {
+                CHttpClient::SetContextError(context, 3, L"用户中断文件读取");
+                try {
+                    client->ReportStatus(context->m_urlItem, 1318, context->m_urlItem.m_strURL);
+                } catch (...) {
+                    client->DumpHttpClientError(L"DoRequestSmthThread", context->m_urlItem.m_strURL,
+                                                CString());
+                }
+            }
+            t.stop = HttpTransfer::Stop::Failed;
+            return 1;
+        }
+        DWORD stallLimit = !t.headersIn ? client->m_dwRequestStallTimeOut
+                           : context->m_nRequestType == CHttpRequestContext::kFile
+                               ? client->m_dwFileStallTimeOut
+                               : client->m_dwPageStallTimeOut;
+        bool stalled = now - t.lastActivity > std::chrono::milliseconds(stallLimit);
+        if (stalled || context->hRequestAbort.IsSet()) {
+            CString text;
+            if (t.reading)
+                text = L"读取文件失败";
+            else
+                text.Format(L"No response within %u ms", static_cast<unsigned>(stallLimit));
+            CHttpClient::SetContextError(context, 1, text);
+            t.stop = HttpTransfer::Stop::Failed;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+int CHttpClient::OpenInternetRequestSession(CHttpRequestContext* context) {
+    try {
+        CURLSH* share = CookieStore::Share();
+        CURL* handle = share ? curl_easy_init() : nullptr;
+        if (!handle) {
+            SetContextError(context, 6, L"libcurl cannot make a handle");
+            return 0;
+        }
+        context->m_hSession = handle;
+        context->m_pTransfer = std::make_unique<HttpTransfer>();
+        HttpTransfer& t = *context->m_pTransfer;
+        const CURLItem& item = context->m_urlItem;
+
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        curl_easy_setopt(handle, CURLOPT_SHARE, share);
+        curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the cookie engine, no file
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_dwConnectTimeOut));
+        curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpTransferAccess::OnHeader);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, context);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpTransferAccess::OnBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, context);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpTransferAccess::OnProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, context);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        const long verify = item.m_bIgnoreCertErrors ? 0L : 1L;
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+
+        // Without a proxy of its own, libcurl's proxy environment variables apply.
+        if (!item.m_strProxyHost.IsEmpty() && item.m_nProxyPort > 0) {
+            curl_easy_setopt(handle, CURLOPT_PROXY, ToAnsi(item.m_strProxyHost).c_str());
+            curl_easy_setopt(handle, CURLOPT_PROXYPORT, static_cast<long>(item.m_nProxyPort));
+            curl_easy_setopt(handle, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        }
+        // Proxy credentials go to a proxy only, never to the server.
+        if (!item.m_strProxyUser.IsEmpty()) {
+            curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, ToAnsi(item.m_strProxyUser).c_str());
+            curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, ToAnsi(item.m_strProxyPassword).c_str());
+            curl_easy_setopt(handle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        }
+        return 1;
+    } catch (const std::exception& e) {
+        CString message(e.what());
+        DumpHttpClientError(L"OpenInternetRequestSession", context->m_urlItem.m_strURL, message);
+        SetContextError(context, 6, message);
+    } catch (...) {
+        DumpHttpClientError(L"OpenInternetRequestSession", CString(), CString());
+        SetContextError(context, 6, CString());
+    }
+    return 0;
+}
+
+int CHttpClient::OpenInternetRequestConnection(CHttpRequestContext* context, const wchar_t* server,
+                                               INTERNET_PORT port) {
+    if (!context || !context->m_pTransfer || !server || !*server || port == 0)
+        return 0;
+    context->m_nPhase = 1;
+    const bool secure = context->m_bSecure != 0;
+    std::string origin = secure ? "https://" : "http://";
+    origin += WideToUtf8(server);
+    if (port != (secure ? 443 : 80))
+        origin += ":" + std::to_string(port);
+    context->m_pTransfer->origin = std::move(origin);
+    return 1;
+}
+
+int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t* object) {
+    if (!context || !object || !context->m_hSession || !context->m_pTransfer)
+        return 0;
+    try {
+        CURL* handle = static_cast<CURL*>(context->m_hSession);
+        HttpTransfer& t = *context->m_pTransfer;
+        CURLItem& item = context->m_urlItem;
+        const bool upload = context->m_nRequestType == CHttpRequestContext::kUpload;
+
+        CString copy = item.m_strReqHeaders;
+        CString referer = GetRequestHeaderLine(copy, L"Referer");
+        CString lower(copy);
+        lower.MakeLower();
+        std::string postBytes =
+            !item.m_strPostData.IsEmpty() ? ToAnsi(item.m_strPostData) : item.m_strPostBytes.str();
+        t.post = !postBytes.empty() || upload;
+
+        HeaderLines lines;
+        lines.Add("Accept: */*");
+        if (lower.Find(L"user-agent") < 0)
+            lines.Add(
+                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; .NET "
+                "CLR "
+                "2.0.50727)");
+        if (t.post) {
+            if (copy.Find(L"content-type") < 0) {
+                if (item.m_strBoundary.IsEmpty())
+                    lines.Add("Content-Type: application/x-www-form-urlencoded");
+                else
+                    lines.Add("Content-Type: multipart/form-data; boundary=" +
+                              OneLine(ToAnsi(item.m_strBoundary)));
+            } else if (copy.Find(L"boundary") > 0) {
+                CString boundary = PageScan::FindNamedValue(copy, L"boundary", L" \t", L"\r\n", true);
+                if (!boundary.IsEmpty())
+                    item.m_strBoundary = boundary;
+            }
+        }
+        if (lower.Find(L"accept-language") < 0)
+            lines.Add("Accept-Language: zh-cn");
+        if (lower.Find(L"connection") < 0)
+            lines.Add("Connection:Keep-Alive");
+        if (lower.Find(L"accept-encoding") < 0)
+            lines.Add("Accept-Encoding:gzip, deflate");
+        if (!copy.IsEmpty())
+            lines.AddText(ToAnsi(copy));
+        t.headerList = lines.ToList();
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, t.headerList);
+        referer.Trim();
+        if (!referer.IsEmpty()) {
+            t.referer = OneLine(ToAnsi(referer));
+            curl_easy_setopt(handle, CURLOPT_REFERER, t.referer.c_str());
+        }
+
+        // Body: head, post bytes and the upload file's bytes, tail.
+        if (!item.m_strBoundary.IsEmpty()) {
+            std::string boundary = ToAnsi(item.m_strBoundary);
+            t.bodyHead = "--" + boundary + "\r\n";
+            t.bodyTail = "\r\n--" + boundary + "--\r\n";
+        }
+        t.bodyMiddle = std::move(postBytes);
+        long long fileLength = 0;
+        if (upload && !context->m_strFilePath.IsEmpty()) {
+            std::error_code ec;
+            auto size = std::filesystem::file_size(ToFsPath(context->m_strFilePath), ec);
+            t.uploadFile = ec ? nullptr : std::fopen(ToFsPath(context->m_strFilePath).c_str(), "rb");
+            if (!t.uploadFile) {
+                CString text;
+                text.Format(L"打开文件:%s失败", context->m_strFilePath.GetString());
+                SetContextError(context, 2, text);
+                return 0;
+            }
+            fileLength = static_cast<long long>(size);
+            t.uploadFileLeft = fileLength;
+        }
+        t.bodyLength =
+            static_cast<long long>(t.bodyHead.size() + t.bodyMiddle.size() + t.bodyTail.size()) + fileLength;
+
+        context->m_nPhase = 2;
+        t.url = t.origin + EscapeObject(object);
+        curl_easy_setopt(handle, CURLOPT_URL, t.url.c_str());
+        if (t.post) {
+            curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
+            curl_easy_setopt(handle, CURLOPT_READFUNCTION, &HttpTransferAccess::OnSend);
+            curl_easy_setopt(handle, CURLOPT_READDATA, context);
+        } else {
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        }
+        return 1;
+    } catch (const std::exception& e) {
+        DumpHttpClientError(L"RequestInternetFile", context->m_urlItem.m_strURL, CString(e.what()));
+    } catch (...) {
+        DumpHttpClientError(L"RequestInternetFile", context->m_urlItem.m_strURL, CString());
+    }
+    return 0;
+}
+
+int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
+    if (!context || !context->m_hSession || !context->m_pTransfer)
+        return 0;
+    CURL* handle = static_cast<CURL*>(context->m_hSession);
+    HttpTransfer& t = *context->m_pTransfer;
+    t.lastActivity = std::chrono::steady_clock::now();
+    CURLcode rc = curl_easy_perform(handle);
+
+    long redirects = 0;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
+    char* effective = nullptr;
+    if (redirects > 0 && curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective) {
+        context->m_urlItem.m_strURL = CString(Utf8ToWide(effective));
+        context->m_urlItem.m_bRedirected = 1;
+    }
+
+    if (t.stop == HttpTransfer::Stop::Done)
+        return 1;
+    if (t.stop == HttpTransfer::Stop::Failed)
+        return 0;
+    if (rc != CURLE_OK) {
+        int code = 1;
+        switch (rc) {
+            case CURLE_TOO_MANY_REDIRECTS:
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_ISSUER_ERROR:
+            case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            case CURLE_SSL_INVALIDCERTSTATUS:
+            case CURLE_UNSUPPORTED_PROTOCOL:
+                code = 2;
+                break;
+            case CURLE_URL_MALFORMAT:
+                code = 5;
+                break;
+            default:
+                break;
+        }
+        CString text = t.reading && code == 1 ? CString(L"读取文件失败")
+                       : t.errorBuffer[0]     ? CString(AnsiToWide(t.errorBuffer))
+                                              : CString(AnsiToWide(curl_easy_strerror(rc)));
+        SetContextError(context, code, text);
+        return 0;
+    }
+    if (!t.headersIn)
+        OnResponseHeaders(context);
+    if (t.stop == HttpTransfer::Stop::Done)
+        return 1;
+    if (t.stop == HttpTransfer::Stop::Failed)
+        return 0;
+    return context->m_nRequestType == CHttpRequestContext::kFile ? ReadFileFromRequestFile(context)
+                                                                 : ReadHtmlFromRequestFile(context);
+}
+
+int CHttpClient::OnResponseHeaders(CHttpRequestContext* context) {
+    HttpTransfer& t = *context->m_pTransfer;
+    t.headersIn = true;
+    context->hRequestActive.Set();
+    context->m_strResponseHeaders = CString(AnsiToWide(t.headerBlock));
+    OnReceiveHttpResponse(context->m_urlItem, context->m_strResponseHeaders);
+
+    long status = 0;
+    curl_easy_getinfo(static_cast<CURL*>(context->m_hSession), CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        SetContextError(context, 2, context->m_strResponseHeaders);
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    int ok;
+    switch (context->m_nRequestType) {
+        case CHttpRequestContext::kHeaders:
+            t.stop = HttpTransfer::Stop::Done;
+            return 0;  // nothing more to read
+        case CHttpRequestContext::kFile:
+            ok = BeginReadFile(context);
+            break;
+        default:
+            ok = BeginReadHtml(context);
+            break;
+    }
+    if (!ok && t.stop == HttpTransfer::Stop::None)
+        t.stop = HttpTransfer::Stop::Failed;
+    return ok;
+}

@@ -1,0 +1,276 @@
+// Reading the response body: a page collected in memory, unpacked and decoded; a file written
+// chunk by chunk and unpacked afterwards; the META refresh check and the Location helpers.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoNetLib/HttpTransfer.h"
+#include "OrvoNetLib/PageCharset.h"
+#include "OrvoPlatform/core/Path.h"
+
+namespace {
+
+// The smaller of two limits, where a limit <= 0 is none; 0 when neither is set.
+long long SmallerLimit(long long a, long long b) {
+    if (a <= 0)
+        return b > 0 ? b : 0;
+    if (b <= 0)
+        return a;
+    return std::min(a, b);
+}
+
+// "<folder>/<name>_tmp.<ext>" beside the file; the extension is taken from the file name only.
+CString TemporaryUnpackPath(const CString& path) {
+    int slash = path.ReverseFind(L'/');
+    CString folder = slash >= 0 ? path.Left(slash) : CString();
+    CString name = path.Mid(slash + 1);
+    int dot = name.ReverseFind(L'.');
+    CString extension = dot >= 0 ? name.Mid(dot + 1) : CString();
+    if (dot >= 0)
+        name.Truncate(dot);
+    CString temporary;
+    temporary.Format(L"%s_tmp.%s", name.GetString(), extension.GetString());
+    return slash >= 0 ? folder + L"/" + temporary : temporary;
+}
+
+}  // namespace
+
+// ---- Pages.
+
+int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
+    HttpTransfer& t = *context->m_pTransfer;
+    context->hRequestActive.Set();
+    t.format = HttpBodyFormat::FromHeaders(context->m_strResponseHeaders);
+    t.reading = true;
+    context->m_nPhase = 3;
+    // A body announced beyond the limit is refused before it is read.
+    const long long limit = SmallerLimit(m_nMaxReadFileSize, m_nMaxUnpackSize);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(static_cast<CURL*>(context->m_hSession), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                      &announced);
+    if (limit > 0 && announced > limit) {
+        CString text;
+        text.Format(L"读取的数据超过%I64d字节的上限", limit);
+        SetContextError(context, 2, text);
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    ReportStatus(context->m_urlItem, 1315, context->m_urlItem.m_strURL);
+    return 1;
+}
+
+int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, size_t length) {
+    HttpTransfer& t = *context->m_pTransfer;
+    CURLItem& item = context->m_urlItem;
+    context->hRequestActive.Set();
+    if (m_bStopped) {
+        ReportStatus(item, 1318, item.m_strURL);
+        SetContextError(context, 3, L"用户中断文件读取");
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    if (t.passes++ % 2 == 0) {
+        ReportStatus(item, 1316, item.m_strURL + CString(L'.', t.dots));
+        t.dots = t.dots >= 5 ? 0 : t.dots + 1;
+    }
+    context->m_pData.append(data, length);
+    t.received += static_cast<long long>(length);
+    const long long limit = SmallerLimit(m_nMaxReadFileSize, m_nMaxUnpackSize);
+    if (limit > 0 && t.received > limit) {
+        CString text;
+        text.Format(L"读取的数据超过%I64d字节的上限", limit);
+        SetContextError(context, 2, text);
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    return 1;
+}
+
+int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
+    HttpTransfer& t = *context->m_pTransfer;
+    try {
+        context->hRequestActive.Set();
+        if (!context->m_pData.empty() &&
+            CHttpBodyDecoder::UnpackPage(t.format, context->m_pData, m_nMaxUnpackSize) ==
+                UnpackResult::TooLarge) {
+            CString text;
+            text.Format(L"解压后的数据超过%d字节的上限", m_nMaxUnpackSize);
+            SetContextError(context, 2, text);
+            return 0;
+        }
+        context->hRequestActive.Set();
+        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, context->m_pData);
+        std::string().swap(context->m_pData);
+        context->m_bSucceeded = 1;
+        ReportStatus(context->m_urlItem, 1321, context->m_urlItem.m_strURL);
+        return 1;
+    } catch (const std::exception& e) {
+        CString message = CString(e.what()).Left(1024);
+        SetContextError(context, 6, message);
+        DumpHttpClientError(L"ReadHtmlFromRequestFile", context->m_urlItem.m_strURL, message);
+    } catch (...) {
+        DumpHttpClientError(L"ReadHtmlFromRequestFile", context->m_urlItem.m_strURL, CString());
+    }
+    return 0;
+}
+
+// ---- Files.
+
+int CHttpClient::BeginReadFile(CHttpRequestContext* context) {
+    HttpTransfer& t = *context->m_pTransfer;
+    CURLItem& item = context->m_urlItem;
+    context->hRequestActive.Set();
+    t.format = HttpBodyFormat::FromHeaders(context->m_strResponseHeaders);
+
+    CString path = context->m_strFilePath, error;
+    if (!OnDownloadFileStart(item, path, context->m_strResponseHeaders, error)) {
+        SetContextError(context, 3, error);
+        return 0;
+    }
+    context->m_strFilePath = path;
+    if (COXAppUtility::GetFileNameFromFilePath(path).IsEmpty()) {
+        SetContextError(context, 2, L"文件保存路径O为空");
+        return 0;
+    }
+    t.file = std::fopen(ToFsPath(path).c_str(), "wb");
+    if (!t.file) {
+        CString text;
+        text.Format(L"打开文件:%s失败", path.GetString());
+        SetContextError(context, 2, text);
+        return 0;
+    }
+    t.reading = true;
+    context->m_nPhase = 3;
+    ReportStatus(item, 1315, item.m_strURL);
+    OnStartDownloadFile(item);
+    context->hRequestActive.Set();
+    return 1;
+}
+
+int CHttpClient::ReadFileChunk(CHttpRequestContext* context, const char* data, size_t length) {
+    HttpTransfer& t = *context->m_pTransfer;
+    CURLItem& item = context->m_urlItem;
+    context->hRequestActive.Set();
+    if (m_bStopped) {
+        ReportStatus(item, 1318, item.m_strURL);
+        SetContextError(context, 3, L"用户中断文件读取");
+        t.CloseFile();
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    if (t.passes++ % 2 == 0) {
+        ReportStatus(item, 1316, item.m_strURL + CString(L'.', t.dots));
+        t.dots = t.dots >= 5 ? 0 : t.dots + 1;
+    }
+    if (!t.file || std::fwrite(data, 1, length, t.file) != length) {
+        SetContextError(context, 2, CString(std::strerror(errno)).Left(1024));
+        t.CloseFile();
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    t.received += static_cast<long long>(length);
+    OnReceiveFileProgress(item, static_cast<int>(std::min<long long>(t.received, INT_MAX)));
+    if (m_nMaxReadFileSize > 0 && t.received > m_nMaxReadFileSize) {
+        // Over the read limit: the attempt ends as a success with nothing counted.
+        t.CloseFile();
+        t.limitReached = true;
+        context->m_nBytesRead = 0;
+        context->m_bSucceeded = 1;
+        t.stop = HttpTransfer::Stop::Done;
+        return 0;
+    }
+    return 1;
+}
+
+int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
+    HttpTransfer& t = *context->m_pTransfer;
+    CURLItem& item = context->m_urlItem;
+    const CString path = context->m_strFilePath;
+    try {
+        bool closed = t.file && std::fclose(t.file) == 0;
+        t.file = nullptr;
+        if (!closed) {
+            SetContextError(context, 2, CString(std::strerror(errno)).Left(1024));
+            return 0;
+        }
+        context->m_nBytesRead = static_cast<unsigned long>(t.received);
+        context->hRequestActive.Set();
+        if (t.received > 0 && t.format.encoding == HttpBodyFormat::Gzip) {
+            CString temporary = TemporaryUnpackPath(path), reason;
+            if (HttpUnpack::GUnzipFile(path, temporary, m_nMaxUnpackSize, reason) == UnpackResult::Ok) {
+                std::error_code ec;
+                std::filesystem::rename(ToFsPath(temporary), ToFsPath(path), ec);
+                if (ec) {
+                    std::filesystem::remove(ToFsPath(temporary), ec);
+                    g_AppLogger.LogError(L"GUnzip from file %s to %s error:%s", path, temporary,
+                                         CString(ec.message().c_str()));
+                }
+            } else {
+                g_AppLogger.LogError(L"GUnzip from file %s to %s error:%s", path, temporary, reason);
+            }
+        }
+        ReportStatus(item, 1321, item.m_strURL);
+        context->m_strFilePath = path;
+        context->m_bSucceeded = 1;
+        return 1;
+    } catch (const std::exception& e) {
+        CString message = CString(e.what()).Left(1024);
+        SetContextError(context, 2, message);
+        DumpHttpClientError(L"ReadFileFromRequestFile", item.m_strURL, message);
+    } catch (...) {
+        DumpHttpClientError(L"ReadFileFromRequestFile", item.m_strURL, CString());
+    }
+    return 0;
+}
+
+// ---- Refresh and Location.
+
+int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString responseHeaders, CString,
+                                    CString& newUrl, VisitedMap& visited) {
+    try {
+        if (visited.GetCount() > 5)
+            return 0;
+        CString head = PageScan::ExtractHead(html);
+        if (head.IsEmpty()) {
+            COXHttpResponse response;
+            response.Parse(responseHeaders);
+            CString type = response.AttributeValue(L"Content-Type");
+            if (type.MakeLower().Find(L"htm") <= 0)
+                return 0;
+            head = L"<head>" + html + L"</header>";
+        }
+        for (const PageMetaTag& meta : PageScan::HeadMetaTags(head)) {
+            if (meta.Value(L"http-equiv").CompareNoCase(L"Refresh") != 0 || !meta.Has(L"content"))
+                continue;
+            CString target = PageScan::FindNamedValue(meta.Value(L"content") + L" ", L"url", L" \t\r\n\v\f",
+                                                      L" \t\r\n\v\f", false);
+            target.Trim(L"'\"");
+            if (target.IsEmpty())
+                continue;
+            COXURL base;
+            base.SetURL(url, CString());
+            base.GetAbsoluteURL(target);
+            CString key(target);
+            key.MakeLower();
+            int seen = 0;
+            if (visited.Lookup(key.GetString(), seen)) {
+                g_AppLogger.LogTrace(L"META refresh loop at %s", target);
+                return 0;
+            }
+            newUrl = target;
+            return 1;
+        }
+    } catch (...) {
+        DumpHttpClientError(L"CheckHtmlIsRefresh", url, CString());
+    }
+    return 0;
+}

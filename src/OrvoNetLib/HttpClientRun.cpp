@@ -1,0 +1,373 @@
+// Running requests: the synchronous operations, the retry loops with the META refresh of
+// pages, one attempt with its copy-back, and the steps of an attempt's worker.
+#include <curl/curl.h>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoNetLib/HttpTransfer.h"
+
+namespace {
+
+bool IsTriedAgain(int errorCode) {
+    return errorCode == 1 || errorCode == 4 || errorCode == 6;
+}
+
+CString Lower(const CString& text) {
+    CString lower(text);
+    return lower.MakeLower();
+}
+
+}  // namespace
+
+// ---- Synchronous operations.
+
+int CHttpClient::GetHtmlFromUrl(CString& url, CString& html) {
+    CURLItem item;
+    item.m_strURL = url;
+    CString headers, extra, error;
+    int code = 0;
+    if (!FetchHtmlFromURL(item, html, headers, extra, error, code))
+        return 0;
+    url = item.m_strURL;
+    return 1;
+}
+
+int CHttpClient::GetHtmlFromUrl(CURLItem& item, CString& html) {
+    CString extra;
+    return GetHtmlFromUrl(item, html, extra);
+}
+
+int CHttpClient::GetHtmlFromUrl(CURLItem& item, CString& html, CString& extra) {
+    CString headers, error;
+    int code = 0;
+    return FetchHtmlFromURL(item, html, headers, extra, error, code);
+}
+
+int CHttpClient::GetHtmlFromUrl(CString& url, CString& html, CString& responseHeaders, CString& extra,
+                                CString requestHeaders, CString postData) {
+    CURLItem item;
+    item.m_strURL = url;
+    item.m_strReqHeaders = requestHeaders;
+    item.m_strPostData = postData;
+    CString error;
+    int code = 0;
+    if (!FetchHtmlFromURL(item, html, responseHeaders, extra, error, code))
+        return 0;
+    url = item.m_strURL;
+    return 1;
+}
+
+int CHttpClient::GetHtmlFromURL(CString& url, CString& html, CString& responseHeaders, CString& extra,
+                                CString requestHeaders, CStringA postBytes) {
+    CURLItem item;
+    item.m_strURL = url;
+    item.m_strReqHeaders = requestHeaders;
+    item.m_strPostBytes = postBytes;
+    CString error;
+    int code = 0;
+    if (!FetchHtmlFromURL(item, html, responseHeaders, extra, error, code))
+        return 0;
+    url = item.m_strURL;
+    return 1;
+}
+
+unsigned long CHttpClient::GetFileFromUrl(CURLItem& item, CString& path) {
+    CString error;
+    int code = 0;
+    return RequestFileFromURL(item, path, error, code);
+}
+
+unsigned long CHttpClient::GetFileFromUrl(CString& url, CString& path, CString requestHeaders,
+                                          CString postData) {
+    CURLItem item;
+    item.m_strURL = url;
+    item.m_strReqHeaders = requestHeaders;
+    item.m_strPostData = postData;
+    return GetFileFromUrl(item, path);
+}
+
+int CHttpClient::PutFileToServer(CURLItem& item, CString path, CString& response, CString* error) {
+    CString text;
+    int code = 0;
+    int ok = RequestUploadFile(item, path, response, text, code);
+    if (!ok && error)
+        *error = text;
+    return ok;
+}
+
+int CHttpClient::PutFileToServer(CString& url, CString path, CString& response, CString boundary,
+                                 CString requestHeaders, CString postData, CString* error) {
+    CURLItem item;
+    item.m_strURL = url;
+    item.m_strBoundary = boundary;
+    item.m_strReqHeaders = requestHeaders;
+    item.m_strPostData = postData;
+    return PutFileToServer(item, path, response, error);
+}
+
+int CHttpClient::GetHeaderFromUrl(CString& url, CString& headers) {
+    CURLItem item;
+    item.m_strURL = url;
+    CString error;
+    int code = 0;
+    return RequestHeaderFromURL(item, headers, error, code);
+}
+
+// ---- Retry loops.
+
+int CHttpClient::FetchHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra,
+                                  CString& error, int& errorCode) {
+    VisitedMap visited;
+    visited.SetAt(Lower(item.m_strURL).GetString(), 1);
+    return RequestHtmlFromURL(item, html, headers, extra, error, errorCode, visited);
+}
+
+int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra,
+                                    CString& error, int& errorCode, VisitedMap& visited) {
+    try {
+        // One pass of attempts per address of the refresh chain.
+        while (true) {
+            int ok = 0;
+            for (int attempt = 0; attempt < m_nRetryTimes && !ok; ++attempt) {
+                g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::RequestHtmlFromURL=====",
+                                     item.m_nTaskID);
+                if (m_bStopped) {
+                    ReportStatus(item, 1318, item.m_strURL);
+                    if (error.IsEmpty())
+                        error = L"用户中断";
+                    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====",
+                                         item.m_nTaskID);
+                    return 0;
+                }
+                ok = DoRequestHtmlFromURL(item, html, headers, extra, error, errorCode);
+                if (!ok && !IsTriedAgain(errorCode)) {
+                    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====",
+                                         item.m_nTaskID);
+                    return 0;
+                }
+            }
+            if (!ok)
+                return 0;
+            g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====", item.m_nTaskID);
+
+            CString target;
+            if (!CheckHtmlIsRefresh(item.m_strURL, html, headers, CString(), target, visited) ||
+                target.CompareNoCase(item.m_strURL) == 0)
+                return 1;
+            // A refresh is a GET to the address the page chose, referred by this page.
+            CString previous = item.m_strURL;
+            item.m_bRedirected = 1;
+            item.m_strURL = target;
+            item.m_strPostData.Empty();
+            item.m_strPostBytes.Empty();
+            item.m_strBoundary.Empty();
+            item.m_strReqHeaders.Format(L"Referer:%s\r\n", previous.GetString());
+            visited.SetAt(Lower(target).GetString(), 1);
+        }
+    } catch (...) {
+        DumpHttpClientError(L"RequestHtmlFromURL", item.m_strURL, CString());
+    }
+    return 0;
+}
+
+unsigned long CHttpClient::RequestFileFromURL(CURLItem& item, CString& path, CString& error, int& errorCode) {
+    try {
+        for (int attempt = 0; attempt < m_nRetryTimes; ++attempt) {
+            if (m_bStopped) {
+                CString format = GetStatusMessage(1318);
+                error = CString(FormatText(format.GetString(), item.m_strURL));
+                OnHttpClientOperateStatus(item, error);
+                return 0;
+            }
+            int succeeded = 0;
+            unsigned long bytes = DoRequestFileFromURL(item, path, error, errorCode, succeeded);
+            if (succeeded)
+                return bytes;  // 0 bytes after the read limit: no further attempt
+            if (!IsTriedAgain(errorCode))
+                return 0;
+        }
+    } catch (...) {
+        DumpHttpClientError(L"RequestFileFromURL", item.m_strURL, CString());
+    }
+    return 0;
+}
+
+int CHttpClient::RequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error,
+                                   int& errorCode) {
+    try {
+        for (int attempt = 0; attempt < m_nRetryTimes; ++attempt) {
+            if (m_bStopped) {
+                CString format = GetStatusMessage(1318);
+                error = CString(FormatText(format.GetString(), item.m_strURL));
+                OnHttpClientOperateStatus(item, error);
+                return 0;
+            }
+            if (DoRequestUploadFile(item, path, response, error, errorCode))
+                return 1;
+            if (!IsTriedAgain(errorCode))
+                return 0;
+        }
+    } catch (...) {
+        DumpHttpClientError(L"RequestUploadFile", item.m_strURL, CString());
+    }
+    return 0;
+}
+
+int CHttpClient::RequestHeaderFromURL(CURLItem& item, CString& headers, CString& error, int& errorCode) {
+    try {
+        for (int attempt = 0; attempt < m_nRetryTimes; ++attempt) {
+            if (m_bStopped) {
+                ReportStatus(item, 1318, item.m_strURL);
+                if (error.IsEmpty())
+                    error = L"用户中断";
+                return 0;
+            }
+            if (DoRequestHeaderFromURL(item, headers, error, errorCode))
+                return 1;
+            if (!IsTriedAgain(errorCode))
+                return 0;
+        }
+    } catch (...) {
+        DumpHttpClientError(L"RequestHeaderFromURL", item.m_strURL, CString());
+    }
+    return 0;
+}
+
+// ---- One attempt.
+
+int CHttpClient::DoRequestHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra,
+                                      CString& error, int& errorCode) {
+    g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::DoRequestHtmlFromURL=====", item.m_nTaskID);
+    CHttpRequestContext context;
+    context.m_nRequestType = CHttpRequestContext::kPage;
+    context.m_pHttpClient = this;
+    context.m_urlItem = item;
+    DoRequestHttpSmthFromURL(context);
+    int ok = context.m_bSucceeded;
+    if (ok) {
+        item.m_strURL = context.m_urlItem.m_strURL;
+        item.m_bRedirected = context.m_urlItem.m_bRedirected;
+        html = context.m_strHtml;
+        headers = context.m_strResponseHeaders;
+        extra.Empty();
+    } else {
+        errorCode = context.m_nErrorCode;
+        error = context.m_strError;
+        headers = context.m_strResponseHeaders;
+    }
+    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHtmlFromURL=====", item.m_nTaskID);
+    return ok;
+}
+
+unsigned long CHttpClient::DoRequestFileFromURL(CURLItem& item, CString& path, CString& error, int& errorCode,
+                                                int& succeeded) {
+    CHttpRequestContext context;
+    context.m_nRequestType = CHttpRequestContext::kFile;
+    context.m_pHttpClient = this;
+    context.m_urlItem = item;
+    context.m_strFilePath = path;
+    DoRequestHttpSmthFromURL(context);
+    succeeded = context.m_bSucceeded;
+    if (succeeded) {
+        path = context.m_strFilePath;
+        return context.m_nBytesRead;
+    }
+    errorCode = context.m_nErrorCode;
+    error = context.m_strError;
+    return 0;
+}
+
+int CHttpClient::DoRequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error,
+                                     int& errorCode) {
+    CHttpRequestContext context;
+    context.m_nRequestType = CHttpRequestContext::kUpload;
+    context.m_pHttpClient = this;
+    context.m_urlItem = item;
+    context.m_strFilePath = path;
+    DoRequestHttpSmthFromURL(context);
+    if (context.m_bSucceeded) {
+        item.m_strURL = context.m_urlItem.m_strURL;
+        response = context.m_strHtml;
+        return 1;
+    }
+    errorCode = context.m_nErrorCode;
+    error = context.m_strError;
+    return 0;
+}
+
+int CHttpClient::DoRequestHeaderFromURL(CURLItem& item, CString& headers, CString& error, int& errorCode) {
+    CHttpRequestContext context;
+    context.m_nRequestType = CHttpRequestContext::kHeaders;
+    context.m_pHttpClient = this;
+    context.m_urlItem = item;
+    DoRequestHttpSmthFromURL(context);
+    if (context.m_bSucceeded) {
+        item.m_strURL = context.m_urlItem.m_strURL;
+        headers = context.m_strResponseHeaders;
+        return 1;
+    }
+    errorCode = context.m_nErrorCode;
+    error = context.m_strError;
+    return 0;
+}
+
+int CHttpClient::DoRequestHttpSmthFromURL(CHttpRequestContext& context) {
+    const int task = context.m_urlItem.m_nTaskID;
+    g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::DoRequestHttpSmthFromURL=====", task);
+    context.m_bThreadExited = 0;
+    // The attempt runs on the calling thread for now.
+    RunRequestWorker(&context);
+    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHttpSmthFromURL=====", task);
+    return 1;
+}
+
+// ---- The worker.
+
+void CHttpClient::RunRequestWorker(CHttpRequestContext* context) {
+    DoRequestSmthThread(context);
+    context->ResetRequestContext();
+    context->m_bThreadExited = 1;
+    context->hThreadExit.Set();
+    context->hRequestDone.Set();
+}
+
+void CHttpClient::DoRequestSmthThread(CHttpRequestContext* context) {
+    try {
+        CURLItem& item = context->m_urlItem;
+        CString server, object;
+        INTERNET_PORT port = 0;
+        DWORD serviceType = 0;
+        if (!ParseURL(item.m_strURL, server, object, port, serviceType) || m_bStopped) {
+            SetContextError(context, 5, L"无效的链接地址");
+            ReportStatus(item, 1314, item.m_strURL);
+            return;
+        }
+        if (serviceType == AFX_INET_SERVICE_HTTPS)
+            context->m_bSecure = 1;
+
+        context->hRequestActive.Set();
+        if (item.m_strProxyHost.IsEmpty() || item.m_nProxyPort < 1)
+            GetHttpProxyItem(item);
+
+        context->hRequestActive.Set();
+        context->ResetRequestContext();
+        if (!OpenInternetRequestSession(context) || m_bStopped)
+            return;
+
+        context->hRequestActive.Set();
+        OnHttpClientOperateStatus(item, CString(FormatText(L"正在连接到%s", server)));
+        if (!OpenInternetRequestConnection(context, server, port) || m_bStopped)
+            return;
+
+        context->hRequestActive.Set();
+        ReportStatus(item, 1317, server, object);
+        if (!RequestInternetFile(context, object) || m_bStopped)
+            return;
+
+        context->hRequestActive.Set();
+        if (PerformInternetRequest(context))
+            context->m_bSucceeded = 1;
+    } catch (...) {
+        DumpHttpClientError(L"DoRequestSmthThread", CString(), CString());
+    }
+}

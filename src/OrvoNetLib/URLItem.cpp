@@ -1,0 +1,20 @@
+// The request item.
+#include "OrvoNetLib/URLItem.h"
+
+CURLItem::CURLItem()
+    : m_nProxyPort(0),
+      m_nTaskID(0),
+      m_nItemType(0),
+      m_nLevel(0),
+      m_bRedirected(0),
+      m_nMode(0),
+      m_nFlag(0),
+      m_nParam(0),
+      m_pUserData(0),
+      m_bIgnoreCertErrors(0) {}
+
+CURLItem::CURLItem(const CURLItem& other) = default;
+
+CURLItem& CURLItem::operator=(const CURLItem& other) = default;
+
+CURLItem::~CURLItem() = default;

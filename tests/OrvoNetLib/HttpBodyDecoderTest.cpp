@@ -1,0 +1,150 @@
+// Page bodies to text: unpacking, the charset rules and the stand-in page charset detection;
+// and the zlib layer on its own.
+#include <gtest/gtest.h>
+
+#include "common/ScratchFolder.h"
+
+#include "NetTestSupport.h"
+#include "OrvoNetLib/HttpBodyDecoder.h"
+#include "OrvoNetLib/PageCharset.h"
+#include "OrvoPlatform/core/CodePage.h"
+
+namespace {
+
+const char* kHtml = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
+
+std::string Utf16(const CString& text, bool bigEndian) {
+    std::u16string units = WideToUtf16(text.view());
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : units) {
+        char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return bytes;
+}
+
+TEST(HttpBodyDecoder, DecodingTable) {
+    const CString chinese = Wide("中文网页");
+    const std::string html = "<html><head><title>t</title></head><body>text body</body></html>";
+    const std::string gbkPage =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+        "</head><body>" +
+        Encoded(chinese, "GBK") + "</body></html>";
+    struct Row {
+        const char* name;
+        std::string headers;
+        std::string body;
+        CString text;
+    } rows[] = {
+        {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: GZIP\r\n\r\n", GzipBytes(html), Wide(html)},
+        {"zlib stream", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n", ZlibBytes(html), Wide(html)},
+        {"raw deflate", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n", RawDeflateBytes(html),
+         Wide(html)},
+        {"gzip that is not gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n", html, Wide(html)},
+        {"charset from the header", "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\n\r\n",
+         Encoded(chinese, "GBK"), chinese},
+        {"charset from META http-equiv", kHtml, gbkPage,
+         Wide("<html><head><meta http-equiv=\"Content-Type\" "
+              "content=\"text/html; charset=gb2312\"></head><body>") +
+             chinese + L"</body></html>"},
+        {"ANSI code page when nothing declares", kHtml, Encoded(chinese, "GB18030"), chinese},
+        {"UTF-8 without declaration", kHtml, WideToUtf8(chinese.view()), chinese},
+        {"wrong charset: the header says gb2312, the bytes are UTF-8",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\n\r\n", WideToUtf8(chinese.view()),
+         chinese},
+        {"UTF-16LE with a mark and a surrogate pair", kHtml, Utf16(Wide("页\xF0\x9F\x98\x80z"), false),
+         Wide("\xEF\xBB\xBF页\xF0\x9F\x98\x80z")},
+        {"UTF-16BE with a mark", kHtml, Utf16(Wide("ab"), true),
+         Wide("\xEF\xBB\xBF"
+              "ab")},
+        {"UTF-16 up to a zero unit", kHtml, Utf16(Wide("ab"), false) + std::string("\0\0cd", 4),
+         Wide("\xEF\xBB\xBF"
+              "ab")},
+        {"zero bytes dropped", kHtml, std::string("a\0b\0\0c", 6), L"abc"},
+        {"two bytes give nothing", kHtml, "ab", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString text;
+        EXPECT_EQ(CHttpBodyDecoder::DecodeResponse(Wide(row.headers), row.body, 0, text), 1);
+        EXPECT_EQ(text.str(), row.text.str());
+    }
+}
+
+TEST(HttpBodyDecoder, UnpackBound) {
+    HttpBodyFormat gzip = HttpBodyFormat::FromHeaders(L"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
+    std::string body = GzipBytes(std::string(100000, 'a'));
+    const std::string packed = body;
+    EXPECT_EQ(CHttpBodyDecoder::UnpackPage(gzip, body, 99999), UnpackResult::TooLarge);
+    EXPECT_EQ(body, packed);
+    EXPECT_EQ(CHttpBodyDecoder::UnpackPage(gzip, body, 100000), UnpackResult::Ok);
+    EXPECT_EQ(body.size(), 100000u);
+
+    CString text = L"unchanged";
+    EXPECT_EQ(CHttpBodyDecoder::DecodeResponse(L"Content-Encoding: deflate\r\n",
+                                               ZlibBytes(std::string(5000, 'z')), 4999, text),
+              0);
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(HttpUnpack, MembersTruncationAndFiles) {
+    std::string out;
+    EXPECT_EQ(HttpUnpack::GUnzipData(GzipBytes("one ") + GzipBytes("two"), out, 0), UnpackResult::Ok);
+    EXPECT_EQ(out, "one two");
+    std::string packed = GzipBytes(std::string(20000, 'q'));
+    EXPECT_EQ(HttpUnpack::GUnzipData(packed.substr(0, packed.size() - 12), out, 0), UnpackResult::NotPacked);
+    EXPECT_EQ(HttpUnpack::Uncompress(RawDeflateBytes("raw"), out, 0), UnpackResult::NotPacked);
+    EXPECT_EQ(HttpUnpack::InflateRaw(RawDeflateBytes("raw"), out, 0), UnpackResult::Ok);
+    EXPECT_EQ(out, "raw");
+
+    ScratchFolder folder;
+    const CString source = folder / L"in.gz", target = folder / L"out.txt";
+    CString error;
+    PutBytes(source, GzipBytes(std::string(300000, 'f')) + GzipBytes("tail"));
+    EXPECT_EQ(HttpUnpack::GUnzipFile(source, target, 0, error), UnpackResult::Ok);
+    EXPECT_EQ(TakeBytes(target), std::string(300000, 'f') + "tail");
+
+    EXPECT_EQ(HttpUnpack::GUnzipFile(source, target, 1000, error), UnpackResult::TooLarge);
+    EXPECT_FALSE(PathExists(target));
+    PutBytes(source, "plain text, not gzip");
+    EXPECT_EQ(HttpUnpack::GUnzipFile(source, target, 0, error), UnpackResult::NotPacked);
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_FALSE(PathExists(target));
+}
+
+TEST(PageCharset, StandInRules) {
+    CString language;
+    EXPECT_EQ(
+        PageCharset::GetHtmlCharset(L"<html><HEAD><meta http-equiv=content-type content='text/html; "
+                                    L"charset=UTF-8'><META HTTP-EQUIV=\"Content-Language\" content=\"zh\">"
+                                    L"</head></html>",
+                                    L"html", language)
+            .str(),
+        L"UTF-8");
+    EXPECT_EQ(language.str(), L"zh");
+    EXPECT_TRUE(
+        PageCharset::GetHtmlCharset(L"<html><body>no head</body></html>", L"html", language).IsEmpty());
+    EXPECT_EQ(
+        PageCharset::GetHtmlCharset(L"<?xml version='1.0' encoding='gb2312'?><a/>", L"XML", language).str(),
+        L"gb2312");
+    // A META inside a comment or a nested element is no child of the head.
+    EXPECT_TRUE(PageCharset::GetHtmlCharset(L"<head><!-- <meta http-equiv=Content-Type content='text/html; "
+                                            L"charset=big5'> --><noscript><meta http-equiv=Content-Type "
+                                            L"content='text/html; charset=big5'></noscript></head>",
+                                            L"html", language)
+                    .IsEmpty());
+
+    CString charset = L"UTF-8";
+    EXPECT_EQ(PageCharset::IsHtmlUTF8Encode("anything", L"html", charset), 1);
+    charset.Empty();
+    EXPECT_EQ(PageCharset::IsHtmlUTF8Encode("<head><meta http-equiv='Content-Type' content='text/html; "
+                                            "charset=gb2312'></head>",
+                                            L"html", charset),
+              0);
+    EXPECT_EQ(charset.str(), L"gb2312");
+    charset = L"big5";
+    EXPECT_EQ(PageCharset::IsHtmlUTF8Encode("<head></head>", L"html", charset), 0);
+    EXPECT_EQ(charset.str(), L"big5");
+}
+
+}  // namespace

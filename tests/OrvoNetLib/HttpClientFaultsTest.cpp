@@ -1,0 +1,182 @@
+// Faults and the hardened rules: certificates, proxy credentials, truncated and stalled bodies,
+// statuses outside 200-299, size bounds, redirect loops, header floods and the shared cookies.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "common/ScratchFolder.h"
+
+#include "FixtureServer.h"
+#include "LoopbackProxy.h"
+#include "NetTestSupport.h"
+
+namespace {
+
+class HttpFaults : public ::testing::Test {
+protected:
+    FixtureServer server;
+    RecordingClient client;
+
+    CURLItem Item(const std::string& path) {
+        CURLItem item;
+        item.m_strURL = Wide(server.Url(path));
+        return item;
+    }
+};
+
+TEST(HttpTls, SelfSignedCertificateFailsUnlessIgnoredForTheItem) {
+    ScratchFolder folder;
+    TestCertificate certificate = MakeSelfSignedCertificate(folder.path().string());
+    ASSERT_FALSE(certificate.certPath.empty());
+    FixtureServer secure(certificate);
+    RecordingClient client;
+    client.SetRetryTimes(3);
+
+    CURLItem item;
+    item.m_strURL = Wide(secure.Url("/page"));
+    RecordingClient::Outcome outcome = client.Page(item);
+    EXPECT_EQ(outcome.ok, 0);
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_GE(CString(outcome.error).MakeLower().Find(L"certificate"), 0)
+        << CStringA(outcome.error).GetString();
+    EXPECT_EQ(client.CountStatus(L"正在连接到"), 1);  // not tried again
+    EXPECT_EQ(secure.Hits("/page"), 0);
+
+    item.m_bIgnoreCertErrors = 1;
+    outcome = client.Page(item);
+    ASSERT_EQ(outcome.ok, 1) << CStringA(outcome.error).GetString();
+    EXPECT_GE(outcome.text.Find(L"page"), 0);
+    EXPECT_EQ(secure.Hits("/page"), 1);
+}
+
+TEST_F(HttpFaults, ProxyCredentialsReachTheProxyOnly) {
+    LoopbackProxy proxy;
+    client.SetHttpClientProxy(L"127.0.0.1", proxy.port(), L"agent", L"s3cret", L"");
+    CURLItem item = Item("/page");
+    ASSERT_EQ(client.Page(item).ok, 1);
+    ASSERT_EQ(proxy.Heads().size(), 1u);
+    EXPECT_EQ(loopback::HeaderValue(proxy.Heads()[0], "Proxy-Authorization"), "Basic YWdlbnQ6czNjcmV0");
+    EXPECT_EQ(server.Hits("/page"), 1);
+
+    // A proxy user without a proxy sends nothing of it to the server.
+    CHttpClient direct;
+    CURLItem userOnly = Item("/echo-cookie");
+    userOnly.m_strProxyUser = L"agent";
+    userOnly.m_strProxyPassword = L"s3cret";
+    CString html;
+    ASSERT_EQ(direct.GetHtmlFromUrl(userOnly, html), 1);
+    for (const FixtureServer::Seen& seen : server.Requests()) {
+        EXPECT_FALSE(seen.HasHeader("Proxy-Authorization")) << seen.path;
+        EXPECT_FALSE(seen.HasHeader("Authorization")) << seen.path;
+    }
+}
+
+TEST(HttpTls, ProxyCredentialsStayOutOfTheTunnel) {
+    ScratchFolder folder;
+    FixtureServer secure(MakeSelfSignedCertificate(folder.path().string()));
+    LoopbackProxy proxy;
+    RecordingClient client;
+    CURLItem item;
+    item.m_strURL = Wide(secure.Url("/page"));
+    item.m_bIgnoreCertErrors = 1;
+    item.m_strProxyHost = L"127.0.0.1";
+    item.m_nProxyPort = proxy.port();
+    item.m_strProxyUser = L"agent";
+    item.m_strProxyPassword = L"s3cret";
+    RecordingClient::Outcome outcome = client.Page(item);
+    ASSERT_EQ(outcome.ok, 1) << CStringA(outcome.error).GetString();
+    ASSERT_EQ(proxy.Heads().size(), 1u);
+    EXPECT_EQ(proxy.Heads()[0].rfind("CONNECT 127.0.0.1:", 0), 0u);
+    EXPECT_EQ(loopback::HeaderValue(proxy.Heads()[0], "Proxy-Authorization"), "Basic YWdlbnQ6czNjcmV0");
+    ASSERT_EQ(secure.Hits("/page"), 1);
+    EXPECT_FALSE(secure.Last("/page").HasHeader("Proxy-Authorization"));
+}
+
+TEST_F(HttpFaults, RetryRulePerFault) {
+    client.SetRetryTimes(2);
+    struct Row {
+        const char* path;
+        int code;
+        int requests;
+    } rows[] = {
+        {"/drop-mid-body", 1, 2},  // a body shorter than its length is tried again
+        {"/stall", 1, 2},          // so is a read that stalls after part of the body
+        {"/status/404", 2, 1},    {"/status/300", 2, 1}, {"/status/500", 2, 1}, {"/header-flood", 2, 1},
+    };
+    client.SetStallTimeOut(200);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        CURLItem item = Item(row.path);
+        RecordingClient::Outcome outcome = client.Page(item);
+        EXPECT_EQ(outcome.ok, 0);
+        EXPECT_EQ(outcome.code, row.code);
+        EXPECT_EQ(server.Hits(row.path), row.requests);
+        if (row.code == 1) {
+            EXPECT_EQ(outcome.error.str(), L"读取文件失败");
+        }
+    }
+    // A status failure carries the raw headers as its text.
+    CURLItem missing = Item("/status/404");
+    RecordingClient::Outcome outcome = client.Page(missing);
+    EXPECT_EQ(outcome.error.Find(L"HTTP/1.1 404"), 0);
+    EXPECT_EQ(outcome.headers, outcome.error);
+}
+
+TEST_F(HttpFaults, SizeBoundsAndRedirectLoopFailAfterOneRequest) {
+    client.SetRetryTimes(3);
+    ScratchFolder folder;
+
+    client.SetMaxReadFileSize(100000);
+    CURLItem big = Item("/big");
+    RecordingClient::Outcome page = client.Page(big);
+    EXPECT_EQ(page.ok, 0);
+    EXPECT_EQ(page.code, 2);
+    EXPECT_GE(page.error.Find(L"100000"), 0);
+    EXPECT_EQ(server.Hits("/big"), 1);
+
+    // A file over the read limit ends with 0 bytes; what was written stays.
+    CString path = folder / L"big.bin";
+    CURLItem bigFile = Item("/big");
+    RecordingClient::Outcome file = client.File(bigFile, path);
+    EXPECT_EQ(file.bytes, 0u);
+    EXPECT_EQ(server.Hits("/big"), 2);
+    EXPECT_GT(TakeBytes(path).size(), 100000u);
+    client.SetMaxReadFileSize(0);
+
+    client.SetMaxUnpackSize(1 << 20);
+    CURLItem bomb = Item("/gzip-bomb");
+    page = client.Page(bomb);
+    EXPECT_EQ(page.code, 2);
+    EXPECT_GE(page.error.Find(L"1048576"), 0);
+    EXPECT_EQ(server.Hits("/gzip-bomb"), 1);
+    // The unpack bound also caps a page's received body.
+    client.SetMaxUnpackSize(150000);
+    CURLItem bigAgain = Item("/big");
+    EXPECT_EQ(client.Page(bigAgain).code, 2);
+    EXPECT_EQ(server.Hits("/big"), 3);
+
+    // A file that would unpack past the bound stays as downloaded.
+    client.SetMaxUnpackSize(1 << 20);
+    CString bombPath = folder / L"bomb.gz";
+    CURLItem bombFile = Item("/gzip-bomb");
+    unsigned long bytes = client.File(bombFile, bombPath).bytes;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_EQ(TakeBytes(bombPath).size(), bytes);
+    EXPECT_FALSE(PathExists(folder / L"bomb_tmp.gz"));
+
+    CURLItem loop = Item("/redirect-loop");
+    page = client.Page(loop);
+    EXPECT_EQ(page.code, 2);
+    EXPECT_EQ(server.Hits("/redirect-loop"), CHttpClient::kMaxRedirects + 1);  // one attempt
+}
+
+TEST_F(HttpFaults, CookieOfOneClientIsSentByAnother) {
+    CString html;
+    CHttpClient first, second;
+    CString setter = Wide(server.Url("/set-cookie/crumb")), echo = Wide(server.Url("/echo-cookie"));
+    ASSERT_EQ(first.GetHtmlFromUrl(setter, html), 1);
+    ASSERT_EQ(second.GetHtmlFromUrl(echo, html), 1);
+    EXPECT_GE(html.Find(L"crumb=baked"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The request as the server receives it: request line, default headers, the caller's lines,
+// post text and bytes, multipart framing and uploads, read from a plain socket server.
+#include <gtest/gtest.h>
+
+#include "common/ScratchFolder.h"
+
+#include "NetTestSupport.h"
+#include "RawHttpServer.h"
+
+namespace {
+
+class HttpRequestAsReceived : public ::testing::Test {
+protected:
+    RawHttpServer server{
+        [](const RawRequest&) { return RawResponse("200 OK", {"Content-Type: text/plain"}, "accepted"); }};
+    RecordingClient client;
+
+    RawRequest Send(CURLItem& item) {
+        RecordingClient::Outcome outcome = client.Page(item);
+        EXPECT_EQ(outcome.ok, 1) << CStringA(outcome.error).GetString();
+        auto requests = server.Requests();
+        EXPECT_EQ(requests.size(), 1u);
+        return requests.empty() ? RawRequest() : requests.back();
+    }
+    CURLItem Item(const std::string& path) {
+        CURLItem item;
+        item.m_strURL = Wide(server.Url(path));
+        return item;
+    }
+};
+
+TEST_F(HttpRequestAsReceived, GetCarriesTheDefaultHeadersOnceInTheirForm) {
+    CURLItem item = Item("/get?q=1");
+    RawRequest request = Send(item);
+    EXPECT_EQ(request.RequestLine(), "GET /get?q=1 HTTP/1.0");
+    const std::string userAgent =
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; .NET CLR "
+        "2.0.50727)";
+    const char* expected[] = {userAgent.c_str(), "Accept-Language: zh-cn", "Connection:Keep-Alive",
+                              "Accept-Encoding:gzip, deflate", "Accept: */*"};
+    std::vector<std::string> lines = request.HeaderLines();
+    for (const char* line : expected) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(line)), 1);
+        std::string name(line, std::string(line).find(':'));
+        EXPECT_EQ(request.CountHeader(name), 1);
+    }
+    EXPECT_EQ(request.CountHeader("Referer"), 0);
+    EXPECT_EQ(request.CountHeader("Content-Type"), 0);
+    EXPECT_TRUE(request.body.empty());
+}
+
+TEST_F(HttpRequestAsReceived, CallerLinesReplaceDefaultsAndRefererBecomesTheReferrer) {
+    CURLItem item = Item("/h");
+    item.m_strReqHeaders =
+        L"user-AGENT: OrvoTest/1.0\r\nReferer: http://127.0.0.1/from\r\nAccept: text/html\r\n"
+        L"X-One: 1\r\nX-One: 2\r\nCONNECTION: close\r\n";
+    RawRequest request = Send(item);
+    EXPECT_EQ(request.CountHeader("User-Agent"), 1);
+    EXPECT_EQ(request.Header("User-Agent"), "OrvoTest/1.0");
+    EXPECT_EQ(request.CountHeader("Referer"), 1);
+    EXPECT_EQ(request.Header("Referer"), "http://127.0.0.1/from");
+    EXPECT_EQ(request.CountHeader("Accept"), 1);
+    EXPECT_EQ(request.Header("Accept"), "text/html");
+    EXPECT_EQ(request.CountHeader("X-One"), 1);
+    EXPECT_EQ(request.Header("X-One"), "2");
+    EXPECT_EQ(request.CountHeader("Connection"), 1);
+    EXPECT_EQ(request.Header("Connection"), "close");
+    EXPECT_EQ(request.CountHeader("Accept-Encoding"), 1);
+}
+
+// A line break inside the referrer value must not start a header line of its own.
+TEST_F(HttpRequestAsReceived, RefererCannotAddHeaderLines) {
+    CURLItem item = Item("/h");
+    item.m_strReqHeaders = L"Referer: http://127.0.0.1/from\nX-Injected: 1\r\n";
+    RawRequest request = Send(item);
+    EXPECT_EQ(request.Header("Referer"), "http://127.0.0.1/from");
+    EXPECT_EQ(request.CountHeader("X-Injected"), 0);
+}
+
+TEST_F(HttpRequestAsReceived, PostTextAndPostBytes) {
+    CURLItem item = Item("/form");
+    item.m_strPostData = Wide("name=中文&x=1");
+    RawRequest request = Send(item);
+    EXPECT_EQ(request.RequestLine(), "POST /form HTTP/1.0");
+    EXPECT_EQ(request.body, Encoded(Wide("name=中文&x=1"), "GB18030"));
+    EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.Header("Content-Length"), std::to_string(request.body.size()));
+
+    RawHttpServer bytesServer([](const RawRequest&) { return RawResponse("200 OK", {}, "ok"); });
+    CURLItem bytesItem;
+    bytesItem.m_strURL = Wide(bytesServer.Url("/bytes"));
+    const std::string raw("\x00\xFF\x80 a=b\r\n", 8);
+    bytesItem.m_strPostBytes = CStringA(raw);
+    ASSERT_EQ(client.Page(bytesItem).ok, 1);
+    ASSERT_EQ(bytesServer.Requests().size(), 1u);
+    EXPECT_EQ(bytesServer.Requests()[0].body, raw);
+    EXPECT_EQ(bytesServer.Requests()[0].RequestLine(), "POST /bytes HTTP/1.0");
+}
+
+TEST_F(HttpRequestAsReceived, MultipartFraming) {
+    CURLItem item = Item("/multi");
+    item.m_strBoundary = L"----OrvoBoundary7";
+    item.m_strPostData = L"Content-Disposition: form-data; name=\"a\"\r\n\r\nvalue";
+    RawRequest request = Send(item);
+    const std::string expected =
+        "------OrvoBoundary7\r\nContent-Disposition: form-data; "
+        "name=\"a\"\r\n\r\nvalue\r\n------OrvoBoundary7--\r\n";
+    EXPECT_EQ(request.body, expected);
+    EXPECT_EQ(request.Header("Content-Length"), std::to_string(expected.size()));
+    EXPECT_EQ(request.Header("Content-Type"), "multipart/form-data; boundary=----OrvoBoundary7");
+}
+
+TEST_F(HttpRequestAsReceived, CallerContentTypeNamesTheBoundary) {
+    CURLItem item = Item("/multi");
+    item.m_strReqHeaders = L"content-type: multipart/form-data; boundary=fromHeader\r\n";
+    item.m_strPostData = L"v";
+    RawRequest request = Send(item);
+    EXPECT_EQ(request.body, "--fromHeader\r\nv\r\n--fromHeader--\r\n");
+    EXPECT_EQ(request.CountHeader("Content-Type"), 1);
+    EXPECT_EQ(request.Header("Content-Type"), "multipart/form-data; boundary=fromHeader");
+}
+
+TEST_F(HttpRequestAsReceived, UploadWithoutDataOrFileSendsTheBoundaryLines) {
+    CURLItem item = Item("/upload");
+    item.m_strBoundary = L"B";
+    RecordingClient::Outcome outcome = client.Upload(item, CString());
+    ASSERT_EQ(outcome.ok, 1) << CStringA(outcome.error).GetString();
+    EXPECT_EQ(outcome.text.str(), L"accepted");
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].RequestLine(), "POST /upload HTTP/1.0");
+    EXPECT_EQ(requests[0].body, "--B\r\n\r\n--B--\r\n");
+    EXPECT_EQ(requests[0].Header("Content-Length"), "14");
+}
+
+TEST_F(HttpRequestAsReceived, BinaryUploadArrivesByteForByte) {
+    ScratchFolder folder;
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += static_cast<char>((i * 31 + i / 256) % 256);
+    const CString path = folder / L"payload.bin";
+    PutBytes(path, bytes);
+
+    CURLItem item = Item("/upload");
+    item.m_strBoundary = L"X";
+    item.m_strPostData = L"head;";
+    CString response, error;
+    ASSERT_EQ(client.PutFileToServer(item, path, response, &error), 1) << CStringA(error).GetString();
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].body == "--X\r\nhead;" + bytes + "\r\n--X--\r\n");
+
+    CString missing = folder / L"missing.bin";
+    EXPECT_EQ(client.PutFileToServer(item, missing, response, &error), 0);
+    EXPECT_EQ(error, CString(L"打开文件:") + missing + L"失败");
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+}  // namespace
