@@ -1,5 +1,6 @@
 # The version stamp: every program and shared library of the build carries a section
-# ".orvo_version" with the project version, its own file name and the product texts, laid out by
+# ".orvo_version" with the project version, its own file name and the product texts (all twelve
+# keys of a version block, empty where there is nothing to say), laid out by
 # src/OrvoPlatform/core/VersionRecord.h and read back by COXAppVersion.
 #
 #   orvo_stamp_version(<target>)   stamps one target (once; other kinds of target are skipped)
@@ -8,6 +9,7 @@
 
 set(ORVO_VERSION_PRODUCT "${PROJECT_NAME}")
 set(ORVO_VERSION_COMPANY "${PROJECT_NAME} developers")
+set(ORVO_VERSION_COPYRIGHT "Copyright (C) ${ORVO_VERSION_COMPANY}")
 
 # The text as the body of a C++ string literal.
 function(_orvo_cxx_text out text)
@@ -45,6 +47,7 @@ function(orvo_stamp_version target)
 
   _orvo_cxx_text(product "${ORVO_VERSION_PRODUCT}")
   _orvo_cxx_text(company "${ORVO_VERSION_COMPANY}")
+  _orvo_cxx_text(copyright "${ORVO_VERSION_COPYRIGHT}")
   _orvo_cxx_text(description "${ORVO_VERSION_PRODUCT} ${target}")
   set(file_name "$<TARGET_FILE_NAME:${target}>")
 
@@ -62,9 +65,14 @@ constexpr Text kTexts[] = {
     {\"FileDescription\", \"${description}\"},
     {\"FileVersion\", \"${dotted}\"},
     {\"InternalName\", \"${file_name}\"},
+    {\"LegalCopyright\", \"${copyright}\"},
     {\"OriginalFileName\", \"${file_name}\"},
     {\"ProductName\", \"${product}\"},
     {\"ProductVersion\", \"${dotted}\"},
+    {\"Comments\", \"\"},
+    {\"LegalTrademarks\", \"\"},
+    {\"PrivateBuild\", \"\"},
+    {\"SpecialBuild\", \"\"},
 };
 constexpr Translation kTranslations[] = {{0x0804, 0x04B0}};
 constexpr Table kTables[] = {{kTranslations[0], kTexts}};

@@ -158,6 +158,57 @@ TEST(OXAppVersionTest, RunningProgramCarriesItsStamp) {
     dlclose(self);
 }
 
+// A little-endian number of the given size at at in bytes (the test's own reader of the record).
+std::uint32_t Number(const std::string& bytes, size_t at, size_t size) {
+    std::uint32_t value = 0;
+    for (size_t i = size; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// The text keys of every table of the stamp in a 64-bit ELF file, as the record lays them out.
+std::vector<std::string> StampKeys(const std::string& file) {
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.data(), sizeof header);
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    const Elf64_Shdr& names = sections.at(header.e_shstrndx);
+    std::string record;
+    for (const Elf64_Shdr& section : sections) {
+        if (std::strcmp(file.c_str() + names.sh_offset + section.sh_name, ".orvo_version") == 0)
+            record = file.substr(section.sh_offset, section.sh_size);
+    }
+    std::vector<std::string> keys;
+    if (record.empty())
+        return keys;
+    size_t at = 12;                               // magic, record size
+    at += 4 + Number(record, at, 4);              // fixed numbers
+    at += 4 + 4 * size_t{Number(record, at, 4)};  // translations
+    for (std::uint32_t tables = Number(record, at, 4), t = 0; t < tables; ++t) {
+        std::uint32_t count = Number(record, at + 8, 4);
+        at += 12;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            size_t keyLength = Number(record, at, 2);
+            keys.push_back(record.substr(at + 2, keyLength));
+            at += 2 + keyLength;
+            at += 2 + Number(record, at, 2);
+        }
+    }
+    return keys;
+}
+
+// The stamp carried seven texts; a version block has twelve keys, each present even when empty.
+TEST(OXAppVersionTest, StampHoldsAllTwelveKeys) {
+    const std::vector<std::string> expected = {"CompanyName",     "FileDescription", "FileVersion",
+                                               "InternalName",    "LegalCopyright",  "OriginalFileName",
+                                               "ProductName",     "ProductVersion",  "Comments",
+                                               "LegalTrademarks", "PrivateBuild",    "SpecialBuild"};
+    EXPECT_EQ(StampKeys(TakeBytes(GetProgramPath())), expected);
+    COXAppVersion version;
+    ASSERT_EQ(version.Create(GetProgramPath()), 1);
+    EXPECT_FALSE(version.GetLegalCopyright().IsEmpty());
+}
+
 TEST(OXAppVersionTest, LibraryHandleReadsTheLibrary) {
     void* library = dlopen("libOrvoCmnLib.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);

@@ -96,6 +96,25 @@ TEST(ExprEvaluate, ComputationErrorsKeepGoing) {
     });
 }
 
+// A number too small for a double read as infinity, since from_chars reports underflow as out of
+// range too.
+TEST(ExprEvaluate, TinyNumberIsZeroNotInfinity) {
+    const std::wstring zeros(400, L'0');
+    const std::wstring tiny = L"0." + zeros + L"1*5";
+    const std::wstring tinyAbove = L"0." + zeros + L"1>0";
+    const std::wstring huge = L"1" + zeros + L".5";
+    RunCalcMy({
+        {"zeros after the point", tiny.c_str(), 0, 0},
+        {"compares as zero", tinyAbove.c_str(), 0, 0},
+        {"huge saturates", huge.c_str(), 2147483647, 0},
+    });
+    COXExprEvaluate evaluator;
+    ASSERT_EQ(evaluator.ChangeExpression(CString(L"0." + zeros + L"1")), -1);
+    double result = -1;
+    EXPECT_EQ(evaluator.Value(result), 0);
+    EXPECT_EQ(result, 0.0);
+}
+
 TEST(ExprEvaluate, SyntaxErrorsGivePosition) {
     RunCalcMy({
         {"text ending in an operator", L"1+", 2, 5},
@@ -133,6 +152,47 @@ TEST(ExprEvaluate, LenTerms) {
         {"blanks before the bracket", L"Len  (ab)", 2, 0},
         {"several terms", L"len(a)*len(bcd)+len(a)", 4, 0},
     });
+}
+
+// A balanced, bracketed sum of the terms [first, last), so that a long sum stays a shallow tree.
+std::wstring BalancedSum(const std::vector<std::wstring>& terms, size_t first, size_t last) {
+    if (last - first == 1)
+        return terms[first];
+    size_t middle = first + (last - first) / 2;
+    return L"(" + BalancedSum(terms, first, middle) + L"+" + BalancedSum(terms, middle, last) + L")";
+}
+
+// Each len() term ran a Replace over the whole expression, and a "len(" without ")" searched to the
+// end: page text with tens of thousands of terms took seconds. One pass now writes each length in
+// place; the results are those of the expression with the lengths written in.
+TEST(ExprEvaluate, ManyLenTermsInOnePass) {
+    const std::vector<std::pair<std::wstring, std::wstring>> kinds = {{L"len(abc)", L"3"},
+                                                                      {L"LEN(\"quoted\")", L"6"},
+                                                                      {L"len(0)", L"0"},
+                                                                      {L"len()", L"0"},
+                                                                      {L"Len  ( x y )", L"5"}};
+    constexpr size_t kTerms = 40000;
+    std::vector<std::wstring> terms, lengths;
+    for (size_t i = 0; i < kTerms; ++i) {
+        terms.push_back(kinds[i % kinds.size()].first);
+        lengths.push_back(kinds[i % kinds.size()].second);
+    }
+    const std::wstring expression = BalancedSum(terms, 0, kTerms);
+    const std::wstring written = BalancedSum(lengths, 0, kTerms);
+
+    COXExprEvaluate evaluator;
+    int error = -1;
+    EXPECT_EQ(evaluator.CalcMyExpressValue(CString(expression), error), 14 * static_cast<int>(kTerms / 5));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(evaluator.GetExpression(), CStringA(CString(written)));
+
+    // Terms left open after the last ")" stay as text: a syntax error just after the first "len".
+    std::wstring open;
+    for (size_t i = 0; i < kTerms; ++i)
+        open += L"len(";
+    EXPECT_EQ(evaluator.CalcMyExpressValue(CString(expression + L"+" + open), error),
+              static_cast<int>(written.size() + 4));
+    EXPECT_EQ(error, 5);
 }
 
 TEST(ExprEvaluate, Variables) {

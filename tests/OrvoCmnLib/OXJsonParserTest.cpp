@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,60 @@ TEST(OXJsonParserTest, CopyOfAnOwnerIsAView) {
     ExpectEmpty(emptied);
     EXPECT_TRUE(emptied.Parse("[2]"));
     EXPECT_EQ(emptied.GetInt(0), 2);
+}
+
+// Two return paths, so the return is not elided and the owner leaves through a constructor.
+COXJsonParser ParseOrEmpty(const char* text, bool parse) {
+    COXJsonParser reader;
+    if (!parse)
+        return COXJsonParser();
+    reader.Parse(text);
+    return reader;
+}
+
+// Returning an owner by value (without elision) and growing a vector of owners went through the
+// copy constructor: the caller got a view, the local owner deleted the tree, and the next lookup
+// read freed memory. Moves now hand the document over.
+TEST(OXJsonParserTest, MovedOwnerKeepsItsDocument) {
+    COXJsonParser returned = ParseOrEmpty(R"({"a": {"b": "deep"}})", true);
+    EXPECT_TRUE(returned.IsReadyOnly());
+    EXPECT_EQ(Take(returned.GetChild("a").GetString("b")), "deep");
+    ExpectEmpty(ParseOrEmpty("{}", false));
+
+    std::vector<COXJsonParser> owners;
+    for (int i = 0; i < 40; ++i) {
+        owners.emplace_back();
+        ASSERT_TRUE(owners.back().Parse(("{\"n\": " + std::to_string(i) + "}").c_str()));
+    }
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(owners[i].GetInt("n"), i);
+    }
+
+    // A moved-from reader is empty and may parse again; move assignment releases the old tree.
+    COXJsonParser moved(std::move(owners[0]));
+    EXPECT_EQ(moved.GetInt("n"), 0);
+    ExpectEmpty(owners[0]);
+    EXPECT_TRUE(owners[0].Parse("[7]"));
+    moved = std::move(owners[1]);
+    EXPECT_EQ(moved.GetInt("n"), 1);
+    ExpectEmpty(owners[1]);
+    COXJsonParser& alias = moved;
+    moved = std::move(alias);
+    EXPECT_EQ(moved.GetInt("n"), 1);
+
+    // Moving a view of the reader's own document in keeps that value as the document.
+    ASSERT_TRUE(owners[1].Parse(R"({"a": {"b": [1, 2]}})"));
+    COXJsonParser view = owners[1].GetChild("a");
+    owners[1] = std::move(view);
+    ExpectEmpty(view);
+    EXPECT_EQ(owners[1].GetChild("b").GetInt(1), 2);
+    owners[1] = owners[1].GetChild("b");
+    EXPECT_EQ(owners[1].GetInt(0), 1);
+    // A view of another document stays a view.
+    owners[1] = owners[2].GetChild("n");
+    EXPECT_TRUE(owners[1].IsReadyOnly());
+    EXPECT_FALSE(owners[1].Parse("{}"));
 }
 
 }  // namespace

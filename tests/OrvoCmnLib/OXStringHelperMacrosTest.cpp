@@ -108,54 +108,148 @@ TEST_F(MacroTest, RunTimeNames) {
     }
 }
 
-TEST_F(MacroTest, ReplaceSQLParamBindsValuesInStatementOrder) {
-    COXObject values = Bag(
-        {{L"NAME", L"O'Brien"}, {L"ID", L"5"}, {L"D", L"2020-01-02"}, {L"K", L"50%'--"}, {L"X", L"@ID@"}});
-    struct Row {
-        const char* name;
-        const wchar_t* sql;
-        const wchar_t* defaultValue;
-        const wchar_t* expected;
-        std::vector<CString> bound;
-        int result;
-    } rows[] = {
-        {"quoted and numeric forms",
-         L"SELECT * FROM T WHERE NAME='@NAME@' AND ID=@ID@",
-         L"",
-         L"SELECT * FROM T WHERE NAME=? AND ID=?",
-         {L"O'Brien", L"5"},
-         1},
-        {"literal inside TO_DATE",
-         L"D>TO_DATE('@D@ 00:00:00','YYYY-MM-DD HH24:MI:SS')",
-         L"",
-         L"D>TO_DATE(?,'YYYY-MM-DD HH24:MI:SS')",
-         {L"2020-01-02 00:00:00"},
-         1},
-        {"LIKE pattern", L"WHERE C LIKE '%@K@%'", L"", L"WHERE C LIKE ?", {L"%50%'--%"}, 1},
-        {"doubled quote in the literal", L"A='it''s @NAME@'", L"", L"A=?", {L"it's O'Brien"}, 1},
-        {"order across forms",
-         L"SET A='@NAME@', B=@ID@ WHERE C='x@y' AND D=@ID@",
-         L"",
-         L"SET A=?, B=? WHERE C='x@y' AND D=?",
-         {L"O'Brien", L"5", L"5"},
-         1},
-        {"values are not expanded again", L"A='@X@'", L"", L"A=?", {L"@ID@"}, 1},
-        {"default for a miss", L"A=@NOPE@", L"0", L"A=?", {L"0"}, 1},
-        {"miss without default stays", L"A=@NOPE@ AND B='@NOPE@'", L"", L"A=@NOPE@ AND B='@NOPE@'", {}, 0},
-        {"at signs in separate literals", L"A='a@b' AND B='c@d'", L"", L"A='a@b' AND B='c@d'", {}, 0},
-        {"literal left open", L"A='@NAME@", L"", L"A='@NAME@", {}, 0},
-    };
-    for (const Row& row : rows) {
+struct SqlRow {
+    const char* name;
+    const wchar_t* sql;
+    const wchar_t* defaultValue;
+    const wchar_t* expected;
+    std::vector<CString> bound;
+    int result;
+};
+
+// Each row's template through ReplaceSQLParam with values, after an earlier bound value.
+void RunSqlRows(const std::vector<SqlRow>& rows, COXObject* values) {
+    for (const SqlRow& row : rows) {
         SCOPED_TRACE(row.name);
         CString sql = row.sql;
         CStringArray bound;
         bound.Add(L"earlier");
-        EXPECT_EQ(COXStringHelper::ReplaceSQLParam(sql, bound, &values, row.defaultValue), row.result);
+        EXPECT_EQ(COXStringHelper::ReplaceSQLParam(sql, bound, values, row.defaultValue), row.result);
         EXPECT_EQ(sql, row.expected);
         std::vector<CString> expected{L"earlier"};
         expected.insert(expected.end(), row.bound.begin(), row.bound.end());
         EXPECT_EQ(Items(bound), expected);
     }
+}
+
+// Values that try to end a literal or a statement: the SQL text holds only "?" where they go, and
+// the values are bound unchanged.
+COXObject SqlValues() {
+    return Bag({{L"NAME", L"O'Brien"},
+                {L"ID", L"5 OR 1=1--"},
+                {L"D", L"2020-01-02' OR '1'='1"},
+                {L"K", L"50%'--"},
+                {L"X", L"@ID@"}});
+}
+
+TEST_F(MacroTest, ReplaceSQLParamBindsValuesInStatementOrder) {
+    COXObject values = SqlValues();
+    RunSqlRows(
+        {
+            {"quoted and numeric forms",
+             L"SELECT * FROM T WHERE NAME='@NAME@' AND ID=@ID@",
+             L"",
+             L"SELECT * FROM T WHERE NAME=? AND ID=?",
+             {L"O'Brien", L"5 OR 1=1--"},
+             1},
+            {"literal inside TO_DATE",
+             L"D>TO_DATE('@D@ 00:00:00','YYYY-MM-DD HH24:MI:SS')",
+             L"",
+             L"D>TO_DATE(?,'YYYY-MM-DD HH24:MI:SS')",
+             {L"2020-01-02' OR '1'='1 00:00:00"},
+             1},
+            {"LIKE pattern", L"WHERE C LIKE '%@K@%'", L"", L"WHERE C LIKE ?", {L"%50%'--%"}, 1},
+            {"doubled quote in the literal", L"A='it''s @NAME@'", L"", L"A=?", {L"it's O'Brien"}, 1},
+            {"order across forms",
+             L"SET A='@NAME@', B=@ID@ WHERE C='x@y' AND D=@ID@",
+             L"",
+             L"SET A=?, B=? WHERE C='x@y' AND D=?",
+             {L"O'Brien", L"5 OR 1=1--", L"5 OR 1=1--"},
+             1},
+            {"values are not expanded again", L"A='@X@'", L"", L"A=?", {L"@ID@"}, 1},
+            {"default for a miss", L"A=@NOPE@", L"0", L"A=?", {L"0"}, 1},
+            {"miss without default stays",
+             L"A=@NOPE@ AND B='@NOPE@'",
+             L"",
+             L"A=@NOPE@ AND B='@NOPE@'",
+             {},
+             0},
+            {"at signs in separate literals", L"A='a@b' AND B='c@d'", L"", L"A='a@b' AND B='c@d'", {}, 0},
+            {"literal left open", L"A='@NAME@", L"", L"A='@NAME@", {}, 0},
+        },
+        &values);
+}
+
+// A macro inside a comment or a quoted name still became "?" and added a value, so the values
+// bound to the wrong slots ("SELECT 1 /* @A@ */ WHERE X=@B@" gave [A, B] for one parameter); a
+// backslash-escaped quote ended a literal early; and a macro that was part of a name (T_@SUFFIX@)
+// became a placeholder no engine accepts.
+TEST_F(MacroTest, MacroInCommentOrNameNoLongerShiftsBoundValues) {
+    COXObject values = SqlValues();
+    const CString id = L"5 OR 1=1--";
+    RunSqlRows(
+        {
+            {"block comment",
+             L"SELECT 1 /* @ID@ */ WHERE X=@ID@",
+             L"",
+             L"SELECT 1 /* @ID@ */ WHERE X=?",
+             {id},
+             1},
+            {"line comment holding a quote",
+             L"SELECT 1 -- it's @ID@\nWHERE X=@ID@",
+             L"",
+             L"SELECT 1 -- it's @ID@\nWHERE X=?",
+             {id},
+             1},
+            {"comment left open", L"X=@ID@ /* @NAME@", L"", L"X=? /* @NAME@", {id}, 1},
+            {"macro name stops at a comment",
+             L"X=@ID--@NAME@\nAND Y=1",
+             L"0",
+             L"X=@ID--@NAME@\nAND Y=1",
+             {},
+             0},
+            {"double-quoted name",
+             L"SELECT \"@ID@\" FROM T WHERE X=@ID@",
+             L"",
+             L"SELECT \"@ID@\" FROM T WHERE X=?",
+             {id},
+             1},
+            {"backtick name",
+             L"SELECT `@NAME@` FROM T WHERE X='@NAME@'",
+             L"",
+             L"SELECT `@NAME@` FROM T WHERE X=?",
+             {L"O'Brien"},
+             1},
+            {"backslash-escaped quote",
+             L"A='it\\'s @NAME@' AND B=@ID@",
+             L"",
+             L"A=? AND B=?",
+             {L"it's O'Brien", id},
+             1},
+            {"escaped backslash ends the literal",
+             L"A='x\\\\' AND B=@ID@",
+             L"",
+             L"A='x\\\\' AND B=?",
+             {id},
+             1},
+            {"part of a name",
+             L"SELECT * FROM T_@ID@ WHERE C.@ID@=1 AND @ID@X=2 AND @ID@.C=3 AND Y=@ID@",
+             L"",
+             L"SELECT * FROM T_@ID@ WHERE C.@ID@=1 AND @ID@X=2 AND @ID@.C=3 AND Y=?",
+             {id},
+             1},
+            {"a blank is no name character", L"ORDER BY @ID@", L"", L"ORDER BY ?", {id}, 1},
+        },
+        &values);
+
+    AppLogCapture log(3);
+    CString sql = L"SELECT * FROM T_@ID@";
+    CStringArray bound;
+    EXPECT_EQ(COXStringHelper::ReplaceSQLParam(sql, bound, &values, L"0"), 0);
+    EXPECT_EQ(sql, L"SELECT * FROM T_@ID@");
+    EXPECT_EQ(bound.GetSize(), 0);
+    EXPECT_EQ(log.Lines(),
+              Lines{"DEBUG\tCannot bind param name:ID inside a name in string:SELECT * FROM T_@ID@"});
 }
 
 TEST_F(MacroTest, ReplaceSQLParamLooksUpLikeReplaceParam) {

@@ -1,5 +1,6 @@
 #include "OrvoCmnDll/foundation/OXExprEvaluate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -112,40 +113,40 @@ bool IsRegexSpace(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
 }
 
-// Every whole match of (len[\s]*\(.*?\)) without case, left to right, each search going on after
-// the previous match.
-std::vector<CString> FindLenTerms(const CString& expression) {
-    std::vector<CString> terms;
+// Each len(...) term becomes the decimal length of its text: the text between its parentheses, "0"
+// counting as empty, without double quotes at either end. Terms are the whole matches of
+// (len[\s]*\(.*?\)) without case, left to right, each search going on after the previous match;
+// one pass rebuilds the text, and no term can start after the last ")".
+void ReplaceLenTerms(CString& expression) {
     const std::wstring& text = expression.str();
-    for (size_t at = 0; at + 3 <= text.size();) {
+    const size_t lastClose = text.rfind(L')');
+    if (lastClose == std::wstring::npos)
+        return;
+    std::wstring out;
+    size_t done = 0;
+    for (size_t at = 0; at + 3 < lastClose;) {
         if ((text[at] | 0x20) == L'l' && (text[at + 1] | 0x20) == L'e' && (text[at + 2] | 0x20) == L'n') {
             size_t open = at + 3;
-            while (open < text.size() && IsRegexSpace(text[open]))
+            while (open < lastClose && IsRegexSpace(text[open]))
                 ++open;
-            size_t close =
-                open < text.size() && text[open] == L'(' ? text.find(L')', open + 1) : std::wstring::npos;
-            if (close != std::wstring::npos) {
-                terms.emplace_back(text.substr(at, close + 1 - at));
-                at = close + 1;
+            if (open < lastClose && text[open] == L'(') {
+                size_t close = text.find(L')', open + 1);  // found: lastClose lies after open
+                CString inner(text.substr(open + 1, close - open - 1));
+                if (inner == L"0")
+                    inner.Empty();
+                inner.Trim(L'"');
+                out.append(text, done, at - done);
+                out += COXStringHelper::toString(inner.GetLength()).str();
+                done = at = close + 1;
                 continue;
             }
         }
         ++at;
     }
-    return terms;
-}
-
-// Each len(...) term becomes the decimal length of its text: the text between its parentheses, "0"
-// counting as empty, without double quotes at either end.
-void ReplaceLenTerms(CString& expression) {
-    for (const CString& term : FindLenTerms(expression)) {
-        int open = term.Find(L'(');
-        CString inner = term.Mid(open + 1, term.GetLength() - open - 2);
-        if (inner == L"0")
-            inner.Empty();
-        inner.Trim(L'"');
-        expression.Replace(term, COXStringHelper::toString(inner.GetLength()));
-    }
+    if (done == 0)
+        return;
+    out.append(text, done, std::wstring::npos);
+    expression = CString(out);
 }
 
 // One alternative of a CASE list.
@@ -298,9 +299,13 @@ std::unique_ptr<nod> COXExprEvaluate::ParseIdentifier() {
     if (IsDigit(c) && !IsLetter(At(m_nPos))) {
         const char* first = m_strExpression.GetString() + start;
         double value = 0.0;
-        auto [end, error] = std::from_chars(first, first + (m_nPos - start), value);
-        if (error == std::errc::result_out_of_range)
-            value = HUGE_VAL;
+        const char* last = first + (m_nPos - start);
+        auto [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc::result_out_of_range) {
+            // Too large only with a nonzero digit before the point; else too small.
+            const char* point = std::find(first, last, '.');
+            value = std::find_if(first, point, [](char d) { return d != '0'; }) != point ? HUGE_VAL : 0.0;
+        }
         SkipBlanks();
         return NumberNode(value);
     }

@@ -64,6 +64,34 @@ COXJsonParser& COXJsonParser::operator=(const COXJsonParser& other) {
     return *this;
 }
 
+COXJsonParser::COXJsonParser(COXJsonParser&& other) noexcept
+    : m_pValue(other.m_pValue), m_bReady(other.m_bReady), m_bOwner(other.m_bOwner) {
+    other.m_pValue = nullptr;
+    other.m_bReady = false;
+    other.m_bOwner = false;
+}
+
+COXJsonParser& COXJsonParser::operator=(COXJsonParser&& other) noexcept {
+    if (this == &other)
+        return *this;
+    if (m_bOwner && !other.m_bOwner && other.m_pValue && Contains(*m_pValue, other.m_pValue)) {
+        // A view of this document: make that value the whole document. Swapping moves without
+        // allocating; the rest of the old tree goes with rest.
+        Json::Value rest;
+        rest.swap(*other.m_pValue);
+        m_pValue->swap(rest);
+    } else {
+        Release();
+        m_pValue = other.m_pValue;
+        m_bReady = other.m_bReady;
+        m_bOwner = other.m_bOwner;
+    }
+    other.m_pValue = nullptr;
+    other.m_bReady = false;
+    other.m_bOwner = false;
+    return *this;
+}
+
 COXJsonParser::~COXJsonParser() {
     Release();
 }

@@ -2,7 +2,9 @@
 // strings, flags and numbers by member name or array index, handing out child readers for nested
 // values. A reader is empty, the owner of a parsed document, or a view into another reader's
 // document; a view stays valid only while the owner lives and keeps its document. Copying or
-// assigning any reader gives a view: a copy never owns a tree. Name lookups add a missing member
+// assigning any reader gives a view: a copy never owns a tree. Moving a reader hands its document
+// over and leaves the source empty, so owners can be returned and kept in containers. Name
+// lookups add a missing member
 // to the document as null, so a document is not to be read from two threads at once.
 #pragma once
 
@@ -23,6 +25,11 @@ public:
     // Releases an owned document, then views other's value. Assigning a view into this reader's own
     // document keeps a private copy of that value instead, so the view does not dangle.
     COXJsonParser& operator=(const COXJsonParser& other);
+    // Takes over other's value and ownership; other is left empty.
+    COXJsonParser(COXJsonParser&& other) noexcept;
+    // Releases an owned document, then takes over other's value and ownership; other is left empty.
+    // Moving a view of this reader's own document in keeps that value as the new document.
+    COXJsonParser& operator=(COXJsonParser&& other) noexcept;
     ~COXJsonParser();
 
     // Parses text with jsoncpp (comments allowed, not collected). False when text is null, the

@@ -207,10 +207,14 @@ public:
                             COXObject* params2 = nullptr, COXObject* params3 = nullptr,
                             COXObject* params4 = nullptr);
     // The same lookups for an SQL template; values never become SQL text. A single-quoted literal
-    // holding a macro with a value becomes one "?" bound to the literal's text ('' read as one
-    // quote) with its macros replaced; a macro with a value outside quotes becomes "?" bound to the
-    // value; the bound texts are appended to values in statement order. A macro without a value,
-    // and a literal left open at the end, stay as written. 1 when a placeholder was made, else 0.
+    // holding a macro with a value becomes one "?" bound to the literal's text ('' and MySQL's \',
+    // \" and \\ read as that character) with its macros replaced; a macro with a value outside
+    // quotes becomes "?" bound to the value; the bound texts are appended to values in statement
+    // order. These stay as written: a macro without a value; macros in comments ("--" to the line
+    // end, "/* */") and in quoted names ("...", `...`); a macro outside quotes that touches a name
+    // character ([A-Za-z0-9_.] just before or after it, as in T_@SUFFIX@), which writes a DEBUG
+    // line, since a placeholder cannot stand for part of a name; a literal left open at the end.
+    // 1 when a placeholder was made, else 0.
     static int ReplaceSQLParam(CString& sql, CStringArray& values, COXObject* params, CString defaultValue,
                                COXObject* params2 = nullptr, COXObject* params3 = nullptr,
                                COXObject* params4 = nullptr);

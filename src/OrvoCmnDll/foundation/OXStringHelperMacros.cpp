@@ -45,12 +45,72 @@ bool ChooseValue(const CString& name, const ParamBags& from, CString& value) {
     return hit;
 }
 
-// The end of the macro that starts with the "@" at at: the next "@" at least two further on and
-// before any character of stop; npos when there is none.
-size_t MacroEnd(const std::wstring& text, size_t at, const wchar_t* stop) {
-    std::wstring marks = std::wstring(L"@") + stop;
-    size_t end = text.find_first_of(marks, at + 2);
-    return end != std::wstring::npos && text[end] == L'@' ? end : std::wstring::npos;
+// The end of the macro that starts with the "@" at at: the next "@" at least two further on; npos
+// when there is none.
+size_t MacroEnd(const std::wstring& text, size_t at) {
+    return text.find(L'@', at + 2);
+}
+
+// True for the characters of an SQL name: [A-Za-z0-9_.].
+bool IsNameChar(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+           c == L'.';
+}
+
+// True when a comment ("--" up to the line end, "/* */") or a quoted name ("...", `...`) starts
+// at at: SQL text that macros never reach.
+bool StartsSkippedRegion(const std::wstring& text, size_t at) {
+    wchar_t c = text[at];
+    wchar_t next = at + 1 < text.size() ? text[at + 1] : L'\0';
+    return (c == L'-' && next == L'-') || (c == L'/' && next == L'*') || c == L'"' || c == L'`';
+}
+
+// The end (one past) of the region that starts at at (StartsSkippedRegion); an unclosed one runs
+// to the end of the text. A doubled quote inside a name reads as two names in a row.
+size_t SkippedRegionEnd(const std::wstring& text, size_t at) {
+    auto after = [&](size_t found, size_t length) {
+        return found == std::wstring::npos ? text.size() : found + length;
+    };
+    if (text[at] == L'-')
+        return after(text.find(L'\n', at + 2), 1);
+    if (text[at] == L'/')
+        return after(text.find(L"*/", at + 2), 2);
+    return after(text.find(text[at], at + 1), 1);
+}
+
+// Reads the single-quoted literal that starts at at into literal: '' is one quote, and a backslash
+// before a quote or a backslash (MySQL's escapes) gives that character; other backslashes stay.
+// Returns the index of the closing quote, npos when the literal is left open.
+size_t ReadLiteral(const std::wstring& text, size_t at, std::wstring& literal) {
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        wchar_t next = i + 1 < text.size() ? text[i + 1] : L'\0';
+        if (c == L'\\' && (next == L'\'' || next == L'"' || next == L'\\')) {
+            literal += next;
+            ++i;
+        } else if (c == L'\'' && next == L'\'') {
+            literal += c;
+            ++i;
+        } else if (c == L'\'') {
+            return i;
+        } else {
+            literal += c;
+        }
+    }
+    return std::wstring::npos;
+}
+
+// The end of the macro outside quotes that starts with the "@" at at: the next "@" at least two
+// further on, before any quote or comment; npos when there is none.
+size_t SQLMacroEnd(const std::wstring& text, size_t at) {
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (c == L'\'' || StartsSkippedRegion(text, i))
+            return std::wstring::npos;
+        if (c == L'@' && i >= at + 2)
+            return i;
+    }
+    return std::wstring::npos;
 }
 
 // text with each macro replaced by its value in one pass (values are not searched for macros);
@@ -59,7 +119,7 @@ bool ExpandMacros(const std::wstring& text, const ParamBags& from, CString& out)
     bool any = false;
     size_t done = 0;
     for (size_t at = text.find(L'@'); at != std::wstring::npos; at = text.find(L'@', done)) {
-        size_t end = MacroEnd(text, at, L"");
+        size_t end = MacroEnd(text, at);
         if (end == std::wstring::npos)
             break;
         out.Append(text.data() + done, static_cast<int>(at - done));
@@ -134,23 +194,10 @@ int COXStringHelper::ReplaceSQLParam(CString& sql, CStringArray& values, COXObje
     CString out;
     int result = 0;
     for (size_t at = 0; at < text.size();) {
-        wchar_t c = text[at];
-        if (c == L'\'') {
-            // A literal up to its closing quote; '' inside it is one quote.
+        if (text[at] == L'\'') {
             std::wstring literal;
-            size_t close = at + 1;
-            for (; close < text.size(); ++close) {
-                if (text[close] == L'\'') {
-                    if (close + 1 < text.size() && text[close + 1] == L'\'') {
-                        literal += L'\'';
-                        ++close;
-                        continue;
-                    }
-                    break;
-                }
-                literal += text[close];
-            }
-            if (close >= text.size()) {
+            size_t close = ReadLiteral(text, at, literal);
+            if (close == std::wstring::npos) {
                 out.Append(text.data() + at, static_cast<int>(text.size() - at));
                 break;
             }
@@ -163,20 +210,33 @@ int COXStringHelper::ReplaceSQLParam(CString& sql, CStringArray& values, COXObje
                 out.Append(text.data() + at, static_cast<int>(close + 1 - at));
             }
             at = close + 1;
-        } else if (size_t end; c == L'@' && (end = MacroEnd(text, at, L"'")) != std::wstring::npos) {
-            CString value;
-            if (ChooseValue(CString(text.substr(at + 1, end - at - 1)), from, value)) {
-                out += L'?';
-                values.Add(value);
-                result = 1;
-            } else {
-                out.Append(text.data() + at, static_cast<int>(end + 1 - at));
-            }
-            at = end + 1;
-        } else {
-            out += c;
-            ++at;
+            continue;
         }
+        if (StartsSkippedRegion(text, at)) {
+            size_t skipped = SkippedRegionEnd(text, at);
+            out.Append(text.data() + at, static_cast<int>(skipped - at));
+            at = skipped;
+            continue;
+        }
+        size_t end = text[at] == L'@' ? SQLMacroEnd(text, at) : std::wstring::npos;
+        if (end == std::wstring::npos) {
+            out += text[at++];
+            continue;
+        }
+        CString name(text.substr(at + 1, end - at - 1));
+        CString value;
+        if ((at > 0 && IsNameChar(text[at - 1])) || (end + 1 < text.size() && IsNameChar(text[end + 1]))) {
+            // A placeholder cannot stand for part of a name.
+            g_AppLogger.LogDebug(L"Cannot bind param name:%s inside a name in string:%s", name, original);
+            out.Append(text.data() + at, static_cast<int>(end + 1 - at));
+        } else if (ChooseValue(name, from, value)) {
+            out += L'?';
+            values.Add(value);
+            result = 1;
+        } else {
+            out.Append(text.data() + at, static_cast<int>(end + 1 - at));
+        }
+        at = end + 1;
     }
     sql = out;
     return result;

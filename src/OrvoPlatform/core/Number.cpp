@@ -50,22 +50,40 @@ double TextToDouble(const wchar_t* text) {
     if (*p == L'-' || *p == L'+')
         number.push_back(static_cast<char>(*p++));
     size_t digits = 0;
-    for (; IsDigit(*p); ++p, ++digits)
+    // The power of ten of the leading nonzero digit, less the exponent: the integer digits from the
+    // first nonzero one, or minus the zeros after the point.
+    long long magnitude = 0;
+    bool nonzero = false;
+    for (; IsDigit(*p); ++p, ++digits) {
         number.push_back(static_cast<char>(*p));
+        nonzero = nonzero || *p != L'0';
+        magnitude += nonzero ? 1 : 0;
+    }
     if (*p == L'.') {
         number.push_back('.');
-        for (++p; IsDigit(*p); ++p, ++digits)
+        for (++p; IsDigit(*p); ++p, ++digits) {
             number.push_back(static_cast<char>(*p));
+            if (!nonzero && *p == L'0')
+                --magnitude;
+            nonzero = nonzero || *p != L'0';
+        }
     }
     if (digits == 0)
         return 0.0;
+    long long exponent = 0;
     if ((*p == L'e' || *p == L'E') && (IsDigit(p[1]) || ((p[1] == L'+' || p[1] == L'-') && IsDigit(p[2])))) {
         number.push_back('e');
         ++p;
+        bool negative = *p == L'-';
         if (*p == L'+' || *p == L'-')
             number.push_back(static_cast<char>(*p++));
-        for (; IsDigit(*p); ++p)
+        for (; IsDigit(*p); ++p) {
             number.push_back(static_cast<char>(*p));
+            if (exponent < 1000000000LL)
+                exponent = exponent * 10 + (*p - L'0');
+        }
+        if (negative)
+            exponent = -exponent;
     }
     const char* first = number.c_str();
     if (*first == '+')
@@ -74,10 +92,11 @@ double TextToDouble(const wchar_t* text) {
     auto [end, error] = std::from_chars(first, number.c_str() + number.size(), value);
     (void)end;
     if (error == std::errc::result_out_of_range) {
-        // Too large or too small for a double: as the C run time, infinity or zero.
+        // Too large or too small for a double: as the C run time, infinity or zero. Only a value of
+        // at least 1 can be too large.
         bool negative = number[0] == '-';
-        bool tiny = number.find("e-") != std::string::npos;
-        value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+        bool tiny = magnitude + exponent <= 0;
+        value = tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
     }
     return value;
 }
