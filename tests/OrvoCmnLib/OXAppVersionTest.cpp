@@ -4,7 +4,9 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -166,17 +168,31 @@ std::uint32_t Number(const std::string& bytes, size_t at, size_t size) {
     return value;
 }
 
+// count bytes of the file at path from offset (fewer at its end).
+std::string ReadAt(const CString& path, std::uint64_t offset, std::uint64_t count) {
+    std::ifstream in(WideToUtf8(path.view()), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 // The text keys of every table of the stamp in a 64-bit ELF file, as the record lays them out.
-std::vector<std::string> StampKeys(const std::string& file) {
-    Elf64_Ehdr header;
-    std::memcpy(&header, file.data(), sizeof header);
+std::vector<std::string> StampKeys(const CString& path) {
+    Elf64_Ehdr header{};
+    std::string bytes = ReadAt(path, 0, sizeof header);
+    std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
     std::vector<Elf64_Shdr> sections(header.e_shnum);
-    std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    bytes = ReadAt(path, header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    std::memcpy(sections.data(), bytes.data(), std::min(bytes.size(), sections.size() * sizeof(Elf64_Shdr)));
     const Elf64_Shdr& names = sections.at(header.e_shstrndx);
+    const std::string nameTable = ReadAt(path, names.sh_offset, names.sh_size);
     std::string record;
     for (const Elf64_Shdr& section : sections) {
-        if (std::strcmp(file.c_str() + names.sh_offset + section.sh_name, ".orvo_version") == 0)
-            record = file.substr(section.sh_offset, section.sh_size);
+        if (section.sh_name < nameTable.size() &&
+            std::strcmp(nameTable.c_str() + section.sh_name, ".orvo_version") == 0)
+            record = ReadAt(path, section.sh_offset, section.sh_size);
     }
     std::vector<std::string> keys;
     if (record.empty())
@@ -184,9 +200,11 @@ std::vector<std::string> StampKeys(const std::string& file) {
     size_t at = 12;                               // magic, record size
     at += 4 + Number(record, at, 4);              // fixed numbers
     at += 4 + 4 * size_t{Number(record, at, 4)};  // translations
-    for (std::uint32_t tables = Number(record, at, 4), t = 0; t < tables; ++t) {
-        std::uint32_t count = Number(record, at + 8, 4);
-        at += 12;
+    const std::uint32_t tables = Number(record, at, 4);
+    at += 4;
+    for (std::uint32_t t = 0; t < tables; ++t) {
+        std::uint32_t count = Number(record, at + 4, 4);  // after language and code page
+        at += 8;
         for (std::uint32_t i = 0; i < count; ++i) {
             size_t keyLength = Number(record, at, 2);
             keys.push_back(record.substr(at + 2, keyLength));
@@ -203,7 +221,7 @@ TEST(OXAppVersionTest, StampHoldsAllTwelveKeys) {
                                                "InternalName",    "LegalCopyright",  "OriginalFileName",
                                                "ProductName",     "ProductVersion",  "Comments",
                                                "LegalTrademarks", "PrivateBuild",    "SpecialBuild"};
-    EXPECT_EQ(StampKeys(TakeBytes(GetProgramPath())), expected);
+    EXPECT_EQ(StampKeys(GetProgramPath()), expected);
     COXAppVersion version;
     ASSERT_EQ(version.Create(GetProgramPath()), 1);
     EXPECT_FALSE(version.GetLegalCopyright().IsEmpty());
