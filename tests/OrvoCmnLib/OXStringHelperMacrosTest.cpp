@@ -239,6 +239,12 @@ TEST_F(MacroTest, MacroInCommentOrNameNoLongerShiftsBoundValues) {
              {id},
              1},
             {"a blank is no name character", L"ORDER BY @ID@", L"", L"ORDER BY ?", {id}, 1},
+            {"national literal binds with its prefix",
+             L"WHERE A=N'@NAME@' AND BN='@NAME@'",
+             L"",
+             L"WHERE A=? AND BN=?",
+             {L"O'Brien", L"O'Brien"},
+             1},
         },
         &values);
 

@@ -203,6 +203,11 @@ int COXStringHelper::ReplaceSQLParam(CString& sql, CStringArray& values, COXObje
             }
             CString bound;
             if (literal.find(L'@') != std::wstring::npos && ExpandMacros(literal, from, bound)) {
+                // A national literal N'...' binds as a whole: its prefix goes with it.
+                int prefix = out.GetLength() - 1;
+                if (prefix >= 0 && (out[prefix] == L'N' || out[prefix] == L'n') &&
+                    (prefix == 0 || !IsNameChar(out[prefix - 1])))
+                    out.Truncate(prefix);
                 out += L'?';
                 values.Add(bound);
                 result = 1;
