@@ -26,6 +26,21 @@ void COXReader::UngetChar(int n) {
     }
 }
 
+void COXReader::SkipTo(const wchar_t* to) {
+    if (!m_pPos)
+        return;
+    for (const wchar_t* p = m_pPos; p < to; ++p) {
+        wchar_t c = *p;
+        if (c == m_chLF || (c == m_chCR && p[1] != m_chLF)) {
+            ++m_nLine;
+            m_nColumn = 0;
+        } else if (c != m_chCR) {
+            ++m_nColumn;
+        }
+    }
+    m_pPos = to;
+}
+
 void COXReader::AppendFolded(CString& out, const wchar_t* from, const wchar_t* to, bool hasCR) const {
     if (!hasCR) {
         out.Append(from, static_cast<int>(to - from));
