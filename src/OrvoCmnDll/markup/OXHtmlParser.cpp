@@ -50,6 +50,17 @@ bool IsTagOneOf(const Tag* tag, std::initializer_list<const wchar_t*> uppers) {
     return false;
 }
 
+// COXStringHelper::RemoveCRLF on a text without NUL: the last character goes when it is CR or LF,
+// and the text is cut before the one ahead of it when that one is.
+void CutClosingLineBreaks(CString& text) {
+    auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
+    const int n = text.GetLength();
+    if (n >= 2 && isBreak(text[n - 2]))
+        text.Truncate(n - 2);
+    else if (n >= 1 && isBreak(text[n - 1]))
+        text.Truncate(n - 1);
+}
+
 const Tag* Describe(const wchar_t* name) {
     return glbHtmlTagTable.GetTagDescriptor(name);
 }
@@ -183,8 +194,7 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).", tag, name);
             return 0;
         }
-        COXStringHelper::RemoveCRLF(value.GetBuffer());
-        value.ReleaseBuffer();
+        CutClosingLineBreaks(value);
         attribute->SetValue(std::move(value));
         element->AddAttribute(attribute.release());
     }
