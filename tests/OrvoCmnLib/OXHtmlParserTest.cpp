@@ -194,6 +194,20 @@ TEST(OXHtmlParserTest, TextStylesAndTheFontStack) {
                                     COXHtmlParser::OX_STYLE_FONT_SIZE);
 }
 
+// A font value is copied into every text under the font: a long one is cut, so that a page
+// cannot make its tree grow with the product of value length and text count.
+TEST(OXHtmlParserTest, LongFontValueIsCut) {
+    const std::wstring colour(5000, L'x');
+    std::wstring page = L"<p><font color=\"" + colour + L"\">";
+    for (int i = 0; i < 100; ++i)
+        page += L"t<br/>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page.c_str(), L"", L""), 1);
+    COXParserObject* text = FirstText(parser.Root());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetAttributeStr().str(), L"<font color=\"" + colour.substr(0, 256) + L"\">t</font>");
+}
+
 TEST(OXHtmlParserTest, HtmlWriterKeepSets) {
     const wchar_t* page =
         L"<html><head><title>t</title></head><body><div class=\"c\" onclick=\"x()\">"

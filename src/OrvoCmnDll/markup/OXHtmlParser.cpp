@@ -14,6 +14,9 @@ namespace {
 
 using Tag = COXHtmlTag::_tagTagDescriptor;
 
+// The longest font attribute value that styles text.
+constexpr int kMaxFontValue = 256;
+
 enum TokenKind { kEquals = 9, kDoubleQuote = 10, kSingleQuote = 11, kOther = 12 };
 
 constexpr wchar_t kDefaultAttributes[] =
@@ -496,9 +499,10 @@ std::unique_ptr<COXParserElement> COXHtmlParser::DuplicateFontElement(COXParserE
     if (!font)
         return nullptr;
     auto copy = std::make_unique<COXParserElement>(nullptr, font->GetName(), font->GetAttributeStr());
+    // Values are cut so that one long value cannot be copied into every text under the font.
     for (const wchar_t* name : {L"size", L"color", L"face"})
         if (COXAttribute* attribute = font->FindAttribute(name))
-            copy->AddAttribute(attribute->GetName(), attribute->GetStringValue());
+            copy->AddAttribute(attribute->GetName(), attribute->GetStringValue().Left(kMaxFontValue));
     if (copy->NumAttributes() == 0)
         return nullptr;
     return copy;

@@ -32,12 +32,11 @@ public:
     COXHtmlParser();
     ~COXHtmlParser() override;
 
-    using COXParser::Parse;
-    // Parses a page: text, page URL and response header block (empty texts when missing).
-    // 0 without touching the tree for a null text or a plain-text page (a content type of
-    // "text/plain", or an address whose extension is "txt"); otherwise 1. The text needs to
-    // live only during the call.
-    virtual int Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers);
+    // The markup parser's steps, then: Clear forgets the page, the fonts and the styles;
+    // Initialize starts a page with one style word 0.
+    void Clear() override;
+    int Initialize() override;
+    int Cleanup() override;
 
     // Cleaned HTML of the body (the root when there is none): only the tags of the tag list and
     // the attributes of the attribute list (words in any separators; an empty tag list keeps
@@ -73,13 +72,25 @@ public:
     // 1 when a link text contains a next-page word.
     static int IsContinueNextPageURLTitle(CString title);
 
-    // ---- Virtual operations after those of COXParser, in their fixed order.
-    void Clear() override;
-    int Initialize() override;
-    int Cleanup() override;
-
+    // ---- Virtual operations after those of COXParser, in their fixed order (derived
+    // extractors rely on it).
     // Forgets the remembered elements, the mode, the base URL and the headers.
     virtual void Reset();
+
+protected:
+    // Reads an unquoted attribute value; 0 at the end of the text.
+    virtual int GetValueString(CString& value);
+    // 1 when a known tag stays out of the tree; 1 for a tag not in the table.
+    virtual int IsCanIgnoreHtmlTag(const wchar_t* name);
+
+public:
+    using COXParser::Parse;
+    // Parses a page: text, page URL and response header block (empty texts when missing).
+    // 0 without touching the tree for a null text or a plain-text page (a content type of
+    // "text/plain", or an address whose extension is "txt"); otherwise 1. The text needs to
+    // live only during the call.
+    virtual int Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers);
+
     // The link trimmed and made absolute against the page URL, in place; 1 on success. A
     // mailto: or javascript: link is emptied and gives 0; so does an empty one.
     virtual int GetValidURL(CString& url);
@@ -102,9 +113,7 @@ public:
     virtual int IsValidImageElement(COXParserElement* element, int minWidth, int minHeight);
 
 protected:
-    virtual int IsCanIgnoreHtmlTag(const wchar_t* name);
-    // Reads an unquoted attribute value; 0 at the end of the text.
-    virtual int GetValueString(CString& value);
+    // The links, and the frame and script sources, under one element; 0 for null, else 1.
     virtual int GetHtmlUrlLink(COXParserElement* element, COXURLArray& list);
     virtual int GetFrameUrlLink(COXParserElement* element, COXURLArray& list);
     // The feed's items; 0 without rss or channel element, else 1.
