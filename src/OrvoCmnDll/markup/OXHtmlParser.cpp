@@ -43,7 +43,7 @@ bool IsNamed(const COXParserElement* element, const wchar_t* lower) {
 
 // The table's own name of a descriptor (upper case).
 bool IsTag(const Tag* tag, const wchar_t* upper) {
-    return tag && std::wcscmp(tag->name, upper) == 0;
+    return tag && tag->name[0] == upper[0] && std::wcscmp(tag->name, upper) == 0;
 }
 
 bool IsTagOneOf(const Tag* tag, std::initializer_list<const wchar_t*> uppers) {

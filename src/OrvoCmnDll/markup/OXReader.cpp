@@ -1,5 +1,8 @@
 #include "OrvoCmnDll/markup/OXReader.h"
 
+#include <algorithm>
+#include <string_view>
+
 COXReader::~COXReader() = default;
 
 void COXReader::Clear() {
@@ -27,15 +30,27 @@ void COXReader::UngetChar(int n) {
 }
 
 void COXReader::SkipTo(const wchar_t* to) {
-    if (!m_pPos)
+    if (!m_pPos || to <= m_pPos)
         return;
-    for (const wchar_t* p = m_pPos; p < to; ++p) {
-        wchar_t c = *p;
-        if (c == m_chLF || (c == m_chCR && p[1] != m_chLF)) {
-            ++m_nLine;
-            m_nColumn = 0;
-        } else if (c != m_chCR) {
-            ++m_nColumn;
+    const std::wstring_view skipped(m_pPos, static_cast<size_t>(to - m_pPos));
+    if (skipped.find(m_chCR) == std::wstring_view::npos) {
+        // Only LF ends lines here.
+        size_t last = skipped.rfind(m_chLF);
+        if (last == std::wstring_view::npos) {
+            m_nColumn += static_cast<int>(skipped.size());
+        } else {
+            m_nLine += static_cast<int>(std::count(skipped.begin(), skipped.end(), m_chLF));
+            m_nColumn = static_cast<int>(skipped.size() - last - 1);
+        }
+    } else {
+        for (size_t i = 0; i < skipped.size(); ++i) {
+            wchar_t c = skipped[i];
+            if (c == m_chLF || (c == m_chCR && m_pPos[i + 1] != m_chLF)) {
+                ++m_nLine;
+                m_nColumn = 0;
+            } else if (c != m_chCR) {
+                ++m_nColumn;
+            }
         }
     }
     m_pPos = to;
