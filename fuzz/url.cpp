@@ -1,27 +1,26 @@
-// The URL splitter, absolute links, redirect targets, the site test and the URL list on any input.
-// The input is a page address and a link, separated by the first line feed (UTF-8).
+// The URL splitter, absolute links, redirect targets, the site test, the URL list and the URL
+// and HTML decoders on any input. The input (as the HTTP client decodes it) is a page address
+// and a link, separated by the first line break.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXURL.h"
-#include "OrvoPlatform/core/CodePage.h"
 
-namespace {
+namespace fuzz_url {
 
-void Check(bool condition) {
+inline void Check(bool condition) {
     if (!condition)
         __builtin_trap();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string_view input(reinterpret_cast<const char*>(data), size);
-    size_t newline = input.find('\n');
-    CString pageText(Utf8ToWide(input.substr(0, newline)));
-    CString linkText(newline == std::string_view::npos ? CString()
-                                                       : CString(Utf8ToWide(input.substr(newline + 1))));
+inline int OneInput(const uint8_t* data, size_t size) {
+    CStringA bytes(std::string(reinterpret_cast<const char*>(data), size));
+    CString input = COXStringEncoder::UTF8ToCString(bytes, 1);
+    int cut = input.FindOneOf(L"\r\n");
+    CString pageText = cut < 0 ? input : input.Left(cut);
+    CString linkText = cut < 0 ? CString() : input.Mid(cut + 1);
 
     DWORD serviceType = 0;
     CString host, object;
@@ -49,5 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (INT_PTR i = 0; i < list.GetSize(); ++i)
         Check(!list.GetAt(i)->m_strURL.IsEmpty());
     list.RemoveAll();
+
+    using E = COXStringEncoder;
+    E::URLDecode(linkText);
+    E::UTF8URLDecode(linkText);
+    E::UnicodeURLDecode(linkText);
+    // An ampersand may swallow the "&" of a reference after it; otherwise encoding and decoding
+    // give the text back.
+    if (linkText.Find(L'&') < 0)
+        Check(E::HTMLDecode(E::HTMLEncode(linkText)) == linkText);
+    E::URLDecode(E::URLEncode(linkText));
+    E::UTF8URLDecode(E::UTF8URLEncode(linkText));
     return 0;
 }
+
+}  // namespace fuzz_url
+
+#ifndef ORVO_FUZZ_NO_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzz_url::OneInput(data, size);
+}
+#endif

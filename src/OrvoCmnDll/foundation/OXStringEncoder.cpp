@@ -2,6 +2,8 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -81,6 +83,13 @@ bool IsContinuation(unsigned char b) {
 bool IsStrictUtf8(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
+        // A run of ASCII, eight bytes at a time.
+        std::uint64_t word;
+        while (i + 8 <= bytes.size() &&
+               (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0))
+            i += 8;
+        if (i >= bytes.size())
+            break;
         unsigned char b = static_cast<unsigned char>(bytes[i]);
         size_t extra;
         char32_t c;
@@ -167,28 +176,36 @@ CStringA COXStringEncoder::CStringToUTF8(const CString& text) {
 CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
     std::string_view input = UpToZero(bytes.view());
     const size_t n = input.size();
-    auto at = [&](size_t i) { return static_cast<unsigned char>(input[i]); };
-    std::wstring out;
-    out.reserve(n);
-    auto emit = [&out](char32_t c) {
-        // A surrogate pair written as two three-byte forms becomes one character.
-        if (IsLowSurrogate(c) && !out.empty() && IsHighSurrogate(static_cast<char32_t>(out.back())))
-            out.back() = static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(out.back()), c));
-        else
-            out.push_back(static_cast<wchar_t>(c));
-    };
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.data());
+    // Never more characters than bytes: the text is written in place and cut afterwards.
+    std::wstring text(n, L'\0');
+    wchar_t* out = text.data();
+    size_t j = 0;
     size_t i = 0;
     while (i < n) {
-        unsigned char c = at(i);
+        // A run of ASCII, eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[j + k] = static_cast<wchar_t>(in[i + k]);
+            i += 8;
+            j += 8;
+        }
+        if (i >= n)
+            break;
+        unsigned char c = in[i];
         if (c < 0x80) {
-            emit(c);
+            out[j++] = static_cast<wchar_t>(c);
             i += 1;
         } else if ((c & 0xE0) == 0xC0) {
             if (i + 1 >= n) {
-                emit(0xFFFD);
+                out[j++] = 0xFFFD;
                 i += 1;
             } else {
-                emit(((c & 0x3Fu) << 6) | (at(i + 1) & 0x3Fu));
+                out[j++] = static_cast<wchar_t>(((c & 0x3Fu) << 6) | (in[i + 1] & 0x3Fu));
                 i += 2;
             }
         } else if ((c & 0xF0) == 0xE0) {
@@ -196,29 +213,34 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
             char32_t unit = (c & 0x0Fu) << 12;
             size_t used = 1;
             if (i + 1 < n)
-                unit |= (at(i + 1) & 0x3Fu) << 6, used = 2;
+                unit |= (in[i + 1] & 0x3Fu) << 6, used = 2;
             if (i + 2 < n)
-                unit |= at(i + 2) & 0x3Fu, used = 3;
-            emit(unit);
+                unit |= in[i + 2] & 0x3Fu, used = 3;
+            // A surrogate pair written as two three-byte forms becomes one character.
+            if (IsLowSurrogate(unit) && j > 0 && IsHighSurrogate(static_cast<char32_t>(out[j - 1])))
+                out[j - 1] = static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(out[j - 1]), unit));
+            else
+                out[j++] = static_cast<wchar_t>(unit);
             i += used;
-        } else if ((c & 0xF8) == 0xF0 && i + 3 < n && IsContinuation(at(i + 1)) &&
-                   IsContinuation(at(i + 2)) && IsContinuation(at(i + 3))) {
-            char32_t value = ((c & 0x07u) << 18) | ((at(i + 1) & 0x3Fu) << 12) | ((at(i + 2) & 0x3Fu) << 6) |
-                             (at(i + 3) & 0x3Fu);
+        } else if ((c & 0xF8) == 0xF0 && i + 3 < n && IsContinuation(in[i + 1]) &&
+                   IsContinuation(in[i + 2]) && IsContinuation(in[i + 3])) {
+            char32_t value = ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) |
+                             (in[i + 3] & 0x3Fu);
             if (value >= 0x10000 && value <= 0x10FFFF) {
-                emit(value);
+                out[j++] = static_cast<wchar_t>(value);
                 i += 4;
             } else {
-                emit(0xFFFD);
+                out[j++] = 0xFFFD;
                 i += 1;
             }
         } else {
-            emit(0xFFFD);
+            out[j++] = 0xFFFD;
             i += 1;
         }
     }
-    out.resize(UpToNul(out).size());
-    return CString(std::move(out));
+    text.resize(j);
+    text.resize(UpToNul(text).size());
+    return CString(std::move(text));
 }
 
 CString COXStringEncoder::UTF8ToCString(const CStringA& bytes, int check) {

@@ -106,6 +106,17 @@ public:
     // references copied.
     static CString HTMLDecode(const CString& text);
 
+    // ---- Page character sets (defined in markup/OXHtmlCharset.cpp, over the HTML parser).
+    // The character set a page declares: for the kind "xml" (any case) the encoding of its XML
+    // declaration; otherwise the charset of the head's http-equiv Content-Type META, or else
+    // the charset attribute of the first META that has one. A content-language META's content
+    // is stored into language. Empty when the page declares none; never throws.
+    static CString GetHtmlCharset(const CString& text, const CString& kind, CString& language);
+    // 1 when the page is to be read as UTF-8: charset is "utf-8" (any case), or the head of the
+    // bytes (read in the ANSI code page) declares it. Otherwise 0, and a declared charset is
+    // stored into charset (left as it was when the page declares none).
+    static int IsHtmlUTF8Encode(const CStringA& bytes, const CString& kind, CString& charset);
+
     // The characters the byte-form URL encoders keep ('#' and '@' appear twice).
     static const CStringA m_encodekeepchars;
 

@@ -65,10 +65,22 @@ void COXHtmlTag::AddHtmlTagDescriptor(const wchar_t* name, DWORD flags, DWORD ma
     for (wchar_t& c : key.str())
         c = AsciiLower(c);
     m_map.SetAt(key.GetString(), m_list.back().get());
+    size_t slot = Hash(key.GetString(), static_cast<size_t>(key.GetLength()));
+    while (m_slots[slot] && CString(m_slots[slot]->name).CompareNoCase(name) != 0)
+        slot = (slot + 1) % kSlots;
+    m_slots[slot] = m_list.back().get();
+}
+
+size_t COXHtmlTag::Hash(const wchar_t* lower, size_t length) {
+    size_t hash = length;
+    for (size_t i = 0; i < length; ++i)
+        hash = hash * 31 + static_cast<size_t>(lower[i]);
+    return hash % kSlots;
 }
 
 void COXHtmlTag::ReleaseHtmlTagDescriptor() {
     m_map.RemoveAll();
+    m_slots.fill(nullptr);
     m_list.clear();
 }
 
@@ -83,6 +95,14 @@ const COXHtmlTag::_tagTagDescriptor* COXHtmlTag::GetTagDescriptor(const wchar_t*
         key[n] = AsciiLower(name[n]);
     }
     key[n] = 0;
-    void* const* found = m_map.PLookup<const wchar_t*>(key);
-    return found ? static_cast<const _tagTagDescriptor*>(*found) : nullptr;
+    for (size_t slot = Hash(key, n);; slot = (slot + 1) % kSlots) {
+        const _tagTagDescriptor* tag = m_slots[slot];
+        if (!tag)
+            return nullptr;
+        size_t i = 0;
+        while (i < n && AsciiLower(tag->name[i]) == key[i])
+            ++i;
+        if (i == n && tag->name[n] == 0)
+            return tag;
+    }
 }

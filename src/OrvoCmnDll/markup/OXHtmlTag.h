@@ -4,6 +4,8 @@
 // loads and only read afterwards, so any number of threads may read it at once.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -87,8 +89,14 @@ private:
         return tag ? ((tag->flags & flag) ? 1 : 0) : ifNull;
     }
 
+    // Open addressing over a hash of the lower-cased name: the lookup of every tag the parsers
+    // read, kept free of allocation.
+    static constexpr size_t kSlots = 256;
+    static size_t Hash(const wchar_t* lower, size_t length);
+
     CMapStringToPtr m_map;
     std::vector<std::unique_ptr<_tagTagDescriptor>> m_list;
+    std::array<const _tagTagDescriptor*, kSlots> m_slots{};
 };
 
 extern COXHtmlTag glbHtmlTagTable;

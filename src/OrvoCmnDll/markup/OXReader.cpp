@@ -1,5 +1,8 @@
 #include "OrvoCmnDll/markup/OXReader.h"
 
+#include <algorithm>
+#include <string_view>
+
 COXReader::~COXReader() = default;
 
 void COXReader::Clear() {
@@ -24,6 +27,33 @@ void COXReader::UngetChar(int n) {
             --m_nColumn;
         }
     }
+}
+
+void COXReader::SkipTo(const wchar_t* to) {
+    if (!m_pPos || to <= m_pPos)
+        return;
+    const std::wstring_view skipped(m_pPos, static_cast<size_t>(to - m_pPos));
+    if (skipped.find(m_chCR) == std::wstring_view::npos) {
+        // Only LF ends lines here.
+        size_t last = skipped.rfind(m_chLF);
+        if (last == std::wstring_view::npos) {
+            m_nColumn += static_cast<int>(skipped.size());
+        } else {
+            m_nLine += static_cast<int>(std::count(skipped.begin(), skipped.end(), m_chLF));
+            m_nColumn = static_cast<int>(skipped.size() - last - 1);
+        }
+    } else {
+        for (size_t i = 0; i < skipped.size(); ++i) {
+            wchar_t c = skipped[i];
+            if (c == m_chLF || (c == m_chCR && m_pPos[i + 1] != m_chLF)) {
+                ++m_nLine;
+                m_nColumn = 0;
+            } else if (c != m_chCR) {
+                ++m_nColumn;
+            }
+        }
+    }
+    m_pPos = to;
 }
 
 void COXReader::AppendFolded(CString& out, const wchar_t* from, const wchar_t* to, bool hasCR) const {

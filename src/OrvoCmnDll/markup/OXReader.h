@@ -112,6 +112,9 @@ protected:
         m_nColumn += n;
     }
 
+    // Moves to to (at or after the position, inside the text), line and column following.
+    void SkipTo(const wchar_t* to);
+
     // Reads characters up to the first one for which stop(raw character) holds, or the end,
     // appending them to out with CR LF and CR folded to LF; line and column follow. The
     // stopping character is not consumed; it is returned (U+0000 at the end). stop is called

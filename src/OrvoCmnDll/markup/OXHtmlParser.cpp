@@ -1,0 +1,596 @@
+// COXHtmlParser of OXHtmlParser.h: parsing, attributes, implicit closing, placement and styles.
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+
+#include <cwchar>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlTag.h"
+
+namespace {
+
+using Tag = COXHtmlTag::_tagTagDescriptor;
+
+// The longest font attribute value that styles text.
+constexpr int kMaxFontValue = 256;
+
+enum TokenKind { kEquals = 9, kDoubleQuote = 10, kSingleQuote = 11, kOther = 12 };
+
+constexpr wchar_t kDefaultAttributes[] =
+    L"src href target align cellspacing bordercolordark cellpadding bordercolorlight border width height "
+    L"color alt style class id bgcolor";
+
+wchar_t AsciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+}
+
+// Equal without ASCII case; lower is lower case.
+bool IsNamed(const wchar_t* name, const wchar_t* lower) {
+    if (!name)
+        return false;
+    for (; *lower; ++name, ++lower)
+        if (AsciiLower(*name) != *lower)
+            return false;
+    return *name == 0;
+}
+
+bool IsNamed(const COXParserElement* element, const wchar_t* lower) {
+    return element && IsNamed(element->GetName().GetString(), lower);
+}
+
+// The table's own name of a descriptor (upper case).
+bool IsTag(const Tag* tag, const wchar_t* upper) {
+    return tag && tag->name[0] == upper[0] && std::wcscmp(tag->name, upper) == 0;
+}
+
+bool IsTagOneOf(const Tag* tag, std::initializer_list<const wchar_t*> uppers) {
+    for (const wchar_t* upper : uppers)
+        if (IsTag(tag, upper))
+            return true;
+    return false;
+}
+
+// COXStringHelper::RemoveCRLF on a text without NUL: the last character goes when it is CR or LF,
+// and the text is cut before the one ahead of it when that one is.
+void CutClosingLineBreaks(CString& text) {
+    auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
+    const int n = text.GetLength();
+    if (n >= 2 && isBreak(text[n - 2]))
+        text.Truncate(n - 2);
+    else if (n >= 1 && isBreak(text[n - 1]))
+        text.Truncate(n - 1);
+}
+
+const Tag* Describe(const wchar_t* name) {
+    return glbHtmlTagTable.GetTagDescriptor(name);
+}
+
+}  // namespace
+
+COXHtmlParser::COXHtmlParser() {
+    COXHtmlParser::Initialize();
+    InitKeepAttribute(kDefaultAttributes);
+}
+
+COXHtmlParser::~COXHtmlParser() {
+    COXHtmlParser::Clear();
+}
+
+// ---- State and lifecycle
+
+void COXHtmlParser::Reset() {
+    m_pHtml = m_pHead = m_pBody = m_pTitle = nullptr;
+    m_bParseXml = 0;
+    m_bDecided = 0;
+    m_bBaseURL = 0;
+    m_strBaseURL.Empty();
+    m_HttpResponse.Clear();
+}
+
+void COXHtmlParser::Clear() {
+    COXParser::Clear();
+    Reset();
+    m_fonts.clear();
+    m_styles.clear();
+}
+
+int COXHtmlParser::Initialize() {
+    COXParser::Initialize();
+    Reset();
+    m_fonts.clear();
+    m_styles.assign(1, 0);
+    return 1;
+}
+
+int COXHtmlParser::Cleanup() {
+    return COXParser::Cleanup();
+}
+
+int COXHtmlParser::IsPlainTextPage(const wchar_t* url, const wchar_t* headers) {
+    if (headers && *headers) {
+        COXHttpResponse response;
+        response.Parse(headers);
+        if (response.GetContentType().CompareNoCase(L"text/plain") == 0)
+            return 1;
+    }
+    if (url && *url && COXAppUtility::GetFileExtFromFilePath(url).CompareNoCase(L"txt") == 0)
+        return 1;
+    return 0;
+}
+
+int COXHtmlParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers) {
+    if (IsPlainTextPage(url, headers) || !text)
+        return 0;
+    Clear();
+    SetReaderBuf(text);
+    Initialize();
+    if (headers && *headers) {
+        m_HttpResponse.Parse(headers);
+        CString type = m_HttpResponse.GetContentType();
+        type.MakeLower();
+        if (type.Find(L"/html") > 0)
+            m_bDecided = 1;
+    }
+    if (url && *url)
+        m_PageURL.SetURL(url, CString());
+    ParseElements();
+    Cleanup();
+    return 1;
+}
+
+// ---- Attributes
+
+int COXHtmlParser::ParseAttributes(COXParserElement* element) {
+    if (m_bParseXml)
+        return COXParser::ParseAttributes(element);
+    const CString& tag = element->GetName();
+    for (;;) {
+        if (!GetToken(m_token)) {
+            ReportError(102, L"Unexpected end of buffer while parsing attributes (Element %s)", tag);
+            return 0;
+        }
+        if (m_token.GetType() != kOther)
+            return 1;
+        std::unique_ptr<COXAttribute> attribute(new (std::nothrow) COXAttribute());
+        if (!attribute) {
+            ReportError(103, L"Unable to create new attribute (Element %s)", tag);
+            return 0;
+        }
+        CString name;
+        if (!GetNameToken(name)) {
+            ReportError(104, L"Get name token while parsing attributes (Element %s)", tag);
+            return 0;
+        }
+        attribute->SetName(name);
+        _tagSavePos afterName;
+        SaveBufferPos(afterName);
+        if (!GetToken(m_token)) {
+            ReportError(104, L"Error while parsing attribute (Element %s, name %s).", tag, name);
+            return 0;
+        }
+        if (m_token.GetType() != kEquals) {
+            attribute->SetValue(L"");
+            element->AddAttribute(attribute.release());
+            RestoreBufferPos(afterName);
+            continue;
+        }
+        if (!GetToken(m_token)) {
+            ReportError(104, L"Error while parsing attribute (element %s, name %s).", tag, name);
+            return 0;
+        }
+        CString value;
+        int kind = m_token.GetType();
+        if (kind == kOther) {
+            if (!GetValueString(value)) {
+                ReportError(104, L"Error while Get attribute value string (element %s, name %s).", tag, name);
+                return 0;
+            }
+        } else if (kind == kDoubleQuote || kind == kSingleQuote) {
+            if (!GetStringToken(value, kind == kDoubleQuote ? L'"' : L'\'')) {
+                ReportError(104, L"Error while Get attribute string token(element %s, name %s).", tag, name);
+                return 0;
+            }
+        } else {
+            ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).", tag, name);
+            return 0;
+        }
+        CutClosingLineBreaks(value);
+        attribute->SetValue(std::move(value));
+        element->AddAttribute(attribute.release());
+    }
+}
+
+int COXHtmlParser::GetValueString(CString& value) {
+    value.Empty();
+    auto isStop = [](wchar_t c) { return c == L'>' || c == L'/' || IsWhiteSpace(c); };
+    for (;;) {
+        wchar_t c = ReadUntil(value, isStop);
+        if (c == m_chEnd)
+            break;
+        if (c == m_chTagEnd)
+            return 1;
+        if (c == m_chEndTagMark) {
+            if (PeekRaw(1) == m_chTagEnd)
+                return 1;
+            value += c;
+            SkipRaw(1);
+            continue;
+        }
+        // White space: the run after it either starts the next attribute (name=) or belongs to
+        // the value.
+        _tagSavePos beforeSpace;
+        SaveBufferPos(beforeSpace);
+        wchar_t space = GetNextChar(1);
+        CString run;
+        wchar_t stop = ReadUntil(run, isStop);
+        std::wstring_view text = run.view();
+        size_t equals = text.find(L'=');
+        bool nextAttribute = equals != std::wstring_view::npos && equals > 0;
+        for (size_t i = 0; nextAttribute && i < equals; ++i)
+            nextAttribute = IsLetter(text[i]);
+        if (nextAttribute) {
+            RestoreBufferPos(beforeSpace);
+            return 1;
+        }
+        value += space;
+        value += run;
+        if (stop == m_chEnd)
+            break;
+    }
+    ReportError(102, L"COXHTMLParser::GetValueString Unexpected end of buffer while name.");
+    value.Empty();
+    return 0;
+}
+
+// ---- Start tags
+
+int COXHtmlParser::OnParsedNewStartTag(COXParserElement* element) {
+    if (m_bParseXml || !element || !m_pPos)
+        return 1;
+    const CString& name = element->GetName();
+    if (IsNamed(name, L"select") || IsNamed(name, L"script") || IsNamed(name, L"style") ||
+        IsNamed(name, L"textarea")) {
+        // The raw content up to "</name" (the name without case) is dropped; the end tag is
+        // read as usual. Without one the rest of the text goes.
+        const int length = name.GetLength();
+        const wchar_t* p = m_pPos;
+        for (; (p = std::wcschr(p, m_chTagStart)) != nullptr; ++p) {
+            if (p[1] != m_chEndTagMark)
+                continue;
+            int i = 0;
+            while (i < length && p[2 + i] && AsciiLower(p[2 + i]) == AsciiLower(name[i]))
+                ++i;
+            if (i == length)
+                break;
+        }
+        SkipTo(p ? p : m_pPos + std::wcslen(m_pPos));
+    } else if (IsNamed(name, L"base")) {
+        if (COXAttribute* href = element->FindAttribute(L"HREF")) {
+            m_strBaseURL = href->GetStringValue();
+            m_bBaseURL = 1;
+            m_PageURL.SetURL(m_strBaseURL, CString());
+        }
+    }
+    return 1;
+}
+
+int COXHtmlParser::IsCanIgnoreHtmlTag(const wchar_t* name) {
+    return glbHtmlTagTable.IsIgnoreParseTag(name);
+}
+
+int COXHtmlParser::IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) {
+    if (m_bParseXml || !open || !*open)
+        return 0;
+    const bool nextEmpty = !next || !*next;
+    if (IsNamed(open, L"html"))
+        return nextEmpty ? 1 : 0;
+    const Tag* openTag = Describe(open);
+    if (!openTag)
+        return 0;
+    const Tag* nextTag = nextEmpty ? nullptr : Describe(next);
+    if (!nextEmpty && !nextTag)
+        return 0;
+    if (COXHtmlTag::IsSectionTag(openTag))
+        return nextEmpty || COXHtmlTag::IsSectionTag(nextTag) ? 1 : 0;
+    if (COXHtmlTag::IsEmptyTag(openTag) || nextEmpty)
+        return 1;
+    if (COXHtmlTag::IsTextModifier(nextTag))
+        return 0;
+    if (openTag == nextTag && COXHtmlTag::IsTagCanSameToPrev(nextTag))
+        return 1;
+    if (IsTag(openTag, L"TR"))
+        return IsTag(nextTag, endTag ? L"TABLE" : L"TR") ? 1 : 0;
+    if (IsTag(openTag, L"TD"))
+        return IsTagOneOf(nextTag, {L"TR", endTag ? L"TABLE" : L"TD"}) ? 1 : 0;
+    if (IsTagOneOf(openTag, {L"DT", L"DD"}))
+        return IsTagOneOf(nextTag, {L"DT", L"DD"}) || (endTag && IsTag(nextTag, L"DL")) ? 1 : 0;
+    if (IsTagOneOf(openTag, {L"THEAD", L"TFOOT", L"TBODY"}))
+        return IsTagOneOf(nextTag, {L"TFOOT", L"THEAD", L"TBODY"}) || (endTag && IsTag(nextTag, L"TABLE"))
+                   ? 1
+                   : 0;
+    if (IsTag(openTag, L"COLGROUP"))
+        return IsTagOneOf(nextTag, {L"COLGROUP", L"TR", L"TD", L"THEAD", L"TFOOT"}) ||
+                       (endTag && IsTag(nextTag, L"TABLE"))
+                   ? 1
+                   : 0;
+    return 0;
+}
+
+int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
+    if (!element)
+        return 0;
+    if (!m_bDecided) {
+        m_bDecided = 1;
+        m_bParseXml = IsNamed(element, L"rss") ? 1 : 0;
+    }
+    if (m_bParseXml)
+        return COXParser::AddStartTagObject(element, empty);
+    COXParserElement* current = m_pCurrent;
+    const Tag* tag = Describe(element->GetName());
+    const Tag* currentTag = current ? Describe(current->GetName()) : nullptr;
+    auto fallback = [this]() { return m_pBody ? m_pBody : (m_pHtml ? m_pHtml : &m_root); };
+    bool restoreCurrent = false;
+    if (IsTag(tag, L"TABLE") && IsTagOneOf(currentTag, {L"TR", L"TABLE", L"TBODY"})) {
+        // Beside the table it was written in.
+        COXParserElement* at = current->GetParent();
+        while (at && IsTagOneOf(Describe(at->GetName()), {L"TR", L"TABLE", L"TBODY"}))
+            at = at->GetParent();
+        element->SetParent(at ? at : fallback());
+    } else if (IsTag(tag, L"TR") && current && !IsTagOneOf(currentTag, {L"TABLE", L"TBODY"})) {
+        COXParserElement* at = current->GetParent();
+        while (at && !IsTagOneOf(Describe(at->GetName()), {L"TABLE", L"TBODY"}))
+            at = at->GetParent();
+        element->SetParent(at ? at : fallback());
+    } else if (IsTag(tag, L"IMG")) {
+        empty = 1;
+        if (IsTag(currentTag, L"A")) {
+            element->SetParent(current);
+            restoreCurrent = true;
+        }
+    } else if (IsTag(tag, L"HR")) {
+        empty = 1;
+    }
+    if (!COXParser::AddStartTagObject(element, empty))
+        return 0;
+    if (restoreCurrent)
+        m_pCurrent = current;
+    if (IsTag(tag, L"HTML") && !m_pHtml)
+        m_pHtml = element;
+    else if (IsTag(tag, L"HEAD") && !m_pHead)
+        m_pHead = element;
+    else if (IsTag(tag, L"BODY"))
+        m_pBody = element;
+    else if (IsTag(tag, L"TITLE") && !m_pTitle)
+        m_pTitle = element;
+    return 1;
+}
+
+int COXHtmlParser::IsCanIgnoreStartTag(COXParserElement* element) {
+    if (m_bParseXml)
+        return 0;
+    if (!element)
+        return 1;
+    const Tag* tag = Describe(element->GetName());
+    if (IsTag(tag, L"FONT")) {
+        if (std::unique_ptr<COXParserElement> copy = DuplicateFontElement(element))
+            PushFont(std::move(copy));
+        return 1;
+    }
+    if (!tag)
+        return 1;
+    if (COXHtmlTag::IsTextModifier(tag)) {
+        SetTextStyle(GetTextStyle() | tag->mask);
+        return 1;
+    }
+    if (IsCanIgnoreHtmlTag(element->GetName()))
+        return 1;
+    if (IsTag(tag, L"TABLE"))
+        PushTextStyle();
+    return 0;
+}
+
+// ---- End tags
+
+int COXHtmlParser::IsCanIgnoreEndTag(const wchar_t* name) {
+    if (m_bParseXml)
+        return 0;
+    const Tag* tag = Describe(name);
+    if (IsTag(tag, L"FONT")) {
+        if (!m_fonts.empty())
+            m_fonts.pop_back();
+        return 1;
+    }
+    if (!tag)
+        return 1;
+    if (COXHtmlTag::IsTextModifier(tag)) {
+        SetTextStyle(GetTextStyle() & ~tag->mask);
+        return 1;
+    }
+    return IsCanIgnoreHtmlTag(name) ? 1 : 0;
+}
+
+int COXHtmlParser::AddEndTagObject(const wchar_t* name, const wchar_t* text) {
+    if (m_bParseXml)
+        return COXParser::AddEndTagObject(name, text);
+    if (IsCanIgnoreEndTag(name))
+        return 0;
+    if (IsNamed(name, L"table") && IsNamed(m_pCurrent, L"table"))
+        PopTextStyle();
+    CloseElementByEndTag(name);
+    return 1;
+}
+
+void COXHtmlParser::CloseElementByEndTag(const wchar_t* name) {
+    COXParserElement* element = m_pCurrent;
+    if (!element)
+        return;
+    if (!element->IsName(name, 0) && IsCanMissingEndTag(element->GetName(), name, 1)) {
+        element = element->GetParent() ? element->GetParent() : &m_root;
+        m_pCurrent = element;
+    }
+    if (!element->IsName(name, 0)) {
+        // The tree is at most kMaxElementLevel deep, so this walk is bounded.
+        COXParserElement* at = element->GetParent();
+        while (at && !at->IsName(name, 0))
+            at = at->GetParent();
+        if (!at)
+            return;
+        element = at;
+    }
+    m_pCurrent = element->GetParent() ? element->GetParent() : &m_root;
+}
+
+// ---- Text and styles
+
+CString COXHtmlParser::DealWithRawHtmlString(const wchar_t* text) {
+    return CString(text);
+}
+
+int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject* node) {
+    if (m_bParseXml || !element || !node)
+        return COXParser::AddObjectToElement(element, node);
+    if (node->GetType() == COXParserObject::OX_TEXT) {
+        CString raw = DealWithRawHtmlString(node->GetAttributeStr());
+        if (raw.IsEmpty()) {
+            node->SetAttributeStr(CString());
+            node->SetText(CString());
+            return COXParser::AddObjectToElement(element, node);
+        }
+        node->SetAttributeStr(std::move(raw));
+        COXParserElement* parent = element->GetParent();
+        if (m_pTitle && IsNamed(element, L"title") && parent && parent != m_pHead && element != &m_root &&
+            parent != &m_root) {
+            // A title met outside the head moves there with its text.
+            parent->RemoveObject(element);
+            m_pCurrent = parent;
+            element->AddObject(node);
+            COXParserElement* head = m_pHead ? m_pHead : &m_root;
+            for (COXParserElement* at = head; at; at = at->GetParent()) {
+                if (at == element) {  // a head inside this title: the root takes it
+                    head = &m_root;
+                    break;
+                }
+            }
+            head->AddObject(element);
+            return 1;
+        }
+        CString prefix, suffix;
+        unsigned int style = 0;
+        if (ConstructPlainTextFont(prefix, suffix, style)) {
+            prefix += node->GetAttributeStr();
+            prefix += suffix;
+            node->SetAttributeStr(std::move(prefix));
+            node->SetFlags(style);
+        }
+    } else if (node->GetType() == COXParserObject::OX_ELEMENT &&
+               IsNamed(static_cast<COXParserElement*>(node), L"img")) {
+        CString prefix, suffix;
+        unsigned int style = 0;
+        ConstructPlainTextFont(prefix, suffix, style);
+        node->SetFlags(style);
+    }
+    return COXParser::AddObjectToElement(element, node);
+}
+
+std::unique_ptr<COXParserElement> COXHtmlParser::DuplicateFontElement(COXParserElement* font) {
+    if (!font)
+        return nullptr;
+    auto copy = std::make_unique<COXParserElement>(nullptr, font->GetName(), font->GetAttributeStr());
+    // Values are cut so that one long value cannot be copied into every text under the font.
+    for (const wchar_t* name : {L"size", L"color", L"face"})
+        if (COXAttribute* attribute = font->FindAttribute(name))
+            copy->AddAttribute(attribute->GetName(), attribute->GetStringValue().Left(kMaxFontValue));
+    if (copy->NumAttributes() == 0)
+        return nullptr;
+    return copy;
+}
+
+std::unique_ptr<COXParserElement> COXHtmlParser::ConstructFontElement(const COXParserElement* below,
+                                                                      const COXParserElement* above) {
+    auto merged = std::make_unique<COXParserElement>(nullptr, L"font", L"");
+    for (const COXParserElement* source : {below, above}) {
+        for (int i = 0; source && i < source->NumAttributes(); ++i) {
+            const COXAttribute* attribute = source->Attribute(i);
+            CString value = attribute->GetStringValue();
+            if (COXAttribute* same = merged->FindAttribute(attribute->GetName()))
+                same->SetValue(std::move(value));
+            else
+                merged->AddAttribute(attribute->GetName(), value);
+        }
+    }
+    return merged;
+}
+
+void COXHtmlParser::PushFont(std::unique_ptr<COXParserElement> copy) {
+    FontLevel level;
+    level.merged = ConstructFontElement(m_fonts.empty() ? nullptr : m_fonts.back().merged.get(), copy.get());
+    level.copy = std::move(copy);
+    level.prefix = L"<font";
+    level.bits = OX_STYLE_FONT;
+    for (int i = 0; i < level.merged->NumAttributes(); ++i) {
+        const COXAttribute* attribute = level.merged->Attribute(i);
+        CString value = attribute->GetStringValue();
+        if (attribute->IsName(L"size", 0)) {
+            value = L"2";
+            level.bits |= OX_STYLE_FONT_SIZE;
+        } else if (attribute->IsName(L"color", 0)) {
+            level.bits |= OX_STYLE_FONT_COLOR;
+        } else if (attribute->IsName(L"face", 0)) {
+            level.bits |= OX_STYLE_FONT_FACE;
+        }
+        level.prefix += L' ';
+        level.prefix += attribute->GetName();
+        level.prefix += L"=\"";
+        for (wchar_t c : value.view()) {
+            if (c == L'"')
+                level.prefix += L"&quot;";
+            else
+                level.prefix += c;
+        }
+        level.prefix += L'"';
+    }
+    level.prefix += L'>';
+    m_fonts.push_back(std::move(level));
+}
+
+void COXHtmlParser::AppendFontAttribute(CString& prefix, CString& suffix, const wchar_t* tag) {
+    prefix += L'<';
+    prefix += tag;
+    prefix += L'>';
+    suffix.Insert(0, CString(L"</") + tag + L">");
+}
+
+int COXHtmlParser::ConstructPlainTextFont(CString& prefix, CString& suffix, unsigned int& style) {
+    static constexpr struct {
+        unsigned int bit;
+        const wchar_t* tag;
+    } kWraps[] = {
+        {0x1, L"big"},      {0x2, L"b"},      {0x4, L"center"}, {0x100, L"i"},     {0x2000, L"s"},
+        {0x40000, L"u"},    {0x20000, L"tt"}, {0x8000, L"sub"}, {0x10000, L"sup"}, {0x4000, L"strong"},
+        {0x1000, L"small"}, {0x800, L"samp"}, {0x80, L"pre"},   {0x200, L"kbd"},   {0x40, L"em"},
+        {0x20, L"del"},     {0x10, L"code"},  {0x8, L"cite"},   {0x80000, L"var"},
+    };
+    const unsigned int top = GetTextStyle();
+    style = top;
+    prefix.Empty();
+    suffix.Empty();
+    bool wrote = false;
+    if (!m_fonts.empty()) {
+        prefix = m_fonts.back().prefix;
+        suffix = L"</font>";
+        style |= m_fonts.back().bits;
+        wrote = true;
+    }
+    if (top) {
+        for (const auto& wrap : kWraps) {
+            if (style & wrap.bit) {
+                AppendFontAttribute(prefix, suffix, wrap.tag);
+                wrote = true;
+            }
+        }
+    }
+    return top || wrote ? 1 : 0;
+}

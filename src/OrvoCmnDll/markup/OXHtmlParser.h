@@ -1,0 +1,195 @@
+// COXHtmlParser: reads a fetched page (HTML, or an RSS feed as XML) into a clean element tree.
+// It closes elements whose end tags are missing, keeps tables and rows in place, leaves out the
+// tags that only decorate (their style travels with the text they cover), drops the content of
+// scripts, styles, selects and text areas, and moves a stray title into the head. From the tree
+// it writes the body back as cleaned HTML or plain text, and gives the title, the links, the
+// frame and script sources and the feed items. Derived extractors override its virtual steps.
+// A parser is used by one thread at a time; parsers on different threads share only the
+// read-only tag and entity tables.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+
+class COXHtmlParser : public COXParser {
+public:
+    // Text-style bits kept in the flags word of text nodes and IMG elements, besides the
+    // text-modifier masks of the tag table.
+    enum : unsigned int {
+        OX_STYLE_FONT = 0x1000000,
+        OX_STYLE_FONT_COLOR = 0x2000000,
+        OX_STYLE_FONT_SIZE = 0x4000000,
+        OX_STYLE_FONT_FACE = 0x8000000,
+    };
+
+    // Empty stacks, headers, base URL and page URL; no kept tags; the default kept attributes.
+    COXHtmlParser();
+    ~COXHtmlParser() override;
+
+    // The markup parser's steps, then: Clear forgets the page, the fonts and the styles;
+    // Initialize starts a page with one style word 0.
+    void Clear() override;
+    int Initialize() override;
+    int Cleanup() override;
+
+    // Cleaned HTML of the body (the root when there is none): only the tags of the tag list and
+    // the attributes of the attribute list (words in any separators; an empty tag list keeps
+    // every tag, an empty attribute list keeps the current set). writeEmpty 0 drops elements
+    // without children other than IMG, P and BR.
+    CString GetHtmlBody(CString tags, int writeEmpty, CString attributes);
+    // Plain text of the body; the argument is not used.
+    CString GetTextBody(CString unused);
+    // The texts of the title's direct text children joined; empty without a title.
+    CString GetHtmlTitle();
+
+    void InitKeepHtmlTag(CString tags);
+    // 1 when the set is empty or holds the name (any case).
+    int IsKeepHtmlTag(CString name);
+    // An empty list leaves the set as it is.
+    void InitKeepAttribute(CString attributes);
+    int IsKeepAtrribute(CString name);
+
+    int IsParseXml() const { return m_bParseXml; }
+    COXHttpResponse& GetHttpResponse() { return m_HttpResponse; }
+
+    // Every link of the page (in XML mode the feed's items) added to the list, made absolute;
+    // returns the list's number of URLs.
+    int GetHtmlUrlLink(COXURLArray& list);
+    // The frame, iframe and script sources; 0 in XML mode, else the list's number of URLs.
+    int GetFrameUrlLink(COXURLArray& list);
+
+    // 1 when a link text holds a letter (of any script).
+    static int IsValidURLTitle(const wchar_t* title);
+    // 1 when a link text is a page number from 2 to 19 (full-width digits read as digits; a
+    // letter of any script refuses it).
+    static int IsDigitalNextPageURLTitle(CString title);
+    // 1 when a link text contains a next-page word.
+    static int IsContinueNextPageURLTitle(CString title);
+
+    // ---- Virtual operations after those of COXParser, in their fixed order (derived
+    // extractors rely on it).
+    // Forgets the remembered elements, the mode, the base URL and the headers.
+    virtual void Reset();
+
+protected:
+    // Reads an unquoted attribute value; 0 at the end of the text.
+    virtual int GetValueString(CString& value);
+    // 1 when a known tag stays out of the tree; 1 for a tag not in the table.
+    virtual int IsCanIgnoreHtmlTag(const wchar_t* name);
+
+public:
+    using COXParser::Parse;
+    // Parses a page: text, page URL and response header block (empty texts when missing).
+    // 0 without touching the tree for a null text or a plain-text page (a content type of
+    // "text/plain", or an address whose extension is "txt"); otherwise 1. The text needs to
+    // live only during the call.
+    virtual int Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers);
+
+    // The link trimmed and made absolute against the page URL, in place; 1 on success. A
+    // mailto: or javascript: link is emptied and gives 0; so does an empty one.
+    virtual int GetValidURL(CString& url);
+    // The href of the page's BASE element, or empty.
+    virtual CString GetBaseURL();
+    // 1 for "#" with decimal digits, "#x" with hexadecimal digits, or an entity name.
+    virtual int IsEntityString(const wchar_t* text);
+    // The raw text of a text node before it is styled; an empty result empties the node.
+    virtual CString DealWithRawHtmlString(const wchar_t* text);
+    // Writers of GetHtmlBody (html 1) and GetTextBody (html 0); each returns 1 when it wrote
+    // the node, 0 for a node it does not write.
+    using COXParser::WriteElement;
+    using COXParser::WriteObject;
+    using COXParser::WriteText;
+    virtual int WriteObject(CString& out, COXParserObject* node, int html);
+    virtual int WriteElement(CString& out, COXParserElement* element, int html);
+    virtual int WriteText(CString& out, COXParserObject* node, int html);
+    // 1 for an IMG with a non-empty src whose width and height (400 when not given) reach the
+    // minimum; a GIF without width or height fails.
+    virtual int IsValidImageElement(COXParserElement* element, int minWidth, int minHeight);
+
+protected:
+    // The links, and the frame and script sources, under one element; 0 for null, else 1.
+    virtual int GetHtmlUrlLink(COXParserElement* element, COXURLArray& list);
+    virtual int GetFrameUrlLink(COXParserElement* element, COXURLArray& list);
+    // The feed's items; 0 without rss or channel element, else 1.
+    virtual int GetRssUrlLink(COXURLArray& list);
+
+    // ---- Replaced steps of COXParser.
+    int ParseAttributes(COXParserElement* element) override;
+    int IsCanIgnoreStartTag(COXParserElement* element) override;
+    int IsCanIgnoreEndTag(const wchar_t* name) override;
+    int IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) override;
+    int OnParsedNewStartTag(COXParserElement* element) override;
+    int AddStartTagObject(COXParserElement* element, int empty) override;
+    int AddEndTagObject(const wchar_t* name, const wchar_t* text) override;
+    int AddObjectToElement(COXParserElement* element, COXParserObject* node) override;
+    int WriteAttributes(CString& out, COXParserElement* element) override;
+
+    // ---- Text styles.
+    void PushTextStyle() { m_styles.push_back(0); }
+    void PopTextStyle() {
+        if (m_styles.size() > 1)
+            m_styles.pop_back();
+    }
+    unsigned int GetTextStyle() const { return m_styles.empty() ? 0 : m_styles.back(); }
+    void SetTextStyle(unsigned int style) {
+        if (m_styles.empty())
+            m_styles.push_back(style);
+        else
+            m_styles.back() = style;
+    }
+    // A parentless copy of a FONT element with its size, color and face attributes; null when
+    // it has none of them. The caller owns it.
+    std::unique_ptr<COXParserElement> DuplicateFontElement(COXParserElement* font);
+    // below (may be null) with the attributes of above laid over it (same name replaced, new
+    // names appended); the caller owns the result.
+    std::unique_ptr<COXParserElement> ConstructFontElement(const COXParserElement* below,
+                                                           const COXParserElement* above);
+    // The markup around a text of the current style; 1 when the style word is non-zero or
+    // anything was written.
+    int ConstructPlainTextFont(CString& prefix, CString& suffix, unsigned int& style);
+    static void AppendFontAttribute(CString& prefix, CString& suffix, const wchar_t* tag);
+    // 1 when the page is not to be parsed: a text/plain header or a .txt address.
+    static int IsPlainTextPage(const wchar_t* url, const wchar_t* headers);
+
+    COXParserElement* m_pHtml = nullptr;
+    COXParserElement* m_pHead = nullptr;
+    COXParserElement* m_pBody = nullptr;
+    COXParserElement* m_pTitle = nullptr;
+    int m_bParseXml = 0;
+    int m_bDecided = 0;
+    COXHttpResponse m_HttpResponse;
+    CString m_strBaseURL;
+    COXURL m_PageURL;
+    int m_bBaseURL = 0;
+    int m_nWriteEmpty = 1;
+
+private:
+    // One open FONT with its merge over the ones below it and that merge's markup, kept up to
+    // date on push and pop so that a text node does not merge the whole stack.
+    struct FontLevel {
+        std::unique_ptr<COXParserElement> copy;
+        std::unique_ptr<COXParserElement> merged;
+        CString prefix;
+        unsigned int bits = 0;
+    };
+    void PushFont(std::unique_ptr<COXParserElement> copy);
+    // Closes elements for an end tag in HTML mode.
+    void CloseElementByEndTag(const wchar_t* name);
+    // Line break of the writers: CR LF unless the text written since the element began is
+    // empty or ends a line.
+    void WriteLineBreak(CString& out) const;
+    static void InitWordSet(CMapStringToString& set, const CString& list);
+
+    std::vector<FontLevel> m_fonts;
+    std::vector<unsigned int> m_styles;
+    CMapStringToString m_keepTags;
+    CMapStringToString m_keepAttributes;
+    // Where the text of the element being written begins in the output.
+    int m_nWriteBase = 0;
+};

@@ -1,0 +1,182 @@
+// COXHtmlParser of OXHtmlParser.h: absolute links, the links, frames and feed items of a page,
+// and the link-title tests.
+#include <string_view>
+
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXReader.h"
+
+namespace {
+
+// "&", "<" and ">" as entity references.
+void AppendEscaped(CString& out, const CString& text) {
+    for (wchar_t c : text.view()) {
+        if (c == L'&')
+            out += L"&amp;";
+        else if (c == L'<')
+            out += L"&lt;";
+        else if (c == L'>')
+            out += L"&gt;";
+        else
+            out += c;
+    }
+}
+
+// A feed item's record information: the property-bag document, one element per key under
+// "ROOT", a line each. Empty when there is no value.
+CString RecordInfoXml(COXParserElement* item) {
+    static constexpr struct {
+        const wchar_t* child;
+        const wchar_t* key;
+    } kFields[] = {
+        {L"pubDate", L"PUBDATE"},
+        {L"description", L"DESCRIPTION"},
+        {L"author", L"AUTHOR"},
+        {L"source", L"SOURCE"},
+    };
+    CString xml;
+    for (const auto& field : kFields) {
+        COXParserElement* child = item->FindElement(field.child, 0);
+        if (!child)
+            continue;
+        xml += L'<';
+        xml += field.key;
+        xml += L'>';
+        AppendEscaped(xml, child->GetElementValue());
+        xml += L"</";
+        xml += field.key;
+        xml += L">\r\n";
+    }
+    return xml.IsEmpty() ? xml : L"<ROOT>\r\n" + xml + L"</ROOT>\r\n";
+}
+
+bool IsNoLink(const CString& address) {
+    return address.IsEmpty() || address == L"#";
+}
+
+}  // namespace
+
+int COXHtmlParser::GetValidURL(CString& url) {
+    url.Trim();
+    if (url.IsEmpty())
+        return 0;
+    CString lower = url;
+    lower.MakeLower();
+    if (lower.Find(L"mailto:") >= 0 || lower.Find(L"javascript:") >= 0) {
+        url.Empty();
+        return 0;
+    }
+    return m_PageURL.GetAbsoluteURL(url);
+}
+
+CString COXHtmlParser::GetBaseURL() {
+    return m_bBaseURL ? m_strBaseURL : CString();
+}
+
+int COXHtmlParser::GetHtmlUrlLink(COXURLArray& list) {
+    if (m_bParseXml)
+        GetRssUrlLink(list);
+    else
+        GetHtmlUrlLink(&m_root, list);
+    return static_cast<int>(list.GetSize());
+}
+
+int COXHtmlParser::GetHtmlUrlLink(COXParserElement* element, COXURLArray& list) {
+    if (!element)
+        return 0;
+    if (element->IsName(L"a", 0)) {
+        CString address = element->AttributeValue(L"href");
+        if (!IsNoLink(address)) {
+            GetValidURL(address);
+            address.Replace(L"&amp;", L"&");
+            list.AddURL(address, element->GetElementValue(), CString());
+        }
+    }
+    // The tree is at most kMaxElementLevel deep.
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_ELEMENT)
+            GetHtmlUrlLink(static_cast<COXParserElement*>(node), list);
+    }
+    return 1;
+}
+
+int COXHtmlParser::GetFrameUrlLink(COXURLArray& list) {
+    if (m_bParseXml)
+        return 0;
+    GetFrameUrlLink(&m_root, list);
+    return static_cast<int>(list.GetSize());
+}
+
+int COXHtmlParser::GetFrameUrlLink(COXParserElement* element, COXURLArray& list) {
+    if (!element)
+        return 0;
+    if (element->IsName(L"iframe", 0) || element->IsName(L"script", 0) || element->IsName(L"frame", 0)) {
+        CString address = element->AttributeValue(L"src");
+        if (!IsNoLink(address)) {
+            GetValidURL(address);
+            list.AddURL(address, CString(), CString());
+        }
+    }
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_ELEMENT)
+            GetFrameUrlLink(static_cast<COXParserElement*>(node), list);
+    }
+    return 1;
+}
+
+int COXHtmlParser::GetRssUrlLink(COXURLArray& list) {
+    COXParserElement* rss = m_root.FindElement(L"rss", 0);
+    COXParserElement* channel = rss ? rss->FindElement(L"channel", 0) : nullptr;
+    if (!channel)
+        return 0;
+    for (int i = 0; i < channel->NumObjects(); ++i) {
+        COXParserObject* node = channel->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        auto* item = static_cast<COXParserElement*>(node);
+        if (!item->IsName(L"item", 0))
+            continue;
+        COXParserElement* link = item->FindElement(L"link", 0);
+        COXParserElement* title = item->FindElement(L"title", 0);
+        if (!link || !title)
+            continue;
+        CString address = link->GetElementValue();
+        if (IsNoLink(address))
+            continue;
+        GetValidURL(address);
+        COXURL url(address, title->GetElementValue());
+        url.m_strRecordInfo = RecordInfoXml(item);
+        list.AddURL(url);
+    }
+    return 1;
+}
+
+// ---- Link titles
+
+int COXHtmlParser::IsValidURLTitle(const wchar_t* title) {
+    for (const wchar_t* p = title; p && *p; ++p)
+        if (COXReader::IsLetter(*p))
+            return 1;
+    return 0;
+}
+
+int COXHtmlParser::IsDigitalNextPageURLTitle(CString title) {
+    int digits = 0, value = 0;
+    for (wchar_t c : title.view()) {
+        if (c >= 0xFF10 && c <= 0xFF19)  // full-width digits
+            c = static_cast<wchar_t>(L'0' + (c - 0xFF10));
+        if (c >= L'0' && c <= L'9') {
+            if (++digits <= 2)
+                value = value * 10 + (c - L'0');
+        } else if (COXReader::IsLetter(c)) {
+            return 0;
+        }
+    }
+    return (digits == 1 || digits == 2) && value >= 2 && value <= 19 ? 1 : 0;
+}
+
+int COXHtmlParser::IsContinueNextPageURLTitle(CString title) {
+    // "下页" and "下一页", "next page".
+    return title.Find(L"\u4E0B\u9875") >= 0 || title.Find(L"\u4E0B\u4E00\u9875") >= 0 ? 1 : 0;
+}

@@ -1,0 +1,251 @@
+// COXHtmlParser of OXHtmlParser.h: the HTML and plain-text writers, keep sets, title, images.
+#include <string_view>
+
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXHtmlTag.h"
+#include "OrvoCmnDll/markup/OXParserEntity.h"
+
+namespace {
+
+bool IsWordChar(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+}
+
+bool EndsWithNoCase(const CString& text, const wchar_t* suffix) {
+    CString tail = text.Right(static_cast<int>(std::wstring_view(suffix).size()));
+    return tail.CompareNoCase(suffix) == 0;
+}
+
+// The value of an integer attribute, or fallback when it is missing or empty.
+int SizeAttribute(const COXParserElement* element, const wchar_t* name, int fallback, bool& given) {
+    CString value = element->AttributeValue(name);
+    given = !value.IsEmpty();
+    return given ? COXStringHelper::ParseINT(value) : fallback;
+}
+
+}  // namespace
+
+// ---- Keep sets
+
+void COXHtmlParser::InitWordSet(CMapStringToString& set, const CString& list) {
+    set.RemoveAll();
+    std::wstring_view text = list.view();
+    for (size_t i = 0; i < text.size();) {
+        if (!IsWordChar(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < text.size() && IsWordChar(text[i]))
+            ++i;
+        CString word(text.substr(start, i - start));
+        word.MakeLower();
+        set.SetAt(word, L"1");
+    }
+}
+
+void COXHtmlParser::InitKeepHtmlTag(CString tags) {
+    InitWordSet(m_keepTags, tags);
+}
+
+void COXHtmlParser::InitKeepAttribute(CString attributes) {
+    if (!attributes.IsEmpty())
+        InitWordSet(m_keepAttributes, attributes);
+}
+
+int COXHtmlParser::IsKeepHtmlTag(CString name) {
+    if (m_keepTags.IsEmpty())
+        return 1;
+    name.MakeLower();
+    return m_keepTags.PLookup(name.GetString()) ? 1 : 0;
+}
+
+int COXHtmlParser::IsKeepAtrribute(CString name) {
+    if (m_keepAttributes.IsEmpty())
+        return 1;
+    name.MakeLower();
+    return m_keepAttributes.PLookup(name.GetString()) ? 1 : 0;
+}
+
+// ---- Bodies and title
+
+CString COXHtmlParser::GetHtmlBody(CString tags, int writeEmpty, CString attributes) {
+    InitKeepHtmlTag(tags);
+    InitKeepAttribute(attributes);
+    m_nWriteEmpty = writeEmpty;
+    CString out;
+    m_nWriteBase = 0;
+    COXParserElement* body = m_pBody ? m_pBody : &m_root;
+    for (int i = 0; i < body->NumObjects(); ++i)
+        WriteObject(out, body->Object(i), 1);
+    return out;
+}
+
+CString COXHtmlParser::GetTextBody(CString) {
+    CString out;
+    m_nWriteBase = 0;
+    COXParserElement* body = m_pBody ? m_pBody : &m_root;
+    for (int i = 0; i < body->NumObjects(); ++i)
+        WriteObject(out, body->Object(i), 0);
+    return out;
+}
+
+CString COXHtmlParser::GetHtmlTitle() {
+    CString title;
+    if (!m_pTitle)
+        return title;
+    for (int i = 0; i < m_pTitle->NumObjects(); ++i) {
+        COXParserObject* node = m_pTitle->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT)
+            title += node->GetText();
+    }
+    return title;
+}
+
+// ---- Writers
+
+void COXHtmlParser::WriteLineBreak(CString& out) const {
+    // The last character alone, as COXStringHelper::IsWithCRLF would look at it.
+    const int length = out.GetLength();
+    if (length > m_nWriteBase && out[length - 1] != L'\r' && out[length - 1] != L'\n')
+        out += L"\r\n";
+}
+
+int COXHtmlParser::WriteObject(CString& out, COXParserObject* node, int html) {
+    if (!node)
+        return 0;
+    switch (node->GetType()) {
+        case COXParserObject::OX_ELEMENT:
+            return WriteElement(out, static_cast<COXParserElement*>(node), html);
+        case COXParserObject::OX_TEXT:
+        case COXParserObject::OX_RAWTEXT:
+            return WriteText(out, node, html);
+        default:
+            return 0;
+    }
+}
+
+int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
+    if (!node || node->GetType() != COXParserObject::OX_TEXT)
+        return 0;
+    COXParserElement* parent = node->GetParent();
+    if (parent && parent->IsName(L"a", 0) && !IsKeepHtmlTag(L"a"))
+        return 0;
+    const CString& text = html ? node->GetAttributeStr() : node->GetText();
+    if (text.IsEmpty())
+        return 0;
+    out += text;
+    return 1;
+}
+
+int COXHtmlParser::WriteAttributes(CString& out, COXParserElement* element) {
+    int written = 0;
+    for (int i = 0; i < element->NumAttributes(); ++i) {
+        COXAttribute* attribute = element->Attribute(i);
+        if (!IsKeepAtrribute(attribute->GetName()))
+            continue;
+        CString value = attribute->GetStringValue();
+        if (value.IsEmpty())
+            continue;
+        out += L' ';
+        out += attribute->GetName();
+        out += L"=\"";
+        for (wchar_t c : value.view()) {
+            if (c == L'"')
+                out += L"&quot;";
+            else
+                out += c;
+        }
+        out += L'"';
+        written = 1;
+    }
+    return written;
+}
+
+int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int html) {
+    if (!element || element->GetType() != COXParserObject::OX_ELEMENT)
+        return 0;
+    const CString& name = element->GetName();
+    if (html && !m_nWriteEmpty && element->NumObjects() == 0 && !element->IsName(L"img", 0) &&
+        !element->IsName(L"p", 0) && !element->IsName(L"br", 0))
+        return 1;
+    const COXHtmlTag::_tagTagDescriptor* tag = glbHtmlTagTable.GetTagDescriptor(name);
+    const bool kept = html && IsKeepHtmlTag(name);
+    const bool breaks = !tag || (html ? COXHtmlTag::IsHtmlLineTag(tag) : COXHtmlTag::IsTextLineTag(tag));
+    const bool centered = element->IsName(L"img", 0) && (element->GetFlags() & 0x4);
+    const wchar_t* opening = centered ? L"<center>" : L"";
+    const wchar_t* closing = centered ? L"</center>" : L"";
+
+    // The children are written straight into out; line breaks look only at what this element
+    // wrote, as if its content had been written into a text of its own.
+    bool tagWritten = false;
+    if (kept) {
+        CString start(L"<");
+        start += name;
+        int withAttributes = WriteAttributes(start, element);
+        start += L'>';
+        tagWritten = withAttributes || !(element->IsName(L"a", 0) || element->IsName(L"img", 0));
+        if (tagWritten && breaks)
+            WriteLineBreak(out);
+        out += opening;
+        if (tagWritten)
+            out += start;
+    }
+    if (breaks && (!kept || tagWritten))
+        WriteLineBreak(out);
+    const int outerBase = m_nWriteBase;
+    m_nWriteBase = out.GetLength();
+    for (int i = 0; i < element->NumObjects(); ++i)
+        WriteObject(out, element->Object(i), html);
+    m_nWriteBase = outerBase;
+    if (!html && element->IsName(L"td", 0) && out.GetLength() > m_nWriteBase)
+        out += L' ';
+    if (kept) {
+        if (tagWritten && !COXHtmlTag::IsEmptyTag(tag)) {
+            if (breaks)
+                WriteLineBreak(out);
+            out += L"</";
+            out += name;
+            out += L'>';
+            WriteLineBreak(out);
+        }
+        out += closing;
+    }
+    return 1;
+}
+
+// ---- Images and entities
+
+int COXHtmlParser::IsValidImageElement(COXParserElement* element, int minWidth, int minHeight) {
+    if (!element || !element->IsName(L"img", 0))
+        return 0;
+    CString src = element->AttributeValue(L"src");
+    if (src.IsEmpty())
+        return 0;
+    bool widthGiven = false, heightGiven = false;
+    int width = SizeAttribute(element, L"width", 400, widthGiven);
+    int height = SizeAttribute(element, L"height", 400, heightGiven);
+    if ((!widthGiven || !heightGiven) && src.GetLength() > 4 && EndsWithNoCase(src, L".gif"))
+        return 0;
+    return width >= minWidth && height >= minHeight ? 1 : 0;
+}
+
+int COXHtmlParser::IsEntityString(const wchar_t* text) {
+    if (!text)
+        return 0;
+    if (*text == L'#') {
+        const wchar_t* p = text + 1;
+        bool hex = *p == L'x' || *p == L'X';
+        if (hex)
+            ++p;
+        for (; *p; ++p) {
+            bool digit = (*p >= L'0' && *p <= L'9') ||
+                         (hex && ((*p >= L'a' && *p <= L'f') || (*p >= L'A' && *p <= L'F')));
+            if (!digit)
+                return 0;
+        }
+        return 1;
+    }
+    return glbParserEntity.FindEntity(text) ? 1 : 0;
+}

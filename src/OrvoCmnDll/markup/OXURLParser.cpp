@@ -1,0 +1,155 @@
+#include "OrvoCmnDll/markup/OXURLParser.h"
+
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+
+namespace {
+
+bool IsNoLink(const CString& address) {
+    return address.IsEmpty() || address == L"#";
+}
+
+// The page number of a candidate's title.
+int PageNumber(const COXURL& url) {
+    return COXStringHelper::ParseINT(url.m_strTitle);
+}
+
+}  // namespace
+
+// ---- COXWhatParser
+
+COXWhatParser::COXWhatParser() = default;
+
+COXWhatParser::~COXWhatParser() = default;
+
+int COXWhatParser::Parse(const wchar_t* text, const wchar_t* target, const wchar_t* url,
+                         const wchar_t* headers) {
+    if (!text || IsPlainTextPage(url, headers))
+        return 0;
+    m_strTarget = target ? target : L"";
+    m_pTarget = nullptr;
+    return COXHtmlParser::Parse(text, url, headers);
+}
+
+void COXWhatParser::CloseTarget() {
+    m_pTarget = nullptr;
+    m_pCurrent = &m_root;
+}
+
+int COXWhatParser::AddStartTagObject(COXParserElement* element, int) {
+    if (!element || !element->IsName(m_strTarget, 0))
+        return 0;
+    if (!AddObjectToElement(&m_root, element))
+        return 0;
+    m_pTarget = element;
+    m_pCurrent = element;
+    return 1;
+}
+
+int COXWhatParser::AddPlainTextObject(const wchar_t* raw) {
+    if (!m_pTarget)
+        return 0;
+    m_pCurrent = m_pTarget;
+    return COXHtmlParser::AddPlainTextObject(raw);
+}
+
+int COXWhatParser::AddEndTagObject(const wchar_t* name, const wchar_t*) {
+    if (m_pTarget && m_strTarget.CompareNoCase(name) == 0)
+        CloseTarget();
+    return 1;
+}
+
+int COXWhatParser::AddMarkupObject(int, const wchar_t*) {
+    CloseTarget();
+    return 0;
+}
+
+int COXWhatParser::AddCommentObject(const wchar_t*) {
+    CloseTarget();
+    return 0;
+}
+
+int COXWhatParser::AddProcInsrObject(const wchar_t*) {
+    CloseTarget();
+    return 0;
+}
+
+// ---- COXURLParser
+
+COXURLParser::COXURLParser() = default;
+
+COXURLParser::~COXURLParser() = default;
+
+int COXURLParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers) {
+    return COXWhatParser::Parse(text, L"a", url, headers);
+}
+
+int COXURLParser::GetHtmlUrlLink(COXURLArray& list) {
+    for (int i = 0; i < m_root.NumObjects(); ++i) {
+        COXParserObject* node = m_root.Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        auto* link = static_cast<COXParserElement*>(node);
+        if (!link->IsName(L"a", 0))
+            continue;
+        CString address = link->AttributeValue(L"href");
+        if (IsNoLink(address))
+            continue;
+        address.Replace(L"&amp;", L"&");
+        address.Replace(L"&#38;", L"&");
+        GetValidURL(address);
+        if (!address.IsEmpty())
+            list.AddURL(address, link->GetElementValue(), CString());
+    }
+    return static_cast<int>(list.GetSize());
+}
+
+int COXURLParser::GetHtmlNextPageURL(int kind, COXURLArray& list) {
+    COXURLArray candidates;  // page-number links, ascending
+    COXURL nextWord;
+    bool haveNextWord = false;
+    for (int i = 0; i < m_root.NumObjects(); ++i) {
+        COXParserObject* node = m_root.Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        auto* link = static_cast<COXParserElement*>(node);
+        if (!link->IsName(L"a", 0))
+            continue;
+        CString title = link->GetElementValue();
+        CString address = link->AttributeValue(L"href");
+        if (title.IsEmpty() || IsNoLink(address))
+            continue;
+        GetValidURL(address);
+        if (address.CompareNoCase(m_PageURL.m_strURL) == 0)
+            continue;
+        if ((kind == 0 || kind == 1) && IsDigitalNextPageURLTitle(title)) {
+            int number = COXStringHelper::ParseINT(title);
+            if (number <= 0)
+                continue;
+            INT_PTR at = 0;
+            bool seen = false;
+            for (; at < candidates.GetSize(); ++at) {
+                int other = PageNumber(*candidates.GetAt(at));
+                if (other > number)
+                    break;
+                seen = seen || other == number;
+            }
+            if (!seen) {
+                COXURL url(address, title);
+                url.m_nLinkKind = 1;
+                candidates.InsertURLAt(url, static_cast<int>(at));
+            }
+            continue;
+        }
+        if ((kind == 0 || kind == 2) && !haveNextWord && IsContinueNextPageURLTitle(title)) {
+            nextWord.SetURL(address, title);
+            nextWord.m_nLinkKind = 2;
+            haveNextWord = true;
+        }
+    }
+    if (haveNextWord)
+        return list.AddURL(nextWord) ? 1 : 0;
+    int added = 0;
+    for (INT_PTR i = 0; i < candidates.GetSize(); ++i)
+        added |= list.AddURL(*candidates.GetAt(i));
+    return added ? 1 : 0;
+}

@@ -1,0 +1,345 @@
+// The HTML document parser: plain-text refusal and feed mode, tree rules, the writers, the image
+// test, links, frames and feed items, and deep nesting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+
+namespace {
+
+// Elements as name{children} (names lower-cased), texts as 'text'; other nodes left out.
+std::wstring Shape(const COXParserObject* node) {
+    if (node->GetType() == COXParserObject::OX_TEXT)
+        return L'\'' + node->GetText().str() + L'\'';
+    if (node->GetType() != COXParserObject::OX_ELEMENT)
+        return L"";
+    auto* element = static_cast<const COXParserElement*>(node);
+    CString name = element->GetName();
+    name.MakeLower();
+    std::wstring out = name.str();
+    std::wstring inner;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        std::wstring child = Shape(element->Object(i));
+        if (!child.empty())
+            inner += (inner.empty() ? L"" : L",") + child;
+    }
+    return inner.empty() ? out : out + L'{' + inner + L'}';
+}
+
+std::wstring RootShape(COXHtmlParser& parser) {
+    std::wstring out;
+    for (int i = 0; i < parser.Root()->NumObjects(); ++i) {
+        std::wstring child = Shape(parser.Root()->Object(i));
+        if (!child.empty())
+            out += (out.empty() ? L"" : L",") + child;
+    }
+    return out;
+}
+
+// The first text node below element, depth first.
+COXParserObject* FirstText(COXParserElement* element) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT)
+            return node;
+        if (node->GetType() == COXParserObject::OX_ELEMENT)
+            if (COXParserObject* text = FirstText(static_cast<COXParserElement*>(node)))
+                return text;
+    }
+    return nullptr;
+}
+
+std::vector<std::wstring> Urls(const COXURLArray& list) {
+    std::vector<std::wstring> out;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i)
+        out.push_back(list.GetAt(i)->m_strURL.str() + L"|" + list.GetAt(i)->m_strTitle.str());
+    return out;
+}
+
+constexpr wchar_t kFeed[] =
+    L"<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>News</title>"
+    L"<item><title>One</title><link>http://example.com/1</link><pubDate>Mon, 01 Jan 2024</pubDate>"
+    L"<description>A &amp; B</description></item>"
+    L"<item><link>http://example.com/untitled</link></item>"
+    L"<item><title>Two</title><link>/2</link><author>Ann</author></item>"
+    L"</channel></rss>";
+
+}  // namespace
+
+TEST(OXHtmlParserTest, RefusesPlainTextPagesAndNullText) {
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(L"<p>kept</p>", L"", L""), 1);
+    EXPECT_EQ(parser.Parse(L"<p>x</p>", L"", L"HTTP/1.1 200 OK\r\nContent-Type: TEXT/PLAIN\r\n\r\n"), 0);
+    EXPECT_EQ(parser.Parse(L"<p>x</p>", L"http://example.com/notes.TXT", L""), 0);
+    EXPECT_EQ(parser.Parse(nullptr, L"", L""), 0);
+    EXPECT_EQ(RootShape(parser), L"p{'kept'}") << "a refused page leaves the tree alone";
+}
+
+TEST(OXHtmlParserTest, FeedIsReadAsXmlUnlessTheHeaderSaysHtml) {
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(kFeed, L"http://example.com/feed.xml", L""), 1);
+    EXPECT_EQ(parser.IsParseXml(), 1);
+    // XML keeps LINK as an element with text; the HTML tag table would make it an empty tag.
+    COXParserElement* link = parser.Root()->FindElement(L"rss\\channel\\item\\link", 0);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetElementValue().str(), L"http://example.com/1");
+
+    ASSERT_EQ(parser.Parse(kFeed, L"", L"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"),
+              1);
+    EXPECT_EQ(parser.IsParseXml(), 0);
+    COXURLArray list;
+    EXPECT_EQ(parser.GetHtmlUrlLink(list), 0) << "no A elements and no feed reading in HTML mode";
+}
+
+TEST(OXHtmlParserTest, TreeRules) {
+    struct Row {
+        const char* name;
+        const wchar_t* page;
+        const wchar_t* shape;
+    };
+    const Row rows[] = {
+        {"P after P are siblings", L"<body><p>a<p>b</body>", L"body{p{'a'},p{'b'}}"},
+        {"LI after LI are siblings", L"<ul><li>a<li>b</ul>", L"ul{li{'a'},li{'b'}}"},
+        {"a new TR closes the cell and the row", L"<table><tr><td>a<tr><td>b</table>",
+         L"table{tr{td{'a'}},tr{td{'b'}}}"},
+        {"TR inside a DIV in a cell becomes a row of the table", L"<table><tr><td><div>x<tr><td>y</table>",
+         L"table{tr{td{div{'x'}}},tr{td{'y'}}}"},
+        {"TR under the body stays there", L"<body><tr><td>y</body>", L"body{tr{td{'y'}}}"},
+        {"TABLE inside a row lands beside its table", L"<body><table><tr><table><tr><td>in</table></table>",
+         L"body{table{tr},table{tr{td{'in'}}}}"},
+        {"B, I and FONT are no elements, SPAN is",
+         L"<p><b>bold</b> <i>it</i> <font color=red>red</font> <span>sp</span></p>",
+         L"p{'bold','it','red',span{'sp'}}"},
+        {"script and style content never reach the tree",
+         L"<body><script>if (a<b) document.write('<p>x</p>');</script><style>p{}</style><p>y</p></body>",
+         L"body{script,p{'y'}}"},
+        {"an unclosed script drops the rest of the page", L"<body><p>a</p><script>var x; <p>lost</p>",
+         L"body{p{'a'},script}"},
+        {"a title inside the body moves to the head",
+         L"<html><head></head><body><title>T</title><p>x</p></body></html>",
+         L"html{head{title{'T'}},body{p{'x'}}}"},
+        {"an end tag closes the open element it names", L"<div><p>a<span>b</div>c",
+         L"div{p{'a',span{'b'}}},'c'"},
+        {"a stray end tag changes nothing", L"<div>a</p>b</div>", L"div{'a','b'}"},
+        {"BR written without slash holds what follows until the next tag", L"<p>a<br>b<i>c</i></p>",
+         L"p{'a',br{'b','c'}}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(row.page, L"", L""), 1);
+        EXPECT_EQ(RootShape(parser), row.shape);
+    }
+}
+
+TEST(OXHtmlParserTest, UnquotedAttributeValues) {
+    COXHtmlParser parser;
+    ASSERT_EQ(
+        parser.Parse(L"<td width=100 nowrap><a href=a.htm target=_blank class='x y'>l</a></td>", L"", L""),
+        1);
+    COXParserElement* td = parser.Root()->FindElement(L"td", 0);
+    ASSERT_NE(td, nullptr);
+    EXPECT_EQ(td->AttributeValue(L"width").str(), L"100 nowrap");
+    COXParserElement* a = td->FindElement(L"a", 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->AttributeValue(L"href").str(), L"a.htm");
+    EXPECT_EQ(a->AttributeValue(L"target").str(), L"_blank");
+    EXPECT_EQ(a->AttributeValue(L"class").str(), L"x y");
+    ASSERT_EQ(parser.Parse(L"<input disabled><img src=/i/p.png alt=x/>", L"", L""), 1);
+    COXParserElement* img = parser.Root()->FindElement(L"img", 0);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->AttributeValue(L"src").str(), L"/i/p.png")
+        << "a slash inside an unquoted value belongs to it";
+    EXPECT_EQ(img->AttributeValue(L"alt").str(), L"x");
+}
+
+TEST(OXHtmlParserTest, TextStylesAndTheFontStack) {
+    struct Row {
+        const char* name;
+        const wchar_t* page;
+        const wchar_t* body;
+    };
+    const Row rows[] = {
+        {"font colour around bold", L"<p><font color=red><b>hi</b></font></p>",
+         L"<p>\r\n<font color=\"red\"><b>hi</b></font>\r\n</p>\r\n"},
+        {"a size is written as 2", L"<p><font size=5>x</font></p>",
+         L"<p>\r\n<font size=\"2\">x</font>\r\n</p>\r\n"},
+        {"nested fonts merge, the inner one laid over the outer",
+         L"<p><font color=red face=Arial><font color=blue size=1>x</font>y</font></p>",
+         L"<p>\r\n<font color=\"blue\" face=\"Arial\" size=\"2\">x</font><font color=\"red\" "
+         L"face=\"Arial\">y</font>\r\n</p>\r\n"},
+        {"every FONT end tag pops, a stray one changes nothing",
+         L"<p><font color=red><font>x</font>y</font>z<font color=green>g</font></p>",
+         L"<p>\r\n<font color=\"red\">x</font>yz<font color=\"green\">g</font>\r\n</p>\r\n"},
+        {"styles stop at a table and resume after it",
+         L"<div><i>a<table><tr><td>b</td></tr></table>c</i></div>",
+         L"<div>\r\n<i>a</i>\r\n<table>\r\n<tr>\r\n<td>\r\nb\r\n</td>\r\n</tr>\r\n</table>\r\n<i>c</i>\r\n</"
+         L"div>\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(row.page, L"", L""), 1);
+        EXPECT_EQ(parser.GetHtmlBody(L"", 1, L"").str(), row.body);
+    }
+
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(L"<p><font color=red size=3><b>hi</b></font></p>", L"", L""), 1);
+    COXParserObject* text = FirstText(parser.Root());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText().str(), L"hi");
+    EXPECT_EQ(text->GetFlags(), 0x2u | COXHtmlParser::OX_STYLE_FONT | COXHtmlParser::OX_STYLE_FONT_COLOR |
+                                    COXHtmlParser::OX_STYLE_FONT_SIZE);
+}
+
+// A font value is copied into every text under the font: a long one is cut, so that a page
+// cannot make its tree grow with the product of value length and text count.
+TEST(OXHtmlParserTest, LongFontValueIsCut) {
+    const std::wstring colour(5000, L'x');
+    std::wstring page = L"<p><font color=\"" + colour + L"\">";
+    for (int i = 0; i < 100; ++i)
+        page += L"t<br/>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page.c_str(), L"", L""), 1);
+    COXParserObject* text = FirstText(parser.Root());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetAttributeStr().str(), L"<font color=\"" + colour.substr(0, 256) + L"\">t</font>");
+}
+
+TEST(OXHtmlParserTest, HtmlWriterKeepSets) {
+    const wchar_t* page =
+        L"<html><head><title>t</title></head><body><div class=\"c\" onclick=\"x()\">"
+        L"<p>one<br/>two</p><div></div><img src=\"a.jpg\" width=\"10\"></div>"
+        L"<p>see <a href=\"/x\">link</a> and <a name=\"n\">anchor</a></p></body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"http://example.com/", L""), 1);
+    // BR breaks lines in both writers; a text never starts with white space.
+    EXPECT_EQ(parser.GetHtmlBody(L"", 1, L"").str(),
+              L"<div class=\"c\">\r\n<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<div>\r\n</div>\r\n"
+              L"<img src=\"a.jpg\" width=\"10\">\r\n</div>\r\n<p>\r\nsee <a href=\"/x\">link</a>\r\nand "
+              L"anchor\r\n</p>\r\n");
+    EXPECT_EQ(parser.GetHtmlBody(L"p;br;img", 1, L"").str(),
+              L"<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<img src=\"a.jpg\" width=\"10\">\r\n<p>\r\nsee and "
+              L"\r\n</p>\r\n")
+        << "the text of an A left out of the kept tags is left out too";
+    EXPECT_EQ(parser.GetHtmlBody(L"", 0, L"src").str(),
+              L"<div>\r\n<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<img src=\"a.jpg\">\r\n</div>\r\n<p>\r\nsee "
+              L"linkand anchor\r\n</p>\r\n")
+        << "write-empty 0 drops the empty DIV, keeps BR and IMG; A without a kept attribute loses its tag";
+}
+
+TEST(OXHtmlParserTest, AttributeValuesAreQuoted) {
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(L"<div title='say \"hi\"' id=\"\">x</div>", L"", L""), 1);
+    EXPECT_EQ(parser.GetHtmlBody(L"", 1, L"title id").str(),
+              L"<div title=\"say &quot;hi&quot;\">\r\nx\r\n</div>\r\n");
+}
+
+TEST(OXHtmlParserTest, PlainTextWriter) {
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(L"<body><table><tr><td>a</td><td>b &amp; c</td></tr><tr><td>d</td></tr></table>"
+                           L"<p>e<a href=\"/\">f</a></p><h1>g</h1></body>",
+                           L"", L""),
+              1);
+    EXPECT_EQ(parser.GetTextBody(L"").str(), L"a b & c \r\nd \r\nef\r\ng");
+    EXPECT_EQ(parser.GetHtmlTitle().str(), L"");
+}
+
+TEST(OXHtmlParserTest, TitleOfThePage) {
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(L"<html><head><title>A &amp; B</title></head><body></body></html>", L"", L""), 1);
+    EXPECT_EQ(parser.GetHtmlTitle().str(), L"A & B");
+}
+
+TEST(OXHtmlParserTest, ImageTest) {
+    struct Row {
+        const char* name;
+        const wchar_t* tag;
+        int minWidth, minHeight, valid;
+    };
+    const Row rows[] = {
+        {"100 by 50 is below 80 by 80", L"<img src=a.jpg width=100 height=50>", 80, 80, 0},
+        {"large enough", L"<img src=a.jpg width=100 height=90>", 80, 80, 1},
+        {"a GIF without sizes fails", L"<img src=/x/A.GIF>", 10, 10, 0},
+        {"a JPEG without sizes counts as 400 by 400", L"<img src=/x/a.jpg>", 400, 400, 1},
+        {"not over 400 without sizes", L"<img src=/x/a.jpg>", 401, 10, 0},
+        {"a GIF with both sizes", L"<img src=a.gif width=90 height=90>", 80, 80, 1},
+        {"no src", L"<img width=900 height=900>", 1, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(row.tag, L"", L""), 1);
+        COXParserElement* img = parser.Root()->FindElement(L"img", 0);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(parser.IsValidImageElement(img, row.minWidth, row.minHeight), row.valid);
+    }
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(L"<p><a href=x>t</a></p>", L"", L""), 1);
+    EXPECT_EQ(parser.IsValidImageElement(parser.Root()->FindElement(L"p", 0), 1, 1), 0);
+}
+
+TEST(OXHtmlParserTest, LinksAgainstBaseAndPageUrl) {
+    const wchar_t* page =
+        L"<html><head><base href=\"http://base.example.org/dir/\"></head><body>"
+        L"<a href=\"page.htm?a=1&amp;b=2\">First</a>"
+        L"<a href=\"#\">top</a><a href=\"\">empty</a><a href=\"mailto:x@example.com\">mail</a>"
+        L"<a href=\" JavaScript:void(0)\">js</a>"
+        L"<a href=\"/same\"></a><a href=\"/same\">Same <b>bold</b></a>"
+        L"<iframe src=\"frame.htm\"></iframe><script src=\"//cdn.example.net/s.js\"></script>"
+        L"<frame src=\"#\"></body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"http://www.example.com/news/list.htm", L""), 1);
+    EXPECT_EQ(parser.GetBaseURL().str(), L"http://base.example.org/dir/");
+    COXURLArray links;
+    EXPECT_EQ(parser.GetHtmlUrlLink(links), 2);
+    EXPECT_EQ(Urls(links), (std::vector<std::wstring>{L"http://base.example.org/dir/page.htm?a=1&b=2|First",
+                                                      L"http://base.example.org/same|Same bold"}));
+    COXURLArray frames;
+    EXPECT_EQ(parser.GetFrameUrlLink(frames), 2);
+    EXPECT_EQ(Urls(frames), (std::vector<std::wstring>{L"http://base.example.org/dir/frame.htm|",
+                                                       L"http://cdn.example.net/s.js|"}));
+}
+
+TEST(OXHtmlParserTest, FeedItems) {
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(kFeed, L"http://example.com/feed.xml", L""), 1);
+    COXURLArray items;
+    EXPECT_EQ(parser.GetHtmlUrlLink(items), 2);
+    ASSERT_EQ(items.GetSize(), 2);
+    EXPECT_EQ(Urls(items),
+              (std::vector<std::wstring>{L"http://example.com/1|One", L"http://example.com/2|Two"}));
+    EXPECT_EQ(items.GetAt(0)->m_strRecordInfo.str(),
+              L"<ROOT>\r\n<PUBDATE>Mon, 01 Jan 2024</PUBDATE>\r\n<DESCRIPTION>A &amp; "
+              L"B</DESCRIPTION>\r\n</ROOT>\r\n");
+    EXPECT_EQ(items.GetAt(1)->m_strRecordInfo.str(), L"<ROOT>\r\n<AUTHOR>Ann</AUTHOR>\r\n</ROOT>\r\n");
+    COXURLArray frames;
+    EXPECT_EQ(parser.GetFrameUrlLink(frames), 0);
+}
+
+TEST(OXHtmlParserTest, EntityStrings) {
+    COXHtmlParser parser;
+    for (const wchar_t* yes : {L"#38", L"#x26", L"#XaF", L"#", L"amp", L"NBSP"})
+        EXPECT_EQ(parser.IsEntityString(yes), 1) << yes;
+    for (const wchar_t* no : {L"#3a", L"#xg", L"nosuchentity", L""})
+        EXPECT_EQ(parser.IsEntityString(no), 0) << no;
+}
+
+// 100,000 unclosed DIVs: the tree stays within the nesting cap, so writing, walking and freeing
+// it neither recurses past that depth nor copies the whole body once per level.
+TEST(OXHtmlParserTest, DeepNestingIsBounded) {
+    std::wstring page = L"<html><body>";
+    for (int i = 0; i < 100000; ++i)
+        page += L"<div><font color=red>t<a href=\"/p" + std::to_wstring(i % 100) + L"\">l</a>";
+    COXURLArray links, frames;
+    {
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(page.c_str(), L"http://example.com/", L""), 1);
+        EXPECT_GT(parser.GetHtmlBody(L"", 1, L"").GetLength(), 100000 * 10);
+        EXPECT_GT(parser.GetTextBody(L"").GetLength(), 100000);
+        EXPECT_EQ(parser.GetHtmlUrlLink(links), 100);
+        EXPECT_EQ(parser.GetFrameUrlLink(frames), 0);
+    }
+}

@@ -1,0 +1,122 @@
+// The link-only parser: link titles, addresses, next-page links and the link-title tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OrvoCmnDll/markup/OXURLParser.h"
+
+namespace {
+
+struct Link {
+    std::wstring url, title;
+    int kind;
+    bool operator==(const Link&) const = default;
+};
+
+std::vector<Link> Links(const COXURLArray& list) {
+    std::vector<Link> out;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i)
+        out.push_back(
+            {list.GetAt(i)->m_strURL.str(), list.GetAt(i)->m_strTitle.str(), list.GetAt(i)->m_nLinkKind});
+    return out;
+}
+
+void PrintTo(const Link& link, std::ostream* os) {
+    *os << std::string(link.url.begin(), link.url.end()) << " kind " << link.kind;
+}
+
+constexpr wchar_t kPageUrl[] = L"http://www.example.com/list/1.htm";
+
+}  // namespace
+
+TEST(OXURLParserTest, LinkTitlesAndAddresses) {
+    const wchar_t* page =
+        L"<p>intro</p><a href=\"a.htm\">Hello <b>big</b> <span>world</span></a>"
+        L"<a href=\"b.htm\">before<!-- note -->after</a>"
+        L"<a href=\"/p?a=1&#38;b=2&amp;c=3\">query</a>"
+        L"<a href=\"mailto:x@example.com\">mail</a><a href=\"#\">top</a>"
+        L"<script>document.write('<a href=\"s.htm\">s</a>')</script>";
+    COXURLParser parser;
+    ASSERT_EQ(parser.Parse(page, kPageUrl, L""), 1);
+    COXURLArray list;
+    EXPECT_EQ(parser.GetHtmlUrlLink(list), 3);
+    EXPECT_EQ(Links(list), (std::vector<Link>{
+                               {L"http://www.example.com/list/a.htm", L"Hello bigworld", 0},
+                               {L"http://www.example.com/list/b.htm", L"before", 0},
+                               {L"http://www.example.com/p?a=1&b=2&c=3", L"query", 0},
+                           }));
+    EXPECT_EQ(parser.Parse(page, L"http://www.example.com/a.txt", L""), 0);
+}
+
+TEST(OXURLParserTest, NextPageLinks) {
+    const wchar_t* page =
+        L"<a href=\"1.htm\">2</a>"  // the page itself, as an address: never a next-page link
+        L"<a href=\"3.htm\">3</a><a href=\"2.htm\">2</a><a href=\"3b.htm\">3</a><a href=\"4.htm\">[4]</a>"
+        L"<a href=\"next.htm\">\u4E0B\u4E00\u9875</a><a href=\"p.htm\">\u9875</a>";
+    COXURLParser parser;
+    ASSERT_EQ(parser.Parse(page, kPageUrl, L""), 1);
+    struct Row {
+        const char* name;
+        int kind;
+        int result;
+        std::vector<Link> links;
+    };
+    const Row rows[] = {
+        {"kind 0: the next-page word wins",
+         0,
+         1,
+         {{L"http://www.example.com/list/next.htm", L"\u4E0B\u4E00\u9875", 2}}},
+        {"kind 1: page numbers ascending, one per number",
+         1,
+         1,
+         {{L"http://www.example.com/list/2.htm", L"2", 1}, {L"http://www.example.com/list/3.htm", L"3", 1}}},
+        {"kind 2: the next-page word only",
+         2,
+         1,
+         {{L"http://www.example.com/list/next.htm", L"\u4E0B\u4E00\u9875", 2}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXURLArray list;
+        EXPECT_EQ(parser.GetHtmlNextPageURL(row.kind, list), row.result);
+        EXPECT_EQ(Links(list), row.links);
+    }
+    ASSERT_EQ(parser.Parse(L"<a href=\"x.htm\">more</a><a href=\"y.htm\">[2]</a>", kPageUrl, L""), 1);
+    COXURLArray none;
+    EXPECT_EQ(parser.GetHtmlNextPageURL(0, none), 0);
+    EXPECT_EQ(none.GetSize(), 0);
+}
+
+TEST(OXURLParserTest, TitlePredicates) {
+    struct Row {
+        const wchar_t* title;
+        int valid, digital, next;
+    };
+    const Row rows[] = {
+        {L"", 0, 0, 0},
+        {L"2", 0, 1, 0},
+        {L"[3]", 0, 1, 0},
+        {L"19", 0, 1, 0},
+        {L"\uFF17", 0, 1, 0},  // full-width 7
+        {L"1", 0, 0, 0},
+        {L"20", 0, 0, 0},
+        {L"123", 0, 0, 0},
+        {L"2a", 1, 0, 0},
+        {L"Next", 1, 0, 0},
+        {L"\u7B2C3\u9875", 1, 0, 0},       // 第3页: letters around the number
+        {L"\u4E0B\u4E00\u9875", 1, 0, 1},  // 下一页
+        {L"[\u4E0B\u9875]", 1, 0, 1},      // 下页
+        {L"\u9875", 1, 0, 0},              // 页 alone is no next-page word
+        {L";", 0, 0, 0},
+        {L"\u00BB \u2192", 0, 0, 0},              // arrows and quotes are no letters
+        {L"\u0421\u043B\u0435\u0434.", 1, 0, 0},  // Cyrillic
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(CStringA(row.title).GetString()));
+        EXPECT_EQ(COXHtmlParser::IsValidURLTitle(row.title), row.valid);
+        EXPECT_EQ(COXHtmlParser::IsDigitalNextPageURLTitle(row.title), row.digital);
+        EXPECT_EQ(COXHtmlParser::IsContinueNextPageURLTitle(row.title), row.next);
+    }
+    EXPECT_EQ(COXHtmlParser::IsValidURLTitle(nullptr), 0);
+}
