@@ -38,7 +38,7 @@ CString COXRecordSet::ToXML() {
     COXXMLResult result;
     result.FillWithProps(fields, L"FIELD", 1);
     result.FillWithProps(*this, L"RECORD", 1);
-    return result.GetDoc();
+    return result.TakeDoc();
 }
 
 int COXRecordSet::InitFromXML(const wchar_t* xml, CString* error) {
@@ -69,7 +69,7 @@ CString COXRecordSet::RecordsToXML() {
         return CString();
     COXXMLResult result;
     result.FillWithProps(*this, L"RECORD", 1);
-    return result.GetDoc();
+    return result.TakeDoc();
 }
 
 int COXRecordSet::RecordsFormXML(const wchar_t* xml) {

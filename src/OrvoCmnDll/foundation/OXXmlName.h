@@ -8,4 +8,6 @@
 #include "OrvoPlatform/core/String.h"
 
 CString KeyToTagName(const CString& key);
+// True when the key stands as a tag name as it is (KeyToTagName gives it back unchanged).
+bool IsPlainTagName(const CString& key);
 CString TagNameToKey(const CString& tag);

@@ -18,9 +18,15 @@ void COXXMLResult::AddRootParam(const wchar_t* name, const wchar_t* value) {
     m_pXML->AddElem(name, value);
 }
 
+void COXXMLResult::AddPair(const CString& key, const CString& value) {
+    if (IsPlainTagName(key))
+        m_pXML->AddElem(key, value);
+    else
+        m_pXML->AddElem(KeyToTagName(key), value);
+}
+
 void COXXMLResult::AddPairs(const COXObject& bag) {
-    bag.ForEach(
-        [this](const CString& key, const CString& value) { m_pXML->AddElem(KeyToTagName(key), value); });
+    bag.ForEach([this](const CString& key, const CString& value) { AddPair(key, value); });
 }
 
 int COXXMLResult::FillWithProp(COXObject* bag, const wchar_t* name) {
@@ -68,7 +74,7 @@ int COXXMLResult::FillWithProps(COXRecordSet& rows, const wchar_t* name, int lis
 void COXXMLResult::AddColumns(IDataReader& reader) {
     int count = reader.GetFieldCount();
     for (int i = 0; i < count; ++i)
-        m_pXML->AddElem(KeyToTagName(COXObject::MakeKey(reader.GetFieldName(i))), reader.GetFieldValue(i));
+        AddPair(COXObject::MakeKey(reader.GetFieldName(i)), reader.GetFieldValue(i));
 }
 
 int COXXMLResult::FillWithSQLReader(IDataReader* reader, const wchar_t* name, int list,
@@ -107,4 +113,8 @@ int COXXMLResult::FillWithSQLReader(IDataReader* reader, const wchar_t* name, in
 
 CString COXXMLResult::GetDoc() const {
     return m_pXML->GetDoc();
+}
+
+CString COXXMLResult::TakeDoc() {
+    return m_pXML->TakeDoc();
 }

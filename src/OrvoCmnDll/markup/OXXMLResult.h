@@ -43,8 +43,12 @@ public:
 
     // The document text.
     CString GetDoc() const;
+    // The document text moved out, without a copy; the document is empty afterwards.
+    CString TakeDoc();
 
 private:
+    // key -> value as the next element of the current level, the key escaped when it must be.
+    void AddPair(const CString& key, const CString& value);
     // The pairs of a bag as children of the current level.
     void AddPairs(const COXObject& bag);
     // The list element with one item per row (list) or the first row's pairs; the row count.
