@@ -24,6 +24,7 @@ TEST(OXXmlName, KeysRoundTripAndValidNamesStayAsTheyAre) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(KeyToTagName(row.key), row.tag);
         EXPECT_EQ(TagNameToKey(row.tag), row.key);
+        EXPECT_EQ(IsPlainTagName(row.key), KeyToTagName(row.key) == row.key);
     }
     EXPECT_EQ(TagNameToKey(L"A_x110000_"), L"A_x110000_");  // no such character: kept as written
 }
