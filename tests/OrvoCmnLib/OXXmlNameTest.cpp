@@ -27,6 +27,9 @@ TEST(OXXmlName, KeysRoundTripAndValidNamesStayAsTheyAre) {
         EXPECT_EQ(IsPlainTagName(row.key), KeyToTagName(row.key) == row.key);
     }
     EXPECT_EQ(TagNameToKey(L"A_x110000_"), L"A_x110000_");  // no such character: kept as written
+    // A zero would cut the key short in a bag ("A_x0000_B" read as "A"): kept as written.
+    EXPECT_EQ(TagNameToKey(L"A_x0000_B"), L"A_x0000_B");
+    EXPECT_EQ(TagNameToKey(KeyToTagName(L"A_x0000_B")), L"A_x0000_B");
 }
 
 }  // namespace

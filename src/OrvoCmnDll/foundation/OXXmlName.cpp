@@ -65,7 +65,7 @@ CString TagNameToKey(const CString& tag) {
         size_t length = EscapeLength(text.substr(i));
         unsigned long code =
             length ? std::stoul(std::wstring(text.substr(i + 2, length - 3)), nullptr, 16) : 0;
-        if (length && code < 0x110000) {
+        if (length && code != 0 && code < 0x110000) {  // a zero would end the key
             key.AppendChar(static_cast<wchar_t>(code));
             i += length;
         } else {
