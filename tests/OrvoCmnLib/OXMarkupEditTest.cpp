@@ -48,6 +48,18 @@ TEST(COXMarkupEdit, NewDocumentLinesAndSplitRoot) {
     ExpectSameAsFreshParse(doc);
 }
 
+TEST(COXMarkupEdit, TakeDocLeavesAnEmptyDocument) {
+    COXMarkup doc;
+    doc.AddElem(L"ROOT");
+    doc.IntoElem();
+    doc.AddElem(L"A", L"1");
+    EXPECT_EQ(doc.TakeDoc(), L"<ROOT>\r\n<A>1</A>\r\n</ROOT>\r\n");
+    EXPECT_EQ(doc.GetDoc(), L"");
+    EXPECT_FALSE(doc.FindElem());
+    EXPECT_TRUE(doc.AddElem(L"NEW"));
+    EXPECT_EQ(doc.GetDoc(), L"<NEW/>\r\n");
+}
+
 TEST(COXMarkupEdit, ChildIntoElementWithoutContent) {
     COXMarkup doc(L"<r><c></c></r>");
     ASSERT_TRUE(doc.FindChildElem(L"c"));

@@ -60,6 +60,8 @@ TEST(COXMarkupText, EscapeAndUnescape) {
          L"&lt;&#65;&#x41;&_a:b-c.d;&\u4e2d;"},
         {"not references", L"& a;&a b;&-a;&a", COXMarkup::AF_KEEP_REFS, L"&amp; a;&amp;a b;&amp;-a;&amp;a"},
         {"references escaped without the flag", L"&lt;", 0, L"&amp;lt;"},
+        {"plain runs between references", L"ab<<cd&ef>", 0, L"ab&lt;&lt;cd&amp;ef&gt;"},
+        {"nothing to escape", L"plain text", COXMarkup::AF_ESCAPE_QUOTES, L"plain text"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -12,17 +12,15 @@ public:
     ~CountedRow() override { --g_liveRows; }
 };
 
-// The refill functions of the XML form put the cursor on the first row; this stands for them.
+// Refills the rows through the rows-only XML form, one key NAME per row.
 class RefilledSet : public COXRecordSet {
 public:
     void Refill(std::initializer_list<const wchar_t*> names) {
-        RemoveAll();
-        for (const wchar_t* name : names) {
-            COXObject* row = new COXObject;
-            (*row)[L"name"] = name;
-            Add(row);
-        }
-        ResetCursor();
+        CString xml = L"<ROOT><RECORD>";
+        for (const wchar_t* name : names)
+            xml += CString(L"<RECORD_ITEM><NAME>") + name + L"</NAME></RECORD_ITEM>";
+        xml += L"</RECORD></ROOT>";
+        ASSERT_EQ(RecordsFormXML(xml), 1);
     }
 };
 
@@ -67,6 +65,38 @@ TEST(COXRecordSet, CursorWalk) {
 
     set.Refill({});
     EXPECT_NE(set.IsEOF(), 0);
+}
+
+TEST(COXRecordSet, CursorAfterInitFromXML) {
+    COXRecordSet set;
+    ASSERT_EQ(
+        set.InitFromXML(L"<ROOT><FIELD/><RECORD><RECORD_ITEM><NAME>a</NAME></RECORD_ITEM></RECORD></ROOT>",
+                        nullptr),
+        1);
+    EXPECT_EQ(set.IsEOF(), 0);  // row 0 current
+    EXPECT_EQ(set.GetFieldValue(L"NAME"), L"a");
+    EXPECT_EQ(set.NextRecord(), 0);
+    EXPECT_NE(set.IsEOF(), 0);
+
+    ASSERT_EQ(set.InitFromXML(L"<ROOT><RECORD/></ROOT>", nullptr), 1);
+    EXPECT_NE(set.IsEOF(), 0);
+    ASSERT_EQ(set.InitFromXML(L"<ROOT><RECORD><RECORD_ITEM/><RECORD_ITEM/></RECORD></ROOT>", nullptr), 1);
+    EXPECT_EQ(set.NextRecord(), 1);
+    EXPECT_EQ(set.InitFromXML(L"<broken", nullptr), 0);  // a failed load leaves nothing current
+    EXPECT_NE(set.IsEOF(), 0);
+    EXPECT_EQ(set.GetFieldValue(L"NAME"), L"");
+}
+
+TEST(COXRecordSet, CursorAfterRecordsFormXMLStartsAgainAtRowZero) {
+    RefilledSet set;
+    set.Refill({L"a", L"b"});
+    EXPECT_EQ(set.NextRecord(), 1);
+    EXPECT_EQ(set.NextRecord(), 0);
+    set.Refill({L"c"});
+    EXPECT_EQ(set.IsEOF(), 0);
+    EXPECT_EQ(set.GetFieldValue(L"NAME"), L"c");
+    EXPECT_EQ(set.RecordsFormXML(L""), 0);  // refused: the cursor stays
+    EXPECT_EQ(set.GetFieldValue(L"NAME"), L"c");
 }
 
 TEST(COXRecordSet, RowsAddedDirectlyHaveNoCurrentRowUntilRefilled) {

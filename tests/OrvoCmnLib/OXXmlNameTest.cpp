@@ -24,8 +24,12 @@ TEST(OXXmlName, KeysRoundTripAndValidNamesStayAsTheyAre) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(KeyToTagName(row.key), row.tag);
         EXPECT_EQ(TagNameToKey(row.tag), row.key);
+        EXPECT_EQ(IsPlainTagName(row.key), KeyToTagName(row.key) == row.key);
     }
     EXPECT_EQ(TagNameToKey(L"A_x110000_"), L"A_x110000_");  // no such character: kept as written
+    // A zero would cut the key short in a bag ("A_x0000_B" read as "A"): kept as written.
+    EXPECT_EQ(TagNameToKey(L"A_x0000_B"), L"A_x0000_B");
+    EXPECT_EQ(TagNameToKey(KeyToTagName(L"A_x0000_B")), L"A_x0000_B");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // to an interface works whichever module made the object.
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OvAppDBAMod/IDataAccessor.h"
+#include "OvAppDBAMod/IDataReader.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/services/IFileTransClient.h"
@@ -19,6 +20,7 @@
 
 IOXWinApp::~IOXWinApp() = default;
 IDataAccessor::~IDataAccessor() = default;
+IDataReader::~IDataReader() = default;
 IGuiClientObject::~IGuiClientObject() = default;
 IComClientObject::~IComClientObject() = default;
 IFileTransClient::~IFileTransClient() = default;

@@ -64,4 +64,12 @@ public:
 
     // The key as the bag stores it: upper-cased by ASCII rules; null is the empty key.
     static CString MakeKey(const wchar_t* key);
+
+    // The XML form (OXObjectXml.cpp): root "ROOT" with one child per non-empty key, named as
+    // KeyToTagName writes the key, the value as its text; empty text for a bag without pairs.
+    // Raises CException "COXRecord toXML unknown error" when writing fails; never a partial text.
+    CString ToXML() const;
+    // Merges the pairs of such a text (COXStringHelper::ParseProperty, parse errors logged):
+    // 1, or 0 for empty or unreadable text, which leaves the bag unchanged.
+    int FromXML(const wchar_t* xml);
 };

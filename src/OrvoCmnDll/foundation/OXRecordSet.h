@@ -46,6 +46,26 @@ public:
     // or the index is out of range (the row is then not changed).
     CString GetFieldValue(int index);
 
+    // ---- XML forms (OXRecordSetXml.cpp). The full form is a "ROOT" document holding "FIELD"
+    // (one "FIELD_ITEM" per column, its descriptor's pairs) and "RECORD" (one "RECORD_ITEM" per
+    // row, its pairs), both always written; the rows-only form lacks "FIELD". Keys that cannot
+    // stand as tag names are written as KeyToTagName writes them.
+
+    // Appends a row filled from a bag's XML form (COXStringHelper::ParseProperty; a parse error
+    // is logged and the row stays empty); returns its index.
+    int AddRecord(const wchar_t* xml);
+    CString ToXML();
+    // Replaces columns and rows from the full form; row 0 is then current when there is one.
+    // Text that does not load: 0, the document's error in *error (when error is not null) and
+    // an empty set. Otherwise 1; a missing "FIELD" or "RECORD" gives no columns or no rows.
+    int InitFromXML(const wchar_t* xml, CString* error);
+    // The rows-only form; empty text without rows.
+    CString RecordsToXML();
+    // Replaces the rows (not the columns) from a document holding a "RECORD" list, whether or
+    // not it is well-formed; row 0 is then current when there is one. 0 for empty text (the
+    // rows unchanged), else 1.
+    int RecordsFormXML(const wchar_t* xml);
+
 protected:
     // After a refill: the cursor goes to 0 and the first row, if any, becomes current.
     void ResetCursor();

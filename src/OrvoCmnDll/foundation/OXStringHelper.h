@@ -19,6 +19,7 @@
 #include "OrvoPlatform/core/Time.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
+class COXMarkup;
 class COXObject;
 class COXRecordSet;
 struct DBCONNINFO;
@@ -230,6 +231,20 @@ public:
     // That value as a condition: 1 when above 0, 0 when not, -1 on failure or for empty text (the
     // error reported as above). Only 1 means true.
     static int CalcBOOLExpress(CString expression, COXObject* params = nullptr, long* error = nullptr);
+
+    // ---- XML forms of property bags (OXObjectXml.cpp).
+    // The bag's XML form as COXObject::ToXML writes it; empty text for null, for a bag without
+    // pairs, and when writing fails.
+    static CString toString(const COXObject* bag);
+    // Merges into the bag, for every child element of the root, key = the tag name (read back
+    // with TagNameToKey), value = the element's text or, when that is empty, the trimmed markup
+    // between its literal start tag "<tag>" and the next "</tag>" (empty when there is none).
+    // 1 on success. 0 for null or empty text or a null bag, and for text that is not well-formed,
+    // which is logged as an ERROR unless quietFlag is nonzero; the bag is then unchanged.
+    static int ParseProperty(const wchar_t* xml, COXObject* bag, int quietFlag);
+    // Copies every attribute of the document's main element into the bag (name -> value);
+    // returns 1.
+    static int ParseAttribute(COXMarkup& xml, COXObject& bag);
 
     // ---- Placeholders kept for their callers: they do nothing.
     static int PasteJSon(const wchar_t* text, COXRecordSet& records, CString* error);  // 0

@@ -27,12 +27,27 @@ bool NeedsEscape(std::wstring_view key, size_t i) {
     return c == L'_' && EscapeLength(key.substr(i)) > 0;
 }
 
+// The number of characters at the start of key that are written as they are.
+size_t PlainLength(std::wstring_view key) {
+    size_t plain = 0;
+    while (plain < key.size() && !NeedsEscape(key, plain))
+        ++plain;
+    return plain;
+}
+
 }  // namespace
+
+bool IsPlainTagName(const CString& key) {
+    return PlainLength(key.view()) == static_cast<size_t>(key.GetLength());
+}
 
 CString KeyToTagName(const CString& key) {
     std::wstring_view text = key.view();
-    CString tag;
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t plain = PlainLength(text);
+    if (plain == text.size())
+        return key;
+    CString tag(text.substr(0, plain));
+    for (size_t i = plain; i < text.size(); ++i) {
         if (NeedsEscape(text, i))
             tag.AppendFormat(L"_x%04X_", static_cast<unsigned>(text[i]));
         else
@@ -50,7 +65,7 @@ CString TagNameToKey(const CString& tag) {
         size_t length = EscapeLength(text.substr(i));
         unsigned long code =
             length ? std::stoul(std::wstring(text.substr(i + 2, length - 3)), nullptr, 16) : 0;
-        if (length && code < 0x110000) {
+        if (length && code != 0 && code < 0x110000) {  // a zero would end the key
             key.AppendChar(static_cast<wchar_t>(code));
             i += length;
         } else {

@@ -2,10 +2,13 @@
 // is written as it is. Any other character is written as "_xHHHH_" (its code, four or more
 // upper-case hexadecimal digits): white space, one of <>=\/?!"'&, and a first character that
 // cannot begin a tag name. An "_" that would read as the start of such a form is written as
-// "_x005F_", so every key reads back as itself.
+// "_x005F_", so every key reads back as itself. A form of the code 0 or beyond U+10FFFF reads
+// back as written.
 #pragma once
 
 #include "OrvoPlatform/core/String.h"
 
 CString KeyToTagName(const CString& key);
+// True when the key stands as a tag name as it is (KeyToTagName gives it back unchanged).
+bool IsPlainTagName(const CString& key);
 CString TagNameToKey(const CString& tag);

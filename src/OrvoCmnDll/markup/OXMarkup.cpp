@@ -170,6 +170,12 @@ bool COXMarkup::SetDoc(const CString& text) {
     return x_ParseDoc();
 }
 
+CString COXMarkup::TakeDoc() {
+    CString text(std::move(m_strDoc));
+    SetDoc(L"");
+    return text;
+}
+
 bool COXMarkup::IsWellFormed() const {
     if (m_aPos.Size() == 0 || (m_aPos[0].nFlags & EF_ILL_FORMED))
         return false;

@@ -80,6 +80,8 @@ public:
     bool SetDoc(const CString& text);
     // The document text; the reference stays valid until the next edit or SetDoc/Load.
     const CString& GetDoc() const { return m_strDoc; }
+    // Moves the text out without a copy; the document is then as after SetDoc of empty text.
+    CString TakeDoc();
     // The last parse or file message; empty when none.
     const CString& GetError() const { return m_strError; }
     // True when the last parse found no fault and there is exactly one top-level element.

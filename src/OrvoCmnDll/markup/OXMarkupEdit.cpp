@@ -214,13 +214,22 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
         insert = markup;
         if (breaks)
             insert += kLineBreak;
-    } else {
-        if (noContent && breaks)
-            insert = kLineBreak;
+    } else if (noContent && breaks) {
+        insert = kLineBreak;
         markupAt = insert.GetLength();
         insert += markup;
+        insert += kLineBreak;
+    } else {
+        // The usual case: the markup with its line break, spliced in without another copy.
+        std::wstring& piece = node.strMeta.str();
+        const size_t markupLength = piece.size();
         if (breaks)
-            insert += kLineBreak;
+            piece += kLineBreak;
+        x_DocChange(offset, 0, node.strMeta);
+        node.nStart = offset;
+        node.nWritten = static_cast<int>(piece.size());
+        piece.resize(markupLength);
+        return 0;
     }
     x_DocChange(offset, replace, insert);
     node.nStart = offset + markupAt;
@@ -247,19 +256,24 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         data = (flags & AF_CDATA) ? x_EncodeCDATASection(value) : EscapeText(value, flags);
     const int nameLength = static_cast<int>(std::wcslen(name));
     NodePos node;
-    CString& markup = node.strMeta;
+    std::wstring& markup = node.strMeta.str();
+    markup.reserve(2 * nameLength + data.GetLength() + 8);  // the line break of x_InsertNew too
     markup = L"<";
     markup += name;
     int startTagLength, endTagLength = 0;
     if (data.IsEmpty()) {
         markup += (flags & AF_NO_END_TAG) ? L">" : (flags & AF_SPACE_SLASH) ? L" />" : L"/>";
-        startTagLength = markup.GetLength();
+        startTagLength = static_cast<int>(markup.size());
     } else {
-        markup += L">" + data + L"</" + name + L">";
+        markup += L'>';
+        markup += data.view();
+        markup += L"</";
+        markup += name;
+        markup += L'>';
         startTagLength = nameLength + 2;
         endTagLength = nameLength + 3;
     }
-    const int length = markup.GetLength();
+    const int length = static_cast<int>(markup.size());
 
     int iPosRel;
     if (flags & AF_CHILD) {

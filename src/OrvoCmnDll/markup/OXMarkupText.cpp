@@ -90,36 +90,70 @@ CString COXMarkup::EscapeText(MCD_CSTR text, int flags) {
     if (!p)
         return CString();
     const size_t length = std::wcslen(p);
-    std::wstring out;
-    out.reserve(length + length / 10 + 7);
+    const bool quotes = (flags & AF_ESCAPE_QUOTES) != 0;
+    // First the room the references take, so the text is written in one piece.
+    size_t extra = 0;
     for (size_t i = 0; i < length; ++i) {
-        wchar_t c = p[i];
-        switch (c) {
+        if (p[i] > '>')
+            continue;
+        switch (p[i]) {
             case '<':
-                out += L"&lt;";
-                break;
             case '>':
-                out += L"&gt;";
+                extra += 3;
                 break;
             case '&':
-                if (size_t n = (flags & AF_KEEP_REFS) ? ReferenceLength(p + i) : 0) {
-                    out.append(p + i, n);
-                    i += n - 1;
-                } else {
-                    out += L"&amp;";
-                }
+                extra += 4;
                 break;
             case '"':
-                out += (flags & AF_ESCAPE_QUOTES) ? L"&quot;" : L"\"";
-                break;
             case '\'':
-                out += (flags & AF_ESCAPE_QUOTES) ? L"&apos;" : L"'";
+                extra += quotes ? 5 : 0;
                 break;
             default:
-                out += c;
                 break;
         }
     }
+    if (!extra)
+        return CString(std::wstring(p, length));
+    std::wstring out(length + extra, L'\0');
+    wchar_t* w = out.data();
+    auto put = [&w](const wchar_t* s) {
+        while (*s)
+            *w++ = *s++;
+    };
+    for (size_t i = 0; i < length; ++i) {
+        wchar_t c = p[i];
+        if (c > '>') {
+            *w++ = c;
+            continue;
+        }
+        switch (c) {
+            case '<':
+                put(L"&lt;");
+                break;
+            case '>':
+                put(L"&gt;");
+                break;
+            case '&':
+                if (size_t n = (flags & AF_KEEP_REFS) ? ReferenceLength(p + i) : 0) {
+                    std::wmemcpy(w, p + i, n);
+                    w += n;
+                    i += n - 1;
+                } else {
+                    put(L"&amp;");
+                }
+                break;
+            case '"':
+                put(quotes ? L"&quot;" : L"\"");
+                break;
+            case '\'':
+                put(quotes ? L"&apos;" : L"'");
+                break;
+            default:
+                *w++ = c;
+                break;
+        }
+    }
+    out.resize(static_cast<size_t>(w - out.data()));
     return CString(std::move(out));
 }
 

@@ -1,0 +1,5 @@
+#include "OrvoCmnDll/markup/IReader.h"
+
+IReader::~IReader() = default;
+IIXMLReader::~IIXMLReader() = default;
+IIDbReader::~IIDbReader() = default;
