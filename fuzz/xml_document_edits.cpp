@@ -49,7 +49,7 @@ std::wstring Walk(COXMarkup doc) {
 }
 
 void CheckAgainstFreshParse(const COXMarkup& doc) {
-    COXMarkup fresh;
+    COXMarkup fresh(doc.GetDocFlags());
     fresh.SetDoc(doc.GetDoc());
     if (Walk(doc) != Walk(fresh))
         std::abort();
@@ -62,7 +62,8 @@ const wchar_t* const kNames[] = {L"a", L"b", L"x:y", L"\u00e9", L"a b", L"", L"a
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string text = input.ConsumeRandomLengthString(400);
-    COXMarkup doc(input.ConsumeBool() ? COXMarkup::DF_IGNORE_CASE : 0);
+    // Any document flags: only DF_IGNORE_CASE may make a difference.
+    COXMarkup doc(input.ConsumeIntegral<int>());
     doc.SetDoc(CString(Utf8ToWide(text)));
     for (int step = 0; step < 16 && input.remaining_bytes() > 0; ++step) {
         const int op = input.ConsumeIntegralInRange(0, 22);

@@ -464,4 +464,88 @@ TEST(COXMarkupEditRegression, LoneTagsThatWouldTakeAnEndTagAreRefused) {
     ExpectSameAsFreshParse(doc);
 }
 
+// The parser kept its own markers in bits of the token flags that it seeded with the whole
+// document flags, so a document made with flag 0x10000 refused every sub-document and
+// content edit. Only DF_IGNORE_CASE may have an effect.
+TEST(COXMarkupEditRegression, DocumentFlagsOtherThanIgnoreCaseHaveNoEffect) {
+    for (int flags : {0x8000, 0x10000, 0x20000, ~static_cast<int>(COXMarkup::DF_IGNORE_CASE)}) {
+        SCOPED_TRACE(flags);
+        COXMarkup doc(flags);
+        ASSERT_TRUE(doc.AddElem(L"r"));
+        EXPECT_TRUE(doc.AddChildSubDoc(L"<a x=1></a>"));
+        ASSERT_TRUE(doc.IntoElem());
+        EXPECT_TRUE(doc.SetElemContent(L"<b/>"));
+        EXPECT_TRUE(doc.SetAttrib(L"x", L"2"));
+        EXPECT_EQ(doc.GetDoc(), L"<r>\r\n<a x=\"2\"><b/></a>\r\n</r>\r\n");
+        EXPECT_EQ(doc.GetDocFlags(), flags);
+        ExpectSameAsFreshParse(doc);
+        EXPECT_FALSE(doc.SetDoc(L"<A></a>")) << "letter case still counts";
+    }
+}
+
+// Sub-documents and content holding a lone end tag were refused whatever it could close, and
+// lone start tags were refused for any end tag met in the whole parent content or document,
+// even one they could never meet. Only a tag that would pair up with one around or after it
+// (which would leave the index stale) is refused; the rest goes in, with a false result for
+// an ill-formed piece.
+TEST(COXMarkupEditRegression, LoneTagsThatCannotPairUpGoIn) {
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        std::function<bool(COXMarkup&)> edit;
+        bool result;
+        const wchar_t* edited;  // null: refused, the text stays
+    };
+    auto under = [](const wchar_t* path) {
+        return [path](COXMarkup& doc) {
+            for (const wchar_t* p = path; *p; ++p) {
+                if (*p == '>') {
+                    doc.IntoElem();
+                } else if (!doc.FindElem(CString(p, 1))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+    };
+    const Row rows[] = {
+        {"lone end tag closing nothing around it", L"<r/>",
+         [&](COXMarkup& d) { return under(L"r")(d) && d.AddChildSubDoc(L"<a/></junk>"); }, false,
+         L"<r><a/></junk></r>"},
+        {"lone end tag of an ancestor", L"<r><s/></r>",
+         [&](COXMarkup& d) { return under(L"r>s")(d) && d.AddChildSubDoc(L"<a/></r>"); }, false, nullptr},
+        {"lone end tag of a not-ended element before the point", L"<r><n><s/></r>",
+         [&](COXMarkup& d) { return under(L"r>s")(d) && d.AddSubDoc(L"</n>"); }, false, nullptr},
+        {"lone end tag of a not-ended element after the point", L"<r><s/><n></r>",
+         [&](COXMarkup& d) { return under(L"r>s")(d) && d.InsertSubDoc(L"</n>"); }, false,
+         L"<r></n><s/><n></r>"},
+        {"content: the end tags it replaces do not count", L"<a><x></x></a>",
+         [&](COXMarkup& d) { return under(L"a")(d) && d.SetElemContent(L"<x>"); }, false, L"<a><x></a>"},
+        {"content: the parent's end tag counts", L"<a><x></x></a>",
+         [&](COXMarkup& d) { return under(L"a")(d) && d.SetElemContent(L"<a>"); }, false, nullptr},
+        {"document level: nothing after the root", L"<r><a></a></r>",
+         [&](COXMarkup& d) { return under(L"r")(d) && d.AddSubDoc(L"<a>"); }, false, L"<r><a></a></r><a>"},
+        {"document level: end tags of later elements do not count", L"<r><a></a></r>",
+         [&](COXMarkup& d) { return d.InsertSubDoc(L"<r>"); }, false, L"<r><r><a></a></r>"},
+        {"document level: a lone end tag after the point", L"<r/></x>",
+         [&](COXMarkup& d) { return d.InsertSubDoc(L"<x>"); }, false, nullptr},
+        {"lone start tag after the last end tag of its name", L"<r><a></a><b/></r>",
+         [&](COXMarkup& d) { return under(L"r>b")(d) && d.AddElem(L"a", L"", COXMarkup::AF_NO_END_TAG); },
+         true, L"<r><a></a><b/><a>\r\n</r>"},
+        {"lone start tag before an element of its name", L"<r><b/><a></a></r>",
+         [&](COXMarkup& d) { return under(L"r>a")(d) && d.InsertElem(L"a", L"", COXMarkup::AF_NO_END_TAG); },
+         true, L"<r><b/><a>\r\n<a></a></r>"},
+        {"lone start tag before a lone end tag of its name", L"<r><b/></a></r>",
+         [&](COXMarkup& d) { return under(L"r>b")(d) && d.InsertElem(L"a", L"", COXMarkup::AF_NO_END_TAG); },
+         false, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXMarkup doc(row.text);
+        EXPECT_EQ(row.edit(doc), row.result);
+        EXPECT_EQ(doc.GetDoc(), row.edited ? row.edited : row.text);
+        ExpectSameAsFreshParse(doc);
+    }
+}
+
 }  // namespace

@@ -66,6 +66,117 @@ TEST(COXMarkupParse, MessagesOffsetsAndWhatStaysNavigable) {
     }
 }
 
+// Record flags are protected; a subclass reads them.
+class RecordDoc : public COXMarkup {
+public:
+    using COXMarkup::COXMarkup;
+    int Flags(int iPos) const { return m_aPos[iPos].nFlags & ~0xFFFF; }
+    int MainFlags() const { return Flags(m_iPos); }
+};
+
+TEST(COXMarkupParse, RecordFlagsMarkBadContentAndRecoveredElements) {
+    RecordDoc lone(L"<r><a></x></a><b/></r>");
+    EXPECT_TRUE(lone.Flags(0) & COXMarkup::EF_ILL_FORMED);
+    lone.FindElem();
+    EXPECT_EQ(lone.MainFlags(), COXMarkup::EF_FIRST_CHILD) << "r itself holds no bad node";
+    lone.IntoElem();
+    lone.FindElem(L"a");
+    EXPECT_EQ(lone.MainFlags(), COXMarkup::EF_FIRST_CHILD | COXMarkup::EF_BAD_CONTENT);
+    lone.FindElem(L"b");
+    EXPECT_EQ(lone.MainFlags(), 0);
+
+    // b and c are closed as not ended by r's end tag; c turns from b's first child into an
+    // ordinary sibling, and the bad content of b (its lone end tag) moves up to r.
+    RecordDoc recovered(L"<r><b><c></x></r>");
+    recovered.FindElem();
+    EXPECT_EQ(recovered.MainFlags(), COXMarkup::EF_FIRST_CHILD | COXMarkup::EF_BAD_CONTENT);
+    recovered.IntoElem();
+    recovered.FindElem(L"b");
+    EXPECT_EQ(recovered.MainFlags(), COXMarkup::EF_FIRST_CHILD | COXMarkup::EF_NOT_ENDED);
+    recovered.FindElem(L"c");
+    EXPECT_EQ(recovered.MainFlags(), COXMarkup::EF_NOT_ENDED);
+
+    RecordDoc fine(L"<r><a/></r>");
+    EXPECT_EQ(fine.Flags(0), 0);
+}
+
+// Every end tag was compared with the whole stack of open start tags before it was found to
+// close none of them, so N start tags followed by N end tags of another name took time in
+// N squared (18 s for 560 KB). The rule's results must stay as they were.
+TEST(COXMarkupParseRegression, EndTagsAgainstADeepStackOfOtherNames) {
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        int flags;
+        const wchar_t* error;
+        const wchar_t* tree;
+    };
+    // Each end tag below first misses the innermost element, so the lookup of open names
+    // decides; the expectations are what the comparison with every open tag gives.
+    const Row rows[] = {
+        {"prefix before '['", L"<r><a[2]><b></a></r>", 0,
+         L"End tag 'a' at offset 13 does not match start tag 'b' at offset 9", L"r(a[2](b))"},
+        {"prefix without a break closes nothing", L"<r><ab><b></a></r>", 0,
+         L"No start tag for end tag 'a' at offset 10", L"r(ab b)"},
+        {"prefix before '=' and case ignored", L"<R><A=1><b></a></r>", COXMarkup::DF_IGNORE_CASE,
+         L"End tag 'a' at offset 12 does not match start tag 'b' at offset 8", L"R(A(b))"},
+        {"case kept", L"<r><A><b></a></r>", 0, L"No start tag for end tag 'a' at offset 9", L"r(A b)"},
+        {"an element ended after the lookup was made no longer counts", L"<r><a><a></x></a><b></a></r>", 0,
+         L"No start tag for end tag 'x' at offset 9", L"r(a(a b))"},
+        {"a name open twice still counts after one is ended", L"<r><a><b></x><a></a></a></r>", 0,
+         L"No start tag for end tag 'x' at offset 9", L"r(a(b a))"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXMarkup doc(row.flags);
+        EXPECT_FALSE(doc.SetDoc(row.text));
+        EXPECT_EQ(doc.GetError(), row.error);
+        EXPECT_EQ(Tree(doc), row.tree);
+    }
+
+    // n start tags, then n end tags that close none of them, then the root's end tag: the
+    // same outcome for 3 as for 100,000 (which took minutes with the old comparison).
+    auto hostile = [](int n) {
+        std::wstring text = L"<r>";
+        for (int i = 0; i < n; ++i)
+            text += L"<a>";
+        for (int i = 0; i < n; ++i)
+            text += L"</b>";
+        return text + L"</r>";
+    };
+    auto flatTree = [](int n) {
+        std::wstring tree = L"r(a";
+        for (int i = 1; i < n; ++i)
+            tree += L" a";
+        return tree + L")";
+    };
+    COXMarkup small(hostile(3).c_str());
+    EXPECT_EQ(small.GetError(), L"No start tag for end tag 'b' at offset 12");
+    EXPECT_EQ(Tree(small), L"r(a a a)");
+    const int n = 100000;
+    COXMarkup large(hostile(n).c_str());
+    EXPECT_EQ(large.GetError(), FormatText(L"No start tag for end tag 'b' at offset %d", 3 + 3 * n));
+    EXPECT_EQ(Tree(large), flatTree(n));
+
+    // Names that match only through a prefix, with case ignored: n end tags "a=y" close none of
+    // the n start tags "A=x", then n end tags "a" close them all, innermost first.
+    COXMarkup prefixes(COXMarkup::DF_IGNORE_CASE);
+    std::wstring text = L"<r>";
+    for (int i = 0; i < n; ++i)
+        text += L"<A=x>";
+    for (int i = 0; i < n; ++i)
+        text += L"</a=y>";
+    for (int i = 0; i < n; ++i)
+        text += L"</a>";
+    prefixes.SetDoc((text + L"</r>").c_str());
+    EXPECT_EQ(prefixes.GetError(), FormatText(L"No start tag for end tag 'a=y' at offset %d", 3 + 5 * n));
+    prefixes.FindElem();
+    int depth = 0;
+    while (prefixes.IntoElem() && prefixes.FindElem(L"A"))
+        ++depth;
+    EXPECT_EQ(depth, n);
+}
+
 TEST(COXMarkupParse, NullTextIsAnEmptyDocument) {
     COXMarkup doc(L"<a/>");
     EXPECT_FALSE(doc.SetDoc(nullptr));

@@ -76,7 +76,7 @@ inline std::wstring Nodes(COXMarkup doc) {
 
 // The edited document navigates exactly as a fresh parse of its text: no offset went stale.
 inline void ExpectSameAsFreshParse(const COXMarkup& doc) {
-    COXMarkup fresh;
+    COXMarkup fresh(doc.GetDocFlags());
     fresh.SetDoc(doc.GetDoc());
     EXPECT_EQ(Nodes(doc), Nodes(fresh)) << "document: " << testing::PrintToString(doc.GetDoc().str());
     EXPECT_EQ(Tree(doc), Tree(fresh));

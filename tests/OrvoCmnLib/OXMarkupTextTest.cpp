@@ -237,6 +237,32 @@ TEST_F(COXMarkupFile, SaveThroughALinkReplacesTheFileItNames) {
     EXPECT_EQ(Bytes("target.xml"), "<new/>");
 }
 
+TEST_F(COXMarkupFile, EmptyDocumentSavesAsAnEmptyFile) {
+    COXMarkup doc;
+    ASSERT_TRUE(doc.Save(PathOf("empty.xml")));
+    EXPECT_EQ(doc.GetError(), L"0 wide chars to 0 bytes");
+    EXPECT_TRUE(fs::exists(m_folder / "empty.xml"));
+    EXPECT_EQ(Bytes("empty.xml"), "");
+    EXPECT_FALSE(doc.Load(PathOf("empty.xml")));
+    EXPECT_EQ(doc.GetError(), L"0 bytes to 0 wide chars, Empty document");
+}
+
+// The temporary file was named after the target plus ".tmp<pid>.<n>", so a valid target name
+// of 249 characters or more could not be saved ("File name too long").
+TEST_F(COXMarkupFile, SaveFailedOnLongValidFileNames) {
+    const std::string name = std::string(246, 'n') + ".xml";
+    ASSERT_EQ(name.size(), 250u);
+    Write(name.c_str(), "<old/>");
+    fs::permissions(m_folder / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    COXMarkup doc(L"<new/>");
+    ASSERT_TRUE(doc.Save(PathOf(name.c_str()))) << doc.GetError().str();
+    EXPECT_EQ(Bytes(name.c_str()), "<new/>");
+    EXPECT_EQ(FileCount(), 1u) << "no temporary file is left behind";
+    EXPECT_EQ(fs::status(m_folder / name).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the target keeps its permission bits";
+}
+
 // A start tag over 1,048,575 characters or an end tag over 511 must not spill into the
 // neighbouring records' offsets.
 TEST(COXMarkupLongTags, HugeAttributeAndLongNameParseReadAndEdit) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "OrvoCmnDll/markup/OXMarkupChars.h"
 #include "OrvoCmnDll/markup/OXMarkupSaved.h"
@@ -383,23 +383,9 @@ struct OpenTag {
     int nNameLength;
 };
 
-// The end tag's name begins the start tag's name, which ends there or goes on with one of
-// " =/[]".
-bool EndTagMatches(const wchar_t* p, int endName, int endLength, const OpenTag& open, bool ignoreCase) {
-    if (open.nNameLength < endLength)
-        return false;
-    for (int i = 0; i < endLength; ++i)
-        if (!SameChar(p[open.nNameStart + i], p[endName + i], ignoreCase))
-            return false;
-    if (open.nNameLength == endLength)
-        return true;
-    wchar_t c = p[open.nNameStart + endLength];
-    return c == ' ' || c == '=' || c == '/' || c == '[' || c == ']';
-}
-
 }  // namespace
 
-int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token) {
+int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults) {
     m_strError.Empty();
     const wchar_t* p = token.pText;
     const bool ignoreCase = (token.nTokenFlags & DF_IGNORE_CASE) != 0;
@@ -410,6 +396,14 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token) {
     int iPosFirst = 0;
     NodePos node;
     token.nNext = 0;
+    // The open names by every end-tag name that closes them. Made at the first end tag that
+    // does not close the innermost element, and kept up to date from then on: an end tag
+    // that closes nothing open is then known at once, and one that does pops every element it
+    // passes, so a hostile text costs linear time, while a well-formed one never pays for it.
+    std::optional<EndTagNames> openNames;
+    auto closes = [&](int endName, int endLength, const OpenTag& open) {
+        return EndTagCloses(p + endName, endLength, p + open.nNameStart, open.nNameLength, ignoreCase);
+    };
 
     // Closes open[from..] as not ended, innermost first: each one's children become its
     // following siblings, so all of them end up as children of newParent.
@@ -439,6 +433,9 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token) {
             m_aPos[i].iElemParent = newParent;
             m_aPos[i].nLevel = level;
         }
+        if (openNames)
+            for (size_t j = from; j < open.size(); ++j)
+                openNames->Remove(p + open[j].nNameStart, open[j].nNameLength);
         open.resize(from);
     };
 
@@ -468,15 +465,30 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token) {
                 e.nLength = e.nStartTagLen;
             } else {
                 open.push_back({iPos, node.nNameStart, node.nNameLength});
+                if (openNames)
+                    openNames->Add(p + node.nNameStart, node.nNameLength);
                 iPosCurrent = iPos;
             }
         } else if (type == 0) {
             int endName = token.nL, endLength = token.Length();
             size_t k = open.size();
-            while (k > 0 && !EndTagMatches(p, endName, endLength, open[k - 1], ignoreCase))
-                --k;
+            if (k > 0 && !closes(endName, endLength, open[k - 1])) {
+                if (!openNames) {
+                    openNames.emplace(ignoreCase);
+                    for (const OpenTag& o : open)
+                        openNames->Add(p + o.nNameStart, o.nNameLength);
+                }
+                if (openNames->MayClose(p + endName, endLength)) {
+                    --k;
+                    while (k > 0 && !closes(endName, endLength, open[k - 1]))
+                        --k;
+                } else {
+                    k = 0;
+                }
+            }
             if (k == 0) {
-                token.nTokenFlags |= TF_LONE_END_TAG;
+                if (faults)
+                    faults->aLoneEndTags.emplace_back(endName, endLength);
                 m_aPos[iPosParent].nFlags |= EF_ILL_FORMED;
                 m_aPos[iPosCurrent].nFlags |= EF_BAD_CONTENT;
                 if (m_strError.IsEmpty())
@@ -500,10 +512,12 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token) {
             e.nLength = token.nNext - e.nStart;
             e.nEndTagLen = node.nLength;
             iPosCurrent = e.iElemParent;
+            if (openNames)
+                openNames->Remove(p + open.back().nNameStart, open.back().nNameLength);
             open.pop_back();
         } else if (type == -1) {
-            if (node.nNodeFlags & NF_UNTERMINATED)
-                token.nTokenFlags |= TF_UNTERMINATED;
+            if (faults && (node.nNodeFlags & NF_UNTERMINATED))
+                faults->bUnterminated = true;
             m_aPos[iPosParent].nFlags |= EF_ILL_FORMED;
             m_aPos[iPosCurrent].nFlags |= EF_BAD_CONTENT;
             if (m_strError.IsEmpty())

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
@@ -231,9 +232,11 @@ protected:
         int m_nSize = 0;
     };
 
+    // A token over a text. Of the document flags only DF_IGNORE_CASE reaches the token flags:
+    // no other document bit has an effect.
     struct TokenPos {
         TokenPos(const wchar_t* text, int length, int flags)
-            : pText(text), nTextLength(length), nTokenFlags(flags) {}
+            : pText(text), nTextLength(length), nTokenFlags(flags & DF_IGNORE_CASE) {}
         int nL = 0;
         int nR = -1;  // inclusive; nR < nL means empty
         int nNext = 0;
@@ -243,8 +246,6 @@ protected:
         int nPreSpaceStart = 0;
         int nPreSpaceLength = 0;
         int Length() const { return nR - nL + 1; }
-        // The name token from nNext (x_FindName); false at the end of the text.
-        bool FindName();
         // The token matches name: its characters begin name and name ends there or goes on
         // with one of " =/[]".
         bool Match(const wchar_t* name) const;
@@ -264,9 +265,13 @@ protected:
     };
 
     enum SavedPosKind { SPK_CHILD = 1, SPK_MAIN = 2, SPK_PARENT = 3 };
-    // Internal: a node that the end of the text cut off; a text that ended in one; a text
-    // with an end tag that closed nothing.
-    enum { NF_UNTERMINATED = 0x20000, TF_UNTERMINATED = 0x10000, TF_LONE_END_TAG = 0x20000 };
+    // Internal node flag: a node that the end of the text cut off.
+    enum { NF_UNTERMINATED = 0x20000 };
+    // What indexing a piece found that matters for splicing it into the document.
+    struct PieceFaults {
+        bool bUnterminated = false;                     // the piece ends inside a node
+        std::vector<std::pair<int, int>> aLoneEndTags;  // names (offset, length) that closed nothing
+    };
     struct SavedPosMap;
 
     void InitDocFlags() { m_nDocFlags = 0; }
@@ -276,7 +281,12 @@ protected:
 
     // Parsing.
     static int x_ParseNode(TokenPos& token, NodePos& node);
-    int x_ParseElem(int iPosParent, TokenPos& token);
+    // The name token from the token's next index, passing white space first; a delimiter of
+    // " \t\n\r<>=\\/?!" met first is a token of its own. False (empty token) at the end.
+    static bool x_FindName(TokenPos& token);
+    // Indexes the token's text under iPosParent; returns the first record made (0: none).
+    // faults, when given, collects what a piece's splice must know.
+    int x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults = nullptr);
     bool x_ParseDoc();
     int x_GetFreePos();
     void x_ReleasePos(int iPos);
@@ -308,10 +318,16 @@ protected:
     bool x_SetElemContent(const wchar_t* markup);
     int x_RemoveElem(int iPos);
     void x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset, int& nodeLength);
-    int x_ParsePiece(const CString& piece, int iPosFutureParent, bool& safe);
-    bool x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent) const;
+    int x_InsertOffset(int iPosParent, int iPosRel, const NodePos& node) const;
+    int x_ParsePiece(const CString& piece, int iPosFutureParent, int offset, bool replace, bool& safe);
+    void x_OpenAt(int iPosParent, int offset, bool replace, std::vector<int>& open) const;
+    void x_EndTagsAfter(int iPosParent, int offset, bool replace,
+                        std::vector<std::pair<int, int>>& names) const;
+    bool x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent, int offset) const;
     void x_ReleasePiece(int iPosTemp);
     void x_ShiftFrom(int offset, int shift, int iPosLimit = 0);
+    // Rewrites a stray "<" right before offset as "&lt;" when the edit would put new text
+    // right after it (so the two would read as a tag the index does not know).
     int x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit = 0);
     int x_TailStart(int offset);
 

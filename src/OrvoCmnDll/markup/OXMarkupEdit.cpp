@@ -145,15 +145,7 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
     const wchar_t* doc = m_strDoc.GetString();
     const int docLength = m_strDoc.GetLength();
 
-    int offset;
-    if (node.nLength)
-        offset = (flags & AF_INSERT) ? node.nStart : node.nStart + node.nLength;
-    else if (iPosRel)
-        offset = (flags & AF_INSERT) ? m_aPos[iPosRel].nStart : m_aPos[iPosRel].End();
-    else if (emptyParent)
-        offset = parent.ContentStart() - ((parent.nFlags & EF_NOT_ENDED) ? 1 : 2);
-    else
-        offset = (flags & (AF_INSERT | AF_REPLACE)) ? parent.ContentStart() : parent.EndTagStart();
+    int offset = x_InsertOffset(iPosParent, iPosRel, node);
 
     // New markup goes right before the next tag, after the line break that ends this line.
     if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent) {
@@ -248,14 +240,24 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     if (!IsUsableName(name, true))
         return false;
     const int iPosParent = (flags & AF_CHILD) ? m_iPos : m_iPosParent;
-    if ((flags & AF_NO_END_TAG) && x_EndTagMayClose(name, static_cast<int>(std::wcslen(name)), iPosParent))
+    NodePos node;
+    int iPosRel;
+    if (flags & AF_CHILD) {
+        iPosRel = m_iPosChild;
+    } else {
+        iPosRel = m_iPos;
+        node.nStart = m_nNodeOffset;
+        node.nLength = m_nNodeLength;
+    }
+    node.nNodeFlags = flags;
+    if ((flags & AF_NO_END_TAG) && x_EndTagMayClose(name, static_cast<int>(std::wcslen(name)), iPosParent,
+                                                    x_InsertOffset(iPosParent, iPosRel, node)))
         return false;
 
     CString data;
     if (value && *value)
         data = (flags & AF_CDATA) ? x_EncodeCDATASection(value) : EscapeText(value, flags);
     const int nameLength = static_cast<int>(std::wcslen(name));
-    NodePos node;
     std::wstring& markup = node.strMeta.str();
     markup.reserve(2 * nameLength + data.GetLength() + 8);  // the line break of x_InsertNew too
     markup = L"<";
@@ -275,15 +277,6 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     }
     const int length = static_cast<int>(markup.size());
 
-    int iPosRel;
-    if (flags & AF_CHILD) {
-        iPosRel = m_iPosChild;
-    } else {
-        iPosRel = m_iPos;
-        node.nStart = m_nNodeOffset;
-        node.nLength = m_nNodeLength;
-    }
-    node.nNodeFlags = flags;
     int iPos = x_GetFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
 
@@ -346,9 +339,11 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
         node.nStart = m_nNodeOffset;
         node.nLength = m_nNodeLength;
     }
+    node.nNodeFlags = flags;
 
     bool safe = true;
-    const int iPosTemp = x_ParsePiece(piece, iPosParent, safe);
+    const int iPosTemp =
+        x_ParsePiece(piece, iPosParent, x_InsertOffset(iPosParent, iPosRel, node), false, safe);
     if (!safe) {
         x_ReleasePiece(iPosTemp);
         return false;
@@ -418,7 +413,7 @@ bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
     const int iPos = m_iPos;
     CString piece(markup ? markup : L"");
     bool safe = true;
-    const int iPosTemp = x_ParsePiece(piece, iPos, safe);
+    const int iPosTemp = x_ParsePiece(piece, iPos, m_aPos[iPos].ContentStart(), true, safe);
     if (!safe) {
         x_ReleasePiece(iPosTemp);
         return false;

@@ -2,7 +2,10 @@
 // a bad document can make new text read differently than the index says (a stray "<" glued
 // to it, a node cut off at the end, lone start or end tags). These helpers find such places
 // and repair or refuse them, so the index always matches a fresh parse of the text.
+#include <algorithm>
 #include <cwchar>
+#include <utility>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXMarkupChars.h"
@@ -27,9 +30,10 @@ void COXMarkup::x_ShiftFrom(int offset, int shift, int iPosLimit) {
         m_nNodeOffset += shift;
 }
 
-// A "<" that is a node of its own (an error node, followed by another "<") would start a tag
-// with whatever an edit puts right after it. When that is about to happen, the "<" becomes
-// "&lt;", text that reads as it did. Returns how far the offset moved (0 or 3).
+// A stray "<" (an error node of its own, because another "<" follows it) right before the
+// edit point is rewritten as "&lt;" when the edit would put new text right after it: glued
+// onto that text it would start a tag the index does not know. "&lt;" reads as the same text.
+// Returns how far the offset moved (0 or 3).
 int COXMarkup::x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit) {
     if (offset <= 0 || m_strDoc[offset - 1] != '<' || next == '<')
         return 0;
@@ -57,63 +61,153 @@ int COXMarkup::x_TailStart(int offset) {
     return tail;
 }
 
-// A start tag named name that no end tag closes, written under iPosParent, would take an end
-// tag met later whose name it begins with (by the end-tag rule): the parent's, or one in the
-// parent's content. True when there is such an end tag; the index would then go stale.
-bool COXMarkup::x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent) const {
-    const bool ignoreCase = (m_nDocFlags & DF_IGNORE_CASE) != 0;
-    auto closes = [&](const wchar_t* endName, int endLength) {
-        if (endLength > nameLength)
-            return false;
-        for (int i = 0; i < endLength; ++i)
-            if (!SameChar(name[i], endName[i], ignoreCase))
-                return false;
-        return endLength == nameLength || IsNameEnd(name[endLength]);
-    };
+// Where new markup goes under iPosParent, before white space is passed over: the current
+// node's offset or end, the relative element's start or end, else the parent's content start
+// or end-tag start (the "/" of "/>" or the ">" of a lone start tag for an empty parent).
+int COXMarkup::x_InsertOffset(int iPosParent, int iPosRel, const NodePos& node) const {
+    const int flags = node.nNodeFlags;
+    const ElementSlot& parent = m_aPos[iPosParent];
+    if (node.nLength)
+        return (flags & AF_INSERT) ? node.nStart : node.nStart + node.nLength;
+    if (iPosRel)
+        return (flags & AF_INSERT) ? m_aPos[iPosRel].nStart : m_aPos[iPosRel].End();
+    if (iPosParent && parent.IsEmpty())
+        return parent.ContentStart() - ((parent.nFlags & EF_NOT_ENDED) ? 1 : 2);
+    return (flags & (AF_INSERT | AF_REPLACE)) ? parent.ContentStart() : parent.EndTagStart();
+}
+
+// The elements a parse of the text has open at offset, which lies in iPosParent's content (or
+// where an empty parent gets its content): the parent and its ancestors, and the not-ended
+// elements before offset among their children (a not-ended element stays open up to its
+// parent's end tag). With replace the parent's children do not count: they are replaced.
+void COXMarkup::x_OpenAt(int iPosParent, int offset, bool replace, std::vector<int>& open) const {
+    int below = 0;  // the child of a on the way down to offset; 0 for the parent itself
+    for (int a = iPosParent;; below = a, a = m_aPos[a].iElemParent) {
+        if (a)
+            open.push_back(a);
+        if (below || !replace) {
+            for (int c = m_aPos[a].iElemChild; c && c != below; c = m_aPos[c].iElemNext) {
+                if (!below && m_aPos[c].nStart >= offset)
+                    break;
+                if (m_aPos[c].nFlags & EF_NOT_ENDED)
+                    open.push_back(c);
+            }
+        }
+        if (!a)
+            break;
+    }
+}
+
+// The end-tag names (offset and length in the text) that a start tag left open at offset
+// would meet before it is closed: the end tags after offset in iPosParent's content that no
+// element after offset owns (lone ones, at any depth), then the parent's own end tag (the one
+// an empty parent gets when it is split). With replace the content goes, so only the latter.
+void COXMarkup::x_EndTagsAfter(int iPosParent, int offset, bool replace,
+                               std::vector<std::pair<int, int>>& names) const {
     const wchar_t* doc = m_strDoc.GetString();
     const int docLength = m_strDoc.GetLength();
-    auto nameAt = [&](int from) {
-        int end = from;
-        while (end < docLength && !IsSpace(doc[end]) && doc[end] != '/' && doc[end] != '>')
-            ++end;
-        return end - from;
-    };
-    int from = 0, to = docLength;
+    const ElementSlot& parent = m_aPos[iPosParent];
+    const bool emptyParent = iPosParent && parent.IsEmpty();
+    if (!replace && !emptyParent) {
+        std::vector<int> owned, pending;
+        for (int c = parent.iElemChild; c; c = m_aPos[c].iElemNext)
+            if (m_aPos[c].nStart >= offset)
+                pending.push_back(c);
+        while (!pending.empty()) {
+            const ElementSlot& e = m_aPos[pending.back()];
+            pending.pop_back();
+            if (e.nEndTagLen)
+                owned.push_back(e.EndTagStart());
+            for (int c = e.iElemChild; c; c = m_aPos[c].iElemNext)
+                pending.push_back(c);
+        }
+        std::sort(owned.begin(), owned.end());
+        TokenPos token(doc, iPosParent ? parent.EndTagStart() : docLength, m_nDocFlags);
+        token.nNext = offset;
+        NodePos node;
+        for (int type; (type = x_ParseNode(token, node)) != -2;)
+            if (type == 0 && !std::binary_search(owned.begin(), owned.end(), node.nStart))
+                names.emplace_back(token.nL, token.Length());
+    }
     if (iPosParent) {
-        const ElementSlot& parent = m_aPos[iPosParent];
-        int endName = parent.nEndTagLen ? parent.EndTagStart() + 2 : parent.nStart + 1;
-        if (closes(doc + endName, nameAt(endName)))
-            return true;
-        from = parent.IsEmpty() ? parent.End() : parent.ContentStart();
-        to = parent.IsEmpty() ? from : parent.EndTagStart();
+        const int name = emptyParent ? parent.nStart + 1 : parent.EndTagStart() + 2;
+        names.emplace_back(name, ScanNameLength(doc, name, docLength));
     }
-    for (const wchar_t* p = doc + from; (p = std::wmemchr(p, L'<', to - (p - doc))) != nullptr; ++p) {
-        int at = static_cast<int>(p - doc);
-        if (at + 1 < to && doc[at + 1] == '/' && closes(doc + at + 2, nameAt(at + 2)))
+}
+
+// A start tag named name left open at offset under iPosParent would be closed by an end tag
+// that follows (by the end-tag rule): true when there is one; the index would then go stale.
+bool COXMarkup::x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent, int offset) const {
+    std::vector<std::pair<int, int>> after;
+    x_EndTagsAfter(iPosParent, offset, false, after);
+    const bool ignoreCase = (m_nDocFlags & DF_IGNORE_CASE) != 0;
+    for (auto [at, length] : after)
+        if (EndTagCloses(m_strDoc.GetString() + at, length, name, nameLength, ignoreCase))
             return true;
-    }
     return false;
 }
 
-// Indexes a piece under a temporary record taken at the next free index. safe is false when
-// inserting the piece verbatim would make the text parse otherwise than the index says: it
-// ends inside a node (which would swallow what follows), holds an end tag that closes
-// nothing in it (which could close an element around it), or leaves an element open that an
-// end tag around it would close.
-int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, bool& safe) {
+// Indexes a piece to be spliced in at offset under iPosFutureParent (replacing its content
+// with replace), under a temporary record taken at the next free index. safe is false when
+// the piece verbatim would make the text parse otherwise than the index says: it ends inside
+// a node (which would swallow what follows), holds an end tag that closes nothing in it but
+// would close an element open around it, or leaves open a start tag that an end tag after it
+// would close. Lone tags that close nothing around them are safe: they go in as they are.
+int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, int offset, bool replace,
+                            bool& safe) {
     int iPosTemp = x_GetFreePos();
     m_aPos[iPosTemp].nLevel = iPosFutureParent ? m_aPos[iPosFutureParent].nLevel + 1 : 0;
     TokenPos token(piece.GetString(), piece.GetLength(), m_nDocFlags);
-    x_ParseElem(iPosTemp, token);
-    safe = !(token.nTokenFlags & (TF_UNTERMINATED | TF_LONE_END_TAG));
-    for (int i = m_aPos[iPosTemp].iElemChild; safe && i; i = m_aPos[i].iElemNext) {
-        if (!(m_aPos[i].nFlags & EF_NOT_ENDED))
-            continue;
-        const wchar_t* name = piece.GetString() + m_aPos[i].nStart + 1;
-        int length = 0;
-        while (name[length] && !IsSpace(name[length]) && name[length] != '/' && name[length] != '>')
-            ++length;
-        safe = !x_EndTagMayClose(name, length, iPosFutureParent);
+    PieceFaults faults;
+    x_ParseElem(iPosTemp, token, &faults);
+    safe = !faults.bUnterminated;
+
+    const bool ignoreCase = (m_nDocFlags & DF_IGNORE_CASE) != 0;
+    const wchar_t* doc = m_strDoc.GetString();
+    const wchar_t* text = piece.GetString();
+    if (safe && !faults.aLoneEndTags.empty()) {
+        std::vector<int> open;
+        x_OpenAt(iPosFutureParent, offset, replace, open);
+        EndTagNames names(ignoreCase);
+        std::vector<std::pair<int, int>> openNames;
+        for (int i : open) {
+            const int at = m_aPos[i].nStart + 1;
+            openNames.emplace_back(at, ScanNameLength(doc, at, m_strDoc.GetLength()));
+            names.Add(doc + at, openNames.back().second);
+        }
+        for (auto [at, length] : faults.aLoneEndTags) {
+            if (!names.MayClose(text + at, length))
+                continue;
+            for (auto [openAt, openLength] : openNames)
+                if (EndTagCloses(text + at, length, doc + openAt, openLength, ignoreCase))
+                    safe = false;
+            if (!safe)
+                break;
+        }
+    }
+    if (safe) {
+        // Start tags the piece leaves open are all its top-level records by now.
+        EndTagNames names(ignoreCase);
+        std::vector<std::pair<int, int>> notEnded;
+        for (int i = m_aPos[iPosTemp].iElemChild; i; i = m_aPos[i].iElemNext) {
+            if (!(m_aPos[i].nFlags & EF_NOT_ENDED))
+                continue;
+            const int at = m_aPos[i].nStart + 1;
+            notEnded.emplace_back(at, ScanNameLength(text, at, piece.GetLength()));
+            names.Add(text + at, notEnded.back().second);
+        }
+        std::vector<std::pair<int, int>> after;
+        if (!notEnded.empty())
+            x_EndTagsAfter(iPosFutureParent, offset, replace, after);
+        for (auto [at, length] : after) {
+            if (!names.MayClose(doc + at, length))
+                continue;
+            for (auto [openAt, openLength] : notEnded)
+                if (EndTagCloses(doc + at, length, text + openAt, openLength, ignoreCase))
+                    safe = false;
+            if (!safe)
+                break;
+        }
     }
     return iPosTemp;
 }

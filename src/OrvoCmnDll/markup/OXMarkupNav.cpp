@@ -10,24 +10,25 @@ using namespace oxmarkup;
 // ---------------------------------------------------------------------------------------------
 // Tokens.
 
-bool COXMarkup::TokenPos::FindName() {
-    int n = nNext;
-    while (n < nTextLength && IsSpace(pText[n]))
+bool COXMarkup::x_FindName(TokenPos& token) {
+    const wchar_t* p = token.pText;
+    int n = token.nNext;
+    while (n < token.nTextLength && IsSpace(p[n]))
         ++n;
-    nL = n;
-    if (n >= nTextLength) {
-        nR = n - 1;
-        nNext = n;
+    token.nL = n;
+    if (n >= token.nTextLength) {
+        token.nR = n - 1;
+        token.nNext = n;
         return false;
     }
-    if (IsNameDelimiter(pText[n])) {
+    if (IsNameDelimiter(p[n])) {
         ++n;
     } else {
-        while (n < nTextLength && !IsNameDelimiter(pText[n]))
+        while (n < token.nTextLength && !IsNameDelimiter(p[n]))
             ++n;
     }
-    nR = n - 1;
-    nNext = n;
+    token.nR = n - 1;
+    token.nNext = n;
     return true;
 }
 
@@ -188,7 +189,7 @@ int COXMarkup::x_FindElem(int iPosParent, int iPos, const wchar_t* name) const {
     TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
     for (; i; i = m_aPos[i].iElemNext) {
         token.nNext = m_aPos[i].nStart + 1;
-        token.FindName();
+        x_FindName(token);
         if (token.Match(name))
             return i;
     }
@@ -352,7 +353,7 @@ CString COXMarkup::x_GetTagName(int iPos) const {
         return CString();
     TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
     token.nNext = m_aPos[iPos].nStart + 1;
-    token.FindName();
+    x_FindName(token);
     return token.Text();
 }
 
@@ -362,7 +363,7 @@ CString COXMarkup::GetTagName() const {
         token.nNext = m_nNodeOffset + 2;
         // A name token, not a lone delimiter such as the closing ">".
         auto name = [&token]() {
-            if (!token.FindName() || (token.Length() == 1 && IsNameDelimiter(token.pText[token.nL])))
+            if (!x_FindName(token) || (token.Length() == 1 && IsNameDelimiter(token.pText[token.nL])))
                 return CString();
             return token.Text();
         };
@@ -378,7 +379,7 @@ CString COXMarkup::GetTagName() const {
             case XNT_LONE_END_TAG:
                 return name();
             case XNT_DOCTYPE:
-                token.FindName();
+                x_FindName(token);
                 return name();
             default:
                 return CString();

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cwchar>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -19,6 +19,17 @@
 using namespace oxmarkup;
 
 namespace {
+
+// ".oxm." and six random letters or digits: a name for a temporary file.
+std::string TemporaryName() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+    std::string name = ".oxm.";
+    for (int i = 0; i < 6; ++i)
+        name += kChars[pick(random)];
+    return name;
+}
 
 bool IsAsciiLetter(wchar_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -481,12 +492,14 @@ bool COXMarkup::WriteTextFile(MCD_CSTR path, CString& text, CString* message, in
             target = resolved;
     }
 
-    // A new file beside the target, with the target's permissions when it exists.
-    static std::atomic<unsigned> counter{0};
+    // A new file beside the target, with the target's permissions when it exists. Its name is
+    // short, so that any valid target name leaves room for it; like mkstemp, but created with
+    // mode 0666 less the umask, as a plain new file would be.
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = target.native() + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        temporary = (folder / TemporaryName()).native();
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return fail(errno);
