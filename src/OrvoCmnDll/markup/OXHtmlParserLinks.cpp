@@ -1,6 +1,5 @@
 // COXHtmlParser of OXHtmlParser.h: absolute links, the links, frames and feed items of a page,
 // and the link-title tests.
-
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXReader.h"
