@@ -2,9 +2,11 @@
 // test, links, frames and feed items, and deep nesting.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 
 namespace {
@@ -63,7 +65,7 @@ constexpr wchar_t kFeed[] =
     L"<item><title>One</title><link>http://example.com/1</link><pubDate>Mon, 01 Jan 2024</pubDate>"
     L"<description>A &amp; B</description></item>"
     L"<item><link>http://example.com/untitled</link></item>"
-    L"<item><title>Two</title><link>/2</link><author>Ann</author></item>"
+    L"<item><title>Two</title><link>/2</link><author>Ann</author><source></source></item>"
     L"</channel></rss>";
 
 }  // namespace
@@ -311,10 +313,24 @@ TEST(OXHtmlParserTest, FeedItems) {
     ASSERT_EQ(items.GetSize(), 2);
     EXPECT_EQ(Urls(items),
               (std::vector<std::wstring>{L"http://example.com/1|One", L"http://example.com/2|Two"}));
-    EXPECT_EQ(items.GetAt(0)->m_strRecordInfo.str(),
-              L"<ROOT>\r\n<PUBDATE>Mon, 01 Jan 2024</PUBDATE>\r\n<DESCRIPTION>A &amp; "
-              L"B</DESCRIPTION>\r\n</ROOT>\r\n");
-    EXPECT_EQ(items.GetAt(1)->m_strRecordInfo.str(), L"<ROOT>\r\n<AUTHOR>Ann</AUTHOR>\r\n</ROOT>\r\n");
+    // The record information is a bag's XML form: read it back; a missing child has no key.
+    const struct {
+        const wchar_t* name;
+        std::map<std::wstring, std::wstring> pairs;
+    } rows[] = {
+        {L"date and description", {{L"PUBDATE", L"Mon, 01 Jan 2024"}, {L"DESCRIPTION", L"A & B"}}},
+        {L"author and empty source", {{L"AUTHOR", L"Ann"}, {L"SOURCE", L""}}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const CString& xml = items.GetAt(i)->m_strRecordInfo;
+        EXPECT_EQ(xml.Left(8).str(), L"<ROOT>\r\n");
+        COXObject info;
+        ASSERT_EQ(info.FromXML(xml), 1);
+        std::map<std::wstring, std::wstring> pairs;
+        info.ForEach([&](const CString& key, const CString& value) { pairs[key.str()] = value.str(); });
+        EXPECT_EQ(pairs, rows[i].pairs);
+    }
     COXURLArray frames;
     EXPECT_EQ(parser.GetFrameUrlLink(frames), 0);
 }

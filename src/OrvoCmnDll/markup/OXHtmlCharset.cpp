@@ -1,14 +1,20 @@
 // COXStringEncoder::GetHtmlCharset and IsHtmlUTF8Encode of OXStringEncoder.h: the character set
 // a page declares in its XML declaration or in the META elements of its head.
-#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/markup/OXExtractValue.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
 
 namespace {
+
+// The name after "encoding=" of an XML declaration and after "charset=" of a content type, each
+// searched in its text followed by one blank.
+constexpr wchar_t kEncodingPattern[] = L"encoding[\\s]*=[\\\"\\s\\']*(.*?)[\\\"\\s\\']+";
+constexpr wchar_t kCharsetPattern[] = L"charset[\\s]*=[\\s]*(.*?)[\\\"\\s\\']+";
 
 template <class Ch>
 Ch AsciiLower(Ch c) {
@@ -30,66 +36,9 @@ size_t FindNoCase(std::basic_string_view<Ch> text, std::basic_string_view<Ch> lo
     return std::basic_string_view<Ch>::npos;
 }
 
-bool IsSpace(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f';
-}
-
-bool IsQuoteOrSpace(wchar_t c) {
-    return c == L'"' || c == L'\'' || IsSpace(c);
-}
-
-// The text from the first prefix through the first suffix after it, trimmed; both searched
-// without case. Empty when either is missing.
-CString ExtractBlock(const CString& text, std::wstring_view prefix, std::wstring_view suffix) {
-    std::wstring_view view = text.view();
-    size_t start = FindNoCase(view, prefix, 0);
-    if (start == std::wstring_view::npos)
-        return CString();
-    size_t end = FindNoCase(view, suffix, start + prefix.size());
-    if (end == std::wstring_view::npos)
-        return CString();
-    CString block(view.substr(start, end + suffix.size() - start));
-    block.Trim();
-    return block;
-}
-
-// The first non-empty value of the form name[\s]*=[skip]*(.*?)["\s']+ in text followed by one
-// blank (name without case), skip being white space, or also quotes when quotesBeforeValue.
-CString FirstDeclaredValue(const CString& input, std::wstring_view name, bool quotesBeforeValue) {
-    const std::wstring text = input.str() + L" ";
-    const std::wstring_view view = text;
-    const size_t n = view.size();
-    for (size_t from = 0;;) {
-        size_t at = FindNoCase(view, name, from);
-        if (at == std::wstring_view::npos)
-            return CString();
-        size_t i = at + name.size();
-        while (i < n && IsSpace(view[i]))
-            ++i;
-        if (i >= n || view[i] != L'=') {
-            from = at + 1;
-            continue;
-        }
-        ++i;
-        while (i < n && (quotesBeforeValue ? IsQuoteOrSpace(view[i]) : IsSpace(view[i])))
-            ++i;
-        size_t start = i;
-        while (i < n && !IsQuoteOrSpace(view[i]))
-            ++i;
-        if (i > start && i < n)
-            return CString(view.substr(start, i - start));
-        // An empty value: the search goes on after the quotes and blanks that end it.
-        while (i < n && IsQuoteOrSpace(view[i]))
-            ++i;
-        if (i >= n)
-            return CString();
-        from = i;
-    }
-}
-
 CString HeadCharset(const CString& text, CString& language) {
     COXHtmlParser parser;
-    parser.Parse(ExtractBlock(text, L"<head", L"</head>"), L"", L"");
+    parser.Parse(COXExtractValue::ExtractValueByPreSubFix(text, L"<head", L"</head>", 1, 1), L"", L"");
     COXParserElement* head = parser.Root()->FindElement(L"head", 0);
     if (!head)
         return CString();
@@ -114,7 +63,7 @@ CString HeadCharset(const CString& text, CString& language) {
         }
     }
     if (!contentType.IsEmpty()) {
-        CString charset = FirstDeclaredValue(contentType, L"charset", false);
+        CString charset = COXRegExpression::GetFirstMatchValue(contentType + L" ", kCharsetPattern);
         if (!charset.IsEmpty())
             return charset;
     }
@@ -126,7 +75,9 @@ CString HeadCharset(const CString& text, CString& language) {
 CString COXStringEncoder::GetHtmlCharset(const CString& text, const CString& kind, CString& language) {
     try {
         if (kind.CompareNoCase(L"xml") == 0)
-            return FirstDeclaredValue(ExtractBlock(text, L"<?xml", L"?>"), L"encoding", true);
+            return COXRegExpression::GetFirstMatchValue(
+                COXExtractValue::ExtractValueByPreSubFix(text, L"<?xml", L"?>", 1, 1) + L" ",
+                kEncodingPattern);
         return HeadCharset(text, language);
     } catch (const std::exception&) {
         return CString();

@@ -1,52 +1,28 @@
 // COXHtmlParser of OXHtmlParser.h: absolute links, the links, frames and feed items of a page,
 // and the link-title tests.
-#include <string_view>
-
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXReader.h"
 
 namespace {
 
-// "&", "<" and ">" as entity references.
-void AppendEscaped(CString& out, const CString& text) {
-    for (wchar_t c : text.view()) {
-        if (c == L'&')
-            out += L"&amp;";
-        else if (c == L'<')
-            out += L"&lt;";
-        else if (c == L'>')
-            out += L"&gt;";
-        else
-            out += c;
-    }
-}
-
-// A feed item's record information: the property-bag document, one element per key under
-// "ROOT", a line each. Empty when there is no value.
+// A feed item's record information: the XML form of a bag holding the item's date,
+// description, author and source, each present child under its key.
 CString RecordInfoXml(COXParserElement* item) {
     static constexpr struct {
         const wchar_t* child;
         const wchar_t* key;
     } kFields[] = {
-        {L"pubDate", L"PUBDATE"},
-        {L"description", L"DESCRIPTION"},
-        {L"author", L"AUTHOR"},
-        {L"source", L"SOURCE"},
+        {L"pubDate", L"pubdate"},
+        {L"description", L"description"},
+        {L"author", L"author"},
+        {L"source", L"source"},
     };
-    CString xml;
-    for (const auto& field : kFields) {
-        COXParserElement* child = item->FindElement(field.child, 0);
-        if (!child)
-            continue;
-        xml += L'<';
-        xml += field.key;
-        xml += L'>';
-        AppendEscaped(xml, child->GetElementValue());
-        xml += L"</";
-        xml += field.key;
-        xml += L">\r\n";
-    }
-    return xml.IsEmpty() ? xml : L"<ROOT>\r\n" + xml + L"</ROOT>\r\n";
+    COXObject bag;
+    for (const auto& field : kFields)
+        if (COXParserElement* child = item->FindElement(field.child, 0))
+            bag.SetAt(field.key, child->GetElementValue());
+    return bag.ToXML();
 }
 
 bool IsNoLink(const CString& address) {

@@ -5,12 +5,9 @@
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
 
 namespace {
-
-bool IsWordChar(wchar_t c) {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
-}
 
 bool EndsWithNoCase(const CString& text, const wchar_t* suffix) {
     CString tail = text.Right(static_cast<int>(std::wstring_view(suffix).size()));
@@ -30,19 +27,10 @@ int SizeAttribute(const COXParserElement* element, const wchar_t* name, int fall
 
 void COXHtmlParser::InitWordSet(CMapStringToString& set, const CString& list) {
     set.RemoveAll();
-    std::wstring_view text = list.view();
-    for (size_t i = 0; i < text.size();) {
-        if (!IsWordChar(text[i])) {
-            ++i;
-            continue;
-        }
-        size_t start = i;
-        while (i < text.size() && IsWordChar(text[i]))
-            ++i;
-        CString word(text.substr(start, i - start));
-        word.MakeLower();
-        set.SetAt(word, L"1");
-    }
+    CStringArray words;
+    COXRegExpression::ExtractMatchValue(list, L"(\\w+)", words);
+    for (CString& word : words)
+        set.SetAt(word.MakeLower(), L"1");
 }
 
 void COXHtmlParser::InitKeepHtmlTag(CString tags) {
