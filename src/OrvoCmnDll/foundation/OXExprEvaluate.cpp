@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Archive.h"
+#include "OrvoPlatform/core/Number.h"
 
 // ---- CValue
 
@@ -97,17 +98,6 @@ public:
 private:
     int& m_nesting;
 };
-
-// The value truncated toward zero, saturated at the int range; NaN gives 0.
-int TruncateToInt(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT_MAX;
-    if (value <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
 
 bool IsRegexSpace(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
@@ -451,7 +441,7 @@ int COXExprEvaluate::CalcMyExpressValue(CString expression, int& error) {
     double result = 0.0;
     Value(result);
     error = m_nError;
-    return TruncateToInt(result);
+    return SaturatedInt(result);
 }
 
 int COXExprEvaluate::CalcExpressValue(CString expression, int& error) {
@@ -480,7 +470,7 @@ int COXExprEvaluate::CalcExpressValue(CString expression, int& error) {
     for (const casedot& item : cases) {
         int condition = CalcMyExpressValue(item.condition, error);
         if (error != EXPR_OK)
-            return TruncateToInt(static_cast<double>(condition) + item.offset);
+            return SaturatedInt(static_cast<double>(condition) + item.offset);
         if (condition > 0) {
             int value = CalcMyExpressValue(item.value, error);
             return error != EXPR_OK ? item.offset : value;

@@ -53,26 +53,10 @@ char32_t JoinSurrogates(char32_t high, char32_t low) {
 
 // UTF-8 bytes of one value: NUL gives none, a surrogate its three-byte form, a value beyond
 // Unicode those of U+FFFD.
-void AppendUtf8(std::string& out, char32_t c) {
+void AppendUtf8Char(std::string& out, char32_t c) {
     if (c == 0)
         return;
-    if (c > 0x10FFFF)
-        c = 0xFFFD;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    AppendUtf8(out, c > 0x10FFFF ? 0xFFFD : c);
 }
 
 bool IsContinuation(unsigned char b) {
@@ -152,7 +136,7 @@ CStringA COXStringEncoder::CStringToMbcs(const CString& text, const CString& cha
 
 CStringA COXStringEncoder::wcharToUtf8(wchar_t ch) {
     std::string out;
-    AppendUtf8(out, static_cast<char32_t>(ch));
+    AppendUtf8Char(out, static_cast<char32_t>(ch));
     return CStringA(std::move(out));
 }
 
@@ -164,7 +148,7 @@ CStringA COXStringEncoder::unicodeToUtf8(const CString& text) {
         char32_t c = static_cast<char32_t>(input[i]);
         if (IsHighSurrogate(c) && i + 1 < input.size() && IsLowSurrogate(static_cast<char32_t>(input[i + 1])))
             c = JoinSurrogates(c, static_cast<char32_t>(input[++i]));
-        AppendUtf8(out, c);
+        AppendUtf8Char(out, c);
     }
     return CStringA(std::move(out));
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoPlatform/core/Number.h"
 
 namespace {
 
@@ -58,16 +59,6 @@ CStringA DecodeEscapedBytes(const CString& text) {
     }
     out.resize(std::min(out.find('\0'), out.size()));
     return CStringA(std::move(out));
-}
-
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
 }
 
 bool IsHighSurrogate(unsigned value) {
@@ -172,7 +163,7 @@ CString COXStringEncoder::UnicodeURLDecode(const CString& text) {
         unsigned value = 0;
         size_t digits = 0;
         while (digits < wanted && j < in.size()) {
-            int digit = HexValue(in[j++]);
+            int digit = HexDigitValue(in[j++]);
             if (digit < 0)
                 break;  // the unit that stops the run goes with the escape
             value = value * 16 + static_cast<unsigned>(digit);

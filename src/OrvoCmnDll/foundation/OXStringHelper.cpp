@@ -8,6 +8,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Number.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ bool IsAsciiDigit(wchar_t c) {
 
 bool IsBlank(wchar_t c) {
     return c == L' ' || (c >= L'\t' && c <= L'\r');
-}
-
-// Value of a hexadecimal digit, or -1.
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
 }
 
 // Copies at most count characters of src into dst[size] behind the first existing `keep`
@@ -104,16 +94,6 @@ void ForEachPiece(const CString& text, const CString& separator, F piece) {
         piece(text.Mid(from, at - from));
         from = at + separator.GetLength();
     }
-}
-
-LONGLONG SaturatedLongLong(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9223372036854775807.0)
-        return LLONG_MAX;
-    if (value <= -9223372036854775808.0)
-        return LLONG_MIN;
-    return static_cast<LONGLONG>(value);
 }
 
 }  // namespace
@@ -342,7 +322,7 @@ LONGLONG COXStringHelper::ParseLONGLONG(const wchar_t* text) {
     if (*p == L'-' || *p == L'+')
         ++p;
     if (!IsAsciiDigit(*p))
-        return SaturatedLongLong(TextToDouble(text));
+        return SaturatedInt64(TextToDouble(text));
     // Accumulate toward the sign so that LLONG_MIN is reachable; saturate beyond the range.
     LONGLONG value = 0;
     bool saturated = false;
@@ -360,7 +340,7 @@ LONGLONG COXStringHelper::ParseLONGLONG(const wchar_t* text) {
     bool exponent = (*p == L'e' || *p == L'E') &&
                     (IsAsciiDigit(p[1]) || ((p[1] == L'+' || p[1] == L'-') && IsAsciiDigit(p[2])));
     if (*p == L'.' || exponent)
-        return SaturatedLongLong(TextToDouble(text));
+        return SaturatedInt64(TextToDouble(text));
     return value;
 }
 
@@ -378,7 +358,7 @@ int COXStringHelper::ParseBYTES(const CString& hex, unsigned char** data, int* l
         return 0;
     auto* bytes = new unsigned char[count];
     for (int i = 0; i < count; ++i) {
-        int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
+        int high = HexDigitValue(hex[2 * i]), low = HexDigitValue(hex[2 * i + 1]);
         bytes[i] = static_cast<unsigned char>((high < 0 ? 0 : high) << 4 | (low < 0 ? 0 : low));
     }
     *data = bytes;
@@ -392,7 +372,7 @@ DWORD COXStringHelper::ConvertHexToColor(const CString& hex) {
         return 0xFFFFFFFF;
     DWORD value = 0;
     for (char byte : WideToAnsi(hex.view())) {
-        int digit = HexValue(static_cast<unsigned char>(byte));
+        int digit = HexDigitValue(static_cast<unsigned char>(byte));
         if (digit >= 0)
             value = value * 16 + static_cast<DWORD>(digit);
     }

@@ -6,6 +6,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OvAppDBAMod/DBConnInfo.h"
 
 namespace {
@@ -17,17 +18,6 @@ constexpr const wchar_t* kHiddenSecret = L"******";
 
 LONG ClampToLong(long long value) {
     return value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : static_cast<LONG>(value));
-}
-
-// Truncated toward zero and held to the int range.
-LONG TruncToLong(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT_MAX;
-    if (value <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<LONG>(value);
 }
 
 // One piece of a layout rectangle: a coordinate, or a size from the opposite edge.
@@ -43,7 +33,7 @@ LayoutPiece ReadLayoutPiece(CString piece, LONG extent) {
         out.size = TextToInt(piece);
     } else if (piece.Find(L'%') > 0) {
         piece.Remove(L'%');
-        out.value = TruncToLong(TextToDouble(piece) * extent * 0.01);
+        out.value = SaturatedInt(TextToDouble(piece) * extent * 0.01);
     } else {
         out.value = TextToInt(piece);
     }
@@ -183,7 +173,7 @@ int COXStringHelper::ParseFont(const wchar_t* text, LOGFONT& font, int escapemen
     if (pieces.GetSize() == 8) {
         double perInch = dpi ? dpi : kScreenDpi;
         font.lfHeight =
-            ClampToLong(-static_cast<long long>(TruncToLong(perInch / 72 * font.lfHeight * 0.1 + 0.5)));
+            ClampToLong(-static_cast<long long>(SaturatedInt(perInch / 72 * font.lfHeight * 0.1 + 0.5)));
     }
     return 1;
 }
@@ -191,7 +181,7 @@ int COXStringHelper::ParseFont(const wchar_t* text, LOGFONT& font, int escapemen
 CString COXStringHelper::toString(const LOGFONT& font) {
     CString face(font.lfFaceName, static_cast<int>(wcsnlen(font.lfFaceName, LF_FACESIZE)));
     double height = std::fabs(static_cast<double>(font.lfHeight));
-    int tenths = TruncToLong(72.0 / kScreenDpi * height * 10 + 0.5);
+    int tenths = SaturatedInt(72.0 / kScreenDpi * height * 10 + 0.5);
     return FormatString(L"%s,%d,%d,%d,%d,%d,%d,1", face, tenths, font.lfItalic, font.lfUnderline,
                         font.lfStrikeOut, font.lfCharSet, font.lfWeight == FW_BOLD ? 1 : 0);
 }
