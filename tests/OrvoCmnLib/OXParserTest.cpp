@@ -156,7 +156,28 @@ TEST(OXParser, StrictAttributes) {
         {"missing = keeps earlier attributes", L"<a x=\"1\" y z=\"3\">t</a>", L"a[x=\"1\"]{'t'}"},
         {"quote runs on to the > after it", L"<a x=\"1>t<b y=\">z", L"a[x=\"1>t<b y=\"]{'z'}"},
         {"unbalanced quote makes text", L"<a x=\"1>t</a>", L"'<a x=\"1>t</a>'"},
+        {"> inside a joined value, next value at the tag end", L"<a x=\"1\"2 '>'\" y=\">t",
+         L"a[x=\"1\"2 '>'\"]{'t'}"},
+        {"value stops at its own tag", L"<a k=\"v\" x=\"1\"2 y>t</a><b t=\" q\">",
+         L"a[k=\"v\"]{'t'},b[t=\" q\"]"},
     });
+}
+
+// A quote followed by a run that was not of the form name= made the value read on past its
+// tag's ">" to the end of the text, and the next tag read it all again: time grew with the
+// square of the page, and values took in the tags after them.
+TEST(OXParser, QuotedValueRanPastItsTagToTheEndOfTheText) {
+    constexpr int kTags = 100000;
+    std::wstring page;
+    for (int i = 0; i < kTags; ++i)
+        page += L"<a k=\"v\" x=\"1\"2 y>t</a>";
+    COXParser parser;
+    ASSERT_EQ(parser.Parse(page.c_str()), 1);
+    COXParserElement* root = parser.Root();
+    ASSERT_EQ(root->NumObjects(), kTags);
+    for (int i = 0; i < kTags; ++i) {
+        ASSERT_EQ(Dump(root->Object(i)), L"a[k=\"v\"]{'t'}") << "tag " << i;
+    }
 }
 
 TEST(OXParser, CommentsDeclarationsAndInstructions) {

@@ -189,6 +189,9 @@ protected:
     // Reads one token into token (white space before it skipped); 0 at the end of the text.
     int GetToken(COXToken& token, int unused = 0);
     int GetNameToken(CString& name);
+    // A quoted value up to the quote that ends it (one followed by the end, white space, ">",
+    // "/" or a name=); 0 with error 102 and empty out when the text, or the start tag whose
+    // attributes are being read, ends first.
     int GetStringToken(CString& out, wchar_t quote);
     int GetNumberToken(int& value);
     // Reads tokens to the end of the text, handing each to its step.
@@ -226,6 +229,9 @@ protected:
     COXParserElement* m_pCurrent = nullptr;
     ErrorRptFunction m_pfnErrorRpt = nullptr;
     DWORD m_nErrorRptData = 0;
+    // While ParseStartTag reads attributes: the tag's closing ">", which GetStringToken treats
+    // as the end of the text; null otherwise.
+    const wchar_t* m_pAttributesEnd = nullptr;
 
 private:
     int Report(unsigned int code, CString message);
