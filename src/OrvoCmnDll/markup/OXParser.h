@@ -160,6 +160,7 @@ protected:
     // taking ownership; 0 for a null element or node, the node staying the caller's.
     virtual int AddObjectToElement(COXParserElement* element, COXParserObject* node);
     virtual CString TranslateErrorCode(int code);
+    // Hands FormatErrorLine's text to the application logger's trace level; returns 0.
     virtual int DefErrorHandler(unsigned int code, const wchar_t* message, int line, int column, DWORD data);
     // Writers: each appends its node at its level's indent and returns 1, or 0 for a node of
     // another type.
@@ -208,6 +209,10 @@ protected:
         m_pfnErrorRpt = function;
         m_nErrorRptData = data;
     }
+    // The report line of DefErrorHandler: "COXParser: Error (code) at line L, col C: message\n"
+    // for codes 101-111, "... Warning (201) ..." for 201, "COXParser: line L, col C: message\n"
+    // for any other code.
+    static CString FormatErrorLine(unsigned int code, const wchar_t* message, int line, int column);
     void SetCaseSensitive(int caseSensitive) { m_nCaseSensitive = caseSensitive; }
     int CaseSensitive() const { return m_nCaseSensitive; }
 

@@ -231,14 +231,19 @@ int COXParser::Report(unsigned int code, CString message) {
 }
 
 int COXParser::DefErrorHandler(unsigned int code, const wchar_t* message, int line, int column, DWORD) {
-    if (code >= 101 && code <= 111)
-        g_AppLogger.LogTrace(L"COXParser: Error (%d) at line %d, col %d: %s\n", code, line, column, message);
-    else if (code == 201)
-        g_AppLogger.LogTrace(L"COXParser: Warning (%d) at line %d, col %d: %s\n", code, line, column,
-                             message);
-    else
-        g_AppLogger.LogTrace(L"COXParser: line %d, col %d: %s\n", line, column, message);
+    g_AppLogger.LogTrace(L"%s", FormatErrorLine(code, message, line, column));
     return 0;
+}
+
+CString COXParser::FormatErrorLine(unsigned int code, const wchar_t* message, int line, int column) {
+    message = message ? message : L"";
+    if (code >= 101 && code <= 111)
+        return CString(
+            FormatText(L"COXParser: Error (%d) at line %d, col %d: %s\n", code, line, column, message));
+    if (code == 201)
+        return CString(
+            FormatText(L"COXParser: Warning (%d) at line %d, col %d: %s\n", code, line, column, message));
+    return CString(FormatText(L"COXParser: line %d, col %d: %s\n", line, column, message));
 }
 
 CString COXParser::TranslateErrorCode(int code) {
