@@ -158,6 +158,7 @@ protected:
     // Appends node to element (an element that would land below kMaxElementLevel goes beside
     // its ancestor at that level); an element becomes the current element. 1 when attached,
     // taking ownership; 0 for a null element or node, the node staying the caller's.
+    // The nesting cap lives only here: an override must end by calling COXParser::AddObjectToElement.
     virtual int AddObjectToElement(COXParserElement* element, COXParserObject* node);
     virtual CString TranslateErrorCode(int code);
     // Hands FormatErrorLine's text to the application logger's trace level; returns 0.
