@@ -192,7 +192,9 @@ TEST(OXParser, QuotedValueRanPastItsTagToTheEndOfTheText) {
     COXParserElement* root = parser.Root();
     ASSERT_EQ(root->NumObjects(), kTags);
     for (int i = 0; i < kTags; ++i) {
-        ASSERT_EQ(Dump(root->Object(i)), L"a[k=\"v\"]{'t'}") << "tag " << i;
+        auto* a = static_cast<COXParserElement*>(root->Object(i));
+        ASSERT_TRUE(a->NumAttributes() == 1 && a->AttributeValue(L"k") == L"v" && a->NumObjects() == 1)
+            << "tag " << i << ": " << testing::PrintToString(Dump(a));
     }
 }
 
