@@ -161,7 +161,8 @@ protected:
     // The nesting cap lives only here: an override must end by calling COXParser::AddObjectToElement.
     virtual int AddObjectToElement(COXParserElement* element, COXParserObject* node);
     virtual CString TranslateErrorCode(int code);
-    // Hands FormatErrorLine's text to the application logger's trace level; returns 0.
+    // Hands the line of FormatErrorLine to the application logger's trace level (which writes
+    // nothing); returns 0.
     virtual int DefErrorHandler(unsigned int code, const wchar_t* message, int line, int column, DWORD data);
     // Writers: each appends its node at its level's indent and returns 1, or 0 for a node of
     // another type.
