@@ -65,6 +65,14 @@ TEST(OXHttpResponse, ContentTypeParts) {
         {L"text/html", L"", L"text", L"html"},
         {L"text/html; charset=", L"", L"text", L"html"},
         {L"text", L"", L"", L""},
+        // The charset value used to run on past ";" and a parameter such as x-charset was taken
+        // for charset: both gave charsets that decode a page wrongly.
+        {L"text/plain; charset=utf-8;format=flowed", L"utf-8", L"text", L"plain"},
+        {L"text/plain; charset=\"utf-8\";format=flowed", L"utf-8", L"text", L"plain"},
+        {L"text/html; x-charset=foo; charset=bar", L"bar", L"text", L"html"},
+        {L"text/html; x-charset=foo", L"", L"text", L"html"},
+        {L"text/html; mycharset=foo", L"", L"text", L"html"},
+        {L"text/html;charset=gbk;", L"gbk", L"text", L"html"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(row.type)));

@@ -63,7 +63,7 @@ std::wstring DumpTree(COXParser& parser) {
     return out;
 }
 
-// Exposes the error hook and records every report.
+// Exposes the error hook and the protected error steps, and records every report.
 class RecordingParser : public COXParser {
 public:
     RecordingParser() { SetErrorRptFunction(&Record, 7); }
@@ -78,6 +78,22 @@ public:
         DWORD data;
     };
     static inline std::vector<ErrorReport> s_reports;
+
+    // Reads the attributes of text as a derived parser may, outside a start tag.
+    int ReadAttributes(const wchar_t* text) {
+        SetReaderBuf(text);
+        COXParserElement element(nullptr, L"e", L"");
+        return ParseAttributes(&element);
+    }
+    using COXParser::AddObjectToElement;
+    using COXParser::DefErrorHandler;
+    using COXParser::FormatErrorLine;
+    using COXParser::TranslateErrorCode;
+};
+
+// Closes the current element before every start tag, so a tag at the root has no parent.
+class ClosingParser : public RecordingParser {
+    int IsCanMissingEndTag(const wchar_t*, const wchar_t*, int) override { return 1; }
 };
 
 struct Case {
@@ -156,7 +172,30 @@ TEST(OXParser, StrictAttributes) {
         {"missing = keeps earlier attributes", L"<a x=\"1\" y z=\"3\">t</a>", L"a[x=\"1\"]{'t'}"},
         {"quote runs on to the > after it", L"<a x=\"1>t<b y=\">z", L"a[x=\"1>t<b y=\"]{'z'}"},
         {"unbalanced quote makes text", L"<a x=\"1>t</a>", L"'<a x=\"1>t</a>'"},
+        {"> inside a joined value, next value at the tag end", L"<a x=\"1\"2 '>'\" y=\">t",
+         L"a[x=\"1\"2 '>'\"]{'t'}"},
+        {"value stops at its own tag", L"<a k=\"v\" x=\"1\"2 y>t</a><b t=\" q\">",
+         L"a[k=\"v\"]{'t'},b[t=\" q\"]"},
     });
+}
+
+// A quote followed by a run that was not of the form name= made the value read on past its
+// tag's ">" to the end of the text, and the next tag read it all again: time grew with the
+// square of the page, and values took in the tags after them.
+TEST(OXParser, QuotedValueRanPastItsTagToTheEndOfTheText) {
+    constexpr int kTags = 100000;
+    std::wstring page;
+    for (int i = 0; i < kTags; ++i)
+        page += L"<a k=\"v\" x=\"1\"2 y>t</a>";
+    COXParser parser;
+    ASSERT_EQ(parser.Parse(page.c_str()), 1);
+    COXParserElement* root = parser.Root();
+    ASSERT_EQ(root->NumObjects(), kTags);
+    for (int i = 0; i < kTags; ++i) {
+        auto* a = static_cast<COXParserElement*>(root->Object(i));
+        ASSERT_TRUE(a->NumAttributes() == 1 && a->AttributeValue(L"k") == L"v" && a->NumObjects() == 1)
+            << "tag " << i << ": " << testing::PrintToString(Dump(a));
+    }
 }
 
 TEST(OXParser, CommentsDeclarationsAndInstructions) {
@@ -175,25 +214,51 @@ TEST(OXParser, CommentsDeclarationsAndInstructions) {
 }
 
 TEST(OXParser, ErrorReports) {
+    enum Via { kParse, kAttributes };
     struct Row {
         const char* name;
+        Via via;
         const wchar_t* input;
         unsigned int code;
         const wchar_t* message;
     } rows[] = {
-        {"missing =", L"<a x=\"1\" y>", 106,
+        {"missing =", kParse, L"<a x=\"1\" y>", 106,
          L"Unexpected token while parsing attribute (element a, name y)."},
-        {"value of another kind", L"<a x=>", 106,
+        {"value of another kind", kParse, L"<a x=>", 106,
          L"Unexpected token while parsing attribute (element a, name x)."},
-        {"comment", L"<!--x", 102,
+        {"comment", kParse, L"<!--x", 102,
          L"COXParser::ParseComment Unexpected end of buffer while parsing comment."},
-        {"text at the end", L"<a>x", 102, L"Unexpected end of buffer while parsing text."},
+        {"text at the end", kParse, L"<a>x", 102, L"Unexpected end of buffer while parsing text."},
+        {"string at its tag's end", kParse, L"<a x=\"1\"2>", 102,
+         L"COXParser::GetStringToken Unexpected end of buffer while parsing string."},
+        {"DOCTYPE", kParse, L"<!DOCTYPE html", 102,
+         L"COXParser::ParseMarkup Unexpected end of buffer while parsing DOCTYPE entry."},
+        {"DOCTYPE subset", kParse, L"<!DOCTYPE r [<!ENTITY e>", 102,
+         L"COXParser::ParseMarkup Unexpected end of buffer while parsing DOCTYPE entry."},
+        {"markup", kParse, L"<!ELEMENT x", 102,
+         L"COXParser::ParseMarkup Unexpected end of buffer while parsing markup."},
+        {"CDATA", kParse, L"<![CDATA[x", 102,
+         L"COXParser::ParseMarkup Unexpected end of buffer while CDATA."},
+        {"processing instruction", kParse, L"<?php echo", 102,
+         L"COXParser::ParseProcessingInstruction Unexpected end of buffer while parsing processing "
+         L"instruction."},
+        {"string at the end of the text", kAttributes, L"x=\"1", 102,
+         L"COXParser::GetStringToken Unexpected end of buffer while parsing string."},
+        {"integer", kAttributes, L"n=5", 102, L"Unexpected end of buffer while parsing integer."},
+        {"no token after the name", kAttributes, L"x ", 104,
+         L"Error while parsing attribute (element e, name x)."},
+        {"no token after =", kAttributes, L"x=", 104, L"Error while parsing attribute (element e, name x)."},
+        {"illegal character in a name", kAttributes, L"x!!", 105,
+         L"OXParser::GetNameToken Illegal character (!) encountered while parsing name."},
     };
     RecordingParser parser;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingParser::s_reports.clear();
-        parser.Parse(row.input);
+        if (row.via == kParse)
+            parser.Parse(row.input);
+        else
+            EXPECT_EQ(parser.ReadAttributes(row.input), 0);
         ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
         EXPECT_EQ(RecordingParser::s_reports[0].code, row.code);
         EXPECT_EQ(RecordingParser::s_reports[0].message, row.message);
@@ -208,6 +273,79 @@ TEST(OXParser, ErrorReports) {
     parser.Parse((L"<a " + std::wstring(600, L'n') + L">").c_str());
     ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
     EXPECT_EQ(RecordingParser::s_reports[0].message.size(), 511u);
+}
+
+TEST(OXParser, NodesThatCannotBeAttachedAreReported) {
+    ClosingParser closing;
+    RecordingParser::s_reports.clear();
+    closing.Parse(L"<a>");
+    EXPECT_TRUE(closing.IsEmpty());
+    ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
+    EXPECT_EQ(RecordingParser::s_reports[0].code, 103u);
+    EXPECT_EQ(RecordingParser::s_reports[0].message, L"Can not add new object to NULL Element");
+
+    RecordingParser parser;
+    parser.Parse(L"");
+    RecordingParser::s_reports.clear();
+    EXPECT_EQ(parser.AddObjectToElement(parser.Root(), nullptr), 0);
+    ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
+    EXPECT_EQ(RecordingParser::s_reports[0].code, 103u);
+    EXPECT_EQ(RecordingParser::s_reports[0].message, L"Want to add NULL Object to Element:[Root]");
+}
+
+TEST(OXParser, ErrorCodeTextsAndDefaultReportLines) {
+    RecordingParser parser;
+    const std::pair<int, const wchar_t*> texts[] = {
+        {101, L"NULL buffer passed in"},
+        {102, L"Unexpected end of buffer"},
+        {103, L"Out of memory"},
+        {104, L"Unable to retrieve a token"},
+        {105, L"Illegal characters encountered in token"},
+        {106, L"Unexpected token type"},
+        {107, L"Missing end tag"},
+        {108, L"Bad entity string"},
+        {109, L"Bad integer value"},
+        {110, L"Missing end bracket in tag"},
+        {201, L"Unexpected end tag"},
+        {0, L"Unknown Error"},
+        {100, L"Unknown Error"},
+        {111, L"Unknown Error"},
+        {200, L"Unknown Error"},
+        {-1, L"Unknown Error"},
+    };
+    for (const auto& [code, text] : texts) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(parser.TranslateErrorCode(code).str(), text);
+    }
+
+    const std::pair<unsigned int, const wchar_t*> lines[] = {
+        {101, L"COXParser: Error (101) at line 3, col 9: m\n"},
+        {111, L"COXParser: Error (111) at line 3, col 9: m\n"},
+        {201, L"COXParser: Warning (201) at line 3, col 9: m\n"},
+        {100, L"COXParser: line 3, col 9: m\n"},
+        {112, L"COXParser: line 3, col 9: m\n"},
+        {0, L"COXParser: line 3, col 9: m\n"},
+    };
+    for (const auto& [code, line] : lines) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(RecordingParser::FormatErrorLine(code, L"m", 3, 9).str(), line);
+        EXPECT_EQ(parser.DefErrorHandler(code, L"m", 3, 9, 0), 0);
+    }
+}
+
+// Without a report function, reports go to the virtual default handler.
+TEST(OXParser, ReportsWithoutAFunctionReachTheDefaultHandler) {
+    struct Handled : COXParser {
+        int DefErrorHandler(unsigned int code, const wchar_t* message, int line, int column, DWORD) override {
+            seen = FormatErrorLine(code, message, line, column).str();
+            return 5;
+        }
+        std::wstring seen;
+    } parser;
+    parser.Parse(L"\n<!--x");
+    EXPECT_EQ(parser.seen,
+              L"COXParser: Error (102) at line 2, col 5: "
+              L"COXParser::ParseComment Unexpected end of buffer while parsing comment.\n");
 }
 
 TEST(OXParser, FindElementByPath) {

@@ -119,9 +119,10 @@ int COXHttpResponse::GetContentLength() const {
 }
 
 CString COXHttpResponse::GetContentCharset() const {
-    // The added blank ends a value at the end of the text; a value in quotes is taken without them.
+    // The added blank ends a value at the end of the text, and so does ";"; a value in quotes is
+    // taken without them; a longer parameter name ending in charset (x-charset) is not it.
     return COXRegExpression::GetFirstMatchValue(GetContentType() + L' ',
-                                                L"charset[\\s]*=[\\s]*[\"\']?(.*?)[\"\\s\']+");
+                                                L"(?<![\\w-])charset[\\s]*=[\\s]*[\"\']?(.*?)[\"\\s\';]+");
 }
 
 CString COXHttpResponse::GetContentMimeType() const {

@@ -31,7 +31,8 @@ public:
     CString GetHttpStaus() const;
     // The integer of "Content-Length", or 0.
     int GetContentLength() const;
-    // The charset parameter of the content type, without quotes; empty when there is none.
+    // The value of the content type's charset parameter, up to a quote, white space or ";" and
+    // without quotes; empty when there is none.
     CString GetContentCharset() const;
     // The content type before its first "/", or empty.
     CString GetContentMimeType() const;

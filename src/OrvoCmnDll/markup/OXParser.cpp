@@ -8,6 +8,7 @@
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
+#include "OrvoPlatform/core/ScopeGuard.h"
 
 namespace {
 
@@ -202,7 +203,17 @@ int COXParser::GetNameToken(CString& name) {
 int COXParser::GetStringToken(CString& out, wchar_t quote) {
     out.Empty();
     for (;;) {
-        if (ReadUntil(out, [quote](wchar_t c) { return c == quote; }) == m_chEnd) {
+        // The end of the tag whose attributes are read counts as the end of the text, so a
+        // value never runs on into the tags after it.
+        wchar_t stop = m_chEnd;
+        while (!m_pAttributesEnd || m_pPos < m_pAttributesEnd) {
+            stop = ReadUntil(out, [quote, this](wchar_t c) { return c == quote || c == m_chTagEnd; });
+            if (stop != m_chTagEnd || m_pPos == m_pAttributesEnd)
+                break;
+            out += stop;
+            SkipRaw(1);
+        }
+        if (stop != quote) {
             ReportError(102, L"COXParser::GetStringToken Unexpected end of buffer while parsing string.");
             out.Empty();
             return 0;
@@ -296,7 +307,12 @@ int COXParser::ParseStartTag() {
         RestoreBufferPos(afterClose);
         return 0;
     }
-    ParseAttributes(element);
+    {
+        // Attribute values end at this tag's ">".
+        m_pAttributesEnd = afterClose.pPos - 1;
+        ScopeGuard unbound([this] { m_pAttributesEnd = nullptr; });
+        ParseAttributes(element);
+    }
     RestoreBufferPos(afterClose);
     OnParsedNewStartTag(element);
     if (!AddStartTagObject(element, empty))

@@ -158,8 +158,11 @@ protected:
     // Appends node to element (an element that would land below kMaxElementLevel goes beside
     // its ancestor at that level); an element becomes the current element. 1 when attached,
     // taking ownership; 0 for a null element or node, the node staying the caller's.
+    // The nesting cap lives only here: an override must end by calling COXParser::AddObjectToElement.
     virtual int AddObjectToElement(COXParserElement* element, COXParserObject* node);
     virtual CString TranslateErrorCode(int code);
+    // Hands the line of FormatErrorLine to the application logger's trace level (which writes
+    // nothing); returns 0.
     virtual int DefErrorHandler(unsigned int code, const wchar_t* message, int line, int column, DWORD data);
     // Writers: each appends its node at its level's indent and returns 1, or 0 for a node of
     // another type.
@@ -189,6 +192,9 @@ protected:
     // Reads one token into token (white space before it skipped); 0 at the end of the text.
     int GetToken(COXToken& token, int unused = 0);
     int GetNameToken(CString& name);
+    // A quoted value up to the quote that ends it (one followed by the end, white space, ">",
+    // "/" or a name=); 0 with error 102 and empty out when the text, or the start tag whose
+    // attributes are being read, ends first.
     int GetStringToken(CString& out, wchar_t quote);
     int GetNumberToken(int& value);
     // Reads tokens to the end of the text, handing each to its step.
@@ -205,6 +211,10 @@ protected:
         m_pfnErrorRpt = function;
         m_nErrorRptData = data;
     }
+    // The report line of DefErrorHandler: "COXParser: Error (code) at line L, col C: message\n"
+    // for codes 101-111, "... Warning (201) ..." for 201, "COXParser: line L, col C: message\n"
+    // for any other code.
+    static CString FormatErrorLine(unsigned int code, const wchar_t* message, int line, int column);
     void SetCaseSensitive(int caseSensitive) { m_nCaseSensitive = caseSensitive; }
     int CaseSensitive() const { return m_nCaseSensitive; }
 
@@ -226,6 +236,9 @@ protected:
     COXParserElement* m_pCurrent = nullptr;
     ErrorRptFunction m_pfnErrorRpt = nullptr;
     DWORD m_nErrorRptData = 0;
+    // While ParseStartTag reads attributes: the tag's closing ">", which GetStringToken treats
+    // as the end of the text; null otherwise.
+    const wchar_t* m_pAttributesEnd = nullptr;
 
 private:
     int Report(unsigned int code, CString message);

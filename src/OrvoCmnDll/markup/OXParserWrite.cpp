@@ -19,6 +19,17 @@ namespace {
 constexpr wchar_t kCRLF[] = L"\r\n";
 constexpr int kMaxMessageLength = 511;
 
+// Hands the format and arguments of DefErrorHandler's report line to emit and returns its result.
+template <class Emit>
+auto WithErrorLine(unsigned int code, const wchar_t* message, int line, int column, Emit&& emit) {
+    message = message ? message : L"";
+    if (code >= 101 && code <= 111)
+        return emit(L"COXParser: Error (%d) at line %d, col %d: %s\n", code, line, column, message);
+    if (code == 201)
+        return emit(L"COXParser: Warning (%d) at line %d, col %d: %s\n", code, line, column, message);
+    return emit(L"COXParser: line %d, col %d: %s\n", line, column, message);
+}
+
 // A value in double quotes; a double quote inside it is written as &quot;.
 void AppendQuoted(CString& out, const CString& value) {
     out += L'"';
@@ -231,14 +242,16 @@ int COXParser::Report(unsigned int code, CString message) {
 }
 
 int COXParser::DefErrorHandler(unsigned int code, const wchar_t* message, int line, int column, DWORD) {
-    if (code >= 101 && code <= 111)
-        g_AppLogger.LogTrace(L"COXParser: Error (%d) at line %d, col %d: %s\n", code, line, column, message);
-    else if (code == 201)
-        g_AppLogger.LogTrace(L"COXParser: Warning (%d) at line %d, col %d: %s\n", code, line, column,
-                             message);
-    else
-        g_AppLogger.LogTrace(L"COXParser: line %d, col %d: %s\n", line, column, message);
+    // The trace level writes nothing, so the line is not formatted here.
+    WithErrorLine(code, message, line, column,
+                  [](const wchar_t* format, const auto&... args) { g_AppLogger.LogTrace(format, args...); });
     return 0;
+}
+
+CString COXParser::FormatErrorLine(unsigned int code, const wchar_t* message, int line, int column) {
+    return WithErrorLine(code, message, line, column, [](const wchar_t* format, const auto&... args) {
+        return CString(FormatText(format, args...));
+    });
 }
 
 CString COXParser::TranslateErrorCode(int code) {
