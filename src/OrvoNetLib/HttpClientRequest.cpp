@@ -220,6 +220,10 @@ struct HttpTransferAccess {
         return filled;
     }
 
+    // Called by libcurl often while bytes move and about once a second when they do not: it
+    // keeps the stall clock and ends the transfer on stop, abort or stall. Progress is signalled
+    // only for a completed step (the connection), never for the call itself, so that a stalled
+    // transfer lets the caller's wait run out.
     static int OnProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
         auto* context = static_cast<CHttpRequestContext*>(user);
         HttpTransfer& t = Transfer(context);
@@ -229,7 +233,15 @@ struct HttpTransferAccess {
             t.lastDown = downNow;
             t.lastUp = upNow;
             t.lastActivity = now;
-            context->hRequestActive.Set();
+        }
+        if (!t.connected) {
+            curl_off_t connectTime = 0;
+            curl_easy_getinfo(static_cast<CURL*>(context->m_hSession), CURLINFO_CONNECT_TIME_T, &connectTime);
+            if (connectTime > 0) {
+                t.connected = true;
+                t.lastActivity = now;
+                context->hRequestActive.Set();
+            }
         }
         if (t.stop != HttpTransfer::Stop::None)
             return 1;

@@ -78,6 +78,12 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
     }
+    if (context->hRequestAbort.IsSet()) {
+        // Never a success with part of the page.
+        SetContextError(context, 1, L"读取文件失败");
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
     if (t.passes++ % 2 == 0) {
         ReportStatus(item, 1316, item.m_strURL + CString(L'.', t.dots));
         t.dots = t.dots >= 5 ? 0 : t.dots + 1;
@@ -163,6 +169,12 @@ int CHttpClient::ReadFileChunk(CHttpRequestContext* context, const char* data, s
     if (m_bStopped) {
         ReportStatus(item, 1318, item.m_strURL);
         SetContextError(context, 3, L"用户中断文件读取");
+        t.CloseFile();
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    if (context->hRequestAbort.IsSet()) {
+        SetContextError(context, 1, L"读取文件失败");
         t.CloseFile();
         t.stop = HttpTransfer::Stop::Failed;
         return 0;

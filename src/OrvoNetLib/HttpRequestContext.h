@@ -1,8 +1,10 @@
 // CHttpRequestContext: the state of one attempt of a request: its kind, a copy of the caller's
 // item, the results (response headers, page text, file path and size, error code and text),
 // the libcurl easy handle and the events through which the caller and the attempt's worker hand
-// over. One context exists per attempt; it is not copyable. The caller reads the results only
-// after the attempt has ended (hRequestDone); the events may be used from any thread.
+// over. One context exists per attempt; it is not copyable. The caller, the worker and the request
+// registry share it (std::shared_ptr), so it lives as long as any of them can reach it. Only the
+// worker writes the results; the caller reads them only after m_bThreadExited is set, and never
+// once it has given the attempt up. The events may be used from any thread.
 #pragma once
 
 #include <atomic>
