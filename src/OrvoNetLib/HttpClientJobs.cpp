@@ -136,7 +136,7 @@ void CHttpClient::DoHttpClientThread(int kind, CURLItem& item) {
                                      item.m_nTaskID);
                 CString html, extra;
                 if (FetchHtmlFromURL(item, html, headers, extra, error, code))
-                    OnDownloadHtmlComplete(item, html, headers, extra);
+                    OnDownloadHtmlComplete(item, std::move(html), std::move(headers), extra);
                 else
                     OnDownloadHtmlFail(item, headers, error);
                 g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoHttpClientThread=====",

@@ -295,6 +295,9 @@ int CHttpClient::OpenInternetRequestSession(CHttpRequestContext* context) {
         curl_easy_setopt(handle, CURLOPT_SHARE, share);
         curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the cookie engine, no file
         curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        // The handle serves one attempt: its connection closes as soon as the response is in,
+        // so the server is not held while the page is decoded.
+        curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);

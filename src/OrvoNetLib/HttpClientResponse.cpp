@@ -19,6 +19,9 @@
 
 namespace {
 
+// Room made for an announced body at most; a larger body grows as it arrives.
+constexpr curl_off_t kMaxReserve = 16 << 20;
+
 // The smaller of two limits, where a limit <= 0 is none; 0 when neither is set.
 long long SmallerLimit(long long a, long long b) {
     if (a <= 0)
@@ -64,6 +67,8 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
     }
+    if (announced > 0)
+        context->m_pData.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, kMaxReserve)));
     ReportStatus(context->m_urlItem, 1315, context->m_urlItem.m_strURL);
     return 1;
 }
@@ -114,7 +119,7 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
             return 0;
         }
         context->hRequestActive.Set();
-        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, context->m_pData);
+        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, std::move(context->m_pData));
         std::string().swap(context->m_pData);
         context->m_bSucceeded = 1;
         ReportStatus(context->m_urlItem, 1321, context->m_urlItem.m_strURL);

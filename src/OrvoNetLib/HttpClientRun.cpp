@@ -269,8 +269,9 @@ int CHttpClient::DoRequestHtmlFromURL(CURLItem& item, CString& html, CString& he
         ok = 1;
         item.m_strURL = context->m_urlItem.m_strURL;
         item.m_bRedirected = context->m_urlItem.m_bRedirected;
-        html = context->m_strHtml;
-        headers = context->m_strResponseHeaders;
+        // The worker has ended: the context's results are this caller's alone.
+        html = std::move(context->m_strHtml);
+        headers = std::move(context->m_strResponseHeaders);
         extra.Empty();
     } else {
         errorCode = context->m_nErrorCode;

@@ -1,6 +1,7 @@
 // The head and META scans and the page charset rules.
 #include "OrvoNetLib/PageCharset.h"
 
+#include <cwchar>
 #include <cwctype>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
@@ -34,6 +35,33 @@ bool StartsWithNoCase(const CString& text, int at, const wchar_t* word) {
         if (AsciiLower(text.GetAt(at + i)) != word[i])
             return false;
     return true;
+}
+
+// The first place from `from` on where the lower-case word stands in text, by the ASCII rule;
+// -1 when nowhere.
+int FindNoCase(const CString& text, const wchar_t* word, int from) {
+    const std::wstring& s = text.str();
+    const size_t length = std::wcslen(word);
+    if (length == 0 || from < 0)
+        return -1;
+    const wchar_t first = word[0];
+    const bool caseless = !(first >= L'a' && first <= L'z');
+    const wchar_t firstUpper = caseless ? first : static_cast<wchar_t>(first - 32);
+    for (size_t at = static_cast<size_t>(from); at + length <= s.size(); ++at) {
+        if (caseless) {
+            at = s.find(first, at);  // a vectorised scan
+            if (at == std::wstring::npos || at + length > s.size())
+                return -1;
+        } else if (s[at] != first && s[at] != firstUpper) {
+            continue;
+        }
+        size_t i = 1;
+        while (i < length && AsciiLower(s[at + i]) == word[i])
+            ++i;
+        if (i == length)
+            return static_cast<int>(at);
+    }
+    return -1;
 }
 
 // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric references replaced.
@@ -169,15 +197,15 @@ bool PageMetaTag::Has(const wchar_t* name) const {
 namespace PageScan {
 
 CString ExtractHead(const CString& html) {
-    CString lower = AsciiLowerCopy(html);
-    int start = lower.Find(L"<head");
+    int start = FindNoCase(html, L"<head", 0);
     if (start < 0)
         return CString();
-    int end = lower.Find(L"</head>", start + 5);
+    int end = FindNoCase(html, L"</head>", start + 5);
     if (end < 0)
         return CString();
     CString head = html.Mid(start, end + 7 - start);
-    return head.Trim();
+    head.Trim();
+    return head;
 }
 
 std::vector<PageMetaTag> HeadMetaTags(const CString& headText) {
@@ -185,6 +213,7 @@ std::vector<PageMetaTag> HeadMetaTags(const CString& headText) {
     const int n = headText.GetLength();
     int at = 0;
     int depth = -1;  // -1 before the head's own start tag, 0 among its children
+    CString lower;   // the head text lowered, made at the first raw-text element
     while (at < n) {
         int lt = headText.Find(L'<', at);
         if (lt < 0)
@@ -228,7 +257,8 @@ std::vector<PageMetaTag> HeadMetaTags(const CString& headText) {
             if (depth == 0)
                 tags.push_back(PageMetaTag{std::move(attributes)});
         } else if (IsRawTextElement(name)) {
-            CString lower = AsciiLowerCopy(headText);
+            if (lower.IsEmpty())
+                lower = AsciiLowerCopy(headText);
             int close = lower.Find(CString(L"</") + name, at);
             at = close < 0 ? n : close;
         } else if (!IsVoidElement(name)) {

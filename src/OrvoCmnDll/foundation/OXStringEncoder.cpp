@@ -181,8 +181,13 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
     while (i < n) {
         unsigned char c = at(i);
         if (c < 0x80) {
-            emit(c);
-            i += 1;
+            // A run of ASCII bytes at once.
+            size_t end = i + 1;
+            while (end < n && at(end) < 0x80)
+                ++end;
+            out.append(input.begin() + static_cast<std::ptrdiff_t>(i),
+                       input.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
         } else if ((c & 0xE0) == 0xC0) {
             if (i + 1 >= n) {
                 emit(0xFFFD);
