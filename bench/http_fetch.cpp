@@ -1,12 +1,15 @@
 // Page fetching against libcurl's multi interface. A loopback server in this process serves the
-// corpus's gzip pages as they are (Content-Encoding: gzip); the same pages are fetched once with
+// corpus's gzip pages as they are (Content-Encoding: gzip); the pages are fetched once with
 // CHttpClient::GetHtmlFromUrlEx at a fixed number of requests in flight and once with libcurl's
-// multi interface at the same concurrency, HTTP/1.0 and gzip unpacking on. Prints pages/s of each
+// multi interface at the same concurrency, HTTP/1.0 and gzip unpacking on. The two take turns in
+// a few rounds, so that a change of the machine's load falls on both. Prints pages/s of each
 // and, last, "ratio: X" (libcurl time / our time).
 //   http_fetch <corpus folder> [pages, default 2000] [in flight, default 16]
 #include <curl/curl.h>
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +26,9 @@
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace {
+
+// Turns taken by the two clients.
+constexpr int kRounds = 5;
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -51,7 +57,16 @@ public:
             // A type the server does not pack a second time.
             response.set_content(page, "application/octet-stream");
         });
+        int listener = -1;
+        m_server.set_socket_options([&listener](int fd) {
+            httplib::default_socket_options(fd);
+            listener = fd;
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
+        // The library listens with a backlog of 5, which drops connections when 16 open at once
+        // (each drop costs a second); listening again raises it.
+        if (listener >= 0)
+            ::listen(listener, 256);
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // The socket listens once bound; the thread accepts from then on.
     }
@@ -78,8 +93,9 @@ public:
         WaitForHttpClientThreads();
     }
 
-    void Run(const PageServer& server, int pages, int inFlight) {
-        for (int n = 0; n < pages; ++n) {
+    // Pages first .. first + count - 1.
+    void Run(const PageServer& server, int first, int count, int inFlight) {
+        for (int n = first; n < first + count; ++n) {
             {
                 std::unique_lock<std::mutex> guard(m_lock);
                 m_changed.wait(guard, [&] { return m_running < inFlight; });
@@ -125,11 +141,12 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) {
 
 // libcurl's multi interface with `inFlight` transfers at a time; returns the bytes received
 // after unpacking and counts failures.
-size_t FetchWithCurlMulti(const PageServer& server, int pages, int inFlight, int& failures) {
+size_t FetchWithCurlMulti(const PageServer& server, int first, int count, int inFlight, int& failures) {
     CURLM* multi = curl_multi_init();
-    std::vector<std::string> bodies(static_cast<size_t>(pages));
+    std::vector<std::string> bodies(static_cast<size_t>(count));
     size_t bytes = 0;
-    int next = 0, running = 0;
+    const int pages = first + count;
+    int next = first, running = 0;
     auto add = [&] {
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, server.Url(next).c_str());
@@ -137,8 +154,9 @@ size_t FetchWithCurlMulti(const PageServer& server, int pages, int inFlight, int
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[static_cast<size_t>(next)]);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &bodies[static_cast<size_t>(next)]);
+        std::string* body = &bodies[static_cast<size_t>(next - first)];
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, body);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, body);
         curl_multi_add_handle(multi, easy);
         ++next;
         ++running;
@@ -197,17 +215,24 @@ int main(int argc, char** argv) {
     PageServer server(packed);
 
     FetchingClient client;
-    auto start = std::chrono::steady_clock::now();
-    client.Run(server, pages, inFlight);
-    const double ours = Seconds(std::chrono::steady_clock::now() - start);
-
+    double ours = 0, peer = 0;
+    size_t peerBytes = 0;
     int peerFailures = 0;
-    start = std::chrono::steady_clock::now();
-    const size_t peerBytes = FetchWithCurlMulti(server, pages, inFlight, peerFailures);
-    const double peer = Seconds(std::chrono::steady_clock::now() - start);
+    const int rounds = std::min(kRounds, pages);
+    for (int round = 0, first = 0; round < rounds; ++round) {
+        const int count = pages / rounds + (round < pages % rounds ? 1 : 0);
+        auto start = std::chrono::steady_clock::now();
+        client.Run(server, first, count, inFlight);
+        ours += Seconds(std::chrono::steady_clock::now() - start);
+        start = std::chrono::steady_clock::now();
+        peerBytes += FetchWithCurlMulti(server, first, count, inFlight, peerFailures);
+        peer += Seconds(std::chrono::steady_clock::now() - start);
+        first += count;
+    }
 
-    std::printf("corpus: %zu gzip pages, %.1f MB packed; %d fetches, %d in flight, HTTP/1.0\n", packed.size(),
-                static_cast<double>(packedBytes) / 1e6, pages, inFlight);
+    std::printf(
+        "corpus: %zu gzip pages, %.1f MB packed; %d fetches each, %d in flight, HTTP/1.0, %d rounds\n",
+        packed.size(), static_cast<double>(packedBytes) / 1e6, pages, inFlight, rounds);
     std::printf("CHttpClient::GetHtmlFromUrlEx: %.3f s, %.0f pages/s, %.1f M characters, %d failed\n", ours,
                 pages / ours, static_cast<double>(client.characters) / 1e6, client.failures);
     std::printf("libcurl multi: %.3f s, %.0f pages/s, %.1f MB unpacked, %d failed\n", peer, pages / peer,

@@ -21,6 +21,7 @@ CHttpRequestContext::CHttpRequestContext()
       m_nBytesRead(0),
       m_bSucceeded(0),
       m_nErrorCode(1),
+      m_nLastProgress(0),
       m_hSession(nullptr) {}
 
 CHttpRequestContext::~CHttpRequestContext() {
@@ -76,7 +77,7 @@ CHttpClient::CHttpClient()
       m_dwRequestStallTimeOut(45000),
       m_dwPageStallTimeOut(30000),
       m_dwFileStallTimeOut(45000),
-      m_threads(std::make_unique<HttpClientThreads>()) {}
+      m_threads(std::make_unique<HttpClientThreads>(this)) {}
 
 CHttpClient::~CHttpClient() {
     StopHttpClient();

@@ -234,6 +234,10 @@ protected:
     // True when the attempt is to end at this check: the client was stopped or the attempt
     // aborted.
     bool IsAttemptAbandoned(CHttpRequestContext* context) const;
+    // Signals hRequestActive (the attempt made progress: a step completed or bytes moved), at
+    // most once per sixteenth of m_dwReqHtmlTimeOut, so that the waiting caller is not woken for
+    // every chunk. Worker thread only.
+    void SignalProgress(CHttpRequestContext* context);
 
     // ---- The request registry, shared by every client of the process.
     // The next id: 1 after StartHttpClient, then 2 ... kMaxRequestContextIndex and round again.

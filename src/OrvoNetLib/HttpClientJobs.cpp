@@ -1,5 +1,6 @@
 // Requests on threads: the asynchronous jobs and their notifications, the running count,
 // stopping, the process-wide request registry, and the attempt runner with its worker thread.
+#include <chrono>
 #include <map>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -164,7 +165,7 @@ void CHttpClient::DoHttpClientThread(int kind, CURLItem& item) {
 }
 
 bool CHttpClient::StartClientThread(std::function<void()> body) {
-    return m_threads->Start(this, std::move(body));
+    return m_threads->Start(std::move(body));
 }
 
 void CHttpClient::RunNotification(std::function<void()> notify) {
@@ -302,6 +303,16 @@ void CHttpClient::RunRequestWorker(const std::shared_ptr<CHttpRequestContext>& c
     context->m_bThreadExited = 1;
     context->hThreadExit.Set();
     context->hRequestDone.Set();
+}
+
+void CHttpClient::SignalProgress(CHttpRequestContext* context) {
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (context->m_nLastProgress != 0 && now - context->m_nLastProgress < m_dwReqHtmlTimeOut / 16)
+        return;
+    context->m_nLastProgress = now;
+    context->hRequestActive.Set();
 }
 
 bool CHttpClient::IsAttemptAbandoned(CHttpRequestContext* context) const {

@@ -146,6 +146,7 @@ struct HttpTransferAccess {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         auto* context = static_cast<CHttpRequestContext*>(user);
         HttpTransfer& t = Transfer(context);
+        CHttpClient* client = context->m_pHttpClient;
         const size_t length = size * count;
         if (t.headersIn)
             return length;  // trailers
@@ -160,7 +161,7 @@ struct HttpTransferAccess {
             return 0;
         }
         t.headerBlock.append(data, length);
-        context->hRequestActive.Set();
+        client->SignalProgress(context);
         return length;
     }
 
@@ -188,6 +189,7 @@ struct HttpTransferAccess {
     static size_t OnSend(char* buffer, size_t size, size_t count, void* user) {
         auto* context = static_cast<CHttpRequestContext*>(user);
         HttpTransfer& t = Transfer(context);
+        CHttpClient* client = context->m_pHttpClient;
         const size_t room = size * count;
         size_t filled = 0;
         while (filled < room && t.bodyPart < 4) {
@@ -216,7 +218,7 @@ struct HttpTransferAccess {
                 t.bodyOffset = 0;
             }
         }
-        context->hRequestActive.Set();
+        client->SignalProgress(context);
         return filled;
     }
 
@@ -240,7 +242,7 @@ struct HttpTransferAccess {
             if (connectTime > 0) {
                 t.connected = true;
                 t.lastActivity = now;
-                context->hRequestActive.Set();
+                client->SignalProgress(context);
             }
         }
         if (t.stop != HttpTransfer::Stop::None)
@@ -507,7 +509,7 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
 int CHttpClient::OnResponseHeaders(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
     t.headersIn = true;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     context->m_strResponseHeaders = CString(AnsiToWide(t.headerBlock));
     OnReceiveHttpResponse(context->m_urlItem, context->m_strResponseHeaders);
 

@@ -51,7 +51,7 @@ CString TemporaryUnpackPath(const CString& path) {
 
 int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     t.format = HttpBodyFormat::FromHeaders(context->m_strResponseHeaders);
     t.reading = true;
     context->m_nPhase = 3;
@@ -76,7 +76,7 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
 int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, size_t length) {
     HttpTransfer& t = *context->m_pTransfer;
     CURLItem& item = context->m_urlItem;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     if (m_bStopped) {
         ReportStatus(item, 1318, item.m_strURL);
         SetContextError(context, 3, L"用户中断文件读取");
@@ -109,7 +109,7 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
 int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
     try {
-        context->hRequestActive.Set();
+        SignalProgress(context);
         if (!context->m_pData.empty() &&
             CHttpBodyDecoder::UnpackPage(t.format, context->m_pData, m_nMaxUnpackSize) ==
                 UnpackResult::TooLarge) {
@@ -118,7 +118,7 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
             SetContextError(context, 2, text);
             return 0;
         }
-        context->hRequestActive.Set();
+        SignalProgress(context);
         context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, std::move(context->m_pData));
         std::string().swap(context->m_pData);
         context->m_bSucceeded = 1;
@@ -139,7 +139,7 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
 int CHttpClient::BeginReadFile(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
     CURLItem& item = context->m_urlItem;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     t.format = HttpBodyFormat::FromHeaders(context->m_strResponseHeaders);
 
     CString path = context->m_strFilePath, error;
@@ -163,14 +163,14 @@ int CHttpClient::BeginReadFile(CHttpRequestContext* context) {
     context->m_nPhase = 3;
     ReportStatus(item, 1315, item.m_strURL);
     OnStartDownloadFile(item);
-    context->hRequestActive.Set();
+    SignalProgress(context);
     return 1;
 }
 
 int CHttpClient::ReadFileChunk(CHttpRequestContext* context, const char* data, size_t length) {
     HttpTransfer& t = *context->m_pTransfer;
     CURLItem& item = context->m_urlItem;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     if (m_bStopped) {
         ReportStatus(item, 1318, item.m_strURL);
         SetContextError(context, 3, L"用户中断文件读取");
@@ -220,7 +220,7 @@ int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
             return 0;
         }
         context->m_nBytesRead = static_cast<unsigned long>(t.received);
-        context->hRequestActive.Set();
+        SignalProgress(context);
         if (t.received > 0 && t.format.encoding == HttpBodyFormat::Gzip) {
             CString temporary = TemporaryUnpackPath(path), reason;
             if (HttpUnpack::GUnzipFile(path, temporary, m_nMaxUnpackSize, reason) == UnpackResult::Ok) {

@@ -356,28 +356,28 @@ void CHttpClient::DoRequestSmthThread(CHttpRequestContext* context) {
 
         // Each step signals progress first and ends the attempt when it was abandoned meanwhile
         // (a notification may have run long).
-        context->hRequestActive.Set();
+        SignalProgress(context);
         if (item.m_strProxyHost.IsEmpty() || item.m_nProxyPort < 1)
             GetHttpProxyItem(item);
         if (IsAttemptAbandoned(context))
             return;
 
-        context->hRequestActive.Set();
+        SignalProgress(context);
         context->ResetRequestContext();
         if (!OpenInternetRequestSession(context) || IsAttemptAbandoned(context))
             return;
 
-        context->hRequestActive.Set();
+        SignalProgress(context);
         OnHttpClientOperateStatus(item, CString(FormatText(L"正在连接到%s", server)));
         if (!OpenInternetRequestConnection(context, server, port) || IsAttemptAbandoned(context))
             return;
 
-        context->hRequestActive.Set();
+        SignalProgress(context);
         ReportStatus(item, 1317, server, object);
         if (!RequestInternetFile(context, object) || IsAttemptAbandoned(context))
             return;
 
-        context->hRequestActive.Set();
+        SignalProgress(context);
         if (PerformInternetRequest(context))
             context->m_bSucceeded = 1;
     } catch (...) {

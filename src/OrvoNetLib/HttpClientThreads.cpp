@@ -1,11 +1,12 @@
-// The client's threads at nice 19, joined by the client.
+// The client's threads at nice 19.
 #include "OrvoNetLib/HttpClientThreads.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <optional>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -13,71 +14,71 @@ thread_local const CHttpClient* t_owner = nullptr;
 
 }  // namespace
 
+HttpClientThreads::HttpClientThreads(const CHttpClient* owner)
+    : m_owner(owner), m_shared(std::make_shared<Shared>()) {}
+
 HttpClientThreads::~HttpClientThreads() {
     JoinAll();
-    // Only the calling thread can be left; it cannot wait for itself.
-    for (Entry& entry : m_threads)
-        entry.thread.detach();
 }
 
-bool HttpClientThreads::Start(const CHttpClient* owner, std::function<void()> body) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::vector<std::thread> finished;
-    bool started = false;
+bool HttpClientThreads::Start(std::function<void()> body) {
+    Shared& s = *m_shared;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (size_t i = 0; i < m_threads.size();) {
-            if (m_threads[i].done->load(std::memory_order_acquire)) {
-                finished.push_back(std::move(m_threads[i].thread));
-                m_threads[i] = std::move(m_threads.back());
-                m_threads.pop_back();
-            } else {
-                ++i;
-            }
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.draining == 0 && s.waiting > static_cast<int>(s.handed.size())) {
+            s.handed.push_back(std::move(body));
+            s.work.notify_one();
+            return true;
         }
-        try {
-            std::thread thread([owner, done, body = std::move(body)]() mutable {
-                t_owner = owner;
-                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-                try {
-                    auto run = std::move(body);
-                    run();
-                } catch (...) {
-                }
-                done->store(true, std::memory_order_release);
-            });
-            m_threads.push_back(Entry{std::move(thread), done});
-            started = true;
-        } catch (const std::system_error&) {
-        }
+        ++s.threads;
     }
-    for (std::thread& thread : finished)
-        thread.join();
-    return started;
+    try {
+        std::thread(&HttpClientThreads::Run, m_owner, m_shared, std::move(body)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> guard(s.lock);
+        --s.threads;
+        s.changed.notify_all();
+        return false;
+    }
+}
+
+void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> shared,
+                            std::function<void()> body) {
+    t_owner = owner;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    Shared& s = *shared;
+    while (true) {
+        try {
+            auto run = std::move(body);
+            run();
+        } catch (...) {
+        }
+        std::unique_lock<std::mutex> guard(s.lock);
+        ++s.waiting;
+        s.work.wait_for(guard, std::chrono::milliseconds(kIdleMs),
+                        [&] { return !s.handed.empty() || s.draining > 0; });
+        --s.waiting;
+        if (s.handed.empty())
+            break;  // waited long enough, or the set is draining
+        body = std::move(s.handed.front());
+        s.handed.pop_front();
+    }
+    // The last touch of anything shared; the waiter may free the client right after.
+    std::lock_guard<std::mutex> guard(s.lock);
+    --s.threads;
+    s.changed.notify_all();
 }
 
 void HttpClientThreads::JoinAll() {
-    const std::thread::id self = std::this_thread::get_id();
-    std::optional<Entry> own;
-    while (true) {
-        std::vector<Entry> taken;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            taken.swap(m_threads);
-        }
-        if (taken.empty())
-            break;
-        for (Entry& entry : taken) {
-            if (entry.thread.get_id() == self)
-                own = std::move(entry);
-            else
-                entry.thread.join();
-        }
-    }
-    if (own) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_threads.push_back(std::move(*own));
-    }
+    Shared& s = *m_shared;
+    // A thread of this set waits for the others only.
+    const int self = t_owner && t_owner == m_owner ? 1 : 0;
+    std::unique_lock<std::mutex> guard(s.lock);
+    ++s.draining;
+    s.work.notify_all();
+    s.changed.wait(guard, [&] { return s.threads <= self; });
+    --s.draining;
 }
 
 const CHttpClient* HttpClientThreads::CurrentOwner() {

@@ -54,9 +54,10 @@ public:
     int m_nPhase;                // 0 idle, 1 connecting, 2 requesting, 3 reading the body
     unsigned long m_nBytesRead;  // bytes written to the file (downloads)
     int m_bSucceeded;
-    int m_nErrorCode;     // 1 retry, 2 failed, 3 stopped or refused, 5 bad address, 6 no handle
-    void* m_hSession;     // the libcurl easy handle (CURL*), owned
-    std::string m_pData;  // the received body of a page
+    int m_nErrorCode;           // 1 retry, 2 failed, 3 stopped or refused, 5 bad address, 6 no handle
+    long long m_nLastProgress;  // steady-clock ms of the last hRequestActive signal (worker only)
+    void* m_hSession;           // the libcurl easy handle (CURL*), owned
+    std::string m_pData;        // the received body of a page
 
     // The transfer's own state behind the easy handle; internal to the client.
     std::unique_ptr<HttpTransfer> m_pTransfer;

@@ -213,7 +213,6 @@ std::vector<PageMetaTag> HeadMetaTags(const CString& headText) {
     const int n = headText.GetLength();
     int at = 0;
     int depth = -1;  // -1 before the head's own start tag, 0 among its children
-    CString lower;   // the head text lowered, made at the first raw-text element
     while (at < n) {
         int lt = headText.Find(L'<', at);
         if (lt < 0)
@@ -257,9 +256,7 @@ std::vector<PageMetaTag> HeadMetaTags(const CString& headText) {
             if (depth == 0)
                 tags.push_back(PageMetaTag{std::move(attributes)});
         } else if (IsRawTextElement(name)) {
-            if (lower.IsEmpty())
-                lower = AsciiLowerCopy(headText);
-            int close = lower.Find(CString(L"</") + name, at);
+            int close = FindNoCase(headText, (CString(L"</") + name).GetString(), at);
             at = close < 0 ? n : close;
         } else if (!IsVoidElement(name)) {
             ++depth;

@@ -185,8 +185,10 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
             size_t end = i + 1;
             while (end < n && at(end) < 0x80)
                 ++end;
-            out.append(input.begin() + static_cast<std::ptrdiff_t>(i),
-                       input.begin() + static_cast<std::ptrdiff_t>(end));
+            const size_t from = out.size();
+            out.resize(from + (end - i));
+            for (size_t k = i; k < end; ++k)
+                out[from + (k - i)] = static_cast<wchar_t>(at(k));
             i = end;
         } else if ((c & 0xE0) == 0xC0) {
             if (i + 1 >= n) {
