@@ -265,10 +265,13 @@ struct HttpTransferAccess {
                                ? client->m_dwFileStallTimeOut
                                : client->m_dwPageStallTimeOut;
         bool stalled = now - t.lastActivity > std::chrono::milliseconds(stallLimit);
-        if (stalled || context->hRequestAbort.IsSet()) {
+        bool aborted = !stalled && context->hRequestAbort.IsSet();
+        if (stalled || aborted) {
             CString text;
             if (t.reading)
                 text = L"读取文件失败";
+            else if (aborted)
+                text.Format(L"No progress within %u ms", static_cast<unsigned>(client->m_dwReqHtmlTimeOut));
             else
                 text.Format(L"No response within %u ms", static_cast<unsigned>(stallLimit));
             CHttpClient::SetContextError(context, 1, text);
