@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "OrvoPlatform/core/CodePage.h"
+#include "common/AppLogCapture.h"
 #include "common/ScratchFolder.h"
 
 #include "FixtureServer.h"
@@ -89,6 +90,38 @@ TEST_F(HttpAsync, PageWithMetaRefreshNotifiesInOrder) {
     expected.push_back("HttpClientCountChange");
     expected.push_back("HttpClientIdle");
     EXPECT_EQ(client.NoteLines(), expected);
+}
+
+// The debug lines of one page job, in the order its thread writes them (the caller's own lines
+// and the per-wait lines left out: they interleave with it or vary in number).
+TEST_F(HttpAsync, PageJobLogsItsSteps) {
+    AppLogCapture log(3);
+    CURLItem item = Item("/page");
+    item.m_nTaskID = 7;
+    ASSERT_EQ(client.GetHtmlFromUrlEx(item), 1);
+    ASSERT_TRUE(client.WaitForNote("HttpClientIdle"));
+    client.WaitForHttpClientThreads();
+    std::vector<std::string> lines, callerLines;
+    const std::string waiting = WideToAnsi(L"正等待"), gone = WideToAnsi(L"还没来得及进入等待");
+    for (const std::string& line : log.Lines()) {
+        if (line.find("GetHtmlFromUrlEx") != std::string::npos)
+            callerLines.push_back(line);
+        else if (line.find(waiting) == std::string::npos && line.find(gone) == std::string::npos)
+            lines.push_back(line);
+    }
+    auto debug = [](const wchar_t* verb, const char* function) {
+        return "DEBUG\t" + WideToAnsi((CString(L"采集线程:7 ") + verb).view()) + "CHttpClient::" + function +
+               "=====";
+    };
+    const std::vector<std::string> expected = {
+        debug(L"已进入", "_XHttpClientThread"),       debug(L"已进入", "DoHttpClientThread"),
+        debug(L"已进入", "RequestHtmlFromURL"),       debug(L"已进入", "DoRequestHtmlFromURL"),
+        debug(L"已进入", "DoRequestHttpSmthFromURL"), debug(L"已退出", "DoRequestHttpSmthFromURL"),
+        debug(L"已退出", "DoRequestHtmlFromURL"),     debug(L"已退出", "RequestHtmlFromURL"),
+        debug(L"已退出", "DoHttpClientThread"),       debug(L"已退出", "_XHttpClientThread")};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(callerLines, (std::vector<std::string>{debug(L"已进入", "GetHtmlFromUrlEx"),
+                                                     debug(L"已退出", "GetHtmlFromUrlEx")}));
 }
 
 // The download's own notifications, with the chunk part (a progress text on every second

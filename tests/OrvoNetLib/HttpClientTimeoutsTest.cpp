@@ -10,9 +10,9 @@
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/ScopeGuard.h"
 #include "OrvoPlatform/core/Sync.h"
+#include "common/AppLogCapture.h"
 
 #include "FixtureServer.h"
-#include "LoopbackSocket.h"
 #include "NetTestSupport.h"
 #include "RawHttpServer.h"
 
@@ -182,6 +182,7 @@ public:
 };
 
 TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
+    AppLogCapture log(1);
     FixtureServer server;
     HeldClient client;
     client.SetReqHtmlTimeOut(100);
@@ -194,6 +195,9 @@ TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
     EXPECT_EQ(outcome.ok, 0);
     EXPECT_EQ(outcome.code, 1);
     ASSERT_TRUE(client.entered.Wait(0));  // the worker is still held
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{
+                  "ERROR\t" + WideToAnsi(L"采集线程:0 已等待强制退出超过2分钟仍无响应,正在强制退出")});
 
     client.release.Set();
     ASSERT_TRUE(client.left.Wait(3000));
