@@ -77,7 +77,8 @@ public:
     void StartHttpClient();
     void ResetHttpClient();
     // Waits until every job and worker thread this client started has ended, also those started
-    // meanwhile; does not stop anything. On one of the client's own threads it skips that thread.
+    // meanwhile; does not stop anything. On one of the client's own threads it waits for the
+    // others.
     void WaitForHttpClientThreads();
     // The running asynchronous operations: add or take one (never below 0) and call
     // OnHttpClientCountChange, then OnHttpClientIdle when none is left.
@@ -187,11 +188,11 @@ protected:
     void XHttpClientThread(int kind, CURLItem& item);
     // Runs the request of a job kind and calls its completion or failure notification.
     void DoHttpClientThread(int kind, CURLItem& item);
-    // Starts body on a new thread of this client at the lowest priority; false when no thread
-    // could be made.
+    // Runs body on a thread of this client at the lowest priority that runs nothing else
+    // meanwhile (a waiting one or a new one); false when no thread could be made.
     bool StartClientThread(std::function<void()> body);
-    // Runs a notification off the caller's thread: inline on a thread of this client, else on a
-    // new thread of it, waited for at most m_dwReqHtmlTimeOut.
+    // Runs a notification off the caller's thread: inline on a thread of this client, else on
+    // another thread of it, waited for at most m_dwReqHtmlTimeOut.
     void RunNotification(std::function<void()> notify);
     // Off the caller's thread: progress text 1318 with the item's address, or text when given.
     void ReportStopped(const CURLItem& item, const CString& text = CString());
