@@ -67,8 +67,9 @@ public:
         // (each drop costs a second); listening again raises it.
         if (listener >= 0)
             ::listen(listener, 256);
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_server.set_socket_options(httplib::default_socket_options);
         // The socket listens once bound; the thread accepts from then on.
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }
     ~PageServer() {
         m_server.stop();
