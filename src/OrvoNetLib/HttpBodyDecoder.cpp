@@ -68,9 +68,10 @@ CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&&
         }
         return COXStringEncoder::UnicodeToCString(CString(Utf16ToWide(units)));
     }
-    auto zero = std::find(body.begin(), body.end(), '\0');
-    if (zero != body.end())
-        body.erase(std::remove(zero, body.end(), '\0'), body.end());
+    const size_t zero = body.find('\0');
+    if (zero != std::string::npos)
+        body.erase(std::remove(body.begin() + static_cast<std::ptrdiff_t>(zero), body.end(), '\0'),
+                   body.end());
     CStringA bytes(std::move(body));
     if (COXStringEncoder::IsUTF8Encode(bytes) || format.headerUtf8)
         return COXStringEncoder::UTF8ToCString(bytes, 0);

@@ -265,6 +265,9 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
                 return 0;
             head = L"<head>" + html + L"</header>";
         }
+        // Without an http-equiv attribute there is nothing to look at.
+        if (!PageScan::ContainsNoCase(head, L"http-equiv"))
+            return 0;
         for (const PageMetaTag& meta : PageScan::HeadMetaTags(head)) {
             if (meta.Value(L"http-equiv").CompareNoCase(L"Refresh") != 0 || !meta.Has(L"content"))
                 continue;

@@ -38,24 +38,23 @@ bool StartsWithNoCase(const CString& text, int at, const wchar_t* word) {
 }
 
 // The first place from `from` on where the lower-case word stands in text, by the ASCII rule;
-// -1 when nowhere.
+// -1 when nowhere. The scan jumps between places of the word's first character without case.
 int FindNoCase(const CString& text, const wchar_t* word, int from) {
     const std::wstring& s = text.str();
     const size_t length = std::wcslen(word);
     if (length == 0 || from < 0)
         return -1;
-    const wchar_t first = word[0];
-    const bool caseless = !(first >= L'a' && first <= L'z');
-    const wchar_t firstUpper = caseless ? first : static_cast<wchar_t>(first - 32);
+    size_t anchor = 0;
+    while (anchor < length && word[anchor] >= L'a' && word[anchor] <= L'z')
+        ++anchor;
     for (size_t at = static_cast<size_t>(from); at + length <= s.size(); ++at) {
-        if (caseless) {
-            at = s.find(first, at);  // a vectorised scan
-            if (at == std::wstring::npos || at + length > s.size())
+        if (anchor < length) {
+            const size_t hit = s.find(word[anchor], at + anchor);  // a vectorised scan
+            if (hit == std::wstring::npos || hit - anchor + length > s.size())
                 return -1;
-        } else if (s[at] != first && s[at] != firstUpper) {
-            continue;
+            at = hit - anchor;
         }
-        size_t i = 1;
+        size_t i = 0;
         while (i < length && AsciiLower(s[at + i]) == word[i])
             ++i;
         if (i == length)
@@ -206,6 +205,10 @@ CString ExtractHead(const CString& html) {
     CString head = html.Mid(start, end + 7 - start);
     head.Trim();
     return head;
+}
+
+bool ContainsNoCase(const CString& text, const wchar_t* word) {
+    return FindNoCase(text, word, 0) >= 0;
 }
 
 std::vector<PageMetaTag> HeadMetaTags(const CString& headText) {

@@ -2,6 +2,8 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -168,28 +170,37 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
     std::string_view input = UpToZero(bytes.view());
     const size_t n = input.size();
     auto at = [&](size_t i) { return static_cast<unsigned char>(input[i]); };
-    std::wstring out;
-    out.reserve(n);
-    auto emit = [&out](char32_t c) {
+    // Never more characters than bytes: written in place, cut to length at the end.
+    std::wstring out(n, L'\0');
+    wchar_t* const first = out.data();
+    wchar_t* w = first;
+    auto put = [&](wchar_t c) { *w++ = c; };
+    auto emit = [&](char32_t c) {
         // A surrogate pair written as two three-byte forms becomes one character.
-        if (IsLowSurrogate(c) && !out.empty() && IsHighSurrogate(static_cast<char32_t>(out.back())))
-            out.back() = static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(out.back()), c));
+        if (IsLowSurrogate(c) && w != first && IsHighSurrogate(static_cast<char32_t>(w[-1])))
+            w[-1] = static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(w[-1]), c));
         else
-            out.push_back(static_cast<wchar_t>(c));
+            *w++ = static_cast<wchar_t>(c);
     };
     size_t i = 0;
     while (i < n) {
+        // ASCII eight bytes at a time while it lasts.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, input.data() + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                w[k] = static_cast<wchar_t>(at(i + k));
+            w += 8;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         unsigned char c = at(i);
         if (c < 0x80) {
-            // A run of ASCII bytes at once.
-            size_t end = i + 1;
-            while (end < n && at(end) < 0x80)
-                ++end;
-            const size_t from = out.size();
-            out.resize(from + (end - i));
-            for (size_t k = i; k < end; ++k)
-                out[from + (k - i)] = static_cast<wchar_t>(at(k));
-            i = end;
+            put(static_cast<wchar_t>(c));
+            i += 1;
         } else if ((c & 0xE0) == 0xC0) {
             if (i + 1 >= n) {
                 emit(0xFFFD);
@@ -224,6 +235,7 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
             i += 1;
         }
     }
+    out.resize(static_cast<size_t>(w - first));
     out.resize(UpToNul(out).size());
     return CString(std::move(out));
 }
