@@ -20,7 +20,7 @@
 namespace {
 
 // Room made for an announced body at most; a larger body grows as it arrives.
-constexpr curl_off_t kMaxReserve = 16 << 20;
+constexpr curl_off_t kMaxReserve = 4 << 20;
 
 // The smaller of two limits, where a limit <= 0 is none; 0 when neither is set.
 long long SmallerLimit(long long a, long long b) {
