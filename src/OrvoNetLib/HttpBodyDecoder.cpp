@@ -46,6 +46,10 @@ UnpackResult CHttpBodyDecoder::UnpackPage(const HttpBodyFormat& format, std::str
 }
 
 CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, const std::string& body) {
+    return DecodePage(format, std::string(body));
+}
+
+CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&& body) {
     if (body.size() <= 2)
         return CString();
     const auto b0 = static_cast<unsigned char>(body[0]), b1 = static_cast<unsigned char>(body[1]);
@@ -64,10 +68,11 @@ CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, const std::st
         }
         return COXStringEncoder::UnicodeToCString(CString(Utf16ToWide(units)));
     }
-    std::string kept;
-    kept.reserve(body.size());
-    std::copy_if(body.begin(), body.end(), std::back_inserter(kept), [](char c) { return c != 0; });
-    CStringA bytes(std::move(kept));
+    const size_t zero = body.find('\0');
+    if (zero != std::string::npos)
+        body.erase(std::remove(body.begin() + static_cast<std::ptrdiff_t>(zero), body.end(), '\0'),
+                   body.end());
+    CStringA bytes(std::move(body));
     if (COXStringEncoder::IsUTF8Encode(bytes) || format.headerUtf8)
         return COXStringEncoder::UTF8ToCString(bytes, 0);
     CString charset = format.charset;

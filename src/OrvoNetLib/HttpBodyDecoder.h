@@ -33,6 +33,8 @@ public:
     static UnpackResult UnpackPage(const HttpBodyFormat& format, std::string& body, long long limit);
     // The text of an unpacked body; empty for a body of at most 2 bytes.
     static CString DecodePage(const HttpBodyFormat& format, const std::string& body);
+    // The same, using up body.
+    static CString DecodePage(const HttpBodyFormat& format, std::string&& body);
     // FromHeaders, UnpackPage and DecodePage together: 1 and the text, or 0 and empty text
     // when the unpacked body would pass limit.
     static int DecodeResponse(const CString& headers, std::string body, long long limit, CString& text);

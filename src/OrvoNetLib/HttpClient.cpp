@@ -6,6 +6,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/HttpClientThreads.h"
 #include "OrvoNetLib/HttpTransfer.h"
 
 // ---- Request context.
@@ -20,6 +21,7 @@ CHttpRequestContext::CHttpRequestContext()
       m_nBytesRead(0),
       m_bSucceeded(0),
       m_nErrorCode(1),
+      m_nLastProgress(0),
       m_hSession(nullptr) {}
 
 CHttpRequestContext::~CHttpRequestContext() {
@@ -64,6 +66,7 @@ void HttpTransfer::CloseUpload() {
 
 CHttpClient::CHttpClient()
     : m_bStopped(0),
+      m_nHttpClientCount(0),
       m_dwReqHtmlTimeOut(60000),
       m_dwReqFileTimeOut(60000),
       m_nRetryTimes(2),
@@ -73,9 +76,13 @@ CHttpClient::CHttpClient()
       m_dwConnectTimeOut(30000),
       m_dwRequestStallTimeOut(45000),
       m_dwPageStallTimeOut(30000),
-      m_dwFileStallTimeOut(45000) {}
+      m_dwFileStallTimeOut(45000),
+      m_threads(std::make_unique<HttpClientThreads>(this)) {}
 
-CHttpClient::~CHttpClient() = default;
+CHttpClient::~CHttpClient() {
+    StopHttpClient();
+    WaitForHttpClientThreads();
+}
 
 void CHttpClient::SetHttpClientProxy(CString host, int port, CString user, CString password, CString) {
     if (host.IsEmpty() || port <= 0) {
@@ -99,18 +106,6 @@ int CHttpClient::GetHttpProxyItem(CURLItem& item) {
     item.m_strProxyUser = m_strProxyUser;
     item.m_strProxyPassword = m_strProxyPassword;
     return 1;
-}
-
-void CHttpClient::StopHttpClient() {
-    m_bStopped = 1;
-}
-
-void CHttpClient::StartHttpClient() {
-    m_bStopped = 0;
-}
-
-void CHttpClient::ResetHttpClient() {
-    StartHttpClient();
 }
 
 CString CHttpClient::GetStatusMessage(unsigned int id) {

@@ -4,21 +4,30 @@
 // are unpacked and decoded to text (CHttpBodyDecoder) and META refreshes are followed; files are
 // streamed to disk. Cookies live in one store shared by every client of the process.
 //
-// Subclasses receive progress and results through the virtual notifications; they run on the
-// thread that runs the request. A client's settings are set before requests start; StopHttpClient
-// may be called from any thread.
+// Every attempt runs on a worker thread of its own, also for the blocking calls, and each
+// asynchronous operation on a job thread; both run at the lowest priority (nice 19). Subclasses
+// receive progress and results through the virtual notifications, which run on those threads,
+// never on the caller's. A client's settings are set before requests start; the operations,
+// StopHttpClient and StartHttpClient may be called from any thread. The destructor stops the
+// client and waits for its threads; a subclass whose notifications use its own members calls
+// StopHttpClient() and WaitForHttpClientThreads() first in its own destructor.
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/HttpRequestContext.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
 struct HttpTransferAccess;
+class HttpClientThreads;
 
 class CHttpClient {
 public:
@@ -32,8 +41,12 @@ public:
     // The default bound of a page's unpacked body.
     static constexpr int kDefaultMaxUnpackSize = 64 * 1024 * 1024;
 
+    // Request ids run 2 to this bound, then start again at 2.
+    static constexpr unsigned int kMaxRequestContextIndex = 100000;
+
     CHttpClient();
-    // Neither stops nor waits for requests; the owner stops the client first.
+    // Stops the client (every request in flight is aborted) and waits for its job and worker
+    // threads. Must not run on one of the client's own threads.
     virtual ~CHttpClient();
     CHttpClient(const CHttpClient&) = delete;
     CHttpClient& operator=(const CHttpClient&) = delete;
@@ -49,15 +62,41 @@ public:
     void SetMaxReadFileSize(int bytes) { m_nMaxReadFileSize = bytes; }
     // Bound of a page's unpacked body and received body, and of an unpacked file (<= 0: none).
     void SetMaxUnpackSize(int bytes) { m_nMaxUnpackSize = bytes; }
+    // The caller's wait for progress of an attempt: abort is signalled after the first and the
+    // second wait without progress, and the attempt is given up after the third.
     void SetReqHtmlTimeOut(unsigned long ms) { m_dwReqHtmlTimeOut = static_cast<DWORD>(ms); }
+    // Stored; nothing reads it.
     void SetReqFileTimeOut(unsigned long ms) { m_dwReqFileTimeOut = static_cast<DWORD>(ms); }
 
     // ---- Control.
-    // Makes the running request end at its next check and every later one fail at once.
+    // Sets the stop flag and signals the abort of every request in flight: running requests end
+    // at their next check (within about a second) and every later one fails at once.
     void StopHttpClient();
-    // Clear the stop flag.
+    // Clear the stop flag and restart the request ids of the process at 1 (ids still in use are
+    // skipped).
     void StartHttpClient();
     void ResetHttpClient();
+    // Waits until every job and worker thread this client started has ended, also those started
+    // meanwhile; does not stop anything. On one of the client's own threads it waits for the
+    // others.
+    void WaitForHttpClientThreads();
+    // The running asynchronous operations: add or take one (never below 0) and call
+    // OnHttpClientCountChange, then OnHttpClientIdle when none is left.
+    void IncreaseHttpClientCount();
+    void DecreaseHttpClientCount();
+    // Pending window messages do not exist in the headless core: does nothing.
+    void PeekMessageLoop() {}
+
+    // ---- Asynchronous operations: each copies the item into a job, starts a job thread and
+    // returns at once, 1 when the thread started (0: no notification will come).
+    // A page: OnDownloadHtmlComplete or OnDownloadHtmlFail.
+    int GetHtmlFromUrlEx(CURLItem item);
+    // A download to path: OnDownloadFileComplete (bytes > 0) or OnDownloadFileFail.
+    int GetFileFromUrlEx(CURLItem item, CString path);
+    // An upload of the file path: OnUploadFileComplete(item, path, 1) or OnUploadFileFail.
+    int PutFileToServerEx(CURLItem item, CString path);
+    // DoUndefineOperater(item) on the job thread.
+    int DoSomeUndefOperater(CURLItem item);
 
     // ---- Synchronous operations: each returns when the request is over.
     // 1 and the page text; url becomes the final address.
@@ -140,6 +179,26 @@ public:
     }
 
 protected:
+    // Kinds of an asynchronous job.
+    enum { kJobUndefined = 0, kJobFile = 1, kJobPage = 2, kJobUpload = 3, kJobHeaders = 4 };
+
+    // ---- Jobs.
+    // The body of a job thread: kind 0 DoUndefineOperater; kinds 1-4 counted around
+    // DoHttpClientThread; other kinds nothing.
+    void XHttpClientThread(int kind, CURLItem& item);
+    // Runs the request of a job kind and calls its completion or failure notification.
+    void DoHttpClientThread(int kind, CURLItem& item);
+    // Runs body on a thread of this client at the lowest priority that runs nothing else
+    // meanwhile (a waiting one or a new one); false when no thread could be made.
+    bool StartClientThread(std::function<void()> body);
+    // Runs a notification off the caller's thread: inline on a thread of this client, else on
+    // another thread of it, waited for at most m_dwReqHtmlTimeOut.
+    void RunNotification(std::function<void()> notify);
+    // Off the caller's thread: progress text 1318 with the item's address, or text when given.
+    void ReportStopped(const CURLItem& item, const CString& text = CString());
+    // Off the caller's thread: DumpHttpClientError(function, url, empty).
+    void DumpErrorOffCaller(const wchar_t* function, const CString& url);
+
     // ---- Retry loops: m_nRetryTimes attempts at most; codes 1, 4 and 6 try again. The error
     // text and code of the last attempt come back on failure.
     // A page fetch: a visited list holding the start address, then RequestHtmlFromURL.
@@ -161,13 +220,39 @@ protected:
     int DoRequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error,
                             int& errorCode);
     int DoRequestHeaderFromURL(CURLItem& item, CString& headers, CString& error, int& errorCode);
-    // Runs the context's attempt to its end; returns 1; the outcome is in the context.
-    int DoRequestHttpSmthFromURL(CHttpRequestContext& context);
-    // The worker body of an attempt, then the marks of its end (m_bThreadExited, hThreadExit,
-    // hRequestDone).
-    void RunRequestWorker(CHttpRequestContext* context);
+    // A context of the kind for this client, holding a copy of item.
+    std::shared_ptr<CHttpRequestContext> NewRequestContext(int kind, const CURLItem& item);
+    // Runs the context's attempt on a worker thread and waits for it: 1 when the outcome is in
+    // the context. 0 when the attempt was given up after three waits of m_dwReqHtmlTimeOut
+    // without progress: the context then belongs to the late worker, whose results are thrown
+    // away, and the attempt failed with code 1.
+    int DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestContext>& context);
+    // The worker thread of an attempt: DoRequestSmthThread, then the marks of its end
+    // (m_bThreadExited, hThreadExit, hRequestDone).
+    void RunRequestWorker(const std::shared_ptr<CHttpRequestContext>& context);
     // The attempt's steps: address, proxy, handle, connection, request, response.
     void DoRequestSmthThread(CHttpRequestContext* context);
+    // True when the attempt is to end at this check: the client was stopped or the attempt
+    // aborted.
+    bool IsAttemptAbandoned(CHttpRequestContext* context) const;
+    // Signals hRequestActive (the attempt made progress: a step completed or bytes moved), at
+    // most once per sixteenth of m_dwReqHtmlTimeOut, so that the waiting caller is not woken for
+    // every chunk. Worker thread only.
+    void SignalProgress(CHttpRequestContext* context);
+
+    // ---- The request registry, shared by every client of the process.
+    // The next id: 1 after StartHttpClient, then 2 ... kMaxRequestContextIndex and round again.
+    static unsigned int GetRequestContextIndex();
+    // Hands out the next id not in use and registers the context under it, in one step; the id,
+    // also in m_nContextID, or 0 when none is free or the context is null.
+    static unsigned int RegisterNewRequestContext(const std::shared_ptr<CHttpRequestContext>& context);
+    // Registers the context under its m_nContextID: 0 for a null context, id 0 or an id in use
+    // (whose entry stays as it is), else 1.
+    static int RegisterRequestContext(const std::shared_ptr<CHttpRequestContext>& context);
+    // Removes the id; 1.
+    static int UnRegisterRequestContext(unsigned int id);
+    // The context registered under id, or null.
+    static std::shared_ptr<CHttpRequestContext> GetRequestContext(unsigned int id);
 
     // ---- The stages of an attempt; each returns 1, or 0 with the context's error set.
     // A new easy handle with the item's proxy (code 6 when none can be made).
@@ -203,9 +288,15 @@ protected:
     static void SetContextError(CHttpRequestContext* context, int code, const CString& text);
 
     std::atomic<int> m_bStopped;
+    CCriticalSection m_csClientCount;
+    int m_nHttpClientCount;  // guarded by m_csClientCount
     DWORD m_dwReqHtmlTimeOut;
     DWORD m_dwReqFileTimeOut;
     int m_nRetryTimes;
+    // The abort event of every attempt in flight, each mapped to 1; guarded by m_csAbortEvents.
+    // An event is listed only while its attempt's caller holds the context.
+    std::map<Event*, int> m_mapAbortEvents;
+    CCriticalSection m_csAbortEvents;
     CString m_strProxyHost;
     int m_nProxyPort;
     CString m_strProxyUser;
@@ -221,4 +312,7 @@ protected:
 
 private:
     friend struct HttpTransferAccess;
+
+    // The job and worker threads; declared last so that it goes first.
+    std::unique_ptr<HttpClientThreads> m_threads;
 };

@@ -146,6 +146,7 @@ struct HttpTransferAccess {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         auto* context = static_cast<CHttpRequestContext*>(user);
         HttpTransfer& t = Transfer(context);
+        CHttpClient* client = context->m_pHttpClient;
         const size_t length = size * count;
         if (t.headersIn)
             return length;  // trailers
@@ -160,7 +161,7 @@ struct HttpTransferAccess {
             return 0;
         }
         t.headerBlock.append(data, length);
-        context->hRequestActive.Set();
+        client->SignalProgress(context);
         return length;
     }
 
@@ -188,6 +189,7 @@ struct HttpTransferAccess {
     static size_t OnSend(char* buffer, size_t size, size_t count, void* user) {
         auto* context = static_cast<CHttpRequestContext*>(user);
         HttpTransfer& t = Transfer(context);
+        CHttpClient* client = context->m_pHttpClient;
         const size_t room = size * count;
         size_t filled = 0;
         while (filled < room && t.bodyPart < 4) {
@@ -216,10 +218,14 @@ struct HttpTransferAccess {
                 t.bodyOffset = 0;
             }
         }
-        context->hRequestActive.Set();
+        client->SignalProgress(context);
         return filled;
     }
 
+    // Called by libcurl often while bytes move and about once a second when they do not: it
+    // keeps the stall clock and ends the transfer on stop, abort or stall. Progress is signalled
+    // only for a completed step (the connection), never for the call itself, so that a stalled
+    // transfer lets the caller's wait run out.
     static int OnProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
         auto* context = static_cast<CHttpRequestContext*>(user);
         HttpTransfer& t = Transfer(context);
@@ -229,7 +235,15 @@ struct HttpTransferAccess {
             t.lastDown = downNow;
             t.lastUp = upNow;
             t.lastActivity = now;
-            context->hRequestActive.Set();
+        }
+        if (!t.connected) {
+            curl_off_t connectTime = 0;
+            curl_easy_getinfo(static_cast<CURL*>(context->m_hSession), CURLINFO_CONNECT_TIME_T, &connectTime);
+            if (connectTime > 0) {
+                t.connected = true;
+                t.lastActivity = now;
+                client->SignalProgress(context);
+            }
         }
         if (t.stop != HttpTransfer::Stop::None)
             return 1;
@@ -251,10 +265,13 @@ struct HttpTransferAccess {
                                ? client->m_dwFileStallTimeOut
                                : client->m_dwPageStallTimeOut;
         bool stalled = now - t.lastActivity > std::chrono::milliseconds(stallLimit);
-        if (stalled || context->hRequestAbort.IsSet()) {
+        bool aborted = !stalled && context->hRequestAbort.IsSet();
+        if (stalled || aborted) {
             CString text;
             if (t.reading)
                 text = L"读取文件失败";
+            else if (aborted)
+                text.Format(L"No progress within %u ms", static_cast<unsigned>(client->m_dwReqHtmlTimeOut));
             else
                 text.Format(L"No response within %u ms", static_cast<unsigned>(stallLimit));
             CHttpClient::SetContextError(context, 1, text);
@@ -283,6 +300,9 @@ int CHttpClient::OpenInternetRequestSession(CHttpRequestContext* context) {
         curl_easy_setopt(handle, CURLOPT_SHARE, share);
         curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the cookie engine, no file
         curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        // The handle serves one attempt: its connection closes as soon as the response is in,
+        // so the server is not held while the page is decoded.
+        curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -492,7 +512,7 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
 int CHttpClient::OnResponseHeaders(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
     t.headersIn = true;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     context->m_strResponseHeaders = CString(AnsiToWide(t.headerBlock));
     OnReceiveHttpResponse(context->m_urlItem, context->m_strResponseHeaders);
 

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Room made for an announced body at most; a larger body grows as it arrives.
+constexpr curl_off_t kMaxReserve = 4 << 20;
+
 // The smaller of two limits, where a limit <= 0 is none; 0 when neither is set.
 long long SmallerLimit(long long a, long long b) {
     if (a <= 0)
@@ -48,7 +51,7 @@ CString TemporaryUnpackPath(const CString& path) {
 
 int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     t.format = HttpBodyFormat::FromHeaders(context->m_strResponseHeaders);
     t.reading = true;
     context->m_nPhase = 3;
@@ -64,6 +67,8 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
     }
+    if (announced > 0)
+        context->m_pData.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, kMaxReserve)));
     ReportStatus(context->m_urlItem, 1315, context->m_urlItem.m_strURL);
     return 1;
 }
@@ -71,10 +76,16 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
 int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, size_t length) {
     HttpTransfer& t = *context->m_pTransfer;
     CURLItem& item = context->m_urlItem;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     if (m_bStopped) {
         ReportStatus(item, 1318, item.m_strURL);
         SetContextError(context, 3, L"用户中断文件读取");
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    if (context->hRequestAbort.IsSet()) {
+        // Never a success with part of the page.
+        SetContextError(context, 1, L"读取文件失败");
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
     }
@@ -98,7 +109,7 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
 int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
     try {
-        context->hRequestActive.Set();
+        SignalProgress(context);
         if (!context->m_pData.empty() &&
             CHttpBodyDecoder::UnpackPage(t.format, context->m_pData, m_nMaxUnpackSize) ==
                 UnpackResult::TooLarge) {
@@ -107,8 +118,8 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
             SetContextError(context, 2, text);
             return 0;
         }
-        context->hRequestActive.Set();
-        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, context->m_pData);
+        SignalProgress(context);
+        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, std::move(context->m_pData));
         std::string().swap(context->m_pData);
         context->m_bSucceeded = 1;
         ReportStatus(context->m_urlItem, 1321, context->m_urlItem.m_strURL);
@@ -128,7 +139,7 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
 int CHttpClient::BeginReadFile(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
     CURLItem& item = context->m_urlItem;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     t.format = HttpBodyFormat::FromHeaders(context->m_strResponseHeaders);
 
     CString path = context->m_strFilePath, error;
@@ -152,17 +163,23 @@ int CHttpClient::BeginReadFile(CHttpRequestContext* context) {
     context->m_nPhase = 3;
     ReportStatus(item, 1315, item.m_strURL);
     OnStartDownloadFile(item);
-    context->hRequestActive.Set();
+    SignalProgress(context);
     return 1;
 }
 
 int CHttpClient::ReadFileChunk(CHttpRequestContext* context, const char* data, size_t length) {
     HttpTransfer& t = *context->m_pTransfer;
     CURLItem& item = context->m_urlItem;
-    context->hRequestActive.Set();
+    SignalProgress(context);
     if (m_bStopped) {
         ReportStatus(item, 1318, item.m_strURL);
         SetContextError(context, 3, L"用户中断文件读取");
+        t.CloseFile();
+        t.stop = HttpTransfer::Stop::Failed;
+        return 0;
+    }
+    if (context->hRequestAbort.IsSet()) {
+        SetContextError(context, 1, L"读取文件失败");
         t.CloseFile();
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
@@ -203,7 +220,7 @@ int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
             return 0;
         }
         context->m_nBytesRead = static_cast<unsigned long>(t.received);
-        context->hRequestActive.Set();
+        SignalProgress(context);
         if (t.received > 0 && t.format.encoding == HttpBodyFormat::Gzip) {
             CString temporary = TemporaryUnpackPath(path), reason;
             if (HttpUnpack::GUnzipFile(path, temporary, m_nMaxUnpackSize, reason) == UnpackResult::Ok) {
@@ -248,6 +265,9 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
                 return 0;
             head = L"<head>" + html + L"</header>";
         }
+        // Without an http-equiv attribute there is nothing to look at.
+        if (!PageScan::ContainsNoCase(head, L"http-equiv"))
+            return 0;
         for (const PageMetaTag& meta : PageScan::HeadMetaTags(head)) {
             if (meta.Value(L"http-equiv").CompareNoCase(L"Refresh") != 0 || !meta.Has(L"content"))
                 continue;

@@ -17,6 +17,13 @@ CString Lower(const CString& text) {
     return lower.MakeLower();
 }
 
+// The error text of an attempt given up by its caller.
+CString GivenUpText(DWORD timeOut) {
+    CString text;
+    text.Format(L"No progress within three waits of %u ms", static_cast<unsigned>(timeOut));
+    return text;
+}
+
 }  // namespace
 
 // ---- Synchronous operations.
@@ -132,7 +139,7 @@ int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& head
                 g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::RequestHtmlFromURL=====",
                                      item.m_nTaskID);
                 if (m_bStopped) {
-                    ReportStatus(item, 1318, item.m_strURL);
+                    ReportStopped(item);
                     if (error.IsEmpty())
                         error = L"用户中断";
                     g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::RequestHtmlFromURL=====",
@@ -165,7 +172,7 @@ int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& head
             visited.SetAt(Lower(target).GetString(), 1);
         }
     } catch (...) {
-        DumpHttpClientError(L"RequestHtmlFromURL", item.m_strURL, CString());
+        DumpErrorOffCaller(L"RequestHtmlFromURL", item.m_strURL);
     }
     return 0;
 }
@@ -176,7 +183,7 @@ unsigned long CHttpClient::RequestFileFromURL(CURLItem& item, CString& path, CSt
             if (m_bStopped) {
                 CString format = GetStatusMessage(1318);
                 error = CString(FormatText(format.GetString(), item.m_strURL));
-                OnHttpClientOperateStatus(item, error);
+                ReportStopped(item, error);
                 return 0;
             }
             int succeeded = 0;
@@ -187,7 +194,7 @@ unsigned long CHttpClient::RequestFileFromURL(CURLItem& item, CString& path, CSt
                 return 0;
         }
     } catch (...) {
-        DumpHttpClientError(L"RequestFileFromURL", item.m_strURL, CString());
+        DumpErrorOffCaller(L"RequestFileFromURL", item.m_strURL);
     }
     return 0;
 }
@@ -199,7 +206,7 @@ int CHttpClient::RequestUploadFile(CURLItem& item, const CString& path, CString&
             if (m_bStopped) {
                 CString format = GetStatusMessage(1318);
                 error = CString(FormatText(format.GetString(), item.m_strURL));
-                OnHttpClientOperateStatus(item, error);
+                ReportStopped(item, error);
                 return 0;
             }
             if (DoRequestUploadFile(item, path, response, error, errorCode))
@@ -208,7 +215,7 @@ int CHttpClient::RequestUploadFile(CURLItem& item, const CString& path, CString&
                 return 0;
         }
     } catch (...) {
-        DumpHttpClientError(L"RequestUploadFile", item.m_strURL, CString());
+        DumpErrorOffCaller(L"RequestUploadFile", item.m_strURL);
     }
     return 0;
 }
@@ -217,7 +224,7 @@ int CHttpClient::RequestHeaderFromURL(CURLItem& item, CString& headers, CString&
     try {
         for (int attempt = 0; attempt < m_nRetryTimes; ++attempt) {
             if (m_bStopped) {
-                ReportStatus(item, 1318, item.m_strURL);
+                ReportStopped(item);
                 if (error.IsEmpty())
                     error = L"用户中断";
                 return 0;
@@ -228,32 +235,48 @@ int CHttpClient::RequestHeaderFromURL(CURLItem& item, CString& headers, CString&
                 return 0;
         }
     } catch (...) {
-        DumpHttpClientError(L"RequestHeaderFromURL", item.m_strURL, CString());
+        DumpErrorOffCaller(L"RequestHeaderFromURL", item.m_strURL);
     }
     return 0;
 }
 
 // ---- One attempt.
 
+void CHttpClient::ReportStopped(const CURLItem& item, const CString& text) {
+    RunNotification([this, copy = CURLItem(item), text]() mutable {
+        if (text.IsEmpty())
+            ReportStatus(copy, 1318, copy.m_strURL);
+        else
+            OnHttpClientOperateStatus(copy, text);
+    });
+}
+
+void CHttpClient::DumpErrorOffCaller(const wchar_t* function, const CString& url) {
+    CString name(function);
+    RunNotification([this, name, url] { DumpHttpClientError(name, url, CString()); });
+}
+
 int CHttpClient::DoRequestHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra,
                                       CString& error, int& errorCode) {
     g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::DoRequestHtmlFromURL=====", item.m_nTaskID);
-    CHttpRequestContext context;
-    context.m_nRequestType = CHttpRequestContext::kPage;
-    context.m_pHttpClient = this;
-    context.m_urlItem = item;
-    DoRequestHttpSmthFromURL(context);
-    int ok = context.m_bSucceeded;
-    if (ok) {
-        item.m_strURL = context.m_urlItem.m_strURL;
-        item.m_bRedirected = context.m_urlItem.m_bRedirected;
-        html = context.m_strHtml;
-        headers = context.m_strResponseHeaders;
+    auto context = NewRequestContext(CHttpRequestContext::kPage, item);
+    int ok = 0;
+    if (!DoRequestHttpSmthFromURL(context)) {
+        errorCode = 1;
+        error = GivenUpText(m_dwReqHtmlTimeOut);
+        headers.Empty();
+    } else if (context->m_bSucceeded) {
+        ok = 1;
+        item.m_strURL = context->m_urlItem.m_strURL;
+        item.m_bRedirected = context->m_urlItem.m_bRedirected;
+        // The worker has ended: the context's results are this caller's alone.
+        html = std::move(context->m_strHtml);
+        headers = std::move(context->m_strResponseHeaders);
         extra.Empty();
     } else {
-        errorCode = context.m_nErrorCode;
-        error = context.m_strError;
-        headers = context.m_strResponseHeaders;
+        errorCode = context->m_nErrorCode;
+        error = context->m_strError;
+        headers = context->m_strResponseHeaders;
     }
     g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHtmlFromURL=====", item.m_nTaskID);
     return ok;
@@ -261,75 +284,61 @@ int CHttpClient::DoRequestHtmlFromURL(CURLItem& item, CString& html, CString& he
 
 unsigned long CHttpClient::DoRequestFileFromURL(CURLItem& item, CString& path, CString& error, int& errorCode,
                                                 int& succeeded) {
-    CHttpRequestContext context;
-    context.m_nRequestType = CHttpRequestContext::kFile;
-    context.m_pHttpClient = this;
-    context.m_urlItem = item;
-    context.m_strFilePath = path;
-    DoRequestHttpSmthFromURL(context);
-    succeeded = context.m_bSucceeded;
-    if (succeeded) {
-        path = context.m_strFilePath;
-        return context.m_nBytesRead;
+    auto context = NewRequestContext(CHttpRequestContext::kFile, item);
+    context->m_strFilePath = path;
+    succeeded = 0;
+    if (!DoRequestHttpSmthFromURL(context)) {
+        errorCode = 1;
+        error = GivenUpText(m_dwReqHtmlTimeOut);
+        return 0;
     }
-    errorCode = context.m_nErrorCode;
-    error = context.m_strError;
+    succeeded = context->m_bSucceeded;
+    if (succeeded) {
+        path = context->m_strFilePath;
+        return context->m_nBytesRead;
+    }
+    errorCode = context->m_nErrorCode;
+    error = context->m_strError;
     return 0;
 }
 
 int CHttpClient::DoRequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error,
                                      int& errorCode) {
-    CHttpRequestContext context;
-    context.m_nRequestType = CHttpRequestContext::kUpload;
-    context.m_pHttpClient = this;
-    context.m_urlItem = item;
-    context.m_strFilePath = path;
-    DoRequestHttpSmthFromURL(context);
-    if (context.m_bSucceeded) {
-        item.m_strURL = context.m_urlItem.m_strURL;
-        response = context.m_strHtml;
+    auto context = NewRequestContext(CHttpRequestContext::kUpload, item);
+    context->m_strFilePath = path;
+    if (!DoRequestHttpSmthFromURL(context)) {
+        errorCode = 1;
+        error = GivenUpText(m_dwReqHtmlTimeOut);
+        return 0;
+    }
+    if (context->m_bSucceeded) {
+        item.m_strURL = context->m_urlItem.m_strURL;
+        response = context->m_strHtml;
         return 1;
     }
-    errorCode = context.m_nErrorCode;
-    error = context.m_strError;
+    errorCode = context->m_nErrorCode;
+    error = context->m_strError;
     return 0;
 }
 
 int CHttpClient::DoRequestHeaderFromURL(CURLItem& item, CString& headers, CString& error, int& errorCode) {
-    CHttpRequestContext context;
-    context.m_nRequestType = CHttpRequestContext::kHeaders;
-    context.m_pHttpClient = this;
-    context.m_urlItem = item;
-    DoRequestHttpSmthFromURL(context);
-    if (context.m_bSucceeded) {
-        item.m_strURL = context.m_urlItem.m_strURL;
-        headers = context.m_strResponseHeaders;
+    auto context = NewRequestContext(CHttpRequestContext::kHeaders, item);
+    if (!DoRequestHttpSmthFromURL(context)) {
+        errorCode = 1;
+        error = GivenUpText(m_dwReqHtmlTimeOut);
+        return 0;
+    }
+    if (context->m_bSucceeded) {
+        item.m_strURL = context->m_urlItem.m_strURL;
+        headers = context->m_strResponseHeaders;
         return 1;
     }
-    errorCode = context.m_nErrorCode;
-    error = context.m_strError;
+    errorCode = context->m_nErrorCode;
+    error = context->m_strError;
     return 0;
 }
 
-int CHttpClient::DoRequestHttpSmthFromURL(CHttpRequestContext& context) {
-    const int task = context.m_urlItem.m_nTaskID;
-    g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::DoRequestHttpSmthFromURL=====", task);
-    context.m_bThreadExited = 0;
-    // The attempt runs on the calling thread for now.
-    RunRequestWorker(&context);
-    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHttpSmthFromURL=====", task);
-    return 1;
-}
-
 // ---- The worker.
-
-void CHttpClient::RunRequestWorker(CHttpRequestContext* context) {
-    DoRequestSmthThread(context);
-    context->ResetRequestContext();
-    context->m_bThreadExited = 1;
-    context->hThreadExit.Set();
-    context->hRequestDone.Set();
-}
 
 void CHttpClient::DoRequestSmthThread(CHttpRequestContext* context) {
     try {
@@ -345,26 +354,30 @@ void CHttpClient::DoRequestSmthThread(CHttpRequestContext* context) {
         if (serviceType == AFX_INET_SERVICE_HTTPS)
             context->m_bSecure = 1;
 
-        context->hRequestActive.Set();
+        // Each step signals progress first and ends the attempt when it was abandoned meanwhile
+        // (a notification may have run long).
+        SignalProgress(context);
         if (item.m_strProxyHost.IsEmpty() || item.m_nProxyPort < 1)
             GetHttpProxyItem(item);
+        if (IsAttemptAbandoned(context))
+            return;
 
-        context->hRequestActive.Set();
+        SignalProgress(context);
         context->ResetRequestContext();
-        if (!OpenInternetRequestSession(context) || m_bStopped)
+        if (!OpenInternetRequestSession(context) || IsAttemptAbandoned(context))
             return;
 
-        context->hRequestActive.Set();
+        SignalProgress(context);
         OnHttpClientOperateStatus(item, CString(FormatText(L"正在连接到%s", server)));
-        if (!OpenInternetRequestConnection(context, server, port) || m_bStopped)
+        if (!OpenInternetRequestConnection(context, server, port) || IsAttemptAbandoned(context))
             return;
 
-        context->hRequestActive.Set();
+        SignalProgress(context);
         ReportStatus(item, 1317, server, object);
-        if (!RequestInternetFile(context, object) || m_bStopped)
+        if (!RequestInternetFile(context, object) || IsAttemptAbandoned(context))
             return;
 
-        context->hRequestActive.Set();
+        SignalProgress(context);
         if (PerformInternetRequest(context))
             context->m_bSucceeded = 1;
     } catch (...) {

@@ -1,8 +1,10 @@
 // CHttpRequestContext: the state of one attempt of a request: its kind, a copy of the caller's
 // item, the results (response headers, page text, file path and size, error code and text),
 // the libcurl easy handle and the events through which the caller and the attempt's worker hand
-// over. One context exists per attempt; it is not copyable. The caller reads the results only
-// after the attempt has ended (hRequestDone); the events may be used from any thread.
+// over. One context exists per attempt; it is not copyable. The caller, the worker and the request
+// registry share it (std::shared_ptr), so it lives as long as any of them can reach it. Only the
+// worker writes the results; the caller reads them only after m_bThreadExited is set, and never
+// once it has given the attempt up. The events may be used from any thread.
 #pragma once
 
 #include <atomic>
@@ -52,9 +54,10 @@ public:
     int m_nPhase;                // 0 idle, 1 connecting, 2 requesting, 3 reading the body
     unsigned long m_nBytesRead;  // bytes written to the file (downloads)
     int m_bSucceeded;
-    int m_nErrorCode;     // 1 retry, 2 failed, 3 stopped or refused, 5 bad address, 6 no handle
-    void* m_hSession;     // the libcurl easy handle (CURL*), owned
-    std::string m_pData;  // the received body of a page
+    int m_nErrorCode;           // 1 retry, 2 failed, 3 stopped or refused, 5 bad address, 6 no handle
+    long long m_nLastProgress;  // steady-clock ms of the last hRequestActive signal (worker only)
+    void* m_hSession;           // the libcurl easy handle (CURL*), owned
+    std::string m_pData;        // the received body of a page
 
     // The transfer's own state behind the easy handle; internal to the client.
     std::unique_ptr<HttpTransfer> m_pTransfer;

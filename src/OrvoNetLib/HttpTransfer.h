@@ -51,6 +51,7 @@ struct HttpTransfer {
     bool limitReached = false;
 
     // Progress.
+    bool connected = false;  // the connection step was signalled
     std::chrono::steady_clock::time_point lastActivity;
     curl_off_t lastDown = 0, lastUp = 0;
 

@@ -76,10 +76,27 @@ int InflateAll(Inflater& inflater, std::string_view input, Sink&& sink, std::str
     return Z_STREAM_END;
 }
 
+// Room for the unpacked bytes of gzip data, from the size its trailer states, within what
+// deflate can reach from the input and within limit.
+size_t GzipReserve(std::string_view data, long long limit) {
+    if (data.size() < 18)
+        return 0;
+    const auto* tail = reinterpret_cast<const unsigned char*>(data.data() + data.size() - 4);
+    unsigned long long stated =
+        tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<unsigned long long>(tail[3]) << 24;
+    stated = std::min<unsigned long long>(stated, data.size() * 1032ull);
+    stated = std::min<unsigned long long>(stated, 64ull << 20);
+    if (limit > 0)
+        stated = std::min<unsigned long long>(stated, static_cast<unsigned long long>(limit));
+    return static_cast<size_t>(stated);
+}
+
 UnpackResult InflateData(std::string_view data, std::string& out, long long limit, int windowBits) {
     out.clear();
     if (data.empty())
         return UnpackResult::NotPacked;
+    if (windowBits == kGzipBits)
+        out.reserve(GzipReserve(data, limit));
     bool tooLarge = false;
     auto sink = [&](const char* bytes, size_t length) {
         if (limit > 0 && static_cast<long long>(out.size() + length) > limit) {

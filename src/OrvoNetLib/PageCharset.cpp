@@ -1,6 +1,7 @@
 // The head and META scans and the page charset rules.
 #include "OrvoNetLib/PageCharset.h"
 
+#include <cwchar>
 #include <cwctype>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
@@ -34,6 +35,32 @@ bool StartsWithNoCase(const CString& text, int at, const wchar_t* word) {
         if (AsciiLower(text.GetAt(at + i)) != word[i])
             return false;
     return true;
+}
+
+// The first place from `from` on where the lower-case word stands in text, by the ASCII rule;
+// -1 when nowhere. The scan jumps between places of the word's first character without case.
+int FindNoCase(const CString& text, const wchar_t* word, int from) {
+    const std::wstring& s = text.str();
+    const size_t length = std::wcslen(word);
+    if (length == 0 || from < 0)
+        return -1;
+    size_t anchor = 0;
+    while (anchor < length && word[anchor] >= L'a' && word[anchor] <= L'z')
+        ++anchor;
+    for (size_t at = static_cast<size_t>(from); at + length <= s.size(); ++at) {
+        if (anchor < length) {
+            const size_t hit = s.find(word[anchor], at + anchor);  // a vectorised scan
+            if (hit == std::wstring::npos || hit - anchor + length > s.size())
+                return -1;
+            at = hit - anchor;
+        }
+        size_t i = 0;
+        while (i < length && AsciiLower(s[at + i]) == word[i])
+            ++i;
+        if (i == length)
+            return static_cast<int>(at);
+    }
+    return -1;
 }
 
 // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric references replaced.
@@ -169,15 +196,19 @@ bool PageMetaTag::Has(const wchar_t* name) const {
 namespace PageScan {
 
 CString ExtractHead(const CString& html) {
-    CString lower = AsciiLowerCopy(html);
-    int start = lower.Find(L"<head");
+    int start = FindNoCase(html, L"<head", 0);
     if (start < 0)
         return CString();
-    int end = lower.Find(L"</head>", start + 5);
+    int end = FindNoCase(html, L"</head>", start + 5);
     if (end < 0)
         return CString();
     CString head = html.Mid(start, end + 7 - start);
-    return head.Trim();
+    head.Trim();
+    return head;
+}
+
+bool ContainsNoCase(const CString& text, const wchar_t* word) {
+    return FindNoCase(text, word, 0) >= 0;
 }
 
 std::vector<PageMetaTag> HeadMetaTags(const CString& headText) {
@@ -228,8 +259,7 @@ std::vector<PageMetaTag> HeadMetaTags(const CString& headText) {
             if (depth == 0)
                 tags.push_back(PageMetaTag{std::move(attributes)});
         } else if (IsRawTextElement(name)) {
-            CString lower = AsciiLowerCopy(headText);
-            int close = lower.Find(CString(L"</") + name, at);
+            int close = FindNoCase(headText, (CString(L"</") + name).GetString(), at);
             at = close < 0 ? n : close;
         } else if (!IsVoidElement(name)) {
             ++depth;

@@ -25,6 +25,8 @@ namespace PageScan {
 // The text from the first "<head" to the first "</head>" after it, both included and found
 // without case, trimmed; empty when either is missing.
 CString ExtractHead(const CString& html);
+// True when the lower-case ASCII word stands in text, letters compared without case.
+bool ContainsNoCase(const CString& text, const wchar_t* word);
 // The META elements that are direct children of the head element in headText (which starts
 // with the head's start tag). Comments and the text of script, style, title and textarea are
 // skipped; elements nested in other elements of the head are not direct children.

@@ -138,6 +138,10 @@ TEST(COXStringEncoder, Utf8DecoderFollowsItsOwnRules) {
          "A",
          L"\u00C1"},
         {"surrogate halves in three-byte form join", "\xED\xA0\xBD\xED\xB8\x80", L"\U0001F600"},
+        {"long ASCII runs around other forms",
+         "0123456789abcdefg\xE4\xB8\xAD"
+         "0123456789abcdefgh\xC3",
+         L"0123456789abcdefg\u4E2D0123456789abcdefgh\uFFFD"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

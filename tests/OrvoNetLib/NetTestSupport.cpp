@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 
 #include "OrvoPlatform/core/CodePage.h"
@@ -56,10 +60,99 @@ std::string Encoded(const CString& text, const char* charset) {
     return WideToCharset(text.view(), charset);
 }
 
+int ThreadNice() {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
 RecordingClient::RecordingClient() {
     m_dwConnectTimeOut = 2000;
     SetStallTimeOut(300);
     SetRetryTimes(1);
+}
+
+RecordingClient::~RecordingClient() {
+    StopHttpClient();
+    WaitForHttpClientThreads();
+}
+
+void RecordingClient::Take(const std::string& what, const CString& text) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_notes.push_back(Note{what, text, std::this_thread::get_id(), ThreadNice()});
+    }
+    m_noted.notify_all();
+}
+
+std::vector<RecordingClient::Note> RecordingClient::Notes() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_notes;
+}
+
+std::vector<std::string> RecordingClient::NoteLines() const {
+    std::vector<std::string> lines;
+    for (const Note& note : Notes())
+        lines.push_back(note.text.IsEmpty() ? note.what : note.what + ":" + WideToUtf8(note.text.view()));
+    return lines;
+}
+
+void RecordingClient::ClearNotes() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_notes.clear();
+}
+
+bool RecordingClient::WaitForNote(const std::string& what, int count, int ms) const {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_noted.wait_for(guard, std::chrono::milliseconds(ms), [&] {
+        int seen = 0;
+        for (const Note& note : m_notes)
+            seen += note.what == what;
+        return seen >= count;
+    });
+}
+
+void RecordingClient::OnHttpClientIdle() {
+    Take("HttpClientIdle", CString());
+}
+
+void RecordingClient::OnHttpClientCountChange() {
+    Take("HttpClientCountChange", CString());
+}
+
+void RecordingClient::DoUndefineOperater(CURLItem item) {
+    Take("UndefineOperater", item.m_strURL);
+}
+
+int RecordingClient::GetHttpProxyItem(CURLItem& item) {
+    Take("GetHttpProxyItem", CString());
+    return CHttpClient::GetHttpProxyItem(item);
+}
+
+void RecordingClient::OnStartDownloadFile(CURLItem&) {
+    Take("StartDownloadFile", CString());
+}
+
+void RecordingClient::OnDownloadFileFail(CURLItem&, CString error) {
+    Take("DownloadFileFail", error);
+}
+
+void RecordingClient::OnDownloadFileComplete(CURLItem&, CString path, unsigned long bytes) {
+    Take("DownloadFileComplete", path + L"|" + CString(std::to_wstring(bytes)));
+}
+
+void RecordingClient::OnUploadFileFail(CURLItem&, CString error) {
+    Take("UploadFileFail", error);
+}
+
+void RecordingClient::OnUploadFileComplete(CURLItem&, CString path, unsigned long value) {
+    Take("UploadFileComplete", path + L"|" + CString(std::to_wstring(value)));
+}
+
+void RecordingClient::OnDownloadHtmlFail(CURLItem&, CString, CString error) {
+    Take("DownloadHtmlFail", error);
+}
+
+void RecordingClient::OnDownloadHtmlComplete(CURLItem& item, CString html, CString, CString extra) {
+    Take("DownloadHtmlComplete", item.m_strURL + L"|" + html + L"|" + extra);
 }
 
 RecordingClient::Outcome RecordingClient::Page(CURLItem& item) {
@@ -96,19 +189,28 @@ int RecordingClient::CountStatus(const CString& prefix) const {
 }
 
 void RecordingClient::OnHttpClientOperateStatus(CURLItem&, CString text) {
-    statuses.push_back(text);
+    Take("HttpClientOperateStatus", text);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        statuses.push_back(text);
+    }
     if (onStatus)
         onStatus(text);
 }
 
 void RecordingClient::OnReceiveHttpResponse(CURLItem&, CString headers) {
+    Take("ReceiveHttpResponse", CString());
+    std::lock_guard<std::mutex> guard(m_lock);
     responses.push_back(headers);
 }
 
 int RecordingClient::OnDownloadFileStart(CURLItem&, CString& path, CString, CString& error) {
+    Take("DownloadFileStart", CString());
     return onDownloadStart ? onDownloadStart(path, error) : 1;
 }
 
 void RecordingClient::OnReceiveFileProgress(CURLItem&, int total) {
+    Take("ReceiveFileProgress", CString(std::to_wstring(total)));
+    std::lock_guard<std::mutex> guard(m_lock);
     fileProgress.push_back(total);
 }

@@ -1,9 +1,13 @@
 // Shared pieces of the network tests: packers for fixture bodies, and a client that records its
-// notifications, runs with short transfer limits and exposes the error code of a request.
+// notifications (with the thread and its nice value), runs with short transfer limits and
+// exposes the error code of a request.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OrvoNetLib/HttpClient.h"
@@ -28,8 +32,18 @@ public:
         int code = 0;
     };
 
+    // One notification as it ran.
+    struct Note {
+        std::string what;  // the notification's name without "On", e.g. "DownloadHtmlComplete"
+        CString text;      // its text argument(s), "|"-joined
+        std::thread::id thread;
+        int nice = 0;  // the nice value of its thread
+    };
+
     // Connect limit 2 s, no-progress limit 300 ms, one attempt unless the test says otherwise.
     RecordingClient();
+    // Stops the client and waits for its threads before the recorded members go.
+    ~RecordingClient() override;
 
     Outcome Page(CURLItem& item);
     Outcome File(CURLItem& item, CString& path);
@@ -42,10 +56,31 @@ public:
     // The progress texts that start with prefix.
     int CountStatus(const CString& prefix) const;
 
+    // The notes so far, and the same as "what" or "what:text" lines.
+    std::vector<Note> Notes() const;
+    std::vector<std::string> NoteLines() const;
+    void ClearNotes();
+    // Waits up to ms until a note named what has been taken count times.
+    bool WaitForNote(const std::string& what, int count = 1, int ms = 5000) const;
+
+    void OnHttpClientIdle() override;
+    void OnHttpClientCountChange() override;
+    void DoUndefineOperater(CURLItem item) override;
+    int GetHttpProxyItem(CURLItem& item) override;
     void OnHttpClientOperateStatus(CURLItem& item, CString text) override;
     void OnReceiveHttpResponse(CURLItem& item, CString headers) override;
+    void OnStartDownloadFile(CURLItem& item) override;
+    void OnDownloadFileFail(CURLItem& item, CString error) override;
     int OnDownloadFileStart(CURLItem& item, CString& path, CString headers, CString& error) override;
+    void OnDownloadFileComplete(CURLItem& item, CString path, unsigned long bytes) override;
     void OnReceiveFileProgress(CURLItem& item, int total) override;
+    void OnUploadFileFail(CURLItem& item, CString error) override;
+    void OnUploadFileComplete(CURLItem& item, CString path, unsigned long value) override;
+    void OnDownloadHtmlFail(CURLItem& item, CString headers, CString error) override;
+    void OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers, CString extra) override;
+
+    // The progress wait of an attempt.
+    DWORD ReqHtmlTimeOut() const { return m_dwReqHtmlTimeOut; }
 
     std::vector<CString> statuses;
     std::vector<CString> responses;
@@ -54,4 +89,14 @@ public:
     std::function<int(CString& path, CString& error)> onDownloadStart;
     // When set, runs after every progress text.
     std::function<void(const CString& text)> onStatus;
+
+private:
+    void Take(const std::string& what, const CString& text);
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_noted;
+    std::vector<Note> m_notes;  // guarded by m_lock
 };
+
+// The nice value of the calling thread.
+int ThreadNice();

@@ -47,6 +47,30 @@ TEST(Event, ManualResetReleasesEveryWaiter) {
     EXPECT_EQ(through.load(), 2);
 }
 
+// Set wakes only the waits that name its event: a hand-over through two events, with other
+// waits on other events around, never loses a wake-up (a lost one makes a wait run out).
+TEST(Event, HandOverLosesNoWakeUp) {
+    Event ping, pong, unrelated, bystanderDone(true);
+    std::atomic<int> misses{0};
+    std::thread bystander([&] { WaitAny({&unrelated, &bystanderDone}, 5000); });
+    std::thread other([&] {
+        for (int i = 0; i < 2000; ++i) {
+            if (WaitAny({&unrelated, &ping}, 2000) != 1)
+                ++misses;
+            pong.Set();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        ping.Set();
+        if (!pong.Wait(2000))
+            ++misses;
+    }
+    other.join();
+    bystanderDone.Set();
+    bystander.join();
+    EXPECT_EQ(misses.load(), 0);
+}
+
 TEST(Locks, AreOwnerRecursive) {
     CCriticalSection section;
     section.Lock();

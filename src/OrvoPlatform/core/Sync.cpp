@@ -4,15 +4,23 @@
 
 namespace {
 
-// All events share one lock and one condition: a wait on several events then needs no
-// registration with each of them, and no wake-up can be lost between them.
+// One lock guards every event's state and the list of waits, so a wait on several events needs
+// no lock order and no wake-up can be lost between them. Each wait has a condition of its own,
+// and Set wakes only the waits that name its event.
+struct EventWait {
+    std::span<Event* const> events;
+    std::condition_variable woken;
+    EventWait* next = nullptr;
+};
+
 std::mutex& EventLock() {
     static std::mutex lock;
     return lock;
 }
-std::condition_variable& EventChanged() {
-    static std::condition_variable changed;
-    return changed;
+
+EventWait*& Waits() {  // guarded by EventLock
+    static EventWait* first = nullptr;
+    return first;
 }
 
 }  // namespace
@@ -22,11 +30,18 @@ Event::Event(bool manualReset, bool initiallySet) : m_manualReset(manualReset), 
 Event::~Event() = default;
 
 void Event::Set() {
-    {
-        std::lock_guard lock(EventLock());
-        m_set = true;
+    std::lock_guard lock(EventLock());
+    if (m_set)
+        return;  // its waits were woken when it became set
+    m_set = true;
+    for (EventWait* wait = Waits(); wait; wait = wait->next) {
+        for (Event* event : wait->events) {
+            if (event == this) {
+                wait->woken.notify_one();
+                break;
+            }
+        }
     }
-    EventChanged().notify_all();
 }
 
 void Event::Reset() {
@@ -56,12 +71,23 @@ int WaitAny(std::span<Event* const> events, DWORD timeoutMs) {
         return -1;
     };
     std::unique_lock lock(EventLock());
-    int index = -1;
+    int index = firstSet();
+    if (index >= 0 || timeoutMs == 0)
+        return index;
+    EventWait wait;
+    wait.events = events;
+    wait.next = Waits();
+    Waits() = &wait;
     auto ready = [&] { return (index = firstSet()) >= 0; };
-    if (timeoutMs == INFINITE) {
-        EventChanged().wait(lock, ready);
-    } else {
-        EventChanged().wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    if (timeoutMs == INFINITE)
+        wait.woken.wait(lock, ready);
+    else
+        wait.woken.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    for (EventWait** link = &Waits(); *link; link = &(*link)->next) {
+        if (*link == &wait) {
+            *link = wait.next;
+            break;
+        }
     }
     return index;
 }

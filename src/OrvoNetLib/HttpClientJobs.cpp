@@ -1,0 +1,320 @@
+// Requests on threads: the asynchronous jobs and their notifications, the running count,
+// stopping, the process-wide request registry, and the attempt runner with its worker thread.
+#include <chrono>
+#include <map>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoNetLib/HttpClientThreads.h"
+#include "OrvoPlatform/core/ScopeGuard.h"
+
+namespace {
+
+// The request registry of the process: id -> context, and the last id handed out.
+struct RequestRegistry {
+    CCriticalSection lock;
+    unsigned int index = 0;                                                 // guarded by lock
+    std::map<unsigned int, std::shared_ptr<CHttpRequestContext>> contexts;  // guarded by lock
+};
+
+RequestRegistry& Registry() {
+    // Never destroyed: clients may outlive the other statics at exit.
+    static RequestRegistry* registry = new RequestRegistry();
+    return *registry;
+}
+
+}  // namespace
+
+// ---- Control.
+
+void CHttpClient::StopHttpClient() {
+    m_bStopped = 1;
+    std::lock_guard<CCriticalSection> guard(m_csAbortEvents);
+    for (auto& entry : m_mapAbortEvents)
+        entry.first->Set();
+}
+
+void CHttpClient::StartHttpClient() {
+    {
+        RequestRegistry& registry = Registry();
+        std::lock_guard<CCriticalSection> guard(registry.lock);
+        registry.index = 1;
+    }
+    m_bStopped = 0;
+}
+
+void CHttpClient::ResetHttpClient() {
+    StartHttpClient();
+}
+
+void CHttpClient::WaitForHttpClientThreads() {
+    m_threads->JoinAll();
+}
+
+void CHttpClient::IncreaseHttpClientCount() {
+    try {
+        {
+            std::lock_guard<CCriticalSection> guard(m_csClientCount);
+            ++m_nHttpClientCount;
+        }
+        OnHttpClientCountChange();
+    } catch (...) {
+        DumpHttpClientError(L"IncreaseHttpClientCount", CString(), CString());
+    }
+}
+
+void CHttpClient::DecreaseHttpClientCount() {
+    try {
+        int count;
+        {
+            std::lock_guard<CCriticalSection> guard(m_csClientCount);
+            if (m_nHttpClientCount > 0)
+                --m_nHttpClientCount;
+            count = m_nHttpClientCount;
+        }
+        OnHttpClientCountChange();
+        if (count == 0)
+            OnHttpClientIdle();
+    } catch (...) {
+        DumpHttpClientError(L"DecreaseHttpClientCount", CString(), CString());
+    }
+}
+
+// ---- Asynchronous operations.
+
+int CHttpClient::GetHtmlFromUrlEx(CURLItem item) {
+    const int task = item.m_nTaskID;
+    g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::GetHtmlFromUrlEx=====", task);
+    bool started = StartClientThread([this, item]() mutable { XHttpClientThread(kJobPage, item); });
+    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::GetHtmlFromUrlEx=====", task);
+    return started ? 1 : 0;
+}
+
+int CHttpClient::GetFileFromUrlEx(CURLItem item, CString path) {
+    item.m_strFilePath = path;
+    return StartClientThread([this, item]() mutable { XHttpClientThread(kJobFile, item); }) ? 1 : 0;
+}
+
+int CHttpClient::PutFileToServerEx(CURLItem item, CString path) {
+    item.m_strFilePath = path;
+    return StartClientThread([this, item]() mutable { XHttpClientThread(kJobUpload, item); }) ? 1 : 0;
+}
+
+int CHttpClient::DoSomeUndefOperater(CURLItem item) {
+    return StartClientThread([this, item]() mutable { XHttpClientThread(kJobUndefined, item); }) ? 1 : 0;
+}
+
+void CHttpClient::XHttpClientThread(int kind, CURLItem& item) {
+    if (kind == kJobUndefined) {
+        DoUndefineOperater(item);
+        return;
+    }
+    if (kind < kJobFile || kind > kJobHeaders)
+        return;
+    g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::_XHttpClientThread=====", item.m_nTaskID);
+    IncreaseHttpClientCount();
+    DoHttpClientThread(kind, item);
+    DecreaseHttpClientCount();
+    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::_XHttpClientThread=====", item.m_nTaskID);
+}
+
+void CHttpClient::DoHttpClientThread(int kind, CURLItem& item) {
+    try {
+        CString error, headers;
+        int code = 0;
+        switch (kind) {
+            case kJobFile: {
+                CString path = item.m_strFilePath;
+                unsigned long bytes = RequestFileFromURL(item, path, error, code);
+                if (bytes > 0)
+                    OnDownloadFileComplete(item, path, bytes);
+                else
+                    OnDownloadFileFail(item, error);
+                break;
+            }
+            case kJobPage: {
+                g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::DoHttpClientThread=====",
+                                     item.m_nTaskID);
+                CString html, extra;
+                if (FetchHtmlFromURL(item, html, headers, extra, error, code))
+                    OnDownloadHtmlComplete(item, std::move(html), std::move(headers), extra);
+                else
+                    OnDownloadHtmlFail(item, headers, error);
+                g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoHttpClientThread=====",
+                                     item.m_nTaskID);
+                break;
+            }
+            case kJobUpload: {
+                const CString path = item.m_strFilePath;
+                CString response;
+                if (RequestUploadFile(item, path, response, error, code))
+                    OnUploadFileComplete(item, path, 1);
+                else
+                    OnUploadFileFail(item, error);
+                break;
+            }
+            case kJobHeaders:
+                RequestHeaderFromURL(item, headers, error, code);
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        DumpHttpClientError(L"DoHttpClientThread", item.m_strURL, CString());
+    }
+}
+
+bool CHttpClient::StartClientThread(std::function<void()> body) {
+    return m_threads->Start(std::move(body));
+}
+
+void CHttpClient::RunNotification(std::function<void()> notify) {
+    if (HttpClientThreads::CurrentOwner() == this) {
+        notify();
+        return;
+    }
+    auto finished = std::make_shared<Event>();
+    bool started = StartClientThread([notify = std::move(notify), finished] {
+        ScopeGuard signal([&] { finished->Set(); });
+        notify();
+    });
+    if (started)
+        finished->Wait(m_dwReqHtmlTimeOut);
+}
+
+// ---- The request registry.
+
+unsigned int CHttpClient::GetRequestContextIndex() {
+    RequestRegistry& registry = Registry();
+    std::lock_guard<CCriticalSection> guard(registry.lock);
+    if (registry.index >= kMaxRequestContextIndex)
+        registry.index = 1;
+    return ++registry.index;
+}
+
+unsigned int CHttpClient::RegisterNewRequestContext(const std::shared_ptr<CHttpRequestContext>& context) {
+    if (!context)
+        return 0;
+    RequestRegistry& registry = Registry();
+    std::lock_guard<CCriticalSection> guard(registry.lock);
+    for (unsigned int tries = 0; tries < kMaxRequestContextIndex; ++tries) {
+        unsigned int id = GetRequestContextIndex();
+        if (registry.contexts.emplace(id, context).second) {
+            context->m_nContextID = id;
+            return id;
+        }
+    }
+    return 0;
+}
+
+int CHttpClient::RegisterRequestContext(const std::shared_ptr<CHttpRequestContext>& context) {
+    if (!context || context->m_nContextID == 0)
+        return 0;
+    RequestRegistry& registry = Registry();
+    std::lock_guard<CCriticalSection> guard(registry.lock);
+    return registry.contexts.emplace(context->m_nContextID, context).second ? 1 : 0;
+}
+
+int CHttpClient::UnRegisterRequestContext(unsigned int id) {
+    RequestRegistry& registry = Registry();
+    std::lock_guard<CCriticalSection> guard(registry.lock);
+    registry.contexts.erase(id);
+    return 1;
+}
+
+std::shared_ptr<CHttpRequestContext> CHttpClient::GetRequestContext(unsigned int id) {
+    RequestRegistry& registry = Registry();
+    std::lock_guard<CCriticalSection> guard(registry.lock);
+    auto found = registry.contexts.find(id);
+    return found == registry.contexts.end() ? nullptr : found->second;
+}
+
+// ---- One attempt on its worker thread.
+
+std::shared_ptr<CHttpRequestContext> CHttpClient::NewRequestContext(int kind, const CURLItem& item) {
+    auto context = std::make_shared<CHttpRequestContext>();
+    context->m_nRequestType = kind;
+    context->m_pHttpClient = this;
+    context->m_urlItem = item;
+    return context;
+}
+
+int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestContext>& context) {
+    const int task = context->m_urlItem.m_nTaskID;
+    g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::DoRequestHttpSmthFromURL=====", task);
+    Event* abort = &context->hRequestAbort;
+    {
+        std::lock_guard<CCriticalSection> guard(m_csAbortEvents);
+        m_mapAbortEvents[abort] = 1;
+    }
+    // The abort event is listed only while this caller holds the context.
+    ScopeGuard unlist([&] {
+        std::lock_guard<CCriticalSection> guard(m_csAbortEvents);
+        m_mapAbortEvents.erase(abort);
+    });
+
+    context->m_bThreadExited = 0;
+    const unsigned int id = RegisterNewRequestContext(context);
+    if (id == 0) {
+        SetContextError(context.get(), 1, L"No free request id");
+        return 1;
+    }
+    ScopeGuard unregister([id] { UnRegisterRequestContext(id); });
+    if (!StartClientThread([this, context] { RunRequestWorker(context); })) {
+        SetContextError(context.get(), 1, L"Cannot start a worker thread");
+        return 1;
+    }
+
+    bool progressed = false;
+    int misses = 0;
+    while (true) {
+        if (context->m_bThreadExited) {
+            if (!progressed)
+                g_AppLogger.LogError(
+                    L"采集线程:%d 还没来得及进入等待_XRequestSmthThread就已经退出了,已不需要再等待=====",
+                    task);
+            break;
+        }
+        g_AppLogger.LogDebug(L"采集线程:%d 正等待CHttpClient::DoRequestHttpSmthFromURL=====", task);
+        int signalled = WaitAny({&context->hRequestActive, &context->hRequestDone}, m_dwReqHtmlTimeOut);
+        if (signalled == 0) {
+            progressed = true;
+            misses = 0;
+        } else if (signalled == 1) {
+            break;
+        } else if (misses == 2) {
+            g_AppLogger.LogError(L"采集线程:%d 已等待强制退出超过2分钟仍无响应,正在强制退出", task);
+            // The late worker ends at its next check; its context stays alive while it runs.
+            context->hRequestAbort.Set();
+            g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHttpSmthFromURL=====", task);
+            return 0;
+        } else {
+            context->hRequestAbort.Set();
+            ++misses;
+        }
+    }
+    g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHttpSmthFromURL=====", task);
+    return 1;
+}
+
+void CHttpClient::RunRequestWorker(const std::shared_ptr<CHttpRequestContext>& context) {
+    DoRequestSmthThread(context.get());
+    context->ResetRequestContext();
+    context->m_bThreadExited = 1;
+    context->hThreadExit.Set();
+    context->hRequestDone.Set();
+}
+
+void CHttpClient::SignalProgress(CHttpRequestContext* context) {
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (context->m_nLastProgress != 0 && now - context->m_nLastProgress < m_dwReqHtmlTimeOut / 16)
+        return;
+    context->m_nLastProgress = now;
+    context->hRequestActive.Set();
+}
+
+bool CHttpClient::IsAttemptAbandoned(CHttpRequestContext* context) const {
+    return m_bStopped || context->hRequestAbort.IsSet();
+}

@@ -1,0 +1,51 @@
+// The job and worker threads of one HTTP client. Each body runs on a thread of its own at the
+// lowest priority (nice 19, set on the thread itself): a thread that has finished a body waits
+// a while for the next one before it ends, so that a busy client does not make and end a
+// thread for every job and attempt, but a body never waits for another one to end. The client
+// waits until no thread is left. A thread's last step touches only the shared state, which lives
+// as long as any of the threads. Internal to the HTTP client; thread-safe.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CHttpClient;
+
+class HttpClientThreads {
+public:
+    explicit HttpClientThreads(const CHttpClient* owner);
+    // JoinAll.
+    ~HttpClientThreads();
+    HttpClientThreads(const HttpClientThreads&) = delete;
+    HttpClientThreads& operator=(const HttpClientThreads&) = delete;
+
+    // Runs body on a thread of the owner that runs nothing else meanwhile: a waiting one, or a
+    // new one. False when no thread could be made. An exception that leaves body is swallowed.
+    bool Start(std::function<void()> body);
+    // Waits until every body has returned and every thread has ended, also those started
+    // meanwhile; on one of these threads it waits for the others.
+    void JoinAll();
+    // The client that owns the calling thread, or null for a thread of no client.
+    static const CHttpClient* CurrentOwner();
+
+    // How long a thread waits for its next body.
+    static constexpr int kIdleMs = 2000;
+
+private:
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable work;              // a body was handed over, or draining began
+        std::condition_variable changed;           // a thread ended
+        std::deque<std::function<void()>> handed;  // bodies for waiting threads; guarded by lock
+        int threads = 0;                           // guarded by lock
+        int waiting = 0;                           // threads waiting for a body; guarded by lock
+        int draining = 0;                          // JoinAll calls in progress; guarded by lock
+    };
+    static void Run(const CHttpClient* owner, std::shared_ptr<Shared> shared, std::function<void()> body);
+
+    const CHttpClient* const m_owner;
+    const std::shared_ptr<Shared> m_shared;
+};

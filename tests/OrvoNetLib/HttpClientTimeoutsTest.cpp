@@ -1,0 +1,278 @@
+// Running requests to their end: the retry rule, stopping, the caller's progress wait with small
+// time-outs, a worker that outlives its caller's give-up, request ids and two clients at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/ScopeGuard.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "common/AppLogCapture.h"
+
+#include "FixtureServer.h"
+#include "NetTestSupport.h"
+#include "RawHttpServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A server that reads each request and answers nothing until it is released (at most 5 s).
+class SilentServer {
+public:
+    ~SilentServer() { release.Set(); }
+    std::string Url(const std::string& path) const { return m_raw.Url(path); }
+
+    Event requestIn, release{true};
+
+private:
+    RawHttpServer m_raw{[this](const RawRequest&) {
+        requestIn.Set();
+        release.Wait(5000);
+        return std::string();
+    }};
+};
+
+class HttpRunning : public ::testing::Test {
+protected:
+    FixtureServer server;
+    RecordingClient client;
+
+    CURLItem Item(const std::string& url) {
+        CURLItem item;
+        item.m_strURL = Wide(url);
+        return item;
+    }
+    // The error of the asynchronous page job just run.
+    CString PageJobError() {
+        EXPECT_TRUE(client.WaitForNote("HttpClientIdle"));
+        for (const RecordingClient::Note& note : client.Notes())
+            if (note.what == "DownloadHtmlFail")
+                return note.text;
+        ADD_FAILURE() << "no failure notification";
+        return CString();
+    }
+};
+
+TEST_F(HttpRunning, RetryRule) {
+    RawHttpServer hangUp([](const RawRequest&) { return std::string(); });  // closes without answer
+    struct Row {
+        const char* name;
+        int retries;
+        std::string url;
+        std::function<int()> requests;
+        int expectedRequests;
+        std::wstring error;  // the start of the error text
+    } rows[] = {
+        {"a 500 is requested once", 3, server.Url("/status/500"), [&] { return server.Hits("/status/500"); },
+         1, L"HTTP/1.1 500"},
+        {"a connection closed without an answer is tried every time", 3, hangUp.Url("/x"),
+         [&] { return static_cast<int>(hangUp.Requests().size()); }, 3, L""},
+        {"no attempt at all", 0, server.Url("/page"), [&] { return server.Hits("/page"); }, 0, L""},
+        {"an invalid address", 3, "ftp://127.0.0.1/x", [] { return 0; }, 0, L"无效的链接地址"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        client.SetRetryTimes(row.retries);
+        client.ClearNotes();
+        ASSERT_EQ(client.GetHtmlFromUrlEx(Item(row.url)), 1);
+        CString error = PageJobError();
+        EXPECT_EQ(row.requests(), row.expectedRequests);
+        EXPECT_EQ(error.str().rfind(row.error, 0), 0u) << WideToUtf8(error.view());
+        if (row.retries == 0) {
+            EXPECT_TRUE(error.IsEmpty());
+        }
+    }
+    EXPECT_EQ(client.CountStatus(L"解析链接地址:ftp://127.0.0.1/x失败"), 1);  // one attempt
+}
+
+TEST_F(HttpRunning, StoppedClientFailsAtOnceWithoutTraffic) {
+    client.SetRetryTimes(3);
+    client.StopHttpClient();
+    CURLItem item = Item(server.Url("/page"));
+    RecordingClient::Outcome outcome = client.Page(item);
+    EXPECT_EQ(outcome.ok, 0);
+    EXPECT_EQ(outcome.error.str(), L"用户中断");
+    ASSERT_EQ(client.GetHtmlFromUrlEx(item), 1);
+    EXPECT_EQ(PageJobError().str(), L"用户中断");
+    EXPECT_EQ(client.CountStatus(L"采集链接:" + item.m_strURL + L"时受到中断"), 2);
+    EXPECT_EQ(server.Hits("/page"), 0);
+
+    client.StartHttpClient();
+    EXPECT_EQ(client.Page(item).ok, 1);
+}
+
+TEST_F(HttpRunning, StopEndsAStalledRequestInFlight) {
+    SilentServer silent;
+    client.SetRetryTimes(3);
+    client.SetStallTimeOut(60000);  // only the stop may end it
+    CURLItem item = Item(silent.Url("/never"));
+    auto pending = std::async(std::launch::async, [&] { return client.Page(item); });
+    ScopeGuard unblock([&] { client.StopHttpClient(); });
+    ASSERT_TRUE(silent.requestIn.Wait(5000));
+    const Clock::time_point stopped = Clock::now();
+    client.StopHttpClient();
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_LT(MsSince(stopped), 3000);
+    RecordingClient::Outcome outcome = pending.get();
+    EXPECT_EQ(outcome.ok, 0);
+    EXPECT_EQ(outcome.error.str(), L"用户中断");
+
+    client.StartHttpClient();
+    CURLItem page = Item(server.Url("/page"));
+    EXPECT_EQ(client.Page(page).ok, 1);
+}
+
+// With a progress wait of 200 ms the caller signals abort after 200 and 400 ms without progress
+// and gives up at 600 ms, whatever the transfer's own limits.
+TEST_F(HttpRunning, SmallTimeOutsEndStalledRequests) {
+    SilentServer silent;
+    client.SetReqHtmlTimeOut(200);
+    client.SetStallTimeOut(60000);
+    struct Row {
+        const char* name;
+        std::string url;
+    } rows[] = {
+        {"a server that accepts and never answers", silent.Url("/never")},
+        {"a page that stalls after part of its body", server.Url("/stall")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CURLItem item = Item(row.url);
+        const Clock::time_point start = Clock::now();
+        RecordingClient::Outcome outcome = client.Page(item);
+        EXPECT_LT(MsSince(start), 1500);
+        EXPECT_EQ(outcome.ok, 0);
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_TRUE(outcome.text.IsEmpty());
+    }
+}
+
+// The context of an attempt used to be destroyed when the caller gave up, while its worker still
+// ran: the worker then used freed memory. Here a notification holds the worker past the give-up;
+// it then reads its item from the context (the address sanitizer sees a freed one) and ends at
+// its next check without sending anything.
+class HeldClient : public RecordingClient {
+public:
+    ~HeldClient() override {
+        release.Set();
+        StopHttpClient();
+        WaitForHttpClientThreads();
+    }
+    void OnHttpClientOperateStatus(CURLItem& item, CString text) override {
+        RecordingClient::OnHttpClientOperateStatus(item, text);
+        if (text.Find(L"正在连接到") != 0 || held.exchange(true))
+            return;
+        entered.Set();
+        release.Wait(5000);
+        seenUrl = item.m_strURL;
+        left.Set();
+    }
+
+    std::atomic<bool> held{false};
+    Event entered, release, left;
+    CString seenUrl;  // written by the held worker before left
+};
+
+TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
+    AppLogCapture log(1);
+    FixtureServer server;
+    HeldClient client;
+    client.SetReqHtmlTimeOut(100);
+    client.SetStallTimeOut(60000);
+    CURLItem item;
+    item.m_strURL = Wide(server.Url("/page"));
+    const Clock::time_point start = Clock::now();
+    RecordingClient::Outcome outcome = client.Page(item);
+    EXPECT_LT(MsSince(start), 2000);
+    EXPECT_EQ(outcome.ok, 0);
+    EXPECT_EQ(outcome.code, 1);
+    ASSERT_TRUE(client.entered.Wait(0));  // the worker is still held
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{
+                  "ERROR\t" + WideToAnsi(L"采集线程:0 已等待强制退出超过2分钟仍无响应,正在强制退出")});
+
+    client.release.Set();
+    ASSERT_TRUE(client.left.Wait(3000));
+    EXPECT_EQ(client.seenUrl, item.m_strURL);
+    client.WaitForHttpClientThreads();
+    EXPECT_EQ(server.Hits("/page"), 0);
+    EXPECT_EQ(client.CountStatus(L"正在向"), 0);
+
+    // The client goes on as before.
+    EXPECT_EQ(client.Page(item).ok, 1);
+}
+
+class RegistryProbe : public CHttpClient {
+public:
+    using CHttpClient::GetRequestContext;
+    using CHttpClient::RegisterNewRequestContext;
+    using CHttpClient::RegisterRequestContext;
+    using CHttpClient::UnRegisterRequestContext;
+};
+
+// An id still registered was handed out again after ResetHttpClient or the wrap at 100000, and
+// registering it kept the other request's entry, so that two requests shared one id.
+TEST(HttpRequestRegistry, IdsInUseAreNeverHandedOutAgain) {
+    RegistryProbe probe;
+    probe.ResetHttpClient();
+    auto held = std::make_shared<CHttpRequestContext>();
+    const unsigned int heldId = RegistryProbe::RegisterNewRequestContext(held);
+    ASSERT_NE(heldId, 0u);
+    EXPECT_EQ(held->m_nContextID, heldId);
+
+    probe.ResetHttpClient();
+    auto other = std::make_shared<CHttpRequestContext>();
+    int reused = 0;
+    for (unsigned int i = 0; i <= CHttpClient::kMaxRequestContextIndex; ++i) {
+        const unsigned int id = RegistryProbe::RegisterNewRequestContext(other);
+        reused += id == heldId || id == 0;
+        RegistryProbe::UnRegisterRequestContext(id);
+    }
+    EXPECT_EQ(reused, 0);
+
+    auto intruder = std::make_shared<CHttpRequestContext>();
+    intruder->m_nContextID = heldId;
+    EXPECT_EQ(RegistryProbe::RegisterRequestContext(intruder), 0);
+    EXPECT_EQ(RegistryProbe::GetRequestContext(heldId), held);
+    RegistryProbe::UnRegisterRequestContext(heldId);
+    EXPECT_EQ(RegistryProbe::GetRequestContext(heldId), nullptr);
+}
+
+TEST(HttpTwoClients, ResetByOneWhileTheOtherWaitsEachGetTheirOwnPage) {
+    FixtureServer server;
+    Event requestIn, release(true);
+    RawHttpServer slow([&](const RawRequest&) {
+        requestIn.Set();
+        release.Wait(5000);
+        return RawResponse("200 OK", {"Content-Type: text/html; charset=utf-8"}, "<html>slow page</html>");
+    });
+    ScopeGuard unblock([&] { release.Set(); });
+    RecordingClient first, second;
+    first.SetStallTimeOut(60000);
+    first.ResetHttpClient();
+    CURLItem a;
+    a.m_strURL = Wide(slow.Url("/a"));
+    auto pending = std::async(std::launch::async, [&] { return first.Page(a); });
+    ASSERT_TRUE(requestIn.Wait(5000));
+
+    second.ResetHttpClient();
+    CURLItem b;
+    b.m_strURL = Wide(server.Url("/page"));
+    RecordingClient::Outcome pageB = second.Page(b);
+    release.Set();
+    RecordingClient::Outcome pageA = pending.get();
+    ASSERT_EQ(pageA.ok, 1);
+    ASSERT_EQ(pageB.ok, 1);
+    EXPECT_EQ(pageA.text.str(), L"<html>slow page</html>");
+    EXPECT_GE(pageB.text.Find(L"<body>page</body>"), 0);
+}
+
+}  // namespace
