@@ -37,7 +37,7 @@ namespace {
 
 enum class Size { Default, Short, Char, Long32, Long64, ForceNarrow, ForceWide };
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -95,58 +95,58 @@ private:
 // Parses the part after '%' up to and including the conversion letter; false when no letter
 // follows (the text is then copied as it stands).
 template <class Ch>
-bool ParseSpec(const Ch*& p, Spec& spec, ArgReader& args) {
+bool ParseConversion(const Ch*& p, Conversion& conv, ArgReader& args) {
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0')
-        spec.flags.push_back(static_cast<char>(*p++));
+        conv.flags.push_back(static_cast<char>(*p++));
     if (*p == '*') {
         ++p;
-        spec.width = static_cast<int>(args.Next().AsInt());
-        if (spec.width < 0) {
-            spec.flags.push_back('-');
-            spec.width = -spec.width;
+        conv.width = static_cast<int>(args.Next().AsInt());
+        if (conv.width < 0) {
+            conv.flags.push_back('-');
+            conv.width = -conv.width;
         }
     } else if (*p >= '0' && *p <= '9') {
-        spec.width = ReadNumber(p);
+        conv.width = ReadNumber(p);
     }
     if (*p == '.') {
         ++p;
         if (*p == '*') {
             ++p;
-            spec.precision = static_cast<int>(args.Next().AsInt());
+            conv.precision = static_cast<int>(args.Next().AsInt());
         } else {
-            spec.precision = ReadNumber(p);
+            conv.precision = ReadNumber(p);
         }
     }
     if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-        spec.size = Size::Long64, p += 3;
+        conv.size = Size::Long64, p += 3;
     } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
-        spec.size = Size::Long32, p += 3;
+        conv.size = Size::Long32, p += 3;
     } else if (p[0] == 'l' && p[1] == 'l') {
-        spec.size = Size::Long64, p += 2;
+        conv.size = Size::Long64, p += 2;
     } else if (p[0] == 'h' && p[1] == 'h') {
-        spec.size = Size::Char, p += 2;
+        conv.size = Size::Char, p += 2;
     } else if (*p == 'I' || *p == 'j' || *p == 'z' || *p == 't' || *p == 'q' || *p == 'L') {
-        spec.size = Size::Long64, ++p;
+        conv.size = Size::Long64, ++p;
     } else if (*p == 'l') {
         // 'l' means 64-bit for integers (a Linux long) and wide for strings.
-        spec.size = Size::ForceWide, ++p;
+        conv.size = Size::ForceWide, ++p;
     } else if (*p == 'w') {
-        spec.size = Size::ForceWide, ++p;
+        conv.size = Size::ForceWide, ++p;
     } else if (*p == 'h') {
-        spec.size = Size::Short, ++p;
+        conv.size = Size::Short, ++p;
     }
     if (*p == 0)
         return false;
-    spec.type = static_cast<char>(*p++);
+    conv.type = static_cast<char>(*p++);
     return true;
 }
 
-std::string NumberFormat(const Spec& spec, const char* length, char type) {
-    std::string f = "%" + spec.flags;
-    if (spec.width >= 0)
-        f += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        f += "." + std::to_string(spec.precision);
+std::string NumberFormat(const Conversion& conv, const char* length, char type) {
+    std::string f = "%" + conv.flags;
+    if (conv.width >= 0)
+        f += std::to_string(conv.width);
+    if (conv.precision >= 0)
+        f += "." + std::to_string(conv.precision);
     f += length;
     f.push_back(type);
     return f;
@@ -168,10 +168,10 @@ void PutNumber(Out<Ch>& out, const std::string& format, auto value) {
 }
 
 template <class Ch, class Text>
-void PutPadded(Out<Ch>& out, const Spec& spec, const Text& text, size_t length,
+void PutPadded(Out<Ch>& out, const Conversion& conv, const Text& text, size_t length,
                void (Out<Ch>::*put)(std::basic_string_view<typename Text::value_type>)) {
-    bool left = spec.flags.find('-') != std::string::npos;
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
+    bool left = conv.flags.find('-') != std::string::npos;
+    size_t pad = conv.width > 0 && static_cast<size_t>(conv.width) > length ? conv.width - length : 0;
     if (!left)
         for (size_t i = 0; i < pad; ++i)
             out.Char(' ');
@@ -182,51 +182,51 @@ void PutPadded(Out<Ch>& out, const Spec& spec, const Text& text, size_t length,
 }
 
 template <class Ch>
-void PutString(Out<Ch>& out, const Spec& spec, const FormatArg& arg) {
+void PutString(Out<Ch>& out, const Conversion& conv, const FormatArg& arg) {
     if (arg.kind() == FormatArg::Kind::Wide || arg.kind() == FormatArg::Kind::Pointer) {
         std::wstring_view s = L"(null)";
         if (arg.kind() == FormatArg::Kind::Wide && arg.Wide())
             s = arg.Length() == std::string::npos ? std::wstring_view(arg.Wide())
                                                   : std::wstring_view(arg.Wide(), arg.Length());
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size())
-            s = s.substr(0, spec.precision);
-        PutPadded(out, spec, s, s.size(), &Out<Ch>::Wide);
+        if (conv.precision >= 0 && static_cast<size_t>(conv.precision) < s.size())
+            s = s.substr(0, conv.precision);
+        PutPadded(out, conv, s, s.size(), &Out<Ch>::Wide);
     } else if (arg.kind() == FormatArg::Kind::Narrow) {
         std::string_view s = "(null)";
         if (arg.Narrow())
             s = arg.Length() == std::string::npos ? std::string_view(arg.Narrow())
                                                   : std::string_view(arg.Narrow(), arg.Length());
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size())
-            s = s.substr(0, spec.precision);
+        if (conv.precision >= 0 && static_cast<size_t>(conv.precision) < s.size())
+            s = s.substr(0, conv.precision);
         // Width counts characters; for narrow text count them after decoding.
         size_t chars = sizeof(Ch) == 1 ? s.size() : AnsiToWide(s).size();
-        PutPadded(out, spec, s, chars, &Out<Ch>::Narrow);
+        PutPadded(out, conv, s, chars, &Out<Ch>::Narrow);
     } else if (arg.kind() == FormatArg::Kind::None) {
-        PutPadded(out, spec, std::wstring_view(), 0, &Out<Ch>::Wide);
+        PutPadded(out, conv, std::wstring_view(), 0, &Out<Ch>::Wide);
     }
     // A number given for %s prints nothing.
 }
 
 template <class Ch>
-void PutChar(Out<Ch>& out, const Spec& spec, const FormatArg& arg, bool wide) {
+void PutChar(Out<Ch>& out, const Conversion& conv, const FormatArg& arg, bool wide) {
     std::int64_t v = arg.AsInt();
     if (wide) {
         wchar_t c = static_cast<wchar_t>(v);
-        PutPadded(out, spec, std::wstring_view(&c, 1), 1, &Out<Ch>::Wide);
+        PutPadded(out, conv, std::wstring_view(&c, 1), 1, &Out<Ch>::Wide);
     } else {
         char c = static_cast<char>(v);
-        PutPadded(out, spec, std::string_view(&c, 1), 1, &Out<Ch>::Narrow);
+        PutPadded(out, conv, std::string_view(&c, 1), 1, &Out<Ch>::Narrow);
     }
 }
 
 template <class Ch>
-void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
+void PutConversion(Out<Ch>& out, const Conversion& conv, ArgReader& args) {
     constexpr bool wideFormat = sizeof(Ch) != 1;
-    switch (spec.type) {
+    switch (conv.type) {
         case 'd':
         case 'i': {
             std::int64_t v = args.Next().AsInt();
-            switch (spec.size) {
+            switch (conv.size) {
                 case Size::Long64:
                 case Size::ForceWide:
                     break;
@@ -240,7 +240,7 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
                     v = static_cast<std::int32_t>(v);
                     break;
             }
-            PutNumber(out, NumberFormat(spec, "ll", spec.type), static_cast<long long>(v));
+            PutNumber(out, NumberFormat(conv, "ll", conv.type), static_cast<long long>(v));
             break;
         }
         case 'u':
@@ -248,7 +248,7 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
         case 'X':
         case 'o': {
             std::uint64_t v = args.Next().AsUInt();
-            switch (spec.size) {
+            switch (conv.size) {
                 case Size::Long64:
                 case Size::ForceWide:
                     break;
@@ -262,7 +262,7 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
                     v = static_cast<std::uint32_t>(v);
                     break;
             }
-            PutNumber(out, NumberFormat(spec, "ll", spec.type), static_cast<unsigned long long>(v));
+            PutNumber(out, NumberFormat(conv, "ll", conv.type), static_cast<unsigned long long>(v));
             break;
         }
         case 'e':
@@ -273,10 +273,10 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
         case 'G':
         case 'a':
         case 'A':
-            PutNumber(out, NumberFormat(spec, "", spec.type), args.Next().AsDouble());
+            PutNumber(out, NumberFormat(conv, "", conv.type), args.Next().AsDouble());
             break;
         case 'p': {
-            Spec p;
+            Conversion p;
             p.flags = "0";
             p.width = 16;
             PutNumber(out, NumberFormat(p, "ll", 'X'), static_cast<unsigned long long>(args.Next().AsUInt()));
@@ -284,17 +284,17 @@ void PutConversion(Out<Ch>& out, const Spec& spec, ArgReader& args) {
         }
         case 'c':
         case 'C': {
-            bool wide = (spec.type == 'c') == wideFormat;
-            if (spec.size == Size::Short)
+            bool wide = (conv.type == 'c') == wideFormat;
+            if (conv.size == Size::Short)
                 wide = false;
-            if (spec.size == Size::ForceWide)
+            if (conv.size == Size::ForceWide)
                 wide = true;
-            PutChar(out, spec, args.Next(), wide);
+            PutChar(out, conv, args.Next(), wide);
             break;
         }
         case 's':
         case 'S':
-            PutString(out, spec, args.Next());
+            PutString(out, conv, args.Next());
             break;
         case 'n':
             args.Next();
@@ -322,14 +322,14 @@ std::basic_string<Ch> FormatImpl(const Ch* format, std::span<const FormatArg> li
             continue;
         }
         const Ch* start = p++;
-        Spec spec;
-        bool complete = ParseSpec(p, spec, args);
+        Conversion conv;
+        bool complete = ParseConversion(p, conv, args);
         static constexpr std::string_view known = "diuxXoeEfFgGaApcCsSn";
-        if (!complete || known.find(spec.type) == std::string_view::npos) {
+        if (!complete || known.find(conv.type) == std::string_view::npos) {
             out.text.append(start, p);
             continue;
         }
-        PutConversion(out, spec, args);
+        PutConversion(out, conv, args);
     }
     return std::move(out.text);
 }
