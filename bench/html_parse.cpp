@@ -20,19 +20,11 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
-std::string ReadGzip(const std::filesystem::path& path) {
-    std::string bytes;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[65536];
-    for (int n; (n = gzread(file, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<size_t>(n));
-    gzclose(file);
-    return bytes;
-}
+using bench::ReadPage;
 
 // The page as the HTTP client decodes it.
 CString DecodePage(const CStringA& bytes) {
@@ -74,7 +66,7 @@ int main(int argc, char** argv) {
     std::vector<CStringA> pages;
     size_t bytes = 0;
     for (const auto& path : paths) {
-        pages.emplace_back(ReadGzip(path));
+        pages.emplace_back(ReadPage(path));
         bytes += static_cast<size_t>(pages.back().GetLength());
     }
     const double mb = static_cast<double>(bytes) / 1e6;

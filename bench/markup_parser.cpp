@@ -15,23 +15,12 @@
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoPlatform/core/CodePage.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
-std::string ReadPage(const std::filesystem::path& path) {
-    std::string bytes;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[65536];
-    for (int n; (n = gzread(file, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
-    gzclose(file);
-    return bytes;
-}
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
+using bench::ReadPage;
+using bench::Seconds;
 
 }  // namespace
 

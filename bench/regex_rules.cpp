@@ -20,7 +20,12 @@
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoPlatform/core/CodePage.h"
 
+#include "BenchSupport.h"
+
 namespace {
+
+using bench::ReadPage;
+using bench::Seconds;
 
 struct Rule {
     const char* name;
@@ -35,22 +40,6 @@ const Rule kRules[] = {
     {"labelled field", L"name\\s*=\\s*[\"']?author[\"']?\\s+content\\s*=\\s*[\"'](.*?)[\"']", L"$1"},
     {"white space", L"(\\s+)", L" "},
 };
-
-std::string ReadPage(const std::filesystem::path& path) {
-    std::string bytes;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[65536];
-    for (int n; (n = gzread(file, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
-    gzclose(file);
-    return bytes;
-}
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 // What both sides produce for one rule over one page, to check they agree.
 struct Tally {
