@@ -5,7 +5,6 @@
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
-#include "OrvoNetLib/PageCharset.h"
 #include "OrvoPlatform/core/CodePage.h"
 
 HttpBodyFormat HttpBodyFormat::FromHeaders(const CString& headers) {
@@ -76,7 +75,7 @@ CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&&
     if (COXStringEncoder::IsUTF8Encode(bytes) || format.headerUtf8)
         return COXStringEncoder::UTF8ToCString(bytes, 0);
     CString charset = format.charset;
-    if (PageCharset::IsHtmlUTF8Encode(bytes, format.subType, charset))
+    if (COXStringEncoder::IsHtmlUTF8Encode(bytes, format.subType, charset))
         return COXStringEncoder::UTF8ToCString(bytes, 1);
     return COXStringEncoder::mbcsToCString(bytes, charset);
 }

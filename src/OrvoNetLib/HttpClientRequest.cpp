@@ -9,13 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/HttpTransfer.h"
-#include "OrvoNetLib/PageCharset.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
+
+// The boundary a caller's Content-Type line names: the rest of that line ("$" ends at CR or LF);
+// only blanks and tabs around "=", so an empty value never takes the next line.
+constexpr wchar_t kBoundaryPattern[] = L"boundary[ \\t]*=[ \\t]*(.*?)$";
 
 // The process-wide cookie store: one share handle, its locks, and libcurl's global start.
 class CookieStore {
@@ -390,7 +394,7 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
                     lines.Add("Content-Type: multipart/form-data; boundary=" +
                               OneLine(ToAnsi(item.m_strBoundary)));
             } else if (copy.Find(L"boundary") > 0) {
-                CString boundary = PageScan::FindNamedValue(copy, L"boundary", L" \t", L"\r\n", true);
+                CString boundary = COXRegExpression::GetFirstMatchValue(copy, kBoundaryPattern);
                 if (!boundary.IsEmpty())
                     item.m_strBoundary = boundary;
             }

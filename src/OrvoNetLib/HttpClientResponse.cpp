@@ -7,17 +7,31 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/markup/OXExtractValue.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/HttpTransfer.h"
-#include "OrvoNetLib/PageCharset.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
+
+// The target of a META refresh in its content value followed by one blank.
+constexpr wchar_t kRefreshUrlPattern[] = L"url[\\s]*=[\\s]*(.*?)[\\s]+";
+
+// True when the lower-case ASCII word stands in text, letters compared without case.
+bool ContainsNoCase(const CString& text, std::wstring_view word) {
+    const std::wstring& s = text.str();
+    return std::search(s.begin(), s.end(), word.begin(), word.end(), [](wchar_t c, wchar_t w) {
+               return (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) == w;
+           }) != s.end();
+}
 
 // Room made for an announced body at most; a larger body grows as it arrives.
 constexpr curl_off_t kMaxReserve = 4 << 20;
@@ -256,7 +270,7 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
     try {
         if (visited.GetCount() > 5)
             return 0;
-        CString head = PageScan::ExtractHead(html);
+        CString head = COXExtractValue::ExtractValueByPreSubFix(html, L"<head", L"</head>", 1, 1);
         if (head.IsEmpty()) {
             COXHttpResponse response;
             response.Parse(responseHeaders);
@@ -266,13 +280,28 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
             head = L"<head>" + html + L"</header>";
         }
         // Without an http-equiv attribute there is nothing to look at.
-        if (!PageScan::ContainsNoCase(head, L"http-equiv"))
+        if (!ContainsNoCase(head, L"http-equiv"))
             return 0;
-        for (const PageMetaTag& meta : PageScan::HeadMetaTags(head)) {
-            if (meta.Value(L"http-equiv").CompareNoCase(L"Refresh") != 0 || !meta.Has(L"content"))
+        COXHtmlParser parser;
+        parser.Parse(head, L"", L"");
+        COXParserElement* headElement = parser.Root()->FindElement(L"head", 0);
+        if (!headElement)
+            return 0;
+        for (int i = 0; i < headElement->NumObjects(); ++i) {
+            COXParserObject* node = headElement->Object(i);
+            if (node->GetType() != COXParserObject::OX_ELEMENT)
                 continue;
-            CString target = PageScan::FindNamedValue(meta.Value(L"content") + L" ", L"url", L" \t\r\n\v\f",
-                                                      L" \t\r\n\v\f", false);
+            const auto* meta = static_cast<const COXParserElement*>(node);
+            const COXAttribute* equiv = meta->FindAttribute(L"http-equiv");
+            if (!meta->IsName(L"META", 0) || !equiv ||
+                equiv->GetStringValue().CompareNoCase(L"Refresh") != 0 || !meta->FindAttribute(L"content"))
+                continue;
+            CStringArray values;
+            COXRegExpression::ExtractMatchValue(meta->AttributeValue(L"content") + L" ", kRefreshUrlPattern,
+                                                values);
+            if (values.IsEmpty())
+                continue;
+            CString target = values[0];
             target.Trim(L"'\"");
             if (target.IsEmpty())
                 continue;

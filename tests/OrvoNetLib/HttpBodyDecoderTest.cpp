@@ -6,7 +6,6 @@
 
 #include "NetTestSupport.h"
 #include "OrvoNetLib/HttpBodyDecoder.h"
-#include "OrvoNetLib/PageCharset.h"
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace {
@@ -110,41 +109,6 @@ TEST(HttpUnpack, MembersTruncationAndFiles) {
     EXPECT_EQ(HttpUnpack::GUnzipFile(source, target, 0, error), UnpackResult::NotPacked);
     EXPECT_FALSE(error.IsEmpty());
     EXPECT_FALSE(PathExists(target));
-}
-
-TEST(PageCharset, StandInRules) {
-    CString language;
-    EXPECT_EQ(
-        PageCharset::GetHtmlCharset(L"<html><HEAD><meta http-equiv=content-type content='text/html; "
-                                    L"charset=UTF-8'><META HTTP-EQUIV=\"Content-Language\" content=\"zh\">"
-                                    L"</head></html>",
-                                    L"html", language)
-            .str(),
-        L"UTF-8");
-    EXPECT_EQ(language.str(), L"zh");
-    EXPECT_TRUE(
-        PageCharset::GetHtmlCharset(L"<html><body>no head</body></html>", L"html", language).IsEmpty());
-    EXPECT_EQ(
-        PageCharset::GetHtmlCharset(L"<?xml version='1.0' encoding='gb2312'?><a/>", L"XML", language).str(),
-        L"gb2312");
-    // A META inside a comment or a nested element is no child of the head.
-    EXPECT_TRUE(PageCharset::GetHtmlCharset(L"<head><!-- <meta http-equiv=Content-Type content='text/html; "
-                                            L"charset=big5'> --><noscript><meta http-equiv=Content-Type "
-                                            L"content='text/html; charset=big5'></noscript></head>",
-                                            L"html", language)
-                    .IsEmpty());
-
-    CString charset = L"UTF-8";
-    EXPECT_EQ(PageCharset::IsHtmlUTF8Encode("anything", L"html", charset), 1);
-    charset.Empty();
-    EXPECT_EQ(PageCharset::IsHtmlUTF8Encode("<head><meta http-equiv='Content-Type' content='text/html; "
-                                            "charset=gb2312'></head>",
-                                            L"html", charset),
-              0);
-    EXPECT_EQ(charset.str(), L"gb2312");
-    charset = L"big5";
-    EXPECT_EQ(PageCharset::IsHtmlUTF8Encode("<head></head>", L"html", charset), 0);
-    EXPECT_EQ(charset.str(), L"big5");
 }
 
 }  // namespace

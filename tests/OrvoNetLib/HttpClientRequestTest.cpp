@@ -121,6 +121,13 @@ TEST_F(HttpRequestAsReceived, CallerContentTypeNamesTheBoundary) {
     EXPECT_EQ(request.Header("Content-Type"), "multipart/form-data; boundary=fromHeader");
 }
 
+TEST_F(HttpRequestAsReceived, AnEmptyBoundaryNeverTakesTheNextLine) {
+    CURLItem item = Item("/multi");
+    item.m_strReqHeaders = L"Content-Type: multipart/form-data; boundary=\r\nX-Next: y\r\n";
+    item.m_strPostData = L"v";
+    EXPECT_EQ(Send(item).body, "v");
+}
+
 TEST_F(HttpRequestAsReceived, UploadWithoutDataOrFileSendsTheBoundaryLines) {
     CURLItem item = Item("/upload");
     item.m_strBoundary = L"B";

@@ -77,6 +77,54 @@ TEST_F(HttpResponses, RefreshAfterPostIsAGet) {
     EXPECT_FALSE(landing.HasHeader("Content-Type"));
 }
 
+TEST(CheckHtmlIsRefresh, TargetsTakenFromTheHeadsMeta) {
+    const struct {
+        const char* name;
+        const wchar_t* html;
+        const wchar_t* headers;
+        const wchar_t* target;  // empty: no refresh
+    } rows[] = {
+        {"relative", L"<html><HEAD><meta http-equiv=REFRESH content='0; URL=next.htm'></HEAD>", L"",
+         L"http://h.test/a/next.htm"},
+        {"quotes stripped", L"<head><meta http-equiv=\"Refresh\" content=\"5;url='/q'\"></head>", L"",
+         L"http://h.test/q"},
+        {"empty target", L"<head><meta http-equiv=Refresh content='0; url='></head>", L"", L""},
+        {"no url", L"<head><meta http-equiv=Refresh content='30'></head>", L"", L""},
+        {"first usable meta decides",
+         L"<head><meta http-equiv=Refresh content='1'><meta http-equiv=refresh content='0;url=/b'>"
+         L"<meta http-equiv=refresh content='0;url=/c'></head>",
+         L"", L"http://h.test/b"},
+        {"not a child of the head",
+         L"<head><noscript><meta http-equiv=Refresh content='0;url=/n'></noscript></head>", L"", L""},
+        {"in a comment", L"<head><!-- <meta http-equiv=Refresh content='0;url=/n'> --></head>", L"", L""},
+        {"no http-equiv", L"<head><meta name=Refresh content='0;url=/n'></head>", L"", L""},
+        {"no head, html page", L"<meta http-equiv=Refresh content='0;url=/h'>",
+         L"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", L"http://h.test/h"},
+        {"no head, other type", L"<meta http-equiv=Refresh content='0;url=/h'>",
+         L"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", L""},
+        {"visited", L"<head><meta http-equiv=Refresh content='0;url=/Seen'></head>", L"", L""},
+    };
+    CHttpClient client;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CHttpClient::VisitedMap visited;
+        visited.SetAt(L"http://h.test/seen", 1);
+        CString html(row.html), newUrl;
+        EXPECT_EQ(
+            client.CheckHtmlIsRefresh(L"http://h.test/a/page.htm", html, row.headers, L"", newUrl, visited),
+            *row.target ? 1 : 0);
+        if (*row.target) {
+            EXPECT_EQ(newUrl.str(), row.target);
+        }
+    }
+    // More than five visited addresses end the chain.
+    CHttpClient::VisitedMap full;
+    for (int n = 0; n < 6; ++n)
+        full.SetAt(CString(L"http://h.test/") + CString(std::to_wstring(n).c_str()), 1);
+    CString html(L"<head><meta http-equiv=Refresh content='0;url=/z'></head>"), newUrl;
+    EXPECT_EQ(client.CheckHtmlIsRefresh(L"http://h.test/", html, L"", L"", newUrl, full), 0);
+}
+
 TEST_F(HttpResponses, PagesDecodedEndToEnd) {
     CURLItem item = Item("/wrong-charset");
     RecordingClient::Outcome page = client.Page(item);
