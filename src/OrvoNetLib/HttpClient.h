@@ -220,6 +220,9 @@ protected:
     int DoRequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error,
                             int& errorCode);
     int DoRequestHeaderFromURL(CURLItem& item, CString& headers, CString& error, int& errorCode);
+    // Runs the context's attempt: true when it succeeded, its results then in the context.
+    // Otherwise false with the attempt's error and errorCode (code 1 when it was given up).
+    bool RunAttempt(const std::shared_ptr<CHttpRequestContext>& context, CString& error, int& errorCode);
     // A context of the kind for this client, holding a copy of item.
     std::shared_ptr<CHttpRequestContext> NewRequestContext(int kind, const CURLItem& item);
     // Runs the context's attempt on a worker thread and waits for it: 1 when the outcome is in

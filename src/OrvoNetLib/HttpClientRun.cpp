@@ -287,55 +287,45 @@ unsigned long CHttpClient::DoRequestFileFromURL(CURLItem& item, CString& path, C
     auto context = NewRequestContext(CHttpRequestContext::kFile, item);
     context->m_strFilePath = path;
     succeeded = 0;
-    if (!DoRequestHttpSmthFromURL(context)) {
-        errorCode = 1;
-        error = GivenUpText(m_dwReqHtmlTimeOut);
+    if (!RunAttempt(context, error, errorCode))
         return 0;
-    }
-    succeeded = context->m_bSucceeded;
-    if (succeeded) {
-        path = context->m_strFilePath;
-        return context->m_nBytesRead;
-    }
-    errorCode = context->m_nErrorCode;
-    error = context->m_strError;
-    return 0;
+    succeeded = 1;
+    path = context->m_strFilePath;
+    return context->m_nBytesRead;
 }
 
 int CHttpClient::DoRequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error,
                                      int& errorCode) {
     auto context = NewRequestContext(CHttpRequestContext::kUpload, item);
     context->m_strFilePath = path;
-    if (!DoRequestHttpSmthFromURL(context)) {
-        errorCode = 1;
-        error = GivenUpText(m_dwReqHtmlTimeOut);
+    if (!RunAttempt(context, error, errorCode))
         return 0;
-    }
-    if (context->m_bSucceeded) {
-        item.m_strURL = context->m_urlItem.m_strURL;
-        response = context->m_strHtml;
-        return 1;
-    }
-    errorCode = context->m_nErrorCode;
-    error = context->m_strError;
-    return 0;
+    item.m_strURL = context->m_urlItem.m_strURL;
+    response = context->m_strHtml;
+    return 1;
 }
 
 int CHttpClient::DoRequestHeaderFromURL(CURLItem& item, CString& headers, CString& error, int& errorCode) {
     auto context = NewRequestContext(CHttpRequestContext::kHeaders, item);
+    if (!RunAttempt(context, error, errorCode))
+        return 0;
+    item.m_strURL = context->m_urlItem.m_strURL;
+    headers = context->m_strResponseHeaders;
+    return 1;
+}
+
+bool CHttpClient::RunAttempt(const std::shared_ptr<CHttpRequestContext>& context, CString& error,
+                             int& errorCode) {
     if (!DoRequestHttpSmthFromURL(context)) {
         errorCode = 1;
         error = GivenUpText(m_dwReqHtmlTimeOut);
-        return 0;
+        return false;
     }
-    if (context->m_bSucceeded) {
-        item.m_strURL = context->m_urlItem.m_strURL;
-        headers = context->m_strResponseHeaders;
-        return 1;
-    }
+    if (context->m_bSucceeded)
+        return true;
     errorCode = context->m_nErrorCode;
     error = context->m_strError;
-    return 0;
+    return false;
 }
 
 // ---- The worker.
