@@ -274,6 +274,9 @@ protected:
     int OnResponseHeaders(CHttpRequestContext* context);
     int BeginReadHtml(CHttpRequestContext* context);
     int BeginReadFile(CHttpRequestContext* context);
+    // The start of each chunk: progress, the stop and abort checks, the progress dots. 0 (the
+    // error set, the transfer failed) when the read is to end.
+    int StartChunk(CHttpRequestContext* context);
     // One chunk of the body; 0 stops the transfer.
     int ReadHtmlChunk(CHttpRequestContext* context, const char* data, size_t length);
     int ReadFileChunk(CHttpRequestContext* context, const char* data, size_t length);

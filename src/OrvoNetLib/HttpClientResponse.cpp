@@ -87,7 +87,7 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
     return 1;
 }
 
-int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, size_t length) {
+int CHttpClient::StartChunk(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
     CURLItem& item = context->m_urlItem;
     SignalProgress(context);
@@ -98,7 +98,7 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
         return 0;
     }
     if (context->hRequestAbort.IsSet()) {
-        // Never a success with part of the page.
+        // Never a success with part of the body.
         SetContextError(context, 1, L"读取文件失败");
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
@@ -107,6 +107,13 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
         ReportStatus(item, 1316, item.m_strURL + CString(L'.', t.dots));
         t.dots = t.dots >= 5 ? 0 : t.dots + 1;
     }
+    return 1;
+}
+
+int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, size_t length) {
+    HttpTransfer& t = *context->m_pTransfer;
+    if (!StartChunk(context))
+        return 0;
     context->m_pData.append(data, length);
     t.received += static_cast<long long>(length);
     const long long limit = SmallerLimit(m_nMaxReadFileSize, m_nMaxUnpackSize);
@@ -184,23 +191,9 @@ int CHttpClient::BeginReadFile(CHttpRequestContext* context) {
 int CHttpClient::ReadFileChunk(CHttpRequestContext* context, const char* data, size_t length) {
     HttpTransfer& t = *context->m_pTransfer;
     CURLItem& item = context->m_urlItem;
-    SignalProgress(context);
-    if (m_bStopped) {
-        ReportStatus(item, 1318, item.m_strURL);
-        SetContextError(context, 3, L"用户中断文件读取");
+    if (!StartChunk(context)) {
         t.CloseFile();
-        t.stop = HttpTransfer::Stop::Failed;
         return 0;
-    }
-    if (context->hRequestAbort.IsSet()) {
-        SetContextError(context, 1, L"读取文件失败");
-        t.CloseFile();
-        t.stop = HttpTransfer::Stop::Failed;
-        return 0;
-    }
-    if (t.passes++ % 2 == 0) {
-        ReportStatus(item, 1316, item.m_strURL + CString(L'.', t.dots));
-        t.dots = t.dots >= 5 ? 0 : t.dots + 1;
     }
     if (!t.file || std::fwrite(data, 1, length, t.file) != length) {
         SetContextError(context, 2, CString(std::strerror(errno)).Left(1024));
