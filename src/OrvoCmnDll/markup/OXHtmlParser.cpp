@@ -226,12 +226,7 @@ int COXHtmlParser::GetValueString(CString& value) {
         wchar_t space = GetNextChar(1);
         CString run;
         wchar_t stop = ReadUntil(run, isStop);
-        std::wstring_view text = run.view();
-        size_t equals = text.find(L'=');
-        bool nextAttribute = equals != std::wstring_view::npos && equals > 0;
-        for (size_t i = 0; nextAttribute && i < equals; ++i)
-            nextAttribute = IsLetter(text[i]);
-        if (nextAttribute) {
+        if (StartsAttribute(run.view())) {
             RestoreBufferPos(beforeSpace);
             return 1;
         }

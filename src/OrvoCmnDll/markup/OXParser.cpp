@@ -229,18 +229,24 @@ int COXParser::GetStringToken(CString& out, wchar_t quote) {
         CString run;
         ReadUntil(run,
                   [this](wchar_t c) { return c == m_chTagEnd || c == m_chEndTagMark || IsWhiteSpace(c); });
-        std::wstring_view text = run.view();
-        size_t equals = text.find(L'=');
-        bool nextAttribute = equals != std::wstring_view::npos && equals > 0;
-        for (size_t i = 0; nextAttribute && i < equals; ++i)
-            nextAttribute = IsLetter(text[i]);
-        if (nextAttribute) {
+        if (StartsAttribute(run.view())) {
             RestoreBufferPos(afterQuote);
             return 1;
         }
         out += quote;
         out += run;
     }
+}
+
+bool COXParser::StartsAttribute(std::wstring_view run) {
+    size_t equals = run.find(L'=');
+    if (equals == std::wstring_view::npos || equals == 0)
+        return false;
+    for (size_t i = 0; i < equals; ++i) {
+        if (!IsLetter(run[i]))
+            return false;
+    }
+    return true;
 }
 
 int COXParser::GetNumberToken(int& value) {

@@ -6,6 +6,7 @@
 // used by one thread at a time; parsers on different threads share only read-only tables.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXParserObject.h"
@@ -196,6 +197,8 @@ protected:
     // "/" or a name=); 0 with error 102 and empty out when the text, or the start tag whose
     // attributes are being read, ends first.
     int GetStringToken(CString& out, wchar_t quote);
+    // True when run starts with a name of letters and "=": the next attribute, not more value.
+    static bool StartsAttribute(std::wstring_view run);
     int GetNumberToken(int& value);
     // Reads tokens to the end of the text, handing each to its step.
     int ParseElements();
