@@ -138,14 +138,8 @@ int COXHtmlParser::WriteAttributes(CString& out, COXParserElement* element) {
             continue;
         out += L' ';
         out += attribute->GetName();
-        out += L"=\"";
-        for (wchar_t c : value.view()) {
-            if (c == L'"')
-                out += L"&quot;";
-            else
-                out += c;
-        }
-        out += L'"';
+        out += L'=';
+        AppendQuoted(out, value);
         written = 1;
     }
     return written;

@@ -203,6 +203,8 @@ protected:
     // Reads tokens to the end of the text, handing each to its step.
     int ParseElements();
     int WriteTabs(CString& out, int count);
+    // Appends value in double quotes; a double quote inside it is written as &quot;.
+    static void AppendQuoted(CString& out, const CString& value);
 
     // Formats the message (cut at 511 characters) and hands it to the report function when one
     // is set, else to DefErrorHandler; returns their result.

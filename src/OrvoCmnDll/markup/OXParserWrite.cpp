@@ -30,18 +30,6 @@ auto WithErrorLine(unsigned int code, const wchar_t* message, int line, int colu
     return emit(L"COXParser: line %d, col %d: %s\n", line, column, message);
 }
 
-// A value in double quotes; a double quote inside it is written as &quot;.
-void AppendQuoted(CString& out, const CString& value) {
-    out += L'"';
-    for (wchar_t c : value.view()) {
-        if (c == L'"')
-            out += L"&quot;";
-        else
-            out += c;
-    }
-    out += L'"';
-}
-
 int DigitValue(wchar_t c, int base) {
     if (c >= L'0' && c <= L'9')
         return c - L'0';
@@ -55,6 +43,17 @@ int DigitValue(wchar_t c, int base) {
 }  // namespace
 
 // ---- Writers
+
+void COXParser::AppendQuoted(CString& out, const CString& value) {
+    out += L'"';
+    for (wchar_t c : value.view()) {
+        if (c == L'"')
+            out += L"&quot;";
+        else
+            out += c;
+    }
+    out += L'"';
+}
 
 int COXParser::WriteTabs(CString& out, int count) {
     for (int i = 0; i < count; ++i)
