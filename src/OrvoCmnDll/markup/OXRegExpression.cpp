@@ -348,6 +348,20 @@ void AppendText(CStringArray& values, std::wstring_view text) {
     values[at].str().assign(text);
 }
 
+// Empties the results of an extraction.
+void ClearMatches(CStringArray& values, CUIntArray* positions) {
+    values.RemoveAll();
+    if (positions)
+        positions->RemoveAll();
+}
+
+// Appends group g of the current match and, when positions are wanted, where it starts.
+void AddMatch(const Search& search, uint32_t g, CStringArray& values, CUIntArray* positions) {
+    AppendText(values, search.Text(g));
+    if (positions)
+        positions->Add(static_cast<UINT>(search.Start(g)));
+}
+
 }  // namespace
 
 int COXRegExpression::IsMatched(const CString& text, const CString& pattern, int* start, int* end) {
@@ -380,9 +394,7 @@ CString COXRegExpression::FindString(const CString& text, const CString& pattern
 
 int COXRegExpression::ExtractMatchValue(const CString& text, const CString& pattern, CStringArray& values,
                                         CUIntArray* positions) {
-    values.RemoveAll();
-    if (positions)
-        positions->RemoveAll();
+    ClearMatches(values, positions);
     if (text.IsEmpty() || pattern.IsEmpty())
         return 0;
     Search search(text, pattern, L"ExtractMatchValue");
@@ -391,16 +403,12 @@ int COXRegExpression::ExtractMatchValue(const CString& text, const CString& patt
     int found = 0;
     for (size_t from = 0; search.Find(from); from = search.NextStart()) {
         for (uint32_t g = 1; g <= search.Groups(); ++g) {
-            AppendText(values, search.Text(g));
-            if (positions)
-                positions->Add(static_cast<UINT>(search.Start(g)));
+            AddMatch(search, g, values, positions);
         }
         found = 1;
     }
     if (search.Failed()) {
-        values.RemoveAll();
-        if (positions)
-            positions->RemoveAll();
+        ClearMatches(values, positions);
         return 0;
     }
     return found;
@@ -408,23 +416,17 @@ int COXRegExpression::ExtractMatchValue(const CString& text, const CString& patt
 
 int COXRegExpression::ExtractMatchExpress(const CString& text, const CString& pattern, CStringArray& values,
                                           CUIntArray* positions) {
-    values.RemoveAll();
-    if (positions)
-        positions->RemoveAll();
+    ClearMatches(values, positions);
     if (text.IsEmpty() || pattern.IsEmpty())
         return 0;
     Search search(text, pattern, L"ExtractMatchExpress");
     int found = 0;
     for (size_t from = 0; search.Find(from); from = search.NextStart()) {
-        AppendText(values, search.Text(0));
-        if (positions)
-            positions->Add(static_cast<UINT>(search.Start(0)));
+        AddMatch(search, 0, values, positions);
         found = 1;
     }
     if (search.Failed()) {
-        values.RemoveAll();
-        if (positions)
-            positions->RemoveAll();
+        ClearMatches(values, positions);
         return 0;
     }
     return found;
