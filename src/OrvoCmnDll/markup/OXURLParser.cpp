@@ -83,13 +83,18 @@ int COXURLParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t* 
     return COXWhatParser::Parse(text, L"a", url, headers);
 }
 
+COXParserElement* COXURLParser::LinkAt(int i) {
+    COXParserObject* node = m_root.Object(i);
+    if (node->GetType() != COXParserObject::OX_ELEMENT)
+        return nullptr;
+    auto* link = static_cast<COXParserElement*>(node);
+    return link->IsName(L"a", 0) ? link : nullptr;
+}
+
 int COXURLParser::GetHtmlUrlLink(COXURLArray& list) {
     for (int i = 0; i < m_root.NumObjects(); ++i) {
-        COXParserObject* node = m_root.Object(i);
-        if (node->GetType() != COXParserObject::OX_ELEMENT)
-            continue;
-        auto* link = static_cast<COXParserElement*>(node);
-        if (!link->IsName(L"a", 0))
+        COXParserElement* link = LinkAt(i);
+        if (!link)
             continue;
         CString address = link->AttributeValue(L"href");
         if (IsNoLink(address))
@@ -108,11 +113,8 @@ int COXURLParser::GetHtmlNextPageURL(int kind, COXURLArray& list) {
     COXURL nextWord;
     bool haveNextWord = false;
     for (int i = 0; i < m_root.NumObjects(); ++i) {
-        COXParserObject* node = m_root.Object(i);
-        if (node->GetType() != COXParserObject::OX_ELEMENT)
-            continue;
-        auto* link = static_cast<COXParserElement*>(node);
-        if (!link->IsName(L"a", 0))
+        COXParserElement* link = LinkAt(i);
+        if (!link)
             continue;
         CString title = link->GetElementValue();
         CString address = link->AttributeValue(L"href");

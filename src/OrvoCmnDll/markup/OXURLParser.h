@@ -49,4 +49,8 @@ public:
 
 protected:
     using COXWhatParser::GetHtmlUrlLink;
+
+private:
+    // The root's child i when it is an A element; null otherwise. Owned by the tree.
+    COXParserElement* LinkAt(int i);
 };
