@@ -10,14 +10,7 @@
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoPlatform/core/CodePage.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-}  // namespace
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

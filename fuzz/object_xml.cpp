@@ -15,21 +15,9 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/CodePage.h"
 
+#include "FuzzSupport.h"
+
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-CString RawUnits(std::string_view bytes) {
-    std::wstring text(bytes.size() / 4, L'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 4);
-    for (wchar_t& c : text)
-        if (c == 0)
-            c = L' ';  // text never holds a terminator
-    return CString(std::move(text));
-}
 
 std::vector<std::pair<CString, CString>> Pairs(const COXObject& bag) {
     std::vector<std::pair<CString, CString>> pairs;

@@ -12,23 +12,7 @@
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoPlatform/core/CodePage.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-CString RawUnits(std::string_view bytes) {
-    std::wstring text(bytes.size() / 4, L'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 4);
-    for (wchar_t& c : text)
-        if (c == 0)
-            c = L' ';  // text never holds a terminator
-    return CString(std::move(text));
-}
-
-}  // namespace
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 8192)

@@ -9,6 +9,8 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoPlatform/core/CodePage.h"
 
+#include "FuzzSupport.h"
+
 namespace {
 
 const wchar_t* const kCharsets[] = {
@@ -17,11 +19,6 @@ const wchar_t* const kCharsets[] = {
     L"utf-7",  L"utf-16",       L"UnicodeFFFE", L"utf-32",      L"x-iscii-de", L"IBM037",
     L"koi8-r", L"windows-1252", L"x-mac-greek", L"Johab",       L"euc-kr",     L"GB18030",
 };
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoPlatform/core/CodePage.h"
 
+#include "FuzzSupport.h"
+
 namespace {
 
 // Every element in document order with its name, markup, data and attribute names.
@@ -17,13 +19,7 @@ std::wstring Walk(COXMarkup doc) {
     doc.ResetPos();
     for (;;) {
         if (doc.FindElem()) {
-            out += doc.GetTagName().str() + L'|' + doc.GetSubDoc().str() + L'|' + doc.GetData().str();
-            for (int n = 0; n < 64; ++n) {
-                CString name = doc.GetAttribName(n);
-                if (name.IsEmpty())
-                    break;
-                out += L'@' + name.str() + L'=' + doc.GetAttrib(name).str();
-            }
+            AppendElement(out, doc);
             out += L'\n';
             doc.IntoElem();
             continue;
@@ -33,9 +29,7 @@ std::wstring Walk(COXMarkup doc) {
         out += L")\n";
     }
     // Top-level nodes other than elements are found by scanning.
-    doc.ResetPos();
-    while (int type = doc.FindNode())
-        out += std::to_wstring(type) + L':' + doc.GetTagName().str() + L'=' + doc.GetData().str() + L'\n';
+    AppendTopLevelNodes(out, doc);
     return out;
 }
 

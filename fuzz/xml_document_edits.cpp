@@ -10,6 +10,8 @@
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoPlatform/core/CodePage.h"
 
+#include "FuzzSupport.h"
+
 namespace {
 
 // Every element in document order with its markup, data, attributes and the nodes before its
@@ -19,13 +21,7 @@ std::wstring Walk(COXMarkup doc) {
     doc.ResetPos();
     for (;;) {
         if (doc.FindElem()) {
-            out += doc.GetTagName().str() + L'|' + doc.GetSubDoc().str() + L'|' + doc.GetData().str();
-            for (int n = 0; n < 64; ++n) {
-                CString name = doc.GetAttribName(n);
-                if (name.IsEmpty())
-                    break;
-                out += L'@' + name.str() + L'=' + doc.GetAttrib(name).str();
-            }
+            AppendElement(out, doc);
             out += L'\n';
             if (doc.IntoElem()) {
                 while (int type = doc.FindNode()) {
@@ -42,9 +38,7 @@ std::wstring Walk(COXMarkup doc) {
             break;
         out += L")\n";
     }
-    doc.ResetPos();
-    while (int type = doc.FindNode())
-        out += std::to_wstring(type) + L':' + doc.GetTagName().str() + L'=' + doc.GetData().str() + L'\n';
+    AppendTopLevelNodes(out, doc);
     return out;
 }
 
