@@ -19,7 +19,8 @@ inline void Check(bool condition) {
 // surrogates and values beyond U+10FFFF reach the code as they are.
 inline CString RawUnits(std::string_view bytes) {
     std::wstring text(bytes.size() / 4, L'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 4);
+    if (!text.empty())
+        std::memcpy(text.data(), bytes.data(), text.size() * 4);
     for (wchar_t& c : text)
         if (c == 0)
             c = L' ';  // text never holds a terminator
