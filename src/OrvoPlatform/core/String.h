@@ -335,6 +335,14 @@ public:
     CString(const char* ansi, int length);
     CString(const CStringA& ansi);
 
+    // Named crossings from bytes: UTF-8 (an ill-formed sequence becomes U+FFFD) and the ANSI
+    // code page.
+    static CString FromUtf8(std::string_view utf8);
+    static CString FromAnsi(std::string_view ansi);
+    // The text as UTF-8 (a value that is no Unicode scalar becomes U+FFFD) or ANSI bytes.
+    CStringA ToUtf8() const;
+    CStringA ToAnsi() const;
+
     using StringT::operator+=;
     CString& operator+=(const char* ansi) { return Append(CString(ansi)); }
 };
