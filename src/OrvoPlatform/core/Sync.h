@@ -8,55 +8,69 @@
 #include <mutex>
 #include <span>
 
+#include "OrvoPlatform/core/ThreadSafety.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
-class CCriticalSection {
+class CAPABILITY("mutex") CCriticalSection {
 public:
     CCriticalSection() = default;
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;
 
-    BOOL Lock() {
+    BOOL Lock() ACQUIRE() {
         m_lock.lock();
         return TRUE;
     }
-    BOOL Unlock() {
+    BOOL Unlock() RELEASE() {
         m_lock.unlock();
         return TRUE;
     }
     // For std::lock_guard / std::unique_lock.
-    void lock() { m_lock.lock(); }
-    void unlock() { m_lock.unlock(); }
-    bool try_lock() { return m_lock.try_lock(); }
+    void lock() ACQUIRE() { m_lock.lock(); }
+    void unlock() RELEASE() { m_lock.unlock(); }
+    bool try_lock() TRY_ACQUIRE(true) { return m_lock.try_lock(); }
 
 private:
     std::recursive_mutex m_lock;
 };
 
-class CMutex {
+class CAPABILITY("mutex") CMutex {
 public:
     CMutex() = default;
     CMutex(const CMutex&) = delete;
     CMutex& operator=(const CMutex&) = delete;
 
     // Waits up to timeoutMs (INFINITE waits for ever); FALSE when the time ran out.
-    BOOL Lock(DWORD timeoutMs = INFINITE) {
+    BOOL Lock(DWORD timeoutMs = INFINITE) NO_THREAD_SAFETY_ANALYSIS {
         if (timeoutMs == INFINITE) {
             m_lock.lock();
             return TRUE;
         }
         return m_lock.try_lock_for(std::chrono::milliseconds(timeoutMs)) ? TRUE : FALSE;
     }
-    BOOL Unlock() {
+    BOOL Unlock() RELEASE() {
         m_lock.unlock();
         return TRUE;
     }
-    void lock() { m_lock.lock(); }
-    void unlock() { m_lock.unlock(); }
-    bool try_lock() { return m_lock.try_lock(); }
+    void lock() ACQUIRE() { m_lock.lock(); }
+    void unlock() RELEASE() { m_lock.unlock(); }
+    bool try_lock() TRY_ACQUIRE(true) { return m_lock.try_lock(); }
 
 private:
     std::recursive_timed_mutex m_lock;
+};
+
+// Holds a lock for its scope, in a form the thread-safety analysis follows.
+template <class Lockable>
+class SCOPED_CAPABILITY ScopedLock {
+public:
+    explicit ScopedLock(Lockable& lock) ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
+    ~ScopedLock() RELEASE() { m_lock.unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    Lockable& m_lock;
 };
 
 // A Windows event. Set() signals it: a manual-reset event stays signalled until Reset() and
