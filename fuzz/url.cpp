@@ -32,9 +32,16 @@ inline int OneInput(const uint8_t* data, size_t size) {
     page.SetURL(pageText, L"");
     CString link = linkText;
     page.GetAbsoluteURL(link);
-    CString lower = link;
-    lower.MakeLower();
-    Check(lower.Find(L"http://") == 0 || lower.Find(L"https://") == 0);
+    if (link != linkText) {
+        // Resolved: an http address whose path holds no "." or ".." segment.
+        CString lower = link;
+        lower.MakeLower();
+        Check(lower.Find(L"http://") == 0 || lower.Find(L"https://") == 0);
+        int query = link.Find(L'?');
+        CString path = query < 0 ? link : link.Left(query);
+        Check(path.Find(L"/./") < 0 && path.Find(L"/../") < 0 && path.Right(2) != L"/." &&
+              path.Right(3) != L"/..");
+    }
 
     CString target = linkText;
     page.GetRederectURL(target);
