@@ -34,7 +34,17 @@ inline int OneInput(const uint8_t* data, size_t size) {
     page.GetAbsoluteURL(link);
     CString lower = link;
     lower.MakeLower();
-    Check(lower.Find(L"http://") == 0 || lower.Find(L"https://") == 0);
+    const bool http = lower.Find(L"http://") == 0 || lower.Find(L"https://") == 0;
+    if (link != linkText) {
+        // Resolved: an http address whose path holds no "." or ".." segment.
+        Check(http);
+        int query = link.Find(L'?');
+        CString path = query < 0 ? link : link.Left(query);
+        int pathAt = path.Find(L'/', path.Find(L"://") + 3);
+        path = pathAt < 0 ? CString() : path.Mid(pathAt);
+        Check(path.Find(L"/./") < 0 && path.Find(L"/../") < 0 && path.Right(2) != L"/." &&
+              path.Right(3) != L"/..");
+    }
 
     CString target = linkText;
     page.GetRederectURL(target);
@@ -44,7 +54,8 @@ inline int OneInput(const uint8_t* data, size_t size) {
     list.AddURL(page);
     list.AddURL(link, linkText, L"");
     list.InsertURLAt(COXURL(linkText, L""), 1);
-    Check(list.IsHasURL(link) != nullptr || link.IsEmpty());
+    // An http address is listed as it is (a link with another scheme may get "http://" first).
+    Check(!http || list.IsHasURL(link) != nullptr);
     for (INT_PTR i = 0; i < list.GetSize(); ++i)
         Check(!list.GetAt(i)->m_strURL.IsEmpty());
     list.RemoveAll();

@@ -8,6 +8,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "common/AppLogCapture.h"
 #include "common/FakeWinApp.h"
+#include "common/TimeRatio.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
 
     COXObject m_first = Bag({{L"NAME", L"x"}, {L"EMPTY", L""}});
     COXObject m_second = Bag({{L"NAME", L"y"}, {L"OTHER", L"o"}});
-    COXObject m_third = Bag({{L"THIRD", L"t"}});
+    COXObject m_third = Bag({{L"THIRD", L"t"}, {L"GATHERED", L"@OTHER@ @@NAME@@"}});
     COXObject m_fourth = Bag({{L"FOURTH", L"f"}, {L"RUNTIME.LANGUAGE", L"from bag"}});
 };
 
@@ -52,6 +53,8 @@ TEST_F(MacroTest, ReplaceParamTable) {
         {"miss takes the default", L"@NOPE@+@NAME@", L"0", L"0+x", 1},
         {"miss without default stays", L"a @NOPE@ b", L"", L"a @NOPE@ b", 0},
         {"two at signs hold no name", L"a@@b", L"", L"a@@b", 0},
+        {"a gathered value is not read for macros", L"@GATHERED@|@OTHER@", L"", L"@OTHER@ @@NAME@@|o", 1},
+        {"text between two macros is no macro", L"@NAME@ @NOPE@NAME@", L"", L"x @NOPE@NAME@", 1},
         {"no macro", L"plain", L"d", L"plain", 0},
         {"empty text", L"", L"d", L"", 0},
     };
@@ -63,6 +66,29 @@ TEST_F(MacroTest, ReplaceParamTable) {
             row.result);
         EXPECT_EQ(text, row.expected);
     }
+}
+
+// ReplaceParam ran a replace over the whole text once per macro found, duplicates included, so
+// a text with many macros took quadratic time.
+TEST_F(MacroTest, ReplaceParamTakesLinearTime) {
+    auto textOf = [](size_t n) {
+        std::wstring text;
+        for (size_t i = 0; i < n; ++i)
+            text += L"@NAME@ and @OTHER@, ";
+        return CString(text);
+    };
+    const size_t n = 20000;
+    const CString texts[] = {textOf(n), textOf(2 * n)};
+    CString text = textOf(2);
+    EXPECT_EQ(COXStringHelper::ReplaceParam(text, &m_first, L"", &m_second), 1);
+    EXPECT_EQ(text, L"x and o, x and o, ");
+    double ratio = test_support::DoublingTimeRatio(
+        [&](size_t size) {
+            CString filled = texts[size == n ? 0 : 1];
+            COXStringHelper::ReplaceParam(filled, &m_first, L"", &m_second);
+        },
+        n);
+    EXPECT_LT(ratio, 3.0);
 }
 
 TEST_F(MacroTest, MissWithoutDefaultWritesDebugLineAtLevelThree) {

@@ -88,6 +88,22 @@ TEST(OXURLParserTest, NextPageLinks) {
     EXPECT_EQ(none.GetSize(), 0);
 }
 
+// Page links written as a query alone ("?page=2") used to lose the script's name and point to
+// the folder, and a link with a fragment to the page itself was not seen as the page.
+TEST(OXURLParserTest, QueryOnlyPageLinksKeepTheScript) {
+    const wchar_t* page =
+        L"<a href=\"?page=1#top\">1</a><a href=\"?page=2\">2</a>"
+        L"<a href=\"list.php?page=3#list\">3</a>";
+    COXURLParser parser;
+    ASSERT_EQ(parser.Parse(page, L"http://www.example.com/a/list.php?page=1", L""), 1);
+    COXURLArray list;
+    EXPECT_EQ(parser.GetHtmlNextPageURL(1, list), 1);
+    EXPECT_EQ(Links(list), (std::vector<Link>{
+                               {L"http://www.example.com/a/list.php?page=2", L"2", 1},
+                               {L"http://www.example.com/a/list.php?page=3", L"3", 1},
+                           }));
+}
+
 TEST(OXURLParserTest, TitlePredicates) {
     struct Row {
         const wchar_t* title;

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "OrvoPlatform/core/Exceptions.h"
+#include "common/TimeRatio.h"
 
 namespace {
 
 std::string Narrow(const CString& text) {
-    return CStringA(text).str();
+    return text.ToUtf8().str();
 }
 
 TEST(AfxParseURL, SplitsAddresses) {
@@ -111,30 +112,101 @@ TEST(COXURL, SetURLRefusesOtherSchemesAndResetsItsTexts) {
     EXPECT_EQ(fresh.m_nExtra + fresh.m_nLinkKind + fresh.m_nLastNum, 0);
 }
 
+// The examples of RFC 3986, section 5.4, normal and abnormal, with the fragment dropped and
+// "http:g" read leniently.
+TEST(COXURL, GetAbsoluteURLResolvesAsTheRfcExamples) {
+    struct Row {
+        const wchar_t* link;
+        const wchar_t* absolute;
+    } rows[] = {
+        {L"g:h", L"g:h"},
+        {L"g", L"http://a/b/c/g"},
+        {L"./g", L"http://a/b/c/g"},
+        {L"g/", L"http://a/b/c/g/"},
+        {L"/g", L"http://a/g"},
+        {L"//g", L"http://g"},
+        {L"?y", L"http://a/b/c/d;p?y"},
+        {L"g?y", L"http://a/b/c/g?y"},
+        {L"#s", L"http://a/b/c/d;p?q"},
+        {L"g#s", L"http://a/b/c/g"},
+        {L"g?y#s", L"http://a/b/c/g?y"},
+        {L";x", L"http://a/b/c/;x"},
+        {L"g;x", L"http://a/b/c/g;x"},
+        {L"g;x?y#s", L"http://a/b/c/g;x?y"},
+        {L"", L"http://a/b/c/d;p?q"},
+        {L".", L"http://a/b/c/"},
+        {L"./", L"http://a/b/c/"},
+        {L"..", L"http://a/b/"},
+        {L"../", L"http://a/b/"},
+        {L"../g", L"http://a/b/g"},
+        {L"../..", L"http://a/"},
+        {L"../../", L"http://a/"},
+        {L"../../g", L"http://a/g"},
+        // abnormal
+        {L"../../../g", L"http://a/g"},
+        {L"../../../../g", L"http://a/g"},
+        {L"/./g", L"http://a/g"},
+        {L"/../g", L"http://a/g"},
+        {L"g.", L"http://a/b/c/g."},
+        {L".g", L"http://a/b/c/.g"},
+        {L"g..", L"http://a/b/c/g.."},
+        {L"..g", L"http://a/b/c/..g"},
+        {L"./../g", L"http://a/b/g"},
+        {L"./g/.", L"http://a/b/c/g/"},
+        {L"g/./h", L"http://a/b/c/g/h"},
+        {L"g/../h", L"http://a/b/c/h"},
+        {L"g;x=1/./y", L"http://a/b/c/g;x=1/y"},
+        {L"g;x=1/../y", L"http://a/b/c/y"},
+        {L"g?y/./x", L"http://a/b/c/g?y/./x"},
+        {L"g?y/../x", L"http://a/b/c/g?y/../x"},
+        {L"g#s/./x", L"http://a/b/c/g"},
+        {L"g#s/../x", L"http://a/b/c/g"},
+        {L"http:g", L"http://a/b/c/g"},
+    };
+    COXURL page;
+    page.SetURL(L"http://a/b/c/d;p?q", L"");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Narrow(row.link));
+        CString link = row.link;
+        EXPECT_EQ(page.GetAbsoluteURL(link), 1);
+        EXPECT_EQ(link.str(), row.absolute);
+    }
+}
+
+// What the URL class adds to the RFC: absolute http links and other schemes kept as written,
+// backslashes, the page's scheme and port, links against a page with a query.
 TEST(COXURL, GetAbsoluteURL) {
     struct Row {
         const wchar_t* page;
         const wchar_t* link;
         const wchar_t* absolute;
     } rows[] = {
+        {L"http://h.com/a/b/list.php?page=1", L"?page=2", L"http://h.com/a/b/list.php?page=2"},
+        {L"http://h.com/a/b/list.php?page=1", L"#top", L"http://h.com/a/b/list.php?page=1"},
+        {L"http://h.com/a/b/list.php?page=1", L"", L"http://h.com/a/b/list.php?page=1"},
+        {L"http://h.com/a/b/list.php?page=1", L"g/../h", L"http://h.com/a/b/h"},
+        {L"http://h.com/a/b/list.php?page=1", L"/./g", L"http://h.com/g"},
+        {L"http://h.com/a/b/list.php?u=x/y", L"g", L"http://h.com/a/b/g"},
+        {L"http://h.com#top", L"", L"http://h.com/"},
+        {L"http://h.com/a/./b/../c?x", L"", L"http://h.com/a/c?x"},
         {L"http://h/a/b/c.html", L"d.html", L"http://h/a/b/d.html"},
-        {L"http://h/a/b/c.html", L"../d.html", L"http://h/a/d.html"},
         {L"http://h/a/b/c.html", L"../../../d.html", L"http://h/d.html"},
-        {L"http://h/a/b/c.html", L"./d.html", L"http://h/a/b/d.html"},
-        {L"http://h/a/b/c.html", L"./../d.html", L"http://h/a/d.html"},
-        {L"http://h/a/b/c.html", L"/d.html", L"http://h/d.html"},
-        {L"http://h/a/b/c.html", L"?p=2", L"http://h/a/b/?p=2"},
         {L"http://h/a/b/c.html", L"..\\e\\d.html", L"http://h/a/e/d.html"},
-        {L"http://h/a/b/c.html", L"http:d.html", L"http://h/a/b/d.html"},
+        {L"http://h/a/b/c.html", L"s.php?q=a\\b#x\\y", L"http://h/a/b/s.php?q=a\\b"},
+        {L"http://h/a/b/c.html", L"HTTP:d.html", L"http://h/a/b/d.html"},
         {L"http://h/a/b/c.html", L"http://x.com/y", L"http://x.com/y"},
-        {L"http://h/a/b/c.html", L"HTTPS://X.com/", L"HTTPS://X.com/"},
+        {L"http://h/a/b/c.html", L"HTTPS://X.com/a/../b#f", L"HTTPS://X.com/a/../b#f"},
+        {L"http://h/a/b/c.html", L"mailto:x@y.com", L"mailto:x@y.com"},
+        {L"http://h/a/b/c.html", L"ftp://f/x.txt", L"ftp://f/x.txt"},
         {L"http://h/a/b/c.html", L"/go?u=http://x.com/", L"http://h/go?u=http://x.com/"},
         {L"http://h/a/b/c.html", L"//cdn.example.com/a.js", L"http://cdn.example.com/a.js"},
-        {L"http://h/a/b/c.html", L"\\\\cdn.example.com\\a.js", L"http://cdn.example.com/a.js"},
+        {L"http://h/a/b/c.html", L"\\\\cdn.example.com\\x\\..\\a.js#f", L"http://cdn.example.com/a.js"},
         {L"https://s.com/p/q.html", L"r.html", L"https://s.com/p/r.html"},
+        {L"https://s.com/p/q.html", L"https:r.html", L"https://s.com/p/r.html"},
         {L"https://s.com/p/q.html", L"//cdn.example.com/a.js", L"https://cdn.example.com/a.js"},
         {L"https://s.com:443/p/", L"r", L"https://s.com/p/r"},
         {L"https://s.com:8443/", L"r", L"https://s.com:8443/r"},
+        {L"https://s.com:8443/p?x=1", L"", L"https://s.com:8443/p?x=1"},
         {L"http://h:8080/a/", L"x", L"http://h:8080/a/x"},
         {L"http://h:80/a/", L"x", L"http://h/a/x"},
     };
@@ -146,6 +218,34 @@ TEST(COXURL, GetAbsoluteURL) {
         EXPECT_EQ(page.GetAbsoluteURL(link), 1);
         EXPECT_EQ(link.str(), row.absolute);
     }
+}
+
+// GetAbsoluteURL copied the rest of the link for every leading "../" or "./", so a long link
+// took quadratic time (a 240 KB link took seconds).
+TEST(COXURL, GetAbsoluteURLTakesLinearTime) {
+    COXURL page(L"http://a/b/c/d;p?q", L"");
+    auto linkOf = [](size_t n) {
+        std::wstring link;
+        for (size_t i = 0; i < n; ++i)
+            link += L"./";
+        for (size_t i = 0; i < n; ++i)
+            link += L"../";
+        for (size_t i = 0; i < n; ++i)
+            link += L"x/../";
+        return CString(link + L"g");
+    };
+    CString link = linkOf(3);
+    page.GetAbsoluteURL(link);
+    EXPECT_EQ(link.str(), L"http://a/g");
+    const size_t n = 20000;
+    const CString links[] = {linkOf(n), linkOf(2 * n)};
+    double ratio = test_support::DoublingTimeRatio(
+        [&](size_t size) {
+            CString resolved = links[size == n ? 0 : 1];
+            page.GetAbsoluteURL(resolved);
+        },
+        n);
+    EXPECT_LT(ratio, 3.0);
 }
 
 TEST(COXURL, GetRederectURL) {

@@ -202,8 +202,10 @@ public:
     // value keeps its macro in the text and writes the DEBUG line "Cannot find param name:%s in
     // string:%s" (the name, the text as given) to g_AppLogger.
 
-    // Replaces every macro of text in place, value text pasted as it is; 1 when any was replaced,
-    // 0 otherwise (text without macros, or empty).
+    // Replaces every macro of text in place, in one left-to-right pass: macros are read as
+    // ExtractStringBlock reads "@" blocks, and a value is pasted as it is, never searched for
+    // macros itself. 1 when any was replaced, 0 otherwise (text without macros, or empty).
+    // Linear in the length of text and values.
     static int ReplaceParam(CString& text, COXObject* params, CString defaultValue,
                             COXObject* params2 = nullptr, COXObject* params3 = nullptr,
                             COXObject* params4 = nullptr);

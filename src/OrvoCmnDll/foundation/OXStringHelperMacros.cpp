@@ -169,20 +169,13 @@ int COXStringHelper::ReplaceParam(CString& text, COXObject* params, CString defa
                                   COXObject* params3, COXObject* params4) {
     if (text.IsEmpty())
         return 0;
-    CStringArray names;
-    if (!ExtractStringBlock(text, L"@", L"@", names, CString()))
-        return 0;
     const CString original = text;
     const ParamBags from{{params, params2, params3, params4}, defaultValue, original};
-    int result = 0;
-    for (const CString& name : names) {
-        CString value;
-        if (!ChooseValue(name, from, value))
-            continue;
-        text.Replace(L"@" + name + L"@", value);
-        result = 1;
-    }
-    return result;
+    CString out;
+    if (!ExpandMacros(original.str(), from, out))
+        return 0;
+    text = std::move(out);
+    return 1;
 }
 
 int COXStringHelper::ReplaceSQLParam(CString& sql, CStringArray& values, COXObject* params,

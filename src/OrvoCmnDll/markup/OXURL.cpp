@@ -61,6 +61,72 @@ bool IsComparedWhole(const CString& host) {
     return IsIpAddress(host) || (dot >= 0 && IsPublicSuffix(host.Mid(dot + 1)));
 }
 
+// The "." and ".." segments of path removed as a browser does, the result appended to out. One
+// walk through the path: each character is copied at most once and removed at most once.
+void RemoveDotSegments(std::wstring_view path, std::wstring& out) {
+    const size_t floor = out.size();
+    auto popSegment = [&] {
+        size_t slash = std::wstring_view(out).substr(floor).rfind(L'/');
+        out.resize(slash == std::wstring_view::npos ? floor : floor + slash);
+    };
+    for (size_t at = 0; at < path.size();) {
+        const std::wstring_view rest = path.substr(at);
+        if (rest.starts_with(L"../")) {
+            at += 3;
+        } else if (rest.starts_with(L"./") || rest.starts_with(L"/./")) {
+            at += 2;
+        } else if (rest == L"/.") {
+            out += L'/';
+            break;
+        } else if (rest.starts_with(L"/../")) {
+            popSegment();
+            at += 3;
+        } else if (rest == L"/..") {
+            popSegment();
+            out += L'/';
+            break;
+        } else if (rest == L"." || rest == L"..") {
+            break;
+        } else {
+            const size_t next = std::min(path.find(L'/', at + 1), path.size());
+            out.append(path.substr(at, next - at));
+            at = next;
+        }
+    }
+}
+
+bool IsSchemeChar(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'+' ||
+           c == L'-' || c == L'.';
+}
+
+// True when the reference begins with a scheme: a letter, scheme characters, then ":".
+bool HasScheme(std::wstring_view reference) {
+    if (reference.empty() ||
+        !((reference[0] >= L'a' && reference[0] <= L'z') || (reference[0] >= L'A' && reference[0] <= L'Z')))
+        return false;
+    for (wchar_t c : reference) {
+        if (c == L':')
+            return true;
+        if (!IsSchemeChar(c))
+            return false;
+    }
+    return false;
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        wchar_t c = text[i];
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 COXURL::COXURL()
@@ -122,46 +188,59 @@ int COXURL::ParseURL() {
 }
 
 int COXURL::GetAbsoluteURL(CString& link) const {
-    CString lower = Lower(link);
-    if (StartsWith(lower, L"http://") || StartsWith(lower, L"https://"))
+    const std::wstring_view original = link.view();
+    if (StartsWithNoCase(original, L"http://") || StartsWithNoCase(original, L"https://"))
         return 1;
-    CString relative = StartsWith(lower, L"http:") ? link.Mid(5) : link;
-    relative.Replace(L'\\', L'/');
-
     const bool https = m_nServiceType == static_cast<int>(AFX_INET_SERVICE_HTTPS);
-    const CString scheme = https ? L"https://" : L"http://";
-    if (StartsWith(relative, L"//")) {
-        link = scheme + relative.Mid(2);
+    std::wstring_view text = original;
+    if (StartsWithNoCase(text, L"http:"))
+        text.remove_prefix(5);
+    else if (https && StartsWithNoCase(text, L"https:"))
+        text.remove_prefix(6);
+
+    // Backslashes before the query or fragment read as "/"; the fragment is dropped.
+    text = text.substr(0, std::min(text.find(L'#'), text.size()));
+    const size_t queryAt = std::min(text.find(L'?'), text.size());
+    std::wstring reference(text.substr(0, queryAt));
+    std::replace(reference.begin(), reference.end(), L'\\', L'/');
+    if (HasScheme(reference))
+        return 1;
+    const bool hasQuery = queryAt < text.size();
+    const std::wstring_view query = text.substr(queryAt);  // with its "?"
+    std::wstring_view path(reference);
+
+    std::wstring absolute = https ? L"https://" : L"http://";
+    if (path.starts_with(L"//")) {
+        const size_t authorityEnd = std::min(path.find(L'/', 2), path.size());
+        absolute.append(path.substr(2, authorityEnd - 2));
+        RemoveDotSegments(path.substr(authorityEnd), absolute);
+        absolute.append(query);
+        link = CString(std::move(absolute));
         return 1;
     }
 
-    CString directory = m_strDirectory;
-    directory.Replace(L"/?", L"?");
-    CString portText;
+    absolute.append(m_strHost.view());
     if (m_nPort > 0 && m_nPort != (https ? 443 : 80))
-        portText.Format(L":%d", m_nPort);
-
-    for (;;) {
-        if (StartsWith(relative, L"../")) {
-            int slash = directory.ReverseFind(L'/');
-            if (slash >= 0)
-                directory = directory.Left(slash);
-            relative = relative.Mid(3);
-        } else if (StartsWith(relative, L"./")) {
-            relative = relative.Mid(2);
-        } else if (StartsWith(relative, L"/")) {
-            directory.Empty();
-            relative = relative.Mid(1);
-            break;
-        } else {
-            break;
-        }
+        absolute.append(L":" + std::to_wstring(m_nPort));
+    const std::wstring_view object = m_strObject.view();
+    const size_t baseQueryAt = std::min(object.find(L'?'), object.size());
+    const std::wstring_view basePath = object.substr(0, baseQueryAt);
+    if (path.empty()) {
+        RemoveDotSegments(basePath.empty() ? std::wstring_view(L"/") : basePath, absolute);
+        absolute.append(hasQuery ? query : object.substr(baseQueryAt));
+    } else if (path.front() == L'/') {
+        RemoveDotSegments(path, absolute);
+        absolute.append(query);
+    } else {
+        // Merged with the base path up to its last "/" (a base without path counts as "/").
+        const size_t slash = basePath.rfind(L'/');
+        std::wstring merged =
+            slash == std::wstring_view::npos ? L"/" : std::wstring(basePath.substr(0, slash + 1));
+        merged.append(path);
+        RemoveDotSegments(merged, absolute);
+        absolute.append(query);
     }
-    directory.Trim(L'/');
-    CString absolute = scheme + m_strHost + portText + L"/";
-    if (!directory.IsEmpty())
-        absolute += directory + L"/";
-    link = absolute + relative;
+    link = CString(std::move(absolute));
     return 1;
 }
 

@@ -53,9 +53,15 @@ public:
     // address the splitter refuses (the parts as they were) and any service type but HTTP
     // (an https address is split all the same); 1 otherwise.
     int ParseURL();
-    // Makes the link absolute against this URL, in place; returns 1. A link starting with
-    // "http://" or "https://" (any case) stays; "//host/..." takes this URL's scheme; any other
-    // link is joined to this URL's directory after its leading "../", "./" and "/" pieces.
+    // Makes the link absolute against this URL, in place, as a browser resolves a relative
+    // reference (RFC 3986, section 5, lenient "http:" form); returns 1. A link starting with
+    // "http://" or "https://" (any case), or with another scheme ("mailto:", "ftp:"), stays as
+    // it is. Otherwise backslashes before the query read as "/", "." and ".." segments are
+    // removed and the fragment is dropped; the result takes this URL's scheme ("https://" for
+    // an https page) and, unless the link names its own host ("//host/..."), this URL's host
+    // with the port written only when it is not the scheme's default. An empty link or a bare
+    // fragment gives this URL's address without fragment; a query alone replaces its query.
+    // Linear in the lengths of link and URL.
     int GetAbsoluteURL(CString& link) const;
     // Replaces the address by the URL-decoded value of its first non-empty "url" parameter
     // (name without case; the first one may follow "?"); returns 1.
