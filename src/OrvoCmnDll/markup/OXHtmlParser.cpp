@@ -477,8 +477,7 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
         unsigned int style = 0;
         if (ConstructPlainTextFont(prefix, suffix, style)) {
             const CString& raw = node->GetAttributeStr();
-            prefix.str().reserve(static_cast<size_t>(prefix.GetLength()) + raw.GetLength() +
-                                 suffix.GetLength());
+            prefix.str().reserve(prefix.str().size() + raw.str().size() + suffix.str().size());
             prefix += raw;
             prefix += suffix;
             node->SetAttributeStr(std::move(prefix));
