@@ -2,7 +2,10 @@
 // page is read into memory first (not timed); then each parser takes all pages, best of several
 // rounds. Ours is timed from the page bytes: decoding as the HTTP client does it (UTF-8 when the
 // bytes are UTF-8, else the charset the page declares), parsing and freeing the tree. Prints
-// pages, MB and MB/s for each and, last, "ratio: X" (libxml2 time / our time).
+// pages, MB and MB/s for each; then the share of the pages our parser skips by design (the
+// contents of scripts and styles) and our peak memory on two generated pages (50 MB of plain
+// text; 1,000,000 unclosed "<a href=x>"), each decoded, parsed and freed in a child process of
+// its own; and, last, "ratio: X" (libxml2 time / our time).
 //   html_parse [folder of *.gz pages] [rounds]
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
@@ -21,6 +24,7 @@
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 
 #include "BenchSupport.h"
+#include "PeakMemory.h"
 
 namespace {
 
@@ -48,9 +52,80 @@ double Best(int rounds, const std::function<void()>& work) {
     return best;
 }
 
+// Counts what the parser skips in scripts and styles: the reader's move over their contents.
+class SkipCounter : public COXHtmlParser {
+public:
+    size_t skipped = 0;
+
+protected:
+    int OnParsedNewStartTag(COXParserElement* element) override {
+        const wchar_t* before = m_pPos;
+        int result = COXHtmlParser::OnParsedNewStartTag(element);
+        if (before && m_pPos && (element->IsName(L"script", 0) || element->IsName(L"style", 0)))
+            skipped += static_cast<size_t>(m_pPos - before);
+        return result;
+    }
+};
+
+void PrintSkippedShare(const std::vector<CStringA>& pages) {
+    size_t characters = 0, skipped = 0;
+    for (const CStringA& page : pages) {
+        CString text = DecodePage(page);
+        SkipCounter parser;
+        parser.Parse(text, L"", L"");
+        characters += static_cast<size_t>(text.GetLength());
+        skipped += parser.skipped;
+    }
+    std::printf("skipped by design (script and style contents): %.1f%% of the pages' characters\n",
+                characters ? 100.0 * static_cast<double>(skipped) / static_cast<double>(characters) : 0.0);
+}
+
+// Peak memory of decoding, parsing and freeing a generated page, the page's bytes included.
+std::string PeakMemoryLine(const char* name, size_t bytes, const std::function<std::string()>& make) {
+    bench::PeakMemory peak = bench::PeakMemoryOf([&] {
+        CStringA page(make());
+        CString text = DecodePage(page);
+        COXHtmlParser parser;
+        parser.Parse(text, L"", L"");
+    });
+    char line[256];
+    if (!peak.ok)
+        std::snprintf(line, sizeof line, "peak memory, %s: not measured\n", name);
+    else
+        std::snprintf(line, sizeof line, "peak memory, %s (%.1f MB): %.0f MB = %.1f x input bytes, %.3f s\n",
+                      name, static_cast<double>(bytes) / 1e6, peak.peakBytes / 1e6,
+                      peak.peakBytes / static_cast<double>(bytes), peak.seconds);
+    return line;
+}
+
+std::string PeakMemoryLines() {
+    constexpr size_t kTextBytes = 50000000;
+    constexpr int kAnchors = 1000000;
+    std::string lines = PeakMemoryLine("plain text", kTextBytes, [] {
+        std::string text;
+        text.reserve(kTextBytes);
+        const std::string line = "The quick brown fox jumps over the lazy dog, again and again.\n";
+        while (text.size() + line.size() <= kTextBytes)
+            text += line;
+        text.append(kTextBytes - text.size(), ' ');
+        return text;
+    });
+    const std::string anchor = "<a href=x>";
+    lines += PeakMemoryLine("unclosed <a href=x> x 1,000,000", anchor.size() * kAnchors, [&] {
+        std::string page;
+        page.reserve(anchor.size() * kAnchors);
+        for (int i = 0; i < kAnchors; ++i)
+            page += anchor;
+        return page;
+    });
+    return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, while the process is small.
+    const std::string peakMemory = PeakMemoryLines();
     std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en/html";
     int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::vector<std::filesystem::path> paths;
@@ -100,6 +175,8 @@ int main(int argc, char** argv) {
     std::printf("COXHtmlParser (decode + parse + free): %.3f s, %.1f MB/s\n", ours, mb / ours);
     std::printf("libxml2 htmlReadMemory + xmlFreeDoc: %.3f s, %.1f MB/s\n", libxml2, mb / libxml2);
     std::printf("gumbo_parse + gumbo_destroy_output: %.3f s, %.1f MB/s\n", gumbo, mb / gumbo);
+    PrintSkippedShare(pages);
+    std::printf("%s", peakMemory.c_str());
     std::printf("ratio: %.2f\n", libxml2 / ours);
     return nodes > 0 ? 0 : 1;
 }

@@ -136,6 +136,46 @@ TEST(OXHtmlParserTest, TreeRules) {
     }
 }
 
+// A derived parser that changes the raw text of text nodes: the raw text (and so the HTML
+// writer) takes the change, the decoded text keeps what the page said.
+TEST(OXHtmlParserTest, RawTextHookOfDerivedParsers) {
+    class Hooked : public COXHtmlParser {
+    public:
+        int (*change)(const CString&, CString&) = nullptr;
+
+    protected:
+        int DealWithRawHtmlString(const CString& raw, CString& changed) override {
+            return change(raw, changed);
+        }
+    };
+    auto bang = [](const CString& raw, CString& changed) {
+        changed = raw + L"!";
+        return 1;
+    };
+    struct Row {
+        const char* name;
+        const wchar_t* page;
+        int (*change)(const CString&, CString&);
+        const wchar_t *text, *raw;
+    } rows[] = {
+        {"kept", L"<p><b>a&lt;b</b></p>", [](const CString&, CString&) { return 0; }, L"a<b",
+         L"<b>a&lt;b</b>"},
+        {"changed", L"<p><b>a&lt;b</b></p>", bang, L"a<b", L"<b>a&lt;b!</b>"},
+        {"changed, no references", L"<p><b>ab</b></p>", bang, L"ab", L"<b>ab!</b>"},
+        {"emptied", L"<p><b>ab</b></p>", [](const CString&, CString&) { return 1; }, L"", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Hooked parser;
+        parser.change = row.change;
+        ASSERT_EQ(parser.Parse(row.page, L"", L""), 1);
+        COXParserObject* text = FirstText(parser.Root());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetText().str(), row.text);
+        EXPECT_EQ(text->GetAttributeStr().str(), row.raw);
+    }
+}
+
 TEST(OXHtmlParserTest, UnquotedAttributeValues) {
     COXHtmlParser parser;
     ASSERT_EQ(

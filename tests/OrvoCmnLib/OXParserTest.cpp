@@ -138,6 +138,39 @@ TEST(OXParser, TextDecoding) {
     EXPECT_EQ(text->GetAttributeStr().str(), L"&amp;lt;x");
 }
 
+// A text without references keeps one string for its text and raw text; changing either one
+// must leave the other as it was.
+TEST(OXParser, TextAndRawTextChangeApart) {
+    struct Row {
+        const char* name;
+        const wchar_t* page;
+        bool setText;  // else SetAttributeStr
+        const wchar_t *text, *raw;
+    } rows[] = {
+        {"plain text, new text", L"<p>plain</p>", true, L"new", L"plain"},
+        {"plain text, new raw", L"<p>plain</p>", false, L"plain", L"new"},
+        {"lone ampersand, new text", L"<p>a & b</p>", true, L"new", L"a & b"},
+        {"decoded text, new raw", L"<p>&lt;x</p>", false, L"<x", L"new"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXParser parser;
+        parser.Parse(row.page);
+        auto* node = static_cast<COXParserElement*>(parser.Root()->Object(0))->Object(0);
+        if (row.setText)
+            node->SetText(L"new");
+        else
+            node->SetAttributeStr(L"new");
+        EXPECT_EQ(node->GetText().str(), row.text);
+        EXPECT_EQ(node->GetAttributeStr().str(), row.raw);
+        // Setting a node's text from its own raw text, and back.
+        node->SetText(node->GetAttributeStr());
+        node->SetAttributeStr(node->GetText());
+        EXPECT_EQ(node->GetText().str(), row.raw);
+        EXPECT_EQ(node->GetAttributeStr().str(), row.raw);
+    }
+}
+
 TEST(OXParser, Tags) {
     ExpectTrees({
         {"nested with text", L"<b> x </b>", L"b{'x '}"},

@@ -440,21 +440,22 @@ void COXHtmlParser::CloseElementByEndTag(const wchar_t* name) {
 
 // ---- Text and styles
 
-CString COXHtmlParser::DealWithRawHtmlString(const wchar_t* text) {
-    return CString(text);
+int COXHtmlParser::DealWithRawHtmlString(const CString&, CString&) {
+    return 0;
 }
 
 int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject* node) {
     if (m_bParseXml || !element || !node)
         return COXParser::AddObjectToElement(element, node);
     if (node->GetType() == COXParserObject::OX_TEXT) {
-        CString raw = DealWithRawHtmlString(node->GetAttributeStr());
-        if (raw.IsEmpty()) {
+        CString changed;
+        if (DealWithRawHtmlString(node->GetAttributeStr(), changed))
+            node->SetAttributeStr(std::move(changed));
+        if (node->GetAttributeStr().IsEmpty()) {
             node->SetAttributeStr(CString());
             node->SetText(CString());
             return COXParser::AddObjectToElement(element, node);
         }
-        node->SetAttributeStr(std::move(raw));
         COXParserElement* parent = element->GetParent();
         if (m_pTitle && IsNamed(element, L"title") && parent && parent != m_pHead && element != &m_root &&
             parent != &m_root) {
@@ -475,7 +476,9 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
         CString prefix, suffix;
         unsigned int style = 0;
         if (ConstructPlainTextFont(prefix, suffix, style)) {
-            prefix += node->GetAttributeStr();
+            const CString& raw = node->GetAttributeStr();
+            prefix.str().reserve(prefix.str().size() + raw.str().size() + suffix.str().size());
+            prefix += raw;
             prefix += suffix;
             node->SetAttributeStr(std::move(prefix));
             node->SetFlags(style);

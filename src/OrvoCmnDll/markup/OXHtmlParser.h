@@ -98,8 +98,10 @@ public:
     virtual CString GetBaseURL();
     // 1 for "#" with decimal digits, "#x" with hexadecimal digits, or an entity name.
     virtual int IsEntityString(const wchar_t* text);
-    // The raw text of a text node before it is styled; an empty result empties the node.
-    virtual CString DealWithRawHtmlString(const wchar_t* text);
+    // Looks at the raw text of a text node before it is styled: 0 keeps it as it is (the
+    // base); 1 puts changed in its place, where an empty changed empties the node's text too.
+    // raw is not copied for the call, so a page-long text costs no second copy here.
+    virtual int DealWithRawHtmlString(const CString& raw, CString& changed);
     // Writers of GetHtmlBody (html 1) and GetTextBody (html 0); each returns 1 when it wrote
     // the node, 0 for a node it does not write.
     using COXParser::WriteElement;

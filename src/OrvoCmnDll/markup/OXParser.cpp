@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
@@ -289,7 +290,8 @@ int COXParser::ParseStartTag() {
         return c == m_chTagEnd || c == m_chTagStart;
     });
     if (stop != m_chTagEnd) {
-        AddPlainTextObject(CString(m_chTagStart) + tag);
+        tag.Insert(0, m_chTagStart);
+        AddPlainTextObject(std::move(tag));
         return 0;
     }
     SkipRaw(1);
@@ -302,13 +304,14 @@ int COXParser::ParseStartTag() {
     CString name;
     if (!GetNameToken(name)) {
         RestoreBufferPos(afterClose);
-        AddPlainTextObject(CString(m_chTagStart) + tag);
+        tag.Insert(0, m_chTagStart);
+        AddPlainTextObject(std::move(tag));
         return 0;
     }
     COXParserElement* parent = m_pCurrent;
     if (m_pCurrent && IsCanMissingEndTag(m_pCurrent->GetName(), name, 0))
         parent = m_pCurrent->GetParent();
-    COXParserElement* element = NewParserElement(parent, name, tag);
+    COXParserElement* element = NewParserElement(parent, std::move(name), std::move(tag));
     if (!element) {
         RestoreBufferPos(afterClose);
         return 0;
@@ -332,7 +335,8 @@ int COXParser::ParseEndTag() {
     CString text;
     wchar_t stop = ReadUntil(text, [this](wchar_t c) { return c == m_chTagEnd || c == m_chTagStart; });
     if (stop != m_chTagEnd) {
-        AddPlainTextObject(L"</" + text);
+        text.Insert(0, L"</");
+        AddPlainTextObject(std::move(text));
         return 0;
     }
     SkipRaw(1);
@@ -345,7 +349,8 @@ int COXParser::ParseEndTag() {
     int named = GetNameToken(name);
     RestoreBufferPos(afterClose);
     if (!named) {
-        AddPlainTextObject(L"</" + text);
+        text.Insert(0, L"</");
+        AddPlainTextObject(std::move(text));
         return 0;
     }
     AddEndTagObject(name, text);
@@ -412,7 +417,7 @@ int COXParser::ParsePlainText() {
         ReportError(102, L"Unexpected end of buffer while parsing text.");
     if (text.IsEmpty())
         return 0;
-    AddPlainTextObject(text);
+    AddPlainTextObject(std::move(text));
     return 1;
 }
 
@@ -475,7 +480,7 @@ int COXParser::ParseMarkup() {
         SkipRaw(1);
     else
         ReportError(102, message);
-    return AddMarkupObject(COXParserObject::OX_MARKUP, text);
+    return AddMarkupObject(COXParserObject::OX_MARKUP, std::move(text));
 }
 
 int COXParser::ParseProcessingInstruction() {
@@ -498,7 +503,7 @@ int COXParser::ParseProcessingInstruction() {
         }
         body += c;
     }
-    return AddProcInsrObject(body);
+    return AddProcInsrObject(std::move(body));
 }
 
 // ---- Hooks and node making
@@ -525,27 +530,26 @@ int COXParser::InsertEntityValue(CString& out, const wchar_t* value) {
     return 1;
 }
 
-COXParserObject* COXParser::NewParserObject(COXParserElement* parent, int type, const wchar_t* text) {
-    return new (std::nothrow) COXParserObject(parent, type, text);
+COXParserObject* COXParser::NewParserObject(COXParserElement* parent, int type, CString text) {
+    return new (std::nothrow) COXParserObject(parent, type, std::move(text));
 }
 
-COXParserElement* COXParser::NewParserElement(COXParserElement* parent, const wchar_t* name,
-                                              const wchar_t* attributes) {
-    return new (std::nothrow) COXParserElement(parent, name, attributes);
+COXParserElement* COXParser::NewParserElement(COXParserElement* parent, CString name, CString attributes) {
+    return new (std::nothrow) COXParserElement(parent, std::move(name), std::move(attributes));
 }
 
-int COXParser::AddProcInsrObject(const wchar_t* text) {
-    return AddMarkupObject(COXParserObject::OX_PROCINSTR, text);
+int COXParser::AddProcInsrObject(CString text) {
+    return AddMarkupObject(COXParserObject::OX_PROCINSTR, std::move(text));
 }
 
-int COXParser::AddCommentObject(const wchar_t* text) {
-    return AddMarkupObject(COXParserObject::OX_COMMENT, text);
+int COXParser::AddCommentObject(CString text) {
+    return AddMarkupObject(COXParserObject::OX_COMMENT, std::move(text));
 }
 
-int COXParser::AddMarkupObject(int type, const wchar_t* text) {
+int COXParser::AddMarkupObject(int type, CString text) {
     if (!m_pCurrent)
         return 0;
-    COXParserObject* node = NewParserObject(m_pCurrent, type, text);
+    COXParserObject* node = NewParserObject(m_pCurrent, type, std::move(text));
     if (!node)
         return 0;
     if (!AddObjectToElement(m_pCurrent, node)) {
@@ -555,16 +559,21 @@ int COXParser::AddMarkupObject(int type, const wchar_t* text) {
     return 1;
 }
 
-int COXParser::AddPlainTextObject(const wchar_t* raw) {
+int COXParser::AddPlainTextObject(CString raw) {
     if (!m_pCurrent)
         return 0;
-    raw = raw ? raw : L"";
-    COXParserObject* node = NewParserObject(m_pCurrent, COXParserObject::OX_TEXT, raw);
+    // The raw text is kept apart only when replacing references changed it.
+    CString decoded;
+    const bool changed = raw.view().find(m_chEntity) != std::wstring_view::npos &&
+                         (decoded = DecodeText(raw)).view() != raw.view();
+    COXParserObject* node =
+        NewParserObject(m_pCurrent, COXParserObject::OX_TEXT, changed ? std::move(decoded) : std::move(raw));
     if (!node)
         return 0;
-    node->SetAttributeStr(raw);
-    if (std::wstring_view(raw).find(m_chEntity) != std::wstring_view::npos)
-        node->SetText(DecodeText(raw));
+    if (changed)
+        node->SetAttributeStr(std::move(raw));
+    else
+        node->SetAttributeStrToText();
     if (!AddObjectToElement(m_pCurrent, node)) {
         delete node;
         return 0;

@@ -19,7 +19,7 @@ public:
     // No parent, level 0.
     COXParserElement();
     // Parent (not told about the element), name and raw start-tag text; level parent's + 1.
-    COXParserElement(COXParserElement* parent, const wchar_t* name, const wchar_t* attributes);
+    COXParserElement(COXParserElement* parent, CString name, CString attributes);
     // Deletes children and attributes; a deep subtree is freed without recursion.
     ~COXParserElement() override;
 
@@ -144,15 +144,16 @@ protected:
     virtual int OnParsedNewStartTag(COXParserElement* element);
     // Appends the characters of value up to the first blank, ">" or the end; returns 1.
     virtual int InsertEntityValue(CString& out, const wchar_t* value);
-    // New nodes; the caller owns them until they are attached.
-    virtual COXParserObject* NewParserObject(COXParserElement* parent, int type, const wchar_t* text);
-    virtual COXParserElement* NewParserElement(COXParserElement* parent, const wchar_t* name,
-                                               const wchar_t* attributes);
-    virtual int AddProcInsrObject(const wchar_t* text);
-    virtual int AddMarkupObject(int type, const wchar_t* text);
-    virtual int AddCommentObject(const wchar_t* text);
-    // A text node with entity references replaced; its raw text kept as its attribute text.
-    virtual int AddPlainTextObject(const wchar_t* raw);
+    // New nodes; the caller owns them until they are attached. The texts are taken over (a
+    // node keeps its own copy of its piece of the page and no more).
+    virtual COXParserObject* NewParserObject(COXParserElement* parent, int type, CString text);
+    virtual COXParserElement* NewParserElement(COXParserElement* parent, CString name, CString attributes);
+    virtual int AddProcInsrObject(CString text);
+    virtual int AddMarkupObject(int type, CString text);
+    virtual int AddCommentObject(CString text);
+    // A text node with entity references replaced; its raw text kept as its attribute text
+    // (the same string when no reference was replaced).
+    virtual int AddPlainTextObject(CString raw);
     // 0 when the element stays out (the caller then deletes it), else 1.
     virtual int AddStartTagObject(COXParserElement* element, int empty);
     virtual int AddEndTagObject(const wchar_t* name, const wchar_t* text);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "OrvoCmnDll/markup/OXParser.h"
 
@@ -21,9 +22,9 @@ COXParserElement::COXParserElement() {
     m_nType = OX_ELEMENT;
 }
 
-COXParserElement::COXParserElement(COXParserElement* parent, const wchar_t* name, const wchar_t* attributes)
-    : COXParserObject(parent, OX_ELEMENT, name) {
-    m_strAttribute = attributes;
+COXParserElement::COXParserElement(COXParserElement* parent, CString name, CString attributes)
+    : COXParserObject(parent, OX_ELEMENT, std::move(name)) {
+    m_strAttribute = std::move(attributes);
     m_nLevel = parent ? parent->GetLevel() + 1 : 0;
 }
 

@@ -30,19 +30,20 @@ public:
     COXParserObject() = default;
     // Parent (not owned, not told about the node), type and text; level 0 until the node is
     // added to an element.
-    COXParserObject(COXParserElement* parent, int type, const wchar_t* text)
-        : m_strText(text), m_nType(type), m_pParent(parent) {}
+    COXParserObject(COXParserElement* parent, int type, CString text)
+        : m_strText(std::move(text)), m_pParent(parent), m_nType(type) {}
     COXParserObject(const COXParserObject&) = delete;
     COXParserObject& operator=(const COXParserObject&) = delete;
     virtual ~COXParserObject();
 
-    // Tag name, text, body or attribute name.
+    // Tag name, text, body or attribute name. Setting it leaves the attribute text as it was.
     const CString& GetText() const { return m_strText; }
-    int SetText(const wchar_t* text) {
-        m_strText = text;
-        return 1;
-    }
+    int SetText(const wchar_t* text) { return SetText(CString(text)); }
     int SetText(CString&& text) {
+        if (m_bAttributeIsText) {
+            m_strAttribute = std::move(m_strText);
+            m_bAttributeIsText = false;
+        }
         m_strText = std::move(text);
         return 1;
     }
@@ -50,9 +51,17 @@ public:
     int IsText(const wchar_t* text, int withCase) const;
 
     // An element's raw start-tag text; a text node's raw text before entities were replaced.
-    const CString& GetAttributeStr() const { return m_strAttribute; }
-    void SetAttributeStr(const wchar_t* text) { m_strAttribute = text; }
-    void SetAttributeStr(CString&& text) { m_strAttribute = std::move(text); }
+    const CString& GetAttributeStr() const { return m_bAttributeIsText ? m_strText : m_strAttribute; }
+    void SetAttributeStr(const wchar_t* text) { SetAttributeStr(CString(text)); }
+    void SetAttributeStr(CString&& text) {
+        m_strAttribute = std::move(text);
+        m_bAttributeIsText = false;
+    }
+    // The attribute text becomes the text itself, kept once (a text without entity references).
+    void SetAttributeStrToText() {
+        m_strAttribute.Empty();
+        m_bAttributeIsText = true;
+    }
 
     int GetType() const { return m_nType; }
     void SetType(int type) { m_nType = type; }
@@ -72,12 +81,13 @@ public:
 
 protected:
     CString m_strText;
-    CString m_strAttribute;
-    int m_nType = OX_NONE;
+    CString m_strAttribute;  // unused while m_bAttributeIsText
     COXParserElement* m_pParent = nullptr;
+    int m_nType = OX_NONE;
     unsigned int m_nFlags = 0;
     DWORD m_nData = 0;
     int m_nLevel = 0;
+    bool m_bAttributeIsText = false;
 };
 
 // An element attribute. The flags word holds the value kind: -1 none, 0 text, 1 integer.
@@ -135,8 +145,9 @@ public:
     void SetAttributeType(int kind) { m_nFlags = static_cast<unsigned int>(kind); }
 
 private:
-    CString m_strValue;
+    // The integer first: it fits in the padding after the node fields.
     int m_nValue = 0;
+    CString m_strValue;
 };
 
 // A growable array of node pointers; it owns none of them.

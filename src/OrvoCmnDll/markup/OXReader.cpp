@@ -1,9 +1,23 @@
 #include "OrvoCmnDll/markup/OXReader.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <string_view>
 
 COXReader::~COXReader() = default;
+
+bool COXReader::IsWideSpace(wchar_t c) {
+    return u_isspace(static_cast<UChar32>(c));
+}
+
+bool COXReader::IsWideLetter(wchar_t c) {
+    return u_isalpha(static_cast<UChar32>(c));
+}
+
+bool COXReader::IsWideLetterOrDigit(wchar_t c) {
+    return u_isalnum(static_cast<UChar32>(c));
+}
 
 void COXReader::Clear() {
     m_pBuffer = m_pPos = nullptr;

@@ -4,8 +4,6 @@
 // at a time.
 #pragma once
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <cstdint>
 
@@ -86,13 +84,11 @@ public:
     // Character classes of the markup readers (ICU; ASCII from a table): white space as
     // u_isspace (U+3000 included), letters as u_isalpha, letters and digits as u_isalnum.
     static bool IsWhiteSpace(wchar_t c) {
-        return IsAscii(c) ? (kAsciiClass[c] & kSpace) != 0 : u_isspace(static_cast<UChar32>(c));
+        return IsAscii(c) ? (kAsciiClass[c] & kSpace) != 0 : IsWideSpace(c);
     }
-    static bool IsLetter(wchar_t c) {
-        return IsAscii(c) ? (kAsciiClass[c] & kAlpha) != 0 : u_isalpha(static_cast<UChar32>(c));
-    }
+    static bool IsLetter(wchar_t c) { return IsAscii(c) ? (kAsciiClass[c] & kAlpha) != 0 : IsWideLetter(c); }
     static bool IsLetterOrDigit(wchar_t c) {
-        return IsAscii(c) ? (kAsciiClass[c] & (kAlpha | kDigit)) != 0 : u_isalnum(static_cast<UChar32>(c));
+        return IsAscii(c) ? (kAsciiClass[c] & (kAlpha | kDigit)) != 0 : IsWideLetterOrDigit(c);
     }
 
 protected:
@@ -161,6 +157,10 @@ protected:
 private:
     static constexpr std::uint8_t kSpace = 1, kAlpha = 2, kDigit = 4;
     static bool IsAscii(wchar_t c) { return static_cast<std::uint32_t>(c) < 128; }
+    // The ICU answers for characters above ASCII.
+    static bool IsWideSpace(wchar_t c);
+    static bool IsWideLetter(wchar_t c);
+    static bool IsWideLetterOrDigit(wchar_t c);
     static constexpr std::array<std::uint8_t, 128> kAsciiClass = [] {
         std::array<std::uint8_t, 128> t{};
         for (int c : {9, 10, 11, 12, 13, 28, 29, 30, 31, 32})

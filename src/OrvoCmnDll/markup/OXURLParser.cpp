@@ -1,5 +1,7 @@
 #include "OrvoCmnDll/markup/OXURLParser.h"
 
+#include <utility>
+
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 
 namespace {
@@ -45,11 +47,11 @@ int COXWhatParser::AddStartTagObject(COXParserElement* element, int) {
     return 1;
 }
 
-int COXWhatParser::AddPlainTextObject(const wchar_t* raw) {
+int COXWhatParser::AddPlainTextObject(CString raw) {
     if (!m_pTarget)
         return 0;
     m_pCurrent = m_pTarget;
-    return COXHtmlParser::AddPlainTextObject(raw);
+    return COXHtmlParser::AddPlainTextObject(std::move(raw));
 }
 
 int COXWhatParser::AddEndTagObject(const wchar_t* name, const wchar_t*) {
@@ -58,17 +60,17 @@ int COXWhatParser::AddEndTagObject(const wchar_t* name, const wchar_t*) {
     return 1;
 }
 
-int COXWhatParser::AddMarkupObject(int, const wchar_t*) {
+int COXWhatParser::AddMarkupObject(int, CString) {
     CloseTarget();
     return 0;
 }
 
-int COXWhatParser::AddCommentObject(const wchar_t*) {
+int COXWhatParser::AddCommentObject(CString) {
     CloseTarget();
     return 0;
 }
 
-int COXWhatParser::AddProcInsrObject(const wchar_t*) {
+int COXWhatParser::AddProcInsrObject(CString) {
     CloseTarget();
     return 0;
 }

@@ -17,10 +17,10 @@ public:
     virtual int Parse(const wchar_t* text, const wchar_t* target, const wchar_t* url, const wchar_t* headers);
 
 protected:
-    int AddProcInsrObject(const wchar_t* text) override;
-    int AddMarkupObject(int type, const wchar_t* text) override;
-    int AddCommentObject(const wchar_t* text) override;
-    int AddPlainTextObject(const wchar_t* raw) override;
+    int AddProcInsrObject(CString text) override;
+    int AddMarkupObject(int type, CString text) override;
+    int AddCommentObject(CString text) override;
+    int AddPlainTextObject(CString raw) override;
     int AddStartTagObject(COXParserElement* element, int empty) override;
     int AddEndTagObject(const wchar_t* name, const wchar_t* text) override;
 
