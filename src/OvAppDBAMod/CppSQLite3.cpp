@@ -13,11 +13,11 @@ namespace SQLite3 {
 namespace {
 
 const char* const kCodeNames[] = {
-    "SQLITE_OK",       "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",     "SQLITE_ABORT",
-    "SQLITE_BUSY",     "SQLITE_LOCKED",   "SQLITE_NOMEM",    "SQLITE_READONLY", "SQLITE_INTERRUPT",
-    "SQLITE_IOERR",    "SQLITE_CORRUPT",  "SQLITE_NOTFOUND", "SQLITE_FULL",     "SQLITE_CANTOPEN",
-    "SQLITE_PROTOCOL", "SQLITE_EMPTY",    "SQLITE_SCHEMA",   "SQLITE_TOOBIG",   "SQLITE_CONSTRAINT",
-    "SQLITE_MISMATCH", "SQLITE_MISUSE",   "SQLITE_NOLFS",    "SQLITE_AUTH",     "SQLITE_FORMAT",
+    "SQLITE_OK",       "SQLITE_ERROR",   "SQLITE_INTERNAL", "SQLITE_PERM",     "SQLITE_ABORT",
+    "SQLITE_BUSY",     "SQLITE_LOCKED",  "SQLITE_NOMEM",    "SQLITE_READONLY", "SQLITE_INTERRUPT",
+    "SQLITE_IOERR",    "SQLITE_CORRUPT", "SQLITE_NOTFOUND", "SQLITE_FULL",     "SQLITE_CANTOPEN",
+    "SQLITE_PROTOCOL", "SQLITE_EMPTY",   "SQLITE_SCHEMA",   "SQLITE_TOOBIG",   "SQLITE_CONSTRAINT",
+    "SQLITE_MISMATCH", "SQLITE_MISUSE",  "SQLITE_NOLFS",    "SQLITE_AUTH",     "SQLITE_FORMAT",
     "SQLITE_RANGE"};
 
 [[noreturn]] void Throw(int code, const char* message) {
@@ -66,10 +66,18 @@ CppSQLite3Exception::~CppSQLite3Exception() {
 // ---- CppSQLite3Query
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool atEnd, bool owns)
-    : m_db(db), m_stmt(stmt), m_atEnd(atEnd), m_columns(stmt ? sqlite3_column_count(stmt) : 0), m_owns(owns) {}
+    : m_db(db),
+      m_stmt(stmt),
+      m_atEnd(atEnd),
+      m_columns(stmt ? sqlite3_column_count(stmt) : 0),
+      m_owns(owns) {}
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query& other)
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_atEnd(other.m_atEnd), m_columns(other.m_columns), m_owns(other.m_owns) {
+    : m_db(other.m_db),
+      m_stmt(other.m_stmt),
+      m_atEnd(other.m_atEnd),
+      m_columns(other.m_columns),
+      m_owns(other.m_owns) {
     other.Forget();
 }
 
@@ -340,8 +348,8 @@ CppSQLite3Statement CppSQLite3DB::PrepareStatement(const char* sql) {
 }
 
 int CppSQLite3DB::GetColumnMetadata(const char* table, const char* column, const char** declType,
-                                    const char** collation, int* notNull, int* primaryKey,
-                                    int* autoIncrement, CString* error) {
+                                    const char** collation, int* notNull, int* primaryKey, int* autoIncrement,
+                                    CString* error) {
     CheckDB();
     int rc = sqlite3_table_column_metadata(m_db, nullptr, table, column, declType, collation, notNull,
                                            primaryKey, autoIncrement);

@@ -109,7 +109,8 @@ public:
     // Appends one new field per column; the caller deletes them.
     virtual int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) = 0;
     virtual int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) = 0;
-    virtual int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size, CString* error) = 0;
+    virtual int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
+                          CString* error) = 0;
     virtual int ChangeColumn(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField,
                              int fieldType, int size, CString* error) = 0;
 

@@ -13,8 +13,8 @@ namespace {
 void LogTransactionError(unsigned long code, const CString& meaning, const wchar_t* source,
                          const CString& description) {
     g_SQLLogger.LogError(
-        L"COXDBTranscation Error\n\tCode = %08lx\n\tCode meaning = %s\n\tSource = %s\n\tDescription = %s", code,
-        meaning, source, description);
+        L"COXDBTranscation Error\n\tCode = %08lx\n\tCode meaning = %s\n\tSource = %s\n\tDescription = %s",
+        code, meaning, source, description);
 }
 
 }  // namespace
@@ -73,7 +73,8 @@ int COXDBConnection::Connect(CString* error) {
         CString text = DBText::FromEngine(e.what());
         if (error)
             *error = text;
-        g_AppLogger.LogError(L"Connect database:%s failed,error:%s", COXStringHelper::DBConnToString(m_info), text);
+        g_AppLogger.LogError(L"Connect database:%s failed,error:%s", COXStringHelper::DBConnToString(m_info),
+                             text);
         return 0;
     }
 }

@@ -54,7 +54,8 @@ public:
     int IsTableHasField(const wchar_t* table, const wchar_t* field, CString* error) override;
     int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) override;
     int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) override;
-    int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size, CString* error) override;
+    int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
+                  CString* error) override;
     int ChangeColumn(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField, int fieldType,
                      int size, CString* error) override;
 
@@ -66,8 +67,8 @@ public:
 
     int GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, char** data, int* size,
                   CString* error) override;
-    int SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, const void* data, int size,
-                  int rawBytes, CString* error) override;
+    int SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, const void* data,
+                  int size, int rawBytes, CString* error) override;
     int ReadBatchSQLRecord(CArray<EXESQLITEM*>* items, COXObject* out, CString* error) override;
     int ReadRecord(const wchar_t* sql, COXObject* out, CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) override;

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "OrvoPlatform/core/CodePage.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
-#include "OrvoPlatform/core/CodePage.h"
 
 namespace {
 

@@ -15,9 +15,7 @@ namespace {
 // module unloads.
 class MySqlLibrary {
 public:
-    static void Ensure() {
-        static MySqlLibrary library;
-    }
+    static void Ensure() { static MySqlLibrary library; }
     ~MySqlLibrary() { mysql_library_end(); }
 
 private:

@@ -63,7 +63,8 @@ IDataReader* COXDBConnection::ExecuteReader(const wchar_t* sql, CString* error, 
         if (ConnectOnDemand(text)) {
             CString statement(sql);
             if (page > 0 && pageSize > 0)
-                statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (page - 1), pageSize);
+                statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (page - 1),
+                                       pageSize);
             if (m_info.DatabaseType == 4)
                 reader = ReaderSQLite(statement, text);
             else if (m_info.DatabaseType == 3)
@@ -137,8 +138,8 @@ int COXDBConnection::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CSt
     }
 }
 
-int COXDBConnection::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize, int* pageCount,
-                                 int* recordCount, CString* error) {
+int COXDBConnection::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize,
+                                 int* pageCount, int* recordCount, CString* error) {
     if (!out)
         return 0;
     try {

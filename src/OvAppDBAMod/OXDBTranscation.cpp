@@ -25,7 +25,8 @@ int COXDBTranscation::Finish(bool commit) {
     if (m_connection->m_transaction != this)
         return 0;
     m_lastError.Empty();
-    auto step = commit ? COXDBConnection::TransactionStep::Commit : COXDBConnection::TransactionStep::Rollback;
+    auto step =
+        commit ? COXDBConnection::TransactionStep::Commit : COXDBConnection::TransactionStep::Rollback;
     if (!m_connection->RunTransactionStep(step, m_lastError))
         return 0;
     m_connection->m_transaction = nullptr;

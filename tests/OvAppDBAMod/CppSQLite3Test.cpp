@@ -20,7 +20,8 @@ protected:
         ASSERT_EQ(m_db.OpenDatabase(m_folder / L"wrapper.db", &error), 1);
         m_db.ExecuteStatement("CREATE TABLE item(id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL UNIQUE)",
                               nullptr, nullptr);
-        m_db.ExecuteStatement("INSERT INTO item VALUES(1,'a');INSERT INTO item VALUES(2,'b')", nullptr, nullptr);
+        m_db.ExecuteStatement("INSERT INTO item VALUES(1,'a');INSERT INTO item VALUES(2,'b')", nullptr,
+                              nullptr);
     }
 
     // The formatted text of the exception that work raises; empty when none is raised.
@@ -61,7 +62,9 @@ TEST_F(CppSQLite3Test, OpenFailureFillsTheErrorLogsAndThrows) {
     EXPECT_EQ(error, L"unable to open database file");
     EXPECT_FALSE(db.IsOpen());
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].rfind("ERROR\tOpen database failed,error:unable to open database file db file: ", 0), 0u);
+    EXPECT_EQ(
+        log.Lines()[0].rfind("ERROR\tOpen database failed,error:unable to open database file db file: ", 0),
+        0u);
 }
 
 TEST_F(CppSQLite3Test, ClosedDatabaseRefusesEveryOperation) {
@@ -76,8 +79,8 @@ TEST_F(CppSQLite3Test, CodeNames) {
     struct Row {
         int code;
         const char* name;
-    } rows[] = {{0, "SQLITE_OK"},    {1, "SQLITE_ERROR"},      {19, "SQLITE_CONSTRAINT"},
-                {25, "SQLITE_RANGE"}, {26, "UNKNOWN_ERROR"},   {100, "SQLITE_ROW"},
+    } rows[] = {{0, "SQLITE_OK"},     {1, "SQLITE_ERROR"},       {19, "SQLITE_CONSTRAINT"},
+                {25, "SQLITE_RANGE"}, {26, "UNKNOWN_ERROR"},     {100, "SQLITE_ROW"},
                 {101, "SQLITE_DONE"}, {1000, "CPPSQLITE_ERROR"}, {-1, "UNKNOWN_ERROR"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -119,7 +122,9 @@ TEST_F(CppSQLite3Test, ErrorAboutAChineseColumnNameIsReadableText) {
     Raised([&] { m_db.RunQuery(CString(L"SELECT 名称 FROM item").ToUtf8().GetString(), &error); });
     EXPECT_EQ(error, L"no such column: 名称");
     error.Empty();
-    Raised([&] { m_db.ExecuteStatement(CString(L"UPDATE item SET 标题=1").ToUtf8().GetString(), &error, nullptr); });
+    Raised([&] {
+        m_db.ExecuteStatement(CString(L"UPDATE item SET 标题=1").ToUtf8().GetString(), &error, nullptr);
+    });
     EXPECT_EQ(error, L"no such column: 标题");
 }
 
@@ -138,8 +143,10 @@ TEST_F(CppSQLite3Test, CursorWalksRowsAndFindsColumnsWithoutCase) {
     EXPECT_EQ(query.Step(), SQLITE_DONE);
     EXPECT_TRUE(query.AtEnd());
 
-    EXPECT_EQ(Raised([&] { query.ColumnIndex("missing"); }), "CPPSQLITE_ERROR[1000]: Invalid field name requested");
-    EXPECT_EQ(Raised([&] { query.ColumnIndex(nullptr); }), "CPPSQLITE_ERROR[1000]: Invalid field name requested");
+    EXPECT_EQ(Raised([&] { query.ColumnIndex("missing"); }),
+              "CPPSQLITE_ERROR[1000]: Invalid field name requested");
+    EXPECT_EQ(Raised([&] { query.ColumnIndex(nullptr); }),
+              "CPPSQLITE_ERROR[1000]: Invalid field name requested");
     EXPECT_EQ(Raised([&] { query.ColumnText(2); }), "CPPSQLITE_ERROR[1000]: Invalid field index requested");
     EXPECT_EQ(Raised([&] { query.ColumnName(-1); }), "CPPSQLITE_ERROR[1000]: Invalid field index requested");
 }
@@ -163,9 +170,10 @@ TEST_F(CppSQLite3Test, CopyingACursorTakesItsStatementAway) {
 }
 
 TEST_F(CppSQLite3Test, StepFailureFinalisesAndThrowsTheEngineError) {
-    m_db.ExecuteStatement("CREATE TABLE big(v INTEGER);INSERT INTO big VALUES(1);"
-                          "INSERT INTO big VALUES(-9223372036854775807 - 1)",
-                          nullptr, nullptr);
+    m_db.ExecuteStatement(
+        "CREATE TABLE big(v INTEGER);INSERT INTO big VALUES(1);"
+        "INSERT INTO big VALUES(-9223372036854775807 - 1)",
+        nullptr, nullptr);
     CppSQLite3Query query = m_db.RunQuery("SELECT abs(v) FROM big ORDER BY rowid", nullptr);
     ASSERT_FALSE(query.AtEnd());
     EXPECT_EQ(Raised([&] { query.Step(); }), "SQLITE_ERROR[1]: integer overflow");
@@ -175,7 +183,9 @@ TEST_F(CppSQLite3Test, StepFailureFinalisesAndThrowsTheEngineError) {
 
 TEST_F(CppSQLite3Test, ExecuteStatementRunsEveryStatementAndCountsTheLast) {
     int changes = -1;
-    EXPECT_EQ(m_db.ExecuteStatement("UPDATE item SET name=name||'x'; DELETE FROM item WHERE id=1", nullptr, &changes), 1);
+    EXPECT_EQ(m_db.ExecuteStatement("UPDATE item SET name=name||'x'; DELETE FROM item WHERE id=1", nullptr,
+                                    &changes),
+              1);
     EXPECT_EQ(changes, 1);
     CppSQLite3Query query = m_db.RunQuery("SELECT name FROM item", nullptr);
     EXPECT_STREQ(query.ColumnText(0), "bx");
@@ -205,25 +215,32 @@ TEST_F(CppSQLite3Test, PreparedStatementBindsBytesAndCountsChanges) {
 
     CppSQLite3Statement failing = m_db.PrepareStatement("INSERT INTO item VALUES(1,'dup')");
     CString error;
-    EXPECT_EQ(Raised([&] { failing.Execute(&error); }), "SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: item.id");
+    EXPECT_EQ(Raised([&] { failing.Execute(&error); }),
+              "SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: item.id");
     EXPECT_EQ(error, L"UNIQUE constraint failed: item.id");
     failing.Release();
-    EXPECT_EQ(Raised([&] { failing.Execute(nullptr); }), "CPPSQLITE_ERROR[1000]: Null Virtual Machine pointer");
+    EXPECT_EQ(Raised([&] { failing.Execute(nullptr); }),
+              "CPPSQLITE_ERROR[1000]: Null Virtual Machine pointer");
 }
 
 TEST_F(CppSQLite3Test, ColumnMetadata) {
     const char* type = nullptr;
     const char* collation = nullptr;
     int notNull = 0, primary = 0, autoIncrement = 0;
-    EXPECT_EQ(m_db.GetColumnMetadata("item", "name", &type, &collation, &notNull, &primary, &autoIncrement, nullptr), 1);
+    EXPECT_EQ(m_db.GetColumnMetadata("item", "name", &type, &collation, &notNull, &primary, &autoIncrement,
+                                     nullptr),
+              1);
     EXPECT_STREQ(type, "VARCHAR(20)");
     EXPECT_EQ(notNull, 1);
     EXPECT_EQ(primary, 0);
-    EXPECT_EQ(m_db.GetColumnMetadata("item", "id", &type, &collation, &notNull, &primary, &autoIncrement, nullptr), 1);
+    EXPECT_EQ(
+        m_db.GetColumnMetadata("item", "id", &type, &collation, &notNull, &primary, &autoIncrement, nullptr),
+        1);
     EXPECT_EQ(primary, 1);
     CString error;
     EXPECT_EQ(Raised([&] {
-                  m_db.GetColumnMetadata("item", "none", &type, &collation, &notNull, &primary, &autoIncrement, &error);
+                  m_db.GetColumnMetadata("item", "none", &type, &collation, &notNull, &primary,
+                                         &autoIncrement, &error);
               }),
               "SQLITE_ERROR[1]: no such table column: item.none");
     EXPECT_EQ(error, L"no such table column: item.none");

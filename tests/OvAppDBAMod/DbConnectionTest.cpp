@@ -11,7 +11,8 @@
 namespace {
 
 bool AnyLineHas(const std::vector<CString>& lines, const wchar_t* part) {
-    return std::any_of(lines.begin(), lines.end(), [part](const CString& line) { return line.Find(part) >= 0; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [part](const CString& line) { return line.Find(part) >= 0; });
 }
 
 TEST(DbConnectionKinds, NoEngineAndEmptySQLitePathFailWithoutText) {
@@ -162,7 +163,8 @@ TEST_P(DbConnectionTest, WithSqlLoggingOffOnlyFailuresReachTheSqlLog) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbConnectionTest, ::testing::Values(Engine::SQLite, Engine::MariaDB), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbConnectionTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
 
 // MariaDB only.
 class DbMariaDBConnectionTest : public DbTest {};

@@ -142,8 +142,8 @@ protected:
     // A statement that must succeed.
     void Exec(const CString& sql) {
         CString error;
-        ASSERT_EQ(m_db->ExecuteSQL(sql, &error, nullptr), 1) << sql.ToUtf8().GetString() << ": "
-                                                             << error.ToUtf8().GetString();
+        ASSERT_EQ(m_db->ExecuteSQL(sql, &error, nullptr), 1)
+            << sql.ToUtf8().GetString() << ": " << error.ToUtf8().GetString();
     }
 
     // The first column of the query's first row; empty text without a row.
