@@ -298,7 +298,8 @@ int CppSQLite3DB::OpenDatabase(const wchar_t* path, CString* error) {
 
 void CppSQLite3DB::CloseDatabase() {
     if (m_db) {
-        sqlite3_close(m_db);
+        // A cursor still open keeps the handle until it is finalised.
+        sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
 }

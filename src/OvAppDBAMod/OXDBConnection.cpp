@@ -69,8 +69,8 @@ int COXDBConnection::Connect(CString* error) {
             g_AppLogger.LogError(L"Connect database:%s failed,error:%s", description, text);
         }
         return ok;
-    } catch (const std::exception& e) {
-        CString text = DBText::FromEngine(e.what());
+    } catch (...) {
+        CString text = L"Connect database take place unknown error.";
         if (error)
             *error = text;
         g_AppLogger.LogError(L"Connect database:%s failed,error:%s", COXStringHelper::DBConnToString(m_info),

@@ -24,15 +24,16 @@ int COXDBConnection::GetNextID(const wchar_t* table, const wchar_t* field, CStri
     std::lock_guard<std::mutex> guard(m_idLock);
     if (!table || !*table)
         return -1;
-    CString tableName(table), fieldName(field ? field : L"");
-    tableName.MakeUpper();
-    fieldName.MakeUpper();
-    CString key = tableName + fieldName;
-    auto found = m_idBlocks.find(key);
-    if (found != m_idBlocks.end() && found->second.nNextID > 0 &&
-        found->second.nNextID < found->second.nTempMaxID)
-        return found->second.nNextID++;
+    CString key;
     try {
+        CString tableName(table), fieldName(field ? field : L"");
+        tableName.MakeUpper();
+        fieldName.MakeUpper();
+        key = tableName + fieldName;
+        auto found = m_idBlocks.find(key);
+        if (found != m_idBlocks.end() && found->second.nNextID > 0 &&
+            found->second.nNextID < found->second.nTempMaxID)
+            return found->second.nNextID++;
         return AllocateID(tableName, fieldName, error, block ? 20 : 1);
     } catch (...) {
         m_idBlocks.erase(key);
