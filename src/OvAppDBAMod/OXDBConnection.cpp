@@ -110,12 +110,16 @@ void COXDBConnection::Close() {
 }
 
 void COXDBConnection::Invalidate() {
-    if (m_transaction) {
-        m_transaction->Abort();
-        EndTransaction();
+    try {
+        if (m_transaction) {
+            m_transaction->Abort();
+            EndTransaction();  // also when the engine refused the rollback
+        }
+        if (m_consumer)
+            m_consumer->RemoveNewConnection(this);
+    } catch (...) {
+        g_AppLogger.LogError(L"Invalidate database connection take place unknown error.");
     }
-    if (m_consumer)
-        m_consumer->RemoveNewConnection(this);
 }
 
 // ---- Settings

@@ -41,6 +41,8 @@ int COXDBConnection::ExecuteSQL(const wchar_t* sql, CString* error, int* affecte
         ok = 0;
         if (text.IsEmpty())
             text = DBText::FromEngine(e.what());
+    } catch (...) {
+        ok = 0;
     }
     OnExecuteSQL(sql, ok, text);
     if (!ok && error)
@@ -61,9 +63,9 @@ int COXDBConnection::ExecuteSQLs(CStringArray* statements, CString* error, int t
             batch.Add(&items[static_cast<size_t>(i)]);
         }
         return ExecuteBatchSQL(&batch, error, transaction);
-    } catch (const std::exception& e) {
+    } catch (...) {
         if (error)
-            *error = DBText::FromEngine(e.what());
+            *error = L"ExecuteSQLs Unknown Error";
         return 0;
     }
 }
@@ -104,11 +106,11 @@ int COXDBConnection::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error,
             return 0;
         }
         return 1;
-    } catch (const std::exception& e) {
+    } catch (...) {
         if (m_transaction && m_transaction == own && !own->Rollback())
             EndTransaction();
         if (error)
-            *error = DBText::FromEngine(e.what());
+            *error = L"ExecuteBatchSQL Unknown Error";
         return 0;
     }
 }

@@ -3,6 +3,8 @@
 //
 // A mark is written before its ids are handed out: a failed read or write of SYSDBFLOWID answers
 // -1 and keeps nothing, so ids never come out twice after a restart.
+#include <climits>
+
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OvAppDBAMod/OXDBConnection.h"
@@ -68,6 +70,11 @@ int COXDBConnection::AllocateID(const CString& table, const CString& field, CStr
             if (ReadRecord(sql, &highest, nullptr))
                 id = TextToInt(highest.GetValue(L"MAXRECDID")) + 1;
         }
+    }
+    if (id > INT_MAX - blockSize) {
+        if (error)
+            *error = L"No record id left for " + table + L"." + field;
+        return -1;
     }
     if (!hasRow)
         sql.Format(L"INSERT INTO SYSDBFLOWID(MAXRECDID,TABLENAME,FIELDNAME) VALUES(%d,%s,%s)", id + blockSize,

@@ -73,6 +73,8 @@ IDataReader* COXDBConnection::ExecuteReader(const wchar_t* sql, CString* error, 
     } catch (const std::exception& e) {
         if (text.IsEmpty())
             text = DBText::FromEngine(e.what());
+    } catch (...) {
+        reader = nullptr;
     }
     // The statement as the caller gave it, without the page clause.
     OnExecuteSQL(sql, reader ? 1 : 0, text);

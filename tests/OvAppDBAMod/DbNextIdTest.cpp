@@ -73,6 +73,15 @@ TEST_P(DbNextIdTest, NewPairContinuesAfterTheTablesHighestId) {
     EXPECT_EQ(Marks(), L"59");
 }
 
+TEST_P(DbNextIdTest, TableAtTheLargestIdHasNoneLeft) {
+    CreateFlowTable();
+    Exec(L"INSERT INTO " + m_table + L" VALUES(2147483647,'last')");
+    CString error;
+    EXPECT_EQ(Next(1, &error), -1);
+    EXPECT_GE(error.Find(L"No record id left"), 0) << Utf8(error);
+    EXPECT_EQ(Marks(), L"");
+}
+
 TEST_P(DbNextIdTest, BlockOfOneReadsAndWritesEveryTime) {
     CreateFlowTable();
     AppLogCapture sqlLog(3, g_SQLLogger);
