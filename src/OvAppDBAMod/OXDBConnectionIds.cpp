@@ -4,6 +4,7 @@
 // A mark is written before its ids are handed out: a failed read or write of SYSDBFLOWID answers
 // -1 and keeps nothing, so ids never come out twice after a restart.
 #include <climits>
+#include <cstdint>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Number.h"
@@ -60,22 +61,23 @@ int COXDBConnection::AllocateID(const CString& table, const CString& field, CStr
     if (mark < ids.nTempMaxID)
         mark = ids.nTempMaxID;
 
-    int id = mark;
+    std::int64_t next = mark;
     if (mark < 1) {
         // No mark yet: continue after the highest id the table holds.
-        id = 1;
+        next = 1;
         COXObject highest;
         if (!field.IsEmpty()) {
             sql.Format(L"SELECT MAX(%s) AS MAXRECDID FROM %s", field, table);
             if (ReadRecord(sql, &highest, nullptr))
-                id = TextToInt(highest.GetValue(L"MAXRECDID")) + 1;
+                next = static_cast<std::int64_t>(TextToInt(highest.GetValue(L"MAXRECDID"))) + 1;
         }
     }
-    if (id > INT_MAX - blockSize) {
+    if (next > INT_MAX - blockSize) {
         if (error)
             *error = L"No record id left for " + table + L"." + field;
         return -1;
     }
+    int id = static_cast<int>(next);
     if (!hasRow)
         sql.Format(L"INSERT INTO SYSDBFLOWID(MAXRECDID,TABLENAME,FIELDNAME) VALUES(%d,%s,%s)", id + blockSize,
                    Quoted(table), Quoted(field));
