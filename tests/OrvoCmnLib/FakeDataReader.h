@@ -11,6 +11,11 @@ public:
     FakeDataReader(std::vector<CString> columns, std::vector<std::vector<CString>> rows)
         : m_columns(std::move(columns)), m_rows(std::move(rows)) {}
 
+    CString GetValue(const wchar_t* name) override { return GetFieldValue(name); }
+    CString GetValue(int index) override { return GetFieldValue(index); }
+    int GetRecordCount() override { return static_cast<int>(m_rows.size()); }
+    // Only for a reader made with new.
+    void Release() override { delete this; }
     int MoveNext() override {
         if (m_row < static_cast<int>(m_rows.size()))
             ++m_row;

@@ -1,5 +1,6 @@
-// Points g_AppLogger at a scratch folder for one scope, at a chosen level, and reads back what it
-// wrote. At the end the logger writes nowhere again (empty folder) at level 1.
+// Points a logger (g_AppLogger unless told otherwise) at a scratch folder for one scope, at a
+// chosen level, and reads back what it wrote. At the end the logger writes nowhere again (empty
+// folder) at level 1.
 #pragma once
 
 #include <string>
@@ -10,16 +11,16 @@
 
 class AppLogCapture {
 public:
-    explicit AppLogCapture(int level = 3) {
-        g_AppLogger.SetLogFilePath(m_folder.Folder());
-        g_AppLogger.SetLogFileName(L"capture");
-        g_AppLogger.SetLogFileExt(L".log");
-        g_AppLogger.SetLogAsDayLog(0);
-        g_AppLogger.SetLogLevel(level);
+    explicit AppLogCapture(int level = 3, COXAmLog& logger = g_AppLogger) : m_logger(logger) {
+        m_logger.SetLogFilePath(m_folder.Folder());
+        m_logger.SetLogFileName(L"capture");
+        m_logger.SetLogFileExt(L".log");
+        m_logger.SetLogAsDayLog(0);
+        m_logger.SetLogLevel(level);
     }
     ~AppLogCapture() {
-        g_AppLogger.SetLogFilePath(L"");
-        g_AppLogger.SetLogLevel(1);
+        m_logger.SetLogFilePath(L"");
+        m_logger.SetLogLevel(1);
     }
     AppLogCapture(const AppLogCapture&) = delete;
     AppLogCapture& operator=(const AppLogCapture&) = delete;
@@ -36,6 +37,15 @@ public:
         return lines;
     }
 
+    // The same lines decoded from the ANSI code page the logger writes in.
+    std::vector<CString> WideLines() const {
+        std::vector<CString> lines;
+        for (const std::string& line : Lines())
+            lines.push_back(CString::FromAnsi(line));
+        return lines;
+    }
+
 private:
+    COXAmLog& m_logger;
     ScratchFolder m_folder;
 };

@@ -4,6 +4,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDataReader.h"
+#include "OvAppDBAMod/IDbConnection.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/services/IFileTransClient.h"
@@ -21,6 +22,9 @@
 IOXWinApp::~IOXWinApp() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
+IDbConnection::~IDbConnection() = default;
+IDbTransaction::~IDbTransaction() = default;
+IDbConsumer::~IDbConsumer() = default;
 IGuiClientObject::~IGuiClientObject() = default;
 IComClientObject::~IComClientObject() = default;
 IFileTransClient::~IFileTransClient() = default;

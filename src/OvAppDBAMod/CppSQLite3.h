@@ -1,0 +1,158 @@
+// A thin wrapper over the SQLite 3 library: a database, result cursors and prepared statements.
+// Every non-zero library result becomes a CppSQLite3Exception; error outputs (CString *, may be
+// null) receive SQLite's own message as wide text. SQL, names and values are UTF-8; only the
+// database path is wide. No locks: a database object and its cursors and statements are used by
+// one thread at a time, and none of them may outlive the database object whose handle it uses.
+#pragma once
+
+#include "OrvoPlatform/core/String.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace SQLite3 {
+
+// The wrapper's own error code.
+constexpr int CPPSQLITE_ERROR = 1000;
+
+// The name of a result code: "SQLITE_OK" .. "SQLITE_RANGE" for 0-25, "SQLITE_ROW", "SQLITE_DONE",
+// "CPPSQLITE_ERROR" for 1000, "UNKNOWN_ERROR" for anything else.
+const char* ErrorCodeName(int code);
+
+class CppSQLite3Exception {
+public:
+    // The message is copied; null gives an empty message.
+    CppSQLite3Exception(int code, const char* message);
+    CppSQLite3Exception(const CppSQLite3Exception& other);
+    CppSQLite3Exception& operator=(const CppSQLite3Exception&) = delete;
+    virtual ~CppSQLite3Exception();
+
+    int ErrorCode() const { return m_code; }
+    // "%s[%d]: %s": the code's name, the code and the message.
+    const char* ErrorMessage() const { return m_text; }
+    // The message alone (UTF-8).
+    const char* Message() const { return m_message; }
+
+private:
+    int m_code;
+    char* m_message;  // sqlite3_mprintf
+    char* m_text;     // sqlite3_mprintf
+};
+
+// A result cursor. Copying moves the statement: the source is left without one. A default
+// cursor has no statement, is at its end, has no columns and owns nothing.
+class CppSQLite3Query {
+public:
+    CppSQLite3Query() = default;
+    CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool atEnd, bool owns);
+    CppSQLite3Query(CppSQLite3Query& other);
+    CppSQLite3Query& operator=(CppSQLite3Query& other);
+    virtual ~CppSQLite3Query();
+
+    // The statement's column count; 0 without a statement.
+    int ColumnCount() const;
+    // The column operations below throw "Null Virtual Machine pointer" without a statement and
+    // "Invalid field index requested" for an index outside 0 .. ColumnCount() - 1. Texts point
+    // into the library's row buffer: valid until the next Step or Release.
+    const char* ColumnText(int index) const;
+    const char* ColumnText(const char* name) const;
+    // The value's bytes and their count (a text or a blob).
+    const unsigned char* ColumnBlob(int index, int* size) const;
+    int ColumnBytes(int index) const;
+    // The first column named name, compared without ASCII case; "Invalid field name requested"
+    // for a null name or none matching.
+    int ColumnIndex(const char* name) const;
+    const char* ColumnName(int index) const;
+    const char* ColumnDeclType(int index) const;
+    int ColumnType(int index) const;
+
+    bool AtEnd() const { return m_atEnd; }
+    // True when the cursor holds no statement (a default cursor, one copied away or released).
+    bool IsNull() const { return m_stmt == nullptr; }
+    // Steps to the next row; SQLITE_DONE sets the end. Any other result than a row or the end
+    // finalises the statement and throws with SQLite's code and message.
+    int Step();
+    // Finalises an owned statement; a non-zero result throws.
+    void Release();
+
+private:
+    void CheckStatement() const;
+    void CheckIndex(int index) const;
+    void ReleaseQuietly() noexcept;
+    // Leaves this cursor as a default one, without finalising.
+    void Forget();
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_atEnd = true;
+    int m_columns = 0;
+    bool m_owns = false;
+};
+
+// A prepared statement, owned. Movable, not copyable.
+class CppSQLite3Statement {
+public:
+    CppSQLite3Statement() = default;
+    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    CppSQLite3Statement(CppSQLite3Statement&& other) noexcept;
+    CppSQLite3Statement& operator=(CppSQLite3Statement&& other) noexcept;
+    CppSQLite3Statement(const CppSQLite3Statement&) = delete;
+    CppSQLite3Statement& operator=(const CppSQLite3Statement&) = delete;
+    virtual ~CppSQLite3Statement();
+
+    // Runs the statement to its end and resets it; returns the number of changed rows. A step
+    // that does not end, or a failing reset, fills error and throws.
+    int Execute(CString* error);
+    // Binds a copy of size bytes to the 1-based parameter index.
+    void BindBlob(int index, const void* data, int size);
+    // Finalises the statement; a non-zero result throws.
+    void Release();
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A database connection; closed at construction and by the destructor.
+class CppSQLite3DB {
+public:
+    CppSQLite3DB() = default;
+    CppSQLite3DB(const CppSQLite3DB&) = delete;
+    CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
+    virtual ~CppSQLite3DB();
+
+    // Opens (creating when missing) the file read-write and sets the busy time-out; returns 1.
+    // A failure fills error, logs "Open database failed,error:%s db file: %s" and throws. An
+    // open database is closed first.
+    int OpenDatabase(const wchar_t* path, CString* error);
+    void CloseDatabase();
+    bool IsOpen() const { return m_db != nullptr; }
+
+    // Every operation below throws "Database not open" while closed.
+    // Runs one or more statements; changes (when given) receives the changes of the last one.
+    // A failure fills error and throws. Returns 1.
+    int ExecuteStatement(const char* sql, CString* error, int* changes);
+    // Prepares the first statement and steps once: an owning cursor on the first row or at the
+    // end. A statement that prepares but fails at its first step gives a default cursor and
+    // fills error (no exception); one that cannot be prepared fills error and throws.
+    CppSQLite3Query RunQuery(const char* sql, CString* error);
+    // A failure to prepare throws with the library's code and an empty message.
+    CppSQLite3Statement PrepareStatement(const char* sql);
+    // sqlite3_table_column_metadata in any attached database; the texts point into the
+    // library. A failure fills error and throws. Returns 1.
+    int GetColumnMetadata(const char* table, const char* column, const char** declType,
+                          const char** collation, int* notNull, int* primaryKey, int* autoIncrement,
+                          CString* error);
+
+    // 60000 ms from construction.
+    int BusyTimeout() const { return m_busyTimeoutMs; }
+
+private:
+    void CheckDB() const;
+    void FillError(CString* error) const;
+
+    sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = 60000;
+};
+
+}  // namespace SQLite3

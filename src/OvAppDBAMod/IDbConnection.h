@@ -1,0 +1,153 @@
+// IDbConnection: one connection to a database of any engine kind (DBCONNINFO), with statements,
+// batches, transactions, readers and record-id blocks. IDbTransaction: the one open transaction
+// of a connection. IDbConsumer: the observer of a connection (the SQL service), which takes over
+// record-id allocation when set. EXESQLITEM: one item of a statement batch.
+//
+// Conventions: text arguments are wide; an error output (CString *, may be null) receives the
+// failure text; int results are 1 for success and 0 for failure unless said otherwise. No
+// exception leaves an operation. A connection is used by one thread at a time; only GetNextID
+// is serialised by the connection itself.
+// The destructors are defined in the common library, so each type has one identity in the process.
+#pragma once
+
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+#include "OvAppDBAMod/DBConnInfo.h"
+
+class COXField;
+class COXObject;
+class COXRecordSet;
+class IDataReader;
+class IDbConnection;
+
+// One item of a batch; a value.
+struct EXESQLITEM {
+    // 0: run SQL; 1: write LONGTEXT into FIELDNAME of TABLENAME where WHERE; 2: read FIELDNAME
+    // of the row where WHERE (batch reads only).
+    int SQLTYPE = 0;
+    // The execute position of the item for the SQL client's batch reads; the connection
+    // neither reads nor changes it.
+    int ItemFlag = 1;
+    // Nonzero: a failure of this item does not end the batch.
+    int ContinueOnError = 0;
+    CString SQL;
+    CString TABLENAME;
+    CString FIELDNAME;
+    // Row condition without the keyword WHERE.
+    CString WHERE;
+    CString LONGTEXT;
+    // Type 1: nonzero writes the value as raw bytes, 0 as text.
+    int IsBinary = 0;
+};
+
+// The current transaction of a connection. After a successful Commit, Rollback or Abort the
+// object is gone; after a failed one it stays current, so that a later Rollback, Abort or the
+// connection's Invalidate can end it.
+class IDbTransaction {
+public:
+    virtual ~IDbTransaction();
+
+    virtual IDbConnection* GetConnection() = 0;
+    // A plain member that nothing sets: 0.
+    virtual int GetReserved() = 0;
+    virtual int Begin() = 0;
+    virtual int Commit() = 0;
+    virtual int Rollback() = 0;
+    // The same as Rollback.
+    virtual int Abort() = 0;
+};
+
+class IDbConsumer {
+public:
+    virtual ~IDbConsumer();
+
+    // Told when a connection is invalidated.
+    virtual int RemoveNewConnection(IDbConnection* connection) = 0;
+    // Allocates the next record id in place of the connection: the id, or -1.
+    virtual int GetNextRecordID(const wchar_t* table, const wchar_t* field, CString* error, int block) = 0;
+};
+
+class IDbConnection {
+public:
+    virtual ~IDbConnection();
+
+    // Closes the engine connection when it is open.
+    virtual void Close() = 0;
+    // Deletes the connection.
+    virtual void Release() = 0;
+    // Aborts an open transaction, then tells the observer (RemoveNewConnection). The connection
+    // stays open or closed as it was.
+    virtual void Invalidate() = 0;
+    virtual int IsConnected() = 0;
+    // 1 at once when connected (no log line); otherwise opens by the stored record.
+    virtual int Connect(CString* error) = 0;
+    // The engine kind of the record; -1 for a connection that never received one.
+    virtual int GetDBType() = 0;
+    // Keeps nothing.
+    virtual void SetConnectionKey(int key) = 0;
+    // 0.
+    virtual int GetConnectionKey() = 0;
+    // Copies the record in; does not connect.
+    virtual void SetConnInfo(const DBCONNINFO& info) = 0;
+    virtual void GetConnInfo(DBCONNINFO& info) = 0;
+    // Nonzero: successful statements are logged (failures always are). Initially on.
+    virtual void SetLogSQL(int logSQL) = 0;
+    // The observer, or null; not owned.
+    virtual void SetDbConsumer(IDbConsumer* consumer) = 0;
+    // Proxy settings of the remote web database; stored only.
+    virtual void SetProxy(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password) = 0;
+    // A new current transaction, begun; null when one is current already or it cannot begin.
+    // The connection owns it.
+    virtual IDbTransaction* BeginTransaction() = 0;
+
+    virtual int GetTableRecordCount(const wchar_t* table, CString* error) = 0;
+    virtual int DropTable(const wchar_t* table, CString* error) = 0;
+    virtual int CreateTable(const wchar_t* sql, CString* error) = 0;
+    virtual int GetDataBaseTables(CStringArray* names, CString* error) = 0;
+    virtual int DropColumn(const wchar_t* table, const wchar_t* field, CString* error) = 0;
+    virtual int IsTableHasField(const wchar_t* table, const wchar_t* field, CString* error) = 0;
+    // Appends one new field per column; the caller deletes them.
+    virtual int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) = 0;
+    virtual int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) = 0;
+    virtual int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
+                          CString* error) = 0;
+    virtual int ChangeColumn(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField,
+                             int fieldType, int size, CString* error) = 0;
+
+    // The number of rows the query gives; 0 on any failure.
+    virtual int GetQueryRecordCount(const wchar_t* sql, CString* error) = 0;
+    // Every statement as a type-0 item of ExecuteBatchSQL; an empty array answers 1.
+    virtual int ExecuteSQLs(CStringArray* statements, CString* error, int transaction) = 0;
+    // Runs the items in order, inside a transaction of its own when transaction is set (and
+    // none is current). A failing item ends the batch with 0 (rolled back) unless it continues on
+    // error; a failing commit rolls back and answers 0.
+    virtual int ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error, int transaction) = 0;
+    // One statement; an empty one answers 0 and leaves error alone. affected (may be null)
+    // receives the number of rows changed.
+    virtual int ExecuteSQL(const wchar_t* sql, CString* error, int* affected) = 0;
+    // A forward reader over the query's rows, owned by the caller (Release); null on failure.
+    // With page and pageSize both above 0, only that page of rows.
+    virtual IDataReader* ExecuteReader(const wchar_t* sql, CString* error, int page, int pageSize) = 0;
+
+    // data: a new array the caller frees with delete[].
+    virtual int GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, char** data,
+                          int* size, CString* error) = 0;
+    virtual int SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, const void* data,
+                          int size, int rawBytes, CString* error) = 0;
+    virtual int ReadBatchSQLRecord(CArray<EXESQLITEM*>* items, COXObject* out, CString* error) = 0;
+    // The first row's values into out under the column names; 1 also without a row (out unchanged).
+    virtual int ReadRecord(const wchar_t* sql, COXObject* out, CString* error) = 0;
+    // The columns replace out's columns; every row is appended to out.
+    virtual int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) = 0;
+    // The next record id of the (table, field) pair, reserved one at a time or, with block set,
+    // 20 at a time; -1 when none is obtained.
+    virtual int GetNextID(const wchar_t* table, const wchar_t* field, CString* error, int block) = 0;
+    // One page of the query's rows (page size below 1: all rows). *page is clamped to
+    // 1 .. page count; pageCount and recordCount (may be null) receive the counts.
+    virtual int ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize, int* pageCount,
+                            int* recordCount, CString* error) = 0;
+
+    virtual int AddResRecord(int resId, int* recordId, COXObject* values, CString* error) = 0;
+    virtual int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) = 0;
+    virtual int DeleteResRecord(int resId, int recordId, CString* error) = 0;
+};

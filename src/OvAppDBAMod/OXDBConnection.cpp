@@ -1,0 +1,221 @@
+// COXDBConnection: life cycle, connecting, status, settings, the SQL log hook and transactions.
+#include "OvAppDBAMod/OXDBConnection.h"
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvAppDBAMod/DBMySqlLink.h"
+#include "OvAppDBAMod/DBText.h"
+#include "OvAppDBAMod/OXDBTranscation.h"
+
+namespace {
+
+// "COXDBTranscation Error" with the engine's code, the code's name, the engine and its message.
+void LogTransactionError(unsigned long code, const CString& meaning, const wchar_t* source,
+                         const CString& description) {
+    g_SQLLogger.LogError(
+        L"COXDBTranscation Error\n\tCode = %08lx\n\tCode meaning = %s\n\tSource = %s\n\tDescription = %s",
+        code, meaning, source, description);
+}
+
+}  // namespace
+
+COXDBConnection::COXDBConnection() : m_mysql(std::make_unique<MySqlLink>()) {
+    m_info.DatabaseType = -1;
+}
+
+COXDBConnection::~COXDBConnection() {
+    EndTransaction();
+    Close();
+    CloseMySql();
+}
+
+void COXDBConnection::Release() {
+    delete this;
+}
+
+// ---- Opening and closing
+
+int COXDBConnection::Open(CString& text) {
+    switch (m_info.DatabaseType) {
+        case 4:
+            return OpenSQLite(text);
+        case 3:
+            return OpenMySql(text);
+        case 0:
+        case 1:
+        case 2:
+        case 5:
+        case 6:
+            text.Format(L"Database engine kind %d is not available", m_info.DatabaseType);
+            return 0;
+        default:
+            return 0;  // no engine: fails without text
+    }
+}
+
+int COXDBConnection::Connect(CString* error) {
+    try {
+        if (IsConnected())
+            return 1;
+        CString text;
+        int ok = Open(text);
+        CString description = COXStringHelper::DBConnToString(m_info);
+        if (ok) {
+            if (m_logSQL)
+                g_AppLogger.LogInfo(L"Connect database:%s successed.", description);
+        } else {
+            if (error)
+                *error = text;
+            g_AppLogger.LogError(L"Connect database:%s failed,error:%s", description, text);
+        }
+        return ok;
+    } catch (...) {
+        CString text = L"Connect database take place unknown error.";
+        if (error)
+            *error = text;
+        g_AppLogger.LogError(L"Connect database:%s failed,error:%s", COXStringHelper::DBConnToString(m_info),
+                             text);
+        return 0;
+    }
+}
+
+int COXDBConnection::ConnectOnDemand(CString& text) {
+    return IsConnected() ? 1 : Connect(&text);
+}
+
+int COXDBConnection::IsConnected() {
+    try {
+        switch (m_info.DatabaseType) {
+            case 4:
+                return m_sqlite.IsOpen() ? 1 : 0;
+            case 3:
+                return IsMySqlConnected() ? 1 : 0;
+            default:
+                return 0;
+        }
+    } catch (...) {
+        return 0;
+    }
+}
+
+void COXDBConnection::Close() {
+    try {
+        if (m_info.DatabaseType == 4)
+            m_sqlite.CloseDatabase();
+        else if (m_info.DatabaseType == 3)
+            CloseMySql();
+    } catch (...) {
+        g_AppLogger.LogError(L"Close database connection take place unknown error.");
+    }
+}
+
+void COXDBConnection::Invalidate() {
+    try {
+        if (m_transaction) {
+            m_transaction->Abort();
+            EndTransaction();  // also when the engine refused the rollback
+        }
+        if (m_consumer)
+            m_consumer->RemoveNewConnection(this);
+    } catch (...) {
+        g_AppLogger.LogError(L"Invalidate database connection take place unknown error.");
+    }
+}
+
+// ---- Settings
+
+int COXDBConnection::GetDBType() {
+    return m_info.DatabaseType;
+}
+
+void COXDBConnection::SetConnectionKey(int) {}
+
+int COXDBConnection::GetConnectionKey() {
+    return 0;
+}
+
+void COXDBConnection::SetConnInfo(const DBCONNINFO& info) {
+    m_info = info;
+}
+
+void COXDBConnection::GetConnInfo(DBCONNINFO& info) {
+    info = m_info;
+}
+
+void COXDBConnection::SetLogSQL(int logSQL) {
+    m_logSQL = logSQL;
+}
+
+void COXDBConnection::SetDbConsumer(IDbConsumer* consumer) {
+    m_consumer = consumer;
+}
+
+void COXDBConnection::SetProxy(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password) {
+    m_proxyHost = host;
+    m_proxyPort = port;
+    m_proxyUser = user;
+    m_proxyPassword = password;
+}
+
+void COXDBConnection::OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error) {
+    if (success) {
+        if (m_logSQL)
+            g_SQLLogger.LogInfo(L"执行SQL成功: SQL : %s", sql ? sql : L"");
+    } else {
+        g_SQLLogger.LogError(L"执行SQL错误:[%s] SQL: %s", error ? error : L"", sql ? sql : L"");
+    }
+}
+
+// ---- Transactions
+
+IDbTransaction* COXDBConnection::BeginTransaction() {
+    if (m_transaction)
+        return nullptr;
+    try {
+        m_transaction = new COXDBTranscation(this);
+        if (!IsConnected())
+            Connect(nullptr);
+        if (m_transaction->Begin())
+            return m_transaction;
+    } catch (...) {
+        // Ended below.
+    }
+    EndTransaction();
+    return nullptr;
+}
+
+void COXDBConnection::EndTransaction() {
+    delete m_transaction;
+    m_transaction = nullptr;
+}
+
+int COXDBConnection::RunTransactionStep(TransactionStep step, CString& text) {
+    if (m_info.DatabaseType == 4) {
+        const char* sql = step == TransactionStep::Begin    ? "begin transaction;"
+                          : step == TransactionStep::Commit ? "commit transaction;"
+                                                            : "rollback transaction;";
+        try {
+            m_sqlite.ExecuteStatement(sql, &text, nullptr);
+            return 1;
+        } catch (const SQLite3::CppSQLite3Exception& e) {
+            if (text.IsEmpty())
+                text = DBText::FromEngine(e.Message());
+            LogTransactionError(static_cast<unsigned long>(e.ErrorCode()),
+                                DBText::FromEngine(SQLite3::ErrorCodeName(e.ErrorCode())), L"SQLite", text);
+            return 0;
+        }
+    }
+    if (m_info.DatabaseType == 3) {
+        const char* sql = step == TransactionStep::Begin    ? "start  transaction"
+                          : step == TransactionStep::Commit ? "commit"
+                                                            : "rollback";
+        unsigned code = 0;
+        CString state;
+        if (MySqlCommand(sql, code, state, text))
+            return 1;
+        LogTransactionError(code, state, L"MariaDB", text);
+        return 0;
+    }
+    text.Format(L"Database engine kind %d is not available", m_info.DatabaseType);
+    return 0;
+}

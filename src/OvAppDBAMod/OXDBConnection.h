@@ -1,0 +1,141 @@
+// COXDBConnection: the one connection class, over the engine kind its DBCONNINFO names. Built
+// now: 4 SQLite (through the SQLite3 wrapper) and 3 MySQL (the MariaDB client). The ADO kinds
+// 0, 1, 2, 5 and the remote web database 6 fail at Connect with "Database engine kind %d is not
+// available". Table definitions, long values and records by resource template answer 0 with
+// "Not available yet".
+//
+// Statements are reported to OnExecuteSQL, which writes g_SQLLogger lines: successes while SQL
+// logging is on, failures always. Connect writes its outcome to g_AppLogger.
+//
+// Thread safety: used by one thread at a time; GetNextID alone is serialised by the
+// connection's id lock, so that id blocks are never handed out twice.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "OrvoPlatform/core/Object.h"
+#include "OvAppDBAMod/CppSQLite3.h"
+#include "OvAppDBAMod/IDbConnection.h"
+
+class COXDBTranscation;
+struct MySqlLink;
+
+class COXDBConnection : public IDbConnection, public CObject {
+public:
+    // Engine kind -1 (none), closed, SQL logging on, no transaction, no observer.
+    COXDBConnection();
+    COXDBConnection(const COXDBConnection&) = delete;
+    COXDBConnection& operator=(const COXDBConnection&) = delete;
+    // Closes the connection and ends a transaction left open.
+    ~COXDBConnection() override;
+
+    void Close() override;
+    void Release() override;
+    void Invalidate() override;
+    int IsConnected() override;
+    int Connect(CString* error) override;
+    int GetDBType() override;
+    void SetConnectionKey(int key) override;
+    int GetConnectionKey() override;
+    void SetConnInfo(const DBCONNINFO& info) override;
+    void GetConnInfo(DBCONNINFO& info) override;
+    void SetLogSQL(int logSQL) override;
+    void SetDbConsumer(IDbConsumer* consumer) override;
+    void SetProxy(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password) override;
+    IDbTransaction* BeginTransaction() override;
+
+    int GetTableRecordCount(const wchar_t* table, CString* error) override;
+    int DropTable(const wchar_t* table, CString* error) override;
+    int CreateTable(const wchar_t* sql, CString* error) override;
+    int GetDataBaseTables(CStringArray* names, CString* error) override;
+    int DropColumn(const wchar_t* table, const wchar_t* field, CString* error) override;
+    int IsTableHasField(const wchar_t* table, const wchar_t* field, CString* error) override;
+    int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) override;
+    int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) override;
+    int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
+                  CString* error) override;
+    int ChangeColumn(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField, int fieldType,
+                     int size, CString* error) override;
+
+    int GetQueryRecordCount(const wchar_t* sql, CString* error) override;
+    int ExecuteSQLs(CStringArray* statements, CString* error, int transaction) override;
+    int ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error, int transaction) override;
+    int ExecuteSQL(const wchar_t* sql, CString* error, int* affected) override;
+    IDataReader* ExecuteReader(const wchar_t* sql, CString* error, int page, int pageSize) override;
+
+    int GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, char** data, int* size,
+                  CString* error) override;
+    int SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, const void* data,
+                  int size, int rawBytes, CString* error) override;
+    int ReadBatchSQLRecord(CArray<EXESQLITEM*>* items, COXObject* out, CString* error) override;
+    int ReadRecord(const wchar_t* sql, COXObject* out, CString* error) override;
+    int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) override;
+    int GetNextID(const wchar_t* table, const wchar_t* field, CString* error, int block) override;
+    int ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize, int* pageCount,
+                    int* recordCount, CString* error) override;
+
+    int AddResRecord(int resId, int* recordId, COXObject* values, CString* error) override;
+    int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) override;
+    int DeleteResRecord(int resId, int recordId, CString* error) override;
+
+    // The SQL log hook every statement reports to once: "执行SQL成功: SQL : %s" (success, SQL
+    // logging on) or "执行SQL错误:[%s] SQL: %s" (failure) to g_SQLLogger.
+    void OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error);
+
+private:
+    friend class COXDBTranscation;
+
+    // A block of reserved ids: the next one to hand out and the first one after the block.
+    struct TableFlowID {
+        int nNextID = 0;
+        int nTempMaxID = 0;
+    };
+    enum class TransactionStep { Begin, Commit, Rollback };
+
+    // Opening per engine (OXDBConnectionSQLite.cpp, OXDBConnectionMySql.cpp); text receives
+    // the failure text.
+    int Open(CString& text);
+    int OpenSQLite(CString& text);
+    int OpenMySql(CString& text);
+    void CloseMySql();
+    bool IsMySqlConnected();
+    // A statement without a result on the MariaDB handle: 1, or 0 with the engine's error
+    // number, SQLSTATE and text.
+    int MySqlCommand(const char* sql, unsigned& code, CString& state, CString& text);
+    // Connects when not connected; 0 with the connect text on failure.
+    int ConnectOnDemand(CString& text);
+
+    // One statement per engine: 1, or 0 with the engine's text.
+    int ExecuteSQLite(const CString& sql, CString& text, int* affected);
+    int ExecuteMySql(const CString& sql, CString& text, int* affected);
+    // A reader per engine, or null with the engine's text.
+    IDataReader* ReaderSQLite(const CString& sql, CString& text);
+    IDataReader* ReaderMySql(const CString& sql, CString& text);
+    // The engine statement of a transaction step; a failure is logged as a transaction error
+    // and its text kept in text.
+    int RunTransactionStep(TransactionStep step, CString& text);
+    // Deletes the current transaction whatever the engine says.
+    void EndTransaction();
+    // Reads the id mark; -1 on failure.
+    int AllocateID(const CString& table, const CString& field, CString* error, int blockSize);
+
+    DBCONNINFO m_info;
+    SQLite3::CppSQLite3DB m_sqlite;
+    // The MariaDB client handle, initialised afresh at every connect.
+    std::unique_ptr<MySqlLink> m_mysql;
+    // Proxy of the remote web database, kept for its client.
+    CString m_proxyHost;
+    int m_proxyPort = 0;
+    CString m_proxyUser;
+    CString m_proxyPassword;
+    int m_logSQL = 1;
+    COXDBTranscation* m_transaction = nullptr;
+    IDbConsumer* m_consumer = nullptr;
+
+    // Guards m_idBlocks and id allocation.
+    std::mutex m_idLock;
+    // Key: upper-cased table name followed by the upper-cased id column name.
+    std::unordered_map<CString, TableFlowID> m_idBlocks;
+};

@@ -1,0 +1,116 @@
+// COXDBConnection: statements without rows, statement lists and batches.
+#include <string>
+#include <vector>
+
+#include "OrvoPlatform/core/CodePage.h"
+#include "OvAppDBAMod/DBText.h"
+#include "OvAppDBAMod/OXDBConnection.h"
+#include "OvAppDBAMod/OXDBTranscation.h"
+
+namespace {
+
+// The text as UTF-16LE bytes, as long values are stored.
+std::string Utf16LeBytes(const CString& text) {
+    std::u16string units = WideToUtf16(text.view());
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t unit : units) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int COXDBConnection::ExecuteSQL(const wchar_t* sql, CString* error, int* affected) {
+    if (!sql || !*sql)
+        return 0;
+    if (error)
+        error->Empty();
+    CString text;
+    int ok = 0;
+    try {
+        if (ConnectOnDemand(text)) {
+            if (m_info.DatabaseType == 4)
+                ok = ExecuteSQLite(sql, text, affected);
+            else if (m_info.DatabaseType == 3)
+                ok = ExecuteMySql(sql, text, affected);
+        }
+    } catch (const std::exception& e) {
+        ok = 0;
+        if (text.IsEmpty())
+            text = DBText::FromEngine(e.what());
+    } catch (...) {
+        ok = 0;
+    }
+    OnExecuteSQL(sql, ok, text);
+    if (!ok && error)
+        *error = text;
+    return ok;
+}
+
+int COXDBConnection::ExecuteSQLs(CStringArray* statements, CString* error, int transaction) {
+    if (!statements)
+        return 0;
+    if (statements->IsEmpty())
+        return 1;
+    try {
+        std::vector<EXESQLITEM> items(static_cast<size_t>(statements->GetSize()));
+        CArray<EXESQLITEM*> batch;
+        for (INT_PTR i = 0; i < statements->GetSize(); ++i) {
+            items[static_cast<size_t>(i)].SQL = statements->GetAt(i);
+            batch.Add(&items[static_cast<size_t>(i)]);
+        }
+        return ExecuteBatchSQL(&batch, error, transaction);
+    } catch (...) {
+        if (error)
+            *error = L"ExecuteSQLs Unknown Error";
+        return 0;
+    }
+}
+
+int COXDBConnection::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error, int transaction) {
+    if (!items)
+        return 0;
+    COXDBTranscation* own = nullptr;
+    try {
+        if (transaction)
+            own = static_cast<COXDBTranscation*>(BeginTransaction());
+        for (EXESQLITEM* item : *items) {
+            if (!item)
+                continue;
+            int ok;
+            if (item->SQLTYPE == 0) {
+                ok = ExecuteSQL(item->SQL, error, nullptr);
+            } else if (item->SQLTYPE == 1) {
+                std::string bytes = Utf16LeBytes(item->LONGTEXT);
+                ok = SetDBBlob(item->TABLENAME, item->FIELDNAME, item->WHERE, bytes.data(),
+                               static_cast<int>(bytes.size()), item->IsBinary, error);
+            } else {
+                continue;
+            }
+            if (!ok && !item->ContinueOnError) {
+                if (own && !own->Rollback())
+                    EndTransaction();
+                return 0;
+            }
+        }
+        if (own && !own->Commit()) {
+            // The commit failed: end the transaction here, so that later statements do not join it.
+            CString text = own->LastError();
+            if (!own->Rollback())
+                EndTransaction();
+            if (error)
+                *error = text;
+            return 0;
+        }
+        return 1;
+    } catch (...) {
+        if (m_transaction && m_transaction == own && !own->Rollback())
+            EndTransaction();
+        if (error)
+            *error = L"ExecuteBatchSQL Unknown Error";
+        return 0;
+    }
+}

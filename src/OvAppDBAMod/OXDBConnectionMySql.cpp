@@ -1,0 +1,143 @@
+// COXDBConnection over MariaDB (engine kind 3, MySQL): connecting, statements and readers.
+// Every text goes out as UTF-8 (the client character set is utf8mb4) and comes back through
+// DBText::FromEngine.
+#include <mutex>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvAppDBAMod/DBMySqlLink.h"
+#include "OvAppDBAMod/DBReaderBackends.h"
+#include "OvAppDBAMod/DBText.h"
+#include "OvAppDBAMod/OXDBConnection.h"
+
+namespace {
+
+// The client library's global state: made once, before the first handle, and ended when the
+// module unloads.
+class MySqlLibrary {
+public:
+    static void Ensure() { static MySqlLibrary library; }
+    ~MySqlLibrary() { mysql_library_end(); }
+
+private:
+    MySqlLibrary() { mysql_library_init(0, nullptr, nullptr); }
+};
+
+const char* OrNull(const CStringA& text) {
+    return text.IsEmpty() ? nullptr : text.GetString();
+}
+
+CString ErrorText(MYSQL* handle) {
+    return DBText::FromEngine(mysql_error(handle));
+}
+
+}  // namespace
+
+int COXDBConnection::OpenMySql(CString& text) {
+    CloseMySql();
+    MySqlLibrary::Ensure();
+    MYSQL* handle = &m_mysql->handle;
+    CStringA host, user, password, database;
+    try {
+        if (!mysql_init(handle)) {
+            text = L"MySQL client: out of memory";
+            return 0;
+        }
+        m_mysql->initialised = true;
+        // Statements go out as UTF-8.
+        mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        unsigned timeout = 60;
+        mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        host = m_info.DBHost.ToUtf8();
+        user = m_info.DBUserName.ToUtf8();
+        password = m_info.DBUserPswd.ToUtf8();
+        database = m_info.DatabaseName.ToUtf8();
+        if (!mysql_real_connect(handle, OrNull(host), OrNull(user), password.GetString(), OrNull(database),
+                                static_cast<unsigned>(m_info.DatabasePort), nullptr, 0)) {
+            text = ErrorText(handle);
+            g_SQLLogger.LogError(L"%s", text);
+            CloseMySql();
+            return 0;
+        }
+        m_mysql->connected = true;
+    } catch (...) {
+        text = m_mysql->initialised ? ErrorText(handle) : CString();
+        g_SQLLogger.LogError(L"连接数据库时发生错误:[%s] 连接串:%s[%d] %s:%s", text, m_info.DBHost,
+                             m_info.DatabasePort, m_info.DBUserName, L"******");
+        CloseMySql();
+        return 0;
+    }
+    if (!m_info.DBCharset.IsEmpty()) {
+        CString charset = m_info.DBCharset;
+        charset.Replace(L"'", L"''");
+        CString sql;
+        sql.Format(L"SET NAMES '%s'", charset);
+        ExecuteSQL(sql, nullptr, nullptr);  // a refused charset leaves utf8mb4 in place
+    }
+    return 1;
+}
+
+void COXDBConnection::CloseMySql() {
+    if (m_mysql->initialised)
+        mysql_close(&m_mysql->handle);
+    m_mysql->initialised = false;
+    m_mysql->connected = false;
+}
+
+bool COXDBConnection::IsMySqlConnected() {
+    return m_mysql->connected && mysql_ping(&m_mysql->handle) == 0;
+}
+
+int COXDBConnection::MySqlCommand(const char* sql, unsigned& code, CString& state, CString& text) {
+    MYSQL* handle = &m_mysql->handle;
+    if (!m_mysql->connected) {
+        code = 2006;  // CR_SERVER_GONE_ERROR
+        state = L"HY000";
+        text = L"MySQL server has gone away";
+        return 0;
+    }
+    if (mysql_query(handle, sql) == 0) {
+        if (MYSQL_RES* result = mysql_store_result(handle))
+            mysql_free_result(result);
+        return 1;
+    }
+    code = mysql_errno(handle);
+    state = DBText::FromEngine(mysql_sqlstate(handle));
+    text = ErrorText(handle);
+    return 0;
+}
+
+int COXDBConnection::ExecuteMySql(const CString& sql, CString& text, int* affected) {
+    MYSQL* handle = &m_mysql->handle;
+    CStringA utf8 = sql.ToUtf8();
+    if (mysql_real_query(handle, utf8.GetString(), static_cast<unsigned long>(utf8.GetLength())) != 0) {
+        text = ErrorText(handle);
+        return 0;
+    }
+    // A result set (a COUNT probe) is read and freed so that the next statement can go.
+    MYSQL_RES* result = mysql_store_result(handle);
+    if (result) {
+        mysql_free_result(result);
+    } else if (mysql_field_count(handle) != 0) {
+        text = ErrorText(handle);
+        return 0;
+    }
+    if (affected)
+        *affected = static_cast<int>(mysql_affected_rows(handle));
+    return 1;
+}
+
+IDataReader* COXDBConnection::ReaderMySql(const CString& sql, CString& text) {
+    MYSQL* handle = &m_mysql->handle;
+    CStringA utf8 = sql.ToUtf8();
+    if (mysql_real_query(handle, utf8.GetString(), static_cast<unsigned long>(utf8.GetLength())) != 0) {
+        text = ErrorText(handle);
+        return nullptr;
+    }
+    MYSQL_RES* result = mysql_store_result(handle);
+    if (!result && mysql_field_count(handle) != 0) {
+        text = ErrorText(handle);
+        return nullptr;
+    }
+    auto backend = MakeMySqlReaderBackend(result);
+    return new COXDBRecordReader(std::move(backend));
+}

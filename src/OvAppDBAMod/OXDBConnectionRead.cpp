@@ -1,0 +1,176 @@
+// COXDBConnection: readers, paging and the row readers built on them.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/Number.h"
+#include "OvAppDBAMod/DBText.h"
+#include "OvAppDBAMod/IDataReader.h"
+#include "OvAppDBAMod/OXDBConnection.h"
+
+namespace {
+
+struct ReleaseReader {
+    void operator()(IDataReader* reader) const { reader->Release(); }
+};
+using ReaderPtr = std::unique_ptr<IDataReader, ReleaseReader>;
+
+// The reader's columns replace out's columns; rows are appended, at most cap of them (cap below
+// 0: all).
+void FillRecordSet(IDataReader& reader, COXRecordSet& out, int cap) {
+    out.RemoveAllFields();
+    int count = reader.GetFieldCount();
+    std::vector<CString> names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        names.push_back(reader.GetFieldName(i));
+        COXField field;
+        field.SetFieldName(names.back());
+        out.GetFields()->Add(field);
+    }
+    for (int rows = 0; (cap < 0 || rows < cap) && reader.MoveNext(); ++rows) {
+        auto record = std::make_unique<COXObject>();
+        for (int i = 0; i < count; ++i)
+            (*record)[names[i]] = reader.GetFieldValue(i);
+        out.Add(record.get());
+        record.release();
+    }
+}
+
+// The text of an exception that left a reader: the wrapper's message, or empty text.
+CString ReaderFailureText(const std::exception_ptr& failure, const wchar_t* otherwise) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        return DBText::FromEngine(e.Message());
+    } catch (...) {
+        return CString(otherwise);
+    }
+}
+
+}  // namespace
+
+IDataReader* COXDBConnection::ExecuteReader(const wchar_t* sql, CString* error, int page, int pageSize) {
+    if (!sql || !*sql)
+        return nullptr;
+    if (error)
+        error->Empty();
+    CString text;
+    IDataReader* reader = nullptr;
+    try {
+        if (ConnectOnDemand(text)) {
+            CString statement(sql);
+            if (page > 0 && pageSize > 0)
+                statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (page - 1),
+                                       pageSize);
+            if (m_info.DatabaseType == 4)
+                reader = ReaderSQLite(statement, text);
+            else if (m_info.DatabaseType == 3)
+                reader = ReaderMySql(statement, text);
+        }
+    } catch (const std::exception& e) {
+        if (text.IsEmpty())
+            text = DBText::FromEngine(e.what());
+    } catch (...) {
+        reader = nullptr;
+    }
+    // The statement as the caller gave it, without the page clause.
+    OnExecuteSQL(sql, reader ? 1 : 0, text);
+    if (!reader && error)
+        *error = text;
+    return reader;
+}
+
+int COXDBConnection::GetQueryRecordCount(const wchar_t* sql, CString* error) {
+    if (!sql || !*sql)
+        return 0;
+    try {
+        CString statement(sql);
+        int kind = GetDBType();
+        if (kind == 1 || kind == 5)
+            COXRegExpression::ReplaceString(statement, L"order[\\s]+by[\\s]+.*?(desc|asc|$)", L"");
+        CString query;
+        query.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM (%s) cnt", statement);
+        ReaderPtr reader(ExecuteReader(query, error, 0, 0));
+        if (reader && reader->MoveNext())
+            return TextToInt(reader->GetFieldValue(L"RECORDCOUNT"));
+        return 0;
+    } catch (...) {
+        if (error)
+            *error = ReaderFailureText(std::current_exception(), L"");
+        return 0;
+    }
+}
+
+int COXDBConnection::ReadRecord(const wchar_t* sql, COXObject* out, CString* error) {
+    if (!out)
+        return 0;
+    try {
+        ReaderPtr reader(ExecuteReader(sql, error, 0, 0));
+        if (!reader)
+            return 0;
+        if (reader->MoveNext()) {
+            int count = reader->GetFieldCount();
+            for (int i = 0; i < count; ++i)
+                out->SetAt(reader->GetFieldName(i), reader->GetFieldValue(i));
+        }
+        return 1;
+    } catch (...) {
+        if (error)
+            *error = ReaderFailureText(std::current_exception(), L"");
+        return 0;
+    }
+}
+
+int COXDBConnection::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) {
+    if (!out)
+        return 0;
+    try {
+        ReaderPtr reader(ExecuteReader(sql, error, 0, 0));
+        if (!reader)
+            return 0;
+        FillRecordSet(*reader, *out, -1);
+        return 1;
+    } catch (...) {
+        if (error)
+            *error = ReaderFailureText(std::current_exception(), L"ReadQueryRecords Unknown Error");
+        return 0;
+    }
+}
+
+int COXDBConnection::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize,
+                                 int* pageCount, int* recordCount, CString* error) {
+    if (!out)
+        return 0;
+    try {
+        int total = GetQueryRecordCount(sql, error);
+        int pageNo = page ? *page : 0;
+        int pages = 0;
+        int cap = -1;
+        if (pageSize >= 1) {
+            pages = static_cast<int>((static_cast<std::int64_t>(total) + pageSize - 1) / pageSize);
+            if (pageNo <= 1)
+                pageNo = 1;
+            else if (pages > 0 && pageNo >= pages)
+                pageNo = pages;
+            cap = pageSize;
+        }
+        if (page)
+            *page = pageNo;
+        if (recordCount)
+            *recordCount = total;
+        if (pageCount)
+            *pageCount = pages;
+        ReaderPtr reader(ExecuteReader(sql, error, pageNo, pageSize));
+        if (!reader)
+            return 0;
+        FillRecordSet(*reader, *out, cap);
+        return 1;
+    } catch (...) {
+        if (error)
+            *error = ReaderFailureText(std::current_exception(), L"");
+        return 0;
+    }
+}

@@ -1,0 +1,58 @@
+// COXDBConnection over SQLite (engine kind 4) through the SQLite3 wrapper. Texts go to the
+// wrapper as UTF-8; its error outputs come back as wide text.
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OvAppDBAMod/DBReaderBackends.h"
+#include "OvAppDBAMod/DBText.h"
+#include "OvAppDBAMod/OXDBConnection.h"
+
+namespace {
+
+// The wrapper fills its error output before it throws; for its own errors only the exception
+// carries the text.
+void TakeText(const SQLite3::CppSQLite3Exception& e, CString& text) {
+    if (text.IsEmpty())
+        text = DBText::FromEngine(e.Message());
+}
+
+}  // namespace
+
+int COXDBConnection::OpenSQLite(CString& text) {
+    if (m_info.DBFilePath.IsEmpty())
+        return 0;  // fails without text
+    CString path = COXAppUtility::GetAbsoluteFilePath(m_info.DBFilePath);
+    try {
+        return m_sqlite.OpenDatabase(path, &text);
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return 0;
+    }
+}
+
+int COXDBConnection::ExecuteSQLite(const CString& sql, CString& text, int* affected) {
+    CStringA utf8 = sql.ToUtf8();
+    try {
+        int changes = 0;
+        m_sqlite.ExecuteStatement(utf8.GetString(), &text, &changes);
+        if (affected)
+            *affected = changes;
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return 0;
+    }
+}
+
+IDataReader* COXDBConnection::ReaderSQLite(const CString& sql, CString& text) {
+    CStringA utf8 = sql.ToUtf8();
+    try {
+        SQLite3::CppSQLite3Query query = m_sqlite.RunQuery(utf8.GetString(), &text);
+        // A statement that prepares but fails at its first step is a failure, not an empty result.
+        if (query.IsNull() && !text.IsEmpty())
+            return nullptr;
+        auto backend = MakeSQLiteReaderBackend(query);
+        return new COXDBRecordReader(std::move(backend));
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return nullptr;
+    }
+}

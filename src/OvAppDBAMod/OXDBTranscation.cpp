@@ -1,0 +1,35 @@
+#include "OvAppDBAMod/OXDBTranscation.h"
+
+#include "OvAppDBAMod/OXDBConnection.h"
+
+COXDBTranscation::~COXDBTranscation() = default;
+
+IDbConnection* COXDBTranscation::GetConnection() {
+    return m_connection;
+}
+
+int COXDBTranscation::Begin() {
+    m_lastError.Empty();
+    return m_connection->RunTransactionStep(COXDBConnection::TransactionStep::Begin, m_lastError);
+}
+
+int COXDBTranscation::Commit() {
+    return Finish(true);
+}
+
+int COXDBTranscation::Rollback() {
+    return Finish(false);
+}
+
+int COXDBTranscation::Finish(bool commit) {
+    if (m_connection->m_transaction != this)
+        return 0;
+    m_lastError.Empty();
+    auto step =
+        commit ? COXDBConnection::TransactionStep::Commit : COXDBConnection::TransactionStep::Rollback;
+    if (!m_connection->RunTransactionStep(step, m_lastError))
+        return 0;
+    m_connection->m_transaction = nullptr;
+    delete this;
+    return 1;
+}

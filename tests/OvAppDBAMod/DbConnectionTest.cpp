@@ -1,0 +1,225 @@
+// Connecting, status and the logs of a connection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "DbTestSupport.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "common/AppLogCapture.h"
+
+namespace {
+
+bool AnyLineHas(const std::vector<CString>& lines, const wchar_t* part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [part](const CString& line) { return line.Find(part) >= 0; });
+}
+
+TEST(DbConnectionKinds, NoEngineAndEmptySQLitePathFailWithoutText) {
+    AppLogCapture log(1);
+    COXDBConnection fresh;
+    EXPECT_EQ(fresh.GetDBType(), -1);
+    CString error = L"before";
+    EXPECT_EQ(fresh.Connect(&error), 0);
+    EXPECT_EQ(error, L"");
+    EXPECT_EQ(fresh.IsConnected(), 0);
+
+    COXDBConnection sqlite;
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    sqlite.SetConnInfo(info);
+    error = L"before";
+    EXPECT_EQ(sqlite.Connect(&error), 0);
+    EXPECT_EQ(error, L"");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR\tConnect database: failed,error:",
+                                                     "ERROR\tConnect database: failed,error:"}));
+}
+
+TEST(DbConnectionKinds, KindsNotBuiltYetFailWithTheirText) {
+    for (int kind : {0, 1, 2, 5, 6}) {
+        SCOPED_TRACE(kind);
+        AppLogCapture log(1);
+        COXDBConnection db;
+        DBCONNINFO info;
+        info.DatabaseType = kind;
+        info.DBHost = L"db.example";
+        info.DBUserPswd = L"Secret!";
+        db.SetConnInfo(info);
+        CString error, expected;
+        expected.Format(L"Database engine kind %d is not available", kind);
+        EXPECT_EQ(db.Connect(&error), 0);
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(db.GetDBType(), kind);
+        std::vector<CString> lines = log.WideLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].Find(L"ERROR\tConnect database:"), 0);
+        EXPECT_GT(lines[0].Find(L" failed,error:" + expected), 0);
+        EXPECT_LT(lines[0].Find(L"Secret!"), 0);
+        // A statement reports the same text.
+        error.Empty();
+        EXPECT_EQ(db.ExecuteSQL(L"SELECT 1", &error, nullptr), 0);
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(db.BeginTransaction(), nullptr);
+    }
+}
+
+TEST(DbConnectionKinds, LaterOperationsAnswerNotAvailableYet) {
+    COXDBConnection db;
+    CString error;
+    CStringArray names;
+    CArray<COXField*> fields;
+    char* data = nullptr;
+    int size = 0, id = 0;
+    COXObject bag;
+    CArray<EXESQLITEM*> items;
+    struct Row {
+        const char* name;
+        std::function<int()> call;
+    } rows[] = {
+        {"GetTableRecordCount", [&] { return db.GetTableRecordCount(L"T", &error); }},
+        {"DropTable", [&] { return db.DropTable(L"T", &error); }},
+        {"CreateTable", [&] { return db.CreateTable(L"CREATE TABLE T(ID INT)", &error); }},
+        {"GetDataBaseTables", [&] { return db.GetDataBaseTables(&names, &error); }},
+        {"DropColumn", [&] { return db.DropColumn(L"T", L"C", &error); }},
+        {"IsTableHasField", [&] { return db.IsTableHasField(L"T", L"C", &error); }},
+        {"GetTableFields", [&] { return db.GetTableFields(L"T", &fields, &error); }},
+        {"RenameTable", [&] { return db.RenameTable(L"T", L"U", &error); }},
+        {"AddColumn", [&] { return db.AddColumn(L"T", L"C", 0, 10, &error); }},
+        {"ChangeColumn", [&] { return db.ChangeColumn(L"T", L"C", L"D", 0, 10, &error); }},
+        {"GetDBBlob", [&] { return db.GetDBBlob(L"T", L"C", L"ID=1", &data, &size, &error); }},
+        {"SetDBBlob", [&] { return db.SetDBBlob(L"T", L"C", L"ID=1", "ab", 2, 1, &error); }},
+        {"ReadBatchSQLRecord", [&] { return db.ReadBatchSQLRecord(&items, &bag, &error); }},
+        {"AddResRecord", [&] { return db.AddResRecord(1, &id, &bag, &error); }},
+        {"UpdateResRecord", [&] { return db.UpdateResRecord(1, 1, &bag, &error); }},
+        {"DeleteResRecord", [&] { return db.DeleteResRecord(1, 1, &error); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        error.Empty();
+        EXPECT_EQ(row.call(), 0);
+        EXPECT_EQ(error, L"Not available yet");
+    }
+}
+
+TEST(DbConnectionKinds, SettingsAreKeptAsGiven) {
+    COXDBConnection db;
+    DBCONNINFO info;
+    info.DatabaseType = 3;
+    info.DBHost = L"h";
+    info.DatabasePort = 3307;
+    info.DBCharset = L"gbk";
+    db.SetConnInfo(info);
+    DBCONNINFO out;
+    db.GetConnInfo(out);
+    EXPECT_EQ(out.DatabaseType, 3);
+    EXPECT_EQ(out.DBHost, L"h");
+    EXPECT_EQ(out.DatabasePort, 3307);
+    EXPECT_EQ(out.DBCharset, L"gbk");
+    db.SetConnectionKey(42);
+    EXPECT_EQ(db.GetConnectionKey(), 0);
+    // SetConnInfo does not connect, and a handle never connected is not connected.
+    EXPECT_EQ(db.IsConnected(), 0);
+    db.Close();
+}
+
+using DbConnectionTest = DbTest;
+
+TEST_P(DbConnectionTest, SecondConnectWritesNoLine) {
+    AppLogCapture log(3);
+    COXDBConnection db;
+    db.SetConnInfo(Info());
+    EXPECT_EQ(db.Connect(nullptr), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("INFO\tConnect database:", 0), 0u);
+    EXPECT_NE(log.Lines()[0].find(" successed."), std::string::npos);
+    EXPECT_EQ(db.Connect(nullptr), 1);
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+TEST_P(DbConnectionTest, CloseThenTheNextStatementConnectsAgain) {
+    m_db->Close();
+    EXPECT_EQ(m_db->IsConnected(), 0);
+    m_db->Close();
+    EXPECT_EQ(Scalar(L"SELECT 6*7"), L"42");
+    EXPECT_EQ(m_db->IsConnected(), 1);
+}
+
+TEST_P(DbConnectionTest, WithSqlLoggingOffOnlyFailuresReachTheSqlLog) {
+    CString table = Table(L"LOGGED");
+    Exec(L"CREATE TABLE " + table + L"(ID INT)");
+    for (int logSQL : {1, 0}) {
+        SCOPED_TRACE(logSQL);
+        AppLogCapture sqlLog(3, g_SQLLogger);
+        m_db->SetLogSQL(logSQL);
+        EXPECT_EQ(m_db->ExecuteSQL(L"INSERT INTO " + table + L" VALUES(1)", nullptr, nullptr), 1);
+        CString error;
+        EXPECT_EQ(m_db->ExecuteSQL(L"INSERT INTO NO_SUCH_TABLE_X VALUES(1)", &error, nullptr), 0);
+        std::vector<CString> lines = sqlLog.WideLines();
+        std::vector<CString> expected;
+        if (logSQL)
+            expected.push_back(L"INFO\t执行SQL成功: SQL : INSERT INTO " + table + L" VALUES(1)");
+        expected.push_back(L"ERROR\t执行SQL错误:[" + error + L"] SQL: INSERT INTO NO_SUCH_TABLE_X VALUES(1)");
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbConnectionTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
+
+// MariaDB only.
+class DbMariaDBConnectionTest : public DbTest {};
+
+TEST_P(DbMariaDBConnectionTest, RefusedCharsetStillConnectsAndTextsStayUtf8) {
+    AppLogCapture sqlLog(1, g_SQLLogger);
+    DBCONNINFO info = Info();
+    info.DBCharset = L"no_such_charset";
+    COXDBConnection db;
+    db.SetConnInfo(info);
+    CString error;
+    ASSERT_EQ(db.Connect(&error), 1) << Utf8(error);
+    EXPECT_TRUE(AnyLineHas(sqlLog.WideLines(), L"SQL: SET NAMES 'no_such_charset'"));
+    EXPECT_EQ(Scalar(L"SELECT '中文 ü'", &db), L"中文 ü");
+
+    info.DBCharset = L"utf8mb4";
+    COXDBConnection named;
+    named.SetConnInfo(info);
+    ASSERT_EQ(named.Connect(&error), 1);
+    EXPECT_EQ(Scalar(L"SELECT @@character_set_client", &named), L"utf8mb4");
+}
+
+TEST_P(DbMariaDBConnectionTest, RefusedPasswordNeverReachesALog) {
+    AppLogCapture appLog(3);
+    AppLogCapture sqlLog(3, g_SQLLogger);
+    DBCONNINFO info = Info();
+    info.DBUserPswd = L"Wrong-Secret-7781";
+    COXDBConnection db;
+    db.SetConnInfo(info);
+    CString error;
+    EXPECT_EQ(db.Connect(&error), 0);
+    EXPECT_GE(error.Find(L"Access denied"), 0) << Utf8(error);
+    EXPECT_EQ(db.IsConnected(), 0);
+    std::vector<CString> lines = appLog.WideLines();
+    std::vector<CString> sqlLines = sqlLog.WideLines();
+    lines.insert(lines.end(), sqlLines.begin(), sqlLines.end());
+    EXPECT_FALSE(lines.empty());
+    EXPECT_FALSE(AnyLineHas(lines, L"Wrong-Secret-7781"));
+    EXPECT_TRUE(AnyLineHas(sqlLines, L"Access denied"));
+    // The failed handle is gone; a later connect with the right password works.
+    db.SetConnInfo(Info());
+    EXPECT_EQ(db.Connect(&error), 1);
+}
+
+TEST_P(DbMariaDBConnectionTest, ServerGoneIsNotConnectedAndReconnects) {
+    CString id = Scalar(L"SELECT CONNECTION_ID()");
+    auto killer = Open();
+    Exec(L"SELECT 1");
+    CString error;
+    ASSERT_EQ(killer->ExecuteSQL(L"KILL " + id, &error, nullptr), 1) << Utf8(error);
+    EXPECT_EQ(m_db->IsConnected(), 0);
+    EXPECT_EQ(Scalar(L"SELECT 5"), L"5");
+    EXPECT_NE(Scalar(L"SELECT CONNECTION_ID()"), id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbMariaDBConnectionTest, ::testing::Values(Engine::MariaDB), EngineName);
+
+}  // namespace

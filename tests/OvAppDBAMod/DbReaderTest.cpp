@@ -1,0 +1,256 @@
+// Readers, paging and the row readers on both engines.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DbTestSupport.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OvAppDBAMod/IDataReader.h"
+#include "common/AppLogCapture.h"
+
+namespace {
+
+struct ReleaseReader {
+    void operator()(IDataReader* reader) const { reader->Release(); }
+};
+using ReaderPtr = std::unique_ptr<IDataReader, ReleaseReader>;
+
+class DbReaderTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_table = Table(L"PAGED");
+        Exec(L"CREATE TABLE " + m_table + L"(ID INT PRIMARY KEY, NAME VARCHAR(40), NOTE VARCHAR(40))");
+        CString values;
+        for (int id = 1; id <= 45; ++id)
+            values.AppendFormat(L"%s(%d,'n%d',%s)", id > 1 ? L"," : L"", id, id,
+                                id % 2 ? L"NULL" : L"'even'");
+        Exec(L"INSERT INTO " + m_table + L" VALUES" + values);
+        m_query = L"SELECT ID, NAME, NOTE FROM " + m_table + L" ORDER BY ID";
+    }
+
+    // The IDs of the reader's remaining rows, joined by ",".
+    static CString Ids(IDataReader& reader) {
+        CString ids;
+        while (reader.MoveNext())
+            ids += (ids.IsEmpty() ? L"" : L",") + reader.GetFieldValue(L"id");
+        return ids;
+    }
+
+    CString m_table;
+    CString m_query;
+};
+
+TEST_P(DbReaderTest, PageClauseTakesEffectAndStaysOutOfTheLog) {
+    AppLogCapture sqlLog(3, g_SQLLogger);
+    CString error;
+    ReaderPtr reader(m_db->ExecuteReader(m_query, &error, 3, 20));
+    ASSERT_TRUE(reader) << Utf8(error);
+    EXPECT_EQ(Ids(*reader), L"41,42,43,44,45");
+    std::vector<CString> lines = sqlLog.WideLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], L"INFO\t执行SQL成功: SQL : " + m_query);
+}
+
+TEST_P(DbReaderTest, PageOrSizeZeroReadsAll) {
+    struct Row {
+        int page, size;
+    } rows[] = {{0, 20}, {3, 0}, {0, 0}, {-1, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.page << "," << row.size);
+        ReaderPtr reader(m_db->ExecuteReader(m_query, nullptr, row.page, row.size));
+        ASSERT_TRUE(reader);
+        int count = 0;
+        while (reader->MoveNext())
+            ++count;
+        EXPECT_EQ(count, 45);
+        EXPECT_EQ(reader->MoveNext(), 0);
+    }
+}
+
+TEST_P(DbReaderTest, ReadRecordsClampsThePage) {
+    struct Row {
+        int page;
+        int readAs;
+        int rows;
+        const wchar_t* firstId;
+    } rows[] = {{2, 2, 20, L"21"}, {3, 3, 5, L"41"}, {7, 3, 5, L"41"}, {-2, 1, 20, L"1"}, {0, 1, 20, L"1"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.page);
+        COXRecordSet records;
+        int page = row.page, pageCount = -1, recordCount = -1;
+        CString error;
+        ASSERT_EQ(m_db->ReadRecords(m_query, &records, &page, 20, &pageCount, &recordCount, &error), 1)
+            << Utf8(error);
+        EXPECT_EQ(page, row.readAs);
+        EXPECT_EQ(pageCount, 3);
+        EXPECT_EQ(recordCount, 45);
+        ASSERT_EQ(records.GetCount(), row.rows);
+        EXPECT_EQ(records.GetAt(0)->GetValue(L"ID"), row.firstId);
+        EXPECT_EQ(records.GetFieldsCount(), 3);
+    }
+    // Below one row per page: all rows, no page count, the page number untouched.
+    COXRecordSet all;
+    int page = 9, pageCount = -1;
+    ASSERT_EQ(m_db->ReadRecords(m_query, &all, &page, 0, &pageCount, nullptr, nullptr), 1);
+    EXPECT_EQ(all.GetCount(), 45);
+    EXPECT_EQ(page, 9);
+    EXPECT_EQ(pageCount, 0);
+}
+
+TEST_P(DbReaderTest, ValuesNamesAndRanges) {
+    ReaderPtr reader(m_db->ExecuteReader(m_query, nullptr, 0, 0));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->GetFieldCount(), 3);
+    EXPECT_EQ(reader->GetFieldName(1), L"NAME");
+    EXPECT_EQ(reader->GetFieldName(-1), L"");
+    EXPECT_EQ(reader->GetFieldName(3), L"");
+    // Before the first row there is no value.
+    EXPECT_EQ(reader->GetFieldValue(0), L"");
+    ASSERT_EQ(reader->MoveNext(), 1);
+    EXPECT_EQ(reader->GetFieldValue(0), L"1");
+    EXPECT_EQ(reader->GetValue(1), L"n1");
+    EXPECT_EQ(reader->GetValue(L"Name"), L"n1");
+    EXPECT_EQ(reader->GetFieldValue(L"NOTE"), L"");  // NULL
+    EXPECT_EQ(reader->GetFieldValue(3), L"");
+    ASSERT_EQ(reader->MoveNext(), 1);
+    EXPECT_EQ(reader->GetFieldValue(2), L"even");
+}
+
+TEST_P(DbReaderTest, ChineseNamesAndValuesAndNonUtf8Bytes) {
+    CString table = Table(L"中文表");
+    Exec(L"CREATE TABLE " + table + L"(名称 VARCHAR(20), RAW VARCHAR(20))");
+    Exec(L"INSERT INTO " + table + L"(名称) VALUES('采集 ✓ 𠀋')");
+    ReaderPtr reader(m_db->ExecuteReader(
+        L"SELECT 名称, " + CString(IsMySql() ? L"X'C4E3BAC3'" : L"CAST(X'C4E3BAC3' AS TEXT)") +
+            L" AS 旧 FROM " + table,
+        nullptr, 0, 0));
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->MoveNext(), 1);
+    EXPECT_EQ(reader->GetFieldName(0), L"名称");
+    EXPECT_EQ(reader->GetFieldValue(L"名称"), L"采集 ✓ 𠀋");
+    // Bytes that are not UTF-8 are read in the ANSI code page (GB18030 here).
+    EXPECT_EQ(reader->GetFieldValue(1), L"你好");
+    EXPECT_EQ(reader->GetFieldName(1), L"旧");
+}
+
+TEST_P(DbReaderTest, ReadRecordTakesTheFirstRowOrLeavesTheBag) {
+    COXObject bag;
+    bag.SetAt(L"KEEP", L"1");
+    EXPECT_EQ(m_db->ReadRecord(m_query, &bag, nullptr), 1);
+    EXPECT_EQ(bag.GetValue(L"ID"), L"1");
+    EXPECT_EQ(bag.GetValue(L"name"), L"n1");
+    EXPECT_EQ(bag.GetValue(L"KEEP"), L"1");
+
+    COXObject untouched;
+    untouched.SetAt(L"KEEP", L"1");
+    EXPECT_EQ(m_db->ReadRecord(m_query + L" DESC", &untouched, nullptr), 1);
+    EXPECT_EQ(m_db->ReadRecord(L"SELECT ID FROM " + m_table + L" WHERE ID > 100", &untouched, nullptr), 1);
+    EXPECT_EQ(untouched.GetCount(), 4);
+    EXPECT_EQ(untouched.GetValue(L"ID"), L"45");
+
+    CString error;
+    EXPECT_EQ(m_db->ReadRecord(L"SELECT NOPE FROM " + m_table, &untouched, &error), 0);
+    EXPECT_FALSE(error.IsEmpty());
+}
+
+TEST_P(DbReaderTest, ReadQueryRecordsReplacesColumnsAndAppendsRows) {
+    COXRecordSet records;
+    ASSERT_EQ(m_db->ReadQueryRecords(L"SELECT ID FROM " + m_table + L" WHERE ID <= 2", &records, nullptr), 1);
+    ASSERT_EQ(
+        m_db->ReadQueryRecords(L"SELECT NAME, NOTE FROM " + m_table + L" WHERE ID > 43", &records, nullptr),
+        1);
+    EXPECT_EQ(records.GetFieldsCount(), 2);
+    EXPECT_EQ(records.GetFieldName(0), L"NAME");
+    ASSERT_EQ(records.GetCount(), 4);
+    EXPECT_EQ(records.GetAt(1)->GetValue(L"ID"), L"2");
+    EXPECT_EQ(records.GetAt(3)->GetValue(L"NAME"), L"n45");
+    EXPECT_EQ(records.GetAt(2)->GetValue(L"NOTE"), L"even");
+
+    CString error;
+    EXPECT_EQ(m_db->ReadQueryRecords(L"SELECT FROM", &records, &error), 0);
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_EQ(records.GetCount(), 4);
+}
+
+TEST_P(DbReaderTest, QueryRecordCount) {
+    EXPECT_EQ(m_db->GetQueryRecordCount(m_query, nullptr), 45);
+    EXPECT_EQ(m_db->GetQueryRecordCount(L"SELECT * FROM " + m_table + L" WHERE NOTE IS NULL", nullptr), 23);
+    CString error;
+    EXPECT_EQ(m_db->GetQueryRecordCount(L"SELECT * FROM NO_SUCH_TABLE_C", &error), 0);
+    EXPECT_GE(error.Find(L"NO_SUCH_TABLE_C"), 0);
+    EXPECT_EQ(m_db->GetQueryRecordCount(L"", nullptr), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbReaderTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
+
+using DbReaderSQLiteTest = DbReaderTest;
+
+TEST_P(DbReaderSQLiteTest, RecordCountLeavesNothingToRead) {
+    ReaderPtr reader(m_db->ExecuteReader(m_query, nullptr, 0, 0));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->GetRecordCount(), 45);
+    EXPECT_EQ(reader->MoveNext(), 0);
+    EXPECT_EQ(reader->GetRecordCount(), 0);
+}
+
+TEST_P(DbReaderSQLiteTest, UnknownColumnNameRaisesToTheCaller) {
+    ReaderPtr reader(m_db->ExecuteReader(m_query, nullptr, 0, 0));
+    ASSERT_EQ(reader->MoveNext(), 1);
+    EXPECT_THROW(reader->GetFieldValue(L"MISSING"), SQLite3::CppSQLite3Exception);
+}
+
+// A statement that prepares but fails at its first step is a failure, not an empty result.
+TEST_P(DbReaderSQLiteTest, FirstStepFailureFailsTheReadWithTheEngineText) {
+    Exec(L"CREATE TABLE BIG(V INTEGER)");
+    Exec(L"INSERT INTO BIG VALUES(-9223372036854775807 - 1)");
+    const wchar_t* sql = L"SELECT abs(V) AS A FROM BIG";
+    AppLogCapture sqlLog(1, g_SQLLogger);
+    CString error;
+    EXPECT_EQ(m_db->ExecuteReader(sql, &error, 0, 0), nullptr);
+    EXPECT_EQ(error, L"integer overflow");
+    COXObject bag;
+    error.Empty();
+    EXPECT_EQ(m_db->ReadRecord(sql, &bag, &error), 0);
+    EXPECT_EQ(error, L"integer overflow");
+    COXRecordSet records;
+    EXPECT_EQ(m_db->ReadQueryRecords(sql, &records, nullptr), 0);
+    int page = 1;
+    EXPECT_EQ(m_db->ReadRecords(sql, &records, &page, 10, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(sqlLog.WideLines().front(), CString(L"ERROR\t执行SQL错误:[integer overflow] SQL: ") + sql);
+
+    // A failure on a later row raises from the reader; the row readers answer 0 with the text.
+    Exec(L"INSERT INTO BIG VALUES(1)");
+    error.Empty();
+    EXPECT_EQ(m_db->ReadQueryRecords(L"SELECT abs(V) AS A FROM BIG ORDER BY V DESC", &records, &error), 0);
+    EXPECT_EQ(error, L"integer overflow");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbReaderSQLiteTest, ::testing::Values(Engine::SQLite), EngineName);
+
+using DbReaderMariaDBTest = DbReaderTest;
+
+TEST_P(DbReaderMariaDBTest, DateTimeReadsAsText) {
+    CString table = Table(L"DATED");
+    Exec(L"CREATE TABLE " + table + L"(AT DATETIME, D DATE)");
+    Exec(L"INSERT INTO " + table + L" VALUES('2024-05-06 07:08:09','2024-05-06'),(NULL,NULL)");
+    COXRecordSet records;
+    ASSERT_EQ(m_db->ReadQueryRecords(L"SELECT AT, D FROM " + table + L" ORDER BY AT DESC", &records, nullptr),
+              1);
+    ASSERT_EQ(records.GetCount(), 2);
+    EXPECT_EQ(records.GetAt(0)->GetValue(L"AT"), L"2024-05-06 07:08:09");
+    EXPECT_EQ(records.GetAt(0)->GetValue(L"D"), L"2024-05-06");
+    EXPECT_EQ(records.GetAt(1)->GetValue(L"AT"), L"");
+
+    ReaderPtr reader(m_db->ExecuteReader(m_query, nullptr, 0, 0));
+    EXPECT_EQ(reader->GetRecordCount(), 45);
+    ASSERT_EQ(reader->MoveNext(), 1);
+    EXPECT_EQ(reader->GetFieldValue(L"MISSING"), L"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbReaderMariaDBTest, ::testing::Values(Engine::MariaDB), EngineName);
+
+}  // namespace
