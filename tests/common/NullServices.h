@@ -7,6 +7,7 @@
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/ISQLServer.h"
 
 class NullDataAccessor : public IDataAccessor {
 public:
@@ -98,4 +99,10 @@ public:
     CString GetLanguageString(const wchar_t*, const wchar_t* defaultText, const wchar_t*) override {
         return CString(defaultText ? defaultText : L"");
     }
+};
+
+class NullSQLServer : public ISQLServer {
+public:
+    int RemoveNewConnection(IDbConnection*) override { return 0; }
+    int GetNextRecordID(const wchar_t*, const wchar_t*, CString*, int) override { return -1; }
 };
