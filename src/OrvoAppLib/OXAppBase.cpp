@@ -1,6 +1,7 @@
 #include "OrvoAppLib/OXAppBase.h"
 
-#include <cwchar>
+#include <cstdlib>
+#include <string>
 
 #include "OrvoAppLib/OXHeadlessGuiHost.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
