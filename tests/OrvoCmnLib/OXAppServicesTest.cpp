@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FakeWinApp.h"
+#include "common/NullServices.h"
 
 #include <algorithm>
 #include <functional>
@@ -45,18 +46,18 @@ namespace {
 class AllServices : public CObject,
                     public IComClientObject,
                     public ISQLBuilder,
-                    public ISQLClient,
-                    public IIceComClient,
+                    public NullSQLClient,
+                    public NullIceComClient,
                     public IIceComServer,
-                    public ISQLServer,
+                    public NullSQLServer,
                     public IPowerClient,
                     public IPowerServer,
                     public IGuiClientObject,
                     public IDataExchange,
-                    public IDataAccessor,
+                    public NullDataAccessor,
                     public IFileTransClient,
                     public IFileTransServer,
-                    public ILanguagePackage {};
+                    public NullLanguagePackage {};
 
 // A registered object that implements none of them.
 class PlainObject : public CObject {};

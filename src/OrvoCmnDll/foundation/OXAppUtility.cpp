@@ -2,7 +2,6 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 
 #include <iterator>
-#include <mutex>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXURL.h"
@@ -38,10 +37,7 @@ CString COXAppUtility::GetAppFileName() {
 }
 
 CString COXAppUtility::GetAppFilePath() {
-    static std::once_flag once;
-    static CString appFilePath;
-    std::call_once(once, [] { appFilePath = GetAppFolder(); });
-    return appFilePath;
+    return GetAppFolder();
 }
 
 CString COXAppUtility::GetDllModuleName() {

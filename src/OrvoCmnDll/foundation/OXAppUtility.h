@@ -22,7 +22,7 @@ public:
     // The full path of the running program ("/proc/self/exe"); empty when it cannot be read.
     static CString GetAppFileName();
     // The application folder without a trailing '/': $ORVO_APP_DIR when set, else the
-    // program's folder. Computed on the first call and kept for the life of the process.
+    // program's folder. Read again at each call, so a change of ORVO_APP_DIR is seen.
     static CString GetAppFilePath();
     // The program's file name without folder and extension.
     static CString GetDllModuleName();

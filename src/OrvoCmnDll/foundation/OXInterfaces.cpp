@@ -1,12 +1,15 @@
 // The out-of-line destructors of the application and service interfaces. Defining them here puts
 // each interface's type information in this library, which every module links, so dynamic_cast
 // to an interface works whichever module made the object.
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IComObjBase.h"
 #include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/IIceComServer.h"
@@ -20,6 +23,9 @@
 #include "OvDatXchMod/IDataExchange.h"
 
 IOXWinApp::~IOXWinApp() = default;
+IActInvokeBase::~IActInvokeBase() = default;
+IGuiHost::~IGuiHost() = default;
+IComObjBase::~IComObjBase() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;

@@ -1,9 +1,22 @@
-// IComClientObject: the metadata object, registered under "GUID_OVAPPCOMMODULE" and found by GetClientObject.
+// IComClientObject: the metadata object, registered under "GUID_OVAPPCOMMODULE" and found by
+// GetClientObject. Its subsystem comes later: every operation has a neutral body here, so a test
+// double overrides only what it needs.
 // The providing class derives from CObject and this interface, and registers its CObject face.
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include "OrvoPlatform/core/String.h"
+
 class IComClientObject {
 public:
     virtual ~IComClientObject();
+
+    // Runs the entry function of the script with the parameter text; the function's answer, or
+    // the error document of a failed script. Neutral: empty text.
+    virtual CString RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) {
+        (void)script;
+        (void)entry;
+        (void)params;
+        return CString();
+    }
 };

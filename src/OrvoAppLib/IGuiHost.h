@@ -1,0 +1,20 @@
+// IGuiHost: what the headless application core asks of the screen. The headless host
+// (COXHeadlessGuiHost) logs and answers from its settings; the wx host draws. Operations added
+// later carry the headless answer as their default body, so existing hosts keep building.
+// Thread safety: a host is called from any thread; it hops to the GUI thread where it must.
+// The destructor is defined in the common library, so the type has one identity in the process.
+#pragma once
+
+#include "OrvoPlatform/core/WinTypes.h"
+
+class IGuiHost {
+public:
+    virtual ~IGuiHost();
+
+    // The main window, or null while there is none.
+    virtual HWND GetMainWindow() = 0;
+    // Nonzero while the handle names a live window.
+    virtual int IsWindow(HWND window) = 0;
+    // Shows a message box (MB_* style bits) and answers the button chosen (IDOK, IDYES, IDNO).
+    virtual int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) = 0;
+};

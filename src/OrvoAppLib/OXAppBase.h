@@ -1,0 +1,145 @@
+// COXAppBase: the application object without any window. It holds the three parameter stores,
+// the five registries, the application's folder, name, version and build date, and reaches the
+// screen only through a GUI host (IGuiHost): the one set with SetGuiHost, else a process-wide
+// headless host.
+//
+// Construction stores the object in gOXWinApp, so GetAppInterface() answers it at once;
+// destruction releases the database accessors it holds and clears gOXWinApp and the common
+// library's accessor caches where they still point at this object or its accessors.
+//
+// Thread safety: created and destroyed on one thread; every operation may be called from any
+// thread. The user store, the run-time store (taken in that order when both are needed), the
+// system store, the registries and the act-instance windows each have a lock of their own. The
+// bags handed out by the Get...Params operations are not guarded.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+
+class IDataAccessor;
+
+class COXAppBase : public IOXWinApp {
+public:
+    COXAppBase();
+    ~COXAppBase() override;
+    COXAppBase(const COXAppBase&) = delete;
+    COXAppBase& operator=(const COXAppBase&) = delete;
+
+    // Parameters.
+    void SetAppUserParam(const wchar_t* name, const wchar_t* value) override;
+    CString GetAppUserParam(const wchar_t* name, const wchar_t* defaultValue) override;
+    COXObject* GetAppUserParams() override;
+    CString GetAppSysParam(const wchar_t* name, const wchar_t* defaultValue) override;
+    COXObject* GetAppSysParams() override;
+    // Not built yet: 0.
+    int LoadAppConfigParam() override;
+    int WriteAppConfigParam() override;
+    CString GetAppRunTimeParam(const wchar_t* name) override;
+    void SetAppRunTimeParam(const wchar_t* name, const wchar_t* value) override;
+    COXObject* GetAppRunTimeParams() override;
+
+    // Registries.
+    CObject* QueryInterface(const wchar_t* name) override;
+    int RegisterInterface(const wchar_t* name, CObject* object) override;
+    int RegisterDLLResource(const wchar_t* moduleName, AFX_EXTENSION_MODULE* module) override;
+    AFX_EXTENSION_MODULE* QueryDLLResource(const wchar_t* moduleName) override;
+    int RegisterRuntimeObj(int classId, CRuntimeClass* runtimeClass) override;
+    CObject* CreateRuntimeObj(int classId) override;
+    void RegisterGlobalWnd(HWND window, const wchar_t* name) override;
+    int GetGlobalWnd(CArray<HWND>& windows, const wchar_t* name) override;
+    void RegisterActInstWnd(int actInstId, HWND window) override;
+    void UnRegisterActInstWnd(int actInstId, HWND window) override;
+    int GetActInstWnd(int actInstId, CArray<HWND>& windows) override;
+
+    // Acts and tasks: not built yet (empty text, 0).
+    CString ActInvoke(int actInstId, const wchar_t* contextXml) override;
+    int AssignNewXLongTask(UINT type, const wchar_t* text1, const wchar_t* text2) override;
+    void SetSysInfoContext(CString& name, CStringArray& texts) override;
+    int HandleActInstIDs(const wchar_t* actInstIds, COXObject* args, ISysActInstContext* caller,
+                         const wchar_t* contextName) override;
+    CString BuildCurrentContext(COXObject* args, ISysActInst* actInst, ISysActInstContext* caller,
+                                const wchar_t* contextName) override;
+
+    // Windows: the host's main window; the rest answers neutrally without a GUI layer.
+    HWND GetMainWindow() override;
+    CWinApp* GetGlobalWinApp() override;
+    void PostMDIMainFrameHandle(const wchar_t* actInstIds, COXObject* args) override;
+    CFrameWnd* CreateFrameDirect(HINSTANCE module, UINT resourceId, CRuntimeClass* frameClass,
+                                 const wchar_t* contextXml) override;
+    CWnd* CreateFrameDockBar(HINSTANCE module, CRuntimeClass* barClass, const wchar_t* caption,
+                             DWORD dockStyle, CRect* rect, const wchar_t* text) override;
+    int RegisterDocument(const wchar_t* name, HINSTANCE module, CMultiDocTemplate* docTemplate,
+                         UINT flags) override;
+    CView* NewDocument(const wchar_t* name, const wchar_t* text) override;
+    void ShowXPopupMenu(UINT menuId, MENUCONTEXT& context, CPoint point, HWND owner) override;
+    void ShowXPopupMenu(HMENU menu, CPoint point, HWND owner) override;
+    void ShowPopupMesage(const wchar_t* text) override;
+    void ChangeAppLookStyle(int style) override;
+    int IsDraggingTarget(int contextId) override;
+    int IsDraggingObject(int contextId, CWnd* window) override;
+    int StartObjectDragging(_tagOBJDRAGGINGCONTEXT& context) override;
+    int EndObjectDragging() override;
+    CImageList* GetDraggingImages() override;
+    _tagOBJDRAGGINGCONTEXT* GetDraggingContext() override;
+
+    // The application itself.
+    CString GetAppUpdateURL() override;
+    CString GetAppFilePath() override;
+    CString GetAppFileName() override;
+    CString GetAppVersion() override;
+    CString GetAppBuildDate() override;
+    IGuiHost* GetGuiHost() override;
+
+    // The user parameter read as an integer: defaultValue (as decimal text) is the default of the
+    // text form; text that is no number reads 0.
+    virtual int GetAppUserParam(const wchar_t* name, int defaultValue);
+
+    // Uses host from now on; null returns to the headless host. Not owned; it must outlive its use.
+    void SetGuiHost(IGuiHost* host);
+    // The names of the module libraries in load order; the program fills it before start-up.
+    CStringArray& GetModuleList();
+
+protected:
+    CString m_strAppPath;
+    CString m_strAppName;
+    CString m_strBuildDate;
+    CString m_strBuildTime;
+    CString m_strConfigDBPath;
+    // Released by the destructor.
+    IDataAccessor* m_pConfigAccessor = nullptr;
+    IDataAccessor* m_pUserDataAccessor = nullptr;
+    CStringArray m_moduleList;
+    CFrameWnd* m_pMainFrame = nullptr;
+    CWinApp* m_pWinApp = nullptr;
+
+private:
+    // The window of a registry entry's decimal text.
+    static HWND WindowFromText(const CString& text);
+
+    CMutex m_userLock ACQUIRED_BEFORE(m_runTimeLock);
+    COXObject m_userParams GUARDED_BY(m_userLock);
+    CMutex m_sysLock;
+    COXObject m_sysParams GUARDED_BY(m_sysLock);
+    CMutex m_runTimeLock;
+    COXObject m_runTimeParams GUARDED_BY(m_runTimeLock);
+    CCriticalSection m_versionLock;
+    CString m_strVersion GUARDED_BY(m_versionLock);
+
+    CCriticalSection m_registryLock;
+    std::unordered_map<CString, CObject*> m_interfaces GUARDED_BY(m_registryLock);
+    std::unordered_map<CString, AFX_EXTENSION_MODULE*> m_dllResources GUARDED_BY(m_registryLock);
+    std::map<int, CRuntimeClass*> m_runtimeClasses GUARDED_BY(m_registryLock);
+    std::map<CString, CString> m_globalWindows GUARDED_BY(m_registryLock);
+
+    CMutex m_actInstWndLock;
+    std::map<int, std::vector<HWND>> m_actInstWindows GUARDED_BY(m_actInstWndLock);
+
+    std::atomic<IGuiHost*> m_pGuiHost{nullptr};
+};

@@ -1,0 +1,210 @@
+#include "OvAppDBAMod/OXDataAccessor.h"
+
+IMPLEMENT_DYNCREATE(COXDataAccessor, CObject)
+
+namespace {
+
+// Runs one forwarded operation under the accessor's lock; an exception that escapes the
+// connection answers failure.
+template <class Result, class Call>
+Result Guarded(CCriticalSection& lock, Result failure, Call call) {
+    ScopedLock<CCriticalSection> hold(lock);
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
+
+template <class Call>
+void GuardedVoid(CCriticalSection& lock, Call call) {
+    ScopedLock<CCriticalSection> hold(lock);
+    try {
+        call();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+COXDataAccessor::~COXDataAccessor() = default;
+
+void COXDataAccessor::Release() {
+    try {
+        delete this;
+    } catch (...) {
+        // Deleting closes the connection; nothing is left to undo.
+    }
+}
+
+void COXDataAccessor::SetLogSQL(int logSQL) {
+    GuardedVoid(m_lock, [&]() NO_THREAD_SAFETY_ANALYSIS { m_connection.SetLogSQL(logSQL); });
+}
+
+int COXDataAccessor::GetDBType() {
+    return Guarded(m_lock, -1, [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.GetDBType(); });
+}
+
+void COXDataAccessor::GetConnInfo(DBCONNINFO& info) {
+    GuardedVoid(m_lock, [&]() NO_THREAD_SAFETY_ANALYSIS { m_connection.GetConnInfo(info); });
+}
+
+void COXDataAccessor::SetConnInfo(const DBCONNINFO& info) {
+    GuardedVoid(m_lock, [&]() NO_THREAD_SAFETY_ANALYSIS { m_connection.SetConnInfo(info); });
+}
+
+int COXDataAccessor::Connect(CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.Connect(error); });
+}
+
+int COXDataAccessor::Close() {
+    GuardedVoid(m_lock, [&]() NO_THREAD_SAFETY_ANALYSIS { m_connection.Close(); });
+    return 1;
+}
+
+void COXDataAccessor::SetProxy(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password) {
+    GuardedVoid(m_lock,
+                [&]() NO_THREAD_SAFETY_ANALYSIS { m_connection.SetProxy(host, port, user, password); });
+}
+
+int COXDataAccessor::GetTableRecordCount(const wchar_t* table, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.GetTableRecordCount(table, error);
+    });
+}
+
+int COXDataAccessor::DropTable(const wchar_t* table, CString* error) {
+    return Guarded(m_lock, 0,
+                   [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.DropTable(table, error); });
+}
+
+int COXDataAccessor::CreateTable(const wchar_t* sql, CString* error) {
+    return Guarded(m_lock, 0,
+                   [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.CreateTable(sql, error); });
+}
+
+int COXDataAccessor::GetDataBaseTables(CStringArray* names, CString* error) {
+    return Guarded(m_lock, 0,
+                   [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.GetDataBaseTables(names, error); });
+}
+
+int COXDataAccessor::DropColumn(const wchar_t* table, const wchar_t* field, CString* error) {
+    return Guarded(m_lock, 0,
+                   [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.DropColumn(table, field, error); });
+}
+
+int COXDataAccessor::IsTableHasField(const wchar_t* table, const wchar_t* field, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.IsTableHasField(table, field, error);
+    });
+}
+
+int COXDataAccessor::GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.GetTableFields(table, fields, error);
+    });
+}
+
+int COXDataAccessor::RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.RenameTable(oldName, newName, error);
+    });
+}
+
+int COXDataAccessor::AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
+                               CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.AddColumn(table, field, fieldType, size, error);
+    });
+}
+
+int COXDataAccessor::ChangeColumn(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField,
+                                  int fieldType, int size, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ChangeColumn(table, oldField, newField, fieldType, size, error);
+    });
+}
+
+int COXDataAccessor::GetQueryRecordCount(const wchar_t* sql, CString* error) {
+    return Guarded(m_lock, 0,
+                   [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.GetQueryRecordCount(sql, error); });
+}
+
+int COXDataAccessor::ExecuteSQLs(CStringArray* statements, CString* error, int transaction) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ExecuteSQLs(statements, error, transaction);
+    });
+}
+
+int COXDataAccessor::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error, int transaction) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ExecuteBatchSQL(items, error, transaction);
+    });
+}
+
+int COXDataAccessor::ExecuteSQL(const wchar_t* sql, CString* error, int* affected) {
+    return Guarded(m_lock, 0,
+                   [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.ExecuteSQL(sql, error, affected); });
+}
+
+int COXDataAccessor::GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, char** data,
+                               int* size, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.GetDBBlob(table, field, where, data, size, error);
+    });
+}
+
+int COXDataAccessor::SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where,
+                               const void* data, int size, int rawBytes, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.SetDBBlob(table, field, where, data, size, rawBytes, error);
+    });
+}
+
+int COXDataAccessor::ReadBatchSQLRecord(CArray<EXESQLITEM*>* items, COXObject* out, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ReadBatchSQLRecord(items, out, error);
+    });
+}
+
+int COXDataAccessor::ReadRecord(const wchar_t* sql, COXObject* out, CString* error) {
+    return Guarded(m_lock, 0,
+                   [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.ReadRecord(sql, out, error); });
+}
+
+int COXDataAccessor::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ReadQueryRecords(sql, out, error);
+    });
+}
+
+int COXDataAccessor::GetNextID(const wchar_t* table, const wchar_t* field, CString* error, int block) {
+    return Guarded(m_lock, -1, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.GetNextID(table, field, error, block);
+    });
+}
+
+int COXDataAccessor::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize,
+                                 int* pageCount, int* recordCount, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ReadRecords(sql, out, page, pageSize, pageCount, recordCount, error);
+    });
+}
+
+int COXDataAccessor::AddResRecord(int resId, int* recordId, COXObject* values, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.AddResRecord(resId, recordId, values, error);
+    });
+}
+
+int COXDataAccessor::UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.UpdateResRecord(resId, recordId, values, error);
+    });
+}
+
+int COXDataAccessor::DeleteResRecord(int resId, int recordId, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.DeleteResRecord(resId, recordId, error);
+    });
+}

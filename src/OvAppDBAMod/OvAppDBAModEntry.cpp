@@ -1,0 +1,73 @@
+// The module's exports, its class records and its text cache.
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/RuntimeClass.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OvAppDBAMod/OXDBConnection.h"
+#include "OvAppDBAMod/OXDataAccessor.h"
+#include "OvAppDBAMod/OvAppDBAMod.h"
+#include "OvComClient/services/ILanguagePackage.h"
+
+namespace {
+
+CObject* CreateDBConnection() {
+    return new COXDBConnection;
+}
+
+CRuntimeClass g_dbConnectionClass{"COXDBConnection", &CreateDBConnection};
+
+// Writes the load and unload trace lines.
+struct ModuleTrace {
+    ModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在初始化！\n", L"OvAppDBAMod"); }
+    ~ModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在终止！\n", L"OvAppDBAMod"); }
+};
+ModuleTrace g_moduleTrace;
+
+CCriticalSection g_textLock;
+COXObject g_texts GUARDED_BY(g_textLock);
+
+}  // namespace
+
+extern "C" int InitApplicationModule(IOXWinApp* app, int) {
+    if (!app)
+        return 0;
+    try {
+        app->RegisterRuntimeObj(1038, RUNTIME_CLASS(COXDataAccessor));
+        app->RegisterRuntimeObj(1037, &g_dbConnectionClass);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
+    return 1;
+}
+
+extern "C" int ApplicationExiting() {
+    return 1;
+}
+
+CString GetAppDBModuleText(const wchar_t* id, const wchar_t* defaultText) {
+    {
+        ScopedLock<CCriticalSection> lock(g_textLock);
+        CString cached;
+        if (g_texts.Lookup(id, cached) && !cached.IsEmpty())
+            return cached;
+    }
+    ILanguagePackage* package = GetLanguagePackage();
+    if (!package)
+        return CString(defaultText ? defaultText : L"");
+    // The package is asked without the lock: it takes locks of its own.
+    CString text;
+    try {
+        text = package->GetLanguageString(id, defaultText, L"APPDBAMODULE");
+    } catch (...) {
+        return CString(defaultText ? defaultText : L"");
+    }
+    ScopedLock<CCriticalSection> lock(g_textLock);
+    g_texts.SetAt(id, text);
+    return text;
+}

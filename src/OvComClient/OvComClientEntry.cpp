@@ -1,0 +1,37 @@
+// The module's exports and its service objects.
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvComClient/OvComClient.h"
+#include "OvComClient/services/OXSQLClient.h"
+
+namespace {
+
+// Writes the load and unload trace lines.
+struct ModuleTrace {
+    ModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在初始化！\n", L"OvComClient"); }
+    ~ModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在终止！\n", L"OvComClient"); }
+};
+ModuleTrace g_moduleTrace;
+
+COXSQLClient g_sqlClient;
+
+}  // namespace
+
+extern "C" int InitApplicationModule(IOXWinApp* app, int) {
+    if (!app)
+        return 0;
+    try {
+        app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &g_sqlClient);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
+    return 1;
+}
+
+extern "C" int ApplicationExiting() {
+    return 1;
+}

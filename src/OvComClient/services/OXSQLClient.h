@@ -1,0 +1,101 @@
+// COXSQLClient: the SQL client (ISQLClient). The module keeps one instance, registered under
+// "GUID_OVAPPSQLCLIENT"; tests may make their own. It holds no connection: every operation is
+// routed by its execute position to the configuration or user-data accessor, the in-process SQL
+// service (with the logged-on user's id) or the remote-call transport (service
+// "GUID_OVSQLICESERVER", one named action per operation, documents of COXXMLParam).
+//
+// A remote answer that is empty ("no response"), an error document or not well formed fails the
+// operation; an error document's text reaches the caller's error text before the log line is
+// written, a malformed answer gives "无效的返回数据".
+//
+// Thread safety: any thread may call it. The two caches (the connection method, read once from
+// the user parameter "AppDBConnMthd", and the application database's kind) are atomic; the
+// property bag of the IComObjBase operations is not guarded.
+#pragma once
+
+#include <atomic>
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OvComClient/services/ISQLClient.h"
+
+class IDataAccessor;
+class COXXMLParam;
+
+class COXSQLClient : public ISQLClient, public CObject {
+public:
+    COXSQLClient();
+    ~COXSQLClient() override;
+    COXSQLClient(const COXSQLClient&) = delete;
+    COXSQLClient& operator=(const COXSQLClient&) = delete;
+
+    // Appends the row to the own bag; 1.
+    int InitProps(COXObject* row) override;
+    // Does nothing: the object is a singleton.
+    void Release() override;
+    CString GetProp(const wchar_t* name) override;
+    void SetProp(const wchar_t* name, const wchar_t* value) override;
+    COXObject* GetProps() override;
+
+    int GetConnDatabaseType(int position) override;
+    int ExecuteSQLs(CStringArray* statements, int position, CString* error) override;
+    int ExecuteSQL(const wchar_t* sql, int position, CString* error, int* affected) override;
+    int GetNextRecordID(const wchar_t* table, const wchar_t* field, int position, CString* error,
+                        int multiThread) override;
+    int ReadBatchQuery(CArray<EXESQLITEM*>* items, COXObject* result, int position, CString* error) override;
+    int ReadQueryRecord(const wchar_t* sql, COXObject* record, int position, CString* error) override;
+    int ReadQueryRecords(const wchar_t* sql, COXRecordSet* records, int position, CString* error,
+                         int serverSide = 0) override;
+    int ReadQueryPageRecords(const wchar_t* sql, COXRecordSet* records, int position, int* pageNo,
+                             int pageSize, int* pageCount, int* recordCount, CString* error,
+                             int serverSide = 0) override;
+    int ReadIntegerField(const wchar_t* sql, const wchar_t* field, int position, CString* error) override;
+    CString ReadStringField(const wchar_t* sql, const wchar_t* field, int position, CString* error) override;
+    int ReadIntegerFields(const wchar_t* sql, const wchar_t* field, int position, CUIntArray* values,
+                          CString* error) override;
+    int ReadStringFields(const wchar_t* sql, const wchar_t* field, int position, CStringArray* values,
+                         CString* error) override;
+    int ExecuteBatchSQL(CArray<EXESQLITEM*>* items, int position, CString* error, int transaction) override;
+    int RunScriptSQL(const wchar_t* script, int position, CString* error) override;
+    int GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, int position, BYTE** data,
+                  int* length, CString* error) override;
+    int SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, int position,
+                  const BYTE* data, int length, int rawBytes, CString* error) override;
+    CString RemoteInvoke(const wchar_t* action, const wchar_t* params) override;
+    int GetCurrentUserID() override;
+
+private:
+    // Where a position's work goes.
+    enum class Route { ConfigAccessor, UserDataAccessor, Service, Remote, Nowhere };
+    // The log lines of one remote operation: an empty noResponse writes nothing for an empty
+    // answer; errorFormat (may be null) is filled with its subject text and the error text.
+    struct RemoteLog {
+        CString noResponse;
+        const wchar_t* errorFormat = nullptr;
+        CString subject;
+    };
+
+    Route RouteOf(int position);
+    // The cached connection method, read on first need.
+    int ConnectionMethod();
+    // The accessor of an accessor route; null when it is not registered.
+    static IDataAccessor* AccessorOf(Route route);
+    // Sends the action and loads a usable answer into reply (1); 0 after a failure, logged as
+    // log says and with its reason in error.
+    int CallRemote(const wchar_t* action, const CString& params, COXXMLParam& reply, CString& answer,
+                   CString* error, const RemoteLog& log);
+    // The remote reads of rows: the "RECORD" entry (single) or list of an answer.
+    static void ReadRecordEntry(const CString& answer, COXObject* record);
+    static void ReadRecordList(const CString& answer, COXRecordSet* records);
+    // The batch document of the transport.
+    static CString BatchDocument(const CArray<EXESQLITEM*>& items);
+
+    // The rows of a query, one page of them when paged.
+    int ReadRows(const wchar_t* sql, COXRecordSet* records, int position, int* pageNo, int pageSize,
+                 int* pageCount, int* recordCount, CString* error, int serverSide, bool paged);
+    int ReadBatchAtPosition(CArray<EXESQLITEM*>* items, COXObject* result, int position, CString* error);
+
+    COXObject m_props;
+    std::atomic<int> m_connMethod{-1};
+    std::atomic<int> m_dbType{-1};
+};

@@ -1,0 +1,145 @@
+// Test doubles of the client-side services, each registered with an application under its name:
+//   FakeTransport       the remote-call transport: records every call, answers a set text per
+//                       action (empty text, "no response", for the others);
+//   FakeSQLService      the SQL service: records its calls and the user id it receives, answers
+//                       from its settings;
+//   FakePowerClient     the permission client of a logged-on user with a set id;
+//   FakeMetadataObject  the metadata object: RunScript records its arguments, answers a set text.
+// Thread-safe where a test may call them from several threads (the transport and the service).
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/services/IIceComClient.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "OvComServer/ISQLServer.h"
+
+class FakeTransport : public CObject, public IIceComClient {
+public:
+    struct Call {
+        CString service;
+        CString action;
+        CString document;
+    };
+
+    int Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
+               int) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_calls.push_back({CString(service), CString(action), CString(params)});
+        auto it = answers.find(CString(action));
+        answer = it == answers.end() ? CString() : it->second;
+        return answer.IsEmpty() ? 0 : 1;
+    }
+    std::vector<Call> Calls() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+    int CallsOf(const wchar_t* action) const {
+        int count = 0;
+        for (const Call& call : Calls())
+            count += call.action == action ? 1 : 0;
+        return count;
+    }
+
+    // Action -> answer document.
+    std::map<CString, CString> answers;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Call> m_calls;
+};
+
+class FakeSQLService : public CObject, public ISQLServer {
+public:
+    struct Call {
+        CString operation;
+        CString sql;
+        int userId;
+    };
+
+    int RemoveNewConnection(IDbConnection*) override { return 0; }
+    int GetNextRecordID(const wchar_t* table, const wchar_t*, CString*, int) override {
+        Record(L"GetNextRecordID", table, -1);
+        return nextId;
+    }
+    int GetConnDatabaseType(int key) override {
+        Record(L"GetConnDatabaseType", L"", key);
+        return databaseType;
+    }
+    int ExecuteSQL(const wchar_t* sql, int userId, CString*, int* affected) override {
+        Record(L"ExecuteSQL", sql, userId);
+        if (affected)
+            *affected = 1;
+        return 1;
+    }
+    int ExecuteBatchSQL(CArray<EXESQLITEM*>* items, int userId, CString*, int) override {
+        Record(L"ExecuteBatchSQL", L"", userId);
+        batchSizes.push_back(static_cast<int>(items->GetSize()));
+        return 1;
+    }
+    // Records the SQL of the first item; answers record.
+    int ReadBatchQuery(CArray<EXESQLITEM*>* items, COXObject* out, int userId, CString*) override {
+        Record(L"ReadBatchQuery", items->IsEmpty() ? L"" : items->GetAt(0)->SQL.GetString(), userId);
+        out->Append(record);
+        return 1;
+    }
+    int ReadQueryRecord(const wchar_t* sql, COXObject* out, int userId, CString*) override {
+        Record(L"ReadQueryRecord", sql, userId);
+        out->Append(record);
+        return 1;
+    }
+    int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, int userId, CString*, int, int) override {
+        Record(L"ReadQueryRecords", sql, userId);
+        out->Add(new COXObject(record));
+        return 1;
+    }
+
+    std::vector<Call> Calls() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+
+    int databaseType = 3;
+    int nextId = 100;
+    COXObject record;
+    std::vector<int> batchSizes;
+
+private:
+    void Record(const wchar_t* operation, const wchar_t* sql, int userId) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_calls.push_back({CString(operation), CString(sql ? sql : L""), userId});
+    }
+
+    mutable std::mutex m_lock;
+    std::vector<Call> m_calls;
+};
+
+class FakePowerClient : public CObject, public IPowerClient {
+public:
+    explicit FakePowerClient(int userId) : m_userId(userId) {}
+    int GetLogonUserID() override { return m_userId; }
+
+private:
+    int m_userId;
+};
+
+class FakeMetadataObject : public CObject, public IComClientObject {
+public:
+    CString RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) override {
+        lastScript = script;
+        lastEntry = entry;
+        lastParams = params;
+        ++runs;
+        return answer;
+    }
+
+    CString answer;
+    CString lastScript, lastEntry, lastParams;
+    int runs = 0;
+};

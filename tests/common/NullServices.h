@@ -1,0 +1,108 @@
+// Neutral implementations of the service interfaces whose operations are pure: every operation
+// answers 0, null, empty text or -1 and changes nothing. For tests that need an object of the
+// type (a registry lookup, a cast) and none of its behaviour.
+#pragma once
+
+#include "OvAppDBAMod/IDataAccessor.h"
+#include "OvComClient/services/IIceComClient.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/ISQLServer.h"
+
+class NullDataAccessor : public IDataAccessor {
+public:
+    void Release() override {}
+    void SetLogSQL(int) override {}
+    int GetDBType() override { return -1; }
+    void GetConnInfo(DBCONNINFO&) override {}
+    void SetConnInfo(const DBCONNINFO&) override {}
+    int Connect(CString*) override { return 0; }
+    int Close() override { return 1; }
+    void SetProxy(const wchar_t*, int, const wchar_t*, const wchar_t*) override {}
+    int GetTableRecordCount(const wchar_t*, CString*) override { return 0; }
+    int DropTable(const wchar_t*, CString*) override { return 0; }
+    int CreateTable(const wchar_t*, CString*) override { return 0; }
+    int GetDataBaseTables(CStringArray*, CString*) override { return 0; }
+    int DropColumn(const wchar_t*, const wchar_t*, CString*) override { return 0; }
+    int IsTableHasField(const wchar_t*, const wchar_t*, CString*) override { return 0; }
+    int GetTableFields(const wchar_t*, CArray<COXField*>*, CString*) override { return 0; }
+    int RenameTable(const wchar_t*, const wchar_t*, CString*) override { return 0; }
+    int AddColumn(const wchar_t*, const wchar_t*, int, int, CString*) override { return 0; }
+    int ChangeColumn(const wchar_t*, const wchar_t*, const wchar_t*, int, int, CString*) override {
+        return 0;
+    }
+    int GetQueryRecordCount(const wchar_t*, CString*) override { return 0; }
+    int ExecuteSQLs(CStringArray*, CString*, int) override { return 0; }
+    int ExecuteBatchSQL(CArray<EXESQLITEM*>*, CString*, int) override { return 0; }
+    int ExecuteSQL(const wchar_t*, CString*, int*) override { return 0; }
+    int GetDBBlob(const wchar_t*, const wchar_t*, const wchar_t*, char**, int*, CString*) override {
+        return 0;
+    }
+    int SetDBBlob(const wchar_t*, const wchar_t*, const wchar_t*, const void*, int, int, CString*) override {
+        return 0;
+    }
+    int ReadBatchSQLRecord(CArray<EXESQLITEM*>*, COXObject*, CString*) override { return 0; }
+    int ReadRecord(const wchar_t*, COXObject*, CString*) override { return 0; }
+    int ReadQueryRecords(const wchar_t*, COXRecordSet*, CString*) override { return 0; }
+    int GetNextID(const wchar_t*, const wchar_t*, CString*, int) override { return -1; }
+    int ReadRecords(const wchar_t*, COXRecordSet*, int*, int, int*, int*, CString*) override { return 0; }
+    int AddResRecord(int, int*, COXObject*, CString*) override { return 0; }
+    int UpdateResRecord(int, int, COXObject*, CString*) override { return 0; }
+    int DeleteResRecord(int, int, CString*) override { return 0; }
+};
+
+class NullSQLClient : public ISQLClient {
+public:
+    int InitProps(COXObject*) override { return 0; }
+    void Release() override {}
+    CString GetProp(const wchar_t*) override { return CString(); }
+    void SetProp(const wchar_t*, const wchar_t*) override {}
+    COXObject* GetProps() override { return nullptr; }
+    int GetConnDatabaseType(int) override { return -1; }
+    int ExecuteSQLs(CStringArray*, int, CString*) override { return 0; }
+    int ExecuteSQL(const wchar_t*, int, CString*, int*) override { return 0; }
+    int GetNextRecordID(const wchar_t*, const wchar_t*, int, CString*, int) override { return -1; }
+    int ReadBatchQuery(CArray<EXESQLITEM*>*, COXObject*, int, CString*) override { return 0; }
+    int ReadQueryRecord(const wchar_t*, COXObject*, int, CString*) override { return 0; }
+    int ReadQueryRecords(const wchar_t*, COXRecordSet*, int, CString*, int) override { return 0; }
+    int ReadQueryPageRecords(const wchar_t*, COXRecordSet*, int, int*, int, int*, int*, CString*,
+                             int) override {
+        return 0;
+    }
+    int ReadIntegerField(const wchar_t*, const wchar_t*, int, CString*) override { return -1; }
+    CString ReadStringField(const wchar_t*, const wchar_t*, int, CString*) override { return CString(); }
+    int ReadIntegerFields(const wchar_t*, const wchar_t*, int, CUIntArray*, CString*) override { return 0; }
+    int ReadStringFields(const wchar_t*, const wchar_t*, int, CStringArray*, CString*) override { return 0; }
+    int ExecuteBatchSQL(CArray<EXESQLITEM*>*, int, CString*, int) override { return 0; }
+    int RunScriptSQL(const wchar_t*, int, CString*) override { return 0; }
+    int GetDBBlob(const wchar_t*, const wchar_t*, const wchar_t*, int, BYTE**, int*, CString*) override {
+        return 0;
+    }
+    int SetDBBlob(const wchar_t*, const wchar_t*, const wchar_t*, int, const BYTE*, int, int,
+                  CString*) override {
+        return 0;
+    }
+    CString RemoteInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+    int GetCurrentUserID() override { return -1; }
+};
+
+class NullIceComClient : public IIceComClient {
+public:
+    int Invoke(CString& answer, const wchar_t*, const wchar_t*, const wchar_t*, int) override {
+        answer.Empty();
+        return 0;
+    }
+};
+
+class NullLanguagePackage : public ILanguagePackage {
+public:
+    CString GetLanguageString(const wchar_t*, const wchar_t* defaultText, const wchar_t*) override {
+        return CString(defaultText ? defaultText : L"");
+    }
+};
+
+class NullSQLServer : public ISQLServer {
+public:
+    int RemoveNewConnection(IDbConnection*) override { return 0; }
+    int GetNextRecordID(const wchar_t*, const wchar_t*, CString*, int) override { return -1; }
+};
