@@ -109,7 +109,7 @@ public:
     // Null.
     virtual CView* NewDocument(const wchar_t* name, const wchar_t* text) = 0;
     // A popup menu built from the menu's metadata, shown at the point.
-    virtual void ShowXPopupMenu(UINT menuId, MENUCONTEXT& context, CPoint point, HWND owner) = 0;
+    virtual void ShowXPopupMenu(int menuId, MENUCONTEXT& context, CPoint point, HWND owner) = 0;
     // Tracks a ready menu at the point.
     virtual void ShowXPopupMenu(HMENU menu, CPoint point, HWND owner) = 0;
     virtual void ShowPopupMesage(const wchar_t* text) = 0;

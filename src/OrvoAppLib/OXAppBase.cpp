@@ -187,7 +187,7 @@ CView* COXAppBase::NewDocument(const wchar_t*, const wchar_t*) {
     return nullptr;
 }
 
-void COXAppBase::ShowXPopupMenu(UINT, MENUCONTEXT&, CPoint, HWND) {}
+void COXAppBase::ShowXPopupMenu(int, MENUCONTEXT&, CPoint, HWND) {}
 
 void COXAppBase::ShowXPopupMenu(HMENU, CPoint, HWND) {}
 

@@ -78,7 +78,7 @@ public:
     int RegisterDocument(const wchar_t* name, HINSTANCE module, CMultiDocTemplate* docTemplate,
                          UINT flags) override;
     CView* NewDocument(const wchar_t* name, const wchar_t* text) override;
-    void ShowXPopupMenu(UINT menuId, MENUCONTEXT& context, CPoint point, HWND owner) override;
+    void ShowXPopupMenu(int menuId, MENUCONTEXT& context, CPoint point, HWND owner) override;
     void ShowXPopupMenu(HMENU menu, CPoint point, HWND owner) override;
     void ShowPopupMesage(const wchar_t* text) override;
     void ChangeAppLookStyle(int style) override;

@@ -79,7 +79,7 @@ public:
     }
     int RegisterDocument(const wchar_t*, HINSTANCE, CMultiDocTemplate*, UINT) override { return 0; }
     CView* NewDocument(const wchar_t*, const wchar_t*) override { return nullptr; }
-    void ShowXPopupMenu(UINT, MENUCONTEXT&, CPoint, HWND) override {}
+    void ShowXPopupMenu(int, MENUCONTEXT&, CPoint, HWND) override {}
     void ShowXPopupMenu(HMENU, CPoint, HWND) override {}
     void ShowPopupMesage(const wchar_t*) override {}
     void ChangeAppLookStyle(int) override {}
