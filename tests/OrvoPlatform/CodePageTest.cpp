@@ -27,8 +27,8 @@ TEST(CodePage, InvalidBytesBecomeReplacementCharacters) {
 }
 
 TEST(CodePage, CStringConstructionGoesThroughTheConverter) {
-    EXPECT_EQ(CString("\xD6\xD0\xCE\xC4"), L"中文");
-    EXPECT_EQ(CStringA(L"中文"), "\xD6\xD0\xCE\xC4");
+    EXPECT_EQ(CString::FromAnsi("\xD6\xD0\xCE\xC4"), L"中文");
+    EXPECT_EQ(CString(L"中文").ToAnsi(), "\xD6\xD0\xCE\xC4");
     CStringA withZero("a\0b", 3);
     EXPECT_EQ(withZero.GetLength(), 3);
 }

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/Time.h"
@@ -169,9 +168,9 @@ void COXAmLog::ReplaceCRLF(CString& text) {
 }
 
 CStringA COXAmLog::CStringToMbcs(const CString& text) {
-    return CStringA(WideToAnsi(text.view()));
+    return text.ToAnsi();
 }
 
 CStringA COXAmLog::unicodeToMbcs(const CString& text) {
-    return CStringA(WideToAnsi(text.view()));
+    return text.ToAnsi();
 }

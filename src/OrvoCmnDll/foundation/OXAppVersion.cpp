@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/VersionRecord.h"
 
@@ -231,7 +230,7 @@ CString FindText(const StringTable* table, std::string_view key) {
     if (table)
         for (const auto& [name, value] : table->texts)
             if (SameKey(name, key))
-                return CString(Utf8ToWide(value));
+                return CString::FromUtf8(value);
     return CString();
 }
 
@@ -307,7 +306,7 @@ int COXAppVersion::Create(HMODULE module) {
         Reset();
         return 0;
     }
-    return Create(CString(Utf8ToWide(path)));
+    return Create(CString::FromUtf8(path));
 }
 
 int COXAppVersion::CreateForLanguage(LPCTSTR path, WORD userLangId) {

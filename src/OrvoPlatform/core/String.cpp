@@ -45,15 +45,15 @@ int Collate(std::string_view a, std::string_view b) {
 
 }  // namespace orvo_detail
 
-CString::CString(const char* ansi) : StringT(ansi ? AnsiToWide(ansi) : std::wstring()) {}
-CString::CString(const char* ansi, int length)
-    : StringT(ansi && length > 0 ? AnsiToWide(std::string_view(ansi, length)) : std::wstring()) {}
-CString::CString(const CStringA& ansi) : StringT(AnsiToWide(ansi.view())) {}
-
-CString CString::FromUtf8(std::string_view utf8) { return CString(Utf8ToWide(utf8)); }
-CString CString::FromAnsi(std::string_view ansi) { return CString(AnsiToWide(ansi)); }
-CStringA CString::ToUtf8() const { return CStringA(WideToUtf8(view())); }
-CStringA CString::ToAnsi() const { return CStringA(WideToAnsi(view())); }
-
-CStringA::CStringA(const wchar_t* wide) : StringT(wide ? WideToAnsi(wide) : std::string()) {}
-CStringA::CStringA(const CString& wide) : StringT(WideToAnsi(wide.view())) {}
+CString CString::FromUtf8(std::string_view utf8) {
+    return CString(Utf8ToWide(utf8));
+}
+CString CString::FromAnsi(std::string_view ansi) {
+    return CString(AnsiToWide(ansi));
+}
+CStringA CString::ToUtf8() const {
+    return CStringA(WideToUtf8(view()));
+}
+CStringA CString::ToAnsi() const {
+    return CStringA(WideToAnsi(view()));
+}
