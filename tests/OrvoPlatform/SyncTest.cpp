@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,49 @@ TEST(Event, HandOverLosesNoWakeUp) {
     bystanderDone.Set();
     bystander.join();
     EXPECT_EQ(misses.load(), 0);
+}
+
+// Several threads wait on the same auto-reset events at once: each Set releases exactly one of
+// them, whichever event of its list it names, and no Set goes unseen.
+TEST(Event, WaitAnyOverSharedEventsReleasesOneWaiterPerSet) {
+    constexpr int kEvents = 4, kWaiters = 4, kRounds = 2000;
+    Event stop(true), taken;
+    Event work[kEvents];
+    std::atomic<int> consumed[kEvents] = {}, misses{0};
+    std::vector<std::thread> waiters;
+    for (int w = 0; w < kWaiters; ++w) {
+        waiters.emplace_back([&, w] {
+            // Each waiter lists the events in its own order, so every position is exercised.
+            std::vector<Event*> list{&stop};
+            for (int k = 0; k < kEvents; ++k)
+                list.push_back(&work[(k + w) % kEvents]);
+            for (;;) {
+                int index = WaitAny(list, 5000);
+                if (index == 0)
+                    return;
+                if (index < 0) {
+                    ++misses;
+                    return;
+                }
+                ++consumed[list[index] - work];
+                taken.Set();
+            }
+        });
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        work[round % kEvents].Set();
+        if (!taken.Wait(5000))
+            ++misses;
+    }
+    stop.Set();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(misses.load(), 0);
+    for (int k = 0; k < kEvents; ++k) {
+        EXPECT_EQ(consumed[k].load(), kRounds / kEvents) << "event " << k;
+        EXPECT_FALSE(work[k].IsSet()) << "event " << k;
+    }
+    EXPECT_FALSE(taken.IsSet());
 }
 
 TEST(Locks, AreOwnerRecursive) {
