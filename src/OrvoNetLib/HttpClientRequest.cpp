@@ -12,6 +12,7 @@
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/HttpTransfer.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 
@@ -78,8 +79,7 @@ public:
             return;
         std::string value = Trim(line.substr(colon + 1));
         std::string key = name;
-        std::transform(key.begin(), key.end(), key.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        std::transform(key.begin(), key.end(), key.begin(), AsciiLower<char>);
         auto it = std::find_if(m_lines.begin(), m_lines.end(),
                                [&](const auto& entry) { return entry.first == key; });
         // An empty value removes the name, libcurl's own header included ("Name:").

@@ -18,6 +18,7 @@
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/HttpTransfer.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -27,10 +28,7 @@ constexpr wchar_t kRefreshUrlPattern[] = L"url[\\s]*=[\\s]*(.*?)[\\s]+";
 
 // True when the lower-case ASCII word stands in text, letters compared without case.
 bool ContainsNoCase(const CString& text, std::wstring_view word) {
-    const std::wstring& s = text.str();
-    return std::search(s.begin(), s.end(), word.begin(), word.end(), [](wchar_t c, wchar_t w) {
-               return (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) == w;
-           }) != s.end();
+    return FindAsciiLower(text.view(), word) != std::wstring_view::npos;
 }
 
 // Room made for an announced body at most; a larger body grows as it arrives.

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace orvo_detail {
@@ -24,10 +25,10 @@ wchar_t FoldCase(wchar_t c) {
     return InUnicode(c) ? static_cast<wchar_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)) : c;
 }
 char ToUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return AsciiUpper(c);
 }
 char ToLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return AsciiLower(c);
 }
 char FoldCase(char c) {
     return ToLower(c);
