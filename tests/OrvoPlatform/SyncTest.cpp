@@ -115,21 +115,33 @@ TEST(Event, WaitAnyOverSharedEventsReleasesOneWaiterPerSet) {
     EXPECT_FALSE(taken.IsSet());
 }
 
+// Re-entry is what these helpers do, and the lock analysis models none: they stay outside it.
+template <class Lock>
+void EnterTwice(Lock& lock) NO_THREAD_SAFETY_ANALYSIS {
+    lock.Lock();
+    lock.Lock();
+}
+template <class Lock>
+void LeaveTwice(Lock& lock) NO_THREAD_SAFETY_ANALYSIS {
+    lock.Unlock();
+    lock.Unlock();
+}
+bool TimedLock(CMutex& mutex, DWORD timeoutMs) NO_THREAD_SAFETY_ANALYSIS {
+    return mutex.Lock(timeoutMs);
+}
+
 TEST(Locks, AreOwnerRecursive) {
     CCriticalSection section;
-    section.Lock();
-    section.Lock();
-    section.Unlock();
-    section.Unlock();
+    EnterTwice(section);
+    LeaveTwice(section);
     CMutex mutex;
-    EXPECT_TRUE(mutex.Lock());
-    EXPECT_TRUE(mutex.Lock(0));
+    EXPECT_TRUE(TimedLock(mutex, INFINITE));
+    EXPECT_TRUE(TimedLock(mutex, 0));
     bool otherGot = true;
-    std::thread other([&] { otherGot = mutex.Lock(10); });
+    std::thread other([&] { otherGot = TimedLock(mutex, 10); });
     other.join();
     EXPECT_FALSE(otherGot);
-    mutex.Unlock();
-    mutex.Unlock();
+    LeaveTwice(mutex);
 }
 
 }  // namespace

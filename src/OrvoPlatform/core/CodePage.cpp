@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "OrvoPlatform/core/Sync.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -15,8 +17,8 @@ bool IsScalar(char32_t c) {
     return c < 0x110000 && (c < 0xD800 || c > 0xDFFF);
 }
 
-std::mutex g_settingLock;
-std::string g_ansiName = "GB18030";
+BasicLock<std::mutex> g_settingLock;
+std::string g_ansiName GUARDED_BY(g_settingLock) = "GB18030";
 std::atomic<unsigned> g_ansiGeneration{1};
 
 struct ConverterCloser {
@@ -32,7 +34,7 @@ UConverter* AnsiConverter() {
     if (!converter || generation != current) {
         std::string name;
         {
-            std::lock_guard lock(g_settingLock);
+            ScopedLock lock(g_settingLock);
             name = g_ansiName;
         }
         UErrorCode status = U_ZERO_ERROR;
@@ -123,7 +125,7 @@ bool SetAnsiCodePage(const char* converterName) {
         return false;
     ucnv_close(probe);
     {
-        std::lock_guard lock(g_settingLock);
+        ScopedLock lock(g_settingLock);
         g_ansiName = converterName;
     }
     g_ansiGeneration.fetch_add(1, std::memory_order_release);
@@ -131,7 +133,7 @@ bool SetAnsiCodePage(const char* converterName) {
 }
 
 std::string GetAnsiCodePage() {
-    std::lock_guard lock(g_settingLock);
+    ScopedLock lock(g_settingLock);
     return g_ansiName;
 }
 
