@@ -179,7 +179,7 @@ int CHttpClient::ParseURL(CString& url, CString& server, CString& object, INTERN
             url += L'/';
         return AfxParseURL(url, serviceType, server, object, port) && !server.IsEmpty() ? 1 : 0;
     } catch (const std::exception& e) {
-        DumpHttpClientError(L"ParseTheUrl", url, CString(e.what()));
+        DumpHttpClientError(L"ParseTheUrl", url, CString::FromUtf8(e.what()));
     } catch (...) {
         DumpHttpClientError(L"ParseTheUrl", url, CString());
     }

@@ -12,6 +12,7 @@
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/HttpTransfer.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 
@@ -78,8 +79,7 @@ public:
             return;
         std::string value = Trim(line.substr(colon + 1));
         std::string key = name;
-        std::transform(key.begin(), key.end(), key.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        std::transform(key.begin(), key.end(), key.begin(), AsciiLower<char>);
         auto it = std::find_if(m_lines.begin(), m_lines.end(),
                                [&](const auto& entry) { return entry.first == key; });
         // An empty value removes the name, libcurl's own header included ("Name:").
@@ -338,7 +338,7 @@ int CHttpClient::OpenInternetRequestSession(CHttpRequestContext* context) {
         }
         return 1;
     } catch (const std::exception& e) {
-        CString message(e.what());
+        CString message = CString::FromUtf8(e.what());
         DumpHttpClientError(L"OpenInternetRequestSession", context->m_urlItem.m_strURL, message);
         SetContextError(context, 6, message);
     } catch (...) {
@@ -452,7 +452,7 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
         }
         return 1;
     } catch (const std::exception& e) {
-        DumpHttpClientError(L"RequestInternetFile", context->m_urlItem.m_strURL, CString(e.what()));
+        DumpHttpClientError(L"RequestInternetFile", context->m_urlItem.m_strURL, CString::FromUtf8(e.what()));
     } catch (...) {
         DumpHttpClientError(L"RequestInternetFile", context->m_urlItem.m_strURL, CString());
     }
@@ -498,8 +498,8 @@ int CHttpClient::PerformInternetRequest(CHttpRequestContext* context) {
                 break;
         }
         CString text = t.reading && code == 1 ? CString(L"读取文件失败")
-                       : t.errorBuffer[0]     ? CString(AnsiToWide(t.errorBuffer))
-                                              : CString(AnsiToWide(curl_easy_strerror(rc)));
+                       : t.errorBuffer[0]     ? CString::FromUtf8(t.errorBuffer)
+                                              : CString::FromUtf8(curl_easy_strerror(rc));
         SetContextError(context, code, text);
         return 0;
     }

@@ -18,6 +18,7 @@
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/HttpTransfer.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -27,10 +28,7 @@ constexpr wchar_t kRefreshUrlPattern[] = L"url[\\s]*=[\\s]*(.*?)[\\s]+";
 
 // True when the lower-case ASCII word stands in text, letters compared without case.
 bool ContainsNoCase(const CString& text, std::wstring_view word) {
-    const std::wstring& s = text.str();
-    return std::search(s.begin(), s.end(), word.begin(), word.end(), [](wchar_t c, wchar_t w) {
-               return (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) == w;
-           }) != s.end();
+    return FindAsciiLower(text.view(), word) != std::wstring_view::npos;
 }
 
 // Room made for an announced body at most; a larger body grows as it arrives.
@@ -146,7 +144,7 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
         ReportStatus(context->m_urlItem, 1321, context->m_urlItem.m_strURL);
         return 1;
     } catch (const std::exception& e) {
-        CString message = CString(e.what()).Left(1024);
+        CString message = CString::FromUtf8(e.what()).Left(1024);
         SetContextError(context, 6, message);
         DumpHttpClientError(L"ReadHtmlFromRequestFile", context->m_urlItem.m_strURL, message);
     } catch (...) {
@@ -196,7 +194,7 @@ int CHttpClient::ReadFileChunk(CHttpRequestContext* context, const char* data, s
         return 0;
     }
     if (!t.file || std::fwrite(data, 1, length, t.file) != length) {
-        SetContextError(context, 2, CString(std::strerror(errno)).Left(1024));
+        SetContextError(context, 2, CString::FromUtf8(std::strerror(errno)).Left(1024));
         t.CloseFile();
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
@@ -223,7 +221,7 @@ int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
         bool closed = t.file && std::fclose(t.file) == 0;
         t.file = nullptr;
         if (!closed) {
-            SetContextError(context, 2, CString(std::strerror(errno)).Left(1024));
+            SetContextError(context, 2, CString::FromUtf8(std::strerror(errno)).Left(1024));
             return 0;
         }
         context->m_nBytesRead = static_cast<unsigned long>(t.received);
@@ -236,7 +234,7 @@ int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
                 if (ec) {
                     std::filesystem::remove(ToFsPath(temporary), ec);
                     g_AppLogger.LogError(L"GUnzip from file %s to %s error:%s", path, temporary,
-                                         CString(ec.message().c_str()));
+                                         CString::FromUtf8(ec.message()));
                 }
             } else {
                 g_AppLogger.LogError(L"GUnzip from file %s to %s error:%s", path, temporary, reason);
@@ -247,7 +245,7 @@ int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
         context->m_bSucceeded = 1;
         return 1;
     } catch (const std::exception& e) {
-        CString message = CString(e.what()).Left(1024);
+        CString message = CString::FromUtf8(e.what()).Left(1024);
         SetContextError(context, 2, message);
         DumpHttpClientError(L"ReadFileFromRequestFile", item.m_strURL, message);
     } catch (...) {

@@ -86,7 +86,7 @@ TEST_F(OXAmLogTest, LevelTable) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CString name = CString(L"L") + CString(row.name).Mid(6);
+        const CString name = CString(L"L") + CString::FromUtf8(row.name).Mid(6);
         COXAmLog log;
         Configure(log, name);
         log.SetLogLevel(row.level);
@@ -195,7 +195,7 @@ TEST_F(OXAmLogTest, NothingIsWrittenWithoutAFolder) {
     const std::string name = "orvo-log-test-" + std::to_string(getpid());
     const std::filesystem::path wouldBe = "/" + name + ".log";
     COXAmLog log;
-    log.SetLogFileName(CString(name.c_str()));
+    log.SetLogFileName(CString::FromUtf8(name));
     log.LogError(L"lost");
     bool written = std::filesystem::exists(wouldBe);
     std::filesystem::remove(wouldBe);

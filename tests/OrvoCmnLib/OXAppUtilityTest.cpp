@@ -266,7 +266,7 @@ TEST(OXAppUtility, DeleteDirectoryRefusesRootsAndRelativePaths) {
         L"/orvo-no-such-folder-7f3a/../..",
     };
     for (const wchar_t* path : refused) {
-        SCOPED_TRACE(CStringA(path).GetString());
+        SCOPED_TRACE(CString(path).ToUtf8().GetString());
         EXPECT_EQ(COXAppUtility::DeleteDirectory(path, 0), 0);
     }
     EXPECT_EQ(COXAppUtility::DeleteDirectory(L"/orvo-no-such-folder-7f3a/sub", 0), 1);

@@ -184,7 +184,7 @@ TEST(ExprEvaluate, ManyLenTermsInOnePass) {
     int error = -1;
     EXPECT_EQ(evaluator.CalcMyExpressValue(CString(expression), error), 14 * static_cast<int>(kTerms / 5));
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(evaluator.GetExpression(), CStringA(CString(written)));
+    EXPECT_EQ(evaluator.GetExpression(), CString(written).ToAnsi());
 
     // Terms left open after the last ")" stay as text: a syntax error just after the first "len".
     std::wstring open;

@@ -13,9 +13,10 @@ template <class Lock>
 bool FreeForAnotherThread(Lock& lock) {
     bool taken = false;
     std::thread([&] {
-        taken = lock.try_lock();
-        if (taken)
+        if (lock.try_lock()) {
+            taken = true;
             lock.unlock();
+        }
     }).join();
     return taken;
 }

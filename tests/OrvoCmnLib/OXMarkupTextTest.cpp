@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_folder); }
 
-    CString PathOf(const char* name) const { return CString((m_folder / name).c_str()); }
+    CString PathOf(const char* name) const { return CString::FromUtf8((m_folder / name).string()); }
     std::string Bytes(const char* name) const {
         std::ifstream in(m_folder / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -200,7 +200,7 @@ TEST_F(COXMarkupFile, FailuresGiveTheSystemTextAndKeepTheDocument) {
     EXPECT_FALSE(doc.Save(PathOf("no/such/folder/doc.xml")));
     EXPECT_FALSE(doc.GetError().IsEmpty());
     CString text, message;
-    EXPECT_FALSE(COXMarkup::ReadTextFile(CString(m_folder.c_str()), text, &message));
+    EXPECT_FALSE(COXMarkup::ReadTextFile(CString::FromUtf8(m_folder.string()), text, &message));
     EXPECT_FALSE(message.IsEmpty()) << "a folder is no document";
 }
 

@@ -17,8 +17,8 @@ void ExpectBag(const COXObject& bag, const std::vector<std::pair<const wchar_t*,
     EXPECT_EQ(bag.GetCount(), static_cast<INT_PTR>(expected.size()));
     for (const auto& [key, value] : expected) {
         CString stored;
-        EXPECT_TRUE(bag.Lookup(key, stored)) << CStringA(key).GetString();
-        EXPECT_EQ(stored, value) << CStringA(key).GetString();
+        EXPECT_TRUE(bag.Lookup(key, stored)) << CString(key).ToUtf8().GetString();
+        EXPECT_EQ(stored, value) << CString(key).ToUtf8().GetString();
     }
 }
 

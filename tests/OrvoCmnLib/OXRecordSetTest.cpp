@@ -155,7 +155,7 @@ TEST(COXField, KeepsItsDescriptionAsUpperCaseKeys) {
     for (const wchar_t* key :
          {L"FIELDNAME", L"FIELDTYPE", L"FIELDSIZE", L"NOTNULLFLAG", L"PRIMARYFLAG", L"DEFAULT"}) {
         CString value;
-        EXPECT_NE(copy.Lookup(key, value), 0) << CStringA(key).GetString();
+        EXPECT_NE(copy.Lookup(key, value), 0) << CString(key).ToUtf8().GetString();
     }
     COXField empty;
     EXPECT_EQ(empty.GetFieldSize(), 0);

@@ -28,7 +28,7 @@ TEST(COXStringEncoder, CharsetNamesGiveCodePages) {
         {L"big5", 950},         {L"GB18030", 54936},     {L"x-iscii-pa", 57011},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "name \"" << CStringA(row.name).GetString() << "\"");
+        SCOPED_TRACE(testing::Message() << "name \"" << CString(row.name).ToUtf8().GetString() << "\"");
         EXPECT_EQ(E::CharsetToCodePage(row.name), row.codePage);
     }
 }
@@ -46,7 +46,7 @@ TEST(COXStringEncoder, EveryMappedCodePageHasAnIcuConverter) {
     EXPECT_GT(mapped, 0);
     // Code pages ICU lacks convert to nothing.
     for (const wchar_t* name : {L"Johab", L"x-mac-japanese", L"x-IA5", L"x-Europa", L"_autodetect"}) {
-        SCOPED_TRACE(CStringA(name).GetString());
+        SCOPED_TRACE(CString(name).ToUtf8().GetString());
         EXPECT_EQ(E::CodePageToConverterName(E::CharsetToCodePage(name)), nullptr);
         EXPECT_EQ(E::mbcsToUnicode(Bytes("abc"), name).str(), L"");
         EXPECT_EQ(E::unicodeToMbcs(L"abc", name).str(), "");

@@ -23,7 +23,7 @@ std::vector<Link> Links(const COXURLArray& list) {
 }
 
 void PrintTo(const Link& link, std::ostream* os) {
-    *os << std::string(link.url.begin(), link.url.end()) << " kind " << link.kind;
+    *os << CString(link.url).ToUtf8().GetString() << " kind " << link.kind;
 }
 
 constexpr wchar_t kPageUrl[] = L"http://www.example.com/list/1.htm";
@@ -129,7 +129,7 @@ TEST(OXURLParserTest, TitlePredicates) {
         {L"\u0421\u043B\u0435\u0434.", 1, 0, 0},  // Cyrillic
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(CStringA(row.title).GetString()));
+        SCOPED_TRACE(std::string(CString(row.title).ToUtf8().GetString()));
         EXPECT_EQ(COXHtmlParser::IsValidURLTitle(row.title), row.valid);
         EXPECT_EQ(COXHtmlParser::IsDigitalNextPageURLTitle(row.title), row.digital);
         EXPECT_EQ(COXHtmlParser::IsContinueNextPageURLTitle(row.title), row.next);

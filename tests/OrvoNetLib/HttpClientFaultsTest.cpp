@@ -38,13 +38,13 @@ TEST(HttpTls, SelfSignedCertificateFailsUnlessIgnoredForTheItem) {
     EXPECT_EQ(outcome.ok, 0);
     EXPECT_EQ(outcome.code, 2);
     EXPECT_GE(CString(outcome.error).MakeLower().Find(L"certificate"), 0)
-        << CStringA(outcome.error).GetString();
+        << outcome.error.ToUtf8().GetString();
     EXPECT_EQ(client.CountStatus(L"正在连接到"), 1);  // not tried again
     EXPECT_EQ(secure.Hits("/page"), 0);
 
     item.m_bIgnoreCertErrors = 1;
     outcome = client.Page(item);
-    ASSERT_EQ(outcome.ok, 1) << CStringA(outcome.error).GetString();
+    ASSERT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
     EXPECT_GE(outcome.text.Find(L"page"), 0);
     EXPECT_EQ(secure.Hits("/page"), 1);
 }
@@ -84,7 +84,7 @@ TEST(HttpTls, ProxyCredentialsStayOutOfTheTunnel) {
     item.m_strProxyUser = L"agent";
     item.m_strProxyPassword = L"s3cret";
     RecordingClient::Outcome outcome = client.Page(item);
-    ASSERT_EQ(outcome.ok, 1) << CStringA(outcome.error).GetString();
+    ASSERT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
     ASSERT_EQ(proxy.Heads().size(), 1u);
     EXPECT_EQ(proxy.Heads()[0].rfind("CONNECT 127.0.0.1:", 0), 0u);
     EXPECT_EQ(loopback::HeaderValue(proxy.Heads()[0], "Proxy-Authorization"), "Basic YWdlbnQ6czNjcmV0");

@@ -17,7 +17,7 @@ protected:
 
     RawRequest Send(CURLItem& item) {
         RecordingClient::Outcome outcome = client.Page(item);
-        EXPECT_EQ(outcome.ok, 1) << CStringA(outcome.error).GetString();
+        EXPECT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
         auto requests = server.Requests();
         EXPECT_EQ(requests.size(), 1u);
         return requests.empty() ? RawRequest() : requests.back();
@@ -132,7 +132,7 @@ TEST_F(HttpRequestAsReceived, UploadWithoutDataOrFileSendsTheBoundaryLines) {
     CURLItem item = Item("/upload");
     item.m_strBoundary = L"B";
     RecordingClient::Outcome outcome = client.Upload(item, CString());
-    ASSERT_EQ(outcome.ok, 1) << CStringA(outcome.error).GetString();
+    ASSERT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
     EXPECT_EQ(outcome.text.str(), L"accepted");
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -153,7 +153,7 @@ TEST_F(HttpRequestAsReceived, BinaryUploadArrivesByteForByte) {
     item.m_strBoundary = L"X";
     item.m_strPostData = L"head;";
     CString response, error;
-    ASSERT_EQ(client.PutFileToServer(item, path, response, &error), 1) << CStringA(error).GetString();
+    ASSERT_EQ(client.PutFileToServer(item, path, response, &error), 1) << error.ToUtf8().GetString();
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].body == "--X\r\nhead;" + bytes + "\r\n--X--\r\n");

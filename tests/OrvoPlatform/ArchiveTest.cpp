@@ -56,7 +56,7 @@ TEST(Archive, WideStringsAreMarkedUtf16) {
     CArchive again(bytes, CArchive::load);
     CStringA ansi;
     again >> ansi;
-    EXPECT_EQ(ansi, CStringA(L"a\u4E2D\U0001F600"));
+    EXPECT_EQ(ansi, CString(L"a\u4E2D\U0001F600").ToAnsi());
     std::vector<BYTE> narrow = Stored(CStringA("\xD6\xD0"));
     CArchive narrowIn(narrow, CArchive::load);
     narrowIn >> wide;

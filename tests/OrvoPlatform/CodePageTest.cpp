@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "OrvoPlatform/core/String.h"
 
 namespace {
@@ -27,8 +29,8 @@ TEST(CodePage, InvalidBytesBecomeReplacementCharacters) {
 }
 
 TEST(CodePage, CStringConstructionGoesThroughTheConverter) {
-    EXPECT_EQ(CString("\xD6\xD0\xCE\xC4"), L"中文");
-    EXPECT_EQ(CStringA(L"中文"), "\xD6\xD0\xCE\xC4");
+    EXPECT_EQ(CString::FromAnsi("\xD6\xD0\xCE\xC4"), L"中文");
+    EXPECT_EQ(CString(L"中文").ToAnsi(), "\xD6\xD0\xCE\xC4");
     CStringA withZero("a\0b", 3);
     EXPECT_EQ(withZero.GetLength(), 3);
 }
@@ -46,14 +48,60 @@ TEST(CodePage, Utf8AndUtf16) {
     std::wstring text = L"a\u00E9\u4E2D\U0001F600";
     EXPECT_EQ(WideToUtf8(text), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
     EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
-    EXPECT_EQ(Utf8ToWide("\xC3(x"), L"\uFFFD(x");
-    EXPECT_EQ(Utf8ToWide("\xED\xA0\x80"), L"\uFFFD");  // an encoded surrogate
     std::u16string units = WideToUtf16(L"\U0001F600");
     ASSERT_EQ(units.size(), 2u);
     EXPECT_EQ(units[0], 0xD83D);
     EXPECT_EQ(units[1], 0xDE00);
     EXPECT_EQ(Utf16ToWide(units), L"\U0001F600");
     EXPECT_EQ(Utf16ToWide(std::u16string(1, static_cast<char16_t>(0xD800))), L"\uFFFD");
+}
+
+TEST(CodePage, IllFormedUtf8GivesOneReplacementPerMaximalSubpart) {
+    using namespace std::string_view_literals;
+    struct Row {
+        const char* name;
+        std::string_view bytes;
+        std::wstring_view text;
+    };
+    const Row rows[] = {
+        {"edges of the well-formed ranges", "\xC2\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF"sv,
+         L"\u0080\uD7FF\uE000\uFFFF\U0010FFFF"sv},
+        {"zero byte kept", "a\0b"sv, L"a\0b"sv},
+        {"the standard's own example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"sv,
+         L"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"sv},
+        {"cut at the end", "x\xE4\xB8"sv, L"x\uFFFD"sv},
+        {"cut by ASCII", "\xC3(x"sv, L"\uFFFD(x"sv},
+        {"cut by a new lead", "\xF0\x9F\x98\xC3\xA9"sv, L"\uFFFD\u00E9"sv},
+        {"overlong two bytes", "\xC0\xAF"sv, L"\uFFFD\uFFFD"sv},
+        {"overlong three bytes", "\xE0\x80\xAF"sv, L"\uFFFD\uFFFD\uFFFD"sv},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF"sv, L"\uFFFD\uFFFD\uFFFD\uFFFD"sv},
+        {"encoded surrogate", "\xED\xA0\x80"sv, L"\uFFFD\uFFFD\uFFFD"sv},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"sv, L"\uFFFD\uFFFD\uFFFD\uFFFD"sv},
+        {"lead bytes that never lead", "\xF5\x80\xFE\xFF"sv, L"\uFFFD\uFFFD\uFFFD\uFFFD"sv},
+        {"lone continuation bytes",
+         "a\x80\xBF"
+         "b"sv,
+         L"a\uFFFD\uFFFDb"sv},
+        {"GBK bytes are not read as ANSI", "\xD6\xD0"sv, L"\uFFFD\uFFFD"sv},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Utf8ToWide(row.bytes), row.text);
+        EXPECT_EQ(CString::FromUtf8(row.bytes).view(), row.text);
+    }
+}
+
+TEST(CodePage, Utf8RoundTripsThroughCString) {
+    const std::string_view utf8 =
+        "\xE4\xB8\xAD\xE6\x96\x87 "                         // 中文
+        "caf\xC3\xA9 na\xC3\xAFve \xC3\x85ngstr\xC3\xB6m "  // accented
+        "\xF0\x9F\x98\x80\xF0\x9F\x8C\x8D";                 // two emoji
+    const CString text = CString::FromUtf8(utf8);
+    EXPECT_EQ(text, L"中文 café naïve Ångström \U0001F600\U0001F30D");
+    EXPECT_EQ(text.ToUtf8().view(), utf8);
+    // What is no Unicode scalar cannot be written as UTF-8.
+    const wchar_t notScalars[] = {L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), 0};
+    EXPECT_EQ(CString(notScalars).ToUtf8(), "a\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

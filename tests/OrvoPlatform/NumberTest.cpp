@@ -27,7 +27,7 @@ TEST(TextToNumber, ReadsLikeTheRunTime) {
         {L"-99999999999", INT_MIN, -99999999999.0},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(CStringA(row.text).GetString());
+        SCOPED_TRACE(CString(row.text).ToUtf8().GetString());
         EXPECT_EQ(TextToInt(row.text), row.asInt);
         EXPECT_DOUBLE_EQ(TextToDouble(row.text), row.asDouble);
     }

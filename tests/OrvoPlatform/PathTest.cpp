@@ -24,7 +24,7 @@ TEST(Path, RootGuard) {
     } rows[] = {{L"/", true},          {L"/usr", true},        {L"/home/", true},
                 {L"/home/x/..", true}, {L"/home/user", false}, {L"relative", false}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(CStringA(row.path).GetString());
+        SCOPED_TRACE(CString(row.path).ToUtf8().GetString());
         EXPECT_EQ(PathIsRootLike(row.path), row.rootLike);
     }
 }

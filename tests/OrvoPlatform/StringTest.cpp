@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OrvoPlatform/core/AsciiCase.h"
+
 namespace {
 
 TEST(CString, SearchingAnswersMinusOne) {
@@ -92,6 +94,28 @@ TEST(CStringA, HoldsZeroBytes) {
     EXPECT_EQ(bytes.GetLength(), 5);
     EXPECT_EQ(bytes.Find('c'), 4);
     EXPECT_EQ(CStringA("ABC").MakeLower(), "abc");
+}
+
+// Protocol words and tag names change case by ASCII rules only: other letters, and bytes of
+// multi-byte text, stay as they are whatever the locale.
+TEST(AsciiCase, OnlyAsciiLettersChange) {
+    EXPECT_EQ(AsciiLower(L'Q'), L'q');
+    EXPECT_EQ(AsciiUpper('q'), 'Q');
+    for (wchar_t c : std::wstring_view(L"ÄÉİΣЖ@[`{0"))
+        EXPECT_EQ(AsciiLower(c), c) << static_cast<int>(c);
+    EXPECT_EQ(AsciiUpper(L'ä'), L'ä');
+    EXPECT_EQ(AsciiLower('\xC4'), '\xC4');
+
+    using namespace std::string_view_literals;
+    EXPECT_TRUE(EqualsAsciiLower(L"Content-TYPE"sv, L"content-type"sv));
+    EXPECT_FALSE(EqualsAsciiLower(L"Content-Type"sv, L"Content-Type"sv));  // right side is lower case
+    EXPECT_FALSE(EqualsAsciiLower(L"ÄBC"sv, L"äbc"sv));
+    EXPECT_TRUE(EqualsAsciiNoCase("GZip"sv, "gzIP"sv));
+    EXPECT_FALSE(EqualsAsciiNoCase("gzip"sv, "gzi"sv));
+    EXPECT_EQ(FindAsciiLower("<HTML><HEAD><head>"sv, "<head"sv), 6u);
+    EXPECT_EQ(FindAsciiLower("<HTML><HEAD><head>"sv, "<head"sv, 7), 12u);
+    EXPECT_EQ(FindAsciiLower("<hea"sv, "<head"sv), std::string_view::npos);
+    EXPECT_EQ(FindAsciiLower("abc"sv, ""sv), std::string_view::npos);
 }
 
 }  // namespace

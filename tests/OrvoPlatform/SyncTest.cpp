@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,21 +72,76 @@ TEST(Event, HandOverLosesNoWakeUp) {
     EXPECT_EQ(misses.load(), 0);
 }
 
+// Several threads wait on the same auto-reset events at once: each Set releases exactly one of
+// them, whichever event of its list it names, and no Set goes unseen.
+TEST(Event, WaitAnyOverSharedEventsReleasesOneWaiterPerSet) {
+    constexpr int kEvents = 4, kWaiters = 4, kRounds = 2000;
+    Event stop(true), taken;
+    Event work[kEvents];
+    std::atomic<int> consumed[kEvents] = {}, misses{0};
+    std::vector<std::thread> waiters;
+    for (int w = 0; w < kWaiters; ++w) {
+        waiters.emplace_back([&, w] {
+            // Each waiter lists the events in its own order, so every position is exercised.
+            std::vector<Event*> list{&stop};
+            for (int k = 0; k < kEvents; ++k)
+                list.push_back(&work[(k + w) % kEvents]);
+            for (;;) {
+                int index = WaitAny(list, 5000);
+                if (index == 0)
+                    return;
+                if (index < 0) {
+                    ++misses;
+                    return;
+                }
+                ++consumed[list[index] - work];
+                taken.Set();
+            }
+        });
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        work[round % kEvents].Set();
+        if (!taken.Wait(5000))
+            ++misses;
+    }
+    stop.Set();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(misses.load(), 0);
+    for (int k = 0; k < kEvents; ++k) {
+        EXPECT_EQ(consumed[k].load(), kRounds / kEvents) << "event " << k;
+        EXPECT_FALSE(work[k].IsSet()) << "event " << k;
+    }
+    EXPECT_FALSE(taken.IsSet());
+}
+
+// Re-entry is what these helpers do, and the lock analysis models none: they stay outside it.
+template <class Lock>
+void EnterTwice(Lock& lock) NO_THREAD_SAFETY_ANALYSIS {
+    lock.Lock();
+    lock.Lock();
+}
+template <class Lock>
+void LeaveTwice(Lock& lock) NO_THREAD_SAFETY_ANALYSIS {
+    lock.Unlock();
+    lock.Unlock();
+}
+bool TimedLock(CMutex& mutex, DWORD timeoutMs) NO_THREAD_SAFETY_ANALYSIS {
+    return mutex.Lock(timeoutMs);
+}
+
 TEST(Locks, AreOwnerRecursive) {
     CCriticalSection section;
-    section.Lock();
-    section.Lock();
-    section.Unlock();
-    section.Unlock();
+    EnterTwice(section);
+    LeaveTwice(section);
     CMutex mutex;
-    EXPECT_TRUE(mutex.Lock());
-    EXPECT_TRUE(mutex.Lock(0));
+    EXPECT_TRUE(TimedLock(mutex, INFINITE));
+    EXPECT_TRUE(TimedLock(mutex, 0));
     bool otherGot = true;
-    std::thread other([&] { otherGot = mutex.Lock(10); });
+    std::thread other([&] { otherGot = TimedLock(mutex, 10); });
     other.join();
     EXPECT_FALSE(otherGot);
-    mutex.Unlock();
-    mutex.Unlock();
+    LeaveTwice(mutex);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/Time.h"
@@ -36,17 +35,17 @@ void COXAmLog::InitDefaultPath() {
 }
 
 void COXAmLog::SetLogFileName(const CString& name) {
-    std::lock_guard<CCriticalSection> lock(m_lock);
+    ScopedLock lock(m_lock);
     m_strFileName = name;
 }
 
 void COXAmLog::SetLogFilePath(const CString& folder) {
-    std::lock_guard<CCriticalSection> lock(m_lock);
+    ScopedLock lock(m_lock);
     m_strFilePath = folder;
 }
 
 void COXAmLog::SetLogFileExt(const CString& extension) {
-    std::lock_guard<CCriticalSection> lock(m_lock);
+    ScopedLock lock(m_lock);
     m_strFileExt = extension;
 }
 
@@ -55,12 +54,12 @@ void COXAmLog::SetLogLevel(int level) {
 }
 
 void COXAmLog::SetLogAsDayLog(int dayLog) {
-    std::lock_guard<CCriticalSection> lock(m_lock);
+    ScopedLock lock(m_lock);
     m_nDayLog = dayLog;
 }
 
 void COXAmLog::SetLogKeepDays(int keepDays) {
-    std::lock_guard<CCriticalSection> lock(m_lock);
+    ScopedLock lock(m_lock);
     m_nKeepDays = keepDays;
 }
 
@@ -75,7 +74,7 @@ void COXAmLog::LogString(const wchar_t* text) {
 }
 
 void COXAmLog::ClearLog(int level) {
-    std::lock_guard<CCriticalSection> lock(m_lock);
+    ScopedLock lock(m_lock);
     if (!m_strCurrentFile.IsEmpty() && level == m_nLogLevel.load(std::memory_order_relaxed))
         unlink(ToFsPath(m_strCurrentFile).c_str());
 }
@@ -86,7 +85,7 @@ int COXAmLog::IsExistLogFile(const wchar_t* path) const {
 
 void COXAmLog::DeleteOldLogFile() {
     try {
-        std::lock_guard<CCriticalSection> lock(m_lock);
+        ScopedLock lock(m_lock);
         DeleteOldLogFileLocked();
     } catch (const std::exception&) {
         // A purge that fails leaves the files; it is tried again with the next day file.
@@ -122,7 +121,7 @@ void COXAmLog::DeleteOldLogFileLocked() {
 
 void COXAmLog::LogNow(const CString& level, const CString& message) {
     try {
-        std::lock_guard<CCriticalSection> lock(m_lock);
+        ScopedLock lock(m_lock);
         if (m_strFilePath.IsEmpty())
             return;
         CTime now = CTime::GetCurrentTime();
@@ -169,9 +168,9 @@ void COXAmLog::ReplaceCRLF(CString& text) {
 }
 
 CStringA COXAmLog::CStringToMbcs(const CString& text) {
-    return CStringA(WideToAnsi(text.view()));
+    return text.ToAnsi();
 }
 
 CStringA COXAmLog::unicodeToMbcs(const CString& text) {
-    return CStringA(WideToAnsi(text.view()));
+    return text.ToAnsi();
 }

@@ -92,17 +92,17 @@ private:
             // The line is lost; logging never fails its caller.
         }
     }
-    void DeleteOldLogFileLocked();
+    void DeleteOldLogFileLocked() REQUIRES(m_lock);
 
-    CString m_strCurrentFile;
+    CString m_strCurrentFile GUARDED_BY(m_lock);
     CCriticalSection m_lock;
-    CString m_strFileName;
-    CString m_strFilePath;
-    CString m_strFileExt;
-    CString m_strCurrentDay;
+    CString m_strFileName GUARDED_BY(m_lock);
+    CString m_strFilePath GUARDED_BY(m_lock);
+    CString m_strFileExt GUARDED_BY(m_lock);
+    CString m_strCurrentDay GUARDED_BY(m_lock);
     std::atomic<int> m_nLogLevel;
-    int m_nDayLog;
-    int m_nKeepDays;
+    int m_nDayLog GUARDED_BY(m_lock);
+    int m_nKeepDays GUARDED_BY(m_lock);
 };
 
 // The application log and the SQL log of the process, built when the library loads and

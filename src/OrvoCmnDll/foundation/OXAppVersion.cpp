@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/VersionRecord.h"
 
@@ -215,14 +215,7 @@ bool ParseRecord(std::string_view bytes, Record& record) {
 }
 
 bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+    return EqualsAsciiNoCase(a, b);
 }
 
 // The text under key (letter case ignored, as the platform's version lookup does); empty when
@@ -231,7 +224,7 @@ CString FindText(const StringTable* table, std::string_view key) {
     if (table)
         for (const auto& [name, value] : table->texts)
             if (SameKey(name, key))
-                return CString(Utf8ToWide(value));
+                return CString::FromUtf8(value);
     return CString();
 }
 
@@ -307,7 +300,7 @@ int COXAppVersion::Create(HMODULE module) {
         Reset();
         return 0;
     }
-    return Create(CString(Utf8ToWide(path)));
+    return Create(CString::FromUtf8(path));
 }
 
 int COXAppVersion::CreateForLanguage(LPCTSTR path, WORD userLangId) {

@@ -136,7 +136,7 @@ std::string AnsiBytesUpToZero(const CString& text) {
 // The bytes up to the first zero byte or count, from ANSI.
 CString TextUpToZero(const unsigned char* bytes, size_t count) {
     const char* text = reinterpret_cast<const char*>(bytes);
-    return CString(AnsiToWide(std::string_view(text, strnlen(text, count))));
+    return CString::FromAnsi(std::string_view(text, strnlen(text, count)));
 }
 
 }  // namespace

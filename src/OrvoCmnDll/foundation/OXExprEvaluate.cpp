@@ -179,7 +179,7 @@ void COXExprEvaluate::AtachVariables(CMapStringToValue* variables) {
 }
 
 int COXExprEvaluate::ChangeExpression(const CString& expression) {
-    m_strExpression = CStringA(expression);
+    m_strExpression = expression.ToAnsi();
     m_strExpression.Remove(' ');
     return UpdateArbore();
 }
@@ -317,7 +317,7 @@ std::unique_ptr<nod> COXExprEvaluate::ParseIdentifier() {
             return MakeNode(static_cast<BYTE>(ExprOp::FirstFunction + i), std::move(argument), nullptr);
         }
     }
-    CString variable(name);
+    CString variable = CString::FromAnsi(name.view());
     if (!m_pVariables || !m_pVariables->PLookup(variable.GetString()))
         return nullptr;
     auto node = std::make_unique<nod>();

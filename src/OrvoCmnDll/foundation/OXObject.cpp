@@ -1,5 +1,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 
+#include "OrvoPlatform/core/AsciiCase.h"
+
 namespace {
 
 const wchar_t kDateTimeFormat[] = L"%Y-%m-%d %H:%M:%S";
@@ -9,8 +11,7 @@ const wchar_t kDateTimeFormat[] = L"%Y-%m-%d %H:%M:%S";
 CString COXObject::MakeKey(const wchar_t* key) {
     CString upper(key);
     for (wchar_t& c : upper.str())
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
+        c = AsciiUpper(c);
     return upper;
 }
 

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Number.h"
 
@@ -227,8 +228,7 @@ int COXStringHelper::IsValidString(const CString& text, const CString& allowed) 
 CString COXStringHelper::MakeLower(const CString& text) {
     CString lower(text);
     for (wchar_t& c : lower.str())
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
+        c = AsciiLower(c);
     return lower;
 }
 

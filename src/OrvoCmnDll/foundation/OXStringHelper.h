@@ -266,6 +266,6 @@ private:
     static int NextSequence(CString& second);
 
     static CCriticalSection m_csflowid;
-    static CString m_szLastTime;  // the second of the last sequence value, under m_csflowid
-    static int m_nSameCount;      // the next number within that second, under m_csflowid
+    static CString m_szLastTime GUARDED_BY(m_csflowid);  // the second of the last sequence value
+    static int m_nSameCount GUARDED_BY(m_csflowid);      // the next number within that second
 };

@@ -102,7 +102,7 @@ CString COXStringHelper::FormatDateTime(const CString& text) {
 }
 
 int COXStringHelper::NextSequence(CString& second) {
-    std::lock_guard<CCriticalSection> lock(m_csflowid);
+    ScopedLock lock(m_csflowid);
     second = CTime::GetCurrentTime().Format(L"%Y%m%d%H%M%S");
     if (second != m_szLastTime) {
         m_szLastTime = second;

@@ -8,6 +8,7 @@
 #include "OrvoCmnDll/markup/OXExtractValue.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
 
@@ -15,26 +16,6 @@ namespace {
 // searched in its text followed by one blank.
 constexpr wchar_t kEncodingPattern[] = L"encoding[\\s]*=[\\\"\\s\\']*(.*?)[\\\"\\s\\']+";
 constexpr wchar_t kCharsetPattern[] = L"charset[\\s]*=[\\s]*(.*?)[\\\"\\s\\']+";
-
-template <class Ch>
-Ch AsciiLower(Ch c) {
-    return c >= Ch('A') && c <= Ch('Z') ? static_cast<Ch>(c + ('a' - 'A')) : c;
-}
-
-// The first place at or after from where lower (lower case) stands in text without ASCII case.
-template <class Ch>
-size_t FindNoCase(std::basic_string_view<Ch> text, std::basic_string_view<Ch> lower, size_t from) {
-    if (lower.empty() || text.size() < lower.size())
-        return std::basic_string_view<Ch>::npos;
-    for (size_t i = from; i + lower.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < lower.size() && AsciiLower(text[i + k]) == lower[k])
-            ++k;
-        if (k == lower.size())
-            return i;
-    }
-    return std::basic_string_view<Ch>::npos;
-}
 
 CString HeadCharset(const CString& text, CString& language) {
     COXHtmlParser parser;
@@ -89,9 +70,9 @@ int COXStringEncoder::IsHtmlUTF8Encode(const CStringA& bytes, const CString& kin
         return 1;
     std::string_view view = bytes.view();
     CStringA head;
-    size_t start = FindNoCase<char>(view, "<head", 0);
+    size_t start = FindAsciiLower<char>(view, "<head", 0);
     if (start != std::string_view::npos) {
-        size_t end = FindNoCase<char>(view, "</head>", start);
+        size_t end = FindAsciiLower<char>(view, "</head>", start);
         if (end != std::string_view::npos && end > start)
             head = CStringA(std::string(view.substr(start, end - start + 7)));
     }

@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ enum TokenKind { kEquals = 9, kDoubleQuote = 10, kSingleQuote = 11, kOther = 12 
 constexpr wchar_t kDefaultAttributes[] =
     L"src href target align cellspacing bordercolordark cellpadding bordercolorlight border width height "
     L"color alt style class id bgcolor";
-
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
-}
 
 // Equal without ASCII case; lower is lower case.
 bool IsNamed(const wchar_t* name, const wchar_t* lower) {

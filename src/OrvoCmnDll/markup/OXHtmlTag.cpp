@@ -1,5 +1,7 @@
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 
+#include "OrvoPlatform/core/AsciiCase.h"
+
 COXHtmlTag glbHtmlTagTable;
 
 namespace {
@@ -39,10 +41,6 @@ constexpr TagRow kTags[] = {
 
 // Longer than any name in the table.
 constexpr size_t kMaxNameLength = 15;
-
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
-}
 
 }  // namespace
 

@@ -13,7 +13,6 @@
 
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXMarkupChars.h"
-#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 
 using namespace oxmarkup;
@@ -88,7 +87,7 @@ bool IsScalar(long code) {
 CString SystemErrorText(int error) {
     std::string text = std::generic_category().message(error);
     text = text.substr(0, text.find_first_of("\r\n"));
-    return CString(Utf8ToWide(text));
+    return CString::FromUtf8(text);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "OrvoPlatform/core/AsciiCase.h"
+
 COXParserEntity glbParserEntity;
 
 namespace {
@@ -26,10 +28,6 @@ constexpr EntityEntry kEntities[] = {
 
 // Longer than any name in the table.
 constexpr size_t kMaxNameLength = 15;
-
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
-}
 
 CString LowerName(const CString& name) {
     CString lower(name);

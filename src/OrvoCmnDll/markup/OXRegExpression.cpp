@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoPlatform/core/Sync.h"
 
 static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR), "wide text is UTF-32");
 
@@ -100,7 +101,7 @@ class PatternCache {
 public:
     PatternPtr Acquire(const std::wstring& pattern) {
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            ScopedLock lock(m_lock);
             auto found = m_index.find(pattern);
             if (found != m_index.end()) {
                 m_order.splice(m_order.begin(), m_order, found->second);
@@ -110,7 +111,7 @@ public:
         PatternPtr compiled = Compile(pattern);  // outside the lock: compiling may take a while
         if (pattern.size() > kMaxCachedPatternLength)
             return compiled;
-        std::lock_guard<std::mutex> lock(m_lock);
+        ScopedLock lock(m_lock);
         if (m_index.find(pattern) != m_index.end())
             return compiled;  // another thread got there first; both copies are equal
         m_order.emplace_front(pattern, compiled);
@@ -123,17 +124,17 @@ public:
     }
 
     void Clear() {
-        std::lock_guard<std::mutex> lock(m_lock);
+        ScopedLock lock(m_lock);
         m_index.clear();
         m_order.clear();
     }
 
 private:
     using Entry = std::pair<std::wstring, PatternPtr>;
-    std::mutex m_lock;
-    std::list<Entry> m_order;  // most recent first; GUARDED_BY(m_lock)
-    // Keys view the texts held by m_order's nodes. GUARDED_BY(m_lock)
-    std::unordered_map<std::wstring_view, std::list<Entry>::iterator> m_index;
+    BasicLock<std::mutex> m_lock;
+    std::list<Entry> m_order GUARDED_BY(m_lock);  // most recent first
+    // Keys view the texts held by m_order's nodes.
+    std::unordered_map<std::wstring_view, std::list<Entry>::iterator> m_index GUARDED_BY(m_lock);
 };
 
 PatternCache& Cache() {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
 
@@ -20,18 +21,7 @@ constexpr Scheme kSchemes[] = {
 };
 
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = static_cast<wchar_t>(x - L'A' + L'a');
-        if (y >= L'A' && y <= L'Z')
-            y = static_cast<wchar_t>(y - L'A' + L'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return EqualsAsciiNoCase(a, b);
 }
 
 bool IsValidHostChar(wchar_t c) {

@@ -178,7 +178,7 @@ CArchive& CArchive::operator>>(CStringA& text) {
     int charSize = 1;
     std::vector<BYTE> bytes = ReadStringBytes(charSize);
     if (charSize == 2)
-        text = CStringA(WideToAnsi(Utf16LeToWide(bytes)));
+        text = CString(Utf16LeToWide(bytes)).ToAnsi();
     else
         text = CStringA(std::string(bytes.begin(), bytes.end()));
     return *this;
@@ -190,7 +190,6 @@ CArchive& CArchive::operator>>(CString& text) {
     if (charSize == 2)
         text = CString(Utf16LeToWide(bytes));
     else
-        text =
-            CString(AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        text = CString::FromAnsi(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return *this;
 }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "OrvoPlatform/core/Sync.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -15,8 +17,8 @@ bool IsScalar(char32_t c) {
     return c < 0x110000 && (c < 0xD800 || c > 0xDFFF);
 }
 
-std::mutex g_settingLock;
-std::string g_ansiName = "GB18030";
+BasicLock<std::mutex> g_settingLock;
+std::string g_ansiName GUARDED_BY(g_settingLock) = "GB18030";
 std::atomic<unsigned> g_ansiGeneration{1};
 
 struct ConverterCloser {
@@ -32,7 +34,7 @@ UConverter* AnsiConverter() {
     if (!converter || generation != current) {
         std::string name;
         {
-            std::lock_guard lock(g_settingLock);
+            ScopedLock lock(g_settingLock);
             name = g_ansiName;
         }
         UErrorCode status = U_ZERO_ERROR;
@@ -123,7 +125,7 @@ bool SetAnsiCodePage(const char* converterName) {
         return false;
     ucnv_close(probe);
     {
-        std::lock_guard lock(g_settingLock);
+        ScopedLock lock(g_settingLock);
         g_ansiName = converterName;
     }
     g_ansiGeneration.fetch_add(1, std::memory_order_release);
@@ -131,7 +133,7 @@ bool SetAnsiCodePage(const char* converterName) {
 }
 
 std::string GetAnsiCodePage() {
-    std::lock_guard lock(g_settingLock);
+    ScopedLock lock(g_settingLock);
     return g_ansiName;
 }
 
@@ -221,43 +223,51 @@ std::string WideToUtf8(std::wstring_view text) {
 }
 
 std::wstring Utf8ToWide(std::string_view bytes) {
+    // Well-formed sequences as the Unicode standard tables them: the lead byte fixes the length
+    // and the range of the second byte; later bytes are 80..BF. A sequence that breaks off gives
+    // one U+FFFD for its maximal subpart (the lead and the fitting bytes read so far), and the
+    // byte that broke it off starts anew.
     std::wstring out;
     out.reserve(bytes.size());
+    const size_t size = bytes.size();
     size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        int extra;
-        char32_t c;
-        char32_t min;
+    while (i < size) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            extra = 1, c = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2, c = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3, c = b & 0x07, min = 0x10000;
-        } else {
-            out.push_back(static_cast<wchar_t>(kReplacement));
+            out.push_back(static_cast<wchar_t>(b));
             ++i;
             continue;
         }
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            if (b == 0xE0)
+                low = 0xA0;  // no overlong form
+            else if (b == 0xED)
+                high = 0x9F;  // no surrogate
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            out.push_back(static_cast<wchar_t>(kReplacement));  // 80..C1, F5..FF never lead
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0x3F >> extra);
         size_t j = i + 1;
-        for (; j < bytes.size() && j <= i + static_cast<size_t>(extra); ++j) {
-            unsigned char t = static_cast<unsigned char>(bytes[j]);
-            if ((t & 0xC0) != 0x80)
+        for (int k = 0; k < extra && j < size; ++k, ++j) {
+            const unsigned char t = static_cast<unsigned char>(bytes[j]);
+            if (t < (k == 0 ? low : 0x80) || t > (k == 0 ? high : 0xBF))
                 break;
             c = (c << 6) | (t & 0x3F);
         }
-        if (j != i + 1 + static_cast<size_t>(extra) || c < min || !IsScalar(c)) {
-            // An invalid sequence: one replacement for the lead byte and the continuation bytes read.
-            out.push_back(static_cast<wchar_t>(kReplacement));
-            i = j;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(c));
+        out.push_back(static_cast<wchar_t>(j == i + 1 + static_cast<size_t>(extra) ? c : kReplacement));
         i = j;
     }
     return out;

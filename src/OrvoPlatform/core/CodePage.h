@@ -20,7 +20,8 @@ std::wstring AnsiToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
 // Appends the UTF-8 bytes of one code point as it is (a surrogate gets its three-byte form).
 void AppendUtf8(std::string& out, char32_t c);
-// UTF-8 to wide text; an invalid sequence becomes U+FFFD.
+// UTF-8 to wide text; each maximal subpart of an ill-formed sequence becomes one U+FFFD, as the
+// Unicode standard recommends (so "\xE0\x80" gives two and a cut "\xE4\xB8" one).
 std::wstring Utf8ToWide(std::string_view bytes);
 
 // Wide text to UTF-16 units, characters above U+FFFF as surrogate pairs.

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "OrvoPlatform/core/AsciiCase.h"
+
 namespace orvo_detail {
 namespace {
 
@@ -20,17 +22,8 @@ bool IsDigit(wchar_t c) {
 bool IsLetter(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
 }
-wchar_t Lower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? c + (L'a' - L'A') : c;
-}
-
-bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != b[i])
-            return false;
-    return true;
+bool SameNoCase(std::wstring_view a, std::wstring_view lower) {
+    return EqualsAsciiLower(a, lower);
 }
 
 // A cursor over the text. Readers take it by value, so a failed attempt leaves nothing behind.

@@ -7,6 +7,9 @@
 // Arguments are passed type-safely: a string argument prints as text whatever its width, a
 // number given to %s prints nothing, a missing argument counts as 0 or empty text, %n is
 // ignored and an unknown conversion is copied to the output as it stands.
+// Narrow text in a wide format is read as ANSI bytes, and wide text in a narrow format is
+// written as ANSI bytes, as MSVC does. Text that is UTF-8 (from libcurl, jsoncpp, SQLite,
+// exception texts) goes in as CString::FromUtf8(text), never as the raw bytes.
 #pragma once
 
 #include <concepts>

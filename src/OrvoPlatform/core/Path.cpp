@@ -13,7 +13,7 @@ std::filesystem::path ToFsPath(const CString& path) {
 }
 
 CString FromFsPath(const std::filesystem::path& path) {
-    return CString(Utf8ToWide(path.native()));
+    return CString::FromUtf8(path.native());
 }
 
 bool PathIsAbsolute(const CString& path) {
@@ -107,7 +107,7 @@ CString GetProgramFolder() {
 
 CString GetAppFolder() {
     const char* dir = std::getenv("ORVO_APP_DIR");
-    CString folder = dir && *dir ? CString(Utf8ToWide(dir)) : GetProgramFolder();
+    CString folder = dir && *dir ? CString::FromUtf8(dir) : GetProgramFolder();
     if (folder.GetLength() > 1)
         folder.TrimRight(L'/');
     return folder;

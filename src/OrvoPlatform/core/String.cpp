@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace orvo_detail {
@@ -24,10 +25,10 @@ wchar_t FoldCase(wchar_t c) {
     return InUnicode(c) ? static_cast<wchar_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)) : c;
 }
 char ToUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return AsciiUpper(c);
 }
 char ToLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return AsciiLower(c);
 }
 char FoldCase(char c) {
     return ToLower(c);
@@ -45,15 +46,15 @@ int Collate(std::string_view a, std::string_view b) {
 
 }  // namespace orvo_detail
 
-CString::CString(const char* ansi) : StringT(ansi ? AnsiToWide(ansi) : std::wstring()) {}
-CString::CString(const char* ansi, int length)
-    : StringT(ansi && length > 0 ? AnsiToWide(std::string_view(ansi, length)) : std::wstring()) {}
-CString::CString(const CStringA& ansi) : StringT(AnsiToWide(ansi.view())) {}
-
-CString CString::FromUtf8(std::string_view utf8) { return CString(Utf8ToWide(utf8)); }
-CString CString::FromAnsi(std::string_view ansi) { return CString(AnsiToWide(ansi)); }
-CStringA CString::ToUtf8() const { return CStringA(WideToUtf8(view())); }
-CStringA CString::ToAnsi() const { return CStringA(WideToAnsi(view())); }
-
-CStringA::CStringA(const wchar_t* wide) : StringT(wide ? WideToAnsi(wide) : std::string()) {}
-CStringA::CStringA(const CString& wide) : StringT(WideToAnsi(wide.view())) {}
+CString CString::FromUtf8(std::string_view utf8) {
+    return CString(Utf8ToWide(utf8));
+}
+CString CString::FromAnsi(std::string_view ansi) {
+    return CString(AnsiToWide(ansi));
+}
+CStringA CString::ToUtf8() const {
+    return CStringA(WideToUtf8(view()));
+}
+CStringA CString::ToAnsi() const {
+    return CStringA(WideToAnsi(view()));
+}

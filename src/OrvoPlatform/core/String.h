@@ -326,14 +326,16 @@ private:
 
 class CStringA;
 
-// Wide text. Narrow text given to it is decoded from the ANSI code page.
+// Wide text. Bytes never become wide text implicitly: say which code the bytes are in with
+// FromUtf8 (libraries, files, names from the system) or FromAnsi (data defined on ANSI bytes).
 class CString : public StringT<wchar_t, CString> {
 public:
     using StringT::StringT;
     CString() = default;
-    CString(const char* ansi);
-    CString(const char* ansi, int length);
-    CString(const CStringA& ansi);
+    CString(const char*) = delete;
+    CString(const char*, int) = delete;
+    CString(const CStringA&) = delete;
+    CString(char, int = 1) = delete;
 
     // Named crossings from bytes: UTF-8 (an ill-formed sequence becomes U+FFFD) and the ANSI
     // code page.
@@ -344,16 +346,24 @@ public:
     CStringA ToAnsi() const;
 
     using StringT::operator+=;
-    CString& operator+=(const char* ansi) { return Append(CString(ansi)); }
+    CString& operator+=(const char*) = delete;
+    CString& operator+=(char) = delete;
+    using StringT::AppendChar;
+    CString& AppendChar(char) = delete;
 };
 
-// Bytes. Wide text given to it is encoded in the ANSI code page.
+// Bytes. Wide text becomes bytes only through CString::ToUtf8 or CString::ToAnsi.
 class CStringA : public StringT<char, CStringA> {
 public:
     using StringT::StringT;
     CStringA() = default;
-    CStringA(const wchar_t* wide);
-    CStringA(const CString& wide);
+    CStringA(const wchar_t*) = delete;
+    CStringA(const CString&) = delete;
+    CStringA(wchar_t, int = 1) = delete;
+    using StringT::operator+=;
+    CStringA& operator+=(wchar_t) = delete;
+    using StringT::AppendChar;
+    CStringA& AppendChar(wchar_t) = delete;
 };
 
 using CStringW = CString;
