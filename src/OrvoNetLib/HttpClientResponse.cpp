@@ -31,8 +31,12 @@ bool ContainsNoCase(const CString& text, std::wstring_view word) {
     return FindAsciiLower(text.view(), word) != std::wstring_view::npos;
 }
 
-// Room made for an announced body at most; a larger body grows as it arrives.
-constexpr curl_off_t kMaxReserve = 4 << 20;
+// Room made for an announced body at most when no limit is set; a larger body grows as it
+// arrives.
+constexpr curl_off_t kMaxReserve = 16 << 20;
+
+// Text at the start of a page in which a META refresh is looked for: the head of any real page.
+constexpr int kRefreshScanChars = 64 * 1024;
 
 // The smaller of two limits, where a limit <= 0 is none; 0 when neither is set.
 long long SmallerLimit(long long a, long long b) {
@@ -68,7 +72,8 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
     t.reading = true;
     context->m_nPhase = 3;
     // A body announced beyond the limit is refused before it is read.
-    const long long limit = SmallerLimit(m_nMaxReadFileSize, m_nMaxUnpackSize);
+    const HttpClientSettings& settings = context->m_settings;
+    const long long limit = SmallerLimit(settings.maxReadFileSize, settings.maxUnpackSize);
     curl_off_t announced = -1;
     curl_easy_getinfo(static_cast<CURL*>(context->m_hSession), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
                       &announced);
@@ -79,8 +84,10 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
     }
+    // Room for the whole announced body (within the limit), so that it is never moved.
     if (announced > 0)
-        context->m_pData.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, kMaxReserve)));
+        context->m_pData.reserve(
+            static_cast<size_t>(std::min<curl_off_t>(announced, limit > 0 ? limit : kMaxReserve)));
     ReportStatus(context->m_urlItem, 1315, context->m_urlItem.m_strURL);
     return 1;
 }
@@ -114,7 +121,8 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
         return 0;
     context->m_pData.append(data, length);
     t.received += static_cast<long long>(length);
-    const long long limit = SmallerLimit(m_nMaxReadFileSize, m_nMaxUnpackSize);
+    const long long limit =
+        SmallerLimit(context->m_settings.maxReadFileSize, context->m_settings.maxUnpackSize);
     if (limit > 0 && t.received > limit) {
         CString text;
         text.Format(L"读取的数据超过%I64d字节的上限", limit);
@@ -127,18 +135,23 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
 
 int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
+    const int maxUnpackSize = context->m_settings.maxUnpackSize;
     try {
         SignalProgress(context);
-        if (!context->m_pData.empty() &&
-            CHttpBodyDecoder::UnpackPage(t.format, context->m_pData, m_nMaxUnpackSize) ==
-                UnpackResult::TooLarge) {
+        std::string& body = context->m_pData;
+        if (!body.empty() &&
+            CHttpBodyDecoder::UnpackPage(t.format, body, maxUnpackSize) == UnpackResult::TooLarge) {
             CString text;
-            text.Format(L"解压后的数据超过%d字节的上限", m_nMaxUnpackSize);
+            text.Format(L"解压后的数据超过%d字节的上限", maxUnpackSize);
             SetContextError(context, 2, text);
             return 0;
         }
         SignalProgress(context);
-        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, std::move(context->m_pData));
+        // A body that grew as it came (no length announced) gives its spare room back before
+        // the text, up to four bytes a character, is made beside it.
+        if (body.capacity() > body.size() + body.size() / 8)
+            body.shrink_to_fit();
+        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, std::move(body));
         std::string().swap(context->m_pData);
         context->m_bSucceeded = 1;
         ReportStatus(context->m_urlItem, 1321, context->m_urlItem.m_strURL);
@@ -201,7 +214,8 @@ int CHttpClient::ReadFileChunk(CHttpRequestContext* context, const char* data, s
     }
     t.received += static_cast<long long>(length);
     OnReceiveFileProgress(item, static_cast<int>(std::min<long long>(t.received, INT_MAX)));
-    if (m_nMaxReadFileSize > 0 && t.received > m_nMaxReadFileSize) {
+    const int maxReadFileSize = context->m_settings.maxReadFileSize;
+    if (maxReadFileSize > 0 && t.received > maxReadFileSize) {
         // Over the read limit: the attempt ends as a success with nothing counted.
         t.CloseFile();
         t.limitReached = true;
@@ -228,7 +242,8 @@ int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
         SignalProgress(context);
         if (t.received > 0 && t.format.encoding == HttpBodyFormat::Gzip) {
             CString temporary = TemporaryUnpackPath(path), reason;
-            if (HttpUnpack::GUnzipFile(path, temporary, m_nMaxUnpackSize, reason) == UnpackResult::Ok) {
+            if (HttpUnpack::GUnzipFile(path, temporary, context->m_settings.maxUnpackSize, reason) ==
+                UnpackResult::Ok) {
                 std::error_code ec;
                 std::filesystem::rename(ToFsPath(temporary), ToFsPath(path), ec);
                 if (ec) {
@@ -261,17 +276,23 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
     try {
         if (visited.GetCount() > 5)
             return 0;
-        CString head = COXExtractValue::ExtractValueByPreSubFix(html, L"<head", L"</head>", 1, 1);
+        // Only the head asks for a refresh: the start of the page is enough, and a large page
+        // is never copied whole.
+        CString cut;
+        if (html.GetLength() > kRefreshScanChars)
+            cut = html.Left(kRefreshScanChars);
+        const CString& start = html.GetLength() > kRefreshScanChars ? cut : html;
+        CString head = COXExtractValue::ExtractValueByPreSubFix(start, L"<head", L"</head>", 1, 1);
         if (head.IsEmpty()) {
             COXHttpResponse response;
             response.Parse(responseHeaders);
             CString type = response.AttributeValue(L"Content-Type");
             if (type.MakeLower().Find(L"htm") <= 0)
                 return 0;
-            head = L"<head>" + html + L"</header>";
+            head = L"<head>" + start + L"</header>";
         }
-        // Without an http-equiv attribute there is nothing to look at.
-        if (!ContainsNoCase(head, L"http-equiv"))
+        // Without an http-equiv attribute and a "refresh" there is nothing to look at.
+        if (!ContainsNoCase(head, L"http-equiv") || !ContainsNoCase(head, L"refresh"))
             return 0;
         COXHtmlParser parser;
         parser.Parse(head, L"", L"");

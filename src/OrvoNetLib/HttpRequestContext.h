@@ -1,6 +1,6 @@
 // CHttpRequestContext: the state of one attempt of a request: its kind, a copy of the caller's
-// item, the results (response headers, page text, file path and size, error code and text),
-// the libcurl easy handle and the events through which the caller and the attempt's worker hand
+// item and of the client's settings, the results (response headers, page text, file path and size, error code
+// and text), the libcurl easy handle and the events through which the caller and the attempt's worker hand
 // over. One context exists per attempt; it is not copyable. The caller, the worker and the request
 // registry share it (std::shared_ptr), so it lives as long as any of them can reach it. Only the
 // worker writes the results; the caller reads them only after m_bThreadExited is set, and never
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "OrvoNetLib/HttpClientSettings.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/Sync.h"
@@ -37,11 +38,12 @@ public:
     void ReleaseRequestContext();
 
     int m_nRequestType;
-    CURLItem m_urlItem;            // the caller's item; the attempt updates address and redirect flag
-    CString m_strResponseHeaders;  // the final response's header block, lines ended by CR LF
-    CString m_strHtml;             // decoded page text (pages and uploads)
-    CString m_strResultExtra;      // never filled
-    CString m_strFilePath;         // file written (downloads) or sent (uploads)
+    CURLItem m_urlItem;             // the caller's item; the attempt updates address and redirect flag
+    HttpClientSettings m_settings;  // the client's settings when the attempt started
+    CString m_strResponseHeaders;   // the final response's header block, lines ended by CR LF
+    CString m_strHtml;              // decoded page text (pages and uploads)
+    CString m_strResultExtra;       // never filled
+    CString m_strFilePath;          // file written (downloads) or sent (uploads)
     CString m_strError;
     CHttpClient* m_pHttpClient;
     int m_bSecure;

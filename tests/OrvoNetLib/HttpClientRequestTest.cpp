@@ -32,7 +32,7 @@ protected:
 TEST_F(HttpRequestAsReceived, GetCarriesTheDefaultHeadersOnceInTheirForm) {
     CURLItem item = Item("/get?q=1");
     RawRequest request = Send(item);
-    EXPECT_EQ(request.RequestLine(), "GET /get?q=1 HTTP/1.0");
+    EXPECT_EQ(request.RequestLine(), "GET /get?q=1 HTTP/1.1");
     const std::string userAgent =
         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; .NET CLR "
         "2.0.50727)";
@@ -82,7 +82,7 @@ TEST_F(HttpRequestAsReceived, PostTextAndPostBytes) {
     CURLItem item = Item("/form");
     item.m_strPostData = Wide("name=中文&x=1");
     RawRequest request = Send(item);
-    EXPECT_EQ(request.RequestLine(), "POST /form HTTP/1.0");
+    EXPECT_EQ(request.RequestLine(), "POST /form HTTP/1.1");
     EXPECT_EQ(request.body, Encoded(Wide("name=中文&x=1"), "GB18030"));
     EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(request.Header("Content-Length"), std::to_string(request.body.size()));
@@ -95,7 +95,7 @@ TEST_F(HttpRequestAsReceived, PostTextAndPostBytes) {
     ASSERT_EQ(client.Page(bytesItem).ok, 1);
     ASSERT_EQ(bytesServer.Requests().size(), 1u);
     EXPECT_EQ(bytesServer.Requests()[0].body, raw);
-    EXPECT_EQ(bytesServer.Requests()[0].RequestLine(), "POST /bytes HTTP/1.0");
+    EXPECT_EQ(bytesServer.Requests()[0].RequestLine(), "POST /bytes HTTP/1.1");
 }
 
 TEST_F(HttpRequestAsReceived, MultipartFraming) {
@@ -136,7 +136,7 @@ TEST_F(HttpRequestAsReceived, UploadWithoutDataOrFileSendsTheBoundaryLines) {
     EXPECT_EQ(outcome.text.str(), L"accepted");
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].RequestLine(), "POST /upload HTTP/1.0");
+    EXPECT_EQ(requests[0].RequestLine(), "POST /upload HTTP/1.1");
     EXPECT_EQ(requests[0].body, "--B\r\n\r\n--B--\r\n");
     EXPECT_EQ(requests[0].Header("Content-Length"), "14");
 }

@@ -163,8 +163,7 @@ class HeldClient : public RecordingClient {
 public:
     ~HeldClient() override {
         release.Set();
-        StopHttpClient();
-        WaitForHttpClientThreads();
+        ShutdownHttpClient();
     }
     void OnHttpClientOperateStatus(CURLItem& item, CString text) override {
         RecordingClient::OnHttpClientOperateStatus(item, text);

@@ -1,25 +1,44 @@
 #include "OrvoCmnDll/markup/OXExtractValue.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 
 namespace {
 
+wchar_t AsciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+// The first place at or after from where lowerWord (already lowered) stands in text, letters
+// compared by the ASCII rule; -1 when missing. The text is not copied.
+int FindNoCase(const CString& text, const CString& lowerWord, int from) {
+    std::wstring_view view = text.view(), word = lowerWord.view();
+    if (from < 0 || static_cast<size_t>(from) > view.size())
+        return -1;
+    auto found = std::search(view.begin() + from, view.end(), word.begin(), word.end(),
+                             [](wchar_t c, wchar_t w) { return AsciiLower(c) == w; });
+    if (found == view.end() && !word.empty())
+        return -1;
+    return static_cast<int>(found - view.begin());
+}
+
 // Walks the blocks of the block extractors: for each prefix found (from the start, then from the
 // suffix last used) and its suffix (from one character after the prefix's end), calls
 // take(prefixStart, prefixEnd, suffixStart, suffixEnd).
 template <class Take>
 void ForEachBlock(const CString& text, const CString& prefix, const CString& suffix, Take take) {
-    const CString lowerText = COXStringHelper::MakeLower(text);
     const CString lowerPrefix = COXStringHelper::MakeLower(prefix);
     const CString lowerSuffix = COXStringHelper::MakeLower(suffix);
     for (int from = 0;;) {
-        int prefixAt = lowerText.Find(lowerPrefix, from);
+        int prefixAt = FindNoCase(text, lowerPrefix, from);
         if (prefixAt < 0)
             return;
         int prefixEnd = prefixAt + prefix.GetLength();
-        int suffixAt = lowerText.Find(lowerSuffix, prefixEnd + 1);
+        int suffixAt = FindNoCase(text, lowerSuffix, prefixEnd + 1);
         if (suffixAt < 0)
             return;
         take(prefixAt, prefixEnd, suffixAt, suffixAt + suffix.GetLength());
@@ -65,8 +84,7 @@ CString COXExtractValue::ExtractValueByPreSubFix(const CString& text, const CStr
                                                  int includeSuffix) {
     if (prefix.IsEmpty() || text.IsEmpty())
         return CString();
-    const CString lowerText = COXStringHelper::MakeLower(text);
-    int prefixAt = lowerText.Find(COXStringHelper::MakeLower(prefix));
+    int prefixAt = FindNoCase(text, COXStringHelper::MakeLower(prefix), 0);
     if (prefixAt < 0)
         return CString();
     int prefixEnd = prefixAt + prefix.GetLength();
@@ -75,7 +93,7 @@ CString COXExtractValue::ExtractValueByPreSubFix(const CString& text, const CStr
     if (suffix.IsEmpty()) {
         value = text.Mid(from);
     } else {
-        int suffixAt = lowerText.Find(COXStringHelper::MakeLower(suffix), prefixEnd);
+        int suffixAt = FindNoCase(text, COXStringHelper::MakeLower(suffix), prefixEnd);
         if (suffixAt < 0)
             return CString();
         int until = includeSuffix ? suffixAt + suffix.GetLength() : suffixAt;
