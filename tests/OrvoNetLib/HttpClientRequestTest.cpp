@@ -1,9 +1,11 @@
 // The request as the server receives it: request line, default headers, the caller's lines,
-// post text and bytes, multipart framing and uploads, read from a plain socket server.
+// post text and bytes, multipart framing and uploads, read from a plain socket server; a POST
+// that is redirected.
 #include <gtest/gtest.h>
 
 #include "common/ScratchFolder.h"
 
+#include "FixtureServer.h"
 #include "NetTestSupport.h"
 #include "RawHttpServer.h"
 
@@ -162,6 +164,61 @@ TEST_F(HttpRequestAsReceived, BinaryUploadArrivesByteForByte) {
     EXPECT_EQ(client.PutFileToServer(item, missing, response, &error), 0);
     EXPECT_EQ(error, CString(L"打开文件:") + missing + L"失败");
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// A POST answered by a 307 or 308 always failed ("necessary data rewind wasn't possible", code 1)
+// and was tried again for nothing: libcurl could not send the body a second time. Now 307 and
+// 308 send method and body again, post text and an uploaded file alike; 301, 302 and 303 go on
+// as a GET without a body. No row is tried twice.
+TEST(HttpRedirectedPost, KeepsMethodAndBodyOn307And308AndBecomesGetOtherwise) {
+    FixtureServer server;
+    RecordingClient client;
+    client.SetRetryTimes(2);
+    ScratchFolder folder;
+    std::string fileBytes;
+    for (int i = 0; i < 70000; ++i)
+        fileBytes += static_cast<char>(i * 13 % 256);
+    const CString path = folder / L"upload.bin";
+    PutBytes(path, fileBytes);
+    const CString postText = Wide("a=1&b=中文");
+    const std::string postBytes = Encoded(postText, "GB18030");
+
+    struct Row {
+        int status;
+        const char* method;
+        bool keepsBody;
+    } rows[] = {{307, "POST", true},
+                {308, "POST", true},
+                {301, "GET", false},
+                {302, "GET", false},
+                {303, "GET", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        const std::string redirect = "/redirect-post/" + std::to_string(row.status);
+
+        CURLItem form;
+        form.m_strURL = Wide(server.Url(redirect));
+        form.m_strPostData = postText;
+        RecordingClient::Outcome outcome = client.Page(form);
+        ASSERT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
+        EXPECT_EQ(outcome.text.str(), L"echo");
+        EXPECT_EQ(form.m_strURL, Wide(server.Url("/echo-request")));
+        EXPECT_EQ(form.m_bRedirected, 1);
+        FixtureServer::Seen seen = server.Last("/echo-request");
+        EXPECT_EQ(seen.method, row.method);
+        EXPECT_EQ(seen.body, row.keepsBody ? postBytes : std::string());
+
+        CURLItem upload;
+        upload.m_strURL = Wide(server.Url(redirect));
+        upload.m_strReqHeaders = L"Content-Type: application/octet-stream\r\n";
+        outcome = client.Upload(upload, path);
+        ASSERT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
+        seen = server.Last("/echo-request");
+        EXPECT_EQ(seen.method, row.method);
+        EXPECT_TRUE(seen.body == (row.keepsBody ? fileBytes : std::string())) << seen.body.size();
+
+        EXPECT_EQ(server.Hits(redirect), 2);
+    }
 }
 
 }  // namespace
