@@ -11,7 +11,6 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
-#include "OrvoCmnDll/markup/OXExtractValue.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -36,7 +35,32 @@ bool ContainsNoCase(const CString& text, std::wstring_view word) {
 constexpr curl_off_t kMaxReserve = 16 << 20;
 
 // Text at the start of a page in which a META refresh is looked for: the head of any real page.
-constexpr int kRefreshScanChars = 64 * 1024;
+constexpr size_t kRefreshScanChars = 64 * 1024;
+
+// The place of lowerWord (lower-case ASCII) in text at or after from, letters compared without
+// case; npos when missing.
+size_t FindNoCaseIn(std::wstring_view text, std::wstring_view lowerWord, size_t from) {
+    if (from > text.size())
+        return std::wstring_view::npos;
+    auto found = std::search(
+        text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), lowerWord.begin(), lowerWord.end(),
+        [](wchar_t c, wchar_t w) { return (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) == w; });
+    return found == text.end() ? std::wstring_view::npos : static_cast<size_t>(found - text.begin());
+}
+
+// The head of a page: from "<head" to "</head>", both included and found without case, trimmed
+// (as COXExtractValue::ExtractValueByPreSubFix cuts it); empty when either is missing. Only the
+// head is copied.
+CString HeadOfPage(std::wstring_view page) {
+    size_t at = FindNoCaseIn(page, L"<head", 0);
+    if (at == std::wstring_view::npos)
+        return CString();
+    size_t end = FindNoCaseIn(page, L"</head>", at + 5);
+    if (end == std::wstring_view::npos)
+        return CString();
+    CString head(page.substr(at, end + 7 - at));
+    return head.Trim();
+}
 
 // The smaller of two limits, where a limit <= 0 is none; 0 when neither is set.
 long long SmallerLimit(long long a, long long b) {
@@ -276,20 +300,17 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
     try {
         if (visited.GetCount() > 5)
             return 0;
-        // Only the head asks for a refresh: the start of the page is enough, and a large page
-        // is never copied whole.
-        CString cut;
-        if (html.GetLength() > kRefreshScanChars)
-            cut = html.Left(kRefreshScanChars);
-        const CString& start = html.GetLength() > kRefreshScanChars ? cut : html;
-        CString head = COXExtractValue::ExtractValueByPreSubFix(start, L"<head", L"</head>", 1, 1);
+        // Only the head asks for a refresh: it is looked for in the start of the page, and only
+        // the head is copied.
+        const std::wstring_view start = html.view().substr(0, kRefreshScanChars);
+        CString head = HeadOfPage(start);
         if (head.IsEmpty()) {
             COXHttpResponse response;
             response.Parse(responseHeaders);
             CString type = response.AttributeValue(L"Content-Type");
             if (type.MakeLower().Find(L"htm") <= 0)
                 return 0;
-            head = L"<head>" + start + L"</header>";
+            head = L"<head>" + CString(start) + L"</header>";
         }
         // Without an http-equiv attribute and a "refresh" there is nothing to look at.
         if (!ContainsNoCase(head, L"http-equiv") || !ContainsNoCase(head, L"refresh"))
