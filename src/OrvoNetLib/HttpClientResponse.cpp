@@ -25,11 +25,6 @@ namespace {
 // The target of a META refresh in its content value followed by one blank.
 constexpr wchar_t kRefreshUrlPattern[] = L"url[\\s]*=[\\s]*(.*?)[\\s]+";
 
-// True when the lower-case ASCII word stands in text, letters compared without case.
-bool ContainsNoCase(const CString& text, std::wstring_view word) {
-    return FindAsciiLower(text.view(), word) != std::wstring_view::npos;
-}
-
 // Room made for an announced body at most when no limit is set; a larger body grows as it
 // arrives.
 constexpr curl_off_t kMaxReserve = 16 << 20;
@@ -37,25 +32,38 @@ constexpr curl_off_t kMaxReserve = 16 << 20;
 // Text at the start of a page in which a META refresh is looked for: the head of any real page.
 constexpr size_t kRefreshScanChars = 64 * 1024;
 
-// The place of lowerWord (lower-case ASCII) in text at or after from, letters compared without
-// case; npos when missing.
-size_t FindNoCaseIn(std::wstring_view text, std::wstring_view lowerWord, size_t from) {
-    if (from > text.size())
-        return std::wstring_view::npos;
-    auto found = std::search(
-        text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), lowerWord.begin(), lowerWord.end(),
-        [](wchar_t c, wchar_t w) { return (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) == w; });
-    return found == text.end() ? std::wstring_view::npos : static_cast<size_t>(found - text.begin());
+// True when an attribute http-equiv with the value "refresh" may stand in head: the name,
+// blanks, "=", blanks, a quote or none, then "refresh", letters compared without case. A head
+// without one cannot ask for a refresh and is not parsed.
+bool MayAskForRefresh(std::wstring_view head) {
+    auto skipBlanks = [&](size_t i) {
+        while (i < head.size() && (head[i] == L' ' || head[i] == L'\t' || head[i] == L'\r' ||
+                                   head[i] == L'\n' || head[i] == L'\f'))
+            ++i;
+        return i;
+    };
+    for (size_t at = FindAsciiLower<wchar_t>(head, L"http-equiv", 0); at != std::wstring_view::npos;
+         at = FindAsciiLower<wchar_t>(head, L"http-equiv", at + 1)) {
+        size_t i = skipBlanks(at + 10);
+        if (i >= head.size() || head[i] != L'=')
+            continue;
+        i = skipBlanks(i + 1);
+        if (i < head.size() && (head[i] == L'"' || head[i] == L'\''))
+            ++i;
+        if (FindAsciiLower<wchar_t>(head.substr(i, 7), L"refresh", 0) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The head of a page: from "<head" to "</head>", both included and found without case, trimmed
 // (as COXExtractValue::ExtractValueByPreSubFix cuts it); empty when either is missing. Only the
 // head is copied.
 CString HeadOfPage(std::wstring_view page) {
-    size_t at = FindNoCaseIn(page, L"<head", 0);
+    size_t at = FindAsciiLower<wchar_t>(page, L"<head", 0);
     if (at == std::wstring_view::npos)
         return CString();
-    size_t end = FindNoCaseIn(page, L"</head>", at + 5);
+    size_t end = FindAsciiLower<wchar_t>(page, L"</head>", at + 5);
     if (end == std::wstring_view::npos)
         return CString();
     CString head(page.substr(at, end + 7 - at));
@@ -312,8 +320,7 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
                 return 0;
             head = L"<head>" + CString(start) + L"</header>";
         }
-        // Without an http-equiv attribute and a "refresh" there is nothing to look at.
-        if (!ContainsNoCase(head, L"http-equiv") || !ContainsNoCase(head, L"refresh"))
+        if (!MayAskForRefresh(head.view()))
             return 0;
         COXHtmlParser parser;
         parser.Parse(head, L"", L"");
