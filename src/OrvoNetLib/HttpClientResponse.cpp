@@ -56,18 +56,16 @@ bool MayAskForRefresh(std::wstring_view head) {
     return false;
 }
 
-// The head of a page: from "<head" to "</head>", both included and found without case, trimmed
-// (as COXExtractValue::ExtractValueByPreSubFix cuts it); empty when either is missing. Only the
-// head is copied.
-CString HeadOfPage(std::wstring_view page) {
+// The head of a page: from "<head" to "</head>", both included and found without case (as
+// COXExtractValue::ExtractValueByPreSubFix cuts it); empty when either is missing.
+std::wstring_view HeadOfPage(std::wstring_view page) {
     size_t at = FindAsciiLower<wchar_t>(page, L"<head", 0);
     if (at == std::wstring_view::npos)
-        return CString();
+        return std::wstring_view();
     size_t end = FindAsciiLower<wchar_t>(page, L"</head>", at + 5);
     if (end == std::wstring_view::npos)
-        return CString();
-    CString head(page.substr(at, end + 7 - at));
-    return head.Trim();
+        return std::wstring_view();
+    return page.substr(at, end + 7 - at);
 }
 
 // The smaller of two limits, where a limit <= 0 is none; 0 when neither is set.
@@ -308,20 +306,20 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
     try {
         if (visited.GetCount() > 5)
             return 0;
-        // Only the head asks for a refresh: it is looked for in the start of the page, and only
-        // the head is copied.
+        // Only the head asks for a refresh: it is looked for in the start of the page, and the
+        // head is copied and parsed only when it may ask for one.
         const std::wstring_view start = html.view().substr(0, kRefreshScanChars);
-        CString head = HeadOfPage(start);
-        if (head.IsEmpty()) {
+        const std::wstring_view headView = HeadOfPage(start);
+        if (headView.empty()) {
             COXHttpResponse response;
             response.Parse(responseHeaders);
             CString type = response.AttributeValue(L"Content-Type");
             if (type.MakeLower().Find(L"htm") <= 0)
                 return 0;
-            head = L"<head>" + CString(start) + L"</header>";
         }
-        if (!MayAskForRefresh(head.view()))
+        if (!MayAskForRefresh(headView.empty() ? start : headView))
             return 0;
+        const CString head = headView.empty() ? L"<head>" + CString(start) + L"</header>" : CString(headView);
         COXHtmlParser parser;
         parser.Parse(head, L"", L"");
         COXParserElement* headElement = parser.Root()->FindElement(L"head", 0);
