@@ -315,8 +315,11 @@ protected:
     // One chunk of the body; 0 stops the transfer.
     int ReadHtmlChunk(CHttpRequestContext* context, const char* data, size_t length);
     int ReadFileChunk(CHttpRequestContext* context, const char* data, size_t length);
-    // The body is complete: a page is unpacked and decoded, a file closed and unpacked.
+    // The body is complete: a page is unpacked (its caller decodes it), a file closed and unpacked.
     int ReadHtmlFromRequestFile(CHttpRequestContext* context);
+    // On the caller of a page or upload attempt that succeeded, once its worker has ended: the
+    // received page to m_strHtml. 0 (code 6) when that failed.
+    int DecodeReceivedPage(CHttpRequestContext* context);
     int ReadFileFromRequestFile(CHttpRequestContext* context);
 
     // Formats progress text id with args and hands it to OnHttpClientOperateStatus.

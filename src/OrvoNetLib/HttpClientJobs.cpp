@@ -24,6 +24,13 @@ RequestRegistry& Registry() {
     return *registry;
 }
 
+// Milliseconds of the steady clock.
+long long SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The next id: 2 ... kMaxRequestContextIndex, then round again.
 unsigned int NextIndex(RequestRegistry& registry) REQUIRES(registry.lock) {
     if (registry.index >= CHttpClient::kMaxRequestContextIndex)
@@ -275,6 +282,9 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
         return 1;
     }
     ScopeGuard unregister([id] { UnRegisterRequestContext(id); });
+    // The first progress signal comes after a sixteenth of the wait: a quick attempt wakes its
+    // caller once, when it is done.
+    context->m_nLastProgress = SteadyMs();
     if (!StartClientThread([this, context] { RunRequestWorker(context); })) {
         SetContextError(context.get(), 1, L"Cannot start a worker thread");
         return 1;
@@ -309,6 +319,10 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
             ++misses;
         }
     }
+    // The worker has ended: the page is this caller's to decode.
+    const int kind = context->m_nRequestType;
+    if (context->m_bSucceeded && (kind == CHttpRequestContext::kPage || kind == CHttpRequestContext::kUpload))
+        DecodeReceivedPage(context.get());
     g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHttpSmthFromURL=====", task);
     return 1;
 }
@@ -322,9 +336,7 @@ void CHttpClient::RunRequestWorker(const std::shared_ptr<CHttpRequestContext>& c
 }
 
 void CHttpClient::SignalProgress(CHttpRequestContext* context) {
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
+    const long long now = SteadyMs();
     if (context->m_nLastProgress != 0 &&
         now - context->m_nLastProgress < context->m_settings.reqHtmlTimeOut / 16)
         return;

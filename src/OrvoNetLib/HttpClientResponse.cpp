@@ -181,7 +181,8 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
         // the text, up to four bytes a character, is made beside it.
         if (body.capacity() > body.size() + body.size() / 8)
             body.shrink_to_fit();
-        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, std::move(body));
+        context->m_pageFormat = t.format;
+        context->m_pageBytes = std::move(body);
         std::string().swap(context->m_pData);
         context->m_bSucceeded = 1;
         ReportStatus(context->m_urlItem, 1321, context->m_urlItem.m_strURL);
@@ -192,6 +193,21 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
         DumpHttpClientError(L"ReadHtmlFromRequestFile", context->m_urlItem.m_strURL, message);
     } catch (...) {
         DumpHttpClientError(L"ReadHtmlFromRequestFile", context->m_urlItem.m_strURL, CString());
+    }
+    return 0;
+}
+
+int CHttpClient::DecodeReceivedPage(CHttpRequestContext* context) {
+    try {
+        context->m_strHtml =
+            CHttpBodyDecoder::DecodePage(context->m_pageFormat, std::move(context->m_pageBytes));
+        std::string().swap(context->m_pageBytes);
+        return 1;
+    } catch (const std::exception& e) {
+        const CString message = CString::FromUtf8(e.what()).Left(1024), url = context->m_urlItem.m_strURL;
+        SetContextError(context, 6, message);
+        RunNotification(
+            [this, url, message] { DumpHttpClientError(L"ReadHtmlFromRequestFile", url, message); });
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "OrvoNetLib/HttpBodyDecoder.h"
 #include "OrvoNetLib/HttpClientSettings.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/String.h"
@@ -57,9 +58,14 @@ public:
     unsigned long m_nBytesRead;  // bytes written to the file (downloads)
     int m_bSucceeded;
     int m_nErrorCode;           // 1 retry, 2 failed, 3 stopped or refused, 5 bad address, 6 no handle
-    long long m_nLastProgress;  // steady-clock ms of the last hRequestActive signal (worker only)
+    long long m_nLastProgress;  // steady-clock ms of the start or the last hRequestActive signal
     void* m_hSession;           // the libcurl easy handle (CURL*), owned
     std::string m_pData;        // the received body of a page
+    // A page read whole and unpacked, and what its headers say about it: the caller of the
+    // attempt decodes it into m_strHtml once the worker has ended, so that the text is made and
+    // freed on one thread.
+    std::string m_pageBytes;
+    HttpBodyFormat m_pageFormat;
 
     // The transfer's own state behind the easy handle; internal to the client.
     std::unique_ptr<HttpTransfer> m_pTransfer;
