@@ -6,6 +6,7 @@
 // generous; tests of stalls set their own.)
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -176,6 +177,31 @@ TEST_F(HttpFaults, SizeBoundsAndRedirectLoopFailAfterOneRequest) {
     page = client.Page(loop);
     EXPECT_EQ(page.code, 2);
     EXPECT_EQ(server.Hits("/redirect-loop"), CHttpClient::kMaxRedirects + 1);  // one attempt
+}
+
+// The settings workers read (proxy, limits, retries, time-outs) were plain members, while the
+// crawler's proxy hook changes them as requests run. They are kept under a lock and copied into
+// each attempt when it starts: a change made while an attempt runs applies from the next one on.
+TEST_F(HttpFaults, SettingsChangedDuringAnAttemptApplyFromTheNextAttempt) {
+    LoopbackProxy proxy;
+    std::atomic<bool> changed{false};
+    client.onStatus = [&](const CString& text) {
+        if (text.Find(L"正在向") == 0 && !changed.exchange(true)) {  // the first request is going out
+            client.SetMaxReadFileSize(100000);
+            client.SetHttpClientProxy(L"127.0.0.1", proxy.port(), L"", L"", L"");
+        }
+    };
+    CURLItem first = Item("/big");
+    RecordingClient::Outcome outcome = client.Page(first);
+    EXPECT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
+    EXPECT_EQ(outcome.text.GetLength(), 200000);
+    EXPECT_TRUE(proxy.Heads().empty());
+
+    CURLItem second = Item("/big");
+    outcome = client.Page(second);
+    EXPECT_EQ(outcome.code, 2);  // over the new read limit
+    ASSERT_EQ(proxy.Heads().size(), 1u);
+    EXPECT_EQ(proxy.Heads()[0].rfind("GET " + server.Url("/big"), 0), 0u);
 }
 
 TEST_F(HttpFaults, CookieOfOneClientIsSentByAnotherUntilTheStoreIsCleared) {
