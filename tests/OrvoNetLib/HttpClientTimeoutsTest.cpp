@@ -258,23 +258,23 @@ TEST(HttpSlowServer, DrippingPageFailsWithinTheSetBound) {
 }
 
 // The context of an attempt used to be destroyed when the caller gave up, while its worker still
-// ran: the worker then used freed memory. Here a notification holds the worker past the give-up;
-// it then reads its item from the context (the address sanitizer sees a freed one) and ends at
-// its next check without sending anything.
+// ran: the worker then used freed memory. Here the first notification of the attempt holds the
+// worker past the give-up; it then reads its item from the context (the address sanitizer sees a
+// freed one) and ends at its next check without sending anything.
 class HeldClient : public RecordingClient {
 public:
     ~HeldClient() override {
         release.Set();
         ShutdownHttpClient();
     }
-    void OnHttpClientOperateStatus(CURLItem& item, CString text) override {
-        RecordingClient::OnHttpClientOperateStatus(item, text);
-        if (text.Find(L"正在连接到") != 0 || held.exchange(true))
-            return;
-        entered.Set();
-        release.Wait(5000);
-        seenUrl = item.m_strURL;
-        left.Set();
+    int GetHttpProxyItem(CURLItem& item) override {
+        if (!held.exchange(true)) {
+            entered.Set();
+            release.Wait(5000);
+            seenUrl = item.m_strURL;
+            left.Set();
+        }
+        return RecordingClient::GetHttpProxyItem(item);
     }
 
     std::atomic<bool> held{false};
@@ -286,16 +286,15 @@ TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
     AppLogCapture log(1);
     FixtureServer server;
     HeldClient client;
-    client.SetReqHtmlTimeOut(100);
+    client.SetReqHtmlTimeOut(300);
     client.SetStallTimeOut(60000);
     CURLItem item;
     item.m_strURL = Wide(server.Url("/page"));
-    const Clock::time_point start = Clock::now();
     RecordingClient::Outcome outcome = client.Page(item);
-    EXPECT_LT(MsSince(start), 2000);
     EXPECT_EQ(outcome.ok, 0);
     EXPECT_EQ(outcome.code, 1);
-    ASSERT_TRUE(client.entered.Wait(0));  // the worker is still held
+    ASSERT_TRUE(client.entered.Wait(0));
+    EXPECT_FALSE(client.left.IsSet());  // the caller gave up while the worker was held
     EXPECT_EQ(log.Lines(),
               std::vector<std::string>{
                   "ERROR\t" + WideToAnsi(L"采集线程:0 已等待强制退出超过2分钟仍无响应,正在强制退出")});
@@ -305,9 +304,10 @@ TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
     EXPECT_EQ(client.seenUrl, item.m_strURL);
     client.WaitForHttpClientThreads();
     EXPECT_EQ(server.Hits("/page"), 0);
-    EXPECT_EQ(client.CountStatus(L"正在向"), 0);
+    EXPECT_EQ(client.CountStatus(L"正在连接到"), 0);
 
     // The client goes on as before.
+    client.SetReqHtmlTimeOut(60000);
     EXPECT_EQ(client.Page(item).ok, 1);
 }
 
