@@ -112,7 +112,11 @@ TEST_F(HttpFaults, RetryRulePerFault) {
         {"/stall", 1, 2},          // so is a read that stalls after part of the body
         {"/status/404", 2, 1},    {"/status/300", 2, 1}, {"/status/500", 2, 1}, {"/header-flood", 2, 1},
     };
-    client.SetStallTimeOut(200);
+    // Short for a read that stalls; the limit before the response stays generous, or a busy
+    // machine could end an attempt before its request reaches the server.
+    HttpClientSettings settings = client.GetSettings();
+    settings.pageStallTimeOut = 200;
+    client.SetSettings(settings);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         CURLItem item = Item(row.path);
