@@ -1,29 +1,21 @@
 #include "OrvoCmnDll/markup/OXExtractValue.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
 
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-// The first place at or after from where lowerWord (already lowered) stands in text, letters
-// compared by the ASCII rule; -1 when missing. The text is not copied.
+// The first place at or after from where lowerWord (already lowered, not empty) stands in text,
+// letters compared by the ASCII rule; -1 when missing. The text is not copied.
 int FindNoCase(const CString& text, const CString& lowerWord, int from) {
-    std::wstring_view view = text.view(), word = lowerWord.view();
-    if (from < 0 || static_cast<size_t>(from) > view.size())
+    if (from < 0)
         return -1;
-    auto found = std::search(view.begin() + from, view.end(), word.begin(), word.end(),
-                             [](wchar_t c, wchar_t w) { return AsciiLower(c) == w; });
-    if (found == view.end() && !word.empty())
-        return -1;
-    return static_cast<int>(found - view.begin());
+    size_t at = FindAsciiLower(text.view(), lowerWord.view(), static_cast<size_t>(from));
+    return at == std::wstring_view::npos ? -1 : static_cast<int>(at);
 }
 
 // Walks the blocks of the block extractors: for each prefix found (from the start, then from the
