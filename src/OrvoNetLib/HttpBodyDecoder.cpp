@@ -86,6 +86,6 @@ int CHttpBodyDecoder::DecodeResponse(const CString& headers, std::string body, l
     HttpBodyFormat format = HttpBodyFormat::FromHeaders(headers);
     if (UnpackPage(format, body, limit) == UnpackResult::TooLarge)
         return 0;
-    text = DecodePage(format, body);
+    text = DecodePage(format, std::move(body));
     return 1;
 }

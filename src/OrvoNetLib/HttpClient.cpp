@@ -1,110 +1,108 @@
-// The client's construction, settings, progress texts, notifications and text helpers, and the
-// request context.
+// The client's construction, settings, progress texts, notifications and text helpers.
 #include "OrvoNetLib/HttpClient.h"
 
-#include <curl/curl.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/HttpClientThreads.h"
-#include "OrvoNetLib/HttpTransfer.h"
-
-// ---- Request context.
-
-CHttpRequestContext::CHttpRequestContext()
-    : m_nRequestType(kPage),
-      m_pHttpClient(nullptr),
-      m_bSecure(0),
-      m_bThreadExited(0),
-      m_nContextID(0),
-      m_nPhase(0),
-      m_nBytesRead(0),
-      m_bSucceeded(0),
-      m_nErrorCode(1),
-      m_nLastProgress(0),
-      m_hSession(nullptr) {}
-
-CHttpRequestContext::~CHttpRequestContext() {
-    ReleaseRequestContext();
-}
-
-void CHttpRequestContext::ResetRequestContext() {
-    if (m_hSession) {
-        curl_easy_cleanup(static_cast<CURL*>(m_hSession));
-        m_hSession = nullptr;
-    }
-    m_pTransfer.reset();
-    std::string().swap(m_pData);
-}
-
-void CHttpRequestContext::ReleaseRequestContext() {
-    ResetRequestContext();
-}
-
-HttpTransfer::~HttpTransfer() {
-    CloseFile();
-    CloseUpload();
-    if (headerList)
-        curl_slist_free_all(headerList);
-}
-
-void HttpTransfer::CloseFile() {
-    if (file) {
-        std::fclose(file);
-        file = nullptr;
-    }
-}
-
-void HttpTransfer::CloseUpload() {
-    if (uploadFile) {
-        std::fclose(uploadFile);
-        uploadFile = nullptr;
-    }
-}
 
 // ---- Client.
 
 CHttpClient::CHttpClient()
     : m_bStopped(0),
       m_nHttpClientCount(0),
-      m_dwReqHtmlTimeOut(60000),
-      m_dwReqFileTimeOut(60000),
-      m_nRetryTimes(2),
-      m_nProxyPort(0),
-      m_nMaxReadFileSize(0),
-      m_nMaxUnpackSize(kDefaultMaxUnpackSize),
-      m_dwConnectTimeOut(30000),
-      m_dwRequestStallTimeOut(45000),
-      m_dwPageStallTimeOut(30000),
-      m_dwFileStallTimeOut(45000),
+      m_bSubclassThreads(false),
       m_threads(std::make_unique<HttpClientThreads>(this)) {}
 
 CHttpClient::~CHttpClient() {
-    StopHttpClient();
-    WaitForHttpClientThreads();
+    // Past this point the subclass part is gone: one of its notifications running now, or
+    // started by a thread still alive, would use a destroyed object.
+    if (m_bSubclassThreads && m_threads->StartedSinceJoin()) {
+        std::fputs(
+            "CHttpClient: a subclass was destroyed while threads of the client could still call its "
+            "notifications; its destructor must call ShutdownHttpClient() first\n",
+            stderr);
+        std::abort();
+    }
+    ShutdownHttpClient();
+}
+
+HttpClientSettings CHttpClient::GetSettings() const {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    return m_settings;
+}
+
+void CHttpClient::SetSettings(const HttpClientSettings& settings) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings = settings;
 }
 
 void CHttpClient::SetHttpClientProxy(CString host, int port, CString user, CString password, CString) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
     if (host.IsEmpty() || port <= 0) {
-        m_strProxyHost.Empty();
-        m_nProxyPort = 0;
-        m_strProxyUser.Empty();
-        m_strProxyPassword.Empty();
+        m_settings.proxyHost.Empty();
+        m_settings.proxyPort = 0;
+        m_settings.proxyUser.Empty();
+        m_settings.proxyPassword.Empty();
         return;
     }
-    m_strProxyHost = host;
-    m_nProxyPort = port;
-    m_strProxyUser = user;
-    m_strProxyPassword = password;
+    m_settings.proxyHost = host;
+    m_settings.proxyPort = port;
+    m_settings.proxyUser = user;
+    m_settings.proxyPassword = password;
+}
+
+void CHttpClient::SetRetryTimes(int times) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.retryTimes = times;
+}
+
+void CHttpClient::SetMaxReadFileSize(int bytes) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.maxReadFileSize = bytes;
+}
+
+void CHttpClient::SetMaxUnpackSize(int bytes) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.maxUnpackSize = bytes;
+}
+
+void CHttpClient::SetReqHtmlTimeOut(unsigned long ms) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.reqHtmlTimeOut = static_cast<DWORD>(ms);
+}
+
+void CHttpClient::SetReqFileTimeOut(unsigned long ms) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.reqFileTimeOut = static_cast<DWORD>(ms);
+}
+
+void CHttpClient::SetTransferTimeOut(unsigned long ms) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.transferTimeOut = static_cast<DWORD>(ms);
+}
+
+void CHttpClient::SetLowSpeedLimit(long bytesPerSecond, long seconds) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.lowSpeedLimit = bytesPerSecond > 0 && seconds > 0 ? bytesPerSecond : 0;
+    m_settings.lowSpeedTime = bytesPerSecond > 0 && seconds > 0 ? seconds : 0;
+}
+
+int CHttpClient::RetryTimes() const {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    return m_settings.retryTimes;
 }
 
 int CHttpClient::GetHttpProxyItem(CURLItem& item) {
-    if (m_strProxyHost.IsEmpty() || m_nProxyPort <= 0)
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    if (m_settings.proxyHost.IsEmpty() || m_settings.proxyPort <= 0)
         return 0;
-    item.m_strProxyHost = m_strProxyHost;
-    item.m_nProxyPort = m_nProxyPort;
-    item.m_strProxyUser = m_strProxyUser;
-    item.m_strProxyPassword = m_strProxyPassword;
+    item.m_strProxyHost = m_settings.proxyHost;
+    item.m_nProxyPort = m_settings.proxyPort;
+    item.m_strProxyUser = m_settings.proxyUser;
+    item.m_strProxyPassword = m_settings.proxyPassword;
     return 1;
 }
 

@@ -4,13 +4,26 @@
 // are unpacked and decoded to text (CHttpBodyDecoder) and META refreshes are followed; files are
 // streamed to disk. Cookies live in one store shared by every client of the process.
 //
-// Every attempt runs on a worker thread of its own, also for the blocking calls, and each
-// asynchronous operation on a job thread; both run at the lowest priority (nice 19). Subclasses
-// receive progress and results through the virtual notifications, which run on those threads,
-// never on the caller's. A client's settings are set before requests start; the operations,
-// StopHttpClient and StartHttpClient may be called from any thread. The destructor stops the
-// client and waits for its threads; a subclass whose notifications use its own members calls
-// StopHttpClient() and WaitForHttpClientThreads() first in its own destructor.
+// Threads: every attempt runs on a worker thread of its own, also for the blocking calls, and
+// each asynchronous operation on a job thread; both run at the lowest priority (nice 19).
+// Subclasses receive progress and results through the virtual notifications, which run on those
+// threads, never on the caller's. Every public operation may be called from any thread; the
+// settings are kept under a lock and each attempt works on a copy taken when it starts.
+//
+// Subclassing contract: a subclass that overrides notifications (or starts any request) calls
+// ShutdownHttpClient() first in its destructor, so that no thread of the client can run one of
+// its notifications while it is being destroyed. ~CHttpClient checks this: when the object is a
+// subclass and threads were started since the last complete wait, it aborts the process with a
+// message saying so, in every build and whatever the timing, so the mistake shows the first
+// time such a subclass is destroyed. A plain CHttpClient needs nothing: its destructor stops the
+// client and waits for its threads. Never destroy a client on one of its own threads.
+//
+//     class CCrawler : public CHttpClient {
+//     public:
+//         ~CCrawler() override { ShutdownHttpClient(); }
+//         void OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers,
+//                                     CString extra) override;
+//     };
 #pragma once
 
 #include <atomic>
@@ -19,11 +32,13 @@
 #include <memory>
 
 #include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/HttpClientSettings.h"
 #include "OrvoNetLib/HttpRequestContext.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
 struct HttpTransferAccess;
@@ -38,35 +53,45 @@ public:
     static constexpr long kMaxRedirects = 10;
     // A response header block longer than this fails the attempt with code 2.
     static constexpr long kMaxHeaderBytes = 256 * 1024;
-    // The default bound of a page's unpacked body.
-    static constexpr int kDefaultMaxUnpackSize = 64 * 1024 * 1024;
+    // The default bound of a page's received and unpacked body.
+    static constexpr int kDefaultMaxUnpackSize = HttpClientSettings::kDefaultMaxUnpackSize;
 
     // Request ids run 2 to this bound, then start again at 2.
     static constexpr unsigned int kMaxRequestContextIndex = 100000;
 
     CHttpClient();
     // Stops the client (every request in flight is aborted) and waits for its job and worker
-    // threads. Must not run on one of the client's own threads.
+    // threads. Aborts the process when a subclass did not call ShutdownHttpClient() first
+    // (see the subclassing contract above). Must not run on one of the client's own threads.
     virtual ~CHttpClient();
     CHttpClient(const CHttpClient&) = delete;
     CHttpClient& operator=(const CHttpClient&) = delete;
 
-    // ---- Settings.
+    // ---- Settings. Each takes effect from the next attempt on.
+    // A copy of the settings, and all of them replaced at once.
+    HttpClientSettings GetSettings() const;
+    void SetSettings(const HttpClientSettings& settings);
     // Stores the client-wide proxy; an empty host or a port <= 0 clears all four (port 0). The
     // fifth text is ignored.
     void SetHttpClientProxy(CString host, int port, CString user, CString password, CString unused);
     // Attempts per request (<= 0: none is made).
-    void SetRetryTimes(int times) { m_nRetryTimes = times; }
+    void SetRetryTimes(int times);
     // Bytes read from a response at most (<= 0: no limit): a page over it fails with code 2, a
     // file over it ends with 0 bytes.
-    void SetMaxReadFileSize(int bytes) { m_nMaxReadFileSize = bytes; }
-    // Bound of a page's unpacked body and received body, and of an unpacked file (<= 0: none).
-    void SetMaxUnpackSize(int bytes) { m_nMaxUnpackSize = bytes; }
+    void SetMaxReadFileSize(int bytes);
+    // Bound of a page's unpacked body and received body, and of an unpacked file (<= 0: none;
+    // 16 MiB by default).
+    void SetMaxUnpackSize(int bytes);
     // The caller's wait for progress of an attempt: abort is signalled after the first and the
     // second wait without progress, and the attempt is given up after the third.
-    void SetReqHtmlTimeOut(unsigned long ms) { m_dwReqHtmlTimeOut = static_cast<DWORD>(ms); }
+    void SetReqHtmlTimeOut(unsigned long ms);
     // Stored; nothing reads it.
-    void SetReqFileTimeOut(unsigned long ms) { m_dwReqFileTimeOut = static_cast<DWORD>(ms); }
+    void SetReqFileTimeOut(unsigned long ms);
+    // The whole of one attempt, connecting to last byte (0: no limit; 5 minutes by default).
+    void SetTransferTimeOut(unsigned long ms);
+    // An attempt that moves fewer than bytesPerSecond bytes a second over seconds seconds fails
+    // (either <= 0: no check; 10 bytes a second over 30 s by default).
+    void SetLowSpeedLimit(long bytesPerSecond, long seconds);
 
     // ---- Control.
     // Sets the stop flag and signals the abort of every request in flight: running requests end
@@ -80,12 +105,18 @@ public:
     // meanwhile; does not stop anything. On one of the client's own threads it waits for the
     // others.
     void WaitForHttpClientThreads();
+    // StopHttpClient, then WaitForHttpClientThreads: afterwards no thread of the client runs.
+    // The first call of every subclass's destructor.
+    void ShutdownHttpClient();
     // The running asynchronous operations: add or take one (never below 0) and call
     // OnHttpClientCountChange, then OnHttpClientIdle when none is left.
     void IncreaseHttpClientCount();
     void DecreaseHttpClientCount();
     // Pending window messages do not exist in the headless core: does nothing.
     void PeekMessageLoop() {}
+    // Forgets every cookie of the store that all clients of the process share (tests, log-off).
+    // Requests running meanwhile may still add theirs.
+    static void ClearSharedCookies();
 
     // ---- Asynchronous operations: each copies the item into a job, starts a job thread and
     // returns at once, 1 when the thread started (0: no notification will come).
@@ -192,15 +223,20 @@ protected:
     // meanwhile (a waiting one or a new one); false when no thread could be made.
     bool StartClientThread(std::function<void()> body);
     // Runs a notification off the caller's thread: inline on a thread of this client, else on
-    // another thread of it, waited for at most m_dwReqHtmlTimeOut.
+    // another thread of it, waited for at most the progress wait.
     void RunNotification(std::function<void()> notify);
     // Off the caller's thread: progress text 1318 with the item's address, or text when given.
     void ReportStopped(const CURLItem& item, const CString& text = CString());
     // Off the caller's thread: DumpHttpClientError(function, url, empty).
     void DumpErrorOffCaller(const wchar_t* function, const CString& url);
 
-    // ---- Retry loops: m_nRetryTimes attempts at most; codes 1, 4 and 6 try again. The error
-    // text and code of the last attempt come back on failure.
+    // ---- Retry loops: the set attempts at most; codes 1, 4 and 6 try again. The error text and
+    // code of the last attempt come back on failure.
+    // The synchronous page fetches by address: url, header lines and post data (text, or bytes
+    // when the text is empty) into a fresh item; url becomes the final address on success.
+    int FetchHtmlFromAddress(CString& url, CString& html, CString& responseHeaders, CString& extra,
+                             const CString& requestHeaders, const CString& postData,
+                             const CStringA& postBytes);
     // A page fetch: a visited list holding the start address, then RequestHtmlFromURL.
     int FetchHtmlFromURL(CURLItem& item, CString& html, CString& headers, CString& extra, CString& error,
                          int& errorCode);
@@ -223,12 +259,11 @@ protected:
     // Runs the context's attempt: true when it succeeded, its results then in the context.
     // Otherwise false with the attempt's error and errorCode (code 1 when it was given up).
     bool RunAttempt(const std::shared_ptr<CHttpRequestContext>& context, CString& error, int& errorCode);
-    // A context of the kind for this client, holding a copy of item.
+    // A context of the kind for this client, holding a copy of item and of the settings.
     std::shared_ptr<CHttpRequestContext> NewRequestContext(int kind, const CURLItem& item);
     // Runs the context's attempt on a worker thread and waits for it: 1 when the outcome is in
-    // the context. 0 when the attempt was given up after three waits of m_dwReqHtmlTimeOut
-    // without progress: the context then belongs to the late worker, whose results are thrown
-    // away, and the attempt failed with code 1.
+    // the context. 0 when the attempt was given up after three progress waits without progress: the context
+    // then belongs to the late worker, whose results are thrown away, and the attempt failed with code 1.
     int DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestContext>& context);
     // The worker thread of an attempt: DoRequestSmthThread, then the marks of its end
     // (m_bThreadExited, hThreadExit, hRequestDone).
@@ -239,7 +274,7 @@ protected:
     // aborted.
     bool IsAttemptAbandoned(CHttpRequestContext* context) const;
     // Signals hRequestActive (the attempt made progress: a step completed or bytes moved), at
-    // most once per sixteenth of m_dwReqHtmlTimeOut, so that the waiting caller is not woken for
+    // most once per sixteenth of the progress wait, so that the waiting caller is not woken for
     // every chunk. Worker thread only.
     void SignalProgress(CHttpRequestContext* context);
 
@@ -280,8 +315,11 @@ protected:
     // One chunk of the body; 0 stops the transfer.
     int ReadHtmlChunk(CHttpRequestContext* context, const char* data, size_t length);
     int ReadFileChunk(CHttpRequestContext* context, const char* data, size_t length);
-    // The body is complete: a page is unpacked and decoded, a file closed and unpacked.
+    // The body is complete: a page is unpacked (its caller decodes it), a file closed and unpacked.
     int ReadHtmlFromRequestFile(CHttpRequestContext* context);
+    // On the caller of a page or upload attempt that succeeded, once its worker has ended: the
+    // received page to m_strHtml. 0 (code 6) when that failed.
+    int DecodeReceivedPage(CHttpRequestContext* context);
     int ReadFileFromRequestFile(CHttpRequestContext* context);
 
     // Formats progress text id with args and hands it to OnHttpClientOperateStatus.
@@ -293,31 +331,24 @@ protected:
     // Sets the context's error code and text.
     static void SetContextError(CHttpRequestContext* context, int code, const CString& text);
 
+    // The attempts a retry loop makes.
+    int RetryTimes() const;
+
     std::atomic<int> m_bStopped;
     CCriticalSection m_csClientCount;
-    int m_nHttpClientCount;  // guarded by m_csClientCount
-    DWORD m_dwReqHtmlTimeOut;
-    DWORD m_dwReqFileTimeOut;
-    int m_nRetryTimes;
-    // The abort event of every attempt in flight, each mapped to 1; guarded by m_csAbortEvents.
-    // An event is listed only while its attempt's caller holds the context.
-    std::map<Event*, int> m_mapAbortEvents;
+    int m_nHttpClientCount GUARDED_BY(m_csClientCount);
     CCriticalSection m_csAbortEvents;
-    CString m_strProxyHost;
-    int m_nProxyPort;
-    CString m_strProxyUser;
-    CString m_strProxyPassword;
-    int m_nMaxReadFileSize;
-    int m_nMaxUnpackSize;
-    // Transfer limits in ms: connecting, and the longest time without progress before the
-    // response (m_dwRequestStallTimeOut), while a page is read and while a file is read.
-    DWORD m_dwConnectTimeOut;
-    DWORD m_dwRequestStallTimeOut;
-    DWORD m_dwPageStallTimeOut;
-    DWORD m_dwFileStallTimeOut;
+    // The abort event of every attempt in flight, each mapped to 1. An event is listed only
+    // while its attempt's caller holds the context.
+    std::map<Event*, int> m_mapAbortEvents GUARDED_BY(m_csAbortEvents);
 
 private:
     friend struct HttpTransferAccess;
+
+    mutable CCriticalSection m_csSettings;
+    HttpClientSettings m_settings GUARDED_BY(m_csSettings);
+    // A subclass of this client started threads (set when they start; the type is complete then).
+    std::atomic<bool> m_bSubclassThreads;
 
     // The job and worker threads; declared last so that it goes first.
     std::unique_ptr<HttpClientThreads> m_threads;

@@ -2,6 +2,7 @@
 // stopping, the process-wide request registry, and the attempt runner with its worker thread.
 #include <chrono>
 #include <map>
+#include <typeinfo>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoNetLib/HttpClient.h"
@@ -13,8 +14,8 @@ namespace {
 // The request registry of the process: id -> context, and the last id handed out.
 struct RequestRegistry {
     CCriticalSection lock;
-    unsigned int index = 0;                                                 // guarded by lock
-    std::map<unsigned int, std::shared_ptr<CHttpRequestContext>> contexts;  // guarded by lock
+    unsigned int index GUARDED_BY(lock) = 0;
+    std::map<unsigned int, std::shared_ptr<CHttpRequestContext>> contexts GUARDED_BY(lock);
 };
 
 RequestRegistry& Registry() {
@@ -23,13 +24,27 @@ RequestRegistry& Registry() {
     return *registry;
 }
 
+// Milliseconds of the steady clock.
+long long SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The next id: 2 ... kMaxRequestContextIndex, then round again.
+unsigned int NextIndex(RequestRegistry& registry) REQUIRES(registry.lock) {
+    if (registry.index >= CHttpClient::kMaxRequestContextIndex)
+        registry.index = 1;
+    return ++registry.index;
+}
+
 }  // namespace
 
 // ---- Control.
 
 void CHttpClient::StopHttpClient() {
     m_bStopped = 1;
-    std::lock_guard<CCriticalSection> guard(m_csAbortEvents);
+    ScopedLock<CCriticalSection> guard(m_csAbortEvents);
     for (auto& entry : m_mapAbortEvents)
         entry.first->Set();
 }
@@ -37,7 +52,7 @@ void CHttpClient::StopHttpClient() {
 void CHttpClient::StartHttpClient() {
     {
         RequestRegistry& registry = Registry();
-        std::lock_guard<CCriticalSection> guard(registry.lock);
+        ScopedLock<CCriticalSection> guard(registry.lock);
         registry.index = 1;
     }
     m_bStopped = 0;
@@ -51,10 +66,15 @@ void CHttpClient::WaitForHttpClientThreads() {
     m_threads->JoinAll();
 }
 
+void CHttpClient::ShutdownHttpClient() {
+    StopHttpClient();
+    WaitForHttpClientThreads();
+}
+
 void CHttpClient::IncreaseHttpClientCount() {
     try {
         {
-            std::lock_guard<CCriticalSection> guard(m_csClientCount);
+            ScopedLock<CCriticalSection> guard(m_csClientCount);
             ++m_nHttpClientCount;
         }
         OnHttpClientCountChange();
@@ -67,7 +87,7 @@ void CHttpClient::DecreaseHttpClientCount() {
     try {
         int count;
         {
-            std::lock_guard<CCriticalSection> guard(m_csClientCount);
+            ScopedLock<CCriticalSection> guard(m_csClientCount);
             if (m_nHttpClientCount > 0)
                 --m_nHttpClientCount;
             count = m_nHttpClientCount;
@@ -165,6 +185,9 @@ void CHttpClient::DoHttpClientThread(int kind, CURLItem& item) {
 }
 
 bool CHttpClient::StartClientThread(std::function<void()> body) {
+    // The object is complete here, so its dynamic type tells a subclass.
+    if (typeid(*this) != typeid(CHttpClient))
+        m_bSubclassThreads = true;
     return m_threads->Start(std::move(body));
 }
 
@@ -179,26 +202,24 @@ void CHttpClient::RunNotification(std::function<void()> notify) {
         notify();
     });
     if (started)
-        finished->Wait(m_dwReqHtmlTimeOut);
+        finished->Wait(GetSettings().reqHtmlTimeOut);
 }
 
 // ---- The request registry.
 
 unsigned int CHttpClient::GetRequestContextIndex() {
     RequestRegistry& registry = Registry();
-    std::lock_guard<CCriticalSection> guard(registry.lock);
-    if (registry.index >= kMaxRequestContextIndex)
-        registry.index = 1;
-    return ++registry.index;
+    ScopedLock<CCriticalSection> guard(registry.lock);
+    return NextIndex(registry);
 }
 
 unsigned int CHttpClient::RegisterNewRequestContext(const std::shared_ptr<CHttpRequestContext>& context) {
     if (!context)
         return 0;
     RequestRegistry& registry = Registry();
-    std::lock_guard<CCriticalSection> guard(registry.lock);
+    ScopedLock<CCriticalSection> guard(registry.lock);
     for (unsigned int tries = 0; tries < kMaxRequestContextIndex; ++tries) {
-        unsigned int id = GetRequestContextIndex();
+        unsigned int id = NextIndex(registry);
         if (registry.contexts.emplace(id, context).second) {
             context->m_nContextID = id;
             return id;
@@ -211,20 +232,20 @@ int CHttpClient::RegisterRequestContext(const std::shared_ptr<CHttpRequestContex
     if (!context || context->m_nContextID == 0)
         return 0;
     RequestRegistry& registry = Registry();
-    std::lock_guard<CCriticalSection> guard(registry.lock);
+    ScopedLock<CCriticalSection> guard(registry.lock);
     return registry.contexts.emplace(context->m_nContextID, context).second ? 1 : 0;
 }
 
 int CHttpClient::UnRegisterRequestContext(unsigned int id) {
     RequestRegistry& registry = Registry();
-    std::lock_guard<CCriticalSection> guard(registry.lock);
+    ScopedLock<CCriticalSection> guard(registry.lock);
     registry.contexts.erase(id);
     return 1;
 }
 
 std::shared_ptr<CHttpRequestContext> CHttpClient::GetRequestContext(unsigned int id) {
     RequestRegistry& registry = Registry();
-    std::lock_guard<CCriticalSection> guard(registry.lock);
+    ScopedLock<CCriticalSection> guard(registry.lock);
     auto found = registry.contexts.find(id);
     return found == registry.contexts.end() ? nullptr : found->second;
 }
@@ -236,6 +257,7 @@ std::shared_ptr<CHttpRequestContext> CHttpClient::NewRequestContext(int kind, co
     context->m_nRequestType = kind;
     context->m_pHttpClient = this;
     context->m_urlItem = item;
+    context->m_settings = GetSettings();
     return context;
 }
 
@@ -244,12 +266,12 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
     g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::DoRequestHttpSmthFromURL=====", task);
     Event* abort = &context->hRequestAbort;
     {
-        std::lock_guard<CCriticalSection> guard(m_csAbortEvents);
+        ScopedLock<CCriticalSection> guard(m_csAbortEvents);
         m_mapAbortEvents[abort] = 1;
     }
     // The abort event is listed only while this caller holds the context.
     ScopeGuard unlist([&] {
-        std::lock_guard<CCriticalSection> guard(m_csAbortEvents);
+        ScopedLock<CCriticalSection> guard(m_csAbortEvents);
         m_mapAbortEvents.erase(abort);
     });
 
@@ -260,6 +282,9 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
         return 1;
     }
     ScopeGuard unregister([id] { UnRegisterRequestContext(id); });
+    // The first progress signal comes after a sixteenth of the wait: a quick attempt wakes its
+    // caller once, when it is done.
+    context->m_nLastProgress = SteadyMs();
     if (!StartClientThread([this, context] { RunRequestWorker(context); })) {
         SetContextError(context.get(), 1, L"Cannot start a worker thread");
         return 1;
@@ -276,7 +301,8 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
             break;
         }
         g_AppLogger.LogDebug(L"采集线程:%d 正等待CHttpClient::DoRequestHttpSmthFromURL=====", task);
-        int signalled = WaitAny({&context->hRequestActive, &context->hRequestDone}, m_dwReqHtmlTimeOut);
+        int signalled =
+            WaitAny({&context->hRequestActive, &context->hRequestDone}, context->m_settings.reqHtmlTimeOut);
         if (signalled == 0) {
             progressed = true;
             misses = 0;
@@ -293,6 +319,10 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
             ++misses;
         }
     }
+    // The worker has ended: the page is this caller's to decode.
+    const int kind = context->m_nRequestType;
+    if (context->m_bSucceeded && (kind == CHttpRequestContext::kPage || kind == CHttpRequestContext::kUpload))
+        DecodeReceivedPage(context.get());
     g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHttpSmthFromURL=====", task);
     return 1;
 }
@@ -306,10 +336,9 @@ void CHttpClient::RunRequestWorker(const std::shared_ptr<CHttpRequestContext>& c
 }
 
 void CHttpClient::SignalProgress(CHttpRequestContext* context) {
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
-    if (context->m_nLastProgress != 0 && now - context->m_nLastProgress < m_dwReqHtmlTimeOut / 16)
+    const long long now = SteadyMs();
+    if (context->m_nLastProgress != 0 &&
+        now - context->m_nLastProgress < context->m_settings.reqHtmlTimeOut / 16)
         return;
     context->m_nLastProgress = now;
     context->hRequestActive.Set();

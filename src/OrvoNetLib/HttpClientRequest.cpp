@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
+#include "OrvoNetLib/HttpCookieStore.h"
 #include "OrvoNetLib/HttpTransfer.h"
 #include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
@@ -21,41 +21,6 @@ namespace {
 // The boundary a caller's Content-Type line names: the rest of that line ("$" ends at CR or LF);
 // only blanks and tabs around "=", so an empty value never takes the next line.
 constexpr wchar_t kBoundaryPattern[] = L"boundary[ \\t]*=[ \\t]*(.*?)$";
-
-// The process-wide cookie store: one share handle, its locks, and libcurl's global start.
-class CookieStore {
-public:
-    static CURLSH* Share() {
-        // Never destroyed: easy handles of late threads may still hold the share at exit.
-        static CookieStore* store = new CookieStore();
-        return store->m_share;
-    }
-
-private:
-    CookieStore() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        m_share = curl_share_init();
-        if (m_share) {
-            curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &CookieStore::Lock);
-            curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &CookieStore::Unlock);
-            curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-            curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-        }
-    }
-    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-        static_cast<CookieStore*>(user)->m_locks[Index(data)].lock();
-    }
-    static void Unlock(CURL*, curl_lock_data data, void* user) {
-        static_cast<CookieStore*>(user)->m_locks[Index(data)].unlock();
-    }
-    static size_t Index(curl_lock_data data) {
-        size_t index = static_cast<size_t>(data);
-        return index < CURL_LOCK_DATA_LAST ? index : 0;
-    }
-
-    CURLSH* m_share = nullptr;
-    std::mutex m_locks[CURL_LOCK_DATA_LAST];
-};
 
 std::string ToAnsi(const CString& text) {
     return WideToAnsi(text.view());
@@ -192,38 +157,21 @@ struct HttpTransferAccess {
 
     static size_t OnSend(char* buffer, size_t size, size_t count, void* user) {
         auto* context = static_cast<CHttpRequestContext*>(user);
-        HttpTransfer& t = Transfer(context);
-        CHttpClient* client = context->m_pHttpClient;
-        const size_t room = size * count;
-        size_t filled = 0;
-        while (filled < room && t.bodyPart < 4) {
-            if (t.bodyPart == 2) {  // the upload file
-                if (!t.uploadFile || t.uploadFileLeft <= 0) {
-                    t.bodyPart++;
-                    continue;
-                }
-                size_t want = static_cast<size_t>(std::min<long long>(t.uploadFileLeft, room - filled));
-                size_t got = std::fread(buffer + filled, 1, want, t.uploadFile);
-                if (got == 0)
-                    return CURL_READFUNC_ABORT;  // shorter than announced
-                filled += got;
-                t.uploadFileLeft -= static_cast<long long>(got);
-                continue;
-            }
-            const std::string& part = t.bodyPart == 0   ? t.bodyHead
-                                      : t.bodyPart == 1 ? t.bodyMiddle
-                                                        : t.bodyTail;
-            size_t take = std::min(part.size() - t.bodyOffset, room - filled);
-            std::memcpy(buffer + filled, part.data() + t.bodyOffset, take);
-            filled += take;
-            t.bodyOffset += take;
-            if (t.bodyOffset == part.size()) {
-                t.bodyPart++;
-                t.bodyOffset = 0;
-            }
-        }
-        client->SignalProgress(context);
+        bool failed = false;
+        size_t filled = Transfer(context).ReadBody(buffer, size * count, failed);
+        if (failed)
+            return CURL_READFUNC_ABORT;
+        context->m_pHttpClient->SignalProgress(context);
         return filled;
+    }
+
+    // libcurl rewinds the body to send it again: after a 307 or 308 redirect, or on a
+    // connection that closed before the request was out.
+    static int OnSeek(void* user, curl_off_t offset, int origin) {
+        auto* context = static_cast<CHttpRequestContext*>(user);
+        if (origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        return Transfer(context).SeekBody(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
     }
 
     // Called by libcurl often while bytes move and about once a second when they do not: it
@@ -264,10 +212,11 @@ struct HttpTransferAccess {
             t.stop = HttpTransfer::Stop::Failed;
             return 1;
         }
-        DWORD stallLimit = !t.headersIn ? client->m_dwRequestStallTimeOut
+        const HttpClientSettings& settings = context->m_settings;
+        DWORD stallLimit = !t.headersIn ? settings.requestStallTimeOut
                            : context->m_nRequestType == CHttpRequestContext::kFile
-                               ? client->m_dwFileStallTimeOut
-                               : client->m_dwPageStallTimeOut;
+                               ? settings.fileStallTimeOut
+                               : settings.pageStallTimeOut;
         bool stalled = now - t.lastActivity > std::chrono::milliseconds(stallLimit);
         bool aborted = !stalled && context->hRequestAbort.IsSet();
         if (stalled || aborted) {
@@ -275,7 +224,7 @@ struct HttpTransferAccess {
             if (t.reading)
                 text = L"读取文件失败";
             else if (aborted)
-                text.Format(L"No progress within %u ms", static_cast<unsigned>(client->m_dwReqHtmlTimeOut));
+                text.Format(L"No progress within %u ms", static_cast<unsigned>(settings.reqHtmlTimeOut));
             else
                 text.Format(L"No response within %u ms", static_cast<unsigned>(stallLimit));
             CHttpClient::SetContextError(context, 1, text);
@@ -288,7 +237,7 @@ struct HttpTransferAccess {
 
 int CHttpClient::OpenInternetRequestSession(CHttpRequestContext* context) {
     try {
-        CURLSH* share = CookieStore::Share();
+        CURLSH* share = HttpCookieStore::Share();
         CURL* handle = share ? curl_easy_init() : nullptr;
         if (!handle) {
             SetContextError(context, 6, L"libcurl cannot make a handle");
@@ -298,12 +247,14 @@ int CHttpClient::OpenInternetRequestSession(CHttpRequestContext* context) {
         context->m_pTransfer = std::make_unique<HttpTransfer>();
         HttpTransfer& t = *context->m_pTransfer;
         const CURLItem& item = context->m_urlItem;
+        const HttpClientSettings& settings = context->m_settings;
 
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, t.errorBuffer);
         curl_easy_setopt(handle, CURLOPT_SHARE, share);
         curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the cookie engine, no file
-        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        // HTTP/1.1, so that a chunked body cut before its last chunk is seen as cut.
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         // The handle serves one attempt: its connection closes as soon as the response is in,
         // so the server is not held while the page is decoded.
         curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
@@ -311,7 +262,12 @@ int CHttpClient::OpenInternetRequestSession(CHttpRequestContext* context) {
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_dwConnectTimeOut));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeOut));
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.transferTimeOut));
+        if (settings.lowSpeedLimit > 0 && settings.lowSpeedTime > 0) {
+            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimit);
+            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTime);
+        }
         curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpTransferAccess::OnHeader);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, context);
@@ -381,6 +337,8 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
 
         HeaderLines lines;
         lines.Add("Accept: */*");
+        // No "Expect: 100-continue" before a large body: the header set stays as it was.
+        lines.Add("Expect:");
         if (lower.Find(L"user-agent") < 0)
             lines.Add(
                 "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; .NET "
@@ -434,7 +392,7 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
                 return 0;
             }
             fileLength = static_cast<long long>(size);
-            t.uploadFileLeft = fileLength;
+            t.uploadFileLength = t.uploadFileLeft = fileLength;
         }
         t.bodyLength =
             static_cast<long long>(t.bodyHead.size() + t.bodyMiddle.size() + t.bodyTail.size()) + fileLength;
@@ -447,6 +405,8 @@ int CHttpClient::RequestInternetFile(CHttpRequestContext* context, const wchar_t
             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
             curl_easy_setopt(handle, CURLOPT_READFUNCTION, &HttpTransferAccess::OnSend);
             curl_easy_setopt(handle, CURLOPT_READDATA, context);
+            curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, &HttpTransferAccess::OnSeek);
+            curl_easy_setopt(handle, CURLOPT_SEEKDATA, context);
         } else {
             curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         }

@@ -11,7 +11,6 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
-#include "OrvoCmnDll/markup/OXExtractValue.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -26,13 +25,48 @@ namespace {
 // The target of a META refresh in its content value followed by one blank.
 constexpr wchar_t kRefreshUrlPattern[] = L"url[\\s]*=[\\s]*(.*?)[\\s]+";
 
-// True when the lower-case ASCII word stands in text, letters compared without case.
-bool ContainsNoCase(const CString& text, std::wstring_view word) {
-    return FindAsciiLower(text.view(), word) != std::wstring_view::npos;
+// Room made for an announced body at most when no limit is set; a larger body grows as it
+// arrives.
+constexpr curl_off_t kMaxReserve = 16 << 20;
+
+// Text at the start of a page in which a META refresh is looked for: the head of any real page.
+constexpr size_t kRefreshScanChars = 64 * 1024;
+
+// True when an attribute http-equiv with the value "refresh" may stand in head: the name,
+// blanks, "=", blanks, a quote or none, then "refresh", letters compared without case. A head
+// without one cannot ask for a refresh and is not parsed.
+bool MayAskForRefresh(std::wstring_view head) {
+    auto skipBlanks = [&](size_t i) {
+        while (i < head.size() && (head[i] == L' ' || head[i] == L'\t' || head[i] == L'\r' ||
+                                   head[i] == L'\n' || head[i] == L'\f'))
+            ++i;
+        return i;
+    };
+    for (size_t at = FindAsciiLower<wchar_t>(head, L"http-equiv", 0); at != std::wstring_view::npos;
+         at = FindAsciiLower<wchar_t>(head, L"http-equiv", at + 1)) {
+        size_t i = skipBlanks(at + 10);
+        if (i >= head.size() || head[i] != L'=')
+            continue;
+        i = skipBlanks(i + 1);
+        if (i < head.size() && (head[i] == L'"' || head[i] == L'\''))
+            ++i;
+        if (FindAsciiLower<wchar_t>(head.substr(i, 7), L"refresh", 0) == 0)
+            return true;
+    }
+    return false;
 }
 
-// Room made for an announced body at most; a larger body grows as it arrives.
-constexpr curl_off_t kMaxReserve = 4 << 20;
+// The head of a page: from "<head" to "</head>", both included and found without case (as
+// COXExtractValue::ExtractValueByPreSubFix cuts it); empty when either is missing.
+std::wstring_view HeadOfPage(std::wstring_view page) {
+    size_t at = FindAsciiLower<wchar_t>(page, L"<head", 0);
+    if (at == std::wstring_view::npos)
+        return std::wstring_view();
+    size_t end = FindAsciiLower<wchar_t>(page, L"</head>", at + 5);
+    if (end == std::wstring_view::npos)
+        return std::wstring_view();
+    return page.substr(at, end + 7 - at);
+}
 
 // The smaller of two limits, where a limit <= 0 is none; 0 when neither is set.
 long long SmallerLimit(long long a, long long b) {
@@ -68,7 +102,8 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
     t.reading = true;
     context->m_nPhase = 3;
     // A body announced beyond the limit is refused before it is read.
-    const long long limit = SmallerLimit(m_nMaxReadFileSize, m_nMaxUnpackSize);
+    const HttpClientSettings& settings = context->m_settings;
+    const long long limit = SmallerLimit(settings.maxReadFileSize, settings.maxUnpackSize);
     curl_off_t announced = -1;
     curl_easy_getinfo(static_cast<CURL*>(context->m_hSession), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
                       &announced);
@@ -79,8 +114,10 @@ int CHttpClient::BeginReadHtml(CHttpRequestContext* context) {
         t.stop = HttpTransfer::Stop::Failed;
         return 0;
     }
+    // Room for the whole announced body (within the limit), so that it is never moved.
     if (announced > 0)
-        context->m_pData.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, kMaxReserve)));
+        context->m_pData.reserve(
+            static_cast<size_t>(std::min<curl_off_t>(announced, limit > 0 ? limit : kMaxReserve)));
     ReportStatus(context->m_urlItem, 1315, context->m_urlItem.m_strURL);
     return 1;
 }
@@ -114,7 +151,8 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
         return 0;
     context->m_pData.append(data, length);
     t.received += static_cast<long long>(length);
-    const long long limit = SmallerLimit(m_nMaxReadFileSize, m_nMaxUnpackSize);
+    const long long limit =
+        SmallerLimit(context->m_settings.maxReadFileSize, context->m_settings.maxUnpackSize);
     if (limit > 0 && t.received > limit) {
         CString text;
         text.Format(L"读取的数据超过%I64d字节的上限", limit);
@@ -127,18 +165,24 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
 
 int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
+    const int maxUnpackSize = context->m_settings.maxUnpackSize;
     try {
         SignalProgress(context);
-        if (!context->m_pData.empty() &&
-            CHttpBodyDecoder::UnpackPage(t.format, context->m_pData, m_nMaxUnpackSize) ==
-                UnpackResult::TooLarge) {
+        std::string& body = context->m_pData;
+        if (!body.empty() &&
+            CHttpBodyDecoder::UnpackPage(t.format, body, maxUnpackSize) == UnpackResult::TooLarge) {
             CString text;
-            text.Format(L"解压后的数据超过%d字节的上限", m_nMaxUnpackSize);
+            text.Format(L"解压后的数据超过%d字节的上限", maxUnpackSize);
             SetContextError(context, 2, text);
             return 0;
         }
         SignalProgress(context);
-        context->m_strHtml = CHttpBodyDecoder::DecodePage(t.format, std::move(context->m_pData));
+        // A body that grew as it came (no length announced) gives its spare room back before
+        // the text, up to four bytes a character, is made beside it.
+        if (body.capacity() > body.size() + body.size() / 8)
+            body.shrink_to_fit();
+        context->m_pageFormat = t.format;
+        context->m_pageBytes = std::move(body);
         std::string().swap(context->m_pData);
         context->m_bSucceeded = 1;
         ReportStatus(context->m_urlItem, 1321, context->m_urlItem.m_strURL);
@@ -149,6 +193,21 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
         DumpHttpClientError(L"ReadHtmlFromRequestFile", context->m_urlItem.m_strURL, message);
     } catch (...) {
         DumpHttpClientError(L"ReadHtmlFromRequestFile", context->m_urlItem.m_strURL, CString());
+    }
+    return 0;
+}
+
+int CHttpClient::DecodeReceivedPage(CHttpRequestContext* context) {
+    try {
+        context->m_strHtml =
+            CHttpBodyDecoder::DecodePage(context->m_pageFormat, std::move(context->m_pageBytes));
+        std::string().swap(context->m_pageBytes);
+        return 1;
+    } catch (const std::exception& e) {
+        const CString message = CString::FromUtf8(e.what()).Left(1024), url = context->m_urlItem.m_strURL;
+        SetContextError(context, 6, message);
+        RunNotification(
+            [this, url, message] { DumpHttpClientError(L"ReadHtmlFromRequestFile", url, message); });
     }
     return 0;
 }
@@ -201,7 +260,8 @@ int CHttpClient::ReadFileChunk(CHttpRequestContext* context, const char* data, s
     }
     t.received += static_cast<long long>(length);
     OnReceiveFileProgress(item, static_cast<int>(std::min<long long>(t.received, INT_MAX)));
-    if (m_nMaxReadFileSize > 0 && t.received > m_nMaxReadFileSize) {
+    const int maxReadFileSize = context->m_settings.maxReadFileSize;
+    if (maxReadFileSize > 0 && t.received > maxReadFileSize) {
         // Over the read limit: the attempt ends as a success with nothing counted.
         t.CloseFile();
         t.limitReached = true;
@@ -228,7 +288,8 @@ int CHttpClient::ReadFileFromRequestFile(CHttpRequestContext* context) {
         SignalProgress(context);
         if (t.received > 0 && t.format.encoding == HttpBodyFormat::Gzip) {
             CString temporary = TemporaryUnpackPath(path), reason;
-            if (HttpUnpack::GUnzipFile(path, temporary, m_nMaxUnpackSize, reason) == UnpackResult::Ok) {
+            if (HttpUnpack::GUnzipFile(path, temporary, context->m_settings.maxUnpackSize, reason) ==
+                UnpackResult::Ok) {
                 std::error_code ec;
                 std::filesystem::rename(ToFsPath(temporary), ToFsPath(path), ec);
                 if (ec) {
@@ -261,18 +322,20 @@ int CHttpClient::CheckHtmlIsRefresh(CString url, CString& html, CString response
     try {
         if (visited.GetCount() > 5)
             return 0;
-        CString head = COXExtractValue::ExtractValueByPreSubFix(html, L"<head", L"</head>", 1, 1);
-        if (head.IsEmpty()) {
+        // Only the head asks for a refresh: it is looked for in the start of the page, and the
+        // head is copied and parsed only when it may ask for one.
+        const std::wstring_view start = html.view().substr(0, kRefreshScanChars);
+        const std::wstring_view headView = HeadOfPage(start);
+        if (headView.empty()) {
             COXHttpResponse response;
             response.Parse(responseHeaders);
             CString type = response.AttributeValue(L"Content-Type");
             if (type.MakeLower().Find(L"htm") <= 0)
                 return 0;
-            head = L"<head>" + html + L"</header>";
         }
-        // Without an http-equiv attribute there is nothing to look at.
-        if (!ContainsNoCase(head, L"http-equiv"))
+        if (!MayAskForRefresh(headView.empty() ? start : headView))
             return 0;
+        const CString head = headView.empty() ? L"<head>" + CString(start) + L"</header>" : CString(headView);
         COXHtmlParser parser;
         parser.Parse(head, L"", L"");
         COXParserElement* headElement = parser.Root()->FindElement(L"head", 0);

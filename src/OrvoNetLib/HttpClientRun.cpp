@@ -29,14 +29,8 @@ CString GivenUpText(DWORD timeOut) {
 // ---- Synchronous operations.
 
 int CHttpClient::GetHtmlFromUrl(CString& url, CString& html) {
-    CURLItem item;
-    item.m_strURL = url;
-    CString headers, extra, error;
-    int code = 0;
-    if (!FetchHtmlFromURL(item, html, headers, extra, error, code))
-        return 0;
-    url = item.m_strURL;
-    return 1;
+    CString headers, extra;
+    return FetchHtmlFromAddress(url, html, headers, extra, CString(), CString(), CStringA());
 }
 
 int CHttpClient::GetHtmlFromUrl(CURLItem& item, CString& html) {
@@ -52,23 +46,21 @@ int CHttpClient::GetHtmlFromUrl(CURLItem& item, CString& html, CString& extra) {
 
 int CHttpClient::GetHtmlFromUrl(CString& url, CString& html, CString& responseHeaders, CString& extra,
                                 CString requestHeaders, CString postData) {
-    CURLItem item;
-    item.m_strURL = url;
-    item.m_strReqHeaders = requestHeaders;
-    item.m_strPostData = postData;
-    CString error;
-    int code = 0;
-    if (!FetchHtmlFromURL(item, html, responseHeaders, extra, error, code))
-        return 0;
-    url = item.m_strURL;
-    return 1;
+    return FetchHtmlFromAddress(url, html, responseHeaders, extra, requestHeaders, postData, CStringA());
 }
 
 int CHttpClient::GetHtmlFromURL(CString& url, CString& html, CString& responseHeaders, CString& extra,
                                 CString requestHeaders, CStringA postBytes) {
+    return FetchHtmlFromAddress(url, html, responseHeaders, extra, requestHeaders, CString(), postBytes);
+}
+
+int CHttpClient::FetchHtmlFromAddress(CString& url, CString& html, CString& responseHeaders, CString& extra,
+                                      const CString& requestHeaders, const CString& postData,
+                                      const CStringA& postBytes) {
     CURLItem item;
     item.m_strURL = url;
     item.m_strReqHeaders = requestHeaders;
+    item.m_strPostData = postData;
     item.m_strPostBytes = postBytes;
     CString error;
     int code = 0;
@@ -135,7 +127,8 @@ int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& head
         // One pass of attempts per address of the refresh chain.
         while (true) {
             int ok = 0;
-            for (int attempt = 0; attempt < m_nRetryTimes && !ok; ++attempt) {
+            const int retries = RetryTimes();
+            for (int attempt = 0; attempt < retries && !ok; ++attempt) {
                 g_AppLogger.LogDebug(L"采集线程:%d 已进入CHttpClient::RequestHtmlFromURL=====",
                                      item.m_nTaskID);
                 if (m_bStopped) {
@@ -179,7 +172,8 @@ int CHttpClient::RequestHtmlFromURL(CURLItem& item, CString& html, CString& head
 
 unsigned long CHttpClient::RequestFileFromURL(CURLItem& item, CString& path, CString& error, int& errorCode) {
     try {
-        for (int attempt = 0; attempt < m_nRetryTimes; ++attempt) {
+        const int retries = RetryTimes();
+        for (int attempt = 0; attempt < retries; ++attempt) {
             if (m_bStopped) {
                 CString format = GetStatusMessage(1318);
                 error = CString(FormatText(format.GetString(), item.m_strURL));
@@ -202,7 +196,8 @@ unsigned long CHttpClient::RequestFileFromURL(CURLItem& item, CString& path, CSt
 int CHttpClient::RequestUploadFile(CURLItem& item, const CString& path, CString& response, CString& error,
                                    int& errorCode) {
     try {
-        for (int attempt = 0; attempt < m_nRetryTimes; ++attempt) {
+        const int retries = RetryTimes();
+        for (int attempt = 0; attempt < retries; ++attempt) {
             if (m_bStopped) {
                 CString format = GetStatusMessage(1318);
                 error = CString(FormatText(format.GetString(), item.m_strURL));
@@ -222,7 +217,8 @@ int CHttpClient::RequestUploadFile(CURLItem& item, const CString& path, CString&
 
 int CHttpClient::RequestHeaderFromURL(CURLItem& item, CString& headers, CString& error, int& errorCode) {
     try {
-        for (int attempt = 0; attempt < m_nRetryTimes; ++attempt) {
+        const int retries = RetryTimes();
+        for (int attempt = 0; attempt < retries; ++attempt) {
             if (m_bStopped) {
                 ReportStopped(item);
                 if (error.IsEmpty())
@@ -263,7 +259,7 @@ int CHttpClient::DoRequestHtmlFromURL(CURLItem& item, CString& html, CString& he
     int ok = 0;
     if (!DoRequestHttpSmthFromURL(context)) {
         errorCode = 1;
-        error = GivenUpText(m_dwReqHtmlTimeOut);
+        error = GivenUpText(context->m_settings.reqHtmlTimeOut);
         headers.Empty();
     } else if (context->m_bSucceeded) {
         ok = 1;
@@ -318,7 +314,7 @@ bool CHttpClient::RunAttempt(const std::shared_ptr<CHttpRequestContext>& context
                              int& errorCode) {
     if (!DoRequestHttpSmthFromURL(context)) {
         errorCode = 1;
-        error = GivenUpText(m_dwReqHtmlTimeOut);
+        error = GivenUpText(context->m_settings.reqHtmlTimeOut);
         return false;
     }
     if (context->m_bSucceeded)

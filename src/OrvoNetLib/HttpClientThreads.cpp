@@ -25,6 +25,7 @@ bool HttpClientThreads::Start(std::function<void()> body) {
     Shared& s = *m_shared;
     {
         std::lock_guard<std::mutex> guard(s.lock);
+        s.started = true;
         if (s.draining == 0 && s.waiting > static_cast<int>(s.handed.size())) {
             s.handed.push_back(std::move(body));
             s.work.notify_one();
@@ -79,6 +80,13 @@ void HttpClientThreads::JoinAll() {
     s.work.notify_all();
     s.changed.wait(guard, [&] { return s.threads <= self; });
     --s.draining;
+    if (self == 0 && s.threads == 0)
+        s.started = false;
+}
+
+bool HttpClientThreads::StartedSinceJoin() const {
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    return m_shared->started;
 }
 
 const CHttpClient* HttpClientThreads::CurrentOwner() {

@@ -28,6 +28,9 @@ public:
     // Waits until every body has returned and every thread has ended, also those started
     // meanwhile; on one of these threads it waits for the others.
     void JoinAll();
+    // True when a body was started after the last JoinAll that saw every thread end (or ever,
+    // before the first): some thread may still run or pick up a body. False on a fresh set.
+    bool StartedSinceJoin() const;
     // The client that owns the calling thread, or null for a thread of no client.
     static const CHttpClient* CurrentOwner();
 
@@ -43,6 +46,7 @@ private:
         int threads = 0;                           // guarded by lock
         int waiting = 0;                           // threads waiting for a body; guarded by lock
         int draining = 0;                          // JoinAll calls in progress; guarded by lock
+        bool started = false;                      // a body since the last full join; guarded by lock
     };
     static void Run(const CHttpClient* owner, std::shared_ptr<Shared> shared, std::function<void()> body);
 

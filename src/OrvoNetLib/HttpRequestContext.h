@@ -1,6 +1,6 @@
 // CHttpRequestContext: the state of one attempt of a request: its kind, a copy of the caller's
-// item, the results (response headers, page text, file path and size, error code and text),
-// the libcurl easy handle and the events through which the caller and the attempt's worker hand
+// item and of the client's settings, the results (response headers, page text, file path and size, error code
+// and text), the libcurl easy handle and the events through which the caller and the attempt's worker hand
 // over. One context exists per attempt; it is not copyable. The caller, the worker and the request
 // registry share it (std::shared_ptr), so it lives as long as any of them can reach it. Only the
 // worker writes the results; the caller reads them only after m_bThreadExited is set, and never
@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "OrvoNetLib/HttpBodyDecoder.h"
+#include "OrvoNetLib/HttpClientSettings.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/Sync.h"
@@ -37,11 +39,12 @@ public:
     void ReleaseRequestContext();
 
     int m_nRequestType;
-    CURLItem m_urlItem;            // the caller's item; the attempt updates address and redirect flag
-    CString m_strResponseHeaders;  // the final response's header block, lines ended by CR LF
-    CString m_strHtml;             // decoded page text (pages and uploads)
-    CString m_strResultExtra;      // never filled
-    CString m_strFilePath;         // file written (downloads) or sent (uploads)
+    CURLItem m_urlItem;             // the caller's item; the attempt updates address and redirect flag
+    HttpClientSettings m_settings;  // the client's settings when the attempt started
+    CString m_strResponseHeaders;   // the final response's header block, lines ended by CR LF
+    CString m_strHtml;              // decoded page text (pages and uploads)
+    CString m_strResultExtra;       // never filled
+    CString m_strFilePath;          // file written (downloads) or sent (uploads)
     CString m_strError;
     CHttpClient* m_pHttpClient;
     int m_bSecure;
@@ -55,9 +58,14 @@ public:
     unsigned long m_nBytesRead;  // bytes written to the file (downloads)
     int m_bSucceeded;
     int m_nErrorCode;           // 1 retry, 2 failed, 3 stopped or refused, 5 bad address, 6 no handle
-    long long m_nLastProgress;  // steady-clock ms of the last hRequestActive signal (worker only)
+    long long m_nLastProgress;  // steady-clock ms of the start or the last hRequestActive signal
     void* m_hSession;           // the libcurl easy handle (CURL*), owned
     std::string m_pData;        // the received body of a page
+    // A page read whole and unpacked, and what its headers say about it: the caller of the
+    // attempt decodes it into m_strHtml once the worker has ended, so that the text is made and
+    // freed on one thread.
+    std::string m_pageBytes;
+    HttpBodyFormat m_pageFormat;
 
     // The transfer's own state behind the easy handle; internal to the client.
     std::unique_ptr<HttpTransfer> m_pTransfer;

@@ -23,6 +23,12 @@ struct HttpTransfer {
 
     void CloseFile();
     void CloseUpload();
+    // Fills buffer with up to room bytes of the body from the read position on and moves it;
+    // 0 at the end. failed is set when the upload file gives fewer bytes than announced.
+    size_t ReadBody(char* buffer, size_t room, bool& failed);
+    // Moves the read position to offset (0 sends the body again from its start): false when
+    // offset lies outside the body or the upload file cannot be positioned.
+    bool SeekBody(long long offset);
 
     // Request.
     curl_slist* headerList = nullptr;
@@ -30,9 +36,11 @@ struct HttpTransfer {
     std::string origin;  // "scheme://server[:port]"
     std::string url;
     std::string referer;
-    // Body: head, middle (post bytes), the upload file, tail, sent in that order.
+    // Body: head, middle (post bytes), the upload file, tail, sent in that order. The read
+    // position is a part and an offset in it (the file's offset is its own position).
     std::string bodyHead, bodyMiddle, bodyTail;
     std::FILE* uploadFile = nullptr;
+    long long uploadFileLength = 0;
     long long uploadFileLeft = 0;
     int bodyPart = 0;
     size_t bodyOffset = 0;

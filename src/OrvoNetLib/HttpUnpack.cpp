@@ -191,8 +191,11 @@ UnpackResult GUnzipFile(const CString& source, const CString& target, long long 
         if (!inflater) {
             if (pending.size() < 2 && !atEnd)
                 continue;
-            if (!IsGzipStart(pending))
-                return sawMember ? UnpackResult::Ok : fail(UnpackResult::NotPacked, L"not gzip data");
+            if (!IsGzipStart(pending)) {
+                if (!sawMember)
+                    return fail(UnpackResult::NotPacked, L"not gzip data");
+                break;  // what follows the last member is ignored
+            }
             inflater = std::make_unique<Inflater>(kGzipBits);
             if (!inflater->ok())
                 return fail(UnpackResult::NotPacked, L"zlib cannot start");
@@ -224,7 +227,10 @@ UnpackResult GUnzipFile(const CString& source, const CString& target, long long 
         if (atEnd && pending.empty())
             return fail(UnpackResult::NotPacked, L"gzip data cut short");
     }
-    if (writeFailed || std::fflush(out.get()) != 0)
+    // Every way out with the target written comes here: data the stream buffer still holds is
+    // written by the close, and a failed close is a failed unpack.
+    const bool closed = std::fclose(out.release()) == 0;
+    if (writeFailed || !closed)
         return fail(UnpackResult::NotPacked, L"cannot write");
     return UnpackResult::Ok;
 }

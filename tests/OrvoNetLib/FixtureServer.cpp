@@ -176,6 +176,9 @@ void FixtureServer::Install() {
     on("/upload", [](const Req& req, Res& res) {
         res.set_content("uploaded " + std::to_string(req.body.size()), "text/plain");
     });
+    on(R"(/redirect-post/(\d+))",
+       [](const Req& req, Res& res) { res.set_redirect("/echo-request", std::stoi(req.matches[1])); });
+    on("/echo-request", [](const Req&, Res& res) { res.set_content("echo", "text/plain"); });
 
     m_port = s.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });

@@ -19,6 +19,8 @@
 //   /file.gz                   gzip data of a text, with Content-Encoding gzip
 //   /wrong-charset             UTF-8 Chinese text in a response that claims gb2312
 //   /upload                    takes a POST, answers "uploaded <length>"
+//   /redirect-post/<code>      that redirect status (301, 302, 303, 307, 308) to /echo-request
+//   /echo-request              answers "echo"; its method and body are kept as for every request
 // Every request is kept (method, path, headers, body). Pre-packed bodies go out under a content
 // type that cpp-httplib does not compress itself.
 #pragma once

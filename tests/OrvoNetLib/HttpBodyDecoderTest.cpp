@@ -1,6 +1,9 @@
 // Page bodies to text: unpacking, the charset rules and the stand-in page charset detection;
 // and the zlib layer on its own.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "common/ScratchFolder.h"
 
@@ -109,6 +112,56 @@ TEST(HttpUnpack, MembersTruncationAndFiles) {
     EXPECT_EQ(HttpUnpack::GUnzipFile(source, target, 0, error), UnpackResult::NotPacked);
     EXPECT_FALSE(error.IsEmpty());
     EXPECT_FALSE(PathExists(target));
+}
+
+// Files this process writes may hold at most bytes bytes while it lives; a write past that fails
+// (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = SIG_DFL;
+};
+
+// GUnzipFile answered Ok without looking at the final write when data followed the last gzip
+// member, so a target cut short by a full disk passed as unpacked. The unpacked bytes here fit
+// the stream's buffer and reach the file only when it closes, where the write fails: a failed
+// unpack on that path as on the plain one.
+TEST(HttpUnpack, FileWhoseLastWriteFailsIsNotUnpacked) {
+    ScratchFolder folder;
+    const CString source = folder / L"in.gz", target = folder / L"out.txt";
+    const std::string member = GzipBytes(std::string(3000, 'w'));
+    struct Row {
+        const char* name;
+        std::string packed;
+    } rows[] = {{"one member", member}, {"bytes after the last member", member + "trailing bytes"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PutBytes(source, row.packed);
+        CString error;
+        UnpackResult result;
+        {
+            FileSizeLimit limit(1000);
+            result = HttpUnpack::GUnzipFile(source, target, 0, error);
+        }
+        EXPECT_EQ(result, UnpackResult::NotPacked);
+        EXPECT_EQ(error.str(), L"cannot write");
+        EXPECT_FALSE(PathExists(target));
+    }
 }
 
 }  // namespace

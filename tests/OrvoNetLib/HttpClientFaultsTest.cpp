@@ -1,14 +1,23 @@
 // Faults and the hardened rules: certificates, proxy credentials, truncated and stalled bodies,
 // statuses outside 200-299, size bounds, redirect loops, header floods and the shared cookies.
+// (The certificate test once failed at random: the test client's 300 ms no-progress limit also
+// covered the TLS handshake, which under the sanitizers on a busy machine took longer, so the
+// first attempt failed with code 1 and was tried again. The limit of the test client is now
+// generous; tests of stalls set their own.)
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/ScratchFolder.h"
 
 #include "FixtureServer.h"
 #include "LoopbackProxy.h"
 #include "NetTestSupport.h"
+#include "RawHttpServer.h"
 
 namespace {
 
@@ -103,7 +112,11 @@ TEST_F(HttpFaults, RetryRulePerFault) {
         {"/stall", 1, 2},          // so is a read that stalls after part of the body
         {"/status/404", 2, 1},    {"/status/300", 2, 1}, {"/status/500", 2, 1}, {"/header-flood", 2, 1},
     };
-    client.SetStallTimeOut(200);
+    // Short for a read that stalls; the limit before the response stays generous, or a busy
+    // machine could end an attempt before its request reaches the server.
+    HttpClientSettings settings = client.GetSettings();
+    settings.pageStallTimeOut = 200;
+    client.SetSettings(settings);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         CURLItem item = Item(row.path);
@@ -170,13 +183,114 @@ TEST_F(HttpFaults, SizeBoundsAndRedirectLoopFailAfterOneRequest) {
     EXPECT_EQ(server.Hits("/redirect-loop"), CHttpClient::kMaxRedirects + 1);  // one attempt
 }
 
-TEST_F(HttpFaults, CookieOfOneClientIsSentByAnother) {
+// The settings workers read (proxy, limits, retries, time-outs) were plain members, while the
+// crawler's proxy hook changes them as requests run. They are kept under a lock and copied into
+// each attempt when it starts: a change made while an attempt runs applies from the next one on.
+TEST_F(HttpFaults, SettingsChangedDuringAnAttemptApplyFromTheNextAttempt) {
+    LoopbackProxy proxy;
+    std::atomic<bool> changed{false};
+    client.onStatus = [&](const CString& text) {
+        if (text.Find(L"正在向") == 0 && !changed.exchange(true)) {  // the first request is going out
+            client.SetMaxReadFileSize(100000);
+            client.SetHttpClientProxy(L"127.0.0.1", proxy.port(), L"", L"", L"");
+        }
+    };
+    CURLItem first = Item("/big");
+    RecordingClient::Outcome outcome = client.Page(first);
+    EXPECT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
+    EXPECT_EQ(outcome.text.GetLength(), 200000);
+    EXPECT_TRUE(proxy.Heads().empty());
+
+    CURLItem second = Item("/big");
+    outcome = client.Page(second);
+    EXPECT_EQ(outcome.code, 2);  // over the new read limit
+    ASSERT_EQ(proxy.Heads().size(), 1u);
+    EXPECT_EQ(proxy.Heads()[0].rfind("GET " + server.Url("/big"), 0), 0u);
+}
+
+TEST_F(HttpFaults, CookieOfOneClientIsSentByAnotherUntilTheStoreIsCleared) {
     CString html;
     CHttpClient first, second;
     CString setter = Wide(server.Url("/set-cookie/crumb")), echo = Wide(server.Url("/echo-cookie"));
     ASSERT_EQ(first.GetHtmlFromUrl(setter, html), 1);
     ASSERT_EQ(second.GetHtmlFromUrl(echo, html), 1);
     EXPECT_GE(html.Find(L"crumb=baked"), 0);
+
+    CHttpClient::ClearSharedCookies();
+    ASSERT_EQ(second.GetHtmlFromUrl(echo, html), 1);
+    EXPECT_EQ(html.Find(L"crumb"), -1) << html.ToUtf8().GetString();
+}
+
+// The client asked for HTTP/1.0, so a page that a server streamed without a length came
+// close-delimited and a cut was invisible: the part was stored as a success. Over HTTP/1.1 a
+// chunked body cut before its last chunk fails with code 1 and is tried again, as a body shorter
+// than its Content-Length does; also from a server that sends chunked replies only to HTTP/1.1
+// requests (and would answer HTTP/1.0 with a close-delimited body).
+TEST(HttpTruncatedBody, FailsWithCodeOneAndIsTriedAgain) {
+    const std::string page = "<html><body>" + std::string(5000, 'p') + "</body></html>";
+    const std::vector<std::string> textHtml = {"Content-Type: text/html; charset=utf-8"};
+    auto chunked = [&](bool complete) {
+        std::string body;
+        for (size_t at = 0; at < page.size(); at += 1000) {
+            std::string piece = page.substr(at, 1000);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            body += size + piece + "\r\n";
+        }
+        if (complete)
+            body += "0\r\n\r\n";
+        std::vector<std::string> headers = textHtml;
+        headers.push_back("Transfer-Encoding: chunked");
+        return RawResponse("200 OK", headers, body, false);
+    };
+    auto isHttp11 = [](const RawRequest& request) {
+        const std::string line = request.RequestLine();
+        return line.size() >= 8 && line.compare(line.size() - 8, 8, "HTTP/1.1") == 0;
+    };
+    struct Row {
+        const char* name;
+        RawHttpServer::Responder responder;
+        bool complete;
+    } rows[] = {
+        {"chunked and complete", [&](const RawRequest&) { return chunked(true); }, true},
+        {"chunked, cut before the last chunk", [&](const RawRequest&) { return chunked(false); }, false},
+        {"shorter than its Content-Length",
+         [&](const RawRequest&) {
+             std::vector<std::string> headers = textHtml;
+             headers.push_back("Content-Length: " + std::to_string(page.size()));
+             return RawResponse("200 OK", headers, page.substr(0, 1000), false);
+         },
+         false},
+        {"chunked only for HTTP/1.1, cut",
+         [&](const RawRequest& request) {
+             return isHttp11(request) ? chunked(false)
+                                      : RawResponse("200 OK", textHtml, page.substr(0, 1000), false);
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawHttpServer server(row.responder);
+        RecordingClient client;
+        client.SetRetryTimes(2);
+        CURLItem item;
+        item.m_strURL = Wide(server.Url("/cut"));
+        RecordingClient::Outcome outcome = client.Page(item);
+        std::vector<RawRequest> requests = server.Requests();
+        for (const RawRequest& request : requests)
+            EXPECT_TRUE(isHttp11(request)) << request.RequestLine();
+        if (row.complete) {
+            EXPECT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
+            EXPECT_EQ(outcome.text, Wide(page));
+            EXPECT_EQ(requests.size(), 1u);
+        } else {
+            EXPECT_EQ(outcome.ok, 0);
+            EXPECT_EQ(outcome.code, 1);
+            EXPECT_EQ(outcome.error.str(), L"读取文件失败");
+            EXPECT_TRUE(outcome.text.IsEmpty());
+            EXPECT_EQ(requests.size(), 2u);
+        }
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The request as the server receives it: request line, default headers, the caller's lines,
-// post text and bytes, multipart framing and uploads, read from a plain socket server.
+// post text and bytes, multipart framing and uploads, read from a plain socket server; a POST
+// that is redirected.
 #include <gtest/gtest.h>
 
 #include "common/ScratchFolder.h"
 
+#include "FixtureServer.h"
 #include "NetTestSupport.h"
 #include "RawHttpServer.h"
 
@@ -32,7 +34,7 @@ protected:
 TEST_F(HttpRequestAsReceived, GetCarriesTheDefaultHeadersOnceInTheirForm) {
     CURLItem item = Item("/get?q=1");
     RawRequest request = Send(item);
-    EXPECT_EQ(request.RequestLine(), "GET /get?q=1 HTTP/1.0");
+    EXPECT_EQ(request.RequestLine(), "GET /get?q=1 HTTP/1.1");
     const std::string userAgent =
         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; .NET CLR "
         "2.0.50727)";
@@ -82,7 +84,7 @@ TEST_F(HttpRequestAsReceived, PostTextAndPostBytes) {
     CURLItem item = Item("/form");
     item.m_strPostData = Wide("name=中文&x=1");
     RawRequest request = Send(item);
-    EXPECT_EQ(request.RequestLine(), "POST /form HTTP/1.0");
+    EXPECT_EQ(request.RequestLine(), "POST /form HTTP/1.1");
     EXPECT_EQ(request.body, Encoded(Wide("name=中文&x=1"), "GB18030"));
     EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(request.Header("Content-Length"), std::to_string(request.body.size()));
@@ -95,7 +97,7 @@ TEST_F(HttpRequestAsReceived, PostTextAndPostBytes) {
     ASSERT_EQ(client.Page(bytesItem).ok, 1);
     ASSERT_EQ(bytesServer.Requests().size(), 1u);
     EXPECT_EQ(bytesServer.Requests()[0].body, raw);
-    EXPECT_EQ(bytesServer.Requests()[0].RequestLine(), "POST /bytes HTTP/1.0");
+    EXPECT_EQ(bytesServer.Requests()[0].RequestLine(), "POST /bytes HTTP/1.1");
 }
 
 TEST_F(HttpRequestAsReceived, MultipartFraming) {
@@ -136,7 +138,7 @@ TEST_F(HttpRequestAsReceived, UploadWithoutDataOrFileSendsTheBoundaryLines) {
     EXPECT_EQ(outcome.text.str(), L"accepted");
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].RequestLine(), "POST /upload HTTP/1.0");
+    EXPECT_EQ(requests[0].RequestLine(), "POST /upload HTTP/1.1");
     EXPECT_EQ(requests[0].body, "--B\r\n\r\n--B--\r\n");
     EXPECT_EQ(requests[0].Header("Content-Length"), "14");
 }
@@ -162,6 +164,61 @@ TEST_F(HttpRequestAsReceived, BinaryUploadArrivesByteForByte) {
     EXPECT_EQ(client.PutFileToServer(item, missing, response, &error), 0);
     EXPECT_EQ(error, CString(L"打开文件:") + missing + L"失败");
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// A POST answered by a 307 or 308 always failed ("necessary data rewind wasn't possible", code 1)
+// and was tried again for nothing: libcurl could not send the body a second time. Now 307 and
+// 308 send method and body again, post text and an uploaded file alike; 301, 302 and 303 go on
+// as a GET without a body. No row is tried twice.
+TEST(HttpRedirectedPost, KeepsMethodAndBodyOn307And308AndBecomesGetOtherwise) {
+    FixtureServer server;
+    RecordingClient client;
+    client.SetRetryTimes(2);
+    ScratchFolder folder;
+    std::string fileBytes;
+    for (int i = 0; i < 70000; ++i)
+        fileBytes += static_cast<char>(i * 13 % 256);
+    const CString path = folder / L"upload.bin";
+    PutBytes(path, fileBytes);
+    const CString postText = Wide("a=1&b=中文");
+    const std::string postBytes = Encoded(postText, "GB18030");
+
+    struct Row {
+        int status;
+        const char* method;
+        bool keepsBody;
+    } rows[] = {{307, "POST", true},
+                {308, "POST", true},
+                {301, "GET", false},
+                {302, "GET", false},
+                {303, "GET", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        const std::string redirect = "/redirect-post/" + std::to_string(row.status);
+
+        CURLItem form;
+        form.m_strURL = Wide(server.Url(redirect));
+        form.m_strPostData = postText;
+        RecordingClient::Outcome outcome = client.Page(form);
+        ASSERT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
+        EXPECT_EQ(outcome.text.str(), L"echo");
+        EXPECT_EQ(form.m_strURL, Wide(server.Url("/echo-request")));
+        EXPECT_EQ(form.m_bRedirected, 1);
+        FixtureServer::Seen seen = server.Last("/echo-request");
+        EXPECT_EQ(seen.method, row.method);
+        EXPECT_EQ(seen.body, row.keepsBody ? postBytes : std::string());
+
+        CURLItem upload;
+        upload.m_strURL = Wide(server.Url(redirect));
+        upload.m_strReqHeaders = L"Content-Type: application/octet-stream\r\n";
+        outcome = client.Upload(upload, path);
+        ASSERT_EQ(outcome.ok, 1) << outcome.error.ToUtf8().GetString();
+        seen = server.Last("/echo-request");
+        EXPECT_EQ(seen.method, row.method);
+        EXPECT_TRUE(seen.body == (row.keepsBody ? fileBytes : std::string())) << seen.body.size();
+
+        EXPECT_EQ(server.Hits(redirect), 2);
+    }
 }
 
 }  // namespace

@@ -98,6 +98,11 @@ TEST(CheckHtmlIsRefresh, TargetsTakenFromTheHeadsMeta) {
          L"<head><noscript><meta http-equiv=Refresh content='0;url=/n'></noscript></head>", L"", L""},
         {"in a comment", L"<head><!-- <meta http-equiv=Refresh content='0;url=/n'> --></head>", L"", L""},
         {"no http-equiv", L"<head><meta name=Refresh content='0;url=/n'></head>", L"", L""},
+        {"blanks around the equals sign", L"<head><meta HTTP-EQUIV = 'refresh' content='0;url=/s'></head>",
+         L"", L"http://h.test/s"},
+        {"refresh only elsewhere in the head",
+         L"<head><meta http-equiv=Content-Type content='text/html'><script>refresh()</script></head>", L"",
+         L""},
         {"no head, html page", L"<meta http-equiv=Refresh content='0;url=/h'>",
          L"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", L"http://h.test/h"},
         {"no head, other type", L"<meta http-equiv=Refresh content='0;url=/h'>",
@@ -123,6 +128,17 @@ TEST(CheckHtmlIsRefresh, TargetsTakenFromTheHeadsMeta) {
         full.SetAt(CString(L"http://h.test/") + CString(std::to_wstring(n).c_str()), 1);
     CString html(L"<head><meta http-equiv=Refresh content='0;url=/z'></head>"), newUrl;
     EXPECT_EQ(client.CheckHtmlIsRefresh(L"http://h.test/", html, L"", L"", newUrl, full), 0);
+
+    // Only the first 64K characters are looked at: a long page's head counts, a head behind
+    // them does not.
+    const CString head = L"<head><meta http-equiv=Refresh content='0;url=/long'></head>";
+    const CString filler(L'x', 70000);
+    CHttpClient::VisitedMap visited;
+    CString longPage = head + L"<body>" + filler + L"</body>";
+    EXPECT_EQ(client.CheckHtmlIsRefresh(L"http://h.test/", longPage, L"", L"", newUrl, visited), 1);
+    EXPECT_EQ(newUrl.str(), L"http://h.test/long");
+    CString lateHead = filler + head;
+    EXPECT_EQ(client.CheckHtmlIsRefresh(L"http://h.test/", lateHead, L"", L"", newUrl, visited), 0);
 }
 
 TEST_F(HttpResponses, PagesDecodedEndToEnd) {

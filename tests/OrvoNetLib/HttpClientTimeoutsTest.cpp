@@ -1,11 +1,18 @@
 // Running requests to their end: the retry rule, stopping, the caller's progress wait with small
-// time-outs, a worker that outlives its caller's give-up, request ids and two clients at once.
+// time-outs, the limits of a slow transfer, a worker that outlives its caller's give-up, request
+// ids and two clients at once.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/ScopeGuard.h"
@@ -13,6 +20,7 @@
 #include "common/AppLogCapture.h"
 
 #include "FixtureServer.h"
+#include "LoopbackSocket.h"
 #include "NetTestSupport.h"
 #include "RawHttpServer.h"
 
@@ -38,6 +46,66 @@ private:
         release.Wait(5000);
         return std::string();
     }};
+};
+
+// A server that answers each request with a head announcing length bytes and then sends one
+// byte every 400 ms until the client goes away. It serves one connection at a time and keeps how
+// many body bytes each one got.
+class DripServer {
+public:
+    explicit DripServer(size_t length) : m_length(length) {
+        m_listener = loopback::Listen(m_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~DripServer() {
+        m_stop.Set();
+        m_thread.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    // The bytes sent on each connection that has ended, once count of them have (at most 5 s).
+    std::vector<size_t> WaitForConnections(size_t count) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_ended.wait_for(guard, std::chrono::seconds(5), [&] { return m_sent.size() >= count; });
+        return m_sent;
+    }
+
+private:
+    static bool PeerClosed(const loopback::Socket& connection) {
+        pollfd p{connection.fd(), POLLIN, 0};
+        char byte;
+        return poll(&p, 1, 0) > 0 && ::recv(connection.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    }
+    void Run() {
+        while (!m_stop.IsSet()) {
+            loopback::Socket connection = loopback::Accept(m_listener, 50);
+            std::string head, rest;
+            if (!connection.valid() || !loopback::ReadHead(connection, head, rest, 2000))
+                continue;
+            size_t sent = 0;
+            if (loopback::SendAll(connection,
+                                  "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                      std::to_string(m_length) + "\r\n\r\n"))
+                while (sent < m_length && !m_stop.Wait(400) && !PeerClosed(connection) &&
+                       loopback::SendAll(connection, "x"))
+                    ++sent;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_sent.push_back(sent);
+            }
+            m_ended.notify_all();
+        }
+    }
+
+    const size_t m_length;
+    int m_port = 0;
+    loopback::Socket m_listener;
+    Event m_stop{true};
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    std::vector<size_t> m_sent;  // guarded by m_lock
+    std::thread m_thread;
 };
 
 class HttpRunning : public ::testing::Test {
@@ -155,25 +223,58 @@ TEST_F(HttpRunning, SmallTimeOutsEndStalledRequests) {
     }
 }
 
+// A slow server could hold a request without end: the only limit was on connecting, and the
+// no-progress clock started again with every byte. A page that drips one byte every 400 ms (it
+// would take 80 s) now fails with code 1 within the set bound of the whole attempt, or of the
+// lowest speed, and is tried again; no attempt lets the server send more than a few bytes.
+TEST(HttpSlowServer, DrippingPageFailsWithinTheSetBound) {
+    struct Row {
+        const char* name;
+        unsigned long transferMs;
+        long lowSpeedBytes;
+        long lowSpeedSeconds;
+    } rows[] = {
+        {"whole-attempt limit of 1 s", 1000, 0, 0},
+        {"at least 50 bytes a second over 1 s", 0, 50, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DripServer server(200);
+        RecordingClient client;
+        client.SetRetryTimes(2);
+        client.SetStallTimeOut(60000);  // every byte would restart this clock
+        client.SetTransferTimeOut(row.transferMs);
+        client.SetLowSpeedLimit(row.lowSpeedBytes, row.lowSpeedSeconds);
+        CURLItem item;
+        item.m_strURL = Wide(server.Url("/drip"));
+        RecordingClient::Outcome outcome = client.Page(item);
+        EXPECT_EQ(outcome.ok, 0);
+        EXPECT_EQ(outcome.code, 1);
+        std::vector<size_t> sent = server.WaitForConnections(2);
+        ASSERT_EQ(sent.size(), 2u);
+        for (size_t bytes : sent)
+            EXPECT_LE(bytes, 15u);  // 6 s of dripping, several times either bound
+    }
+}
+
 // The context of an attempt used to be destroyed when the caller gave up, while its worker still
-// ran: the worker then used freed memory. Here a notification holds the worker past the give-up;
-// it then reads its item from the context (the address sanitizer sees a freed one) and ends at
-// its next check without sending anything.
+// ran: the worker then used freed memory. Here the first notification of the attempt holds the
+// worker past the give-up; it then reads its item from the context (the address sanitizer sees a
+// freed one) and ends at its next check without sending anything.
 class HeldClient : public RecordingClient {
 public:
     ~HeldClient() override {
         release.Set();
-        StopHttpClient();
-        WaitForHttpClientThreads();
+        ShutdownHttpClient();
     }
-    void OnHttpClientOperateStatus(CURLItem& item, CString text) override {
-        RecordingClient::OnHttpClientOperateStatus(item, text);
-        if (text.Find(L"正在连接到") != 0 || held.exchange(true))
-            return;
-        entered.Set();
-        release.Wait(5000);
-        seenUrl = item.m_strURL;
-        left.Set();
+    int GetHttpProxyItem(CURLItem& item) override {
+        if (!held.exchange(true)) {
+            entered.Set();
+            release.Wait(5000);
+            seenUrl = item.m_strURL;
+            left.Set();
+        }
+        return RecordingClient::GetHttpProxyItem(item);
     }
 
     std::atomic<bool> held{false};
@@ -185,16 +286,15 @@ TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
     AppLogCapture log(1);
     FixtureServer server;
     HeldClient client;
-    client.SetReqHtmlTimeOut(100);
+    client.SetReqHtmlTimeOut(300);
     client.SetStallTimeOut(60000);
     CURLItem item;
     item.m_strURL = Wide(server.Url("/page"));
-    const Clock::time_point start = Clock::now();
     RecordingClient::Outcome outcome = client.Page(item);
-    EXPECT_LT(MsSince(start), 2000);
     EXPECT_EQ(outcome.ok, 0);
     EXPECT_EQ(outcome.code, 1);
-    ASSERT_TRUE(client.entered.Wait(0));  // the worker is still held
+    ASSERT_TRUE(client.entered.Wait(0));
+    EXPECT_FALSE(client.left.IsSet());  // the caller gave up while the worker was held
     EXPECT_EQ(log.Lines(),
               std::vector<std::string>{
                   "ERROR\t" + WideToAnsi(L"采集线程:0 已等待强制退出超过2分钟仍无响应,正在强制退出")});
@@ -204,9 +304,10 @@ TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
     EXPECT_EQ(client.seenUrl, item.m_strURL);
     client.WaitForHttpClientThreads();
     EXPECT_EQ(server.Hits("/page"), 0);
-    EXPECT_EQ(client.CountStatus(L"正在向"), 0);
+    EXPECT_EQ(client.CountStatus(L"正在连接到"), 0);
 
     // The client goes on as before.
+    client.SetReqHtmlTimeOut(60000);
     EXPECT_EQ(client.Page(item).ok, 1);
 }
 

@@ -65,14 +65,21 @@ int ThreadNice() {
 }
 
 RecordingClient::RecordingClient() {
-    m_dwConnectTimeOut = 2000;
-    SetStallTimeOut(300);
-    SetRetryTimes(1);
+    HttpClientSettings settings = GetSettings();
+    settings.connectTimeOut = 2000;
+    settings.retryTimes = 1;
+    SetSettings(settings);
+    SetStallTimeOut(10000);
 }
 
 RecordingClient::~RecordingClient() {
-    StopHttpClient();
-    WaitForHttpClientThreads();
+    ShutdownHttpClient();
+}
+
+void RecordingClient::SetStallTimeOut(DWORD ms) {
+    HttpClientSettings settings = GetSettings();
+    settings.requestStallTimeOut = settings.pageStallTimeOut = settings.fileStallTimeOut = ms;
+    SetSettings(settings);
 }
 
 void RecordingClient::Take(const std::string& what, const CString& text) {

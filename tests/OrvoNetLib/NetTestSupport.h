@@ -40,9 +40,11 @@ public:
         int nice = 0;  // the nice value of its thread
     };
 
-    // Connect limit 2 s, no-progress limit 300 ms, one attempt unless the test says otherwise.
+    // Connect limit 2 s, one attempt unless the test says otherwise. The no-progress limits
+    // stay generous (10 s): a TLS handshake under the sanitizers on a busy machine can take
+    // longer than a stall test's limit, which such a test sets itself.
     RecordingClient();
-    // Stops the client and waits for its threads before the recorded members go.
+    // Shuts the client down before the recorded members go.
     ~RecordingClient() override;
 
     Outcome Page(CURLItem& item);
@@ -50,9 +52,8 @@ public:
     Outcome Upload(CURLItem& item, const CString& path);
     Outcome Headers(CURLItem& item);
 
-    void SetStallTimeOut(DWORD ms) {
-        m_dwRequestStallTimeOut = m_dwPageStallTimeOut = m_dwFileStallTimeOut = ms;
-    }
+    // The three no-progress limits of a transfer.
+    void SetStallTimeOut(DWORD ms);
     // The progress texts that start with prefix.
     int CountStatus(const CString& prefix) const;
 
@@ -78,9 +79,6 @@ public:
     void OnUploadFileComplete(CURLItem& item, CString path, unsigned long value) override;
     void OnDownloadHtmlFail(CURLItem& item, CString headers, CString error) override;
     void OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers, CString extra) override;
-
-    // The progress wait of an attempt.
-    DWORD ReqHtmlTimeOut() const { return m_dwReqHtmlTimeOut; }
 
     std::vector<CString> statuses;
     std::vector<CString> responses;

@@ -1,25 +1,36 @@
 #include "OrvoCmnDll/markup/OXExtractValue.h"
 
+#include <string_view>
+
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
+
+// The first place at or after from where lowerWord (already lowered, not empty) stands in text,
+// letters compared by the ASCII rule; -1 when missing. The text is not copied.
+int FindNoCase(const CString& text, const CString& lowerWord, int from) {
+    if (from < 0)
+        return -1;
+    size_t at = FindAsciiLower(text.view(), lowerWord.view(), static_cast<size_t>(from));
+    return at == std::wstring_view::npos ? -1 : static_cast<int>(at);
+}
 
 // Walks the blocks of the block extractors: for each prefix found (from the start, then from the
 // suffix last used) and its suffix (from one character after the prefix's end), calls
 // take(prefixStart, prefixEnd, suffixStart, suffixEnd).
 template <class Take>
 void ForEachBlock(const CString& text, const CString& prefix, const CString& suffix, Take take) {
-    const CString lowerText = COXStringHelper::MakeLower(text);
     const CString lowerPrefix = COXStringHelper::MakeLower(prefix);
     const CString lowerSuffix = COXStringHelper::MakeLower(suffix);
     for (int from = 0;;) {
-        int prefixAt = lowerText.Find(lowerPrefix, from);
+        int prefixAt = FindNoCase(text, lowerPrefix, from);
         if (prefixAt < 0)
             return;
         int prefixEnd = prefixAt + prefix.GetLength();
-        int suffixAt = lowerText.Find(lowerSuffix, prefixEnd + 1);
+        int suffixAt = FindNoCase(text, lowerSuffix, prefixEnd + 1);
         if (suffixAt < 0)
             return;
         take(prefixAt, prefixEnd, suffixAt, suffixAt + suffix.GetLength());
@@ -65,8 +76,7 @@ CString COXExtractValue::ExtractValueByPreSubFix(const CString& text, const CStr
                                                  int includeSuffix) {
     if (prefix.IsEmpty() || text.IsEmpty())
         return CString();
-    const CString lowerText = COXStringHelper::MakeLower(text);
-    int prefixAt = lowerText.Find(COXStringHelper::MakeLower(prefix));
+    int prefixAt = FindNoCase(text, COXStringHelper::MakeLower(prefix), 0);
     if (prefixAt < 0)
         return CString();
     int prefixEnd = prefixAt + prefix.GetLength();
@@ -75,7 +85,7 @@ CString COXExtractValue::ExtractValueByPreSubFix(const CString& text, const CStr
     if (suffix.IsEmpty()) {
         value = text.Mid(from);
     } else {
-        int suffixAt = lowerText.Find(COXStringHelper::MakeLower(suffix), prefixEnd);
+        int suffixAt = FindNoCase(text, COXStringHelper::MakeLower(suffix), prefixEnd);
         if (suffixAt < 0)
             return CString();
         int until = includeSuffix ? suffixAt + suffix.GetLength() : suffixAt;

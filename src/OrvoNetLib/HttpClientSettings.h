@@ -1,0 +1,48 @@
+// HttpClientSettings: what an HTTP client's requests read: the client-wide proxy, the attempts
+// per request, the size bounds and the time limits. A client keeps its settings under a lock;
+// each attempt works on a copy taken when it starts, so a change made while requests run (a
+// proxy hook, a new limit) applies from the next attempt on. A plain value; not thread-safe by
+// itself.
+#pragma once
+
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+struct HttpClientSettings {
+    // The default bound of a page's received and unpacked body, and of an unpacked file.
+    static constexpr int kDefaultMaxUnpackSize = 16 * 1024 * 1024;
+
+    // Client-wide proxy, used for an item without a proxy of its own (port 0: none).
+    CString proxyHost;
+    int proxyPort = 0;
+    CString proxyUser;
+    CString proxyPassword;
+
+    // Attempts per request (<= 0: none is made).
+    int retryTimes = 2;
+    // Bytes read from a response at most (<= 0: no limit): a page over it fails with code 2, a
+    // file over it ends with 0 bytes.
+    int maxReadFileSize = 0;
+    // Bound of a page's received and unpacked body and of an unpacked file (<= 0: none).
+    int maxUnpackSize = kDefaultMaxUnpackSize;
+
+    // The caller's wait for progress of an attempt, in ms: abort is signalled after the first
+    // and the second wait without progress, and the attempt is given up after the third.
+    DWORD reqHtmlTimeOut = 60000;
+    // Stored; nothing reads it.
+    DWORD reqFileTimeOut = 60000;
+
+    // Transfer limits of one attempt, in ms; each one exceeded fails the attempt with code 1.
+    // Connecting (TCP, not TLS).
+    DWORD connectTimeOut = 30000;
+    // The longest time without progress: before the response (connecting, TLS, sending, the
+    // server's answer), while a page is read, while a file is read.
+    DWORD requestStallTimeOut = 45000;
+    DWORD pageStallTimeOut = 30000;
+    DWORD fileStallTimeOut = 45000;
+    // The whole attempt, from connecting to the last byte (0: none).
+    DWORD transferTimeOut = 5 * 60 * 1000;
+    // Fewer than lowSpeedLimit bytes a second over lowSpeedTime seconds (either 0: no check).
+    long lowSpeedLimit = 10;
+    long lowSpeedTime = 30;
+};
