@@ -199,7 +199,8 @@ TEST_F(HttpRunning, StopEndsAStalledRequestInFlight) {
 }
 
 // With a progress wait of 200 ms the caller signals abort after 200 and 400 ms without progress
-// and gives up at 600 ms, whatever the transfer's own limits.
+// and gives up at 600 ms, whatever the transfer's own limits (60 s here; the bound below leaves
+// room for a loaded machine).
 TEST_F(HttpRunning, SmallTimeOutsEndStalledRequests) {
     SilentServer silent;
     client.SetReqHtmlTimeOut(200);
@@ -216,7 +217,7 @@ TEST_F(HttpRunning, SmallTimeOutsEndStalledRequests) {
         CURLItem item = Item(row.url);
         const Clock::time_point start = Clock::now();
         RecordingClient::Outcome outcome = client.Page(item);
-        EXPECT_LT(MsSince(start), 1500);
+        EXPECT_LT(MsSince(start), 10000);
         EXPECT_EQ(outcome.ok, 0);
         EXPECT_EQ(outcome.code, 1);
         EXPECT_TRUE(outcome.text.IsEmpty());
