@@ -72,6 +72,14 @@ public:
         Record(L"GetConnDatabaseType", L"", key);
         return databaseType;
     }
+    int CreateDBTable(const wchar_t* ddl, int userId, CString*) override {
+        Record(L"CreateDBTable", ddl, userId);
+        return 1;
+    }
+    int IsHasTable(const wchar_t* table, int userId, CString*) override {
+        Record(L"IsHasTable", table, userId);
+        return 1;
+    }
     int ExecuteSQL(const wchar_t* sql, int userId, CString*, int* affected) override {
         Record(L"ExecuteSQL", sql, userId);
         if (affected)
