@@ -19,4 +19,9 @@ public:
         (void)params;
         return CString();
     }
+    // The text of the application script with the id. Neutral: empty text.
+    virtual CString GetAppScript(int scriptId) {
+        (void)scriptId;
+        return CString();
+    }
 };
