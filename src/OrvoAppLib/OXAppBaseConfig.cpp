@@ -71,8 +71,9 @@ int COXAppBase::LoadSysConfigParam() {
         return 0;
     COXRecordSet rows;
     CString error;
-    if (!client->ReadQueryRecords(L"SELECT PARAMNAME,PARAMVALUE FROM SYSAPPPARAM WHERE PARAMTYPE=0 AND GROUPFLAG=0",
-                                  &rows, 0, &error))
+    if (!client->ReadQueryRecords(
+            L"SELECT PARAMNAME,PARAMVALUE FROM SYSAPPPARAM WHERE PARAMTYPE=0 AND GROUPFLAG=0", &rows, 0,
+            &error))
         return 0;
     COXObject copy;
     {
@@ -106,9 +107,10 @@ int COXAppBase::LoadAppConfigParam() {
         ini.SetSessionName(group.name);
         COXRecordSet rows;
         CString error;
-        CString sql(FormatText(L"SELECT PARAMNAME,PARAMVALUE,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE "
-                               L"PARAMTYPE=1 AND GROUPFLAG=0 AND PARENTID=%d ORDER BY PARAMORDER",
-                               group.id));
+        CString sql(
+            FormatText(L"SELECT PARAMNAME,PARAMVALUE,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE "
+                       L"PARAMTYPE=1 AND GROUPFLAG=0 AND PARENTID=%d ORDER BY PARAMORDER",
+                       group.id));
         if (!client->ReadQueryRecords(sql.GetString(), &rows, 0, &error))
             continue;
         for (int i = 0; i < rows.GetCount(); ++i) {
@@ -160,9 +162,10 @@ int COXAppBase::WriteAppConfigParam() {
         ini.SetSessionName(group.name);
         COXRecordSet rows;
         CString error;
-        CString sql(FormatText(L"SELECT PARAMNAME,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE PARAMTYPE=1 AND "
-                               L"GROUPFLAG=0 AND PARENTID=%d ORDER BY PARAMORDER",
-                               group.id));
+        CString sql(
+            FormatText(L"SELECT PARAMNAME,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE PARAMTYPE=1 AND "
+                       L"GROUPFLAG=0 AND PARENTID=%d ORDER BY PARAMORDER",
+                       group.id));
         if (!client->ReadQueryRecords(sql.GetString(), &rows, 0, &error))
             continue;
         for (int i = 0; i < rows.GetCount() && written; ++i) {
@@ -204,9 +207,7 @@ int COXAppBase::WriteAppConfigParam() {
 // ---- Databases ----
 
 int COXAppBase::FillConnInfo(const wchar_t* prefix, DBCONNINFO& info) {
-    auto text = [&](const wchar_t* field) {
-        return GetRunTimeParam(CString(prefix) + field, L"");
-    };
+    auto text = [&](const wchar_t* field) { return GetRunTimeParam(CString(prefix) + field, L""); };
     auto number = [&](const wchar_t* field, int defaultValue) {
         CString value = text(field);
         return value.IsEmpty() ? defaultValue : COXStringHelper::ParseINT(value.GetString());
@@ -248,14 +249,17 @@ int COXAppBase::ConnectAccessor(IDataAccessor*& accessor, const wchar_t* name, b
             g_AppLogger.LogError(L"Create config database accessor failed");
         return 0;
     }
-    if (accessor) {
-        // A second start-up of the same object: the old accessor goes.
-        IDataAccessor* old = accessor;
-        accessor = nullptr;
-        old->Release();
-    }
+    IDataAccessor* old = accessor;
     accessor = created;
     RegisterInterface(name, object);
+    if (old) {
+        // Connected again: the old accessor goes, with the caches that still hold it.
+        for (std::atomic<IDataAccessor*>* cache : {&gConfigAccessor, &gUserDataAccessor}) {
+            IDataAccessor* expected = old;
+            cache->compare_exchange_strong(expected, nullptr);
+        }
+        old->Release();
+    }
     created->SetLogSQL(0);
     DBCONNINFO info;
     if (!(config ? GetConfigDBConnInfo(info) : GetUserDataConnInfo(info)))
@@ -288,23 +292,25 @@ int COXAppBase::InitAppUserData() {
     CString error;
     auto insertVersion = [&](const wchar_t* object) {
         int id = client->GetNextRecordID(L"SYSDBVERSION", L"OBJECTID", 2, &error, 0);
-        CString sql(FormatText(L"INSERT INTO SYSDBVERSION(OBJECTID,OBJECTNAME,OBJVERSION) VALUES(%d,'%s','%s')", id,
-                               object, version));
+        CString sql(
+            FormatText(L"INSERT INTO SYSDBVERSION(OBJECTID,OBJECTNAME,OBJVERSION) VALUES(%d,'%s','%s')", id,
+                       object, version));
         return client->ExecuteSQL(sql.GetString(), 2, &error, nullptr) != 0;
     };
     if (!client->IsHasTable(L"SYSDBVERSION", 2, &error)) {
         if (!client->CreateDBTable(
-                L"CREATE TABLE SYSDBVERSION(OBJECTID INT,OBJECTNAME VARCHAR(50),OBJVERSION VARCHAR(40))", 2, &error) ||
+                L"CREATE TABLE SYSDBVERSION(OBJECTID INT,OBJECTNAME VARCHAR(50),OBJVERSION VARCHAR(40))", 2,
+                &error) ||
             !insertVersion(L"SYSDBVERSION"))
             return 0;
         if (!client->ExecuteSQL(
-                L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50),FIELDNAME VARCHAR(50) NULL,MAXRECDID INT);", 2,
-                &error, nullptr))
+                L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50),FIELDNAME VARCHAR(50) NULL,MAXRECDID INT);",
+                2, &error, nullptr))
             return 0;
         if (!client->IsHasTable(L"USRGUICONFIG", 2, &error) &&
-            !client->ExecuteSQL(
-                L"CREATE TABLE USRGUICONFIG(CONFIGID INT NOT NULL PRIMARY KEY,CFGTYPE INT,CFGINSID INT,CONFIGPROP TEXT);",
-                2, &error, nullptr))
+            !client->ExecuteSQL(L"CREATE TABLE USRGUICONFIG(CONFIGID INT NOT NULL PRIMARY KEY,CFGTYPE "
+                                L"INT,CFGINSID INT,CONFIGPROP TEXT);",
+                                2, &error, nullptr))
             return 0;
         if (!insertVersion(L"USRGUICONFIG"))
             return 0;
@@ -315,8 +321,8 @@ int COXAppBase::InitAppUserData() {
             if (!insertVersion(L"SYSDBVERSION"))
                 return 0;
         } else if (stored.CompareNoCase(version) != 0) {
-            CString sql(
-                FormatText(L"UPDATE SYSDBVERSION SET OBJVERSION='%s' WHERE OBJECTNAME='SYSDBVERSION'", version));
+            CString sql(FormatText(L"UPDATE SYSDBVERSION SET OBJVERSION='%s' WHERE OBJECTNAME='SYSDBVERSION'",
+                                   version));
             if (!client->ExecuteSQL(sql.GetString(), 2, &error, nullptr))
                 return 0;
         } else {
@@ -330,8 +336,9 @@ int COXAppBase::InitAppUserData() {
     CStringArray ids;
     COXStringHelper::Split(scripts, L",", ids);
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
-        CString script = metadata ? metadata->GetAppScript(COXStringHelper::ParseINT(ids.GetAt(i).GetString()))
-                                  : CString();
+        CString script = metadata
+                             ? metadata->GetAppScript(COXStringHelper::ParseINT(ids.GetAt(i).GetString()))
+                             : CString();
         if (script.IsEmpty())
             continue;
         error.Empty();

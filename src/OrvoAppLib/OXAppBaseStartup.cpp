@@ -103,7 +103,8 @@ int COXAppBase::InitInstance() {
         return 0;
     }
     ILanguagePackage* language = GetLanguagePackage();
-    CString title = language ? language->GetAppTitle() : GetAppSysParam(L"APPTITLE", m_strAppName.GetString());
+    CString title =
+        language ? language->GetAppTitle() : GetAppSysParam(L"APPTITLE", m_strAppName.GetString());
     g_AppLogger.LogInfo(L"==============%s Ver %s Build:%s==============", title, GetAppVersion(),
                         GetAppBuildDate());
     g_AppLogger.LogDebug(L"Reset application log level...");
@@ -154,7 +155,8 @@ int COXAppBase::InitAppFilePath() {
     SetAppRunTimeParam(L"CfgDatabaseType", L"4");
     SetAppRunTimeParam(L"CfgDBFilePath", m_strConfigDBPath.GetString());
     SetAppRunTimeParam(L"UserDatabaseType", L"4");
-    SetAppRunTimeParam(L"UserDBFilePath", FormatText(L"%s/appdat/%s.dat", m_strAppPath, m_strAppName).c_str());
+    SetAppRunTimeParam(L"UserDBFilePath",
+                       FormatText(L"%s/appdat/%s.dat", m_strAppPath, m_strAppName).c_str());
     return 1;
 }
 
@@ -283,9 +285,8 @@ int COXAppBase::InitApplicationExtModule() {
     ISQLClient* client = GetSQLClient();
     CStringArray names;
     CString error;
-    if (!client ||
-        !client->ReadStringFields(L"SELECT DLLNAME FROM SYSAPPMODULE ORDER BY MODULEID", L"DLLNAME", 0, &names,
-                                  &error)) {
+    if (!client || !client->ReadStringFields(L"SELECT DLLNAME FROM SYSAPPMODULE ORDER BY MODULEID",
+                                             L"DLLNAME", 0, &names, &error)) {
         g_AppLogger.LogError(L"Read to load extention dll module failed,error:%s", error);
         return 0;
     }
@@ -347,8 +348,8 @@ int COXAppBase::InitAfterAppLoadAllModule() {
     for (INT_PTR i = 0; i < m_moduleList.GetSize(); ++i) {
         CString name = m_moduleList.GetAt(i);
         if (!name.IsEmpty() && !CallLoadedModule(name, "OnAfterAppLoadAllModule", true))
-            g_AppLogger.LogError(L"Call application module file :%s to do after load all modules function failed",
-                                 name);
+            g_AppLogger.LogError(
+                L"Call application module file :%s to do after load all modules function failed", name);
     }
     return 1;
 }

@@ -4,7 +4,8 @@
 //   FakeSQLService      the SQL service: records its calls and the user id it receives, answers
 //                       from its settings;
 //   FakePowerClient     the permission client of a logged-on user with a set id;
-//   FakeMetadataObject  the metadata object: RunScript records its arguments, answers a set text.
+//   FakeMetadataObject  the metadata object: RunScript records its arguments, answers a set text;
+//                       GetAppScript answers from a table.
 // Thread-safe where a test may call them from several threads (the transport and the service).
 #pragma once
 
@@ -146,8 +147,14 @@ public:
         ++runs;
         return answer;
     }
+    CString GetAppScript(int scriptId) override {
+        auto it = scripts.find(scriptId);
+        return it == scripts.end() ? CString() : it->second;
+    }
 
     CString answer;
     CString lastScript, lastEntry, lastParams;
     int runs = 0;
+    // Script id -> script text.
+    std::map<int, CString> scripts;
 };

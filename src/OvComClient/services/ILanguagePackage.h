@@ -42,7 +42,8 @@ public:
     virtual CString GetLanguageString(const wchar_t* id, const wchar_t* defaultText,
                                       const wchar_t* section) = 0;
     // The same for a text guarded by its hash.
-    virtual CString GetLanguageTextByHash(const wchar_t* id, const wchar_t* defaultText, const wchar_t* section) {
+    virtual CString GetLanguageTextByHash(const wchar_t* id, const wchar_t* defaultText,
+                                          const wchar_t* section) {
         return GetLanguageString(id, defaultText, section);
     }
     // Translates a dialog's caption and texts; needs windows.
