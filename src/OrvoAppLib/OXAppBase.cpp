@@ -136,27 +136,11 @@ COXObject* COXAppBase::GetAppRunTimeParams() {
 
 // ---- Acts and tasks ----
 
-CString COXAppBase::ActInvoke(int, const wchar_t*) {
-    return CString();
-}
-
 int COXAppBase::AssignNewXLongTask(UINT, const wchar_t*, const wchar_t*) {
     return 0;
 }
 
 void COXAppBase::SetSysInfoContext(CString&, CStringArray&) {}
-
-int COXAppBase::HandleActInstIDs(const wchar_t*, COXObject*, ISysActInstContext*, const wchar_t*) {
-    return 0;
-}
-
-CString COXAppBase::BuildCurrentContext(COXObject*, ISysActInst*, ISysActInstContext*, const wchar_t*) {
-    return CString();
-}
-
-CString COXAppBase::BuildCurrentContext(COXObject*, ISysActInst*) {
-    return CString();
-}
 
 // ---- Windows ----
 

@@ -172,8 +172,10 @@ private:
     // Creates, registers and connects an accessor; log: write the config database's lines.
     int ConnectAccessor(IDataAccessor*& accessor, const wchar_t* name, bool config);
     // Loads a module library by its listed name (inside the application folder); null when it
-    // does not load.
-    void* LoadModuleLibrary(const CString& name);
+    // does not load, with the loader's text in reason (may be null).
+    void* LoadModuleLibrary(const CString& name, CString* reason);
+    // Shows the refusal of an act instance's permission.
+    void ShowPowerRefusal(const CString& instName);
     // Calls export of the loaded module name; 0 when it threw.
     int CallLoadedModule(const CString& name, const char* exportName, bool withApp);
     // The DES key of "DATAENCRYPT" values.

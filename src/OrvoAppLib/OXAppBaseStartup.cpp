@@ -237,14 +237,14 @@ int COXAppBase::IsHasSameAppInstance() {
 
 // ---- Modules ----
 
-void* COXAppBase::LoadModuleLibrary(const CString& name) {
+void* COXAppBase::LoadModuleLibrary(const CString& name, CString* reason) {
     CString path = ModuleFilePath(m_strAppPath, name);
     if (path.IsEmpty())
         return nullptr;
     void* handle = dlopen(path.ToUtf8().GetString(), RTLD_NOW);
-    if (!handle) {
-        const char* reason = dlerror();
-        g_AppLogger.LogDebug(L"dlopen %s: %s", path, CString::FromUtf8(reason ? reason : ""));
+    if (!handle && reason) {
+        const char* text = dlerror();
+        *reason = CString::FromUtf8(text ? text : "");
     }
     return handle;
 }
@@ -257,9 +257,11 @@ int COXAppBase::InitApplicationModule() {
         if (name.IsEmpty())
             continue;
         try {
-            void* library = LoadModuleLibrary(name);
+            CString reason;
+            void* library = LoadModuleLibrary(name, &reason);
             if (!library) {
                 g_AppLogger.LogError(L"Load application module dll file : %s failed.", name);
+                g_AppLogger.LogDebug(L"%s", reason);
                 return 0;
             }
             g_AppLogger.LogDebug(L"Load application %s module ok...", name);
@@ -305,9 +307,11 @@ int COXAppBase::InitApplicationExtModule() {
         if (name.IsEmpty() || !seen.insert(key).second)
             continue;
         m_moduleList.Add(name);
-        void* library = LoadModuleLibrary(name);
+        CString reason;
+        void* library = LoadModuleLibrary(name, &reason);
         if (!library) {
             g_AppLogger.LogError(L"Load application module dll file : %s failed.", name);
+            g_AppLogger.LogDebug(L"%s", reason);
             return 0;
         }
         if (auto init = reinterpret_cast<ModuleInit>(dlsym(library, "InitApplicationModule"))) {

@@ -77,10 +77,11 @@ TEST_F(StartupTest, EmptyVersionCreatesNothing) {
 }
 
 TEST_F(StartupTest, ExtensionModules) {
+    std::filesystem::path built(std::getenv("ORVO_MODULE_DIR"));
     std::error_code error;
-    std::filesystem::create_symlink(
-        std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "libOrvoPlatform.so",
-        m_folder.path() / "Plain.so", error);
+    std::filesystem::create_symlink(built / "libOrvoPlatform.so", m_folder.path() / "Plain.so", error);
+    ASSERT_FALSE(error);
+    std::filesystem::create_symlink(built / "TestActLib.so", m_folder.path() / "TestActLib.so", error);
     ASSERT_FALSE(error);
     PutBytes(m_folder / L"Broken.so", "not a library");
     Sql("INSERT INTO SYSAPPMODULE VALUES(1,'ovappdbamod.dll'),(2,'Plain.so'),(3,''),(4,'PLAIN.SO')");
@@ -92,13 +93,20 @@ TEST_F(StartupTest, ExtensionModules) {
     struct Row {
         const char* name;
         const char* dllName;
-    } rows[] = {{"not a library", "Broken.so"}, {"climbs out", "../Plain.so"}, {"absolute", "/lib/Plain.so"}};
+        const char* line;
+    } rows[] = {
+        {"not a library", "Broken.so", "Load application module dll file : Broken.so failed."},
+        {"climbs out", "../Plain.so", "Load application module dll file : ../Plain.so failed."},
+        {"absolute", "/lib/Plain.so", "Load application module dll file : /lib/Plain.so failed."},
+        {"entry throws", "TestActLib.dll", "Initialize application module  dll file : TestActLib.dll failed"},
+    };
+    runTime[L"TEST_THROW_IN_INIT"] = L"1";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Sql(std::string("INSERT INTO SYSAPPMODULE VALUES(9,'") + row.dllName + "')");
         EXPECT_EQ(Start(), 0);
-        EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.log")),
-                        std::string("Load application module dll file : ") + row.dllName + " failed."));
+        EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.log")), row.line))
+            << TakeBytes(File(L"%s/applog/%s.log"));
         Sql("DELETE FROM SYSAPPMODULE WHERE MODULEID=9");
     }
 }

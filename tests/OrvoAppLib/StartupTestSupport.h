@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,8 @@ protected:
         ResetServiceCachesForStartup();
         m_app = std::make_unique<TestApp>(host, metadata);
         m_app->m_bCheckSameInstance = 0;
+        for (const auto& [name, value] : runTime)
+            m_app->SetAppRunTimeParam(name.GetString(), value.GetString());
         return m_app->InitInstance();
     }
 
@@ -140,6 +143,8 @@ protected:
     CString m_appName;
     sqlite3* m_db = nullptr;
     int m_nextId = 0;
+    // Run-time parameters set before each start.
+    std::map<CString, CString> runTime;
     FakeGuiHost host;
     FakeMetadataObject metadata;
     std::unique_ptr<TestApp> m_app;
