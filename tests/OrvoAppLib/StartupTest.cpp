@@ -46,6 +46,11 @@ TEST_F(StartupTest, FirstStartPreparesFoldersLogsIniAndTheUserDatabase) {
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->IsHasTable(L"USRGUICONFIG", 2, &error), 1);
     EXPECT_EQ(client->IsHasTable(L"NO_SUCH_TABLE", 2, &error), 0);
+
+    // Exit rewrites the ini file.
+    m_app->SetAppUserParam(L"HOMEPAGE", L"http://h/");
+    EXPECT_EQ(m_app->ExitInstance(), 0);
+    EXPECT_TRUE(Has(TakeBytes(File(L"%s/%s.ini")), "HOMEPAGE=http://h/"));
 }
 
 TEST_F(StartupTest, UserDataScriptsRunOncePerVersion) {
