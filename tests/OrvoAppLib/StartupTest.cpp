@@ -5,6 +5,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/DBConnInfo.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "StartupTestSupport.h"
 
@@ -51,6 +52,30 @@ TEST_F(StartupTest, FirstStartPreparesFoldersLogsIniAndTheUserDatabase) {
     m_app->SetAppUserParam(L"HOMEPAGE", L"http://h/");
     EXPECT_EQ(m_app->ExitInstance(), 0);
     EXPECT_TRUE(Has(TakeBytes(File(L"%s/%s.ini")), "HOMEPAGE=http://h/"));
+}
+
+TEST_F(StartupTest, ChosenLanguageTranslatesTheTitleOfTheBanner) {
+    SysParam("ENABLELANGUAGE", "1");
+    SysParam("APPTITLE", "Spider");
+    UserGroup(1, "GENERAL", 1);
+    UserParam(1, "LANGUAGE", "English", 0, "");
+    std::filesystem::create_directories(m_folder.path() / "applan");
+    std::string title = "Orvo Spider";
+    PutBytes(File(L"%s/applan/%s_en.ini"),
+             "[LANGUAGEDESC]\r\nLANGUAGENAME=English\r\n[" + std::string(m_appName.ToUtf8().GetString()) +
+                 "]\r\nID_APPTITLE_TEXT=" + title + "\r\nID_APPTITLE_HASH=" +
+                 DataEncrypt::COXDataEncrypt::MakeStringHash(L"Orvo Spider").ToUtf8().GetString() + "\r\n");
+    ASSERT_EQ(Start(), 1);
+    ILanguagePackage* language = GetLanguagePackage();
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->GetCurLanguage(), L"English");
+    EXPECT_EQ(language->GetLanguageTextByHash(L"ID_APPTITLE", L"Spider", m_appName.GetString()),
+              L"Orvo Spider");
+    // The title is kept for the process, so only the first start of the process shows it.
+    std::string log = TakeBytes(File(L"%s/applog/%s.log"));
+    EXPECT_TRUE(
+        Has(log, "==============" + std::string(language->GetAppTitle().ToUtf8().GetString()) + " Ver 1.0"))
+        << log;
 }
 
 TEST_F(StartupTest, UserDataScriptsRunOncePerVersion) {
