@@ -207,7 +207,9 @@ int COXAppBase::WriteAppConfigParam() {
 // ---- Databases ----
 
 int COXAppBase::FillConnInfo(const wchar_t* prefix, DBCONNINFO& info) {
-    auto text = [&](const wchar_t* field) { return GetRunTimeParam(CString(prefix) + field, L""); };
+    auto text = [&](const wchar_t* field) {
+        return GetAppRunTimeParam((CString(prefix) + field).GetString());
+    };
     auto number = [&](const wchar_t* field, int defaultValue) {
         CString value = text(field);
         return value.IsEmpty() ? defaultValue : COXStringHelper::ParseINT(value.GetString());
