@@ -1,5 +1,7 @@
 #include "OrvoAppLib/OXAppBase.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -72,6 +74,8 @@ COXAppBase::~COXAppBase() {
     gOXWinApp.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     ReleaseAccessor(m_pConfigAccessor);
     ReleaseAccessor(m_pUserDataAccessor);
+    if (m_lockFd >= 0)
+        close(m_lockFd);
 }
 
 // ---- Parameters ----
@@ -116,14 +120,6 @@ COXObject* COXAppBase::GetAppSysParams() {
     return &m_sysParams;
 }
 
-int COXAppBase::LoadAppConfigParam() {
-    return 0;
-}
-
-int COXAppBase::WriteAppConfigParam() {
-    return 0;
-}
-
 CString COXAppBase::GetAppRunTimeParam(const wchar_t* name) {
     ScopedLock<CMutex> lock(m_runTimeLock);
     return m_runTimeParams[name];
@@ -140,23 +136,11 @@ COXObject* COXAppBase::GetAppRunTimeParams() {
 
 // ---- Acts and tasks ----
 
-CString COXAppBase::ActInvoke(int, const wchar_t*) {
-    return CString();
-}
-
 int COXAppBase::AssignNewXLongTask(UINT, const wchar_t*, const wchar_t*) {
     return 0;
 }
 
 void COXAppBase::SetSysInfoContext(CString&, CStringArray&) {}
-
-int COXAppBase::HandleActInstIDs(const wchar_t*, COXObject*, ISysActInstContext*, const wchar_t*) {
-    return 0;
-}
-
-CString COXAppBase::BuildCurrentContext(COXObject*, ISysActInst*, ISysActInstContext*, const wchar_t*) {
-    return CString();
-}
 
 // ---- Windows ----
 

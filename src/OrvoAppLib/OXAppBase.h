@@ -24,6 +24,7 @@
 #include "OrvoPlatform/core/ThreadSafety.h"
 
 class IDataAccessor;
+struct DBCONNINFO;
 
 class COXAppBase : public IOXWinApp {
 public:
@@ -38,7 +39,6 @@ public:
     COXObject* GetAppUserParams() override;
     CString GetAppSysParam(const wchar_t* name, const wchar_t* defaultValue) override;
     COXObject* GetAppSysParams() override;
-    // Not built yet: 0.
     int LoadAppConfigParam() override;
     int WriteAppConfigParam() override;
     CString GetAppRunTimeParam(const wchar_t* name) override;
@@ -58,7 +58,7 @@ public:
     void UnRegisterActInstWnd(int actInstId, HWND window) override;
     int GetActInstWnd(int actInstId, CArray<HWND>& windows) override;
 
-    // Acts and tasks: not built yet (empty text, 0).
+    // Acts; background tasks are not built yet (0).
     CString ActInvoke(int actInstId, const wchar_t* contextXml) override;
     int AssignNewXLongTask(UINT type, const wchar_t* text1, const wchar_t* text2) override;
     void SetSysInfoContext(CString& name, CStringArray& texts) override;
@@ -100,6 +100,50 @@ public:
     // The user parameter read as an integer: defaultValue (as decimal text) is the default of the
     // text form; text that is no number reads 0.
     virtual int GetAppUserParam(const wchar_t* name, int defaultValue);
+    // The connection record of the configuration or user-data database from the run-time
+    // parameters "Cfg..." or "User..."; 1 when it is usable.
+    virtual int GetConfigDBConnInfo(DBCONNINFO& info);
+    virtual int GetUserDataConnInfo(DBCONNINFO& info);
+    // Create, register ("GUID_APPCFGACCESSOR", "GUID_USERDATAACCESSOR") and connect the accessors.
+    // An unusable user-data record connects nothing and answers 1.
+    virtual int ConnectAppConfigDB();
+    virtual int ConnectAppUserDatDB();
+    // The folders applog, appdat and update, and the run-time parameters of the two databases.
+    virtual int InitAppFilePath();
+    // Empties and opens the application and SQL logs in applog.
+    virtual int StartAppAmLogFile();
+    // The log levels from "APPLOGLEVEL" and "SQLLOGLEVEL" (outside 1-3: off).
+    virtual int ResetAppAmLogLevel();
+    // The tables and version rows of the user-data database, and its upgrade scripts.
+    virtual int InitAppUserData();
+    virtual int LoadLanguagePackage();
+    // 1.
+    virtual int SaveLanguagePackage();
+    // The system parameters from SYSAPPPARAM; 0 without an SQL client or when the read fails.
+    virtual int LoadSysConfigParam();
+    // Whether updated files wait to be installed. Not built yet: 0.
+    virtual int CheckAppIsUpdated();
+    // Loads the module list's libraries and calls their "InitApplicationModule".
+    virtual int InitApplicationModule();
+    // Loads the modules of SYSAPPMODULE not loaded yet (names compared without letter case).
+    virtual int InitApplicationExtModule();
+    // "OnAfterAppLoadAllModule" and "ApplicationExiting" of every loaded module; 1.
+    virtual int InitAfterAppLoadAllModule();
+    virtual int ExitApplicationModule();
+    virtual void ApplicationExcerptionExit(const wchar_t* text1, const wchar_t* text2);
+    // The plain context of an act instance: its own context, "CTX_WinApp", params as arguments.
+    virtual CString BuildCurrentContext(COXObject* params, ISysActInst* actInst);
+
+    // Start-up and exit without windows: 1 when every step passed; ExitInstance answers 0.
+    virtual int InitInstance();
+    virtual int ExitInstance();
+    // 1 when another application object holds the lock of this application folder and name;
+    // the lock is held until this object is destroyed.
+    virtual int IsHasSameAppInstance();
+    // GUI start-up steps, done by the GUI layer: 1 here.
+    virtual int InitBCGPWorkSpaceParam();
+    virtual int ShowAppLogonDialog();
+    virtual int ShowAppSplashWnd();
 
     // Uses host from now on; null returns to the headless host. Not owned; it must outlive its use.
     void SetGuiHost(IGuiHost* host);
@@ -119,7 +163,23 @@ protected:
     CFrameWnd* m_pMainFrame = nullptr;
     CWinApp* m_pWinApp = nullptr;
 
+    // Nonzero: IsHasSameAppInstance tests the lock.
+    int m_bCheckSameInstance = 1;
+
 private:
+    // Fills info from the run-time parameters named prefix + field; 1 when usable.
+    int FillConnInfo(const wchar_t* prefix, DBCONNINFO& info);
+    // Creates, registers and connects an accessor; log: write the config database's lines.
+    int ConnectAccessor(IDataAccessor*& accessor, const wchar_t* name, bool config);
+    // Loads a module library by its listed name (inside the application folder); null when it
+    // does not load, with the loader's text in reason (may be null).
+    void* LoadModuleLibrary(const CString& name, CString* reason);
+    // Shows the refusal of an act instance's permission.
+    void ShowPowerRefusal(const CString& instName);
+    // Calls export of the loaded module name; 0 when it threw.
+    int CallLoadedModule(const CString& name, const char* exportName, bool withApp);
+    // The DES key of "DATAENCRYPT" values.
+    CString DataEncryptKey();
     // The window of a registry entry's decimal text.
     static HWND WindowFromText(const CString& text);
 
@@ -142,4 +202,6 @@ private:
     std::map<int, std::vector<HWND>> m_actInstWindows GUARDED_BY(m_actInstWndLock);
 
     std::atomic<IGuiHost*> m_pGuiHost{nullptr};
+    // The single-instance lock file; -1 while none is held.
+    int m_lockFd = -1;
 };

@@ -1,5 +1,6 @@
-// COXDBConnection: the operations still to come (table definitions, long values, records by
-// resource template). Each answers 0 with "Not available yet".
+// COXDBConnection: the table probe, a stand-in CreateTable that runs its statement unchanged, and
+// the operations still to come (table definitions, long values, records by resource template),
+// each answering 0 with "Not available yet".
 #include "OvAppDBAMod/OXDBConnection.h"
 
 namespace {
@@ -12,16 +13,20 @@ int NotAvailable(CString* error) {
 
 }  // namespace
 
-int COXDBConnection::GetTableRecordCount(const wchar_t*, CString* error) {
-    return NotAvailable(error);
+int COXDBConnection::GetTableRecordCount(const wchar_t* table, CString* error) {
+    if (!table || !*table)
+        return 0;
+    CString sql = CString(L"SELECT COUNT(*) FROM ") + table;
+    return ExecuteSQL(sql.GetString(), error, nullptr);
 }
 
 int COXDBConnection::DropTable(const wchar_t*, CString* error) {
     return NotAvailable(error);
 }
 
-int COXDBConnection::CreateTable(const wchar_t*, CString* error) {
-    return NotAvailable(error);
+// Runs the statement as given: right for SQLite, the engine of the local databases.
+int COXDBConnection::CreateTable(const wchar_t* sql, CString* error) {
+    return ExecuteSQL(sql, error, nullptr);
 }
 
 int COXDBConnection::GetDataBaseTables(CStringArray*, CString* error) {

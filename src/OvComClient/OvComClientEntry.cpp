@@ -2,6 +2,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OvComClient/OvComClient.h"
+#include "OvComClient/services/OXLanguagePackge.h"
 #include "OvComClient/services/OXSQLClient.h"
 
 namespace {
@@ -14,6 +15,7 @@ struct ModuleTrace {
 ModuleTrace g_moduleTrace;
 
 COXSQLClient g_sqlClient;
+COXLanguagePackge g_languagePackage;
 
 }  // namespace
 
@@ -22,6 +24,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         return 0;
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &g_sqlClient);
+        app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);
     } catch (...) {
         return 0;
     }

@@ -24,6 +24,14 @@ public:
         (void)key;
         return -1;
     }
+    virtual int CreateDBTable(const wchar_t* ddl, int position, CString* error) {
+        (void)ddl, (void)position, (void)error;
+        return 0;
+    }
+    virtual int IsHasTable(const wchar_t* table, int position, CString* error) {
+        (void)table, (void)position, (void)error;
+        return 0;
+    }
     virtual int ExecuteSQL(const wchar_t* sql, int position, CString* error, int* affected) {
         (void)sql, (void)position, (void)error, (void)affected;
         return 0;

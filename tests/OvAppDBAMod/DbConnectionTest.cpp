@@ -76,9 +76,7 @@ TEST(DbConnectionKinds, LaterOperationsAnswerNotAvailableYet) {
         const char* name;
         std::function<int()> call;
     } rows[] = {
-        {"GetTableRecordCount", [&] { return db.GetTableRecordCount(L"T", &error); }},
         {"DropTable", [&] { return db.DropTable(L"T", &error); }},
-        {"CreateTable", [&] { return db.CreateTable(L"CREATE TABLE T(ID INT)", &error); }},
         {"GetDataBaseTables", [&] { return db.GetDataBaseTables(&names, &error); }},
         {"DropColumn", [&] { return db.DropColumn(L"T", L"C", &error); }},
         {"IsTableHasField", [&] { return db.IsTableHasField(L"T", L"C", &error); }},
@@ -134,6 +132,17 @@ TEST_P(DbConnectionTest, SecondConnectWritesNoLine) {
     EXPECT_NE(log.Lines()[0].find(" successed."), std::string::npos);
     EXPECT_EQ(db.Connect(nullptr), 1);
     EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+TEST_P(DbConnectionTest, TableProbeAnswersWhetherTheTableRuns) {
+    CString error;
+    EXPECT_EQ(m_db->GetTableRecordCount(L"PROBE_T", &error), 0);
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_EQ(m_db->GetTableRecordCount(L"", &error), 0);
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE PROBE_T(ID INT)", &error), 1) << error.ToUtf8();
+    EXPECT_EQ(m_db->GetTableRecordCount(L"PROBE_T", &error), 1);
+    EXPECT_EQ(m_db->CreateTable(L"CREATE TABLE PROBE_T(ID INT)", &error), 0);
+    m_db->ExecuteSQL(L"DROP TABLE PROBE_T", nullptr, nullptr);
 }
 
 TEST_P(DbConnectionTest, CloseThenTheNextStatementConnectsAgain) {

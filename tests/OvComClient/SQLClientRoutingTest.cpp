@@ -83,6 +83,43 @@ TEST_F(SQLClientTest, RemoteStatementReportsRecordsAffected) {
     EXPECT_EQ(Param(transport.Calls()[0].document, L"PAM_USERID"), L"42");
 }
 
+TEST_F(SQLClientTest, TableDefinitionsTakeEveryRoute) {
+    RegisterService();
+    RegisterTransport();
+    transport.answers[L"IsHasTable"] = L"<ROOT><PAM_RESULT>1</PAM_RESULT></ROOT>";
+    transport.answers[L"CreateDBTable"] = L"<ROOT><PAM_RESULT>1</PAM_RESULT></ROOT>";
+    const wchar_t ddl[] = L"CREATE TABLE fresh_t(ID INT)";
+    for (int position : {0, 2}) {
+        SCOPED_TRACE(position);
+        COXSQLClient client;
+        CString error;
+        EXPECT_EQ(client.IsHasTable(L"where_am_i", position, &error), 1);
+        EXPECT_EQ(client.IsHasTable(L"fresh_t", position, &error), 0);
+        EXPECT_EQ(client.CreateDBTable(ddl, position, &error), 1) << error.ToUtf8();
+        EXPECT_EQ(client.IsHasTable(L"fresh_t", position, &error), 1);
+    }
+    SetMethod(0);
+    {
+        COXSQLClient client;
+        EXPECT_EQ(client.IsHasTable(L"t1", 1, nullptr), 1);
+        EXPECT_EQ(client.CreateDBTable(ddl, 1, nullptr), 1);
+        ASSERT_EQ(service.Calls().size(), 2u);
+        EXPECT_EQ(service.Calls()[0].operation, L"IsHasTable");
+        EXPECT_EQ(service.Calls()[0].sql, L"t1");
+        EXPECT_EQ(service.Calls()[1].operation, L"CreateDBTable");
+        EXPECT_EQ(service.Calls()[1].userId, 42);
+    }
+    SetMethod(1);
+    COXSQLClient client;
+    EXPECT_EQ(client.IsHasTable(L"t1", 1, nullptr), 1);
+    EXPECT_EQ(client.CreateDBTable(ddl, 3, nullptr), 1);
+    ASSERT_EQ(transport.Calls().size(), 2u);
+    EXPECT_EQ(Param(transport.Calls()[0].document, L"TABLENAME"), L"t1");
+    EXPECT_EQ(Param(transport.Calls()[0].document, L"PAM_USERID"), L"42");
+    EXPECT_EQ(transport.Calls()[1].action, L"CreateDBTable");
+    EXPECT_EQ(Param(transport.Calls()[1].document, L"TABLEDML"), ddl);
+}
+
 TEST_F(SQLClientTest, EmptyStatementListSendsNothing) {
     SetMethod(1);
     RegisterTransport();

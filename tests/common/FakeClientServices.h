@@ -3,8 +3,10 @@
 //                       action (empty text, "no response", for the others);
 //   FakeSQLService      the SQL service: records its calls and the user id it receives, answers
 //                       from its settings;
-//   FakePowerClient     the permission client of a logged-on user with a set id;
-//   FakeMetadataObject  the metadata object: RunScript records its arguments, answers a set text.
+//   FakePowerClient     the permission client of a logged-on user with a set id, refusing one
+//                       power;
+//   FakeMetadataObject  the metadata object: RunScript records its arguments, answers a set text;
+//                       GetAppScript and GetSysActInst answer from tables.
 // Thread-safe where a test may call them from several threads (the transport and the service).
 #pragma once
 
@@ -72,6 +74,14 @@ public:
         Record(L"GetConnDatabaseType", L"", key);
         return databaseType;
     }
+    int CreateDBTable(const wchar_t* ddl, int userId, CString*) override {
+        Record(L"CreateDBTable", ddl, userId);
+        return 1;
+    }
+    int IsHasTable(const wchar_t* table, int userId, CString*) override {
+        Record(L"IsHasTable", table, userId);
+        return 1;
+    }
     int ExecuteSQL(const wchar_t* sql, int userId, CString*, int* affected) override {
         Record(L"ExecuteSQL", sql, userId);
         if (affected)
@@ -124,6 +134,10 @@ class FakePowerClient : public CObject, public IPowerClient {
 public:
     explicit FakePowerClient(int userId) : m_userId(userId) {}
     int GetLogonUserID() override { return m_userId; }
+    // Grants every power but the refused one.
+    int CheckPower(int powerId, COXObject*) override { return powerId == refusedPower ? 0 : 1; }
+
+    int refusedPower = -1;
 
 private:
     int m_userId;
@@ -138,8 +152,20 @@ public:
         ++runs;
         return answer;
     }
+    ISysActInst* GetSysActInst(int actInstId) override {
+        auto it = actInsts.find(actInstId);
+        return it == actInsts.end() ? nullptr : it->second;
+    }
+    CString GetAppScript(int scriptId) override {
+        auto it = scripts.find(scriptId);
+        return it == scripts.end() ? CString() : it->second;
+    }
 
     CString answer;
     CString lastScript, lastEntry, lastParams;
     int runs = 0;
+    // Script id -> script text.
+    std::map<int, CString> scripts;
+    // Act-instance id -> act instance (not owned).
+    std::map<int, ISysActInst*> actInsts;
 };

@@ -59,6 +59,8 @@ public:
     void SetProp(const wchar_t*, const wchar_t*) override {}
     COXObject* GetProps() override { return nullptr; }
     int GetConnDatabaseType(int) override { return -1; }
+    int CreateDBTable(const wchar_t*, int, CString*) override { return 0; }
+    int IsHasTable(const wchar_t*, int, CString*) override { return 0; }
     int ExecuteSQLs(CStringArray*, int, CString*) override { return 0; }
     int ExecuteSQL(const wchar_t*, int, CString*, int*) override { return 0; }
     int GetNextRecordID(const wchar_t*, const wchar_t*, int, CString*, int) override { return -1; }

@@ -10,6 +10,9 @@
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IComObjBase.h"
+#include "OvComClient/metadata/ISysAct.h"
+#include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/IIceComServer.h"
@@ -26,6 +29,9 @@ IOXWinApp::~IOXWinApp() = default;
 IActInvokeBase::~IActInvokeBase() = default;
 IGuiHost::~IGuiHost() = default;
 IComObjBase::~IComObjBase() = default;
+ISysAct::~ISysAct() = default;
+ISysActInst::~ISysActInst() = default;
+ISysActInstContext::~ISysActInstContext() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;

@@ -7,6 +7,8 @@
 
 #include "OrvoPlatform/core/String.h"
 
+class ISysActInst;
+
 class IComClientObject {
 public:
     virtual ~IComClientObject();
@@ -17,6 +19,16 @@ public:
         (void)script;
         (void)entry;
         (void)params;
+        return CString();
+    }
+    // The act instance of the id, owned by the metadata; null when there is none. Neutral: null.
+    virtual ISysActInst* GetSysActInst(int actInstId) {
+        (void)actInstId;
+        return nullptr;
+    }
+    // The text of the application script with the id. Neutral: empty text.
+    virtual CString GetAppScript(int scriptId) {
+        (void)scriptId;
         return CString();
     }
 };

@@ -26,6 +26,10 @@ public:
 
     // The database kind of the position (DBCONNINFO's numbers); -1 when it cannot be told.
     virtual int GetConnDatabaseType(int position) = 0;
+    // Runs the table's DDL text.
+    virtual int CreateDBTable(const wchar_t* ddl, int position, CString* error) = 0;
+    // 1 when a count statement on the table runs, that is when the table exists.
+    virtual int IsHasTable(const wchar_t* table, int position, CString* error) = 0;
     // Runs the statements as one transaction; an empty array answers 1 and sends nothing.
     virtual int ExecuteSQLs(CStringArray* statements, int position, CString* error) = 0;
     // affected (may be null) receives the number of rows changed.

@@ -38,6 +38,8 @@ public:
     COXObject* GetProps() override;
 
     int GetConnDatabaseType(int position) override;
+    int CreateDBTable(const wchar_t* ddl, int position, CString* error) override;
+    int IsHasTable(const wchar_t* table, int position, CString* error) override;
     int ExecuteSQLs(CStringArray* statements, int position, CString* error) override;
     int ExecuteSQL(const wchar_t* sql, int position, CString* error, int* affected) override;
     int GetNextRecordID(const wchar_t* table, const wchar_t* field, int position, CString* error,
@@ -93,6 +95,11 @@ private:
     // The rows of a query, one page of them when paged.
     int ReadRows(const wchar_t* sql, COXRecordSet* records, int position, int* pageNo, int pageSize,
                  int* pageCount, int* recordCount, CString* error, int serverSide, bool paged);
+    // A table operation on every route: accessor(text), service(text, user id) or the remote
+    // action with the text under key.
+    template <class OnAccessor, class OnService>
+    int TableOperation(const wchar_t* operation, const wchar_t* key, const wchar_t* text, int position,
+                       CString* error, OnAccessor onAccessor, OnService onService);
     int ReadBatchAtPosition(CArray<EXESQLITEM*>* items, COXObject* result, int position, CString* error);
 
     COXObject m_props;

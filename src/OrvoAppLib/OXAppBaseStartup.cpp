@@ -1,0 +1,368 @@
+// COXAppBase: start-up, module loading, logs, the language package and exit.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OrvoPlatform/core/WinTypes.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace {
+
+using ModuleInit = int (*)(IOXWinApp*, int);
+using ModuleExit = int (*)();
+
+// The file of a listed module name: "X.dll" in any case is "X.so", a name without an extension
+// gets ".so"; empty when the name leaves the folder.
+CString ModuleFilePath(const CString& folder, const CString& name) {
+    CString file = name;
+    CString extension = PathExtension(name);
+    if (extension.IsEmpty())
+        file += L".so";
+    else if (extension.CompareNoCase(L".dll") == 0)
+        file = PathRemoveExtension(name) + L".so";
+    if (PathIsAbsolute(file))
+        return CString();
+    return PathJoinInside(folder, file);
+}
+
+void DeleteFileIfAny(const CString& path) {
+    std::error_code ignored;
+    std::filesystem::remove(ToFsPath(path), ignored);
+}
+
+int LogLevelOf(int value) {
+    return value >= 1 && value <= 3 ? value : 0;
+}
+
+void ShowStartupBox(IGuiHost* host, const CString& caption, const wchar_t* text) {
+    host->MessageBox(nullptr, text, caption.GetString(), MB_OK);
+}
+
+}  // namespace
+
+// ---- Start-up and exit ----
+
+int COXAppBase::InitInstance() {
+    if (!InitAppFilePath()) {
+        ShowStartupBox(GetGuiHost(), m_strAppName, L"Initialize application file system Failed");
+        return 0;
+    }
+    if (!StartAppAmLogFile()) {
+        ShowStartupBox(GetGuiHost(), m_strAppName, L"Start application log system Failed");
+        return 0;
+    }
+    g_AppLogger.LogDebug(L"Initialize application modules...");
+    if (!InitApplicationModule()) {
+        g_AppLogger.LogError(L"Initialize application modules Failed");
+        return 0;
+    }
+    if (!ConnectAppConfigDB()) {
+        g_AppLogger.LogError(L"Connect application config database failed.");
+        return 0;
+    }
+    if (!ConnectAppUserDatDB()) {
+        g_AppLogger.LogError(L"Connect application user database failed.");
+        return 0;
+    }
+    if (!LoadSysConfigParam()) {
+        g_AppLogger.LogError(L"Load application system params Failed");
+        return 0;
+    }
+    g_AppLogger.LogDebug(L"Loading application config params...");
+    if (!LoadAppConfigParam()) {
+        g_AppLogger.LogError(L"Load application config params Failed");
+        return 0;
+    }
+    if (!PathExists(CString(FormatText(L"%s/%s.ini", m_strAppPath, m_strAppName))))
+        WriteAppConfigParam();
+    g_AppLogger.LogDebug(L"Load application extention modules...");
+    if (!InitApplicationExtModule()) {
+        g_AppLogger.LogError(L"Load application extention modules Failed");
+        return 0;
+    }
+    g_AppLogger.LogDebug(L"Initialize application moudle OnAfterLoadAll Event...");
+    if (!InitAfterAppLoadAllModule()) {
+        g_AppLogger.LogError(L"Initialize application moudle OnAfterLoadAll Event Failed");
+        return 0;
+    }
+    g_AppLogger.LogDebug(L"Load application Langauge package...");
+    if (!LoadLanguagePackage()) {
+        g_AppLogger.LogError(L"Load application Language package Failed");
+        return 0;
+    }
+    ILanguagePackage* language = GetLanguagePackage();
+    CString title =
+        language ? language->GetAppTitle() : GetAppSysParam(L"APPTITLE", m_strAppName.GetString());
+    g_AppLogger.LogInfo(L"==============%s Ver %s Build:%s==============", title, GetAppVersion(),
+                        GetAppBuildDate());
+    g_AppLogger.LogDebug(L"Reset application log level...");
+    if (!ResetAppAmLogLevel()) {
+        g_AppLogger.LogError(L"Reset application log level Failed");
+        return 0;
+    }
+    g_AppLogger.LogDebug(L"Initialze application user config database...");
+    if (!InitAppUserData()) {
+        g_AppLogger.LogError(L"Initialze application user config database Failed");
+        return 0;
+    }
+    if (!COXStringHelper::ParseBOOL(GetAppRunTimeParam(L"PAM_ENABLEMOREAPPINST").GetString()) &&
+        IsHasSameAppInstance()) {
+        ShowStartupBox(GetGuiHost(), m_strAppName, L"Has same application");
+        return 0;
+    }
+    g_AppLogger.LogDebug(L"Initialze application GUI system...");
+    if (!InitBCGPWorkSpaceParam()) {
+        g_AppLogger.LogError(L"Initialze application GUI system Failed");
+        return 0;
+    }
+    g_AppLogger.LogDebug(L"Check application has updated...");
+    // The updater comes with its own step; until then nothing waits.
+    CheckAppIsUpdated();
+    if (!ShowAppLogonDialog() || !ShowAppSplashWnd())
+        return 0;
+    return 1;
+}
+
+int COXAppBase::ExitInstance() {
+    WriteAppConfigParam();
+    SaveLanguagePackage();
+    ExitApplicationModule();
+    return 0;
+}
+
+int COXAppBase::InitAppFilePath() {
+    for (const wchar_t* sub : {L"applog", L"appdat", L"update"}) {
+        std::error_code error;
+        std::filesystem::create_directories(ToFsPath(PathCombine(m_strAppPath, sub)), error);
+        if (!PathIsFolder(PathCombine(m_strAppPath, sub)))
+            return 0;
+    }
+    m_strConfigDBPath = CString(FormatText(L"%s/%s.dll", m_strAppPath, m_strAppName));
+    if (!PathExists(m_strConfigDBPath))
+        m_strConfigDBPath = CString(FormatText(L"%s/config/%s.dll", m_strAppPath, m_strAppName));
+    SetAppRunTimeParam(L"CfgDatabaseType", L"4");
+    SetAppRunTimeParam(L"CfgDBFilePath", m_strConfigDBPath.GetString());
+    SetAppRunTimeParam(L"UserDatabaseType", L"4");
+    SetAppRunTimeParam(L"UserDBFilePath",
+                       FormatText(L"%s/appdat/%s.dat", m_strAppPath, m_strAppName).c_str());
+    return 1;
+}
+
+int COXAppBase::StartAppAmLogFile() {
+    DeleteFileIfAny(CString(FormatText(L"%s/applog/%s.log", m_strAppPath, m_strAppName)));
+    DeleteFileIfAny(CString(FormatText(L"%s/applog/%s.sql", m_strAppPath, m_strAppName)));
+    CString folder = PathCombine(m_strAppPath, L"applog");
+    g_AppLogger.SetLogFilePath(folder);
+    g_AppLogger.SetLogFileName(m_strAppName);
+    g_AppLogger.SetLogFileExt(L".log");
+    g_AppLogger.SetLogLevel(2);
+    g_SQLLogger.SetLogFilePath(folder);
+    g_SQLLogger.SetLogFileName(m_strAppName);
+    g_SQLLogger.SetLogFileExt(L".sql");
+    g_SQLLogger.SetLogLevel(2);
+    return 1;
+}
+
+int COXAppBase::ResetAppAmLogLevel() {
+    g_AppLogger.SetLogLevel(LogLevelOf(GetAppUserParam(L"APPLOGLEVEL", 3)));
+    g_SQLLogger.SetLogLevel(LogLevelOf(GetAppUserParam(L"SQLLOGLEVEL", 3)));
+    g_AppLogger.LogDebug(L"*********************Application Initialition*****************************");
+    return 1;
+}
+
+int COXAppBase::LoadLanguagePackage() {
+    ILanguagePackage* language = GetLanguagePackage();
+    if (!language)
+        return 1;
+    int enable = COXStringHelper::ParseBOOL(GetAppSysParam(L"ENABLELANGUAGE", L"0").GetString());
+    language->InitLanguagePackage(enable, 0);
+    CString current = GetAppUserParam(L"LANGUAGE", L"");
+    if (enable && !current.IsEmpty())
+        language->SetCurLanguage(current.GetString());
+    return 1;
+}
+
+int COXAppBase::SaveLanguagePackage() {
+    return 1;
+}
+
+int COXAppBase::CheckAppIsUpdated() {
+    return 0;
+}
+
+int COXAppBase::InitBCGPWorkSpaceParam() {
+    return 1;
+}
+
+int COXAppBase::ShowAppLogonDialog() {
+    return 1;
+}
+
+int COXAppBase::ShowAppSplashWnd() {
+    return 1;
+}
+
+void COXAppBase::ApplicationExcerptionExit(const wchar_t*, const wchar_t*) {
+    ExitApplicationModule();
+}
+
+int COXAppBase::IsHasSameAppInstance() {
+    if (!m_bCheckSameInstance)
+        return 0;
+    if (m_lockFd >= 0)
+        return 0;
+    CString path(FormatText(L"%s/%s.lock", m_strAppPath, m_strAppName));
+    int fd = open(path.ToUtf8().GetString(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return 1;
+    }
+    m_lockFd = fd;
+    return 0;
+}
+
+// ---- Modules ----
+
+void* COXAppBase::LoadModuleLibrary(const CString& name, CString* reason) {
+    CString path = ModuleFilePath(m_strAppPath, name);
+    if (path.IsEmpty())
+        return nullptr;
+    void* handle = dlopen(path.ToUtf8().GetString(), RTLD_NOW);
+    if (!handle && reason) {
+        const char* text = dlerror();
+        *reason = CString::FromUtf8(text ? text : "");
+    }
+    return handle;
+}
+
+int COXAppBase::InitApplicationModule() {
+    g_AppLogger.LogDebug(L"Initialize application modules,total count %d...",
+                         static_cast<int>(m_moduleList.GetSize()));
+    for (INT_PTR i = 0; i < m_moduleList.GetSize(); ++i) {
+        CString name = m_moduleList.GetAt(i);
+        if (name.IsEmpty())
+            continue;
+        try {
+            CString reason;
+            void* library = LoadModuleLibrary(name, &reason);
+            if (!library) {
+                g_AppLogger.LogError(L"Load application module dll file : %s failed.", name);
+                g_AppLogger.LogDebug(L"%s", reason);
+                return 0;
+            }
+            g_AppLogger.LogDebug(L"Load application %s module ok...", name);
+            g_AppLogger.LogDebug(L"Call application %s module init function...", name);
+            if (auto init = reinterpret_cast<ModuleInit>(dlsym(library, "InitApplicationModule"))) {
+                try {
+                    init(this, 0);
+                } catch (...) {
+                    g_AppLogger.LogError(L"Initialize application module  dll file : %s failed", name);
+                    return 0;
+                }
+            }
+            g_AppLogger.LogDebug(L"Initialize application %s module success.", name);
+        } catch (...) {
+            g_AppLogger.LogError(L"Initialize application %s module unknown Error.", name);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int COXAppBase::InitApplicationExtModule() {
+    ISQLClient* client = GetSQLClient();
+    CStringArray names;
+    CString error;
+    if (!client || !client->ReadStringFields(L"SELECT DLLNAME FROM SYSAPPMODULE ORDER BY MODULEID",
+                                             L"DLLNAME", 0, &names, &error)) {
+        g_AppLogger.LogError(L"Read to load extention dll module failed,error:%s", error);
+        return 0;
+    }
+    if (names.IsEmpty())
+        return 1;
+    std::set<CString> seen;
+    for (INT_PTR i = 0; i < m_moduleList.GetSize(); ++i) {
+        CString key = m_moduleList.GetAt(i);
+        key.MakeUpper();
+        seen.insert(key);
+    }
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        CString name = names.GetAt(i);
+        CString key = name;
+        key.MakeUpper();
+        if (name.IsEmpty() || !seen.insert(key).second)
+            continue;
+        m_moduleList.Add(name);
+        CString reason;
+        void* library = LoadModuleLibrary(name, &reason);
+        if (!library) {
+            g_AppLogger.LogError(L"Load application module dll file : %s failed.", name);
+            g_AppLogger.LogDebug(L"%s", reason);
+            return 0;
+        }
+        if (auto init = reinterpret_cast<ModuleInit>(dlsym(library, "InitApplicationModule"))) {
+            try {
+                init(this, 0);
+            } catch (...) {
+                g_AppLogger.LogError(L"Initialize application module  dll file : %s failed\n", name);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int COXAppBase::CallLoadedModule(const CString& name, const char* exportName, bool withApp) {
+    CString path = ModuleFilePath(m_strAppPath, name);
+    if (path.IsEmpty())
+        return 1;
+    void* library = dlopen(path.ToUtf8().GetString(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return 1;
+    int ok = 1;
+    void* function = dlsym(library, exportName);
+    try {
+        if (function && withApp)
+            reinterpret_cast<ModuleInit>(function)(this, 0);
+        else if (function)
+            reinterpret_cast<ModuleExit>(function)();
+    } catch (...) {
+        ok = 0;
+    }
+    // Drops only the reference taken above; the library stays loaded.
+    dlclose(library);
+    return ok;
+}
+
+int COXAppBase::InitAfterAppLoadAllModule() {
+    for (INT_PTR i = 0; i < m_moduleList.GetSize(); ++i) {
+        CString name = m_moduleList.GetAt(i);
+        if (!name.IsEmpty() && !CallLoadedModule(name, "OnAfterAppLoadAllModule", true))
+            g_AppLogger.LogError(
+                L"Call application module file :%s to do after load all modules function failed", name);
+    }
+    return 1;
+}
+
+int COXAppBase::ExitApplicationModule() {
+    for (INT_PTR i = 0; i < m_moduleList.GetSize(); ++i) {
+        CString name = m_moduleList.GetAt(i);
+        if (!name.IsEmpty() && !CallLoadedModule(name, "ApplicationExiting", false))
+            g_AppLogger.LogError(L"Call application module file :%s to do exit function failed", name);
+    }
+    return 1;
+}

@@ -1,0 +1,38 @@
+// ISysActInstContext: the context of one act call: its name, windows, act instance, arguments and
+// its chain of callers, written as a "CALLERCONTEXTS" document. Made by class id 1020. Its
+// subsystem comes later: every own operation has a neutral body, so a test double overrides what
+// it needs.
+// The destructor is defined in the common library, so the type has one identity in the process.
+#pragma once
+
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+#include "OvComClient/metadata/IComObjBase.h"
+
+class COXObject;
+class ISysActInst;
+
+class ISysActInstContext : public IComObjBase {
+public:
+    ~ISysActInstContext() override;
+
+    virtual void SetContextName(const wchar_t* name) { (void)name; }
+    virtual void SetTopWnd(HWND window) { (void)window; }
+    virtual HWND GetTopWnd() { return nullptr; }
+    virtual void SetParentWnd(HWND window) { (void)window; }
+    virtual void SetCurWnd(HWND window) { (void)window; }
+    virtual HWND GetCurWnd() { return nullptr; }
+    // Stores or replaces an argument ("ARGS").
+    virtual void SetArg(const wchar_t* name, const wchar_t* value) { (void)name, (void)value; }
+    virtual void SetActInst(ISysActInst* actInst) { (void)actInst; }
+    // The caller-contexts document: this context, then its callers.
+    virtual void BuildCallerContextsXML(CString& xml) { xml.Empty(); }
+    // Puts caller and its own callers in front of this context's callers; owned: nonzero when this
+    // context releases them.
+    virtual void AddCallerContexts(ISysActInstContext* caller, int owned) { (void)caller, (void)owned; }
+    // Appends the cached multi-page variables of the kind to vars; the number received, or 1.
+    virtual int GetMPageCachedVar(COXObject* vars, int kind) {
+        (void)vars, (void)kind;
+        return 0;
+    }
+};

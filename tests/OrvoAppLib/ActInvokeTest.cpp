@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OvComClient/metadata/ISysAct.h"
+#include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+#include "common/AppLogCapture.h"
+#include "common/FakeClientServices.h"
+#include "common/FakeGuiHost.h"
+#include "common/ScopedAppDir.h"
+#include "common/ScratchFolder.h"
+
+namespace {
+
+// The IComObjBase part of the doubles.
+template <class Base>
+class Descriptor : public Base {
+public:
+    int InitProps(COXObject*) override { return 1; }
+    void Release() override {}
+    CString GetProp(const wchar_t* name) override { return props[name]; }
+    void SetProp(const wchar_t* name, const wchar_t* value) override { props.SetAt(name, value); }
+    COXObject* GetProps() override { return &props; }
+    COXObject props;
+};
+
+class TestAct : public Descriptor<ISysAct> {
+public:
+    CString GetDLLName() override { return dll; }
+    CString GetInterfaceName() override { return interfaceName; }
+    CString GetFunName() override { return function; }
+    CString dll, interfaceName, function;
+};
+
+// The context of class 1020: its document is a bag of the name, the windows and the arguments.
+class TestContext : public CObject, public Descriptor<ISysActInstContext> {
+    DECLARE_DYNCREATE(TestContext)
+
+public:
+    void Release() override { delete this; }
+    void SetContextName(const wchar_t* name) override { values.SetAt(L"CTX", name); }
+    void SetTopWnd(HWND window) override { SetWindow(L"TOP", window); }
+    HWND GetTopWnd() override { return top; }
+    void SetParentWnd(HWND window) override { SetWindow(L"PARENT", window); }
+    void SetCurWnd(HWND window) override { SetWindow(L"CUR", window); }
+    HWND GetCurWnd() override { return cur; }
+    void SetArg(const wchar_t* name, const wchar_t* value) override {
+        values.SetAt(CString(L"ARG_") + name, value);
+    }
+    void AddCallerContexts(ISysActInstContext*, int owned) override {
+        values.SetParamValue(L"CALLERS", owned + 1);
+    }
+    void BuildCallerContextsXML(CString& xml) override { xml = values.ToXML(); }
+    int GetMPageCachedVar(COXObject* vars, int kind) override {
+        vars->Append(cached);
+        return kind;
+    }
+
+    void SetWindow(const wchar_t* name, HWND window) {
+        values.SetParamValue(name, static_cast<int>(reinterpret_cast<std::uintptr_t>(window)));
+    }
+    COXObject values;
+    COXObject cached;
+    HWND top = nullptr, cur = nullptr;
+};
+IMPLEMENT_DYNCREATE(TestContext, CObject)
+
+class TestActInst : public Descriptor<ISysActInst> {
+public:
+    int GetActInsID() override { return id; }
+    CString GetInstname() override { return name; }
+    int GetPowerID() override { return power; }
+    ISysAct* GetSysAct() override { return act; }
+    void GetParams(COXObject* out) override { out->Append(params); }
+    ISysActInstContext* NewContext(int) override { return new TestContext; }
+
+    int id = 0;
+    CString name;
+    int power = 0;
+    ISysAct* act = nullptr;
+    COXObject params;
+};
+
+class EchoService : public CObject, public IActInvokeBase {
+public:
+    CString ActInvoke(const wchar_t* function, const wchar_t* params) override {
+        return CString(function) + L"|" + params;
+    }
+};
+
+class ActInvokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* modules = std::getenv("ORVO_MODULE_DIR");
+        ASSERT_NE(modules, nullptr);
+        std::error_code error;
+        std::filesystem::create_symlink(std::filesystem::path(modules) / "TestActLib.so",
+                                        m_folder.path() / "TestActLib.so", error);
+        ASSERT_FALSE(error);
+        app = std::make_unique<COXAppBase>();
+        app->SetGuiHost(&host);
+        app->RegisterInterface(L"GUID_OVAPPCOMMODULE", &metadata);
+        app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &power);
+        app->RegisterInterface(L"GUID_ECHOSERVICE", &service);
+        app->RegisterInterface(L"GUID_PLAINOBJECT", &plain);
+        app->RegisterRuntimeObj(1020, RUNTIME_CLASS(TestContext));
+        Add(3, L"Echo", &serviceAct);
+        serviceAct.interfaceName = L"GUID_ECHOSERVICE";
+        serviceAct.function = L"Run";
+    }
+    void TearDown() override {
+        app.reset();
+        gComObjManager = nullptr;
+        gPowerClient = nullptr;
+        gLanguagePackage = nullptr;
+    }
+    TestActInst& Add(int id, const wchar_t* name, ISysAct* act) {
+        TestActInst& inst = insts[id];
+        inst.id = id;
+        inst.name = name;
+        inst.act = act;
+        metadata.actInsts[id] = &inst;
+        return inst;
+    }
+    static COXObject Bag(const CString& xml) {
+        COXObject bag;
+        bag.FromXML(xml.GetString());
+        return bag;
+    }
+
+    ScratchFolder m_folder;
+    ScopedAppDir m_appDir{m_folder.path().string()};
+    FakeGuiHost host;
+    FakeMetadataObject metadata;
+    FakePowerClient power{42};
+    EchoService service;
+    CObject plain;
+    TestAct serviceAct;
+    std::map<int, TestActInst> insts;
+    std::unique_ptr<COXAppBase> app;
+};
+
+TEST_F(ActInvokeTest, ServiceObjectAndLibraryFunctionAnswer) {
+    EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"Run|<X/>");
+    TestAct library;
+    library.dll = L"TestActLib.dll";
+    library.function = L"EchoAct";
+    Add(4, L"Lib", &library);
+    EXPECT_EQ(app->ActInvoke(4, L"<Y/>"), L"echo:<Y/>");
+}
+
+TEST_F(ActInvokeTest, FailuresAnswerEmptyAndLogWhatIsMissing) {
+    TestAct plainAct, missingFunction, missingLibrary;
+    plainAct.interfaceName = L"GUID_PLAINOBJECT";
+    missingFunction.dll = L"TestActLib";
+    missingFunction.function = L"NoSuchAct";
+    missingLibrary.dll = L"Missing.dll";
+    missingLibrary.function = L"EchoAct";
+    Add(5, L"Plain", &plainAct);
+    Add(6, L"NoFunction", &missingFunction);
+    Add(7, L"NoLibrary", &missingLibrary);
+    Add(8, L"NoAct", nullptr);
+    struct Row {
+        const char* name;
+        int id;
+        const wchar_t* line;  // null: no line
+    } rows[] = {
+        {"not an invokable object", 5, L"ERROR\tCannot find the interface,name is GUID_PLAINOBJECT"},
+        {"missing export", 6, L"ERROR\tCannot find the function name:NoSuchAct"},
+        {"library that does not load", 7, nullptr},
+        {"missing act", 8, L"ERROR\tCannot Find Act Object of instance ID=8"},
+        {"missing instance", 99, L"ERROR\tCannot Find Act instance ID=99"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppLogCapture log(3);
+        EXPECT_EQ(app->ActInvoke(row.id, L"<X/>"), L"");
+        auto lines = log.WideLines();
+        if (row.line) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], row.line);
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+    }
+}
+
+TEST_F(ActInvokeTest, RefusedPowerShowsTheFilledTextAndCallsNothing) {
+    insts[3].power = 9;
+    insts[3].name = L"100% [x]";
+    power.refusedPower = 9;
+    EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"");
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    EXPECT_EQ(host.Boxes()[0].text, L"您没有权限使用 [100% [x]] 功能");
+
+    // No permission client: the right cannot be checked, so the act is refused too.
+    power.refusedPower = -1;
+    gPowerClient = nullptr;
+    app->RegisterInterface(L"GUID_SYSPOWERCLIENT", nullptr);
+    EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"");
+    EXPECT_EQ(host.Boxes().size(), 2u);
+
+    insts[3].power = 0;
+    EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"Run|<X/>");
+}
+
+TEST_F(ActInvokeTest, HandleActInstIDsRunsTheListedInstances) {
+    int calls[2] = {0, 0};
+    class Counting : public CObject, public IActInvokeBase {
+    public:
+        explicit Counting(int& count) : m_count(count) {}
+        CString ActInvoke(const wchar_t*, const wchar_t*) override {
+            ++m_count;
+            return CString();
+        }
+        int& m_count;
+    } three(calls[0]), five(calls[1]);
+    TestAct act3, act5;
+    act3.interfaceName = L"C3";
+    act5.interfaceName = L"C5";
+    app->RegisterInterface(L"C3", &three);
+    app->RegisterInterface(L"C5", &five);
+    Add(3, L"Three", &act3);
+    Add(5, L"Five", &act5);
+    AppLogCapture log(3);
+    EXPECT_EQ(app->HandleActInstIDs(L"3,,x,0,5", nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(calls[1], 1);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(ActInvokeTest, ContextArgumentsAndWindows) {
+    TestActInst& inst = insts[3];
+    inst.params.SetAt(L"URL", L"http://h/@PAGE@/@MISSING@");
+    inst.params.SetAt(L"MODE", L"instance");
+    inst.params.SetAt(L"KEEP", L"instance");
+    COXObject args;
+    args.SetAt(L"PAGE", L"7");
+    args.SetAt(L"MODE", L"args");
+
+    COXObject doc = Bag(app->BuildCurrentContext(&args, &inst, nullptr, nullptr));
+    EXPECT_EQ(doc.GetValue(L"CTX"), L"CTX_WinApp");
+    EXPECT_EQ(doc.GetValue(L"ARG_URL"), L"http://h/7/@MISSING@");
+    EXPECT_EQ(doc.GetValue(L"ARG_MODE"), L"args");
+    EXPECT_EQ(doc.GetValue(L"ARG_KEEP"), L"instance");
+    EXPECT_EQ(doc.GetValue(L"TOP"), L"");
+    EXPECT_EQ(doc.GetValue(L"CALLERS"), L"");
+
+    TestContext caller;
+    caller.top = FakeGuiHost::Window(11);
+    caller.cur = FakeGuiHost::Window(12);
+    caller.cached.SetAt(L"MISSING", L"cached");
+    caller.cached.SetAt(L"KEEP", L"caller");
+    doc = Bag(app->BuildCurrentContext(&args, &inst, &caller, L"CTX_Grid"));
+    EXPECT_EQ(doc.GetValue(L"CTX"), L"CTX_Grid");
+    EXPECT_EQ(doc.GetValue(L"CALLERS"), L"1");
+    EXPECT_EQ(doc.GetValue(L"TOP"), L"11");
+    EXPECT_EQ(doc.GetValue(L"PARENT"), L"12");
+    EXPECT_EQ(doc.GetValue(L"CUR"), L"12");
+    EXPECT_EQ(doc.GetValue(L"ARG_URL"), L"http://h/7/cached");
+    EXPECT_EQ(doc.GetValue(L"ARG_KEEP"), L"caller");
+
+    host.SetMainWindow(FakeGuiHost::Window(5));
+    doc = Bag(app->BuildCurrentContext(nullptr, &inst, nullptr, L""));
+    EXPECT_EQ(doc.GetValue(L"TOP"), L"5");
+    EXPECT_EQ(doc.GetValue(L"CUR"), L"5");
+
+    doc = Bag(app->BuildCurrentContext(&args, &inst));
+    EXPECT_EQ(doc.GetValue(L"CTX"), L"CTX_WinApp");
+    EXPECT_EQ(doc.GetValue(L"ARG_PAGE"), L"7");
+    EXPECT_EQ(doc.GetValue(L"ARG_URL"), L"");
+}
+
+}  // namespace

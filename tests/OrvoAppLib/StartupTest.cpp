@@ -1,0 +1,271 @@
+#include <filesystem>
+#include <string>
+
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvAppDBAMod/DBConnInfo.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "StartupTestSupport.h"
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(StartupTest, FirstStartPreparesFoldersLogsIniAndTheUserDatabase) {
+    UserGroup(1, "GENERAL", 1);
+    UserParam(1, "HOMEPAGE", "about:blank", 1, "");
+    ASSERT_EQ(Start(), 1);
+
+    for (const wchar_t* folder : {L"applog", L"appdat", L"update"})
+        EXPECT_TRUE(PathIsFolder(m_folder / folder)) << CString(folder).ToUtf8().GetString();
+    std::string ini = TakeBytes(File(L"%s/%s.ini"));
+    EXPECT_TRUE(Has(ini, "[GENERAL]")) << ini;
+    EXPECT_TRUE(Has(ini, "HOMEPAGE=about:blank")) << ini;
+
+    std::string log = TakeBytes(File(L"%s/applog/%s.log"));
+    std::string banner(FormatText("==============%s Ver %s Build:%s==============", m_appName, L"1.0",
+                                  m_app->GetAppBuildDate()));
+    EXPECT_TRUE(Has(log, banner)) << log;
+
+    EXPECT_NE(m_app->QueryInterface(L"GUID_APPCFGACCESSOR"), nullptr);
+    EXPECT_NE(m_app->QueryInterface(L"GUID_USERDATAACCESSOR"), nullptr);
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"CfgDatabaseType"), L"4");
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"CfgDBFilePath"), File(L"%s/%s.dll"));
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"UserDBFilePath"), File(L"%s/appdat/%s.dat"));
+
+    EXPECT_EQ(UserRows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+              "SYSDBFLOWID;SYSDBVERSION;USRGUICONFIG");
+    EXPECT_EQ(UserRows("SELECT OBJECTNAME, OBJVERSION FROM SYSDBVERSION ORDER BY OBJECTID"),
+              "SYSDBVERSION|1.0;USRGUICONFIG|1.0");
+
+    CString error;
+    ISQLClient* client = GetSQLClient();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->IsHasTable(L"USRGUICONFIG", 2, &error), 1);
+    EXPECT_EQ(client->IsHasTable(L"NO_SUCH_TABLE", 2, &error), 0);
+
+    // Exit rewrites the ini file.
+    m_app->SetAppUserParam(L"HOMEPAGE", L"http://h/");
+    EXPECT_EQ(m_app->ExitInstance(), 0);
+    EXPECT_TRUE(Has(TakeBytes(File(L"%s/%s.ini")), "HOMEPAGE=http://h/"));
+}
+
+TEST_F(StartupTest, ChosenLanguageTranslatesTheTitleOfTheBanner) {
+    SysParam("ENABLELANGUAGE", "1");
+    SysParam("APPTITLE", "Spider");
+    UserGroup(1, "GENERAL", 1);
+    UserParam(1, "LANGUAGE", "English", 0, "");
+    std::filesystem::create_directories(m_folder.path() / "applan");
+    std::string title = "Orvo Spider";
+    PutBytes(File(L"%s/applan/%s_en.ini"),
+             "[LANGUAGEDESC]\r\nLANGUAGENAME=English\r\n[" + std::string(m_appName.ToUtf8().GetString()) +
+                 "]\r\nID_APPTITLE_TEXT=" + title + "\r\nID_APPTITLE_HASH=" +
+                 DataEncrypt::COXDataEncrypt::MakeStringHash(L"Orvo Spider").ToUtf8().GetString() + "\r\n");
+    ASSERT_EQ(Start(), 1);
+    ILanguagePackage* language = GetLanguagePackage();
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->GetCurLanguage(), L"English");
+    EXPECT_EQ(language->GetLanguageTextByHash(L"ID_APPTITLE", L"Spider", m_appName.GetString()),
+              L"Orvo Spider");
+    // The title is kept for the process, so only the first start of the process shows it.
+    std::string log = TakeBytes(File(L"%s/applog/%s.log"));
+    EXPECT_TRUE(
+        Has(log, "==============" + std::string(language->GetAppTitle().ToUtf8().GetString()) + " Ver 1.0"))
+        << log;
+}
+
+TEST_F(StartupTest, UserDataScriptsRunOncePerVersion) {
+    SysParam("INITUSERDATA", "7,8");
+    metadata.scripts[7] = L"function main(p) end";
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(metadata.runs, 1);
+
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(metadata.runs, 1);
+
+    SysParam("APPVERSION", "2.0");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(metadata.runs, 2);
+    EXPECT_EQ(UserRows("SELECT OBJECTNAME, OBJVERSION FROM SYSDBVERSION ORDER BY OBJECTID"),
+              "SYSDBVERSION|2.0;USRGUICONFIG|1.0");
+
+    SysParam("APPVERSION", "3.0");
+    metadata.answer = COXXMLReturnError(0, L"boom").GetDoc();
+    EXPECT_EQ(Start(), 0);
+    EXPECT_TRUE(
+        Has(TakeBytes(File(L"%s/applog/%s.log")), "Update application user config database error:boom"));
+}
+
+TEST_F(StartupTest, EmptyVersionCreatesNothing) {
+    SysParam("APPVERSION", "");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(UserRows("SELECT name FROM sqlite_master"), "");
+}
+
+TEST_F(StartupTest, ExtensionModules) {
+    std::filesystem::path built(std::getenv("ORVO_MODULE_DIR"));
+    std::error_code error;
+    std::filesystem::create_symlink(built / "libOrvoPlatform.so", m_folder.path() / "Plain.so", error);
+    ASSERT_FALSE(error);
+    std::filesystem::create_symlink(built / "TestActLib.so", m_folder.path() / "TestActLib.so", error);
+    ASSERT_FALSE(error);
+    PutBytes(m_folder / L"Broken.so", "not a library");
+    Sql("INSERT INTO SYSAPPMODULE VALUES(1,'ovappdbamod.dll'),(2,'Plain.so'),(3,''),(4,'PLAIN.SO')");
+    ASSERT_EQ(Start(), 1);
+    CStringArray& modules = m_app->GetModuleList();
+    ASSERT_EQ(modules.GetSize(), 3);
+    EXPECT_EQ(modules[2], L"Plain.so");
+
+    struct Row {
+        const char* name;
+        const char* dllName;
+        const char* line;
+    } rows[] = {
+        {"not a library", "Broken.so", "Load application module dll file : Broken.so failed."},
+        {"climbs out", "../Plain.so", "Load application module dll file : ../Plain.so failed."},
+        {"absolute", "/lib/Plain.so", "Load application module dll file : /lib/Plain.so failed."},
+        {"entry throws", "TestActLib.dll", "Initialize application module  dll file : TestActLib.dll failed"},
+    };
+    runTime[L"TEST_THROW_IN_INIT"] = L"1";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sql(std::string("INSERT INTO SYSAPPMODULE VALUES(9,'") + row.dllName + "')");
+        EXPECT_EQ(Start(), 0);
+        EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.log")), row.line))
+            << TakeBytes(File(L"%s/applog/%s.log"));
+        Sql("DELETE FROM SYSAPPMODULE WHERE MODULEID=9");
+    }
+}
+
+TEST_F(StartupTest, LogsStartEmptyAndLevelSevenSwitchesTheLogOff) {
+    std::filesystem::create_directories(m_folder.path() / "applog");
+    PutBytes(File(L"%s/applog/%s.log"), "old line\r\n");
+    PutBytes(File(L"%s/applog/%s.sql"), "old statement\r\n");
+    UserGroup(1, "LOG", 1);
+    UserParam(1, "APPLOGLEVEL", "7", 0, "");
+    ASSERT_EQ(Start(), 1);
+    std::string log = TakeBytes(File(L"%s/applog/%s.log"));
+    EXPECT_FALSE(Has(log, "old line"));
+    EXPECT_FALSE(Has(TakeBytes(File(L"%s/applog/%s.sql")), "old statement"));
+    g_AppLogger.LogError(L"after start");
+    EXPECT_EQ(TakeBytes(File(L"%s/applog/%s.log")), log);
+}
+
+TEST_F(StartupTest, UserParametersFromTheIniFile) {
+    const CString secret = DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"secret", L"brantelhof");
+    const std::string encrypted = "<P><DATAENCRYPT>1</DATAENCRYPT></P>";
+    const std::string path = "<P><FILEPATHTYPE>1</FILEPATHTYPE></P>";
+    UserGroup(1, "GENERAL", 1);
+    UserParam(1, "BLANK", "fallback", 1, "");
+    UserParam(1, "PASSWORD", "", 1, encrypted);
+    UserParam(1, "STORED", "ABCDEF", 0, encrypted);
+    UserParam(1, "DATADIR", "", 1, path);
+    UserGroup(0, "ZERO", 2);
+    UserParam(0, "SKIPPED", "x", 0, "");
+    PutBytes(File(L"%s/%s.ini"), "[OLD]\r\nA=1\r\n[GENERAL]\r\nBLANK=   \r\nPASSWORD=" +
+                                     std::string(secret.ToUtf8().GetString()) + "\r\nDATADIR=data/x\r\n");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppUserParam(L"BLANK", L"?"), L"fallback");
+    EXPECT_EQ(m_app->GetAppUserParam(L"PASSWORD", L"?"), L"secret");
+    EXPECT_EQ(m_app->GetAppUserParam(L"STORED", L"?"), L"ABCDEF");
+    EXPECT_EQ(m_app->GetAppUserParam(L"DATADIR", L"?"), m_folder / L"data/x");
+    EXPECT_EQ(m_app->GetAppUserParam(L"SKIPPED", L"?"), L"?");
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"PASSWORD"), L"secret");
+
+    ASSERT_EQ(m_app->WriteAppConfigParam(), 1);
+    std::string ini = TakeBytes(File(L"%s/%s.ini"));
+    EXPECT_FALSE(Has(ini, "[OLD]")) << ini;
+    EXPECT_TRUE(Has(ini, "DATADIR=data/x")) << ini;
+    EXPECT_TRUE(Has(ini, "PASSWORD=" + std::string(secret.ToUtf8().GetString()))) << ini;
+    EXPECT_FALSE(Has(ini, "STORED")) << ini;
+    EXPECT_FALSE(std::filesystem::exists(m_folder.path() /
+                                         (m_appName.ToUtf8().GetString() + std::string(".ini.new"))));
+}
+
+TEST_F(StartupTest, EncryptedEntryReadsWithTheConfiguredKey) {
+    SysParam("DATAENCRYPTKEY", "otherkey");
+    const CString secret = DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"secret", L"otherkey");
+    UserGroup(1, "GENERAL", 1);
+    UserParam(1, "PASSWORD", "", 1, "<P><DATAENCRYPT>1</DATAENCRYPT></P>");
+    PutBytes(File(L"%s/%s.ini"),
+             "[GENERAL]\r\nPASSWORD=" + std::string(secret.ToUtf8().GetString()) + "\r\n");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppUserParam(L"PASSWORD", L"?"), L"secret");
+}
+
+TEST_F(StartupTest, FailedWriteKeepsTheOldIniFile) {
+    UserGroup(1, "GENERAL", 1);
+    UserParam(1, "NOTE", "", 1, "");
+    ASSERT_EQ(Start(), 1);
+    PutBytes(File(L"%s/%s.ini"), "[GENERAL]\r\nNOTE=kept\r\n");
+    // A line break cannot be written into an ini value.
+    m_app->SetAppUserParam(L"NOTE", L"two\nlines");
+    EXPECT_EQ(m_app->WriteAppConfigParam(), 0);
+    EXPECT_EQ(TakeBytes(File(L"%s/%s.ini")), "[GENERAL]\r\nNOTE=kept\r\n");
+}
+
+TEST_F(StartupTest, ConnectionRecords) {
+    COXAppBase app;
+    struct Row {
+        const char* name;
+        const wchar_t* type;
+        const wchar_t* useConnStr;
+        const wchar_t* file;
+        const wchar_t* host;
+        const wchar_t* user;
+        int usable;
+    } rows[] = {
+        {"SQLite file", L"4", L"", L"/x.db", L"", L"", 1},
+        {"SQLite without file", L"4", L"", L"", L"", L"", 0},
+        {"kind 1, host, no user", L"1", L"", L"", L"server", L"", 0},
+        {"kind 1, host and user", L"1", L"", L"", L"server", L"sa", 1},
+        {"connection string empty", L"4", L"1", L"/x.db", L"", L"", 0},
+        {"no kind", L"", L"", L"/x.db", L"", L"", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.SetAppRunTimeParam(L"CfgDatabaseType", row.type);
+        app.SetAppRunTimeParam(L"CfgDBUseConnStr", row.useConnStr);
+        app.SetAppRunTimeParam(L"CfgDBFilePath", row.file);
+        app.SetAppRunTimeParam(L"CfgDBHost", row.host);
+        app.SetAppRunTimeParam(L"CfgDBUserName", row.user);
+        DBCONNINFO info;
+        EXPECT_EQ(app.GetConfigDBConnInfo(info), row.usable);
+        EXPECT_EQ(info.DatabasePort, 3306);
+    }
+}
+
+TEST_F(StartupTest, UnusableUserDataRecordConnectsNothing) {
+    ASSERT_EQ(Start(), 1);
+    m_app->SetAppRunTimeParam(L"UserDBFilePath", L"");
+    EXPECT_EQ(m_app->ConnectAppUserDatDB(), 1);
+    CString error;
+    EXPECT_EQ(GetSQLClient()->IsHasTable(L"SYSDBVERSION", 2, &error), 0);
+}
+
+TEST_F(StartupTest, SecondApplicationInTheFolderIsRefusedUnlessAllowed) {
+    ASSERT_EQ(Start(), 1);
+    m_app->m_bCheckSameInstance = 1;
+    ASSERT_EQ(m_app->IsHasSameAppInstance(), 0);
+    {
+        TestApp second(host, metadata);
+        EXPECT_EQ(second.IsHasSameAppInstance(), 1);
+    }
+    {
+        ResetServiceCachesForStartup();
+        TestApp second(host, metadata);
+        EXPECT_EQ(second.InitInstance(), 0);
+        ASSERT_FALSE(host.Boxes().empty());
+        EXPECT_EQ(host.Boxes().back().text, L"Has same application");
+    }
+    ResetServiceCachesForStartup();
+    TestApp third(host, metadata);
+    third.SetAppRunTimeParam(L"PAM_ENABLEMOREAPPINST", L"1");
+    EXPECT_EQ(third.InitInstance(), 1);
+}
+
+}  // namespace
