@@ -1,11 +1,15 @@
-// Helpers shared by the benchmarks: reading corpus pages and timing.
+// Helpers shared by the benchmarks: reading corpus pages and timing rounds that alternate
+// between the sides compared.
 #pragma once
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -23,8 +27,61 @@ inline std::string ReadPage(const std::filesystem::path& path) {
     return bytes;
 }
 
+// Every page of the folder (files whose name holds ".htm": plain or gzip), in name order; empty
+// when the folder cannot be read.
+inline std::vector<std::string> ReadPages(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file() && entry.path().filename().string().find(".htm") != std::string::npos)
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> pages;
+    for (const auto& path : paths)
+        pages.push_back(ReadPage(path));
+    return pages;
+}
+
 inline double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Seconds that work takes.
+inline double Time(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+// Runs every side rounds times, the sides taking turns round by round; the side that opens a
+// round moves on by one each round, so that on a busy machine no side always runs first (or
+// right after the same other side). Returns the seconds of each round, [side][round].
+inline std::vector<std::vector<double>> AlternateRounds(int rounds,
+                                                        const std::vector<std::function<void()>>& sides) {
+    std::vector<std::vector<double>> seconds(sides.size());
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < sides.size(); ++i) {
+            size_t side = (static_cast<size_t>(r) + i) % sides.size();
+            seconds[side].push_back(Time(sides[side]));
+        }
+    return seconds;
+}
+
+// The best (fastest) round of each side of AlternateRounds.
+inline std::vector<double> BestOfAlternateRounds(int rounds,
+                                                 const std::vector<std::function<void()>>& sides) {
+    std::vector<double> best;
+    for (const std::vector<double>& side : AlternateRounds(rounds, sides))
+        best.push_back(side.empty() ? 0.0 : *std::min_element(side.begin(), side.end()));
+    return best;
+}
+
+// The round with the lowest Total() of one side's rounds (not empty), for benchmarks that time
+// the phases of a round apart.
+template <class Round>
+const Round& BestRound(const std::vector<Round>& rounds) {
+    return *std::min_element(rounds.begin(), rounds.end(),
+                             [](const Round& a, const Round& b) { return a.Total() < b.Total(); });
 }
 
 }  // namespace bench

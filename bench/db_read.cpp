@@ -22,6 +22,8 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr int kRounds = 5;
@@ -176,15 +178,20 @@ int main(int argc, char** argv) {
         if (lastPageNo > 5000)
             lastPageNo = 5000;
         bool ok = ours.Connect(nullptr) != 0;
+        auto ourRound = [&] {
+            if (!ok)
+                return;
+            COXRecordSet set;
+            ok = ours.ReadQueryRecords(query, &set, nullptr) != 0;
+            oursRows = set.GetCount();
+            if (oursChars == 0)
+                oursChars = CountChars(set);
+        };
+        auto peerRound = [&] { peerRows = ReadPeer(peer, peerChars); };
+        const std::vector<double> best = bench::BestOfAlternateRounds(kRounds, {ourRound, peerRound});
+        oursBest = best[0];
+        peerBest = best[1];
         for (int round = 0; ok && round < kRounds; ++round) {
-            oursBest = std::min(oursBest, Seconds([&] {
-                                    COXRecordSet set;
-                                    ok = ours.ReadQueryRecords(query, &set, nullptr) != 0;
-                                    oursRows = set.GetCount();
-                                    if (round == 0)
-                                        oursChars = CountChars(set);
-                                }));
-            peerBest = std::min(peerBest, Seconds([&] { peerRows = ReadPeer(peer, peerChars); }));
             firstPage = std::min(firstPage, ReadPage(ours, query, 1, ok));
             lastPage = std::min(lastPage, ReadPage(ours, query, lastPageNo, ok));
         }

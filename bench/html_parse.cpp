@@ -1,18 +1,17 @@
 // The HTML document parser against libxml2's and gumbo's HTML parsers on the same pages. Every
-// page is read into memory first (not timed); then each parser takes all pages, best of several
-// rounds. Ours is timed from the page bytes: decoding as the HTTP client does it (UTF-8 when the
-// bytes are UTF-8, else the charset the page declares), parsing and freeing the tree. Prints
-// pages, MB and MB/s for each; then the share of the pages our parser skips by design (the
-// contents of scripts and styles) and our peak memory on two generated pages (50 MB of plain
-// text; 1,000,000 unclosed "<a href=x>"), each decoded, parsed and freed in a child process of
-// its own; and, last, "ratio: X" (libxml2 time / our time).
+// page is read into memory first (not timed); then each parser takes all pages, the parsers
+// taking turns round by round, best round each. Ours is timed from the page bytes: decoding as
+// the HTTP client does it (UTF-8 when the bytes are UTF-8, else the charset the page declares),
+// parsing and freeing the tree. Prints pages, MB and MB/s for each; then the share of the pages
+// our parser skips by design (the contents of scripts and styles) and our peak memory on two
+// generated pages (50 MB of plain text; 1,000,000 unclosed "<a href=x>"), each decoded, parsed
+// and freed in a child process of its own; and, last, "ratio: X" (libxml2 time / our time).
 //   html_parse [folder of *.gz pages] [rounds]
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,18 +37,6 @@ CString DecodePage(const CStringA& bytes) {
     if (COXStringEncoder::IsHtmlUTF8Encode(bytes, L"html", charset))
         charset = L"utf-8";
     return COXStringEncoder::mbcsToCString(bytes, charset);
-}
-
-// Seconds of the fastest of rounds runs of work.
-double Best(int rounds, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
 }
 
 // Counts what the parser skips in scripts and styles: the reader's move over their contents.
@@ -147,31 +134,35 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(bytes) / 1e6;
 
     size_t nodes = 0;
-    double ours = Best(rounds, [&] {
+    auto ourRound = [&] {
         for (const CStringA& page : pages) {
             CString text = DecodePage(page);
             COXHtmlParser parser;
             parser.Parse(text, L"", L"");
             nodes += static_cast<size_t>(parser.Root()->NumObjects());
         }
-    });
-    double libxml2 = Best(rounds, [&] {
+    };
+    auto libxml2Round = [&] {
         for (const CStringA& page : pages) {
             htmlDocPtr doc = htmlReadMemory(
                 page.GetString(), page.GetLength(), nullptr, nullptr,
                 HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
             xmlFreeDoc(doc);
         }
-    });
-    double gumbo = Best(rounds, [&] {
+    };
+    auto gumboRound = [&] {
         for (const CStringA& page : pages) {
             GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.GetString(),
                                                            static_cast<size_t>(page.GetLength()));
             gumbo_destroy_output(&kGumboDefaultOptions, output);
         }
-    });
+    };
+    const std::vector<double> best =
+        bench::BestOfAlternateRounds(rounds, {ourRound, libxml2Round, gumboRound});
+    const double ours = best[0], libxml2 = best[1], gumbo = best[2];
 
-    std::printf("pages: %zu, %.1f MB (uncompressed), best of %d rounds\n", pages.size(), mb, rounds);
+    std::printf("pages: %zu, %.1f MB (uncompressed), best of %d alternating rounds\n", pages.size(), mb,
+                rounds);
     std::printf("COXHtmlParser (decode + parse + free): %.3f s, %.1f MB/s\n", ours, mb / ours);
     std::printf("libxml2 htmlReadMemory + xmlFreeDoc: %.3f s, %.1f MB/s\n", libxml2, mb / libxml2);
     std::printf("gumbo_parse + gumbo_destroy_output: %.3f s, %.1f MB/s\n", gumbo, mb / gumbo);

@@ -1,27 +1,28 @@
 // Record-set XML benchmark: COXRecordSet::ToXML then InitFromXML of 100,000 rows of 8 columns,
 // against libxml2 on the same rows: the same document built with xmlTextWriter, then read with
-// xmlReadMemory and walked into a vector of maps. Prints "ratio: X" last: libxml2's write + read
-// time over ours (higher is better).
-// Usage: bench_recordset_xml [rows]
+// xmlReadMemory and walked into a vector of maps. Each side frees what it made inside its own
+// time; rounds alternate between the sides and each side's best round counts. Prints "ratio: X"
+// last: libxml2's write + read time over ours (higher is better).
+// Usage: bench_recordset_xml [rows] [rounds]
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
-#include "OrvoPlatform/core/CodePage.h"
+
+#include "BenchSupport.h"
 
 namespace {
 
-constexpr int kRepeats = 3;
 const char* const kColumns[] = {"TITLE", "URL", "AUTHOR", "SOURCE", "PUBDATE", "SIZE", "STATE", "BODY"};
 
 using Row = std::map<std::string, std::string>;
@@ -49,48 +50,52 @@ std::vector<Row> MakeFields() {
     return fields;
 }
 
-double Seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Time;
 
+// One round of one side: the write makes the document, the read builds the rows back from it
+// and frees them; the document is freed inside the read's time.
 struct Figures {
-    double write = 1e9, read = 1e9;
+    double write = 0, read = 0;
     size_t bytes = 0, rows = 0, values = 0;
+    double Total() const { return write + read; }
 };
 
-Figures RunOurs(const std::vector<Row>& table, const std::vector<Row>& fieldRows) {
-    COXRecordSet set;
+// The record set the rows and fields make.
+std::unique_ptr<COXRecordSet> MakeRecordSet(const std::vector<Row>& table,
+                                            const std::vector<Row>& fieldRows) {
+    auto set = std::make_unique<COXRecordSet>();
     for (const Row& field : fieldRows) {
         COXField column;
         for (const auto& [key, value] : field)
-            column.SetAt(CString(Utf8ToWide(key)), CString(Utf8ToWide(value)));
-        set.GetFields()->Add(column);
+            column.SetAt(CString::FromUtf8(key), CString::FromUtf8(value));
+        set->GetFields()->Add(column);
     }
     for (const Row& row : table) {
         auto* bag = new COXObject;
         for (const auto& [key, value] : row)
-            bag->SetAt(CString(Utf8ToWide(key)), CString(Utf8ToWide(value)));
-        set.Add(bag);
+            bag->SetAt(CString::FromUtf8(key), CString::FromUtf8(value));
+        set->Add(bag);
     }
+    return set;
+}
+
+Figures RoundOurs(COXRecordSet& set, size_t fieldCount) {
     Figures f;
-    CString xml;
-    for (int i = 0; i < kRepeats; ++i)
-        f.write = std::min(f.write, Seconds([&] { xml = set.ToXML(); }));
-    f.bytes = xml.GetLength() * sizeof(wchar_t);
-    for (int i = 0; i < kRepeats; ++i) {
+    std::optional<CString> xml;
+    f.write = Time([&] { xml = set.ToXML(); });
+    f.bytes = static_cast<size_t>(xml->GetLength()) * sizeof(wchar_t);
+    f.read = Time([&] {
         COXRecordSet back;
-        f.read = std::min(f.read, Seconds([&] { back.InitFromXML(xml, nullptr); }));
-        f.rows = back.GetCount();
-        f.values = 0;
+        back.InitFromXML(*xml, nullptr);
+        xml.reset();
+        f.rows = static_cast<size_t>(back.GetCount());
         for (int r = 0; r < back.GetCount(); ++r)
-            f.values += back.GetAt(r)->GetCount();
-        if (back.GetFieldsCount() != static_cast<int>(fieldRows.size())) {
+            f.values += static_cast<size_t>(back.GetAt(r)->GetCount());
+        if (back.GetFieldsCount() != static_cast<int>(fieldCount)) {
             std::fprintf(stderr, "columns lost\n");
             std::exit(1);
         }
-    }
+    });
     return f;
 }
 
@@ -143,31 +148,28 @@ void ReadList(xmlNodePtr root, const char* list, std::vector<Row>& out) {
     }
 }
 
-Figures RunPeer(const std::vector<Row>& table, const std::vector<Row>& fields) {
+Figures RoundPeer(const std::vector<Row>& table, const std::vector<Row>& fields) {
     Figures f;
-    std::string xml;
-    for (int i = 0; i < kRepeats; ++i)
-        f.write = std::min(f.write, Seconds([&] { xml = WritePeer(table, fields); }));
-    f.bytes = xml.size();
-    for (int i = 0; i < kRepeats; ++i) {
+    std::optional<std::string> xml;
+    f.write = Time([&] { xml = WritePeer(table, fields); });
+    f.bytes = xml->size();
+    f.read = Time([&] {
+        xmlDocPtr doc =
+            xmlReadMemory(xml->data(), static_cast<int>(xml->size()), "rows.xml", nullptr, XML_PARSE_NONET);
+        xml.reset();
+        if (!doc) {
+            std::fprintf(stderr, "libxml2 could not read its own document\n");
+            std::exit(1);
+        }
         std::vector<Row> columns, rows;
-        f.read = std::min(f.read, Seconds([&] {
-                              xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()),
-                                                            "rows.xml", nullptr, XML_PARSE_NONET);
-                              if (!doc) {
-                                  std::fprintf(stderr, "libxml2 could not read its own document\n");
-                                  std::exit(1);
-                              }
-                              xmlNodePtr root = xmlDocGetRootElement(doc);
-                              ReadList(root, "FIELD", columns);
-                              ReadList(root, "RECORD", rows);
-                              xmlFreeDoc(doc);
-                          }));
+        xmlNodePtr root = xmlDocGetRootElement(doc);
+        ReadList(root, "FIELD", columns);
+        ReadList(root, "RECORD", rows);
+        xmlFreeDoc(doc);
         f.rows = rows.size();
-        f.values = 0;
         for (const Row& row : rows)
             f.values += row.size();
-    }
+    });
     return f;
 }
 
@@ -175,26 +177,33 @@ Figures RunPeer(const std::vector<Row>& table, const std::vector<Row>& fields) {
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     xmlInitParser();
     const std::vector<Row> table = MakeRows(rows);
     const std::vector<Row> fields = MakeFields();
+    std::unique_ptr<COXRecordSet> set = MakeRecordSet(table, fields);
 
-    Figures ours = RunOurs(table, fields);
-    Figures peer = RunPeer(table, fields);
-    if (ours.rows != table.size() || peer.rows != table.size() || ours.values != peer.values) {
+    std::vector<Figures> ours, peer;
+    bench::AlternateRounds(rounds, {[&] { ours.push_back(RoundOurs(*set, fields.size())); },
+                                    [&] { peer.push_back(RoundPeer(table, fields)); }});
+    const Figures& o = bench::BestRound(ours);
+    const Figures& p = bench::BestRound(peer);
+    if (o.rows != table.size() || p.rows != table.size() || o.values != p.values) {
         std::fprintf(stderr, "rows read back differ: ours %zu rows %zu values, libxml2 %zu rows %zu values\n",
-                     ours.rows, ours.values, peer.rows, peer.values);
+                     o.rows, o.values, p.rows, p.values);
         return 1;
     }
-    std::printf("record set: %d rows of %zu columns; document %.1f MB (UTF-32), %.1f MB (libxml2, UTF-8)\n",
-                rows, std::size(kColumns), ours.bytes / 1e6, peer.bytes / 1e6);
-    std::printf("COXRecordSet::ToXML:       %8.1f ms\n", ours.write * 1e3);
-    std::printf("COXRecordSet::InitFromXML: %8.1f ms\n", ours.read * 1e3);
-    std::printf("libxml2 xmlTextWriter:     %8.1f ms\n", peer.write * 1e3);
-    std::printf("libxml2 read + walk:       %8.1f ms\n", peer.read * 1e3);
-    std::printf("write ratio: %.2f\n", peer.write / ours.write);
-    std::printf("read ratio: %.2f\n", peer.read / ours.read);
-    std::printf("ratio: %.2f\n", (peer.write + peer.read) / (ours.write + ours.read));
+    std::printf(
+        "record set: %d rows of %zu columns; document %.1f MB (UTF-32), %.1f MB (libxml2, UTF-8); "
+        "best of %d alternating rounds\n",
+        rows, std::size(kColumns), o.bytes / 1e6, p.bytes / 1e6, rounds);
+    std::printf("COXRecordSet::ToXML:       %8.1f ms\n", o.write * 1e3);
+    std::printf("COXRecordSet::InitFromXML: %8.1f ms\n", o.read * 1e3);
+    std::printf("libxml2 xmlTextWriter:     %8.1f ms\n", p.write * 1e3);
+    std::printf("libxml2 read + walk:       %8.1f ms\n", p.read * 1e3);
+    std::printf("write ratio: %.2f\n", p.write / o.write);
+    std::printf("read ratio: %.2f\n", p.read / o.read);
+    std::printf("ratio: %.2f\n", p.Total() / o.Total());
     xmlCleanupParser();
     return 0;
 }

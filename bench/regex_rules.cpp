@@ -7,25 +7,18 @@
 //   regex_rules <folder of .html or .html.gz pages> [rounds]
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXRegExpression.h"
-#include "OrvoPlatform/core/CodePage.h"
 
 #include "BenchSupport.h"
 
 namespace {
-
-using bench::ReadPage;
-using bench::Seconds;
 
 struct Rule {
     const char* name;
@@ -158,41 +151,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <folder of pages> [rounds]\n", argv[0]);
         return 2;
     }
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<CString> ourPages;
     std::vector<std::wstring> pages;
     size_t characters = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-        if (entry.is_regular_file() && entry.path().string().find(".htm") != std::string::npos) {
-            pages.push_back(Utf8ToWide(ReadPage(entry.path())));
-            characters += pages.back().size();
-        }
+    for (const std::string& bytes : bench::ReadPages(argv[1])) {
+        ourPages.push_back(CString::FromUtf8(bytes));
+        pages.push_back(ourPages.back().str());
+        characters += pages.back().size();
     }
     if (pages.empty()) {
         std::fprintf(stderr, "no pages in %s\n", argv[1]);
         return 1;
     }
-    std::vector<CString> ourPages(pages.begin(), pages.end());
 
-    std::printf("pages: %zu, %.1f M characters, best of %d rounds\n", pages.size(), characters / 1e6, rounds);
+    std::printf("pages: %zu, %.1f M characters, best of %d alternating rounds\n", pages.size(),
+                characters / 1e6, rounds);
     double oursTotal = 0, peerTotal = 0;
     bool agree = true;
     for (const Rule& rule : kRules) {
-        // Rounds alternate between the two sides; each side's best round counts.
         PeerRule peerRule(rule);
         std::vector<Tally> ourTallies, peerTallies;
-        double ours = 1e9, peer = 1e9;
-        for (int r = 0; r < rounds; ++r) {
+        auto ourRound = [&] {
             ourTallies.clear();
-            peerTallies.clear();
-            auto start = std::chrono::steady_clock::now();
             for (const CString& page : ourPages)
                 ourTallies.push_back(Ours(rule, page));
-            ours = std::min(ours, Seconds(std::chrono::steady_clock::now() - start));
-            start = std::chrono::steady_clock::now();
+        };
+        auto peerRound = [&] {
+            peerTallies.clear();
             for (const std::wstring& page : pages)
                 peerTallies.push_back(peerRule.Run(page));
-            peer = std::min(peer, Seconds(std::chrono::steady_clock::now() - start));
-        }
+        };
+        const std::vector<double> best = bench::BestOfAlternateRounds(rounds, {ourRound, peerRound});
+        const double ours = best[0], peer = best[1];
         size_t values = 0;
         for (const Tally& tally : ourTallies)
             values += tally.values;

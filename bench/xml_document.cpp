@@ -1,26 +1,28 @@
-// XML document benchmark: COXMarkup against libxml2 on the same generated document of
-// 100,000 rows of 8 fields (about 20 MB). Times the parse, a walk over every element that
-// reads each name and each leaf's text, and 100 child additions and removals in the middle
-// row. Prints "ratio: X" last: libxml2's parse + walk time over ours (higher is better).
-// Usage: bench_xml_document [rows]
+// XML document benchmark: COXMarkup against libxml2 on the same generated UTF-8 document of
+// 100,000 rows of 8 fields (about 20 MB). Each side reads the bytes (ours decodes them to wide
+// text and parses), walks every element reading each name and each leaf's text, makes 100 child
+// additions and removals in the middle row and frees its document. Rounds alternate between the
+// two sides; each side's best round counts. Prints "ratio: X" last: libxml2's read + walk + free
+// time over ours (higher is better); the edits have a ratio of their own.
+// Usage: bench_xml_document [rows] [rounds]
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXMarkup.h"
-#include "OrvoPlatform/core/CodePage.h"
+
+#include "BenchSupport.h"
 
 namespace {
 
 constexpr int kEdits = 100;
-constexpr int kRepeats = 3;
 
 std::string MakeDocument(int rows) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rows>\r\n";
@@ -42,115 +44,101 @@ std::string MakeDocument(int rows) {
     return text;
 }
 
-double Seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Time;
 
+// One round of one side; the ratio counts read + walk + free.
 struct Figures {
-    double parse = 1e9, walk = 1e9, edit = 0;
+    double read = 0, walk = 0, edit = 0, free = 0;
     size_t elements = 0, nameChars = 0, dataChars = 0;
+    double Total() const { return read + walk + free; }
 };
 
-Figures RunOurs(const std::string& bytes, int rows) {
+// Decodes the UTF-8 bytes and parses them, walks every element, edits the middle row and frees
+// the document.
+Figures RoundOurs(const std::string& bytes, const CString& expected, int rows) {
     Figures f;
-    const CString text(Utf8ToWide(bytes));
-    COXMarkup doc;
-    for (int i = 0; i < kRepeats; ++i)
-        f.parse = std::min(f.parse, Seconds([&] { doc.SetDoc(text); }));
-    if (!doc.IsWellFormed()) {
-        std::fprintf(stderr, "not well-formed: %ls\n", doc.GetError().GetString());
+    std::optional<COXMarkup> doc(std::in_place);
+    f.read = Time([&] {
+        const CString text = CString::FromUtf8(bytes);
+        doc->SetDoc(text);
+    });
+    if (!doc->IsWellFormed()) {
+        std::fprintf(stderr, "not well-formed: %ls\n", doc->GetError().GetString());
         std::exit(1);
     }
-    for (int i = 0; i < kRepeats; ++i) {
-        size_t elements = 0, nameChars = 0, dataChars = 0;
-        f.walk = std::min(f.walk, Seconds([&] {
-                              doc.ResetPos();
-                              for (;;) {
-                                  if (doc.FindElem()) {
-                                      ++elements;
-                                      nameChars += doc.GetTagName().GetLength();
-                                      dataChars += doc.GetData().GetLength();
-                                      doc.IntoElem();
-                                      continue;
-                                  }
-                                  if (!doc.OutOfElem())
-                                      break;
-                              }
-                          }));
-        f.elements = elements;
-        f.nameChars = nameChars;
-        f.dataChars = dataChars;
-    }
-
-    doc.ResetPos();
-    doc.FindElem();
-    doc.IntoElem();
-    for (int r = 0; r <= rows / 2; ++r)
-        doc.FindElem();
-    f.edit = Seconds([&] {
-        for (int i = 0; i < kEdits; ++i) {
-            doc.AddChildElem(L"extra", L"added value");
-            doc.IntoElem();
-            doc.RemoveElem();
-            doc.OutOfElem();
+    f.walk = Time([&] {
+        doc->ResetPos();
+        for (;;) {
+            if (doc->FindElem()) {
+                ++f.elements;
+                f.nameChars += doc->GetTagName().GetLength();
+                f.dataChars += doc->GetData().GetLength();
+                doc->IntoElem();
+                continue;
+            }
+            if (!doc->OutOfElem())
+                break;
         }
     });
-    if (doc.GetDoc() != text) {
+
+    doc->ResetPos();
+    doc->FindElem();
+    doc->IntoElem();
+    for (int r = 0; r <= rows / 2; ++r)
+        doc->FindElem();
+    f.edit = Time([&] {
+        for (int i = 0; i < kEdits; ++i) {
+            doc->AddChildElem(L"extra", L"added value");
+            doc->IntoElem();
+            doc->RemoveElem();
+            doc->OutOfElem();
+        }
+    });
+    if (doc->GetDoc() != expected) {
         std::fprintf(stderr, "edits did not restore the text\n");
         std::exit(1);
     }
+    f.free = Time([&] { doc.reset(); });
     return f;
 }
 
-void WalkPeer(xmlNodePtr node, size_t& elements, size_t& nameChars, size_t& dataChars) {
+void WalkPeer(xmlNodePtr node, Figures& f) {
     for (; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
-        ++elements;
-        nameChars += std::strlen(reinterpret_cast<const char*>(node->name));
+        ++f.elements;
+        f.nameChars += std::strlen(reinterpret_cast<const char*>(node->name));
         bool hasElement = false;
         for (xmlNodePtr c = node->children; c && !hasElement; c = c->next)
             hasElement = c->type == XML_ELEMENT_NODE;
         if (hasElement) {
-            WalkPeer(node->children, elements, nameChars, dataChars);
+            WalkPeer(node->children, f);
         } else {
             xmlChar* content = xmlNodeGetContent(node);
-            dataChars += content ? std::strlen(reinterpret_cast<const char*>(content)) : 0;
+            f.dataChars += content ? std::strlen(reinterpret_cast<const char*>(content)) : 0;
             xmlFree(content);
         }
     }
 }
 
-Figures RunPeer(const std::string& bytes, int rows) {
+// The same work with libxml2.
+Figures RoundPeer(const std::string& bytes, int rows) {
     Figures f;
     xmlDocPtr doc = nullptr;
-    for (int i = 0; i < kRepeats; ++i) {
-        if (doc)
-            xmlFreeDoc(doc);
-        f.parse = std::min(f.parse, Seconds([&] {
-                               doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "bench.xml",
-                                                   nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
-                           }));
-    }
+    f.read = Time([&] {
+        doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "bench.xml", nullptr,
+                            XML_PARSE_NOBLANKS | XML_PARSE_NONET);
+    });
     if (!doc) {
         std::fprintf(stderr, "libxml2 could not parse the document\n");
         std::exit(1);
     }
-    for (int i = 0; i < kRepeats; ++i) {
-        size_t elements = 0, nameChars = 0, dataChars = 0;
-        f.walk = std::min(
-            f.walk, Seconds([&] { WalkPeer(xmlDocGetRootElement(doc), elements, nameChars, dataChars); }));
-        f.elements = elements;
-        f.nameChars = nameChars;
-        f.dataChars = dataChars;
-    }
+    f.walk = Time([&] { WalkPeer(xmlDocGetRootElement(doc), f); });
 
     xmlNodePtr row = xmlDocGetRootElement(doc)->children;
     for (int r = 0; r < rows / 2; ++r)
         row = row->next;
-    f.edit = Seconds([&] {
+    f.edit = Time([&] {
         for (int i = 0; i < kEdits; ++i) {
             xmlNodePtr added = xmlNewNode(nullptr, BAD_CAST "extra");
             xmlNodeSetContent(added, BAD_CAST "added value");
@@ -159,7 +147,7 @@ Figures RunPeer(const std::string& bytes, int rows) {
             xmlFreeNode(added);
         }
     });
-    xmlFreeDoc(doc);
+    f.free = Time([&] { xmlFreeDoc(doc); });
     return f;
 }
 
@@ -167,22 +155,30 @@ Figures RunPeer(const std::string& bytes, int rows) {
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     xmlInitParser();
     const std::string bytes = MakeDocument(rows);
-    std::printf("document: %d rows of 8 fields, %.1f MB\n", rows, bytes.size() / 1e6);
+    const CString expected = CString::FromUtf8(bytes);
+    std::printf("document: %d rows of 8 fields, %.1f MB, best of %d alternating rounds\n", rows,
+                bytes.size() / 1e6, rounds);
 
-    Figures ours = RunOurs(bytes, rows);
-    Figures peer = RunPeer(bytes, rows);
+    std::vector<Figures> ours, peer;
+    bench::AlternateRounds(rounds, {[&] { ours.push_back(RoundOurs(bytes, expected, rows)); },
+                                    [&] { peer.push_back(RoundPeer(bytes, rows)); }});
+    const Figures& o = bench::BestRound(ours);
+    const Figures& p = bench::BestRound(peer);
     std::printf("walked: COXMarkup %zu elements, %zu name and %zu text characters; libxml2 %zu, %zu, %zu\n",
-                ours.elements, ours.nameChars, ours.dataChars, peer.elements, peer.nameChars, peer.dataChars);
-    std::printf("COXMarkup parse (SetDoc): %8.1f ms\n", ours.parse * 1e3);
-    std::printf("COXMarkup walk:           %8.1f ms\n", ours.walk * 1e3);
-    std::printf("COXMarkup %d edits:      %8.1f ms\n", kEdits, ours.edit * 1e3);
-    std::printf("libxml2 parse (xmlReadMemory): %8.1f ms\n", peer.parse * 1e3);
-    std::printf("libxml2 walk:                  %8.1f ms\n", peer.walk * 1e3);
-    std::printf("libxml2 %d edits:             %8.1f ms\n", kEdits, peer.edit * 1e3);
-    std::printf("edit ratio: %.2g\n", peer.edit / ours.edit);
-    std::printf("ratio: %.2f\n", (peer.parse + peer.walk) / (ours.parse + ours.walk));
+                o.elements, o.nameChars, o.dataChars, p.elements, p.nameChars, p.dataChars);
+    std::printf("COXMarkup decode + SetDoc:     %8.1f ms\n", o.read * 1e3);
+    std::printf("COXMarkup walk:                %8.1f ms\n", o.walk * 1e3);
+    std::printf("COXMarkup free:                %8.1f ms\n", o.free * 1e3);
+    std::printf("COXMarkup %d edits:           %8.1f ms\n", kEdits, o.edit * 1e3);
+    std::printf("libxml2 xmlReadMemory:         %8.1f ms\n", p.read * 1e3);
+    std::printf("libxml2 walk:                  %8.1f ms\n", p.walk * 1e3);
+    std::printf("libxml2 xmlFreeDoc:            %8.1f ms\n", p.free * 1e3);
+    std::printf("libxml2 %d edits:             %8.1f ms\n", kEdits, p.edit * 1e3);
+    std::printf("edit ratio: %.2g\n", p.edit / o.edit);
+    std::printf("ratio: %.2f\n", p.Total() / o.Total());
     xmlCleanupParser();
     return 0;
 }

@@ -27,9 +27,26 @@ inline CString RawUnits(std::string_view bytes) {
     return CString(std::move(text));
 }
 
-// Appends the element found last: "name|markup|data", then "@name=value" for its attributes.
-inline void AppendElement(std::wstring& out, COXMarkup& doc) {
-    out += doc.GetTagName().str() + L'|' + doc.GetSubDoc().str() + L'|' + doc.GetData().str();
+// A copy of a document that also tells where its main element lies in the text: two indexes of
+// the same text agree on every element's markup exactly when they agree on these offsets, which
+// are compared without copying each element's whole subtree text.
+class MarkupProbe : public COXMarkup {
+public:
+    explicit MarkupProbe(const COXMarkup& doc) : COXMarkup(doc) {}
+
+    // Start and length of the main element's markup; 0, 0 without a main element.
+    std::pair<int, int> MainExtent() const {
+        if (!m_iPos)
+            return {0, 0};
+        return {m_aPos[m_iPos].nStart, m_aPos[m_iPos].nLength};
+    }
+};
+
+// Appends the element found last: "name|start+length|data", then "@name=value" for its attributes.
+inline void AppendElement(std::wstring& out, MarkupProbe& doc) {
+    auto [start, length] = doc.MainExtent();
+    out += doc.GetTagName().str() + L'|' + std::to_wstring(start) + L'+' + std::to_wstring(length) + L'|' +
+           doc.GetData().str();
     for (int n = 0; n < 64; ++n) {
         CString name = doc.GetAttribName(n);
         if (name.IsEmpty())

@@ -9,19 +9,18 @@
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXURLParser.h"
 
-namespace fuzz_html_parser {
+#include "FuzzSupport.h"
 
-inline void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+namespace {
 
-inline void CheckList(const COXURLArray& list) {
+void CheckList(const COXURLArray& list) {
     for (INT_PTR i = 0; i < list.GetSize(); ++i)
         Check(!list.GetAt(i)->m_strURL.IsEmpty());
 }
 
-inline int OneInput(const uint8_t* data, size_t size) {
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CStringA bytes(std::string(reinterpret_cast<const char*>(data), size));
     CString text = COXStringEncoder::UTF8ToCString(bytes, 1);
     const wchar_t* url = L"http://www.example.com/news/list.htm?page=1";
@@ -57,11 +56,3 @@ inline int OneInput(const uint8_t* data, size_t size) {
     COXStringEncoder::IsHtmlUTF8Encode(bytes, L"html", charset);
     return 0;
 }
-
-}  // namespace fuzz_html_parser
-
-#ifndef ORVO_FUZZ_NO_ENTRY
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return fuzz_html_parser::OneInput(data, size);
-}
-#endif

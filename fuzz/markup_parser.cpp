@@ -9,15 +9,12 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 
-namespace fuzz_markup_parser {
+#include "FuzzSupport.h"
 
-inline void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+namespace {
 
 // The deepest element level below element, walked without recursion.
-inline int DeepestLevel(COXParserElement* root) {
+int DeepestLevel(COXParserElement* root) {
     int deepest = 0;
     std::vector<COXParserElement*> pending{root};
     while (!pending.empty()) {
@@ -34,7 +31,9 @@ inline int DeepestLevel(COXParserElement* root) {
     return deepest;
 }
 
-inline int OneInput(const uint8_t* data, size_t size) {
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CStringA bytes(std::string(reinterpret_cast<const char*>(data), size));
     CString text = COXStringEncoder::UTF8ToCString(bytes, 1);
     COXParser parser;
@@ -45,11 +44,3 @@ inline int OneInput(const uint8_t* data, size_t size) {
     Check(parser.Root()->NumObjects() == 0 || !out.IsEmpty());
     return 0;
 }
-
-}  // namespace fuzz_markup_parser
-
-#ifndef ORVO_FUZZ_NO_ENTRY
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return fuzz_markup_parser::OneInput(data, size);
-}
-#endif

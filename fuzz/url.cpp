@@ -8,14 +8,9 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 
-namespace fuzz_url {
+#include "FuzzSupport.h"
 
-inline void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-inline int OneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CStringA bytes(std::string(reinterpret_cast<const char*>(data), size));
     CString input = COXStringEncoder::UTF8ToCString(bytes, 1);
     int cut = input.FindOneOf(L"\r\n");
@@ -72,11 +67,3 @@ inline int OneInput(const uint8_t* data, size_t size) {
     E::UTF8URLDecode(E::UTF8URLEncode(linkText));
     return 0;
 }
-
-}  // namespace fuzz_url
-
-#ifndef ORVO_FUZZ_NO_ENTRY
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return fuzz_url::OneInput(data, size);
-}
-#endif

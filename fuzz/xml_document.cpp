@@ -13,8 +13,9 @@
 
 namespace {
 
-// Every element in document order with its name, markup, data and attribute names.
-std::wstring Walk(COXMarkup doc) {
+// Every element in document order with its name, place in the text, data and attributes.
+std::wstring Walk(const COXMarkup& source) {
+    MarkupProbe doc(source);
     std::wstring out;
     doc.ResetPos();
     for (;;) {

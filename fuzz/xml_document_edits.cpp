@@ -14,9 +14,10 @@
 
 namespace {
 
-// Every element in document order with its markup, data, attributes and the nodes before its
+// Every element in document order with its place in the text, data, attributes and the nodes before its
 // first child, then the top-level nodes.
-std::wstring Walk(COXMarkup doc) {
+std::wstring Walk(const COXMarkup& source) {
+    MarkupProbe doc(source);
     std::wstring out;
     doc.ResetPos();
     for (;;) {

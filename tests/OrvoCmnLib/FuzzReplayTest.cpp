@@ -2,12 +2,12 @@
 // target's checks included). Each row is named after the fault it pins.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-#define ORVO_FUZZ_NO_ENTRY
-#include "../../fuzz/html_parser.cpp"
-#include "../../fuzz/markup_parser.cpp"
-#include "../../fuzz/url.cpp"
+// The targets' LLVMFuzzerTestOneInput, linked under these names (tests/CMakeLists.txt).
+extern "C" int FuzzEntry_html_parser(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -30,5 +30,5 @@ TEST(FuzzReplayTest, HtmlParser) {
         {"title around the head", "<div><title><head></head>x"},
     };
     for (const Finding& finding : findings)
-        Replay(fuzz_html_parser::OneInput, finding);
+        Replay(FuzzEntry_html_parser, finding);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
 namespace {
@@ -46,21 +47,38 @@ TEST(OXGuards, LockGuardsNestAndHoldOtherThreadsOff) {
     }
 }
 
-TEST(OXGuards, WaitingThreadGoesOnWhenTheGuardEnds) {
-    CCriticalSection lock;
+// A second thread reaches the guard while this one holds it: it stays out until the guard ends.
+template <class Guard, class Lock>
+void CheckWaiterGoesOn() {
+    Lock lock;
+    std::latch arrived(1);
     std::atomic<bool> entered{false};
     std::thread waiter;
     {
-        _OX_CRITICAL_SECTION guard(lock);
+        Guard guard(lock);
         waiter = std::thread([&] {
-            _OX_CRITICAL_SECTION second(lock);
+            arrived.count_down();
+            Guard second(lock);
             entered = true;
         });
+        // The waiter is at its guard; give it time to block there.
+        arrived.wait();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_FALSE(entered);
     }
     waiter.join();
     EXPECT_TRUE(entered);
+}
+
+TEST(OXGuards, WaitingThreadGoesOnWhenTheGuardEnds) {
+    {
+        SCOPED_TRACE("mutex");
+        CheckWaiterGoesOn<_OX_MUTX_GUARD, CMutex>();
+    }
+    {
+        SCOPED_TRACE("critical section");
+        CheckWaiterGoesOn<_OX_CRITICAL_SECTION, CCriticalSection>();
+    }
 }
 
 TEST(OXGuards, ResourceGuardsRestoreInOrder) {

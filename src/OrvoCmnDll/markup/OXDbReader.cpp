@@ -1,7 +1,6 @@
 #include "OrvoCmnDll/markup/OXDbReader.h"
 
 #include "OrvoCmnDll/foundation/OXObject.h"
-#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/IDataReader.h"
 
 COXDbReader::COXDbReader() = default;
@@ -10,14 +9,8 @@ COXDbReader::~COXDbReader() = default;
 
 int COXDbReader::InitFromDB(IDataReader* reader) {
     m_pReader = reader;
-    if (!reader)
-        return 0;
-    m_bEnd = reader->MoveNext() ? 0 : 1;
-    return 1;
-}
-
-int COXDbReader::End() {
-    return !m_pReader || m_bEnd ? 1 : 0;
+    m_bEnd = reader && reader->MoveNext() ? 0 : 1;
+    return reader ? 1 : 0;
 }
 
 int COXDbReader::MoveNext() {
@@ -25,10 +18,6 @@ int COXDbReader::MoveNext() {
         return 0;
     m_bEnd = m_pReader->MoveNext() ? 0 : 1;
     return m_bEnd ? 0 : 1;
-}
-
-void COXDbReader::Release() {
-    delete this;
 }
 
 void COXDbReader::FillToPropertys(COXObject* bag) {
@@ -42,20 +31,4 @@ void COXDbReader::FillToPropertys(COXObject* bag) {
 
 CString COXDbReader::GetStringValue(const wchar_t* field) {
     return End() ? CString() : m_pReader->GetFieldValue(field);
-}
-
-int COXDbReader::GetIntValue(const wchar_t* field) {
-    return End() ? 0 : COXStringHelper::ParseINT(m_pReader->GetFieldValue(field));
-}
-
-int COXDbReader::GetBoolValue(const wchar_t* field) {
-    return GetIntValue(field);
-}
-
-double COXDbReader::GetDoubleValue(const wchar_t* field) {
-    return End() ? 0.0 : COXStringHelper::ParseDOUBLE(m_pReader->GetFieldValue(field));
-}
-
-float COXDbReader::GetFloatValue(const wchar_t* field) {
-    return End() ? 0.0f : COXStringHelper::ParseFLOAT(m_pReader->GetFieldValue(field));
 }

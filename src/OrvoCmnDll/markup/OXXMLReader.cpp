@@ -6,7 +6,6 @@
 #include "OrvoCmnDll/foundation/OXXmlName.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoPlatform/core/Format.h"
-#include "OrvoPlatform/core/Number.h"
 
 namespace {
 
@@ -68,14 +67,6 @@ int COXXMLReader::MoveNext() {
     return m_bEnd ? 0 : 1;
 }
 
-void COXXMLReader::Release() {
-    delete this;
-}
-
-bool COXXMLReader::FindField(const wchar_t* field) {
-    return !m_bEnd && m_pXML->FindChildElem(KeyToTagName(field));
-}
-
 void COXXMLReader::FillToPropertys(COXObject* bag) {
     if (!bag)
         return;
@@ -88,21 +79,5 @@ void COXXMLReader::FillToPropertys(COXObject* bag) {
 }
 
 CString COXXMLReader::GetStringValue(const wchar_t* field) {
-    return FindField(field) ? m_pXML->GetChildData() : CString();
-}
-
-int COXXMLReader::GetIntValue(const wchar_t* field) {
-    return FindField(field) ? TextToInt(m_pXML->GetChildData()) : 0;
-}
-
-int COXXMLReader::GetBoolValue(const wchar_t* field) {
-    return GetIntValue(field);
-}
-
-double COXXMLReader::GetDoubleValue(const wchar_t* field) {
-    return FindField(field) ? TextToDouble(m_pXML->GetChildData()) : 0.0;
-}
-
-float COXXMLReader::GetFloatValue(const wchar_t* field) {
-    return static_cast<float>(GetDoubleValue(field));
+    return !m_bEnd && m_pXML->FindChildElem(KeyToTagName(field)) ? m_pXML->GetChildData() : CString();
 }

@@ -10,16 +10,13 @@
 // stay in the document until its next parse. Not copyable; one thread at a time.
 #pragma once
 
-#include "OrvoCmnDll/markup/IReader.h"
-#include "OrvoPlatform/core/Object.h"
+#include "OrvoCmnDll/markup/OXRowReader.h"
 
-class COXXMLReader : public IIXMLReader, public CObject {
+class COXXMLReader : public COXRowReader<IIXMLReader> {
 public:
     // Saves the document's position, then InitFromXMLNode(document, listName). A null document
     // gives a reader that is at its end for ever.
     COXXMLReader(COXMarkup* document, const wchar_t* listName, int listMode);
-    COXXMLReader(const COXXMLReader&) = delete;
-    COXXMLReader& operator=(const COXXMLReader&) = delete;
     // Returns the document to the position saved at construction.
     ~COXXMLReader() override;
 
@@ -27,25 +24,17 @@ public:
     // document's main element and, when found, enters it and goes to the first row; 1 either way.
     int InitFromXMLNode(COXMarkup* document, const wchar_t* listName) override;
     void Reset() override;
-    int End() override { return m_bEnd; }
     // 0 at the end, outside list mode or without the list element.
     int MoveNext() override;
-    void Release() override;
     // Empties the bag, then sets key -> data for every field of the current row.
     void FillToPropertys(COXObject* bag) override;
+    // The data of the next field of that name in the current row (see above); empty text when
+    // there is none or at the end.
     CString GetStringValue(const wchar_t* field) override;
-    int GetBoolValue(const wchar_t* field) override;
-    int GetIntValue(const wchar_t* field) override;  // leading decimal number, saturating
-    double GetDoubleValue(const wchar_t* field) override;
-    float GetFloatValue(const wchar_t* field) override;
 
 private:
-    // The next field of that name in the current row as the child position; false when missing.
-    bool FindField(const wchar_t* field);
-
     COXMarkup* m_pXML = nullptr;  // not owned
     int m_nListMode;
-    int m_bEnd = 1;
     int m_bFound = 0;
     CString m_strSavedPos;
     CString m_strListPos;
