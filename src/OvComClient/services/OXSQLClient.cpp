@@ -17,28 +17,17 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/IPowerClient.h"
+#include "OvComClient/services/OXSQLClientGuard.h"
 #include "OvComServer/ISQLServer.h"
 
 namespace {
 
 const wchar_t kInvalidAnswer[] = L"无效的返回数据";
 
-// Runs body; an exception that escapes it answers failure (logged).
-template <class Result, class Body>
-Result Guarded(const wchar_t* operation, Result failure, Body body) {
-    try {
-        return body();
-    } catch (...) {
-        g_AppLogger.LogError(L"%s: unexpected exception", operation);
-        return failure;
-    }
-}
-
-CString Text(const wchar_t* text) {
-    return CString(text ? text : L"");
-}
-
 }  // namespace
+
+using sqlclient::Guarded;
+using sqlclient::Text;
 
 COXSQLClient::COXSQLClient() = default;
 COXSQLClient::~COXSQLClient() = default;

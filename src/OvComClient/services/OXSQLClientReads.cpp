@@ -12,25 +12,11 @@
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/services/OXSQLClient.h"
+#include "OvComClient/services/OXSQLClientGuard.h"
 #include "OvComServer/ISQLServer.h"
 
-namespace {
-
-template <class Result, class Body>
-Result Guarded(const wchar_t* operation, Result failure, Body body) {
-    try {
-        return body();
-    } catch (...) {
-        g_AppLogger.LogError(L"%s: unexpected exception", operation);
-        return failure;
-    }
-}
-
-CString Text(const wchar_t* text) {
-    return CString(text ? text : L"");
-}
-
-}  // namespace
+using sqlclient::Guarded;
+using sqlclient::Text;
 
 void COXSQLClient::ReadRecordEntry(const CString& answer, COXObject* record) {
     COXMarkup document;
