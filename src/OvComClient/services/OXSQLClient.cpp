@@ -81,6 +81,21 @@ IDataAccessor* COXSQLClient::AccessorOf(Route route) {
     return route == Route::ConfigAccessor ? GetConfigAccessor() : GetUserDataAccessor();
 }
 
+IDataAccessor* COXSQLClient::AccessorOrLog(Route route, const wchar_t* operation) {
+    IDataAccessor* accessor = AccessorOf(route);
+    if (!accessor)
+        g_AppLogger.LogError(L"When %s but not find Config Accessor", operation);
+    return accessor;
+}
+
+IDataAccessor* COXSQLClient::AccessorOrLog(Route route, const wchar_t* operation, const wchar_t* subject,
+                                           bool configOnly) {
+    IDataAccessor* accessor = AccessorOf(route);
+    if (!accessor && (!configOnly || route == Route::ConfigAccessor))
+        g_AppLogger.LogError(L"When %s :%s but not find Config Accessor", operation, Text(subject));
+    return accessor;
+}
+
 CString COXSQLClient::RemoteInvoke(const wchar_t* action, const wchar_t* params) {
     return Guarded(L"RemoteInvoke", CString(), [&] {
         IIceComClient* transport = GetICEClient();
@@ -161,12 +176,8 @@ int COXSQLClient::TableOperation(const wchar_t* operation, const wchar_t* key, c
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    g_AppLogger.LogError(L"When %s but not find Config Accessor", operation);
-                    return 0;
-                }
-                return onAccessor(*accessor);
+                IDataAccessor* accessor = AccessorOrLog(route, operation);
+                return accessor ? onAccessor(*accessor) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();
@@ -213,12 +224,8 @@ int COXSQLClient::ExecuteSQL(const wchar_t* sql, int position, CString* error, i
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    g_AppLogger.LogError(L"When ExecuteSQL but not find Config Accessor");
-                    return 0;
-                }
-                return accessor->ExecuteSQL(sql, error, affected);
+                IDataAccessor* accessor = AccessorOrLog(route, L"ExecuteSQL");
+                return accessor ? accessor->ExecuteSQL(sql, error, affected) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();
@@ -285,12 +292,8 @@ int COXSQLClient::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, int position, CStr
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    g_AppLogger.LogError(L"When ExecuteSQL but not find Config Accessor");
-                    return 0;
-                }
-                return accessor->ExecuteBatchSQL(items, error, transaction);
+                IDataAccessor* accessor = AccessorOrLog(route, L"ExecuteSQL");
+                return accessor ? accessor->ExecuteBatchSQL(items, error, transaction) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();
@@ -325,13 +328,8 @@ int COXSQLClient::GetNextRecordID(const wchar_t* table, const wchar_t* field, in
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    g_AppLogger.LogError(L"When GetNextRecordID :%s but not find Config Accessor",
-                                         Text(table));
-                    return 0;
-                }
-                return accessor->GetNextID(table, field, error, multiThread);
+                IDataAccessor* accessor = AccessorOrLog(route, L"GetNextRecordID", table);
+                return accessor ? accessor->GetNextID(table, field, error, multiThread) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();

@@ -46,14 +46,8 @@ int COXSQLClient::ReadQueryRecord(const wchar_t* sql, COXObject* record, int pos
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    if (route == Route::ConfigAccessor)
-                        g_AppLogger.LogError(L"When ReadQueryRecord :%s but not find Config Accessor",
-                                             Text(sql));
-                    return 0;
-                }
-                return accessor->ReadRecord(sql, record, error);
+                IDataAccessor* accessor = AccessorOrLog(route, L"ReadQueryRecord", sql, true);
+                return accessor ? accessor->ReadRecord(sql, record, error) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();
@@ -105,13 +99,9 @@ int COXSQLClient::ReadRows(const wchar_t* sql, COXRecordSet* records, int positi
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    if (route == Route::ConfigAccessor)
-                        g_AppLogger.LogError(L"When %s :%s but not find Config Accessor", operation,
-                                             Text(sql));
+                IDataAccessor* accessor = AccessorOrLog(route, operation, sql, true);
+                if (!accessor)
                     return 0;
-                }
                 return paged ? accessor->ReadRecords(sql, records, pageNo, pageSize, pageCount, recordCount,
                                                      error)
                              : accessor->ReadQueryRecords(sql, records, error);
