@@ -59,6 +59,16 @@ CString TextOf(const wchar_t* text) {
     return CString(text ? text : L"");
 }
 
+// The value of name in params; a missing one is stored as defaultValue first.
+CString ValueOrAdd(COXObject& params, const wchar_t* name, const wchar_t* defaultValue) {
+    CString value;
+    if (params.Lookup(name, value))
+        return value;
+    value = TextOf(defaultValue);
+    params.SetAt(name, value);
+    return value;
+}
+
 }  // namespace
 
 COXAppBase::COXAppBase()
@@ -88,12 +98,7 @@ void COXAppBase::SetAppUserParam(const wchar_t* name, const wchar_t* value) {
 
 CString COXAppBase::GetAppUserParam(const wchar_t* name, const wchar_t* defaultValue) {
     ScopedLock<CMutex> lock(m_userLock);
-    CString value;
-    if (m_userParams.Lookup(name, value))
-        return value;
-    value = TextOf(defaultValue);
-    m_userParams.SetAt(name, value);
-    return value;
+    return ValueOrAdd(m_userParams, name, defaultValue);
 }
 
 int COXAppBase::GetAppUserParam(const wchar_t* name, int defaultValue) {
@@ -108,12 +113,7 @@ COXObject* COXAppBase::GetAppUserParams() {
 
 CString COXAppBase::GetAppSysParam(const wchar_t* name, const wchar_t* defaultValue) {
     ScopedLock<CMutex> lock(m_sysLock);
-    CString value;
-    if (m_sysParams.Lookup(name, value))
-        return value;
-    value = TextOf(defaultValue);
-    m_sysParams.SetAt(name, value);
-    return value;
+    return ValueOrAdd(m_sysParams, name, defaultValue);
 }
 
 COXObject* COXAppBase::GetAppSysParams() {

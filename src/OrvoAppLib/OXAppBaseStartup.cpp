@@ -63,70 +63,58 @@ int COXAppBase::InitInstance() {
         ShowStartupBox(GetGuiHost(), m_strAppName, L"Start application log system Failed");
         return 0;
     }
-    g_AppLogger.LogDebug(L"Initialize application modules...");
-    if (!InitApplicationModule()) {
-        g_AppLogger.LogError(L"Initialize application modules Failed");
+    // One start-up step: its debug line (if any), then its error line when it fails.
+    auto step = [this](const wchar_t* doing, int (COXAppBase::*run)(), const wchar_t* failed) {
+        if (doing)
+            g_AppLogger.LogDebug(L"%s", doing);
+        if ((this->*run)())
+            return true;
+        g_AppLogger.LogError(L"%s", failed);
+        return false;
+    };
+    if (!step(L"Initialize application modules...", &COXAppBase::InitApplicationModule,
+              L"Initialize application modules Failed"))
         return 0;
-    }
-    if (!ConnectAppConfigDB()) {
-        g_AppLogger.LogError(L"Connect application config database failed.");
+    if (!step(nullptr, &COXAppBase::ConnectAppConfigDB, L"Connect application config database failed."))
         return 0;
-    }
-    if (!ConnectAppUserDatDB()) {
-        g_AppLogger.LogError(L"Connect application user database failed.");
+    if (!step(nullptr, &COXAppBase::ConnectAppUserDatDB, L"Connect application user database failed."))
         return 0;
-    }
-    if (!LoadSysConfigParam()) {
-        g_AppLogger.LogError(L"Load application system params Failed");
+    if (!step(nullptr, &COXAppBase::LoadSysConfigParam, L"Load application system params Failed"))
         return 0;
-    }
-    g_AppLogger.LogDebug(L"Loading application config params...");
-    if (!LoadAppConfigParam()) {
-        g_AppLogger.LogError(L"Load application config params Failed");
+    if (!step(L"Loading application config params...", &COXAppBase::LoadAppConfigParam,
+              L"Load application config params Failed"))
         return 0;
-    }
     if (!PathExists(CString(FormatText(L"%s/%s.ini", m_strAppPath, m_strAppName))))
         WriteAppConfigParam();
-    g_AppLogger.LogDebug(L"Load application extention modules...");
-    if (!InitApplicationExtModule()) {
-        g_AppLogger.LogError(L"Load application extention modules Failed");
+    if (!step(L"Load application extention modules...", &COXAppBase::InitApplicationExtModule,
+              L"Load application extention modules Failed"))
         return 0;
-    }
-    g_AppLogger.LogDebug(L"Initialize application moudle OnAfterLoadAll Event...");
-    if (!InitAfterAppLoadAllModule()) {
-        g_AppLogger.LogError(L"Initialize application moudle OnAfterLoadAll Event Failed");
+    if (!step(L"Initialize application moudle OnAfterLoadAll Event...",
+              &COXAppBase::InitAfterAppLoadAllModule,
+              L"Initialize application moudle OnAfterLoadAll Event Failed"))
         return 0;
-    }
-    g_AppLogger.LogDebug(L"Load application Langauge package...");
-    if (!LoadLanguagePackage()) {
-        g_AppLogger.LogError(L"Load application Language package Failed");
+    if (!step(L"Load application Langauge package...", &COXAppBase::LoadLanguagePackage,
+              L"Load application Language package Failed"))
         return 0;
-    }
     ILanguagePackage* language = GetLanguagePackage();
     CString title =
         language ? language->GetAppTitle() : GetAppSysParam(L"APPTITLE", m_strAppName.GetString());
     g_AppLogger.LogInfo(L"==============%s Ver %s Build:%s==============", title, GetAppVersion(),
                         GetAppBuildDate());
-    g_AppLogger.LogDebug(L"Reset application log level...");
-    if (!ResetAppAmLogLevel()) {
-        g_AppLogger.LogError(L"Reset application log level Failed");
+    if (!step(L"Reset application log level...", &COXAppBase::ResetAppAmLogLevel,
+              L"Reset application log level Failed"))
         return 0;
-    }
-    g_AppLogger.LogDebug(L"Initialze application user config database...");
-    if (!InitAppUserData()) {
-        g_AppLogger.LogError(L"Initialze application user config database Failed");
+    if (!step(L"Initialze application user config database...", &COXAppBase::InitAppUserData,
+              L"Initialze application user config database Failed"))
         return 0;
-    }
     if (!COXStringHelper::ParseBOOL(GetAppRunTimeParam(L"PAM_ENABLEMOREAPPINST").GetString()) &&
         IsHasSameAppInstance()) {
         ShowStartupBox(GetGuiHost(), m_strAppName, L"Has same application");
         return 0;
     }
-    g_AppLogger.LogDebug(L"Initialze application GUI system...");
-    if (!InitBCGPWorkSpaceParam()) {
-        g_AppLogger.LogError(L"Initialze application GUI system Failed");
+    if (!step(L"Initialze application GUI system...", &COXAppBase::InitBCGPWorkSpaceParam,
+              L"Initialze application GUI system Failed"))
         return 0;
-    }
     g_AppLogger.LogDebug(L"Check application has updated...");
     // The updater comes with its own step; until then nothing waits.
     CheckAppIsUpdated();

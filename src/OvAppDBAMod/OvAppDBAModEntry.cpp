@@ -18,12 +18,7 @@ CObject* CreateDBConnection() {
 
 CRuntimeClass g_dbConnectionClass{"COXDBConnection", &CreateDBConnection};
 
-// Writes the load and unload trace lines.
-struct ModuleTrace {
-    ModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在初始化！\n", L"OvAppDBAMod"); }
-    ~ModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在终止！\n", L"OvAppDBAMod"); }
-};
-ModuleTrace g_moduleTrace;
+COXModuleTrace g_moduleTrace(L"OvAppDBAMod");
 
 CCriticalSection g_textLock;
 COXObject g_texts GUARDED_BY(g_textLock);

@@ -7,12 +7,7 @@
 
 namespace {
 
-// Writes the load and unload trace lines.
-struct ModuleTrace {
-    ModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在初始化！\n", L"OvComClient"); }
-    ~ModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在终止！\n", L"OvComClient"); }
-};
-ModuleTrace g_moduleTrace;
+COXModuleTrace g_moduleTrace(L"OvComClient");
 
 COXSQLClient g_sqlClient;
 COXLanguagePackge g_languagePackage;

@@ -256,13 +256,13 @@ TEST_F(StartupTest, SecondApplicationInTheFolderIsRefusedUnlessAllowed) {
         EXPECT_EQ(second.IsHasSameAppInstance(), 1);
     }
     {
-        ResetServiceCachesForStartup();
+        ResetServiceCaches();
         TestApp second(host, metadata);
         EXPECT_EQ(second.InitInstance(), 0);
         ASSERT_FALSE(host.Boxes().empty());
         EXPECT_EQ(host.Boxes().back().text, L"Has same application");
     }
-    ResetServiceCachesForStartup();
+    ResetServiceCaches();
     TestApp third(host, metadata);
     third.SetAppRunTimeParam(L"PAM_ENABLEMOREAPPINST", L"1");
     EXPECT_EQ(third.InitInstance(), 1);

@@ -20,6 +20,7 @@
 #include "common/FakeGuiHost.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
+#include "common/ServiceCaches.h"
 
 // An application that lists the core modules and registers the metadata double, as the
 // program's application class does before start-up.
@@ -34,21 +35,10 @@ public:
     using COXAppBase::m_bCheckSameInstance;
 };
 
-inline void ResetServiceCachesForStartup() {
-    gSQLServer = nullptr;
-    gIceComClient = nullptr;
-    gPowerClient = nullptr;
-    gComObjManager = nullptr;
-    gConfigAccessor = nullptr;
-    gUserDataAccessor = nullptr;
-    gSQLClient = nullptr;
-    gLanguagePackage = nullptr;
-}
-
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetServiceCachesForStartup();
+        ResetServiceCaches();
         const char* modules = std::getenv("ORVO_MODULE_DIR");
         ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
         for (const char* file : {"OvAppDBAMod.so", "OvComClient.so"}) {
@@ -68,7 +58,7 @@ protected:
         m_app.reset();
         if (m_db)
             sqlite3_close(m_db);
-        ResetServiceCachesForStartup();
+        ResetServiceCaches();
         for (COXAmLog* logger : {&g_AppLogger, &g_SQLLogger}) {
             logger->SetLogFilePath(L"");
             logger->SetLogLevel(1);
@@ -108,7 +98,7 @@ protected:
     // A new application object (the previous one goes first) and its start-up's answer.
     int Start() {
         m_app.reset();
-        ResetServiceCachesForStartup();
+        ResetServiceCaches();
         m_app = std::make_unique<TestApp>(host, metadata);
         m_app->m_bCheckSameInstance = 0;
         for (const auto& [name, value] : runTime)

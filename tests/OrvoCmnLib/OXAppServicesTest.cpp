@@ -22,6 +22,7 @@
 
 #include "common/FakeWinApp.h"
 #include "common/NullServices.h"
+#include "common/ServiceCaches.h"
 
 #include <algorithm>
 #include <functional>
@@ -107,21 +108,7 @@ const GetterRow& Getter(const char* name) {
 void ResetGlobals() {
     gExportedApp = nullptr;
     gOXWinApp = nullptr;
-    gComObjManager = nullptr;
-    gSQLBuilder = nullptr;
-    gSQLClient = nullptr;
-    gIceComClient = nullptr;
-    gIceComServer = nullptr;
-    gSQLServer = nullptr;
-    gPowerClient = nullptr;
-    gPowerServer = nullptr;
-    gGuiClientObject = nullptr;
-    gDataExchange = nullptr;
-    gConfigAccessor = nullptr;
-    gUserDataAccessor = nullptr;
-    gFileTransClient = nullptr;
-    gFileTransServer = nullptr;
-    gLanguagePackage = nullptr;
+    ResetServiceCaches();
 }
 
 class AppServicesTest : public ::testing::Test {

@@ -20,16 +20,7 @@
 #include "common/FakeClientServices.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
-
-inline void ResetServiceCaches() {
-    gSQLServer = nullptr;
-    gIceComClient = nullptr;
-    gPowerClient = nullptr;
-    gComObjManager = nullptr;
-    gConfigAccessor = nullptr;
-    gUserDataAccessor = nullptr;
-    gSQLClient = nullptr;
-}
+#include "common/ServiceCaches.h"
 
 // Loads a module beside the tests by file name; null when it is missing.
 inline void* LoadModule(const char* file) {

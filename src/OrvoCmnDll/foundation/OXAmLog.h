@@ -109,3 +109,17 @@ private:
 // destroyed when it unloads; other static objects of this library do not log while being built.
 extern COXAmLog g_AppLogger;
 extern COXAmLog g_SQLLogger;
+
+// A module library's load and unload trace lines: one static object per module.
+class COXModuleTrace {
+public:
+    explicit COXModuleTrace(const wchar_t* module) : m_module(module) {
+        g_AppLogger.LogTrace(L"%s.DLL 正在初始化！\n", m_module);
+    }
+    ~COXModuleTrace() { g_AppLogger.LogTrace(L"%s.DLL 正在终止！\n", m_module); }
+    COXModuleTrace(const COXModuleTrace&) = delete;
+    COXModuleTrace& operator=(const COXModuleTrace&) = delete;
+
+private:
+    const wchar_t* m_module;
+};

@@ -17,28 +17,17 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/IPowerClient.h"
+#include "OvComClient/services/OXSQLClientGuard.h"
 #include "OvComServer/ISQLServer.h"
 
 namespace {
 
 const wchar_t kInvalidAnswer[] = L"无效的返回数据";
 
-// Runs body; an exception that escapes it answers failure (logged).
-template <class Result, class Body>
-Result Guarded(const wchar_t* operation, Result failure, Body body) {
-    try {
-        return body();
-    } catch (...) {
-        g_AppLogger.LogError(L"%s: unexpected exception", operation);
-        return failure;
-    }
-}
-
-CString Text(const wchar_t* text) {
-    return CString(text ? text : L"");
-}
-
 }  // namespace
+
+using sqlclient::Guarded;
+using sqlclient::Text;
 
 COXSQLClient::COXSQLClient() = default;
 COXSQLClient::~COXSQLClient() = default;
@@ -90,6 +79,21 @@ COXSQLClient::Route COXSQLClient::RouteOf(int position) {
 
 IDataAccessor* COXSQLClient::AccessorOf(Route route) {
     return route == Route::ConfigAccessor ? GetConfigAccessor() : GetUserDataAccessor();
+}
+
+IDataAccessor* COXSQLClient::AccessorOrLog(Route route, const wchar_t* operation) {
+    IDataAccessor* accessor = AccessorOf(route);
+    if (!accessor)
+        g_AppLogger.LogError(L"When %s but not find Config Accessor", operation);
+    return accessor;
+}
+
+IDataAccessor* COXSQLClient::AccessorOrLog(Route route, const wchar_t* operation, const wchar_t* subject,
+                                           bool configOnly) {
+    IDataAccessor* accessor = AccessorOf(route);
+    if (!accessor && (!configOnly || route == Route::ConfigAccessor))
+        g_AppLogger.LogError(L"When %s :%s but not find Config Accessor", operation, Text(subject));
+    return accessor;
 }
 
 CString COXSQLClient::RemoteInvoke(const wchar_t* action, const wchar_t* params) {
@@ -172,12 +176,8 @@ int COXSQLClient::TableOperation(const wchar_t* operation, const wchar_t* key, c
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    g_AppLogger.LogError(L"When %s but not find Config Accessor", operation);
-                    return 0;
-                }
-                return onAccessor(*accessor);
+                IDataAccessor* accessor = AccessorOrLog(route, operation);
+                return accessor ? onAccessor(*accessor) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();
@@ -224,12 +224,8 @@ int COXSQLClient::ExecuteSQL(const wchar_t* sql, int position, CString* error, i
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    g_AppLogger.LogError(L"When ExecuteSQL but not find Config Accessor");
-                    return 0;
-                }
-                return accessor->ExecuteSQL(sql, error, affected);
+                IDataAccessor* accessor = AccessorOrLog(route, L"ExecuteSQL");
+                return accessor ? accessor->ExecuteSQL(sql, error, affected) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();
@@ -296,12 +292,8 @@ int COXSQLClient::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, int position, CStr
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    g_AppLogger.LogError(L"When ExecuteSQL but not find Config Accessor");
-                    return 0;
-                }
-                return accessor->ExecuteBatchSQL(items, error, transaction);
+                IDataAccessor* accessor = AccessorOrLog(route, L"ExecuteSQL");
+                return accessor ? accessor->ExecuteBatchSQL(items, error, transaction) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();
@@ -336,13 +328,8 @@ int COXSQLClient::GetNextRecordID(const wchar_t* table, const wchar_t* field, in
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    g_AppLogger.LogError(L"When GetNextRecordID :%s but not find Config Accessor",
-                                         Text(table));
-                    return 0;
-                }
-                return accessor->GetNextID(table, field, error, multiThread);
+                IDataAccessor* accessor = AccessorOrLog(route, L"GetNextRecordID", table);
+                return accessor ? accessor->GetNextID(table, field, error, multiThread) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();

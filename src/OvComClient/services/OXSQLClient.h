@@ -82,6 +82,11 @@ private:
     int ConnectionMethod();
     // The accessor of an accessor route; null when it is not registered.
     static IDataAccessor* AccessorOf(Route route);
+    // AccessorOf; a null one is logged as "When <operation>[ :<subject>] but not find Config
+    // Accessor" (with configOnly, only on the configuration route).
+    static IDataAccessor* AccessorOrLog(Route route, const wchar_t* operation);
+    static IDataAccessor* AccessorOrLog(Route route, const wchar_t* operation, const wchar_t* subject,
+                                        bool configOnly = false);
     // Sends the action and loads a usable answer into reply (1); 0 after a failure, logged as
     // log says and with its reason in error.
     int CallRemote(const wchar_t* action, const CString& params, COXXMLParam& reply, CString& answer,

@@ -12,25 +12,11 @@
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvComClient/services/OXSQLClient.h"
+#include "OvComClient/services/OXSQLClientGuard.h"
 #include "OvComServer/ISQLServer.h"
 
-namespace {
-
-template <class Result, class Body>
-Result Guarded(const wchar_t* operation, Result failure, Body body) {
-    try {
-        return body();
-    } catch (...) {
-        g_AppLogger.LogError(L"%s: unexpected exception", operation);
-        return failure;
-    }
-}
-
-CString Text(const wchar_t* text) {
-    return CString(text ? text : L"");
-}
-
-}  // namespace
+using sqlclient::Guarded;
+using sqlclient::Text;
 
 void COXSQLClient::ReadRecordEntry(const CString& answer, COXObject* record) {
     COXMarkup document;
@@ -60,14 +46,8 @@ int COXSQLClient::ReadQueryRecord(const wchar_t* sql, COXObject* record, int pos
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    if (route == Route::ConfigAccessor)
-                        g_AppLogger.LogError(L"When ReadQueryRecord :%s but not find Config Accessor",
-                                             Text(sql));
-                    return 0;
-                }
-                return accessor->ReadRecord(sql, record, error);
+                IDataAccessor* accessor = AccessorOrLog(route, L"ReadQueryRecord", sql, true);
+                return accessor ? accessor->ReadRecord(sql, record, error) : 0;
             }
             case Route::Service: {
                 ISQLServer* service = GetSQLServer();
@@ -119,13 +99,9 @@ int COXSQLClient::ReadRows(const wchar_t* sql, COXRecordSet* records, int positi
         switch (route) {
             case Route::ConfigAccessor:
             case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOf(route);
-                if (!accessor) {
-                    if (route == Route::ConfigAccessor)
-                        g_AppLogger.LogError(L"When %s :%s but not find Config Accessor", operation,
-                                             Text(sql));
+                IDataAccessor* accessor = AccessorOrLog(route, operation, sql, true);
+                if (!accessor)
                     return 0;
-                }
                 return paged ? accessor->ReadRecords(sql, records, pageNo, pageSize, pageCount, recordCount,
                                                      error)
                              : accessor->ReadQueryRecords(sql, records, error);
