@@ -174,6 +174,9 @@ private:
     // Loads a module library by its listed name (inside the application folder); null when it
     // does not load, with the loader's text in reason (may be null).
     void* LoadModuleLibrary(const CString& name, CString* reason);
+    // LoadModuleLibrary for start-up: a library that does not load gets the error line (and
+    // the loader's text as a debug line).
+    void* LoadStartupModule(const CString& name);
     // Shows the refusal of an act instance's permission.
     void ShowPowerRefusal(const CString& instName);
     // Calls export of the loaded module name; 0 when it threw.

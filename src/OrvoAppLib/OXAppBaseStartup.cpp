@@ -237,6 +237,16 @@ void* COXAppBase::LoadModuleLibrary(const CString& name, CString* reason) {
     return handle;
 }
 
+void* COXAppBase::LoadStartupModule(const CString& name) {
+    CString reason;
+    void* library = LoadModuleLibrary(name, &reason);
+    if (!library) {
+        g_AppLogger.LogError(L"Load application module dll file : %s failed.", name);
+        g_AppLogger.LogDebug(L"%s", reason);
+    }
+    return library;
+}
+
 int COXAppBase::InitApplicationModule() {
     g_AppLogger.LogDebug(L"Initialize application modules,total count %d...",
                          static_cast<int>(m_moduleList.GetSize()));
@@ -245,13 +255,9 @@ int COXAppBase::InitApplicationModule() {
         if (name.IsEmpty())
             continue;
         try {
-            CString reason;
-            void* library = LoadModuleLibrary(name, &reason);
-            if (!library) {
-                g_AppLogger.LogError(L"Load application module dll file : %s failed.", name);
-                g_AppLogger.LogDebug(L"%s", reason);
+            void* library = LoadStartupModule(name);
+            if (!library)
                 return 0;
-            }
             g_AppLogger.LogDebug(L"Load application %s module ok...", name);
             g_AppLogger.LogDebug(L"Call application %s module init function...", name);
             if (auto init = reinterpret_cast<ModuleInit>(dlsym(library, "InitApplicationModule"))) {
@@ -295,13 +301,9 @@ int COXAppBase::InitApplicationExtModule() {
         if (name.IsEmpty() || !seen.insert(key).second)
             continue;
         m_moduleList.Add(name);
-        CString reason;
-        void* library = LoadModuleLibrary(name, &reason);
-        if (!library) {
-            g_AppLogger.LogError(L"Load application module dll file : %s failed.", name);
-            g_AppLogger.LogDebug(L"%s", reason);
+        void* library = LoadStartupModule(name);
+        if (!library)
             return 0;
-        }
         if (auto init = reinterpret_cast<ModuleInit>(dlsym(library, "InitApplicationModule"))) {
             try {
                 init(this, 0);
