@@ -1,3 +1,4 @@
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 
 #include <gtest/gtest.h>
@@ -404,3 +405,43 @@ TEST(COXStringHelper, MultiByteToWide) {
 }
 
 }  // namespace
+
+TEST(COXStringHelper, QuoteSQLString) {
+    CheckRows({
+        {"plain", H::QuoteSQLString(L"abc", 4), L"'abc'"},
+        {"empty", H::QuoteSQLString(L"", 4), L"''"},
+        {"quote doubled", H::QuoteSQLString(L"O'Neil", 4), L"'O''Neil'"},
+        {"backslash kept off MySQL", H::QuoteSQLString(L"a\\'b", 1), L"'a\\''b'"},
+        {"backslash doubled on MySQL", H::QuoteSQLString(L"a\\'b", 3), L"'a\\\\''b'"},
+        {"Chinese", H::QuoteSQLString(L"中文'", 3), L"'中文'''"},
+    });
+}
+
+TEST(COXStringHelper, IsSQLName) {
+    struct Row {
+        const wchar_t* name;
+        int want;
+    } rows[] = {
+        {L"SYSUSER", 1}, {L"dbo.T_1$", 1}, {L"表名", 1}, {L"a.b.c", 1}, {L"", 0},    {L"T 1", 0},
+        {L"T;DROP", 0},  {L"T'", 0},       {L"[T]", 0},  {L"a..b", 0},  {L".a", 0},  {L"a.", 0},
+        {L"T-1", 0},     {L"T\nDROP", 0},  {L"`T`", 0},  {L"T\"", 0},   {L"(T)", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.name).ToUtf8());
+        EXPECT_EQ(H::IsSQLName(row.name), row.want);
+    }
+}
+
+TEST(COXStringHelper, LogStringHidesPasswords) {
+    COXObject bag;
+    bag.SetAt(L"LOGONNAME", L"li");
+    bag.SetAt(L"LOGONPSWD", L"0CC175B9C0F1B6A831C399E269772661");
+    bag.SetAt(L"oldPassword", L"secret");
+    CString shown = H::toLogString(&bag);
+    EXPECT_NE(shown.Find(L"li"), -1);
+    EXPECT_EQ(shown.Find(L"0CC175B9"), -1);
+    EXPECT_EQ(shown.Find(L"secret"), -1);
+    EXPECT_NE(shown.Find(L"******"), -1);
+    EXPECT_EQ(bag.GetValue(L"LOGONPSWD"), CString(L"0CC175B9C0F1B6A831C399E269772661"));
+    EXPECT_TRUE(H::toLogString(nullptr).IsEmpty());
+}

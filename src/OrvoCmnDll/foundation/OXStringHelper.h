@@ -193,6 +193,17 @@ public:
     // One line for logs; a password never appears in it (it shows as "******").
     static CString DBConnToString(const DBCONNINFO& info);
 
+    // ---- SQL texts (OXStringHelperSQL.cpp).
+    // value as an SQL text literal of the engine kind: every "'" doubled, on MySQL (kind 3)
+    // every backslash as well, enclosed in single quotes.
+    static CString QuoteSQLString(const CString& value, int dbKind);
+    // 1 for a table or column name: one or more non-empty parts joined by ".", each made of
+    // letters (any script), digits, "_" and "$"; 0 for anything else.
+    static int IsSQLName(const CString& name);
+    // The bag's XML form for a log line, the value of every key whose name holds "PSWD" or
+    // "PASSWORD" (any case) shown as "******"; empty text for a null bag or when writing fails.
+    static CString toLogString(const COXObject* bag);
+
     // ---- Parameter macros and condition expressions (OXStringHelperMacros.cpp). A macro is a
     // name between two "@" ("@NAME@"). A name's value is looked for in params, params2, params3
     // and params4 in turn (any may be null; names are found without case); when none holds it and
