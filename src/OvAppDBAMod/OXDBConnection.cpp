@@ -158,11 +158,17 @@ void COXDBConnection::SetProxy(const wchar_t* host, int port, const wchar_t* use
 }
 
 void COXDBConnection::OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error) {
+    // A statement that writes a password column shows no literal, nor does its error text,
+    // which can quote a value.
+    const CString text = sql ? sql : L"";
+    const CString shown = COXStringHelper::HideSQLSecrets(text);
     if (success) {
         if (m_logSQL)
-            g_SQLLogger.LogInfo(L"执行SQL成功: SQL : %s", sql ? sql : L"");
+            g_SQLLogger.LogInfo(L"执行SQL成功: SQL : %s", shown);
     } else {
-        g_SQLLogger.LogError(L"执行SQL错误:[%s] SQL: %s", error ? error : L"", sql ? sql : L"");
+        const CString reason = error ? error : L"";
+        g_SQLLogger.LogError(L"执行SQL错误:[%s] SQL: %s",
+                             shown == text ? reason : COXStringHelper::HideSQLSecrets(reason, true), shown);
     }
 }
 

@@ -220,3 +220,12 @@ TEST(OXDataEncrypt, Base64DecodingOfOddText) {
         EXPECT_EQ(COXDataEncrypt::DecryptStringByBase64(row.base64), row.text);
     }
 }
+
+TEST(OXDataEncrypt, SameSecret) {
+    const CString digest = COXDataEncrypt::EncryptStringByMd5(L"a");
+    EXPECT_EQ(COXDataEncrypt::IsSameSecret(digest, CString(L"0CC175B9C0F1B6A831C399E269772661")), 1);
+    EXPECT_EQ(COXDataEncrypt::IsSameSecret(digest, CString(L"0CC175B9C0F1B6A831C399E269772662")), 0);
+    EXPECT_EQ(COXDataEncrypt::IsSameSecret(digest, CString(L"0CC175B9C0F1B6A831C399E26977266")), 0);
+    EXPECT_EQ(COXDataEncrypt::IsSameSecret(digest, CString()), 0);
+    EXPECT_EQ(COXDataEncrypt::IsSameSecret(CString(), CString()), 1);
+}

@@ -445,3 +445,35 @@ TEST(COXStringHelper, LogStringHidesPasswords) {
     EXPECT_EQ(bag.GetValue(L"LOGONPSWD"), CString(L"0CC175B9C0F1B6A831C399E269772661"));
     EXPECT_TRUE(H::toLogString(nullptr).IsEmpty());
 }
+
+TEST(COXStringHelper, HideSQLSecrets) {
+    CheckRows({
+        {"no secret column", H::HideSQLSecrets(L"UPDATE T SET A='x' WHERE B='y'"),
+         L"UPDATE T SET A='x' WHERE B='y'"},
+        {"insert", H::HideSQLSecrets(L"INSERT INTO SYSUSER(USERID,LOGONPSWD) VALUES(3,'0CC175B9C0F1B6A8')"),
+         L"INSERT INTO SYSUSER(USERID,LOGONPSWD) VALUES(3,'******')"},
+        {"doubled quote and escape stay inside",
+         H::HideSQLSecrets(L"UPDATE U SET password='a''b\\'c', N='d' WHERE ID=1"),
+         L"UPDATE U SET password='******', N='******' WHERE ID=1"},
+        {"unclosed literal hidden to the end", H::HideSQLSecrets(L"UPDATE U SET PSWD='abc"),
+         L"UPDATE U SET PSWD='******'"},
+    });
+}
+
+TEST(COXStringHelper, CompareVersion) {
+    struct Row {
+        const wchar_t* left;
+        const wchar_t* right;
+        int want;
+    } rows[] = {
+        {L"1.10", L"1.9", 1},  {L"1.9", L"1.10", -1},
+        {L"1.9.0", L"1.9", 0}, {L"2", L"1.99", 1},
+        {L"1.0", L"1", 0},     {L"01.2", L"1.2", 0},
+        {L"", L"0", 0},        {L"1.2b", L"1.2a", 1},
+        {L"1.a", L"1.10", 1},  {L"123456789012345678901", L"99999999999999999999", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.left).ToUtf8() + " vs " + CString(row.right).ToUtf8());
+        EXPECT_EQ(H::CompareVersion(row.left, row.right), row.want);
+    }
+}

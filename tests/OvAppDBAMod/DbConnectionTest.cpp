@@ -172,6 +172,30 @@ TEST_P(DbConnectionTest, WithSqlLoggingOffOnlyFailuresReachTheSqlLog) {
     }
 }
 
+TEST_P(DbConnectionTest, PasswordColumnValuesNeverReachTheSqlLog) {
+    CString table = Table(L"USERS");
+    Exec(L"CREATE TABLE " + table + L"(ID INT, LOGONPSWD VARCHAR(40))");
+    AppLogCapture sqlLog(3, g_SQLLogger);
+    m_db->SetLogSQL(1);
+    EXPECT_EQ(m_db->ExecuteSQL(L"INSERT INTO " + table + L"(ID,LOGONPSWD) VALUES(1,'0CC175B9C0F1')", nullptr,
+                               nullptr),
+              1);
+    EXPECT_EQ(
+        m_db->ExecuteSQL(L"INSERT INTO NO_SUCH_TABLE_X(LOGONPSWD) VALUES('0CC175B9C0F1')", nullptr, nullptr),
+        0);
+    std::vector<CString> lines = sqlLog.WideLines();
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(AnyLineHas(lines, L"0CC175B9C0F1"));
+    EXPECT_TRUE(AnyLineHas(lines, L"VALUES(1,'******')"));
+    EXPECT_EQ(Scalar(L"SELECT LOGONPSWD FROM " + table), L"0CC175B9C0F1");
+    // A duplicate key error quotes the value.
+    Exec(L"CREATE UNIQUE INDEX " + table + L"_P ON " + table + L"(LOGONPSWD)");
+    EXPECT_EQ(m_db->ExecuteSQL(L"INSERT INTO " + table + L"(ID,LOGONPSWD) VALUES(2,'0CC175B9C0F1')", nullptr,
+                               nullptr),
+              0);
+    EXPECT_FALSE(AnyLineHas(sqlLog.WideLines(), L"0CC175B9C0F1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbConnectionTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
                          EngineName);
 

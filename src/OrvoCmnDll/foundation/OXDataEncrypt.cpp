@@ -3,6 +3,7 @@
 #include <nettle/base64.h>
 #include <nettle/des.h>
 #include <nettle/md5.h>
+#include <nettle/memops.h>
 #include <nettle/sha1.h>
 
 #include <algorithm>
@@ -289,6 +290,17 @@ const char* CMd5Encrypt::Digest(const char* text) {
     AppendHex(hex, digest, sizeof digest);
     std::memcpy(m_szDigest, hex.c_str(), sizeof m_szDigest);
     return m_szDigest;
+}
+
+int COXDataEncrypt::IsSameSecret(const CString& left, const CString& right) {
+    if (left.GetLength() != right.GetLength())
+        return 0;
+    if (left.IsEmpty())
+        return 1;
+    return memeql_sec(left.GetString(), right.GetString(),
+                      static_cast<size_t>(left.GetLength()) * sizeof(wchar_t))
+               ? 1
+               : 0;
 }
 
 }  // namespace DataEncrypt

@@ -53,6 +53,9 @@ public:
     // The decoded bytes up to the first zero byte, from ANSI; empty for empty text. Malformed
     // input is decoded leniently (see the source) and never read or written out of bounds.
     static CString DecryptStringByBase64(const CString& text);
+    // 1 when the two texts are equal, compared in time that does not depend on where they
+    // differ (for stored secrets such as password digests); texts of different lengths differ.
+    static int IsSameSecret(const CString& left, const CString& right);
 };
 
 // One MD5 digest as text. The text lives in the object, so each object (one per digest, on the

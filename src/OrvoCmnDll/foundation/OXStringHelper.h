@@ -203,6 +203,12 @@ public:
     // The bag's XML form for a log line, the value of every key whose name holds "PSWD" or
     // "PASSWORD" (any case) shown as "******"; empty text for a null bag or when writing fails.
     static CString toLogString(const COXObject* bag);
+    // sql for the SQL log: when it names a column whose name holds "PSWD" or "PASSWORD" (any
+    // case), or always is set, every quoted literal shows as '******'; otherwise unchanged.
+    static CString HideSQLSecrets(const CString& sql, bool always = false);
+    // Dotted versions compared part by part: parts of digits as numbers, other parts as text
+    // (case-sensitive), a missing part as "0". -1, 0 or 1; "1.10" > "1.9", "1.9.0" == "1.9".
+    static int CompareVersion(const CString& left, const CString& right);
 
     // ---- Parameter macros and condition expressions (OXStringHelperMacros.cpp). A macro is a
     // name between two "@" ("@NAME@"). A name's value is looked for in params, params2, params3

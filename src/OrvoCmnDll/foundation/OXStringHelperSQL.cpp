@@ -1,5 +1,7 @@
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 
@@ -67,4 +69,82 @@ CString COXStringHelper::toLogString(const COXObject* bag) {
     } catch (...) {
         return CString();
     }
+}
+
+CString COXStringHelper::HideSQLSecrets(const CString& sql, bool always) {
+    if (!always && !IsSecretKey(sql))
+        return sql;
+    // A backslash is taken as an escape inside a literal on every engine: where it is not one,
+    // more of the statement is hidden, never less.
+    CString shown;
+    shown.Preallocate(sql.GetLength());
+    const int length = sql.GetLength();
+    int i = 0;
+    while (i < length) {
+        const wchar_t c = sql[i];
+        if (c != L'\'') {
+            shown += c;
+            i++;
+            continue;
+        }
+        i++;
+        while (i < length) {
+            if (sql[i] == L'\\') {
+                i += 2;
+            } else if (sql[i] == L'\'') {
+                if (i + 1 < length && sql[i + 1] == L'\'') {
+                    i += 2;
+                } else {
+                    i++;
+                    break;
+                }
+            } else {
+                i++;
+            }
+        }
+        shown += L"'******'";
+    }
+    return shown;
+}
+
+namespace {
+
+bool IsDigits(const CString& part) {
+    if (part.IsEmpty())
+        return false;
+    for (int i = 0; i < part.GetLength(); i++) {
+        if (part[i] < L'0' || part[i] > L'9')
+            return false;
+    }
+    return true;
+}
+
+int Sign(int value) {
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// Two digit texts as numbers of any length.
+int CompareDigits(CString left, CString right) {
+    left.TrimLeft(L'0');
+    right.TrimLeft(L'0');
+    if (left.GetLength() != right.GetLength())
+        return left.GetLength() < right.GetLength() ? -1 : 1;
+    return Sign(left.Compare(right));
+}
+
+}  // namespace
+
+int COXStringHelper::CompareVersion(const CString& left, const CString& right) {
+    CStringArray leftParts, rightParts;
+    SplitEx(left, L".", leftParts);
+    SplitEx(right, L".", rightParts);
+    const INT_PTR count = std::max(leftParts.GetSize(), rightParts.GetSize());
+    for (INT_PTR i = 0; i < count; i++) {
+        const CString a = i < leftParts.GetSize() ? leftParts[i] : CString(L"0");
+        const CString b = i < rightParts.GetSize() ? rightParts[i] : CString(L"0");
+        const int order = IsDigits(a) && IsDigits(b) ? CompareDigits(a, b) : Sign(a.Compare(b));
+        if (order != 0)
+            return order;
+    }
+    return 0;
 }
