@@ -4,6 +4,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/DBMySqlLink.h"
+#include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
 
@@ -19,14 +20,22 @@ void LogTransactionError(unsigned long code, const CString& meaning, const wchar
 
 }  // namespace
 
-COXDBConnection::COXDBConnection() : m_mysql(std::make_unique<MySqlLink>()) {
+COXDBConnection::COXDBConnection()
+    : m_sqliteStatements(std::make_unique<DBStatementCache<SQLite3::CppSQLite3Statement>>()),
+      m_mysql(std::make_unique<MySqlLink>()) {
     m_info.DatabaseType = -1;
 }
 
 COXDBConnection::~COXDBConnection() {
     EndTransaction();
     Close();
+    ClearStatements();
     CloseMySql();
+}
+
+void COXDBConnection::ClearStatements() {
+    m_sqliteStatements->Clear();
+    m_mysql->statements.Clear();
 }
 
 void COXDBConnection::Release() {
@@ -100,10 +109,12 @@ int COXDBConnection::IsConnected() {
 
 void COXDBConnection::Close() {
     try {
-        if (m_info.DatabaseType == 4)
+        if (m_info.DatabaseType == 4) {
+            ClearStatements();
             m_sqlite.CloseDatabase();
-        else if (m_info.DatabaseType == 3)
+        } else if (m_info.DatabaseType == 3) {
             CloseMySql();
+        }
     } catch (...) {
         g_AppLogger.LogError(L"Close database connection take place unknown error.");
     }

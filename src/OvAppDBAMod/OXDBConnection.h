@@ -4,6 +4,11 @@
 // available". Table definitions, long values and records by resource template answer 0 with
 // "Not available yet".
 //
+// Bound values: the overloads of ExecuteSQL, ReadRecord and ReadQueryRecords that take values run
+// one statement with "?" placeholders, each value bound as text. The connection keeps its last
+// few prepared statements by text (finalised when it closes), so a statement run many times is
+// prepared once. The SQL log shows the placeholders, never the values.
+//
 // Statements are reported to OnExecuteSQL, which writes g_SQLLogger lines: successes while SQL
 // logging is on, failures always. Connect writes its outcome to g_AppLogger.
 //
@@ -14,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "OrvoPlatform/core/Object.h"
 #include "OvAppDBAMod/CppSQLite3.h"
@@ -21,6 +27,8 @@
 
 class COXDBTranscation;
 struct MySqlLink;
+template <class Statement>
+class DBStatementCache;
 
 class COXDBConnection : public IDbConnection, public CObject {
 public:
@@ -80,6 +88,11 @@ public:
     int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) override;
     int DeleteResRecord(int resId, int recordId, CString* error) override;
 
+    int ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error, int* affected) override;
+    int ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, CString* error) override;
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
+                         CString* error) override;
+
     // The SQL log hook every statement reports to once: "执行SQL成功: SQL : %s" (success, SQL
     // logging on) or "执行SQL错误:[%s] SQL: %s" (failure) to g_SQLLogger.
     void OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error);
@@ -113,6 +126,21 @@ private:
     // A reader per engine, or null with the engine's text.
     IDataReader* ReaderSQLite(const CString& sql, CString& text);
     IDataReader* ReaderMySql(const CString& sql, CString& text);
+    // Bound statements per engine (OXDBConnectionBound.cpp and the engine files): values are
+    // UTF-8, one per placeholder; the statement comes from the engine's statement cache.
+    int ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
+                           int* affected);
+    int ExecuteMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
+                          int* affected);
+    IDataReader* ReaderSQLiteBound(const wchar_t* sql, std::vector<CStringA> values, CString& text);
+    IDataReader* ReaderMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text);
+    // A reader over the bound statement's rows, reported to OnExecuteSQL; null with error filled.
+    IDataReader* ExecuteBoundReader(const wchar_t* sql, const CStringArray& values, CString* error);
+    // The cached SQLite statement for sql with count placeholders, prepared when missing; null
+    // with text when the counts differ. A statement that cannot be prepared throws.
+    SQLite3::CppSQLite3Statement* SQLiteStatement(const wchar_t* sql, std::size_t count, CString& text);
+    // Finalises the cached statements; before the database closes.
+    void ClearStatements();
     // The engine statement of a transaction step; a failure is logged as a transaction error
     // and its text kept in text.
     int RunTransactionStep(TransactionStep step, CString& text);
@@ -123,6 +151,8 @@ private:
 
     DBCONNINFO m_info;
     SQLite3::CppSQLite3DB m_sqlite;
+    // Bound statements prepared on m_sqlite; cleared before it closes.
+    std::unique_ptr<DBStatementCache<SQLite3::CppSQLite3Statement>> m_sqliteStatements;
     // The MariaDB client handle, initialised afresh at every connect.
     std::unique_ptr<MySqlLink> m_mysql;
     // Proxy of the remote web database, kept for its client.

@@ -2,6 +2,7 @@
 // Every text goes out as UTF-8 (the client character set is utf8mb4) and comes back through
 // DBText::FromEngine.
 #include <mutex>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OvAppDBAMod/DBMySqlLink.h"
@@ -28,6 +29,58 @@ const char* OrNull(const CStringA& text) {
 
 CString ErrorText(MYSQL* handle) {
     return DBText::FromEngine(mysql_error(handle));
+}
+
+CString StatementErrorText(MYSQL_STMT* statement) {
+    return DBText::FromEngine(mysql_stmt_error(statement));
+}
+
+// The cached prepared statement for sql with count placeholders, prepared when missing; null
+// with text when it cannot be prepared or the counts differ.
+MYSQL_STMT* PreparedStatement(MySqlLink& link, const wchar_t* sql, std::size_t count, CString& text) {
+    MySqlStatement* cached = link.statements.Find(sql);
+    if (!cached) {
+        MySqlStatement statement(mysql_stmt_init(&link.handle));
+        if (!statement) {
+            text = ErrorText(&link.handle);
+            return nullptr;
+        }
+        CStringA utf8 = CString(sql).ToUtf8();
+        if (mysql_stmt_prepare(statement.get(), utf8.GetString(),
+                               static_cast<unsigned long>(utf8.GetLength()))) {
+            text = StatementErrorText(statement.get());
+            return nullptr;
+        }
+        // Rows are stored with the longest value of each column known, to size the buffers.
+        my_bool on = 1;
+        mysql_stmt_attr_set(statement.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &on);
+        cached = &link.statements.Add(sql, std::move(statement));
+    }
+    MYSQL_STMT* statement = cached->get();
+    unsigned long placeholders = mysql_stmt_param_count(statement);
+    if (placeholders != count) {
+        text = PlaceholderMismatchText(static_cast<int>(placeholders), count);
+        return nullptr;
+    }
+    return statement;
+}
+
+// Binds every value as a string and executes; 1, or 0 with the engine's text.
+int ExecuteStatement(MYSQL_STMT* statement, const std::vector<CStringA>& values, CString& text) {
+    std::vector<MYSQL_BIND> binds(values.size());
+    std::vector<unsigned long> lengths(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        lengths[i] = static_cast<unsigned long>(values[i].GetLength());
+        binds[i].buffer_type = MYSQL_TYPE_STRING;
+        binds[i].buffer = const_cast<char*>(values[i].GetString());
+        binds[i].buffer_length = lengths[i];
+        binds[i].length = &lengths[i];
+    }
+    if ((!binds.empty() && mysql_stmt_bind_param(statement, binds.data())) || mysql_stmt_execute(statement)) {
+        text = StatementErrorText(statement);
+        return 0;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -77,6 +130,7 @@ int COXDBConnection::OpenMySql(CString& text) {
 }
 
 void COXDBConnection::CloseMySql() {
+    m_mysql->statements.Clear();
     if (m_mysql->initialised)
         mysql_close(&m_mysql->handle);
     m_mysql->initialised = false;
@@ -140,4 +194,32 @@ IDataReader* COXDBConnection::ReaderMySql(const CString& sql, CString& text) {
     }
     auto backend = MakeMySqlReaderBackend(result);
     return new COXDBRecordReader(std::move(backend));
+}
+
+int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
+                                       int* affected) {
+    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.size(), text);
+    if (!statement || !ExecuteStatement(statement, values, text))
+        return 0;
+    // Rows a statement gives are read and dropped, so that the next statement can go.
+    if (mysql_stmt_field_count(statement) > 0) {
+        int stored = mysql_stmt_store_result(statement);
+        if (stored)
+            text = StatementErrorText(statement);
+        mysql_stmt_free_result(statement);
+        if (stored)
+            return 0;
+    }
+    if (affected)
+        *affected = static_cast<int>(mysql_stmt_affected_rows(statement));
+    return 1;
+}
+
+IDataReader* COXDBConnection::ReaderMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values,
+                                               CString& text) {
+    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.size(), text);
+    if (!statement || !ExecuteStatement(statement, values, text))
+        return nullptr;
+    auto backend = MakeMySqlStatementReaderBackend(statement, text);
+    return backend ? new COXDBRecordReader(std::move(backend)) : nullptr;
 }

@@ -2,6 +2,7 @@
 // wrapper as UTF-8; its error outputs come back as wide text.
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OvAppDBAMod/DBReaderBackends.h"
+#include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 
@@ -20,6 +21,7 @@ int COXDBConnection::OpenSQLite(CString& text) {
     if (m_info.DBFilePath.IsEmpty())
         return 0;  // fails without text
     CString path = COXAppUtility::GetAbsoluteFilePath(m_info.DBFilePath);
+    ClearStatements();
     try {
         return m_sqlite.OpenDatabase(path, &text);
     } catch (const SQLite3::CppSQLite3Exception& e) {
@@ -52,6 +54,62 @@ IDataReader* COXDBConnection::ReaderSQLite(const CString& sql, CString& text) {
         auto backend = MakeSQLiteReaderBackend(query);
         return new COXDBRecordReader(std::move(backend));
     } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return nullptr;
+    }
+}
+
+SQLite3::CppSQLite3Statement* COXDBConnection::SQLiteStatement(const wchar_t* sql, std::size_t count,
+                                                               CString& text) {
+    SQLite3::CppSQLite3Statement* statement = m_sqliteStatements->Find(sql);
+    if (!statement) {
+        CStringA utf8 = CString(sql).ToUtf8();
+        statement = &m_sqliteStatements->Add(sql, m_sqlite.PrepareStatement(utf8.GetString(), &text));
+    }
+    if (static_cast<std::size_t>(statement->ParameterCount()) != count) {
+        text = PlaceholderMismatchText(statement->ParameterCount(), count);
+        return nullptr;
+    }
+    return statement;
+}
+
+int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CStringA>& values,
+                                        CString& text, int* affected) {
+    SQLite3::CppSQLite3Statement* statement = nullptr;
+    try {
+        statement = SQLiteStatement(sql, values.size(), text);
+        if (!statement)
+            return 0;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, values[i].view());
+        int changes = statement->Run(&text);
+        if (affected)
+            *affected = changes;
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        if (statement)
+            statement->Reset();
+        TakeText(e, text);
+        return 0;
+    }
+}
+
+IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::vector<CStringA> values,
+                                                CString& text) {
+    SQLite3::CppSQLite3Statement* statement = nullptr;
+    try {
+        statement = SQLiteStatement(sql, values.size(), text);
+        if (!statement)
+            return nullptr;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, values[i].view());
+        SQLite3::CppSQLite3Query query = statement->ExecuteQuery(&text);
+        // The reader keeps the bound bytes and resets the statement when it ends.
+        auto backend = MakeSQLiteStatementReaderBackend(*statement, query, std::move(values));
+        return new COXDBRecordReader(std::move(backend));
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        if (statement)
+            statement->Reset();
         TakeText(e, text);
         return nullptr;
     }
