@@ -1,8 +1,11 @@
 // COXDBConnection: the one connection class, over the engine kind its DBCONNINFO names. Built
 // now: 4 SQLite (through the SQLite3 wrapper) and 3 MySQL (the MariaDB client). The ADO kinds
-// 0, 1, 2, 5 and the remote web database 6 fail at Connect with "Database engine kind %d is not
-// available". Table definitions, long values and records by resource template answer 0 with
-// "Not available yet".
+// 0, 1, 2, 5 and the remote web database 6 fail at Connect, and the table definitions and long
+// values answer at once, with "Database engine kind %d is not available".
+//
+// Table definitions take the statement texts of COXSQLDialect. Every table and column name they
+// are given must pass COXStringHelper::IsSQLName; any other name answers 0 with a text naming it
+// and runs nothing.
 //
 // Bound values: the overloads of ExecuteSQL, ReadRecord and ReadQueryRecords that take values run
 // one statement with "?" placeholders, each value bound as text. The connection keeps its last
@@ -16,6 +19,7 @@
 // connection's id lock, so that id blocks are never handed out twice.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -141,6 +145,19 @@ private:
     SQLite3::CppSQLite3Statement* SQLiteStatement(const wchar_t* sql, std::size_t count, CString& text);
     // Finalises the cached statements; before the database closes.
     void ClearStatements();
+
+    // Table definitions per engine (the engine files): appended to out only on success; text
+    // receives the failure text.
+    int TablesSQLite(CStringArray& out, CString& text);
+    int TablesMySql(CStringArray& out, CString& text);
+    int FieldsSQLite(const CString& table, CArray<COXField*>& out, CString& text);
+    int FieldsMySql(const CString& table, CArray<COXField*>& out, CString& text);
+    // 1 for the engines built here (3 and 4); otherwise 0 with "Database engine kind %d is not
+    // available" for the known kinds.
+    int CheckEngine(CString* error);
+    // 1 when every name passes COXStringHelper::IsSQLName; otherwise 0 with a text naming the
+    // first that does not.
+    static int CheckNames(CString* error, std::initializer_list<const wchar_t*> names);
     // The engine statement of a transaction step; a failure is logged as a transaction error
     // and its text kept in text.
     int RunTransactionStep(TransactionStep step, CString& text);

@@ -1,10 +1,17 @@
 // COXDBConnection over SQLite (engine kind 4) through the SQLite3 wrapper. Texts go to the
 // wrapper as UTF-8; its error outputs come back as wide text.
+#include <memory>
+
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OvAppDBAMod/DBReaderBackends.h"
 #include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBConnection.h"
+#include "OvAppDBAMod/OXSQLDialect.h"
 
 namespace {
 
@@ -112,5 +119,58 @@ IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::vector<
             statement->Reset();
         TakeText(e, text);
         return nullptr;
+    }
+}
+
+int COXDBConnection::TablesSQLite(CStringArray& out, CString& text) {
+    const wchar_t* sql = L"SELECT * FROM sqlite_master";
+    try {
+        SQLite3::CppSQLite3Query query = m_sqlite.RunQuery("SELECT * FROM sqlite_master", &text);
+        if (query.IsNull() && !text.IsEmpty()) {
+            OnExecuteSQL(sql, 0, text);
+            return 0;
+        }
+        for (; !query.IsNull() && !query.AtEnd(); query.Step()) {
+            if (CString(DBText::FromEngine(query.ColumnText("type"))).CompareNoCase(L"table") == 0)
+                out.Add(DBText::FromEngine(query.ColumnText("name")));
+        }
+        OnExecuteSQL(sql, 1, nullptr);
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        OnExecuteSQL(sql, 0, text);
+        return 0;
+    }
+}
+
+int COXDBConnection::FieldsSQLite(const CString& table, CArray<COXField*>& out, CString& text) {
+    try {
+        CStringA tableUtf8 = table.ToUtf8();
+        CStringA sql = CString(FormatText(L"SELECT * FROM %s", table)).ToUtf8();
+        SQLite3::CppSQLite3Query query = m_sqlite.RunQuery(sql.GetString(), &text);
+        if (query.IsNull())
+            return text.IsEmpty() ? 1 : 0;
+        for (int i = 0; i < query.ColumnCount(); ++i) {
+            const char* column = query.ColumnName(i);
+            const char* declared = nullptr;
+            const char* collation = nullptr;
+            int notNull = 0, primaryKey = 0, autoIncrement = 0;
+            m_sqlite.GetColumnMetadata(tableUtf8.GetString(), column, &declared, &collation, &notNull,
+                                       &primaryKey, &autoIncrement, &text);
+            CString type = DBText::FromEngine(declared);
+            auto field = std::make_unique<COXField>();
+            field->SetFieldName(DBText::FromEngine(column));
+            field->SetFieldType(COXSQLDialect::FieldTypeFromDeclared(type));
+            if (field->GetFieldType() != 4 && field->GetFieldType() != 5)
+                field->SetFieldSize(
+                    TextToInt(COXRegExpression::GetFirstMatchValue(type, L"\\((\\d+).*?\\)")));
+            field->SetNotNullFlag(notNull);
+            field->SetPrimaryFlag(primaryKey);
+            out.Add(field.release());
+        }
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return 0;
     }
 }
