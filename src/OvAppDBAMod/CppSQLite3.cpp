@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -175,7 +176,8 @@ int CppSQLite3Query::Step() {
     if (rc == SQLITE_DONE) {
         m_atEnd = true;
     } else if (rc != SQLITE_ROW) {
-        rc = sqlite3_finalize(m_stmt);
+        // A statement the cursor does not own stays with its owner, reset.
+        rc = m_owns ? sqlite3_finalize(m_stmt) : sqlite3_reset(m_stmt);
         m_stmt = nullptr;
         m_atEnd = true;
         Throw(rc, sqlite3_errmsg(m_db));
@@ -251,6 +253,60 @@ void CppSQLite3Statement::BindBlob(int index, const void* data, int size) {
     int rc = sqlite3_bind_blob(m_stmt, index, data, size, SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         Throw(rc, "Error binding blob param");
+}
+
+void CppSQLite3Statement::BindText(int index, std::string_view utf8) {
+    if (!m_stmt)
+        Throw(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
+    int rc = sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        Throw(rc, "Error binding string param");
+}
+
+int CppSQLite3Statement::ParameterCount() const {
+    return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+}
+
+CppSQLite3Query CppSQLite3Statement::ExecuteQuery(CString* error) {
+    if (!m_db)
+        Throw(CPPSQLITE_ERROR, "Database not open");
+    if (!m_stmt)
+        Throw(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return CppSQLite3Query(m_db, m_stmt, rc == SQLITE_DONE, false);
+    rc = sqlite3_reset(m_stmt);
+    const char* message = sqlite3_errmsg(m_db);
+    Fill(error, message);
+    Throw(rc, message);
+}
+
+int CppSQLite3Statement::Run(CString* error) {
+    if (!m_db)
+        Throw(CPPSQLITE_ERROR, "Database not open");
+    if (!m_stmt)
+        Throw(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        rc = sqlite3_reset(m_stmt);
+        const char* message = sqlite3_errmsg(m_db);
+        Fill(error, message);
+        sqlite3_clear_bindings(m_stmt);
+        Throw(rc, message);
+    }
+    int changes = sqlite3_changes(m_db);
+    Reset();
+    return changes;
+}
+
+void CppSQLite3Statement::Reset() {
+    if (m_stmt) {
+        // The result repeats the last step's error, which was reported already.
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
 }
 
 void CppSQLite3Statement::Release() {
@@ -346,6 +402,26 @@ CppSQLite3Statement CppSQLite3DB::PrepareStatement(const char* sql) {
     if (rc != SQLITE_OK)
         Throw(rc, "");
     return CppSQLite3Statement(m_db, stmt);
+}
+
+CppSQLite3Statement CppSQLite3DB::PrepareStatement(const char* sql, CString* error) {
+    CheckDB();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        FillError(error);
+        Throw(rc, sqlite3_errmsg(m_db));
+    }
+    CppSQLite3Statement statement(m_db, stmt);
+    for (; tail && *tail; ++tail) {
+        if (!std::strchr(" \t\r\n;", *tail)) {
+            const char* message = "Only one statement can be prepared";
+            Fill(error, message);
+            Throw(CPPSQLITE_ERROR, message);
+        }
+    }
+    return statement;
 }
 
 int CppSQLite3DB::GetColumnMetadata(const char* table, const char* column, const char** declType,

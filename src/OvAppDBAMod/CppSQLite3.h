@@ -5,6 +5,8 @@
 // one thread at a time, and none of them may outlive the database object whose handle it uses.
 #pragma once
 
+#include <string_view>
+
 #include "OrvoPlatform/core/String.h"
 
 struct sqlite3;
@@ -70,7 +72,8 @@ public:
     // True when the cursor holds no statement (a default cursor, one copied away or released).
     bool IsNull() const { return m_stmt == nullptr; }
     // Steps to the next row; SQLITE_DONE sets the end. Any other result than a row or the end
-    // finalises the statement and throws with SQLite's code and message.
+    // finalises an owned statement (resets one it does not own) and throws with SQLite's code
+    // and message.
     int Step();
     // Finalises an owned statement; a non-zero result throws.
     void Release();
@@ -105,6 +108,20 @@ public:
     int Execute(CString* error);
     // Binds a copy of size bytes to the 1-based parameter index.
     void BindBlob(int index, const void* data, int size);
+    // Binds UTF-8 text to the 1-based parameter index without copying it: the bytes must stay
+    // valid until the statement is reset or bound again.
+    void BindText(int index, std::string_view utf8);
+    // The number of parameters ("?") of the statement; 0 without a statement.
+    int ParameterCount() const;
+    // Steps once: a cursor on the first row or at the end that uses the statement without owning
+    // it, valid until Reset. A failing step resets the statement, fills error and throws.
+    CppSQLite3Query ExecuteQuery(CString* error);
+    // Runs the statement to its end, passing over any rows it gives, then resets it and clears
+    // its bindings; returns the number of changed rows. A failing step resets the statement,
+    // fills error and throws.
+    int Run(CString* error);
+    // Resets the statement and clears its bindings, so that it can run again.
+    void Reset();
     // Finalises the statement; a non-zero result throws.
     void Release();
 
@@ -138,6 +155,9 @@ public:
     CppSQLite3Query RunQuery(const char* sql, CString* error);
     // A failure to prepare throws with the library's code and an empty message.
     CppSQLite3Statement PrepareStatement(const char* sql);
+    // The same, but a failure fills error and throws with SQLite's message; a text holding more
+    // than one statement (anything but blanks and ";" after the first) is refused.
+    CppSQLite3Statement PrepareStatement(const char* sql, CString* error);
     // sqlite3_table_column_metadata in any attached database; the texts point into the
     // library. A failure fills error and throws. Returns 1.
     int GetColumnMetadata(const char* table, const char* column, const char** declType,

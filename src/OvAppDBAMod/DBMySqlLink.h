@@ -1,7 +1,16 @@
-// The MariaDB client handle of a connection. Internal to the module.
+// The MariaDB client handle of a connection and its prepared statements. Internal to the module.
 #pragma once
 
 #include <mysql.h>
+
+#include <memory>
+
+#include "OvAppDBAMod/DBStatementCache.h"
+
+struct MySqlStatementCloser {
+    void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
+};
+using MySqlStatement = std::unique_ptr<MYSQL_STMT, MySqlStatementCloser>;
 
 struct MySqlLink {
     MYSQL handle{};
@@ -9,4 +18,6 @@ struct MySqlLink {
     bool initialised = false;
     // mysql_real_connect succeeded on it.
     bool connected = false;
+    // Prepared on handle; closed before it.
+    DBStatementCache<MySqlStatement> statements;
 };

@@ -61,8 +61,29 @@ private:
     std::vector<CString> m_names;
 };
 
+// A cursor over a bound statement of the connection's cache.
+class SQLiteStatementBackend : public SQLiteBackend {
+public:
+    SQLiteStatementBackend(SQLite3::CppSQLite3Statement& statement, SQLite3::CppSQLite3Query& query,
+                           std::vector<CStringA> values)
+        : SQLiteBackend(query), m_statement(statement), m_values(std::move(values)) {}
+    ~SQLiteStatementBackend() override { m_statement.Reset(); }
+    SQLiteStatementBackend(const SQLiteStatementBackend&) = delete;
+    SQLiteStatementBackend& operator=(const SQLiteStatementBackend&) = delete;
+
+private:
+    SQLite3::CppSQLite3Statement& m_statement;
+    // Bound without copying: kept until the statement is reset.
+    std::vector<CStringA> m_values;
+};
+
 }  // namespace
 
 std::unique_ptr<COXDBRecordReader::Backend> MakeSQLiteReaderBackend(SQLite3::CppSQLite3Query& query) {
     return std::make_unique<SQLiteBackend>(query);
+}
+
+std::unique_ptr<COXDBRecordReader::Backend> MakeSQLiteStatementReaderBackend(
+    SQLite3::CppSQLite3Statement& statement, SQLite3::CppSQLite3Query& query, std::vector<CStringA> values) {
+    return std::make_unique<SQLiteStatementBackend>(statement, query, std::move(values));
 }

@@ -64,4 +64,10 @@ public:
     virtual int AddResRecord(int resId, int* recordId, COXObject* values, CString* error) = 0;
     virtual int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) = 0;
     virtual int DeleteResRecord(int resId, int recordId, CString* error) = 0;
+    // Bound values ("?" placeholders, each value bound as text), as IDbConnection gives them.
+    virtual int ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error, int* affected) = 0;
+    virtual int ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out,
+                           CString* error) = 0;
+    virtual int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
+                                 CString* error) = 0;
 };

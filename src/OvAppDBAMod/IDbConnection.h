@@ -150,4 +150,14 @@ public:
     virtual int AddResRecord(int resId, int* recordId, COXObject* values, CString* error) = 0;
     virtual int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) = 0;
     virtual int DeleteResRecord(int resId, int recordId, CString* error) = 0;
+
+    // Bound values: one statement whose "?" placeholders take values, in order, each bound as
+    // text (never pasted into the SQL). The number of values must equal the number of
+    // placeholders. The SQL log shows the statement with its placeholders only. Results as the
+    // operations of the same name without values.
+    virtual int ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error, int* affected) = 0;
+    virtual int ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out,
+                           CString* error) = 0;
+    virtual int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
+                                 CString* error) = 0;
 };

@@ -4,8 +4,10 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/DBMySqlLink.h"
+#include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
+#include "OvAppDBAMod/OXSQLDialect.h"
 
 namespace {
 
@@ -19,14 +21,22 @@ void LogTransactionError(unsigned long code, const CString& meaning, const wchar
 
 }  // namespace
 
-COXDBConnection::COXDBConnection() : m_mysql(std::make_unique<MySqlLink>()) {
+COXDBConnection::COXDBConnection()
+    : m_sqliteStatements(std::make_unique<DBStatementCache<SQLite3::CppSQLite3Statement>>()),
+      m_mysql(std::make_unique<MySqlLink>()) {
     m_info.DatabaseType = -1;
 }
 
 COXDBConnection::~COXDBConnection() {
     EndTransaction();
     Close();
+    ClearStatements();
     CloseMySql();
+}
+
+void COXDBConnection::ClearStatements() {
+    m_sqliteStatements->Clear();
+    m_mysql->statements.Clear();
 }
 
 void COXDBConnection::Release() {
@@ -41,16 +51,30 @@ int COXDBConnection::Open(CString& text) {
             return OpenSQLite(text);
         case 3:
             return OpenMySql(text);
-        case 0:
-        case 1:
-        case 2:
-        case 5:
-        case 6:
-            text.Format(L"Database engine kind %d is not available", m_info.DatabaseType);
-            return 0;
         default:
-            return 0;  // no engine: fails without text
+            CheckEngine(&text);
+            return 0;
     }
+}
+
+int COXDBConnection::CheckEngine(CString* error) {
+    int kind = m_info.DatabaseType;
+    if (kind == 3 || kind == 4)
+        return 1;
+    if (kind >= 0 && kind <= 6 && error)
+        error->Format(L"Database engine kind %d is not available", kind);
+    return 0;  // no engine: fails without text
+}
+
+int COXDBConnection::CheckNames(CString* error, std::initializer_list<const wchar_t*> names) {
+    for (const wchar_t* name : names) {
+        if (!COXStringHelper::IsSQLName(CString(name ? name : L""))) {
+            if (error)
+                *error = COXSQLDialect::BadNameText(name);
+            return 0;
+        }
+    }
+    return 1;
 }
 
 int COXDBConnection::Connect(CString* error) {
@@ -100,10 +124,12 @@ int COXDBConnection::IsConnected() {
 
 void COXDBConnection::Close() {
     try {
-        if (m_info.DatabaseType == 4)
+        if (m_info.DatabaseType == 4) {
+            ClearStatements();
             m_sqlite.CloseDatabase();
-        else if (m_info.DatabaseType == 3)
+        } else if (m_info.DatabaseType == 3) {
             CloseMySql();
+        }
     } catch (...) {
         g_AppLogger.LogError(L"Close database connection take place unknown error.");
     }

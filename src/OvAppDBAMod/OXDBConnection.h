@@ -1,8 +1,16 @@
 // COXDBConnection: the one connection class, over the engine kind its DBCONNINFO names. Built
 // now: 4 SQLite (through the SQLite3 wrapper) and 3 MySQL (the MariaDB client). The ADO kinds
-// 0, 1, 2, 5 and the remote web database 6 fail at Connect with "Database engine kind %d is not
-// available". Table definitions, long values and records by resource template answer 0 with
-// "Not available yet".
+// 0, 1, 2, 5 and the remote web database 6 fail at Connect, and the table definitions and long
+// values answer at once, with "Database engine kind %d is not available".
+//
+// Table definitions take the statement texts of COXSQLDialect. Every table and column name they
+// are given must pass COXStringHelper::IsSQLName; any other name answers 0 with a text naming it
+// and runs nothing.
+//
+// Bound values: the overloads of ExecuteSQL, ReadRecord and ReadQueryRecords that take values run
+// one statement with "?" placeholders, each value bound as text. The connection keeps its last
+// few prepared statements by text (finalised when it closes), so a statement run many times is
+// prepared once. The SQL log shows the placeholders, never the values.
 //
 // Statements are reported to OnExecuteSQL, which writes g_SQLLogger lines: successes while SQL
 // logging is on, failures always. Connect writes its outcome to g_AppLogger.
@@ -11,9 +19,11 @@
 // connection's id lock, so that id blocks are never handed out twice.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "OrvoPlatform/core/Object.h"
 #include "OvAppDBAMod/CppSQLite3.h"
@@ -21,6 +31,8 @@
 
 class COXDBTranscation;
 struct MySqlLink;
+template <class Statement>
+class DBStatementCache;
 
 class COXDBConnection : public IDbConnection, public CObject {
 public:
@@ -80,6 +92,11 @@ public:
     int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) override;
     int DeleteResRecord(int resId, int recordId, CString* error) override;
 
+    int ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error, int* affected) override;
+    int ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, CString* error) override;
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
+                         CString* error) override;
+
     // The SQL log hook every statement reports to once: "执行SQL成功: SQL : %s" (success, SQL
     // logging on) or "执行SQL错误:[%s] SQL: %s" (failure) to g_SQLLogger.
     void OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error);
@@ -113,6 +130,34 @@ private:
     // A reader per engine, or null with the engine's text.
     IDataReader* ReaderSQLite(const CString& sql, CString& text);
     IDataReader* ReaderMySql(const CString& sql, CString& text);
+    // Bound statements per engine (OXDBConnectionBound.cpp and the engine files): values are
+    // UTF-8, one per placeholder; the statement comes from the engine's statement cache.
+    int ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
+                           int* affected);
+    int ExecuteMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
+                          int* affected);
+    IDataReader* ReaderSQLiteBound(const wchar_t* sql, std::vector<CStringA> values, CString& text);
+    IDataReader* ReaderMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text);
+    // A reader over the bound statement's rows, reported to OnExecuteSQL; null with error filled.
+    IDataReader* ExecuteBoundReader(const wchar_t* sql, const CStringArray& values, CString* error);
+    // The cached SQLite statement for sql with count placeholders, prepared when missing; null
+    // with text when the counts differ. A statement that cannot be prepared throws.
+    SQLite3::CppSQLite3Statement* SQLiteStatement(const wchar_t* sql, std::size_t count, CString& text);
+    // Finalises the cached statements; before the database closes.
+    void ClearStatements();
+
+    // Table definitions per engine (the engine files): appended to out only on success; text
+    // receives the failure text.
+    int TablesSQLite(CStringArray& out, CString& text);
+    int TablesMySql(CStringArray& out, CString& text);
+    int FieldsSQLite(const CString& table, CArray<COXField*>& out, CString& text);
+    int FieldsMySql(const CString& table, CArray<COXField*>& out, CString& text);
+    // 1 for the engines built here (3 and 4); otherwise 0 with "Database engine kind %d is not
+    // available" for the known kinds.
+    int CheckEngine(CString* error);
+    // 1 when every name passes COXStringHelper::IsSQLName; otherwise 0 with a text naming the
+    // first that does not.
+    static int CheckNames(CString* error, std::initializer_list<const wchar_t*> names);
     // The engine statement of a transaction step; a failure is logged as a transaction error
     // and its text kept in text.
     int RunTransactionStep(TransactionStep step, CString& text);
@@ -123,6 +168,8 @@ private:
 
     DBCONNINFO m_info;
     SQLite3::CppSQLite3DB m_sqlite;
+    // Bound statements prepared on m_sqlite; cleared before it closes.
+    std::unique_ptr<DBStatementCache<SQLite3::CppSQLite3Statement>> m_sqliteStatements;
     // The MariaDB client handle, initialised afresh at every connect.
     std::unique_ptr<MySqlLink> m_mysql;
     // Proxy of the remote web database, kept for its client.

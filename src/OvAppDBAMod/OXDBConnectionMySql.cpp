@@ -1,13 +1,17 @@
 // COXDBConnection over MariaDB (engine kind 3, MySQL): connecting, statements and readers.
 // Every text goes out as UTF-8 (the client character set is utf8mb4) and comes back through
 // DBText::FromEngine.
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXField.h"
 #include "OvAppDBAMod/DBMySqlLink.h"
 #include "OvAppDBAMod/DBReaderBackends.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBConnection.h"
+#include "OvAppDBAMod/OXSQLDialect.h"
 
 namespace {
 
@@ -28,6 +32,58 @@ const char* OrNull(const CStringA& text) {
 
 CString ErrorText(MYSQL* handle) {
     return DBText::FromEngine(mysql_error(handle));
+}
+
+CString StatementErrorText(MYSQL_STMT* statement) {
+    return DBText::FromEngine(mysql_stmt_error(statement));
+}
+
+// The cached prepared statement for sql with count placeholders, prepared when missing; null
+// with text when it cannot be prepared or the counts differ.
+MYSQL_STMT* PreparedStatement(MySqlLink& link, const wchar_t* sql, std::size_t count, CString& text) {
+    MySqlStatement* cached = link.statements.Find(sql);
+    if (!cached) {
+        MySqlStatement statement(mysql_stmt_init(&link.handle));
+        if (!statement) {
+            text = ErrorText(&link.handle);
+            return nullptr;
+        }
+        CStringA utf8 = CString(sql).ToUtf8();
+        if (mysql_stmt_prepare(statement.get(), utf8.GetString(),
+                               static_cast<unsigned long>(utf8.GetLength()))) {
+            text = StatementErrorText(statement.get());
+            return nullptr;
+        }
+        // Rows are stored with the longest value of each column known, to size the buffers.
+        my_bool on = 1;
+        mysql_stmt_attr_set(statement.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &on);
+        cached = &link.statements.Add(sql, std::move(statement));
+    }
+    MYSQL_STMT* statement = cached->get();
+    unsigned long placeholders = mysql_stmt_param_count(statement);
+    if (placeholders != count) {
+        text = PlaceholderMismatchText(static_cast<int>(placeholders), count);
+        return nullptr;
+    }
+    return statement;
+}
+
+// Binds every value as a string and executes; 1, or 0 with the engine's text.
+int ExecuteStatement(MYSQL_STMT* statement, const std::vector<CStringA>& values, CString& text) {
+    std::vector<MYSQL_BIND> binds(values.size());
+    std::vector<unsigned long> lengths(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        lengths[i] = static_cast<unsigned long>(values[i].GetLength());
+        binds[i].buffer_type = MYSQL_TYPE_STRING;
+        binds[i].buffer = const_cast<char*>(values[i].GetString());
+        binds[i].buffer_length = lengths[i];
+        binds[i].length = &lengths[i];
+    }
+    if ((!binds.empty() && mysql_stmt_bind_param(statement, binds.data())) || mysql_stmt_execute(statement)) {
+        text = StatementErrorText(statement);
+        return 0;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -59,6 +115,18 @@ int COXDBConnection::OpenMySql(CString& text) {
             return 0;
         }
         m_mysql->connected = true;
+        // Text literals double their backslashes (COXStringHelper::QuoteSQLString), which needs
+        // backslash escapes on, whatever the server's default mode.
+        unsigned code = 0;
+        CString state;
+        if (!MySqlCommand(
+                "SET SESSION sql_mode=TRIM(BOTH ',' FROM REPLACE(CONCAT(',',@@SESSION.sql_mode,','),"
+                "',NO_BACKSLASH_ESCAPES,',','))",
+                code, state, text)) {
+            g_SQLLogger.LogError(L"%s", text);
+            CloseMySql();
+            return 0;
+        }
     } catch (...) {
         text = m_mysql->initialised ? ErrorText(handle) : CString();
         g_SQLLogger.LogError(L"连接数据库时发生错误:[%s] 连接串:%s[%d] %s:%s", text, m_info.DBHost,
@@ -77,6 +145,7 @@ int COXDBConnection::OpenMySql(CString& text) {
 }
 
 void COXDBConnection::CloseMySql() {
+    m_mysql->statements.Clear();
     if (m_mysql->initialised)
         mysql_close(&m_mysql->handle);
     m_mysql->initialised = false;
@@ -140,4 +209,128 @@ IDataReader* COXDBConnection::ReaderMySql(const CString& sql, CString& text) {
     }
     auto backend = MakeMySqlReaderBackend(result);
     return new COXDBRecordReader(std::move(backend));
+}
+
+int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
+                                       int* affected) {
+    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.size(), text);
+    if (!statement || !ExecuteStatement(statement, values, text))
+        return 0;
+    // Rows a statement gives are read and dropped, so that the next statement can go.
+    if (mysql_stmt_field_count(statement) > 0) {
+        int stored = mysql_stmt_store_result(statement);
+        if (stored)
+            text = StatementErrorText(statement);
+        mysql_stmt_free_result(statement);
+        if (stored)
+            return 0;
+    }
+    if (affected)
+        *affected = static_cast<int>(mysql_stmt_affected_rows(statement));
+    return 1;
+}
+
+IDataReader* COXDBConnection::ReaderMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values,
+                                               CString& text) {
+    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.size(), text);
+    if (!statement || !ExecuteStatement(statement, values, text))
+        return nullptr;
+    auto backend = MakeMySqlStatementReaderBackend(statement, text);
+    return backend ? new COXDBRecordReader(std::move(backend)) : nullptr;
+}
+
+int COXDBConnection::TablesMySql(CStringArray& out, CString& text) {
+    MYSQL_RES* result = mysql_list_tables(&m_mysql->handle, nullptr);
+    if (!result) {
+        text = ErrorText(&m_mysql->handle);
+        return 0;
+    }
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        unsigned long* lengths = mysql_fetch_lengths(result);
+        if (row[0])
+            out.Add(DBText::FromEngine(std::string_view(row[0], lengths[0])));
+    }
+    mysql_free_result(result);
+    return 1;
+}
+
+namespace {
+
+// The neutral type of a column: blobs are bytes only in the binary character set (63).
+int MySqlFieldType(const MYSQL_FIELD& field) {
+    switch (field.type) {
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_BIT:
+        case MYSQL_TYPE_NEWDECIMAL:
+        case MYSQL_TYPE_ENUM:
+        case MYSQL_TYPE_SET:
+            return 2;
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+            return 3;
+        case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_TIME:
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_YEAR:
+        case MYSQL_TYPE_NEWDATE:
+        case MYSQL_TYPE_TIMESTAMP2:
+        case MYSQL_TYPE_DATETIME2:
+        case MYSQL_TYPE_TIME2:
+            return 1;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+            return field.charsetnr == 63 ? 5 : 4;
+        default:
+            return 0;
+    }
+}
+
+// A string column's size in characters: its length in bytes over the character set's widest
+// character.
+int MySqlFieldSize(const MYSQL_FIELD& field, int type) {
+    if (type == 4 || type == 5)
+        return 0;
+    unsigned long length = field.length;
+    if (type == 0) {
+        const MARIADB_CHARSET_INFO* charset = mariadb_get_charset_by_nr(field.charsetnr);
+        if (charset && charset->char_maxlen > 1)
+            length /= charset->char_maxlen;
+    }
+    return static_cast<int>(length);
+}
+
+}  // namespace
+
+int COXDBConnection::FieldsMySql(const CString& table, CArray<COXField*>& out, CString& text) {
+    CStringA name = table.ToUtf8();
+    MYSQL_RES* result = mysql_list_fields(&m_mysql->handle, name.GetString(), nullptr);
+    if (!result) {
+        text = ErrorText(&m_mysql->handle);
+        return 0;
+    }
+    unsigned count = mysql_num_fields(result);
+    MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (unsigned i = 0; i < count; ++i) {
+        const MYSQL_FIELD& column = fields[i];
+        auto field = std::make_unique<COXField>();
+        field->SetFieldName(DBText::FromEngine(std::string_view(column.name, column.name_length)));
+        int type = MySqlFieldType(column);
+        field->SetFieldType(type);
+        field->SetFieldSize(MySqlFieldSize(column, type));
+        field->SetNotNullFlag((column.flags & NOT_NULL_FLAG) ? 1 : 0);
+        field->SetPrimaryFlag((column.flags & PRI_KEY_FLAG) ? 1 : 0);
+        if (column.def)
+            field->SetDefault(DBText::FromEngine(std::string_view(column.def, column.def_length)));
+        out.Add(field.release());
+    }
+    mysql_free_result(result);
+    return 1;
 }

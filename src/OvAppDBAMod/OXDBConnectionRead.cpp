@@ -104,11 +104,15 @@ int COXDBConnection::GetQueryRecordCount(const wchar_t* sql, CString* error) {
     }
 }
 
-int COXDBConnection::ReadRecord(const wchar_t* sql, COXObject* out, CString* error) {
+namespace {
+
+// The first row of the reader that open gives into out; 1 also without a row.
+template <class Open>
+int ReadFirstRow(Open open, COXObject* out, CString* error) {
     if (!out)
         return 0;
     try {
-        ReaderPtr reader(ExecuteReader(sql, error, 0, 0));
+        ReaderPtr reader(open());
         if (!reader)
             return 0;
         if (reader->MoveNext()) {
@@ -124,11 +128,13 @@ int COXDBConnection::ReadRecord(const wchar_t* sql, COXObject* out, CString* err
     }
 }
 
-int COXDBConnection::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) {
+// Every row of the reader that open gives into out.
+template <class Open>
+int ReadAllRows(Open open, COXRecordSet* out, CString* error) {
     if (!out)
         return 0;
     try {
-        ReaderPtr reader(ExecuteReader(sql, error, 0, 0));
+        ReaderPtr reader(open());
         if (!reader)
             return 0;
         FillRecordSet(*reader, *out, -1);
@@ -138,6 +144,26 @@ int COXDBConnection::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CSt
             *error = ReaderFailureText(std::current_exception(), L"ReadQueryRecords Unknown Error");
         return 0;
     }
+}
+
+}  // namespace
+
+int COXDBConnection::ReadRecord(const wchar_t* sql, COXObject* out, CString* error) {
+    return ReadFirstRow([&] { return ExecuteReader(sql, error, 0, 0); }, out, error);
+}
+
+int COXDBConnection::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CString* error) {
+    return ReadAllRows([&] { return ExecuteReader(sql, error, 0, 0); }, out, error);
+}
+
+int COXDBConnection::ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out,
+                                CString* error) {
+    return ReadFirstRow([&] { return ExecuteBoundReader(sql, values, error); }, out, error);
+}
+
+int COXDBConnection::ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
+                                      CString* error) {
+    return ReadAllRows([&] { return ExecuteBoundReader(sql, values, error); }, out, error);
 }
 
 int COXDBConnection::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize,

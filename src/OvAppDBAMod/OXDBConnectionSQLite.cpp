@@ -1,9 +1,17 @@
 // COXDBConnection over SQLite (engine kind 4) through the SQLite3 wrapper. Texts go to the
 // wrapper as UTF-8; its error outputs come back as wide text.
+#include <memory>
+
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OvAppDBAMod/DBReaderBackends.h"
+#include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBConnection.h"
+#include "OvAppDBAMod/OXSQLDialect.h"
 
 namespace {
 
@@ -20,6 +28,7 @@ int COXDBConnection::OpenSQLite(CString& text) {
     if (m_info.DBFilePath.IsEmpty())
         return 0;  // fails without text
     CString path = COXAppUtility::GetAbsoluteFilePath(m_info.DBFilePath);
+    ClearStatements();
     try {
         return m_sqlite.OpenDatabase(path, &text);
     } catch (const SQLite3::CppSQLite3Exception& e) {
@@ -54,5 +63,114 @@ IDataReader* COXDBConnection::ReaderSQLite(const CString& sql, CString& text) {
     } catch (const SQLite3::CppSQLite3Exception& e) {
         TakeText(e, text);
         return nullptr;
+    }
+}
+
+SQLite3::CppSQLite3Statement* COXDBConnection::SQLiteStatement(const wchar_t* sql, std::size_t count,
+                                                               CString& text) {
+    SQLite3::CppSQLite3Statement* statement = m_sqliteStatements->Find(sql);
+    if (!statement) {
+        CStringA utf8 = CString(sql).ToUtf8();
+        statement = &m_sqliteStatements->Add(sql, m_sqlite.PrepareStatement(utf8.GetString(), &text));
+    }
+    if (static_cast<std::size_t>(statement->ParameterCount()) != count) {
+        text = PlaceholderMismatchText(statement->ParameterCount(), count);
+        return nullptr;
+    }
+    return statement;
+}
+
+int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CStringA>& values,
+                                        CString& text, int* affected) {
+    SQLite3::CppSQLite3Statement* statement = nullptr;
+    try {
+        statement = SQLiteStatement(sql, values.size(), text);
+        if (!statement)
+            return 0;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, values[i].view());
+        int changes = statement->Run(&text);
+        if (affected)
+            *affected = changes;
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        if (statement)
+            statement->Reset();
+        TakeText(e, text);
+        return 0;
+    }
+}
+
+IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::vector<CStringA> values,
+                                                CString& text) {
+    SQLite3::CppSQLite3Statement* statement = nullptr;
+    try {
+        statement = SQLiteStatement(sql, values.size(), text);
+        if (!statement)
+            return nullptr;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, values[i].view());
+        SQLite3::CppSQLite3Query query = statement->ExecuteQuery(&text);
+        // The reader keeps the bound bytes and resets the statement when it ends.
+        auto backend = MakeSQLiteStatementReaderBackend(*statement, query, std::move(values));
+        return new COXDBRecordReader(std::move(backend));
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        if (statement)
+            statement->Reset();
+        TakeText(e, text);
+        return nullptr;
+    }
+}
+
+int COXDBConnection::TablesSQLite(CStringArray& out, CString& text) {
+    const wchar_t* sql = L"SELECT * FROM sqlite_master";
+    try {
+        SQLite3::CppSQLite3Query query = m_sqlite.RunQuery("SELECT * FROM sqlite_master", &text);
+        if (query.IsNull() && !text.IsEmpty()) {
+            OnExecuteSQL(sql, 0, text);
+            return 0;
+        }
+        for (; !query.IsNull() && !query.AtEnd(); query.Step()) {
+            if (CString(DBText::FromEngine(query.ColumnText("type"))).CompareNoCase(L"table") == 0)
+                out.Add(DBText::FromEngine(query.ColumnText("name")));
+        }
+        OnExecuteSQL(sql, 1, nullptr);
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        OnExecuteSQL(sql, 0, text);
+        return 0;
+    }
+}
+
+int COXDBConnection::FieldsSQLite(const CString& table, CArray<COXField*>& out, CString& text) {
+    try {
+        CStringA tableUtf8 = table.ToUtf8();
+        CStringA sql = CString(FormatText(L"SELECT * FROM %s", table)).ToUtf8();
+        SQLite3::CppSQLite3Query query = m_sqlite.RunQuery(sql.GetString(), &text);
+        if (query.IsNull())
+            return text.IsEmpty() ? 1 : 0;
+        for (int i = 0; i < query.ColumnCount(); ++i) {
+            const char* column = query.ColumnName(i);
+            const char* declared = nullptr;
+            const char* collation = nullptr;
+            int notNull = 0, primaryKey = 0, autoIncrement = 0;
+            m_sqlite.GetColumnMetadata(tableUtf8.GetString(), column, &declared, &collation, &notNull,
+                                       &primaryKey, &autoIncrement, &text);
+            CString type = DBText::FromEngine(declared);
+            auto field = std::make_unique<COXField>();
+            field->SetFieldName(DBText::FromEngine(column));
+            field->SetFieldType(COXSQLDialect::FieldTypeFromDeclared(type));
+            if (field->GetFieldType() != 4 && field->GetFieldType() != 5)
+                field->SetFieldSize(
+                    TextToInt(COXRegExpression::GetFirstMatchValue(type, L"\\((\\d+).*?\\)")));
+            field->SetNotNullFlag(notNull);
+            field->SetPrimaryFlag(primaryKey);
+            out.Add(field.release());
+        }
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return 0;
     }
 }

@@ -208,3 +208,24 @@ int COXDataAccessor::DeleteResRecord(int resId, int recordId, CString* error) {
         return m_connection.DeleteResRecord(resId, recordId, error);
     });
 }
+
+int COXDataAccessor::ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error,
+                                int* affected) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ExecuteSQL(sql, values, error, affected);
+    });
+}
+
+int COXDataAccessor::ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out,
+                                CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ReadRecord(sql, values, out, error);
+    });
+}
+
+int COXDataAccessor::ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
+                                      CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ReadQueryRecords(sql, values, out, error);
+    });
+}

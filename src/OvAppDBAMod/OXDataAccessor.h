@@ -61,6 +61,10 @@ public:
     int AddResRecord(int resId, int* recordId, COXObject* values, CString* error) override;
     int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) override;
     int DeleteResRecord(int resId, int recordId, CString* error) override;
+    int ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error, int* affected) override;
+    int ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, CString* error) override;
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
+                         CString* error) override;
 
 private:
     CCriticalSection m_lock;

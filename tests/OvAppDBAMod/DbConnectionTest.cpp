@@ -76,14 +76,6 @@ TEST(DbConnectionKinds, LaterOperationsAnswerNotAvailableYet) {
         const char* name;
         std::function<int()> call;
     } rows[] = {
-        {"DropTable", [&] { return db.DropTable(L"T", &error); }},
-        {"GetDataBaseTables", [&] { return db.GetDataBaseTables(&names, &error); }},
-        {"DropColumn", [&] { return db.DropColumn(L"T", L"C", &error); }},
-        {"IsTableHasField", [&] { return db.IsTableHasField(L"T", L"C", &error); }},
-        {"GetTableFields", [&] { return db.GetTableFields(L"T", &fields, &error); }},
-        {"RenameTable", [&] { return db.RenameTable(L"T", L"U", &error); }},
-        {"AddColumn", [&] { return db.AddColumn(L"T", L"C", 0, 10, &error); }},
-        {"ChangeColumn", [&] { return db.ChangeColumn(L"T", L"C", L"D", 0, 10, &error); }},
         {"GetDBBlob", [&] { return db.GetDBBlob(L"T", L"C", L"ID=1", &data, &size, &error); }},
         {"SetDBBlob", [&] { return db.SetDBBlob(L"T", L"C", L"ID=1", "ab", 2, 1, &error); }},
         {"ReadBatchSQLRecord", [&] { return db.ReadBatchSQLRecord(&items, &bag, &error); }},

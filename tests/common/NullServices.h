@@ -49,6 +49,9 @@ public:
     int AddResRecord(int, int*, COXObject*, CString*) override { return 0; }
     int UpdateResRecord(int, int, COXObject*, CString*) override { return 0; }
     int DeleteResRecord(int, int, CString*) override { return 0; }
+    int ExecuteSQL(const wchar_t*, const CStringArray&, CString*, int*) override { return 0; }
+    int ReadRecord(const wchar_t*, const CStringArray&, COXObject*, CString*) override { return 0; }
+    int ReadQueryRecords(const wchar_t*, const CStringArray&, COXRecordSet*, CString*) override { return 0; }
 };
 
 class NullSQLClient : public ISQLClient {

@@ -1,0 +1,154 @@
+// COXDBConnection: table definitions (create, drop, probe, columns, renames, table and column
+// lists) with the statement texts of COXSQLDialect. Names are checked before anything runs.
+#include <memory>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvAppDBAMod/OXDBConnection.h"
+#include "OvAppDBAMod/OXSQLDialect.h"
+#include "OvAppDBAMod/OvAppDBAMod.h"
+
+namespace {
+
+bool IsEmpty(const wchar_t* text) {
+    return !text || !*text;
+}
+
+int UnknownType(int fieldType, CString* error) {
+    if (error)
+        *error =
+            FormatText(GetAppDBModuleText(L"ID_DBAMOD_FIELDTYPEUNKNOWN", L"未知的字段类型 %d"), fieldType);
+    return 0;
+}
+
+}  // namespace
+
+int COXDBConnection::GetTableRecordCount(const wchar_t* table, CString* error) {
+    if (IsEmpty(table) || !CheckNames(error, {table}))
+        return 0;
+    return ExecuteSQL(FormatText(L"SELECT COUNT(*) FROM %s", table).c_str(), error, nullptr);
+}
+
+int COXDBConnection::IsTableHasField(const wchar_t* table, const wchar_t* field, CString* error) {
+    if (IsEmpty(table) || IsEmpty(field) || !CheckNames(error, {table, field}))
+        return 0;
+    return ExecuteSQL(FormatText(L"SELECT COUNT(%s) FROM %s", field, table).c_str(), error, nullptr);
+}
+
+int COXDBConnection::DropTable(const wchar_t* table, CString* error) {
+    if (!CheckNames(error, {table}) || !CheckEngine(error))
+        return 0;
+    return ExecuteSQL(FormatText(L"DROP TABLE %s", table).c_str(), error, nullptr);
+}
+
+int COXDBConnection::CreateTable(const wchar_t* sql, CString* error) {
+    if (!CheckEngine(error))
+        return 0;
+    CString ddl;
+    CString text;
+    if (!COXSQLDialect::TranslateCreateTable(sql, GetDBType(), m_info.DatabaseType, ddl, &text)) {
+        OnExecuteSQL(sql, 0, text);
+        if (error)
+            *error = text;
+        return 0;
+    }
+    return ExecuteSQL(ddl, error, nullptr);
+}
+
+int COXDBConnection::AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
+                               CString* error) {
+    if (!CheckNames(error, {table, field}) || !CheckEngine(error))
+        return 0;
+    CString typeName = COXSQLDialect::GetFieldTypeName(fieldType, size, GetDBType());
+    if (typeName.IsEmpty())
+        return UnknownType(fieldType, error);
+    CString sql = COXSQLDialect::AddColumnSQL(table, field, typeName, GetDBType(), m_info.DatabaseType);
+    return ExecuteSQL(sql, error, nullptr);
+}
+
+// On SQLite there is no statement: the empty one fails without text.
+int COXDBConnection::DropColumn(const wchar_t* table, const wchar_t* field, CString* error) {
+    if (!CheckNames(error, {table, field}) || !CheckEngine(error))
+        return 0;
+    return ExecuteSQL(COXSQLDialect::DropColumnSQL(table, field, m_info.DatabaseType), error, nullptr);
+}
+
+int COXDBConnection::ChangeColumn(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField,
+                                  int fieldType, int size, CString* error) {
+    if (!CheckNames(error, {table, oldField, newField}) || !CheckEngine(error))
+        return 0;
+    if (COXSQLDialect::GetFieldTypeName(fieldType, size, m_info.DatabaseType).IsEmpty())
+        return UnknownType(fieldType, error);
+    CArray<COXField*> fields;
+    if (!GetTableFields(table, &fields, error))
+        return 0;
+    int curType = 0;
+    int curSize = 0;
+    for (COXField* field : fields) {
+        if (CString(field->GetFieldName()).CompareNoCase(oldField) == 0) {
+            curType = field->GetFieldType();
+            curSize = field->GetFieldSize();
+        }
+        delete field;
+    }
+    CStringArray statements;
+    COXSQLDialect::ChangeColumnSQLs(m_info.DatabaseType, table, oldField, newField, fieldType, size, curType,
+                                    curSize, statements);
+    return ExecuteSQLs(&statements, error, 1);
+}
+
+int COXDBConnection::RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) {
+    if (!CheckNames(error, {oldName, newName}) || !CheckEngine(error))
+        return 0;
+    if (CString(oldName).CompareNoCase(newName) == 0)
+        return 1;
+    return ExecuteSQL(COXSQLDialect::RenameTableSQL(oldName, newName, m_info.DatabaseType), error, nullptr);
+}
+
+int COXDBConnection::GetDataBaseTables(CStringArray* names, CString* error) {
+    if (!names || !CheckEngine(error))
+        return 0;
+    CString text;
+    CStringArray found;
+    int ok = 0;
+    try {
+        if (ConnectOnDemand(text))
+            ok = m_info.DatabaseType == 4 ? TablesSQLite(found, text) : TablesMySql(found, text);
+    } catch (...) {
+        ok = 0;
+    }
+    if (!ok) {
+        if (error)
+            *error = text;
+        return 0;
+    }
+    names->Append(found);
+    return 1;
+}
+
+int COXDBConnection::GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) {
+    if (!fields || !CheckNames(error, {table}) || !CheckEngine(error))
+        return 0;
+    CString text;
+    CArray<COXField*> found;
+    int ok = 0;
+    try {
+        if (ConnectOnDemand(text))
+            ok =
+                m_info.DatabaseType == 4 ? FieldsSQLite(table, found, text) : FieldsMySql(table, found, text);
+    } catch (...) {
+        ok = 0;
+    }
+    CString query = FormatText(L"SELECT * FROM %s", table);
+    OnExecuteSQL(query, ok, text);
+    if (!ok) {
+        for (COXField* field : found)
+            delete field;
+        if (error)
+            *error = text;
+        return 0;
+    }
+    fields->Append(found);
+    return 1;
+}

@@ -1,0 +1,211 @@
+// Statements with bound values on both engines: values stay values, the log shows placeholders,
+// and cached statements survive closing and schema changes.
+#include <gtest/gtest.h>
+
+#include "DbTestSupport.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OvAppDBAMod/OXDataAccessor.h"
+#include "common/AppLogCapture.h"
+
+namespace {
+
+CStringArray Values(std::initializer_list<CString> values) {
+    CStringArray array;
+    for (const CString& value : values)
+        array.Add(value);
+    return array;
+}
+
+class DbBoundValueTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_table = Table(L"BOUND");
+        Exec(L"CREATE TABLE " + m_table + L"(ID INT PRIMARY KEY, NAME VARCHAR(4000), NOTE TEXT)");
+        m_insert = L"INSERT INTO " + m_table + L"(ID, NAME, NOTE) VALUES(?,?,?)";
+    }
+
+    int Rows() { return TextToInt(Scalar(L"SELECT COUNT(*) FROM " + m_table)); }
+
+    CString m_table;
+    CString m_insert;
+};
+
+TEST_P(DbBoundValueTest, ValuesRoundTripAndStayValues) {
+    struct Row {
+        const char* name;
+        CString value;
+    } rows[] = {
+        {"quote", L"O'Brien's"},
+        {"backslash", L"C:\\path\\n\\'"},
+        {"question mark", L"why? because?"},
+        {"chinese", L"中文标题：测试"},
+        {"emoji", L"A😀"},
+        {"injection", L"x'); DROP TABLE " + m_table + L"; --"},
+        {"injection by backslash", L"\\'; DELETE FROM " + m_table + L"; #"},
+        {"empty", L""},
+        {"long", CString(L'长', 3000)},
+    };
+    int id = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString key;
+        key.Format(L"%d", ++id);
+        CString error;
+        int affected = -1;
+        ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({key, row.value, row.value}), &error, &affected), 1)
+            << Utf8(error);
+        EXPECT_EQ(affected, 1);
+
+        // Found by the value itself, read back unchanged.
+        COXObject found;
+        ASSERT_EQ(m_db->ReadRecord(L"SELECT ID, NOTE FROM " + m_table + L" WHERE NOTE=?", Values({row.value}),
+                                   &found, &error),
+                  1)
+            << Utf8(error);
+        EXPECT_EQ(found.GetValue(L"ID"), key);
+        EXPECT_TRUE(found.GetValue(L"NOTE") == row.value);
+    }
+    EXPECT_EQ(Rows(), id);
+
+    COXRecordSet all;
+    CString error;
+    ASSERT_EQ(m_db->ReadQueryRecords(L"SELECT NAME FROM " + m_table + L" WHERE ID>? ORDER BY ID",
+                                     Values({L"0"}), &all, &error),
+              1)
+        << Utf8(error);
+    ASSERT_EQ(all.GetCount(), id);
+    for (int i = 0; i < id; ++i)
+        EXPECT_TRUE(all.GetAt(i)->GetValue(L"NAME") == rows[i].value) << rows[i].name;
+}
+
+TEST_P(DbBoundValueTest, WrongValueCountFailsAndWritesNothing) {
+    for (int count : {2, 4}) {
+        SCOPED_TRACE(count);
+        CStringArray values;
+        for (int i = 0; i < count; ++i)
+            values.Add(L"7");
+        CString error;
+        EXPECT_EQ(m_db->ExecuteSQL(m_insert, values, &error, nullptr), 0);
+        CString expected;
+        expected.Format(L"The statement has 3 placeholders but %d values were given", count);
+        EXPECT_EQ(error, expected);
+    }
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_P(DbBoundValueTest, EngineFailuresLeaveTheConnectionUsable) {
+    CString error;
+    ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({L"1", L"a", L"b"}), &error, nullptr), 1);
+    EXPECT_EQ(m_db->ExecuteSQL(m_insert, Values({L"1", L"a", L"b"}), &error, nullptr), 0);
+    EXPECT_GE(error.Find(IsMySql() ? L"Duplicate entry" : L"UNIQUE constraint failed"), 0) << Utf8(error);
+    EXPECT_EQ(
+        m_db->ExecuteSQL(L"SELECT NOSUCH FROM " + m_table + L" WHERE ID=?", Values({L"1"}), &error, nullptr),
+        0);
+    EXPECT_GE(error.Find(L"NOSUCH"), 0) << Utf8(error);
+    COXObject row;
+    EXPECT_EQ(m_db->ReadRecord(L"SELECT * FROM NO_SUCH_TABLE_V WHERE ID=?", Values({L"1"}), &row, &error), 0);
+    EXPECT_GE(error.Find(L"NO_SUCH_TABLE_V"), 0) << Utf8(error);
+
+    // A bound query run as a statement drops its rows; the next statements go through.
+    EXPECT_EQ(m_db->ExecuteSQL(L"SELECT * FROM " + m_table + L" WHERE ID=?", Values({L"1"}), &error, nullptr),
+              1)
+        << Utf8(error);
+    ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({L"2", L"c", L"d"}), &error, nullptr), 1) << Utf8(error);
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_P(DbBoundValueTest, LogShowsPlaceholdersNeverValues) {
+    AppLogCapture sqlLog(3, g_SQLLogger);
+    CString error;
+    ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({L"1", L"secret-name", L"秘密"}), &error, nullptr), 1);
+    EXPECT_EQ(m_db->ExecuteSQL(L"UPDATE " + m_table + L" SET NOSUCH=? WHERE ID=?",
+                               Values({L"secret-2", L"1"}), &error, nullptr),
+              0);
+    std::vector<CString> lines = sqlLog.WideLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], L"INFO\t执行SQL成功: SQL : " + m_insert);
+    EXPECT_EQ(lines[1].Find(L"ERROR\t执行SQL错误:["), 0);
+    EXPECT_GE(lines[1].Find(L"SQL: UPDATE " + m_table + L" SET NOSUCH=? WHERE ID=?"), 0);
+    for (const CString& line : lines) {
+        EXPECT_LT(line.Find(L"secret"), 0) << Utf8(line);
+        EXPECT_LT(line.Find(L"秘密"), 0) << Utf8(line);
+    }
+}
+
+// Cached statements must not outlive the engine handle they were prepared on, and must follow
+// the table when it changes under them.
+TEST_P(DbBoundValueTest, CachedStatementsSurviveCloseAndSchemaChanges) {
+    CString error;
+    CString select = L"SELECT NAME FROM " + m_table + L" WHERE ID=?";
+    ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({L"1", L"one", L""}), &error, nullptr), 1) << Utf8(error);
+    COXObject row;
+    ASSERT_EQ(m_db->ReadRecord(select, Values({L"1"}), &row, &error), 1) << Utf8(error);
+    EXPECT_EQ(row.GetValue(L"NAME"), L"one");
+
+    m_db->Close();
+    EXPECT_EQ(m_db->IsConnected(), 0);
+    ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({L"2", L"two", L""}), &error, nullptr), 1) << Utf8(error);
+
+    // More statements than the cache keeps, then the first again.
+    for (int i = 0; i < 20; ++i) {
+        CString sql;
+        sql.Format(L"SELECT NAME FROM %s WHERE ID=? AND %d=%d", m_table, i, i);
+        ASSERT_EQ(m_db->ReadRecord(sql, Values({L"2"}), &row, &error), 1) << Utf8(error);
+    }
+    ASSERT_EQ(m_db->ReadRecord(select, Values({L"2"}), &row, &error), 1) << Utf8(error);
+    EXPECT_EQ(row.GetValue(L"NAME"), L"two");
+
+    // The table is made again with another layout.
+    Exec(L"DROP TABLE " + m_table);
+    Exec(L"CREATE TABLE " + m_table + L"(EXTRA INT, NOTE TEXT, NAME VARCHAR(20), ID INT)");
+    ASSERT_EQ(m_db->ExecuteSQL(m_insert, Values({L"3", L"three", L"n"}), &error, nullptr), 1) << Utf8(error);
+    COXObject changed;
+    ASSERT_EQ(m_db->ReadRecord(select, Values({L"3"}), &changed, &error), 1) << Utf8(error);
+    EXPECT_EQ(changed.GetValue(L"NAME"), L"three");
+}
+
+TEST_P(DbBoundValueTest, NullsAndNoRow) {
+    CString error;
+    ASSERT_EQ(
+        m_db->ExecuteSQL(L"INSERT INTO " + m_table + L"(ID) VALUES(?)", Values({L"5"}), &error, nullptr), 1);
+    COXObject row;
+    row.SetAt(L"KEPT", L"yes");
+    ASSERT_EQ(
+        m_db->ReadRecord(L"SELECT ID, NAME FROM " + m_table + L" WHERE ID=?", Values({L"6"}), &row, &error),
+        1);
+    EXPECT_EQ(row.GetCount(), 1);
+    ASSERT_EQ(
+        m_db->ReadRecord(L"SELECT ID, NAME FROM " + m_table + L" WHERE ID=?", Values({L"5"}), &row, &error),
+        1);
+    EXPECT_EQ(row.GetValue(L"ID"), L"5");
+    CString name = L"unset";
+    EXPECT_TRUE(row.Lookup(L"NAME", name));
+    EXPECT_EQ(name, L"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
+
+TEST(DbBoundValueAccessor, ForwardsUnderItsLock) {
+    ScratchFolder folder;
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = folder / L"accessor.db";
+    COXDataAccessor accessor;
+    accessor.SetConnInfo(info);
+    IDataAccessor& facade = accessor;
+    CString error;
+    ASSERT_EQ(facade.ExecuteSQL(L"CREATE TABLE T(A TEXT)", &error, nullptr), 1);
+    ASSERT_EQ(facade.ExecuteSQL(L"INSERT INTO T VALUES(?)", Values({L"it's"}), &error, nullptr), 1);
+    COXObject row;
+    ASSERT_EQ(facade.ReadRecord(L"SELECT A FROM T WHERE A=?", Values({L"it's"}), &row, &error), 1);
+    EXPECT_EQ(row.GetValue(L"A"), L"it's");
+    COXRecordSet rows;
+    ASSERT_EQ(facade.ReadQueryRecords(L"SELECT A FROM T WHERE A<>?", Values({L"x"}), &rows, &error), 1);
+    EXPECT_EQ(rows.GetCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// Table definitions on both engines: neutral tables, their columns read back, renames, and names
+// that are refused before anything runs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "DbTestSupport.h"
+#include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "common/AppLogCapture.h"
+
+namespace {
+
+struct Column {
+    int type, size, primary;
+    bool operator==(const Column&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Column& column) {
+    return out << "{type " << column.type << ", size " << column.size << ", primary " << column.primary
+               << "}";
+}
+
+class DbTableDefinitionTest : public DbTest {
+protected:
+    // The columns of table by upper-cased name.
+    std::map<std::string, Column> Columns(const CString& table) {
+        CArray<COXField*> fields;
+        CString error;
+        EXPECT_EQ(m_db->GetTableFields(table, &fields, &error), 1) << Utf8(error);
+        std::map<std::string, Column> columns;
+        for (COXField* field : fields) {
+            CString name = field->GetFieldName();
+            columns[Utf8(name.MakeUpper())] = {field->GetFieldType(), field->GetFieldSize(),
+                                               field->GetPrimaryFlag()};
+            delete field;
+        }
+        return columns;
+    }
+
+    bool HasTable(const CString& table) {
+        CStringArray names;
+        CString error;
+        EXPECT_EQ(m_db->GetDataBaseTables(&names, &error), 1) << Utf8(error);
+        for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+            if (names[i].CompareNoCase(table) == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(DbTableDefinitionTest, NeutralTableReadsBackAsWritten) {
+    CString table = Table(L"NEUTRAL");
+    CString error;
+    ASSERT_EQ(
+        m_db->CreateTable(L"create table " + table +
+                              L" (\r\n\tID INT PRIMARY KEY,\r\n\tTITLE VARCHAR(40) NOT NULL,\r\n\tPUBDATE "
+                              L"DATETIME,\r\n\tPRICE DOUBLE,\r\n\tBODY TEXT,\r\n\tDATA BLOB\r\n);",
+                          &error),
+        1)
+        << Utf8(error);
+    std::map<std::string, Column> expected{
+        {"ID", {2, IsMySql() ? 11 : 0, 1}},    {"TITLE", {0, 40, 0}}, {"PUBDATE", {1, IsMySql() ? 19 : 0, 0}},
+        {"PRICE", {3, IsMySql() ? 22 : 0, 0}}, {"BODY", {4, 0, 0}},   {"DATA", {5, 0, 0}},
+    };
+    EXPECT_EQ(Columns(table), expected);
+
+    // Added columns of every type read back as themselves.
+    for (int type = 0; type <= 5; ++type) {
+        SCOPED_TRACE(type);
+        CString name;
+        name.Format(L"ADDED%d", type);
+        ASSERT_EQ(m_db->AddColumn(table, name, type, 25, &error), 1) << Utf8(error);
+        Column column = Columns(table)[Utf8(name)];
+        EXPECT_EQ(column.type, type);
+        if (type == 0) {
+            EXPECT_EQ(column.size, 25);
+        }
+    }
+    EXPECT_EQ(m_db->IsTableHasField(table, L"ADDED3", &error), 1);
+    EXPECT_EQ(m_db->IsTableHasField(table, L"MISSING", &error), 0);
+}
+
+TEST_P(DbTableDefinitionTest, CreatingAnExistingTableFailsAndKeepsItsRows) {
+    CString table = Table(L"KEPT");
+    CString create = L"CREATE TABLE " + table + L"(ID INT)";
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(create, &error), 1) << Utf8(error);
+    Exec(L"INSERT INTO " + table + L" VALUES(7)");
+    EXPECT_EQ(m_db->CreateTable(create, &error), 0);
+    EXPECT_GE(error.Find(L"already exists"), 0) << Utf8(error);
+    EXPECT_EQ(Scalar(L"SELECT ID FROM " + table), L"7");
+    // A column without a type word fails before anything runs.
+    EXPECT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"_2(ID INTEGER)", &error), 0);
+    EXPECT_EQ(error, L"字段 ID 未指定字段类型");
+}
+
+TEST_P(DbTableDefinitionTest, RenamesKeepRows) {
+    CString table = Table(L"OLDNAME");
+    CString renamed = Table(L"NEWNAME");
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"(ID INT, NAME VARCHAR(10))", &error), 1);
+    Exec(L"INSERT INTO " + table + L" VALUES(1,'中文名')");
+    EXPECT_EQ(m_db->RenameTable(table, table, &error), 1);
+
+    ASSERT_EQ(m_db->RenameTable(table, renamed, &error), 1) << Utf8(error);
+    EXPECT_TRUE(HasTable(renamed));
+    EXPECT_FALSE(HasTable(table));
+
+    // A column renamed and widened keeps its values.
+    ASSERT_EQ(m_db->ChangeColumn(renamed, L"NAME", L"TITLE", 0, 30, &error), 1) << Utf8(error);
+    EXPECT_EQ(Scalar(L"SELECT TITLE FROM " + renamed + L" WHERE ID=1"), L"中文名");
+    std::map<std::string, Column> columns = Columns(renamed);
+    EXPECT_EQ(columns.count("NAME"), 0u);
+    EXPECT_EQ(columns["TITLE"].type, 0);
+    EXPECT_EQ(columns["TITLE"].size, IsMySql() ? 30 : 10);  // SQLite keeps the declared type
+
+    // SQLite drops no column; MariaDB does.
+    EXPECT_EQ(m_db->DropColumn(renamed, L"TITLE", &error), IsMySql() ? 1 : 0);
+    EXPECT_EQ(m_db->DropTable(renamed, &error), 1) << Utf8(error);
+    EXPECT_FALSE(HasTable(renamed));
+}
+
+// A name that carries a second statement is refused with a text naming it, and nothing runs.
+TEST_P(DbTableDefinitionTest, NamesCarryingStatementsAreRefused) {
+    CString victim = Table(L"VICTIM");
+    Exec(L"CREATE TABLE " + victim + L"(ID INT)");
+    Exec(L"INSERT INTO " + victim + L" VALUES(1)");
+    CString bad = victim + L"; DROP TABLE " + victim;
+    CString error;
+    CArray<COXField*> fields;
+    struct Row {
+        const char* name;
+        std::function<int()> call;
+    } rows[] = {
+        {"GetTableRecordCount", [&] { return m_db->GetTableRecordCount(bad, &error); }},
+        {"IsTableHasField table", [&] { return m_db->IsTableHasField(bad, L"ID", &error); }},
+        {"IsTableHasField field", [&] { return m_db->IsTableHasField(victim, bad, &error); }},
+        {"DropTable", [&] { return m_db->DropTable(bad, &error); }},
+        {"AddColumn", [&] { return m_db->AddColumn(victim, bad, 2, 0, &error); }},
+        {"DropColumn", [&] { return m_db->DropColumn(bad, L"ID", &error); }},
+        {"ChangeColumn", [&] { return m_db->ChangeColumn(victim, L"ID", bad, 2, 0, &error); }},
+        {"RenameTable", [&] { return m_db->RenameTable(victim, bad, &error); }},
+        {"GetTableFields", [&] { return m_db->GetTableFields(bad, &fields, &error); }},
+        {"CreateTable", [&] { return m_db->CreateTable(L"CREATE TABLE " + bad + L"(ID INT)", &error); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppLogCapture sqlLog(3, g_SQLLogger);
+        error.Empty();
+        EXPECT_EQ(row.call(), 0);
+        EXPECT_GE(error.Find(bad), 0) << Utf8(error);
+        for (const std::string& line : sqlLog.Lines())
+            EXPECT_EQ(line.find("INFO"), std::string::npos) << line;
+    }
+    EXPECT_EQ(fields.GetSize(), 0);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM " + victim), L"1");
+}
+
+TEST_P(DbTableDefinitionTest, QuotedLiteralsKeepBackslashesAndQuotes) {
+    if (IsMySql()) {
+        CString mode = Scalar(L"SELECT @@SESSION.sql_mode");
+        EXPECT_LT(mode.Find(L"NO_BACKSLASH_ESCAPES"), 0) << Utf8(mode);
+    }
+    const CString value = L"a\\'b\\\\c'' 中文";
+    EXPECT_EQ(
+        Scalar(L"SELECT " + COXStringHelper::QuoteSQLString(value, GetParam() == Engine::MariaDB ? 3 : 4)),
+        value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbTableDefinitionTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
+
+TEST(DbTableDefinitionKinds, EnginesNotBuiltAnswerAtOnce) {
+    for (int kind : {0, 1, 2, 5, 6}) {
+        SCOPED_TRACE(kind);
+        COXDBConnection db;
+        DBCONNINFO info;
+        info.DatabaseType = kind;
+        db.SetConnInfo(info);
+        CString expected;
+        expected.Format(L"Database engine kind %d is not available", kind);
+        CString error;
+        CStringArray names;
+        CArray<COXField*> fields;
+        struct Row {
+            const char* name;
+            std::function<int()> call;
+        } rows[] = {
+            {"CreateTable", [&] { return db.CreateTable(L"CREATE TABLE T(A INT)", &error); }},
+            {"DropTable", [&] { return db.DropTable(L"T", &error); }},
+            {"GetDataBaseTables", [&] { return db.GetDataBaseTables(&names, &error); }},
+            {"DropColumn", [&] { return db.DropColumn(L"T", L"C", &error); }},
+            {"GetTableFields", [&] { return db.GetTableFields(L"T", &fields, &error); }},
+            {"RenameTable", [&] { return db.RenameTable(L"T", L"U", &error); }},
+            {"AddColumn", [&] { return db.AddColumn(L"T", L"C", 0, 10, &error); }},
+            {"ChangeColumn", [&] { return db.ChangeColumn(L"T", L"C", L"D", 0, 10, &error); }},
+            {"GetTableRecordCount", [&] { return db.GetTableRecordCount(L"T", &error); }},
+            {"IsTableHasField", [&] { return db.IsTableHasField(L"T", L"C", &error); }},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            error.Empty();
+            EXPECT_EQ(row.call(), 0);
+            EXPECT_EQ(error, expected);
+        }
+    }
+}
+
+}  // namespace
