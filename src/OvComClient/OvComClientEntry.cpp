@@ -2,6 +2,8 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OvComClient/OvComClient.h"
+#include "OvComClient/metadata/SysResObject.h"
+#include "OvComClient/metadata/SysTableField.h"
 #include "OvComClient/services/OXLanguagePackge.h"
 #include "OvComClient/services/OXSQLClient.h"
 
@@ -20,6 +22,8 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &g_sqlClient);
         app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);
+        app->RegisterRuntimeObj(1005, RUNTIME_CLASS(CSysTableField));
+        app->RegisterRuntimeObj(1001, RUNTIME_CLASS(CSysResObject));
     } catch (...) {
         return 0;
     }
