@@ -5,6 +5,7 @@
 #include "OvComClient/metadata/SysResObject.h"
 #include "OvComClient/metadata/SysTableField.h"
 #include "OvComClient/services/OXLanguagePackge.h"
+#include "OvComClient/services/OXSQLBuilder.h"
 #include "OvComClient/services/OXSQLClient.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 COXModuleTrace g_moduleTrace(L"OvComClient");
 
 COXSQLClient g_sqlClient;
+COXSQLBuilder g_sqlBuilder;
 COXLanguagePackge g_languagePackage;
 
 }  // namespace
@@ -21,6 +23,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         return 0;
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &g_sqlClient);
+        app->RegisterInterface(L"GUID_WHATSQLBUILDER", &g_sqlBuilder);
         app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);
         app->RegisterRuntimeObj(1005, RUNTIME_CLASS(CSysTableField));
         app->RegisterRuntimeObj(1001, RUNTIME_CLASS(CSysResObject));

@@ -337,6 +337,7 @@ TEST_F(SQLClientTest, ModuleRegistersTheSQLClient) {
     ISQLClient* client = GetSQLClient();
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->ReadStringField(kWhere, L"NAME", 2, nullptr), L"user");
+    EXPECT_NE(GetSQLBuilder(), nullptr);
     // The template and field classes are made by id.
     std::unique_ptr<CObject> resObject(app.CreateRuntimeObj(1001));
     std::unique_ptr<CObject> field(app.CreateRuntimeObj(1005));
