@@ -2,7 +2,10 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OvComClient/OvComClient.h"
+#include "OvComClient/metadata/SysResObject.h"
+#include "OvComClient/metadata/SysTableField.h"
 #include "OvComClient/services/OXLanguagePackge.h"
+#include "OvComClient/services/OXSQLBuilder.h"
 #include "OvComClient/services/OXSQLClient.h"
 
 namespace {
@@ -10,6 +13,7 @@ namespace {
 COXModuleTrace g_moduleTrace(L"OvComClient");
 
 COXSQLClient g_sqlClient;
+COXSQLBuilder g_sqlBuilder;
 COXLanguagePackge g_languagePackage;
 
 }  // namespace
@@ -19,7 +23,10 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         return 0;
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &g_sqlClient);
+        app->RegisterInterface(L"GUID_WHATSQLBUILDER", &g_sqlBuilder);
         app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);
+        app->RegisterRuntimeObj(1005, RUNTIME_CLASS(CSysTableField));
+        app->RegisterRuntimeObj(1001, RUNTIME_CLASS(CSysResObject));
     } catch (...) {
         return 0;
     }

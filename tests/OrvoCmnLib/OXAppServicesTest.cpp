@@ -46,7 +46,7 @@ namespace {
 // A service object that implements every interface a getter returns.
 class AllServices : public CObject,
                     public IComClientObject,
-                    public ISQLBuilder,
+                    public NullSQLBuilder,
                     public NullSQLClient,
                     public NullIceComClient,
                     public IIceComServer,

@@ -3,6 +3,8 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
 #include "SQLClientTestSupport.h"
 #include "common/AppLogCapture.h"
 
@@ -335,6 +337,12 @@ TEST_F(SQLClientTest, ModuleRegistersTheSQLClient) {
     ISQLClient* client = GetSQLClient();
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->ReadStringField(kWhere, L"NAME", 2, nullptr), L"user");
+    EXPECT_NE(GetSQLBuilder(), nullptr);
+    // The template and field classes are made by id.
+    std::unique_ptr<CObject> resObject(app.CreateRuntimeObj(1001));
+    std::unique_ptr<CObject> field(app.CreateRuntimeObj(1005));
+    EXPECT_NE(dynamic_cast<IResObject*>(resObject.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ISysTableField*>(field.get()), nullptr);
     EXPECT_EQ(after(&app, 0), 1);
     EXPECT_EQ(exiting(), 1);
     ResetServiceCaches();

@@ -6,6 +6,7 @@
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/ISQLServer.h"
 
@@ -89,6 +90,25 @@ public:
     }
     CString RemoteInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
     int GetCurrentUserID() override { return -1; }
+};
+
+class NullSQLBuilder : public ISQLBuilder {
+public:
+    int BuildInsertSQL(IResObject*, int, COXObject*, int, CArray<EXESQLITEM*>*) override { return 0; }
+    int BuildUpdateSQL(IResObject*, int, COXObject*, CArray<EXESQLITEM*>*, const wchar_t*) override {
+        return 0;
+    }
+    int BuildSelectSQL(IResObject*, int, int, CArray<EXESQLITEM*>*, const wchar_t*, CStringArray*) override {
+        return 0;
+    }
+    CString BuildDeleteSQL(IResObject*, int, const wchar_t*) override { return CString(); }
+    int BuildWhere(ISysTableField*, int, const wchar_t*, int, CString*, CString*) override { return 0; }
+    CString JoinWhere(IResObject*, int, COXObject*) override { return CString(); }
+    CString BuildDateCompare(const wchar_t*, const wchar_t*, const wchar_t*) override { return CString(); }
+    int BuildTableDDL(IResObject*, int, CArray<EXESQLITEM*>*, CString*) override { return 0; }
+    CString BuildColumnDef(ISysTableField*, int) override { return CString(); }
+    CString GetFieldTypeName(int, int) override { return CString(); }
+    int IsKeepWord(const wchar_t*) override { return 0; }
 };
 
 class NullIceComClient : public IIceComClient {

@@ -10,9 +10,15 @@
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IComObjBase.h"
+#include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysAct.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysResLink.h"
+#include "OvComClient/metadata/ISysStatusDict.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/IIceComServer.h"
@@ -32,6 +38,12 @@ IComObjBase::~IComObjBase() = default;
 ISysAct::~ISysAct() = default;
 ISysActInst::~ISysActInst() = default;
 ISysActInstContext::~ISysActInstContext() = default;
+IResObject::~IResObject() = default;
+ISysTableDict::~ISysTableDict() = default;
+ISysTableFields::~ISysTableFields() = default;
+ISysTableField::~ISysTableField() = default;
+ISysResLink::~ISysResLink() = default;
+ISysStatusDict::~ISysStatusDict() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;

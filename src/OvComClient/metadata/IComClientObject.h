@@ -7,7 +7,9 @@
 
 #include "OrvoPlatform/core/String.h"
 
+class IResObject;
 class ISysActInst;
+class ISysStatusDict;
 
 class IComClientObject {
 public:
@@ -30,5 +32,26 @@ public:
     virtual CString GetAppScript(int scriptId) {
         (void)scriptId;
         return CString();
+    }
+    // The resource template of the id at the position (0 the configuration database, any other
+    // the application database), cached and owned by the metadata object; null when there is
+    // none, with the reason in *error when error is not null. Neutral: null.
+    virtual IResObject* GetResObject(int resId, int position, CString* error) {
+        (void)resId, (void)position, (void)error;
+        return nullptr;
+    }
+    // The same by the template's code ("SYSRESCODE", without regard to case). Neutral: null.
+    virtual IResObject* GetResObjectByCode(const wchar_t* code, int position, CString* error) {
+        (void)code, (void)position, (void)error;
+        return nullptr;
+    }
+    // Releases every cached template of position 1, so that the next lookup reads it again.
+    // Neutral: nothing.
+    virtual void ReleaseResObjects() {}
+    // The status dictionary of the group, owned by the metadata object; null when there is none.
+    // Neutral: null.
+    virtual ISysStatusDict* GetSysStatusDict(int groupId) {
+        (void)groupId;
+        return nullptr;
     }
 };

@@ -1,0 +1,56 @@
+// CSysResObject: loading the template, its dictionary, fields and links.
+#include "OvComClient/metadata/SysResObject.h"
+
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OvComClient/metadata/SysResLink.h"
+
+IMPLEMENT_DYNCREATE(CSysResObject, CObject)
+
+CSysResObject::CSysResObject()
+    : m_dict(std::make_unique<CSysTableDict>()), m_fields(std::make_unique<CSysTableFields>()) {}
+
+CSysResObject::~CSysResObject() {
+    ReleaseLinks();
+    try {
+        m_fields.reset();
+    } catch (...) {
+    }
+    try {
+        m_dict.reset();
+    } catch (...) {
+    }
+}
+
+void CSysResObject::ReleaseLinks() {
+    for (INT_PTR i = 0; i < m_links.GetSize(); ++i) {
+        try {
+            m_links[i]->Release();
+        } catch (...) {
+        }
+    }
+    m_links.RemoveAll();
+}
+
+int CSysResObject::InitProps(COXObject* row) {
+    LoadRowAndDocument(row, L"ResProp");
+    return 1;
+}
+
+int CSysResObject::LoadResLinks(COXRecordSet* rows) {
+    ReleaseLinks();
+    for (int i = 0; rows && i < rows->GetCount(); ++i) {
+        auto* link = new CSysResLink;
+        link->InitProps(rows->GetAt(i));
+        m_links.Add(link);
+    }
+    return 1;
+}
+
+int CSysResObject::InitTableDict(COXObject* row) {
+    return m_dict->InitProps(row);
+}
+
+int CSysResObject::LoadTableFields(COXRecordSet* rows) {
+    m_fields->SetTableDict(m_dict.get());
+    return m_fields->LoadFields(rows);
+}

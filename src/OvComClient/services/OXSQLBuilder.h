@@ -1,0 +1,60 @@
+// COXSQLBuilder: the SQL builder (ISQLBuilder). The module keeps one instance, registered under
+// "GUID_WHATSQLBUILDER"; tests may make their own. It runs no SQL itself but for two reads through
+// the SQL client: the new id of a further template (insert) and the stored XML value of a save-to
+// target (update). Templates and their referred and save-to templates come from the metadata
+// object (GetClientObject); texts from the language package, section "APPCOMCLIENT".
+//
+// Literals: every text value is written with COXStringHelper::QuoteSQLString for the kind (the
+// "%" and "_" of a LIKE value keep their meaning); integer and floating-point values as their
+// parsed numbers; dates normalised to "%Y-%m-%d %H:%M:%S" (an unreadable date becomes now),
+// written as cdate(...) on Access and To_Date(...) on Oracle. Strings are fitted to FieldLen:
+// characters on Access and MySQL, bytes counting 2 for every non-ASCII character on the other
+// kinds but SQLite, which keeps them whole.
+//
+// Thread safety: the reserved-word bag is filled by the constructor and only read afterwards, so
+// any thread may call it.
+#pragma once
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OvComClient/services/ISQLBuilder.h"
+
+class COXSQLBuilder : public ISQLBuilder, public CObject {
+public:
+    // Fills the reserved-word bag.
+    COXSQLBuilder();
+    COXSQLBuilder(const COXSQLBuilder&) = delete;
+    COXSQLBuilder& operator=(const COXSQLBuilder&) = delete;
+    ~COXSQLBuilder() override;
+
+    int BuildInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
+                       CArray<EXESQLITEM*>* batch) override;
+    int BuildUpdateSQL(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
+                       const wchar_t* where) override;
+    int BuildSelectSQL(IResObject* resObject, int kind, int position, CArray<EXESQLITEM*>* batch,
+                       const wchar_t* where, CStringArray* names) override;
+    CString BuildDeleteSQL(IResObject* resObject, int kind, const wchar_t* where) override;
+    int BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op, CString* condition,
+                   CString* error) override;
+    CString JoinWhere(IResObject* resObject, int kind, COXObject* values) override;
+    CString BuildDateCompare(const wchar_t* field, const wchar_t* op, const wchar_t* date) override;
+    int BuildTableDDL(IResObject* resObject, int kind, CArray<EXESQLITEM*>* batch, CString* error) override;
+    CString BuildColumnDef(ISysTableField* field, int kind) override;
+    CString GetFieldTypeName(int type, int kind) override;
+    int IsKeepWord(const wchar_t* word) override;
+
+private:
+    // Save-to fields into values; forUpdate: present empty values count, and an XML target the bag
+    // lacks is read from the database. Collects the further templates, each once.
+    void ApplySaveToFields(IResObject* resObject, int kind, COXObject* values, bool forUpdate,
+                           CArray<IResObject*>& further);
+    int BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
+                    CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building);
+    int BuildUpdate(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
+                    const wchar_t* where, CArray<IResObject*>& building);
+    // The JoinWhere of the template's primary fields; empty when one of them has no value.
+    CString KeyWhere(IResObject* resObject, int kind, COXObject* values);
+
+    // Reserved word -> "1".
+    COXObject m_keepWords;
+};

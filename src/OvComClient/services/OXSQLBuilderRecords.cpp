@@ -1,0 +1,398 @@
+// COXSQLBuilder: the INSERT, UPDATE, SELECT and DELETE of a record by its resource template, with
+// save-to fields and further templates.
+#include <memory>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvAppDBAMod/IDbConnection.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/OXSQLBuilder.h"
+#include "OvComClient/services/OXSQLBuilderText.h"
+
+using namespace SQLBuilderText;
+
+namespace {
+
+using Items = std::vector<std::unique_ptr<EXESQLITEM>>;
+
+bool Contains(const CArray<IResObject*>& list, IResObject* resObject) {
+    for (INT_PTR i = 0; i < list.GetSize(); ++i)
+        if (list[i] == resObject)
+            return true;
+    return false;
+}
+
+bool SameName(const CString& a, const CString& b) {
+    return COXObject::MakeKey(a) == COXObject::MakeKey(b);
+}
+
+// A long text (Oracle) or bytes value written after the statement.
+std::unique_ptr<EXESQLITEM> LongValueWrite(const CString& table, ISysTableField* field, const CString& where,
+                                           const CString& value) {
+    auto item = std::make_unique<EXESQLITEM>();
+    item->SQLTYPE = 1;
+    item->TABLENAME = table;
+    item->FIELDNAME = field->GetFieldName();
+    item->WHERE = where;
+    item->LONGTEXT = value;
+    item->IsBinary = field->GetFieldType() == kBytes ? 1 : 0;
+    return item;
+}
+
+bool WrittenAfterwards(int type, int kind) {
+    return type == kBytes || (type == kLongText && kind == kOracle);
+}
+
+void AppendAll(CArray<EXESQLITEM*>* batch, Items& items) {
+    for (auto& item : items)
+        batch->Add(item.release());
+    items.clear();
+}
+
+bool HasFields(IResObject* resObject) {
+    return resObject && !resObject->GetTableFields()->GetFields()->IsEmpty();
+}
+
+}  // namespace
+
+CString COXSQLBuilder::KeyWhere(IResObject* resObject, int kind, COXObject* values) {
+    COXObject keys;
+    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
+    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
+        ISysTableField* field = fields->GetAt(i);
+        if (!field || !field->GetPrimaryFlag())
+            continue;
+        CString name = field->GetFieldName();
+        CString value = values->GetValue(name.GetString());
+        if (value.IsEmpty())
+            return CString();
+        keys.SetAt(name.GetString(), value.GetString());
+    }
+    return JoinWhere(resObject, kind, &keys);
+}
+
+void COXSQLBuilder::ApplySaveToFields(IResObject* resObject, int kind, COXObject* values, bool forUpdate,
+                                      CArray<IResObject*>& further) {
+    IComClientObject* metadata = GetClientObject();
+    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
+    // Target field -> the XML bag its save-to values go into, in the order they were made.
+    std::vector<std::pair<ISysTableField*, std::unique_ptr<COXObject>>> xmlBags;
+    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
+        ISysTableField* field = fields->GetAt(i);
+        if (!field || !field->GetLogicFlag() || !field->GetSaveToTable())
+            continue;
+        CString value;
+        bool present = values->Lookup(field->GetFieldName().GetString(), value) != 0;
+        if (forUpdate ? !present : value.IsEmpty())
+            continue;
+        IResObject* target =
+            metadata ? metadata->GetResObject(field->GetSaveToResID(), field->GetSaveToResAtPos(), nullptr)
+                     : nullptr;
+        ISysTableField* targetField =
+            target ? target->GetTableFields()->GetFieldByID(field->GetSaveToFieldID()) : nullptr;
+        if (!targetField)
+            continue;
+        if (target != resObject && !Contains(further, target))
+            further.Add(target);
+        CString targetName = targetField->GetFieldName();
+        if (!field->GetValueToXML()) {
+            values->SetAt(targetName.GetString(), value.GetString());
+            continue;
+        }
+        COXObject* bag = nullptr;
+        for (auto& [owner, held] : xmlBags)
+            if (owner == targetField)
+                bag = held.get();
+        if (!bag) {
+            xmlBags.emplace_back(targetField, std::make_unique<COXObject>());
+            bag = xmlBags.back().second.get();
+            CString current = values->GetValue(targetName.GetString());
+            if (current.IsEmpty() && forUpdate) {
+                CString keyWhere = KeyWhere(target, kind, values);
+                ISQLClient* client = GetSQLClient();
+                if (!keyWhere.IsEmpty() && client)
+                    current =
+                        client->ReadStringField(CString(FormatText(L"SELECT %s FROM %s WHERE %s", targetName,
+                                                                   TableOf(target), keyWhere)),
+                                                targetName.GetString(), 1, nullptr);
+            }
+            if (!current.IsEmpty())
+                COXStringHelper::ParseProperty(current.GetString(), bag, 0);
+        }
+        bag->SetAt(field->GetFieldName().GetString(), value.GetString());
+    }
+    for (auto& [targetField, bag] : xmlBags)
+        if (bag->GetCount() > 0)
+            values->SetAt(targetField->GetFieldName().GetString(),
+                          COXStringHelper::toString(bag.get()).GetString());
+}
+
+int COXSQLBuilder::BuildInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
+                                  CArray<EXESQLITEM*>* batch) {
+    CArray<IResObject*> building;
+    return BuildInsert(resObject, kind, values, recordId, batch, building);
+}
+
+int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
+                               CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building) {
+    if (!HasFields(resObject) || !values || !batch)
+        return 0;
+    building.Add(resObject);
+    CArray<IResObject*> further;
+    ApplySaveToFields(resObject, kind, values, false, further);
+
+    CString table = TableOf(resObject);
+    CString key = KeyFieldOf(resObject);
+    CString keyWhere = FormatText(L"%s = %d", key, recordId);
+    bool canWriteLater = !key.IsEmpty() && recordId > 0;
+    CString columns, literals;
+    Items writes;
+    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
+    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
+        ISysTableField* field = fields->GetAt(i);
+        if (!field || field->GetReadonly() || field->GetLogicFlag())
+            continue;
+        CString name = field->GetFieldName();
+        CString value;
+        if (!values->Lookup(name.GetString(), value)) {
+            value = field->GetDefaultValue();
+            if (value.IsEmpty())
+                continue;
+            values->SetAt(name.GetString(), value.GetString());
+        }
+        if (!key.IsEmpty() && SameName(name, key))
+            value.Format(L"%d", recordId);
+        int type = field->GetFieldType();
+        if (WrittenAfterwards(type, kind)) {
+            if (canWriteLater)
+                writes.push_back(LongValueWrite(table, field, keyWhere, value));
+            continue;
+        }
+        CString literal;
+        switch (type) {
+            case kString:
+                literal = Quote(FitString(field, kind, value), kind);
+                break;
+            case kDateTime: {
+                CString date = NormaliseDate(value);
+                literal = date.IsEmpty()    ? CString(L"NULL")
+                          : kind == kOracle ? OracleDate(date)
+                                            : Quote(date, kind);
+                break;
+            }
+            case kInteger:
+                literal.Format(L"%d", COXStringHelper::ParseINT(value.GetString()));
+                break;
+            case kFloat:
+                literal.Format(L"%f", COXStringHelper::ParseDOUBLE(value.GetString()));
+                break;
+            case kLongText:
+                literal = Quote(value, kind);
+                break;
+            default:
+                continue;
+        }
+        columns += columns.IsEmpty() ? name : L"," + name;
+        literals += literals.IsEmpty() ? literal : L"," + literal;
+    }
+    if (!columns.IsEmpty() && !literals.IsEmpty()) {
+        auto* insert = new EXESQLITEM;
+        insert->SQL = FormatText(L"INSERT INTO %s (%s) VALUES(%s)", table, columns, literals);
+        batch->Add(insert);
+    }
+    AppendAll(batch, writes);
+
+    ISQLClient* client = GetSQLClient();
+    for (INT_PTR i = 0; i < further.GetSize(); ++i) {
+        IResObject* target = further[i];
+        CString targetTable = TableOf(target);
+        CString targetKey = KeyFieldOf(target);
+        if (Contains(building, target) || targetTable.IsEmpty() || targetKey.IsEmpty())
+            continue;
+        int id = client
+                     ? client->GetNextRecordID(targetTable.GetString(), targetKey.GetString(), 1, nullptr, 0)
+                     : 0;
+        if (id < 1) {
+            g_AppLogger.LogError(L"Build insert SQL: no new record id of table %s field %s", targetTable,
+                                 targetKey);
+            return 0;
+        }
+        if (!BuildInsert(target, kind, values, id, batch, building))
+            return 0;
+    }
+    return 1;
+}
+
+int COXSQLBuilder::BuildUpdateSQL(IResObject* resObject, int kind, COXObject* values,
+                                  CArray<EXESQLITEM*>* batch, const wchar_t* where) {
+    CArray<IResObject*> building;
+    return BuildUpdate(resObject, kind, values, batch, where, building);
+}
+
+int COXSQLBuilder::BuildUpdate(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
+                               const wchar_t* where, CArray<IResObject*>& building) {
+    if (!HasFields(resObject) || !values || !batch)
+        return 0;
+    building.Add(resObject);
+    CArray<IResObject*> further;
+    ApplySaveToFields(resObject, kind, values, true, further);
+
+    CString table = TableOf(resObject);
+    CString key = KeyFieldOf(resObject);
+    CString condition(where);
+    CString assignments;
+    Items writes;
+    CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
+    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
+        ISysTableField* field = fields->GetAt(i);
+        if (!field || field->GetReadonly() || field->GetLogicFlag())
+            continue;
+        CString name = field->GetFieldName();
+        CString value;
+        if ((!key.IsEmpty() && SameName(name, key)) || !values->Lookup(name.GetString(), value))
+            continue;
+        int type = field->GetFieldType();
+        if (WrittenAfterwards(type, kind)) {
+            writes.push_back(LongValueWrite(table, field, condition, value));
+            continue;
+        }
+        CString assignment;
+        switch (type) {
+            case kString:
+                assignment = FormatText(L"%s =%s", name, Quote(FitString(field, kind, value), kind));
+                break;
+            case kDateTime: {
+                CString date = NormaliseDate(value);
+                if (date.IsEmpty())
+                    assignment = FormatText(L"%s = NULL", name);
+                else
+                    assignment =
+                        FormatText(L"%s = %s", name, kind == kOracle ? OracleDate(date) : Quote(date, kind));
+                break;
+            }
+            case kInteger:
+                assignment = FormatText(L" %s = %d", name, COXStringHelper::ParseINT(value.GetString()));
+                break;
+            case kFloat:
+                assignment = FormatText(L"%s =%f", name, COXStringHelper::ParseDOUBLE(value.GetString()));
+                break;
+            case kLongText:
+                assignment = FormatText(L"%s =%s", name, Quote(value, kind));
+                break;
+            default:
+                continue;
+        }
+        assignments += assignments.IsEmpty() ? assignment : L"," + assignment;
+    }
+    if (!assignments.IsEmpty()) {
+        auto* update = new EXESQLITEM;
+        update->SQL = condition.IsEmpty()
+                          ? FormatText(L"UPDATE  %s SET %s ", table, assignments)
+                          : FormatText(L"UPDATE  %s SET %s WHERE %s ", table, assignments, condition);
+        batch->Add(update);
+    }
+    AppendAll(batch, writes);
+
+    for (INT_PTR i = 0; i < further.GetSize(); ++i) {
+        IResObject* target = further[i];
+        if (Contains(building, target))
+            continue;
+        CString targetWhere = KeyWhere(target, kind, values);
+        if (!targetWhere.IsEmpty() &&
+            !BuildUpdate(target, kind, values, batch, targetWhere.GetString(), building))
+            return 0;
+    }
+    return 1;
+}
+
+int COXSQLBuilder::BuildSelectSQL(IResObject* resObject, int kind, int position, CArray<EXESQLITEM*>* batch,
+                                  const wchar_t* where, CStringArray* names) {
+    if (!HasFields(resObject) || !batch)
+        return 0;
+    ISysTableFields* fieldList = resObject->GetTableFields();
+    CArray<ISysTableField*> selected;
+    if (names) {
+        for (INT_PTR i = 0; i < names->GetSize(); ++i) {
+            ISysTableField* field =
+                names->GetAt(i).IsEmpty() ? nullptr : fieldList->GetFieldByName(names->GetAt(i));
+            bool seen = false;
+            for (INT_PTR j = 0; field && j < selected.GetSize(); ++j)
+                seen = seen || selected[j] == field;
+            if (field && !seen)
+                selected.Add(field);
+        }
+    } else {
+        selected.Copy(*fieldList->GetFields());
+    }
+    if (selected.IsEmpty())
+        return 0;
+
+    CString table = TableOf(resObject);
+    CString condition(where);
+    CString list;
+    Items reads;
+    auto select = [&list](const CString& column) { list += list.IsEmpty() ? column : L"," + column; };
+    for (INT_PTR i = 0; i < selected.GetSize(); ++i) {
+        ISysTableField* field = selected[i];
+        if (!field || field->GetLogicFlag())
+            continue;
+        CString name = field->GetFieldName();
+        int type = field->GetFieldType();
+        if (type == kLongText && kind == kOracle) {
+            auto item = std::make_unique<EXESQLITEM>();
+            item->SQLTYPE = 2;
+            item->ItemFlag = position;
+            item->TABLENAME = table;
+            item->FIELDNAME = name;
+            item->WHERE = condition;
+            reads.push_back(std::move(item));
+        } else if (type >= kString && type <= kLongText) {
+            select(name);
+        }
+        if (field->GetRefType() != 2)
+            continue;
+        IResObject* referred = field->GetRefResObject();
+        if (!referred)
+            continue;
+        CString refTable = TableOf(referred);
+        CString refKey = KeyFieldOf(referred);
+        if (refTable.IsEmpty() || refKey.IsEmpty())
+            continue;
+        CString refName = referred->GetTableDict()->GetNameFieldName();
+        if (field->GetRefSQLExePos() == position) {
+            select(FormatText(L"(SELECT %s FROM %s r WHERE r.%s=t.%s) AS %s_T", refName, refTable, refKey,
+                              name, name));
+            continue;
+        }
+        const wchar_t* format = L"SELECT %s AS %s_T FROM %s WHERE %s='@%s@'";
+        if (type == kInteger || type == kFloat)
+            format = L"SELECT %s AS %s_T FROM %s WHERE %s=@%s@";
+        else if (type == kDateTime && kind == kOracle)
+            format = L"SELECT %s AS %s_T FROM %s WHERE %s=TO_DATE('@%s@','yyyy-MM-dd HH24:MI:SS')";
+        auto item = std::make_unique<EXESQLITEM>();
+        item->ItemFlag = field->GetRefSQLExePos();
+        item->SQL = FormatText(format, refName, name, refTable, refKey, name);
+        reads.push_back(std::move(item));
+    }
+    AppendAll(batch, reads);
+    if (!list.IsEmpty()) {
+        auto* main = new EXESQLITEM;
+        main->ItemFlag = position;
+        main->SQL = FormatText(L"SELECT %s FROM %s t WHERE %s", list, table, condition);
+        batch->InsertAt(0, main);
+    }
+    return 1;
+}
+
+CString COXSQLBuilder::BuildDeleteSQL(IResObject* resObject, int, const wchar_t* where) {
+    if (!resObject)
+        return CString();
+    return FormatText(L"DELETE FROM %s WHERE %s", TableOf(resObject), CString(where));
+}

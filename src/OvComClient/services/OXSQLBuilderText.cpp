@@ -1,0 +1,78 @@
+// The SQL builder's value helpers: texts, dates, quoting and string fitting.
+#include "OvComClient/services/OXSQLBuilderText.h"
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/OleDateTime.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/services/ILanguagePackage.h"
+
+namespace SQLBuilderText {
+
+CString Text(const wchar_t* id, const wchar_t* defaultText) {
+    ILanguagePackage* package = GetLanguagePackage();
+    if (!package)
+        return CString(defaultText);
+    try {
+        return package->GetLanguageString(id, defaultText, L"APPCOMCLIENT");
+    } catch (...) {
+        return CString(defaultText);
+    }
+}
+
+CString NormaliseDate(const CString& value) {
+    if (value.IsEmpty())
+        return value;
+    COleDateTime parsed;
+    if (!parsed.ParseDateTime(value.GetString()))
+        parsed = COleDateTime::GetCurrentTime();
+    return parsed.Format(L"%Y-%m-%d %H:%M:%S");
+}
+
+CString OracleDate(const CString& normalised) {
+    return COXStringHelper::toOrcString(COXStringHelper::ParseOrcTime(normalised.GetString()));
+}
+
+CString DateLiteral(const CString& normalised, int kind) {
+    if (kind == kAccess)
+        return L"cdate(" + Quote(normalised, kind) + L")";
+    if (kind == kOracle)
+        return OracleDate(normalised);
+    return Quote(normalised, kind);
+}
+
+CString Quote(const CString& value, int kind) {
+    return COXStringHelper::QuoteSQLString(value, kind);
+}
+
+CString FitString(ISysTableField* field, int kind, const CString& value) {
+    int limit = field->GetFieldLen();
+    if (value.IsEmpty() || field->GetFieldType() != kString || kind == kSQLite || limit <= 0)
+        return value;
+    // Access and MySQL (the connection speaks UTF-8 to VARCHAR(n) columns of n characters) count
+    // characters.
+    if (kind == kAccess || kind == kMySql)
+        return value.Left(limit);
+    int bytes = 0;
+    int length = 0;
+    for (; length < value.GetLength(); ++length) {
+        int width = static_cast<unsigned>(value[length]) <= 0x7F ? 1 : 2;
+        if (bytes + width > limit)
+            break;
+        bytes += width;
+    }
+    return value.Left(length);
+}
+
+CString TableOf(IResObject* resObject) {
+    CString table = resObject->GetTableDict()->GetTableName();
+    return table.IsEmpty() ? resObject->GetTableName() : table;
+}
+
+CString KeyFieldOf(IResObject* resObject) {
+    return resObject->GetTableDict()->GetKeyFieldName();
+}
+
+}  // namespace SQLBuilderText

@@ -1,0 +1,534 @@
+// The SQL builder's texts, as tables of exact statements per database kind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/Clock.h"
+#include "OvAppDBAMod/IDbConnection.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/OXSQLBuilder.h"
+#include "OvComClient/services/OXSQLClient.h"
+#include "common/FakeTemplateMetadata.h"
+#include "common/FakeWinApp.h"
+#include "common/ScopedTimeZone.h"
+#include "common/ServiceCaches.h"
+
+// Texts in test messages as UTF-8.
+inline void PrintTo(const CString& text, std::ostream* os) {
+    *os << '"' << text.ToUtf8().GetString() << '"';
+}
+
+namespace {
+
+enum Kind { kAccess = 0, kSqlServer = 1, kOracle = 2, kMySql = 3, kSQLite = 4, kSybase = 5 };
+
+COXObject With(COXObject row, std::initializer_list<std::pair<const wchar_t*, CString>> pairs) {
+    for (const auto& [key, value] : pairs)
+        row.SetAt(key, value);
+    return row;
+}
+
+// The fields of the articles template (resource 1, table ARTICLES, key ID).
+std::vector<COXObject> ArticleFields() {
+    return {With(FieldRow(1, L"ID", 2), {{L"PrimaryFlag", L"1"}}),
+            FieldRow(2, L"TITLE", 0, 10),
+            FieldRow(3, L"PUBDATE", 1),
+            FieldRow(4, L"SCORE", 3),
+            FieldRow(5, L"BODY", 4),
+            FieldRow(6, L"PIC", 5),
+            With(FieldRow(7, L"HITS", 2), {{L"DefaultValue", L"0"}})};
+}
+
+struct Item {
+    int type;
+    int position;
+    CString sql, table, field, where, text;
+    int binary;
+};
+
+class SQLBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetServiceCaches();
+        gOXWinApp = &app;
+        app.RegisterInterface(L"GUID_OVAPPCOMMODULE", &metadata);
+        app.RegisterInterface(L"GUID_OVAPPSQLCLIENT", &client);
+        app.RegisterInterface(L"GUID_OVAPPSQLSERVER", &service);
+        articles = metadata.AddTemplate(1, L"ARTICLES", L"ARTICLES", L"ID", ArticleFields());
+    }
+    void TearDown() override {
+        for (EXESQLITEM* item : batchItems())
+            delete item;
+        gOXWinApp = nullptr;
+        ResetServiceCaches();
+    }
+
+    std::vector<EXESQLITEM*> batchItems() {
+        std::vector<EXESQLITEM*> items(batch.GetData(), batch.GetData() + batch.GetSize());
+        return items;
+    }
+    // The batch's items, then an empty batch.
+    std::vector<Item> Take() {
+        std::vector<Item> items;
+        for (EXESQLITEM* item : batchItems()) {
+            items.push_back({item->SQLTYPE, item->ItemFlag, item->SQL, item->TABLENAME, item->FIELDNAME,
+                             item->WHERE, item->LONGTEXT, item->IsBinary});
+            delete item;
+        }
+        batch.RemoveAll();
+        return items;
+    }
+    std::vector<CString> TakeSQL() {
+        std::vector<CString> sql;
+        for (const Item& item : Take())
+            sql.push_back(item.sql);
+        return sql;
+    }
+    ISysTableField* Field(const wchar_t* name) { return articles->GetTableFields()->GetFieldByName(name); }
+
+    FakeWinApp app;
+    FakeTemplateMetadata metadata;
+    COXSQLClient client;
+    FakeSQLService service;
+    COXSQLBuilder builder;
+    IResObject* articles = nullptr;
+    CArray<EXESQLITEM*> batch;
+};
+
+TEST_F(SQLBuilderTest, TypeNamesPerKind) {
+    struct Case {
+        int type;
+        const wchar_t* names[7];  // kinds 0 to 6
+    } cases[] = {
+        {0, {L"VARCHAR", L"VARCHAR", L"VARCHAR2", L"VARCHAR", L"VARCHAR", L"VARCHAR", L"VARCHAR"}},
+        {1, {L"DATETIME", L"DATETIME", L"DATE", L"DATETIME", L"DATETIME", L"DATETIME", L"DATETIME"}},
+        {2, {L"INTEGER", L"INTEGER", L"NUMBER(11)", L"INT", L"INT", L"INT", L"INT"}},
+        // SQL Server has no SINGLE.
+        {3, {L"SINGLE", L"FLOAT", L"NUMBER(18,6)", L"DOUBLE", L"DOUBLE", L"DOUBLE", L"DOUBLE"}},
+        {4, {L"TEXT", L"TEXT", L"CLOB", L"LONGTEXT", L"TEXT", L"TEXT", L"LONGTEXT"}},
+        {5, {L"IMAGE", L"IMAGE", L"BLOB", L"LONGBLOB", L"BLOB", L"IMAGE", L"LONGBLOB"}},
+        {6, {L"", L"", L"", L"", L"", L"", L""}},
+        {-1, {L"", L"", L"", L"", L"", L"", L""}},
+    };
+    for (const Case& row : cases)
+        for (int kind = 0; kind < 7; ++kind)
+            EXPECT_EQ(builder.GetFieldTypeName(row.type, kind), row.names[kind])
+                << row.type << " on " << kind;
+}
+
+TEST_F(SQLBuilderTest, ReservedWordsInAnyCase) {
+    EXPECT_EQ(builder.IsKeepWord(L"order"), 1);
+    EXPECT_EQ(builder.IsKeepWord(L"End-Exec"), 1);
+    EXPECT_EQ(builder.IsKeepWord(L"ZONE"), 1);
+    EXPECT_EQ(builder.IsKeepWord(L"ORDERS"), 0);
+    EXPECT_EQ(builder.IsKeepWord(L""), 0);
+    EXPECT_EQ(builder.IsKeepWord(nullptr), 0);
+    EXPECT_EQ(builder.IsKeepWord(L"ORDERS"), 0) << "a lookup adds nothing";
+}
+
+TEST_F(SQLBuilderTest, ColumnDefinitions) {
+    struct Case {
+        const char* name;
+        COXObject field;
+        int kind;
+        const wchar_t* expected;
+    } cases[] = {
+        {"string without length", FieldRow(1, L"T", 0, 0), kSQLite, L"T VARCHAR(100)"},
+        {"string without length on Oracle", FieldRow(1, L"T", 0, -3), kOracle, L"T VARCHAR2(100)"},
+        {"long string on Access", FieldRow(1, L"T", 0, 300), kAccess, L"T TEXT"},
+        {"long string on MySQL", FieldRow(1, L"T", 0, 300), kMySql, L"T VARCHAR(300)"},
+        {"primary integer", With(FieldRow(1, L"ID", 2), {{L"PrimaryFlag", L"1"}}), kOracle,
+         L"ID NUMBER(11) PRIMARY KEY"},
+        {"float on SQL Server", FieldRow(1, L"S", 3), kSqlServer, L"S FLOAT"},
+        {"bytes on SQLite", FieldRow(1, L"B", 5), kSQLite, L"B BLOB"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        IResObject* resObject = metadata.AddTemplate(50, L"ONE", L"ONE", L"", {row.field});
+        EXPECT_EQ(builder.BuildColumnDef(resObject->GetTableFields()->GetFields()->GetAt(0), row.kind),
+                  row.expected);
+    }
+    EXPECT_EQ(builder.BuildColumnDef(nullptr, kSQLite), L"");
+}
+
+TEST_F(SQLBuilderTest, TableDDLStartsWithTheCreateAndDropsNothing) {
+    std::vector<COXObject> fields = {
+        With(FieldRow(1, L"ID", 2), {{L"PrimaryFlag", L"1"}}),
+        With(FieldRow(2, L"CODE", 2), {{L"PrimaryFlag", L"1"}, {L"DefaultValue", L"5"}}),
+        With(FieldRow(3, L"TITLE", 0, 40),
+             {{L"IndexFlag", L"1"}, {L"DefaultValue", L"it's"}, {L"IsNotNull", L"1"}}),
+        With(FieldRow(4, L"URL", 0, 300), {{L"IndexFlag", L"2"}}),
+        With(FieldRow(5, L"REMARK", 4), {{L"DefaultValue", L"a\\b"}}),
+        With(FieldRow(6, L"VIRTUAL", 0, 10), {{L"LogicFlag", L"1"}}),
+        With(FieldRow(7, L"HITS", 2), {{L"DefaultValue", L"0"}}),
+    };
+    IResObject* sites = metadata.AddTemplate(2, L"SITES", L"SITES", L"ID", fields);
+    struct Case {
+        int kind;
+        std::vector<const wchar_t*> expected;
+    } cases[] = {
+        {kSQLite,
+         {L"CREATE TABLE SITES (ID INT PRIMARY KEY,CODE INT NOT NULL,TITLE VARCHAR(40) DEFAULT 'it''s' NOT "
+          L"NULL,"
+          L"URL VARCHAR(300),REMARK TEXT DEFAULT 'a\\b',HITS INT DEFAULT 0)",
+          L"CREATE INDEX SITES_TITLEIDX ON SITES(TITLE)", L"CREATE UNIQUE INDEX SITES_URLIDX ON SITES(URL)"}},
+        {kMySql,
+         {L"CREATE TABLE SITES (ID INT PRIMARY KEY,CODE INT NOT NULL,TITLE VARCHAR(40) DEFAULT 'it''s' NOT "
+          L"NULL,"
+          L"URL VARCHAR(300),REMARK LONGTEXT DEFAULT 'a\\\\b',HITS INT DEFAULT 0)",
+          L"CREATE INDEX SITES_TITLEIDX ON SITES(TITLE)", L"CREATE UNIQUE INDEX SITES_URLIDX ON SITES(URL)"}},
+        {kSybase,
+         {L"CREATE TABLE SITES (ID INT PRIMARY KEY,CODE INT NOT NULL,TITLE VARCHAR(40) DEFAULT 'it''s' NOT "
+          L"NULL,"
+          L"URL VARCHAR(300) NULL,REMARK TEXT DEFAULT 'a\\b' NULL,HITS INT DEFAULT 0 NULL)",
+          L"CREATE INDEX SITES_TITLEIDX ON SITES(TITLE)", L"CREATE UNIQUE INDEX SITES_URLIDX ON SITES(URL)"}},
+        {kAccess,
+         {L"CREATE TABLE SITES (ID INTEGER PRIMARY KEY,CODE INTEGER NOT NULL,TITLE VARCHAR(40) DEFAULT "
+          L"'it''s' NOT "
+          L"NULL,URL TEXT,REMARK TEXT DEFAULT 'a\\b',HITS INTEGER DEFAULT 0)",
+          L"CREATE INDEX SITES_TITLEIDX ON SITES(TITLE)", L"CREATE UNIQUE INDEX SITES_URLIDX ON SITES(URL)"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.kind);
+        ASSERT_EQ(builder.BuildTableDDL(sites, row.kind, &batch, nullptr), 1);
+        std::vector<Item> items = Take();
+        ASSERT_EQ(items.size(), row.expected.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].sql, row.expected[i]);
+            EXPECT_EQ(items[i].type, 0);
+            EXPECT_EQ(items[i].position, 1);
+        }
+    }
+}
+
+TEST_F(SQLBuilderTest, AccessRefusesAReservedFieldName) {
+    IResObject* orders = metadata.AddTemplate(3, L"ORDERS", L"ORDERS", L"ID",
+                                              {FieldRow(1, L"ID", 2), FieldRow(2, L"ORDER", 0, 10)});
+    CString error;
+    EXPECT_EQ(builder.BuildTableDDL(orders, kAccess, &batch, &error), 0);
+    EXPECT_EQ(error, L"字段名称[ORDER]为保留关键字");
+    EXPECT_TRUE(batch.IsEmpty());
+    ASSERT_EQ(builder.BuildTableDDL(orders, kSqlServer, &batch, &error), 1);
+    EXPECT_EQ(TakeSQL(), std::vector<CString>{L"CREATE TABLE ORDERS (ID INTEGER,ORDER VARCHAR(10))"});
+    IResObject* empty = metadata.AddTemplate(4, L"EMPTY", L"EMPTY", L"ID", {});
+    EXPECT_EQ(builder.BuildTableDDL(empty, kSQLite, &batch, &error), 0);
+    EXPECT_EQ(builder.BuildTableDDL(nullptr, kSQLite, &batch, &error), 0);
+    EXPECT_TRUE(batch.IsEmpty());
+}
+
+TEST_F(SQLBuilderTest, ConditionsQuoteEveryLiteral) {
+    struct Case {
+        const char* name;
+        const wchar_t* field;
+        int kind;
+        const wchar_t* value;
+        int op;
+        const wchar_t* expected;
+    } cases[] = {
+        {"plain text is the same as ever", L"TITLE", kSQLite, L"news", 0, L"(TITLE = 'news')"},
+        {"quote doubled", L"TITLE", kSQLite, L"O'Brien", 0, L"(TITLE = 'O''Brien')"},
+        {"backslash kept off MySQL", L"TITLE", kSqlServer, L"a\\b", 1, L"(TITLE < 'a\\b')"},
+        {"backslash doubled on MySQL", L"TITLE", kMySql, L"a\\' OR 1=1 --", 2,
+         L"(TITLE > 'a\\\\'' OR 1=1 --')"},
+        {"long text", L"BODY", kSQLite, L"x'", 3, L"(BODY <= 'x''')"},
+        {"integer parsed", L"HITS", kSQLite, L"5 OR 1=1", 4, L"(HITS >= 5)"},
+        {"float parsed", L"SCORE", kSQLite, L"1.5'", 0, L"(SCORE = 1.500000)"},
+        {"like keeps its wildcards", L"TITLE", kSQLite, L"it's_%", 5, L"(TITLE LIKE '%it''s_%%')"},
+        {"like on MySQL", L"TITLE", kMySql, L"\\'", 5, L"(TITLE LIKE '%\\\\''%')"},
+        {"like on an integer", L"HITS", kSQLite, L"7", 5, L"(HITS LIKE '%7%')"},
+        {"in list of texts", L"TITLE", kSQLite, L"a,,b'c,", 6, L"(TITLE IN('a','b''c'))"},
+        {"in list of integers", L"HITS", kSQLite, L"1, 2,3) OR (1=1", 6, L"(HITS IN(1,2,3))"},
+        {"in list of floats", L"SCORE", kSQLite, L"1.5,2", 6, L"(SCORE IN(1.500000,2.000000))"},
+        {"in list of Access dates", L"PUBDATE", kAccess, L"2024-3-5,2024-12-31 8:00:00", 6,
+         L"(PUBDATE IN(cdate('2024-03-05 00:00:00'),cdate('2024-12-31 08:00:00')))"},
+        {"in list of Oracle dates", L"PUBDATE", kOracle, L"2024-3-5", 6,
+         L"(PUBDATE IN(To_Date('2024-3-5 0:0:0', 'yyyy-MM-dd HH24:MI:SS')))"},
+        {"in list of dates elsewhere", L"PUBDATE", kMySql, L"2024-3-5,x'", 6,
+         L"(PUBDATE IN('2024-3-5','x'''))"},
+        {"Access date", L"PUBDATE", kAccess, L"2024-3-5", 0, L"(PUBDATE = cdate('2024-03-05 00:00:00'))"},
+        {"Oracle date", L"PUBDATE", kOracle, L"2024/3/5 7:08", 1,
+         L"(PUBDATE < To_Date('2024-3-5 7:8:0', 'yyyy-MM-dd HH24:MI:SS'))"},
+        {"date elsewhere", L"PUBDATE", kSQLite, L"2024-3-5", 2, L"(PUBDATE > '2024-03-05 00:00:00')"},
+        {"date like", L"PUBDATE", kSQLite, L"2024-3-5", 5, L"(PUBDATE LIKE '%2024-03-05 00:00:00%')"},
+        {"unreadable date is now", L"PUBDATE", kSQLite, L"yesterday'", 0,
+         L"(PUBDATE = '2026-01-02 03:04:05')"},
+    };
+    ScopedTimeZone zone("UTC");
+    ManualClock clock(std::chrono::sys_days(std::chrono::year(2026) / 1 / 2) + std::chrono::hours(3) +
+                      std::chrono::minutes(4) + std::chrono::seconds(5));
+    ScopedClock installed(&clock);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString condition;
+        ASSERT_EQ(builder.BuildWhere(Field(row.field), row.kind, row.value, row.op, &condition, nullptr), 1);
+        EXPECT_EQ(condition, row.expected);
+    }
+}
+
+TEST_F(SQLBuilderTest, ConditionsThatCannotBeBuilt) {
+    CString condition = L"kept";
+    CString error;
+    EXPECT_EQ(builder.BuildWhere(Field(L"TITLE"), kSQLite, L"", 0, &condition, &error), 0);
+    EXPECT_EQ(error, L"请输入查询关键字");
+    EXPECT_EQ(builder.BuildWhere(Field(L"PIC"), kSQLite, L"x", 0, &condition, nullptr), 0);
+    EXPECT_EQ(builder.BuildWhere(Field(L"TITLE"), kSQLite, L"x", 7, &condition, nullptr), 1);
+    EXPECT_EQ(condition, L"kept");
+}
+
+TEST_F(SQLBuilderTest, JoinedWhereQuotesItsValues) {
+    struct Case {
+        const char* name;
+        const wchar_t* key;
+        const wchar_t* value;
+        int kind;
+        const wchar_t* expected;
+    } cases[] = {
+        {"text", L"title", L"it's", kSQLite, L"(TITLE='it''s')"},
+        {"text on MySQL", L"TITLE", L"a\\", kMySql, L"(TITLE='a\\\\')"},
+        {"integer", L"HITS", L"12abc", kSQLite, L"(HITS=12)"},
+        {"float", L"SCORE", L"1.5", kSQLite, L"(SCORE=1.500000)"},
+        {"Access date", L"PUBDATE", L"2024-3-5", kAccess, L"(PUBDATE=cdate('2024-03-05 00:00:00'))"},
+        {"Oracle date", L"PUBDATE", L"2024-3-5", kOracle,
+         L"(PUBDATE=To_Date('2024-3-5 0:0:0', 'yyyy-MM-dd HH24:MI:SS'))"},
+        {"bytes skipped", L"PIC", L"AB", kSQLite, L""},
+        {"unknown field skipped", L"NOPE", L"1", kSQLite, L""},
+        {"empty value skipped", L"TITLE", L"", kSQLite, L""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        COXObject values = Row({{row.key, row.value}});
+        EXPECT_EQ(builder.JoinWhere(articles, row.kind, &values), row.expected);
+    }
+    // Two conditions, in the bag's order.
+    COXObject values = Row({{L"ID", L"3"}, {L"TITLE", L"x"}});
+    CString where = builder.JoinWhere(articles, kSQLite, &values);
+    EXPECT_TRUE(where == L"(ID=3) AND (TITLE='x')" || where == L"(TITLE='x') AND (ID=3)")
+        << where.ToUtf8().GetString();
+}
+
+TEST_F(SQLBuilderTest, DateComparisonInTheApplicationDatabaseDialect) {
+    struct Case {
+        int kind;
+        const wchar_t* expected;
+    } cases[] = {
+        {kAccess, L"(PUBDATE >= cdate('2024-01-02 00:00:00'))"},
+        {kOracle, L"(PUBDATE >= To_Date('2024-01-02 00:00:00', 'yyyy-MM-dd HH24:MI:SS'))"},
+        {kSQLite, L"(PUBDATE >= '2024-01-02 00:00:00')"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.kind);
+        service.databaseType = row.kind;
+        COXSQLClient fresh;  // the client keeps the kind it read first
+        app.RegisterInterface(L"GUID_OVAPPSQLCLIENT", &fresh);
+        ResetServiceCaches();
+        EXPECT_EQ(builder.BuildDateCompare(L"PUBDATE", L">=", L"2024-01-02 00:00:00"), row.expected);
+    }
+    service.databaseType = kMySql;
+    COXSQLClient fresh;
+    app.RegisterInterface(L"GUID_OVAPPSQLCLIENT", &fresh);
+    ResetServiceCaches();
+    EXPECT_EQ(builder.BuildDateCompare(L"D", L"<", L"x\\' OR '1'='1"), L"(D < 'x\\\\'' OR ''1''=''1')");
+    EXPECT_EQ(builder.BuildDateCompare(L"D", L"", L"x"), L"");
+    app.RegisterInterface(L"GUID_OVAPPSQLCLIENT", &client);
+    ResetServiceCaches();
+}
+
+TEST_F(SQLBuilderTest, InsertWritesTheRecordIdDefaultsAndLongValues) {
+    COXObject values = Row({{L"ID", L"0"},
+                            {L"TITLE", L"it's \\ ok"},
+                            {L"PUBDATE", L"2024-3-5"},
+                            {L"SCORE", L"1.5"},
+                            {L"BODY", L"b'ody"},
+                            {L"PIC", L"0A0B"}});
+    ASSERT_EQ(builder.BuildInsertSQL(articles, kSQLite, &values, 15, &batch), 1);
+    EXPECT_EQ(values.GetValue(L"HITS"), L"0") << "the default goes into the bag";
+    std::vector<Item> items = Take();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].sql,
+              L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) "
+              L"VALUES(15,'it''s \\ ok','2024-03-05 00:00:00',1.500000,'b''ody',0)");
+    EXPECT_EQ(items[1].type, 1);
+    EXPECT_EQ(items[1].table, L"ARTICLES");
+    EXPECT_EQ(items[1].field, L"PIC");
+    EXPECT_EQ(items[1].where, L"ID = 15");
+    EXPECT_EQ(items[1].text, L"0A0B");
+    EXPECT_EQ(items[1].binary, 1);
+
+    // Oracle writes long texts afterwards; an empty date is NULL.
+    values.SetAt(L"PUBDATE", L"");
+    ASSERT_EQ(builder.BuildInsertSQL(articles, kOracle, &values, 15, &batch), 1);
+    items = Take();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].sql,
+              L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,HITS) "
+              L"VALUES(15,'it''s \\ ok',NULL,1.500000,0)");
+    EXPECT_EQ(items[1].field, L"BODY");
+    EXPECT_EQ(items[1].text, L"b'ody");
+    EXPECT_EQ(items[1].binary, 0);
+    EXPECT_EQ(items[2].field, L"PIC");
+
+    // Without a record id the long values are dropped.
+    ASSERT_EQ(builder.BuildInsertSQL(articles, kOracle, &values, 0, &batch), 1);
+    EXPECT_EQ(TakeSQL(), std::vector<CString>{L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,HITS) "
+                                              L"VALUES(0,'it''s \\ ok',NULL,1.500000,0)"});
+    // MySQL doubles the backslash.
+    COXObject title = Row({{L"TITLE", L"a\\'b"}});
+    ASSERT_EQ(builder.BuildInsertSQL(articles, kMySql, &title, 3, &batch), 1);
+    EXPECT_EQ(TakeSQL(), std::vector<CString>{L"INSERT INTO ARTICLES (TITLE,HITS) VALUES('a\\\\''b',0)"});
+    EXPECT_EQ(builder.BuildInsertSQL(nullptr, kSQLite, &values, 1, &batch), 0);
+}
+
+TEST_F(SQLBuilderTest, UpdateKeepsItsBlanks) {
+    COXObject values =
+        Row({{L"ID", L"15"}, {L"TITLE", L"a\\b"}, {L"PUBDATE", L""}, {L"HITS", L"3"}, {L"SCORE", L"2"}});
+    ASSERT_EQ(builder.BuildUpdateSQL(articles, kMySql, &values, &batch, L"ID=15"), 1);
+    EXPECT_EQ(
+        TakeSQL(),
+        std::vector<CString>{
+            L"UPDATE  ARTICLES SET TITLE ='a\\\\b',PUBDATE = NULL,SCORE =2.000000, HITS = 3 WHERE ID=15 "});
+    values = Row({{L"PUBDATE", L"2024-3-5 1:02:03"}, {L"BODY", L"x"}});
+    ASSERT_EQ(builder.BuildUpdateSQL(articles, kSQLite, &values, &batch, L""), 1);
+    EXPECT_EQ(TakeSQL(),
+              std::vector<CString>{L"UPDATE  ARTICLES SET PUBDATE = '2024-03-05 01:02:03',BODY ='x' "});
+    // Oracle long texts are written afterwards under the given condition.
+    ASSERT_EQ(builder.BuildUpdateSQL(articles, kOracle, &values, &batch, L"ID=15"), 1);
+    std::vector<Item> items = Take();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(
+        items[0].sql,
+        L"UPDATE  ARTICLES SET PUBDATE = To_Date('2024-3-5 1:2:3', 'yyyy-MM-dd HH24:MI:SS') WHERE ID=15 ");
+    EXPECT_EQ(items[1].type, 1);
+    EXPECT_EQ(items[1].field, L"BODY");
+    EXPECT_EQ(items[1].where, L"ID=15");
+}
+
+TEST_F(SQLBuilderTest, StringsAreFittedPerKind) {
+    struct Case {
+        int kind;
+        const wchar_t* value;
+        const wchar_t* expected;
+    } cases[] = {
+        // MySQL columns hold characters: six Chinese characters fit a length of 10.
+        {kMySql, L"一二三四五六", L"一二三四五六"},
+        {kMySql, L"abcdefghijkl", L"abcdefghij"},
+        {kAccess, L"一二三四五六七八九十一", L"一二三四五六七八九十"},
+        {kSqlServer, L"一二三四五六", L"一二三四五"},
+        {kSqlServer, L"ab一二三四五", L"ab一二三四"},
+        {kSQLite, L"一二三四五六七八九十一", L"一二三四五六七八九十一"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.kind);
+        COXObject values = Row({{L"TITLE", row.value}});
+        ASSERT_EQ(builder.BuildUpdateSQL(articles, row.kind, &values, &batch, L""), 1);
+        EXPECT_EQ(TakeSQL(),
+                  std::vector<CString>{L"UPDATE  ARTICLES SET TITLE ='" + CString(row.expected) + L"' "});
+    }
+}
+
+TEST_F(SQLBuilderTest, SelectWithReferencesAndLongTexts) {
+    COXObject dict =
+        Row({{L"TABLENAME", L"OWNERS"}, {L"KEYFIELDNAME", L"OWNERID"}, {L"NAMEFIELDNAME", L"OWNERNAME"}});
+    metadata.AddTemplate(Row({{L"SYSRESID", L"9"}, {L"TABLENAME", L"OWNERS"}}), dict,
+                         {FieldRow(1, L"OWNERID", 2)});
+    std::vector<COXObject> fields = ArticleFields();
+    fields.push_back(
+        With(FieldRow(8, L"OWNER", 2), {{L"RefType", L"2"}, {L"RefID", L"9"}, {L"RefSQLExePos", L"1"}}));
+    fields.push_back(
+        With(FieldRow(9, L"EDITOR", 0, 20), {{L"RefType", L"2"}, {L"RefID", L"9"}, {L"RefSQLExePos", L"0"}}));
+    IResObject* withRefs = metadata.AddTemplate(5, L"REFS", L"ARTICLES", L"ID", fields);
+
+    ASSERT_EQ(builder.BuildSelectSQL(withRefs, kSQLite, 1, &batch, L"ID=1", nullptr), 1);
+    std::vector<Item> items = Take();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].sql,
+              L"SELECT ID,TITLE,PUBDATE,SCORE,BODY,HITS,OWNER,(SELECT OWNERNAME FROM OWNERS r WHERE "
+              L"r.OWNERID=t.OWNER) AS OWNER_T,EDITOR FROM ARTICLES t WHERE ID=1");
+    EXPECT_EQ(items[0].position, 1);
+    EXPECT_EQ(items[1].sql, L"SELECT OWNERNAME AS EDITOR_T FROM OWNERS WHERE OWNERID='@EDITOR@'");
+    EXPECT_EQ(items[1].position, 0);
+
+    ASSERT_EQ(builder.BuildSelectSQL(articles, kOracle, 3, &batch, L"ID=1", nullptr), 1);
+    items = Take();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].sql, L"SELECT ID,TITLE,PUBDATE,SCORE,HITS FROM ARTICLES t WHERE ID=1");
+    EXPECT_EQ(items[1].type, 2);
+    EXPECT_EQ(items[1].position, 3);
+    EXPECT_EQ(items[1].field, L"BODY");
+    EXPECT_EQ(items[1].where, L"ID=1");
+
+    CStringArray names;
+    for (const wchar_t* name : {L"title", L"", L"nothing", L"TITLE", L"id"})
+        names.Add(name);
+    ASSERT_EQ(builder.BuildSelectSQL(articles, kSQLite, 1, &batch, L"ID=1", &names), 1);
+    EXPECT_EQ(TakeSQL(), std::vector<CString>{L"SELECT TITLE,ID FROM ARTICLES t WHERE ID=1"});
+    names.RemoveAll();
+    names.Add(L"nothing");
+    EXPECT_EQ(builder.BuildSelectSQL(articles, kSQLite, 1, &batch, L"ID=1", &names), 0);
+    EXPECT_EQ(builder.BuildDeleteSQL(articles, kSQLite, L"ID=15"), L"DELETE FROM ARTICLES WHERE ID=15");
+}
+
+class SQLBuilderSaveToTest : public SQLBuilderTest {
+protected:
+    void SetUp() override {
+        SQLBuilderTest::SetUp();
+        metadata.AddTemplate(2, L"TAGS", L"TAGS", L"TAGID",
+                             {With(FieldRow(1, L"TAGID", 2), {{L"PrimaryFlag", L"1"}}),
+                              FieldRow(2, L"NAME", 0, 20), FieldRow(3, L"XMLDATA", 4)});
+        std::vector<COXObject> fields = ArticleFields();
+        COXObject saveTo = Row({{L"LogicFlag", L"1"}, {L"SaveToTable", L"1"}, {L"SaveToResID", L"2"}});
+        fields.push_back(With(FieldRow(10, L"TAGNAME", 0, 20), {{L"SaveToFieldID", L"2"}}));
+        fields.back().Append(saveTo);
+        fields.push_back(
+            With(FieldRow(11, L"TAGXML", 0, 20), {{L"SaveToFieldID", L"3"}, {L"ValueToXML", L"1"}}));
+        fields.back().Append(saveTo);
+        tagged = metadata.AddTemplate(6, L"TAGGED", L"ARTICLES", L"ID", fields);
+    }
+
+    IResObject* tagged = nullptr;
+};
+
+TEST_F(SQLBuilderSaveToTest, InsertAddsTheFurtherTemplateOnceWithANewId) {
+    service.nextId = 100;
+    COXObject values = Row({{L"TITLE", L"t"}, {L"TAGID", L""}, {L"TAGNAME", L"news'"}, {L"TAGXML", L"v"}});
+    ASSERT_EQ(builder.BuildInsertSQL(tagged, kSQLite, &values, 15, &batch), 1);
+    std::vector<CString> sql = TakeSQL();
+    ASSERT_EQ(sql.size(), 2u);
+    EXPECT_EQ(sql[0], L"INSERT INTO ARTICLES (TITLE,HITS) VALUES('t',0)");
+    EXPECT_EQ(sql[1].Find(L"INSERT INTO TAGS (TAGID,NAME,XMLDATA) VALUES(100,'news''','"), 0)
+        << sql[1].ToUtf8().GetString();
+    COXObject xml;
+    ASSERT_EQ(xml.FromXML(values.GetValue(L"XMLDATA")), 1);
+    EXPECT_EQ(xml.GetValue(L"TAGXML"), L"v");
+    int asked = 0;
+    for (const auto& call : service.Calls())
+        asked += call.operation == L"GetNextRecordID" ? 1 : 0;
+    EXPECT_EQ(asked, 1);
+
+    // No new id for the further template: the build fails.
+    service.nextId = 0;
+    COXObject again = Row({{L"TITLE", L"t"}, {L"TAGNAME", L"news"}});
+    EXPECT_EQ(builder.BuildInsertSQL(tagged, kSQLite, &again, 16, &batch), 0);
+}
+
+TEST_F(SQLBuilderSaveToTest, UpdateReadsTheStoredXmlOfTheTarget) {
+    service.record.SetAt(L"XMLDATA", L"<ROOT><OLD>1</OLD></ROOT>");
+    COXObject values = Row({{L"TAGID", L"7"}, {L"TAGXML", L"v2"}});
+    ASSERT_EQ(builder.BuildUpdateSQL(tagged, kSQLite, &values, &batch, L"ID=15"), 1);
+    std::vector<CString> sql = TakeSQL();
+    ASSERT_EQ(sql.size(), 1u);
+    EXPECT_EQ(sql[0].Find(L"UPDATE  TAGS SET XMLDATA ='"), 0);
+    EXPECT_NE(sql[0].Find(L"' WHERE (TAGID=7) "), -1);
+    COXObject xml;
+    ASSERT_EQ(xml.FromXML(values.GetValue(L"XMLDATA")), 1);
+    EXPECT_EQ(xml.GetValue(L"OLD"), L"1");
+    EXPECT_EQ(xml.GetValue(L"TAGXML"), L"v2");
+    auto calls = service.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().sql, L"SELECT XMLDATA FROM TAGS WHERE (TAGID=7)");
+}
+
+}  // namespace
