@@ -95,7 +95,8 @@ int COXDBConnection::AddResRecord(int resId, int* recordId, COXObject* values, C
             return text.IsEmpty() ? 0 : Refuse(text, error);
         };
         if (id < 1) {
-            id = GetNextID(resObject->GetTableDict()->GetTableName(), keyField, error, 0);
+            CString table = resObject->GetTableDict()->GetTableName();
+            id = GetNextID(table.IsEmpty() ? resObject->GetTableName() : table, keyField, error, 0);
             if (id < 1)
                 return fail(CString());
             if (recordId)
