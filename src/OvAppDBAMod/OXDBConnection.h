@@ -88,6 +88,10 @@ public:
     int ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize, int* pageCount,
                     int* recordCount, CString* error) override;
 
+    // Records by resource template (OXDBConnectionRes.cpp): the template of resId from the
+    // metadata object, statements from the SQL builder in the dialect of "CfgDatabaseType". Add:
+    // record id 0 takes a new id, which goes into values under the key column; any failure after
+    // the checks sets *recordId to 0.
     int AddResRecord(int resId, int* recordId, COXObject* values, CString* error) override;
     int UpdateResRecord(int resId, int recordId, COXObject* values, CString* error) override;
     int DeleteResRecord(int resId, int recordId, CString* error) override;

@@ -1,5 +1,5 @@
-// COXDBConnection: the operations still to come (long values, records by resource template), each
-// answering 0 with "Not available yet".
+// COXDBConnection: the operations still to come (long values), each answering 0 with "Not
+// available yet".
 #include "OvAppDBAMod/OXDBConnection.h"
 
 namespace {
@@ -22,17 +22,5 @@ int COXDBConnection::SetDBBlob(const wchar_t*, const wchar_t*, const wchar_t*, c
 }
 
 int COXDBConnection::ReadBatchSQLRecord(CArray<EXESQLITEM*>*, COXObject*, CString* error) {
-    return NotAvailable(error);
-}
-
-int COXDBConnection::AddResRecord(int, int*, COXObject*, CString* error) {
-    return NotAvailable(error);
-}
-
-int COXDBConnection::UpdateResRecord(int, int, COXObject*, CString* error) {
-    return NotAvailable(error);
-}
-
-int COXDBConnection::DeleteResRecord(int, int, CString* error) {
     return NotAvailable(error);
 }

@@ -69,7 +69,7 @@ TEST(DbConnectionKinds, LaterOperationsAnswerNotAvailableYet) {
     CStringArray names;
     CArray<COXField*> fields;
     char* data = nullptr;
-    int size = 0, id = 0;
+    int size = 0;
     COXObject bag;
     CArray<EXESQLITEM*> items;
     struct Row {
@@ -79,9 +79,6 @@ TEST(DbConnectionKinds, LaterOperationsAnswerNotAvailableYet) {
         {"GetDBBlob", [&] { return db.GetDBBlob(L"T", L"C", L"ID=1", &data, &size, &error); }},
         {"SetDBBlob", [&] { return db.SetDBBlob(L"T", L"C", L"ID=1", "ab", 2, 1, &error); }},
         {"ReadBatchSQLRecord", [&] { return db.ReadBatchSQLRecord(&items, &bag, &error); }},
-        {"AddResRecord", [&] { return db.AddResRecord(1, &id, &bag, &error); }},
-        {"UpdateResRecord", [&] { return db.UpdateResRecord(1, 1, &bag, &error); }},
-        {"DeleteResRecord", [&] { return db.DeleteResRecord(1, 1, &error); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

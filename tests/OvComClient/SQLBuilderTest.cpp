@@ -238,7 +238,7 @@ TEST_F(SQLBuilderTest, ConditionsQuoteEveryLiteral) {
         {"integer parsed", L"HITS", kSQLite, L"5 OR 1=1", 4, L"(HITS >= 5)"},
         {"float parsed", L"SCORE", kSQLite, L"1.5'", 0, L"(SCORE = 1.500000)"},
         {"like keeps its wildcards", L"TITLE", kSQLite, L"it's_%", 5, L"(TITLE LIKE '%it''s_%%')"},
-        {"like on MySQL", L"TITLE", kMySql, L"\\'", 5, L"(TITLE LIKE '%\\\\''%')"},
+        {"like on MySQL matches a backslash", L"TITLE", kMySql, L"\\'", 5, L"(TITLE LIKE '%\\\\\\\\''%')"},
         {"like on an integer", L"HITS", kSQLite, L"7", 5, L"(HITS LIKE '%7%')"},
         {"in list of texts", L"TITLE", kSQLite, L"a,,b'c,", 6, L"(TITLE IN('a','b''c'))"},
         {"in list of integers", L"HITS", kSQLite, L"1, 2,3) OR (1=1", 6, L"(HITS IN(1,2,3))"},

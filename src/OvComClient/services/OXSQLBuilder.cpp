@@ -499,6 +499,9 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
         // The pattern holds the value of a quoted type, else the literal (a number, or an Access
         // or Oracle date literal).
         CString inner = !quotedType ? literal : type == kDateTime ? NormaliseDate(text) : text;
+        // MySQL reads a backslash in a pattern as its escape character.
+        if (kind == kMySql)
+            inner.Replace(L"\\", L"\\\\");
         built.Format(L"(%s LIKE %s)", name, Quote(L"%" + inner + L"%", kind));
     } else if (op == 6) {
         CStringArray pieces;
