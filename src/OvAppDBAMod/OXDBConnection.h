@@ -156,6 +156,13 @@ private:
     int TablesMySql(CStringArray& out, CString& text);
     int FieldsSQLite(const CString& table, CArray<COXField*>& out, CString& text);
     int FieldsMySql(const CString& table, CArray<COXField*>& out, CString& text);
+    // Long values per engine (the engine files). Set: the SQLite result is the number of rows
+    // changed, MariaDB's 1; -1 on failure with text. Get: 1 with found telling whether a row came
+    // (data and size as GetDBBlob fills them), 0 on failure with text.
+    int SetBlobSQLite(const CString& sql, const void* data, int size, CString& text);
+    int SetBlobMySql(const CString& sql, const void* data, int size, CString& text);
+    int GetBlobSQLite(const CString& sql, char** data, int* size, bool& found, CString& text);
+    int GetBlobMySql(const CString& sql, char** data, int* size, bool& found, CString& text);
     // 1 for the engines built here (3 and 4); otherwise 0 with "Database engine kind %d is not
     // available" for the known kinds.
     int CheckEngine(CString* error);
