@@ -23,6 +23,7 @@ void LogTransactionError(unsigned long code, const CString& meaning, const wchar
 
 COXDBConnection::COXDBConnection()
     : m_sqliteStatements(std::make_unique<DBStatementCache<SQLite3::CppSQLite3Statement>>()),
+      m_boundValues(std::make_unique<DBBoundValues>()),
       m_mysql(std::make_unique<MySqlLink>()) {
     m_info.DatabaseType = -1;
 }

@@ -70,13 +70,13 @@ MYSQL_STMT* PreparedStatement(MySqlLink& link, const wchar_t* sql, std::size_t c
 }
 
 // Binds every value as a string and executes; 1, or 0 with the engine's text.
-int ExecuteStatement(MYSQL_STMT* statement, const std::vector<CStringA>& values, CString& text) {
-    std::vector<MYSQL_BIND> binds(values.size());
-    std::vector<unsigned long> lengths(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        lengths[i] = static_cast<unsigned long>(values[i].GetLength());
+int ExecuteStatement(MYSQL_STMT* statement, const DBBoundValues& values, CString& text) {
+    std::vector<MYSQL_BIND> binds(values.Size());
+    std::vector<unsigned long> lengths(values.Size());
+    for (std::size_t i = 0; i < values.Size(); ++i) {
+        lengths[i] = static_cast<unsigned long>(values[i].size());
         binds[i].buffer_type = MYSQL_TYPE_STRING;
-        binds[i].buffer = const_cast<char*>(values[i].GetString());
+        binds[i].buffer = const_cast<char*>(values[i].data());
         binds[i].buffer_length = lengths[i];
         binds[i].length = &lengths[i];
     }
@@ -212,9 +212,9 @@ IDataReader* COXDBConnection::ReaderMySql(const CString& sql, CString& text) {
     return new COXDBRecordReader(std::move(backend));
 }
 
-int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
+int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const DBBoundValues& values, CString& text,
                                        int* affected) {
-    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.size(), text);
+    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.Size(), text);
     if (!statement || !ExecuteStatement(statement, values, text))
         return 0;
     // Rows a statement gives are read and dropped, so that the next statement can go.
@@ -231,9 +231,9 @@ int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const std::vector<CSt
     return 1;
 }
 
-IDataReader* COXDBConnection::ReaderMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values,
+IDataReader* COXDBConnection::ReaderMySqlBound(const wchar_t* sql, const DBBoundValues& values,
                                                CString& text) {
-    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.size(), text);
+    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.Size(), text);
     if (!statement || !ExecuteStatement(statement, values, text))
         return nullptr;
     auto backend = MakeMySqlStatementReaderBackend(statement, text);

@@ -81,15 +81,15 @@ SQLite3::CppSQLite3Statement* COXDBConnection::SQLiteStatement(const wchar_t* sq
     return statement;
 }
 
-int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CStringA>& values,
-                                        CString& text, int* affected) {
+int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const DBBoundValues& values, CString& text,
+                                        int* affected) {
     SQLite3::CppSQLite3Statement* statement = nullptr;
     try {
-        statement = SQLiteStatement(sql, values.size(), text);
+        statement = SQLiteStatement(sql, values.Size(), text);
         if (!statement)
             return 0;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, values[i].view());
+        for (std::size_t i = 0; i < values.Size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, values[i]);
         int changes = statement->Run(&text);
         if (affected)
             *affected = changes;
@@ -102,15 +102,15 @@ int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CS
     }
 }
 
-IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::vector<CStringA> values,
+IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::unique_ptr<DBBoundValues> values,
                                                 CString& text) {
     SQLite3::CppSQLite3Statement* statement = nullptr;
     try {
-        statement = SQLiteStatement(sql, values.size(), text);
+        statement = SQLiteStatement(sql, values->Size(), text);
         if (!statement)
             return nullptr;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, values[i].view());
+        for (std::size_t i = 0; i < values->Size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, (*values)[i]);
         SQLite3::CppSQLite3Query query = statement->ExecuteQuery(&text);
         // The reader keeps the bound bytes and resets the statement when it ends.
         auto backend = MakeSQLiteStatementReaderBackend(*statement, query, std::move(values));
