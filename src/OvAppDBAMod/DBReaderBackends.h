@@ -2,9 +2,9 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "OvAppDBAMod/CppSQLite3.h"
+#include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/OXDBRecordReader.h"
 
 struct st_mysql_res;
@@ -12,10 +12,11 @@ struct st_mysql_stmt;
 
 // Takes the cursor's statement over (the cursor is left empty).
 std::unique_ptr<COXDBRecordReader::Backend> MakeSQLiteReaderBackend(SQLite3::CppSQLite3Query& query);
-// A cursor over a bound statement it does not own: keeps the bound UTF-8 values alive and resets
-// the statement when the reader ends.
+// A cursor over a bound statement it does not own: keeps the bound values alive and resets the
+// statement when the reader ends.
 std::unique_ptr<COXDBRecordReader::Backend> MakeSQLiteStatementReaderBackend(
-    SQLite3::CppSQLite3Statement& statement, SQLite3::CppSQLite3Query& query, std::vector<CStringA> values);
+    SQLite3::CppSQLite3Statement& statement, SQLite3::CppSQLite3Query& query,
+    std::unique_ptr<DBBoundValues> values);
 // Takes the stored result over (null: a statement without a result set); frees it at the end.
 std::unique_ptr<COXDBRecordReader::Backend> MakeMySqlReaderBackend(st_mysql_res* result);
 // Over an executed prepared statement: stores its rows on the client and reads them as text.

@@ -65,7 +65,7 @@ private:
 class SQLiteStatementBackend : public SQLiteBackend {
 public:
     SQLiteStatementBackend(SQLite3::CppSQLite3Statement& statement, SQLite3::CppSQLite3Query& query,
-                           std::vector<CStringA> values)
+                           std::unique_ptr<DBBoundValues> values)
         : SQLiteBackend(query), m_statement(statement), m_values(std::move(values)) {}
     ~SQLiteStatementBackend() override { m_statement.Reset(); }
     SQLiteStatementBackend(const SQLiteStatementBackend&) = delete;
@@ -74,7 +74,7 @@ public:
 private:
     SQLite3::CppSQLite3Statement& m_statement;
     // Bound without copying: kept until the statement is reset.
-    std::vector<CStringA> m_values;
+    std::unique_ptr<DBBoundValues> m_values;
 };
 
 }  // namespace
@@ -84,6 +84,7 @@ std::unique_ptr<COXDBRecordReader::Backend> MakeSQLiteReaderBackend(SQLite3::Cpp
 }
 
 std::unique_ptr<COXDBRecordReader::Backend> MakeSQLiteStatementReaderBackend(
-    SQLite3::CppSQLite3Statement& statement, SQLite3::CppSQLite3Query& query, std::vector<CStringA> values) {
+    SQLite3::CppSQLite3Statement& statement, SQLite3::CppSQLite3Query& query,
+    std::unique_ptr<DBBoundValues> values) {
     return std::make_unique<SQLiteStatementBackend>(statement, query, std::move(values));
 }

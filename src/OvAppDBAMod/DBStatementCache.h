@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 
 template <class Statement>
@@ -46,6 +49,29 @@ public:
 
 private:
     std::vector<std::pair<CString, Statement>> m_entries;
+};
+
+// The values of one bound statement as UTF-8, each converted once into one buffer that keeps its
+// room from one statement to the next. A view stays valid until the next Assign.
+class DBBoundValues {
+public:
+    void Assign(const CStringArray& values) {
+        m_bytes.clear();
+        m_ends.clear();
+        for (INT_PTR i = 0; i < values.GetSize(); ++i) {
+            AppendWideAsUtf8(m_bytes, values.GetAt(i).view());
+            m_ends.push_back(m_bytes.size());
+        }
+    }
+    std::size_t Size() const { return m_ends.size(); }
+    std::string_view operator[](std::size_t i) const {
+        std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
+        return std::string_view(m_bytes).substr(begin, m_ends[i] - begin);
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends;
 };
 
 // The failure text of a bound statement whose placeholders and values differ in number.

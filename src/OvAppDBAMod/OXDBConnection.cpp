@@ -23,6 +23,7 @@ void LogTransactionError(unsigned long code, const CString& meaning, const wchar
 
 COXDBConnection::COXDBConnection()
     : m_sqliteStatements(std::make_unique<DBStatementCache<SQLite3::CppSQLite3Statement>>()),
+      m_boundValues(std::make_unique<DBBoundValues>()),
       m_mysql(std::make_unique<MySqlLink>()) {
     m_info.DatabaseType = -1;
 }
@@ -184,13 +185,14 @@ void COXDBConnection::SetProxy(const wchar_t* host, int port, const wchar_t* use
 }
 
 void COXDBConnection::OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error) {
+    if (success && !m_logSQL)
+        return;
     // A statement that writes a password column shows no literal, nor does its error text,
     // which can quote a value.
     const CString text = sql ? sql : L"";
     const CString shown = COXStringHelper::HideSQLSecrets(text);
     if (success) {
-        if (m_logSQL)
-            g_SQLLogger.LogInfo(L"执行SQL成功: SQL : %s", shown);
+        g_SQLLogger.LogInfo(L"执行SQL成功: SQL : %s", shown);
     } else {
         const CString reason = error ? error : L"";
         g_SQLLogger.LogError(L"执行SQL错误:[%s] SQL: %s",

@@ -33,6 +33,7 @@ class COXDBTranscation;
 struct MySqlLink;
 template <class Statement>
 class DBStatementCache;
+class DBBoundValues;
 
 class COXDBConnection : public IDbConnection, public CObject {
 public:
@@ -134,14 +135,12 @@ private:
     // A reader per engine, or null with the engine's text.
     IDataReader* ReaderSQLite(const CString& sql, CString& text);
     IDataReader* ReaderMySql(const CString& sql, CString& text);
-    // Bound statements per engine (OXDBConnectionBound.cpp and the engine files): values are
-    // UTF-8, one per placeholder; the statement comes from the engine's statement cache.
-    int ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
-                           int* affected);
-    int ExecuteMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
-                          int* affected);
-    IDataReader* ReaderSQLiteBound(const wchar_t* sql, std::vector<CStringA> values, CString& text);
-    IDataReader* ReaderMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text);
+    // Bound statements per engine (OXDBConnectionBound.cpp and the engine files): one value per
+    // placeholder; the statement comes from the engine's statement cache.
+    int ExecuteSQLiteBound(const wchar_t* sql, const DBBoundValues& values, CString& text, int* affected);
+    int ExecuteMySqlBound(const wchar_t* sql, const DBBoundValues& values, CString& text, int* affected);
+    IDataReader* ReaderSQLiteBound(const wchar_t* sql, std::unique_ptr<DBBoundValues> values, CString& text);
+    IDataReader* ReaderMySqlBound(const wchar_t* sql, const DBBoundValues& values, CString& text);
     // A reader over the bound statement's rows, reported to OnExecuteSQL; null with error filled.
     IDataReader* ExecuteBoundReader(const wchar_t* sql, const CStringArray& values, CString* error);
     // The cached SQLite statement for sql with count placeholders, prepared when missing; null
@@ -156,6 +155,13 @@ private:
     int TablesMySql(CStringArray& out, CString& text);
     int FieldsSQLite(const CString& table, CArray<COXField*>& out, CString& text);
     int FieldsMySql(const CString& table, CArray<COXField*>& out, CString& text);
+    // Long values per engine (the engine files). Set: the SQLite result is the number of rows
+    // changed, MariaDB's 1; -1 on failure with text. Get: 1 with found telling whether a row came
+    // (data and size as GetDBBlob fills them), 0 on failure with text.
+    int SetBlobSQLite(const CString& sql, const void* data, int size, CString& text);
+    int SetBlobMySql(const CString& sql, const void* data, int size, CString& text);
+    int GetBlobSQLite(const CString& sql, char** data, int* size, bool& found, CString& text);
+    int GetBlobMySql(const CString& sql, char** data, int* size, bool& found, CString& text);
     // 1 for the engines built here (3 and 4); otherwise 0 with "Database engine kind %d is not
     // available" for the known kinds.
     int CheckEngine(CString* error);
@@ -174,6 +180,8 @@ private:
     SQLite3::CppSQLite3DB m_sqlite;
     // Bound statements prepared on m_sqlite; cleared before it closes.
     std::unique_ptr<DBStatementCache<SQLite3::CppSQLite3Statement>> m_sqliteStatements;
+    // The values of the statement being run, reused from one statement to the next.
+    std::unique_ptr<DBBoundValues> m_boundValues;
     // The MariaDB client handle, initialised afresh at every connect.
     std::unique_ptr<MySqlLink> m_mysql;
     // Proxy of the remote web database, kept for its client.

@@ -1,23 +1,11 @@
 // COXDBConnection: statements with bound values ("?" placeholders, each value bound as text).
 // The SQL log shows the statement as given, with its placeholders.
-#include <vector>
+#include <memory>
 
+#include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/OXDBConnection.h"
-
-namespace {
-
-// Every value as UTF-8, converted once.
-std::vector<CStringA> Utf8Values(const CStringArray& values) {
-    std::vector<CStringA> utf8;
-    utf8.reserve(static_cast<std::size_t>(values.GetSize()));
-    for (INT_PTR i = 0; i < values.GetSize(); ++i)
-        utf8.push_back(values.GetAt(i).ToUtf8());
-    return utf8;
-}
-
-}  // namespace
 
 int COXDBConnection::ExecuteSQL(const wchar_t* sql, const CStringArray& values, CString* error,
                                 int* affected) {
@@ -29,10 +17,11 @@ int COXDBConnection::ExecuteSQL(const wchar_t* sql, const CStringArray& values, 
     int ok = 0;
     try {
         if (ConnectOnDemand(text)) {
+            m_boundValues->Assign(values);
             if (m_info.DatabaseType == 4)
-                ok = ExecuteSQLiteBound(sql, Utf8Values(values), text, affected);
+                ok = ExecuteSQLiteBound(sql, *m_boundValues, text, affected);
             else if (m_info.DatabaseType == 3)
-                ok = ExecuteMySqlBound(sql, Utf8Values(values), text, affected);
+                ok = ExecuteMySqlBound(sql, *m_boundValues, text, affected);
         }
     } catch (const std::exception& e) {
         ok = 0;
@@ -57,10 +46,12 @@ IDataReader* COXDBConnection::ExecuteBoundReader(const wchar_t* sql, const CStri
     IDataReader* reader = nullptr;
     try {
         if (ConnectOnDemand(text)) {
+            auto bound = std::make_unique<DBBoundValues>();
+            bound->Assign(values);
             if (m_info.DatabaseType == 4)
-                reader = ReaderSQLiteBound(sql, Utf8Values(values), text);
+                reader = ReaderSQLiteBound(sql, std::move(bound), text);
             else if (m_info.DatabaseType == 3)
-                reader = ReaderMySqlBound(sql, Utf8Values(values), text);
+                reader = ReaderMySqlBound(sql, *bound, text);
         }
     } catch (const std::exception& e) {
         if (text.IsEmpty())

@@ -2,26 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "OrvoPlatform/core/CodePage.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
-
-namespace {
-
-// The text as UTF-16LE bytes, as long values are stored.
-std::string Utf16LeBytes(const CString& text) {
-    std::u16string units = WideToUtf16(text.view());
-    std::string bytes;
-    bytes.reserve(units.size() * 2);
-    for (char16_t unit : units) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
-
-}  // namespace
 
 int COXDBConnection::ExecuteSQL(const wchar_t* sql, CString* error, int* affected) {
     if (!sql || !*sql)
@@ -84,7 +67,7 @@ int COXDBConnection::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error,
             if (item->SQLTYPE == 0) {
                 ok = ExecuteSQL(item->SQL, error, nullptr);
             } else if (item->SQLTYPE == 1) {
-                std::string bytes = Utf16LeBytes(item->LONGTEXT);
+                std::string bytes = DBText::ToUtf16Le(item->LONGTEXT);
                 ok = SetDBBlob(item->TABLENAME, item->FIELDNAME, item->WHERE, bytes.data(),
                                static_cast<int>(bytes.size()), item->IsBinary, error);
             } else {

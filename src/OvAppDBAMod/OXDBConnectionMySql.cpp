@@ -1,6 +1,7 @@
 // COXDBConnection over MariaDB (engine kind 3, MySQL): connecting, statements and readers.
 // Every text goes out as UTF-8 (the client character set is utf8mb4) and comes back through
 // DBText::FromEngine.
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -69,13 +70,13 @@ MYSQL_STMT* PreparedStatement(MySqlLink& link, const wchar_t* sql, std::size_t c
 }
 
 // Binds every value as a string and executes; 1, or 0 with the engine's text.
-int ExecuteStatement(MYSQL_STMT* statement, const std::vector<CStringA>& values, CString& text) {
-    std::vector<MYSQL_BIND> binds(values.size());
-    std::vector<unsigned long> lengths(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        lengths[i] = static_cast<unsigned long>(values[i].GetLength());
+int ExecuteStatement(MYSQL_STMT* statement, const DBBoundValues& values, CString& text) {
+    std::vector<MYSQL_BIND> binds(values.Size());
+    std::vector<unsigned long> lengths(values.Size());
+    for (std::size_t i = 0; i < values.Size(); ++i) {
+        lengths[i] = static_cast<unsigned long>(values[i].size());
         binds[i].buffer_type = MYSQL_TYPE_STRING;
-        binds[i].buffer = const_cast<char*>(values[i].GetString());
+        binds[i].buffer = const_cast<char*>(values[i].data());
         binds[i].buffer_length = lengths[i];
         binds[i].length = &lengths[i];
     }
@@ -211,9 +212,9 @@ IDataReader* COXDBConnection::ReaderMySql(const CString& sql, CString& text) {
     return new COXDBRecordReader(std::move(backend));
 }
 
-int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values, CString& text,
+int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const DBBoundValues& values, CString& text,
                                        int* affected) {
-    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.size(), text);
+    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.Size(), text);
     if (!statement || !ExecuteStatement(statement, values, text))
         return 0;
     // Rows a statement gives are read and dropped, so that the next statement can go.
@@ -230,9 +231,9 @@ int COXDBConnection::ExecuteMySqlBound(const wchar_t* sql, const std::vector<CSt
     return 1;
 }
 
-IDataReader* COXDBConnection::ReaderMySqlBound(const wchar_t* sql, const std::vector<CStringA>& values,
+IDataReader* COXDBConnection::ReaderMySqlBound(const wchar_t* sql, const DBBoundValues& values,
                                                CString& text) {
-    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.size(), text);
+    MYSQL_STMT* statement = PreparedStatement(*m_mysql, sql, values.Size(), text);
     if (!statement || !ExecuteStatement(statement, values, text))
         return nullptr;
     auto backend = MakeMySqlStatementReaderBackend(statement, text);
@@ -330,6 +331,70 @@ int COXDBConnection::FieldsMySql(const CString& table, CArray<COXField*>& out, C
         if (column.def)
             field->SetDefault(DBText::FromEngine(std::string_view(column.def, column.def_length)));
         out.Add(field.release());
+    }
+    mysql_free_result(result);
+    return 1;
+}
+
+int COXDBConnection::SetBlobMySql(const CString& sql, const void* data, int size, CString& text) {
+    MySqlStatement statement(mysql_stmt_init(&m_mysql->handle));
+    if (!statement) {
+        text = ErrorText(&m_mysql->handle);
+        return -1;
+    }
+    CStringA utf8 = sql.ToUtf8();
+    if (mysql_stmt_prepare(statement.get(), utf8.GetString(), static_cast<unsigned long>(utf8.GetLength()))) {
+        text = StatementErrorText(statement.get());
+        return -1;
+    }
+    unsigned long placeholders = mysql_stmt_param_count(statement.get());
+    if (placeholders != 1) {
+        text = PlaceholderMismatchText(static_cast<int>(placeholders), 1);
+        return -1;
+    }
+    // The bytes go as they are; the condition stays plain SQL.
+    unsigned long length = static_cast<unsigned long>(size);
+    MYSQL_BIND bind{};
+    bind.buffer_type = MYSQL_TYPE_LONG_BLOB;
+    bind.buffer = const_cast<void*>(data);
+    bind.buffer_length = length;
+    bind.length = &length;
+    if (mysql_stmt_bind_param(statement.get(), &bind) || mysql_stmt_execute(statement.get())) {
+        text = StatementErrorText(statement.get());
+        return -1;
+    }
+    return 1;
+}
+
+int COXDBConnection::GetBlobMySql(const CString& sql, char** data, int* size, bool& found, CString& text) {
+    MYSQL* handle = &m_mysql->handle;
+    CStringA utf8 = sql.ToUtf8();
+    if (mysql_real_query(handle, utf8.GetString(), static_cast<unsigned long>(utf8.GetLength())) != 0) {
+        text = ErrorText(handle);
+        return 0;
+    }
+    MYSQL_RES* result = mysql_store_result(handle);
+    if (!result) {
+        if (mysql_field_count(handle) != 0) {
+            text = ErrorText(handle);
+            return 0;
+        }
+        return 1;
+    }
+    MYSQL_ROW row = mysql_fetch_row(result);
+    found = row != nullptr;
+    if (row) {
+        unsigned long length = mysql_fetch_lengths(result)[0];
+        if (size)
+            *size = static_cast<int>(length);
+        if (length > 0 && row[0]) {
+            char* copy = new char[length]();
+            std::memcpy(copy, row[0], length);
+            if (data)
+                *data = copy;
+            else
+                delete[] copy;
+        }
     }
     mysql_free_result(result);
     return 1;

@@ -1,5 +1,6 @@
 // COXDBConnection over SQLite (engine kind 4) through the SQLite3 wrapper. Texts go to the
 // wrapper as UTF-8; its error outputs come back as wide text.
+#include <cstring>
 #include <memory>
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
@@ -80,15 +81,15 @@ SQLite3::CppSQLite3Statement* COXDBConnection::SQLiteStatement(const wchar_t* sq
     return statement;
 }
 
-int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CStringA>& values,
-                                        CString& text, int* affected) {
+int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const DBBoundValues& values, CString& text,
+                                        int* affected) {
     SQLite3::CppSQLite3Statement* statement = nullptr;
     try {
-        statement = SQLiteStatement(sql, values.size(), text);
+        statement = SQLiteStatement(sql, values.Size(), text);
         if (!statement)
             return 0;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, values[i].view());
+        for (std::size_t i = 0; i < values.Size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, values[i]);
         int changes = statement->Run(&text);
         if (affected)
             *affected = changes;
@@ -101,15 +102,15 @@ int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const std::vector<CS
     }
 }
 
-IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::vector<CStringA> values,
+IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::unique_ptr<DBBoundValues> values,
                                                 CString& text) {
     SQLite3::CppSQLite3Statement* statement = nullptr;
     try {
-        statement = SQLiteStatement(sql, values.size(), text);
+        statement = SQLiteStatement(sql, values->Size(), text);
         if (!statement)
             return nullptr;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, values[i].view());
+        for (std::size_t i = 0; i < values->Size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, (*values)[i]);
         SQLite3::CppSQLite3Query query = statement->ExecuteQuery(&text);
         // The reader keeps the bound bytes and resets the statement when it ends.
         auto backend = MakeSQLiteStatementReaderBackend(*statement, query, std::move(values));
@@ -167,6 +168,47 @@ int COXDBConnection::FieldsSQLite(const CString& table, CArray<COXField*>& out, 
             field->SetNotNullFlag(notNull);
             field->SetPrimaryFlag(primaryKey);
             out.Add(field.release());
+        }
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return 0;
+    }
+}
+
+int COXDBConnection::SetBlobSQLite(const CString& sql, const void* data, int size, CString& text) {
+    try {
+        // One statement only: a condition cannot carry a second one.
+        CStringA utf8 = sql.ToUtf8();
+        SQLite3::CppSQLite3Statement statement = m_sqlite.PrepareStatement(utf8.GetString(), &text);
+        statement.BindBlob(1, data, size);
+        return statement.Execute(&text);
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return -1;
+    }
+}
+
+int COXDBConnection::GetBlobSQLite(const CString& sql, char** data, int* size, bool& found, CString& text) {
+    try {
+        CStringA utf8 = sql.ToUtf8();
+        SQLite3::CppSQLite3Query query = m_sqlite.RunQuery(utf8.GetString(), &text);
+        if (query.IsNull())
+            return text.IsEmpty() ? 1 : 0;
+        found = !query.AtEnd();
+        if (found) {
+            int count = 0;
+            const unsigned char* bytes = query.ColumnBlob(0, &count);
+            if (count >= 1) {
+                char* copy = new char[static_cast<std::size_t>(count)]();
+                std::memcpy(copy, bytes, static_cast<std::size_t>(count));
+                if (data)
+                    *data = copy;
+                else
+                    delete[] copy;
+                if (size)
+                    *size = count;
+            }
         }
         return 1;
     } catch (const SQLite3::CppSQLite3Exception& e) {

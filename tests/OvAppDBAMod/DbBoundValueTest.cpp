@@ -186,6 +186,29 @@ TEST_P(DbBoundValueTest, NullsAndNoRow) {
     EXPECT_EQ(name, L"");
 }
 
+// Bound reads come back as the same texts as plain reads, whatever the column type (MariaDB sends
+// bound results in its binary form, which the client turns into text).
+TEST_P(DbBoundValueTest, BoundReadsGiveTheTextsOfPlainReads) {
+    CString table = Table(L"TYPED");
+    Exec(
+        L"CREATE TABLE " + table +
+        L"(ID INT, BIG BIGINT, D DATETIME, F DOUBLE, R DOUBLE, N DECIMAL(10,2), T TEXT, V VARCHAR(5), E INT, "
+        L"G FLOAT, TS TIMESTAMP NULL, DT DATE)");
+    Exec(L"INSERT INTO " + table +
+         L" VALUES(1, 9007199254740993, '2024-05-06 07:08:09', 0.1, -12345.678, 3.5, '长文本', 'v', NULL, "
+         L"0.1, "
+         L"'2024-01-02 03:04:05', '2024-01-02')");
+    COXObject plain, bound;
+    CString error;
+    ASSERT_EQ(m_db->ReadRecord(L"SELECT * FROM " + table + L" WHERE ID=1", &plain, &error), 1) << Utf8(error);
+    ASSERT_EQ(m_db->ReadRecord(L"SELECT * FROM " + table + L" WHERE ID=?", Values({L"1"}), &bound, &error), 1)
+        << Utf8(error);
+    EXPECT_EQ(bound.GetCount(), 12);
+    plain.ForEach([&bound](const CString& key, const CString& value) {
+        EXPECT_EQ(Utf8(bound.GetValue(key)), Utf8(value)) << Utf8(key);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
                          EngineName);
 

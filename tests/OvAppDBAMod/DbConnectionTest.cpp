@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "DbTestSupport.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -60,31 +59,6 @@ TEST(DbConnectionKinds, KindsNotBuiltYetFailWithTheirText) {
         EXPECT_EQ(db.ExecuteSQL(L"SELECT 1", &error, nullptr), 0);
         EXPECT_EQ(error, expected);
         EXPECT_EQ(db.BeginTransaction(), nullptr);
-    }
-}
-
-TEST(DbConnectionKinds, LaterOperationsAnswerNotAvailableYet) {
-    COXDBConnection db;
-    CString error;
-    CStringArray names;
-    CArray<COXField*> fields;
-    char* data = nullptr;
-    int size = 0;
-    COXObject bag;
-    CArray<EXESQLITEM*> items;
-    struct Row {
-        const char* name;
-        std::function<int()> call;
-    } rows[] = {
-        {"GetDBBlob", [&] { return db.GetDBBlob(L"T", L"C", L"ID=1", &data, &size, &error); }},
-        {"SetDBBlob", [&] { return db.SetDBBlob(L"T", L"C", L"ID=1", "ab", 2, 1, &error); }},
-        {"ReadBatchSQLRecord", [&] { return db.ReadBatchSQLRecord(&items, &bag, &error); }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        error.Empty();
-        EXPECT_EQ(row.call(), 0);
-        EXPECT_EQ(error, L"Not available yet");
     }
 }
 

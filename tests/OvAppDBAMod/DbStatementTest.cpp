@@ -128,24 +128,12 @@ TEST_P(DbStatementTest, BatchWithAFailingMiddleItem) {
     }
 }
 
-TEST_P(DbStatementTest, BatchSkipsReadItemsAndFailsLongValueItemsForNow) {
+TEST_P(DbStatementTest, BatchSkipsReadItems) {
     std::vector<EXESQLITEM> items{Item(Insert(1)), Item(L""), Item(Insert(2))};
     items[1].SQLTYPE = 2;
     items[1].TABLENAME = m_table;
     CArray<EXESQLITEM*> batch = Batch(items);
     EXPECT_EQ(m_db->ExecuteBatchSQL(&batch, nullptr, 1), 1);
-    EXPECT_EQ(Rows(), 2);
-
-    std::vector<EXESQLITEM> blob{Item(Insert(3)), Item(L"")};
-    blob[1].SQLTYPE = 1;
-    blob[1].TABLENAME = m_table;
-    blob[1].FIELDNAME = L"NAME";
-    blob[1].WHERE = L"ID=3";
-    blob[1].LONGTEXT = L"abcd";
-    batch = Batch(blob);
-    CString error;
-    EXPECT_EQ(m_db->ExecuteBatchSQL(&batch, &error, 1), 0);
-    EXPECT_EQ(error, L"Not available yet");
     EXPECT_EQ(Rows(), 2);
 }
 

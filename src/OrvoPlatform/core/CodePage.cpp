@@ -194,32 +194,53 @@ std::wstring AnsiToWide(std::string_view bytes) {
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+namespace {
+
+// Writes the UTF-8 bytes of c at p (room for four); returns the end.
+char* EncodeUtf8(char* p, char32_t c) {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
+        *p++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return p;
+}
+
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(EncodeUtf8(bytes, c) - bytes));
 }
 
 std::string WideToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
+    AppendWideAsUtf8(out, text);
+    return out;
+}
+
+void AppendWideAsUtf8(std::string& out, std::wstring_view text) {
+    // Room for the longest form first, then cut to what was written.
+    size_t start = out.size();
+    out.resize(start + text.size() * 4);
+    char* begin = out.data();
+    char* p = begin + start;
     for (wchar_t w : text) {
         char32_t c = static_cast<char32_t>(w);
-        AppendUtf8(out, IsScalar(c) ? c : kReplacement);
+        p = EncodeUtf8(p, IsScalar(c) ? c : kReplacement);
     }
-    return out;
+    out.resize(static_cast<size_t>(p - begin));
 }
 
 std::wstring Utf8ToWide(std::string_view bytes) {

@@ -1,0 +1,192 @@
+// Record store benchmark: 100,000 records of 8 text columns (ASCII and Chinese values) inserted
+// into a SQLite file in a temporary folder. Ours: COXDBConnection's bound ExecuteSQL of one
+// "INSERT INTO NEWS VALUES(?,?,?,?,?,?,?,?)" per record (wide values, converted by the
+// connection), inside BeginTransaction / Commit every 1,000 records, SQL logging off. The peer:
+// the SQLite C API on another file of the same layout and settings (synchronous off on both, so
+// that commits do not wait for the disk), one prepared INSERT,
+// sqlite3_bind_text of the UTF-8 values, step and reset per record, "BEGIN" / "COMMIT" every
+// 1,000 records. Each round starts from an empty table (not timed); the sides alternate rounds
+// and each side's best round counts. Both files must end with the same rows. Prints records/s of
+// each and "ratio: X" last: the peer's time over ours (higher is better).
+// Usage: bench_db_store [records] [rounds]
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OvAppDBAMod/IDbConnection.h"
+#include "OvAppDBAMod/OXDBConnection.h"
+
+#include "BenchSupport.h"
+
+namespace {
+
+constexpr int kColumns = 8;
+constexpr int kBlock = 1000;
+const char kCreate[] =
+    "CREATE TABLE NEWS(TITLE VARCHAR(200), URL VARCHAR(200), AUTHOR VARCHAR(50), SOURCE VARCHAR(50),"
+    "PUBDATE VARCHAR(20), SIZE VARCHAR(20), STATE VARCHAR(10), BODY TEXT)";
+const char kInsert[] = "INSERT INTO NEWS VALUES(?,?,?,?,?,?,?,?)";
+
+// The values of record r, as UTF-8.
+std::vector<std::string> RecordValues(int r) {
+    std::string n = std::to_string(r);
+    return {
+        "第" + n + "条新闻: Markets close higher 市场收高",
+        "http://news.example.com/2024/05/" + n + ".html?from=rss&id=" + n,
+        r % 3 ? "张伟" : "Li Na",
+        r % 2 ? "新华社" : "Reuters",
+        "2024-05-" + std::to_string(10 + r % 20) + " 08:30:00",
+        std::to_string(r * 7 % 100000),
+        "1",
+        "正文 " + n + ": 今天上午，有关部门发布了最新的统计数据。The figures were released this morning."};
+}
+
+bool Check(int rc, sqlite3* db, const char* what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return true;
+    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+    return false;
+}
+
+// An empty NEWS table in the file.
+bool ResetTable(sqlite3* db) {
+    return Check(sqlite3_exec(db, "DROP TABLE IF EXISTS NEWS", nullptr, nullptr, nullptr), db, "drop") &&
+           Check(sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr), db, "create");
+}
+
+// The peer: one prepared INSERT, bound UTF-8 values, a transaction per block.
+bool StorePeer(sqlite3* db, const std::vector<std::vector<std::string>>& records) {
+    sqlite3_stmt* insert = nullptr;
+    bool ok = Check(sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr), db, "prepare");
+    for (size_t r = 0; ok && r < records.size(); ++r) {
+        if (r % kBlock == 0)
+            ok = Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        for (int c = 0; ok && c < kColumns; ++c) {
+            const std::string& value = records[r][c];
+            ok = Check(
+                sqlite3_bind_text(insert, c + 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC),
+                db, "bind");
+        }
+        ok = ok && Check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+        if (ok && (r % kBlock == kBlock - 1 || r + 1 == records.size()))
+            ok = Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    }
+    sqlite3_finalize(insert);
+    return ok;
+}
+
+// Ours: the connection's bound ExecuteSQL, a transaction per block.
+bool StoreOurs(COXDBConnection& db, const std::vector<CStringArray>& records) {
+    const CString insert = CString::FromUtf8(kInsert);
+    IDbTransaction* transaction = nullptr;
+    for (size_t r = 0; r < records.size(); ++r) {
+        if (r % kBlock == 0 && !(transaction = db.BeginTransaction()))
+            return false;
+        if (!db.ExecuteSQL(insert, records[r], nullptr, nullptr))
+            return false;
+        if ((r % kBlock == kBlock - 1 || r + 1 == records.size()) && !transaction->Commit())
+            return false;
+    }
+    return true;
+}
+
+// The row count and the total UTF-8 length of every column, to compare the two files.
+std::string Digest(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string digest;
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT COUNT(*), SUM(LENGTH(CAST(TITLE||URL||AUTHOR||SOURCE||PUBDATE||SIZE||STATE||BODY "
+            "AS BLOB))) FROM NEWS",
+            -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        digest = std::to_string(sqlite3_column_int64(stmt, 0)) + " rows, " +
+                 std::to_string(sqlite3_column_int64(stmt, 1)) + " bytes";
+    sqlite3_finalize(stmt);
+    return digest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::string folder = (std::filesystem::temp_directory_path() / "orvo-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    const std::string oursPath = folder + "/ours.db";
+    const std::string peerPath = folder + "/peer.db";
+
+    // Each side's input in its own form: wide text for ours, UTF-8 for the peer.
+    std::vector<std::vector<std::string>> peerRecords;
+    std::vector<CStringArray> ourRecords(static_cast<size_t>(count));
+    peerRecords.reserve(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) {
+        peerRecords.push_back(RecordValues(r));
+        for (const std::string& value : peerRecords.back())
+            ourRecords[static_cast<size_t>(r)].Add(CString::FromUtf8(value));
+    }
+
+    sqlite3* oursAdmin = nullptr;
+    sqlite3* peer = nullptr;
+    bool ok = Check(sqlite3_open(oursPath.c_str(), &oursAdmin), oursAdmin, "open") &&
+              Check(sqlite3_open(peerPath.c_str(), &peer), peer, "open");
+    COXDBConnection ours;
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = CString::FromUtf8(oursPath);
+    ours.SetConnInfo(info);
+    ours.SetLogSQL(0);
+    ok = ok && ours.Connect(nullptr) != 0;
+    // The same settings on both files: no flush to disk at each commit, so that the figures
+    // measure the code rather than the disk.
+    ok = ok && ours.ExecuteSQL(L"PRAGMA synchronous=OFF", nullptr, nullptr) != 0 &&
+         Check(sqlite3_exec(peer, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), peer, "pragma");
+
+    double oursBest = 1e9, peerBest = 1e9;
+    for (int round = 0; ok && round < rounds; ++round) {
+        // The side that opens a round alternates.
+        for (int turn = 0; ok && turn < 2; ++turn) {
+            bool oursTurn = (round + turn) % 2 == 0;
+            if (oursTurn) {
+                ok = ResetTable(oursAdmin);
+                double seconds = bench::Time([&] { ok = ok && StoreOurs(ours, ourRecords); });
+                oursBest = std::min(oursBest, seconds);
+            } else {
+                ok = ResetTable(peer);
+                double seconds = bench::Time([&] { ok = ok && StorePeer(peer, peerRecords); });
+                peerBest = std::min(peerBest, seconds);
+            }
+        }
+    }
+    int status = 1;
+    std::string oursDigest = ok ? Digest(oursAdmin) : "";
+    std::string peerDigest = ok ? Digest(peer) : "";
+    if (!ok || oursDigest.empty() || oursDigest != peerDigest) {
+        std::fprintf(stderr, "stores differ or failed: ours %s, peer %s\n", oursDigest.c_str(),
+                     peerDigest.c_str());
+    } else {
+        std::printf("SQLite files: %d records of %d text columns (%s), a transaction per %d\n", count,
+                    kColumns, oursDigest.c_str(), kBlock);
+        std::printf("bound ExecuteSQL:              %8.1f ms  %10.0f records/s\n", oursBest * 1e3,
+                    count / oursBest);
+        std::printf("SQLite C API, prepared INSERT: %8.1f ms  %10.0f records/s\n", peerBest * 1e3,
+                    count / peerBest);
+        std::printf("ratio: %.2f\n", peerBest / oursBest);
+        status = 0;
+    }
+    ours.Close();
+    sqlite3_close(oursAdmin);
+    sqlite3_close(peer);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return status;
+}
