@@ -2,7 +2,7 @@
 // resource templates and status dictionaries built from fixture rows, on top of FakeMetadataObject.
 //   - AddTemplate builds a CSysResObject from a template row, a table-dictionary row and field
 //     rows, as the metadata object loads one; AddResLinks gives it SYSRESLINK rows;
-//   - AddStatusDict makes a status dictionary from (value, name) pairs;
+//   - AddStatusDict makes a status dictionary (CSysStatusDict) from (value, name) pairs;
 //   - GetResObject / GetResObjectByCode find templates by id or code (without case) at their
 //     position; a miss answers null with "no template" in the error text.
 // Programs that use it link OvComClient (the descriptor classes). Not thread-safe.
@@ -18,8 +18,8 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
-#include "OvComClient/metadata/ISysStatusDict.h"
 #include "OvComClient/metadata/SysResObject.h"
+#include "OvComClient/metadata/SysStatusDict.h"
 
 // A bag of the pairs, e.g. Row({{L"FieldName", L"TITLE"}, {L"FieldType", L"0"}}).
 inline COXObject Row(std::initializer_list<std::pair<const wchar_t*, CString>> pairs) {
@@ -37,29 +37,6 @@ inline COXObject FieldRow(int id, const wchar_t* name, int type, int length = 0)
                 {L"FieldType", COXStringHelper::toString(type)},
                 {L"FieldLen", COXStringHelper::toString(length)}});
 }
-
-class FakeStatusDict : public CObject, public ISysStatusDict {
-public:
-    int InitProps(COXObject* row) override {
-        m_props.Append(row);
-        return 1;
-    }
-    void Release() override {}
-    CString GetProp(const wchar_t* name) override { return m_props[name]; }
-    void SetProp(const wchar_t* name, const wchar_t* value) override { m_props.SetAt(name, value); }
-    COXObject* GetProps() override { return &m_props; }
-    int GetItemExprValue(CString& text, int value) override {
-        auto it = items.find(value);
-        text = it == items.end() ? CString() : it->second;
-        return it == items.end() ? 0 : 1;
-    }
-
-    // Value -> display text.
-    std::map<int, CString> items;
-
-private:
-    COXObject m_props;
-};
 
 class FakeTemplateMetadata : public FakeMetadataObject {
 public:
@@ -107,12 +84,18 @@ public:
         if (auto it = m_templates.find({resId, position}); it != m_templates.end())
             it->second->LoadResLinks(&rows);
     }
-    FakeStatusDict& AddStatusDict(int groupId, std::initializer_list<std::pair<int, const wchar_t*>> items) {
+    // A status dictionary of the group whose items are (value, name) pairs; owned by the fake.
+    ISysStatusDict* AddStatusDict(int groupId, std::initializer_list<std::pair<int, const wchar_t*>> items) {
         auto& dict = m_statusDicts[groupId];
-        dict = std::make_unique<FakeStatusDict>();
+        dict = std::make_unique<CSysStatusDict>();
+        COXObject group = Row({{L"SGROUPID", COXStringHelper::toString(groupId)}});
+        dict->InitProps(&group);
+        COXRecordSet rows;
         for (const auto& [value, name] : items)
-            dict->items[value] = name;
-        return *dict;
+            rows.Add(
+                new COXObject(Row({{L"SYSRESID", COXStringHelper::toString(value)}, {L"STATUSNAME", name}})));
+        dict->LoadItems(&rows);
+        return dict.get();
     }
 
     IResObject* GetResObject(int resId, int position, CString* error) override {
@@ -133,7 +116,10 @@ public:
             *error = L"no template";
         return nullptr;
     }
-    void ReleaseResObjects() override { ++releases; }
+    int ReleaseResObjects() override {
+        ++releases;
+        return 1;
+    }
     ISysStatusDict* GetSysStatusDict(int groupId) override {
         auto it = m_statusDicts.find(groupId);
         return it == m_statusDicts.end() ? nullptr : it->second.get();
@@ -145,5 +131,5 @@ public:
 private:
     // (resource id, position) -> template.
     std::map<std::pair<int, int>, CSysResObject*> m_templates;
-    std::map<int, std::unique_ptr<FakeStatusDict>> m_statusDicts;
+    std::map<int, std::unique_ptr<CSysStatusDict>> m_statusDicts;
 };

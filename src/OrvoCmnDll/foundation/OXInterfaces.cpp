@@ -19,6 +19,7 @@
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/metadata/ISysTimerDealer.h"
 #include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/IIceComServer.h"
@@ -44,6 +45,7 @@ ISysTableFields::~ISysTableFields() = default;
 ISysTableField::~ISysTableField() = default;
 ISysResLink::~ISysResLink() = default;
 ISysStatusDict::~ISysStatusDict() = default;
+ISysTimerDealer::~ISysTimerDealer() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;

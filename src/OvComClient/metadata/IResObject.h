@@ -1,7 +1,9 @@
-// IResObject: a resource template (class id 1001), a row of SYSRESTEMPL: the table behind a
-// resource with its table dictionary, its fields and its links to other templates. Templates
-// handed out by the metadata object belong to it; a template made by its user is ended with
-// Release, which also releases its dictionary, fields and links.
+// IResObject: a resource template (class id 1001), a row of SYSRESTEMPL merged with its ResProp
+// document: the table behind a resource with its table dictionary, its fields and its links to
+// other templates. Templates handed out by the metadata object belong to it; a template made by
+// its user is ended with Release, which also releases its dictionary, fields and links.
+// Operations in the interface's fixed order, which callers in other modules rely on. Getters read
+// text, or an integer (0 when empty); integer setters store "%d".
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
@@ -23,7 +25,8 @@ public:
     virtual int LoadResLinks(COXRecordSet* rows) = 0;
     // Loads the table dictionary from a SysTableDict row; its InitProps' answer.
     virtual int InitTableDict(COXObject* row) = 0;
-    // Replaces the fields by one per SysFieldDict row, in row order; 1, or 0 for null rows.
+    // Hands the table dictionary to the field collection, then replaces the fields by one per
+    // SysFieldDict row, in row order; the collection's LoadFields answer.
     virtual int LoadTableFields(COXRecordSet* rows) = 0;
     // The owned links, dictionary and field collection; never null (the collection may hold no
     // field). Valid until the template is released.
@@ -31,14 +34,57 @@ public:
     virtual ISysTableDict* GetTableDict() = 0;
     virtual ISysTableFields* GetTableFields() = 0;
 
-    // Column getters: texts, or integers and flags (0 when empty).
+    virtual void SetSYSRESID(int value) = 0;
     virtual int GetSYSRESID() = 0;
+    // The code; the metadata object finds templates by it without regard to case.
+    virtual void SetSysResCode(const wchar_t* value) = 0;
+    virtual CString GetSysResCode() = 0;
+    virtual void SetSysResName(const wchar_t* value) = 0;
     virtual CString GetSysResName() = 0;
+    virtual void SetSYSRESTYPE(int value) = 0;
+    virtual int GetSYSRESTYPE() = 0;
+    // The database table the template describes.
+    virtual void SetTableName(const wchar_t* value) = 0;
     virtual CString GetTableName() = 0;
+    // The filter condition of the template's records.
+    virtual void SetFilterSQL(const wchar_t* value) = 0;
+    virtual CString GetFilterSQL() = 0;
+    // Act instance ids attached to record selection, insertion, deletion, update, a single record
+    // and the record grid.
+    virtual void SetSelectInsID(int value) = 0;
+    virtual int GetSelectInsID() = 0;
+    virtual void SetInsertInsID(int value) = 0;
+    virtual int GetInsertInsID() = 0;
+    virtual void SetDeleteInsID(int value) = 0;
+    virtual int GetDeleteInsID() = 0;
+    virtual void SetUpdateInsID(int value) = 0;
+    virtual int GetUpdateInsID() = 0;
+    virtual void SetRecordInsID(int value) = 0;
+    virtual int GetRecordInsID() = 0;
+    virtual void SetDBGridInsID(int value) = 0;
+    virtual int GetDBGridInsID() = 0;
+    // Permission ids for browsing, adding, deleting and modifying records.
+    virtual void SetBrowsePowerID(int value) = 0;
     virtual int GetBrowsePowerID() = 0;
+    virtual void SetAddNewPowerID(int value) = 0;
     virtual int GetAddNewPowerID() = 0;
+    virtual void SetDeletePowerID(int value) = 0;
     virtual int GetDeletePowerID() = 0;
+    virtual void SetModifyPowerID(int value) = 0;
     virtual int GetModifyPowerID() = 0;
+    // The property document of further properties, as stored.
+    virtual void SetResProp(const wchar_t* value) = 0;
+    virtual CString GetResProp() = 0;
+    // Act instance ids (comma-separated) run after a record was added, updated, deleted.
+    virtual void SetOnAddNewRecordActInsIDs(const wchar_t* value) = 0;
+    virtual CString GetOnAddNewRecordActInsIDs() = 0;
+    virtual void SetOnUpdateRecordActInsIDs(const wchar_t* value) = 0;
+    virtual CString GetOnUpdateRecordActInsIDs() = 0;
+    virtual void SetOnDeleteRecordActInsIDs(const wchar_t* value) = 0;
+    virtual CString GetOnDeleteRecordActInsIDs() = 0;
+    // Flags: permissions are checked per record; the duplicate check of new records is skipped.
+    virtual void SetNeedCheckResInsPower(int value) = 0;
     virtual int GetNeedCheckResInsPower() = 0;
+    virtual void SetDisableCheckExist(int value) = 0;
     virtual int GetDisableCheckExist() = 0;
 };

@@ -1,5 +1,5 @@
 // ISysTableDict: the dictionary row of one table (SysTableDict), owned by its resource template.
-// Getters answer empty text or 0 for an unset column.
+// Getters answer empty text or 0 for an unset column, in the interface's fixed order.
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
@@ -11,10 +11,16 @@ public:
     ~ISysTableDict() override;
 
     virtual CString GetTableName() = 0;
+    // The display name of the table.
+    virtual CString GetTableChnName() = 0;
     // The integer id column of the table.
     virtual CString GetKeyFieldName() = 0;
+    virtual CString GetCodeFieldName() = 0;
     // The column that names a record.
     virtual CString GetNameFieldName() = 0;
+    virtual CString GetAreaFieldName() = 0;
+    virtual CString GetGroupFieldName() = 0;
+    virtual CString GetUnionidNameSep() = 0;
     // Whether inserts, updates and deletes of the table go to the data log.
     virtual int GetLoginsertFlag() = 0;
     virtual int GetLogupdateFlag() = 0;

@@ -1,19 +1,22 @@
 // CSysResLink: one link of a resource template (ISysResLink), a SYSRESLINK row. Loading empties
-// the bag first. Not thread-safe (see CSysPropBag).
+// the bag first. Thread safety as CComObjBag.
 #pragma once
 
+#include "OvComClient/metadata/ComObjBag.h"
 #include "OvComClient/metadata/ISysResLink.h"
-#include "OvComClient/metadata/SysPropBag.h"
 
-class CSysResLink : public CSysPropBag<ISysResLink> {
+class CSysResLink : public CComObjBag<ISysResLink> {
 public:
     int InitProps(COXObject* row) override {
-        m_props.ClearAll();
-        m_props.Append(row);
+        LoadRow(row);
         return 1;
     }
+    int GetResLinkID() override { return Int(L"ResLinkID"); }
+    int GetSysResID() override { return Int(L"SysResID"); }
     int GetLinkResID() override { return Int(L"LinkResID"); }
+    CString GetResLinkCode() override { return Text(L"ResLinkCode"); }
+    CString GetResLinkName() override { return Text(L"ResLinkName"); }
+    int GetResLinkType() override { return Int(L"ResLinkType"); }
     CString GetSysResField() override { return Text(L"SysResField"); }
     CString GetLinkResField() override { return Text(L"LinkResField"); }
-    int GetResLinkType() override { return Int(L"ResLinkType"); }
 };

@@ -10,7 +10,7 @@ CSysResObject::CSysResObject()
     : m_dict(std::make_unique<CSysTableDict>()), m_fields(std::make_unique<CSysTableFields>()) {}
 
 CSysResObject::~CSysResObject() {
-    ReleaseLinks();
+    m_links.Clear();
     try {
         m_fields.reset();
     } catch (...) {
@@ -21,27 +21,17 @@ CSysResObject::~CSysResObject() {
     }
 }
 
-void CSysResObject::ReleaseLinks() {
-    for (INT_PTR i = 0; i < m_links.GetSize(); ++i) {
-        try {
-            m_links[i]->Release();
-        } catch (...) {
-        }
-    }
-    m_links.RemoveAll();
-}
-
 int CSysResObject::InitProps(COXObject* row) {
     LoadRowAndDocument(row, L"ResProp");
     return 1;
 }
 
 int CSysResObject::LoadResLinks(COXRecordSet* rows) {
-    ReleaseLinks();
+    m_links.Clear();
     for (int i = 0; rows && i < rows->GetCount(); ++i) {
         auto* link = new CSysResLink;
         link->InitProps(rows->GetAt(i));
-        m_links.Add(link);
+        m_links.Append(link);
     }
     return 1;
 }

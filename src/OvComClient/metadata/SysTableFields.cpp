@@ -1,48 +1,52 @@
-// CSysTableFields: loading and lookups.
+// CSysTableFields: loading, adding and the batch lookups.
 #include "OvComClient/metadata/SysTableFields.h"
 
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComClient/metadata/SysTableField.h"
-
-CSysTableFields::~CSysTableFields() {
-    ReleaseFields();
-}
-
-void CSysTableFields::ReleaseFields() {
-    for (INT_PTR i = 0; i < m_fields.GetSize(); ++i) {
-        try {
-            m_fields[i]->Release();
-        } catch (...) {
-        }
-    }
-    m_fields.RemoveAll();
-    m_byId.clear();
-    m_byName.clear();
-}
 
 int CSysTableFields::LoadFields(COXRecordSet* rows) {
     if (!rows)
         return 0;
-    ReleaseFields();
+    m_fields.Clear();
     for (int i = 0; i < rows->GetCount(); ++i) {
-        auto* field = new CSysTableField;
-        field->SetTableFields(this);
+        ISysTableField* field = NewField(nullptr);
         field->InitProps(rows->GetAt(i));
-        m_fields.Add(field);
-        m_byId[field->FieldID()] = field;
         CString name = field->GetFieldName();
         name.Trim(L' ');
-        m_byName[COXObject::MakeKey(name)] = field;
+        m_fields.Append(field, field->GetFieldID(), name);
     }
     return 1;
 }
 
-ISysTableField* CSysTableFields::GetFieldByID(int fieldId) {
-    auto it = m_byId.find(fieldId);
-    return it == m_byId.end() ? nullptr : it->second;
+BOOL CSysTableFields::AddField(ISysTableField* field) {
+    if (!field)
+        return FALSE;
+    return m_fields.Add(field, field->GetFieldID(), field->GetFieldName(), false) ? TRUE : FALSE;
 }
 
-ISysTableField* CSysTableFields::GetFieldByName(const wchar_t* name) {
-    auto it = m_byName.find(COXObject::MakeKey(name));
-    return it == m_byName.end() ? nullptr : it->second;
+ISysTableField* CSysTableFields::NewField(COXObject*) {
+    auto* field = new CSysTableField;
+    field->SetTableFields(this);
+    return field;
+}
+
+void CSysTableFields::GetFieldsByList(wchar_t separator, const wchar_t* list, CArray<ISysTableField*>& out) {
+    CStringArray names;
+    COXStringHelper::Split(CString(list ? list : L""), CString(separator), names);
+    GetFieldsByNames(names, out);
+}
+
+int CSysTableFields::GetFieldsByIDs(CUIntArray& ids, CArray<ISysTableField*>& out) {
+    for (UINT id : ids)
+        if (ISysTableField* field = GetFieldByID(static_cast<int>(id)))
+            out.Add(field);
+    return static_cast<int>(ids.GetSize());
+}
+
+int CSysTableFields::GetFieldsByNames(CStringArray& names, CArray<ISysTableField*>& out) {
+    for (const CString& name : names)
+        if (ISysTableField* field = GetFieldByName(name))
+            out.Add(field);
+    return static_cast<int>(names.GetSize());
 }
