@@ -65,6 +65,10 @@ public:
         int userId;
     };
 
+    using ISQLServer::ExecuteSQL;
+    using ISQLServer::ReadQueryRecord;
+    using ISQLServer::ReadQueryRecords;
+
     int RemoveNewConnection(IDbConnection*) override { return 0; }
     int GetNextRecordID(const wchar_t* table, const wchar_t*, CString*, int) override {
         Record(L"GetNextRecordID", table, -1);
