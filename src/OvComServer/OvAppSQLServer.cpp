@@ -423,21 +423,23 @@ int COvAppSQLServer::SetDBBlob(const wchar_t* table, const wchar_t* field, const
 
 // ---- Bound forms
 
-int COvAppSQLServer::ExecuteSQL(const wchar_t*, const CStringArray&, int, CString* error, int*) {
-    if (error)
-        *error = L"Bound statements are not available yet";
-    return 0;
+int COvAppSQLServer::ExecuteSQL(const wchar_t* sql, const CStringArray& values, int, CString* error,
+                                int* affected) {
+    return OnConnection(L"ExecuteSQL", 0, [&](IDbConnection& connection) {
+        return connection.ExecuteSQL(sql, values, error, affected);
+    });
 }
 
-int COvAppSQLServer::ReadQueryRecord(const wchar_t*, const CStringArray&, COXObject*, int, CString* error) {
-    if (error)
-        *error = L"Bound statements are not available yet";
-    return 0;
+int COvAppSQLServer::ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, int,
+                                     CString* error) {
+    return OnConnection(L"ReadQueryRecord", 0, [&](IDbConnection& connection) {
+        return connection.ReadRecord(sql, values, out, error);
+    });
 }
 
-int COvAppSQLServer::ReadQueryRecords(const wchar_t*, const CStringArray&, COXRecordSet*, int,
+int COvAppSQLServer::ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int,
                                       CString* error) {
-    if (error)
-        *error = L"Bound statements are not available yet";
-    return 0;
+    return OnConnection(L"ReadQueryRecords", 0, [&](IDbConnection& connection) {
+        return connection.ReadQueryRecords(sql, values, out, error);
+    });
 }

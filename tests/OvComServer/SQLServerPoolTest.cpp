@@ -210,6 +210,9 @@ public:
     int AddResRecord(int, int*, COXObject*, CString*) override { return 0; }
     int UpdateResRecord(int, int, COXObject*, CString*) override { return 0; }
     int DeleteResRecord(int, int, CString*) override { return 0; }
+    int ExecuteSQL(const wchar_t*, const CStringArray&, CString*, int*) override { throw 1; }
+    int ReadRecord(const wchar_t*, const CStringArray&, COXObject*, CString*) override { return 0; }
+    int ReadQueryRecords(const wchar_t*, const CStringArray&, COXRecordSet*, CString*) override { return 0; }
 
 private:
     IDbConsumer* m_consumer = nullptr;
