@@ -128,7 +128,8 @@ BOOL COvAppSQLServer::LoadAppDBConnInfo(DBCONNINFO* out) {
 BOOL COvAppSQLServer::ConnectAppDatabase(CString* error) {
     try {
         ReleaseAllConnections();
-        // TODO(builder): metadata->ReleaseResObjects()
+        if (IComClientObject* metadata = GetClientObject())
+            metadata->ReleaseResObjects();
         DBCONNINFO info;
         if (!LoadAppDBConnInfo(&info)) {
             g_AppLogger.LogError(L"Connect application database failed,database connect config is: %s",

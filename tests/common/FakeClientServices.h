@@ -63,6 +63,8 @@ public:
         CString operation;
         CString sql;
         int userId;
+        // The bound values of a bound form.
+        std::vector<CString> values;
     };
 
     using ISQLServer::ExecuteSQL;
@@ -108,6 +110,19 @@ public:
         out->Append(record);
         return 1;
     }
+    int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, int userId,
+                        CString*) override {
+        Record(L"ReadQueryRecord", sql, userId, &values);
+        out->Append(record);
+        return 1;
+    }
+    int ExecuteSQL(const wchar_t* sql, const CStringArray& values, int userId, CString*,
+                   int* affected) override {
+        Record(L"ExecuteSQL", sql, userId, &values);
+        if (affected)
+            *affected = 1;
+        return 1;
+    }
     int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, int userId, CString*, int, int) override {
         Record(L"ReadQueryRecords", sql, userId);
         out->Add(new COXObject(record));
@@ -125,9 +140,13 @@ public:
     std::vector<int> batchSizes;
 
 private:
-    void Record(const wchar_t* operation, const wchar_t* sql, int userId) {
+    void Record(const wchar_t* operation, const wchar_t* sql, int userId,
+                const CStringArray* values = nullptr) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_calls.push_back({CString(operation), CString(sql ? sql : L""), userId});
+        m_calls.push_back({CString(operation), CString(sql ? sql : L""), userId, {}});
+        if (values)
+            for (const CString& value : *values)
+                m_calls.back().values.push_back(value);
     }
 
     mutable std::mutex m_lock;
