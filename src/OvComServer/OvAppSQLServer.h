@@ -124,6 +124,23 @@ private:
     // The new id of a column without a usable mark: its largest value plus 1, or 1.
     int FirstIDOf(const CString& table, const CString& field);
 
+    // The upgrade's steps (OvAppSQLServerUpgrade.cpp).
+    // Creates SYSDBFLOWID when it is missing; 0 with the engine's text.
+    int EnsureFlowTable(CString& text);
+    // One row of the table dictionary: 1 done, 0 failed (the table's version row keeps its
+    // value, the upgrade goes on), -1 failed so that the upgrade stops.
+    int UpgradeOneTable(DBCONNINFO* info, const CString& table, const CString& tableVersion, int resType,
+                        int publish, CString* error);
+    // Runs the scripts named by "CHECKAPPDBVERSCRIPT" on the application database.
+    void RunVersionScripts(CString* error);
+    // The resource template of a table (its id in *resId), with its dictionary and fields; null
+    // with the reason logged and in error.
+    IResObject* FindTemplate(const CString& table, int* resId, CString* error);
+    // Resource type 3: the rows shipped in the configuration database's copy of the table.
+    void CopyShippedRows(IResObject* resObject, int resId);
+    // Sets a column just added to its default in every row; the outcome is not examined.
+    void FillNewColumn(IResObject* resObject, int kind, const CString& field, const CString& value);
+
     // Serialises id allocation; taken before m_poolLock.
     CMutex m_idLock ACQUIRED_BEFORE(m_poolLock);
     // Guards the settings and the pool.

@@ -57,6 +57,18 @@ Function ModuleExport(void* module, const char* name) {
     return module ? reinterpret_cast<Function>(dlsym(module, name)) : nullptr;
 }
 
+// The service with a record of the columns its upgrade altered.
+class RecordingSQLServer : public COvAppSQLServer {
+public:
+    int AlterTableField(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField, int fieldType,
+                        int fieldLen, int position, CString* error) override {
+        altered.push_back(newField);
+        return COvAppSQLServer::AlterTableField(table, oldField, newField, fieldType, fieldLen, position,
+                                                error);
+    }
+    std::vector<CString> altered;
+};
+
 using InitModuleFunc = int (*)(IOXWinApp*, int);
 using ExitModuleFunc = int (*)();
 
@@ -211,7 +223,7 @@ protected:
     COXAppBase app;
     IDataAccessor* config = nullptr;
     IDataAccessor* userData = nullptr;
-    COvAppSQLServer service;
+    RecordingSQLServer service;
 
 private:
     std::vector<void*> m_modules;

@@ -264,8 +264,11 @@ int COXSQLClient::ReadResTableRecord(int resId, int recordId, int position, int 
                     delete item;
             }
         } owner{batch};
-        (void)kind;  // PENDING-BUILDER: builder->BuildSelectSQL(resObject, kind, position, &batch, where,
-                     // nullptr);
+        if (!builder->BuildSelectSQL(resObject, kind, position, &batch, where, nullptr)) {
+            if (error)
+                *error = L"The template selects no field";
+            return 0;
+        }
         return ReadBatchQuery(&batch, record, position, error);
     });
 }
