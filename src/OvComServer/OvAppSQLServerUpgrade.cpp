@@ -108,16 +108,17 @@ BOOL COvAppSQLServer::UpgradeAppDatabase(DBCONNINFO* info, CString* error) {
         }
         g_AppLogger.LogInfo(L"Upgrading database from version:%s to version:%s", dbVersion, appVersion);
 
+        // A dictionary that cannot be read upgrades no table; the version stays for the next start.
         ISQLClient* client = GetSQLClient();
         COXRecordSet tables;
+        bool allDone = true;
         if (!client || !client->ReadQueryRecords(kReadDictionary, &tables, 0, &text, 0)) {
             if (!client)
                 text = L"No SQL client to read the table dictionary";
             g_AppLogger.LogError(L"Read table dictionary error:%s", text);
             CopyError(error, text);
-            return FALSE;
+            allDone = false;
         }
-        bool allDone = true;
         for (int i = 0; i < tables.GetCount(); ++i) {
             COXObject* row = tables.GetAt(i);
             int done = UpgradeOneTable(info, row->GetValue(L"TABLENAME"), row->GetValue(L"TABLEVERSION"),
