@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComServer/OvAppSQLServer.h"
+#include "OvComServer/OvComServer.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
         CString fieldName(field ? field : L"");
         if (!COXStringHelper::IsSQLName(tableName) ||
             (!fieldName.IsEmpty() && !COXStringHelper::IsSQLName(fieldName))) {
-            CString text;
-            text.Format(L"Invalid table or field name for a record id: [%s].[%s]", tableName, fieldName);
+            CString text = LoadModuleString(L"ID_SQLSERVER_INVALIDNAME", L"无效的表名或字段名") + L": [" +
+                           tableName + L"].[" + fieldName + L"]";
             SetError(error, text);
             g_AppLogger.LogError(L"GetNextRecordID: %s", text);
             return -1;
@@ -63,8 +64,9 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
             if (outcome < 0)
                 return -1;
         }
-        CString text;
-        text.Format(L"The record id mark of %s.%s kept moving under other writers", tableName, fieldName);
+        CString text =
+            LoadModuleString(L"ID_SQLSERVER_IDMARKBUSY", L"记录编号被其他进程持续占用,请稍后重试") + L": " +
+            tableName + L"." + fieldName;
         SetError(error, text);
         g_AppLogger.LogError(L"GetNextRecordID: %s", text);
         return -1;
