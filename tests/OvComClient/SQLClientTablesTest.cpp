@@ -201,6 +201,32 @@ TEST_F(SQLClientTablesTest, RemoteTableFieldsComeFromTheRecordList) {
         delete field;
 }
 
+TEST_F(SQLClientTablesTest, RemoteAnswersThatAreNotUsableFailWithAText) {
+    SetMethod(1);
+    RegisterTransport();
+    struct Case {
+        const char* name;
+        const wchar_t* answer;
+        const wchar_t* error;
+    };
+    const Case cases[] = {
+        {"no response", L"", L""},
+        {"not a document", L"<ROOT><PAM_RESULT>1</PAM_RES", L"无效的返回数据"},
+        {"error document",
+         L"<ERROR><ERRORCODE>0</ERRORCODE><ERRORSTRING>no such table</ERRORSTRING>"
+         L"<SUCCESSFLAG>0</SUCCESSFLAG></ERROR>",
+         L"no such table"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        transport.answers[L"DropDBTable"] = row.answer;
+        COXSQLClient client;
+        CString error;
+        EXPECT_EQ(client.DropDBTable(L"T1", 1, &error), 0);
+        EXPECT_EQ(error, row.error);
+    }
+}
+
 TEST_F(SQLClientTablesTest, WithoutAServiceInProcessModeTableDefinitionsFail) {
     SetMethod(0);
     COXSQLClient client;

@@ -7,6 +7,7 @@
 #include "OrvoPlatform/core/RuntimeClass.h"
 #include "OvComClient/services/OXSQLClient.h"
 #include "ServerTestSupport.h"
+#include "common/AppLogCapture.h"
 
 namespace {
 
@@ -114,6 +115,34 @@ TEST_P(ServerEngineTest, PassThroughsReachTheConnection) {
 
     EXPECT_EQ(service.GetConnDatabaseType(0), IsMySql() ? 3 : 4);
     EXPECT_EQ(service.GetFreeCount(0), 1);
+}
+
+TEST_P(ServerEngineTest, BoundFormsKeepValuesOutOfTheStatement) {
+    Exec(L"CREATE TABLE bound_t (ID INT, NAME VARCHAR(40))");
+    CStringArray values;
+    values.Add(L"5");
+    values.Add(L"x'); DELETE FROM bound_t; --\\ 中文");
+    CString error;
+    int affected = 0;
+    ASSERT_EQ(
+        service.ExecuteSQL(L"INSERT INTO bound_t (ID, NAME) VALUES (?, ?)", values, -1, &error, &affected), 1)
+        << Utf8(error);
+    EXPECT_EQ(affected, 1);
+    CStringArray name;
+    name.Add(values[1]);
+    COXObject row;
+    ASSERT_EQ(service.ReadQueryRecord(L"SELECT ID FROM bound_t WHERE NAME=?", name, &row, -1, &error), 1);
+    EXPECT_EQ(row.GetValue(L"ID"), L"5");
+    COXRecordSet rows;
+    ASSERT_EQ(service.ReadQueryRecords(L"SELECT NAME FROM bound_t WHERE ID=?", CStringArray(values), &rows,
+                                       -1, &error),
+              0)
+        << "two values for one placeholder";
+    CStringArray id;
+    id.Add(L"5");
+    ASSERT_EQ(service.ReadQueryRecords(L"SELECT NAME FROM bound_t WHERE ID=?", id, &rows, -1, &error), 1);
+    ASSERT_EQ(rows.GetCount(), 1);
+    EXPECT_EQ(rows.GetAt(0)->GetValue(L"NAME"), values[1]);
 }
 
 TEST_P(ServerEngineTest, EmptyBatchAnswersOneWithoutAConnection) {
@@ -306,11 +335,23 @@ TEST_F(ServerPoolTest, ConnectingStoresTheSettingsAndMarksTheDatabaseConnected) 
     EXPECT_EQ(app.GetAppRunTimeParam(L"APPDBCONNSTATUS"), L"1");
     EXPECT_EQ(app.GetAppRunTimeParam(L"APPDATABASETYPE"), L"4");
 
-    // Settings that name no database leave the stored ones as they were.
-    app.SetAppUserParam(L"DBFilePath", L"");
+    // Settings that name no database leave the stored ones as they were; the log line shows
+    // them without the password.
+    DBCONNINFO wrong;
+    wrong.DatabaseType = 3;
+    wrong.DBUserName = L"orvo";
+    wrong.DBUserPswd = L"s3cret-pass";
+    StoreUserParams(wrong);
+    AppLogCapture log(3);
     EXPECT_FALSE(service.ConnectAppDatabase(&error));
     service.GetAppDBConnInfo(&stored, 0);
     EXPECT_EQ(stored.DBFilePath, settings.DBFilePath);
+    std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Connect application database failed,database connect config is: "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("s3cret-pass"), std::string::npos) << lines[0];
 }
 
 }  // namespace
