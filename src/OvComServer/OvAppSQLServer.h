@@ -151,6 +151,6 @@ private:
     std::map<int, std::list<IDbConnection*>> m_free GUARDED_BY(m_poolLock);
     std::map<int, std::list<IDbConnection*>> m_busy GUARDED_BY(m_poolLock);
     std::unordered_map<IDbConnection*, Made> m_made GUARDED_BY(m_poolLock);
-    // Key: upper-cased table name followed by the upper-cased field name.
+    // Key: upper-cased table name, U+0001, upper-cased field name.
     std::map<CString, TableFlowID> m_idBlocks GUARDED_BY(m_idLock);
 };

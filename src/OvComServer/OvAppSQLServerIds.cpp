@@ -44,10 +44,12 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
             g_AppLogger.LogError(L"GetNextRecordID: %s", text);
             return -1;
         }
+        // U+0001 between the names, so that ("AB", "C") and ("A", "BC") keep blocks of their own.
         CString key = tableName;
         key.MakeUpper();
         CString upperField = fieldName;
         upperField.MakeUpper();
+        key += L'\x01';
         key += upperField;
 
         _OX_MUTX_GUARD guard(m_idLock);
