@@ -2,8 +2,8 @@
 // database's table dictionary are created or aligned with their resource templates when the
 // application's version ("APPVERSION") differs from the database's. Every value goes into the
 // statements as a bound value; table names come from the dictionary and pass the name check.
-#include <memory>
-#include <vector>
+#include <initializer_list>
+#include <map>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -61,17 +61,16 @@ struct FieldsOwner {
     }
 };
 
-}  // namespace
-
 // The version row of an object: a new OBJECTID, then the row. 0 with the reason in text.
-static int InsertVersionRow(COvAppSQLServer& service, const CString& object, const CString& version,
-                            CString& text) {
+int InsertVersionRow(COvAppSQLServer& service, const CString& object, const CString& version, CString& text) {
     int id = service.GetNextRecordID(L"SYSDBVERSION", L"OBJECTID", &text, 0);
     if (id < 1)
         return 0;
     return service.ExecuteSQL(L"INSERT INTO SYSDBVERSION(OBJECTID,OBJECTNAME,OBJVERSION) VALUES(?,?,?)",
                               Values({COXStringHelper::toString(id), object, version}), -1, &text, nullptr);
 }
+
+}  // namespace
 
 BOOL COvAppSQLServer::UpgradeAppDatabase(DBCONNINFO* info, CString* error) {
     try {
