@@ -136,15 +136,14 @@ TEST_P(RecordIdTest, EdgeCases) {
 TEST_P(RecordIdTest, ThreadsGetUniqueIdsAndTheMarkStaysAbove) {
     constexpr int kThreads = 8, kIds = 200;
     std::vector<std::vector<int>> taken(kThreads);
-    std::vector<std::thread> threads;
+    std::vector<std::function<void()>> bodies;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
+        bodies.push_back([&, t] {
             for (int i = 0; i < kIds; ++i)
                 taken[t].push_back(service.GetNextRecordID(L"SHARED", L"ID", nullptr, t % 2));
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    RunThreadsWithin(std::move(bodies), std::chrono::seconds(90));
     std::set<int> unique;
     for (const std::vector<int>& ids : taken) {
         for (int id : ids) {

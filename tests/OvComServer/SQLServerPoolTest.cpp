@@ -35,10 +35,9 @@ TEST_P(ServerEngineTest, ConnectionsHeldAtOnceAreTwoAndBothReturnToThePool) {
     EXPECT_NE(first, second);
     EXPECT_EQ(service.GetBusyCount(0), 2);
     // Two threads run a statement each on their connection at the same time.
-    std::thread one([&] { first->ExecuteSQL(L"SELECT 1", nullptr, nullptr), first->Invalidate(); });
-    std::thread two([&] { second->ExecuteSQL(L"SELECT 2", nullptr, nullptr), second->Invalidate(); });
-    one.join();
-    two.join();
+    RunThreadsWithin({[&] { first->ExecuteSQL(L"SELECT 1", nullptr, nullptr), first->Invalidate(); },
+                      [&] { second->ExecuteSQL(L"SELECT 2", nullptr, nullptr), second->Invalidate(); }},
+                     std::chrono::seconds(60));
     EXPECT_EQ(service.GetFreeCount(0), 2);
     EXPECT_EQ(service.GetBusyCount(0), 0);
 }

@@ -12,8 +12,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OrvoAppLib/OXAppBase.h"
@@ -68,6 +73,30 @@ public:
     }
     std::vector<CString> altered;
 };
+
+// Runs each body on a thread of its own and waits for all of them up to the limit. A thread still
+// running then means a hang (a lock never freed): the program ends with a failure, since the
+// threads still use the test's objects.
+inline void RunThreadsWithin(std::vector<std::function<void()>> bodies, std::chrono::seconds limit) {
+    std::vector<std::thread> threads;
+    std::vector<std::future<void>> done;
+    for (std::function<void()>& body : bodies) {
+        std::packaged_task<void()> task(std::move(body));
+        done.push_back(task.get_future());
+        threads.emplace_back(std::move(task));
+    }
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (std::future<void>& each : done) {
+        if (each.wait_until(deadline) != std::future_status::ready) {
+            ADD_FAILURE() << "threads still running after " << limit.count() << " s";
+            std::fprintf(stderr, "threads still running after %lld s\n",
+                         static_cast<long long>(limit.count()));
+            std::_Exit(1);
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 using InitModuleFunc = int (*)(IOXWinApp*, int);
 using ExitModuleFunc = int (*)();
