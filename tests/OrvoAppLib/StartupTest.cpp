@@ -141,6 +141,28 @@ TEST_F(StartupTest, ExtensionModules) {
     }
 }
 
+// The communication server as an extension module: wrong application-database settings leave
+// the database unconnected and start-up goes on; settings that name a database connect it.
+TEST_F(StartupTest, CommunicationServerConnectsWhenItsSettingsAllow) {
+    std::filesystem::path built(std::getenv("ORVO_MODULE_DIR"));
+    std::error_code error;
+    std::filesystem::create_symlink(built / "OvComServer.so", m_folder.path() / "OvComServer.so", error);
+    ASSERT_FALSE(error);
+    Sql("INSERT INTO SYSAPPMODULE VALUES(1,'OvComServer.dll')");
+    UserGroup(1, "AppDB", 1);
+    UserParam(1, "DatabaseType", "4", 0, "");
+    UserParam(1, "DBFilePath", "", 0, "");
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"APPDBCONNSTATUS"), L"");
+
+    Sql("UPDATE SYSAPPPARAM SET PARAMVALUE='appdb.db' WHERE PARAMNAME='DBFilePath'");
+    std::filesystem::remove(ToFsPath(File(L"%s/%s.ini")), error);
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"APPDBCONNSTATUS"), L"1");
+    EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "appdb.db"));
+    m_app->ExitInstance();
+}
+
 TEST_F(StartupTest, LogsStartEmptyAndLevelSevenSwitchesTheLogOff) {
     std::filesystem::create_directories(m_folder.path() / "applog");
     PutBytes(File(L"%s/applog/%s.log"), "old line\r\n");

@@ -22,8 +22,9 @@ bool FreeForAnotherThread(Lock& lock) {
     return taken;
 }
 
+// Takes the lock twice on purpose: the locks are re-entrant.
 template <class Guard, class Lock>
-void CheckGuard() {
+void CheckGuard() NO_THREAD_SAFETY_ANALYSIS {
     Lock lock;
     {
         Guard outer(lock);

@@ -301,10 +301,12 @@ TEST_F(SQLClientTest, ScriptsRunThroughTheMetadataObject) {
     EXPECT_EQ(lines[0], L"ERROR\tRun script error:line 3: boom");
 }
 
+// Values read by earlier items were pasted into the SQL of later items ("WHERE n='@NAME@'"), so
+// a value holding a quote changed the statement; they go as bound values now.
 TEST_F(SQLClientTest, BatchReadsUseValuesReadBefore) {
     SetMethod(0);
     RegisterService();
-    service.record.SetAt(L"NAME", L"alice");
+    service.record.SetAt(L"NAME", L"o'brien' OR '1'='1");
     COXSQLClient client;
     EXESQLITEM first, second;
     first.ItemFlag = 1;
@@ -316,11 +318,13 @@ TEST_F(SQLClientTest, BatchReadsUseValuesReadBefore) {
     items.Add(&first);
     COXObject values;
     ASSERT_EQ(client.ReadBatchQuery(&items, &values, 1, nullptr), 1);
-    EXPECT_EQ(values.GetValue(L"NAME"), L"alice");
+    EXPECT_EQ(values.GetValue(L"NAME"), L"o'brien' OR '1'='1");
     auto calls = service.Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].sql, L"SELECT NAME FROM users");
-    EXPECT_EQ(calls[1].sql, L"SELECT ID FROM t WHERE n='alice'");
+    EXPECT_EQ(calls[1].sql, L"SELECT ID FROM t WHERE n=?");
+    ASSERT_EQ(calls[1].values.size(), 1u);
+    EXPECT_EQ(calls[1].values[0], L"o'brien' OR '1'='1");
     EXPECT_EQ(calls[1].userId, 42);
 }
 

@@ -63,7 +63,13 @@ public:
         CString operation;
         CString sql;
         int userId;
+        // The bound values of a bound form.
+        std::vector<CString> values;
     };
+
+    using ISQLServer::ExecuteSQL;
+    using ISQLServer::ReadQueryRecord;
+    using ISQLServer::ReadQueryRecords;
 
     int RemoveNewConnection(IDbConnection*) override { return 0; }
     int GetNextRecordID(const wchar_t* table, const wchar_t*, CString*, int) override {
@@ -81,6 +87,49 @@ public:
     int IsHasTable(const wchar_t* table, int userId, CString*) override {
         Record(L"IsHasTable", table, userId);
         return 1;
+    }
+    // Table definitions record the table name; answer 1.
+    int IsTableHasField(const wchar_t* table, const wchar_t*, int userId, CString*) override {
+        return Record(L"IsTableHasField", table, userId), 1;
+    }
+    int CreateTableField(const wchar_t* table, const wchar_t*, int, int, int userId, CString*) override {
+        return Record(L"CreateTableField", table, userId), 1;
+    }
+    int RenameTableName(const wchar_t* table, const wchar_t*, int userId, CString*) override {
+        return Record(L"RenameTableName", table, userId), 1;
+    }
+    int AlterTableField(const wchar_t* table, const wchar_t*, const wchar_t*, int, int, int userId,
+                        CString*) override {
+        return Record(L"AlterTableField", table, userId), 1;
+    }
+    int DropTableField(const wchar_t* table, const wchar_t*, int userId, CString*) override {
+        return Record(L"DropTableField", table, userId), 1;
+    }
+    int GetTableFields(const wchar_t* table, CArray<COXField*>*, int userId, CString*) override {
+        return Record(L"GetTableFields", table, userId), 1;
+    }
+    int DropDBTable(const wchar_t* table, int userId, CString*) override {
+        return Record(L"DropDBTable", table, userId), 1;
+    }
+    // Record operations record no user id (-1 where the operation has none); answer 1.
+    int CheckIsHasRecord(int, int, COXObject*, BOOL, int* foundId, CString*) override {
+        Record(L"CheckIsHasRecord", L"", -1);
+        *foundId = nextId;
+        return 1;
+    }
+    int CheckRecordIsValid(int, int, COXObject*, CString*) override {
+        return Record(L"CheckRecordIsValid", L"", -1), 1;
+    }
+    int AddNewResTableRecord(int, int* instId, COXObject*, int, int userId, CString*, int*) override {
+        Record(L"AddNewResTableRecord", L"", userId);
+        *instId = nextId;
+        return 1;
+    }
+    int UpdateResTableRecord(int, int, COXObject*, int, int userId, CString*, int*) override {
+        return Record(L"UpdateResTableRecord", L"", userId), 1;
+    }
+    int DeleteResTableRecord(int, int, int, int userId, CString*) override {
+        return Record(L"DeleteResTableRecord", L"", userId), 1;
     }
     int ExecuteSQL(const wchar_t* sql, int userId, CString*, int* affected) override {
         Record(L"ExecuteSQL", sql, userId);
@@ -104,6 +153,19 @@ public:
         out->Append(record);
         return 1;
     }
+    int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, int userId,
+                        CString*) override {
+        Record(L"ReadQueryRecord", sql, userId, &values);
+        out->Append(record);
+        return 1;
+    }
+    int ExecuteSQL(const wchar_t* sql, const CStringArray& values, int userId, CString*,
+                   int* affected) override {
+        Record(L"ExecuteSQL", sql, userId, &values);
+        if (affected)
+            *affected = 1;
+        return 1;
+    }
     int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, int userId, CString*, int, int) override {
         Record(L"ReadQueryRecords", sql, userId);
         out->Add(new COXObject(record));
@@ -121,9 +183,13 @@ public:
     std::vector<int> batchSizes;
 
 private:
-    void Record(const wchar_t* operation, const wchar_t* sql, int userId) {
+    void Record(const wchar_t* operation, const wchar_t* sql, int userId,
+                const CStringArray* values = nullptr) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_calls.push_back({CString(operation), CString(sql ? sql : L""), userId});
+        m_calls.push_back({CString(operation), CString(sql ? sql : L""), userId, {}});
+        if (values)
+            for (const CString& value : *values)
+                m_calls.back().values.push_back(value);
     }
 
     mutable std::mutex m_lock;

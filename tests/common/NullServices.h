@@ -62,14 +62,27 @@ public:
     CString GetProp(const wchar_t*) override { return CString(); }
     void SetProp(const wchar_t*, const wchar_t*) override {}
     COXObject* GetProps() override { return nullptr; }
+    CString GetResInstName(int, int, int, CString*) override { return CString(); }
     int GetConnDatabaseType(int) override { return -1; }
     int CreateDBTable(const wchar_t*, int, CString*) override { return 0; }
     int IsHasTable(const wchar_t*, int, CString*) override { return 0; }
+    int IsTableHasField(const wchar_t*, const wchar_t*, int, CString*) override { return 0; }
+    int CreateTableField(const wchar_t*, const wchar_t*, int, int, int, CString*) override { return 0; }
+    int RenameTableName(const wchar_t*, const wchar_t*, int, CString*) override { return 0; }
+    int AlterTableField(const wchar_t*, const wchar_t*, const wchar_t*, int, int, int, CString*) override {
+        return 0;
+    }
+    int DropTableField(const wchar_t*, const wchar_t*, int, CString*) override { return 0; }
+    int GetTableFields(const wchar_t*, CArray<COXField*>*, int, CString*) override { return 0; }
+    int DropDBTable(const wchar_t*, int, CString*) override { return 0; }
+    int CheckIsHasRecord(int, int, int, COXObject*, int, int*, CString*) override { return 0; }
+    int CheckRecordIsValid(int, int, int, COXObject*, CString*) override { return 0; }
     int ExecuteSQLs(CStringArray*, int, CString*) override { return 0; }
     int ExecuteSQL(const wchar_t*, int, CString*, int*) override { return 0; }
     int GetNextRecordID(const wchar_t*, const wchar_t*, int, CString*, int) override { return -1; }
     int ReadBatchQuery(CArray<EXESQLITEM*>*, COXObject*, int, CString*) override { return 0; }
     int ReadQueryRecord(const wchar_t*, COXObject*, int, CString*) override { return 0; }
+    int ReadResTableRecord(int, int, int, int, COXObject*, CString*) override { return 0; }
     int ReadQueryRecords(const wchar_t*, COXRecordSet*, int, CString*, int) override { return 0; }
     int ReadQueryPageRecords(const wchar_t*, COXRecordSet*, int, int*, int, int*, int*, CString*,
                              int) override {
@@ -81,6 +94,9 @@ public:
     int ReadStringFields(const wchar_t*, const wchar_t*, int, CStringArray*, CString*) override { return 0; }
     int ExecuteBatchSQL(CArray<EXESQLITEM*>*, int, CString*, int) override { return 0; }
     int RunScriptSQL(const wchar_t*, int, CString*) override { return 0; }
+    int AddNewResTableRecord(int, int*, COXObject*, int, int, CString*, int*) override { return 0; }
+    int UpdateResTableRecord(int, int, COXObject*, int, int, CString*, int*) override { return 0; }
+    int DeleteResTableRecord(int, int, int, int, CString*) override { return 0; }
     int GetDBBlob(const wchar_t*, const wchar_t*, const wchar_t*, int, BYTE**, int*, CString*) override {
         return 0;
     }
@@ -90,6 +106,14 @@ public:
     }
     CString RemoteInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
     int GetCurrentUserID() override { return -1; }
+    int ExecuteSQL(const wchar_t*, const CStringArray&, int, CString*, int*) override { return 0; }
+    int ReadQueryRecord(const wchar_t*, const CStringArray&, COXObject*, int, CString*) override { return 0; }
+    int ReadIntegerField(const wchar_t*, const CStringArray&, const wchar_t*, int, CString*) override {
+        return -1;
+    }
+    CString ReadStringField(const wchar_t*, const CStringArray&, const wchar_t*, int, CString*) override {
+        return CString();
+    }
 };
 
 class NullSQLBuilder : public ISQLBuilder {

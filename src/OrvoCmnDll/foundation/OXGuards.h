@@ -8,10 +8,10 @@
 #include "OrvoPlatform/core/Sync.h"
 
 // Locks mutex, waiting without a time limit, and unlocks it when the guard ends.
-class _OX_MUTX_GUARD {
+class SCOPED_CAPABILITY _OX_MUTX_GUARD {
 public:
-    explicit _OX_MUTX_GUARD(CMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(INFINITE); }
-    ~_OX_MUTX_GUARD() { m_mutex.Unlock(); }
+    explicit _OX_MUTX_GUARD(CMutex& mutex) ACQUIRE(mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~_OX_MUTX_GUARD() RELEASE() { m_mutex.Unlock(); }
     _OX_MUTX_GUARD(const _OX_MUTX_GUARD&) = delete;
     _OX_MUTX_GUARD& operator=(const _OX_MUTX_GUARD&) = delete;
 
@@ -20,10 +20,12 @@ private:
 };
 
 // Enters section and leaves it when the guard ends.
-class _OX_CRITICAL_SECTION {
+class SCOPED_CAPABILITY _OX_CRITICAL_SECTION {
 public:
-    explicit _OX_CRITICAL_SECTION(CCriticalSection& section) : m_section(section) { m_section.Lock(); }
-    ~_OX_CRITICAL_SECTION() { m_section.Unlock(); }
+    explicit _OX_CRITICAL_SECTION(CCriticalSection& section) ACQUIRE(section) : m_section(section) {
+        m_section.Lock();
+    }
+    ~_OX_CRITICAL_SECTION() RELEASE() { m_section.Unlock(); }
     _OX_CRITICAL_SECTION(const _OX_CRITICAL_SECTION&) = delete;
     _OX_CRITICAL_SECTION& operator=(const _OX_CRITICAL_SECTION&) = delete;
 

@@ -16,6 +16,7 @@
 #include "OrvoPlatform/core/WinTypes.h"
 #include "OvComClient/metadata/IComObjBase.h"
 
+class COXField;
 class COXObject;
 class COXRecordSet;
 struct EXESQLITEM;
@@ -24,12 +25,35 @@ class ISQLClient : public IComObjBase {
 public:
     ~ISQLClient() override;
 
+    // The name-field value of the resource's record (template read at position 0, record at the
+    // position); empty text on any failure.
+    virtual CString GetResInstName(int resId, int recordId, int position, CString* error) = 0;
     // The database kind of the position (DBCONNINFO's numbers); -1 when it cannot be told.
     virtual int GetConnDatabaseType(int position) = 0;
     // Runs the table's DDL text.
     virtual int CreateDBTable(const wchar_t* ddl, int position, CString* error) = 0;
     // 1 when a count statement on the table runs, that is when the table exists.
     virtual int IsHasTable(const wchar_t* table, int position, CString* error) = 0;
+    virtual int IsTableHasField(const wchar_t* table, const wchar_t* field, int position, CString* error) = 0;
+    // fieldType: 0 string, 1 date and time, 2 integer, 3 floating point, 4 long text, 5 bytes.
+    virtual int CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
+                                 int position, CString* error) = 0;
+    virtual int RenameTableName(const wchar_t* oldName, const wchar_t* newName, int position,
+                                CString* error) = 0;
+    virtual int AlterTableField(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField,
+                                int fieldType, int fieldLen, int position, CString* error) = 0;
+    virtual int DropTableField(const wchar_t* table, const wchar_t* field, int position, CString* error) = 0;
+    // Appends one new field per column; the caller deletes them.
+    virtual int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, int position,
+                               CString* error) = 0;
+    virtual int DropDBTable(const wchar_t* table, int position, CString* error) = 0;
+    // Checks on the application database whatever the position (0 and 2 as 1). 1 when a record
+    // with the template's check fields exists; foundId (not null) receives its key.
+    virtual int CheckIsHasRecord(int resId, int resPosition, int position, COXObject* record, int addNew,
+                                 int* foundId, CString* error) = 0;
+    // 1 when the record passes the not-null and format checks.
+    virtual int CheckRecordIsValid(int resId, int resPosition, int position, COXObject* record,
+                                   CString* error) = 0;
     // Runs the statements as one transaction; an empty array answers 1 and sends nothing.
     virtual int ExecuteSQLs(CStringArray* statements, int position, CString* error) = 0;
     // affected (may be null) receives the number of rows changed.
@@ -43,6 +67,9 @@ public:
                                CString* error) = 0;
     // The first row into record (emptied first).
     virtual int ReadQueryRecord(const wchar_t* sql, COXObject* record, int position, CString* error) = 0;
+    // The record of the template (read from resPosition) with its reference values.
+    virtual int ReadResTableRecord(int resId, int recordId, int position, int resPosition, COXObject* record,
+                                   CString* error) = 0;
     // Appends the rows to records. serverSide: the query goes to the application-database route
     // whatever the position, and the position travels with it.
     virtual int ReadQueryRecords(const wchar_t* sql, COXRecordSet* records, int position, CString* error,
@@ -65,6 +92,15 @@ public:
                                 int transaction) = 0;
     // Runs the script's "main" through the metadata object with "PAM_SQLEXEPOS" as parameter.
     virtual int RunScriptSQL(const wchar_t* script, int position, CString* error) = 0;
+    // Adds the record; *recordId 0 takes a new key, which comes back in *recordId and the record.
+    // errorCode (may be null): 1 a duplicate exists, 2 no add permission, 3 a required field is
+    // empty, 0 another failure.
+    virtual int AddNewResTableRecord(int resId, int* recordId, COXObject* record, int position,
+                                     int resPosition, CString* error, int* errorCode) = 0;
+    virtual int UpdateResTableRecord(int resId, int recordId, COXObject* record, int position,
+                                     int resPosition, CString* error, int* errorCode) = 0;
+    virtual int DeleteResTableRecord(int resId, int recordId, int position, int resPosition,
+                                     CString* error) = 0;
     // data: a new array the caller frees with delete[].
     virtual int GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, int position,
                           BYTE** data, int* length, CString* error) = 0;
@@ -75,4 +111,16 @@ public:
     virtual CString RemoteInvoke(const wchar_t* action, const wchar_t* params) = 0;
     // The logged-on user's id; -1 without a permission client or a logon.
     virtual int GetCurrentUserID() = 0;
+
+    // Bound forms: values are bound as text, in order, to the statement's "?" placeholders.
+    // Positions 0 and 2 go to the accessor, 1 and 3 to the SQL service in process; the remote
+    // route does not carry values yet and fails with a text that says so.
+    virtual int ExecuteSQL(const wchar_t* sql, const CStringArray& values, int position, CString* error,
+                           int* affected) = 0;
+    virtual int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* record,
+                                int position, CString* error) = 0;
+    virtual int ReadIntegerField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
+                                 int position, CString* error) = 0;
+    virtual CString ReadStringField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
+                                    int position, CString* error) = 0;
 };

@@ -166,56 +166,6 @@ int COXSQLClient::GetConnDatabaseType(int position) {
     });
 }
 
-// ---- Table definitions ----
-
-template <class OnAccessor, class OnService>
-int COXSQLClient::TableOperation(const wchar_t* operation, const wchar_t* key, const wchar_t* text,
-                                 int position, CString* error, OnAccessor onAccessor, OnService onService) {
-    return Guarded(operation, 0, [&] {
-        Route route = RouteOf(position);
-        switch (route) {
-            case Route::ConfigAccessor:
-            case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOrLog(route, operation);
-                return accessor ? onAccessor(*accessor) : 0;
-            }
-            case Route::Service: {
-                ISQLServer* service = GetSQLServer();
-                return service ? onService(*service, GetCurrentUserID()) : 0;
-            }
-            case Route::Remote: {
-                COXXMLParam request;
-                request.SetStringParam(key, text);
-                request.SetIntParam(L"PAM_USERID", GetCurrentUserID());
-                COXXMLParam reply;
-                CString answer;
-                RemoteLog log{CString(FormatText(L"%s:%s but no response", operation, Text(text))),
-                              L"%s Error:%s", CString(operation)};
-                if (!CallRemote(operation, request.GetXML(), reply, answer, error, log))
-                    return 0;
-                return reply.GetIntParam(L"PAM_RESULT");
-            }
-            case Route::Nowhere:
-                break;
-        }
-        return 0;
-    });
-}
-
-int COXSQLClient::CreateDBTable(const wchar_t* ddl, int position, CString* error) {
-    return TableOperation(
-        L"CreateDBTable", L"TABLEDML", ddl, position, error,
-        [&](IDataAccessor& accessor) { return accessor.CreateTable(ddl, error); },
-        [&](ISQLServer& service, int userId) { return service.CreateDBTable(ddl, userId, error); });
-}
-
-int COXSQLClient::IsHasTable(const wchar_t* table, int position, CString* error) {
-    return TableOperation(
-        L"IsHasTable", L"TABLENAME", table, position, error,
-        [&](IDataAccessor& accessor) { return accessor.GetTableRecordCount(table, error); },
-        [&](ISQLServer& service, int userId) { return service.IsHasTable(table, userId, error); });
-}
-
 // ---- Statements ----
 
 int COXSQLClient::ExecuteSQL(const wchar_t* sql, int position, CString* error, int* affected) {

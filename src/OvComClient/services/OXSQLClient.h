@@ -37,15 +37,36 @@ public:
     void SetProp(const wchar_t* name, const wchar_t* value) override;
     COXObject* GetProps() override;
 
+    CString GetResInstName(int resId, int recordId, int position, CString* error) override;
     int GetConnDatabaseType(int position) override;
     int CreateDBTable(const wchar_t* ddl, int position, CString* error) override;
     int IsHasTable(const wchar_t* table, int position, CString* error) override;
+    int IsTableHasField(const wchar_t* table, const wchar_t* field, int position, CString* error) override;
+    int CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
+                         int position, CString* error) override;
+    int RenameTableName(const wchar_t* oldName, const wchar_t* newName, int position,
+                        CString* error) override;
+    int AlterTableField(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField, int fieldType,
+                        int fieldLen, int position, CString* error) override;
+    int DropTableField(const wchar_t* table, const wchar_t* field, int position, CString* error) override;
+    // Remote: every entry of the answer's "RECORD" list becomes a field; 1 whatever their number.
+    int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, int position,
+                       CString* error) override;
+    int DropDBTable(const wchar_t* table, int position, CString* error) override;
+    int CheckIsHasRecord(int resId, int resPosition, int position, COXObject* record, int addNew,
+                         int* foundId, CString* error) override;
+    int CheckRecordIsValid(int resId, int resPosition, int position, COXObject* record,
+                           CString* error) override;
     int ExecuteSQLs(CStringArray* statements, int position, CString* error) override;
     int ExecuteSQL(const wchar_t* sql, int position, CString* error, int* affected) override;
     int GetNextRecordID(const wchar_t* table, const wchar_t* field, int position, CString* error,
                         int multiThread) override;
     int ReadBatchQuery(CArray<EXESQLITEM*>* items, COXObject* result, int position, CString* error) override;
     int ReadQueryRecord(const wchar_t* sql, COXObject* record, int position, CString* error) override;
+    // A template without a key field: the language text "IDS_COMCLIENT_TABLENOKEYWORD" (section
+    // "APPCOMCLIENT") in error, 0.
+    int ReadResTableRecord(int resId, int recordId, int position, int resPosition, COXObject* record,
+                           CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, COXRecordSet* records, int position, CString* error,
                          int serverSide = 0) override;
     int ReadQueryPageRecords(const wchar_t* sql, COXRecordSet* records, int position, int* pageNo,
@@ -59,12 +80,28 @@ public:
                          CString* error) override;
     int ExecuteBatchSQL(CArray<EXESQLITEM*>* items, int position, CString* error, int transaction) override;
     int RunScriptSQL(const wchar_t* script, int position, CString* error) override;
+    // Remote: the record travels as its XML; log lines show it with its passwords masked.
+    int AddNewResTableRecord(int resId, int* recordId, COXObject* record, int position, int resPosition,
+                             CString* error, int* errorCode) override;
+    // Remote only with the connection method 1 (position 3 of another method does nothing).
+    int UpdateResTableRecord(int resId, int recordId, COXObject* record, int position, int resPosition,
+                             CString* error, int* errorCode) override;
+    int DeleteResTableRecord(int resId, int recordId, int position, int resPosition, CString* error) override;
     int GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, int position, BYTE** data,
                   int* length, CString* error) override;
     int SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, int position,
                   const BYTE* data, int length, int rawBytes, CString* error) override;
     CString RemoteInvoke(const wchar_t* action, const wchar_t* params) override;
     int GetCurrentUserID() override;
+
+    int ExecuteSQL(const wchar_t* sql, const CStringArray& values, int position, CString* error,
+                   int* affected) override;
+    int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* record, int position,
+                        CString* error) override;
+    int ReadIntegerField(const wchar_t* sql, const CStringArray& values, const wchar_t* field, int position,
+                         CString* error) override;
+    CString ReadStringField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
+                            int position, CString* error) override;
 
 private:
     // Where a position's work goes.
@@ -78,6 +115,8 @@ private:
     };
 
     Route RouteOf(int position);
+    // The route of the record checks: the application database whatever the position.
+    Route CheckRouteOf(int position);
     // The cached connection method, read on first need.
     int ConnectionMethod();
     // The accessor of an accessor route; null when it is not registered.
@@ -100,11 +139,16 @@ private:
     // The rows of a query, one page of them when paged.
     int ReadRows(const wchar_t* sql, COXRecordSet* records, int position, int* pageNo, int pageSize,
                  int* pageCount, int* recordCount, CString* error, int serverSide, bool paged);
-    // A table operation on every route: accessor(text), service(text, user id) or the remote
-    // action with the text under key.
+    // A table operation on every route: onAccessor(accessor), onService(service, user id), or
+    // the remote action with the elements of fillRequest(request) and "PAM_USERID", whose
+    // successful answer onReply(answer, reply) reads. subject names it in the log lines.
+    template <class OnAccessor, class OnService, class FillRequest, class OnReply>
+    int TableOperation(const wchar_t* operation, const wchar_t* subject, int position, CString* error,
+                       OnAccessor onAccessor, OnService onService, FillRequest fillRequest, OnReply onReply);
+    // The bound route: the accessor or the service; the remote route fails with its text.
     template <class OnAccessor, class OnService>
-    int TableOperation(const wchar_t* operation, const wchar_t* key, const wchar_t* text, int position,
-                       CString* error, OnAccessor onAccessor, OnService onService);
+    int BoundOperation(const wchar_t* operation, int position, CString* error, OnAccessor onAccessor,
+                       OnService onService);
     int ReadBatchAtPosition(CArray<EXESQLITEM*>* items, COXObject* result, int position, CString* error);
 
     COXObject m_props;

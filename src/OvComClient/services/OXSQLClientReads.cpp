@@ -262,15 +262,101 @@ int COXSQLClient::ReadBatchQuery(CArray<EXESQLITEM*>* items, COXObject* result, 
         for (EXESQLITEM* item : *items) {
             if (item->ItemFlag == position)
                 continue;
+            // Values read so far fill the item's macros as bound values, never as SQL text.
             EXESQLITEM filled = *item;
-            COXStringHelper::ReplaceParam(filled.SQL, result, CString());
-            CArray<EXESQLITEM*> single;
-            single.Add(&filled);
+            CStringArray bound;
             COXObject values;
-            if (!ReadBatchQuery(&single, &values, filled.ItemFlag, error))
-                return 0;
+            if (filled.SQLTYPE == 0)
+                COXStringHelper::ReplaceSQLParam(filled.SQL, bound, result, CString());
+            else
+                COXStringHelper::ReplaceParam(filled.SQL, result, CString());
+            if (!bound.IsEmpty()) {
+                if (!ReadQueryRecord(filled.SQL, bound, &values, filled.ItemFlag, error))
+                    return 0;
+            } else {
+                CArray<EXESQLITEM*> single;
+                single.Add(&filled);
+                if (!ReadBatchQuery(&single, &values, filled.ItemFlag, error))
+                    return 0;
+            }
             result->Append(values);
         }
         return 1;
+    });
+}
+
+// ---- Bound forms ----
+
+template <class OnAccessor, class OnService>
+int COXSQLClient::BoundOperation(const wchar_t* operation, int position, CString* error,
+                                 OnAccessor onAccessor, OnService onService) {
+    return Guarded(operation, 0, [&] {
+        Route route = RouteOf(position);
+        switch (route) {
+            case Route::ConfigAccessor:
+            case Route::UserDataAccessor: {
+                IDataAccessor* accessor = AccessorOrLog(route, operation);
+                return accessor ? onAccessor(*accessor) : 0;
+            }
+            case Route::Service: {
+                ISQLServer* service = GetSQLServer();
+                return service ? onService(*service, GetCurrentUserID()) : 0;
+            }
+            case Route::Remote: {
+                CString text;
+                text.Format(L"%s with bound values cannot go to the remote service yet", operation);
+                if (error)
+                    *error = text;
+                g_AppLogger.LogError(L"%s", text);
+                return 0;
+            }
+            case Route::Nowhere:
+                break;
+        }
+        return 0;
+    });
+}
+
+int COXSQLClient::ExecuteSQL(const wchar_t* sql, const CStringArray& values, int position, CString* error,
+                             int* affected) {
+    return BoundOperation(
+        L"ExecuteSQL", position, error,
+        [&](IDataAccessor& accessor) { return accessor.ExecuteSQL(sql, values, error, affected); },
+        [&](ISQLServer& service, int userId) {
+            return service.ExecuteSQL(sql, values, userId, error, affected);
+        });
+}
+
+int COXSQLClient::ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* record,
+                                  int position, CString* error) {
+    if (!record)
+        return 0;
+    record->ClearAll();
+    return BoundOperation(
+        L"ReadQueryRecord", position, error,
+        [&](IDataAccessor& accessor) { return accessor.ReadRecord(sql, values, record, error); },
+        [&](ISQLServer& service, int userId) {
+            return service.ReadQueryRecord(sql, values, record, userId, error);
+        });
+}
+
+int COXSQLClient::ReadIntegerField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
+                                   int position, CString* error) {
+    return Guarded(L"ReadIntegerField", -1, [&] {
+        COXObject record;
+        CString value;
+        if (!ReadQueryRecord(sql, values, &record, position, error) || !record.Lookup(field, value))
+            return -1;
+        return COXStringHelper::ParseINT(value);
+    });
+}
+
+CString COXSQLClient::ReadStringField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
+                                      int position, CString* error) {
+    return Guarded(L"ReadStringField", CString(), [&] {
+        COXObject record;
+        if (!ReadQueryRecord(sql, values, &record, position, error))
+            return CString();
+        return record.GetValue(field);
     });
 }

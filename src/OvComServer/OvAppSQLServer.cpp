@@ -1,0 +1,446 @@
+// COvAppSQLServer: settings, connecting, the pool and the operations that hand one statement to a
+// pooled connection.
+#include "OvComServer/OvAppSQLServer.h"
+
+#include <vector>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXGuards.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace {
+
+// Class id of the database connection.
+constexpr int kConnectionClass = 1037;
+
+CString UserParam(const wchar_t* name) {
+    return GetAppUserParam(CString(name), L"");
+}
+
+void ReleaseQuietly(IDbConnection* connection) {
+    try {
+        connection->Release();
+    } catch (...) {
+        g_AppLogger.LogError(L"Release database connection take place unknown error.");
+    }
+}
+
+}  // namespace
+
+COvAppSQLServer::COvAppSQLServer() {
+    _OX_MUTX_GUARD guard(m_poolLock);
+    m_info.DatabaseType = -1;
+}
+
+COvAppSQLServer::~COvAppSQLServer() {
+    std::vector<IDbConnection*> all;
+    {
+        _OX_MUTX_GUARD ids(m_idLock);
+        _OX_MUTX_GUARD pool(m_poolLock);
+        for (auto& [connection, made] : m_made)
+            all.push_back(connection);
+        m_made.clear();
+        m_free.clear();
+        m_busy.clear();
+        m_idBlocks.clear();
+    }
+    for (IDbConnection* connection : all)
+        ReleaseQuietly(connection);
+}
+
+// ---- Settings
+
+DBCONNINFO* COvAppSQLServer::GetAppDBConnInfo(DBCONNINFO* out, int) {
+    if (out) {
+        _OX_MUTX_GUARD guard(m_poolLock);
+        *out = m_info;
+    }
+    return out;
+}
+
+DBCONNINFO* COvAppSQLServer::SetAppDBConnInfo(int, DBCONNINFO* in) {
+    if (!in)
+        return in;
+    // Idle connections of the old settings go; those handed out go when given back.
+    std::vector<IDbConnection*> idle;
+    {
+        _OX_MUTX_GUARD guard(m_poolLock);
+        m_info = *in;
+        ++m_generation;
+        for (auto& [key, list] : m_free) {
+            for (IDbConnection* connection : list) {
+                idle.push_back(connection);
+                m_made.erase(connection);
+            }
+        }
+        m_free.clear();
+    }
+    for (IDbConnection* connection : idle)
+        ReleaseQuietly(connection);
+    return in;
+}
+
+int COvAppSQLServer::ReservedOp(int) {
+    return 0;
+}
+
+BOOL COvAppSQLServer::LoadAppDBConnInfo(DBCONNINFO* out) {
+    if (!out)
+        return FALSE;
+    try {
+        DBCONNINFO& info = *out;
+        info.DatabaseType = -1;
+        CString kind = UserParam(L"DatabaseType");
+        if (!kind.IsEmpty())
+            info.DatabaseType = COXStringHelper::ParseINT(kind);
+        info.UseConnectionStr = COXStringHelper::ParseINT(UserParam(L"UseConnectionStr"));
+        info.DBConnectionStr = UserParam(L"DBConnectionStr");
+        info.DBFilePath = UserParam(L"DBFilePath");
+        info.DBHost = UserParam(L"DBHost");
+        info.DatabaseName = UserParam(L"DatabaseName");
+        info.DatabasePort = COXStringHelper::ParseINT(UserParam(L"DatabasePort"));
+        info.DBUserName = UserParam(L"DBUserName");
+        info.DBUserPswd = UserParam(L"DBUserPswd");
+        info.DBCharset = UserParam(L"DBCharset");
+
+        if (info.DatabaseType < 0)
+            return FALSE;
+        if (info.UseConnectionStr)
+            return info.DBConnectionStr.IsEmpty() ? FALSE : TRUE;
+        if (info.DatabaseType == 0 || info.DatabaseType == 4) {
+            if (info.DBFilePath.IsEmpty())
+                return FALSE;
+            SetRunTimeParam(CString(L"DBFilePath"), COXAppUtility::GetAbsoluteFilePath(info.DBFilePath));
+            return TRUE;
+        }
+        return info.DBUserName.IsEmpty() || info.DBHost.IsEmpty() ? FALSE : TRUE;
+    } catch (...) {
+        g_AppLogger.LogError(L"LoadAppDBConnInfo take place unknown error.");
+        return FALSE;
+    }
+}
+
+BOOL COvAppSQLServer::ConnectAppDatabase(CString* error) {
+    try {
+        ReleaseAllConnections();
+        if (IComClientObject* metadata = GetClientObject())
+            metadata->ReleaseResObjects();
+        DBCONNINFO info;
+        if (!LoadAppDBConnInfo(&info)) {
+            g_AppLogger.LogError(L"Connect application database failed,database connect config is: %s",
+                                 COXStringHelper::DBConnToString(info));
+            return FALSE;
+        }
+        SetAppDBConnInfo(0, &info);
+        CString text;
+        if (!UpgradeAppDatabase(&info, &text)) {
+            if (error)
+                *error = text;
+            g_AppLogger.LogError(
+                L"Check application database version error:%s,database connect config is: %s", text,
+                COXStringHelper::DBConnToString(info));
+            return FALSE;
+        }
+        SetRunTimeParam(CString(L"APPDBCONNSTATUS"), L"1");
+        SetRunTimeParam(CString(L"APPDATABASETYPE"), COXStringHelper::toString(info.DatabaseType));
+        return TRUE;
+    } catch (...) {
+        g_AppLogger.LogError(L"ConnectAppDatabase take place unknown error.");
+        return FALSE;
+    }
+}
+
+// ---- The pool
+
+IDbConnection* COvAppSQLServer::GetNewConnection(int, int key) {
+    try {
+        _OX_MUTX_GUARD guard(m_poolLock);
+        std::list<IDbConnection*>& idle = m_free[key];
+        IDbConnection* connection = nullptr;
+        if (!idle.empty()) {
+            connection = idle.front();
+            idle.pop_front();
+        } else {
+            IOXWinApp* app = GetAppInterface();
+            connection =
+                app ? dynamic_cast<IDbConnection*>(app->CreateRuntimeObj(kConnectionClass)) : nullptr;
+            if (!connection)
+                return nullptr;
+            connection->SetDbConsumer(this);
+            connection->SetConnectionKey(key);
+            connection->SetConnInfo(m_info);
+            m_made[connection] = Made{key, m_generation, false};
+        }
+        m_busy[key].push_back(connection);
+        return connection;
+    } catch (...) {
+        g_AppLogger.LogError(L"GetNewConnection take place unknown error.");
+        return nullptr;
+    }
+}
+
+int COvAppSQLServer::RemoveNewConnection(IDbConnection* connection) {
+    if (!connection)
+        return 0;
+    IDbConnection* release = nullptr;
+    try {
+        _OX_MUTX_GUARD guard(m_poolLock);
+        auto made = m_made.find(connection);
+        if (made == m_made.end())
+            return 1;  // not one of ours: nothing to book
+        int key = made->second.key;
+        m_busy[key].remove(connection);
+        if (made->second.retired || made->second.generation != m_generation) {
+            m_made.erase(made);
+            m_free[key].remove(connection);
+            release = connection;
+        } else {
+            std::list<IDbConnection*>& idle = m_free[key];
+            bool pooled = false;
+            for (IDbConnection* each : idle)
+                pooled = pooled || each == connection;
+            if (!pooled)
+                idle.push_back(connection);
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"RemoveNewConnection 未知异常错误");
+    }
+    // Called from the connection's Invalidate as its last act, so it may be deleted here.
+    if (release)
+        ReleaseQuietly(release);
+    return 1;
+}
+
+void COvAppSQLServer::Discard(IDbConnection* connection) {
+    {
+        _OX_MUTX_GUARD guard(m_poolLock);
+        auto made = m_made.find(connection);
+        if (made != m_made.end()) {
+            m_busy[made->second.key].remove(connection);
+            m_free[made->second.key].remove(connection);
+            m_made.erase(made);
+        }
+    }
+    try {
+        connection->Invalidate();  // ends an open transaction; the pool no longer knows it
+    } catch (...) {
+        g_AppLogger.LogError(L"Invalidate database connection take place unknown error.");
+    }
+    ReleaseQuietly(connection);
+}
+
+void COvAppSQLServer::ReleaseAllConnections() {
+    std::vector<IDbConnection*> idle;
+    {
+        _OX_MUTX_GUARD ids(m_idLock);
+        _OX_MUTX_GUARD pool(m_poolLock);
+        for (auto& [key, list] : m_free) {
+            for (IDbConnection* connection : list) {
+                idle.push_back(connection);
+                m_made.erase(connection);
+            }
+        }
+        m_free.clear();
+        for (auto& [key, list] : m_busy) {
+            for (IDbConnection* connection : list) {
+                auto made = m_made.find(connection);
+                if (made != m_made.end())
+                    made->second.retired = true;
+            }
+        }
+        m_idBlocks.clear();
+    }
+    for (IDbConnection* connection : idle)
+        ReleaseQuietly(connection);
+}
+
+int COvAppSQLServer::GetFreeCount(int key) {
+    _OX_MUTX_GUARD guard(m_poolLock);
+    auto it = m_free.find(key);
+    return it == m_free.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+int COvAppSQLServer::GetBusyCount(int key) {
+    _OX_MUTX_GUARD guard(m_poolLock);
+    auto it = m_busy.find(key);
+    return it == m_busy.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+template <class Result, class Body>
+Result COvAppSQLServer::OnConnection(const wchar_t* operation, Result failure, Body body) {
+    IDbConnection* connection = GetNewConnection(-1, 0);
+    if (!connection)
+        return failure;
+    try {
+        Result result = body(*connection);
+        connection->Invalidate();
+        return result;
+    } catch (...) {
+        g_AppLogger.LogError(L"%s take place unknown error.", operation);
+        Discard(connection);
+        return failure;
+    }
+}
+
+// ---- Pass-through operations
+
+int COvAppSQLServer::GetConnDatabaseType(int key) {
+    IDbConnection* connection = GetNewConnection(-1, key);
+    if (!connection)
+        return -1;
+    try {
+        int kind = connection->GetDBType();
+        connection->Invalidate();
+        return kind;
+    } catch (...) {
+        g_AppLogger.LogError(L"GetConnDatabaseType take place unknown error.");
+        Discard(connection);
+        return -1;
+    }
+}
+
+int COvAppSQLServer::CreateDBTable(const wchar_t* ddl, int, CString* error) {
+    return OnConnection(L"CreateDBTable", 0,
+                        [&](IDbConnection& connection) { return connection.CreateTable(ddl, error); });
+}
+
+int COvAppSQLServer::IsHasTable(const wchar_t* table, int, CString* error) {
+    return OnConnection(L"IsHasTable", 0, [&](IDbConnection& connection) {
+        return connection.GetTableRecordCount(table, error);
+    });
+}
+
+int COvAppSQLServer::IsTableHasField(const wchar_t* table, const wchar_t* field, int, CString* error) {
+    return OnConnection(L"IsTableHasField", 0, [&](IDbConnection& connection) {
+        return connection.IsTableHasField(table, field, error);
+    });
+}
+
+int COvAppSQLServer::CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
+                                      int, CString* error) {
+    return OnConnection(L"CreateTableField", 0, [&](IDbConnection& connection) {
+        return connection.AddColumn(table, field, fieldType, fieldLen, error);
+    });
+}
+
+int COvAppSQLServer::RenameTableName(const wchar_t* oldName, const wchar_t* newName, int, CString* error) {
+    return OnConnection(L"RenameTableName", 0, [&](IDbConnection& connection) {
+        return connection.RenameTable(oldName, newName, error);
+    });
+}
+
+int COvAppSQLServer::AlterTableField(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField,
+                                     int fieldType, int fieldLen, int, CString* error) {
+    return OnConnection(L"AlterTableField", 0, [&](IDbConnection& connection) {
+        return connection.ChangeColumn(table, oldField, newField, fieldType, fieldLen, error);
+    });
+}
+
+int COvAppSQLServer::DropTableField(const wchar_t* table, const wchar_t* field, int, CString* error) {
+    return OnConnection(L"DropTableField", 0, [&](IDbConnection& connection) {
+        return connection.DropColumn(table, field, error);
+    });
+}
+
+int COvAppSQLServer::GetTableFields(const wchar_t* table, CArray<COXField*>* fields, int, CString* error) {
+    return OnConnection(L"GetTableFields", 0, [&](IDbConnection& connection) {
+        return connection.GetTableFields(table, fields, error);
+    });
+}
+
+int COvAppSQLServer::DropDBTable(const wchar_t* table, int, CString* error) {
+    return OnConnection(L"DropDBTable", 0,
+                        [&](IDbConnection& connection) { return connection.DropTable(table, error); });
+}
+
+int COvAppSQLServer::ExecuteSQL(const wchar_t* sql, int, CString* error, int* affected) {
+    return OnConnection(L"ExecuteSQL", 0, [&](IDbConnection& connection) {
+        return connection.ExecuteSQL(sql, error, affected);
+    });
+}
+
+int COvAppSQLServer::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, int, CString* error, int transaction) {
+    if (items && items->IsEmpty())
+        return 1;
+    return OnConnection(L"ExecuteBatchSQL", 0, [&](IDbConnection& connection) {
+        return connection.ExecuteBatchSQL(items, error, transaction);
+    });
+}
+
+int COvAppSQLServer::ReadBatchQuery(CArray<EXESQLITEM*>* items, COXObject* out, int, CString* error) {
+    return OnConnection(L"ReadBatchQuery", 0, [&](IDbConnection& connection) {
+        return connection.ReadBatchSQLRecord(items, out, error);
+    });
+}
+
+int COvAppSQLServer::ReadQueryRecord(const wchar_t* sql, COXObject* out, int, CString* error) {
+    return OnConnection(L"ReadQueryRecord", 0,
+                        [&](IDbConnection& connection) { return connection.ReadRecord(sql, out, error); });
+}
+
+int COvAppSQLServer::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, int, CString* error,
+                                      int serverSide, int execPosition) {
+    if (serverSide && (execPosition == 0 || execPosition == 2)) {
+        ISQLClient* client = GetSQLClient();
+        return client ? client->ReadQueryRecords(sql, out, execPosition, error, 0) : 0;
+    }
+    return OnConnection(L"ReadQueryRecords", 0, [&](IDbConnection& connection) {
+        return connection.ReadQueryRecords(sql, out, error);
+    });
+}
+
+int COvAppSQLServer::ReadQueryPageRecords(const wchar_t* sql, COXRecordSet* out, int* pageNo, int pageSize,
+                                          int* pageCount, int* recordCount, int, CString* error,
+                                          int serverSide, int execPosition) {
+    if (serverSide && (execPosition == 0 || execPosition == 2)) {
+        ISQLClient* client = GetSQLClient();
+        return client ? client->ReadQueryPageRecords(sql, out, execPosition, pageNo, pageSize, pageCount,
+                                                     recordCount, error, 0)
+                      : 0;
+    }
+    return OnConnection(L"ReadQueryPageRecords", 0, [&](IDbConnection& connection) {
+        return connection.ReadRecords(sql, out, pageNo, pageSize, pageCount, recordCount, error);
+    });
+}
+
+int COvAppSQLServer::GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, BYTE** data,
+                               int* length, int, CString* error) {
+    return OnConnection(L"GetDBBlob", 0, [&](IDbConnection& connection) {
+        return connection.GetDBBlob(table, field, where, reinterpret_cast<char**>(data), length, error);
+    });
+}
+
+int COvAppSQLServer::SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where,
+                               const BYTE* data, int length, int, int rawBytes, CString* error) {
+    return OnConnection(L"SetDBBlob", 0, [&](IDbConnection& connection) {
+        return connection.SetDBBlob(table, field, where, data, length, rawBytes, error);
+    });
+}
+
+// ---- Bound forms
+
+int COvAppSQLServer::ExecuteSQL(const wchar_t* sql, const CStringArray& values, int, CString* error,
+                                int* affected) {
+    return OnConnection(L"ExecuteSQL", 0, [&](IDbConnection& connection) {
+        return connection.ExecuteSQL(sql, values, error, affected);
+    });
+}
+
+int COvAppSQLServer::ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, int,
+                                     CString* error) {
+    return OnConnection(L"ReadQueryRecord", 0, [&](IDbConnection& connection) {
+        return connection.ReadRecord(sql, values, out, error);
+    });
+}
+
+int COvAppSQLServer::ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int,
+                                      CString* error) {
+    return OnConnection(L"ReadQueryRecords", 0, [&](IDbConnection& connection) {
+        return connection.ReadQueryRecords(sql, values, out, error);
+    });
+}

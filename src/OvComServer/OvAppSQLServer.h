@@ -1,0 +1,156 @@
+// COvAppSQLServer: the application SQL service (ISQLServer). The module keeps one instance,
+// registered under "GUID_OVAPPSQLSERVER"; tests may make their own.
+//
+// It keeps the application database's settings and a pool of connections (class 1037) made from
+// them. Every operation takes a connection, runs one connection operation and gives the
+// connection back (its Invalidate, which calls RemoveNewConnection). A connection is opened on
+// its first statement and then reused; it is pooled again only under the settings it was made
+// from, and never after ReleaseAllConnections or after an operation on it threw: such a
+// connection is released when it is given back.
+//
+// Record ids (GetNextRecordID) come from SYSDBFLOWID in blocks held in memory; the mark is
+// written with a conditional UPDATE, so services of several processes on one database never hand
+// out the same id.
+//
+// Thread safety: any thread may call it. Two re-entrant locks: the id lock (id blocks) and the
+// pool lock (settings and pool), always taken in that order; no lock is held across a statement
+// except the id lock, which serialises id allocation.
+#pragma once
+
+#include <list>
+#include <map>
+#include <unordered_map>
+
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OvComServer/ISQLServer.h"
+
+class COvAppSQLServer : public ISQLServer, public CObject {
+public:
+    // Stored settings of engine kind -1 (none); an empty pool.
+    COvAppSQLServer();
+    // Releases every connection it made.
+    ~COvAppSQLServer() override;
+    COvAppSQLServer(const COvAppSQLServer&) = delete;
+    COvAppSQLServer& operator=(const COvAppSQLServer&) = delete;
+
+    // Gives a connection back: pooled when it is still good for the stored settings, else
+    // released (deleted). 0 for null, else 1.
+    int RemoveNewConnection(IDbConnection* connection) override;
+    // The next id of the table's field (block of 20 with block set, else 1); -1 with the reason
+    // in error when none can be had.
+    int GetNextRecordID(const wchar_t* table, const wchar_t* field, CString* error, int block) override;
+
+    int GetConnDatabaseType(int key) override;
+    DBCONNINFO* GetAppDBConnInfo(DBCONNINFO* out, int key) override;
+    // Stores the settings; connections made from earlier settings are not pooled again.
+    DBCONNINFO* SetAppDBConnInfo(int key, DBCONNINFO* in) override;
+    BOOL ConnectAppDatabase(CString* error) override;
+    int ReservedOp(int value) override;
+    IDbConnection* GetNewConnection(int ignored, int key) override;
+    int CreateDBTable(const wchar_t* ddl, int position, CString* error) override;
+    int IsHasTable(const wchar_t* table, int position, CString* error) override;
+    int IsTableHasField(const wchar_t* table, const wchar_t* field, int position, CString* error) override;
+    int CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
+                         int position, CString* error) override;
+    int RenameTableName(const wchar_t* oldName, const wchar_t* newName, int position,
+                        CString* error) override;
+    int AlterTableField(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField, int fieldType,
+                        int fieldLen, int position, CString* error) override;
+    int DropTableField(const wchar_t* table, const wchar_t* field, int position, CString* error) override;
+    int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, int position,
+                       CString* error) override;
+    int DropDBTable(const wchar_t* table, int position, CString* error) override;
+    int ExecuteSQL(const wchar_t* sql, int position, CString* error, int* affected) override;
+    // An empty batch answers 1 without a connection.
+    int ExecuteBatchSQL(CArray<EXESQLITEM*>* items, int position, CString* error, int transaction) override;
+    int ReadBatchQuery(CArray<EXESQLITEM*>* items, COXObject* out, int position, CString* error) override;
+    int ReadQueryRecord(const wchar_t* sql, COXObject* out, int position, CString* error) override;
+    int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, int position, CString* error, int serverSide,
+                         int execPosition) override;
+    int ReadQueryPageRecords(const wchar_t* sql, COXRecordSet* out, int* pageNo, int pageSize, int* pageCount,
+                             int* recordCount, int position, CString* error, int serverSide,
+                             int execPosition) override;
+    int GetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, BYTE** data, int* length,
+                  int userId, CString* error) override;
+    int SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where, const BYTE* data,
+                  int length, int userId, int rawBytes, CString* error) override;
+    BOOL LoadAppDBConnInfo(DBCONNINFO* out) override;
+    BOOL UpgradeAppDatabase(DBCONNINFO* info, CString* error) override;
+    BOOL UpgradeResTable(DBCONNINFO* info, const wchar_t* table, CString* error) override;
+    BOOL CreateResTable(DBCONNINFO* info, const wchar_t* table, int resType, CString* error) override;
+
+    int ExecuteSQL(const wchar_t* sql, const CStringArray& values, int position, CString* error,
+                   int* affected) override;
+    int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, int position,
+                        CString* error) override;
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int position,
+                         CString* error) override;
+
+    // Releases every idle connection and empties the id blocks; connections handed out at the
+    // time are released when they are given back.
+    void ReleaseAllConnections();
+
+    // The number of idle and of handed-out connections of a key.
+    int GetFreeCount(int key);
+    int GetBusyCount(int key);
+
+private:
+    // A reserved block: the next id to hand out and the first id after the block.
+    struct TableFlowID {
+        int nNextID = 0;
+        int nTempMaxID = 0;
+    };
+    // What the pool knows of a connection it made.
+    struct Made {
+        int key = 0;
+        // The settings generation it was made from.
+        unsigned generation = 0;
+        // Handed out when ReleaseAllConnections ran, or failed: released at give-back.
+        bool retired = false;
+    };
+
+    // Runs body on a pooled connection and gives it back; failure without a connection, or
+    // after an exception, which releases the connection instead of pooling it.
+    template <class Result, class Body>
+    Result OnConnection(const wchar_t* operation, Result failure, Body body);
+    // Takes a connection out of the pool's books and releases it.
+    void Discard(IDbConnection* connection);
+
+    // One allocation attempt under the id lock: 1 an id in *id, 0 the mark moved under us (try
+    // again), -1 a failure with its text in error.
+    int AllocateOnce(const CString& table, const CString& field, const CString& key, int blockSize, int* id,
+                     CString* error) REQUIRES(m_idLock);
+    // The new id of a column without a usable mark: its largest value plus 1, or 1.
+    int FirstIDOf(const CString& table, const CString& field);
+
+    // The upgrade's steps (OvAppSQLServerUpgrade.cpp).
+    // Creates SYSDBFLOWID when it is missing; 0 with the engine's text.
+    int EnsureFlowTable(CString& text);
+    // One row of the table dictionary: 1 done, 0 failed (the table's version row keeps its
+    // value, the upgrade goes on), -1 failed so that the upgrade stops.
+    int UpgradeOneTable(DBCONNINFO* info, const CString& table, const CString& tableVersion, int resType,
+                        int publish, CString* error);
+    // Runs the scripts named by "CHECKAPPDBVERSCRIPT" on the application database.
+    void RunVersionScripts(CString* error);
+    // The resource template of a table (its id in *resId), with its dictionary and fields; null
+    // with the reason logged and in error.
+    IResObject* FindTemplate(const CString& table, int* resId, CString* error);
+    // Resource type 3: the rows shipped in the configuration database's copy of the table.
+    void CopyShippedRows(IResObject* resObject, int resId);
+    // Sets a column just added to its default in every row; the outcome is not examined.
+    void FillNewColumn(IResObject* resObject, int kind, const CString& field, const CString& value);
+
+    // Serialises id allocation; taken before m_poolLock.
+    CMutex m_idLock ACQUIRED_BEFORE(m_poolLock);
+    // Guards the settings and the pool.
+    CMutex m_poolLock;
+    DBCONNINFO m_info GUARDED_BY(m_poolLock);
+    // Changes whenever the settings are stored.
+    unsigned m_generation GUARDED_BY(m_poolLock) = 0;
+    std::map<int, std::list<IDbConnection*>> m_free GUARDED_BY(m_poolLock);
+    std::map<int, std::list<IDbConnection*>> m_busy GUARDED_BY(m_poolLock);
+    std::unordered_map<IDbConnection*, Made> m_made GUARDED_BY(m_poolLock);
+    // Key: upper-cased table name, U+0001, upper-cased field name.
+    std::map<CString, TableFlowID> m_idBlocks GUARDED_BY(m_idLock);
+};

@@ -1,0 +1,156 @@
+// COvAppSQLServer: record ids from SYSDBFLOWID, in blocks.
+//
+// SYSDBFLOWID holds, per table and field (upper-cased), the next id nobody has reserved. A block
+// is reserved by moving that mark forward with a conditional UPDATE bound to the value read (or,
+// for a missing row, an INSERT made only while the row is still missing); when the statement
+// changes no row another process moved the mark first, and the allocation reads it again.
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXGuards.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComServer/OvAppSQLServer.h"
+#include "OvComServer/OvComServer.h"
+
+namespace {
+
+// Reads of a mark that other processes keep moving before ours lands.
+constexpr int kMaxTries = 100;
+
+const wchar_t kReadMark[] = L"SELECT MAXRECDID FROM SYSDBFLOWID WHERE TABLENAME=? AND FIELDNAME=?";
+const wchar_t kInsertMark[] =
+    L"INSERT INTO SYSDBFLOWID(MAXRECDID,TABLENAME,FIELDNAME) SELECT ?,?,? FROM "
+    L"(SELECT COUNT(*) AS N FROM SYSDBFLOWID WHERE TABLENAME=? AND FIELDNAME=?) c WHERE c.N=0";
+const wchar_t kUpdateMark[] =
+    L"UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=? AND MAXRECDID=?";
+const wchar_t kUpdateNullMark[] =
+    L"UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=? AND MAXRECDID IS NULL";
+
+void SetError(CString* error, const CString& text) {
+    if (error)
+        *error = text;
+}
+
+}  // namespace
+
+int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field, CString* error, int block) {
+    try {
+        CString tableName(table ? table : L"");
+        CString fieldName(field ? field : L"");
+        if (!COXStringHelper::IsSQLName(tableName) ||
+            (!fieldName.IsEmpty() && !COXStringHelper::IsSQLName(fieldName))) {
+            CString text = LoadModuleString(L"ID_SQLSERVER_INVALIDNAME", L"无效的表名或字段名") + L": [" +
+                           tableName + L"].[" + fieldName + L"]";
+            SetError(error, text);
+            g_AppLogger.LogError(L"GetNextRecordID: %s", text);
+            return -1;
+        }
+        // U+0001 between the names, so that ("AB", "C") and ("A", "BC") keep blocks of their own.
+        CString key = tableName;
+        key.MakeUpper();
+        CString upperField = fieldName;
+        upperField.MakeUpper();
+        key += L'\x01';
+        key += upperField;
+
+        _OX_MUTX_GUARD guard(m_idLock);
+        auto found = m_idBlocks.find(key);
+        if (found != m_idBlocks.end() && found->second.nNextID > 0 &&
+            found->second.nNextID < found->second.nTempMaxID)
+            return found->second.nNextID++;
+        int blockSize = block ? 20 : 1;
+        for (int attempt = 0; attempt < kMaxTries; ++attempt) {
+            int id = -1;
+            int outcome = AllocateOnce(tableName, fieldName, key, blockSize, &id, error);
+            if (outcome > 0)
+                return id;
+            if (outcome < 0)
+                return -1;
+        }
+        CString text =
+            LoadModuleString(L"ID_SQLSERVER_IDMARKBUSY", L"记录编号被其他进程持续占用,请稍后重试") + L": " +
+            tableName + L"." + fieldName;
+        SetError(error, text);
+        g_AppLogger.LogError(L"GetNextRecordID: %s", text);
+        return -1;
+    } catch (...) {
+        g_AppLogger.LogError(L"GetNextRecordID take place unknown error.");
+        return -1;
+    }
+}
+
+int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, const CString& key,
+                                  int blockSize, int* id, CString* error) {
+    CString upperTable = table;
+    upperTable.MakeUpper();
+    CString upperField = field;
+    upperField.MakeUpper();
+
+    CStringArray names;
+    names.Add(upperTable);
+    names.Add(upperField);
+    COXObject row;
+    CString text;
+    if (!ReadQueryRecord(kReadMark, names, &row, -1, &text)) {
+        SetError(error, text);
+        return -1;
+    }
+    CString stored;
+    bool hasRow = row.Lookup(L"MAXRECDID", stored) != 0;
+    int storedValue = hasRow ? COXStringHelper::ParseINT(stored) : 0;
+
+    // A block handed out here never goes backwards, whatever another writer stored.
+    auto found = m_idBlocks.find(key);
+    int floor = found == m_idBlocks.end() ? 0 : found->second.nTempMaxID;
+    int next = hasRow && storedValue >= 1 ? storedValue : FirstIDOf(table, field);
+    if (next < floor)
+        next = floor;
+    int mark = next + blockSize;
+
+    CStringArray values;
+    values.Add(COXStringHelper::toString(mark));
+    values.Add(upperTable);
+    values.Add(upperField);
+    const wchar_t* sql = kUpdateMark;
+    if (!hasRow) {
+        sql = kInsertMark;
+        values.Add(upperTable);
+        values.Add(upperField);
+    } else if (stored.IsEmpty()) {
+        sql = kUpdateNullMark;
+    } else {
+        values.Add(stored);
+    }
+    int affected = 0;
+    if (!ExecuteSQL(sql, values, -1, &text, &affected)) {
+        // An insert that lost to another writer's (a deadlock on MySQL): read that one.
+        COXObject again;
+        CString dropped;
+        if (!hasRow && ReadQueryRecord(kReadMark, names, &again, -1, nullptr) &&
+            again.Lookup(L"MAXRECDID", dropped))
+            return 0;
+        m_idBlocks.erase(key);
+        SetError(error, text);
+        g_AppLogger.LogError(L"GetNextRecordID of %s.%s: the id mark cannot be written: %s", table, field,
+                             text);
+        return -1;
+    }
+    if (affected < 1)
+        return 0;
+    TableFlowID& reserved = m_idBlocks[key];
+    reserved.nNextID = next + 1;
+    reserved.nTempMaxID = mark;
+    *id = next;
+    return 1;
+}
+
+int COvAppSQLServer::FirstIDOf(const CString& table, const CString& field) {
+    if (field.IsEmpty())
+        return 1;
+    // The names passed the name check; they keep the caller's case, which MySQL tells apart.
+    CString sql;
+    sql.Format(L"SELECT MAX(%s) AS MAXRECDID FROM %s", field, table);
+    COXObject row;
+    if (!ReadQueryRecord(sql, &row, -1, nullptr))
+        return 1;
+    return COXStringHelper::ParseINT(row.GetValue(L"MAXRECDID")) + 1;
+}

@@ -1,0 +1,122 @@
+// The module's exports and its text lookup.
+#include <gtest/gtest.h>
+
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComServer/IPowerServer.h"
+#include "OvComServer/OvComServer.h"
+#include "ServerTestSupport.h"
+
+namespace {
+
+class ModuleEntryTest : public ServerWorld {
+protected:
+    void SetUp() override {
+        ServerWorld::SetUp();
+        m_module = OpenModule("OvComServer.so");
+        ASSERT_NE(m_module, nullptr);
+        init = ModuleExport<InitModuleFunc>(m_module, "InitApplicationModule");
+        afterAll = ModuleExport<InitModuleFunc>(m_module, "OnAfterAppLoadAllModule");
+        exiting = ModuleExport<ExitModuleFunc>(m_module, "ApplicationExiting");
+        ASSERT_TRUE(init && afterAll && exiting);
+        app.RegisterInterface(L"GUID_OVAPPSQLSERVER", nullptr);
+        ResetServiceCaches();
+    }
+    void TearDown() override {
+        if (exiting)
+            exiting();
+        if (m_module)
+            dlclose(m_module);
+        ServerWorld::TearDown();
+    }
+
+    // The module's own service, as the registry gives it.
+    COvAppSQLServer* Registered() { return dynamic_cast<COvAppSQLServer*>(GetSQLServer()); }
+
+    InitModuleFunc init = nullptr;
+    InitModuleFunc afterAll = nullptr;
+    ExitModuleFunc exiting = nullptr;
+
+private:
+    void* m_module = nullptr;
+};
+
+class RecordingPowerServer : public CObject, public IPowerServer {
+public:
+    int EnablePower(int on) override {
+        power = on;
+        return 1;
+    }
+    int EnableDataLog(int on) override {
+        dataLog = on;
+        return 1;
+    }
+    int power = -1;
+    int dataLog = -1;
+};
+
+TEST_F(ModuleEntryTest, RegistersTheSQLServiceOnlyWithAnApplication) {
+    EXPECT_EQ(init(nullptr, 0), 0);
+    EXPECT_EQ(app.QueryInterface(L"GUID_OVAPPSQLSERVER"), nullptr);
+    EXPECT_EQ(init(&app, 0), 1);
+    COvAppSQLServer* registered = Registered();
+    ASSERT_NE(registered, nullptr);
+    EXPECT_NE(registered, &service);
+}
+
+TEST_F(ModuleEntryTest, WrongSettingsLeaveTheApplicationDatabaseUnconnected) {
+    ASSERT_EQ(init(&app, 0), 1);
+    app.SetAppUserParam(L"DatabaseType", L"4");
+    app.SetAppUserParam(L"DBFilePath", L"");
+    EXPECT_EQ(afterAll(&app, 0), 0);
+    EXPECT_EQ(app.GetAppRunTimeParam(L"APPDBCONNSTATUS"), L"");
+
+    // Without a permission service the step is skipped; with one, both switches follow the
+    // system parameters (missing: off).
+    RecordingPowerServer power;
+    app.RegisterInterface(L"GUID_SYSPOWERSERVER", &power);
+    StoreUserParams(SQLiteInfo());
+    SetSysParam(L"ENABLEDATALOG", L"1");
+    EXPECT_EQ(afterAll(&app, 0), 1);
+    EXPECT_EQ(power.power, 0);
+    EXPECT_EQ(power.dataLog, 1);
+    EXPECT_EQ(app.GetAppRunTimeParam(L"APPDBCONNSTATUS"), L"1");
+}
+
+TEST_F(ModuleEntryTest, ExitingReleasesThePool) {
+    ASSERT_EQ(init(&app, 0), 1);
+    StoreUserParams(SQLiteInfo());
+    ASSERT_EQ(afterAll(&app, 0), 1);
+    COvAppSQLServer* registered = Registered();
+    ASSERT_NE(registered, nullptr);
+    ASSERT_EQ(registered->ExecuteSQL(L"CREATE TABLE exit_t (ID INT)", -1, nullptr, nullptr), 1);
+    EXPECT_EQ(registered->GetFreeCount(0), 1);
+    EXPECT_EQ(exiting(), 1);
+    EXPECT_EQ(registered->GetFreeCount(0), 0);
+}
+
+class CountingLanguagePackage : public CObject, public ILanguagePackage {
+public:
+    CString GetLanguageString(const wchar_t* id, const wchar_t*, const wchar_t* section) override {
+        ++asked;
+        lastSection = section;
+        return CString(L"text of ") + id;
+    }
+    int asked = 0;
+    CString lastSection;
+};
+
+TEST_F(ModuleEntryTest, ModuleTextsComeFromTheLanguagePackageOncePerId) {
+    app.RegisterInterface(L"GUID_LANGUAGEPACKAGE", nullptr);
+    ResetServiceCaches();
+    EXPECT_EQ(LoadModuleString(L"ID_TEST_MODULE_TEXT", L"默认"), L"默认");
+
+    CountingLanguagePackage package;
+    app.RegisterInterface(L"GUID_LANGUAGEPACKAGE", &package);
+    ResetServiceCaches();
+    EXPECT_EQ(LoadModuleString(L"ID_TEST_MODULE_TEXT", L"默认"), L"text of ID_TEST_MODULE_TEXT");
+    EXPECT_EQ(package.lastSection, L"APPDBAMODULE");
+    EXPECT_EQ(LoadModuleString(L"id_test_module_text", L"other"), L"text of ID_TEST_MODULE_TEXT");
+    EXPECT_EQ(package.asked, 1);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The application database upgrade, from a fixture configuration database and templates served
+// by the fake metadata object.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "ServerTestSupport.h"
+#include "common/FakeTemplateMetadata.h"
+
+namespace {
+
+class UpgradeTest : public ServerEngineTest {
+protected:
+    void SetUp() override {
+        ServerEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        app.RegisterInterface(L"GUID_OVAPPCOMMODULE", &metadata);
+        ResetServiceCaches();
+        for (const wchar_t* sql :
+             {L"CREATE TABLE SYSTABLEDICT (SYSTABLEID INT, TABLENAME VARCHAR(50), TABLEVERSION VARCHAR(20), "
+              L"ENBLEPUBFLAG INT, CHECKVERFLAG INT)",
+              L"CREATE TABLE SYSRESTEMPL (SYSRESID INT, TABLENAME VARCHAR(50), SYSRESTYPE INT)",
+              L"INSERT INTO SYSTABLEDICT VALUES (1, 'NEWS', '1.0', 1, 1)",
+              L"INSERT INTO SYSTABLEDICT VALUES (2, 'TAGS', '1.0', 1, 1)",
+              L"INSERT INTO SYSTABLEDICT VALUES (3, 'SKIPPED', '1.0', 1, 0)",
+              L"INSERT INTO SYSRESTEMPL VALUES (11, 'NEWS', 0)",
+              L"INSERT INTO SYSRESTEMPL VALUES (12, 'TAGS', 0)"}) {
+            CString error;
+            ASSERT_EQ(config->ExecuteSQL(sql, &error, nullptr), 1) << Utf8(error);
+        }
+        NewsTemplate({});
+        metadata.AddTemplate(12, L"TAGS", L"TAGS", L"ID", {Key(), FieldRow(2, L"TAG", 0, 20)});
+        SetSysParam(L"APPVERSION", L"1.0");
+    }
+
+    static COXObject Key() {
+        COXObject key = FieldRow(1, L"ID", 2);
+        key.SetAt(L"PrimaryFlag", L"1");
+        return key;
+    }
+    // NEWS: ID, TITLE (text, 50), HITS (integer), then the extra fields.
+    void NewsTemplate(std::vector<COXObject> extra, int titleType = 0, int titleLength = 50,
+                      int hitsLength = 0) {
+        std::vector<COXObject> fields = {Key(), FieldRow(2, L"TITLE", titleType, titleLength),
+                                         FieldRow(3, L"HITS", 2, hitsLength)};
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        metadata.AddTemplate(11, L"NEWS", L"NEWS", L"ID", fields);
+    }
+    void SetTableVersion(const wchar_t* table, const wchar_t* version) {
+        CString sql;
+        sql.Format(L"UPDATE SYSTABLEDICT SET TABLEVERSION='%s' WHERE TABLENAME='%s'", version, table);
+        ASSERT_EQ(config->ExecuteSQL(sql, nullptr, nullptr), 1);
+    }
+    CString Version(const wchar_t* object) {
+        CString sql;
+        sql.Format(L"SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME='%s'", object);
+        return Scalar(sql);
+    }
+    void Upgrade(BOOL expected = TRUE) {
+        CString error;
+        EXPECT_EQ(service.UpgradeAppDatabase(&info, &error), expected) << Utf8(error);
+        lastError = error;
+    }
+    // The column of the table, null when missing; owned by columns.
+    COXField* Column(const wchar_t* table, const wchar_t* name) {
+        for (COXField* field : columns)
+            delete field;
+        columns.RemoveAll();
+        CString error;
+        EXPECT_EQ(service.GetTableFields(table, &columns, -1, &error), 1) << Utf8(error);
+        for (COXField* field : columns)
+            if (CString(field->GetFieldName()).CompareNoCase(name) == 0)
+                return field;
+        return nullptr;
+    }
+    void TearDown() override {
+        for (COXField* field : columns)
+            delete field;
+        ServerEngineTest::TearDown();
+    }
+
+    FakeTemplateMetadata metadata;
+    CArray<COXField*> columns;
+    CString lastError;
+};
+
+TEST_P(UpgradeTest, AFreshDatabaseGetsEveryPublishedTableAndItsVersion) {
+    Upgrade();
+    EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.0");
+    EXPECT_EQ(service.IsHasTable(L"SYSDBFLOWID", -1, nullptr), 1);
+    for (const wchar_t* table : {L"NEWS", L"TAGS"}) {
+        SCOPED_TRACE(Utf8(table));
+        EXPECT_EQ(service.IsHasTable(table, -1, nullptr), 1);
+        EXPECT_EQ(Version(table), L"1.0");
+    }
+    EXPECT_EQ(service.IsHasTable(L"SKIPPED", -1, nullptr), 0) << "only rows that follow their version";
+    EXPECT_EQ(Scalar(L"SELECT COUNT(DISTINCT OBJECTID) AS N FROM SYSDBVERSION"), L"3");
+}
+
+TEST_P(UpgradeTest, AnEmptyApplicationVersionChangesNothing) {
+    SetSysParam(L"APPVERSION", L"");
+    Upgrade();
+    EXPECT_EQ(service.IsHasTable(L"SYSDBVERSION", -1, nullptr), 0);
+    EXPECT_EQ(service.IsHasTable(L"NEWS", -1, nullptr), 0);
+}
+
+TEST_P(UpgradeTest, EqualVersionsRunNoWrite) {
+    Upgrade();
+    Exec(L"DROP TABLE NEWS");
+    SetTableVersion(L"TAGS", L"2.0");
+    NewsTemplate({FieldRow(4, L"LATER", 0, 10)});
+    Upgrade();
+    EXPECT_EQ(service.IsHasTable(L"NEWS", -1, nullptr), 0) << "nothing was created";
+    EXPECT_EQ(Version(L"TAGS"), L"1.0");
+}
+
+TEST_P(UpgradeTest, AChangedTableGainsItsColumnWithTheDefaultAndTakesTheVersion) {
+    Upgrade();
+    Exec(L"INSERT INTO NEWS (ID, TITLE, HITS) VALUES (1, 'a', 3)");
+    Exec(L"INSERT INTO NEWS (ID, TITLE, HITS) VALUES (2, 'b', 4)");
+    COXObject flag = FieldRow(4, L"FLAG", 0, 1);
+    flag.SetAt(L"DefaultValue", L"N");
+    NewsTemplate({flag});
+    SetTableVersion(L"NEWS", L"1.1");
+    SetSysParam(L"APPVERSION", L"1.1");
+    Upgrade();
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS WHERE FLAG='N'"), L"2");
+    EXPECT_EQ(Version(L"NEWS"), L"1.1");
+    EXPECT_EQ(Version(L"TAGS"), L"1.0");
+    EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.1");
+    EXPECT_TRUE(service.altered.empty()) << Utf8(service.altered.front());
+}
+
+TEST_P(UpgradeTest, AStringGrowsWhileAnIntegerIsNeverAlteredForLength) {
+    Upgrade();
+    NewsTemplate({}, 0, 100, 10);
+    SetTableVersion(L"NEWS", L"1.1");
+    SetSysParam(L"APPVERSION", L"1.1");
+    Upgrade();
+    EXPECT_EQ(service.altered, std::vector<CString>{L"TITLE"});
+    EXPECT_EQ(Version(L"NEWS"), L"1.1");
+    if (IsMySql()) {
+        COXField* title = Column(L"NEWS", L"TITLE");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetFieldSize(), 100);
+    }
+}
+
+// A failed ALTER was copied into the error text while the upgrade answered success, and the
+// table's version was written as if the table matched its template.
+TEST_P(UpgradeTest, AFailedAlterKeepsTheTableVersionAndTheLaterFieldsAreAdded) {
+    Upgrade();
+    Exec(L"INSERT INTO NEWS (ID, TITLE, HITS) VALUES (1, 'kept', 3)");
+    NewsTemplate({FieldRow(4, L"EXTRA", 0, 10)}, 9);  // type 9 has no type name on any engine
+    SetTableVersion(L"NEWS", L"1.1");
+    SetTableVersion(L"TAGS", L"1.1");
+    metadata.AddTemplate(12, L"TAGS", L"TAGS", L"ID",
+                         {Key(), FieldRow(2, L"TAG", 0, 20), FieldRow(3, L"N", 2)});
+    SetSysParam(L"APPVERSION", L"1.1");
+    Upgrade();
+    EXPECT_FALSE(lastError.IsEmpty());
+    EXPECT_EQ(Version(L"NEWS"), L"1.0");
+    EXPECT_NE(Column(L"NEWS", L"EXTRA"), nullptr);
+    EXPECT_EQ(Scalar(L"SELECT TITLE FROM NEWS WHERE ID=1"), L"kept");
+    EXPECT_EQ(Version(L"TAGS"), L"1.1") << "the next table is still upgraded";
+    EXPECT_NE(Column(L"TAGS", L"N"), nullptr);
+    EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.0") << "the next start tries again";
+
+    // The next start with a template the table can follow finishes the job.
+    NewsTemplate({FieldRow(4, L"EXTRA", 0, 10)});
+    Upgrade();
+    EXPECT_EQ(Version(L"NEWS"), L"1.1");
+    EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.1");
+}
+
+TEST_P(UpgradeTest, CreatingATableThatExistsFailsAndKeepsItsRows) {
+    Upgrade();
+    Exec(L"INSERT INTO NEWS (ID, TITLE, HITS) VALUES (1, 'kept', 3)");
+    CString error;
+    EXPECT_EQ(service.CreateResTable(&info, L"NEWS", 0, &error), FALSE);
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_EQ(Scalar(L"SELECT TITLE FROM NEWS WHERE ID=1"), L"kept");
+}
+
+TEST_P(UpgradeTest, TablesWithoutATemplateFailWithAText) {
+    struct Case {
+        const char* name;
+        const wchar_t* table;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"no template row", L"NOWHERE", [] {}},
+        {"template without fields", L"TAGS",
+         [this] { metadata.AddTemplate(12, L"TAGS", L"TAGS", L"ID", {}); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.arrange();
+        CString error;
+        EXPECT_EQ(service.CreateResTable(&info, row.table, 0, &error), FALSE);
+        EXPECT_FALSE(error.IsEmpty());
+        EXPECT_EQ(service.IsHasTable(row.table, -1, nullptr), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UpgradeTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
+
+}  // namespace
