@@ -1,4 +1,5 @@
-// The rule items whose logic is their keyword expression or nothing beyond the bag.
+// The rule items whose logic is their keyword expression or nothing beyond the bag. Loading
+// reads the bag without adding keys, so a loaded bag holds exactly the row.
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
 #include "OvSpiderMod/siterule/KeywordExpression.h"
@@ -19,21 +20,24 @@ IMPLEMENT_DYNCREATE(CWebSpiderLabelWord, CObject)
 
 int CWebSpiderURLFilter::InitProps(COXObject* row) {
     LoadRow(row);
-    SplitKeywordExpression(COXStringHelper::MakeLower(GetFilterKeywords()), m_keywords, m_keywordGroups);
+    SplitKeywordExpression(COXStringHelper::MakeLower(m_props.GetValue(L"FilterKeywords")), m_keywords,
+                           m_keywordGroups);
     return 1;
 }
 
 int CWebSpiderFieldFilter::InitProps(COXObject* row) {
     LoadRow(row);
-    SplitKeywordExpression(GetFilterKeywords(), m_keywords, m_keywordGroups);
+    SplitKeywordExpression(m_props.GetValue(L"FilterKeywords"), m_keywords, m_keywordGroups);
     return 1;
 }
 
 int CWebSpiderLabelWord::InitProps(COXObject* row) {
     LoadRow(row);
-    m_textColorHex = COXStringHelper::ConvertColorToHex(static_cast<DWORD>(GetTextColor()));
-    m_backColorHex = COXStringHelper::ConvertColorToHex(static_cast<DWORD>(GetBackColor()));
-    SplitKeywordExpression(GetKeywords(), m_keywords, m_keywordGroups);
+    m_textColorHex = COXStringHelper::ConvertColorToHex(
+        static_cast<DWORD>(COXStringHelper::ParseINT(m_props.GetValue(L"TextColor"))));
+    m_backColorHex = COXStringHelper::ConvertColorToHex(
+        static_cast<DWORD>(COXStringHelper::ParseINT(m_props.GetValue(L"BackColor"))));
+    SplitKeywordExpression(m_props.GetValue(L"Keywords"), m_keywords, m_keywordGroups);
     return 1;
 }
 

@@ -8,8 +8,10 @@ IMPLEMENT_DYNCREATE(CWebSpiderProxy, CObject)
 
 int CWebSpiderProxy::InitProps(COXObject* row) {
     LoadRow(row);
-    SetProxyHash(MakeIdentity(GetProxyServer(), COXStringHelper::toString(GetProxyPort()), GetProxyUserName(),
-                              GetProxyUserPswd()));
+    // Read without adding keys, so the bag holds the row and ProxyHash.
+    int port = COXStringHelper::ParseINT(m_props.GetValue(L"ProxyPort"));
+    SetProxyHash(MakeIdentity(m_props.GetValue(L"ProxyServer"), COXStringHelper::toString(port),
+                              m_props.GetValue(L"ProxyUserName"), m_props.GetValue(L"ProxyUserPswd")));
     return 1;
 }
 

@@ -58,7 +58,7 @@ int CWebSpiderSiteInfo::InitProps(COXObject* row) {
     LoadRow(&initial);
 
     m_attFileExtList.RemoveAll();
-    COXStringHelper::Split(GetExtractAttFileParam(), L",", m_attFileExtList);
+    COXStringHelper::Split(m_props.GetValue(L"ExtractAttFileParam"), L",", m_attFileExtList);
     return 1;
 }
 
