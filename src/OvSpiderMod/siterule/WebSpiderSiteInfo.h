@@ -3,7 +3,6 @@
 // bag is CComObjBag's, the rule has no lock of its own.
 #pragma once
 
-
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/RuntimeClass.h"
