@@ -1,0 +1,40 @@
+// The module's exports.
+#include "OvSpiderMod/OvSpiderMod.h"
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvSpiderMod/siterule/ExtractURLParam.h"
+#include "OvSpiderMod/siterule/SiteSearchParam.h"
+#include "OvSpiderMod/siterule/WebSpiderFieldFilter.h"
+#include "OvSpiderMod/siterule/WebSpiderLabelWord.h"
+#include "OvSpiderMod/siterule/WebSpiderProxy.h"
+#include "OvSpiderMod/siterule/WebSpiderSiteField.h"
+#include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
+#include "OvSpiderMod/siterule/WebSpiderSitePage.h"
+#include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
+
+namespace {
+
+COXModuleTrace g_moduleTrace(L"OvSpiderMod");
+
+}  // namespace
+
+extern "C" int InitApplicationModule(IOXWinApp* app, int) {
+    if (!app)
+        return 0;
+    using namespace SpiderObjects;
+    try {
+        app->RegisterRuntimeObj(6003, RUNTIME_CLASS(CWebSpiderProxy));
+        app->RegisterRuntimeObj(6004, RUNTIME_CLASS(CWebSpiderSitePage));
+        app->RegisterRuntimeObj(6005, RUNTIME_CLASS(CExtractURLParam));
+        app->RegisterRuntimeObj(6006, RUNTIME_CLASS(CWebSpiderURLFilter));
+        app->RegisterRuntimeObj(6007, RUNTIME_CLASS(CWebSpiderFieldFilter));
+        app->RegisterRuntimeObj(6008, RUNTIME_CLASS(CWebSpiderLabelWord));
+        app->RegisterRuntimeObj(6013, RUNTIME_CLASS(CSiteSearchParam));
+        app->RegisterRuntimeObj(6001, RUNTIME_CLASS(CWebSpiderSiteInfo));
+        app->RegisterRuntimeObj(6002, RUNTIME_CLASS(CWebSpiderSiteField));
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,13 @@
+// The spider module's exports, the contract every module library keeps with start-up (found by
+// name with dlsym). The module exports no "OnAfterAppLoadAllModule".
+#pragma once
+
+class IOXWinApp;
+
+extern "C" {
+// Registers the site-rule classes with the application's class registry, in this order: 6003
+// proxy, 6004 site page, 6005 URL parameter, 6006 URL filter, 6007 record filter, 6008 label
+// word, 6013 search parameter, 6001 site rule, 6002 site field. 1, or 0 with nothing registered
+// for a null application.
+int InitApplicationModule(IOXWinApp* app, int reserved);
+}

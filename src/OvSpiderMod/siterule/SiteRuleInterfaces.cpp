@@ -1,0 +1,27 @@
+// The out-of-line destructors of the site-rule interfaces: their type information lives in this
+// module, so run-time casts of objects made by class id work everywhere in the process.
+#include "OvSpiderMod/siterule/IExtractURLParam.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISiteSearchParam.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/siterule/ISpiderAttachmentArray.h"
+#include "OvSpiderMod/siterule/ISpiderFieldFilter.h"
+#include "OvSpiderMod/siterule/ISpiderLabelWord.h"
+#include "OvSpiderMod/siterule/ISpiderProxies.h"
+#include "OvSpiderMod/siterule/ISpiderProxy.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
+
+IOXSpiderSite::~IOXSpiderSite() = default;
+ISpiderSiteField::~ISpiderSiteField() = default;
+ISpiderSitePage::~ISpiderSitePage() = default;
+IExtractURLParam::~IExtractURLParam() = default;
+ISpiderURLFilter::~ISpiderURLFilter() = default;
+ISpiderFieldFilter::~ISpiderFieldFilter() = default;
+ISpiderLabelWord::~ISpiderLabelWord() = default;
+ISiteSearchParam::~ISiteSearchParam() = default;
+ISpiderProxy::~ISpiderProxy() = default;
+ISpiderProxies::~ISpiderProxies() = default;
+ISpiderAttachment::~ISpiderAttachment() = default;
+ISpiderAttachmentArray::~ISpiderAttachmentArray() = default;
