@@ -1,0 +1,163 @@
+// The call machinery of bound functions: argument reading, results, and errors raised only after
+// the C++ scope of the call has ended.
+#include "OvComClient/services/ScriptBinding.h"
+
+#include <cmath>
+#include <limits>
+
+namespace lua_tinker {
+
+namespace {
+
+constexpr char kPlatformFailure[] = "Run script error: unknown error.";
+
+// Every Lua instruction after a platform failure raises again, so a script that catches the
+// failure with pcall still stops.
+void StopHook(lua_State* L, lua_Debug*) {
+    lua_pushstring(L, kPlatformFailure);
+    lua_error(L);
+}
+
+// Pushes the results or raises the error of the call just made. No C++ object lives in this
+// frame, so a longjmp out of it skips nothing.
+int FinishBound(lua_State* L, ScriptHostState& host) {
+    switch (host.outcome) {
+        case ScriptHostState::Outcome::ArgError:
+            return luaL_typerror(L, host.argIndex, host.argExpected);
+        case ScriptHostState::Outcome::Raise:
+            lua_pushstring(L, host.raise);
+            return lua_error(L);
+        case ScriptHostState::Outcome::Platform:
+            return RaisePlatformFailure(L);
+        case ScriptHostState::Outcome::Results:
+            break;
+    }
+    int count = static_cast<int>(host.resultCount);
+    if (!lua_checkstack(L, count))
+        return luaL_error(L, "too many results");
+    for (size_t i = 0; i < host.resultCount; ++i) {
+        const ScriptValue& value = host.results[i];
+        switch (value.kind) {
+            case ScriptValue::Kind::Nil:
+                lua_pushnil(L);
+                break;
+            case ScriptValue::Kind::Number:
+                lua_pushnumber(L, value.number);
+                break;
+            case ScriptValue::Kind::Bytes:
+                lua_pushlstring(L, value.bytes.data(), value.bytes.size());
+                break;
+            case ScriptValue::Kind::Record:
+                if (value.record)
+                    PushBorrowedRecord(L, value.record);
+                else
+                    lua_pushnil(L);
+                break;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+ScriptHostState* HostOf(lua_State* L) {
+    void* host = nullptr;
+    lua_getallocf(L, &host);
+    return static_cast<ScriptHostState*>(host);
+}
+
+int ToInt32(lua_Number number) {
+    if (std::isnan(number))
+        return 0;
+    if (number >= static_cast<lua_Number>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (number <= static_cast<lua_Number>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(number);
+}
+
+std::string_view ScriptCall::Bytes(int index) const {
+    int type = lua_type(m_L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        throw ScriptArgError{index, lua_typename(m_L, LUA_TSTRING)};
+    size_t length = 0;
+    const char* bytes = lua_tolstring(m_L, index, &length);
+    return std::string_view(bytes, length);
+}
+
+int ScriptCall::Int(int index) const {
+    if (!lua_isnumber(m_L, index))
+        throw ScriptArgError{index, lua_typename(m_L, LUA_TNUMBER)};
+    return ToInt32(lua_tonumber(m_L, index));
+}
+
+CString ScriptCall::LooseText(int index) const {
+    int type = lua_type(m_L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return CString();
+    size_t length = 0;
+    const char* bytes = lua_tolstring(m_L, index, &length);
+    return CString::FromAnsi(std::string_view(bytes, length));
+}
+
+int ScriptCall::LooseInt(int index) const {
+    return lua_type(m_L, index) == LUA_TNUMBER ? ToInt32(lua_tonumber(m_L, index)) : 0;
+}
+
+ScriptValue& ScriptCall::Next() {
+    if (m_host.resultCount == m_host.results.size())
+        m_host.results.emplace_back();
+    ScriptValue& value = m_host.results[m_host.resultCount++];
+    value.record = nullptr;
+    return value;
+}
+
+void ScriptCall::ReturnBytes(std::string_view bytes) {
+    ScriptValue& value = Next();
+    value.kind = ScriptValue::Kind::Bytes;
+    value.bytes.assign(bytes.data(), bytes.size());
+}
+
+void ScriptCall::ReturnNumber(double number) {
+    ScriptValue& value = Next();
+    value.kind = ScriptValue::Kind::Number;
+    value.number = number;
+}
+
+void ScriptCall::ReturnRecord(CLuaObject* record) {
+    ScriptValue& value = Next();
+    value.kind = ScriptValue::Kind::Record;
+    value.record = record;
+}
+
+int RunBound(lua_State* L, ScriptBody body) {
+    ScriptHostState& host = *HostOf(L);
+    host.resultCount = 0;
+    host.outcome = ScriptHostState::Outcome::Results;
+    try {
+        ScriptCall call(L, host);
+        body(call);
+    } catch (const ScriptArgError& error) {
+        host.outcome = ScriptHostState::Outcome::ArgError;
+        host.argIndex = error.index;
+        host.argExpected = error.expected;
+    } catch (const ScriptRaise& error) {
+        host.outcome = ScriptHostState::Outcome::Raise;
+        host.raise = error.message;
+    } catch (...) {
+        host.outcome = ScriptHostState::Outcome::Platform;
+    }
+    return FinishBound(L, host);
+}
+
+int RaisePlatformFailure(lua_State* L) {
+    ScriptHostState& host = *HostOf(L);
+    host.platformFailure = true;
+    lua_sethook(L, StopHook, LUA_MASKCOUNT, 1);
+    if (host.mainThread && host.mainThread != L)
+        lua_sethook(host.mainThread, StopHook, LUA_MASKCOUNT, 1);
+    lua_pushstring(L, kPlatformFailure);
+    return lua_error(L);
+}
+
+}  // namespace lua_tinker
