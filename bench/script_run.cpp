@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::vector<double> best = bench::BestOfAlternateRounds(rounds, {[&] { RunOurs(runs, kWideScript); },
-                                                                     [&] { RunBare(runs); }});
+    std::vector<double> best =
+        bench::BestOfAlternateRounds(rounds, {[&] { RunOurs(runs, kWideScript); }, [&] { RunBare(runs); }});
     int recordRuns = std::max(1, runs / 4);
     double records = bench::Time([&] { RunOurs(recordRuns, kRecordScript); });
     std::printf("runs: %d, best of %d rounds\n", runs, rounds);

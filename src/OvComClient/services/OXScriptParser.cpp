@@ -24,14 +24,6 @@ constexpr wchar_t kUnknownError[] = L"Run script error: unknown error.";
 
 std::atomic<CHttpClient*> g_scriptHttpClient{nullptr};
 
-void* ScriptAlloc(void*, void* block, size_t, size_t size) {
-    if (size == 0) {
-        std::free(block);
-        return nullptr;
-    }
-    return std::realloc(block, size);
-}
-
 // The length of the longest prefix of the bytes that holds at most limit bytes and ends at a
 // character boundary of the ANSI code page.
 size_t CutAtCharacter(const char* bytes, size_t length, size_t limit) {

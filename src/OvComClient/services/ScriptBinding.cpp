@@ -3,6 +3,8 @@
 #include "OvComClient/services/ScriptBinding.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace lua_tinker {
@@ -59,6 +61,96 @@ int FinishBound(lua_State* L, ScriptHostState& host) {
 }
 
 }  // namespace
+
+// Sanitizer builds give every block to malloc, so that the sanitizer sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+ScriptPool::~ScriptPool() {
+    for (void* chunk : m_chunks)
+        std::free(chunk);
+}
+
+void* ScriptPool::Take(size_t sizeClass) noexcept {
+    if (void* block = m_free[sizeClass]) {
+        std::memcpy(&m_free[sizeClass], block, sizeof(void*));
+        return block;
+    }
+    size_t size = sizeClass * kGrain;
+    if (static_cast<size_t>(m_end - m_next) < size) {
+        try {
+            m_chunks.reserve(m_chunks.size() + 1);
+        } catch (...) {
+            return nullptr;
+        }
+        void* chunk = std::malloc(kChunk);
+        if (!chunk)
+            return nullptr;
+        m_chunks.push_back(chunk);
+        m_next = static_cast<char*>(chunk);
+        m_end = m_next + kChunk;
+    }
+    void* block = m_next;
+    m_next += size;
+    return block;
+}
+
+void ScriptPool::Give(void* block, size_t sizeClass) noexcept {
+    std::memcpy(block, &m_free[sizeClass], sizeof(void*));
+    m_free[sizeClass] = block;
+}
+
+void* ScriptPool::Reallocate(void* block, size_t oldSize, size_t newSize) noexcept {
+    if (!kPooled) {
+        if (newSize == 0) {
+            std::free(block);
+            return nullptr;
+        }
+        return std::realloc(block, newSize);
+    }
+    bool oldPooled = block && oldSize <= kLargest;
+    if (newSize == 0) {
+        if (oldPooled)
+            Give(block, ClassOf(oldSize));
+        else
+            std::free(block);
+        return nullptr;
+    }
+    if (newSize > kLargest) {
+        if (!oldPooled)
+            return std::realloc(block, newSize);
+        void* grown = std::malloc(newSize);
+        if (grown) {
+            std::memcpy(grown, block, oldSize);
+            Give(block, ClassOf(oldSize));
+        }
+        return grown;
+    }
+    if (oldPooled && ClassOf(oldSize) == ClassOf(newSize))
+        return block;
+    void* moved = Take(ClassOf(newSize));
+    if (moved && block) {
+        std::memcpy(moved, block, oldSize < newSize ? oldSize : newSize);
+        if (oldPooled)
+            Give(block, ClassOf(oldSize));
+        else
+            std::free(block);
+    }
+    return moved;
+}
+
+void* ScriptAlloc(void* host, void* block, size_t oldSize, size_t newSize) {
+    return static_cast<ScriptHostState*>(host)->memory.Reallocate(block, oldSize, newSize);
+}
 
 ScriptHostState* HostOf(lua_State* L) {
     void* host = nullptr;

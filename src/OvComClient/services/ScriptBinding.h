@@ -35,6 +35,35 @@ struct ScriptValue {
     CLuaObject* record = nullptr;  // borrowed
 };
 
+// The memory of one Lua state: blocks of up to kLargest bytes come from chunks of the pool and
+// go back to a free list of their size class (Lua tells the old size of every block it frees or
+// grows); larger blocks come from malloc. The chunks are released with the pool, after the state
+// has closed. A run makes and frees thousands of small objects; this keeps that cheap.
+class ScriptPool {
+public:
+    ScriptPool() = default;
+    ~ScriptPool();
+    ScriptPool(const ScriptPool&) = delete;
+    ScriptPool& operator=(const ScriptPool&) = delete;
+
+    // The lua_Alloc contract.
+    void* Reallocate(void* block, size_t oldSize, size_t newSize) noexcept;
+
+private:
+    static constexpr size_t kGrain = 16;
+    static constexpr size_t kLargest = 512;
+    static constexpr size_t kChunk = 64 * 1024;
+
+    static size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain; }
+    void* Take(size_t sizeClass) noexcept;
+    void Give(void* block, size_t sizeClass) noexcept;
+
+    void* m_free[kLargest / kGrain + 1] = {};
+    std::vector<void*> m_chunks;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
+
 // The host's part of one Lua state, the user value of its allocator (lua_getallocf). Owned by the
 // parser that made the state; lives as long as the state.
 struct ScriptHostState {
@@ -55,7 +84,11 @@ struct ScriptHostState {
     std::string endMessage;
     int recordClassRef = LUA_NOREF;  // registry reference of the COXRecord class table
     ScriptBox* liveBoxes = nullptr;  // every script object not yet destroyed
+    ScriptPool memory;
 };
+
+// The allocator of a script state; its user value is the ScriptHostState.
+void* ScriptAlloc(void* host, void* block, size_t oldSize, size_t newSize);
 
 ScriptHostState* HostOf(lua_State* L);
 
