@@ -2,6 +2,7 @@
 
 #include "ScriptTestSupport.h"
 #include "common/AppLogCapture.h"
+#include "common/FakeGuiHost.h"
 
 namespace {
 
@@ -116,8 +117,26 @@ TEST_F(ScriptTest, ParametersAndMessageBoxGoThroughTheApplication) {
     EXPECT_EQ(app.user.GetValue(L"SCRIPTP"), L"v1");
     EXPECT_EQ(RunLua(L"function main() return GetAppFilePath() end"), folder.Folder());
     EXPECT_EQ(RunLua(L"function main() return GetLanguageString('ID_X', '缺省') end"), L"缺省");
-    // The text is shown as it is, never used as a format.
+}
+
+// An application whose boxes a FakeGuiHost records, with a main window.
+class BoxApp : public FakeWinApp {
+public:
+    IGuiHost* GetGuiHost() override { return &boxes; }
+    HWND GetMainWindow() override { return FakeGuiHost::Window(5); }
+    FakeGuiHost boxes;
+};
+
+TEST_F(ScriptTest, MessageBoxShowsTheTextAsItIs) {
+    BoxApp boxApp;
+    gOXWinApp = &boxApp;
     EXPECT_EQ(RunLua(L"function main() MessageBox('100%s done %d') return 'shown' end"), L"shown");
+    ASSERT_EQ(boxApp.boxes.Boxes().size(), 1u);
+    const FakeGuiHost::Box box = boxApp.boxes.Boxes()[0];
+    EXPECT_EQ(box.text, L"100%s done %d");
+    EXPECT_EQ(box.caption, L" - 提示");
+    EXPECT_EQ(box.owner, FakeGuiHost::Window(5));
+    EXPECT_EQ(box.style, static_cast<unsigned>(MB_OK | MB_ICONINFORMATION));
 }
 
 struct FileCase {
