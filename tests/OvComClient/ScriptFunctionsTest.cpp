@@ -60,6 +60,12 @@ TEST_F(ScriptTest, TextFunctions) {
         {"a number as text", L"FindString(12345, 34, 0)", L"2"},
         {"a numeric string as number", L"FindString('abc', 'C', '1')", L"2"},
         {"RandomString", L"#RandomString('5', 1)", L"5"},
+        {"numbers truncate toward zero",
+         L"GetDateTimeValue('2010-01-31 10:00:00', 1, 2.9, 0, '%d') .. "
+         L"GetDateTimeValue('2010-01-31 10:00:00', 1, -2.9, 0, '%d')",
+         L"0229"},
+        {"NaN reads 0, a huge number saturates",
+         L"FindString('aB', 'b', 0/0) .. FindString('aB', 'b', 1e300)", L"-11"},
         {"BuildSQLUpdate", L"BuildSQLUpdate()", L""},
     };
     ExpectRows(rows);
