@@ -208,3 +208,45 @@ TEST_F(ScriptTest, LongReportIsCutAtACharacterBoundary) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HostileCase {
+    const char* name;
+    const wchar_t* script;
+    const wchar_t* expected;  // the reply, or the message of its error document
+};
+
+// Scripts that turn the host's own machinery against it end with a result or an error document.
+TEST_F(ScriptTest, HostileScriptsEndCleanly) {
+    const HostileCase cases[] = {
+        {"globals with a failing __index", L"setmetatable(_G, {__index = function() error('trap') end})",
+         L"lua_tinker::call() attempt to call global `main' (not a function)"},
+        {"a finaliser that fails (its error reaches the collecting call)",
+         L"function main() local p = newproxy(true) getmetatable(p).__gc = function() "
+         L"error('gc') end p = nil collectgarbage() collectgarbage() return 'ok' end",
+         L"[string \"lua_tinker::dobuffer()\"]:1: gc"},
+        {"a platform failure inside a coroutine",
+         L"function main() local co = coroutine.create(function() COXRecordSet():GetAt(1) end) "
+         L"coroutine.resume(co) return 'went on' end",
+         L"Run script error: unknown error."},
+        {"an error value that is a table", L"function main() error({}) end",
+         L"(error object is a table value)"},
+        {"the destroyer on other values",
+         L"function main() COXRecord.__gc(COXRecord) COXRecord.__gc('x') "
+         L"COXRecord.__gc(newproxy(true)) return 'ok' end",
+         L"ok"},
+        {"metamethods called by hand",
+         L"function main() COXRecord.__newindex(1, 2, 3) return select(2, pcall(COXRecord.__index, "
+         L"COXRecord())) end",
+         L"can't find '(null)' class variable. (forgot registering class variable ?)"},
+    };
+    for (const HostileCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString reply = RunLua(row.script);
+        CString message = ErrorMessage(reply);
+        EXPECT_EQ(message.IsEmpty() ? reply : message, row.expected) << reply.ToUtf8();
+    }
+}
+
+}  // namespace
