@@ -230,6 +230,10 @@ TEST_F(ScriptTest, HostileScriptsEndCleanly) {
          L"function main() local co = coroutine.create(function() COXRecordSet():GetAt(1) end) "
          L"coroutine.resume(co) return 'went on' end",
          L"Run script error: unknown error."},
+        {"a memory bomb stops at the state's limit",
+         L"function main() local ok, e = pcall(function() local s = ('x'):rep(1024) while true do s = s .. s "
+         L"end end) return tostring(ok) .. ' ' .. e end",
+         L"false not enough memory"},
         {"an error value that is a table", L"function main() error({}) end",
          L"(error object is a table value)"},
         {"the destroyer on other values",

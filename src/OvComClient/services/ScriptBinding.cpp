@@ -110,6 +110,17 @@ void ScriptPool::Give(void* block, size_t sizeClass) noexcept {
 }
 
 void* ScriptPool::Reallocate(void* block, size_t oldSize, size_t newSize) noexcept {
+    if (!block)
+        oldSize = 0;
+    if (newSize > oldSize && newSize - oldSize > kLimit - m_used)
+        return nullptr;
+    void* result = Resize(block, oldSize, newSize);
+    if (result || newSize == 0)
+        m_used = m_used - oldSize + newSize;
+    return result;
+}
+
+void* ScriptPool::Resize(void* block, size_t oldSize, size_t newSize) noexcept {
     if (!kPooled) {
         if (newSize == 0) {
             std::free(block);
@@ -138,6 +149,8 @@ void* ScriptPool::Reallocate(void* block, size_t oldSize, size_t newSize) noexce
     if (oldPooled && ClassOf(oldSize) == ClassOf(newSize))
         return block;
     void* moved = Take(ClassOf(newSize));
+    if (!moved && oldPooled && newSize < oldSize)
+        return block;  // a shrink never fails; the block keeps a larger class than it needs
     if (moved && block) {
         std::memcpy(moved, block, oldSize < newSize ? oldSize : newSize);
         if (oldPooled)

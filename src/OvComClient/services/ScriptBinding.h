@@ -39,6 +39,7 @@ struct ScriptValue {
 // go back to a free list of their size class (Lua tells the old size of every block it frees or
 // grows); larger blocks come from malloc. The chunks are released with the pool, after the state
 // has closed. A run makes and frees thousands of small objects; this keeps that cheap.
+// A state holds at most kLimit bytes: a script that asks for more gets Lua's memory error.
 class ScriptPool {
 public:
     ScriptPool() = default;
@@ -53,15 +54,18 @@ private:
     static constexpr size_t kGrain = 16;
     static constexpr size_t kLargest = 512;
     static constexpr size_t kChunk = 64 * 1024;
+    static constexpr size_t kLimit = size_t(256) << 20;
 
     static size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain; }
     void* Take(size_t sizeClass) noexcept;
     void Give(void* block, size_t sizeClass) noexcept;
+    void* Resize(void* block, size_t oldSize, size_t newSize) noexcept;
 
     void* m_free[kLargest / kGrain + 1] = {};
     std::vector<void*> m_chunks;
     char* m_next = nullptr;
     char* m_end = nullptr;
+    size_t m_used = 0;
 };
 
 // The host's part of one Lua state, the user value of its allocator (lua_getallocf). Owned by the
