@@ -54,24 +54,42 @@ struct BatchItems {
 }  // namespace
 
 void ScriptAddNewTableRecord(ScriptCall& call) {
-    call.Text(1);
-    call.Int(2);
-    call.Int(3);
+    CString code = call.Text(1);
+    int resPosition = call.Int(2);
+    int position = call.Int(3);
     int recordId = call.Int(4);
-    call.Text(5);
-    call.Return(0);
+    CString document = call.Text(5);
+    COXObject record;
+    COXStringHelper::ParseProperty(document, &record, 0);
+    IResObject* resObject = TemplateByCode(code, resPosition);
+    ISQLClient* client = GetSQLClient();
+    CString error;
+    int flag = 0;
+    if (resObject && client)
+        flag = client->AddNewResTableRecord(resObject->GetSYSRESID(), &recordId, &record, position,
+                                            resPosition, &error, nullptr);
+    call.Return(flag);
     call.Return(recordId);
-    call.Return(CString());
+    call.Return(error);
 }
 
 void ScriptUpdateTableRecord(ScriptCall& call) {
-    call.Text(1);
-    call.Int(2);
-    call.Int(3);
-    call.Int(4);
-    call.Text(5);
-    call.Return(0);
-    call.Return(CString());
+    CString code = call.Text(1);
+    int resPosition = call.Int(2);
+    int position = call.Int(3);
+    int recordId = call.Int(4);
+    CString document = call.Text(5);
+    COXObject record;
+    COXStringHelper::ParseProperty(document, &record, 0);
+    IResObject* resObject = TemplateByCode(code, resPosition);
+    ISQLClient* client = GetSQLClient();
+    CString error;
+    int flag = 0;
+    if (resObject && client)
+        flag = client->UpdateResTableRecord(resObject->GetSYSRESID(), recordId, &record, position,
+                                            resPosition, &error, nullptr);
+    call.Return(flag);
+    call.Return(error);
 }
 
 void ScriptBuildTableCreateDML(ScriptCall& call) {
@@ -127,48 +145,59 @@ void ScriptBuildSQLFilter(ScriptCall& call) {
 }
 
 void ScriptIsTableHasField(ScriptCall& call) {
-    call.Text(1);
-    call.Text(2);
-    call.Int(3);
-    call.Return(0);
-    call.Return(CString());
+    CString table = call.Text(1);
+    CString field = call.Text(2);
+    int position = call.Int(3);
+    ISQLClient* client = GetSQLClient();
+    CString error;
+    call.Return(client ? client->IsTableHasField(table, field, position, &error) : 0);
+    call.Return(error);
 }
 
 void ScriptCreateTableField(ScriptCall& call) {
-    call.Text(1);
-    call.Text(2);
-    call.Int(3);
-    call.Int(4);
-    call.Int(5);
-    call.Return(0);
-    call.Return(CString());
+    CString table = call.Text(1);
+    CString field = call.Text(2);
+    int type = call.Int(3);
+    int length = call.Int(4);
+    int position = call.Int(5);
+    ISQLClient* client = GetSQLClient();
+    CString error;
+    call.Return(client ? client->CreateTableField(table, field, type, length, position, &error) : 0);
+    call.Return(error);
 }
 
 void ScriptRenameTableName(ScriptCall& call) {
-    call.Text(1);
-    call.Text(2);
-    call.Int(3);
-    call.Return(0);
-    call.Return(CString());
+    CString oldName = call.Text(1);
+    CString newName = call.Text(2);
+    int position = call.Int(3);
+    ISQLClient* client = GetSQLClient();
+    CString error;
+    call.Return(client ? client->RenameTableName(oldName, newName, position, &error) : 0);
+    call.Return(error);
 }
 
 void ScriptAlterTableField(ScriptCall& call) {
-    call.Text(1);
-    call.Text(2);
-    call.Text(3);
-    call.Int(4);
-    call.Int(5);
-    call.Int(6);
-    call.Return(0);
-    call.Return(CString());
+    CString table = call.Text(1);
+    CString oldField = call.Text(2);
+    CString newField = call.Text(3);
+    int type = call.Int(4);
+    int length = call.Int(5);
+    int position = call.Int(6);
+    ISQLClient* client = GetSQLClient();
+    CString error;
+    call.Return(client ? client->AlterTableField(table, oldField, newField, type, length, position, &error)
+                       : 0);
+    call.Return(error);
 }
 
 void ScriptDropTableField(ScriptCall& call) {
-    call.Text(1);
-    call.Text(2);
-    call.Int(3);
-    call.Return(0);
-    call.Return(CString());
+    CString table = call.Text(1);
+    CString field = call.Text(2);
+    int position = call.Int(3);
+    ISQLClient* client = GetSQLClient();
+    CString error;
+    call.Return(client ? client->DropTableField(table, field, position, &error) : 0);
+    call.Return(error);
 }
 
 }  // namespace lua_tinker
