@@ -1,4 +1,5 @@
 #include "OvComClient/services/OXScriptParser.h"
+#include "OvComServer/OvAppSQLServer.h"
 #include "SQLClientTestSupport.h"
 
 namespace {
@@ -26,6 +27,50 @@ struct SqlCase {
     const wchar_t* body;
     const wchar_t* expected;
 };
+
+TEST_F(ScriptSQLTest, TableDefinitionsAtTheConfigurationDatabase) {
+    const SqlCase rows[] = {
+        {"a column",
+         L"ExecuteSQL('CREATE TABLE d (id INTEGER)', 0) "
+         L"return table.concat({IsTableHasField('d', 'id', 0)}, ',') .. '|' .. IsTableHasField('d', 'x', 0)",
+         L"1,|0"},
+        {"a new column",
+         L"return table.concat({CreateTableField('d', 'note', 0, 50, 0)}, ',') .. '|' .. "
+         L"IsTableHasField('d', 'note', 0)",
+         L"1,|1"},
+        {"a changed column",
+         L"return AlterTableField('d', 'note', 'remark', 0, 80, 0) .. IsTableHasField('d', 'remark', 0)",
+         L"11"},
+        {"a column dropped from a missing table", L"return DropTableField('nowhere', 'id', 0)", L"0"},
+        {"a renamed table",
+         L"return RenameTableName('d', 'e', 0) .. IsHasTable('e', 0) .. IsHasTable('d', 0)", L"110"},
+    };
+    for (const SqlCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString reply = Run(row.body);
+        EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
+    }
+}
+
+TEST_F(ScriptSQLTest, ApplicationDatabaseThroughTheSQLService) {
+    COvAppSQLServer sqlService;
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = m_folder / L"app.db";
+    sqlService.SetAppDBConnInfo(0, &info);
+    app.RegisterInterface(L"GUID_OVAPPSQLSERVER", &sqlService);
+    SetMethod(0);
+    CString reply =
+        Run(L"ExecuteSQL('CREATE TABLE a (id INTEGER, name TEXT)', 1) "
+            L"local ok, n = ExecuteSQL(\"INSERT INTO a VALUES (1, '甲'), (2, 'b')\", 1) "
+            L"local ok2, xml = ReadQueryRecords('SELECT id, name FROM a ORDER BY id', 1) "
+            L"local s = COXRecordSet() s:FromXML(xml) "
+            L"return table.concat({ok, n, ok2, s:GetCount(), s:GetAt(0):GetValue('name'), "
+            L"ReadIntegerField('SELECT id FROM a WHERE id = 2', 'id', 1), ReadIntegerField('SELECT id FROM a "
+            L"WHERE id = 3', 'id', 1)}, ',')");
+    sqlService.ReleaseAllConnections();
+    EXPECT_EQ(reply, L"1,2,1,2,甲,2,-1") << reply.ToUtf8();
+}
 
 TEST_F(ScriptSQLTest, FunctionsReachTheConfigurationDatabase) {
     const SqlCase rows[] = {
