@@ -1,12 +1,16 @@
 // The module's exports and its service objects.
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoNetLib/HttpClient.h"
 #include "OvComClient/OvComClient.h"
 #include "OvComClient/metadata/SysResObject.h"
 #include "OvComClient/metadata/SysTableField.h"
 #include "OvComClient/services/OXLanguagePackge.h"
 #include "OvComClient/services/OXSQLBuilder.h"
 #include "OvComClient/services/OXSQLClient.h"
+#include "OvComClient/services/OXScriptParser.h"
+
+#include <memory>
 
 namespace {
 
@@ -15,6 +19,8 @@ COXModuleTrace g_moduleTrace(L"OvComClient");
 COXSQLClient g_sqlClient;
 COXSQLBuilder g_sqlBuilder;
 COXLanguagePackge g_languagePackage;
+// The HTTP client of the script functions, from InitApplicationModule to ApplicationExiting.
+std::unique_ptr<CHttpClient> g_scriptHttpClient;
 
 }  // namespace
 
@@ -27,6 +33,10 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);
         app->RegisterRuntimeObj(1005, RUNTIME_CLASS(CSysTableField));
         app->RegisterRuntimeObj(1001, RUNTIME_CLASS(CSysResObject));
+        if (!g_scriptHttpClient) {
+            g_scriptHttpClient = std::make_unique<CHttpClient>();
+            lua_tinker::SetScriptHttpClient(g_scriptHttpClient.get());
+        }
     } catch (...) {
         return 0;
     }
@@ -38,5 +48,10 @@ extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
 }
 
 extern "C" int ApplicationExiting() {
+    lua_tinker::SetScriptHttpClient(nullptr);
+    if (g_scriptHttpClient) {
+        g_scriptHttpClient->ShutdownHttpClient();
+        g_scriptHttpClient.reset();
+    }
     return 1;
 }

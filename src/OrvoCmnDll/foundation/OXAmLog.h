@@ -44,6 +44,13 @@ public:
         if (IsWritten(1))
             FormatAndLog(L"ERROR", format, args...);
     }
+    // A refusal the user should see (a path kept out, a setting ignored): a "WARN" line at
+    // levels 1-3.
+    template <class... Args>
+    void LogWarn(const wchar_t* format, const Args&... args) {
+        if (IsWritten(1))
+            FormatAndLog(L"WARN", format, args...);
+    }
     template <class... Args>
     void LogInfo(const wchar_t* format, const Args&... args) {
         if (IsWritten(2))

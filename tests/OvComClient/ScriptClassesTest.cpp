@@ -1,0 +1,89 @@
+#include "ScriptTestSupport.h"
+
+namespace {
+
+struct ClassCase {
+    const char* name;
+    const wchar_t* body;  // the body of main
+    const wchar_t* expected;
+};
+
+TEST_F(ScriptTest, ScriptClasses) {
+    const ClassCase cases[] = {
+        {"names are case-insensitive",
+         L"local r = COXRecord() r:SetValue('Name', 'x') return r:GetValue('NAME')", L"x"},
+        {"absent name", L"return COXRecord():GetValue('none')", L""},
+        {"COXRecordPtr copies",
+         L"local r = COXRecord() r:SetValue('a', '1') local c = COXRecordPtr(r) c:SetValue('a', '2') "
+         L"return r:GetValue('a') .. c:GetValue('a')",
+         L"12"},
+        {"record XML round trip",
+         L"local r = COXRecord() r:SetValue('a', '<1>') local c = COXRecord() c:SetValue('b', 'kept') "
+         L"local ok = c:FromXML(r:ToXML()) return ok .. c:GetValue('a') .. c:GetValue('b')",
+         L"1<1>kept"},
+        {"malformed record XML",
+         L"local r = COXRecord() r:SetValue('a', '1') return r:FromXML('<ROOT><A>') .. r:GetValue('a')",
+         L"01"},
+        {"RemoveAll of a record",
+         L"local r = COXRecord() r:SetValue('a', '1') return r:RemoveAll() .. r:ToXML()", L"1"},
+        {"record set round trip",
+         L"local s = COXRecordSet() s:AddRecord('<ROOT><A>1</A><B>x</B></ROOT>') "
+         L"s:AddRecord('<ROOT><A>2</A></ROOT>') "
+         L"local t = COXRecordSet() t:FromXML(s:ToXML()) "
+         L"return t:GetCount() .. t:GetAt(0):GetValue('a') .. t:GetAt(0):GetValue('b') .. "
+         L"t:GetAt(1):GetValue('a') "
+         L".. tostring(t:ToXML() == s:ToXML())",
+         L"21x2true"},
+        {"AddRecord of empty text",
+         L"local s = COXRecordSet() local i = s:AddRecord('') return i .. s:GetCount()", L"01"},
+        {"FromXML empties the set",
+         L"local s = COXRecordSet() s:AddRecord('') return s:FromXML('<ROOT><X>') .. s:GetCount()", L"10"},
+        {"borrowed record writes into its set",
+         L"local s = COXRecordSet() s:AddRecord('') s:GetAt(0):SetValue('k', 'v') return "
+         L"s:GetAt(0):GetValue('k')",
+         L"v"},
+        {"Split and Union",
+         L"local a = COXStringArray() a:Split('a,,b', ',') return a:GetCount() .. a:Union('-') .. a:GetAt(1)",
+         L"2a-bb"},
+        {"string array outside",
+         L"local a = COXStringArray() a:Add('x') return '[' .. a:GetAt(-1) .. a:GetAt(a:GetCount()) .. ']'",
+         L"[]"},
+        {"Add answers the index", L"local a = COXStringArray() a:Add('x') return a:Add('y') .. a:GetAt(1)",
+         L"1y"},
+        {"member assignment goes to the class table",
+         L"local a, b = COXRecord(), COXRecord() a.Flag = 1 b.Flag = 2 return a.Flag .. b.Flag .. "
+         L"COXRecord.Flag",
+         L"111"},
+        {"methods are not replaced", L"local a = COXRecord() a.GetValue = 5 return type(a.GetValue)",
+         L"function"},
+        {"class name", L"return COXRecordSet().__name", L"COXRecordSet"},
+        {"dot call", L"local r = COXRecord() return select(2, pcall(function() return r.GetValue('x') end))",
+         L"no class at first argument. (forgot ':' expression ?)"},
+        {"method on another class",
+         L"local s = COXRecordSet() return select(2, pcall(function() return COXRecord.GetValue(s, 'x') "
+         L"end))",
+         L"no class at first argument. (forgot ':' expression ?)"},
+        {"COXRecordPtr of another class", L"return select(2, pcall(COXRecordPtr, COXStringArray()))",
+         L"no class at first argument. (forgot ':' expression ?)"},
+        {"unknown member", L"return select(2, pcall(function() return COXRecord():Nothing() end))",
+         L"can't find 'Nothing' class variable. (forgot registering class variable ?)"},
+        {"method arguments are not checked",
+         L"local r = COXRecord() r:SetValue({}, 'v') return r:GetValue('') .. r:GetValue()", L"vv"},
+    };
+    for (const ClassCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString script;
+        script.Format(L"function main() %s end", row.body);
+        CString reply = RunLua(script);
+        EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
+    }
+}
+
+TEST_F(ScriptTest, RecordSetXmlHasTheRecordList) {
+    EXPECT_EQ(
+        RunLua(L"function main() local s = COXRecordSet() s:AddRecord('<ROOT><A>1</A></ROOT>') return "
+               L"s:ToXML() end"),
+        L"<ROOT>\r\n<RECORD>\r\n<RECORD_ITEM>\r\n<A>1</A>\r\n</RECORD_ITEM>\r\n</RECORD>\r\n</ROOT>\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// The world of a script test: an application double whose folder is a scratch folder (with the
+// script folders "appdat" and "apptmp"), and helpers that run one script through a new parser
+// and read an error document back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/services/OXScriptParser.h"
+#include "SQLClientTestSupport.h"
+#include "common/FakeWinApp.h"
+
+// One run through a new parser, as the callers run scripts.
+inline CString RunLua(const wchar_t* script, const wchar_t* params = L"", const wchar_t* entry = L"main") {
+    lua_tinker::COXScriptParser parser;
+    return parser.RunScript(script, entry, params);
+}
+
+// The message of an error document; empty text for any other reply.
+inline CString ErrorMessage(const CString& reply) {
+    COXXMLReturnError error(reply.GetString());
+    return error.IsSuccessed() ? CString() : CString(error.GetErrorString());
+}
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetServiceCaches();
+        gOXWinApp = &app;
+        std::filesystem::create_directories(folder.path() / "appdat");
+        std::filesystem::create_directories(folder.path() / "apptmp");
+    }
+    void TearDown() override {
+        gOXWinApp = nullptr;
+        ResetServiceCaches();
+    }
+
+    ScratchFolder folder;
+    ScopedAppDir appDir{folder.path().string()};
+    FakeWinApp app;
+};
