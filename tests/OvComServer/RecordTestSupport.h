@@ -117,17 +117,19 @@ protected:
     // A SYSUSER row: id, name, password as typed, and further columns (name, value text as SQL).
     void AddUser(int id, const CString& name, const wchar_t* password,
                  std::initializer_list<std::pair<const wchar_t*, CString>> more = {}) {
-        CString columns = L"USERID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG";
+        CString columns = L"USERID, LOGONNAME, LOGONPSWD, USERNAME";
         CStringArray values;
         values.Add(COXStringHelper::toString(id));
         values.Add(name);
         values.Add(Md5(password));
         values.Add(name + L" real");
-        values.Add(L"1");
-        for (const auto& [column, value] : more) {
-            columns += CString(L", ") + column;
+        COXObject extra = Row({{L"ENABLEFLAG", L"1"}});
+        for (const auto& [column, value] : more)
+            extra.SetAt(column, value);
+        extra.ForEach([&](const CString& column, const CString& value) {
+            columns += L", " + column;
             values.Add(value);
-        }
+        });
         CString marks = L"?";
         for (INT_PTR i = 1; i < values.GetSize(); ++i)
             marks += L", ?";
