@@ -221,10 +221,11 @@ TEST_P(RecordChecksTest, DuplicateFields) {
         EXPECT_EQ(service.CheckDuplicateFields(withPrice, &row.record, row.addNew, &found, &error),
                   row.answer);
         // The two empty-value texts share one text id, so the module shows the first one asked for.
-        if (row.message.IsEmpty())
+        if (row.message.IsEmpty()) {
             EXPECT_EQ(error, L"");
-        else
+        } else {
             EXPECT_NE(error.Find(row.message), -1) << Utf8(error);
+        }
         if (row.answer) {
             EXPECT_EQ(found, row.found);
         }
