@@ -68,6 +68,11 @@ TEST_P(RecordMaintenanceTest, AddTakesANewKeyOrKeepsTheGivenOne) {
     EXPECT_EQ(Rows(L"SELECT TABLENAME, MAXRECDID FROM SYSDBFLOWID", {L"TABLENAME", L"MAXRECDID"}), marks);
     EXPECT_EQ(Rows(L"SELECT NEWSID, TITLE FROM NEWS ORDER BY NEWSID", {L"NEWSID", L"TITLE"}),
               first.GetValue(L"NEWSID") + L"|first;500|given");
+
+    COXObject read;
+    CString error;
+    EXPECT_TRUE(service.ReadTableRecord(10, 500, 0, &read, -1, &error)) << Utf8(error);
+    EXPECT_EQ(read.GetValue(L"TITLE"), L"given");
 }
 
 TEST_P(RecordMaintenanceTest, FailCodes) {
