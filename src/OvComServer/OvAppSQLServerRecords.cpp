@@ -1,14 +1,22 @@
 // COvAppSQLServer: records read, added, changed and deleted through their resource templates, with
 // the permission check, the data log and the linked records kept consistent.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cwchar>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysResLink.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvAppSQLServer.h"
@@ -73,6 +81,53 @@ bool Allowed(IResObject* res, int userId, int instId, int powerType, COXObject* 
     return !power || power->CheckResPower(res, userId, instId, powerType, record) == 1;
 }
 
+// The record's values of date, integer and floating-point fields must convert, since the SQL
+// builder would write a value that does not as now, 0 or 0.0. Empty text when they do, else the
+// message of the first that does not.
+CString UnconvertedValue(IResObject* res, COXObject* record) {
+    ISysTableFields* fields = res->GetTableFields();
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        const int type = field->GetFieldType();
+        CString value;
+        if ((type != 1 && type != 2 && type != 3) || field->GetLogicFlag() ||
+            !record->Lookup(field->GetFieldName(), value))
+            continue;
+        value.Trim();
+        if (value.IsEmpty())
+            continue;
+        bool converts = true;
+        const wchar_t* kind = L"";
+        if (type == 1) {
+            COleDateTime parsed;
+            converts = parsed.ParseDateTime(value);
+            kind = L"日期时间";
+        } else if (type == 2) {
+            errno = 0;
+            wchar_t* end = nullptr;
+            long long number = std::wcstoll(value.GetString(), &end, 10);
+            converts = errno == 0 && end && *end == 0 && number >= INT_MIN && number <= INT_MAX;
+            kind = L"整数";
+        } else {
+            errno = 0;
+            wchar_t* end = nullptr;
+            double number = std::wcstod(value.GetString(), &end);
+            converts = errno == 0 && end && *end == 0 && std::isfinite(number);
+            kind = L"数字";
+        }
+        if (!converts) {
+            CString name = field->GetFieldChnName();
+            CString text;
+            text.Format(L"字段[%s]的值[%s]不是有效的%s",
+                        (name.IsEmpty() ? field->GetFieldName() : name).GetString(),
+                        COXStringHelper::MidWordCount(value, 40, L"...").GetString(), kind);
+            return text;
+        }
+    }
+    return CString();
+}
+
 CString BuilderMissingText() {
     return L"SQL builder is not available";
 }
@@ -126,6 +181,9 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             return fail(text, 0);
         if (!CheckNotNullFields(res, record, &text))
             return fail(text, 3);
+        text = UnconvertedValue(res, record);
+        if (!text.IsEmpty())
+            return fail(text, 0);
         if (!res->GetDisableCheckExist()) {
             int found = 0;
             if (CheckDuplicateFields(res, record, TRUE, &found, &text)) {
@@ -207,6 +265,9 @@ int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* reco
                         GetResInstName(res, instId).GetString());
             return fail(text);
         }
+        text = UnconvertedValue(res, record);
+        if (!text.IsEmpty())
+            return fail(text);
         int found = 0;
         if (CheckDuplicateFields(res, record, FALSE, &found, &text) && found > 0)
             return fail(text);

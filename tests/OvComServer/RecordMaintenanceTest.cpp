@@ -91,7 +91,11 @@ TEST_P(RecordMaintenanceTest, FailCodes) {
         {"a duplicate", Row({{L"TITLE", L"dup"}}), -1, FALSE, 1, 17, L"数据库中存在有相同的记录"},
         {"an empty required field", Row({{L"AUTHOR", L"li"}}), -1, FALSE, 3, 0, L"字段[标题]不允许为空"},
         {"no add permission", Row({{L"TITLE", L"new"}}), 5, FALSE, 2, 0, L"没有新增 新闻 记录的权限"},
-        {"a user below 1 passes", Row({{L"TITLE", L"new"}}), 0, TRUE, 0, -1, L""},
+        {"a value that does not convert", Row({{L"TITLE", L"n"}, {L"CATCODE", L"12abc"}}), -1, FALSE, 0, 0,
+         L"字段[CATCODE]的值[12abc]不是有效的整数"},
+        {"a number beyond the integers", Row({{L"TITLE", L"n"}, {L"CATCODE", L"99999999999"}}), -1, FALSE, 0,
+         0, L"字段[CATCODE]的值[99999999999]不是有效的整数"},
+        {"a user below 1 passes", Row({{L"TITLE", L"new"}, {L"CATCODE", L" -12 "}}), 0, TRUE, 0, -1, L""},
     };
     News({{L"AddNewPowerID", L"9"}});
     power.EnablePower(1);
