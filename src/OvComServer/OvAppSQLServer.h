@@ -19,7 +19,9 @@
 
 #include <list>
 #include <map>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
@@ -79,6 +81,39 @@ public:
     BOOL UpgradeAppDatabase(DBCONNINFO* info, CString* error) override;
     BOOL UpgradeResTable(DBCONNINFO* info, const wchar_t* table, CString* error) override;
     BOOL CreateResTable(DBCONNINFO* info, const wchar_t* table, int resType, CString* error) override;
+
+    // Records by resource template (OvAppSQLServerRecords.cpp). Each write runs as one batch in
+    // one transaction; a failed batch writes nothing.
+    int ReadTableRecord(int resId, int instId, int resPosition, COXObject* out, int position,
+                        CString* error) override;
+    int AddNewResTableRecord(int resId, int* instId, COXObject* record, int resPosition, int userId,
+                             CString* error, int* failCode) override;
+    int UpdateResTableRecord(int resId, int instId, COXObject* record, int resPosition, int userId,
+                             CString* error, int* failCode) override;
+    int DeleteResTableRecord(int resId, int instId, int resPosition, int userId, CString* error) override;
+    // Appends to the batch the updates of linked tables whose linking value the record changes.
+    BOOL UpdateLinkedRecords(IResObject* res, int instId, int resPosition, COXObject* record,
+                             CArray<EXESQLITEM*>* batch);
+    // Puts in front of the batch the deletes (or set-NULL updates) of the record's dependants,
+    // deepest first; visited holds the (template id, key) pairs seen, so a cycle stops.
+    BOOL DeleteLinkedRecords(IResObject* res, int instId, int resPosition, CArray<EXESQLITEM*>* batch,
+                             std::set<std::pair<int, int>>& visited, CString* error);
+
+    // Field values and record checks (OvAppSQLServerChecks.cpp).
+    int CheckIsHasRecord(int resId, int resPosition, COXObject* record, BOOL addNew, int* foundId,
+                         CString* error) override;
+    int CheckRecordIsValid(int resId, int resPosition, COXObject* record, CString* error) override;
+    BOOL MakeDateTimeValue(IResObject* res, ISysTableField* field, COXObject* record, CString* value,
+                           CString* error) override;
+    BOOL MakeCodeValue(IResObject* res, ISysTableField* field, COXObject* record, CString* value,
+                       CString* error) override;
+    BOOL MakeAutoValues(IResObject* res, COXObject* record, CString* error) override;
+    BOOL FillNewRecordRefTexts(IResObject* res, COXObject* record, CString* error) override;
+    BOOL FillUpdatedRecordRefTexts(IResObject* res, COXObject* record, CString* error) override;
+    BOOL CheckDuplicateFields(IResObject* res, COXObject* record, BOOL addNew, int* foundId,
+                              CString* error) override;
+    BOOL CheckNotNullFields(IResObject* res, COXObject* record, CString* error) override;
+    CString GetResInstName(IResObject* res, int instId) override;
 
     int ExecuteSQL(const wchar_t* sql, const CStringArray& values, int position, CString* error,
                    int* affected) override;

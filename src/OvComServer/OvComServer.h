@@ -8,7 +8,8 @@ class IOXWinApp;
 
 extern "C" {
 // Registers the module's services with the application, in this order: the SQL service under
-// "GUID_OVAPPSQLSERVER". 1, or 0 with nothing registered for a null application.
+// "GUID_OVAPPSQLSERVER", then the permission service under "GUID_SYSPOWERSERVER". 1, or 0 with nothing
+// registered for a null application.
 int InitApplicationModule(IOXWinApp* app, int reserved);
 // Switches the permission checks and the data log from the system parameters "ENABLEPOWER" and
 // "ENABLEDATALOG" when the permission service is registered, then connects the application

@@ -8,12 +8,14 @@
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvComServer.h"
+#include "OvComServer/OvPowerServer.h"
 
 namespace {
 
 COXModuleTrace g_moduleTrace(L"OvComServer");
 
 COvAppSQLServer g_sqlServer;
+COvPowerServer g_powerServer;
 
 CCriticalSection g_textLock;
 COXObject g_texts GUARDED_BY(g_textLock);
@@ -25,6 +27,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         return 0;
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLSERVER", &g_sqlServer);
+        app->RegisterInterface(L"GUID_SYSPOWERSERVER", &g_powerServer);
     } catch (...) {
         return 0;
     }

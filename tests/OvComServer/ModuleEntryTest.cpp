@@ -4,6 +4,7 @@
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvComServer.h"
+#include "OvComServer/OvPowerServer.h"
 #include "ServerTestSupport.h"
 
 namespace {
@@ -54,13 +55,16 @@ public:
     int dataLog = -1;
 };
 
-TEST_F(ModuleEntryTest, RegistersTheSQLServiceOnlyWithAnApplication) {
+TEST_F(ModuleEntryTest, RegistersItsServicesOnlyWithAnApplication) {
     EXPECT_EQ(init(nullptr, 0), 0);
     EXPECT_EQ(app.QueryInterface(L"GUID_OVAPPSQLSERVER"), nullptr);
+    EXPECT_EQ(app.QueryInterface(L"GUID_SYSPOWERSERVER"), nullptr);
     EXPECT_EQ(init(&app, 0), 1);
     COvAppSQLServer* registered = Registered();
     ASSERT_NE(registered, nullptr);
     EXPECT_NE(registered, &service);
+    // The permission service is registered after it.
+    EXPECT_NE(dynamic_cast<COvPowerServer*>(GetPowerServer()), nullptr);
 }
 
 TEST_F(ModuleEntryTest, WrongSettingsLeaveTheApplicationDatabaseUnconnected) {
@@ -74,6 +78,7 @@ TEST_F(ModuleEntryTest, WrongSettingsLeaveTheApplicationDatabaseUnconnected) {
     // system parameters (missing: off).
     RecordingPowerServer power;
     app.RegisterInterface(L"GUID_SYSPOWERSERVER", &power);
+    ResetServiceCaches();
     StoreUserParams(SQLiteInfo());
     SetSysParam(L"ENABLEDATALOG", L"1");
     EXPECT_EQ(afterAll(&app, 0), 1);

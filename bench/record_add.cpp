@@ -1,0 +1,315 @@
+// Record store benchmark, the crawler's main road: records of a resource template added one by one
+// with COvAppSQLServer::AddNewResTableRecord (the permission switch and the data log off) into a
+// SQLite application database in a temporary folder, from 1 thread and from 4 threads. The
+// template has 8 text fields: one is filled by a code template with a sequence code (automatic
+// value method 4) and one is the duplicate-check field.
+//
+// The peer does with the SQLite C API, for each record, what the operation must do at least: a
+// bound duplicate-check SELECT, then the bound INSERT in a transaction of its own, on one
+// connection per thread, with ids from a shared counter.
+//
+// The sides alternate (each configuration's first side changes round by round) and each side's
+// best round counts. Prints records/s and the 50th and 95th percentile latency of one record for
+// each side and thread count, and "ratio: X" last: the peer's time over ours with 4 threads
+// (higher is better).
+// Usage: bench_record_add [records] [rounds] [folder]
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/SysResObject.h"
+#include "OvComServer/OvAppSQLServer.h"
+#include "OvComServer/OvPowerServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kResId = 100;
+const char kCreate[] =
+    "CREATE TABLE REC (RECID INTEGER PRIMARY KEY, TITLE VARCHAR(200), URL VARCHAR(200), AUTHOR VARCHAR(50),"
+    " SOURCE VARCHAR(50), PUBDATE VARCHAR(20), SIZE VARCHAR(20), BODY TEXT, CODE VARCHAR(40));"
+    "CREATE INDEX REC_URL ON REC (URL);"
+    "CREATE TABLE SYSDBFLOWID (TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT);";
+
+// The text values of record n of thread t, in the order TITLE, URL, AUTHOR, SOURCE, PUBDATE, SIZE, BODY.
+std::vector<std::string> Values(int t, int n) {
+    std::string id = std::to_string(t) + "-" + std::to_string(n);
+    return {
+        "第" + id + "条新闻: Markets close higher 市场收高",
+        "http://news.example.com/2024/05/" + id + ".html?from=rss",
+        n % 3 ? "张伟" : "Li Na",
+        n % 2 ? "新华社" : "Reuters",
+        "2024-05-" + std::to_string(10 + n % 20) + " 08:30:00",
+        std::to_string(n * 7 % 100000),
+        "正文 " + id + ": 今天上午，有关部门发布了最新的统计数据。The figures were released this morning."};
+}
+
+const wchar_t* const kFields[] = {L"TITLE", L"URL", L"AUTHOR", L"SOURCE", L"PUBDATE", L"SIZE", L"BODY"};
+
+bool MakeDatabase(const std::string& path) {
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return ok;
+}
+
+// The metadata object: serves the one template, read-only, so any thread may ask.
+class BenchMetadata : public CObject, public IComClientObject {
+public:
+    BenchMetadata() {
+        auto row = [](std::initializer_list<std::pair<const wchar_t*, CString>> pairs) {
+            auto* bag = new COXObject;
+            for (const auto& [key, value] : pairs)
+                bag->SetAt(key, value);
+            return bag;
+        };
+        COXObject* templ = row({{L"SYSRESID", L"100"},
+                                {L"SYSRESCODE", L"REC"},
+                                {L"SYSRESNAME", L"记录"},
+                                {L"TABLENAME", L"REC"}});
+        COXObject* dict =
+            row({{L"TABLENAME", L"REC"}, {L"KEYFIELDNAME", L"RECID"}, {L"NAMEFIELDNAME", L"TITLE"}});
+        COXRecordSet fields;
+        fields.Add(row(
+            {{L"FIELDID", L"1"}, {L"FIELDNAME", L"RECID"}, {L"FIELDTYPE", L"2"}, {L"PRIMARYFLAG", L"1"}}));
+        int id = 2;
+        for (const wchar_t* name : kFields) {
+            COXObject* field = row({{L"FIELDID", COXStringHelper::toString(id++)},
+                                    {L"FIELDNAME", name},
+                                    {L"FIELDTYPE", CString(name) == L"BODY" ? L"4" : L"0"},
+                                    {L"FIELDLEN", L"200"}});
+            if (CString(name) == L"URL")
+                field->SetAt(L"CHKEXISTFLAG", L"1");
+            fields.Add(field);
+        }
+        fields.Add(row({{L"FIELDID", L"9"},
+                        {L"FIELDNAME", L"CODE"},
+                        {L"FIELDTYPE", L"0"},
+                        {L"FIELDLEN", L"40"},
+                        {L"AUTOVALUEMETHOD", L"4"},
+                        {L"AUTOCODETEMPL", L"NEWS%Y%m@SEQCODE@"}}));
+        m_res.InitProps(templ);
+        m_res.InitTableDict(dict);
+        m_res.LoadTableFields(&fields);
+        delete templ;
+        delete dict;
+    }
+    IResObject* GetResObject(int resId, int, CString* error) override {
+        if (resId == kResId)
+            return &m_res;
+        if (error)
+            *error = L"no template";
+        return nullptr;
+    }
+
+private:
+    CSysResObject m_res;
+};
+
+struct Run {
+    double seconds = 0;
+    std::vector<double> latencies;  // seconds per record
+    int failures = 0;
+};
+
+// Ours: AddNewResTableRecord from each thread over its share of the records.
+Run RunOurs(COvAppSQLServer& service, const std::string& path, int records, int threads) {
+    service.ReleaseAllConnections();
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = CString::FromUtf8(path.c_str());
+    service.SetAppDBConnInfo(0, &info);
+    std::vector<Run> parts(threads);
+    auto start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            Run& part = parts[t];
+            for (int n = t; n < records; n += threads) {
+                std::vector<std::string> values = Values(t, n);
+                COXObject record;
+                for (size_t f = 0; f < values.size(); ++f)
+                    record.SetAt(kFields[f], CString::FromUtf8(values[f].c_str()));
+                auto begin = Clock::now();
+                int key = 0;
+                CString error;
+                if (!service.AddNewResTableRecord(kResId, &key, &record, 0, -1, &error, nullptr)) {
+                    if (part.failures++ == 0)
+                        std::fprintf(stderr, "add failed: %s\n", error.ToUtf8().GetString());
+                }
+                part.latencies.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
+            }
+        });
+    for (auto& worker : workers)
+        worker.join();
+    Run run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (const Run& part : parts) {
+        run.latencies.insert(run.latencies.end(), part.latencies.begin(), part.latencies.end());
+        run.failures += part.failures;
+    }
+    return run;
+}
+
+// The peer: one connection per thread, a bound SELECT, then BEGIN, the bound INSERT and COMMIT.
+Run RunPeer(const std::string& path, int records, int threads) {
+    std::atomic<int> nextId{1};
+    std::vector<Run> parts(threads);
+    auto start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            Run& part = parts[t];
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_busy_timeout(db, 60000);
+            sqlite3_stmt *select = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr;
+            sqlite3_prepare_v2(db, "SELECT RECID FROM REC WHERE URL=?", -1, &select, nullptr);
+            sqlite3_prepare_v2(
+                db,
+                "INSERT INTO REC (RECID, TITLE, URL, AUTHOR, SOURCE, PUBDATE, SIZE, BODY, CODE) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                -1, &insert, nullptr);
+            sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr);
+            sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+            for (int n = t; n < records; n += threads) {
+                std::vector<std::string> values = Values(t, n);
+                auto started = Clock::now();
+                sqlite3_bind_text(select, 1, values[1].data(), static_cast<int>(values[1].size()),
+                                  SQLITE_STATIC);
+                bool duplicate = sqlite3_step(select) == SQLITE_ROW;
+                sqlite3_reset(select);
+                int id = nextId++;
+                std::string code = "NEWS202405" + std::to_string(id);
+                bool ok = !duplicate && sqlite3_step(begin) == SQLITE_DONE;
+                sqlite3_reset(begin);
+                if (ok) {
+                    sqlite3_bind_int(insert, 1, id);
+                    for (int c = 0; c < 7; ++c)
+                        sqlite3_bind_text(insert, c + 2, values[c].data(), static_cast<int>(values[c].size()),
+                                          SQLITE_STATIC);
+                    sqlite3_bind_text(insert, 9, code.data(), static_cast<int>(code.size()), SQLITE_STATIC);
+                    ok = sqlite3_step(insert) == SQLITE_DONE;
+                    sqlite3_reset(insert);
+                    ok = sqlite3_step(commit) == SQLITE_DONE && ok;
+                    sqlite3_reset(commit);
+                }
+                if (!ok && part.failures++ == 0)
+                    std::fprintf(stderr, "peer insert failed: %s\n", sqlite3_errmsg(db));
+                part.latencies.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+            }
+            for (sqlite3_stmt* stmt : {select, insert, begin, commit})
+                sqlite3_finalize(stmt);
+            sqlite3_close(db);
+        });
+    for (auto& worker : workers)
+        worker.join();
+    Run run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (const Run& part : parts) {
+        run.latencies.insert(run.latencies.end(), part.latencies.begin(), part.latencies.end());
+        run.failures += part.failures;
+    }
+    return run;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t at = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+void Print(const char* side, int threads, int records, const Run& run) {
+    std::printf("%-5s %d thread%s: %8.0f records/s  p50 %7.3f ms  p95 %7.3f ms%s\n", side, threads,
+                threads == 1 ? " " : "s", records / run.seconds, Percentile(run.latencies, 0.50) * 1000,
+                Percentile(run.latencies, 0.95) * 1000, run.failures ? "  (failures!)" : "");
+}
+
+// A module beside the program.
+bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
+    void* module = dlopen((folder + "/" + file).c_str(), RTLD_NOW);
+    auto init =
+        module ? reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(module, "InitApplicationModule")) : nullptr;
+    if (!init || init(&app, 0) != 1) {
+        std::fprintf(stderr, "cannot load %s from %s: %s\n", file, folder.c_str(), dlerror());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    std::filesystem::path folder =
+        argc > 3 ? std::filesystem::path(argv[3])
+                 : std::filesystem::temp_directory_path() / ("bench_record_add_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string programFolder = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+
+    COXAppBase app;
+    if (!LoadModule(app, programFolder, "OvAppDBAMod.so") ||
+        !LoadModule(app, programFolder, "OvComClient.so"))
+        return 1;
+    BenchMetadata metadata;
+    COvAppSQLServer service;
+    COvPowerServer power;
+    power.EnablePower(0);
+    power.EnableDataLog(0);
+    app.RegisterInterface(L"GUID_OVAPPCOMMODULE", &metadata);
+    app.RegisterInterface(L"GUID_OVAPPSQLSERVER", &service);
+    app.RegisterInterface(L"GUID_SYSPOWERSERVER", &power);
+
+    std::printf("%d records a run, best of %d rounds, SQLite files in %s\n", records, rounds, folder.c_str());
+    double ratio = 0;
+    for (int threads : {1, 4}) {
+        Run best[2];
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < 2; ++i) {
+                int side = (round + i) % 2;
+                std::string path = (folder / ("run_" + std::to_string(threads) + "_" + std::to_string(round) +
+                                              "_" + std::to_string(side) + ".db"))
+                                       .string();
+                if (!MakeDatabase(path))
+                    return 1;
+                Run run =
+                    side == 0 ? RunOurs(service, path, records, threads) : RunPeer(path, records, threads);
+                if (round == 0 || run.seconds < best[side].seconds)
+                    best[side] = std::move(run);
+            }
+        }
+        Print("ours", threads, records, best[0]);
+        Print("peer", threads, records, best[1]);
+        if (threads == 4)
+            ratio = best[1].seconds / best[0].seconds;
+    }
+    service.ReleaseAllConnections();
+    std::error_code ignored;
+    if (argc <= 3)
+        std::filesystem::remove_all(folder, ignored);
+    std::printf("ratio: %.2f\n", ratio);
+    return 0;
+}

@@ -1,0 +1,395 @@
+// COvAppSQLServer: the values a new record's fields take by their dictionary rows, the not-null and
+// duplicate checks, and the display texts of referring fields.
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/OleDateTime.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysStatusDict.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ISQLBuilder.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/OvAppSQLServer.h"
+#include "OvComServer/OvComServer.h"
+#include "OvComServer/OvServerSupport.h"
+
+using OvServer::Fail;
+
+namespace OvServer {
+
+int EngineKind(ISQLServer* service) {
+    if (ISQLClient* client = GetSQLClient())
+        return client->GetConnDatabaseType(1);
+    return service ? service->GetConnDatabaseType(0) : -1;
+}
+
+CString ErrorDoc(const CString& text) {
+    return COXXMLReturnError(0, text).GetDoc();
+}
+
+CString ResultDoc(int result) {
+    COXXMLResult doc;
+    doc.AddRootParam(L"PAM_RESULT", COXStringHelper::toString(result));
+    return doc.GetDoc();
+}
+
+}  // namespace OvServer
+
+namespace {
+
+// The template's fields in dictionary order; null when it has none.
+CArray<ISysTableField*>* FieldsOf(IResObject* res) {
+    ISysTableFields* fields = res ? res->GetTableFields() : nullptr;
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    return list && !list->IsEmpty() ? list : nullptr;
+}
+
+CString KeyFieldOf(IResObject* res) {
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    return dict ? dict->GetKeyFieldName() : CString();
+}
+
+CString NoDictionaryText() {
+    return LoadModuleString(L"IDS_SQLSERVER_NORESTABLEDICT", L"资源未定义数据字典");
+}
+
+// The span of count units: 0 seconds, 1 minutes, 2 hours, 3 days, 4 months of 30 days, 5 years
+// of 360 days; none for another unit.
+COleDateTimeSpan SpanOf(int count, int unit) {
+    switch (unit) {
+        case 0:
+            return COleDateTimeSpan(0, 0, 0, count);
+        case 1:
+            return COleDateTimeSpan(0, 0, count, 0);
+        case 2:
+            return COleDateTimeSpan(0, count, 0, 0);
+        case 3:
+            return COleDateTimeSpan(count, 0, 0, 0);
+        case 4:
+            return COleDateTimeSpan(30L * count, 0, 0, 0);
+        case 5:
+            return COleDateTimeSpan(360L * count, 0, 0, 0);
+        default:
+            return COleDateTimeSpan(0.0);
+    }
+}
+
+}  // namespace
+
+// ---- Field values
+
+BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString* error) {
+    CArray<ISysTableField*>* fields = FieldsOf(res);
+    if (!fields || !record)
+        return Fail(error, NoDictionaryText());
+    for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
+        ISysTableField* field = fields->GetAt(i);
+        int method = field->GetAutoValueMethod();
+        if (method == 0)
+            continue;
+        const CString name = field->GetFieldName();
+        // Only the code template overwrites a value the caller gave.
+        if (method != 4 && !record->GetValue(name).IsEmpty())
+            continue;
+        CString value;
+        switch (method) {
+            case 1:
+                value = field->GetDefaultValue();
+                break;
+            case 2: {
+                CString text;
+                int id = GetNextRecordID(res->GetTableName(), name, &text, 1);
+                if (id < 1) {
+                    if (text.IsEmpty())
+                        text.Format(L"无法取得表 %s 字段 %s 的新编号", res->GetTableName().GetString(),
+                                    name.GetString());
+                    return Fail(error, text);
+                }
+                value = COXStringHelper::toString(id);
+                break;
+            }
+            case 3:
+                value = COXStringHelper::MakeDateTimeSequenceCode();
+                break;
+            case 4:
+                if (!MakeCodeValue(res, field, record, &value, error))
+                    return FALSE;
+                break;
+            case 5: {
+                CString sql = field->GetFieldAutoSQL();
+                sql.Trim();
+                if (sql.IsEmpty())
+                    break;
+                // Record values are bound, never pasted into the statement.
+                CStringArray values;
+                COXStringHelper::ReplaceSQLParam(sql, values, record, L"");
+                sql.Trim();
+                if (sql.IsEmpty())
+                    break;
+                COXObject row;
+                if (ReadQueryRecord(sql, values, &row, -1, error))
+                    value = row.GetValue(name);
+                break;
+            }
+            case 7: {
+                CString from = field->GetRefFieldName();
+                if (!from.IsEmpty())
+                    value = record->GetValue(from);
+                break;
+            }
+            case 8:
+                if (!MakeDateTimeValue(res, field, record, &value, error))
+                    return FALSE;
+                break;
+            default:
+                break;
+        }
+        if (!value.IsEmpty())
+            record->SetAt(name, value);
+    }
+    return TRUE;
+}
+
+BOOL COvAppSQLServer::MakeCodeValue(IResObject* res, ISysTableField* field, COXObject* record, CString* value,
+                                    CString* error) {
+    if (!res || !field || !value)
+        return FALSE;
+    CString code = field->GetAutoCodeTempl();
+    if (code.IsEmpty()) {
+        CString text;
+        text.Format(LoadModuleString(L"IDS_SQLSERVER_NONECODETEMPL", L"未定义字段:%s编码模板"),
+                    field->GetFieldChnName().GetString());
+        *value = code;
+        return Fail(error, text);
+    }
+    COXStringHelper::ReplaceParam(code, record, L"");
+    code = COleDateTime::GetCurrentTime().Format(code);
+    CStringArray blocks;
+    COXStringHelper::ExtractStringBlock(code, L"@", L"@", blocks, L"");
+    for (INT_PTR i = 0; i < blocks.GetSize(); ++i) {
+        if (blocks[i].CompareNoCase(L"SEQCODE") != 0)
+            continue;
+        const CString macro = L"@" + blocks[i] + L"@";
+        int at = code.Find(macro);
+        if (at >= 0)
+            code = code.Left(at) + COXStringHelper::MakeDateTimeSequenceCode() +
+                   code.Mid(at + macro.GetLength());
+    }
+    *value = code;
+    return TRUE;
+}
+
+BOOL COvAppSQLServer::MakeDateTimeValue(IResObject* res, ISysTableField* field, COXObject* record,
+                                        CString* value, CString* error) {
+    if (value)
+        value->Empty();
+    if (!res || !field || !value)
+        return FALSE;
+    COleDateTime base = COleDateTime::GetCurrentTime();
+    const CString refField = field->GetDTChangeRefField();
+    if (field->GetDateTimeRefType() == 1 && !refField.IsEmpty() && record) {
+        CString refValue = record->GetValue(refField);
+        COleDateTime parsed;
+        if (!refValue.IsEmpty() && parsed.ParseDateTime(refValue))
+            base = parsed;
+    }
+    int method = field->GetDTChangeMethod();
+    if (method != 1) {
+        COleDateTimeSpan span = SpanOf(field->GetDTChangeCount(), field->GetDTChangeUnit());
+        base = method == 0 ? base - span : base + span;
+    }
+    const CString format = field->GetDateTimeFormat();
+    if (format.IsEmpty()) {
+        CString text;
+        text.Format(LoadModuleString(L"IDS_PUBSERVER_UNSETDATEFMTVAL", L"字段[%s]未设置日期时间格式"),
+                    field->GetFieldChnName().GetString());
+        return Fail(error, text);
+    }
+    *value = base.Format(format);
+    return TRUE;
+}
+
+// ---- Checks
+
+BOOL COvAppSQLServer::CheckNotNullFields(IResObject* res, COXObject* record, CString* error) {
+    if (!res || !record)
+        return FALSE;
+    try {
+        CArray<ISysTableField*>* fields = FieldsOf(res);
+        for (INT_PTR i = 0; fields && i < fields->GetSize(); ++i) {
+            ISysTableField* field = fields->GetAt(i);
+            if (!field->GetIsNotNull() || field->GetPrimaryFlag() || field->GetLogicFlag())
+                continue;
+            if (record->GetValue(field->GetFieldName()).IsEmpty()) {
+                CString text;
+                text.Format(L"字段[%s]不允许为空", field->GetFieldChnName().GetString());
+                return Fail(error, text);
+            }
+        }
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, BOOL addNew, int* foundId,
+                                           CString* error) {
+    if (!res || !record)
+        return FALSE;
+    try {
+        const CString table = res->GetTableName();
+        auto emptyValue = [&](ISysTableField* field) {
+            CString text;
+            text.Format(LoadModuleString(L"IDS_SQLCLIENT_EMPTYFIELDVALUE",
+                                         addNew ? L"表 %s 字段: %s 为查重字段不允为空"
+                                                : L"表:%s 字段: %s 为查重字段不允为空"),
+                        table.GetString(), field->GetFieldChnName().GetString());
+            Fail(error, text);
+            return TRUE;
+        };
+        COXObject values;
+        ISysTableField* skipped = nullptr;
+        CArray<ISysTableField*>* fields = FieldsOf(res);
+        for (INT_PTR i = 0; fields && i < fields->GetSize(); ++i) {
+            ISysTableField* field = fields->GetAt(i);
+            if (!field->GetChkExistFlag() || field->GetPrimaryFlag())
+                continue;
+            const CString name = field->GetFieldName();
+            CString value;
+            bool present = record->Lookup(name, value) != 0;
+            if (addNew) {
+                if (value.IsEmpty())
+                    value = field->GetDefaultValue();
+                if (value.IsEmpty() && field->GetFieldType() == 2)
+                    value = L"0";
+                if (value.IsEmpty())
+                    return emptyValue(field);
+            } else {
+                if (!present && field->GetFieldType() == 2) {
+                    value = L"0";
+                } else if (!present) {
+                    if (!skipped)
+                        skipped = field;
+                    continue;
+                }
+                if (value.IsEmpty())
+                    return emptyValue(field);
+                if (skipped)
+                    return emptyValue(skipped);
+            }
+            values.SetAt(name, value);
+        }
+        const CString key = KeyFieldOf(res);
+        if (values.IsEmpty() || key.IsEmpty())
+            return FALSE;
+        ISQLBuilder* builder = GetSQLBuilder();
+        if (!builder)
+            return FALSE;
+        CString where = builder->JoinWhere(res, OvServer::EngineKind(this), &values);
+        if (where.IsEmpty())
+            return FALSE;
+        CString sql;
+        if (addNew) {
+            sql.Format(L"SELECT %s FROM %s WHERE %s", key.GetString(), table.GetString(), where.GetString());
+        } else {
+            CString own = record->GetValue(key);
+            if (own.IsEmpty())
+                return FALSE;
+            int ownId = COXStringHelper::ParseINT(own);
+            if (foundId)
+                *foundId = ownId;
+            sql.Format(L"SELECT %s FROM %s WHERE (%s) AND (%s<>%d)", key.GetString(), table.GetString(),
+                       where.GetString(), key.GetString(), ownId);
+        }
+        COXObject row;
+        if (!ReadQueryRecord(sql, &row, -1, error))
+            return FALSE;
+        int found = COXStringHelper::ParseINT(row.GetValue(key));
+        if (foundId)
+            *foundId = found;
+        if (found <= 0)
+            return FALSE;
+        Fail(error, LoadModuleString(L"IDS_APPCOMLIB_FINDSAMERECORD", L"数据库中存在有相同的记录"));
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+int COvAppSQLServer::CheckIsHasRecord(int resId, int resPosition, COXObject* record, BOOL addNew,
+                                      int* foundId, CString* error) {
+    IComClientObject* metadata = GetClientObject();
+    IResObject* res = metadata ? metadata->GetResObject(resId, resPosition, error) : nullptr;
+    return res ? CheckDuplicateFields(res, record, addNew, foundId, error) : 0;
+}
+
+int COvAppSQLServer::CheckRecordIsValid(int resId, int resPosition, COXObject* record, CString* error) {
+    IComClientObject* metadata = GetClientObject();
+    IResObject* res = metadata ? metadata->GetResObject(resId, resPosition, error) : nullptr;
+    return res ? CheckNotNullFields(res, record, error) : 0;
+}
+
+// ---- Reference texts and names
+
+BOOL COvAppSQLServer::FillNewRecordRefTexts(IResObject* res, COXObject* record, CString* error) {
+    CArray<ISysTableField*>* fields = FieldsOf(res);
+    if (!fields || !record)
+        return Fail(error, NoDictionaryText());
+    try {
+        for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
+            ISysTableField* field = fields->GetAt(i);
+            const CString name = field->GetFieldName();
+            CString value;
+            if (!record->Lookup(name, value) || field->GetRefType() == 0 || field->GetRefID() <= 0)
+                continue;
+            const CString textKey = name + L"_T";
+            CString existing;
+            if (record->Lookup(textKey, existing))
+                continue;
+            if (field->GetRefType() == 1) {
+                IComClientObject* metadata = GetClientObject();
+                ISysStatusDict* dict = metadata ? metadata->GetSysStatusDict(field->GetRefID()) : nullptr;
+                if (dict) {
+                    CString text;
+                    dict->GetItemExprValue(text, COXStringHelper::ParseINT(value));
+                    record->SetAt(textKey, text);
+                }
+            } else if (field->GetRefType() == 2) {
+                if (ISQLClient* client = GetSQLClient())
+                    record->SetAt(textKey,
+                                  client->GetResInstName(field->GetRefID(), COXStringHelper::ParseINT(value),
+                                                         field->GetRefSQLExePos(), error));
+            }
+        }
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL COvAppSQLServer::FillUpdatedRecordRefTexts(IResObject* res, COXObject* record, CString* error) {
+    return FillNewRecordRefTexts(res, record, error);
+}
+
+CString COvAppSQLServer::GetResInstName(IResObject* res, int instId) {
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    if (!dict)
+        return CString();
+    const CString nameField = dict->GetNameFieldName();
+    const CString keyField = dict->GetKeyFieldName();
+    if (nameField.IsEmpty() || keyField.IsEmpty())
+        return CString();
+    CString sql;
+    sql.Format(L"SELECT %s FROM %s WHERE %s=%d", nameField.GetString(), res->GetTableName().GetString(),
+               keyField.GetString(), instId);
+    COXObject row;
+    if (!ReadQueryRecord(sql, &row, -1, nullptr))
+        return CString();
+    return row.GetValue(nameField);
+}

@@ -1,0 +1,466 @@
+// COvAppSQLServer: records read, added, changed and deleted through their resource templates, with
+// the permission check, the data log and the linked records kept consistent.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cwchar>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/OleDateTime.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysResLink.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ISQLBuilder.h"
+#include "OvComServer/IPowerServer.h"
+#include "OvComServer/OvAppSQLServer.h"
+#include "OvComServer/OvComServer.h"
+#include "OvComServer/OvServerSupport.h"
+
+using OvServer::EngineKind;
+using OvServer::ItemBatch;
+
+namespace {
+
+CString KeyFieldOf(IResObject* res) {
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    return dict ? dict->GetKeyFieldName() : CString();
+}
+
+// What a write needs before it starts.
+struct WriteCheck {
+    bool keyAbove0 = false;  // the key argument must be above 0
+    bool record = false;     // the record must hold properties
+};
+
+// The template of a write, or null with the message of the first check that fails in text.
+IResObject* WriteTemplate(int resId, int resPosition, int instId, COXObject* record, WriteCheck check,
+                          CString& text) {
+    IComClientObject* metadata = GetClientObject();
+    if (!metadata) {
+        text =
+            LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_NOCLIENTOBJECT", L"应用数据服务未配置资源通信模块");
+        return nullptr;
+    }
+    if (check.keyAbove0 && instId <= 0) {
+        text = LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_RESINSIDISNULL", L"资源记录ID小等于0");
+        return nullptr;
+    }
+    if (resId < 1) {
+        text = LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_NOSYSRESID", L"未设定资源类型");
+        return nullptr;
+    }
+    if (check.record && (!record || record->IsEmpty())) {
+        text = LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_PROPISEMPTY", L"未设定资源记录属性");
+        return nullptr;
+    }
+    IResObject* res = metadata->GetResObject(resId, resPosition, nullptr);
+    if (!res) {
+        text.Format(LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_NORESTEMPL", L"未找到资源模板,资源ID=%d"),
+                    resId);
+        return nullptr;
+    }
+    if (KeyFieldOf(res).IsEmpty()) {
+        text.Format(
+            LoadModuleString(L"ID_APPDBACCESSOR_ADDRECD_NOKEYFIELD", L"资源模板: [%s] 未设置主键字段"),
+            res->GetSysResName().GetString());
+        return nullptr;
+    }
+    return res;
+}
+
+// The power service's decision; without a power service nothing is checked.
+bool Allowed(IResObject* res, int userId, int instId, int powerType, COXObject* record) {
+    IPowerServer* power = GetPowerServer();
+    return !power || power->CheckResPower(res, userId, instId, powerType, record) == 1;
+}
+
+// The record's values of date, integer and floating-point fields must convert, since the SQL
+// builder would write a value that does not as now, 0 or 0.0. Empty text when they do, else the
+// message of the first that does not.
+CString UnconvertedValue(IResObject* res, COXObject* record) {
+    ISysTableFields* fields = res->GetTableFields();
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        const int type = field->GetFieldType();
+        CString value;
+        if ((type != 1 && type != 2 && type != 3) || field->GetLogicFlag() ||
+            !record->Lookup(field->GetFieldName(), value))
+            continue;
+        value.Trim();
+        if (value.IsEmpty())
+            continue;
+        bool converts = true;
+        const wchar_t* kind = L"";
+        if (type == 1) {
+            COleDateTime parsed;
+            converts = parsed.ParseDateTime(value);
+            kind = L"日期时间";
+        } else if (type == 2) {
+            errno = 0;
+            wchar_t* end = nullptr;
+            long long number = std::wcstoll(value.GetString(), &end, 10);
+            converts = errno == 0 && end && *end == 0 && number >= INT_MIN && number <= INT_MAX;
+            kind = L"整数";
+        } else {
+            errno = 0;
+            wchar_t* end = nullptr;
+            double number = std::wcstod(value.GetString(), &end);
+            converts = errno == 0 && end && *end == 0 && std::isfinite(number);
+            kind = L"数字";
+        }
+        if (!converts) {
+            CString name = field->GetFieldChnName();
+            CString text;
+            text.Format(L"字段[%s]的值[%s]不是有效的%s",
+                        (name.IsEmpty() ? field->GetFieldName() : name).GetString(),
+                        COXStringHelper::MidWordCount(value, 40, L"...").GetString(), kind);
+            return text;
+        }
+    }
+    return CString();
+}
+
+CString BuilderMissingText() {
+    return L"SQL builder is not available";
+}
+
+}  // namespace
+
+int COvAppSQLServer::ReadTableRecord(int resId, int instId, int resPosition, COXObject* out, int position,
+                                     CString* error) {
+    try {
+        IComClientObject* metadata = GetClientObject();
+        IResObject* res = metadata ? metadata->GetResObject(resId, resPosition, error) : nullptr;
+        const CString key = KeyFieldOf(res);
+        ISQLBuilder* builder = GetSQLBuilder();
+        if (!res || key.IsEmpty() || !builder)
+            return FALSE;
+        CString where;
+        where.Format(L"%s = %d", key.GetString(), instId);
+        ItemBatch batch;
+        builder->BuildSelectSQL(res, EngineKind(this), 1, batch.get(), where, nullptr);
+        if (batch.IsEmpty())
+            return FALSE;
+        return ReadBatchQuery(batch.get(), out, position, error);
+    } catch (...) {
+        g_AppLogger.LogError(L"SQL serrver unknown error in ReadTableRecord");
+        return FALSE;
+    }
+}
+
+int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* record, int resPosition,
+                                          int userId, CString* error, int* failCode) {
+    auto fail = [&](const CString& text, int code) {
+        if (code && failCode)
+            *failCode = code;
+        if (error)
+            *error = text;
+        g_AppLogger.LogDebug(L"Add New Res Table Record:%s", text);
+        return FALSE;
+    };
+    try {
+        CString text;
+        IResObject* res = WriteTemplate(resId, resPosition, 1, record, WriteCheck{false, true}, text);
+        if (!res)
+            return fail(text, 0);
+        const int given = instId ? *instId : 0;
+        if (!Allowed(res, userId, given, 2, record)) {
+            text.Format(LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOADDNEW", L"没有新增 %s 记录的权限"),
+                        res->GetSysResName().GetString());
+            return fail(text, 2);
+        }
+        if (!MakeAutoValues(res, record, &text))
+            return fail(text, 0);
+        if (!CheckNotNullFields(res, record, &text))
+            return fail(text, 3);
+        text = UnconvertedValue(res, record);
+        if (!text.IsEmpty())
+            return fail(text, 0);
+        if (!res->GetDisableCheckExist()) {
+            int found = 0;
+            if (CheckDuplicateFields(res, record, TRUE, &found, &text)) {
+                if (found > 0 && instId)
+                    *instId = found;
+                return fail(text, 1);
+            }
+        }
+        const CString table = res->GetTableName();
+        const CString keyField = KeyFieldOf(res);
+        int key = given;
+        if (key <= 0) {
+            text.Empty();
+            key = GetNextRecordID(table, keyField, &text, 1);
+            if (key < 1) {
+                if (instId)
+                    *instId = 0;
+                if (text.IsEmpty())
+                    text.Format(L"无法取得表 %s 的新记录编号", table.GetString());
+                return fail(text, 0);
+            }
+        }
+        record->SetAt(keyField, COXStringHelper::toString(key));
+        record->SetAt(L"PAM_RESINSTID", COXStringHelper::toString(key));
+        record->SetAt(L"PAM_RESID", COXStringHelper::toString(res->GetSYSRESID()));
+
+        ISQLBuilder* builder = GetSQLBuilder();
+        ItemBatch batch;
+        if (!builder || !builder->BuildInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
+            batch.IsEmpty()) {
+            if (instId)
+                *instId = 0;
+            if (!builder)
+                text = BuilderMissingText();
+            else
+                text.Format(L"资源 %s 的记录无法生成插入语句", res->GetSysResName().GetString());
+            return fail(text, 0);
+        }
+        text.Empty();
+        if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE)) {
+            if (instId)
+                *instId = 0;
+            if (error)
+                *error = text;
+            g_AppLogger.LogError(L"Add New Res Table Record:%s", text);
+            return FALSE;
+        }
+        if (instId)
+            *instId = key;
+        if (res->GetTableDict()->GetLoginsertFlag())
+            if (IPowerServer* power = GetPowerServer())
+                power->WriteAddNewDataLog(res, key, userId, record);
+        FillNewRecordRefTexts(res, record, error);
+        return TRUE;
+    } catch (...) {
+        const CString text = L"SQL serrver unknown error in AddNewResTableRecord";
+        g_AppLogger.LogError(L"%s", text);
+        if (error)
+            *error = text;
+        return FALSE;
+    }
+}
+
+int COvAppSQLServer::UpdateResTableRecord(int resId, int instId, COXObject* record, int resPosition,
+                                          int userId, CString* error, int*) {
+    auto fail = [&](const CString& text) {
+        if (error)
+            *error = text;
+        g_AppLogger.LogError(L"Update table record:%s", text);
+        return FALSE;
+    };
+    try {
+        CString text;
+        IResObject* res = WriteTemplate(resId, resPosition, instId, record, WriteCheck{true, true}, text);
+        if (!res)
+            return fail(text);
+        if (!Allowed(res, userId, instId, 3, record)) {
+            text.Format(LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTOMODIFY", L"您没有修改 %s 记录的权限"),
+                        GetResInstName(res, instId).GetString());
+            return fail(text);
+        }
+        text = UnconvertedValue(res, record);
+        if (!text.IsEmpty())
+            return fail(text);
+        int found = 0;
+        if (CheckDuplicateFields(res, record, FALSE, &found, &text) && found > 0)
+            return fail(text);
+        ISQLBuilder* builder = GetSQLBuilder();
+        if (!builder)
+            return fail(BuilderMissingText());
+        const int kind = EngineKind(this);
+        CString where;
+        where.Format(L" %s = %d", KeyFieldOf(res).GetString(), instId);
+        ItemBatch batch;
+        if (!builder->BuildUpdateSQL(res, kind, record, batch.get(), where)) {
+            text.Format(L"资源 %s 的记录无法生成更新语句", res->GetSysResName().GetString());
+            return fail(text);
+        }
+        UpdateLinkedRecords(res, instId, resPosition, record, batch.get());
+        text.Empty();
+        if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
+            return fail(text);
+        if (res->GetTableDict()->GetLogupdateFlag())
+            if (IPowerServer* power = GetPowerServer())
+                power->WriteUpdateDataLog(res, instId, userId, record);
+        FillUpdatedRecordRefTexts(res, record, error);
+        return TRUE;
+    } catch (...) {
+        const CString text = L"SQL serrver unknown error in UpdateResTableRecord";
+        g_AppLogger.LogError(L"%s", text);
+        if (error)
+            *error = text;
+        return FALSE;
+    }
+}
+
+int COvAppSQLServer::DeleteResTableRecord(int resId, int instId, int resPosition, int userId,
+                                          CString* error) {
+    auto fail = [&](const CString& text) {
+        if (error)
+            *error = text;
+        g_AppLogger.LogError(L"delete table record:%s", text);
+        return FALSE;
+    };
+    try {
+        CString text;
+        IResObject* res = WriteTemplate(resId, resPosition, instId, nullptr, WriteCheck{true, false}, text);
+        if (!res)
+            return fail(text);
+        if (!Allowed(res, userId, instId, 4, nullptr)) {
+            text.Format(LoadModuleString(L"ID_SQLSERVER_USERNOPOWERTODELETE", L"您没有删除 %s 记录的权限"),
+                        GetResInstName(res, instId).GetString());
+            return fail(text);
+        }
+        ISQLBuilder* builder = GetSQLBuilder();
+        if (!builder)
+            return fail(BuilderMissingText());
+        CString where;
+        where.Format(L" %s = %d", KeyFieldOf(res).GetString(), instId);
+        const CString sql = builder->BuildDeleteSQL(res, EngineKind(this), where);
+        if (sql.IsEmpty()) {
+            text.Format(L"资源 %s 的记录无法生成删除语句", res->GetSysResName().GetString());
+            return fail(text);
+        }
+        ItemBatch batch;
+        batch.Append(sql);
+        // Named before anything is deleted.
+        const CString name = GetResInstName(res, instId);
+        std::set<std::pair<int, int>> visited;
+        if (!DeleteLinkedRecords(res, instId, resPosition, batch.get(), visited, &text) && !text.IsEmpty())
+            return fail(text);
+        text.Empty();
+        if (!ExecuteBatchSQL(batch.get(), userId, &text, TRUE))
+            return fail(text);
+        if (res->GetTableDict()->GetLogdeleteFlag())
+            if (IPowerServer* power = GetPowerServer())
+                power->WriteDeleteDataLog(res, instId, userId, name);
+        return TRUE;
+    } catch (...) {
+        const CString text = L"SQL serrver unknown error in DeleteResTableRecord";
+        g_AppLogger.LogError(L"%s", text);
+        if (error)
+            *error = text;
+        return FALSE;
+    }
+}
+
+BOOL COvAppSQLServer::UpdateLinkedRecords(IResObject* res, int instId, int resPosition, COXObject* record,
+                                          CArray<EXESQLITEM*>* batch) {
+    const CString key = KeyFieldOf(res);
+    IComClientObject* metadata = GetClientObject();
+    ISQLBuilder* builder = GetSQLBuilder();
+    if (!res || key.IsEmpty() || !record || !batch || !metadata || !builder)
+        return FALSE;
+    const int kind = EngineKind(this);
+    CArray<ISysResLink*>* links = res->GetResLinks();
+    for (INT_PTR i = 0; links && i < links->GetSize(); ++i) {
+        ISysResLink* link = links->GetAt(i);
+        const CString ownField = link->GetSysResField();
+        const CString linkField = link->GetLinkResField();
+        if (ownField.IsEmpty() || linkField.IsEmpty())
+            continue;
+        IResObject* linked = metadata->GetResObject(link->GetLinkResID(), resPosition, nullptr);
+        CString newValue;
+        if (!linked || KeyFieldOf(linked).IsEmpty() || !record->Lookup(ownField, newValue))
+            continue;
+        CString sql;
+        sql.Format(L"SELECT %s FROM %s WHERE %s = %d", ownField.GetString(), res->GetTableName().GetString(),
+                   key.GetString(), instId);
+        COXObject row;
+        if (!ReadQueryRecord(sql, &row, -1, nullptr))
+            continue;
+        const CString stored = row.GetValue(ownField);
+        if (stored.IsEmpty() || stored == newValue)
+            continue;
+        COXObject match;
+        match.SetAt(linkField, stored);
+        const CString where = builder->JoinWhere(linked, kind, &match);
+        if (where.IsEmpty())
+            continue;
+        COXObject change;
+        change.SetAt(linkField, newValue);
+        builder->BuildUpdateSQL(linked, kind, &change, batch, where);
+    }
+    return TRUE;
+}
+
+BOOL COvAppSQLServer::DeleteLinkedRecords(IResObject* res, int instId, int resPosition,
+                                          CArray<EXESQLITEM*>* batch, std::set<std::pair<int, int>>& visited,
+                                          CString* error) {
+    if (!res || !batch || !visited.insert({res->GetSYSRESID(), instId}).second)
+        return FALSE;
+    const CString key = KeyFieldOf(res);
+    IComClientObject* metadata = GetClientObject();
+    ISQLBuilder* builder = GetSQLBuilder();
+    if (key.IsEmpty() || !metadata || !builder)
+        return FALSE;
+    const int kind = EngineKind(this);
+    CArray<ISysResLink*>* links = res->GetResLinks();
+    for (INT_PTR i = 0; links && i < links->GetSize(); ++i) {
+        ISysResLink* link = links->GetAt(i);
+        const CString ownField = link->GetSysResField();
+        const CString linkField = link->GetLinkResField();
+        if (ownField.IsEmpty() || linkField.IsEmpty())
+            continue;
+        IResObject* linked = metadata->GetResObject(link->GetLinkResID(), resPosition, nullptr);
+        const CString linkedKey = KeyFieldOf(linked);
+        if (linkedKey.IsEmpty())
+            continue;
+        CString sql;
+        sql.Format(L"SELECT %s FROM %s WHERE %s = %d", ownField.GetString(), res->GetTableName().GetString(),
+                   key.GetString(), instId);
+        COXObject row;
+        if (!ReadQueryRecord(sql, &row, -1, nullptr))
+            continue;
+        const CString value = row.GetValue(ownField);
+        if (value.IsEmpty())
+            continue;
+        COXObject match;
+        match.SetAt(linkField, value);
+        const CString where = builder->JoinWhere(linked, kind, &match);
+        if (where.IsEmpty())
+            continue;
+        const int type = link->GetResLinkType();
+        CString statement;
+        if (type == 0) {
+            statement.Format(L"DELETE FROM %s WHERE %s", linked->GetTableName().GetString(),
+                             where.GetString());
+        } else if (type == 1) {
+            statement.Format(L"UPDATE %s SET %s=NULL WHERE %s", linked->GetTableName().GetString(),
+                             linkField.GetString(), where.GetString());
+        } else {
+            // Neither delete nor detach: the delete is refused rather than guessed.
+            if (error)
+                error->Format(L"资源 %s 的关联类型 %d 无效,记录未删除", res->GetSysResName().GetString(),
+                              type);
+            return FALSE;
+        }
+        batch->InsertAt(0, [&] {
+            auto* item = new EXESQLITEM;
+            item->SQL = statement;
+            return item;
+        }());
+        // Detached rows stay, and so do their own dependants.
+        if (type != 0)
+            continue;
+        COXRecordSet rows;
+        sql.Format(L"SELECT %s FROM %s WHERE %s", linkedKey.GetString(), linked->GetTableName().GetString(),
+                   where.GetString());
+        if (!ReadQueryRecords(sql, &rows, 1, nullptr, 0, 1))
+            continue;
+        for (int r = 0; r < rows.GetCount(); ++r) {
+            int childKey = COXStringHelper::ParseINT(rows.GetAt(r)->GetValue(linkedKey));
+            if (!DeleteLinkedRecords(linked, childKey, resPosition, batch, visited, error) && error &&
+                !error->IsEmpty())
+                return FALSE;
+        }
+    }
+    return TRUE;
+}

@@ -1,0 +1,57 @@
+// Small pieces shared by the module's services: a statement batch that owns its items, the engine
+// kind the SQL builder writes for, and the answer documents. Internal to the module.
+#pragma once
+
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+#include "OvAppDBAMod/IDbConnection.h"
+
+class COXObject;
+class ISQLServer;
+
+namespace OvServer {
+
+// A statement batch that deletes its items.
+class ItemBatch {
+public:
+    ItemBatch() = default;
+    ItemBatch(const ItemBatch&) = delete;
+    ItemBatch& operator=(const ItemBatch&) = delete;
+    ~ItemBatch() {
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            delete items[i];
+    }
+
+    CArray<EXESQLITEM*>* get() { return &items; }
+    // A plain statement item at the front or at the end.
+    void Prepend(const CString& sql) { items.InsertAt(0, MakeItem(sql)); }
+    void Append(const CString& sql) { items.Add(MakeItem(sql)); }
+    bool IsEmpty() const { return items.IsEmpty(); }
+
+    CArray<EXESQLITEM*> items;
+
+private:
+    static EXESQLITEM* MakeItem(const CString& sql) {
+        auto* item = new EXESQLITEM;
+        item->SQL = sql;
+        return item;
+    }
+};
+
+// The engine kind of the application database as the SQL client reports it (the SQL builder's
+// kind); the service's own answer without a SQL client.
+int EngineKind(ISQLServer* service);
+
+// The error document of the text (code 0).
+CString ErrorDoc(const CString& text);
+// A result document holding "PAM_RESULT" = result.
+CString ResultDoc(int result);
+
+// The same text written into error when it is not null; answers FALSE.
+inline int Fail(CString* error, const CString& text) {
+    if (error)
+        *error = text;
+    return 0;
+}
+
+}  // namespace OvServer

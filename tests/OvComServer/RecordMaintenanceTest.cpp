@@ -1,0 +1,266 @@
+// Records added, changed and deleted through their resource templates, with fail codes, permissions
+// and linked records.
+#include <gtest/gtest.h>
+
+#include "OvComClient/metadata/ISysResLink.h"
+#include "OvComServer/OvServerSupport.h"
+#include "RecordTestSupport.h"
+
+namespace {
+
+COXObject Link(int linkResId, const wchar_t* ownField, const wchar_t* linkField, int type) {
+    return Row({{L"LinkResID", COXStringHelper::toString(linkResId)},
+                {L"SysResField", ownField},
+                {L"LinkResField", linkField},
+                {L"ResLinkType", COXStringHelper::toString(type)}});
+}
+
+class RecordMaintenanceTest : public RecordWorld {
+protected:
+    void SetUp() override {
+        RecordWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(
+            L"CREATE TABLE NEWS (NEWSID INT PRIMARY KEY, TITLE VARCHAR(100), AUTHOR VARCHAR(50), CATCODE "
+            L"INT)");
+        News();
+    }
+
+    // NEWS (10): NEWSID key, TITLE (标题, not null, duplicate check), AUTHOR, CATCODE.
+    IResObject* News(std::initializer_list<std::pair<const wchar_t*, CString>> more = {}) {
+        return metadata.AddTemplate(
+            TemplateRow(10, L"NEWS", L"新闻", L"NEWS", more), DictRow(L"NEWS", L"NEWSID", L"TITLE"),
+            {Field(1, L"NEWSID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+             Field(2, L"TITLE", 0, 100,
+                   {{L"FieldChnName", L"标题"}, {L"IsNotNull", L"1"}, {L"ChkExistFlag", L"1"}}),
+             Field(3, L"AUTHOR", 0, 50), Field(4, L"CATCODE", 2, 0)});
+    }
+
+    struct Added {
+        BOOL ok;
+        int key;
+        int code;
+        CString error;
+    };
+    Added Add(COXObject& record, int key = 0, int userId = -1, int resId = 10) {
+        Added added{FALSE, key, 0, CString()};
+        added.ok =
+            service.AddNewResTableRecord(resId, &added.key, &record, 0, userId, &added.error, &added.code);
+        return added;
+    }
+};
+
+TEST_P(RecordMaintenanceTest, AddTakesANewKeyOrKeepsTheGivenOne) {
+    COXObject first = Row({{L"TITLE", L"first"}});
+    Added added = Add(first);
+    ASSERT_TRUE(added.ok) << Utf8(added.error);
+    EXPECT_GE(added.key, 1);
+    EXPECT_EQ(first.GetValue(L"PAM_RESINSTID"), COXStringHelper::toString(added.key));
+    EXPECT_EQ(first.GetValue(L"NEWSID"), COXStringHelper::toString(added.key));
+    EXPECT_EQ(first.GetValue(L"PAM_RESID"), L"10");
+
+    const CString marks = Rows(L"SELECT TABLENAME, MAXRECDID FROM SYSDBFLOWID", {L"TABLENAME", L"MAXRECDID"});
+    COXObject given = Row({{L"TITLE", L"given"}});
+    added = Add(given, 500);
+    ASSERT_TRUE(added.ok) << Utf8(added.error);
+    EXPECT_EQ(added.key, 500);
+    EXPECT_EQ(Rows(L"SELECT TABLENAME, MAXRECDID FROM SYSDBFLOWID", {L"TABLENAME", L"MAXRECDID"}), marks);
+    EXPECT_EQ(Rows(L"SELECT NEWSID, TITLE FROM NEWS ORDER BY NEWSID", {L"NEWSID", L"TITLE"}),
+              first.GetValue(L"NEWSID") + L"|first;500|given");
+
+    COXObject read;
+    CString error;
+    EXPECT_TRUE(service.ReadTableRecord(10, 500, 0, &read, -1, &error)) << Utf8(error);
+    EXPECT_EQ(read.GetValue(L"TITLE"), L"given");
+}
+
+TEST_P(RecordMaintenanceTest, FailCodes) {
+    AddGrantTables();
+    Exec(L"INSERT INTO NEWS (NEWSID, TITLE) VALUES (17, 'dup')");
+    struct Case {
+        const char* name;
+        COXObject record;
+        int userId;
+        BOOL ok;
+        int code;
+        int key;
+        CString error;
+    };
+    std::vector<Case> cases = {
+        {"a duplicate", Row({{L"TITLE", L"dup"}}), -1, FALSE, 1, 17, L"数据库中存在有相同的记录"},
+        {"an empty required field", Row({{L"AUTHOR", L"li"}}), -1, FALSE, 3, 0, L"字段[标题]不允许为空"},
+        {"no add permission", Row({{L"TITLE", L"new"}}), 5, FALSE, 2, 0, L"没有新增 新闻 记录的权限"},
+        {"a value that does not convert", Row({{L"TITLE", L"n"}, {L"CATCODE", L"12abc"}}), -1, FALSE, 0, 0,
+         L"字段[CATCODE]的值[12abc]不是有效的整数"},
+        {"a number beyond the integers", Row({{L"TITLE", L"n"}, {L"CATCODE", L"99999999999"}}), -1, FALSE, 0,
+         0, L"字段[CATCODE]的值[99999999999]不是有效的整数"},
+        {"a user below 1 passes", Row({{L"TITLE", L"new"}, {L"CATCODE", L" -12 "}}), 0, TRUE, 0, -1, L""},
+    };
+    News({{L"AddNewPowerID", L"9"}});
+    power.EnablePower(1);
+    for (Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Added added = Add(row.record, 0, row.userId);
+        EXPECT_EQ(added.ok, row.ok);
+        EXPECT_EQ(added.code, row.code);
+        EXPECT_EQ(added.error, row.error);
+        if (row.key >= 0) {
+            EXPECT_EQ(added.key, row.key);
+        }
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"2");
+
+    // Without the duplicate check the same record goes in.
+    News({{L"DisableCheckExist", L"1"}});
+    COXObject again = Row({{L"TITLE", L"dup"}});
+    EXPECT_TRUE(Add(again).ok);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS WHERE TITLE='dup'"), L"2");
+}
+
+TEST_P(RecordMaintenanceTest, AddsThatCannotBeDoneWriteNothing) {
+    // The id allocation fails: no key, no row.
+    Exec(L"DROP TABLE SYSDBFLOWID");
+    COXObject record = Row({{L"TITLE", L"t"}});
+    Added added = Add(record);
+    EXPECT_FALSE(added.ok);
+    EXPECT_EQ(added.key, 0);
+    EXPECT_FALSE(added.error.IsEmpty());
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"0");
+
+    // A column the table lacks: the batch fails, the key goes back to 0.
+    metadata.AddTemplate(TemplateRow(10, L"NEWS", L"新闻", L"NEWS"), DictRow(L"NEWS", L"NEWSID"),
+                         {Field(1, L"NEWSID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 100),
+                          Field(3, L"NOSUCHCOLUMN", 0, 10)});
+    COXObject broken = Row({{L"TITLE", L"t"}, {L"NOSUCHCOLUMN", L"x"}});
+    added = Add(broken, 7);
+    EXPECT_FALSE(added.ok);
+    EXPECT_EQ(added.key, 0);
+    EXPECT_FALSE(added.error.IsEmpty());
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"0");
+}
+
+TEST_P(RecordMaintenanceTest, UpdateRewritesTheLinkedTable) {
+    Exec(L"CREATE TABLE CATEGORY (CATID INT PRIMARY KEY, CODE INT, NAME VARCHAR(20))");
+    Exec(L"INSERT INTO CATEGORY (CATID, CODE, NAME) VALUES (1, 5, 'five'), (2, 7, 'seven')");
+    Exec(L"INSERT INTO NEWS (NEWSID, TITLE, CATCODE) VALUES (1, 'a', 5), (2, 'b', 5), (3, 'c', 7)");
+    metadata.AddTemplate(TemplateRow(20, L"CATEGORY", L"分类", L"CATEGORY"),
+                         DictRow(L"CATEGORY", L"CATID", L"NAME"),
+                         {Field(1, L"CATID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"CODE", 2, 0),
+                          Field(3, L"NAME", 0, 20)});
+    metadata.AddResLinks(20, {Link(10, L"CODE", L"CATCODE", 0)});
+
+    COXObject change = Row({{L"CODE", L"6"}});
+    CString error;
+    ASSERT_TRUE(service.UpdateResTableRecord(20, 1, &change, 0, -1, &error, nullptr)) << Utf8(error);
+    EXPECT_EQ(Rows(L"SELECT CATID, CODE FROM CATEGORY ORDER BY CATID", {L"CATID", L"CODE"}), L"1|6;2|7");
+    EXPECT_EQ(Rows(L"SELECT NEWSID, CATCODE FROM NEWS ORDER BY NEWSID", {L"NEWSID", L"CATCODE"}),
+              L"1|6;2|6;3|7");
+
+    // The same value again changes nothing in the linked table.
+    Exec(L"UPDATE NEWS SET CATCODE=9 WHERE NEWSID=1");
+    ASSERT_TRUE(service.UpdateResTableRecord(20, 1, &change, 0, -1, &error, nullptr)) << Utf8(error);
+    EXPECT_EQ(Rows(L"SELECT NEWSID, CATCODE FROM NEWS ORDER BY NEWSID", {L"NEWSID", L"CATCODE"}),
+              L"1|9;2|6;3|7");
+}
+
+TEST_P(RecordMaintenanceTest, DeleteCascadesDeepestFirstStopsAtACycleAndDetachesSetNullLinks) {
+    Exec(L"CREATE TABLE TA (AID INT PRIMARY KEY, NAME VARCHAR(20))");
+    Exec(L"CREATE TABLE TB (BID INT PRIMARY KEY, AREF INT)");
+    Exec(L"CREATE TABLE TC (CID INT PRIMARY KEY, BREF INT)");
+    Exec(L"CREATE TABLE TD (DID INT PRIMARY KEY, AREF INT)");
+    Exec(L"CREATE TABLE TE (EID INT PRIMARY KEY, DREF INT)");
+    Exec(L"INSERT INTO TA (AID, NAME) VALUES (1, 'one'), (2, 'two')");
+    Exec(L"INSERT INTO TB (BID, AREF) VALUES (11, 1), (12, 1), (21, 2)");
+    Exec(L"INSERT INTO TC (CID, BREF) VALUES (111, 11), (121, 12), (211, 21)");
+    Exec(L"INSERT INTO TD (DID, AREF) VALUES (41, 1), (42, 2)");
+    Exec(L"INSERT INTO TE (EID, DREF) VALUES (411, 41)");
+    auto table = [&](int id, const wchar_t* name, const wchar_t* key, const wchar_t* other) {
+        metadata.AddTemplate(TemplateRow(id, name, name, name), DictRow(name, key, other),
+                             {Field(1, key, 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, other, 2, 0)});
+    };
+    table(30, L"TA", L"AID", L"NAME");
+    table(31, L"TB", L"BID", L"AREF");
+    table(32, L"TC", L"CID", L"BREF");
+    table(33, L"TD", L"DID", L"AREF");
+    table(34, L"TE", L"EID", L"DREF");
+    metadata.AddResLinks(30, {Link(31, L"AID", L"AREF", 0), Link(33, L"AID", L"AREF", 1)});
+    metadata.AddResLinks(31, {Link(32, L"BID", L"BREF", 0)});
+    // A cycle: a C row leads back to its B row.
+    metadata.AddResLinks(32, {Link(31, L"BREF", L"BID", 0)});
+    metadata.AddResLinks(33, {Link(34, L"DID", L"DREF", 0)});
+
+    // The order of the batch: grandchildren before children before the record.
+    OvServer::ItemBatch batch;
+    batch.Append(L"DELETE FROM TA WHERE AID = 1");
+    std::set<std::pair<int, int>> visited;
+    CString error;
+    ASSERT_TRUE(service.DeleteLinkedRecords(metadata.GetResObject(30, 0, nullptr), 1, 0, batch.get(), visited,
+                                            &error));
+    std::vector<CString> tables;
+    for (INT_PTR i = 0; i < batch.items.GetSize(); ++i)
+        tables.push_back(batch.items[i]->SQL.Mid(batch.items[i]->SQL.Find(L" T") + 1, 2));
+    ASSERT_GE(tables.size(), 4u);
+    EXPECT_EQ(tables.back(), L"TA");
+    auto last = [&](const wchar_t* name) {
+        int at = -1;
+        for (size_t i = 0; i < tables.size(); ++i)
+            if (tables[i] == name)
+                at = static_cast<int>(i);
+        return at;
+    };
+    EXPECT_LT(last(L"TC"), last(L"TB"));
+    EXPECT_LT(last(L"TB"), last(L"TA"));
+
+    ASSERT_TRUE(service.DeleteResTableRecord(30, 1, 0, -1, &error)) << Utf8(error);
+    EXPECT_EQ(Rows(L"SELECT AID FROM TA ORDER BY AID", {L"AID"}), L"2");
+    EXPECT_EQ(Rows(L"SELECT BID FROM TB ORDER BY BID", {L"BID"}), L"21");
+    EXPECT_EQ(Rows(L"SELECT CID FROM TC ORDER BY CID", {L"CID"}), L"211");
+    EXPECT_EQ(Rows(L"SELECT DID, AREF FROM TD ORDER BY DID", {L"DID", L"AREF"}), L"41|;42|2");
+    // A detached row keeps its own dependants.
+    EXPECT_EQ(Rows(L"SELECT EID FROM TE", {L"EID"}), L"411");
+}
+
+TEST_P(RecordMaintenanceTest, MessagesOfRefusalsAndMissingParts) {
+    AddGrantTables();
+    Exec(L"INSERT INTO NEWS (NEWSID, TITLE) VALUES (3, 'third')");
+    News({{L"ModifyPowerID", L"7"}, {L"DeletePowerID", L"8"}});
+    power.EnablePower(1);
+    CString error;
+    COXObject change = Row({{L"AUTHOR", L"x"}});
+    EXPECT_FALSE(service.UpdateResTableRecord(10, 3, &change, 0, 5, &error, nullptr));
+    EXPECT_EQ(error, L"您没有修改 third 记录的权限");
+    EXPECT_FALSE(service.DeleteResTableRecord(10, 3, 0, 5, &error));
+    EXPECT_EQ(error, L"您没有删除 third 记录的权限");
+    EXPECT_EQ(Scalar(L"SELECT AUTHOR FROM NEWS WHERE NEWSID=3"), L"");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"1");
+
+    COXObject record = Row({{L"TITLE", L"t"}});
+    COXObject empty;
+    struct Case {
+        const char* name;
+        Added added;
+        CString error;
+    };
+    std::vector<Case> cases = {
+        {"no template", Add(record, 0, -1, 99), L"未找到资源模板,资源ID=99"},
+        {"no properties", Add(empty), L"未设定资源记录属性"},
+        {"no template id", Add(record, 0, -1, 0), L"未设定资源类型"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(row.added.ok);
+        EXPECT_EQ(row.added.error, row.error);
+    }
+    EXPECT_FALSE(service.UpdateResTableRecord(10, 0, &change, 0, -1, &error, nullptr));
+    EXPECT_EQ(error, L"资源记录ID小等于0");
+    metadata.AddTemplate(TemplateRow(40, L"NOKEY", L"无键", L"NEWS"), DictRow(L"NEWS", L""),
+                         {Field(1, L"TITLE", 0, 9)});
+    EXPECT_FALSE(service.DeleteResTableRecord(40, 3, 0, -1, &error));
+    EXPECT_EQ(error, L"资源模板: [无键] 未设置主键字段");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordMaintenanceTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
+
+}  // namespace
