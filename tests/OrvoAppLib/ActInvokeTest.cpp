@@ -5,10 +5,10 @@
 #include <map>
 #include <memory>
 
+#include "MetadataStandIn.h"
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
-#include "MetadataStandIn.h"
 #include "common/AppLogCapture.h"
 #include "common/FakeClientServices.h"
 #include "common/FakeGuiHost.h"

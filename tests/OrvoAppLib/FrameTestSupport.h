@@ -39,17 +39,20 @@ public:
     }
     void SetPaneText(int position, const wchar_t* text) override { Log(L"text", position, text); }
     void SetPaneColors(int position, COLORREF text, COLORREF background) override {
-        Log(L"colors", position, FormatText(L"%d,%d", static_cast<int>(text), static_cast<int>(background)).c_str());
+        Log(L"colors", position,
+            FormatText(L"%d,%d", static_cast<int>(text), static_cast<int>(background)).c_str());
     }
     void SetPaneTip(int position, const wchar_t* tip) override { Log(L"tip", position, tip); }
     void StartPaneProgress(int position, int rangeMax, int displayText, COLORREF bar, COLORREF barEnd,
                            COLORREF text) override {
         Log(L"start", position,
-            FormatText(L"%d,%d,%d,%d,%d", rangeMax, displayText, static_cast<int>(bar), static_cast<int>(barEnd),
-                       static_cast<int>(text))
+            FormatText(L"%d,%d,%d,%d,%d", rangeMax, displayText, static_cast<int>(bar),
+                       static_cast<int>(barEnd), static_cast<int>(text))
                 .c_str());
     }
-    void SetPaneProgress(int position, int value) override { Log(L"step", position, FormatText(L"%d", value).c_str()); }
+    void SetPaneProgress(int position, int value) override {
+        Log(L"step", position, FormatText(L"%d", value).c_str());
+    }
     void EndPaneProgress(int position) override { Log(L"end", position, L""); }
     int MessageBox(int kind, const wchar_t* text) override {
         boxes.push_back({kind, CString(text)});
