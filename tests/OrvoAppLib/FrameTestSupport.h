@@ -175,3 +175,37 @@ protected:
     std::map<int, std::unique_ptr<TestAct>> acts;
     std::unique_ptr<COXAppBase> app;
 };
+
+// An application with a main-frame handler over a recording view, attached, on a fake clock.
+class FrameFixture : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        frame = std::make_unique<COXMainFrameHandler>(app.get(), &view);
+        app->AttachMainFrame(frame.get());
+        frame->GetTimerScheduler().SetClock([this] { return now; });
+    }
+    void TearDown() override {
+        frame.reset();
+        AppFixture::TearDown();
+    }
+    // Moves the clock to ms and fires what is due; the number of events.
+    int AdvanceTo(int64_t ms) {
+        now = ms;
+        return frame->GetTimerScheduler().FireDueTimers();
+    }
+    // Runs the frame function with a document of the stand-in context.
+    CString Call(const wchar_t* function, const COXObject& inputs, const COXObject& args = COXObject()) {
+        return frame->ActInvoke(function, ContextDoc(inputs, args).GetString());
+    }
+    static COXObject Bag(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> pairs) {
+        COXObject bag;
+        for (const auto& [name, value] : pairs)
+            bag.SetAt(name, value);
+        return bag;
+    }
+
+    RecordingView view;
+    std::unique_ptr<COXMainFrameHandler> frame;
+    int64_t now = 0;
+};
