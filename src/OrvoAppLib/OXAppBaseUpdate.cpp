@@ -23,6 +23,8 @@ extern char** environ;
 namespace {
 
 const wchar_t kUpdateSection[] = L"APPLIVEUPDATE";
+// Entries looked for at most; a larger count in a document is read as this bound.
+constexpr int kMaxUpdateEntries = 10000;
 // The updater program in the application folder.
 const wchar_t kUpdaterName[] = L"OrvoRenew";
 
@@ -149,10 +151,21 @@ int COXAppBase::DoCheckAppVersionUpdated(const wchar_t* paramsXml) {
     if (!xml.FindElem(L"FILECOUNT"))
         return 0;
     int count = COXStringHelper::ParseINT(xml.GetData().GetString());
+    if (count > kMaxUpdateEntries) {
+        g_AppLogger.LogWarn(L"Update file count %d read as %d", count, kMaxUpdateEntries);
+        count = kMaxUpdateEntries;
+    }
     CStringArray lines;
     for (int i = 1; i <= count; ++i) {
-        if (!xml.FindElem(CString(FormatText(L"UPDATEFILE%d", i))))
+        if (!xml.FindElem(CString(FormatText(L"UPDATEFILE%d", i)))) {
+            // Nothing after the last entry found: no later entry can be found either.
+            xml.SavePos(L"entry");
+            bool more = xml.FindElem();
+            xml.RestorePos(L"entry");
+            if (!more)
+                break;
             continue;
+        }
         xml.IntoElem();
         CString filePath = NextElemData(xml, L"FILEPATH");
         CString fileVersion = NextElemData(xml, L"FILEVERSION");

@@ -39,7 +39,7 @@ COXMainFrameHandler::~COXMainFrameHandler() {
 }
 
 void COXMainFrameHandler::SetView(IOXFrameView* view) {
-    m_pView = view;
+    m_pView.store(view, std::memory_order_release);
 }
 
 IOXWinApp* COXMainFrameHandler::Registry() const {

@@ -14,6 +14,7 @@
 // PostFrameMessage; DispatchFrameMessages handles the queue on the frame's thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -50,7 +51,7 @@ public:
 
     // The view asked for windows; null: the neutral view. Not owned.
     void SetView(IOXFrameView* view);
-    IOXFrameView* GetView() const { return m_pView; }
+    IOXFrameView* GetView() const { return m_pView.load(std::memory_order_acquire); }
     COXAppBase* GetApp() const { return m_pApp; }
 
     // Runs the function of that name (any case) with the parameter document; "" and the ERROR
@@ -145,7 +146,10 @@ private:
     };
 
     // The view, or the neutral one.
-    IOXFrameView& View() { return m_pView ? *m_pView : m_neutralView; }
+    IOXFrameView& View() {
+        IOXFrameView* view = GetView();
+        return view ? *view : m_neutralView;
+    }
     // The application interface the handler uses: its own, else the process's.
     IOXWinApp* Registry() const;
     void FillFunctionTable();
@@ -157,7 +161,8 @@ private:
     void RunDealerChain(UINT id, ISysTimerDealer* dealer);
 
     COXAppBase* m_pApp;
-    IOXFrameView* m_pView;
+    // Read by the application on other threads (GetMainWindow).
+    std::atomic<IOXFrameView*> m_pView;
     IOXFrameView m_neutralView;
 
     COXObject m_functionNames;

@@ -167,6 +167,7 @@ TEST_F(UpdateCheckTest, DocumentsGiveTheExactCommandText) {
          Document(L"2.0", 3, a + Entry(3, L"https://h.example/d", L"4", L"5", L"")),
          Command(L"2.0", lineA + L"UPDATEFILE=https://h.example/d;5;4;;\r\n")},
         {"older server version", Document(L"0.9", 1, a), Command(L"0.9", lineA)},
+        {"huge count ends after the last entry", Document(L"2.0", 2000000000, a), Command(L"2.0", lineA)},
         {"same version in another case", Document(L"V1.0", 1, a), CString()},
         {"empty version", Document(L"", 1, a), CString()},
         {"count 0", Document(L"2.0", 0, a), CString()},
