@@ -84,6 +84,8 @@ COXAppBase::~COXAppBase() {
     m_bExiting.store(true);
     WaitForXLongTasks();
     EndObjectDragging();
+    if (COXMainFrameHandler* frame = GetMainFrame())
+        frame->ForgetApplication();
     AttachMainFrame(nullptr);
     m_ownedFrame.reset();
     IOXWinApp* self = this;

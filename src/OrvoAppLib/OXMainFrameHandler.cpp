@@ -15,7 +15,10 @@ const wchar_t kFrameName[] = L"GUID_MAINFRAMEWND";
 }  // namespace
 
 COXMainFrameHandler::COXMainFrameHandler(COXAppBase* app, IOXFrameView* view)
-    : m_pApp(app), m_pView(view), m_timers([this](UINT id) { OnTimer(id); }) {
+    : m_pApp(app),
+      m_pRegistry(app ? static_cast<IOXWinApp*>(app) : GetAppInterface()),
+      m_pView(view),
+      m_timers([this](UINT id) { OnTimer(id); }) {
     if (IOXWinApp* registry = Registry())
         registry->RegisterInterface(kFrameName, this);
     FillFunctionTable();
@@ -42,8 +45,9 @@ void COXMainFrameHandler::SetView(IOXFrameView* view) {
     m_pView.store(view, std::memory_order_release);
 }
 
-IOXWinApp* COXMainFrameHandler::Registry() const {
-    return m_pApp ? static_cast<IOXWinApp*>(m_pApp) : GetAppInterface();
+void COXMainFrameHandler::ForgetApplication() {
+    m_pApp = nullptr;
+    m_pRegistry = nullptr;
 }
 
 void COXMainFrameHandler::FillFunctionTable() {

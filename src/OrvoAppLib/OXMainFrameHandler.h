@@ -53,6 +53,9 @@ public:
     void SetView(IOXFrameView* view);
     IOXFrameView* GetView() const { return m_pView.load(std::memory_order_acquire); }
     COXAppBase* GetApp() const { return m_pApp; }
+    // Called by the application that goes while the frame is attached: the frame is detached and
+    // uses no application from then on.
+    void ForgetApplication();
 
     // Runs the function of that name (any case) with the parameter document; "" and the ERROR
     // line "Cannot find function name:%s" for a name the frame does not have.
@@ -150,8 +153,7 @@ private:
         IOXFrameView* view = GetView();
         return view ? *view : m_neutralView;
     }
-    // The application interface the handler uses: its own, else the process's.
-    IOXWinApp* Registry() const;
+    IOXWinApp* Registry() const { return m_pRegistry; }
     void FillFunctionTable();
     // The pane position of the indicator id; -1 without a status bar or pane.
     int PanePosition(int indicatorId);
@@ -161,6 +163,9 @@ private:
     void RunDealerChain(UINT id, ISysTimerDealer* dealer);
 
     COXAppBase* m_pApp;
+    // The application interface the handler uses: its own application, else the process's one at
+    // construction; null once the application has gone.
+    IOXWinApp* m_pRegistry;
     // Read by the application on other threads (GetMainWindow).
     std::atomic<IOXFrameView*> m_pView;
     IOXFrameView m_neutralView;

@@ -20,6 +20,19 @@ TEST_F(FrameFunctionsTest, NamesAreFoundInAnyCase) {
     EXPECT_EQ(lines[0], L"ERROR\tCannot find function name:NoSuchFunction");
 }
 
+TEST_F(FrameFunctionsTest, ActsReachTheFrameByItsRegisteredName) {
+    // The act instance's parameters reach the function as the arguments of its context.
+    TestActInst& inst = AddActInst(20);
+    acts[20]->interfaceName = L"GUID_MAINFRAMEWND";
+    acts[20]->function = L"CallSetStatusBarPaneTooltips";
+    inst.params.SetAt(L"PAM_STATUSBARPANEID", L"101");
+    inst.params.SetAt(L"PAM_STATUSBARPANETIPS", L"@TIP@");
+    frame->GetContextValues().SetAt(L"TIP", L"from the frame");
+    view.panes[101] = 4;
+    EXPECT_EQ(frame->HanlderActInstIDs(L"20", nullptr), 1);
+    EXPECT_EQ(view.calls, std::vector<CString>{L"tip 4 from the frame"});
+}
+
 TEST_F(FrameFunctionsTest, ChainsStopAtAFalseResultOrAnError) {
     struct Row {
         const char* name;

@@ -36,6 +36,18 @@ TEST_F(MainFrameLinkTest, MainWindowIsTheFramesView) {
     EXPECT_EQ(app->GetMainWindow(), FakeGuiHost::Window(5));
 }
 
+TEST_F(MainFrameLinkTest, AFrameMayOutliveItsApplication) {
+    RecordingView view;
+    auto frame = std::make_unique<COXMainFrameHandler>(app.get(), &view);
+    app->AttachMainFrame(frame.get());
+    app->ShowPopupMesage(L"queued");
+    app.reset();
+    EXPECT_EQ(frame->GetApp(), nullptr);
+    EXPECT_EQ(frame->HandleFrameMessage(0x1500, 0, 0), 0);
+    EXPECT_EQ(frame->ActInvoke(L"CloseAllAppCells", L""), L"");
+    frame.reset();
+}
+
 TEST_F(MainFrameLinkTest, PopupFromAWorkerReachesTheViewWhenDispatched) {
     // Without a frame nothing happens.
     app->ShowPopupMesage(L"lost");
