@@ -13,9 +13,10 @@
 //
 // Thread safety: created and destroyed on one thread; every operation may be called from any
 // thread, but the main-frame link and the drag belong to the GUI thread, apart from
-// ShowPopupMesage and PostMDIMainFrameHandle, which only post to the frame. The user store, the run-time
-// store (taken in that order when both are needed), the system store, the registries and the act-instance
-// windows each have a lock of their own. The bags handed out by the Get...Params operations are not guarded.
+// ShowPopupMesage and PostMDIMainFrameHandle, which only post to the frame. The user store, the
+// run-time store (taken in that order when both are needed), the system store, the registries
+// and the act-instance windows each have a lock of their own. The bags handed out by the
+// Get...Params operations are not guarded.
 #pragma once
 
 #include <atomic>
@@ -226,8 +227,7 @@ private:
     void ShowPowerRefusal(const CString& instName);
     // Calls export of the loaded module name; 0 when it threw.
     int CallLoadedModule(const CString& name, const char* exportName, bool withApp);
-    // The command text of the updater for the update document's entries; empty when no entry is
-    // kept.
+    // The updater's command text: title, name, versions, the file lines, then the captions.
     CString BuildUpdateCommand(const CString& newVersion, const CStringArray& fileLines);
     // Shows the text of the language id as a popup when notify is set.
     void NotifyUpdateText(int notify, const wchar_t* id, const wchar_t* defaultText);
