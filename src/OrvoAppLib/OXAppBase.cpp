@@ -81,7 +81,7 @@ COXAppBase::COXAppBase()
 }
 
 COXAppBase::~COXAppBase() {
-    m_bExiting.store(true);
+    BeginExit();
     WaitForXLongTasks();
     EndObjectDragging();
     if (COXMainFrameHandler* frame = GetMainFrame())

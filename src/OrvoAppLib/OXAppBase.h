@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 
+class CHttpClient;
 class COXMainFrameHandler;
 class IDataAccessor;
 struct DBCONNINFO;
@@ -233,6 +235,9 @@ private:
     void NotifyUpdateText(int notify, const wchar_t* id, const wchar_t* defaultText);
     // Joins the task threads that have finished.
     void JoinFinishedTasks();
+    // Marks the start of exit and stops the downloads of running update checks, so that waiting
+    // for the tasks does not wait for a slow server.
+    void BeginExit();
     // The DES key of "DATAENCRYPT" values.
     CString DataEncryptKey();
     // The window of a registry entry's decimal text.
@@ -266,6 +271,8 @@ private:
     std::list<TaskThread> m_tasks GUARDED_BY(m_taskLock);
     // Set when exit has begun: no task starts afterwards.
     std::atomic<bool> m_bExiting{false};
+    // The HTTP clients of the update checks now running.
+    std::set<CHttpClient*> m_updateClients GUARDED_BY(m_taskLock);
 
     // Held while the frame is attached, detached or posted to.
     CMutex m_frameLock;

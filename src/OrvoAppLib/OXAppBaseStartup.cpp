@@ -125,7 +125,7 @@ int COXAppBase::InitInstance() {
 }
 
 int COXAppBase::ExitInstance() {
-    m_bExiting.store(true);
+    BeginExit();
     WaitForXLongTasks();
     WriteAppConfigParam();
     SaveLanguagePackage();

@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoNetLib/HttpClient.h"
 #include "OvComClient/metadata/IComClientObject.h"
 
 namespace {
@@ -72,6 +73,13 @@ int COXAppBase::DoHandleXLongTask(UINT type, const wchar_t* text1, const wchar_t
     else if (type == 3)
         DoShowAppSplashWnd(text1);
     return 1;
+}
+
+void COXAppBase::BeginExit() {
+    ScopedLock<CMutex> lock(m_taskLock);
+    m_bExiting.store(true);
+    for (CHttpClient* client : m_updateClients)
+        client->StopHttpClient();
 }
 
 void COXAppBase::JoinFinishedTasks() {

@@ -125,7 +125,21 @@ int COXAppBase::DoCheckAppVersionUpdated(const wchar_t* paramsXml) {
         if (!caFile.IsEmpty())
             client.SetTrustedCAFile(
                 (PathIsAbsolute(caFile) ? caFile : PathCombine(m_strAppPath, caFile)).GetString());
-        if (!client.GetHtmlFromUrl(url, page, headers, extra, CString(), CString()))
+        {
+            // Exit stops the download rather than waiting for the server.
+            ScopedLock<CMutex> lock(m_taskLock);
+            if (m_bExiting.load())
+                return 0;
+            m_updateClients.insert(&client);
+        }
+        int fetched = client.GetHtmlFromUrl(url, page, headers, extra, CString(), CString());
+        {
+            ScopedLock<CMutex> lock(m_taskLock);
+            m_updateClients.erase(&client);
+        }
+        if (m_bExiting.load())
+            return 0;
+        if (!fetched)
             page.Empty();
     }
     if (page.IsEmpty()) {

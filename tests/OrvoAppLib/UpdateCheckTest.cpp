@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "FrameTestSupport.h"
@@ -324,6 +326,53 @@ TEST_F(UpdateCheckTest, ManualCheckTellsWhatHappened) {
         }
     }
     app->AttachMainFrame(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Exit stops a running update check instead of waiting for a server that does not answer: the
+// server holds the request until the test lets it go, and exit must end long before the client's
+// own limits (30 s and more) would.
+class UpdateExitTest : public AppFixture {};
+
+TEST_F(UpdateExitTest, ExitStopsAnUpdateCheckWaitingForItsServer) {
+    ScratchFolder certFolder;
+    TestCertificate certificate = MakeSelfSignedCertificate(certFolder.path().string());
+    ASSERT_FALSE(certificate.certPath.empty());
+    httplib::SSLServer server(certificate.certPath.c_str(), certificate.keyPath.c_str());
+    std::mutex lock;
+    std::condition_variable changed;
+    bool requested = false, released = false;
+    server.Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock<std::mutex> guard(lock);
+        requested = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        response.set_content("<UPDATE/>", "text/xml");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { server.listen_after_bind(); });
+    auto release = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    };
+    SetSys(L"UPDATECAFILE", CString::FromUtf8(certificate.certPath).GetString());
+    SetSys(L"APPUPDATEURL", CString(FormatText(L"https://127.0.0.1:%d/slow", port)).GetString());
+
+    ASSERT_EQ(app->AssignNewXLongTask(1, L"", L""), 1);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] { return requested; }));
+    }
+    auto exit = std::async(std::launch::async, [&] { app->ExitInstance(); });
+    EXPECT_EQ(exit.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    release();
+    exit.wait();
+    server.stop();
+    listener.join();
 }
 
 }  // namespace
