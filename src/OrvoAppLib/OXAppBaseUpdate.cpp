@@ -67,8 +67,23 @@ bool DestStaysInside(CString dest) {
     return true;
 }
 
+// True when the field would change the shape of the command text: a ";" ends a field of the
+// line and a line break starts another key.
+bool BreaksCommandLine(const CString& field) {
+    for (int i = 0; i < field.GetLength(); ++i) {
+        if (field[i] == L';' || field[i] < 0x20 || field[i] == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 // Why the entry is refused; empty when it is kept.
-CString RefusalOfEntry(const CString& filePath, const CString& destPath) {
+CString RefusalOfEntry(const CString& filePath, const CString& fileSize, const CString& fileVersion,
+                       const CString& destPath) {
+    for (const CString* field : {&filePath, &fileSize, &fileVersion, &destPath}) {
+        if (BreaksCommandLine(*field))
+            return L"a field holds a \";\" or a control character";
+    }
     if (!IsHttpsAddress(filePath))
         return L"the file address is not an absolute https address";
     CString name = filePath.Mid(filePath.ReverseFind(L'/') + 1);
@@ -186,7 +201,7 @@ int COXAppBase::DoCheckAppVersionUpdated(const wchar_t* paramsXml) {
         CString fileSize = NextElemData(xml, L"FILESIZE");
         CString destPath = NextElemData(xml, L"DESTPATH");
         xml.OutOfElem();
-        CString refusal = RefusalOfEntry(filePath, destPath);
+        CString refusal = RefusalOfEntry(filePath, fileSize, fileVersion, destPath);
         if (!refusal.IsEmpty()) {
             g_AppLogger.LogWarn(L"Update file %s to '%s' dropped: %s", filePath, destPath, refusal);
             continue;

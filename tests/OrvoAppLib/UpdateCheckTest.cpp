@@ -215,19 +215,23 @@ TEST_F(UpdateCheckTest, RefusedEntriesAreDroppedWithAWarning) {
     struct Row {
         const char* name;
         const wchar_t* path;
+        const wchar_t* version;
         const wchar_t* dest;
     } rows[] = {
-        {"parent folder", L"https://h.example/a.so", L"../x"},
-        {"absolute destination", L"https://h.example/a.so", L"/etc"},
-        {"resolved above the folder", L"https://h.example/a.so", L"a/../../x"},
-        {"backslash parent", L"https://h.example/a.so", L"..\\x"},
-        {"plain http", L"http://h.example/a.so", L""},
-        {"no file name", L"https://h.example/dir/", L""},
+        {"parent folder", L"https://h.example/a.so", L"2", L"../x"},
+        {"absolute destination", L"https://h.example/a.so", L"2", L"/etc"},
+        {"resolved above the folder", L"https://h.example/a.so", L"2", L"a/../../x"},
+        {"backslash parent", L"https://h.example/a.so", L"2", L"..\\x"},
+        {"plain http", L"http://h.example/a.so", L"2", L""},
+        {"no file name", L"https://h.example/dir/", L"2", L""},
+        // A field must not add a field or a line to the updater's command text.
+        {"separator in the address", L"https://h.example/a.so;1;2;../../etc", L"2", L""},
+        {"line break in the version", L"https://h.example/a.so", L"2\nAPPNAME=other.exe", L""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         AppLogCapture log(2);
-        EXPECT_EQ(Check("doc", Document(L"2.0", 1, Entry(1, row.path, L"2", L"1", row.dest))), 0);
+        EXPECT_EQ(Check("doc", Document(L"2.0", 1, Entry(1, row.path, row.version, L"1", row.dest))), 0);
         auto lines = log.Lines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind("WARN\tUpdate file ", 0), 0u);
