@@ -67,14 +67,18 @@ bool DestStaysInside(CString dest) {
     return true;
 }
 
-// True when the field would change the shape of the command text: a ";" ends a field of the
-// line and a line break starts another key.
-bool BreaksCommandLine(const CString& field) {
-    for (int i = 0; i < field.GetLength(); ++i) {
-        if (field[i] == L';' || field[i] < 0x20 || field[i] == 0x7F)
+bool HasControlCharacter(const CString& text) {
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] < 0x20 || text[i] == 0x7F)
             return true;
     }
     return false;
+}
+
+// True when the field would change the shape of the command text: a ";" ends a field of the
+// line and a line break starts another key.
+bool BreaksCommandLine(const CString& field) {
+    return field.Find(L';') >= 0 || HasControlCharacter(field);
 }
 
 // Why the entry is refused; empty when it is kept.
@@ -172,6 +176,12 @@ int COXAppBase::DoCheckAppVersionUpdated(const wchar_t* paramsXml) {
     if (!xml.FindElem(L"CURVERSION"))
         return 0;
     CString newVersion = xml.GetData();
+    if (HasControlCharacter(newVersion)) {
+        // It would add lines to the updater's command text.
+        g_AppLogger.LogError(L"Check app version update error:%s", L"the version holds a control character");
+        NotifyUpdateText(notify, failId, failText);
+        return 0;
+    }
     if (newVersion.IsEmpty() ||
         GetAppSysParam(L"APPVERSION", L"").CompareNoCase(newVersion.GetString()) == 0) {
         NotifyUpdateText(notify, noNewId, noNewText);

@@ -172,6 +172,7 @@ TEST_F(UpdateCheckTest, DocumentsGiveTheExactCommandText) {
         {"huge count ends after the last entry", Document(L"2.0", 2000000000, a), Command(L"2.0", lineA)},
         {"same version in another case", Document(L"V1.0", 1, a), CString()},
         {"empty version", Document(L"", 1, a), CString()},
+        {"line break in the version", Document(L"2.0\nAPPNAME=other.exe", 1, a), CString()},
         {"count 0", Document(L"2.0", 0, a), CString()},
         {"malformed document", L"<UPDATE><CURVERSION>2.0</CURVERSION><FILECOUNT>1", CString()},
     };
