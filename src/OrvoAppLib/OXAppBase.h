@@ -229,6 +229,8 @@ private:
     void ShowPowerRefusal(const CString& instName);
     // Calls export of the loaded module name; 0 when it threw.
     int CallLoadedModule(const CString& name, const char* exportName, bool withApp);
+    // Fetches the update document (empty page when the download fails); 0 when exit has begun.
+    int FetchUpdateDocument(const CString& address, CString& page);
     // The updater's command text: title, name, versions, the file lines, then the captions.
     CString BuildUpdateCommand(const CString& newVersion, const CStringArray& fileLines);
     // Shows the text of the language id as a popup when notify is set.

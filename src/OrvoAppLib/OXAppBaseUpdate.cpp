@@ -104,6 +104,39 @@ CString NextElemData(COXMarkup& xml, const wchar_t* name) {
     return xml.FindElem(name) ? xml.GetData() : CString();
 }
 
+// Appends the "UPDATEFILE=" line of every kept entry of the count, searched in order after the
+// element found last.
+void ReadUpdateEntries(COXMarkup& xml, int count, CStringArray& lines) {
+    if (count > kMaxUpdateEntries) {
+        g_AppLogger.LogWarn(L"Update file count %d read as %d", count, kMaxUpdateEntries);
+        count = kMaxUpdateEntries;
+    }
+    for (int i = 1; i <= count; ++i) {
+        if (!xml.FindElem(CString(FormatText(L"UPDATEFILE%d", i)))) {
+            // Nothing after the last entry found: no later entry can be found either.
+            xml.SavePos(L"entry");
+            bool more = xml.FindElem();
+            xml.RestorePos(L"entry");
+            if (!more)
+                break;
+            continue;
+        }
+        xml.IntoElem();
+        CString filePath = NextElemData(xml, L"FILEPATH");
+        CString fileVersion = NextElemData(xml, L"FILEVERSION");
+        CString fileSize = NextElemData(xml, L"FILESIZE");
+        CString destPath = NextElemData(xml, L"DESTPATH");
+        xml.OutOfElem();
+        CString refusal = RefusalOfEntry(filePath, fileSize, fileVersion, destPath);
+        if (!refusal.IsEmpty()) {
+            g_AppLogger.LogWarn(L"Update file %s to '%s' dropped: %s", filePath, destPath, refusal);
+            continue;
+        }
+        lines.Add(
+            CString(FormatText(L"UPDATEFILE=%s;%s;%s;%s;\r\n", filePath, fileSize, fileVersion, destPath)));
+    }
+}
+
 }  // namespace
 
 int COXAppBase::CheckAppIsUpdated() {
@@ -117,6 +150,33 @@ int COXAppBase::CheckAppIsUpdated() {
 void COXAppBase::NotifyUpdateText(int notify, const wchar_t* id, const wchar_t* defaultText) {
     if (notify)
         ShowPopupMesage(UpdateText(id, defaultText).GetString());
+}
+
+int COXAppBase::FetchUpdateDocument(const CString& address, CString& page) {
+    CString url = address;
+    CString headers, extra;
+    CHttpClient client;
+    CString caFile = GetAppSysParam(L"UPDATECAFILE", L"");
+    if (!caFile.IsEmpty())
+        client.SetTrustedCAFile(
+            (PathIsAbsolute(caFile) ? caFile : PathCombine(m_strAppPath, caFile)).GetString());
+    {
+        // Exit stops the download rather than waiting for the server.
+        ScopedLock<CMutex> lock(m_taskLock);
+        if (m_bExiting.load())
+            return 0;
+        m_updateClients.insert(&client);
+    }
+    int fetched = client.GetHtmlFromUrl(url, page, headers, extra, CString(), CString());
+    {
+        ScopedLock<CMutex> lock(m_taskLock);
+        m_updateClients.erase(&client);
+    }
+    if (m_bExiting.load())
+        return 0;
+    if (!fetched)
+        page.Empty();
+    return 1;
 }
 
 int COXAppBase::DoCheckAppVersionUpdated(const wchar_t* paramsXml) {
@@ -137,30 +197,9 @@ int COXAppBase::DoCheckAppVersionUpdated(const wchar_t* paramsXml) {
         NotifyUpdateText(notify, failId, failText);
         return 0;
     }
-    CString page, headers, extra;
-    {
-        CHttpClient client;
-        CString caFile = GetAppSysParam(L"UPDATECAFILE", L"");
-        if (!caFile.IsEmpty())
-            client.SetTrustedCAFile(
-                (PathIsAbsolute(caFile) ? caFile : PathCombine(m_strAppPath, caFile)).GetString());
-        {
-            // Exit stops the download rather than waiting for the server.
-            ScopedLock<CMutex> lock(m_taskLock);
-            if (m_bExiting.load())
-                return 0;
-            m_updateClients.insert(&client);
-        }
-        int fetched = client.GetHtmlFromUrl(url, page, headers, extra, CString(), CString());
-        {
-            ScopedLock<CMutex> lock(m_taskLock);
-            m_updateClients.erase(&client);
-        }
-        if (m_bExiting.load())
-            return 0;
-        if (!fetched)
-            page.Empty();
-    }
+    CString page;
+    if (!FetchUpdateDocument(url, page))
+        return 0;
     if (page.IsEmpty()) {
         NotifyUpdateText(notify, failId, failText);
         return 0;
@@ -189,36 +228,8 @@ int COXAppBase::DoCheckAppVersionUpdated(const wchar_t* paramsXml) {
     }
     if (!xml.FindElem(L"FILECOUNT"))
         return 0;
-    int count = COXStringHelper::ParseINT(xml.GetData().GetString());
-    if (count > kMaxUpdateEntries) {
-        g_AppLogger.LogWarn(L"Update file count %d read as %d", count, kMaxUpdateEntries);
-        count = kMaxUpdateEntries;
-    }
     CStringArray lines;
-    for (int i = 1; i <= count; ++i) {
-        if (!xml.FindElem(CString(FormatText(L"UPDATEFILE%d", i)))) {
-            // Nothing after the last entry found: no later entry can be found either.
-            xml.SavePos(L"entry");
-            bool more = xml.FindElem();
-            xml.RestorePos(L"entry");
-            if (!more)
-                break;
-            continue;
-        }
-        xml.IntoElem();
-        CString filePath = NextElemData(xml, L"FILEPATH");
-        CString fileVersion = NextElemData(xml, L"FILEVERSION");
-        CString fileSize = NextElemData(xml, L"FILESIZE");
-        CString destPath = NextElemData(xml, L"DESTPATH");
-        xml.OutOfElem();
-        CString refusal = RefusalOfEntry(filePath, fileSize, fileVersion, destPath);
-        if (!refusal.IsEmpty()) {
-            g_AppLogger.LogWarn(L"Update file %s to '%s' dropped: %s", filePath, destPath, refusal);
-            continue;
-        }
-        lines.Add(
-            CString(FormatText(L"UPDATEFILE=%s;%s;%s;%s;\r\n", filePath, fileSize, fileVersion, destPath)));
-    }
+    ReadUpdateEntries(xml, COXStringHelper::ParseINT(xml.GetData().GetString()), lines);
     if (lines.IsEmpty())
         return 0;
     return DoAutoUpdateFile(BuildUpdateCommand(newVersion, lines).GetString());
