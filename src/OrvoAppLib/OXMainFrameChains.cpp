@@ -1,5 +1,6 @@
 // COXMainFrameHandler: act-instance chains, their contexts and macro expansion.
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXBagPairs.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -11,16 +12,6 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 
 namespace {
-
-template <class Store>
-void ForEachPair(const COXObject& bag, Store store) {
-    POSITION pos = bag.GetStartPosition();
-    while (pos) {
-        CString name, value;
-        bag.GetNextAssoc(pos, name, value);
-        store(name, value);
-    }
-}
 
 // The macro names of text ("@NAME@").
 CStringArray MacroNames(const CString& text) {

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXBagPairs.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -406,18 +407,14 @@ CString COXMainFrameHandler::CallSetAppUserParam(const wchar_t* xml) {
     if (elements.IsEmpty())
         return CString();
     int calculate = params.Int(L"PAM_NEEDCALCPARAMVAL");
-    COXObject pairs = ParseElements(elements);
-    POSITION pos = pairs.GetStartPosition();
-    while (pos) {
-        CString name, value;
-        pairs.GetNextAssoc(pos, name, value);
+    ForEachPair(ParseElements(elements), [&](const CString& name, CString value) {
         COXObject user(*app->GetAppUserParams());
         COXObject missing = EmptyValuesOfMissingMacros(value, {&user});
         COXStringHelper::ReplaceParam(value, &user, L"", &missing);
         if (calculate)
             value = COXStringHelper::toString(COXStringHelper::CalcExpressValue(value, &user));
         app->SetAppUserParam(name.GetString(), value.GetString());
-    }
+    });
     return CString();
 }
 
