@@ -50,13 +50,13 @@ public:
     virtual void SetActInst(ISysActInst* actInst) { (void)actInst; }
     // Appends the callback unless the same pair is there; run before macros are replaced.
     virtual void AddMacroCallback(MACROCALLBACK callback, uintptr_t cookie) { (void)callback, (void)cookie; }
+    // The caller-contexts document: this context, then its callers.
+    virtual void BuildCallerContextsXML(CString& xml) { xml.Empty(); }
     // Loads a caller-contexts document; 1 when it was read, 0 when it does not load.
     virtual int InitFromXML(const wchar_t* xml) {
         (void)xml;
         return 0;
     }
-    // The caller-contexts document: this context, then its callers.
-    virtual void BuildCallerContextsXML(CString& xml) { xml.Empty(); }
     // Puts caller and its own callers in front of this context's callers; owned: nonzero when this
     // context releases them.
     virtual void AddCallerContexts(ISysActInstContext* caller, int owned) { (void)caller, (void)owned; }
