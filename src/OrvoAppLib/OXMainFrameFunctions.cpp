@@ -8,7 +8,6 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
-#include "OvAppDBAMod/IDataAccessor.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/ILanguagePackage.h"
@@ -69,23 +68,6 @@ COXObject ParseElements(const CString& elements) {
     COXObject bag;
     COXStringHelper::ParseProperty((L"<ROOT>" + elements + L"</ROOT>").GetString(), &bag, 0);
     return bag;
-}
-
-// One record of the statement with its bound values: the configuration (0) and user-data (2)
-// databases through their accessors; the application database through the SQL client, which
-// takes no bound values yet, so only a statement without values goes there.
-int ReadBoundRecord(const CString& sql, const CStringArray& values, COXObject* record, int position,
-                    CString* error) {
-    IDataAccessor* accessor = position == 0   ? GetConfigAccessor()
-                              : position == 2 ? GetUserDataAccessor()
-                                              : nullptr;
-    if (accessor)
-        return accessor->ReadRecord(sql.GetString(), values, record, error);
-    ISQLClient* client = GetSQLClient();
-    if (client && values.IsEmpty())
-        return client->ReadQueryRecord(sql.GetString(), record, position, error);
-    *error = FormatText(L"no reader of bound values at position %d", position).c_str();
-    return 0;
 }
 
 constexpr COLORREF kDefaultColor = static_cast<COLORREF>(-1);
@@ -388,9 +370,10 @@ CString COXMainFrameHandler::CallSetMDIFrameContextValue(const wchar_t* xml) {
         COXObject missing = EmptyValuesOfMissingMacros(sql, {&m_contextValues});
         CStringArray values;
         COXStringHelper::ReplaceSQLParam(sql, values, &m_contextValues, L"", &missing);
+        ISQLClient* client = GetSQLClient();
         COXObject record;
         CString error;
-        if (ReadBoundRecord(sql, values, &record, position, &error))
+        if (client && client->ReadQueryRecord(sql.GetString(), values, &record, position, &error))
             m_contextValues.Append(record);
         else
             g_AppLogger.LogError(L"Read the frame's context values failed:%s", error);
