@@ -2,6 +2,7 @@
 #include "OrvoAppLib/OXMainFrameHandler.h"
 
 #include <exception>
+#include <utility>
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -121,8 +122,19 @@ void COXMainFrameHandler::FreePayload(const Message& message) {
 }
 
 void COXMainFrameHandler::PostFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    std::function<void()> waker;
+    {
+        ScopedLock<CCriticalSection> lock(m_queueLock);
+        m_queue.push_back({message, wParam, lParam});
+        waker = m_postWaker;
+    }
+    if (waker)
+        waker();
+}
+
+void COXMainFrameHandler::SetPostWaker(std::function<void()> waker) {
     ScopedLock<CCriticalSection> lock(m_queueLock);
-    m_queue.push_back({message, wParam, lParam});
+    m_postWaker = std::move(waker);
 }
 
 int COXMainFrameHandler::DispatchFrameMessages() {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 
 #include "OrvoAppLib/IActInvokeBase.h"
@@ -91,6 +92,9 @@ public:
     void PostFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Handles the queued messages on the frame's thread; how many it handled.
     int DispatchFrameMessages();
+    // Called on the posting thread after each PostFrameMessage, outside the queue's lock: the wx
+    // frame hands in a CallAfter of DispatchFrameMessages. Null: nothing is called.
+    void SetPostWaker(std::function<void()> waker);
 
     // ---- Popup messages and exit.
     // Fills the popup record from the system parameters and shows it.
@@ -189,4 +193,5 @@ private:
 
     CCriticalSection m_queueLock;
     std::deque<Message> m_queue GUARDED_BY(m_queueLock);
+    std::function<void()> m_postWaker GUARDED_BY(m_queueLock);
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "FrameTestSupport.h"
@@ -55,9 +56,12 @@ TEST_F(MainFrameLinkTest, PopupFromAWorkerReachesTheViewWhenDispatched) {
     COXMainFrameHandler frame(app.get(), &view);
     app->AttachMainFrame(&frame);
     app->GetAppSysParams()->SetAt(L"AUTOCLOSESECOND", L"9");
+    std::atomic<int> wakes{0};
+    frame.SetPostWaker([&] { ++wakes; });
     std::thread worker([&] { app->ShowPopupMesage(L"first\\r\\nsecond %s"); });
     worker.join();
     EXPECT_TRUE(view.popups.empty());
+    EXPECT_EQ(wakes, 1);
     EXPECT_EQ(frame.DispatchFrameMessages(), 1);
     ASSERT_EQ(view.popups.size(), 1u);
     const _tagPopupMessageParam& popup = view.popups[0];
