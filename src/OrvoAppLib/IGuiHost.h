@@ -7,6 +7,8 @@
 
 #include "OrvoPlatform/core/WinTypes.h"
 
+class CImageList;
+
 class IGuiHost {
 public:
     virtual ~IGuiHost();
@@ -17,4 +19,9 @@ public:
     virtual int IsWindow(HWND window) = 0;
     // Shows a message box (MB_* style bits) and answers the button chosen (IDOK, IDYES, IDNO).
     virtual int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) = 0;
+    // Begins the image-list drag of an object: image 0 at the hotspot (x, y), entered over the
+    // desktop. Headless: nothing.
+    virtual void BeginObjectDrag(CImageList* images, int x, int y) { (void)images, (void)x, (void)y; }
+    // Leaves and ends the drag, then deletes the list (null: nothing). Headless: only the deletion.
+    virtual void EndObjectDrag(CImageList* images);
 };

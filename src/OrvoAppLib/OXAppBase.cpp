@@ -6,6 +6,7 @@
 #include <string>
 
 #include "OrvoAppLib/OXHeadlessGuiHost.h"
+#include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -80,6 +81,13 @@ COXAppBase::COXAppBase()
 }
 
 COXAppBase::~COXAppBase() {
+    BeginExit();
+    WaitForXLongTasks();
+    EndObjectDragging();
+    if (COXMainFrameHandler* frame = GetMainFrame())
+        frame->ForgetApplication();
+    AttachMainFrame(nullptr);
+    m_ownedFrame.reset();
     IOXWinApp* self = this;
     gOXWinApp.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     ReleaseAccessor(m_pConfigAccessor);
@@ -134,32 +142,18 @@ COXObject* COXAppBase::GetAppRunTimeParams() {
     return &m_runTimeParams;
 }
 
-// ---- Acts and tasks ----
-
-int COXAppBase::AssignNewXLongTask(UINT, const wchar_t*, const wchar_t*) {
-    return 0;
+COXObject COXAppBase::CopyRunTimeParams() {
+    ScopedLock<CMutex> lock(m_runTimeLock);
+    return m_runTimeParams;
 }
+
+// ---- Acts and tasks ----
 
 void COXAppBase::SetSysInfoContext(CString&, CStringArray&) {}
 
 // ---- Windows ----
 
-HWND COXAppBase::GetMainWindow() {
-    return GetGuiHost()->GetMainWindow();
-}
-
 CWinApp* COXAppBase::GetGlobalWinApp() {
-    return nullptr;
-}
-
-void COXAppBase::PostMDIMainFrameHandle(const wchar_t*, COXObject*) {}
-
-CFrameWnd* COXAppBase::CreateFrameDirect(HINSTANCE, UINT, CRuntimeClass*, const wchar_t*) {
-    return nullptr;
-}
-
-CWnd* COXAppBase::CreateFrameDockBar(HINSTANCE, CRuntimeClass*, const wchar_t*, DWORD, CRect*,
-                                     const wchar_t*) {
     return nullptr;
 }
 
@@ -175,33 +169,7 @@ void COXAppBase::ShowXPopupMenu(int, MENUCONTEXT&, CPoint, HWND) {}
 
 void COXAppBase::ShowXPopupMenu(HMENU, CPoint, HWND) {}
 
-void COXAppBase::ShowPopupMesage(const wchar_t*) {}
-
 void COXAppBase::ChangeAppLookStyle(int) {}
-
-int COXAppBase::IsDraggingTarget(int) {
-    return 0;
-}
-
-int COXAppBase::IsDraggingObject(int, CWnd*) {
-    return 0;
-}
-
-int COXAppBase::StartObjectDragging(_tagOBJDRAGGINGCONTEXT&) {
-    return 0;
-}
-
-int COXAppBase::EndObjectDragging() {
-    return 0;
-}
-
-CImageList* COXAppBase::GetDraggingImages() {
-    return nullptr;
-}
-
-_tagOBJDRAGGINGCONTEXT* COXAppBase::GetDraggingContext() {
-    return nullptr;
-}
 
 // ---- The application itself ----
 

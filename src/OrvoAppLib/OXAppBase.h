@@ -7,22 +7,35 @@
 // destruction releases the database accessors it holds and clears gOXWinApp and the common
 // library's accessor caches where they still point at this object or its accessors.
 //
+// Background tasks run on threads of their own, which the object records: WaitForXLongTasks
+// waits for them, and ExitInstance and the destructor call it. A class that overrides
+// DoHandleXLongTask calls WaitForXLongTasks in its own destructor.
+//
 // Thread safety: created and destroyed on one thread; every operation may be called from any
-// thread. The user store, the run-time store (taken in that order when both are needed), the
-// system store, the registries and the act-instance windows each have a lock of their own. The
-// bags handed out by the Get...Params operations are not guarded.
+// thread, but the main-frame link and the drag belong to the GUI thread, apart from
+// ShowPopupMesage and PostMDIMainFrameHandle, which only post to the frame. The user store, the
+// run-time store (taken in that order when both are needed), the system store, the registries
+// and the act-instance windows each have a lock of their own. The bags handed out by the
+// Get...Params operations are not guarded.
 #pragma once
 
 #include <atomic>
+#include <list>
 #include <map>
+#include <memory>
+#include <set>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXDraggingContext.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 
+class CHttpClient;
+class COXMainFrameHandler;
 class IDataAccessor;
 struct DBCONNINFO;
 
@@ -58,7 +71,7 @@ public:
     void UnRegisterActInstWnd(int actInstId, HWND window) override;
     int GetActInstWnd(int actInstId, CArray<HWND>& windows) override;
 
-    // Acts; background tasks are not built yet (0).
+    // Acts and background tasks.
     CString ActInvoke(int actInstId, const wchar_t* contextXml) override;
     int AssignNewXLongTask(UINT type, const wchar_t* text1, const wchar_t* text2) override;
     void SetSysInfoContext(CString& name, CStringArray& texts) override;
@@ -67,7 +80,8 @@ public:
     CString BuildCurrentContext(COXObject* args, ISysActInst* actInst, ISysActInstContext* caller,
                                 const wchar_t* contextName) override;
 
-    // Windows: the host's main window; the rest answers neutrally without a GUI layer.
+    // Windows. With a main frame attached: its view's window (null without a view); without one,
+    // the GUI host's main window.
     HWND GetMainWindow() override;
     CWinApp* GetGlobalWinApp() override;
     void PostMDIMainFrameHandle(const wchar_t* actInstIds, COXObject* args) override;
@@ -121,7 +135,8 @@ public:
     virtual int SaveLanguagePackage();
     // The system parameters from SYSAPPPARAM; 0 without an SQL client or when the read fails.
     virtual int LoadSysConfigParam();
-    // Whether updated files wait to be installed. Not built yet: 0.
+    // 1 when "ENABLEUPDATE" (default "1") is true and "update/toupdatefiles.txt" of the
+    // application folder holds a line: downloaded files wait to be applied.
     virtual int CheckAppIsUpdated();
     // Loads the module list's libraries and calls their "InitApplicationModule".
     virtual int InitApplicationModule();
@@ -140,10 +155,44 @@ public:
     // 1 when another application object holds the lock of this application folder and name;
     // the lock is held until this object is destroyed.
     virtual int IsHasSameAppInstance();
-    // GUI start-up steps, done by the GUI layer: 1 here.
+    // The GUI layer's workspace step: 1 here.
     virtual int InitBCGPWorkSpaceParam();
-    virtual int ShowAppLogonDialog();
+
+    // ---- Background tasks, splash and logon acts (OXAppBaseTasks.cpp).
+    // The thread procedure of a task: runs the record's task and deletes the record; 0.
+    static UINT HandleXLongTask(LPVOID record);
+    // The body of a task: type 1 the update check, type 3 the splash act, others nothing; 1.
+    virtual int DoHandleXLongTask(UINT type, const wchar_t* text1, const wchar_t* text2);
+    // Waits for every task thread started so far (a task calling it waits for the others).
+    void WaitForXLongTasks();
+    // With "SHOWSPLASHWND" true and "APPSPLASHWND" above 0, the splash act as task 3; 1.
     virtual int ShowAppSplashWnd();
+    // Runs the splash act "APPSPLASHWND" with the application's context; 1.
+    virtual int DoShowAppSplashWnd(const wchar_t* text);
+    // The logon act "LOGONDIALOG" when "SHOWLOGONDIALOG" is true: its "PAM_RESULT", 0 for an
+    // empty or error answer, and 0 when the act instance cannot be found. 1 without a logon.
+    virtual int ShowAppLogonDialog();
+
+    // ---- Update check and updater launch (OXAppBaseUpdate.cpp).
+    // The update check of a task: fetches the update document over HTTPS and starts the updater
+    // for the entries kept; 1 when the updater started. paramsXml is a bag with "PAM_NOTIFYMSG".
+    virtual int DoCheckAppVersionUpdated(const wchar_t* paramsXml);
+    // Starts "OrvoRenew" of the application folder in a session of its own with the command text
+    // as its one argument; 1 when it started, never waited for.
+    virtual int DoAutoUpdateFile(const wchar_t* commandText);
+
+    // ---- Main frame and dragging (OXAppBaseFrame.cpp).
+    // Creates a main-frame handler without a view, owned by the application, and attaches it; 1.
+    virtual int CreateMDIMainFrame(UINT resourceId);
+    // Attaches a frame made elsewhere (not owned); null detaches. A frame created by
+    // CreateMDIMainFrame is destroyed when another one is attached.
+    void AttachMainFrame(COXMainFrameHandler* frame);
+    // The attached frame, or null.
+    COXMainFrameHandler* GetMainFrame();
+    // Called by QuitMainApp before the frame closes; does nothing.
+    virtual void BeforeQuitAppalition();
+    // A copy of the run-time parameters taken under their lock.
+    COXObject CopyRunTimeParams();
 
     // Uses host from now on; null returns to the headless host. Not owned; it must outlive its use.
     void SetGuiHost(IGuiHost* host);
@@ -160,7 +209,6 @@ protected:
     IDataAccessor* m_pConfigAccessor = nullptr;
     IDataAccessor* m_pUserDataAccessor = nullptr;
     CStringArray m_moduleList;
-    CFrameWnd* m_pMainFrame = nullptr;
     CWinApp* m_pWinApp = nullptr;
 
     // Nonzero: IsHasSameAppInstance tests the lock.
@@ -181,6 +229,17 @@ private:
     void ShowPowerRefusal(const CString& instName);
     // Calls export of the loaded module name; 0 when it threw.
     int CallLoadedModule(const CString& name, const char* exportName, bool withApp);
+    // Fetches the update document (empty page when the download fails); 0 when exit has begun.
+    int FetchUpdateDocument(const CString& address, CString& page);
+    // The updater's command text: title, name, versions, the file lines, then the captions.
+    CString BuildUpdateCommand(const CString& newVersion, const CStringArray& fileLines);
+    // Shows the text of the language id as a popup when notify is set.
+    void NotifyUpdateText(int notify, const wchar_t* id, const wchar_t* defaultText);
+    // Joins the task threads that have finished.
+    void JoinFinishedTasks();
+    // Marks the start of exit and stops the downloads of running update checks, so that waiting
+    // for the tasks does not wait for a slow server.
+    void BeginExit();
     // The DES key of "DATAENCRYPT" values.
     CString DataEncryptKey();
     // The window of a registry entry's decimal text.
@@ -205,6 +264,24 @@ private:
     std::map<int, std::vector<HWND>> m_actInstWindows GUARDED_BY(m_actInstWndLock);
 
     std::atomic<IGuiHost*> m_pGuiHost{nullptr};
+
+    struct TaskThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    CMutex m_taskLock;
+    std::list<TaskThread> m_tasks GUARDED_BY(m_taskLock);
+    // Set when exit has begun: no task starts afterwards.
+    std::atomic<bool> m_bExiting{false};
+    // The HTTP clients of the update checks now running.
+    std::set<CHttpClient*> m_updateClients GUARDED_BY(m_taskLock);
+
+    // Held while the frame is attached, detached or posted to.
+    CMutex m_frameLock;
+    COXMainFrameHandler* m_pFrame GUARDED_BY(m_frameLock) = nullptr;
+    std::unique_ptr<COXMainFrameHandler> m_ownedFrame;
+    // The drag in progress (GUI thread).
+    _tagOBJDRAGGINGCONTEXT m_dragContext;
     // The single-instance lock file; -1 while none is held.
     int m_lockFd = -1;
 };

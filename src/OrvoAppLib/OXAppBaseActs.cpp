@@ -4,6 +4,7 @@
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXBagPairs.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -20,17 +21,6 @@ namespace {
 // An act function exported with C linkage: the context document in, the answer through the
 // pointer.
 using ActFunction = void (*)(const wchar_t* contextXml, CString* answer);
-
-// Calls store(name, value) for every pair of the bag.
-template <class Store>
-void ForEachPair(const COXObject& bag, Store store) {
-    POSITION pos = bag.GetStartPosition();
-    while (pos) {
-        CString name, value;
-        bag.GetNextAssoc(pos, name, value);
-        store(name, value);
-    }
-}
 
 }  // namespace
 

@@ -116,14 +116,17 @@ int COXAppBase::InitInstance() {
               L"Initialze application GUI system Failed"))
         return 0;
     g_AppLogger.LogDebug(L"Check application has updated...");
-    // The updater comes with its own step; until then nothing waits.
-    CheckAppIsUpdated();
+    // Waiting files are applied by the updater, which restarts the application.
+    if (CheckAppIsUpdated() && DoAutoUpdateFile(FormatText(L"APPNAME=%s.exe\r\n", m_strAppName).c_str()))
+        return 0;
     if (!ShowAppLogonDialog() || !ShowAppSplashWnd())
         return 0;
     return 1;
 }
 
 int COXAppBase::ExitInstance() {
+    BeginExit();
+    WaitForXLongTasks();
     WriteAppConfigParam();
     SaveLanguagePackage();
     ExitApplicationModule();
@@ -186,19 +189,7 @@ int COXAppBase::SaveLanguagePackage() {
     return 1;
 }
 
-int COXAppBase::CheckAppIsUpdated() {
-    return 0;
-}
-
 int COXAppBase::InitBCGPWorkSpaceParam() {
-    return 1;
-}
-
-int COXAppBase::ShowAppLogonDialog() {
-    return 1;
-}
-
-int COXAppBase::ShowAppSplashWnd() {
     return 1;
 }
 

@@ -79,6 +79,11 @@ void CHttpClient::SetReqFileTimeOut(unsigned long ms) {
     m_settings.reqFileTimeOut = static_cast<DWORD>(ms);
 }
 
+void CHttpClient::SetTrustedCAFile(const wchar_t* path) {
+    ScopedLock<CCriticalSection> guard(m_csSettings);
+    m_settings.trustedCAFile = path ? path : L"";
+}
+
 void CHttpClient::SetTransferTimeOut(unsigned long ms) {
     ScopedLock<CCriticalSection> guard(m_csSettings);
     m_settings.transferTimeOut = static_cast<DWORD>(ms);

@@ -74,6 +74,9 @@ public:
     // Stores the client-wide proxy; an empty host or a port <= 0 clears all four (port 0). The
     // fifth text is ignored.
     void SetHttpClientProxy(CString host, int port, CString user, CString password, CString unused);
+    // A PEM file of further certificate authorities trusted for HTTPS besides the system store
+    // (null or empty: the system store only).
+    void SetTrustedCAFile(const wchar_t* path);
     // Attempts per request (<= 0: none is made).
     void SetRetryTimes(int times);
     // Bytes read from a response at most (<= 0: no limit): a page over it fails with code 2, a

@@ -279,6 +279,14 @@ int CHttpClient::OpenInternetRequestSession(CHttpRequestContext* context) {
         const long verify = item.m_bIgnoreCertErrors ? 0L : 1L;
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+        if (!settings.trustedCAFile.IsEmpty()) {
+            // The file replaces libcurl's default bundle; the system store stays through its
+            // folder of hashed certificates.
+            char* systemFolder = nullptr;
+            if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &systemFolder) == CURLE_OK && systemFolder)
+                curl_easy_setopt(handle, CURLOPT_CAPATH, systemFolder);
+            curl_easy_setopt(handle, CURLOPT_CAINFO, settings.trustedCAFile.ToUtf8().GetString());
+        }
 
         // Without a proxy of its own, libcurl's proxy environment variables apply.
         if (!item.m_strProxyHost.IsEmpty() && item.m_nProxyPort > 0) {

@@ -18,6 +18,9 @@ struct HttpClientSettings {
     CString proxyUser;
     CString proxyPassword;
 
+    // A PEM file of further trusted certificates, checked besides the system store (empty: none).
+    CString trustedCAFile;
+
     // Attempts per request (<= 0: none is made).
     int retryTimes = 2;
     // Bytes read from a response at most (<= 0: no limit): a page over it fails with code 2, a

@@ -5,12 +5,10 @@
 #include <map>
 #include <memory>
 
+#include "MetadataStandIn.h"
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
-#include "OvComClient/metadata/ISysAct.h"
-#include "OvComClient/metadata/ISysActInst.h"
-#include "OvComClient/metadata/ISysActInstContext.h"
 #include "common/AppLogCapture.h"
 #include "common/FakeClientServices.h"
 #include "common/FakeGuiHost.h"
@@ -18,75 +16,6 @@
 #include "common/ScratchFolder.h"
 
 namespace {
-
-// The IComObjBase part of the doubles.
-template <class Base>
-class Descriptor : public Base {
-public:
-    int InitProps(COXObject*) override { return 1; }
-    void Release() override {}
-    CString GetProp(const wchar_t* name) override { return props[name]; }
-    void SetProp(const wchar_t* name, const wchar_t* value) override { props.SetAt(name, value); }
-    COXObject* GetProps() override { return &props; }
-    COXObject props;
-};
-
-class TestAct : public Descriptor<ISysAct> {
-public:
-    CString GetDLLName() override { return dll; }
-    CString GetInterfaceName() override { return interfaceName; }
-    CString GetFunName() override { return function; }
-    CString dll, interfaceName, function;
-};
-
-// The context of class 1020: its document is a bag of the name, the windows and the arguments.
-class TestContext : public CObject, public Descriptor<ISysActInstContext> {
-    DECLARE_DYNCREATE(TestContext)
-
-public:
-    void Release() override { delete this; }
-    void SetContextName(const wchar_t* name) override { values.SetAt(L"CTX", name); }
-    void SetTopWnd(HWND window) override { SetWindow(L"TOP", window); }
-    HWND GetTopWnd() override { return top; }
-    void SetParentWnd(HWND window) override { SetWindow(L"PARENT", window); }
-    void SetCurWnd(HWND window) override { SetWindow(L"CUR", window); }
-    HWND GetCurWnd() override { return cur; }
-    void SetArg(const wchar_t* name, const wchar_t* value) override {
-        values.SetAt(CString(L"ARG_") + name, value);
-    }
-    void AddCallerContexts(ISysActInstContext*, int owned) override {
-        values.SetParamValue(L"CALLERS", owned + 1);
-    }
-    void BuildCallerContextsXML(CString& xml) override { xml = values.ToXML(); }
-    int GetMPageCachedVar(COXObject* vars, int kind) override {
-        vars->Append(cached);
-        return kind;
-    }
-
-    void SetWindow(const wchar_t* name, HWND window) {
-        values.SetParamValue(name, static_cast<int>(reinterpret_cast<std::uintptr_t>(window)));
-    }
-    COXObject values;
-    COXObject cached;
-    HWND top = nullptr, cur = nullptr;
-};
-IMPLEMENT_DYNCREATE(TestContext, CObject)
-
-class TestActInst : public Descriptor<ISysActInst> {
-public:
-    int GetActInsID() override { return id; }
-    CString GetInstname() override { return name; }
-    int GetPowerID() override { return power; }
-    ISysAct* GetSysAct() override { return act; }
-    void GetParams(COXObject* out) override { out->Append(params); }
-    ISysActInstContext* NewContext(int) override { return new TestContext; }
-
-    int id = 0;
-    CString name;
-    int power = 0;
-    ISysAct* act = nullptr;
-    COXObject params;
-};
 
 class EchoService : public CObject, public IActInvokeBase {
 public:

@@ -174,14 +174,13 @@ TEST(OXAppBaseTest, FolderAndNameComeFromTheProgramAndTheApplicationFolder) {
     EXPECT_EQ(secondFolder, second.Folder());
 }
 
-TEST(OXAppBaseTest, DocumentsAndWindowOperationsAnswerNeutrallyWithoutAGuiLayer) {
+TEST(OXAppBaseTest, DocumentsAndFramesAnswerNeutrallyWithoutAFrame) {
     COXAppBase app;
     EXPECT_EQ(app.RegisterDocument(L"Sheet", nullptr, nullptr, 0), 0);
     EXPECT_EQ(app.NewDocument(L"Sheet", L""), nullptr);
     EXPECT_EQ(app.GetGlobalWinApp(), nullptr);
     EXPECT_EQ(app.CreateFrameDirect(nullptr, 1, nullptr, L""), nullptr);
     EXPECT_EQ(app.ActInvoke(3, L"<ROOT/>"), L"");
-    EXPECT_EQ(app.AssignNewXLongTask(1, L"", L""), 0);
 }
 
 TEST(OXAppBaseTest, UsesTheHeadlessHostUntilOneIsSet) {

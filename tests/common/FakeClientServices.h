@@ -222,6 +222,7 @@ public:
         auto it = actInsts.find(actInstId);
         return it == actInsts.end() ? nullptr : it->second;
     }
+    CArray<ISysTimerDealer*>* GetSysTimerDealers() override { return &timerDealers; }
     CString GetAppScript(int scriptId) override {
         auto it = scripts.find(scriptId);
         return it == scripts.end() ? CString() : it->second;
@@ -234,4 +235,6 @@ public:
     std::map<int, CString> scripts;
     // Act-instance id -> act instance (not owned).
     std::map<int, ISysActInst*> actInsts;
+    // The timer dealers in dealer order (not owned).
+    CArray<ISysTimerDealer*> timerDealers;
 };

@@ -37,8 +37,8 @@ public:
     void SetLogKeepDays(int keepDays);
 
     // printf-style text (the platform formatter: "%s" takes wide text, CString included) as an
-    // "ERROR" line at levels 1-3, an "INFO" line at levels 2-3, a "DEBUG" line at level 3. The
-    // level is checked before anything is formatted.
+    // "ERROR" or "WARN" line at levels 1-3, an "INFO" line at levels 2-3, a "DEBUG" line at
+    // level 3. The level is checked before anything is formatted.
     template <class... Args>
     void LogError(const wchar_t* format, const Args&... args) {
         if (IsWritten(1))

@@ -3,7 +3,10 @@
 // to an interface works whichever module made the object.
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXFrameView.h"
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/ImageList.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/IDbConnection.h"
@@ -35,6 +38,7 @@
 IOXWinApp::~IOXWinApp() = default;
 IActInvokeBase::~IActInvokeBase() = default;
 IGuiHost::~IGuiHost() = default;
+IOXFrameView::~IOXFrameView() = default;
 IComObjBase::~IComObjBase() = default;
 ISysAct::~ISysAct() = default;
 ISysActInst::~ISysActInst() = default;
@@ -64,3 +68,20 @@ IFileTransServer::~IFileTransServer() = default;
 IPowerServer::~IPowerServer() = default;
 ISQLServer::~ISQLServer() = default;
 IDataExchange::~IDataExchange() = default;
+
+void IGuiHost::EndObjectDrag(CImageList* images) {
+    delete images;
+}
+
+int IOXFrameView::MessageBox(int kind, const wchar_t* text) {
+    IOXWinApp* app = GetAppInterface();
+    if (!app)
+        return 0;
+    static const unsigned int styles[] = {MB_YESNO | MB_ICONQUESTION, MB_OK | MB_ICONERROR,
+                                          MB_OK | MB_ICONINFORMATION, MB_OK | MB_ICONWARNING};
+    if (kind < 0 || kind > 3)
+        return 0;
+    CString caption = app->GetAppFileName();
+    int answer = app->GetGuiHost()->MessageBox(GetWindowHandle(), text, caption.GetString(), styles[kind]);
+    return answer == IDYES || answer == IDOK ? 1 : 0;
+}

@@ -15,6 +15,10 @@ using ULONGLONG = std::uint64_t;
 using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using DWORD_PTR = std::uintptr_t;
+// Window-message arguments and results.
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LONG_PTR = std::intptr_t;
 using BOOL = int;
 using TCHAR = wchar_t;
 using LPCTSTR = const wchar_t*;

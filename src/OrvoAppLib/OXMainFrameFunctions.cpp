@@ -1,0 +1,415 @@
+// COXMainFrameHandler: the functions that acts call by name.
+#include <memory>
+
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXBagPairs.h"
+#include "OrvoAppLib/OXMainFrameHandler.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace {
+
+// The parameters of one frame function: a context of class 1020 loaded from the function's
+// document, released at the end of the scope. Parameters are read from the input parameters
+// first, then the arguments.
+class FrameParams {
+public:
+    FrameParams(IOXWinApp* app, const wchar_t* xml) {
+        CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
+        m_context = dynamic_cast<ISysActInstContext*>(object);
+        if (!m_context) {
+            delete object;
+            return;
+        }
+        m_loaded = m_context->InitFromXML(xml) != 0;
+    }
+    ~FrameParams() {
+        if (m_context)
+            m_context->Release();
+    }
+    FrameParams(const FrameParams&) = delete;
+    FrameParams& operator=(const FrameParams&) = delete;
+
+    // True when the document loaded.
+    bool Loaded() const { return m_loaded; }
+    CString Text(const wchar_t* name, int inputFirst = 1) { return m_context->GetParam(name, inputFirst); }
+    int Int(const wchar_t* name) { return m_context->GetIntParam(name, 1); }
+
+private:
+    ISysActInstContext* m_context = nullptr;
+    bool m_loaded = false;
+};
+
+// A bag holding an empty value for every macro of text that bags do not hold, so that a missing
+// name expands to the empty text.
+COXObject EmptyValuesOfMissingMacros(const CString& text, std::initializer_list<const COXObject*> bags) {
+    CStringArray names;
+    COXStringHelper::ExtractStringBlock(text, L"@", L"@", names, CString());
+    COXObject empty;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        bool held = false;
+        CString value;
+        for (const COXObject* bag : bags)
+            held = held || (bag && bag->Lookup(names[i].GetString(), value));
+        if (!held)
+            empty.SetAt(names[i].GetString(), L"");
+    }
+    return empty;
+}
+
+// The bag of a list of elements: "<ROOT>" + elements + "</ROOT>"; parse errors are logged.
+COXObject ParseElements(const CString& elements) {
+    COXObject bag;
+    COXStringHelper::ParseProperty((L"<ROOT>" + elements + L"</ROOT>").GetString(), &bag, 0);
+    return bag;
+}
+
+constexpr COLORREF kDefaultColor = static_cast<COLORREF>(-1);
+
+}  // namespace
+
+CString COXMainFrameHandler::TestActInvoke(const wchar_t*) {
+    return CString();
+}
+
+CString COXMainFrameHandler::QuitMainApp(const wchar_t*) {
+    IOXWinApp* app = Registry();
+    if (!app)
+        return CString();
+    int needTip = COXStringHelper::ParseINT(app->GetAppSysParam(L"NEEDEXITTIP", L"0").GetString());
+    CString tip = app->GetAppSysParam(L"EXITTIPMSG", L"");
+    if (needTip) {
+        CString name = app->GetAppFileName();
+        name.MakeUpper();
+        ILanguagePackage* language = GetLanguagePackage();
+        CString text = language ? language->GetLanguageString(
+                                      CString(FormatText(L"ID_%s_APPEXITMESG", name)).GetString(),
+                                      tip.GetString(), name.GetString())
+                                : tip;
+        if (!View().MessageBox(IOXFrameView::kQuestionBox, text.GetString()))
+            return CString();
+    }
+    if (m_pApp)
+        m_pApp->BeforeQuitAppalition();
+    View().CloseFrame();
+    return CString();
+}
+
+CString COXMainFrameHandler::CreateToolBar(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (params.Loaded())
+        View().CreateToolBar(params.Int(L"PAM_TOOLBARID"));
+    return CString();
+}
+
+CString COXMainFrameHandler::CloseAllAppCells(const wchar_t*) {
+    View().CloseAllChildFrames();
+    if (IOXWinApp* app = Registry())
+        app->SetAppRunTimeParam(L"APPDBCONNSTATUS", L"0");
+    RemoveAllTimerDealerActInst();
+    return CString();
+}
+
+CString COXMainFrameHandler::ReloadAllAppCells(const wchar_t*) {
+    IOXWinApp* app = Registry();
+    if (!app || !COXStringHelper::ParseINT(app->GetAppRunTimeParam(L"APPDBCONNSTATUS").GetString()))
+        return CString();
+    View().CreateAppCells();
+    DoAfterInitAppActInsts();
+    m_timers.SetTimer(kStartupTimer, kStartupDelayMs);
+    return CString();
+}
+
+CString COXMainFrameHandler::ShowMainFrame(const wchar_t*) {
+    View().ShowFrame(IOXFrameView::kMaximizeToFront);
+    return CString();
+}
+
+CString COXMainFrameHandler::ShowOrHideStatusBar(const wchar_t*) {
+    int state = View().ToggleStatusBar();
+    IOXWinApp* app = Registry();
+    if (state >= 0 && app)
+        app->SetAppRunTimeParam(L"MStatusBar_Visible", state ? L"1" : L"0");
+    return CString();
+}
+
+CString COXMainFrameHandler::ShowOrHideControlBar(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    int toolBarId = params.Int(L"PAM_TOOLBARID");
+    int state = View().ToggleControlBar(toolBarId);
+    IOXWinApp* app = Registry();
+    if (state >= 0 && app)
+        app->SetAppRunTimeParam(CString(FormatText(L"ControlBar%d_Visible", toolBarId)).GetString(),
+                                state ? L"1" : L"0");
+    return CString();
+}
+
+CString COXMainFrameHandler::HideMainFrame(const wchar_t*) {
+    View().ShowFrame(IOXFrameView::kHide);
+    return CString();
+}
+
+CString COXMainFrameHandler::CallResetAppTimerDealer(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (params.Loaded())
+        CheckIsNeedTimerDealActInst();
+    return CString();
+}
+
+int COXMainFrameHandler::PanePosition(int indicatorId) {
+    if (!View().HasStatusBar())
+        return -1;
+    return View().GetPanePosition(indicatorId);
+}
+
+CString COXMainFrameHandler::CallSetStatusBarPaneText(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    if (position < 0)
+        return CString();
+    CString text = params.Text(L"PAM_STATUSBARPANETEXT");
+    if (!text.IsEmpty() && params.Int(L"PAM_NEEDREPLACETEXT")) {
+        COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+        COXStringHelper::ReplaceParam(text, &m_contextValues, L"0", &runTime);
+    }
+    ScopedLock<CCriticalSection> lock(m_paneLock);
+    View().SetPaneText(position, text.GetString());
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSetStatusBarPaneColor(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    if (position < 0)
+        return CString();
+    COLORREF text =
+        params.Int(L"PAM_USETEXTCOLOR") ? static_cast<COLORREF>(params.Int(L"PAM_TEXTCOLOR")) : kDefaultColor;
+    COLORREF background = params.Int(L"PAM_USEBKGNDCOLOR")
+                              ? static_cast<COLORREF>(params.Int(L"PAM_BKGNDCOLOR"))
+                              : kDefaultColor;
+    ScopedLock<CCriticalSection> lock(m_paneLock);
+    View().SetPaneColors(position, text, background);
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSetStatusBarPaneLegend(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    if (position >= 0)
+        View().SetPaneLegend(position, params.Int(L"PAM_LEGENDID"));
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSetStatusBarPaneProgress(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    if (position < 0)
+        return CString();
+    switch (params.Int(L"PAM_PROGRESSACTION")) {
+        case 0: {
+            {
+                ScopedLock<CCriticalSection> lock(m_paneLock);
+                m_progressSteps[position] = 0;
+            }
+            bool barColors = params.Int(L"PAM_USEBARCOLOR") != 0;
+            int textColor = params.Int(L"PAM_PROGRESSTEXTCOLOR");
+            View().StartPaneProgress(
+                position, params.Int(L"PAM_PROGRESSRANGEMAX"), barColors ? 0 : params.Int(L"PAM_DISPLAYTEXT"),
+                barColors ? static_cast<COLORREF>(params.Int(L"PAM_BARCOLOR")) : kDefaultColor,
+                barColors ? static_cast<COLORREF>(params.Int(L"PAM_BARDESTCOLOR")) : kDefaultColor,
+                textColor ? static_cast<COLORREF>(textColor) : kDefaultColor);
+            break;
+        }
+        case 1: {
+            {
+                ScopedLock<CCriticalSection> lock(m_paneLock);
+                m_progressSteps.erase(position);
+            }
+            View().EndPaneProgress(position);
+            break;
+        }
+        case 2: {
+            ScopedLock<CCriticalSection> lock(m_paneLock);
+            int step = ++m_progressSteps[position];
+            View().SetPaneProgress(position, step);
+            break;
+        }
+        default:
+            break;
+    }
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSetStatusBarPaneTooltips(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    if (position < 0)
+        return CString();
+    CString tip = params.Text(L"PAM_STATUSBARPANETIPS");
+    ScopedLock<CCriticalSection> lock(m_paneLock);
+    View().SetPaneTip(position, tip.GetString());
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSetStatusBarPaneAnimate(const wchar_t*) {
+    return CString();
+}
+
+CString COXMainFrameHandler::CallShowPopupMessage(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    _tagPopupMessageParam message;
+    message.nEnableAnimation = params.Int(L"PAM_ENABLEANIMATION");
+    message.nAnimationType = params.Int(L"PAM_ANIMATIONTYPE");
+    message.nAnimationSpeed = params.Int(L"PAM_ANIMATIONSPEED");
+    message.nTransparency = params.Int(L"PAM_TRANSPARENCY");
+    message.nSmallCaption = params.Int(L"PAM_SMALLCAPTION");
+    message.nAutoClose = params.Int(L"PAM_AUTOCLOSE");
+    message.nAutoCloseSecond = params.Int(L"PAM_AUTOCLOSESECOND");
+    message.nImageLegendID = params.Int(L"PAM_IMAGELEGEND");
+    message.strMessageText = params.Text(L"PAM_SHOWMESSAGETEXT");
+    message.strMessageURL = params.Text(L"PAM_SHOWMESSAGEURL");
+    message.strClickActInsIDs = params.Text(L"PAM_CLICKACTINSTIDS");
+    ShowPopupMessage(message);
+    return CString();
+}
+
+CString COXMainFrameHandler::CallChangeAppLook(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    if (IOXWinApp* app = Registry())
+        app->ChangeAppLookStyle(params.Int(L"PAM_APPSKINSTYLE"));
+    View().AfterLookChanged();
+    return CString();
+}
+
+CString COXMainFrameHandler::CallShowAppAboutDialog(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    int id = params.Int(L"PAM_APPABOUTACTINSTID");
+    IComClientObject* metadata = GetClientObject();
+    ISysActInst* actInst = id > 0 && metadata ? metadata->GetSysActInst(id) : nullptr;
+    IOXWinApp* app = Registry();
+    if (!actInst || !app)
+        return CString();
+    COXObject args;
+    CString context = BuildCurrentContext(&args, actInst);
+    app->ActInvoke(id, context.GetString());
+    return CString();
+}
+
+CString COXMainFrameHandler::CallCheckAppVersionUpdated(const wchar_t*) {
+    if (!m_pApp)
+        return CString();
+    COXObject task;
+    task.SetAt(L"PAM_NOTIFYMSG", L"1");
+    m_pApp->AssignNewXLongTask(1, task.ToXML().GetString(), L"");
+    return CString();
+}
+
+CString COXMainFrameHandler::MessageQuestionBox(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    CString code = params.Text(L"PAM_MESSAGECODE");
+    CString text = params.Text(L"PAM_MESSAGETEXT");
+    int type = params.Int(L"PAM_MESSAGETYPE");
+    if (type < 0 || type > 3)
+        return CString();
+    IOXWinApp* app = Registry();
+    ILanguagePackage* language = GetLanguagePackage();
+    if (language && app) {
+        CString name = app->GetAppFileName();
+        name.MakeUpper();
+        text = language->GetLanguageString(code.GetString(), text.GetString(),
+                                           CString(FormatText(L"%s_MESSAGEBOXES", name)).GetString());
+    }
+    int answer = View().MessageBox(type, text.GetString());
+    if (type == IOXFrameView::kQuestionBox && !answer) {
+        COXXMLResult refusal;
+        refusal.AddRootParam(L"PAM_RESULT", L"0");
+        return refusal.GetDoc();
+    }
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSetMDIFrameContextValue(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (!params.Loaded())
+        return CString();
+    int method = params.Int(L"PAM_SETCTXVALMETHOD");
+    if (method == 0) {
+        // The one parameter read from the arguments first.
+        CString preset = params.Text(L"PAM_PRESETVALUES", 0);
+        if (!preset.IsEmpty())
+            m_contextValues.Append(ParseElements(preset));
+    } else if (method == 1) {
+        CString sql = params.Text(L"PAM_VALUESQL");
+        int position = params.Int(L"PAM_SQLEXEPOS");
+        COXObject missing = EmptyValuesOfMissingMacros(sql, {&m_contextValues});
+        CStringArray values;
+        COXStringHelper::ReplaceSQLParam(sql, values, &m_contextValues, L"", &missing);
+        ISQLClient* client = GetSQLClient();
+        COXObject record;
+        CString error;
+        if (client && client->ReadQueryRecord(sql.GetString(), values, &record, position, &error))
+            m_contextValues.Append(record);
+        else
+            g_AppLogger.LogError(L"Read the frame's context values failed:%s", error);
+    }
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSetAppUserParam(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    IOXWinApp* app = Registry();
+    if (!params.Loaded() || !app)
+        return CString();
+    CString elements = params.Text(L"PAM_APPUSERPARAMS");
+    if (elements.IsEmpty())
+        return CString();
+    int calculate = params.Int(L"PAM_NEEDCALCPARAMVAL");
+    ForEachPair(ParseElements(elements), [&](const CString& name, CString value) {
+        COXObject user(*app->GetAppUserParams());
+        COXObject missing = EmptyValuesOfMissingMacros(value, {&user});
+        COXStringHelper::ReplaceParam(value, &user, L"", &missing);
+        if (calculate)
+            value = COXStringHelper::toString(COXStringHelper::CalcExpressValue(value, &user));
+        app->SetAppUserParam(name.GetString(), value.GetString());
+    });
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSetAppLogLevel(const wchar_t* xml) {
+    FrameParams params(Registry(), xml);
+    if (params.Loaded() && m_pApp)
+        m_pApp->ResetAppAmLogLevel();
+    return CString();
+}
+
+CString COXMainFrameHandler::CallSaveAppIniFile(const wchar_t*) {
+    if (IOXWinApp* app = Registry())
+        app->WriteAppConfigParam();
+    return CString();
+}

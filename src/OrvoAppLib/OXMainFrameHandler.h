@@ -1,0 +1,197 @@
+// COXMainFrameHandler: the logic of the application's main frame without its window: the
+// functions that acts call by name through "GUID_MAINFRAMEWND", the act-instance chains and
+// their contexts, the frame's context values, the messages that other threads post to the frame,
+// popup messages, the exit question, the main window's timers and the timer dealers. The wx main
+// frame owns one and draws what it decides through its view (IOXFrameView); without a view the
+// handler is a headless frame. A handler with a null application is detached: the functions that
+// need the application then do nothing.
+//
+// Construction registers the handler as "GUID_MAINFRAMEWND"; destruction removes that entry
+// (when it still names this handler), detaches it from its application, frees the payloads of
+// messages still queued and drops every timer.
+//
+// Thread safety: the handler runs on the frame's thread. Other threads reach it only through
+// PostFrameMessage; DispatchFrameMessages handles the queue on the frame's thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IOXFrameView.h"
+#include "OrvoAppLib/OXTimerScheduler.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+
+class COXAppBase;
+class IOXWinApp;
+class ISysActInst;
+class ISysTimerDealer;
+
+class COXMainFrameHandler : public CObject, public IActInvokeBase {
+public:
+    // Messages of the frame.
+    static constexpr UINT kStartupMessage = 0x1401;
+    static constexpr UINT kPopupMessage = 0x1403;
+    static constexpr UINT kActInstMessage = 0x1406;
+    static constexpr UINT kActMessage = 0x140C;
+    static constexpr UINT kShowAndClickMessage = 0x047B;
+    // The one-shot start-up timer.
+    static constexpr UINT kStartupTimer = 1001;
+    static constexpr int64_t kStartupDelayMs = 5000;
+
+    explicit COXMainFrameHandler(COXAppBase* app, IOXFrameView* view = nullptr);
+    ~COXMainFrameHandler() override;
+    COXMainFrameHandler(const COXMainFrameHandler&) = delete;
+    COXMainFrameHandler& operator=(const COXMainFrameHandler&) = delete;
+
+    // The view asked for windows; null: the neutral view. Not owned.
+    void SetView(IOXFrameView* view);
+    IOXFrameView* GetView() const { return m_pView.load(std::memory_order_acquire); }
+    COXAppBase* GetApp() const { return m_pApp; }
+    // Called by the application that goes while the frame is attached: the frame is detached and
+    // uses no application from then on.
+    void ForgetApplication();
+
+    // Runs the function of that name (any case) with the parameter document; "" and the ERROR
+    // line "Cannot find function name:%s" for a name the frame does not have.
+    CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+
+    // ---- Act-instance chains (OXMainFrameChains.cpp).
+    // Runs the comma list of act instances with args in order; 0 for an empty list or when an
+    // answer stops the chain (an error document, shown in the error box, or a false
+    // "PAM_RESULT"), else 1.
+    int HanlderActInstIDs(const wchar_t* ids, COXObject* args);
+    // The caller-contexts document of a frame call of the act instance ("CTX_MDIMainFrame"): the
+    // instance's parameters with their macros expanded, then the args, then the context values,
+    // later ones winning; "" when no context can be made.
+    CString BuildCurrentContext(COXObject* args, ISysActInst* actInst);
+    // Expands the macros of text from the context values, then the run-time parameters ("RUNTIME."
+    // names: the named run-time parameter, empty when absent); names found nowhere stay. 1.
+    int CalculateParamValue(CString& text);
+    // The macro callback of the frame's contexts: cookie is the handler; 0 for a null cookie.
+    static int CalculateChildAnayFun(CString& name, CString& text, uintptr_t cookie);
+    // The context builder handed to tool bars: cookie is the handler; "" for a null cookie.
+    static CString BuildCurrentContextCallBack(COXObject* args, int actInstId, uintptr_t cookie);
+    // Runs the act instances of "InitActInstIDs" with empty arguments, answers not examined;
+    // 0 for an empty list, else 1.
+    int DoAfterInitAppActInsts();
+    // The frame's context values (for its title and for tests).
+    COXObject& GetContextValues() { return m_contextValues; }
+
+    // ---- Messages (OXMainFrameHandler.cpp).
+    // Handles a message of the frame; its result. Heap payloads of 0x1403 and 0x1406 are freed.
+    LONG_PTR HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Queues a message from any thread; the payloads of 0x1403 (lParam: new CString) and 0x1406
+    // (wParam: new CString, lParam: new COXObject or null) pass to the handler.
+    void PostFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Handles the queued messages on the frame's thread; how many it handled.
+    int DispatchFrameMessages();
+    // Called on the posting thread after each PostFrameMessage, outside the queue's lock: the wx
+    // frame hands in a CallAfter of DispatchFrameMessages. Null: nothing is called.
+    void SetPostWaker(std::function<void()> waker);
+
+    // ---- Popup messages and exit.
+    // Fills the popup record from the system parameters and shows it.
+    int ShowPopupMessage(const wchar_t* text);
+    // Turns the two-character sequences \r and \n into CR and LF and has the view show it; 1, 0
+    // when showing threw.
+    int ShowPopupMessage(_tagPopupMessageParam& message);
+
+    // ---- Timers (OXMainFrameTimers.cpp).
+    COXTimerScheduler& GetTimerScheduler() { return m_timers; }
+    // A timer event of the main window.
+    void OnTimer(UINT id);
+    // Arms the start-up dealers; 1.
+    int CheckStartupTimerDealActInst();
+    // Arms, re-arms or stops the interval dealers; 1.
+    int CheckIsNeedTimerDealActInst();
+    // Kills every interval dealer's timer and empties both timer tables; 1.
+    int RemoveAllTimerDealerActInst();
+
+    // ---- Functions callable by name (OXMainFrameFunctions.cpp): the parameter document in, the
+    // answer out.
+    CString TestActInvoke(const wchar_t* xml);
+    CString QuitMainApp(const wchar_t* xml);
+    CString CreateToolBar(const wchar_t* xml);
+    CString CloseAllAppCells(const wchar_t* xml);
+    CString ReloadAllAppCells(const wchar_t* xml);
+    CString ShowMainFrame(const wchar_t* xml);
+    CString ShowOrHideStatusBar(const wchar_t* xml);
+    CString ShowOrHideControlBar(const wchar_t* xml);
+    CString HideMainFrame(const wchar_t* xml);
+    CString CallResetAppTimerDealer(const wchar_t* xml);
+    CString CallSetStatusBarPaneText(const wchar_t* xml);
+    CString CallSetStatusBarPaneColor(const wchar_t* xml);
+    CString CallSetStatusBarPaneLegend(const wchar_t* xml);
+    CString CallSetStatusBarPaneProgress(const wchar_t* xml);
+    CString CallSetStatusBarPaneTooltips(const wchar_t* xml);
+    CString CallSetStatusBarPaneAnimate(const wchar_t* xml);
+    CString CallShowPopupMessage(const wchar_t* xml);
+    CString CallChangeAppLook(const wchar_t* xml);
+    CString CallShowAppAboutDialog(const wchar_t* xml);
+    CString CallCheckAppVersionUpdated(const wchar_t* xml);
+    CString MessageQuestionBox(const wchar_t* xml);
+    CString CallSetMDIFrameContextValue(const wchar_t* xml);
+    CString CallSetAppUserParam(const wchar_t* xml);
+    CString CallSetAppLogLevel(const wchar_t* xml);
+    CString CallSaveAppIniFile(const wchar_t* xml);
+
+private:
+    using Function = CString (COXMainFrameHandler::*)(const wchar_t*);
+    static constexpr int kFunctionSlots = 40;
+
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    // The view, or the neutral one.
+    IOXFrameView& View() {
+        IOXFrameView* view = GetView();
+        return view ? *view : m_neutralView;
+    }
+    IOXWinApp* Registry() const { return m_pRegistry; }
+    void FillFunctionTable();
+    // The pane position of the indicator id; -1 without a status bar or pane.
+    int PanePosition(int indicatorId);
+    // Frees the heap payloads of a message that is not handled.
+    static void FreePayload(const Message& message);
+    // Runs the chain of a timer dealer with its id as "PAM_TIMERDEALERID".
+    void RunDealerChain(UINT id, ISysTimerDealer* dealer);
+
+    COXAppBase* m_pApp;
+    // The application interface the handler uses: its own application, else the process's one at
+    // construction; null once the application has gone.
+    IOXWinApp* m_pRegistry;
+    // Read by the application on other threads (GetMainWindow).
+    std::atomic<IOXFrameView*> m_pView;
+    IOXFrameView m_neutralView;
+
+    COXObject m_functionNames;
+    Function m_functions[kFunctionSlots] = {};
+
+    COXObject m_contextValues;
+
+    // Guards the progress counters (the status-bar lock).
+    CCriticalSection m_paneLock;
+    std::map<int, int> m_progressSteps GUARDED_BY(m_paneLock);
+
+    // Guards the timer tables (the timer lock).
+    CCriticalSection m_timerLock;
+    // Interval dealers now armed: timer id -> interval in ms.
+    std::map<int, int64_t> m_runningTimers GUARDED_BY(m_timerLock);
+    // Timer id -> dealer (owned by the metadata).
+    std::map<int, ISysTimerDealer*> m_dealers GUARDED_BY(m_timerLock);
+    COXTimerScheduler m_timers;
+
+    CCriticalSection m_queueLock;
+    std::deque<Message> m_queue GUARDED_BY(m_queueLock);
+    std::function<void()> m_postWaker GUARDED_BY(m_queueLock);
+};

@@ -1,0 +1,3 @@
+#include "OrvoPlatform/core/ImageList.h"
+
+CImageList::~CImageList() = default;

@@ -1,0 +1,3 @@
+#include "MetadataStandIn.h"
+
+IMPLEMENT_DYNCREATE(TestContext, CObject)
