@@ -110,35 +110,40 @@ protected:
 
 TEST_F(SiteRuleXmlTest, StoredDocumentReadsAsWritten) {
     Node root{L"ROOT", L"", {}};
-    root.children.push_back(Item(L"SPIDERSITEINFO", Bag({{L"SiteName", L"新闻站"},
-                                                         {L"SYSRESID", L"7"},
-                                                         {L"NeedCheckHtmlPage", L"0"},
-                                                         {L"PAM_SEARCHPARAMS", Bag({{L"KEYWORDS", L"体育"}})}})));
-    root.children.push_back(Node{
-        L"SPIDERSITEFIELDS",
-        L"",
-        {
-            Item(L"SPIDERSITEFIELD",
-                 Bag({{L"FIELDNAME", L" 标题 "}, {L"SHEETID", L""}, {L"ExtractFieldMethod", L"1"}})),
-            Node{L"FIELD_LABELWORDS", L"", {Item(L"FIELD_LABELWORD", Bag({{L"Keywords", L"a,b"}}))}},
-            Node{L"FIELD_FINDREPLACE",
-                 L"",
-                 {Item(L"REPLACEITEM", Bag({{L"FINDSTR", L"<b>"}, {L"REPLACESTR", L"&"}, {L"REGEXPRMODE", L"1"}}))}},
-            // Same trimmed name and sheet: skipped with its items.
-            Item(L"SPIDERSITEFIELD", Bag({{L"FIELDNAME", L"标题"}, {L"SHEETID", L"7"}})),
-            Node{L"FIELD_LABELWORDS", L"", {Item(L"FIELD_LABELWORD", Bag({{L"Keywords", L"lost"}}))}},
-            Node{L"FIELD_FINDREPLACE", L"", {Item(L"REPLACEITEM", Bag({{L"FINDSTR", L"lost"}}))}},
-        }});
+    root.children.push_back(
+        Item(L"SPIDERSITEINFO", Bag({{L"SiteName", L"新闻站"},
+                                     {L"SYSRESID", L"7"},
+                                     {L"NeedCheckHtmlPage", L"0"},
+                                     {L"PAM_SEARCHPARAMS", Bag({{L"KEYWORDS", L"体育"}})}})));
+    root.children.push_back(
+        Node{L"SPIDERSITEFIELDS",
+             L"",
+             {
+                 Item(L"SPIDERSITEFIELD",
+                      Bag({{L"FIELDNAME", L" 标题 "}, {L"SHEETID", L""}, {L"ExtractFieldMethod", L"1"}})),
+                 Node{L"FIELD_LABELWORDS", L"", {Item(L"FIELD_LABELWORD", Bag({{L"Keywords", L"a,b"}}))}},
+                 Node{L"FIELD_FINDREPLACE",
+                      L"",
+                      {Item(L"REPLACEITEM",
+                            Bag({{L"FINDSTR", L"<b>"}, {L"REPLACESTR", L"&"}, {L"REGEXPRMODE", L"1"}}))}},
+                 // Same trimmed name and sheet: skipped with its items.
+                 Item(L"SPIDERSITEFIELD", Bag({{L"FIELDNAME", L"标题"}, {L"SHEETID", L"7"}})),
+                 Node{L"FIELD_LABELWORDS", L"", {Item(L"FIELD_LABELWORD", Bag({{L"Keywords", L"lost"}}))}},
+                 Node{L"FIELD_FINDREPLACE", L"", {Item(L"REPLACEITEM", Bag({{L"FINDSTR", L"lost"}}))}},
+             }});
     root.children.push_back(
         Node{L"SITESEARCHPARAMS", L"", {Item(L"SITESEARCHPARAM", Bag({{L"ParamName", L"keywords"}}))}});
-    root.children.push_back(Node{L"SPIDERSITEURLFILTERS",
-                                 L"",
-                                 {Item(L"URLFILTER", Bag({{L"FilterPosition", L"2"}, {L"FilterKeywords", L"x"}}))}});
+    root.children.push_back(
+        Node{L"SPIDERSITEURLFILTERS",
+             L"",
+             {Item(L"URLFILTER", Bag({{L"FilterPosition", L"2"}, {L"FilterKeywords", L"x"}}))}});
     root.children.push_back(Node{L"SPIDERSITEPAGES", L"", {}});
-    root.children.push_back(Node{L"SPIDERSITEPROXIES",
-                                 L"",
-                                 {Item(L"PROXY", Bag({{L"ProxyServer", L"127.0.0.1"}, {L"ProxyPort", L"3128"}}))}});
-    for (const wchar_t* section : {L"EXTRURLPARAMS", L"EXTRLISTPARAMS", L"EXTRPAGEPARAMS", L"EXTRLOGONPARAMS"})
+    root.children.push_back(
+        Node{L"SPIDERSITEPROXIES",
+             L"",
+             {Item(L"PROXY", Bag({{L"ProxyServer", L"127.0.0.1"}, {L"ProxyPort", L"3128"}}))}});
+    for (const wchar_t* section :
+         {L"EXTRURLPARAMS", L"EXTRLISTPARAMS", L"EXTRPAGEPARAMS", L"EXTRLOGONPARAMS"})
         root.children.push_back(Node{section, L"", {Item(L"PARAM", Bag({{L"ParamName", section}}))}});
     CString xml = Document(root);
     ASSERT_GE(xml.Find(L"&lt;ROOT&gt;"), 0);  // item documents are text
@@ -176,14 +181,16 @@ TEST_F(SiteRuleXmlTest, StoredDocumentReadsAsWritten) {
 TEST_F(SiteRuleXmlTest, EmptyRuleWritesTheInfoAndTenEmptySections) {
     auto rule = NewRule();
     EXPECT_EQ(Sections(rule->SaveToXML()),
-              (std::vector<CString>{L"SPIDERSITEINFO", L"SPIDERSITEFIELDS", L"SITESEARCHPARAMS", L"SPIDERSITEURLFILTERS",
-                                    L"SPIDERSITEPAGES", L"SPIDERSITEPROXIES", L"EXTRURLPARAMS", L"EXTRLISTPARAMS",
-                                    L"EXTRPAGEPARAMS", L"RECDFIELDFILTERS", L"EXTRLOGONPARAMS"}));
+              (std::vector<CString>{L"SPIDERSITEINFO", L"SPIDERSITEFIELDS", L"SITESEARCHPARAMS",
+                                    L"SPIDERSITEURLFILTERS", L"SPIDERSITEPAGES", L"SPIDERSITEPROXIES",
+                                    L"EXTRURLPARAMS", L"EXTRLISTPARAMS", L"EXTRPAGEPARAMS",
+                                    L"RECDFIELDFILTERS", L"EXTRLOGONPARAMS"}));
 }
 
 TEST_F(SiteRuleXmlTest, FullRuleWritesElevenSectionsAndReadsBackEqual) {
     auto rule = NewRule();
-    COXObject settings = Row({{L"SiteName", L"a <b> & \"c\""}, {L"SYSRESID", L"3"}, {L"MaxSpiderDepth", L"2"}});
+    COXObject settings =
+        Row({{L"SiteName", L"a <b> & \"c\""}, {L"SYSRESID", L"3"}, {L"MaxSpiderDepth", L"2"}});
     rule->InitProps(&settings);
     rule->SetNeedCheckHtmlPage(1);
     for (const wchar_t* name : {L"title", L"body"}) {
@@ -211,8 +218,8 @@ TEST_F(SiteRuleXmlTest, FullRuleWritesElevenSectionsAndReadsBackEqual) {
     EXPECT_EQ(Sections(xml),
               (std::vector<CString>{L"SPIDERSITEINFO", L"SPIDERSITEFIELDS", L"SITESEARCHPARAMS+",
                                     L"SPIDERSITEURLFILTERS+", L"SPIDERSITEPAGES+", L"SPIDERSITEPROXIES+",
-                                    L"EXTRURLPARAMS+", L"EXTRLISTPARAMS+", L"EXTRPAGEPARAMS+", L"RECDFIELDFILTERS+",
-                                    L"EXTRLOGONPARAMS+"}));
+                                    L"EXTRURLPARAMS+", L"EXTRLISTPARAMS+", L"EXTRPAGEPARAMS+",
+                                    L"RECDFIELDFILTERS+", L"EXTRLOGONPARAMS+"}));
 
     auto back = NewRule();
     ASSERT_EQ(back->LoadFromXML(xml), 1);
@@ -227,10 +234,12 @@ TEST_F(SiteRuleXmlTest, FullRuleWritesElevenSectionsAndReadsBackEqual) {
         EXPECT_EQ(read->GetLabelWords()[0]->GetTextColorHex(), L"FF0000");
         ASSERT_EQ(read->GetFindReplaceItems().GetSize(), 2);
         for (int j = 0; j < 2; ++j) {
-            EXPECT_EQ(read->GetFindReplaceItems()[j].m_strFindStr, original->GetFindReplaceItems()[j].m_strFindStr);
+            EXPECT_EQ(read->GetFindReplaceItems()[j].m_strFindStr,
+                      original->GetFindReplaceItems()[j].m_strFindStr);
             EXPECT_EQ(read->GetFindReplaceItems()[j].m_strReplaceStr,
                       original->GetFindReplaceItems()[j].m_strReplaceStr);
-            EXPECT_EQ(read->GetFindReplaceItems()[j].m_nRegExprMode, original->GetFindReplaceItems()[j].m_nRegExprMode);
+            EXPECT_EQ(read->GetFindReplaceItems()[j].m_nRegExprMode,
+                      original->GetFindReplaceItems()[j].m_nRegExprMode);
         }
         EXPECT_EQ(back->FindSiteField(original->GetFieldName(), 3), read);
     }
@@ -271,11 +280,12 @@ TEST_F(SiteRuleXmlTest, EmptyAndMalformedTextAnswerZeroAndLeaveTheRule) {
 }
 
 TEST_F(SiteRuleXmlTest, MalformedItemReadsAsAnEmptyBag) {
-    CString xml = Document(Node{L"ROOT",
-                                L"",
-                                {Item(L"SPIDERSITEINFO", Bag({{L"SiteName", L"s"}})),
-                                 Node{L"SPIDERSITEFIELDS", L"", {Item(L"SPIDERSITEFIELD", L"<ROOT><FIELDNAME>")}},
-                                 Node{L"SPIDERSITEPAGES", L"", {Item(L"SPIDERSITEPAGE", L"<x")}}}});
+    CString xml =
+        Document(Node{L"ROOT",
+                      L"",
+                      {Item(L"SPIDERSITEINFO", Bag({{L"SiteName", L"s"}})),
+                       Node{L"SPIDERSITEFIELDS", L"", {Item(L"SPIDERSITEFIELD", L"<ROOT><FIELDNAME>")}},
+                       Node{L"SPIDERSITEPAGES", L"", {Item(L"SPIDERSITEPAGE", L"<x")}}}});
     auto rule = NewRule();
     ASSERT_EQ(rule->LoadFromXML(xml), 1);
     EXPECT_EQ(rule->GetSiteFields().GetSize(), 0);
@@ -286,8 +296,9 @@ TEST_F(SiteRuleXmlTest, MalformedItemReadsAsAnEmptyBag) {
 // The record-set keys used to stay in the bag, so each write and read of the rule added their
 // page models, find/replace items and URL filters once more.
 TEST_F(SiteRuleXmlTest, RecordSetKeysConvertOnceAcrossTwoRounds) {
-    CString replaces = L"<ROOT><RECORD><RECORD_ITEM><FINDSTR>a</FINDSTR><REPLACESTR>b</REPLACESTR>"
-                       L"<REGEXPRMODE>1</REGEXPRMODE></RECORD_ITEM></RECORD></ROOT>";
+    CString replaces =
+        L"<ROOT><RECORD><RECORD_ITEM><FINDSTR>a</FINDSTR><REPLACESTR>b</REPLACESTR>"
+        L"<REGEXPRMODE>1</REGEXPRMODE></RECORD_ITEM></RECORD></ROOT>";
     COXRecordSet fields;
     COXObject* fieldRow = fields.GetAt(fields.AddRecord(L""));
     fieldRow->SetAt(L"FIELDNAME", L"title");
@@ -303,7 +314,8 @@ TEST_F(SiteRuleXmlTest, RecordSetKeysConvertOnceAcrossTwoRounds) {
                     L"<ROOT><RECORD><RECORD_ITEM><PAGEURL>http://a/</PAGEURL></RECORD_ITEM></RECORD></ROOT>"},
                    {L"PAM_FIELDSEXTRACT", fields.RecordsToXML()},
                    {L"PAM_SITEURLFILTERS",
-                    L"<ROOT><RECORD><RECORD_ITEM><FILTERPOSITION>2</FILTERPOSITION></RECORD_ITEM></RECORD></ROOT>"},
+                    L"<ROOT><RECORD><RECORD_ITEM><FILTERPOSITION>2</FILTERPOSITION></RECORD_ITEM></RECORD></"
+                    L"ROOT>"},
                    {L"PAM_PRESETVALUES", Bag({{L"AREA", L"north"}})}})),
          Node{L"SPIDERSITEFIELDS", L"", {Item(L"SPIDERSITEFIELD", Bag({{L"FIELDNAME", L"title"}}))}}}});
 
@@ -327,8 +339,8 @@ TEST_F(SiteRuleXmlTest, RecordSetKeysConvertOnceAcrossTwoRounds) {
 // AddProxy added a duplicate.
 TEST_F(SiteRuleXmlTest, ProxyReadFromXmlIsIndexed) {
     CString proxy = Bag({{L"ProxyServer", L"127.0.0.1"}, {L"ProxyPort", L"8080"}, {L"ProxyUserName", L"u"}});
-    CString xml = Document(
-        Node{L"ROOT", L"", {Node{L"SPIDERSITEPROXIES", L"", {Item(L"PROXY", proxy), Item(L"PROXY", proxy)}}}});
+    CString xml = Document(Node{
+        L"ROOT", L"", {Node{L"SPIDERSITEPROXIES", L"", {Item(L"PROXY", proxy), Item(L"PROXY", proxy)}}}});
     auto rule = NewRule();
     ASSERT_EQ(rule->LoadFromXML(xml), 1);
     ISpiderProxies* pool = rule->GetSiteProxies();

@@ -27,7 +27,8 @@ using namespace SpiderObjects;
 // A facade that serves a fixed stored log and records every call.
 class FakeFacade : public ISpiderObject, public CObject {
 public:
-    int OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err, int, int*, int*) override {
+    int OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err, int, int*,
+                          int*) override {
         calls.push_back(L"open " + std::wstring(siteCode));
         if (!openResult) {
             if (err)
@@ -159,8 +160,8 @@ TEST(SpiderURLLogTest, QueuesOrderAndCarryTheRequest) {
         owners.insert(item.m_pUserData);
         EXPECT_EQ(item.m_strURLHash, COvSpiderHelper::MakeURLHash(item));
     }
-    EXPECT_EQ(order, (std::vector<CString>{L"http://site/l2", L"http://site/l1", L"http://site/l3", L"http://site/p0",
-                                           L"http://site/p1", L"http://site/p2"}));
+    EXPECT_EQ(order, (std::vector<CString>{L"http://site/l2", L"http://site/l1", L"http://site/l3",
+                                           L"http://site/p0", L"http://site/p1", L"http://site/p2"}));
     EXPECT_EQ(owners.size(), 6u);
     EXPECT_EQ(owners.count(0), 0u);
     for (int i : {0, 1}) {
@@ -258,11 +259,12 @@ TEST_F(SpiderModTest, URLLogFindsTheRegisteredFacadeWhenItAppears) {
     COXSpiderURLLog log;
     EXPECT_EQ(log.LoadSiteSpiderURLLog(L"S", 1), 0);
     EXPECT_EQ(log.SetURLItemSpiderFlag(L"H", L"u", L"t", 0, 2), 0);
-    auto* facade = new FakeFacade;  // owned by the application
-    facade->saveResult = 5;
-    ASSERT_TRUE(app.RegisterInterface(L"GUID_OVSPIDEROBJECT", facade));
+    FakeFacade facade;  // the application does not own what is registered
+    facade.saveResult = 5;
+    ASSERT_TRUE(app.RegisterInterface(L"GUID_OVSPIDEROBJECT", &facade));
     EXPECT_EQ(log.LoadSiteSpiderURLLog(L"S", 1), 1);
     EXPECT_EQ(log.SetURLItemSpiderFlag(L"H", L"u", L"t", 0, 2), 5);
+    app.RegisterInterface(L"GUID_OVSPIDEROBJECT", nullptr);
 }
 
 TEST(SpiderXLogTest, FileKeepsTheEntriesSeenSinceLoading) {
