@@ -110,6 +110,8 @@ TEST(SpiderURLLogTest, CheckModesInOnePass) {
         {"mode 2 new", Request(L"http://site/new", 2, 5), 1},
         {"other mode unchecked", Request(L"http://site/a", 7), 1},
         {"other mode unchecked again", Request(L"http://site/a", 7), 1},
+        {"empty address (empty hash)", Request(L"", 1), 1},
+        {"empty address again", Request(L"", 1), 0},
     };
     for (Row row : rows) {
         SCOPED_TRACE(row.name);
@@ -118,7 +120,7 @@ TEST(SpiderURLLogTest, CheckModesInOnePass) {
     std::vector<int> modes;
     for (const CURLItem& item : TakeAll(log))
         modes.push_back(item.m_nMode);
-    EXPECT_EQ(modes, (std::vector<int>{1, 1, 1, 2, 7, 7}));
+    EXPECT_EQ(modes, (std::vector<int>{1, 1, 1, 2, 7, 7, 1}));
     EXPECT_TRUE(facade.rows.empty());  // adding records nothing
 }
 

@@ -15,8 +15,9 @@ namespace SpiderObjects {
 
 // The fields of a request that the compact form does not hold itself.
 struct COXSpiderURLLog::ItemRest {
-    CURLItem item;     // address, title, hash, type, level, mode and owner value left empty
-    CString hashText;  // a hash that is not 40 upper-case hex digits
+    CURLItem item;            // address, title, hash, type, level, mode and owner value left empty
+    bool hashIsText = false;  // the hash is not 40 upper-case hex digits
+    CString hashText;
 };
 
 namespace {
@@ -240,9 +241,8 @@ COXSpiderURLLog::QueuedItem COXSpiderURLLog::Pack(const CURLItem& item, const CS
     std::memcpy(queued.text.get(), text.data(), text.size() + 1);
 
     queued.hash = bytes;
-    queued.hashIsBytes = isBytes;
     if (!isBytes || !SameRest(item, DefaultItem())) {
-        if (isBytes && m_lastRest && SameRest(item, m_lastRest->item) && m_lastRest->hashText.IsEmpty()) {
+        if (isBytes && m_lastRest && SameRest(item, m_lastRest->item)) {
             queued.rest = m_lastRest;
         } else {
             auto rest = std::make_shared<ItemRest>();
@@ -250,8 +250,10 @@ COXSpiderURLLog::QueuedItem COXSpiderURLLog::Pack(const CURLItem& item, const CS
             rest->item.m_strURL.Empty();
             rest->item.m_strTitle.Empty();
             rest->item.m_strURLHash.Empty();
-            if (!isBytes)
+            if (!isBytes) {
+                rest->hashIsText = true;
                 rest->hashText = hash;
+            }
             queued.rest = rest;
             if (isBytes)
                 m_lastRest = rest;
@@ -268,7 +270,7 @@ void COXSpiderURLLog::Unpack(const QueuedItem& queued, CURLItem& item) {
     std::size_t urlLength = std::strlen(queued.text.get());
     item.m_strURL = CString(Utf8ToWide(std::string_view(queued.text.get(), urlLength)));
     item.m_strTitle = CString(Utf8ToWide(std::string_view(queued.text.get() + urlLength + 1)));
-    if (queued.hashIsBytes) {
+    if (!queued.rest || !queued.rest->hashIsText) {
         static const wchar_t kDigits[] = L"0123456789ABCDEF";
         std::wstring hex(40, L'0');
         for (int i = 0; i < 20; ++i) {

@@ -88,8 +88,7 @@ private:
     struct QueuedItem {
         std::unique_ptr<char[]> text;  // address, '\0', title, '\0' in UTF-8
         std::shared_ptr<const ItemRest> rest;
-        HashBytes hash;
-        bool hashIsBytes;  // else the hash text is kept in rest
+        HashBytes hash;  // unless rest holds the hash as text
         std::int32_t itemType;
         std::int32_t level;
         std::int32_t mode;
