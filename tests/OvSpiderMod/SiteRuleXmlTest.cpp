@@ -279,6 +279,21 @@ TEST_F(SiteRuleXmlTest, EmptyAndMalformedTextAnswerZeroAndLeaveTheRule) {
     }
 }
 
+TEST_F(SiteRuleXmlTest, SectionOutOfOrderLosesTheSectionsItJumpedOver) {
+    CString xml = Document(
+        Node{L"ROOT",
+             L"",
+             {Node{L"SPIDERSITEPAGES", L"", {Item(L"SPIDERSITEPAGE", Bag({{L"PageURL", L"p"}}))}},
+              Node{L"SITESEARCHPARAMS", L"", {Item(L"SITESEARCHPARAM", Bag({{L"ParamName", L"q"}}))}},
+              Node{L"EXTRLOGONPARAMS", L"", {Item(L"PARAM", Bag({{L"ParamName", L"o"}}))}}}});
+    auto rule = NewRule();
+    ASSERT_EQ(rule->LoadFromXML(xml), 1);
+    // The search parameters come first in the section order; the pages stood before them.
+    EXPECT_EQ(rule->GetSiteSearchParams().GetSize(), 1);
+    EXPECT_EQ(rule->GetSitePages().GetSize(), 0);
+    EXPECT_EQ(rule->GetExtrLogonParams().GetSize(), 1);
+}
+
 TEST_F(SiteRuleXmlTest, MalformedItemReadsAsAnEmptyBag) {
     CString xml =
         Document(Node{L"ROOT",
