@@ -40,4 +40,5 @@ public:
     CString m_strFilePath;       // local file of an asynchronous download or upload
     std::uintptr_t m_pUserData;  // caller-defined, copied and never read
     int m_bIgnoreCertErrors;     // nonzero: TLS peer and host name are not verified for this request
+    CString m_strTitle;          // the caller's title (a link's text); copied, never read
 };

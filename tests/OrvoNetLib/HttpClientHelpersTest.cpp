@@ -11,6 +11,7 @@ TEST(URLItem, DefaultCopyAndSelfAssignment) {
     EXPECT_TRUE(item.m_strPostData.IsEmpty());
     EXPECT_TRUE(item.m_strPostBytes.IsEmpty());
     EXPECT_TRUE(item.m_strProxyHost.IsEmpty());
+    EXPECT_TRUE(item.m_strTitle.IsEmpty());
     EXPECT_EQ(item.m_nProxyPort, 0);
     EXPECT_EQ(item.m_nTaskID + item.m_nItemType + item.m_nLevel + item.m_bRedirected + item.m_nMode +
                   item.m_nFlag + item.m_nParam + item.m_bIgnoreCertErrors,
@@ -24,6 +25,7 @@ TEST(URLItem, DefaultCopyAndSelfAssignment) {
     item.m_nTaskID = 7;
     item.m_pUserData = reinterpret_cast<std::uintptr_t>(&item);
     item.m_bIgnoreCertErrors = 1;
+    item.m_strTitle = L"链接";
 
     CURLItem copy(item);
     CURLItem assigned;
@@ -36,6 +38,7 @@ TEST(URLItem, DefaultCopyAndSelfAssignment) {
         EXPECT_EQ(other->m_nTaskID, 7);
         EXPECT_EQ(other->m_pUserData, item.m_pUserData);
         EXPECT_EQ(other->m_bIgnoreCertErrors, 1);
+        EXPECT_EQ(other->m_strTitle, L"链接");
     }
     CURLItem& self = item;
     item = self;

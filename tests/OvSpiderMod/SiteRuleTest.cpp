@@ -250,9 +250,12 @@ TEST_F(SpiderModTest, RunTimeMembersStayOutOfTheBagAndLoading) {
     EXPECT_EQ(site->GetHasAutoRegField(), 1);
     EXPECT_EQ(site->GetLogonGatherCount(), 9);
     EXPECT_EQ(site->GetProps()->GetCount(), 5);  // the row and the four initial values
-    // The XML form comes later.
-    EXPECT_EQ(site->LoadFromXML(L"<ROOT/>"), 0);
-    EXPECT_EQ(site->SaveToXML(), L"");
+    // Reading the XML form starts the run-time members again (the gather count stays).
+    EXPECT_EQ(site->LoadFromXML(L"<ROOT/>"), 1);
+    EXPECT_EQ(site->GetSiteScriptText(), L"");
+    EXPECT_EQ(site->GetSitePageGenerated(), 0);
+    EXPECT_EQ(site->GetHasAutoRegField(), 0);
+    EXPECT_EQ(site->GetLogonGatherCount(), 9);
     EXPECT_EQ(site->FindSearchParam(L"Q"), nullptr);
 }
 

@@ -34,6 +34,7 @@
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/ISQLServer.h"
 #include "OvDatXchMod/IDataExchange.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
 
 IOXWinApp::~IOXWinApp() = default;
 IActInvokeBase::~IActInvokeBase() = default;
@@ -68,6 +69,7 @@ IFileTransServer::~IFileTransServer() = default;
 IPowerServer::~IPowerServer() = default;
 ISQLServer::~ISQLServer() = default;
 IDataExchange::~IDataExchange() = default;
+ISpiderObject::~ISpiderObject() = default;
 
 void IGuiHost::EndObjectDrag(CImageList* images) {
     delete images;

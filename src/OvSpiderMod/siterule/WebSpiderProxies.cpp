@@ -55,6 +55,18 @@ ISpiderProxy* CWebSpiderProxies::AddProxy(COXObject* row) {
     return proxy;
 }
 
+int CWebSpiderProxies::AppendLoadedProxy(ISpiderProxy* proxy) {
+    if (!proxy)
+        return 0;
+    ScopedLock<CMutex> hold(m_mutex);
+    m_proxies.Add(proxy);
+    m_inUse[proxy] = 0;
+    CString identity = proxy->GetProxyHash();
+    if (!m_byHash.PLookup(identity))
+        m_byHash[identity] = proxy;
+    return 1;
+}
+
 int CWebSpiderProxies::HasProxy(COXObject* row) {
     ScopedLock<CMutex> hold(m_mutex);
     return m_byHash.PLookup(RowIdentity(row)) ? 1 : 0;
@@ -66,8 +78,12 @@ int CWebSpiderProxies::RemoveProxy(ISpiderProxy* proxy) {
         if (m_proxies[i] != proxy)
             continue;
         m_inUse.RemoveKey(proxy);
-        if (proxy)
-            m_byHash.RemoveKey(proxy->GetProxyHash());
+        if (proxy) {
+            // A duplicate read from a stored rule does not own the index entry.
+            ISpiderProxy* const* indexed = m_byHash.PLookup(proxy->GetProxyHash());
+            if (indexed && *indexed == proxy)
+                m_byHash.RemoveKey(proxy->GetProxyHash());
+        }
         m_proxies.RemoveAt(i);
         if (proxy)
             proxy->Release();

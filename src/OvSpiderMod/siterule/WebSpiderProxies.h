@@ -28,6 +28,10 @@ public:
     int FreeProxy(COXObject* row) override;
     int RemoveAllProxies() override;
 
+    // Appends a proxy read from a stored rule (already loaded) with in-use mark 0. It enters the
+    // identity index unless a proxy of its identity is there already; the pool owns it. 1.
+    int AppendLoadedProxy(ISpiderProxy* proxy);
+
     // The identity of a row as HasProxy and FreeProxy look it up.
     static CString RowIdentity(COXObject* row);
 

@@ -32,6 +32,10 @@ int ReleaseAll(CArray<Item*>& items) {
 
 CWebSpiderSiteInfo::CWebSpiderSiteInfo() : m_proxies(new CWebSpiderProxies) {}
 
+ISpiderProxies* CWebSpiderSiteInfo::GetSiteProxies() {
+    return m_proxies;
+}
+
 CWebSpiderSiteInfo::~CWebSpiderSiteInfo() {
     RemoveAllSitePages();
     RemoveAllSiteFields();
@@ -126,14 +130,6 @@ int CWebSpiderSiteInfo::RemoveSiteField(const wchar_t* name, int sheetId) {
 ISiteSearchParam* CWebSpiderSiteInfo::FindSearchParam(const wchar_t* name) {
     ISiteSearchParam* const* param = m_searchParamIndex.PLookup(COXObject::MakeKey(name));
     return param ? *param : nullptr;
-}
-
-int CWebSpiderSiteInfo::LoadFromXML(const wchar_t*) {
-    return 0;
-}
-
-CString CWebSpiderSiteInfo::SaveToXML() {
-    return CString();
 }
 
 int CWebSpiderSiteInfo::LoadPresetValues(const wchar_t* xml) {

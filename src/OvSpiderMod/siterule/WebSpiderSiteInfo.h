@@ -9,7 +9,11 @@
 #include "OvComClient/metadata/ComObjBag.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 
+class COXMarkup;
+
 namespace SpiderObjects {
+
+class CWebSpiderProxies;
 
 class CWebSpiderSiteInfo : public CComObjBag<IOXSpiderSite> {
     DECLARE_DYNCREATE(CWebSpiderSiteInfo)
@@ -40,7 +44,11 @@ public:
     int RemoveSiteField(const wchar_t* name, int sheetId) override;
     ISiteSearchParam* FindSearchParam(const wchar_t* name) override;
 
-    // The XML form is not built yet: 0 and empty text.
+    // The XML form (SiteRuleXml.cpp): "ROOT" with the rule's bag and eleven sections, each
+    // item's bag stored as escaped element text. LoadFromXML adds to the lists a rule has: 1, or
+    // 0 for empty or malformed text (logged; settings and items unchanged). It converts the
+    // record-set keys PAM_SPIDERURLPAGES, PAM_FIELDSEXTRACT and PAM_SITEURLFILTERS into items and
+    // removes them from the bag; PAM_SEARCHPARAMS and PAM_PRESETVALUES stay.
     int LoadFromXML(const wchar_t* xml) override;
     CString SaveToXML() override;
 
@@ -49,7 +57,7 @@ public:
     void SetLogonGatherCount(int count) override { m_logonGatherCount = count; }
     int GetLogonGatherCount() override { return m_logonGatherCount; }
 
-    ISpiderProxies* GetSiteProxies() override { return m_proxies; }
+    ISpiderProxies* GetSiteProxies() override;
     CArray<ISpiderSitePage*>& GetSitePages() override { return m_sitePages; }
     CArray<IExtractURLParam*>& GetExtrURLParams() override { return m_extrURLParams; }
     CArray<IExtractURLParam*>& GetExtrPageParams() override { return m_extrPageParams; }
@@ -73,6 +81,10 @@ public:
     static CString MakeFieldKey(const wchar_t* name, int sheetId);
 
 private:
+    // Reading the XML form, section by section.
+    void LoadFieldsSection(COXMarkup& doc);
+    void LoadRecordSetKeys();
+
     using FieldMap = CMap<CString, const CString&, ISpiderSiteField*, ISpiderSiteField*>;
     using SearchParamMap = CMap<CString, const CString&, ISiteSearchParam*, ISiteSearchParam*>;
 
@@ -83,7 +95,7 @@ private:
     int m_logonGatherCount = 0;
     CArray<ISpiderSiteField*> m_fields;
     FieldMap m_fieldIndex;
-    ISpiderProxies* m_proxies = nullptr;
+    CWebSpiderProxies* m_proxies = nullptr;
     CArray<ISpiderSitePage*> m_sitePages;
     CStringArray m_attFileExtList;
     CArray<IExtractURLParam*> m_extrURLParams;
