@@ -148,10 +148,9 @@ void ScriptIsTableHasField(ScriptCall& call) {
     CString table = call.Text(1);
     CString field = call.Text(2);
     int position = call.Int(3);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->IsTableHasField(table, field, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.IsTableHasField(table, field, position, error);
+    });
 }
 
 void ScriptCreateTableField(ScriptCall& call) {
@@ -160,20 +159,18 @@ void ScriptCreateTableField(ScriptCall& call) {
     int type = call.Int(3);
     int length = call.Int(4);
     int position = call.Int(5);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->CreateTableField(table, field, type, length, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.CreateTableField(table, field, type, length, position, error);
+    });
 }
 
 void ScriptRenameTableName(ScriptCall& call) {
     CString oldName = call.Text(1);
     CString newName = call.Text(2);
     int position = call.Int(3);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->RenameTableName(oldName, newName, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.RenameTableName(oldName, newName, position, error);
+    });
 }
 
 void ScriptAlterTableField(ScriptCall& call) {
@@ -183,21 +180,18 @@ void ScriptAlterTableField(ScriptCall& call) {
     int type = call.Int(4);
     int length = call.Int(5);
     int position = call.Int(6);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->AlterTableField(table, oldField, newField, type, length, position, &error)
-                       : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.AlterTableField(table, oldField, newField, type, length, position, error);
+    });
 }
 
 void ScriptDropTableField(ScriptCall& call) {
     CString table = call.Text(1);
     CString field = call.Text(2);
     int position = call.Int(3);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->DropTableField(table, field, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.DropTableField(table, field, position, error);
+    });
 }
 
 }  // namespace lua_tinker
