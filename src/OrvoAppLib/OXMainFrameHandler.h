@@ -159,8 +159,6 @@ private:
     }
     IOXWinApp* Registry() const { return m_pRegistry; }
     void FillFunctionTable();
-    // The pane position of the indicator id; -1 without a status bar or pane.
-    int PanePosition(int indicatorId);
     // Frees the heap payloads of a message that is not handled.
     static void FreePayload(const Message& message);
     // Runs the chain of a timer dealer with its id as "PAM_TIMERDEALERID".
