@@ -1,6 +1,7 @@
 // COXMainFrameHandler: act-instance chains, their contexts and macro expansion.
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXBagPairs.h"
+#include "OrvoAppLib/OXContextDocument.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -85,8 +86,7 @@ CString COXMainFrameHandler::BuildCurrentContext(COXObject* args, ISysActInst* a
     ISysActInstContext* context = actInst ? actInst->NewContext(0) : nullptr;
     if (!context)
         return CString();
-    CString xml;
-    try {
+    return ContextDocument(context, [&] {
         context->SetActInst(actInst);
         context->SetContextName(L"CTX_MDIMainFrame");
         context->SetParentWnd(nullptr);
@@ -100,20 +100,12 @@ CString COXMainFrameHandler::BuildCurrentContext(COXObject* args, ISysActInst* a
             ExpandMacros(value, {args, &m_contextValues}, runTime);
             context->SetArg(name.GetString(), value.GetString());
         });
-        auto setArg = [&](const CString& name, const CString& value) {
-            context->SetArg(name.GetString(), value.GetString());
-        };
         if (args)
-            ForEachPair(*args, setArg);
-        ForEachPair(m_contextValues, setArg);
+            SetContextArgs(context, *args);
+        SetContextArgs(context, m_contextValues);
         context->AddMacroCallback(&COXMainFrameHandler::CalculateChildAnayFun,
                                   reinterpret_cast<uintptr_t>(this));
-        context->BuildCallerContextsXML(xml);
-    } catch (...) {
-        xml.Empty();
-    }
-    context->Release();
-    return xml;
+    });
 }
 
 int COXMainFrameHandler::CalculateParamValue(CString& text) {
