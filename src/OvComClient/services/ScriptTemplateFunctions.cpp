@@ -43,6 +43,28 @@ int OperatorCode(CString text) {
     return 0;
 }
 
+// The arguments of AddNewTableRecord and UpdateTableRecord, read in order: the template code, its
+// resource position, the database position, the record id and the record's property document;
+// with the template and the SQL client they go to.
+struct RecordCall {
+    explicit RecordCall(ScriptCall& call)
+        : code(call.Text(1)), resPosition(call.Int(2)), position(call.Int(3)), recordId(call.Int(4)) {
+        COXStringHelper::ParseProperty(call.Text(5), &record, 0);
+        resObject = TemplateByCode(code, resPosition);
+        client = GetSQLClient();
+    }
+    bool CanRun() const { return resObject && client; }
+
+    CString code;
+    int resPosition;
+    int position;
+    int recordId;
+    COXObject record;
+    IResObject* resObject = nullptr;
+    ISQLClient* client = nullptr;
+    CString error;
+};
+
 struct BatchItems {
     ~BatchItems() {
         for (INT_PTR i = 0; i < items.GetSize(); ++i)
@@ -54,42 +76,24 @@ struct BatchItems {
 }  // namespace
 
 void ScriptAddNewTableRecord(ScriptCall& call) {
-    CString code = call.Text(1);
-    int resPosition = call.Int(2);
-    int position = call.Int(3);
-    int recordId = call.Int(4);
-    CString document = call.Text(5);
-    COXObject record;
-    COXStringHelper::ParseProperty(document, &record, 0);
-    IResObject* resObject = TemplateByCode(code, resPosition);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    int flag = 0;
-    if (resObject && client)
-        flag = client->AddNewResTableRecord(resObject->GetSYSRESID(), &recordId, &record, position,
-                                            resPosition, &error, nullptr);
+    RecordCall args(call);
+    int flag = args.CanRun() ? args.client->AddNewResTableRecord(args.resObject->GetSYSRESID(),
+                                                                 &args.recordId, &args.record, args.position,
+                                                                 args.resPosition, &args.error, nullptr)
+                             : 0;
     call.Return(flag);
-    call.Return(recordId);
-    call.Return(error);
+    call.Return(args.recordId);
+    call.Return(args.error);
 }
 
 void ScriptUpdateTableRecord(ScriptCall& call) {
-    CString code = call.Text(1);
-    int resPosition = call.Int(2);
-    int position = call.Int(3);
-    int recordId = call.Int(4);
-    CString document = call.Text(5);
-    COXObject record;
-    COXStringHelper::ParseProperty(document, &record, 0);
-    IResObject* resObject = TemplateByCode(code, resPosition);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    int flag = 0;
-    if (resObject && client)
-        flag = client->UpdateResTableRecord(resObject->GetSYSRESID(), recordId, &record, position,
-                                            resPosition, &error, nullptr);
+    RecordCall args(call);
+    int flag = args.CanRun() ? args.client->UpdateResTableRecord(args.resObject->GetSYSRESID(), args.recordId,
+                                                                 &args.record, args.position,
+                                                                 args.resPosition, &args.error, nullptr)
+                             : 0;
     call.Return(flag);
-    call.Return(error);
+    call.Return(args.error);
 }
 
 void ScriptBuildTableCreateDML(ScriptCall& call) {
