@@ -93,7 +93,7 @@ CString COXMainFrameHandler::BuildCurrentContext(COXObject* args, ISysActInst* a
         HWND window = View().GetWindowHandle();
         context->SetTopWnd(window);
         context->SetCurWnd(window);
-        COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+        COXObject runTime = RunTimeParams();
         COXObject params;
         actInst->GetParams(&params);
         ForEachPair(params, [&](const CString& name, CString value) {
@@ -109,7 +109,7 @@ CString COXMainFrameHandler::BuildCurrentContext(COXObject* args, ISysActInst* a
 }
 
 int COXMainFrameHandler::CalculateParamValue(CString& text) {
-    COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+    COXObject runTime = RunTimeParams();
     ExpandMacros(text, {&m_contextValues}, runTime);
     return 1;
 }

@@ -179,7 +179,7 @@ CString COXMainFrameHandler::CallSetStatusBarPaneText(const wchar_t* xml) {
         return CString();
     CString text = params.Text(L"PAM_STATUSBARPANETEXT");
     if (!text.IsEmpty() && params.Int(L"PAM_NEEDREPLACETEXT")) {
-        COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+        COXObject runTime = RunTimeParams();
         COXStringHelper::ReplaceParam(text, &m_contextValues, L"0", &runTime);
     }
     ScopedLock<CCriticalSection> lock(m_paneLock);

@@ -158,6 +158,8 @@ private:
         return view ? *view : m_neutralView;
     }
     IOXWinApp* Registry() const { return m_pRegistry; }
+    // A copy of the application's run-time parameters; empty without an application.
+    COXObject RunTimeParams() const;
     void FillFunctionTable();
     // Frees the heap payloads of a message that is not handled.
     static void FreePayload(const Message& message);
