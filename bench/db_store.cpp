@@ -22,8 +22,12 @@
 #include "OvAppDBAMod/OXDBConnection.h"
 
 #include "BenchSupport.h"
+#include "NewsRows.h"
 
 namespace {
+
+using bench::NewsValues;
+using bench::SQLiteCheck;
 
 constexpr int kColumns = 8;
 constexpr int kBlock = 1000;
@@ -32,50 +36,30 @@ const char kCreate[] =
     "PUBDATE VARCHAR(20), SIZE VARCHAR(20), STATE VARCHAR(10), BODY TEXT)";
 const char kInsert[] = "INSERT INTO NEWS VALUES(?,?,?,?,?,?,?,?)";
 
-// The values of record r, as UTF-8.
-std::vector<std::string> RecordValues(int r) {
-    std::string n = std::to_string(r);
-    return {
-        "第" + n + "条新闻: Markets close higher 市场收高",
-        "http://news.example.com/2024/05/" + n + ".html?from=rss&id=" + n,
-        r % 3 ? "张伟" : "Li Na",
-        r % 2 ? "新华社" : "Reuters",
-        "2024-05-" + std::to_string(10 + r % 20) + " 08:30:00",
-        std::to_string(r * 7 % 100000),
-        "1",
-        "正文 " + n + ": 今天上午，有关部门发布了最新的统计数据。The figures were released this morning."};
-}
-
-bool Check(int rc, sqlite3* db, const char* what) {
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
-        return true;
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    return false;
-}
-
 // An empty NEWS table in the file.
 bool ResetTable(sqlite3* db) {
-    return Check(sqlite3_exec(db, "DROP TABLE IF EXISTS NEWS", nullptr, nullptr, nullptr), db, "drop") &&
-           Check(sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr), db, "create");
+    return SQLiteCheck(sqlite3_exec(db, "DROP TABLE IF EXISTS NEWS", nullptr, nullptr, nullptr), db,
+                       "drop") &&
+           SQLiteCheck(sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr), db, "create");
 }
 
 // The peer: one prepared INSERT, bound UTF-8 values, a transaction per block.
 bool StorePeer(sqlite3* db, const std::vector<std::vector<std::string>>& records) {
     sqlite3_stmt* insert = nullptr;
-    bool ok = Check(sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr), db, "prepare");
+    bool ok = SQLiteCheck(sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr), db, "prepare");
     for (size_t r = 0; ok && r < records.size(); ++r) {
         if (r % kBlock == 0)
-            ok = Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+            ok = SQLiteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
         for (int c = 0; ok && c < kColumns; ++c) {
             const std::string& value = records[r][c];
-            ok = Check(
+            ok = SQLiteCheck(
                 sqlite3_bind_text(insert, c + 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC),
                 db, "bind");
         }
-        ok = ok && Check(sqlite3_step(insert), db, "insert");
+        ok = ok && SQLiteCheck(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
         if (ok && (r % kBlock == kBlock - 1 || r + 1 == records.size()))
-            ok = Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+            ok = SQLiteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     }
     sqlite3_finalize(insert);
     return ok;
@@ -130,15 +114,15 @@ int main(int argc, char** argv) {
     std::vector<CStringArray> ourRecords(static_cast<size_t>(count));
     peerRecords.reserve(static_cast<size_t>(count));
     for (int r = 0; r < count; ++r) {
-        peerRecords.push_back(RecordValues(r));
+        peerRecords.push_back(NewsValues(r));
         for (const std::string& value : peerRecords.back())
             ourRecords[static_cast<size_t>(r)].Add(CString::FromUtf8(value));
     }
 
     sqlite3* oursAdmin = nullptr;
     sqlite3* peer = nullptr;
-    bool ok = Check(sqlite3_open(oursPath.c_str(), &oursAdmin), oursAdmin, "open") &&
-              Check(sqlite3_open(peerPath.c_str(), &peer), peer, "open");
+    bool ok = SQLiteCheck(sqlite3_open(oursPath.c_str(), &oursAdmin), oursAdmin, "open") &&
+              SQLiteCheck(sqlite3_open(peerPath.c_str(), &peer), peer, "open");
     COXDBConnection ours;
     DBCONNINFO info;
     info.DatabaseType = 4;
@@ -149,7 +133,7 @@ int main(int argc, char** argv) {
     // The same settings on both files: no flush to disk at each commit, so that the figures
     // measure the code rather than the disk.
     ok = ok && ours.ExecuteSQL(L"PRAGMA synchronous=OFF", nullptr, nullptr) != 0 &&
-         Check(sqlite3_exec(peer, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), peer, "pragma");
+         SQLiteCheck(sqlite3_exec(peer, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), peer, "pragma");
 
     double oursBest = 1e9, peerBest = 1e9;
     for (int round = 0; ok && round < rounds; ++round) {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,34 +133,14 @@ struct Run {
     int failures = 0;
 };
 
-// Ours: AddNewResTableRecord from each thread over its share of the records.
-Run RunOurs(COvAppSQLServer& service, const std::string& path, int records, int threads) {
-    service.ReleaseAllConnections();
-    DBCONNINFO info;
-    info.DatabaseType = 4;
-    info.DBFilePath = CString::FromUtf8(path.c_str());
-    service.SetAppDBConnInfo(0, &info);
+// Runs work(t, part) on threads threads at once, each filling its own part; the time from the
+// start to the last thread's end and every part's latencies and failures.
+Run RunThreads(int threads, const std::function<void(int t, Run& part)>& work) {
     std::vector<Run> parts(threads);
     auto start = Clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            Run& part = parts[t];
-            for (int n = t; n < records; n += threads) {
-                std::vector<std::string> values = Values(t, n);
-                COXObject record;
-                for (size_t f = 0; f < values.size(); ++f)
-                    record.SetAt(kFields[f], CString::FromUtf8(values[f].c_str()));
-                auto begin = Clock::now();
-                int key = 0;
-                CString error;
-                if (!service.AddNewResTableRecord(kResId, &key, &record, 0, -1, &error, nullptr)) {
-                    if (part.failures++ == 0)
-                        std::fprintf(stderr, "add failed: %s\n", error.ToUtf8().GetString());
-                }
-                part.latencies.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
-            }
-        });
+        workers.emplace_back([&, t] { work(t, parts[t]); });
     for (auto& worker : workers)
         worker.join();
     Run run;
@@ -171,66 +152,75 @@ Run RunOurs(COvAppSQLServer& service, const std::string& path, int records, int 
     return run;
 }
 
+// Ours: AddNewResTableRecord from each thread over its share of the records.
+Run RunOurs(COvAppSQLServer& service, const std::string& path, int records, int threads) {
+    service.ReleaseAllConnections();
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = CString::FromUtf8(path.c_str());
+    service.SetAppDBConnInfo(0, &info);
+    return RunThreads(threads, [&](int t, Run& part) {
+        for (int n = t; n < records; n += threads) {
+            std::vector<std::string> values = Values(t, n);
+            COXObject record;
+            for (size_t f = 0; f < values.size(); ++f)
+                record.SetAt(kFields[f], CString::FromUtf8(values[f].c_str()));
+            auto begin = Clock::now();
+            int key = 0;
+            CString error;
+            if (!service.AddNewResTableRecord(kResId, &key, &record, 0, -1, &error, nullptr)) {
+                if (part.failures++ == 0)
+                    std::fprintf(stderr, "add failed: %s\n", error.ToUtf8().GetString());
+            }
+            part.latencies.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
+        }
+    });
+}
+
 // The peer: one connection per thread, a bound SELECT, then BEGIN, the bound INSERT and COMMIT.
 Run RunPeer(const std::string& path, int records, int threads) {
     std::atomic<int> nextId{1};
-    std::vector<Run> parts(threads);
-    auto start = Clock::now();
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            Run& part = parts[t];
-            sqlite3* db = nullptr;
-            sqlite3_open(path.c_str(), &db);
-            sqlite3_busy_timeout(db, 60000);
-            sqlite3_stmt *select = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr;
-            sqlite3_prepare_v2(db, "SELECT RECID FROM REC WHERE URL=?", -1, &select, nullptr);
-            sqlite3_prepare_v2(
-                db,
-                "INSERT INTO REC (RECID, TITLE, URL, AUTHOR, SOURCE, PUBDATE, SIZE, BODY, CODE) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                -1, &insert, nullptr);
-            sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr);
-            sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
-            for (int n = t; n < records; n += threads) {
-                std::vector<std::string> values = Values(t, n);
-                auto started = Clock::now();
-                sqlite3_bind_text(select, 1, values[1].data(), static_cast<int>(values[1].size()),
-                                  SQLITE_STATIC);
-                bool duplicate = sqlite3_step(select) == SQLITE_ROW;
-                sqlite3_reset(select);
-                int id = nextId++;
-                std::string code = "NEWS202405" + std::to_string(id);
-                bool ok = !duplicate && sqlite3_step(begin) == SQLITE_DONE;
-                sqlite3_reset(begin);
-                if (ok) {
-                    sqlite3_bind_int(insert, 1, id);
-                    for (int c = 0; c < 7; ++c)
-                        sqlite3_bind_text(insert, c + 2, values[c].data(), static_cast<int>(values[c].size()),
-                                          SQLITE_STATIC);
-                    sqlite3_bind_text(insert, 9, code.data(), static_cast<int>(code.size()), SQLITE_STATIC);
-                    ok = sqlite3_step(insert) == SQLITE_DONE;
-                    sqlite3_reset(insert);
-                    ok = sqlite3_step(commit) == SQLITE_DONE && ok;
-                    sqlite3_reset(commit);
-                }
-                if (!ok && part.failures++ == 0)
-                    std::fprintf(stderr, "peer insert failed: %s\n", sqlite3_errmsg(db));
-                part.latencies.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+    return RunThreads(threads, [&](int t, Run& part) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_busy_timeout(db, 60000);
+        sqlite3_stmt *select = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr;
+        sqlite3_prepare_v2(db, "SELECT RECID FROM REC WHERE URL=?", -1, &select, nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO REC (RECID, TITLE, URL, AUTHOR, SOURCE, PUBDATE, SIZE, BODY, CODE) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &insert, nullptr);
+        sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr);
+        sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+        for (int n = t; n < records; n += threads) {
+            std::vector<std::string> values = Values(t, n);
+            auto started = Clock::now();
+            sqlite3_bind_text(select, 1, values[1].data(), static_cast<int>(values[1].size()), SQLITE_STATIC);
+            bool duplicate = sqlite3_step(select) == SQLITE_ROW;
+            sqlite3_reset(select);
+            int id = nextId++;
+            std::string code = "NEWS202405" + std::to_string(id);
+            bool ok = !duplicate && sqlite3_step(begin) == SQLITE_DONE;
+            sqlite3_reset(begin);
+            if (ok) {
+                sqlite3_bind_int(insert, 1, id);
+                for (int c = 0; c < 7; ++c)
+                    sqlite3_bind_text(insert, c + 2, values[c].data(), static_cast<int>(values[c].size()),
+                                      SQLITE_STATIC);
+                sqlite3_bind_text(insert, 9, code.data(), static_cast<int>(code.size()), SQLITE_STATIC);
+                ok = sqlite3_step(insert) == SQLITE_DONE;
+                sqlite3_reset(insert);
+                ok = sqlite3_step(commit) == SQLITE_DONE && ok;
+                sqlite3_reset(commit);
             }
-            for (sqlite3_stmt* stmt : {select, insert, begin, commit})
-                sqlite3_finalize(stmt);
-            sqlite3_close(db);
-        });
-    for (auto& worker : workers)
-        worker.join();
-    Run run;
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (const Run& part : parts) {
-        run.latencies.insert(run.latencies.end(), part.latencies.begin(), part.latencies.end());
-        run.failures += part.failures;
-    }
-    return run;
+            if (!ok && part.failures++ == 0)
+                std::fprintf(stderr, "peer insert failed: %s\n", sqlite3_errmsg(db));
+            part.latencies.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+        }
+        for (sqlite3_stmt* stmt : {select, insert, begin, commit})
+            sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    });
 }
 
 double Percentile(std::vector<double> values, double p) {

@@ -5,6 +5,7 @@
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXBagPairs.h"
+#include "OrvoAppLib/OXContextDocument.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -115,8 +116,7 @@ CString COXAppBase::BuildCurrentContext(COXObject* args, ISysActInst* actInst, I
         delete object;
         return CString();
     }
-    CString xml;
-    try {
+    return ContextDocument(context, [&] {
         if (caller) {
             context->AddCallerContexts(caller, 0);
             context->SetParentWnd(caller->GetCurWnd());
@@ -146,37 +146,21 @@ CString COXAppBase::BuildCurrentContext(COXObject* args, ISysActInst* actInst, I
             }
             context->SetArg(name.GetString(), value.GetString());
         });
-        auto setArg = [&](const CString& name, const CString& value) {
-            context->SetArg(name.GetString(), value.GetString());
-        };
-        ForEachPair(callerVars, setArg);
+        SetContextArgs(context, callerVars);
         if (args)
-            ForEachPair(*args, setArg);
-        context->BuildCallerContextsXML(xml);
-    } catch (...) {
-        xml.Empty();
-    }
-    context->Release();
-    return xml;
+            SetContextArgs(context, *args);
+    });
 }
 
 CString COXAppBase::BuildCurrentContext(COXObject* params, ISysActInst* actInst) {
     ISysActInstContext* context = actInst ? actInst->NewContext(0) : nullptr;
     if (!context)
         return CString();
-    CString xml;
-    try {
+    return ContextDocument(context, [&] {
         context->SetActInst(actInst);
         context->SetContextName(L"CTX_WinApp");
         context->SetParentWnd(nullptr);
         if (params)
-            ForEachPair(*params, [&](const CString& name, const CString& value) {
-                context->SetArg(name.GetString(), value.GetString());
-            });
-        context->BuildCallerContextsXML(xml);
-    } catch (...) {
-        xml.Empty();
-    }
-    context->Release();
-    return xml;
+            SetContextArgs(context, *params);
+    });
 }

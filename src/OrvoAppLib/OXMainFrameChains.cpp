@@ -1,6 +1,7 @@
 // COXMainFrameHandler: act-instance chains, their contexts and macro expansion.
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXBagPairs.h"
+#include "OrvoAppLib/OXContextDocument.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -85,39 +86,30 @@ CString COXMainFrameHandler::BuildCurrentContext(COXObject* args, ISysActInst* a
     ISysActInstContext* context = actInst ? actInst->NewContext(0) : nullptr;
     if (!context)
         return CString();
-    CString xml;
-    try {
+    return ContextDocument(context, [&] {
         context->SetActInst(actInst);
         context->SetContextName(L"CTX_MDIMainFrame");
         context->SetParentWnd(nullptr);
         HWND window = View().GetWindowHandle();
         context->SetTopWnd(window);
         context->SetCurWnd(window);
-        COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+        COXObject runTime = RunTimeParams();
         COXObject params;
         actInst->GetParams(&params);
         ForEachPair(params, [&](const CString& name, CString value) {
             ExpandMacros(value, {args, &m_contextValues}, runTime);
             context->SetArg(name.GetString(), value.GetString());
         });
-        auto setArg = [&](const CString& name, const CString& value) {
-            context->SetArg(name.GetString(), value.GetString());
-        };
         if (args)
-            ForEachPair(*args, setArg);
-        ForEachPair(m_contextValues, setArg);
+            SetContextArgs(context, *args);
+        SetContextArgs(context, m_contextValues);
         context->AddMacroCallback(&COXMainFrameHandler::CalculateChildAnayFun,
                                   reinterpret_cast<uintptr_t>(this));
-        context->BuildCallerContextsXML(xml);
-    } catch (...) {
-        xml.Empty();
-    }
-    context->Release();
-    return xml;
+    });
 }
 
 int COXMainFrameHandler::CalculateParamValue(CString& text) {
-    COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+    COXObject runTime = RunTimeParams();
     ExpandMacros(text, {&m_contextValues}, runTime);
     return 1;
 }

@@ -46,6 +46,14 @@ private:
     bool m_loaded = false;
 };
 
+// The status bar pane of the parameters' "PAM_STATUSBARPANEID"; -1 when they did not load, or
+// without a status bar or pane.
+int PanePosition(IOXFrameView& view, FrameParams& params) {
+    if (!params.Loaded() || !view.HasStatusBar())
+        return -1;
+    return view.GetPanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+}
+
 // A bag holding an empty value for every macro of text that bags do not hold, so that a missing
 // name expands to the empty text.
 COXObject EmptyValuesOfMissingMacros(const CString& text, std::initializer_list<const COXObject*> bags) {
@@ -164,22 +172,14 @@ CString COXMainFrameHandler::CallResetAppTimerDealer(const wchar_t* xml) {
     return CString();
 }
 
-int COXMainFrameHandler::PanePosition(int indicatorId) {
-    if (!View().HasStatusBar())
-        return -1;
-    return View().GetPanePosition(indicatorId);
-}
-
 CString COXMainFrameHandler::CallSetStatusBarPaneText(const wchar_t* xml) {
     FrameParams params(Registry(), xml);
-    if (!params.Loaded())
-        return CString();
-    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    int position = PanePosition(View(), params);
     if (position < 0)
         return CString();
     CString text = params.Text(L"PAM_STATUSBARPANETEXT");
     if (!text.IsEmpty() && params.Int(L"PAM_NEEDREPLACETEXT")) {
-        COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+        COXObject runTime = RunTimeParams();
         COXStringHelper::ReplaceParam(text, &m_contextValues, L"0", &runTime);
     }
     ScopedLock<CCriticalSection> lock(m_paneLock);
@@ -189,9 +189,7 @@ CString COXMainFrameHandler::CallSetStatusBarPaneText(const wchar_t* xml) {
 
 CString COXMainFrameHandler::CallSetStatusBarPaneColor(const wchar_t* xml) {
     FrameParams params(Registry(), xml);
-    if (!params.Loaded())
-        return CString();
-    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    int position = PanePosition(View(), params);
     if (position < 0)
         return CString();
     COLORREF text =
@@ -206,9 +204,7 @@ CString COXMainFrameHandler::CallSetStatusBarPaneColor(const wchar_t* xml) {
 
 CString COXMainFrameHandler::CallSetStatusBarPaneLegend(const wchar_t* xml) {
     FrameParams params(Registry(), xml);
-    if (!params.Loaded())
-        return CString();
-    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    int position = PanePosition(View(), params);
     if (position >= 0)
         View().SetPaneLegend(position, params.Int(L"PAM_LEGENDID"));
     return CString();
@@ -216,9 +212,7 @@ CString COXMainFrameHandler::CallSetStatusBarPaneLegend(const wchar_t* xml) {
 
 CString COXMainFrameHandler::CallSetStatusBarPaneProgress(const wchar_t* xml) {
     FrameParams params(Registry(), xml);
-    if (!params.Loaded())
-        return CString();
-    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    int position = PanePosition(View(), params);
     if (position < 0)
         return CString();
     switch (params.Int(L"PAM_PROGRESSACTION")) {
@@ -258,9 +252,7 @@ CString COXMainFrameHandler::CallSetStatusBarPaneProgress(const wchar_t* xml) {
 
 CString COXMainFrameHandler::CallSetStatusBarPaneTooltips(const wchar_t* xml) {
     FrameParams params(Registry(), xml);
-    if (!params.Loaded())
-        return CString();
-    int position = PanePosition(params.Int(L"PAM_STATUSBARPANEID"));
+    int position = PanePosition(View(), params);
     if (position < 0)
         return CString();
     CString tip = params.Text(L"PAM_STATUSBARPANETIPS");

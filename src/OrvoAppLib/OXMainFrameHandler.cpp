@@ -51,6 +51,10 @@ void COXMainFrameHandler::ForgetApplication() {
     m_pRegistry = nullptr;
 }
 
+COXObject COXMainFrameHandler::RunTimeParams() const {
+    return m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+}
+
 void COXMainFrameHandler::FillFunctionTable() {
     struct Entry {
         const wchar_t* name;

@@ -158,9 +158,9 @@ private:
         return view ? *view : m_neutralView;
     }
     IOXWinApp* Registry() const { return m_pRegistry; }
+    // A copy of the application's run-time parameters; empty without an application.
+    COXObject RunTimeParams() const;
     void FillFunctionTable();
-    // The pane position of the indicator id; -1 without a status bar or pane.
-    int PanePosition(int indicatorId);
     // Frees the heap payloads of a message that is not handled.
     static void FreePayload(const Message& message);
     // Runs the chain of a timer dealer with its id as "PAM_TIMERDEALERID".

@@ -71,7 +71,7 @@ void COXMainFrameHandler::OnTimer(UINT id) {
         return;
     if (dealer->GetTimingType() == 1)
         m_timers.KillTimer(id);
-    COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+    COXObject runTime = RunTimeParams();
     if (!DealerEnabled(*dealer, runTime))
         return;
     RunDealerChain(id, dealer);
@@ -87,7 +87,7 @@ int COXMainFrameHandler::CheckStartupTimerDealActInst() {
     CArray<ISysTimerDealer*>* dealers = TimerDealers();
     if (!dealers)
         return 1;
-    COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+    COXObject runTime = RunTimeParams();
     for (INT_PTR i = 0; i < dealers->GetSize(); ++i) {
         ISysTimerDealer* dealer = dealers->GetAt(i);
         if (!dealer || dealer->GetActInsIDs().IsEmpty() || dealer->GetTimingType() != 1 ||
@@ -107,7 +107,7 @@ int COXMainFrameHandler::CheckIsNeedTimerDealActInst() {
     CArray<ISysTimerDealer*>* dealers = TimerDealers();
     if (!dealers)
         return 1;
-    COXObject runTime = m_pApp ? m_pApp->CopyRunTimeParams() : COXObject();
+    COXObject runTime = RunTimeParams();
     for (INT_PTR i = 0; i < dealers->GetSize(); ++i) {
         ISysTimerDealer* dealer = dealers->GetAt(i);
         if (!dealer || dealer->GetActInsIDs().IsEmpty() || dealer->GetTimingType() != 0)

@@ -19,6 +19,7 @@
 // connection's id lock, so that id blocks are never handed out twice.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -128,6 +129,11 @@ private:
     int MySqlCommand(const char* sql, unsigned& code, CString& state, CString& text);
     // Connects when not connected; 0 with the connect text on failure.
     int ConnectOnDemand(CString& text);
+    // The frame of one statement call: connects on demand and runs body, which answers nonzero
+    // on success or 0 with its text. An exception fails the call with the engine's message. The
+    // outcome goes to OnExecuteSQL under sql; error (when given) is emptied first and receives
+    // the text of a failure. Answers body's value, 0 when it did not run or threw.
+    int RunStatement(const wchar_t* sql, CString* error, const std::function<int(CString& text)>& body);
 
     // One statement per engine: 1, or 0 with the engine's text.
     int ExecuteSQLite(const CString& sql, CString& text, int* affected);

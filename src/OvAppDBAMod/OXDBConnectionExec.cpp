@@ -6,20 +6,15 @@
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
 
-int COXDBConnection::ExecuteSQL(const wchar_t* sql, CString* error, int* affected) {
-    if (!sql || !*sql)
-        return 0;
+int COXDBConnection::RunStatement(const wchar_t* sql, CString* error,
+                                  const std::function<int(CString& text)>& body) {
     if (error)
         error->Empty();
     CString text;
     int ok = 0;
     try {
-        if (ConnectOnDemand(text)) {
-            if (m_info.DatabaseType == 4)
-                ok = ExecuteSQLite(sql, text, affected);
-            else if (m_info.DatabaseType == 3)
-                ok = ExecuteMySql(sql, text, affected);
-        }
+        if (ConnectOnDemand(text))
+            ok = body(text);
     } catch (const std::exception& e) {
         ok = 0;
         if (text.IsEmpty())
@@ -31,6 +26,18 @@ int COXDBConnection::ExecuteSQL(const wchar_t* sql, CString* error, int* affecte
     if (!ok && error)
         *error = text;
     return ok;
+}
+
+int COXDBConnection::ExecuteSQL(const wchar_t* sql, CString* error, int* affected) {
+    if (!sql || !*sql)
+        return 0;
+    return RunStatement(sql, error, [&](CString& text) {
+        if (m_info.DatabaseType == 4)
+            return ExecuteSQLite(sql, text, affected);
+        if (m_info.DatabaseType == 3)
+            return ExecuteMySql(sql, text, affected);
+        return 0;
+    });
 }
 
 int COXDBConnection::ExecuteSQLs(CStringArray* statements, CString* error, int transaction) {

@@ -55,31 +55,19 @@ CString ReaderFailureText(const std::exception_ptr& failure, const wchar_t* othe
 IDataReader* COXDBConnection::ExecuteReader(const wchar_t* sql, CString* error, int page, int pageSize) {
     if (!sql || !*sql)
         return nullptr;
-    if (error)
-        error->Empty();
-    CString text;
     IDataReader* reader = nullptr;
-    try {
-        if (ConnectOnDemand(text)) {
-            CString statement(sql);
-            if (page > 0 && pageSize > 0)
-                statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (page - 1),
-                                       pageSize);
-            if (m_info.DatabaseType == 4)
-                reader = ReaderSQLite(statement, text);
-            else if (m_info.DatabaseType == 3)
-                reader = ReaderMySql(statement, text);
-        }
-    } catch (const std::exception& e) {
-        if (text.IsEmpty())
-            text = DBText::FromEngine(e.what());
-    } catch (...) {
-        reader = nullptr;
-    }
-    // The statement as the caller gave it, without the page clause.
-    OnExecuteSQL(sql, reader ? 1 : 0, text);
-    if (!reader && error)
-        *error = text;
+    // The log shows the statement as the caller gave it, without the page clause.
+    RunStatement(sql, error, [&](CString& text) {
+        CString statement(sql);
+        if (page > 0 && pageSize > 0)
+            statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (page - 1),
+                                   pageSize);
+        if (m_info.DatabaseType == 4)
+            reader = ReaderSQLite(statement, text);
+        else if (m_info.DatabaseType == 3)
+            reader = ReaderMySql(statement, text);
+        return reader ? 1 : 0;
+    });
     return reader;
 }
 

@@ -72,9 +72,7 @@ TEST_F(ScriptTest, ScriptClasses) {
     };
     for (const ClassCase& row : cases) {
         SCOPED_TRACE(row.name);
-        CString script;
-        script.Format(L"function main() %s end", row.body);
-        CString reply = RunLua(script);
+        CString reply = RunMain(row.body);
         EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
     }
 }

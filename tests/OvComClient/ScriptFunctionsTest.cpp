@@ -17,9 +17,7 @@ void ExpectRows(const FunctionCase* rows, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const FunctionCase& row = rows[i];
         SCOPED_TRACE(row.name);
-        CString script;
-        script.Format(L"function main() return table.concat({%s}, '|') end", row.expression);
-        CString reply = RunLua(script);
+        CString reply = RunJoined(row.expression);
         EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
     }
 }
@@ -188,9 +186,7 @@ TEST_F(ScriptTest, FileFunctionsStayInTheirFolders) {
     AppLogCapture log;
     for (const FileCase& row : rows) {
         SCOPED_TRACE(row.name);
-        CString script;
-        script.Format(L"function main() return %s end", row.expression.GetString());
-        CString reply = RunLua(script);
+        CString reply = RunMain(L"return " + row.expression);
         EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
     }
     EXPECT_EQ(TakeBytes(folder / L"config.txt"), "config");

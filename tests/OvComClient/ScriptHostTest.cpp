@@ -192,9 +192,7 @@ TEST_F(ScriptTest, LibrariesOfAScriptAreCutDown) {
     };
     for (const SandboxCase& row : cases) {
         SCOPED_TRACE(row.name);
-        CString script;
-        script.Format(L"function main() return %s end", row.expression);
-        EXPECT_EQ(RunLua(script), row.expected);
+        EXPECT_EQ(RunMain(L"return " + CString(row.expression)), row.expected);
     }
 }
 

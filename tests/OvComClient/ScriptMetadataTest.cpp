@@ -118,11 +118,9 @@ TEST_F(ScriptMetadataTest, BuilderFunctionsOverTheTemplate) {
     };
     for (const Case& row : rows) {
         SCOPED_TRACE(row.name);
-        CString script;
-        script.Format(L"function main() return table.concat({%s}, '|') end", row.expression);
-        EXPECT_EQ(RunLua(script), row.expected);
+        EXPECT_EQ(RunJoined(row.expression), row.expected);
     }
-    CString create = RunLua(L"function main() return table.concat({BuildTableCreateDML(7, 4)}, '|') end");
+    CString create = RunJoined(L"BuildTableCreateDML(7, 4)");
     EXPECT_EQ(create.Left(15), L"1|CREATE TABLE ") << create.ToUtf8();
     EXPECT_EQ(create.Find(L"DROP"), -1);
 }

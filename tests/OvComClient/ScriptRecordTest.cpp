@@ -1,6 +1,5 @@
 #include "OvComClient/services/OXSQLBuilder.h"
-#include "OvComClient/services/OXScriptParser.h"
-#include "SQLClientTestSupport.h"
+#include "ScriptTestSupport.h"
 #include "common/FakeTemplateMetadata.h"
 
 namespace {
@@ -32,16 +31,14 @@ protected:
 };
 
 TEST_F(ScriptRecordTest, AddAndUpdateRecordsOfATemplate) {
-    lua_tinker::COXScriptParser parser;
-    CString reply = parser.RunScript(
+    CString reply = RunLua(
         L"function main()\n"
         L"  local ok, id, e = AddNewTableRecord('news', 0, 0, 0, '<ROOT><TITLE>first</TITLE></ROOT>')\n"
         L"  local ok2, e2 = UpdateTableRecord('NEWS', 0, 0, id, '<ROOT><TITLE>changed</TITLE></ROOT>')\n"
         L"  local title = ReadStringField('SELECT TITLE FROM NEWS WHERE ID = ' .. id, 'TITLE', 0)\n"
         L"  local ok3, id3, e3 = AddNewTableRecord('NONE', 0, 0, 5, '<ROOT><TITLE>x</TITLE></ROOT>')\n"
         L"  return table.concat({ok, tostring(id > 0), e, ok2, e2, title, ok3, id3, e3}, ',')\n"
-        L"end\n",
-        L"main", L"");
+        L"end\n");
     EXPECT_EQ(reply, L"1,true,,1,,changed,0,5,") << reply.ToUtf8();
 }
 

@@ -1,6 +1,5 @@
-#include "OvComClient/services/OXScriptParser.h"
 #include "OvComServer/OvAppSQLServer.h"
-#include "SQLClientTestSupport.h"
+#include "ScriptTestSupport.h"
 
 namespace {
 
@@ -10,13 +9,6 @@ protected:
     void SetUp() override {
         SQLClientTest::SetUp();
         app.RegisterInterface(L"GUID_OVAPPSQLCLIENT", &client);
-    }
-
-    CString Run(const wchar_t* body) {
-        CString script;
-        script.Format(L"function main() %s end", body);
-        lua_tinker::COXScriptParser parser;
-        return parser.RunScript(script, L"main", L"");
     }
 
     COXSQLClient client;
@@ -47,7 +39,7 @@ TEST_F(ScriptSQLTest, TableDefinitionsAtTheConfigurationDatabase) {
     };
     for (const SqlCase& row : rows) {
         SCOPED_TRACE(row.name);
-        CString reply = Run(row.body);
+        CString reply = RunMain(row.body);
         EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
     }
 }
@@ -60,14 +52,14 @@ TEST_F(ScriptSQLTest, ApplicationDatabaseThroughTheSQLService) {
     sqlService.SetAppDBConnInfo(0, &info);
     app.RegisterInterface(L"GUID_OVAPPSQLSERVER", &sqlService);
     SetMethod(0);
-    CString reply =
-        Run(L"ExecuteSQL('CREATE TABLE a (id INTEGER, name TEXT)', 1) "
-            L"local ok, n = ExecuteSQL(\"INSERT INTO a VALUES (1, '甲'), (2, 'b')\", 1) "
-            L"local ok2, xml = ReadQueryRecords('SELECT id, name FROM a ORDER BY id', 1) "
-            L"local s = COXRecordSet() s:FromXML(xml) "
-            L"return table.concat({ok, n, ok2, s:GetCount(), s:GetAt(0):GetValue('name'), "
-            L"ReadIntegerField('SELECT id FROM a WHERE id = 2', 'id', 1), ReadIntegerField('SELECT id FROM a "
-            L"WHERE id = 3', 'id', 1)}, ',')");
+    CString reply = RunMain(
+        L"ExecuteSQL('CREATE TABLE a (id INTEGER, name TEXT)', 1) "
+        L"local ok, n = ExecuteSQL(\"INSERT INTO a VALUES (1, '甲'), (2, 'b')\", 1) "
+        L"local ok2, xml = ReadQueryRecords('SELECT id, name FROM a ORDER BY id', 1) "
+        L"local s = COXRecordSet() s:FromXML(xml) "
+        L"return table.concat({ok, n, ok2, s:GetCount(), s:GetAt(0):GetValue('name'), "
+        L"ReadIntegerField('SELECT id FROM a WHERE id = 2', 'id', 1), ReadIntegerField('SELECT id FROM a "
+        L"WHERE id = 3', 'id', 1)}, ',')");
     sqlService.ReleaseAllConnections();
     EXPECT_EQ(reply, L"1,2,1,2,甲,2,-1") << reply.ToUtf8();
 }
@@ -120,7 +112,7 @@ TEST_F(ScriptSQLTest, FunctionsReachTheConfigurationDatabase) {
     };
     for (const SqlCase& row : rows) {
         SCOPED_TRACE(row.name);
-        CString reply = Run(row.body);
+        CString reply = RunMain(row.body);
         EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
     }
 }

@@ -18,6 +18,20 @@ inline CString RunLua(const wchar_t* script, const wchar_t* params = L"", const 
     return parser.RunScript(script, entry, params);
 }
 
+// One run of a main without parameters whose body is body.
+inline CString RunMain(const wchar_t* body) {
+    CString script;
+    script.Format(L"function main() %s end", body);
+    return RunLua(script);
+}
+
+// The results of expressions (the items of a Lua list) joined with '|', through RunMain.
+inline CString RunJoined(const wchar_t* expressions) {
+    CString body;
+    body.Format(L"return table.concat({%s}, '|')", expressions);
+    return RunMain(body);
+}
+
 // The message of an error document; empty text for any other reply.
 inline CString ErrorMessage(const CString& reply) {
     COXXMLReturnError error(reply.GetString());

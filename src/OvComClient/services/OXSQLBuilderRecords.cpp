@@ -56,6 +56,35 @@ void AppendAll(CArray<EXESQLITEM*>* batch, Items& items) {
     items.clear();
 }
 
+// The SQL literal of a value for the field's column: a quoted text (strings cut to the column),
+// a date (NULL when it does not read as one), an integer or a floating-point number. False for a
+// type that is not written in the statement.
+bool ValueLiteral(ISysTableField* field, int type, int kind, const CString& value, CString& literal) {
+    switch (type) {
+        case kString:
+            literal = Quote(FitString(field, kind, value), kind);
+            return true;
+        case kDateTime: {
+            CString date = NormaliseDate(value);
+            literal = date.IsEmpty()    ? CString(L"NULL")
+                      : kind == kOracle ? OracleDate(date)
+                                        : Quote(date, kind);
+            return true;
+        }
+        case kInteger:
+            literal.Format(L"%d", COXStringHelper::ParseINT(value.GetString()));
+            return true;
+        case kFloat:
+            literal.Format(L"%f", COXStringHelper::ParseDOUBLE(value.GetString()));
+            return true;
+        case kLongText:
+            literal = Quote(value, kind);
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool HasFields(IResObject* resObject) {
     return resObject && !resObject->GetTableFields()->GetFields()->IsEmpty();
 }
@@ -176,29 +205,8 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
             continue;
         }
         CString literal;
-        switch (type) {
-            case kString:
-                literal = Quote(FitString(field, kind, value), kind);
-                break;
-            case kDateTime: {
-                CString date = NormaliseDate(value);
-                literal = date.IsEmpty()    ? CString(L"NULL")
-                          : kind == kOracle ? OracleDate(date)
-                                            : Quote(date, kind);
-                break;
-            }
-            case kInteger:
-                literal.Format(L"%d", COXStringHelper::ParseINT(value.GetString()));
-                break;
-            case kFloat:
-                literal.Format(L"%f", COXStringHelper::ParseDOUBLE(value.GetString()));
-                break;
-            case kLongText:
-                literal = Quote(value, kind);
-                break;
-            default:
-                continue;
-        }
+        if (!ValueLiteral(field, type, kind, value, literal))
+            continue;
         columns += columns.IsEmpty() ? name : L"," + name;
         literals += literals.IsEmpty() ? literal : L"," + literal;
     }
@@ -263,32 +271,13 @@ int COXSQLBuilder::BuildUpdate(IResObject* resObject, int kind, COXObject* value
             writes.push_back(LongValueWrite(table, field, condition, value));
             continue;
         }
-        CString assignment;
-        switch (type) {
-            case kString:
-                assignment = FormatText(L"%s =%s", name, Quote(FitString(field, kind, value), kind));
-                break;
-            case kDateTime: {
-                CString date = NormaliseDate(value);
-                if (date.IsEmpty())
-                    assignment = FormatText(L"%s = NULL", name);
-                else
-                    assignment =
-                        FormatText(L"%s = %s", name, kind == kOracle ? OracleDate(date) : Quote(date, kind));
-                break;
-            }
-            case kInteger:
-                assignment = FormatText(L" %s = %d", name, COXStringHelper::ParseINT(value.GetString()));
-                break;
-            case kFloat:
-                assignment = FormatText(L"%s =%f", name, COXStringHelper::ParseDOUBLE(value.GetString()));
-                break;
-            case kLongText:
-                assignment = FormatText(L"%s =%s", name, Quote(value, kind));
-                break;
-            default:
-                continue;
-        }
+        CString literal;
+        if (!ValueLiteral(field, type, kind, value, literal))
+            continue;
+        // The blanks around '=' differ by type, as the statements have always had them.
+        CString assignment = type == kInteger    ? L" " + name + L" = " + literal
+                             : type == kDateTime ? name + L" = " + literal
+                                                 : name + L" =" + literal;
         assignments += assignments.IsEmpty() ? assignment : L"," + assignment;
     }
     if (!assignments.IsEmpty()) {

@@ -504,19 +504,15 @@ void BuildSQLUpdate(ScriptCall& call) {
 void CreateDBTable(ScriptCall& call) {
     CString ddl = call.Text(1);
     int position = call.Int(2);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->CreateDBTable(ddl, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(
+        call, [&](ISQLClient& client, CString* error) { return client.CreateDBTable(ddl, position, error); });
 }
 
 void IsHasTable(ScriptCall& call) {
     CString table = call.Text(1);
     int position = call.Int(2);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->IsHasTable(table, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(
+        call, [&](ISQLClient& client, CString* error) { return client.IsHasTable(table, position, error); });
 }
 
 // ---- Web, through the module's shared HTTP client.

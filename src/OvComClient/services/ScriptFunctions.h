@@ -3,9 +3,21 @@
 // (internal to the script host).
 #pragma once
 
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/ScriptBinding.h"
+
 namespace lua_tinker {
 
-class ScriptCall;
+// Answers a table-definition call on the SQL client: its flag (0 without a client) and its error
+// text. tableCall(client, error) makes the call.
+template <class TableCall>
+void ReturnTableCall(ScriptCall& call, TableCall tableCall) {
+    ISQLClient* client = GetSQLClient();
+    CString error;
+    call.Return(client ? tableCall(*client, &error) : 0);
+    call.Return(error);
+}
 
 void ScriptAddNewTableRecord(ScriptCall& call);
 void ScriptUpdateTableRecord(ScriptCall& call);

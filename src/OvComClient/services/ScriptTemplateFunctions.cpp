@@ -43,6 +43,28 @@ int OperatorCode(CString text) {
     return 0;
 }
 
+// The arguments of AddNewTableRecord and UpdateTableRecord, read in order: the template code, its
+// resource position, the database position, the record id and the record's property document;
+// with the template and the SQL client they go to.
+struct RecordCall {
+    explicit RecordCall(ScriptCall& call)
+        : code(call.Text(1)), resPosition(call.Int(2)), position(call.Int(3)), recordId(call.Int(4)) {
+        COXStringHelper::ParseProperty(call.Text(5), &record, 0);
+        resObject = TemplateByCode(code, resPosition);
+        client = GetSQLClient();
+    }
+    bool CanRun() const { return resObject && client; }
+
+    CString code;
+    int resPosition;
+    int position;
+    int recordId;
+    COXObject record;
+    IResObject* resObject = nullptr;
+    ISQLClient* client = nullptr;
+    CString error;
+};
+
 struct BatchItems {
     ~BatchItems() {
         for (INT_PTR i = 0; i < items.GetSize(); ++i)
@@ -54,42 +76,24 @@ struct BatchItems {
 }  // namespace
 
 void ScriptAddNewTableRecord(ScriptCall& call) {
-    CString code = call.Text(1);
-    int resPosition = call.Int(2);
-    int position = call.Int(3);
-    int recordId = call.Int(4);
-    CString document = call.Text(5);
-    COXObject record;
-    COXStringHelper::ParseProperty(document, &record, 0);
-    IResObject* resObject = TemplateByCode(code, resPosition);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    int flag = 0;
-    if (resObject && client)
-        flag = client->AddNewResTableRecord(resObject->GetSYSRESID(), &recordId, &record, position,
-                                            resPosition, &error, nullptr);
+    RecordCall args(call);
+    int flag = args.CanRun() ? args.client->AddNewResTableRecord(args.resObject->GetSYSRESID(),
+                                                                 &args.recordId, &args.record, args.position,
+                                                                 args.resPosition, &args.error, nullptr)
+                             : 0;
     call.Return(flag);
-    call.Return(recordId);
-    call.Return(error);
+    call.Return(args.recordId);
+    call.Return(args.error);
 }
 
 void ScriptUpdateTableRecord(ScriptCall& call) {
-    CString code = call.Text(1);
-    int resPosition = call.Int(2);
-    int position = call.Int(3);
-    int recordId = call.Int(4);
-    CString document = call.Text(5);
-    COXObject record;
-    COXStringHelper::ParseProperty(document, &record, 0);
-    IResObject* resObject = TemplateByCode(code, resPosition);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    int flag = 0;
-    if (resObject && client)
-        flag = client->UpdateResTableRecord(resObject->GetSYSRESID(), recordId, &record, position,
-                                            resPosition, &error, nullptr);
+    RecordCall args(call);
+    int flag = args.CanRun() ? args.client->UpdateResTableRecord(args.resObject->GetSYSRESID(), args.recordId,
+                                                                 &args.record, args.position,
+                                                                 args.resPosition, &args.error, nullptr)
+                             : 0;
     call.Return(flag);
-    call.Return(error);
+    call.Return(args.error);
 }
 
 void ScriptBuildTableCreateDML(ScriptCall& call) {
@@ -148,10 +152,9 @@ void ScriptIsTableHasField(ScriptCall& call) {
     CString table = call.Text(1);
     CString field = call.Text(2);
     int position = call.Int(3);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->IsTableHasField(table, field, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.IsTableHasField(table, field, position, error);
+    });
 }
 
 void ScriptCreateTableField(ScriptCall& call) {
@@ -160,20 +163,18 @@ void ScriptCreateTableField(ScriptCall& call) {
     int type = call.Int(3);
     int length = call.Int(4);
     int position = call.Int(5);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->CreateTableField(table, field, type, length, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.CreateTableField(table, field, type, length, position, error);
+    });
 }
 
 void ScriptRenameTableName(ScriptCall& call) {
     CString oldName = call.Text(1);
     CString newName = call.Text(2);
     int position = call.Int(3);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->RenameTableName(oldName, newName, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.RenameTableName(oldName, newName, position, error);
+    });
 }
 
 void ScriptAlterTableField(ScriptCall& call) {
@@ -183,21 +184,18 @@ void ScriptAlterTableField(ScriptCall& call) {
     int type = call.Int(4);
     int length = call.Int(5);
     int position = call.Int(6);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->AlterTableField(table, oldField, newField, type, length, position, &error)
-                       : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.AlterTableField(table, oldField, newField, type, length, position, error);
+    });
 }
 
 void ScriptDropTableField(ScriptCall& call) {
     CString table = call.Text(1);
     CString field = call.Text(2);
     int position = call.Int(3);
-    ISQLClient* client = GetSQLClient();
-    CString error;
-    call.Return(client ? client->DropTableField(table, field, position, &error) : 0);
-    call.Return(error);
+    ReturnTableCall(call, [&](ISQLClient& client, CString* error) {
+        return client.DropTableField(table, field, position, error);
+    });
 }
 
 }  // namespace lua_tinker
