@@ -234,6 +234,49 @@ TEST_F(ClientObjectTest, TemplateDocuments) {
         << "an unreadable template part";
 }
 
+// A script whose "GetAppResObject" answers body (a Lua expression of its parameter id).
+CString ResScript(const CString& body) {
+    return L"function GetAppResObject(id) return " + body +
+           L" end\nfunction GetAppResObjectID(code) if code == 'RES_SCRIPT' then return '50' end return '' "
+           L"end\n";
+}
+
+TEST_F(ClientObjectTest, ScriptRouteServesPositionOne) {
+    SetSysParam(L"GetAppResMethod", L"1");
+    SetSysParam(L"GetAppResScript", L"0");
+    {
+        AppLogCapture log(1);
+        CString error = L"untouched";
+        EXPECT_EQ(metadata->GetResObject(10, 1, &error), nullptr) << "no script";
+        EXPECT_EQ(error, L"untouched");
+        EXPECT_NE(metadata->GetResObject(10, 0, nullptr), nullptr) << "position 0 reads the tables";
+        EXPECT_EQ(metadata->GetResObjectID(L"RES_SITES", 1), 0);
+        ASSERT_EQ(log.Lines().size(), 2u);
+        EXPECT_NE(log.Lines()[0].find("ID=:10"), std::string::npos);
+    }
+
+    COXXMLReturnError failure(0, L"no such resource");
+    StoreScript(1, ResScript(L"[[" + failure.GetDoc() + L"]]"));
+    StoreScript(2, ResScript(L"[[" + TemplateDocument(true, true) + L"]]"));
+    SetSysParam(L"GetAppResScript", L"1");
+    CString error;
+    EXPECT_EQ(metadata->GetResObject(10, 1, &error), nullptr);
+    EXPECT_EQ(error, L"no such resource");
+
+    // A changed script id reaches the new script (scripts are cached by id).
+    SetSysParam(L"GetAppResScript", L"2");
+    IResObject* scripted = metadata->GetResObject(50, 1, nullptr);
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->GetTableDict()->GetKeyFieldName(), L"K");
+    EXPECT_EQ(metadata->GetResObject(50, 1, nullptr), scripted) << "cached at position 1";
+    EXPECT_EQ(metadata->GetResObjectByCode(L"res_script", 1, nullptr), scripted);
+    EXPECT_EQ(metadata->GetResObjectID(L"res_script", 1), 50);
+    EXPECT_EQ(metadata->GetResObjectID(L"OTHER", 1), 0);
+    metadata->ReleaseResObjects();
+    IResObject* again = metadata->GetResObject(50, 1, nullptr);
+    ASSERT_NE(again, nullptr) << "read again from the script after release";
+}
+
 TEST_F(ClientObjectTest, StoredScriptsDecryptWithTheConfiguredKey) {
     StoreScript(1, L"plain text", nullptr);
     StoreScript(2, L"secret with default key", L"plorvensahtuwib");

@@ -12,6 +12,7 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/SysStatusDict.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/OXScriptParser.h"
 
 namespace {
 
@@ -193,8 +194,8 @@ CString COXClientObject::GetAppScript(int scriptId) {
 }
 
 CString COXClientObject::RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) {
-    (void)script, (void)entry, (void)params;
-    return CString();  // no script host in this build yet
+    lua_tinker::COXScriptParser parser;
+    return parser.RunScript(script, entry, params);
 }
 
 // ---- Releasing ----
