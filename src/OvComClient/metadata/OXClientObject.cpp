@@ -51,27 +51,29 @@ COXObject* COXClientObject::GetProps() {
 // ---- Status dictionaries ----
 
 ISysStatusDict* COXClientObject::GetSysStatusDict(int groupId) {
-    _OX_MUTX_GUARD hold(m_statusLock);
-    if (auto it = m_statusDicts.find(groupId); it != m_statusDicts.end())
-        return it->second;
-    ISQLClient* client = GetSQLClient();
-    if (!client)
-        return nullptr;
-    CString sql;
-    sql.Format(L"SELECT * FROM SYSSTATUSGROUP WHERE SGROUPID=%d", groupId);
-    COXObject group;
-    if (!client->ReadQueryRecord(sql, &group, 0, nullptr) || group.IsEmpty())
-        return nullptr;
-    auto* dict = new CSysStatusDict;
-    dict->InitProps(&group);
-    m_statusDicts[groupId] = dict;
-    sql.Format(L"SELECT * FROM SYSSTATUSDICT WHERE SGROUPID=%d ORDER BY DISPORDER", groupId);
-    COXRecordSet items;
-    if (!client->ReadQueryRecords(sql, &items, 0, nullptr))
-        return nullptr;  // stays cached without items
-    if (items.GetCount() > 0)
-        dict->LoadItems(&items);
-    return dict;
+    return Guarded(L"GetSysStatusDict", static_cast<ISysStatusDict*>(nullptr), [&]() -> ISysStatusDict* {
+        _OX_MUTX_GUARD hold(m_statusLock);
+        if (auto it = m_statusDicts.find(groupId); it != m_statusDicts.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return nullptr;
+        CString sql;
+        sql.Format(L"SELECT * FROM SYSSTATUSGROUP WHERE SGROUPID=%d", groupId);
+        COXObject group;
+        if (!client->ReadQueryRecord(sql, &group, 0, nullptr) || group.IsEmpty())
+            return nullptr;
+        auto* dict = new CSysStatusDict;
+        dict->InitProps(&group);
+        m_statusDicts[groupId] = dict;
+        sql.Format(L"SELECT * FROM SYSSTATUSDICT WHERE SGROUPID=%d ORDER BY DISPORDER", groupId);
+        COXRecordSet items;
+        if (!client->ReadQueryRecords(sql, &items, 0, nullptr))
+            return nullptr;  // stays cached without items
+        if (items.GetCount() > 0)
+            dict->LoadItems(&items);
+        return dict;
+    });
 }
 
 // ---- Families that come with their descriptors ----
@@ -129,68 +131,74 @@ int COXClientObject::ReservedEntry(int, int) {
 // ---- GUI configuration (user-data database) ----
 
 BOOL COXClientObject::GetUserGUIConfig(int configType, int instanceId, COXObject* bag) {
-    ISQLClient* client = GetSQLClient();
-    if (!client || !bag)
-        return FALSE;
-    CString sql;
-    sql.Format(L"SELECT CONFIGPROP FROM USRGUICONFIG WHERE CFGTYPE=%d AND CFGINSID=%d", configType,
-               instanceId);
-    COXObject row;
-    if (!client->ReadQueryRecord(sql, &row, 2, nullptr))
-        return FALSE;
-    CString document = row.GetValue(L"CONFIGPROP");
-    if (document.IsEmpty())
-        return FALSE;
-    return COXStringHelper::ParseProperty(document, bag, 0) ? TRUE : FALSE;
+    return Guarded(L"GetUserGUIConfig", FALSE, [&]() -> BOOL {
+        ISQLClient* client = GetSQLClient();
+        if (!client || !bag)
+            return FALSE;
+        CString sql;
+        sql.Format(L"SELECT CONFIGPROP FROM USRGUICONFIG WHERE CFGTYPE=%d AND CFGINSID=%d", configType,
+                   instanceId);
+        COXObject row;
+        if (!client->ReadQueryRecord(sql, &row, 2, nullptr))
+            return FALSE;
+        CString document = row.GetValue(L"CONFIGPROP");
+        if (document.IsEmpty())
+            return FALSE;
+        return COXStringHelper::ParseProperty(document, bag, 0) ? TRUE : FALSE;
+    });
 }
 
 int COXClientObject::SaveUserGUIConfig(int configType, int instanceId, COXObject* bag) {
-    ISQLClient* client = GetSQLClient();
-    if (!client)
-        return 0;
-    CStringArray values;
-    values.Add(COXStringHelper::toString(bag));
-    CString sql;
-    sql.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM USRGUICONFIG WHERE CFGTYPE=%d AND CFGINSID=%d",
-               configType, instanceId);
-    if (client->ReadIntegerField(sql, L"RECORDCOUNT", 2, nullptr) != 0) {
-        sql.Format(L"UPDATE USRGUICONFIG SET CONFIGPROP=? WHERE CFGTYPE=%d AND CFGINSID=%d", configType,
-                   instanceId);
-    } else {
-        int id = client->GetNextRecordID(L"USRGUICONFIG", L"CONFIGID", 2, nullptr, 0);
-        if (id < 1)
+    return Guarded(L"SaveUserGUIConfig", 0, [&]() -> int {
+        ISQLClient* client = GetSQLClient();
+        if (!client)
             return 0;
-        sql.Format(L"INSERT INTO USRGUICONFIG(CONFIGID,CFGTYPE,CFGINSID,CONFIGPROP) VALUES(%d,%d,%d,?)", id,
+        CStringArray values;
+        values.Add(COXStringHelper::toString(bag));
+        CString sql;
+        sql.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM USRGUICONFIG WHERE CFGTYPE=%d AND CFGINSID=%d",
                    configType, instanceId);
-    }
-    return client->ExecuteSQL(sql, values, 2, nullptr, nullptr);
+        if (client->ReadIntegerField(sql, L"RECORDCOUNT", 2, nullptr) != 0) {
+            sql.Format(L"UPDATE USRGUICONFIG SET CONFIGPROP=? WHERE CFGTYPE=%d AND CFGINSID=%d", configType,
+                       instanceId);
+        } else {
+            int id = client->GetNextRecordID(L"USRGUICONFIG", L"CONFIGID", 2, nullptr, 0);
+            if (id < 1)
+                return 0;
+            sql.Format(L"INSERT INTO USRGUICONFIG(CONFIGID,CFGTYPE,CFGINSID,CONFIGPROP) VALUES(%d,%d,%d,?)",
+                       id, configType, instanceId);
+        }
+        return client->ExecuteSQL(sql, values, 2, nullptr, nullptr);
+    });
 }
 
 // ---- Stored scripts ----
 
 CString COXClientObject::GetAppScript(int scriptId) {
-    if (scriptId <= 0)
-        return CString();
-    _OX_MUTX_GUARD hold(m_scriptLock);
-    if (auto it = m_scripts.find(scriptId); it != m_scripts.end())
-        return it->second;
-    ISQLClient* client = GetSQLClient();
-    if (!client)
-        return CString();
-    CString sql;
-    sql.Format(L"SELECT SCRIPT,ENCRYPTFLAG FROM SYSAPPSCRIPT WHERE SCRIPTID=%d", scriptId);
-    COXObject row;
-    if (!client->ReadQueryRecord(sql, &row, 0, nullptr) || row.IsEmpty())
-        return CString();
-    CString script = row.GetValue(L"SCRIPT");
-    if (COXStringHelper::ParseINT(row.GetValue(L"ENCRYPTFLAG"))) {
-        CString key = GetAppSysParam(CString(L"APPSCRIPTENCRYPTKEY"), kDefaultScriptKey);
-        if (key.IsEmpty())
-            key = kDefaultScriptKey;
-        script = DataEncrypt::COXDataEncrypt::DecryptStringByDes(script, key);
-    }
-    m_scripts[scriptId] = script;
-    return script;
+    return Guarded(L"GetAppScript", CString(), [&]() -> CString {
+        if (scriptId <= 0)
+            return CString();
+        _OX_MUTX_GUARD hold(m_scriptLock);
+        if (auto it = m_scripts.find(scriptId); it != m_scripts.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return CString();
+        CString sql;
+        sql.Format(L"SELECT SCRIPT,ENCRYPTFLAG FROM SYSAPPSCRIPT WHERE SCRIPTID=%d", scriptId);
+        COXObject row;
+        if (!client->ReadQueryRecord(sql, &row, 0, nullptr) || row.IsEmpty())
+            return CString();
+        CString script = row.GetValue(L"SCRIPT");
+        if (COXStringHelper::ParseINT(row.GetValue(L"ENCRYPTFLAG"))) {
+            CString key = GetAppSysParam(CString(L"APPSCRIPTENCRYPTKEY"), kDefaultScriptKey);
+            if (key.IsEmpty())
+                key = kDefaultScriptKey;
+            script = DataEncrypt::COXDataEncrypt::DecryptStringByDes(script, key);
+        }
+        m_scripts[scriptId] = script;
+        return script;
+    });
 }
 
 CString COXClientObject::RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) {

@@ -18,11 +18,13 @@
 // share no state and take no lock. The IComObjBase bag is not guarded (and not used).
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
@@ -92,6 +94,19 @@ private:
     using IdKey = std::pair<int, int>;        // (template id, position)
     using CodeKey = std::pair<CString, int>;  // (upper-cased code, position)
 
+    // Runs body; an exception is logged as "<operation> failed" and answers fallback, so that no
+    // loader throws to its caller.
+    template <class T, class Body>
+    static T Guarded(const wchar_t* operation, T fallback, Body body) {
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            g_AppLogger.LogError(L"%s failed: %s", operation, CString::FromUtf8(e.what()));
+        } catch (...) {
+            g_AppLogger.LogError(L"%s failed", operation);
+        }
+        return fallback;
+    }
     // Steps of GetResObject under the template lock.
     IResObject* ReadResObject(int resId, int position, CString* error);
     IResObject* ResObjectFromScript(int resId, const CString& script, CString* error);

@@ -1,5 +1,7 @@
 // COXClientObject: resource templates by id and by code, their script route, template documents
 // and the release of position-1 templates.
+#include <memory>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXGuards.h"
@@ -19,6 +21,10 @@ namespace {
 
 const wchar_t kNoResScriptById[] = L"加载应用资源模板 ID=:%d 时,系统配置未配置有获取应用资源模板的脚本";
 const wchar_t kNoResScriptByCode[] = L"加载应用资源模板:%s时,系统配置未配置有获取应用资源模板的脚本";
+
+struct ReleaseResObject {
+    void operator()(IResObject* resObject) const { resObject->Release(); }
+};
 
 int SqlPositionOf(int position) {
     return position == 0 ? 0 : 1;
@@ -49,20 +55,22 @@ bool COXClientObject::ScriptRoute(int position, CString& script) {
 // ---- Lookups ----
 
 IResObject* COXClientObject::GetResObject(int resId, int position, CString* error) {
-    if (resId == 0)
-        return nullptr;
-    _OX_MUTX_GUARD hold(m_templateLock);
-    if (auto it = m_resById.find({resId, position}); it != m_resById.end())
-        return it->second;
-    CString script;
-    if (ScriptRoute(position, script)) {
-        if (script.IsEmpty()) {
-            g_AppLogger.LogError(kNoResScriptById, resId);
+    return Guarded(L"GetResObject", static_cast<IResObject*>(nullptr), [&]() -> IResObject* {
+        if (resId == 0)
             return nullptr;
+        _OX_MUTX_GUARD hold(m_templateLock);
+        if (auto it = m_resById.find({resId, position}); it != m_resById.end())
+            return it->second;
+        CString script;
+        if (ScriptRoute(position, script)) {
+            if (script.IsEmpty()) {
+                g_AppLogger.LogError(kNoResScriptById, resId);
+                return nullptr;
+            }
+            return ResObjectFromScript(resId, script, error);
         }
-        return ResObjectFromScript(resId, script, error);
-    }
-    return ReadResObject(resId, position, error);
+        return ReadResObject(resId, position, error);
+    });
 }
 
 IResObject* COXClientObject::ReadResObject(int resId, int position, CString* error) {
@@ -171,41 +179,45 @@ void COXClientObject::CacheResObject(IResObject* resObject, int resId, int posit
 }
 
 int COXClientObject::GetResObjectID(const wchar_t* code, int position) {
-    CString key = COXObject::MakeKey(code);
-    _OX_MUTX_GUARD hold(m_templateLock);
-    if (auto it = m_resIdByCode.find({key, position}); it != m_resIdByCode.end())
-        return it->second;
-    CString script;
-    if (ScriptRoute(position, script)) {
-        if (script.IsEmpty()) {
-            g_AppLogger.LogError(kNoResScriptByCode, key);
-            return 0;
+    return Guarded(L"GetResObjectID", -1, [&]() -> int {
+        CString key = COXObject::MakeKey(code);
+        _OX_MUTX_GUARD hold(m_templateLock);
+        if (auto it = m_resIdByCode.find({key, position}); it != m_resIdByCode.end())
+            return it->second;
+        CString script;
+        if (ScriptRoute(position, script)) {
+            if (script.IsEmpty()) {
+                g_AppLogger.LogError(kNoResScriptByCode, key);
+                return 0;
+            }
+            IComClientObject* host = GetClientObject();
+            CString answer = (host ? host : this)->RunScript(script, L"GetAppResObjectID", key);
+            int resId = answer.IsEmpty() ? 0 : COXStringHelper::ParseINT(answer);
+            if (resId <= 0)
+                return 0;
+            m_resIdByCode[{key, position}] = resId;
+            return resId;
         }
-        IComClientObject* host = GetClientObject();
-        CString answer = (host ? host : this)->RunScript(script, L"GetAppResObjectID", key);
-        int resId = answer.IsEmpty() ? 0 : COXStringHelper::ParseINT(answer);
-        if (resId <= 0)
-            return 0;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return -1;
+        CStringArray values;
+        values.Add(key);
+        int resId = client->ReadIntegerField(L"SELECT SYSRESID FROM SysResTempl WHERE UPPER(SysResCode)=?",
+                                             values, L"SYSRESID", SqlPositionOf(position), nullptr);
         m_resIdByCode[{key, position}] = resId;
         return resId;
-    }
-    ISQLClient* client = GetSQLClient();
-    if (!client)
-        return -1;
-    CStringArray values;
-    values.Add(key);
-    int resId = client->ReadIntegerField(L"SELECT SYSRESID FROM SysResTempl WHERE UPPER(SysResCode)=?",
-                                         values, L"SYSRESID", SqlPositionOf(position), nullptr);
-    m_resIdByCode[{key, position}] = resId;
-    return resId;
+    });
 }
 
 IResObject* COXClientObject::GetResObjectByCode(const wchar_t* code, int position, CString* error) {
-    CString key = COXObject::MakeKey(code);
-    _OX_MUTX_GUARD hold(m_templateLock);
-    if (auto it = m_resByCode.find({key, position}); it != m_resByCode.end())
-        return it->second;
-    return GetResObject(GetResObjectID(key, position), position, error);
+    return Guarded(L"GetResObjectByCode", static_cast<IResObject*>(nullptr), [&]() -> IResObject* {
+        CString key = COXObject::MakeKey(code);
+        _OX_MUTX_GUARD hold(m_templateLock);
+        if (auto it = m_resByCode.find({key, position}); it != m_resByCode.end())
+            return it->second;
+        return GetResObject(GetResObjectID(key, position), position, error);
+    });
 }
 
 // ---- Template documents ----
@@ -213,26 +225,28 @@ IResObject* COXClientObject::GetResObjectByCode(const wchar_t* code, int positio
 IResObject* COXClientObject::CreateResObjectFromXML(const wchar_t* document) {
     if (!document || !*document)
         return nullptr;
-    COXXMLParam param;
-    param.InitFromXML(document);
-    COXObject row;
-    CString part = param.GetStringParam(L"SYSRESTEMPL");
-    if (part.IsEmpty() || !COXStringHelper::ParseProperty(part, &row, 0) || row.GetCount() == 0)
-        return nullptr;
-    auto* resObject = new CSysResObject;
-    resObject->InitProps(&row);
-    COXObject dict;
-    part = param.GetStringParam(L"TABLEDICT");
-    if (!part.IsEmpty())
-        COXStringHelper::ParseProperty(part, &dict, 0);
-    resObject->InitTableDict(&dict);
-    COXRecordSet fields;
-    fields.RecordsFormXML(param.GetStringParam(L"TABLEFIELDS"));
-    resObject->LoadTableFields(&fields);
-    COXRecordSet links;
-    links.RecordsFormXML(param.GetStringParam(L"SYSRESLINKS"));
-    resObject->LoadResLinks(&links);
-    return resObject;
+    return Guarded(L"CreateResObjectFromXML", static_cast<IResObject*>(nullptr), [&]() -> IResObject* {
+        COXXMLParam param;
+        param.InitFromXML(document);
+        COXObject row;
+        CString part = param.GetStringParam(L"SYSRESTEMPL");
+        if (part.IsEmpty() || !COXStringHelper::ParseProperty(part, &row, 0) || row.GetCount() == 0)
+            return nullptr;
+        std::unique_ptr<CSysResObject, ReleaseResObject> resObject(new CSysResObject);
+        resObject->InitProps(&row);
+        COXObject dict;
+        part = param.GetStringParam(L"TABLEDICT");
+        if (!part.IsEmpty())
+            COXStringHelper::ParseProperty(part, &dict, 0);
+        resObject->InitTableDict(&dict);
+        COXRecordSet fields;
+        fields.RecordsFormXML(param.GetStringParam(L"TABLEFIELDS"));
+        resObject->LoadTableFields(&fields);
+        COXRecordSet links;
+        links.RecordsFormXML(param.GetStringParam(L"SYSRESLINKS"));
+        resObject->LoadResLinks(&links);
+        return resObject.release();
+    });
 }
 
 // ---- Releasing position-1 templates ----
