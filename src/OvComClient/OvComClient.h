@@ -6,8 +6,9 @@ class IOXWinApp;
 
 extern "C" {
 // Registers the module's services with the application, in this order: the SQL client under
-// "GUID_OVAPPSQLCLIENT", the SQL builder under "GUID_WHATSQLBUILDER", the language package under
-// "GUID_LANGUAGEPACKAGE"; then the classes 1005 (table field) and 1001 (resource template). 1, or
+// "GUID_OVAPPSQLCLIENT", the SQL builder under "GUID_WHATSQLBUILDER", the metadata object under
+// "GUID_OVAPPCOMMODULE", the language package under "GUID_LANGUAGEPACKAGE"; then the classes 1005
+// (table field) and 1001 (resource template). 1, or
 // 0 with nothing registered for a null application.
 int InitApplicationModule(IOXWinApp* app, int reserved);
 // Nothing to do yet: 1.

@@ -3,6 +3,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OvComClient/OvComClient.h"
+#include "OvComClient/metadata/OXClientObject.h"
 #include "OvComClient/metadata/SysResObject.h"
 #include "OvComClient/metadata/SysTableField.h"
 #include "OvComClient/services/OXLanguagePackge.h"
@@ -18,6 +19,7 @@ COXModuleTrace g_moduleTrace(L"OvComClient");
 
 COXSQLClient g_sqlClient;
 COXSQLBuilder g_sqlBuilder;
+COXClientObject g_clientObject;
 COXLanguagePackge g_languagePackage;
 // The HTTP client of the script functions, from InitApplicationModule to ApplicationExiting.
 std::unique_ptr<CHttpClient> g_scriptHttpClient;
@@ -30,6 +32,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &g_sqlClient);
         app->RegisterInterface(L"GUID_WHATSQLBUILDER", &g_sqlBuilder);
+        app->RegisterInterface(L"GUID_OVAPPCOMMODULE", &g_clientObject);
         app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);
         app->RegisterRuntimeObj(1005, RUNTIME_CLASS(CSysTableField));
         app->RegisterRuntimeObj(1001, RUNTIME_CLASS(CSysResObject));

@@ -26,13 +26,22 @@
 // program's application class does before start-up.
 class TestApp : public COXAppBase {
 public:
-    TestApp(FakeGuiHost& host, FakeMetadataObject& metadata) {
+    TestApp(FakeGuiHost& host, FakeMetadataObject& metadata) : m_metadata(&metadata) {
         SetGuiHost(&host);
         RegisterInterface(L"GUID_OVAPPCOMMODULE", &metadata);
         m_moduleList.Add(L"OvAppDBAMod.dll");
         m_moduleList.Add(L"OvComClient");
     }
+    // The metadata double stays registered over the client module's metadata object.
+    int RegisterInterface(const wchar_t* name, CObject* object) override {
+        if (COXObject::MakeKey(name) == L"GUID_OVAPPCOMMODULE")
+            object = m_metadata;
+        return COXAppBase::RegisterInterface(name, object);
+    }
     using COXAppBase::m_bCheckSameInstance;
+
+private:
+    FakeMetadataObject* m_metadata;
 };
 
 class StartupTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/OXClientObject.h"
 #include "SQLClientTestSupport.h"
 #include "common/AppLogCapture.h"
 
@@ -347,6 +348,9 @@ TEST_F(SQLClientTest, ModuleRegistersTheSQLClient) {
     std::unique_ptr<CObject> field(app.CreateRuntimeObj(1005));
     EXPECT_NE(dynamic_cast<IResObject*>(resObject.get()), nullptr);
     EXPECT_NE(dynamic_cast<ISysTableField*>(field.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<ISysTableField*>(resObject.get()), nullptr) << "another class casts to null";
+    // The metadata object, found as the interface.
+    EXPECT_NE(dynamic_cast<COXClientObject*>(GetClientObject()), nullptr);
     EXPECT_EQ(after(&app, 0), 1);
     EXPECT_EQ(exiting(), 1);
     ResetServiceCaches();

@@ -114,6 +114,9 @@ public:
     CString ReadStringField(const wchar_t*, const CStringArray&, const wchar_t*, int, CString*) override {
         return CString();
     }
+    int ReadQueryRecords(const wchar_t*, const CStringArray&, COXRecordSet*, int, CString*) override {
+        return 0;
+    }
 };
 
 class NullSQLBuilder : public ISQLBuilder {

@@ -123,4 +123,7 @@ public:
                                  int position, CString* error) = 0;
     virtual CString ReadStringField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
                                     int position, CString* error) = 0;
+    // Appends the rows to records.
+    virtual int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,
+                                 int position, CString* error) = 0;
 };

@@ -102,6 +102,8 @@ public:
                          CString* error) override;
     CString ReadStringField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
                             int position, CString* error) override;
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records, int position,
+                         CString* error) override;
 
 private:
     // Where a position's work goes.

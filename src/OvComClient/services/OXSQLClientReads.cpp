@@ -351,6 +351,18 @@ int COXSQLClient::ReadIntegerField(const wchar_t* sql, const CStringArray& value
     });
 }
 
+int COXSQLClient::ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,
+                                   int position, CString* error) {
+    if (!records)
+        return 0;
+    return BoundOperation(
+        L"ReadQueryRecords", position, error,
+        [&](IDataAccessor& accessor) { return accessor.ReadQueryRecords(sql, values, records, error); },
+        [&](ISQLServer& service, int userId) {
+            return service.ReadQueryRecords(sql, values, records, userId, error);
+        });
+}
+
 CString COXSQLClient::ReadStringField(const wchar_t* sql, const CStringArray& values, const wchar_t* field,
                                       int position, CString* error) {
     return Guarded(L"ReadStringField", CString(), [&] {

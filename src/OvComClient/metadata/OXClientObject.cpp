@@ -1,0 +1,235 @@
+// COXClientObject: the own bag, status dictionaries, the families not built yet, the GUI
+// configuration, stored scripts and the cache release. Templates are in OXClientObjectRes.cpp.
+#include "OvComClient/metadata/OXClientObject.h"
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXGuards.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/SysStatusDict.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/OXScriptParser.h"
+
+namespace {
+
+// The key of encrypted stored scripts when "APPSCRIPTENCRYPTKEY" is not set.
+const wchar_t kDefaultScriptKey[] = L"plorvensahtuwib";
+
+}  // namespace
+
+COXClientObject::COXClientObject() = default;
+
+COXClientObject::~COXClientObject() {
+    ClearCache();
+}
+
+// ---- IComObjBase ----
+
+int COXClientObject::InitProps(COXObject* row) {
+    m_props.Append(row);
+    return 1;
+}
+
+void COXClientObject::Release() {}
+
+CString COXClientObject::GetProp(const wchar_t* name) {
+    return m_props[name];
+}
+
+void COXClientObject::SetProp(const wchar_t* name, const wchar_t* value) {
+    m_props.SetAt(name, value ? value : L"");
+}
+
+COXObject* COXClientObject::GetProps() {
+    return &m_props;
+}
+
+// ---- Status dictionaries ----
+
+ISysStatusDict* COXClientObject::GetSysStatusDict(int groupId) {
+    return Guarded(L"GetSysStatusDict", static_cast<ISysStatusDict*>(nullptr), [&]() -> ISysStatusDict* {
+        _OX_MUTX_GUARD hold(m_statusLock);
+        if (auto it = m_statusDicts.find(groupId); it != m_statusDicts.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return nullptr;
+        CString sql;
+        sql.Format(L"SELECT * FROM SYSSTATUSGROUP WHERE SGROUPID=%d", groupId);
+        COXObject group;
+        if (!client->ReadQueryRecord(sql, &group, 0, nullptr) || group.IsEmpty())
+            return nullptr;
+        auto* dict = new CSysStatusDict;
+        dict->InitProps(&group);
+        m_statusDicts[groupId] = dict;
+        sql.Format(L"SELECT * FROM SYSSTATUSDICT WHERE SGROUPID=%d ORDER BY DISPORDER", groupId);
+        COXRecordSet items;
+        if (!client->ReadQueryRecords(sql, &items, 0, nullptr))
+            return nullptr;  // stays cached without items
+        if (items.GetCount() > 0)
+            dict->LoadItems(&items);
+        return dict;
+    });
+}
+
+// ---- Families that come with their descriptors ----
+
+CArray<ISysMenuNode*>* COXClientObject::GetSysMenu(int) {
+    return nullptr;
+}
+ISysToolBar* COXClientObject::GetSysToolBar(int) {
+    return nullptr;
+}
+ISysStatusBar* COXClientObject::GetSysStatusBar(int) {
+    return nullptr;
+}
+CArray<ISysAppCell*>* COXClientObject::GetSysAppCells() {
+    return &m_appCells;
+}
+CArray<ISysTimerDealer*>* COXClientObject::GetSysTimerDealers() {
+    return &m_timerDealers;
+}
+ISysMPage* COXClientObject::GetSysMPage(int) {
+    return nullptr;
+}
+ISysNavTree* COXClientObject::GetSysNavTree(int) {
+    return nullptr;
+}
+ISysDBGrid* COXClientObject::GetSysDBGrid(int) {
+    return nullptr;
+}
+ISysCard* COXClientObject::GetSysCard(int) {
+    return nullptr;
+}
+ISysReport* COXClientObject::GetSysReport(int) {
+    return nullptr;
+}
+ISysAct* COXClientObject::GetSysAct(int) {
+    return nullptr;
+}
+ISysActInst* COXClientObject::GetSysActInst(int) {
+    return nullptr;
+}
+ISysLegend* COXClientObject::GetSysLegend(int) {
+    return nullptr;
+}
+BOOL COXClientObject::CheckExpression(const wchar_t* expression, int) {
+    return !expression || !*expression;
+}
+BOOL COXClientObject::LoadSubMenuNodes(int, ISysMenuNode*) {
+    return FALSE;
+}
+
+int COXClientObject::ReservedEntry(int, int) {
+    return 0;
+}
+
+// ---- GUI configuration (user-data database) ----
+
+BOOL COXClientObject::GetUserGUIConfig(int configType, int instanceId, COXObject* bag) {
+    return Guarded(L"GetUserGUIConfig", FALSE, [&]() -> BOOL {
+        ISQLClient* client = GetSQLClient();
+        if (!client || !bag)
+            return FALSE;
+        CString sql;
+        sql.Format(L"SELECT CONFIGPROP FROM USRGUICONFIG WHERE CFGTYPE=%d AND CFGINSID=%d", configType,
+                   instanceId);
+        COXObject row;
+        if (!client->ReadQueryRecord(sql, &row, 2, nullptr))
+            return FALSE;
+        CString document = row.GetValue(L"CONFIGPROP");
+        if (document.IsEmpty())
+            return FALSE;
+        return COXStringHelper::ParseProperty(document, bag, 0) ? TRUE : FALSE;
+    });
+}
+
+int COXClientObject::SaveUserGUIConfig(int configType, int instanceId, COXObject* bag) {
+    return Guarded(L"SaveUserGUIConfig", 0, [&]() -> int {
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return 0;
+        CStringArray values;
+        values.Add(COXStringHelper::toString(bag));
+        CString sql;
+        sql.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM USRGUICONFIG WHERE CFGTYPE=%d AND CFGINSID=%d",
+                   configType, instanceId);
+        if (client->ReadIntegerField(sql, L"RECORDCOUNT", 2, nullptr) != 0) {
+            sql.Format(L"UPDATE USRGUICONFIG SET CONFIGPROP=? WHERE CFGTYPE=%d AND CFGINSID=%d", configType,
+                       instanceId);
+        } else {
+            int id = client->GetNextRecordID(L"USRGUICONFIG", L"CONFIGID", 2, nullptr, 0);
+            if (id < 1)
+                return 0;
+            sql.Format(L"INSERT INTO USRGUICONFIG(CONFIGID,CFGTYPE,CFGINSID,CONFIGPROP) VALUES(%d,%d,%d,?)",
+                       id, configType, instanceId);
+        }
+        return client->ExecuteSQL(sql, values, 2, nullptr, nullptr);
+    });
+}
+
+// ---- Stored scripts ----
+
+CString COXClientObject::GetAppScript(int scriptId) {
+    return Guarded(L"GetAppScript", CString(), [&]() -> CString {
+        if (scriptId <= 0)
+            return CString();
+        _OX_MUTX_GUARD hold(m_scriptLock);
+        if (auto it = m_scripts.find(scriptId); it != m_scripts.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return CString();
+        CString sql;
+        sql.Format(L"SELECT SCRIPT,ENCRYPTFLAG FROM SYSAPPSCRIPT WHERE SCRIPTID=%d", scriptId);
+        COXObject row;
+        if (!client->ReadQueryRecord(sql, &row, 0, nullptr) || row.IsEmpty())
+            return CString();
+        CString script = row.GetValue(L"SCRIPT");
+        if (COXStringHelper::ParseINT(row.GetValue(L"ENCRYPTFLAG"))) {
+            CString key = GetAppSysParam(CString(L"APPSCRIPTENCRYPTKEY"), kDefaultScriptKey);
+            if (key.IsEmpty())
+                key = kDefaultScriptKey;
+            script = DataEncrypt::COXDataEncrypt::DecryptStringByDes(script, key);
+        }
+        m_scripts[scriptId] = script;
+        return script;
+    });
+}
+
+CString COXClientObject::RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) {
+    lua_tinker::COXScriptParser parser;
+    return parser.RunScript(script, entry, params);
+}
+
+// ---- Releasing ----
+
+int COXClientObject::ClearCache() {
+    {
+        _OX_MUTX_GUARD hold(m_templateLock);
+        for (auto& [key, resObject] : m_resById) {
+            try {
+                resObject->Release();
+            } catch (...) {
+            }
+        }
+        m_resById.clear();
+        m_resByCode.clear();
+        m_releaseList.clear();
+    }
+    {
+        _OX_MUTX_GUARD hold(m_statusLock);
+        for (auto& [groupId, dict] : m_statusDicts) {
+            try {
+                dict->Release();
+            } catch (...) {
+            }
+        }
+        m_statusDicts.clear();
+    }
+    return 1;
+}

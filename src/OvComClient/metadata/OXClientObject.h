@@ -1,0 +1,145 @@
+// COXClientObject: the metadata object (IComClientObject). The module keeps one instance,
+// registered under "GUID_OVAPPCOMMODULE"; tests may make their own. It reads the system tables
+// through the SQL client, builds descriptors from the rows and caches them for the life of the
+// object: a descriptor is read once and then served from the cache, even when its rows change.
+// Everything its get operations answer belongs to it; objects leave a cache only through
+// ReleaseResObjects, RemoveResObject and ClearCache (the destructor runs ClearCache).
+//
+// Resource templates are asked for at a position: 0 reads the configuration database, any other
+// the application database (SQL position 1). Position 1 may take the script route (system
+// parameter "GetAppResMethod" 1: the script of "GetAppResScript" answers the template) and its
+// templates form the release list.
+//
+// Text values in its statements are bound; integers are formatted into the text.
+//
+// Thread safety: any thread may call it. Each cache has its own re-entrant mutex, held for the
+// whole operation, database reads and scripts included; the template lock is taken before the
+// script lock, never the reverse. RunScript, the GUI configuration and CreateResObjectFromXML
+// share no state and take no lock. The IComObjBase bag is not guarded (and not used).
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OvComClient/metadata/IComClientObject.h"
+
+class COXRecordSet;
+
+class COXClientObject : public IComClientObject, public CObject {
+public:
+    COXClientObject();
+    // Runs ClearCache.
+    ~COXClientObject() override;
+    COXClientObject(const COXClientObject&) = delete;
+    COXClientObject& operator=(const COXClientObject&) = delete;
+
+    // The own bag, kept and not used. Release does nothing: the object lives with its module.
+    int InitProps(COXObject* row) override;
+    void Release() override;
+    CString GetProp(const wchar_t* name) override;
+    void SetProp(const wchar_t* name, const wchar_t* value) override;
+    COXObject* GetProps() override;
+
+    int ReleaseResObjects() override;
+    int GetResObjectID(const wchar_t* code, int position) override;
+    IResObject* GetResObjectByCode(const wchar_t* code, int position, CString* error) override;
+    IResObject* GetResObject(int resId, int position, CString* error) override;
+    int RemoveResObject(int resId) override;
+    ISysStatusDict* GetSysStatusDict(int groupId) override;
+    // The descriptor families that are not built yet answer null, FALSE, or an empty list.
+    CArray<ISysMenuNode*>* GetSysMenu(int menuId) override;
+    ISysToolBar* GetSysToolBar(int toolBarId) override;
+    ISysStatusBar* GetSysStatusBar(int statusBarId) override;
+    CArray<ISysAppCell*>* GetSysAppCells() override;
+    CArray<ISysTimerDealer*>* GetSysTimerDealers() override;
+    ISysMPage* GetSysMPage(int mpageId) override;
+    ISysNavTree* GetSysNavTree(int treeId) override;
+    ISysDBGrid* GetSysDBGrid(int gridId) override;
+    ISysCard* GetSysCard(int cardId) override;
+    ISysReport* GetSysReport(int reportId) override;
+    ISysAct* GetSysAct(int actId) override;
+    ISysActInst* GetSysActInst(int actInstId) override;
+    ISysLegend* GetSysLegend(int legendId) override;
+    BOOL CheckExpression(const wchar_t* expression, int flag) override;
+    int ReservedEntry(int first, int second) override;
+    BOOL GetUserGUIConfig(int configType, int instanceId, COXObject* bag) override;
+    int SaveUserGUIConfig(int configType, int instanceId, COXObject* bag) override;
+    // Stored scripts with ENCRYPTFLAG set are decrypted with the system parameter
+    // "APPSCRIPTENCRYPTKEY" (the built-in key when it is not set). Found scripts are cached.
+    CString GetAppScript(int scriptId) override;
+    // A new script host for every call.
+    CString RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) override;
+    // Releases every cached template and status dictionary; the template ids and scripts stay.
+    int ClearCache() override;
+    IResObject* CreateResObjectFromXML(const wchar_t* document) override;
+    BOOL LoadSubMenuNodes(int menuId, ISysMenuNode* parent) override;
+
+private:
+    struct KeyHash {
+        size_t operator()(const std::pair<int, int>& key) const {
+            return std::hash<long long>()((static_cast<long long>(key.first) << 32) ^
+                                          static_cast<unsigned int>(key.second));
+        }
+        size_t operator()(const std::pair<CString, int>& key) const {
+            return std::hash<CString>()(key.first) * 31 + std::hash<int>()(key.second);
+        }
+    };
+    using IdKey = std::pair<int, int>;        // (template id, position)
+    using CodeKey = std::pair<CString, int>;  // (upper-cased code, position)
+
+    // Runs body; an exception is logged as "<operation> failed" and answers fallback, so that no
+    // loader throws to its caller.
+    template <class T, class Body>
+    static T Guarded(const wchar_t* operation, T fallback, Body body) {
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            g_AppLogger.LogError(L"%s failed: %s", operation, CString::FromUtf8(e.what()));
+        } catch (...) {
+            g_AppLogger.LogError(L"%s failed", operation);
+        }
+        return fallback;
+    }
+    // Steps of GetResObject under the template lock.
+    IResObject* ReadResObject(int resId, int position, CString* error);
+    IResObject* ResObjectFromScript(int resId, const CString& script, CString* error);
+    // The dictionary, fields, links and function values of a template read from the tables.
+    void LoadTemplateParts(IResObject* resObject, int resId, int sqlPosition);
+    void CacheResObject(IResObject* resObject, int resId, int position);
+    // Takes the template out of both template caches and releases it.
+    void DropResObject(IResObject* resObject, int resId, int position);
+    // The script of "GetAppResScript" when position 1 takes the script route; route false else.
+    bool ScriptRoute(int position, CString& script);
+    // The language text of a missing template, formatted with the id.
+    static CString MissingTemplateText(int resId);
+    // Bound reads of records (the text values in order).
+    static int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* rows,
+                           int sqlPosition, CString* error);
+
+    COXObject m_props;
+
+    // The template lock guards the four template caches.
+    CMutex m_templateLock;
+    std::unordered_map<IdKey, IResObject*, KeyHash> m_resById;
+    std::unordered_map<CodeKey, IResObject*, KeyHash> m_resByCode;
+    std::unordered_map<CodeKey, int, KeyHash> m_resIdByCode;
+    // Position-1 templates by object, with their id.
+    std::unordered_map<IResObject*, int> m_releaseList;
+
+    CMutex m_statusLock;
+    std::unordered_map<int, ISysStatusDict*> m_statusDicts;
+
+    CMutex m_scriptLock;
+    std::unordered_map<int, CString> m_scripts;
+
+    // The lists that are never null; empty until their families are built.
+    CArray<ISysAppCell*> m_appCells;
+    CArray<ISysTimerDealer*> m_timerDealers;
+};

@@ -1,0 +1,282 @@
+// COXClientObject: resource templates by id and by code, their script route, template documents
+// and the release of position-1 templates.
+#include <memory>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXGuards.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/metadata/OXClientObject.h"
+#include "OvComClient/metadata/SysResObject.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace {
+
+const wchar_t kNoResScriptById[] = L"加载应用资源模板 ID=:%d 时,系统配置未配置有获取应用资源模板的脚本";
+const wchar_t kNoResScriptByCode[] = L"加载应用资源模板:%s时,系统配置未配置有获取应用资源模板的脚本";
+
+struct ReleaseResObject {
+    void operator()(IResObject* resObject) const { resObject->Release(); }
+};
+
+int SqlPositionOf(int position) {
+    return position == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int COXClientObject::ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* rows,
+                                 int sqlPosition, CString* error) {
+    ISQLClient* client = GetSQLClient();
+    return client ? client->ReadQueryRecords(sql, values, rows, sqlPosition, error) : 0;
+}
+
+CString COXClientObject::MissingTemplateText(int resId) {
+    CString format = L"未找到资源编号为:%d的资源模板";
+    if (ILanguagePackage* package = GetLanguagePackage())
+        format = package->GetLanguageString(L"ID_OVCOMCLIENT_NORESOBJECT", format, L"APPCOMCLIENT");
+    return CString(FormatText(format, resId));
+}
+
+bool COXClientObject::ScriptRoute(int position, CString& script) {
+    if (position != 1 || COXStringHelper::ParseINT(GetAppSysParam(CString(L"GetAppResMethod"), L"0")) != 1)
+        return false;
+    script = GetAppScript(COXStringHelper::ParseINT(GetAppSysParam(CString(L"GetAppResScript"), L"0")));
+    return true;
+}
+
+// ---- Lookups ----
+
+IResObject* COXClientObject::GetResObject(int resId, int position, CString* error) {
+    return Guarded(L"GetResObject", static_cast<IResObject*>(nullptr), [&]() -> IResObject* {
+        if (resId == 0)
+            return nullptr;
+        _OX_MUTX_GUARD hold(m_templateLock);
+        if (auto it = m_resById.find({resId, position}); it != m_resById.end())
+            return it->second;
+        CString script;
+        if (ScriptRoute(position, script)) {
+            if (script.IsEmpty()) {
+                g_AppLogger.LogError(kNoResScriptById, resId);
+                return nullptr;
+            }
+            return ResObjectFromScript(resId, script, error);
+        }
+        return ReadResObject(resId, position, error);
+    });
+}
+
+IResObject* COXClientObject::ReadResObject(int resId, int position, CString* error) {
+    int sqlPosition = SqlPositionOf(position);
+    CString sql;
+    sql.Format(L"SELECT * FROM SYSRESTEMPL WHERE SysResID=%d", resId);
+    COXRecordSet rows;
+    ISQLClient* client = GetSQLClient();
+    if (!client || !client->ReadQueryRecords(sql, &rows, sqlPosition, error))
+        return nullptr;
+    if (rows.GetCount() == 0) {
+        if (error)
+            *error = MissingTemplateText(resId);
+        return nullptr;
+    }
+    auto* resObject = new CSysResObject;
+    resObject->InitProps(rows.GetAt(0));
+    CacheResObject(resObject, resId, position);
+    LoadTemplateParts(resObject, resId, sqlPosition);
+    return resObject;
+}
+
+void COXClientObject::LoadTemplateParts(IResObject* resObject, int resId, int sqlPosition) {
+    ISQLClient* client = GetSQLClient();
+    CStringArray table;
+    table.Add(resObject->GetTableName());
+
+    COXRecordSet dict;
+    if (!ReadRecords(L"SELECT * FROM SysTableDict WHERE TABLENAME=?", table, &dict, sqlPosition, nullptr) ||
+        dict.GetCount() == 0)
+        return;
+    resObject->InitTableDict(dict.GetAt(0));
+
+    COXRecordSet fields;
+    if (!ReadRecords(L"SELECT * FROM SysFieldDict WHERE TABLENAME=? ORDER BY TABLEORDER", table, &fields,
+                     sqlPosition, nullptr) ||
+        fields.GetCount() == 0)
+        return;
+    resObject->LoadTableFields(&fields);
+
+    CString sql;
+    sql.Format(L"SELECT * FROM SYSRESLINK WHERE SYSRESID=%d", resObject->GetSYSRESID());
+    COXRecordSet links;
+    if (client->ReadQueryRecords(sql, &links, sqlPosition, nullptr))
+        resObject->LoadResLinks(&links);
+
+    sql.Format(
+        L"SELECT (SELECT APPFUNFIELDNAME FROM SYSAPPFUNC b WHERE b.APPFUNCID=a.APPFUNCID) AS "
+        L"APPFUNCFIELDNAME,APPFUNCVAL FROM SYSAPPFUNCDICT a WHERE a.SYSRESID=(SELECT SYSRESID FROM "
+        L"SYSRESTEMPL WHERE SYSRESCODE='RES_SYSRESTEMPL') AND RESINSID=%d",
+        resId);
+    COXRecordSet own;
+    if (client->ReadQueryRecords(sql, &own, sqlPosition, nullptr)) {
+        for (int i = 0; i < own.GetCount(); ++i)
+            resObject->SetProp(own.GetAt(i)->GetValue(L"APPFUNCFIELDNAME"),
+                               own.GetAt(i)->GetValue(L"APPFUNCVAL"));
+    }
+
+    sql.Format(
+        L"SELECT (SELECT APPFUNFIELDNAME FROM SYSAPPFUNC b WHERE b.APPFUNCID=a.APPFUNCID) AS "
+        L"APPFUNCFIELDNAME,APPFUNCVAL,RESINSID FROM SYSAPPFUNCDICT a WHERE a.SYSRESID=(SELECT SYSRESID "
+        L"FROM SYSRESTEMPL WHERE SYSRESCODE='RES_SYSFIELDDICT') AND RESINSID IN (SELECT FIELDID FROM "
+        L"SYSFIELDDICT WHERE TABLENAME=?) AND APPFUNCRESID=%d",
+        resId);
+    COXRecordSet perField;
+    if (ReadRecords(sql, table, &perField, sqlPosition, nullptr)) {
+        ISysTableFields* collection = resObject->GetTableFields();
+        for (int i = 0; i < perField.GetCount(); ++i) {
+            COXObject* row = perField.GetAt(i);
+            if (ISysTableField* field =
+                    collection->GetFieldByID(COXStringHelper::ParseINT(row->GetValue(L"RESINSID"))))
+                field->SetProp(row->GetValue(L"APPFUNCFIELDNAME"), row->GetValue(L"APPFUNCVAL"));
+        }
+    }
+}
+
+IResObject* COXClientObject::ResObjectFromScript(int resId, const CString& script, CString* error) {
+    IComClientObject* host = GetClientObject();
+    CString answer =
+        (host ? host : this)->RunScript(script, L"GetAppResObject", COXStringHelper::toString(resId));
+    if (answer.IsEmpty()) {
+        CString text(FormatText(kNoResScriptById, resId));
+        if (error)
+            *error = text;
+        g_AppLogger.LogError(L"%s", text);
+        return nullptr;
+    }
+    COXXMLReturnError judged(answer.GetString());
+    if (!judged.IsSuccessed()) {
+        if (error)
+            *error = judged.GetErrorString();
+        g_AppLogger.LogError(L"%s", judged.GetErrorString());
+        return nullptr;
+    }
+    IResObject* resObject = CreateResObjectFromXML(answer);
+    if (resObject)
+        CacheResObject(resObject, resId, 1);
+    return resObject;
+}
+
+void COXClientObject::CacheResObject(IResObject* resObject, int resId, int position) {
+    m_resById[{resId, position}] = resObject;
+    m_resByCode[{COXObject::MakeKey(resObject->GetSysResCode()), position}] = resObject;
+    if (position == 1)
+        m_releaseList[resObject] = resId;
+}
+
+int COXClientObject::GetResObjectID(const wchar_t* code, int position) {
+    return Guarded(L"GetResObjectID", -1, [&]() -> int {
+        CString key = COXObject::MakeKey(code);
+        _OX_MUTX_GUARD hold(m_templateLock);
+        if (auto it = m_resIdByCode.find({key, position}); it != m_resIdByCode.end())
+            return it->second;
+        CString script;
+        if (ScriptRoute(position, script)) {
+            if (script.IsEmpty()) {
+                g_AppLogger.LogError(kNoResScriptByCode, key);
+                return 0;
+            }
+            IComClientObject* host = GetClientObject();
+            CString answer = (host ? host : this)->RunScript(script, L"GetAppResObjectID", key);
+            int resId = answer.IsEmpty() ? 0 : COXStringHelper::ParseINT(answer);
+            if (resId <= 0)
+                return 0;
+            m_resIdByCode[{key, position}] = resId;
+            return resId;
+        }
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return -1;
+        CStringArray values;
+        values.Add(key);
+        int resId = client->ReadIntegerField(L"SELECT SYSRESID FROM SysResTempl WHERE UPPER(SysResCode)=?",
+                                             values, L"SYSRESID", SqlPositionOf(position), nullptr);
+        m_resIdByCode[{key, position}] = resId;
+        return resId;
+    });
+}
+
+IResObject* COXClientObject::GetResObjectByCode(const wchar_t* code, int position, CString* error) {
+    return Guarded(L"GetResObjectByCode", static_cast<IResObject*>(nullptr), [&]() -> IResObject* {
+        CString key = COXObject::MakeKey(code);
+        _OX_MUTX_GUARD hold(m_templateLock);
+        if (auto it = m_resByCode.find({key, position}); it != m_resByCode.end())
+            return it->second;
+        return GetResObject(GetResObjectID(key, position), position, error);
+    });
+}
+
+// ---- Template documents ----
+
+IResObject* COXClientObject::CreateResObjectFromXML(const wchar_t* document) {
+    if (!document || !*document)
+        return nullptr;
+    return Guarded(L"CreateResObjectFromXML", static_cast<IResObject*>(nullptr), [&]() -> IResObject* {
+        COXXMLParam param;
+        param.InitFromXML(document);
+        COXObject row;
+        CString part = param.GetStringParam(L"SYSRESTEMPL");
+        if (part.IsEmpty() || !COXStringHelper::ParseProperty(part, &row, 0) || row.GetCount() == 0)
+            return nullptr;
+        std::unique_ptr<CSysResObject, ReleaseResObject> resObject(new CSysResObject);
+        resObject->InitProps(&row);
+        COXObject dict;
+        part = param.GetStringParam(L"TABLEDICT");
+        if (!part.IsEmpty())
+            COXStringHelper::ParseProperty(part, &dict, 0);
+        resObject->InitTableDict(&dict);
+        COXRecordSet fields;
+        fields.RecordsFormXML(param.GetStringParam(L"TABLEFIELDS"));
+        resObject->LoadTableFields(&fields);
+        COXRecordSet links;
+        links.RecordsFormXML(param.GetStringParam(L"SYSRESLINKS"));
+        resObject->LoadResLinks(&links);
+        return resObject.release();
+    });
+}
+
+// ---- Releasing position-1 templates ----
+
+void COXClientObject::DropResObject(IResObject* resObject, int resId, int position) {
+    m_resById.erase({resId, position});
+    auto code = m_resByCode.find({COXObject::MakeKey(resObject->GetSysResCode()), position});
+    if (code != m_resByCode.end() && code->second == resObject)
+        m_resByCode.erase(code);
+    try {
+        resObject->Release();
+    } catch (...) {
+    }
+}
+
+int COXClientObject::ReleaseResObjects() {
+    _OX_MUTX_GUARD hold(m_templateLock);
+    for (auto& [resObject, resId] : m_releaseList)
+        DropResObject(resObject, resId, 1);
+    m_releaseList.clear();
+    return 1;
+}
+
+int COXClientObject::RemoveResObject(int resId) {
+    _OX_MUTX_GUARD hold(m_templateLock);
+    auto it = m_resById.find({resId, 1});
+    if (it == m_resById.end())
+        return 1;
+    IResObject* resObject = it->second;
+    m_releaseList.erase(resObject);
+    DropResObject(resObject, resId, 1);
+    return 1;
+}
