@@ -321,7 +321,7 @@ CString COvSQLICEServer::SetDBBlob(COXXMLParam& params, const RemoteCaller& call
                                      params.GetIntParam(L"BLOBDATA"), &error);
     if (!written)
         return Error(error);
-    return OvServer::ResultDoc(written);
+    return OvServer::ResultDoc(length > 0 ? length : written);
 }
 
 CString COvSQLICEServer::ReadQueryRecord(COXXMLParam& params, const RemoteCaller& caller) {
