@@ -166,7 +166,7 @@ TEST_P(RemoteDispatchTest, RawSqlStructureAndUploadNeedAnAdminSession) {
         EXPECT_NE(answer, L"");
         EXPECT_EQ(ErrorText(answer), L"") << Utf8(answer);
     }
-    EXPECT_EQ(Scalar(L"SELECT LOGONPSWD FROM SYSUSER WHERE USERID=7"), Md5(L"pw7")) << "stored as its digest";
+    EXPECT_EQ(Scalar(L"SELECT LOGONPSWD FROM SYSUSER WHERE LOGONNAME='dora'"), Md5(L"pw7")) << "stored as its digest";
 
     // The name checks of the actions any session may use.
     const std::pair<const wchar_t*, Params> names[] = {
