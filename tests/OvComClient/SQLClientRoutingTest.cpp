@@ -207,7 +207,7 @@ TEST_F(SQLClientTest, ApplicationDatabaseKindIsAskedOnce) {
     EXPECT_EQ(transport.Calls()[0].document.Find(L"PAM_USERID"), -1);
     EXPECT_NE(transport.Calls()[0].document.Find(L"<ROOT>"), -1);
     EXPECT_NE(transport.Calls()[0].document.Find(L"PAM_SESSIONTOKEN"), -1);
-    EXPECT_EQ(remote.GetConnDatabaseType(0), 4);    // the configuration accessor: SQLite
+    EXPECT_EQ(remote.GetConnDatabaseType(0), 4);  // the configuration accessor: SQLite
 
     SetMethod(0);
     RegisterService();

@@ -66,14 +66,20 @@ TEST_P(RemoteDispatchTest, WithoutAnOpenSessionNothingRuns) {
         std::function<void()> nothingRan;
     };
     const std::vector<Case> cases = {
-        {"a statement", L"GUID_OVSQLICESERVER", L"ExecuteSQL",
+        {"a statement",
+         L"GUID_OVSQLICESERVER",
+         L"ExecuteSQL",
          {{L"SQL", L"INSERT INTO SYSPOWER (POWERID, POWERTYPE) VALUES (99, 1)"}},
          [&] { EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM SYSPOWER"), L"0"); }},
         {"the engine kind", L"GUID_OVSQLICESERVER", L"GetConnDatabaseType", {}, [] {}},
-        {"a password change", L"GUID_POWERICESERVER", L"ChangeUserPassword",
+        {"a password change",
+         L"GUID_POWERICESERVER",
+         L"ChangeUserPassword",
          {{L"PAM_USERID", L"1"}, {L"PAM_OLDPASSWORD", L"pw1"}, {L"PAM_NEWPASSWORD", L"x"}},
          [&] { EXPECT_EQ(Scalar(L"SELECT LOGONPSWD FROM SYSUSER WHERE USERID=1"), Md5(L"pw1")); }},
-        {"an upload", L"GUID_FILETRANSICESVR", L"UploadFileToServer",
+        {"an upload",
+         L"GUID_FILETRANSICESVR",
+         L"UploadFileToServer",
          {{L"CONTEXTDATA", L"4142"}, {L"FILENAME", L"gate.txt"}, {L"FIRSTPACKET", L"1"}},
          [&] { EXPECT_FALSE(PathExists(PathCombine(storage, L"gate.txt"))); }},
     };
@@ -118,14 +124,17 @@ TEST_P(RemoteDispatchTest, LogonOpensASessionWithTokenAndAdminFlag) {
 TEST_P(RemoteDispatchTest, TheSessionUserReplacesTheClaimedOne) {
     Exec(L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE) VALUES (5, 1, 1, 0)");
     CString bob = Token(L"bob", L"pw2");
-    EXPECT_EQ(CallAs(bob, L"GUID_POWERICESERVER", L"GetPower", {{L"PAM_USERID", L"1"}, {L"PAM_POWERID", L"5"}}),
-              L"")
+    EXPECT_EQ(
+        CallAs(bob, L"GUID_POWERICESERVER", L"GetPower", {{L"PAM_USERID", L"1"}, {L"PAM_POWERID", L"5"}}),
+        L"")
         << "alice's grant is not bob's";
     CString alice = Token(L"alice", L"pw1");
-    EXPECT_NE(CallAs(alice, L"GUID_POWERICESERVER", L"GetPower", {{L"PAM_USERID", L"2"}, {L"PAM_POWERID", L"5"}}),
-              L"");
-    CString answer = CallAs(bob, L"GUID_POWERICESERVER", L"ChangeUserPassword",
-                            {{L"PAM_USERID", L"1"}, {L"PAM_OLDPASSWORD", L"pw2"}, {L"PAM_NEWPASSWORD", L"n3w"}});
+    EXPECT_NE(
+        CallAs(alice, L"GUID_POWERICESERVER", L"GetPower", {{L"PAM_USERID", L"2"}, {L"PAM_POWERID", L"5"}}),
+        L"");
+    CString answer =
+        CallAs(bob, L"GUID_POWERICESERVER", L"ChangeUserPassword",
+               {{L"PAM_USERID", L"1"}, {L"PAM_OLDPASSWORD", L"pw2"}, {L"PAM_NEWPASSWORD", L"n3w"}});
     EXPECT_EQ(ErrorText(answer), L"");
     EXPECT_EQ(Scalar(L"SELECT LOGONPSWD FROM SYSUSER WHERE USERID=2"), Md5(L"n3w"));
     EXPECT_EQ(Scalar(L"SELECT LOGONPSWD FROM SYSUSER WHERE USERID=1"), Md5(L"pw1"));
@@ -145,17 +154,33 @@ TEST_P(RemoteDispatchTest, RawSqlStructureAndUploadNeedAnAdminSession) {
     const std::vector<Case> cases = {
         {"ExecuteSQL", L"GUID_OVSQLICESERVER", L"ExecuteSQL", {{L"SQL", L"UPDATE SYSUSER SET USERNAME='x'"}}},
         {"ReadQueryRecord", L"GUID_OVSQLICESERVER", L"ReadQueryRecord", {{L"SQL", L"SELECT * FROM SYSUSER"}}},
-        {"ReadQueryRecords", L"GUID_OVSQLICESERVER", L"ReadQueryRecords", {{L"SQL", L"SELECT * FROM SYSUSER"}}},
-        {"ReadQueryPageRecords", L"GUID_OVSQLICESERVER", L"ReadQueryPageRecords",
+        {"ReadQueryRecords",
+         L"GUID_OVSQLICESERVER",
+         L"ReadQueryRecords",
+         {{L"SQL", L"SELECT * FROM SYSUSER"}}},
+        {"ReadQueryPageRecords",
+         L"GUID_OVSQLICESERVER",
+         L"ReadQueryPageRecords",
          {{L"SQL", L"SELECT * FROM SYSUSER"}, {L"PAGENO", L"1"}, {L"PAGESIZE", L"5"}}},
-        {"CreateDBTable", L"GUID_OVSQLICESERVER", L"CreateDBTable", {{L"TABLEDML", L"CREATE TABLE Z1 (A INT)"}}},
-        {"GetDBBlob", L"GUID_OVSQLICESERVER", L"GetDBBlob",
+        {"CreateDBTable",
+         L"GUID_OVSQLICESERVER",
+         L"CreateDBTable",
+         {{L"TABLEDML", L"CREATE TABLE Z1 (A INT)"}}},
+        {"GetDBBlob",
+         L"GUID_OVSQLICESERVER",
+         L"GetDBBlob",
          {{L"TABLENAME", L"SYSUSER"}, {L"FIELDNAME", L"LOGONPSWD"}, {L"WHERE", L"USERID=1"}}},
-        {"a record of the user table", L"GUID_OVSQLICESERVER", L"ReadTableRecord",
+        {"a record of the user table",
+         L"GUID_OVSQLICESERVER",
+         L"ReadTableRecord",
          {{L"PAM_RESID", L"1"}, {L"PAM_RESINSTID", L"1"}, {L"PAM_RESPOSITION", L"0"}}},
-        {"RegisterAppUser", L"GUID_POWERICESERVER", L"RegisterAppUser",
+        {"RegisterAppUser",
+         L"GUID_POWERICESERVER",
+         L"RegisterAppUser",
          {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&newUser)}}},
-        {"BeginUpgradeAppDBPower", L"GUID_POWERICESERVER", L"BeginUpgradeAppDBPower",
+        {"BeginUpgradeAppDBPower",
+         L"GUID_POWERICESERVER",
+         L"BeginUpgradeAppDBPower",
          {{L"APPREGID", L"1"}, {L"APPPOWVERSION", L"2.0"}}},
         {"EndUpgradeAppDBPower", L"GUID_POWERICESERVER", L"EndUpgradeAppDBPower", {{L"APPREGID", L"1"}}},
     };
@@ -166,7 +191,8 @@ TEST_P(RemoteDispatchTest, RawSqlStructureAndUploadNeedAnAdminSession) {
         EXPECT_NE(answer, L"");
         EXPECT_EQ(ErrorText(answer), L"") << Utf8(answer);
     }
-    EXPECT_EQ(Scalar(L"SELECT LOGONPSWD FROM SYSUSER WHERE LOGONNAME='dora'"), Md5(L"pw7")) << "stored as its digest";
+    EXPECT_EQ(Scalar(L"SELECT LOGONPSWD FROM SYSUSER WHERE LOGONNAME='dora'"), Md5(L"pw7"))
+        << "stored as its digest";
 
     // The name checks of the actions any session may use.
     const std::pair<const wchar_t*, Params> names[] = {
@@ -180,7 +206,8 @@ TEST_P(RemoteDispatchTest, RawSqlStructureAndUploadNeedAnAdminSession) {
         CString refusal = ErrorText(CallAs(bob, L"GUID_OVSQLICESERVER", action, params));
         EXPECT_NE(refusal.Find(L"无效的表名或字段名"), -1) << Utf8(refusal);
     }
-    EXPECT_EQ(Param(CallAs(bob, L"GUID_OVSQLICESERVER", L"IsHasTable", {{L"TABLENAME", L"SYSUSER"}}), L"PAM_RESULT"),
+    EXPECT_EQ(Param(CallAs(bob, L"GUID_OVSQLICESERVER", L"IsHasTable", {{L"TABLENAME", L"SYSUSER"}}),
+                    L"PAM_RESULT"),
               L"1");
 }
 
@@ -219,7 +246,8 @@ TEST_P(RemoteDispatchTest, SqlActionDocuments) {
     }
     COXXMLResult batch;
     batch.FillWithProps(items, L"SQL", 1);
-    EXPECT_EQ(Param(sql(L"ExecuteBatchSQL", {{L"EXESQLS", batch.GetDoc()}, {L"PAM_NEEDTRANS", L"1"}}), L"PAM_RESULT"),
+    EXPECT_EQ(Param(sql(L"ExecuteBatchSQL", {{L"EXESQLS", batch.GetDoc()}, {L"PAM_NEEDTRANS", L"1"}}),
+                    L"PAM_RESULT"),
               L"1");
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM T3"), L"5");
     EXPECT_EQ(Param(sql(L"ExecuteBatchSQL", {{L"EXESQLS", L""}}), L"PAM_RESULT"), L"1") << "an empty batch";
