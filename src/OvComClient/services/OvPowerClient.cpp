@@ -365,6 +365,7 @@ int COvPowerClient::CheckPower(int powerId, COXObject* values) {
             return 0;
         CString replaced = expression;
         COXStringHelper::ReplaceParam(replaced, values, CString());
+        replaced.Trim();
         if (replaced.IsEmpty())
             return 1;
         ISQLClient* client = GetSQLClient();
