@@ -6,10 +6,12 @@
 #include "OvComClient/metadata/OXClientObject.h"
 #include "OvComClient/metadata/SysResObject.h"
 #include "OvComClient/metadata/SysTableField.h"
+#include "OvComClient/services/OXFileTransClient.h"
 #include "OvComClient/services/OXLanguagePackge.h"
 #include "OvComClient/services/OXSQLBuilder.h"
 #include "OvComClient/services/OXSQLClient.h"
 #include "OvComClient/services/OXScriptParser.h"
+#include "OvComClient/services/OvPowerClient.h"
 
 #include <memory>
 
@@ -21,6 +23,8 @@ COXSQLClient g_sqlClient;
 COXSQLBuilder g_sqlBuilder;
 COXClientObject g_clientObject;
 COXLanguagePackge g_languagePackage;
+COvPowerClient g_powerClient;
+COXFileTransClient g_fileTransClient;
 // The HTTP client of the script functions, from InitApplicationModule to ApplicationExiting.
 std::unique_ptr<CHttpClient> g_scriptHttpClient;
 
@@ -34,6 +38,8 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterInterface(L"GUID_WHATSQLBUILDER", &g_sqlBuilder);
         app->RegisterInterface(L"GUID_OVAPPCOMMODULE", &g_clientObject);
         app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);
+        app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &g_powerClient);
+        app->RegisterInterface(L"GUID_FILETRANSCLIENT", &g_fileTransClient);
         app->RegisterRuntimeObj(1005, RUNTIME_CLASS(CSysTableField));
         app->RegisterRuntimeObj(1001, RUNTIME_CLASS(CSysResObject));
         if (!g_scriptHttpClient) {
@@ -51,6 +57,10 @@ extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
 }
 
 extern "C" int ApplicationExiting() {
+    try {
+        g_powerClient.LogoutAppServer(nullptr);
+    } catch (...) {
+    }
     lua_tinker::SetScriptHttpClient(nullptr);
     if (g_scriptHttpClient) {
         g_scriptHttpClient->ShutdownHttpClient();

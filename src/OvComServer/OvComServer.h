@@ -8,8 +8,10 @@ class IOXWinApp;
 
 extern "C" {
 // Registers the module's services with the application, in this order: the SQL service under
-// "GUID_OVAPPSQLSERVER", then the permission service under "GUID_SYSPOWERSERVER". 1, or 0 with nothing
-// registered for a null application.
+// "GUID_OVAPPSQLSERVER", the permission service under "GUID_SYSPOWERSERVER", then the file-transfer
+// service ("GUID_FILETRANSSERVER") and the three remote dispatchers ("GUID_OVSQLICESERVER",
+// "GUID_FILETRANSICESVR", "GUID_POWERICESERVER"). 1, or 0 with nothing registered for a null
+// application.
 int InitApplicationModule(IOXWinApp* app, int reserved);
 // Switches the permission checks and the data log from the system parameters "ENABLEPOWER" and
 // "ENABLEDATALOG" when the permission service is registered, then connects the application

@@ -5,10 +5,15 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OvComClient/services/ILanguagePackage.h"
+#include "OvComServer/FileTransServer.h"
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvComServer.h"
+#include "OvComServer/OvFTPICEServer.h"
 #include "OvComServer/OvPowerServer.h"
+#include "OvComServer/OvSQLICEServer.h"
+#include "OvComServer/PowerICEServer.h"
+#include "OvComServer/RemoteSessionTable.h"
 
 namespace {
 
@@ -16,6 +21,10 @@ COXModuleTrace g_moduleTrace(L"OvComServer");
 
 COvAppSQLServer g_sqlServer;
 COvPowerServer g_powerServer;
+CFileTransServer g_fileTransServer;
+COvSQLICEServer g_sqlIceServer;
+COvFTPICEServer g_ftpIceServer;
+CPowerICEServer g_powerIceServer;
 
 CCriticalSection g_textLock;
 COXObject g_texts GUARDED_BY(g_textLock);
@@ -28,6 +37,10 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLSERVER", &g_sqlServer);
         app->RegisterInterface(L"GUID_SYSPOWERSERVER", &g_powerServer);
+        app->RegisterInterface(L"GUID_FILETRANSSERVER", &g_fileTransServer);
+        app->RegisterInterface(L"GUID_OVSQLICESERVER", &g_sqlIceServer);
+        app->RegisterInterface(L"GUID_FILETRANSICESVR", &g_ftpIceServer);
+        app->RegisterInterface(L"GUID_POWERICESERVER", &g_powerIceServer);
     } catch (...) {
         return 0;
     }
@@ -53,6 +66,7 @@ extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
 
 extern "C" int ApplicationExiting() {
     g_sqlServer.ReleaseAllConnections();
+    GetRemoteSessionTable().CloseAllSessions();
     return 1;
 }
 

@@ -203,8 +203,11 @@ TEST_F(SQLClientTest, ApplicationDatabaseKindIsAskedOnce) {
     EXPECT_EQ(remote.GetConnDatabaseType(1), 4);
     EXPECT_EQ(remote.GetConnDatabaseType(1), 4);
     EXPECT_EQ(transport.CallsOf(L"GetConnDatabaseType"), 1);
-    EXPECT_EQ(transport.Calls()[0].document, L"");  // no document, no user id
-    EXPECT_EQ(remote.GetConnDatabaseType(0), 4);    // the configuration accessor: SQLite
+    // No parameters, no user id: a document holding only the session token.
+    EXPECT_EQ(transport.Calls()[0].document.Find(L"PAM_USERID"), -1);
+    EXPECT_NE(transport.Calls()[0].document.Find(L"<ROOT>"), -1);
+    EXPECT_NE(transport.Calls()[0].document.Find(L"PAM_SESSIONTOKEN"), -1);
+    EXPECT_EQ(remote.GetConnDatabaseType(0), 4);  // the configuration accessor: SQLite
 
     SetMethod(0);
     RegisterService();

@@ -30,6 +30,8 @@
 #include "OvComClient/services/IPowerClient.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/ISysPower.h"
+#include "OvComClient/services/ISysUser.h"
 #include "OvComServer/IFileTransServer.h"
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/ISQLServer.h"
@@ -63,6 +65,8 @@ IIceComClient::~IIceComClient() = default;
 IIceComServer::~IIceComServer() = default;
 ILanguagePackage::~ILanguagePackage() = default;
 IPowerClient::~IPowerClient() = default;
+ISysUser::~ISysUser() = default;
+ISysPower::~ISysPower() = default;
 ISQLBuilder::~ISQLBuilder() = default;
 ISQLClient::~ISQLClient() = default;
 IFileTransServer::~IFileTransServer() = default;

@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
@@ -97,13 +98,8 @@ IDataAccessor* COXSQLClient::AccessorOrLog(Route route, const wchar_t* operation
 }
 
 CString COXSQLClient::RemoteInvoke(const wchar_t* action, const wchar_t* params) {
-    return Guarded(L"RemoteInvoke", CString(), [&] {
-        IIceComClient* transport = GetICEClient();
-        CString answer;
-        if (transport)
-            transport->Invoke(answer, L"GUID_OVSQLICESERVER", action, params ? params : L"", 0);
-        return answer;
-    });
+    return Guarded(L"RemoteInvoke", CString(),
+                   [&] { return OXRemoteInvoke(L"GUID_OVSQLICESERVER", action, params); });
 }
 
 int COXSQLClient::CallRemote(const wchar_t* action, const CString& params, COXXMLParam& reply,

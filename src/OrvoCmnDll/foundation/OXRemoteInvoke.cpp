@@ -1,0 +1,64 @@
+// Remote calls with the process's session token.
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+#include "OvComClient/services/IIceComClient.h"
+
+namespace {
+
+CCriticalSection g_tokenLock;
+CString g_token GUARDED_BY(g_tokenLock);
+
+// The parameter text with the token as the last child of its root; false when it does not parse.
+bool AddToken(const wchar_t* params, const CString& token, CString& out) {
+    if (!params || !*params) {
+        COXXMLParam document;
+        document.SetStringParam(L"PAM_SESSIONTOKEN", token);
+        out = document.GetXML();
+        return true;
+    }
+    COXMarkup document;
+    if (!document.SetDoc(params) || !document.FindElem())
+        return false;
+    document.AddChildElem(L"PAM_SESSIONTOKEN", token);
+    out = document.GetDoc();
+    return true;
+}
+
+}  // namespace
+
+void SetRemoteSessionToken(const wchar_t* token) {
+    ScopedLock<CCriticalSection> lock(g_tokenLock);
+    g_token = token ? token : L"";
+}
+
+CString GetRemoteSessionToken() {
+    ScopedLock<CCriticalSection> lock(g_tokenLock);
+    return g_token;
+}
+
+CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params) {
+    try {
+        IIceComClient* transport = GetICEClient();
+        if (!transport)
+            return CString();
+        CString document;
+        if (!AddToken(params, GetRemoteSessionToken(), document)) {
+            g_AppLogger.LogError(L"Remote call %s.%s: the parameter document does not parse.",
+                                 service ? service : L"", action ? action : L"");
+            return CString();
+        }
+        CString answer;
+        transport->Invoke(answer, service ? service : L"", action ? action : L"", document.GetString(), 0);
+        return answer;
+    } catch (...) {
+        g_AppLogger.LogError(L"Remote call %s.%s take place unknown error.", service ? service : L"",
+                             action ? action : L"");
+        return CString();
+    }
+}

@@ -1,0 +1,17 @@
+// The one road of every remote call of the data clients: the call goes to the transport
+// registered under "GUID_OVICECOMCLIENT" with the process's session token added to its parameter
+// document, since the server serves a caller only within a session opened by its logon.
+#pragma once
+
+#include "OrvoPlatform/core/String.h"
+
+// Runs the action of the service through the transport (GetICEClient): params gets
+// "PAM_SESSIONTOKEN" = the process's token as the last child of its root (empty text becomes a
+// "ROOT" document holding only the token). The answer as the transport gives it; empty text
+// without a transport, for a parameter text that does not parse, or when the transport fails.
+// Thread-safe.
+CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params);
+
+// The session token of the process (empty: none). Never logged.
+void SetRemoteSessionToken(const wchar_t* token);
+CString GetRemoteSessionToken();

@@ -1,0 +1,388 @@
+// The permission client: logon, logout, users, passwords and permission checks.
+#include "OvComClient/services/OvPowerClient.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComClient/services/SysPower.h"
+#include "OvComClient/services/SysUser.h"
+#include "OvComServer/IPowerServer.h"
+
+namespace {
+
+const wchar_t* const kNotLogon = L"用户未登录";
+
+int SetError(CString* error, const CString& text) {
+    if (error)
+        *error = text;
+    return 0;
+}
+
+// The answer of an in-process call, judged as a remote one: 1, or 0 with its text.
+int Judge(const CString& answer, CString* error) {
+    if (answer.IsEmpty())
+        return 0;
+    COXXMLReturnError status(answer.GetString());
+    if (!status.IsSuccessed())
+        return SetError(error, status.GetErrorString());
+    return 1;
+}
+
+// "PAM_RESULT" of an answer document as an integer.
+int ResultOf(const CString& answer) {
+    COXXMLParam reply;
+    reply.InitFromXML(answer);
+    return reply.GetIntParam(L"PAM_RESULT");
+}
+
+}  // namespace
+
+COvPowerClient::~COvPowerClient() {
+    DropUser();
+    ClearCache();
+}
+
+int COvPowerClient::GetConnMethod() {
+    if (m_method == -1)
+        m_method = GetAppUserParam(CString(L"AppDBConnMthd"), 0);
+    return m_method;
+}
+
+int COvPowerClient::AppNumber() {
+    return GetAppSysParam(CString(L"APPREGID"), 1);
+}
+
+CString COvPowerClient::GetMachineName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return CString();
+    return CString::FromUtf8(name);
+}
+
+CString COvPowerClient::GetMachineIP() {
+    CString address = L"127.0.0.1";
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return address;
+    for (ifaddrs* each = list; each; each = each->ifa_next) {
+        if (!each->ifa_addr || each->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (!(each->ifa_flags & IFF_UP) || (each->ifa_flags & IFF_LOOPBACK))
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        auto* ipv4 = reinterpret_cast<sockaddr_in*>(each->ifa_addr);
+        if (inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text)) {
+            address = CString::FromUtf8(text);
+            break;
+        }
+    }
+    freeifaddrs(list);
+    return address;
+}
+
+CString COvPowerClient::RemoteInvoke(const wchar_t* action, const wchar_t* params) {
+    return OXRemoteInvoke(L"GUID_POWERICESERVER", action, params);
+}
+
+int COvPowerClient::CallRemote(const wchar_t* action, COXXMLParam& params, CString& answer, CString* error) {
+    answer = RemoteInvoke(action, params.GetXML());
+    return Judge(answer, error);
+}
+
+void COvPowerClient::ClearCache() {
+    ScopedLock<CCriticalSection> lock(m_cacheLock);
+    for (auto& [id, power] : m_cache)
+        if (power)
+            power->Release();
+    m_cache.clear();
+}
+
+void COvPowerClient::DropUser() {
+    if (!m_user)
+        return;
+    try {
+        m_user->Release();
+    } catch (...) {
+    }
+    m_user = nullptr;
+}
+
+void COvPowerClient::TakeUser(COXObject& bag) {
+    bag.RemoveKey(L"LOGONPSWD");
+    DropUser();
+    ClearCache();
+    m_logged = 1;
+    m_user = new CSysUser;
+    m_user->InitProps(&bag);
+    if (IOXWinApp* app = GetAppInterface())
+        if (COXObject* params = app->GetAppRunTimeParams())
+            params->Append(bag);
+}
+
+ISysUser* COvPowerClient::GetLogonUser() {
+    return m_user;
+}
+
+int COvPowerClient::GetLogonUserID() {
+    return m_user ? m_user->GetUserID() : -1;
+}
+
+int COvPowerClient::IsLogon() {
+    return GetLogonUserID() > 0 ? 1 : 0;
+}
+
+int COvPowerClient::GetCurUserID() {
+    ISysUser* user = GetLogonUser();
+    return user ? user->GetUserID() : -1;
+}
+
+int COvPowerClient::LogonAppServer(const wchar_t* logonName, const wchar_t* password, CString* error) {
+    try {
+        int method = GetConnMethod();
+        if (method == 0) {
+            CString upgradeError;
+            if (!UpgradeAppDBPower(&upgradeError)) {
+                SetError(error, upgradeError);
+                g_AppLogger.LogError(L"Check application power version error:%s", upgradeError);
+                return 0;
+            }
+        }
+        COXObject logon;
+        logon.SetAt(L"PAM_LOGONNAME", logonName ? logonName : L"");
+        logon.SetAt(L"PAM_LOGONPSWD", password ? password : L"");
+        logon.SetAt(L"PAM_MACHINEIP", GetMachineIP());
+        logon.SetAt(L"PAM_MACHINENAME", GetMachineName());
+        IOXWinApp* app = GetAppInterface();
+        logon.SetAt(L"PAM_CLIENTVER", app ? app->GetAppVersion() : CString());
+        CString answer;
+        if (method == 0) {
+            IPowerServer* service = GetPowerServer();
+            if (!service)
+                return 0;
+            answer = service->LogonAppServer(&logon);
+        } else if (method == 1) {
+            COXXMLParam params;
+            params.SetStringParam(L"PAM_LOGONINFO", COXStringHelper::toString(&logon));
+            answer = RemoteInvoke(L"LogonAppServer", params.GetXML());
+        } else {
+            return 0;
+        }
+        if (!Judge(answer, error))
+            return 0;
+        COXObject user;
+        if (!COXStringHelper::ParseProperty(answer, &user, 1) || user.GetCount() == 0)
+            return 0;
+        CString token = user.GetValue(L"PAM_SESSIONTOKEN");
+        BOOL admin = COXStringHelper::ParseBOOL(user.GetValue(L"PAM_SESSIONADMIN")) ? TRUE : FALSE;
+        user.RemoveKey(L"PAM_SESSIONTOKEN");
+        user.RemoveKey(L"PAM_SESSIONADMIN");
+        if (method == 1)
+            SetRemoteSessionToken(token);
+        TakeUser(user);
+        if (method == 1 && admin) {
+            CString upgradeError;
+            if (!UpgradeAppDBPower(&upgradeError)) {
+                SetError(error, upgradeError);
+                g_AppLogger.LogError(L"Check application power version error:%s", upgradeError);
+                LogoutAppServer(nullptr);
+                return 0;
+            }
+        }
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"LogonAppServer take place unknown error.");
+        return 0;
+    }
+}
+
+int COvPowerClient::LogoutAppServer(CString* error) {
+    try {
+        if (!m_logged)
+            return 1;
+        int method = GetConnMethod();
+        CString answer;
+        if (method == 0) {
+            IPowerServer* service = GetPowerServer();
+            if (!service)
+                return 0;
+            answer = service->LogoutAppServer(GetCurUserID());
+        } else if (method == 1) {
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_USERID", GetCurUserID());
+            answer = RemoteInvoke(L"LogoutAppServer", params.GetXML());
+        } else {
+            return 0;
+        }
+        if (!Judge(answer, error) || !ResultOf(answer))
+            return 0;
+        DropUser();
+        ClearCache();
+        if (method == 1)
+            SetRemoteSessionToken(L"");
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"LogoutAppServer take place unknown error.");
+        return 0;
+    }
+}
+
+int COvPowerClient::RegisterAppUser(COXObject* user, CString* error) {
+    try {
+        if (!m_logged || !m_user)
+            return SetError(error, kNotLogon);
+        if (!user)
+            return 0;
+        int method = GetConnMethod();
+        CString answer;
+        if (method == 0) {
+            IPowerServer* service = GetPowerServer();
+            if (!service)
+                return 0;
+            answer = service->RegisterAppUser(user);
+        } else if (method == 1) {
+            COXXMLParam params;
+            params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(user));
+            answer = RemoteInvoke(L"RegisterAppUser", params.GetXML());
+        } else {
+            return 0;
+        }
+        if (!Judge(answer, error))
+            return 0;
+        user->FromXML(answer);
+        user->RemoveKey(L"LOGONPSWD");
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"RegisterAppUser take place unknown error.");
+        return 0;
+    }
+}
+
+int COvPowerClient::ChangeUserPassword(const wchar_t* oldPassword, const wchar_t* newPassword,
+                                       CString* error) {
+    try {
+        if (!m_logged || !m_user)
+            return SetError(error, kNotLogon);
+        int method = GetConnMethod();
+        CString answer;
+        if (method == 0) {
+            IPowerServer* service = GetPowerServer();
+            if (!service)
+                return 0;
+            answer = service->ChangeUserPassword(GetCurUserID(), oldPassword ? oldPassword : L"",
+                                                 newPassword ? newPassword : L"");
+        } else if (method == 1) {
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_USERID", GetCurUserID());
+            params.SetStringParam(L"PAM_OLDPASSWORD", oldPassword ? oldPassword : L"");
+            params.SetStringParam(L"PAM_NEWPASSWORD", newPassword ? newPassword : L"");
+            answer = RemoteInvoke(L"ChangeUserPassword", params.GetXML());
+        } else {
+            return 0;
+        }
+        return Judge(answer, error) && ResultOf(answer) ? 1 : 0;
+    } catch (...) {
+        g_AppLogger.LogError(L"ChangeUserPassword take place unknown error.");
+        return 0;
+    }
+}
+
+ISysPower* COvPowerClient::GetPower(int powerId) {
+    try {
+        if (powerId < 1)
+            return nullptr;
+        ScopedLock<CCriticalSection> lock(m_cacheLock);
+        auto found = m_cache.find(powerId);
+        if (found != m_cache.end())
+            return found->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return nullptr;
+        CString sql;
+        sql.Format(L"SELECT PEERID FROM SYSPOWER WHERE POWERID=%d", powerId);
+        int peer = client->ReadIntegerField(sql, L"PEERID", 0, nullptr);
+        if (peer < 1)
+            return nullptr;
+        CSysPower* power = nullptr;
+        int userId = GetCurUserID();
+        if (userId > 0) {
+            CString answer;
+            int method = GetConnMethod();
+            if (method == 0) {
+                if (IPowerServer* service = GetPowerServer())
+                    answer = service->GetPower(userId, peer);
+            } else if (method == 1) {
+                COXXMLParam params;
+                params.SetIntParam(L"PAM_USERID", userId);
+                params.SetIntParam(L"PAM_POWERID", peer);
+                answer = RemoteInvoke(L"GetPower", params.GetXML());
+            }
+            COXObject bag;
+            if (Judge(answer, nullptr) && COXStringHelper::ParseProperty(answer, &bag, 1) &&
+                bag.GetCount() > 0) {
+                power = new CSysPower;
+                power->InitProps(&bag);
+            }
+        }
+        m_cache[powerId] = power;
+        return power;
+    } catch (...) {
+        g_AppLogger.LogError(L"GetPower take place unknown error.");
+        return nullptr;
+    }
+}
+
+int COvPowerClient::CheckPower(int powerId, COXObject* values) {
+    try {
+        if (!m_logged)
+            return 1;
+        ISysPower* power = GetPower(powerId);
+        if (!power)
+            return 0;
+        int available = power->GetAvailable();
+        if (available == 1)
+            return 1;
+        if (available != 2)
+            return 0;
+        CString expression = power->GetEnableExpress();
+        int type = power->GetExpressType();
+        if (type == 0) {
+            if (expression.IsEmpty())
+                return 1;
+            return COXStringHelper::CalcBOOLExpress(expression, values) == 1 ? 1 : 0;
+        }
+        if (type != 1)
+            return 0;
+        CString replaced = expression;
+        COXStringHelper::ReplaceParam(replaced, values, CString());
+        replaced.Trim();
+        if (replaced.IsEmpty())
+            return 1;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return 0;
+        // Record values are bound, never pasted into the statement.
+        CString sql = expression;
+        CStringArray bound;
+        COXObject row;
+        int ok = COXStringHelper::ReplaceSQLParam(sql, bound, values, CString())
+                     ? client->ReadQueryRecord(sql, bound, &row, 1, nullptr)
+                     : client->ReadQueryRecord(sql, &row, 1, nullptr);
+        if (!ok)
+            return 0;
+        return COXStringHelper::ParseBOOL(row.GetValue(L"PAM_POWERENABLE")) ? 1 : 0;
+    } catch (...) {
+        g_AppLogger.LogError(L"CheckPower take place unknown error.");
+        return 0;
+    }
+}

@@ -1,0 +1,70 @@
+// COvPowerClient: the permission client: logs the user on and off, registers users, changes
+// passwords, answers permission checks and copies the configuration's permission tables into the
+// application database. The user parameter "AppDBConnMthd" (read once) picks the road: 0 the
+// permission service in process, 1 the remote dispatcher "GUID_POWERICESERVER" through
+// OXRemoteInvoke, any other value neither.
+//
+// A remote logon keeps the session token of the answer (SetRemoteSessionToken) and, when the
+// session is an admin one, then uploads the permission tables; an in-process logon uploads first.
+// The grant cache (configuration power id -> grant) is emptied at every logon and logout; a
+// logout releases the user, so checks refuse until the next logon. The user bag never keeps
+// "LOGONPSWD" or the token. The cache is guarded by a lock; the user and the flags are not.
+#pragma once
+
+#include <map>
+
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+#include "OvComClient/services/IPowerClient.h"
+
+class CSysUser;
+class COXXMLParam;
+
+class COvPowerClient : public CObject, public IPowerClient {
+public:
+    COvPowerClient() = default;
+    ~COvPowerClient() override;
+    COvPowerClient(const COvPowerClient&) = delete;
+    COvPowerClient& operator=(const COvPowerClient&) = delete;
+
+    int CheckPower(int powerId, COXObject* values) override;
+    ISysUser* GetLogonUser() override;
+    int GetLogonUserID() override;
+    int IsLogon() override;
+    int LogoutAppServer(CString* error) override;
+    int LogonAppServer(const wchar_t* logonName, const wchar_t* password, CString* error) override;
+    int RegisterAppUser(COXObject* user, CString* error) override;
+    int ChangeUserPassword(const wchar_t* oldPassword, const wchar_t* newPassword, CString* error) override;
+    int GetCurUserID() override;
+    CString RemoteInvoke(const wchar_t* action, const wchar_t* params) override;
+    ISysPower* GetPower(int powerId) override;
+    int UpgradeAppDBPower(CString* error) override;
+    int BeginUpgradeAppDBPower() override;
+    int EndUpgradeAppDBPower() override;
+    int UploadPowerTables(CString* error) override;
+    int UpgradeAppDBPowerConfig(const wchar_t* resourceCode, const wchar_t* table, COXRecordSet* rows,
+                                COXObject* peerMap, CString* error) override;
+
+    // The connection method, read from "AppDBConnMthd" the first time.
+    int GetConnMethod();
+    // This machine's name and its first IPv4 address of an interface that is up and not the
+    // loopback ("127.0.0.1" without one).
+    static CString GetMachineName();
+    static CString GetMachineIP();
+
+private:
+    // The remote answer of the action, judged: 1 with the answer, or 0 (its text in *error).
+    int CallRemote(const wchar_t* action, COXXMLParam& params, CString& answer, CString* error);
+    // The user bag of a logon answer becomes the logged-on user.
+    void TakeUser(COXObject& bag);
+    void DropUser();
+    void ClearCache();
+    int AppNumber();
+
+    CSysUser* m_user = nullptr;
+    int m_logged = 0;
+    int m_method = -1;
+    CCriticalSection m_cacheLock;
+    std::map<int, ISysPower*> m_cache GUARDED_BY(m_cacheLock);
+};

@@ -1,0 +1,81 @@
+// The session gate and the checks the remote dispatchers share.
+#include "OvComServer/IceServerSupport.h"
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComServer/OvComServer.h"
+#include "OvComServer/RemoteSessionTable.h"
+
+namespace OvServer {
+
+CString NoSessionText() {
+    return LoadModuleString(L"ID_ICESERVER_NOSESSION", L"会话无效，请重新登录");
+}
+
+CString NeedAdminText() {
+    return LoadModuleString(L"ID_ICESERVER_NEEDADMIN", L"该操作需要管理员会话");
+}
+
+CString PassGate(COXXMLParam& params, Gate gate, RemoteCaller& caller) {
+    if (gate == Gate::Open)
+        return CString();
+    caller.token = params.GetStringParam(L"PAM_SESSIONTOKEN");
+    if (!GetRemoteSessionTable().FindSession(caller.token, &caller.userId, &caller.admin))
+        return COXXMLReturnError(0, NoSessionText()).GetDoc();
+    if (gate == Gate::Admin && !caller.admin)
+        return COXXMLReturnError(0, NeedAdminText()).GetDoc();
+    return CString();
+}
+
+CString BadNameDoc(const CString& name) {
+    return COXXMLReturnError(
+               0, LoadModuleString(L"ID_SQLSERVER_INVALIDNAME", L"无效的表名或字段名") + L": [" + name + L"]")
+        .GetDoc();
+}
+
+BOOL AreSQLNames(std::initializer_list<CString> names, bool allowEmpty) {
+    for (const CString& name : names) {
+        if (name.IsEmpty() && allowEmpty)
+            continue;
+        if (!COXStringHelper::IsSQLName(name))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL IsGuardedResource(int resId, int resPosition) {
+    IComClientObject* metadata = GetClientObject();
+    if (!metadata)
+        return FALSE;
+    IResObject* res = metadata->GetResObject(resId, resPosition, nullptr);
+    if (!res || !res->GetTableDict())
+        return FALSE;
+    CString table = res->GetTableDict()->GetTableName();
+    table.Trim();
+    static const wchar_t* const kGuarded[] = {
+        L"SYSUSER",       L"SYSUSERUNIT",   L"SYSROLE",           L"SYSUSERGROUP", L"SYSPOWER",
+        L"SYSSESSION",    L"SYSUSER2ROLE",  L"SYSUSERGROUP2ROLE", L"SYSRES2POWER", L"SYSROLE2POWER",
+        L"SYSUSER2GROUP", L"SYSUSER2POWER", L"SYSUSERGROUP2POWER"};
+    for (const wchar_t* name : kGuarded)
+        if (table.CompareNoCase(name) == 0)
+            return TRUE;
+    IResObject* log = metadata->GetResObjectByCode(L"RES_SYSDATALOG", 0, nullptr);
+    if (log && log->GetTableDict() && table.CompareNoCase(log->GetTableDict()->GetTableName()) == 0)
+        return TRUE;
+    return FALSE;
+}
+
+int ActionTable::Find(const wchar_t* name) const {
+    if (!name || !*name)
+        return -1;
+    CString index;
+    if (!m_names.Lookup(name, index) || index.IsEmpty())
+        return -1;
+    return COXStringHelper::ParseINT(index);
+}
+
+}  // namespace OvServer

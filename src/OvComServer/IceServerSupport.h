@@ -1,0 +1,55 @@
+// What the three remote dispatchers share: the name table, the session gate in front of every
+// action and the checks of names. Internal to the module.
+#pragma once
+
+#include <initializer_list>
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+class COXXMLParam;
+class IResObject;
+
+namespace OvServer {
+
+// Who may run an action: anybody (the logon), any session, an admin session only.
+enum class Gate { Open, Session, Admin };
+
+// The caller of a remote action, from its session.
+struct RemoteCaller {
+    CString token;
+    int userId = -1;
+    BOOL admin = FALSE;
+};
+
+// Reads "PAM_SESSIONTOKEN" of the loaded document and checks it against the gate: empty text and
+// the caller filled, or the refusal's error document. An open gate lets everybody in.
+CString PassGate(COXXMLParam& params, Gate gate, RemoteCaller& caller);
+
+// The texts of the refusals.
+CString NoSessionText();
+CString NeedAdminText();
+
+// The error document for a name that is not an SQL name.
+CString BadNameDoc(const CString& name);
+// TRUE when every name is an SQL name; empty names count as bad unless allowEmpty.
+BOOL AreSQLNames(std::initializer_list<CString> names, bool allowEmpty = false);
+
+// TRUE when the template's table is a permission table or the data log's table (a record of
+// these needs an admin session). A missing template answers FALSE: the service refuses it.
+BOOL IsGuardedResource(int resId, int resPosition);
+
+// The name table: each name to its index.
+class ActionTable {
+public:
+    void Add(const wchar_t* name, int index) { m_names.SetAt(name, COXStringHelper::toString(index)); }
+    // The index of the name; -1 when it is not served.
+    int Find(const wchar_t* name) const;
+
+private:
+    COXObject m_names;
+};
+
+}  // namespace OvServer

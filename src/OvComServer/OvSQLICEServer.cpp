@@ -1,0 +1,497 @@
+// The SQL service's remote actions.
+#include "OvComServer/OvSQLICEServer.h"
+
+#include <memory>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComServer/ISQLServer.h"
+#include "OvComServer/OvComServer.h"
+#include "OvComServer/OvServerSupport.h"
+
+using OvServer::Gate;
+using OvServer::RemoteCaller;
+
+namespace {
+
+CString Error(const CString& text, int code = 0) {
+    return COXXMLReturnError(code, text).GetDoc();
+}
+
+CString NoService() {
+    return Error(L"SQL server is not registered");
+}
+
+// "PAM_RESULT" = "1", or the error document of the text.
+CString Answer(int ok, const CString& error) {
+    return ok ? OvServer::ResultDoc(1) : Error(error);
+}
+
+// The statement list "EXESQLS": one item per "SQL_ITEM" row, in document order; empty for a
+// text that does not load or has no "SQL" element.
+void ReadStatementList(const CString& text, OvServer::ItemBatch& batch) {
+    COXMarkup document;
+    if (text.IsEmpty() || !document.SetDoc(text) || !document.IsWellFormed() || !document.FindElem())
+        return;
+    document.IntoElem();
+    if (!document.FindElem(L"SQL"))
+        return;
+    document.IntoElem();
+    while (document.FindElem(L"SQL_ITEM")) {
+        auto* item = new EXESQLITEM;
+        batch.items.Add(item);
+        document.IntoElem();
+        while (document.FindElem()) {
+            CString tag = document.GetTagName();
+            CString value = document.GetData();
+            if (tag == L"SQLTYPE")
+                item->SQLTYPE = COXStringHelper::ParseINT(value);
+            else if (tag == L"SQL")
+                item->SQL = value;
+            else if (tag == L"TABLENAME")
+                item->TABLENAME = value;
+            else if (tag == L"FIELDNAME")
+                item->FIELDNAME = value;
+            else if (tag == L"WHERE")
+                item->WHERE = value;
+            else if (tag == L"LONGTEXT")
+                item->LONGTEXT = value;
+        }
+        document.OutOfElem();
+    }
+}
+
+// The record of "PAM_RESINSTPROPS".
+void ReadRecord(COXXMLParam& params, COXObject& record) {
+    CString text = params.GetStringParam(L"PAM_RESINSTPROPS");
+    if (!text.IsEmpty())
+        COXStringHelper::ParseProperty(text, &record, 1);
+}
+
+}  // namespace
+
+COvSQLICEServer::COvSQLICEServer() {
+    Add(L"GetConnDatabaseType", 0, &COvSQLICEServer::GetConnDatabaseType, Gate::Session);
+    Add(L"CreateDBTable", 1, &COvSQLICEServer::CreateDBTable, Gate::Admin);
+    Add(L"IsHasTable", 2, &COvSQLICEServer::IsHasTable, Gate::Session);
+    Add(L"IsTableHasField", 3, &COvSQLICEServer::IsTableHasField, Gate::Session);
+    Add(L"CreateTableField", 4, &COvSQLICEServer::CreateTableField, Gate::Admin);
+    Add(L"RenameTableName", 5, &COvSQLICEServer::RenameTableName, Gate::Admin);
+    Add(L"AlterTableField", 6, &COvSQLICEServer::AlterTableField, Gate::Admin);
+    Add(L"DropDBTable", 7, &COvSQLICEServer::DropDBTable, Gate::Admin);
+    Add(L"DropTableField", 8, &COvSQLICEServer::DropTableField, Gate::Admin);
+    Add(L"GetTableFields", 9, &COvSQLICEServer::GetTableFields, Gate::Session);
+    Add(L"ExecuteSQL", 10, &COvSQLICEServer::ExecuteSQL, Gate::Admin);
+    Add(L"ExecuteBatchSQL", 11, &COvSQLICEServer::ExecuteBatchSQL, Gate::Admin);
+    Add(L"GetNextRecordID", 12, &COvSQLICEServer::GetNextRecordID, Gate::Session);
+    Add(L"GetDBBlob", 13, &COvSQLICEServer::GetDBBlob, Gate::Admin);
+    Add(L"SetDBBlob", 14, &COvSQLICEServer::SetDBBlob, Gate::Admin);
+    Add(L"ReadQueryRecord", 15, &COvSQLICEServer::ReadQueryRecord, Gate::Admin);
+    Add(L"ReadBatchQuery", 16, &COvSQLICEServer::ReadBatchQuery, Gate::Admin);
+    Add(L"ReadTableRecord", 17, &COvSQLICEServer::ReadTableRecord, Gate::Session);
+    Add(L"ReadQueryRecords", 18, &COvSQLICEServer::ReadQueryRecords, Gate::Admin);
+    Add(L"ReadQueryPageRecords", 19, &COvSQLICEServer::ReadQueryPageRecords, Gate::Admin);
+    Add(L"AddNewResTableRecord", 20, &COvSQLICEServer::AddNewResTableRecord, Gate::Session);
+    Add(L"UpdateResTableRecord", 21, &COvSQLICEServer::UpdateResTableRecord, Gate::Session);
+    Add(L"DeleteResTableRecord", 22, &COvSQLICEServer::DeleteResTableRecord, Gate::Session);
+    Add(L"CheckIsHasRecord", 23, &COvSQLICEServer::CheckIsHasRecord, Gate::Session);
+    Add(L"CheckRecordIsValid", 24, &COvSQLICEServer::CheckRecordIsValid, Gate::Session);
+}
+
+void COvSQLICEServer::Add(const wchar_t* name, int index, Handler handler, Gate gate) {
+    m_names.Add(name, index);
+    m_handlers[index] = Entry{handler, gate};
+}
+
+CString COvSQLICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
+    try {
+        int index = m_names.Find(function);
+        if (index < 0 || index >= 30 || !m_handlers[index].handler)
+            return CString();
+        COXXMLParam params;
+        if (!params.InitFromXML(paramsXml ? paramsXml : L""))
+            return Error(L"Invalid parameter document");
+        RemoteCaller caller;
+        CString refusal = OvServer::PassGate(params, m_handlers[index].gate, caller);
+        if (!refusal.IsEmpty())
+            return refusal;
+        return (this->*m_handlers[index].handler)(params, caller);
+    } catch (...) {
+        g_AppLogger.LogError(L"COvSQLICEServer %s take place unknown error.", function ? function : L"");
+        return CString();
+    }
+}
+
+CString COvSQLICEServer::GetConnDatabaseType(COXXMLParam&, const RemoteCaller&) {
+    ISQLServer* service = GetSQLServer();
+    COXXMLResult document;
+    document.AddRootParam(L"PAM_RESULT",
+                          COXStringHelper::toString(service ? service->GetConnDatabaseType(0) : -1));
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::CreateDBTable(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(service->CreateDBTable(params.GetStringParam(L"TABLEDML"), caller.userId, &error), error);
+}
+
+CString COvSQLICEServer::IsHasTable(COXXMLParam& params, const RemoteCaller& caller) {
+    CString table = params.GetStringParam(L"TABLENAME");
+    if (!OvServer::AreSQLNames({table}))
+        return OvServer::BadNameDoc(table);
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(service->IsHasTable(table, caller.userId, &error), error);
+}
+
+CString COvSQLICEServer::IsTableHasField(COXXMLParam& params, const RemoteCaller& caller) {
+    CString table = params.GetStringParam(L"TABLENAME");
+    CString field = params.GetStringParam(L"FIELDNAME");
+    if (!OvServer::AreSQLNames({table, field}))
+        return OvServer::BadNameDoc(table + L"].[" + field);
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(service->IsTableHasField(table, field, caller.userId, &error), error);
+}
+
+CString COvSQLICEServer::CreateTableField(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(
+        service->CreateTableField(params.GetStringParam(L"TABLENAME"), params.GetStringParam(L"FIELDNAME"),
+                                  params.GetIntParam(L"FIELDTYPE"), params.GetIntParam(L"FIELDLEN"),
+                                  caller.userId, &error),
+        error);
+}
+
+CString COvSQLICEServer::RenameTableName(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(service->RenameTableName(params.GetStringParam(L"OLDTABLENAME"),
+                                           params.GetStringParam(L"NEWTABLENAME"), caller.userId, &error),
+                  error);
+}
+
+CString COvSQLICEServer::AlterTableField(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(
+        service->AlterTableField(params.GetStringParam(L"TABLENAME"), params.GetStringParam(L"OLDFIELDNAME"),
+                                 params.GetStringParam(L"NEWFIELDNAME"), params.GetIntParam(L"NEWFIELDTYPE"),
+                                 params.GetIntParam(L"NEWFIELDLEN"), caller.userId, &error),
+        error);
+}
+
+CString COvSQLICEServer::DropDBTable(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(service->DropDBTable(params.GetStringParam(L"TABLENAME"), caller.userId, &error), error);
+}
+
+CString COvSQLICEServer::DropTableField(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(service->DropTableField(params.GetStringParam(L"TABLENAME"),
+                                          params.GetStringParam(L"FIELDNAME"), caller.userId, &error),
+                  error);
+}
+
+CString COvSQLICEServer::GetTableFields(COXXMLParam& params, const RemoteCaller& caller) {
+    CString table = params.GetStringParam(L"TABLENAME");
+    if (!OvServer::AreSQLNames({table}))
+        return OvServer::BadNameDoc(table);
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CArray<COXField*> fields;
+    CString error;
+    int ok = service->GetTableFields(table, &fields, caller.userId, &error);
+    COXRecordSet rows;
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+        std::unique_ptr<COXField> field(fields[i]);
+        auto* row = new COXObject;
+        rows.Add(row);
+        row->SetAt(L"FieldName", field->GetFieldName());
+        row->SetParamValue(L"FieldType", field->GetFieldType());
+        row->SetParamValue(L"FieldSize", field->GetFieldSize());
+        row->SetParamValue(L"NotNullFlag", field->GetNotNullFlag());
+        row->SetParamValue(L"PrimaryFlag", field->GetPrimaryFlag());
+        row->SetAt(L"Default", field->GetDefault());
+    }
+    if (!ok)
+        return Error(error);
+    COXXMLResult document;
+    document.FillWithProps(rows, L"RECORD", 1);
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::ExecuteSQL(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    int affected = 0;
+    if (!service->ExecuteSQL(params.GetStringParam(L"SQL"), caller.userId, &error, &affected))
+        return Error(error);
+    COXXMLResult document;
+    document.AddRootParam(L"PAM_RESULT", L"1");
+    document.AddRootParam(L"RECORDS_AFFECTED", COXStringHelper::toString(affected));
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::ExecuteBatchSQL(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    OvServer::ItemBatch batch;
+    ReadStatementList(params.GetStringParam(L"EXESQLS"), batch);
+    CString error;
+    return Answer(
+        service->ExecuteBatchSQL(batch.get(), caller.userId, &error, params.GetIntParam(L"PAM_NEEDTRANS")),
+        error);
+}
+
+CString COvSQLICEServer::GetNextRecordID(COXXMLParam& params, const RemoteCaller&) {
+    CString table = params.GetStringParam(L"TABLENAME");
+    CString field = params.GetStringParam(L"FIELDNAME");
+    if (!OvServer::AreSQLNames({table}) || !OvServer::AreSQLNames({field}, true))
+        return OvServer::BadNameDoc(table + L"].[" + field);
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    int id = service->GetNextRecordID(table, field, &error, params.GetIntParam(L"MULTITHREAD"));
+    if (id <= 0)
+        return Error(error);
+    return OvServer::ResultDoc(id);
+}
+
+CString COvSQLICEServer::GetDBBlob(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    BYTE* data = nullptr;
+    int length = 0;
+    CString error;
+    int ok = service->GetDBBlob(params.GetStringParam(L"TABLENAME"), params.GetStringParam(L"FIELDNAME"),
+                                params.GetStringParam(L"WHERE"), &data, &length, caller.userId, &error);
+    std::unique_ptr<BYTE[]> owned(data);
+    if (!ok)
+        return Error(error);
+    COXXMLResult document;
+    document.AddRootParam(L"DATA", COXStringHelper::toString(data, length));
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::SetDBBlob(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    unsigned char* data = nullptr;
+    int length = 0;
+    COXStringHelper::ParseBYTES(params.GetStringParam(L"DATA"), &data, &length);
+    std::unique_ptr<unsigned char[]> owned(data);
+    CString error;
+    int written = service->SetDBBlob(params.GetStringParam(L"TABLENAME"), params.GetStringParam(L"FIELDNAME"),
+                                     params.GetStringParam(L"WHERE"), data, length, caller.userId,
+                                     params.GetIntParam(L"BLOBDATA"), &error);
+    if (!written)
+        return Error(error);
+    return OvServer::ResultDoc(length > 0 ? length : written);
+}
+
+CString COvSQLICEServer::ReadQueryRecord(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    COXObject record;
+    CString error;
+    if (!service->ReadQueryRecord(params.GetStringParam(L"SQL"), &record, caller.userId, &error))
+        return Error(error);
+    COXXMLResult document;
+    document.FillWithProp(&record, L"RECORD");
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::ReadBatchQuery(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    OvServer::ItemBatch batch;
+    ReadStatementList(params.GetStringParam(L"EXESQLS"), batch);
+    COXObject record;
+    CString error;
+    if (!service->ReadBatchQuery(batch.get(), &record, caller.userId, &error))
+        return Error(error);
+    COXXMLResult document;
+    document.FillWithProp(&record, L"RECORD");
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::ReadTableRecord(COXXMLParam& params, const RemoteCaller& caller) {
+    int resId = params.GetIntParam(L"PAM_RESID");
+    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
+    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+        return Error(OvServer::NeedAdminText());
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    COXObject record;
+    CString error;
+    if (!service->ReadTableRecord(resId, params.GetIntParam(L"PAM_RESINSTID"), resPosition, &record,
+                                  caller.userId, &error))
+        return Error(error);
+    COXXMLResult document;
+    document.FillWithProp(&record, L"RECORD");
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::ReadQueryRecords(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    COXRecordSet rows;
+    CString error;
+    if (!service->ReadQueryRecords(params.GetStringParam(L"SQL"), &rows, caller.userId, &error,
+                                   params.GetIntParam(L"PAM_RMTSQLFLAG"),
+                                   params.GetIntParam(L"PAM_SQLEXEPOS")))
+        return Error(error);
+    COXXMLResult document;
+    document.FillWithProps(rows, L"RECORD", 1);
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::ReadQueryPageRecords(COXXMLParam& params, const RemoteCaller& caller) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    COXRecordSet rows;
+    CString error;
+    int pageNo = params.GetIntParam(L"PAGENO");
+    int pageCount = 0;
+    int recordCount = 0;
+    if (!service->ReadQueryPageRecords(params.GetStringParam(L"SQL"), &rows, &pageNo,
+                                       params.GetIntParam(L"PAGESIZE"), &pageCount, &recordCount,
+                                       caller.userId, &error, params.GetIntParam(L"PAM_RMTSQLFLAG"),
+                                       params.GetIntParam(L"PAM_SQLEXEPOS")))
+        return Error(error);
+    COXXMLResult document;
+    document.AddRootParam(L"PAGENO", COXStringHelper::toString(pageNo));
+    document.AddRootParam(L"PAGECOUNT", COXStringHelper::toString(pageCount));
+    document.AddRootParam(L"RECORDCOUNT", COXStringHelper::toString(recordCount));
+    document.FillWithProps(rows, L"RECORD", 1);
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::AddNewResTableRecord(COXXMLParam& params, const RemoteCaller& caller) {
+    int resId = params.GetIntParam(L"PAM_RESID");
+    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
+    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+        return Error(OvServer::NeedAdminText());
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    COXObject record;
+    ReadRecord(params, record);
+    int instId = params.GetIntParam(L"PAM_RESINSTID");
+    CString error;
+    int failCode = 0;
+    if (!service->AddNewResTableRecord(resId, &instId, &record, resPosition, caller.userId, &error,
+                                       &failCode))
+        return Error(error, failCode);
+    COXXMLResult document;
+    document.AddRootParam(L"PAM_RESULT", COXStringHelper::toString(instId));
+    document.AddRootParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(&record));
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::UpdateResTableRecord(COXXMLParam& params, const RemoteCaller& caller) {
+    int resId = params.GetIntParam(L"PAM_RESID");
+    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
+    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+        return Error(OvServer::NeedAdminText());
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    COXObject record;
+    ReadRecord(params, record);
+    CString error;
+    int failCode = 0;
+    if (!service->UpdateResTableRecord(resId, params.GetIntParam(L"PAM_RESINSTID"), &record, resPosition,
+                                       caller.userId, &error, &failCode))
+        return Error(error);
+    COXXMLResult document;
+    document.AddRootParam(L"PAM_RESULT", L"1");
+    document.AddRootParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(&record));
+    return document.GetDoc();
+}
+
+CString COvSQLICEServer::DeleteResTableRecord(COXXMLParam& params, const RemoteCaller& caller) {
+    int resId = params.GetIntParam(L"PAM_RESID");
+    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
+    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+        return Error(OvServer::NeedAdminText());
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    CString error;
+    return Answer(service->DeleteResTableRecord(resId, params.GetIntParam(L"PAM_RESINSTID"), resPosition,
+                                                caller.userId, &error),
+                  error);
+}
+
+CString COvSQLICEServer::CheckIsHasRecord(COXXMLParam& params, const RemoteCaller& caller) {
+    int resId = params.GetIntParam(L"PAM_RESID");
+    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
+    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+        return Error(OvServer::NeedAdminText());
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    COXObject record;
+    ReadRecord(params, record);
+    CString error;
+    int foundId = 0;
+    if (!service->CheckIsHasRecord(resId, resPosition, &record, params.GetIntParam(L"PAM_ADDNEWFLAG"),
+                                   &foundId, &error))
+        return Error(error);
+    return OvServer::ResultDoc(foundId);
+}
+
+CString COvSQLICEServer::CheckRecordIsValid(COXXMLParam& params, const RemoteCaller& caller) {
+    int resId = params.GetIntParam(L"PAM_RESID");
+    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
+    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+        return Error(OvServer::NeedAdminText());
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return NoService();
+    COXObject record;
+    ReadRecord(params, record);
+    CString error;
+    return Answer(service->CheckRecordIsValid(resId, resPosition, &record, &error), error);
+}

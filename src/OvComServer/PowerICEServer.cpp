@@ -1,0 +1,165 @@
+// The users-and-permissions service's remote actions and the remote sessions.
+#include "OvComServer/PowerICEServer.h"
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComServer/IPowerServer.h"
+#include "OvComServer/RemoteSessionTable.h"
+
+using OvServer::Gate;
+using OvServer::RemoteCaller;
+
+namespace {
+
+CString Error(const CString& text) {
+    return COXXMLReturnError(0, text).GetDoc();
+}
+
+CString NoService() {
+    return Error(L"Power server is not registered");
+}
+
+// A parameter document holding "PAM_RESULT".
+CString IntParamDoc(int value) {
+    COXXMLParam document;
+    document.SetIntParam(L"PAM_RESULT", value);
+    return document.GetXML();
+}
+
+}  // namespace
+
+CPowerICEServer::CPowerICEServer() {
+    Add(L"GetPower", 0, &CPowerICEServer::GetPower, Gate::Session);
+    Add(L"LogoutAppServer", 1, &CPowerICEServer::LogoutAppServer, Gate::Session);
+    Add(L"LogonAppServer", 2, &CPowerICEServer::LogonAppServer, Gate::Open);
+    Add(L"RegisterAppUser", 3, &CPowerICEServer::RegisterAppUser, Gate::Admin);
+    Add(L"ChangeUserPassword", 4, &CPowerICEServer::ChangeUserPassword, Gate::Session);
+    Add(L"EndUpgradeAppDBPower", 5, &CPowerICEServer::EndUpgradeAppDBPower, Gate::Admin);
+    Add(L"BeginUpgradeAppDBPower", 6, &CPowerICEServer::BeginUpgradeAppDBPower, Gate::Admin);
+    Add(L"UpgradeAppDBPowerConfig", 7, &CPowerICEServer::UpgradeAppDBPowerConfig, Gate::Admin);
+}
+
+void CPowerICEServer::Add(const wchar_t* name, int index, Handler handler, Gate gate) {
+    m_names.Add(name, index);
+    m_handlers[index] = Entry{handler, gate};
+}
+
+CString CPowerICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
+    try {
+        int index = m_names.Find(function);
+        if (index < 0 || index >= 10 || !m_handlers[index].handler)
+            return CString();
+        COXXMLParam params;
+        if (!params.InitFromXML(paramsXml ? paramsXml : L""))
+            return Error(L"Invalid parameter document");
+        RemoteCaller caller;
+        CString refusal = OvServer::PassGate(params, m_handlers[index].gate, caller);
+        if (!refusal.IsEmpty())
+            return refusal;
+        return (this->*m_handlers[index].handler)(params, caller);
+    } catch (...) {
+        g_AppLogger.LogError(L"CPowerICEServer %s take place unknown error.", function ? function : L"");
+        return CString();
+    }
+}
+
+BOOL CPowerICEServer::IsRemoteAdmin(const CString& logonName) {
+    CString name = logonName;
+    name.Trim();
+    if (name.IsEmpty())
+        return FALSE;
+    CStringArray names;
+    COXStringHelper::Split(GetAppSysParam(CString(L"RMTADMINUSERS"), L""), L",", names);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        CString each = names[i];
+        each.Trim();
+        if (!each.IsEmpty() && each.CompareNoCase(name) == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+CString CPowerICEServer::GetPower(COXXMLParam& params, const RemoteCaller& caller) {
+    IPowerServer* service = GetPowerServer();
+    return service ? service->GetPower(caller.userId, params.GetIntParam(L"PAM_POWERID")) : NoService();
+}
+
+CString CPowerICEServer::LogoutAppServer(COXXMLParam&, const RemoteCaller& caller) {
+    IPowerServer* service = GetPowerServer();
+    CString answer = service ? service->LogoutAppServer(caller.userId) : NoService();
+    GetRemoteSessionTable().CloseSession(caller.token);
+    return answer;
+}
+
+CString CPowerICEServer::LogonAppServer(COXXMLParam& params, const RemoteCaller&) {
+    IPowerServer* service = GetPowerServer();
+    if (!service)
+        return NoService();
+    COXObject logon;
+    COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_LOGONINFO"), &logon, 1);
+    CString answer = service->LogonAppServer(&logon);
+    COXXMLReturnError status(answer.GetString());
+    if (answer.IsEmpty() || !status.IsSuccessed())
+        return answer;
+    COXObject user;
+    if (!COXStringHelper::ParseProperty(answer, &user, 1))
+        return answer;
+    int userId = COXStringHelper::ParseINT(user.GetValue(L"USERID"));
+    BOOL admin = IsRemoteAdmin(logon.GetValue(L"PAM_LOGONNAME"));
+    CString token = GetRemoteSessionTable().OpenSession(
+        userId, COXStringHelper::ParseINT(user.GetValue(L"SESSIONID")), admin);
+    if (token.IsEmpty()) {
+        service->LogoutAppServer(userId);
+        return Error(OvServer::NoSessionText());
+    }
+    user.RemoveKey(L"LOGONPSWD");
+    user.SetAt(L"PAM_SESSIONTOKEN", token);
+    user.SetAt(L"PAM_SESSIONADMIN", admin ? L"1" : L"0");
+    return COXStringHelper::toString(&user);
+}
+
+CString CPowerICEServer::RegisterAppUser(COXXMLParam& params, const RemoteCaller&) {
+    IPowerServer* service = GetPowerServer();
+    if (!service)
+        return NoService();
+    COXObject user;
+    COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_RESINSTPROPS"), &user, 1);
+    return service->RegisterAppUser(&user);
+}
+
+CString CPowerICEServer::ChangeUserPassword(COXXMLParam& params, const RemoteCaller& caller) {
+    IPowerServer* service = GetPowerServer();
+    return service ? service->ChangeUserPassword(caller.userId, params.GetStringParam(L"PAM_OLDPASSWORD"),
+                                                 params.GetStringParam(L"PAM_NEWPASSWORD"))
+                   : NoService();
+}
+
+CString CPowerICEServer::EndUpgradeAppDBPower(COXXMLParam& params, const RemoteCaller&) {
+    IPowerServer* service = GetPowerServer();
+    return service ? IntParamDoc(service->EndUpgradeAppDBPower(params.GetIntParam(L"APPREGID")))
+                   : NoService();
+}
+
+CString CPowerICEServer::BeginUpgradeAppDBPower(COXXMLParam& params, const RemoteCaller&) {
+    IPowerServer* service = GetPowerServer();
+    return service ? IntParamDoc(service->BeginUpgradeAppDBPower(params.GetIntParam(L"APPREGID"),
+                                                                 params.GetStringParam(L"APPPOWVERSION")))
+                   : NoService();
+}
+
+CString CPowerICEServer::UpgradeAppDBPowerConfig(COXXMLParam& params, const RemoteCaller&) {
+    IPowerServer* service = GetPowerServer();
+    if (!service)
+        return NoService();
+    COXRecordSet rows;
+    rows.RecordsFormXML(params.GetStringParam(L"POWERTABLE"));
+    CString error;
+    if (!service->UpgradeAppDBPowerConfig(params.GetIntParam(L"APPREGID"), params.GetStringParam(L"RESCODE"),
+                                          &rows, &error))
+        return Error(error);
+    return rows.RecordsToXML();
+}

@@ -1,0 +1,43 @@
+// CPowerICEServer: the remote face of the users-and-permissions service, registered under
+// "GUID_POWERICESERVER". "LogonAppServer" is open to anybody and opens a session whose token and
+// admin flag ("PAM_SESSIONTOKEN", "PAM_SESSIONADMIN") come back in the user bag, without
+// "LOGONPSWD"; the admin flag is set for the logon names listed in the system parameter
+// "RMTADMINUSERS" ("," list, no case). Every other action needs a session and works for the
+// session's user; registration and the permission-table upload need an admin session.
+// "LogoutAppServer" closes the session. Stateless apart from the session table; any thread.
+#pragma once
+
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OvComServer/IceServerSupport.h"
+
+class COXXMLParam;
+
+class CPowerICEServer : public CObject, public IActInvokeBase {
+public:
+    CPowerICEServer();
+    CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+
+    // TRUE when the logon name is listed in "RMTADMINUSERS".
+    static BOOL IsRemoteAdmin(const CString& logonName);
+
+private:
+    using Handler = CString (CPowerICEServer::*)(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    struct Entry {
+        Handler handler = nullptr;
+        OvServer::Gate gate = OvServer::Gate::Admin;
+    };
+    void Add(const wchar_t* name, int index, Handler handler, OvServer::Gate gate);
+
+    CString GetPower(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString LogoutAppServer(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString LogonAppServer(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString RegisterAppUser(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString ChangeUserPassword(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString EndUpgradeAppDBPower(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString BeginUpgradeAppDBPower(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+    CString UpgradeAppDBPowerConfig(COXXMLParam& params, const OvServer::RemoteCaller& caller);
+
+    OvServer::ActionTable m_names;
+    Entry m_handlers[10];
+};

@@ -1,0 +1,257 @@
+// The permission client in process and through the loopback transport: logon, grants, the mends
+// of logout and the cache, sessions on the remote road, and the same results on both roads for
+// logon, checks, records and files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
+#include "OvComClient/services/ISysUser.h"
+#include "OvComClient/services/OXFileTransClient.h"
+#include "OvComClient/services/OXSQLClient.h"
+#include "OvComClient/services/OvPowerClient.h"
+#include "OvComServer/RemoteWorld.h"
+#include "common/ServiceCaches.h"
+
+namespace {
+
+// The loopback transport that keeps the actions it carried.
+class CountingTransport : public COXLoopbackIceClient {
+public:
+    int Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
+               int reserved) override {
+        actions.push_back(action);
+        int result = COXLoopbackIceClient::Invoke(answer, service, action, params, reserved);
+        answers.push_back(answer);
+        return result;
+    }
+    int CountOf(const wchar_t* action) const {
+        int count = 0;
+        for (const CString& each : actions)
+            count += each == action;
+        return count;
+    }
+    std::vector<CString> actions;
+    std::vector<CString> answers;
+};
+
+std::string ReadBytes(const CString& path) {
+    std::ifstream in(ToFsPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const CString& path, const std::string& bytes) {
+    std::filesystem::create_directories(ToFsPath(PathFolder(path)));
+    std::ofstream(ToFsPath(path), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class PowerClientTest : public RemoteWorld {
+protected:
+    void SetUp() override {
+        RemoteWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        app.RegisterInterface(L"GUID_OVICECOMCLIENT", &transport);
+        ResetServiceCaches();
+        GetSQLClient()->GetConnDatabaseType(1);  // the process's own client stays in process
+        Config(L"CREATE TABLE SYSRESTEMPL (SYSRESCODE VARCHAR(50), TABLENAME VARCHAR(50))");
+        Config(L"CREATE TABLE SYSPOWER (POWERID INT, PEERID INT)");
+        // Configuration powers 7 -> 30 (granted to alice), 9 -> 31, 10 -> 32 (by expression).
+        Config(L"INSERT INTO SYSPOWER (POWERID, PEERID) VALUES (7, 30), (9, 31), (10, 32)");
+        Exec(L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE) VALUES (30, 1, 1, 0)");
+        Exec(
+            L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE, ENABLEEXPRESS) VALUES "
+            L"(32, 1, 2, 1, '@NOPE@')");
+    }
+    void TearDown() override {
+        SetRemoteSessionToken(L"");
+        RemoteWorld::TearDown();
+    }
+
+    void Config(const CString& sql) {
+        CString error;
+        ASSERT_EQ(GetSQLClient()->ExecuteSQL(sql, 0, &error, nullptr), 1) << Utf8(sql) << ": " << Utf8(error);
+    }
+
+    // Clients of the method, registered as the process's permission client.
+    void MakeClients(int method) {
+        app.SetAppUserParam(L"AppDBConnMthd", COXStringHelper::toString(method));
+        powerClient = std::make_unique<COvPowerClient>();
+        fileClient = std::make_unique<COXFileTransClient>();
+        sqlClient = std::make_unique<COXSQLClient>();
+        powerClient->GetConnMethod();
+        fileClient->GetConnMethod();
+        sqlClient->GetConnDatabaseType(1);  // reads the method
+        app.SetAppUserParam(L"AppDBConnMthd", L"0");
+        app.RegisterInterface(L"GUID_SYSPOWERCLIENT", powerClient.get());
+        ResetServiceCaches();
+    }
+
+    CountingTransport transport;
+    std::unique_ptr<COvPowerClient> powerClient;
+    std::unique_ptr<COXFileTransClient> fileClient;
+    std::unique_ptr<COXSQLClient> sqlClient;
+};
+
+TEST_P(PowerClientTest, EdgeCasesAndMendsInProcess) {
+    MakeClients(0);
+    COvPowerClient& client = *powerClient;
+    CString error;
+    // Before any logon: checks allow, the user operations refuse with a text, logout has nothing to do.
+    EXPECT_EQ(client.CheckPower(9, nullptr), 1);
+    COXObject dora =
+        Row({{L"LOGONNAME", L"dora"}, {L"LOGONPSWD", L"pw7"}, {L"USERNAME", L"Dora"}, {L"ENABLEFLAG", L"1"}});
+    EXPECT_EQ(client.RegisterAppUser(&dora, &error), 0);
+    EXPECT_EQ(error, L"用户未登录");
+    error.Empty();
+    EXPECT_EQ(client.ChangeUserPassword(L"pw1", L"x", &error), 0);
+    EXPECT_EQ(error, L"用户未登录");
+    EXPECT_EQ(client.LogoutAppServer(&error), 1);
+    EXPECT_EQ(client.GetLogonUserID(), -1);
+
+    ASSERT_EQ(client.LogonAppServer(L"alice", L"pw1", &error), 1) << Utf8(error);
+    EXPECT_EQ(client.GetLogonUserID(), 1);
+    EXPECT_EQ(client.IsLogon(), 1);
+    EXPECT_EQ(GetRunTimeParam(CString(L"USERID"), L""), L"1");
+    EXPECT_EQ(GetRunTimeParam(CString(L"SESSIONID"), L""), L"1");
+    EXPECT_EQ(GetRunTimeParam(CString(L"LOGONPSWD"), L""), L"") << "no password digest among the parameters";
+    EXPECT_EQ(client.GetLogonUser()->GetLogonPswd(), L"");
+    struct Check {
+        const char* name;
+        int powerId;
+        int allowed;
+    };
+    const Check checks[] = {
+        {"a granted power", 7, 1},
+        {"power id 0", 0, 0},
+        {"a power without a copy", 8, 0},
+        {"a power without a grant", 9, 0},
+        {"an SQL expression that replaces to nothing", 10, 1},
+    };
+    COXObject values = Row({{L"NOPE", L" "}});
+    for (const Check& row : checks) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(client.CheckPower(row.powerId, &values), row.allowed);
+    }
+    Exec(L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE) VALUES (31, 1, 1, 0)");
+    EXPECT_EQ(client.CheckPower(9, nullptr), 0) << "a refusal stays for the logon";
+
+    // A registered user can log on with the password as typed.
+    ASSERT_EQ(client.RegisterAppUser(&dora, &error), 1) << Utf8(error);
+    CString ignored;
+    EXPECT_FALSE(dora.Lookup(L"LOGONPSWD", ignored));
+    EXPECT_GT(COXStringHelper::ParseINT(dora.GetValue(L"USERID")), 2);
+    ASSERT_EQ(client.LogonAppServer(L"dora", L"pw7", &error), 1) << Utf8(error);
+    EXPECT_EQ(client.CheckPower(7, nullptr), 0) << "alice's grant is not dora's: the cache starts anew";
+    ASSERT_EQ(client.LogonAppServer(L"alice", L"pw1", &error), 1);
+    EXPECT_EQ(client.CheckPower(9, nullptr), 1) << "a new logon asks again";
+
+    // Logout releases the user: checks refuse until the next logon.
+    ASSERT_EQ(client.LogoutAppServer(&error), 1) << Utf8(error);
+    EXPECT_EQ(client.GetLogonUserID(), -1);
+    EXPECT_EQ(client.GetLogonUser(), nullptr);
+    EXPECT_EQ(client.CheckPower(7, nullptr), 0);
+    EXPECT_EQ(transport.actions.size(), 0u) << "nothing went remote";
+}
+
+TEST_P(PowerClientTest, AnotherMethodCallsNothing) {
+    MakeClients(2);
+    CString error;
+    EXPECT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 0);
+    EXPECT_EQ(error, L"");
+    EXPECT_EQ(transport.actions.size(), 0u);
+    EXPECT_EQ(power.GetUserLogonIP(1), L"") << "the service was not asked";
+}
+
+TEST_P(PowerClientTest, RemoteLogonKeepsTheTokenAndUploadsOnlyForAnAdmin) {
+    SetSysParam(L"APPPOWERVERSION", L"2.0");
+    Exec(L"CREATE TABLE SYSDBVERSION (OBJECTID INT, OBJECTNAME VARCHAR(50), OBJVERSION VARCHAR(50))");
+    MakeClients(1);
+    CString error;
+    ASSERT_EQ(powerClient->LogonAppServer(L"bob", L"pw2", &error), 1) << Utf8(error);
+    EXPECT_EQ(transport.CountOf(L"BeginUpgradeAppDBPower"), 0) << "a plain user uploads nothing";
+    CString token = GetRemoteSessionToken();
+    EXPECT_EQ(token.GetLength(), 64);
+    EXPECT_EQ(powerClient->GetLogonUser()->GetProp(L"PAM_SESSIONTOKEN"), L"");
+    EXPECT_EQ(GetRunTimeParam(CString(L"PAM_SESSIONTOKEN"), L""), L"");
+    EXPECT_EQ(GetRunTimeParam(CString(L"PAM_SESSIONADMIN"), L""), L"");
+    for (const CString& answer : transport.answers)
+        EXPECT_EQ(answer.Find(L"<LOGONPSWD>"), -1) << "no answer carries the digest";
+
+    ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
+    EXPECT_EQ(GetRemoteSessionToken(), L"");
+    EXPECT_FALSE(GetRemoteSessionTable().FindSession(token, nullptr, nullptr));
+
+    ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 1) << Utf8(error);
+    EXPECT_EQ(transport.CountOf(L"BeginUpgradeAppDBPower"), 1) << "an admin logon runs the upload";
+    EXPECT_EQ(transport.CountOf(L"EndUpgradeAppDBPower"), 1);
+}
+
+TEST_P(PowerClientTest, BothRoadsGiveTheSameResults) {
+    Exec(L"CREATE TABLE NEWS (NEWSID INT PRIMARY KEY, TITLE VARCHAR(100))");
+    metadata.AddTemplate(TemplateRow(10, L"NEWS", L"新闻", L"NEWS", {{L"AddNewPowerID", L"30"}}),
+                         DictRow(L"NEWS", L"NEWSID", L"TITLE"),
+                         {Field(1, L"NEWSID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 100)});
+    Exec(
+        L"CREATE TABLE DOCS (DOCID INT PRIMARY KEY, DATA BLOB, FPATH VARCHAR(200), FNAME VARCHAR(100), "
+        L"FMODE INT, FZIP INT)");
+    Exec(L"INSERT INTO DOCS (DOCID) VALUES (1), (2)");
+    metadata.AddTemplate(TemplateRow(20, L"DOCS", L"文档", L"DOCS"), DictRow(L"DOCS", L"DOCID", L"FNAME"),
+                         {Field(1, L"DOCID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"DATA", 5, 0),
+                          Field(3, L"FPATH", 0, 200), Field(4, L"FNAME", 0, 100), Field(5, L"FMODE", 2, 0),
+                          Field(6, L"FZIP", 2, 0)});
+    power.EnablePower(1);
+    const std::string bytes("file\0bytes", 10);
+    std::vector<CString> results;
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        MakeClients(method);
+        ISQLClient* records = method == 0 ? GetSQLClient() : sqlClient.get();
+        CString error;
+        CString result;
+        result +=
+            COXStringHelper::toString(powerClient->LogonAppServer(L"alice", L"pw1", &error)) + L"|" + error;
+        result += L"|" + COXStringHelper::toString(powerClient->CheckPower(7, nullptr));
+        result += L"|" + COXStringHelper::toString(powerClient->CheckPower(9, nullptr));
+
+        COXObject record = Row({{L"TITLE", method ? L"remote" : L"local"}});
+        int key = 0;
+        int code = -1;
+        result += L"|" + COXStringHelper::toString(
+                             records->AddNewResTableRecord(10, &key, &record, 1, 0, &error, &code));
+        COXObject read;
+        result += L"|" + COXStringHelper::toString(records->ReadResTableRecord(10, key, 1, 0, &read, &error));
+        EXPECT_EQ(read.GetValue(L"TITLE"), record.GetValue(L"TITLE"));
+
+        const CString local = PathCombine(GetAppFolder(), L"appdat/upload.bin");
+        WriteBytes(local, bytes);
+        FILETRANSINFO item;
+        item.ResID = 20;
+        item.ResInstID = 1 + method;
+        item.BlobDataField = L"DATA";
+        item.SavePathField = L"FPATH";
+        item.FileNameField = L"FNAME";
+        item.SaveModeField = L"FMODE";
+        item.CompactFlagField = L"FZIP";
+        item.SaveMode = 1;
+        item.LocalPath = local;
+        item.FileName = L"upload.bin";
+        result += L"|" + COXStringHelper::toString(fileClient->SaveFileToDatabase(&item, &error, 0, nullptr));
+        FILETRANSINFO fetched = item;
+        fetched.LocalPath = PathCombine(GetAppFolder(), L"appdat/fetched.bin");
+        result +=
+            L"|" + COXStringHelper::toString(fileClient->LoadFileFromDatabase(&fetched, &error, 0, nullptr));
+        EXPECT_EQ(ReadBytes(fetched.LocalPath), bytes) << Utf8(error);
+        result += L"|" + COXStringHelper::toString(powerClient->LogoutAppServer(&error));
+        results.push_back(result);
+    }
+    EXPECT_EQ(results[0], L"1||1|0|1|1|1|1|1");
+    EXPECT_EQ(results[1], results[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, PowerClientTest, ::testing::Values(Engine::SQLite), EngineName);
+
+}  // namespace
