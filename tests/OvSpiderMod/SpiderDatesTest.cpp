@@ -16,7 +16,8 @@
 
 namespace {
 
-std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute, int second) {
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
+                                                int second) {
     std::tm local{};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
@@ -116,7 +117,8 @@ TEST_F(SpiderDatesTest, ExtractDateTimeValues) {
     for (const Case& row : cases) {
         SCOPED_TRACE(CString(row.text).ToUtf8());
         CStringArray dates;
-        EXPECT_EQ(COvSpiderHelper::ExtractDateTimeValues(row.text, dates, row.mode), row.expected.empty() ? 0 : 1);
+        EXPECT_EQ(COvSpiderHelper::ExtractDateTimeValues(row.text, dates, row.mode),
+                  row.expected.empty() ? 0 : 1);
         EXPECT_EQ(Items(dates), row.expected);
     }
 }
@@ -152,8 +154,10 @@ TEST_F(SpiderDatesTest, FirstFurthestAndMostRecent) {
     found.Add(L"2011-06-01");
     found.Add(L"2011-06-01");
     EXPECT_EQ(COvSpiderHelper::GetHtmlPageFirstDate(L"", L"", L"", nullptr, nullptr, &found), L"2012-01-01");
-    EXPECT_EQ(COvSpiderHelper::GetHtmlPageFurthestDate(L"", L"", L"", nullptr, nullptr, &found), L"2011-06-01");
-    EXPECT_EQ(COvSpiderHelper::GetHtmlPageMostRecentDate(L"", L"", L"", nullptr, nullptr, &found), L"2012-01-01");
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageFurthestDate(L"", L"", L"", nullptr, nullptr, &found),
+              L"2011-06-01");
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageMostRecentDate(L"", L"", L"", nullptr, nullptr, &found),
+              L"2012-01-01");
 
     const CString page = L"<p>发布 2012-03-05 <a href=\"x\">2013-01-01</a> 改 2012-04-01</p>";
     CStringArray cache;
@@ -164,7 +168,8 @@ TEST_F(SpiderDatesTest, FirstFurthestAndMostRecent) {
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(COvSpiderHelper::GetHtmlPageMostRecentDate(L"other page", L"", L"", nullptr, nullptr, &cache),
               L"2012-04-01");
-    EXPECT_EQ(COvSpiderHelper::GetHtmlPageFirstDate(L"<p>none</p>", L"", L"", nullptr, nullptr, nullptr), L"");
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageFirstDate(L"<p>none</p>", L"", L"", nullptr, nullptr, nullptr),
+              L"");
 }
 
 TEST_F(SpiderDatesTest, SiteUpdatePeriod) {
@@ -175,9 +180,9 @@ TEST_F(SpiderDatesTest, SiteUpdatePeriod) {
         int expected;
     };
     const Case cases[] = {
-        {0, 30, 29, 0},         {0, 30, 30, 1},         {1, 2, 119, 0},         {1, 2, 120, 1},
-        {2, 1, 3599, 0},        {2, 1, 3600, 1},        {3, 1, 23 * 3600, 0},   {3, 1, 24 * 3600, 1},
-        {4, 1, 6 * 86400, 0},   {4, 1, 7 * 86400, 1},   {5, 1, 29 * 86400, 0},  {5, 1, 30 * 86400, 1},
+        {0, 30, 29, 0},         {0, 30, 30, 1},       {1, 2, 119, 0},        {1, 2, 120, 1},
+        {2, 1, 3599, 0},        {2, 1, 3600, 1},      {3, 1, 23 * 3600, 0},  {3, 1, 24 * 3600, 1},
+        {4, 1, 6 * 86400, 0},   {4, 1, 7 * 86400, 1}, {5, 1, 29 * 86400, 0}, {5, 1, 30 * 86400, 1},
         {9, 0, 100 * 86400, 0},
     };
     for (const Case& row : cases) {

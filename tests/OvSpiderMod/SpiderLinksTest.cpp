@@ -59,7 +59,8 @@ TEST(SpiderBlocksTest, ReplaceAndFindBlocks) {
         SCOPED_TRACE(row.name);
         CString text = row.text;
         const bool comment = CString(row.text).Find(L"<!--") >= 0;
-        COvSpiderHelper::ReplaceStringBlock(text, comment ? L"<!--" : L"<script", comment ? L"-->" : L"</script>", L"");
+        COvSpiderHelper::ReplaceStringBlock(text, comment ? L"<!--" : L"<script",
+                                            comment ? L"-->" : L"</script>", L"");
         EXPECT_EQ(text, row.expected);
     }
     CString text = L"<P>keep</P><p>drop Me</p><p>drop me</p>";
@@ -91,7 +92,8 @@ protected:
     SiteRule site = NewSite();
     const CString page =
         L"<ul><LI><a href=\"/n?a=1&amp;b=2\"> <b>News</b>\ttoday </a> red car</LI>"
-        L"<li><a href=\"rel/b.htm\"></a> a car, red</li><li>blue</li></ul><p><a href=\"rel/b.htm\">Bee</a></p>";
+        L"<li><a href=\"rel/b.htm\"></a> a car, red</li><li>blue</li></ul><p><a "
+        L"href=\"rel/b.htm\">Bee</a></p>";
 };
 
 TEST_F(SpecialLinkTest, BlockKeywordFilledFromSearchParameter) {
@@ -111,7 +113,8 @@ TEST_F(SpecialLinkTest, BlockKeywordFilledFromSearchParameter) {
 
 TEST_F(SpecialLinkTest, AddressesAndTitles) {
     COXURLArray urls;
-    ASSERT_EQ(COvSpiderHelper::ExtractSpecialUrlAddr(site.get(), L"http://www.a.com/dir/list.htm", page, urls), 1);
+    ASSERT_EQ(
+        COvSpiderHelper::ExtractSpecialUrlAddr(site.get(), L"http://www.a.com/dir/list.htm", page, urls), 1);
     ASSERT_EQ(urls.GetSize(), 2);
     EXPECT_EQ(urls[0]->m_strURL, L"http://www.a.com/n?a=1&b=2");
     EXPECT_EQ(urls[0]->m_strTitle, L"News today");
@@ -167,8 +170,8 @@ TEST(SpiderLinksTest, LinkActions) {
          L"t", 0, L"", 2},
         {"empty address and title", none, L"", L"", 0, L"", 2},
         {"another server", none, L"http://other.org/x.htm", L"t", 0, L"", 0},
-        {"another server allowed", [](IOXSpiderSite* s) { s->SetSpiderOtherSite(1); }, L"http://other.org/x.htm",
-         L"t", 0, L"", 2},
+        {"another server allowed", [](IOXSpiderSite* s) { s->SetSpiderOtherSite(1); },
+         L"http://other.org/x.htm", L"t", 0, L"", 2},
         {"include passes, exclude passes", newsFilters, L"http://www.a.com/news/1.htm", L"t", 0, L"", 1},
         {"exclude fails", newsFilters, L"http://www.a.com/news/video.htm", L"t", 0, L"", 0},
         {"include fails", newsFilters, L"http://www.a.com/sport/1.htm", L"t", 0, L"", 0},
@@ -184,8 +187,9 @@ TEST(SpiderLinksTest, LinkActions) {
         site->SetSpiderFileExt(L"htm;html;shtml;asp;jsp;php;txt;aspx;");
         site->SetUnmatchURLFilterAction(row.name == std::string("special links only, plain") ? 1 : 0);
         row.setup(site.get());
-        EXPECT_EQ(COvSpiderHelper::GetURLSpiderAction(site.get(), row.url, row.title, row.special, row.pageText),
-                  row.expected);
+        EXPECT_EQ(
+            COvSpiderHelper::GetURLSpiderAction(site.get(), row.url, row.title, row.special, row.pageText),
+            row.expected);
     }
     EXPECT_EQ(COvSpiderHelper::GetURLSpiderAction(nullptr, L"http://www.a.com/", L"", 0, L""), 0);
 }
@@ -215,7 +219,9 @@ TEST(SpiderLinksTest, NextPageLinksByRule) {
         site->SetCheckPageURLPosition(row.position);
         site->SetCheckPageURLRule(row.rule);
         COXURLArray urls;
-        EXPECT_EQ(COvSpiderHelper::GetHtmlNextPageURL(site.get(), L"http://www.a.com/l?p=1", page, L"", 0, urls), 1);
+        EXPECT_EQ(
+            COvSpiderHelper::GetHtmlNextPageURL(site.get(), L"http://www.a.com/l?p=1", page, L"", 0, urls),
+            1);
         EXPECT_EQ(Titles(urls), row.expected);
         for (INT_PTR i = 0; i < urls.GetSize(); ++i)
             EXPECT_EQ(urls[i]->m_nLinkKind, urls[i]->m_strTitle == L"下一页" ? 2 : 1);
@@ -243,7 +249,8 @@ TEST(SpiderLinksTest, ExtractRangeWithoutServer) {
 class NextPageServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             unsetenv(name);
         m_server.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
             std::string body;
@@ -276,7 +283,9 @@ protected:
         m_thread.join();
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
     CString WUrl(const std::string& path) const { return CString::FromUtf8(Url(path).c_str()); }
     int Count(const std::string& path) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -360,8 +369,8 @@ TEST_F(NextPageServerTest, FollowsAChainOfNextPageWords) {
     m_pages["/c2"] = "<html>two <a href=\"/c3\">下一页</a></html>";
     m_pages["/c3"] = "<html>three</html>";
     COXURLArray urls;
-    ASSERT_EQ(COvSpiderHelper::GetHtmlPageNextPage(site.get(), WUrl("/c1"),
-                                                   L"<html>one <a href=\"/c2\">下一页</a></html>", L"", 0, urls),
+    ASSERT_EQ(COvSpiderHelper::GetHtmlPageNextPage(
+                  site.get(), WUrl("/c1"), L"<html>one <a href=\"/c2\">下一页</a></html>", L"", 0, urls),
               1);
     ASSERT_EQ(urls.GetSize(), 2);
     EXPECT_EQ(urls[1]->m_strURL, WUrl("/c3"));
@@ -407,8 +416,8 @@ TEST_F(NextPageServerTest, RecordsOfNextPagesAreAppended) {
     item.m_strURL = WUrl("/s1");
     CStringArray records;
     COXURLArray pages;
-    COvSpiderHelper::GetHtmlPageExtractRange(site.get(), L"<html><main>a<hr>b<a href=\"/s2\">2</a></main></html>",
-                                             item, L"", records, &pages);
+    COvSpiderHelper::GetHtmlPageExtractRange(
+        site.get(), L"<html><main>a<hr>b<a href=\"/s2\">2</a></main></html>", item, L"", records, &pages);
     EXPECT_EQ(Items(records), (std::vector<CString>{L"a<hr>", L"b<a href=\"/s2\">2</a>", L"c<hr>", L"d"}));
     EXPECT_EQ(pages.GetSize(), 0);
 }

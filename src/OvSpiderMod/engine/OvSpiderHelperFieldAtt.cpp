@@ -100,11 +100,12 @@ void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* 
                         (IntAttribute(element, L"width") < 150 || IntAttribute(element, L"height") < 150);
             CString src = srcAttribute->GetStringValue();
             src.Trim();
-            skip = skip || src.IsEmpty() ||
-                   (pictureLayout && COvSpiderHelper::GetFileExtFromURL(src).CompareNoCase(L"gif") == 0);
-            if (!skip) {
-                CString address = src;
+            CString address = src;
+            if (!src.IsEmpty())
                 parser->GetValidURL(address);
+            skip = skip || src.IsEmpty() ||
+                   (pictureLayout && COvSpiderHelper::GetFileExtFromURL(address).CompareNoCase(L"gif") == 0);
+            if (!skip) {
                 if (ISpiderAttachment* attachment = AddIfGathered(site, list, address)) {
                     attachment->SetSavePath(address);
                     attachment->SetAttName(element->AttributeValue(L"alt"));
