@@ -20,6 +20,34 @@
 
 using SpiderObjects::COXExtractContext;
 
+namespace {
+
+// Removes every "<...>" (a "<" without a later ">" stays, with the rest of the text).
+void RemoveTags(CString& text) {
+    const wchar_t* chars = text.GetString();
+    const int length = text.GetLength();
+    CString out;
+    int copied = 0;
+    for (int i = 0; i < length; ++i) {
+        if (chars[i] != L'<')
+            continue;
+        int close = i + 1;
+        while (close < length && chars[close] != L'>')
+            ++close;
+        if (close >= length)
+            break;
+        out.Append(chars + copied, i - copied);
+        copied = close + 1;
+        i = close;
+    }
+    if (copied == 0)
+        return;
+    out.Append(chars + copied, length - copied);
+    text = out;
+}
+
+}  // namespace
+
 CString COvSpiderHelper::GetHtmlPageText(CString page, int mode, CString* cache, int* cacheMode, CString url,
                                          CString headers) {
     try {
@@ -40,7 +68,7 @@ CString COvSpiderHelper::GetHtmlPageText(CString page, int mode, CString* cache,
         ReplaceStringBlock(text, L"<style", L"</style>", L"");
         if (mode == 0)
             COXRegExpression::ReplaceString(text, L"<a[\\s]+.*?</a>", L"");
-        COXRegExpression::ReplaceString(text, L"<[^>]*>", L"");
+        RemoveTags(text);
         if (cache)
             *cache = text;
         if (cacheMode)
