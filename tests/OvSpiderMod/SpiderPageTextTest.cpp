@@ -2,8 +2,11 @@
 // a parsed page and the recognition glue with a fake recogniser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "OrvoAppLib/OXAppBase.h"
@@ -77,6 +80,30 @@ TEST(SpiderPageTextTest, CacheAndItsMode) {
     EXPECT_EQ(untouched, L"");
 }
 
+TEST(SpiderPageTextTest, ManyBlocksCostLinearTime) {
+    auto page = [](int blocks) {
+        std::wstring text;
+        for (int i = 0; i < blocks; ++i)
+            text += L"<p>text</p><SCRIPT>var a = 1;</script><!-- note -->";
+        return CString(text.c_str());
+    };
+    auto bestSeconds = [](const CString& text) {
+        double best = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            const CString result = COvSpiderHelper::GetHtmlPageText(text, 1, nullptr, nullptr, L"", L"");
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(result.GetLength(), text.GetLength() / 51 * 4);
+            best = std::min(best, took.count());
+        }
+        return best;
+    };
+    const double single = bestSeconds(page(10000));
+    const double fourfold = bestSeconds(page(40000));
+    // Four times the blocks: linear time takes about four times as long, quadratic sixteen.
+    EXPECT_LT(fourfold, single * 8) << single << " " << fourfold;
+}
+
 TEST(SpiderPageTextTest, RecordFilters) {
     struct Filter {
         const wchar_t* field;
@@ -111,12 +138,12 @@ TEST(SpiderPageTextTest, RecordFilters) {
         SCOPED_TRACE(row.name);
         SiteRule site(new SpiderObjects::CWebSpiderSiteInfo);
         site->SetUnmatchRecdFilterAction(row.unmatchAction);
-        for (const Filter& spec : row.filters) {
+        for (const Filter& filterRow : row.filters) {
             auto* filter = new SpiderObjects::CWebSpiderFieldFilter;
-            COXObject bag = Row({{L"FieldName", spec.field},
-                                 {L"FilterOperater", spec.op},
-                                 {L"FilterKeywords", spec.keywords},
-                                 {L"SaveAction", spec.save}});
+            COXObject bag = Row({{L"FieldName", filterRow.field},
+                                 {L"FilterOperater", filterRow.op},
+                                 {L"FilterKeywords", filterRow.keywords},
+                                 {L"SaveAction", filterRow.save}});
             filter->InitProps(&bag);
             site->GetRecdFieldFilters().Add(filter);
         }
