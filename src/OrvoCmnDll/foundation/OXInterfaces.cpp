@@ -36,6 +36,7 @@
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/ISQLServer.h"
 #include "OvDatXchMod/IDataExchange.h"
+#include "OvSpiderMod/engine/ISpiderClient.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 
 IOXWinApp::~IOXWinApp() = default;
@@ -74,6 +75,7 @@ IPowerServer::~IPowerServer() = default;
 ISQLServer::~ISQLServer() = default;
 IDataExchange::~IDataExchange() = default;
 ISpiderObject::~ISpiderObject() = default;
+ISpiderClient::~ISpiderClient() = default;  // "GUID_OVSPIDERCLIENT"
 
 void IGuiHost::EndObjectDrag(CImageList* images) {
     delete images;

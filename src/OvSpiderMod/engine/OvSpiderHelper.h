@@ -14,11 +14,22 @@
 #include "OrvoPlatform/core/String.h"
 
 class COXObject;
+class COXURLArray;
 class CURLItem;
 class IOXSpiderSite;
 class IResObject;
+class ISpiderSiteField;
 class ISpiderURLFilter;
 class ISysTableField;
+
+namespace SpiderKParser {
+class COXParserMemory;
+}  // namespace SpiderKParser
+
+namespace SpiderObjects {
+class COXExtractContext;
+class CSysAttachmentArray;
+}  // namespace SpiderObjects
 
 class COvSpiderHelper {
 public:
@@ -77,4 +88,104 @@ public:
     // none. Owned by the template.
     static ISysTableField* GetTableField(IResObject* resource, const wchar_t* name);
     static ISysTableField* GetTableField(IResObject* resource, int id);
+
+    // ---- Links, next pages and link actions (OvSpiderHelperLinks.cpp). Fetches run on the
+    // calling thread.
+
+    // Clears blocks and fills it with the special-link blocks of the page (both marks kept), only
+    // those holding the block keyword (filled from the search parameters, then every word of
+    // it); 1 when a block was found. 0 without the rule's marks (blocks left as they were).
+    static int ExtractSpecialUrlBlock(IOXSpiderSite* site, CString page, CStringArray& blocks);
+    // Appends the special links of the page (mark 1); 1 when the rule applied and found blocks.
+    static int ExtractSpecialUrlAddr(IOXSpiderSite* site, CString pageUrl, CString page, COXURLArray& urls);
+    // Appends the page's next pages by the site's next-page rule; 1 when any was added.
+    static int GetHtmlNextPageURL(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
+                                  int kind, COXURLArray& urls);
+    // GetHtmlNextPageURL, then fetches the listed next pages (up to MaxURLNextPageCount, else
+    // 10, fetched entries counted) and theirs; 1, or 0 when none was found or a next page leads
+    // back to the page.
+    static int GetHtmlPageNextPage(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
+                                   int kind, COXURLArray& urls);
+    // Appends the pieces of text, each ending with its separator (found without ASCII case);
+    // the whole text for an empty text or separator. 1.
+    static int SplitHtmlRecord(CString text, CString separator, CStringArray& records);
+    // Appends the records of a content page (and, with a separator, of its next pages); 1, 0 for
+    // a null site.
+    static int GetHtmlPageExtractRange(IOXSpiderSite* site, CString page, CURLItem& item, CString headers,
+                                       CStringArray& records, COXURLArray* nextPages);
+    // The spider action of a link: 0 skip, 1 follow, 2 follow and extract.
+    static int GetURLSpiderAction(IOXSpiderSite* site, CString url, CString title, int specialMark,
+                                  CString pageText);
+
+    // ---- Dates (OvSpiderHelperDates.cpp). Dates are read in the process's local time; "now" is
+    // Clock::CurrentTime(), read once per call.
+
+    // Normalises numerals, full-width digits, date and time forms in place and removes banner
+    // dates; 1, 0 when an error ended the rewrite.
+    static int PrepareDateTimeParse(CString& text);
+    // The label with "[\s]*" before every CJK, kana or hangul character but the first one.
+    static CString FormatFieldTag(CString label);
+    // Appends the dates of the first pattern that yields any (mode 0: the first date only); 1
+    // when a date was accepted.
+    static int ExtractDateTimeValues(CString text, CStringArray& dates, int mode);
+    // The same after the labels (";" list); 1 when a date was accepted.
+    static int ExtractPubdateTimeByTag(CString text, CStringArray& dates, CString labels, int mode);
+    // Every date of the text, those after the labels preferred; 1 when a date was accepted.
+    static int GetStringAllDateTime(CString text, CStringArray& dates, CString labels);
+    // Every date of the page's text without link texts.
+    static int GetHtmlPageAllDate(CString page, CString url, CString headers, CStringArray& dates,
+                                  CString* cache, int* cacheMode);
+    // The first, the oldest and the newest date of the page; found (when given) caches the page's
+    // dates.
+    static CString GetHtmlPageFirstDate(CString page, CString url, CString headers, CString* cache,
+                                        int* cacheMode, CStringArray* found);
+    static CString GetHtmlPageFurthestDate(CString page, CString url, CString headers, CString* cache,
+                                           int* cacheMode, CStringArray* found);
+    static CString GetHtmlPageMostRecentDate(CString page, CString url, CString headers, CString* cache,
+                                             int* cacheMode, CStringArray* found);
+    // The default of a date-time field by its DefaultValue code; empty for other fields.
+    static CString GetDateTimeFieldDefault(ISpiderSiteField* field,
+                                           SpiderObjects::COXExtractContext* context);
+    // 1 when the site's update period has passed since LastSpiderTime (or that is empty or
+    // unreadable).
+    static int IsSiteNeedCheckUpdate(IOXSpiderSite* site);
+    // Reads "Y-M-D[ H:M[:S]]" or "M-D[ H:M[:S]]" (current year); two-digit years as 20yy up to the
+    // current year, 19yy for 90-99. Seconds since the epoch through *time; 0 for no date.
+    static int ParseDateTimeText(const CString& text, long long* time, long long now);
+
+    // ---- Page text, recognition and record filters (OvSpiderHelperPageText.cpp).
+
+    // The page's text in mode 1, or without link texts in mode 0; the markup unchanged for
+    // text/plain headers or a .txt address. A non-empty cache of the same mode (or without a mode)
+    // answers; a computed text fills cache and mode.
+    static CString GetHtmlPageText(CString page, int mode, CString* cache, int* cacheMode, CString url,
+                                   CString headers);
+    // Gives the site's author, source and date labels to the memory (kinds 2, 4, 8); 1.
+    static int InitSpiderParserMemory(IOXSpiderSite* site, SpiderKParser::COXParserMemory* memory);
+    // Recognises the article of the context's page and its next pages into the recognised values
+    // and attachments; 1 when written.
+    static int DoParseHtmlTextFromHtml(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                       int flag);
+    // DoParseHtmlTextFromHtml, else the module's fallback; 1 when values were written.
+    static int DoAutoRegWebPageHtml(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context, int flag);
+    // 1 when the site's record filters drop the record, with the message; else 0.
+    static int IsRecordFilterByField(IOXSpiderSite* site, COXObject* record, CString& message);
+
+    // ---- Block helpers (OvSpiderHelperBlocks.cpp). Marks are found without ASCII case.
+
+    // Deletes every block from start to the end of the next end, marks included.
+    static void ReplaceStringBlock(CString& text, CString start, CString end, CString unused);
+    // Replaces each block that holds find (with case) by replacement.
+    static void FindReplaceString(CString& text, CString start, CString end, CString find,
+                                  CString replacement);
+
+    // ---- Attachments of a parsed page (OvSpiderHelperFieldAtt.cpp).
+
+    // Walks the tree below the context's root element: links, pictures and scripts that the site
+    // gathers become attachments and get absolute addresses; pictures and scripts not taken
+    // become comment nodes. With pictureLayout, small and gif pictures are dropped and picture
+    // containers centred.
+    static void DoExtractFieldHtmlAtt(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                      SpiderObjects::CSysAttachmentArray* list, int innerField,
+                                      int pictureLayout);
 };

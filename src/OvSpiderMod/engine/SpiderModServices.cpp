@@ -1,0 +1,80 @@
+#include "OvSpiderMod/engine/SpiderModServices.h"
+
+#include <atomic>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+#include "OvComClient/services/ILanguagePackage.h"
+
+namespace {
+
+struct ModuleStore {
+    CCriticalSection lock;
+    COXObject languageTexts GUARDED_BY(lock);
+    COXObject params GUARDED_BY(lock);
+};
+
+ModuleStore& Store() {
+    static ModuleStore* store = new ModuleStore;  // outlives every module thread
+    return *store;
+}
+
+std::atomic<ISpiderClient*> g_spiderClient{nullptr};
+
+}  // namespace
+
+CString LookupLanguageText(CString id, CString defaultText, CString section) {
+    ModuleStore& store = Store();
+    {
+        ScopedLock<CCriticalSection> guard(store.lock);
+        CString cached;
+        if (store.languageTexts.Lookup(id, cached) && !cached.IsEmpty())
+            return cached;
+    }
+    ILanguagePackage* package = GetLanguagePackage();
+    if (!package)
+        return defaultText;
+    CString text = package->GetLanguageString(id, defaultText, section);
+    ScopedLock<CCriticalSection> guard(store.lock);
+    store.languageTexts.SetAt(id, text);
+    return text;
+}
+
+CString GetSpiderModParam(CString name) {
+    ModuleStore& store = Store();
+    ScopedLock<CCriticalSection> guard(store.lock);
+    CString value;
+    store.params.Lookup(name, value);
+    return value;
+}
+
+void SetSpiderModParam(CString name, CString value) {
+    if (name.IsEmpty())
+        return;
+    ModuleStore& store = Store();
+    ScopedLock<CCriticalSection> guard(store.lock);
+    store.params.SetAt(name, value);
+}
+
+int GetSpiderModFlag(CString name) {
+    if (IOXWinApp* app = GetAppInterface()) {
+        if (COXObject* runtime = app->GetAppRunTimeParams()) {
+            CString value;
+            if (runtime->Lookup(name, value))
+                return COXStringHelper::ParseINT(value);
+        }
+    }
+    return COXStringHelper::ParseINT(GetSpiderModParam(name));
+}
+
+ISpiderClient* GetSpiderClient() {
+    return g_spiderClient.load();
+}
+
+void SetSpiderClient(ISpiderClient* client) {
+    g_spiderClient.store(client);
+}

@@ -1,0 +1,25 @@
+// Module services of the spider module: language texts, the module parameters and switches, and
+// the crawler. They work without an application object (empty text, 0 or the default text).
+//
+// Thread safety: every function may run on any thread; the language cache and the parameter store
+// have locks of their own, the crawler pointer is atomic.
+#pragma once
+
+#include "OrvoPlatform/core/String.h"
+
+class ISpiderClient;
+
+// The language package's text of id (first asked with defaultText and section), cached by id for
+// the life of the process; defaultText without a package (not cached then).
+CString LookupLanguageText(CString id, CString defaultText, CString section);
+
+// The module parameter of that name (without case); empty when missing.
+CString GetSpiderModParam(CString name);
+void SetSpiderModParam(CString name, CString value);
+// The application's run-time parameter when it holds the name, else the module parameter, read as
+// an integer (0 when missing). Never adds a run-time parameter.
+int GetSpiderModFlag(CString name);
+
+// The crawler; until the crawler exists, what SetSpiderClient set (null by default).
+ISpiderClient* GetSpiderClient();
+void SetSpiderClient(ISpiderClient* client);

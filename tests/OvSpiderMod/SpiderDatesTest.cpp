@@ -1,0 +1,252 @@
+// Date recognition of the rule helpers, with the process clock fixed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Clock.h"
+#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/WebSpiderSiteField.h"
+#include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
+#include "SpiderModTestSupport.h"
+
+namespace {
+
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
+                                                int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(mktime(&local));
+}
+
+CString Format(std::chrono::system_clock::time_point time, const wchar_t* format) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    wchar_t buffer[64];
+    const size_t length = wcsftime(buffer, 64, format, &local);
+    return CString(buffer, static_cast<int>(length));
+}
+
+std::vector<CString> Items(const CStringArray& array) {
+    std::vector<CString> items;
+    for (INT_PTR i = 0; i < array.GetSize(); ++i)
+        items.push_back(array[i]);
+    return items;
+}
+
+class SpiderDatesTest : public ::testing::Test {
+protected:
+    const std::chrono::system_clock::time_point now = LocalTime(2024, 6, 15, 12, 0, 0);
+    ManualClock clock{now};
+    ScopedClock scoped{&clock};
+};
+
+TEST_F(SpiderDatesTest, PrepareDateTimeParse) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"三月二十一日", L"3-21"},
+        {L"２０１２年３月５日", L"2012-3-5 "},
+        {L"2012 / 03 / 05", L"2012-03-05 "},
+        {L"二○一二年三月五日", L"2012-3-5 "},
+        {L"2012年3月5日 14时30分20秒", L"2012-3-5  14:30:20 "},
+        {L"3:45 pm", L"15:45:00"},
+        {L"3:45 PM", L"15:45:00"},
+        {L"12:30 pm", L"12:30:00"},
+        {L"12:05 am", L"0:05:00"},
+        {L"9:05 am", L"9:05 am"},
+        {L"1:05 pm, 11:05 pm", L"13:05:00, 23:05:00"},
+        {L"10 ： 20", L"10:20"},
+        {L"今天是2012-03-05 发布 2012-03-01", L" 发布 2012-03-01"},
+        {L"2012-03-05 星期一 x", L"1 x"},
+        {L"2012-03-05 周日", L"日"},
+        {L"服务器时间：2012-03-05 10:00", L" 10:00"},
+        {L"Mon GMT+8 2012-03-05 a", L"Mon a"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(CString(row.text).ToUtf8());
+        CString text = row.text;
+        EXPECT_EQ(COvSpiderHelper::PrepareDateTimeParse(text), 1);
+        EXPECT_EQ(text, row.expected);
+    }
+}
+
+TEST_F(SpiderDatesTest, FormatFieldTag) {
+    EXPECT_EQ(COvSpiderHelper::FormatFieldTag(L"发布日期"), L"发[\\s]*布[\\s]*日[\\s]*期");
+    EXPECT_EQ(COvSpiderHelper::FormatFieldTag(L"ab发c"), L"ab[\\s]*发c");
+    EXPECT_EQ(COvSpiderHelper::FormatFieldTag(L"Date"), L"Date");
+}
+
+TEST_F(SpiderDatesTest, ExtractDateTimeValues) {
+    struct Case {
+        const wchar_t* text;
+        int mode;
+        std::vector<CString> expected;
+    };
+    const Case cases[] = {
+        {L"2012-03-05 at the start", 0, {L"2012-03-05"}},
+        {L"a 2012-03-05 10:20 b 2011-01-02", 0, {L"2012-03-05 10:20"}},
+        {L"a 2012-03-05 10:20 b 2011-01-02", 1, {L"2012-03-05 10:20", L"2011-01-02"}},
+        {L"a 2012-03-05 10:20: b", 1, {L"2012-03-05 10:20:"}},
+        {L"first pattern only: 2012-03-05 and 03-04", 1, {L"2012-03-05"}},
+        {L"month and day 03-04", 1, {L"03-04"}},
+        {L"leap day 2012-02-29", 1, {L"2012-02-29"}},
+        {L"no such day 2011-02-30", 1, {}},
+        {L"not a leap year 2011-02-29, yet February 29 this year", 1, {L"02-29"}},
+        {L"no such month 2012-13-01", 1, {}},
+        {L"no such hour 2012-03-05 24:10", 1, {}},
+        {L"no such minute 2012-03-05 10:60", 1, {}},
+        {L"future 2099-12-31", 1, {}},
+        {L"two digits 23-05-01", 1, {L"23-05-01"}},
+        {L"two digits 99-12-31", 1, {L"99-12-31"}},
+        {L"two digits 45-01-02", 1, {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(CString(row.text).ToUtf8());
+        CStringArray dates;
+        EXPECT_EQ(COvSpiderHelper::ExtractDateTimeValues(row.text, dates, row.mode),
+                  row.expected.empty() ? 0 : 1);
+        EXPECT_EQ(Items(dates), row.expected);
+    }
+}
+
+TEST_F(SpiderDatesTest, TwoDigitYearsAndTimesAreReadAsLocalTime) {
+    long long time = 0;
+    const long long nowSeconds = std::chrono::system_clock::to_time_t(now);
+    ASSERT_EQ(COvSpiderHelper::ParseDateTimeText(L"23-05-01 8:07:09", &time, nowSeconds), 1);
+    EXPECT_EQ(time, std::chrono::system_clock::to_time_t(LocalTime(2023, 5, 1, 8, 7, 9)));
+    ASSERT_EQ(COvSpiderHelper::ParseDateTimeText(L"99-12-31", &time, nowSeconds), 1);
+    EXPECT_EQ(time, std::chrono::system_clock::to_time_t(LocalTime(1999, 12, 31, 0, 0, 0)));
+    ASSERT_EQ(COvSpiderHelper::ParseDateTimeText(L"6-1", &time, nowSeconds), 1);
+    EXPECT_EQ(time, std::chrono::system_clock::to_time_t(LocalTime(2024, 6, 1, 0, 0, 0)));
+    for (const wchar_t* bad : {L"", L"2012", L"2012-3-5x", L"2012-3-5 10", L"123-1-1", L"2012-003-05"})
+        EXPECT_EQ(COvSpiderHelper::ParseDateTimeText(bad, &time, nowSeconds), 0) << CString(bad).ToUtf8();
+}
+
+TEST_F(SpiderDatesTest, LabelsArePreferred) {
+    CStringArray dates;
+    EXPECT_EQ(COvSpiderHelper::GetStringAllDateTime(L"更新 2012-01-01 发 布 日 期 ： 2012-3-5 其他", dates,
+                                                    L"来源;发布日期;"),
+              1);
+    EXPECT_EQ(Items(dates), (std::vector<CString>{L"2012-3-5"}));
+    CStringArray plain;
+    EXPECT_EQ(COvSpiderHelper::GetStringAllDateTime(L"更新 2012-01-01 其他 2012-3-5", plain, L""), 1);
+    EXPECT_EQ(Items(plain), (std::vector<CString>{L"2012-01-01", L"2012-3-5"}));
+    EXPECT_EQ(COvSpiderHelper::ExtractPubdateTimeByTag(L"x", dates, L"", 0), 0);
+}
+
+TEST_F(SpiderDatesTest, FirstFurthestAndMostRecent) {
+    CStringArray found;
+    found.Add(L"2012-01-01");
+    found.Add(L"2011-06-01");
+    found.Add(L"2011-06-01");
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageFirstDate(L"", L"", L"", nullptr, nullptr, &found), L"2012-01-01");
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageFurthestDate(L"", L"", L"", nullptr, nullptr, &found),
+              L"2011-06-01");
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageMostRecentDate(L"", L"", L"", nullptr, nullptr, &found),
+              L"2012-01-01");
+
+    const CString page = L"<p>发布 2012-03-05 <a href=\"x\">2013-01-01</a> 改 2012-04-01</p>";
+    CStringArray cache;
+    CString text;
+    int mode = -1;
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageFurthestDate(page, L"", L"", &text, &mode, &cache), L"2012-03-05");
+    EXPECT_EQ(Items(cache), (std::vector<CString>{L"2012-03-05", L"2012-04-01"}));
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageMostRecentDate(L"other page", L"", L"", nullptr, nullptr, &cache),
+              L"2012-04-01");
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageFirstDate(L"<p>none</p>", L"", L"", nullptr, nullptr, nullptr),
+              L"");
+}
+
+TEST_F(SpiderDatesTest, SiteUpdatePeriod) {
+    struct Case {
+        int unit;
+        int value;
+        long long secondsAgo;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 30, 29, 0},         {0, 30, 30, 1},       {1, 2, 119, 0},        {1, 2, 120, 1},
+        {2, 1, 3599, 0},        {2, 1, 3600, 1},      {3, 1, 23 * 3600, 0},  {3, 1, 24 * 3600, 1},
+        {4, 1, 6 * 86400, 0},   {4, 1, 7 * 86400, 1}, {5, 1, 29 * 86400, 0}, {5, 1, 30 * 86400, 1},
+        {9, 0, 100 * 86400, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(testing::Message() << row.unit << " " << row.value << " " << row.secondsAgo);
+        Owned<IOXSpiderSite> site(new SpiderObjects::CWebSpiderSiteInfo);
+        site->SetSpiderCycUnit(row.unit);
+        site->SetSpiderCycVal(row.value);
+        site->SetLastSpiderTime(Format(now - std::chrono::seconds(row.secondsAgo), L"%Y-%m-%d %H:%M:%S"));
+        EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(site.get()), row.expected);
+    }
+    Owned<IOXSpiderSite> site(new SpiderObjects::CWebSpiderSiteInfo);
+    site->SetSpiderCycUnit(3);
+    site->SetSpiderCycVal(1);
+    EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(site.get()), 1);
+    site->SetLastSpiderTime(L"yesterday");
+    EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(site.get()), 1);
+    EXPECT_EQ(COvSpiderHelper::IsSiteNeedCheckUpdate(nullptr), 0);
+}
+
+TEST_F(SpiderDatesTest, DateTimeFieldDefaults) {
+    CString page = L"<p>2011-06-01 x 2012-01-01</p>";
+    CString headers = L"HTTP/1.1 200 OK\r\nLast-Modified: Mon, 05 Mar 2012 10:00:00 GMT\r\n\r\n";
+    CURLItem item;
+    item.m_strURL = L"http://www.a.com/1.htm";
+    COXObject regValues;
+    regValues.SetAt(L"TEXTPUBDATE", L"2010-01-01");
+    SpiderObjects::COXExtractContext context;
+    context.m_pHtml = &page;
+    context.m_pURLItem = &item;
+    context.m_pResponseHeaders = &headers;
+    context.m_pRegValues = &regValues;
+    std::tm utc{};
+    utc.tm_year = 112;
+    utc.tm_mon = 2;
+    utc.tm_mday = 5;
+    utc.tm_hour = 10;
+    const auto modified = std::chrono::system_clock::from_time_t(timegm(&utc));
+    struct Case {
+        const wchar_t* code;
+        CString expected;
+    };
+    const Case cases[] = {
+        {L"2", Format(now, L"%Y-%m-%d")},
+        {L"3", Format(now, L"%H:%M:%S")},
+        {L"4", Format(now, L"%Y-%m-%d %H:%M:%S")},
+        {L"5", Format(modified, L"%Y-%m-%d %H:%M:%S")},
+        {L"12", L"2011-06-01"},
+        {L"14", L"2011-06-01"},
+        {L"15", L"2012-01-01"},
+        {L"21", L"2010-01-01"},
+        {L"-1", L""},
+        {L"", L""},
+        {L"7", L""},
+    };
+    Owned<ISpiderSiteField> field(new SpiderObjects::CWebSpiderSiteField);
+    field->SetFieldType(1);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(CString(row.code).ToUtf8());
+        field->SetDefaultValue(row.code);
+        EXPECT_EQ(COvSpiderHelper::GetDateTimeFieldDefault(field.get(), &context), row.expected);
+    }
+    field->SetFieldType(0);
+    field->SetDefaultValue(L"2");
+    EXPECT_EQ(COvSpiderHelper::GetDateTimeFieldDefault(field.get(), &context), L"");
+}
+
+}  // namespace
