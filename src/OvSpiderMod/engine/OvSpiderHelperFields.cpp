@@ -80,14 +80,9 @@ CString LastModified(const CString& headers) {
     response.Parse(headers);
     CString value = response.GetLastModified();
     if (value.IsEmpty()) {
-        // No Last-Modified: the Date line read the same way.
-        CString dateOnly = headers;
-        COXRegExpression::ReplaceString(dateOnly, L"^Date:", L"Last-Modified:");
-        if (dateOnly != headers) {
-            COXHttpResponse dated;
-            dated.Parse(dateOnly);
-            value = dated.GetLastModified();
-        }
+        const CString date = response.AttributeValue(L"Date");
+        if (!date.IsEmpty())
+            value = COXGMTDateTime(date).GetLocalDateTime(COleDateTime(), L"%Y-%m-%d %H:%M:%S");
     }
     return value;
 }
