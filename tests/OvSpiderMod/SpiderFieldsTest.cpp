@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXURL.h"
@@ -26,6 +27,7 @@
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/SysAttachmentArray.h"
 #include "SpiderModTestSupport.h"
+#include "common/NullServices.h"
 
 namespace {
 
@@ -563,6 +565,49 @@ TEST_F(SpiderFieldsTest, LabelTags) {
         EXPECT_EQ(U(COvSpiderHelper::DoGetFieldValueByRegExprTag(site.get(), field, &context)),
                   U(row.expected));
     }
+}
+
+// An SQL client that records the bound reads and answers one row.
+class RecordingSQLClient : public CObject, public NullSQLClient {
+public:
+    int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* record, int position,
+                        CString*) override {
+        ++calls;
+        this->sql = sql;
+        bound.clear();
+        for (INT_PTR i = 0; i < values.GetSize(); ++i)
+            bound.push_back(U(values[i]));
+        this->position = position;
+        record->SetAt(L"NAME", L"found");
+        return 1;
+    }
+    int calls = 0;
+    CString sql;
+    std::vector<std::string> bound;
+    int position = -1;
+};
+
+TEST_F(SpiderFieldsTest, SqlLookupBindsPageValues) {
+    RecordingSQLClient client;
+    app.RegisterInterface(L"GUID_OVAPPSQLCLIENT", &client);
+    ResetServiceCaches();
+    html = L"<b>Author:</b> O'Brien<br>";
+    Field(L"AUTHOR", 2, L"Author:</b>", L"<br>");
+    ISpiderSiteField* title =
+        Field(L"TITLE", 5, L"7", L"SELECT name FROM people WHERE name = '@AUTHOR@' AND kind = @NOFIELD@");
+    EXPECT_EQ(Extract(title), L"");
+    EXPECT_EQ(client.calls, 0);
+
+    NewRecord();
+    SetSpiderModParam(L"PAM_SPIDER_HASGETVALBYSSQL", L"1");
+    EXPECT_EQ(Extract(title), L"found");
+    EXPECT_EQ(client.calls, 1);
+    EXPECT_EQ(U(client.sql), "SELECT name FROM people WHERE name = ? AND kind = @NOFIELD@");
+    EXPECT_EQ(client.bound, std::vector<std::string>{"O'Brien"});
+    EXPECT_EQ(client.position, 1);
+    EXPECT_EQ(COvSpiderHelper::DoGetFieldValueBySQL(site.get(), &context, L"SELECT @AUTHOR@"), L"found");
+    EXPECT_EQ(U(client.sql), "SELECT ?");
+    ResetServiceCaches();
 }
 
 // A loopback server that answers second pages and translations and counts requests.
