@@ -188,4 +188,47 @@ public:
     static void DoExtractFieldHtmlAtt(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
                                       SpiderObjects::CSysAttachmentArray* list, int innerField,
                                       int pictureLayout);
+    // ---- Field extraction (OvSpiderHelperFields.cpp). Fetches run on the calling thread.
+
+    // DoExtractFieldValue, or the field's default when that is empty.
+    static CString DoExtractRecordField(IOXSpiderSite* site, ISpiderSiteField* field,
+                                        SpiderObjects::COXExtractContext* context);
+    // The field's value for the context's record, remembered in the record values (a remembered
+    // value answers at once); empty when nothing was found. A field whose extraction is already
+    // running for the context answers empty. Never throws.
+    static CString DoExtractFieldValue(IOXSpiderSite* site, ISpiderSiteField* field,
+                                       SpiderObjects::COXExtractContext* context);
+    // Reads the value from the field's second page (fetched once per address and context); value
+    // receives the result, url the second page's address.
+    static CString DoRequerySiteFieldValue(IOXSpiderSite* site, ISpiderSiteField* field,
+                                           SpiderObjects::COXExtractContext* context, CString& value,
+                                           CString& url);
+
+    // ---- Field value processing (OvSpiderHelperFieldValue.cpp).
+
+    // The text with "@NAME@" of every field of the site's sheet replaced by that field's value.
+    static CString DoGetFieldExtrFixTag(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                        CString text);
+    // The first value of the statement's first row on the application database; field values go
+    // in as bound values. Empty with the switch off.
+    static CString DoGetFieldValueBySQL(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                        CString sql);
+    // The translation of a field ("name;from;to;") by the configured host; empty with the switch
+    // off or without a host.
+    static CString DoGetFieldValueByTranslate(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                              CString spec);
+    // The first value of the first label pattern (ExtractParam2, ";" list) in the page text.
+    static CString DoGetFieldValueByRegExprTag(ISpiderSiteField* field, CString url, CString page,
+                                               CString headers, CString* cache, int* cacheMode);
+    static CString DoGetFieldValueByRegExprTag(IOXSpiderSite* site, ISpiderSiteField* field,
+                                               SpiderObjects::COXExtractContext* context);
+    // The value converted by EncodeMethod when FieldEncode is set.
+    static CString DoDecodeOrEncodeFieldValue(IOXSpiderSite* site, ISpiderSiteField* field, CString value);
+    // Cleans the value: blanks, find/replace items, markup (when markup), cuts, trims, fixed texts.
+    static void DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField* field, CString& value,
+                                     int markup);
+    // Removes the characters of each TrimLeftStr piece from the start, then TrimRightStr's at the end.
+    static void DoTrimSpiderFieldValue(ISpiderSiteField* field, CString& value);
+    // Marks the field's label words in the value when the site's LabelKeyWords is set.
+    static void DoLabelValueKeywords(IOXSpiderSite* site, ISpiderSiteField* field, CString& value);
 };

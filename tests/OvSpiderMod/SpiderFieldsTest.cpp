@@ -1,0 +1,783 @@
+// Field extraction and field value processing of the rule helpers: site rules, field rules, a
+// sheet and extraction contexts made here; second pages and translations from a loopback server.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Clock.h"
+#include "OvComClient/metadata/SysResObject.h"
+#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/siterule/ISpiderLabelWord.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/SysAttachmentArray.h"
+#include "SpiderModTestSupport.h"
+#include "common/NullServices.h"
+
+namespace {
+
+using SpiderObjects::COXExtractContext;
+using SpiderObjects::CSysAttachmentArray;
+using FieldSetup = std::function<void(ISpiderSiteField*)>;
+
+// Texts compared as UTF-8 for readable failure messages.
+std::string U(const CString& text) {
+    return text.ToUtf8().GetString();
+}
+
+constexpr int kSheet = 7;
+const wchar_t* const kSwitches[] = {L"PAM_SPIDER_HASAUTOREG",    L"PAM_SPIDER_HASBACKUPEXTRACT",
+                                    L"PAM_SPIDER_HASREQUERYVAL", L"PAM_SPIDER_HASGETVALBYSSQL",
+                                    L"PAM_SPIDER_HASTRANSLATE",  L"PAM_SPIDER_TRANSLATEHOST"};
+
+const wchar_t kPage[] =
+    L"<html><head><title>Page T</title></head><body>[[Ann]]<b>Author:</b> Ann Lee<br>"
+    L"<div class=c>Body <b>one</b>&nbsp;end</div><p>Posted 2024-03-05 10:20</p>"
+    L"<span>v1</span><span>v2</span><span>V1</span></body></html>";
+
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
+                                                int second) {
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    parts.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&parts));
+}
+
+class SpiderFieldsTest : public SpiderModTest {
+protected:
+    void SetUp() override {
+        SpiderModTest::SetUp();
+        for (const wchar_t* name : kSwitches)
+            SetSpiderModParam(name, L"");
+        site = Make<IOXSpiderSite>(6001);
+        ASSERT_TRUE(site);
+        site->SetSYSRESID(kSheet);
+        site->SetSiteName(L"Example site");
+        COXRecordSet rows;
+        int id = 1;
+        for (const wchar_t* name : {L"TITLE", L"AUTHOR", L"BODY", L"PUBDATE", L"PIC", L"OTHER", L"A", L"B"}) {
+            COXObject* row = rows.GetAt(rows.AddRecord(L""));
+            row->SetAt(L"FieldID", CString(std::to_wstring(id++).c_str()));
+            row->SetAt(L"FieldName", name);
+            row->SetAt(L"FieldType", L"0");
+        }
+        ASSERT_EQ(resource.LoadTableFields(&rows), 1);
+        item.m_strURL = L"http://example.test/news/a.html";
+        item.m_strTitle = L"Link &amp; title";
+        html = kPage;
+        context.m_pURLItem = &item;
+        context.m_pHtml = &html;
+        context.m_pResponseHeaders = &headers;
+        context.m_pResObject = &resource;
+        context.m_pRecordValues = &records;
+        context.m_pAttachments = &attachments;
+        context.m_pPageText = &pageText;
+        context.m_pPageTextMode = &pageTextMode;
+        context.m_pFoundDates = &dates;
+    }
+    void TearDown() override {
+        for (const wchar_t* name : kSwitches)
+            SetSpiderModParam(name, L"");
+        site.reset();
+        SpiderModTest::TearDown();
+    }
+
+    ISpiderSiteField* Field(const wchar_t* name, int method, const wchar_t* param1, const wchar_t* param2,
+                            const FieldSetup& setup = {}) {
+        ISpiderSiteField* field = site->FindSiteField(name, kSheet);
+        if (!field)
+            field = site->AddSiteField(name, 0, kSheet);
+        EXPECT_NE(field, nullptr);
+        field->SetExtractFieldMethod(method);
+        field->SetExtractParam1(param1);
+        field->SetExtractParam2(param2);
+        if (setup)
+            setup(field);
+        return field;
+    }
+    // A fresh record of the same page.
+    void NewRecord() {
+        records.RemoveAll();
+        pageText.Empty();
+        pageTextMode = -1;
+        dates.RemoveAll();
+        attachments.RemoveAllAttachments();
+    }
+    CString Extract(ISpiderSiteField* field) {
+        return COvSpiderHelper::DoExtractRecordField(site.get(), field, &context);
+    }
+    bool Stored(const wchar_t* name) {
+        CString value;
+        return records.Lookup(name, value) != 0;
+    }
+
+    Owned<IOXSpiderSite> site;
+    CSysResObject resource;
+    CURLItem item;
+    CString html;
+    CString headers;
+    COXObject records;
+    CSysAttachmentArray attachments;
+    CString pageText;
+    int pageTextMode = -1;
+    CStringArray dates;
+    COXExtractContext context;
+};
+
+TEST_F(SpiderFieldsTest, ExtractRecordFieldByMethod) {
+    ManualClock clock{LocalTime(2024, 5, 6, 7, 8, 9)};
+    ScopedClock scoped{&clock};
+    headers = L"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    item.m_strSiteParam = COXObject(Row({{L"author", L"Param Author"}})).ToXML();
+    COXObject recognised = Row({{L"TEXTPUBDATE", L"2020-01-02 03:04:05"}});
+    context.m_pRegValues = &recognised;
+    struct Case {
+        const char* name;
+        int method;
+        const wchar_t* param1;
+        const wchar_t* param2;
+        FieldSetup setup;
+        CString expected;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"prefix and suffix", 2, L"Author:</b>", L"<br>", {}, L"Ann Lee", true},
+        {"prefix and suffix included", 2, L"[[", L"]]",
+         [](ISpiderSiteField* f) {
+             f->SetIncludePreFix(1);
+             f->SetIncludeSubFix(1);
+         },
+         L"[[Ann]]", true},
+        {"prefix only included", 2, L"[[", L"]]", [](ISpiderSiteField* f) { f->SetIncludePreFix(1); },
+         L"[[Ann", true},
+        {"marks missing: default", 2, L"<nope>", L"</nope>",
+         [](ISpiderSiteField* f) { f->SetDefaultValue(L"dflt"); }, L"dflt", true},
+        {"empty prefix: default, no entry", 2, L"", L"</b>",
+         [](ISpiderSiteField* f) { f->SetDefaultValue(L"dflt"); }, L"dflt", false},
+        {"prefix of an empty field: no entry", 2, L"@OTHER@", L"</b>",
+         [](ISpiderSiteField* f) { f->SetDefaultValue(L"dflt"); }, L"dflt", false},
+        {"pattern without group", 3, L"<span>v\\d</span>", L"", {}, L"", true},
+        {"pattern values distinct", 3, L"<span>(v\\d)</span>", L"", {}, L"v1,v2", true},
+        {"pattern first only", 3, L"<span>(v\\d)</span>", L"",
+         [](ISpiderSiteField* f) { f->SetExtractOneOnly(1); }, L"v1", true},
+        {"empty pattern", 3, L"", L"", {}, L"", false},
+        {"code 0", 5, L"0", L"", {}, L"http://example.test/news/a.html", true},
+        {"code 1 entities", 5, L"1", L"", {}, L"Link & title", true},
+        {"code 2", 5, L"2", L"", {}, L"2024-05-06", true},
+        {"code 3", 5, L"3", L"", {}, L"07:08:09", true},
+        {"code 4", 5, L"4", L"", {}, L"2024-05-06 07:08:09", true},
+        {"code 5 without Last-Modified", 5, L"5", L"", {}, L"", true},
+        {"code 6", 5, L"6", L"custom", {}, L"custom", true},
+        {"code 6 empty argument", 5, L"6", L"", {}, L"", false},
+        {"code 7 empty argument", 5, L"7", L"", {}, L"", false},
+        {"code 8 empty argument", 5, L"8", L"", {}, L"", false},
+        {"code 13 empty argument", 5, L"13", L"", {}, L"", false},
+        {"code 9", 5, L"9", L"", {}, CString(kPage).Trim(), true},
+        {"code 10",
+         5,
+         L"10",
+         L"",
+         {},
+         L"Page T[[Ann]]Author: Ann LeeBody one&nbsp;endPosted 2024-03-05 10:20v1v2V1",
+         true},
+        {"code 11",
+         5,
+         L"11",
+         L"",
+         {},
+         L"Page T[[Ann]]Author: Ann LeeBody one&nbsp;endPosted 2024-03-05 10:20v1v2V1",
+         true},
+        {"code 12", 5, L"12", L"", {}, L"2024-03-05 10:20", true},
+        {"code 16", 5, L"16", L"", {}, L"Param Author", true},
+        {"code 17", 5, L"17", L"", {}, L"#SNASHFILEPATH#", true},
+        {"code 18", 5, L"18", L"", {}, L"Page T", true},
+        {"code 19", 5, L"19", L"", {}, L"", true},
+        {"code 20", 5, L"20", L"", {}, L"Example site", true},
+        {"code 21", 5, L"21", L"", {}, L"2020-01-02 03:04:05", true},
+        {"unknown code", 5, L"77", L"arg", {}, L"arg", true},
+        {"empty code", 5, L"", L"arg", {}, L"", false},
+        {"no method", 0, L"x", L"y", [](ISpiderSiteField* f) { f->SetDefaultValue(L"dflt"); }, L"dflt", true},
+    };
+    Field(L"OTHER", 5, L"19", L"");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        ISpiderSiteField* field = Field(L"TITLE", row.method, row.param1, row.param2);
+        for (auto* f : {field}) {
+            f->SetIncludePreFix(0);
+            f->SetIncludeSubFix(0);
+            f->SetExtractOneOnly(0);
+            f->SetDefaultValue(L"");
+        }
+        if (row.setup)
+            row.setup(field);
+        EXPECT_EQ(U(Extract(field)), U(row.expected));
+        EXPECT_EQ(Stored(L"TITLE"), row.stored);
+    }
+}
+
+TEST_F(SpiderFieldsTest, ModificationTimeFromHeaders) {
+    headers = L"HTTP/1.1 200 OK\r\nLast-Modified: Tue, 05 Mar 2024 10:20:30 GMT\r\n\r\n";
+    ISpiderSiteField* field = Field(L"TITLE", 5, L"5", L"");
+    const CString value = Extract(field);
+    EXPECT_EQ(value.GetLength(), 19) << value.ToUtf8();
+    EXPECT_EQ(value.Left(7), L"2024-03");
+    NewRecord();
+    context.m_pResponseHeaders = nullptr;
+    EXPECT_EQ(Extract(field), L"");
+}
+
+TEST_F(SpiderFieldsTest, MissingColumnMemoAndDefaults) {
+    ISpiderSiteField* missing = Field(L"NOCOLUMN", 5, L"6", L"x");
+    missing->SetDefaultValue(L"d");
+    EXPECT_EQ(COvSpiderHelper::DoExtractFieldValue(site.get(), missing, &context), L"");
+    EXPECT_EQ(Extract(missing), L"d");
+    EXPECT_FALSE(Stored(L"NOCOLUMN"));
+
+    ISpiderSiteField* title = Field(L"TITLE", 5, L"6", L"first");
+    EXPECT_EQ(Extract(title), L"first");
+    title->SetExtractParam2(L"second");
+    EXPECT_EQ(Extract(title), L"first");
+
+    ManualClock clock{LocalTime(2023, 1, 2, 3, 4, 5)};
+    ScopedClock scoped{&clock};
+    ISpiderSiteField* date = Field(L"PUBDATE", 2, L"<nope>", L"</nope>");
+    date->SetFieldType(1);
+    date->SetDefaultValue(L"2");
+    EXPECT_EQ(Extract(date), L"2023-01-02");
+    EXPECT_EQ(records.GetValue(L"PUBDATE"), L"");
+}
+
+TEST_F(SpiderFieldsTest, BackupPairNeedsSwitchAndBothTexts) {
+    struct Case {
+        const char* name;
+        const wchar_t* onOff;
+        const wchar_t* backup1;
+        const wchar_t* backup2;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"switch off", L"0", L"Author:</b>", L"<br>", L""},
+        {"switch on", L"1", L"Author:</b>", L"<br>", L"Ann Lee"},
+        {"second text missing", L"1", L"Author:</b>", L"", L""},
+        {"expansion empty", L"1", L"@OTHER@", L"<br>", L""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        SetSpiderModParam(L"PAM_SPIDER_HASBACKUPEXTRACT", row.onOff);
+        Field(L"OTHER", 5, L"19", L"");
+        ISpiderSiteField* field = Field(L"AUTHOR", 2, L"<nope>", L"</nope>", [&](ISpiderSiteField* f) {
+            f->SetBackupExtractParam1(row.backup1);
+            f->SetBackupExtractParam2(row.backup2);
+        });
+        EXPECT_EQ(Extract(field), row.expected);
+    }
+}
+
+TEST_F(SpiderFieldsTest, RecognitionWithSwitchAndFallbacks) {
+    COXObject recognised = Row({{L"TEXTAUTHOR", L"Rec Author"}});
+    context.m_pRegValues = &recognised;
+    struct Case {
+        const char* name;
+        const wchar_t* onOff;
+        const wchar_t* key;
+        const wchar_t* fallback;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"switch off", L"0", L"TEXTAUTHOR", L"", L""},
+        {"recognised value", L"1", L"TEXTAUTHOR", L"", L"Rec Author"},
+        {"title falls back to the page title", L"1", L"TEXTTITLE", L"18", L"Page T"},
+        {"content falls back to the link title", L"1", L"textcontent", L"1", L"Link & title"},
+        {"author has no fallback", L"1", L"TEXTSOURCE", L"18", L""},
+        {"no fallback code", L"1", L"TEXTTITLE", L"-1", L""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        SetSpiderModParam(L"PAM_SPIDER_HASAUTOREG", row.onOff);
+        EXPECT_EQ(Extract(Field(L"TITLE", 1, row.key, row.fallback)), row.expected);
+    }
+}
+
+TEST_F(SpiderFieldsTest, JoinsFollowingPages) {
+    COXURLArray next;
+    next.AddURL(L"http://example.test/news/a_2.html", L"2", L"<b>Author:</b> Bo<br>x 2021-01-01");
+    next.AddURL(L"http://example.test/news/a_3.html", L"3", L"");
+    next.AddURL(L"http://example.test/news/a_4.html", L"4", L"<b>Author:</b> Cy<br><span>v3</span>");
+    context.m_pNextPages = &next;
+    site->SetAddPageSeprater(1);
+    site->SetNextPageCharacter(L"|");
+    SetSpiderModParam(L"PAM_SPIDER_HASAUTOREG", L"1");
+    COXObject recognised = Row({{L"TEXTAUTHOR", L"Rec"}});
+    context.m_pRegValues = &recognised;
+    struct Case {
+        const char* name;
+        int method;
+        const wchar_t* param1;
+        const wchar_t* param2;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"prefix and suffix", 2, L"Author:</b>", L"<br>", L"Ann Lee|Bo|Cy"},
+        {"pattern", 3, L"<span>(v\\d)</span>", L"", L"v1,v2||v3"},
+        {"code 2 adds separators only", 5, L"2", L"", L"||"},
+        {"recognition adds nothing", 1, L"TEXTAUTHOR", L"", L"Rec"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        ISpiderSiteField* field = Field(L"BODY", row.method, row.param1, row.param2);
+        field->SetCombinNextPage(1);
+        CString value = Extract(field);
+        if (row.method == 5)
+            value = value.Right(2);
+        EXPECT_EQ(U(value), U(row.expected));
+    }
+}
+
+TEST_F(SpiderFieldsTest, PlaceholdersAndSelfReferences) {
+    Field(L"AUTHOR", 2, L"Author:</b> ", L" Lee");
+    ISpiderSiteField* body = Field(L"BODY", 2, L"@AUTHOR@ Lee<br>", L"&nbsp;");
+    EXPECT_EQ(Extract(body), L"Body one");
+    EXPECT_EQ(COvSpiderHelper::DoGetFieldExtrFixTag(site.get(), &context, L"@AUTHOR@</b>@NOFIELD@"),
+              L"Ann</b>@NOFIELD@");
+
+    NewRecord();
+    ISpiderSiteField* self = Field(L"TITLE", 2, L"@TITLE@", L"</b>");
+    self->SetDefaultValue(L"dflt");
+    EXPECT_EQ(Extract(self), L"dflt");
+    EXPECT_FALSE(Stored(L"TITLE"));
+
+    NewRecord();
+    ISpiderSiteField* a = Field(L"A", 2, L"@B@", L"</b>");
+    Field(L"B", 2, L"@A@x", L"</b>");
+    EXPECT_EQ(Extract(a), L"");
+    EXPECT_FALSE(Stored(L"A"));
+    EXPECT_EQ(records.GetValue(L"B"), L"");
+    EXPECT_EQ(context.m_pHtml, &html);
+}
+
+TEST_F(SpiderFieldsTest, ValueAttachments) {
+    ISpiderSiteField* picture = Field(L"PIC", 5, L"6", L"../img/p.JPG", [](ISpiderSiteField* f) {
+        f->SetExtractFieldAtt(1);
+        f->SetFieldValueIsAtt(1);
+    });
+    EXPECT_EQ(Extract(picture), L"../img/p.JPG");
+    ASSERT_EQ(attachments.GetSize(), 1);
+    EXPECT_EQ(attachments[0]->GetFileURL(), L"http://example.test/img/p.JPG");
+    EXPECT_EQ(attachments[0]->GetSavePath(), L"http://example.test/img/p.JPG");
+    EXPECT_EQ(attachments[0]->GetInnerField(), 1);
+    EXPECT_EQ(attachments[0]->GetAttType(), 1);
+
+    NewRecord();
+    site->SetExtractAttFileMethod(0);
+    site->SetExtractAttFileParam(L"jpg");
+    html = L"<div id=v><img src=\"1.jpg\"><img src=\"11.jpg\"></div>";
+    ISpiderSiteField* body = Field(L"BODY", 2, L"<div id=v>", L"</div>", [](ISpiderSiteField* f) {
+        f->SetFieldValueIsAtt(0);
+        f->SetKeepHtmlTag(1);
+    });
+    body->SetExtractFieldAtt(1);
+    const CString value = Extract(body);
+    ASSERT_EQ(attachments.GetSize(), 2);
+    EXPECT_EQ(attachments[0]->GetFileURL(), L"http://example.test/news/1.jpg");
+    EXPECT_EQ(attachments[1]->GetFileURL(), L"http://example.test/news/11.jpg");
+    EXPECT_NE(value.Find(L"\"http://example.test/news/1.jpg\""), -1) << value.ToUtf8();
+    EXPECT_NE(value.Find(L"\"http://example.test/news/11.jpg\""), -1) << value.ToUtf8();
+    EXPECT_EQ(context.m_pHtml, &html);
+    EXPECT_EQ(context.m_pHtmlParser, nullptr);
+    EXPECT_EQ(context.m_pRootElement, nullptr);
+}
+
+TEST_F(SpiderFieldsTest, DealWithFieldValue) {
+    struct Case {
+        const char* name;
+        const wchar_t* value;
+        int markup;
+        FieldSetup setup;
+        const wchar_t* expected;
+    };
+    auto findReplace = [](ISpiderSiteField* f) {
+        f->SetTrimFieldValue(1);
+        f->GetFindReplaceItems().Add({L"a", L"ab", 0});
+        f->GetFindReplaceItems().Add({L"[0-9]+", L"#", 1});
+        f->GetFindReplaceItems().Add({L"", L"never", 0});
+    };
+    const Case cases[] = {
+        {"markup to text", L"<p>One <b>two</b></p>", 1, {}, L"One two"},
+        {"kept tags", L"<p>One&nbsp;<table><tr><td>two</td></tr></table></p>", 1,
+         [](ISpiderSiteField* f) {
+             f->SetKeepHtmlTag(1);
+             f->SetHtmlTagKeep(L"p;td");
+         },
+         L"<p>\r\nOne \r\n<td>\r\ntwo\r\n</td>\r\n</p>"},
+        {"find/replace twice on markup", L"<i>a1</i>", 1, findReplace, L"abb#"},
+        {"find/replace once without markup", L"a1", 0, findReplace, L"ab#"},
+        {"ideographic space", L"x\x3000y", 0, {}, L"x  y"},
+        {"left cut", L"a b cdef", 0,
+         [](ISpiderSiteField* f) {
+             f->SetSpecialTrim(1);
+             f->SetSpecialType(0);
+             f->SetInterceptParam1(3);
+         },
+         L"abc"},
+        {"middle cut after blanks removed", L"a b cdefg", 0,
+         [](ISpiderSiteField* f) {
+             f->SetSpecialTrim(1);
+             f->SetSpecialType(1);
+             f->SetInterceptParam1(2);
+             f->SetInterceptParam2(3);
+         },
+         L"cde"},
+        {"right cut", L"abcdef", 0,
+         [](ISpiderSiteField* f) {
+             f->SetSpecialTrim(1);
+             f->SetSpecialType(2);
+             f->SetInterceptParam1(2);
+         },
+         L"ef"},
+        {"left cut of 0", L"abc", 0,
+         [](ISpiderSiteField* f) {
+             f->SetSpecialTrim(1);
+             f->SetSpecialType(0);
+             f->SetInterceptParam1(0);
+         },
+         L""},
+        {"negative start", L"abc", 0,
+         [](ISpiderSiteField* f) {
+             f->SetSpecialTrim(1);
+             f->SetSpecialType(1);
+             f->SetInterceptParam1(-1);
+             f->SetInterceptParam2(2);
+         },
+         L""},
+        {"trim left in two pieces", L"xyabyx", 0, [](ISpiderSiteField* f) { f->SetTrimLeftStr(L"x,y"); },
+         L"abyx"},
+        {"trim right", L"abyxy", 0, [](ISpiderSiteField* f) { f->SetTrimRightStr(L"xy"); }, L"ab"},
+        {"fixed texts", L"v", 0,
+         [](ISpiderSiteField* f) {
+             f->SetPreFixFieldVal(1);
+             f->SetFieldValPreFix(L"<");
+             f->SetSubFixFieldVal(1);
+             f->SetFieldValSubFix(L">");
+         },
+         L"<v>"},
+        {"fixed texts not set", L"v", 0, [](ISpiderSiteField* f) { f->SetFieldValPreFix(L"<"); }, L"v"},
+    };
+    int index = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString name = L"F";
+        name += CString(std::to_wstring(index++).c_str());
+        ISpiderSiteField* field = site->AddSiteField(name, 0, kSheet);
+        ASSERT_NE(field, nullptr);
+        if (row.setup)
+            row.setup(field);
+        CString value = row.value;
+        COvSpiderHelper::DoDealWithFieldValue(site.get(), field, value, row.markup);
+        EXPECT_EQ(U(value), U(row.expected));
+    }
+}
+
+TEST_F(SpiderFieldsTest, DecodeOrEncode) {
+    ISpiderSiteField* field = Field(L"TITLE", 0, L"", L"");
+    EXPECT_EQ(COvSpiderHelper::DoDecodeOrEncodeFieldValue(site.get(), field, L"a b"), L"a b");
+    field->SetFieldEncode(1);
+    struct Case {
+        int method;
+        const wchar_t* value;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {2, L"a%20b", L"a b"},     {3, L"\x4e2d<", L"&#20013;<"}, {4, L"&#20013;&lt;", L"\x4e2d&lt;"},
+        {5, L"\x00e9", L"%C3%A9"}, {6, L"%C3%A9", L"\x00e9"},     {7, L"a b", L"a%20b"},
+        {8, L"%u4e2d", L"\x4e2d"}, {99, L"a%20b", L"a%20b"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.method);
+        field->SetEncodeMethod(row.method);
+        EXPECT_EQ(U(COvSpiderHelper::DoDecodeOrEncodeFieldValue(site.get(), field, row.value)),
+                  U(row.expected));
+    }
+}
+
+TEST_F(SpiderFieldsTest, LabelKeywords) {
+    ISpiderSiteField* field = Field(L"TITLE", 0, L"", L"");
+    auto word = Make<ISpiderLabelWord>(6008);
+    COXObject row =
+        Row({{L"Keywords", L"News Sport,Goal"}, {L"TextColor", L"255"}, {L"BackColor", L"65280"}});
+    word->InitProps(&row);
+    field->GetLabelWords().Add(word.release());
+    const CString news = L"<span style=\"color:#FF0000;background:#00FF00;font-weight:bold;\">News</span>";
+    const CString sport = L"<span style=\"color:#FF0000;background:#00FF00;font-weight:bold;\">Sport</span>";
+    const CString goal = L"<span style=\"color:#FF0000;background:#00FF00;font-weight:bold;\">Goal</span>";
+    CString value = L"news of sport";
+    COvSpiderHelper::DoLabelValueKeywords(site.get(), field, value);
+    EXPECT_EQ(value, L"news of sport");
+    site->SetLabelKeyWords(1);
+    COvSpiderHelper::DoLabelValueKeywords(site.get(), field, value);
+    EXPECT_EQ(value, news + L" of sport");
+    value = L"sport goal";
+    COvSpiderHelper::DoLabelValueKeywords(site.get(), field, value);
+    EXPECT_EQ(value, sport + L" " + goal);
+}
+
+TEST_F(SpiderFieldsTest, LabelTags) {
+    struct Case {
+        const char* name;
+        const wchar_t* labels;
+        const wchar_t* expected;
+    };
+    html = L"<p>作者：  张三 来源 网 </p><p>Editor Bo</p>";
+    const Case cases[] = {
+        {"classes match", L"作者\\s+(\\S+)", L"张三"},
+        {"doubled backslashes", L"作者\\\\s+(\\\\S+)", L"张三"},
+        {"first label with a value wins", L"nothing(\\S+);来源\\s(\\S+);作者\\s+(\\S+)", L"网"},
+        {"label without group", L"作者\\s+\\S+", L""},
+        {"empty labels", L";;", L""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        NewRecord();
+        ISpiderSiteField* field = Field(L"TITLE", 5, L"13", row.labels);
+        EXPECT_EQ(U(COvSpiderHelper::DoGetFieldValueByRegExprTag(site.get(), field, &context)),
+                  U(row.expected));
+    }
+}
+
+// An SQL client that records the bound reads and answers one row.
+class RecordingSQLClient : public CObject, public NullSQLClient {
+public:
+    int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* record, int position,
+                        CString*) override {
+        ++calls;
+        this->sql = sql;
+        bound.clear();
+        for (INT_PTR i = 0; i < values.GetSize(); ++i)
+            bound.push_back(U(values[i]));
+        this->position = position;
+        record->SetAt(L"NAME", L"found");
+        return 1;
+    }
+    int calls = 0;
+    CString sql;
+    std::vector<std::string> bound;
+    int position = -1;
+};
+
+TEST_F(SpiderFieldsTest, SqlLookupBindsPageValues) {
+    RecordingSQLClient client;
+    app.RegisterInterface(L"GUID_OVAPPSQLCLIENT", &client);
+    ResetServiceCaches();
+    html = L"<b>Author:</b> O'Brien<br>";
+    Field(L"AUTHOR", 2, L"Author:</b>", L"<br>");
+    ISpiderSiteField* title =
+        Field(L"TITLE", 5, L"7", L"SELECT name FROM people WHERE name = '@AUTHOR@' AND kind = @NOFIELD@");
+    EXPECT_EQ(Extract(title), L"");
+    EXPECT_EQ(client.calls, 0);
+
+    NewRecord();
+    SetSpiderModParam(L"PAM_SPIDER_HASGETVALBYSSQL", L"1");
+    EXPECT_EQ(Extract(title), L"found");
+    EXPECT_EQ(client.calls, 1);
+    EXPECT_EQ(U(client.sql), "SELECT name FROM people WHERE name = ? AND kind = @NOFIELD@");
+    EXPECT_EQ(client.bound, std::vector<std::string>{"O'Brien"});
+    EXPECT_EQ(client.position, 1);
+    EXPECT_EQ(COvSpiderHelper::DoGetFieldValueBySQL(site.get(), &context, L"SELECT @AUTHOR@"), L"found");
+    EXPECT_EQ(U(client.sql), "SELECT ?");
+    ResetServiceCaches();
+}
+
+// A loopback server that answers second pages and translations and counts requests.
+class SpiderFieldsServerTest : public SpiderFieldsTest {
+protected:
+    void SetUp() override {
+        SpiderFieldsTest::SetUp();
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(name);
+        auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_counts[request.path];
+            m_referers[request.path] = request.get_header_value("Referer");
+            m_bodies[request.path] = request.body;
+            m_queries[request.path] = request.get_param_value("q");
+            if (request.path == "/translate_t") {
+                response.set_content("<html><div id=result_box dir=\"ltr\"> Hello world </div></html>",
+                                     "text/html; charset=utf-8");
+                return;
+            }
+            if (request.path == "/missing") {
+                response.status = 404;
+                return;
+            }
+            response.set_content("<html><head><title>Second</title></head><body><em>q=" +
+                                     request.get_param_value("q") + "</em><i>backup</i></body></html>",
+                                 "text/html; charset=utf-8");
+        };
+        m_server.Get(R"(/(.*))", handler);
+        m_server.Post(R"(/(.*))", handler);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+        item.m_strURL = Base() + L"/news/a.html";
+    }
+    void TearDown() override {
+        m_server.stop();
+        m_thread.join();
+        SpiderFieldsTest::TearDown();
+    }
+    CString Base() const { return CString::FromUtf8(("http://127.0.0.1:" + std::to_string(m_port)).c_str()); }
+    int Count(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_counts[path];
+    }
+
+    std::map<std::string, int> m_counts;
+    std::map<std::string, std::string> m_referers;
+    std::map<std::string, std::string> m_bodies;
+    std::map<std::string, std::string> m_queries;
+    std::mutex m_mutex;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(SpiderFieldsServerTest, RequeryReadsTheSecondPage) {
+    struct Case {
+        const char* name;
+        FieldSetup setup;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"prefix and suffix",
+         [](ISpiderSiteField* f) {
+             f->SetRequeryExtrMthd(2);
+             f->SetRequeryExtrParam1(L"<em>");
+             f->SetRequeryExtrParam2(L"</em>");
+         },
+         L"q=Ann Lee"},
+        {"backup pair",
+         [](ISpiderSiteField* f) {
+             f->SetRequeryExtrMthd(2);
+             f->SetRequeryExtrParam1(L"<nope>");
+             f->SetRequeryExtrParam2(L"</nope>");
+             f->SetRequeryBackupExtrParam1(L"<i>");
+             f->SetRequeryBackupExtrParam2(L"</i>");
+         },
+         L"backup"},
+        {"page title code",
+         [](ISpiderSiteField* f) {
+             f->SetRequeryExtrMthd(0);
+             f->SetRequeryExtrParam1(L"18");
+         },
+         L"Second"},
+        {"pattern",
+         [](ISpiderSiteField* f) {
+             f->SetRequeryExtrMthd(1);
+             f->SetRequeryExtrParam2(L"<i>(.*?)</i>");
+         },
+         L"backup"},
+    };
+    SetSpiderModParam(L"PAM_SPIDER_HASREQUERYVAL", L"1");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        context.m_objRequeryHtmls.RemoveAll();
+        context.m_objRequeryHeaders.RemoveAll();
+        NewRecord();
+        ISpiderSiteField* field = Field(L"AUTHOR", 2, L"Author:</b>", L"<br>", [](ISpiderSiteField* f) {
+            f->SetRequeryValue(1);
+            f->SetRequeryURL(L"../second?q=@AUTHOR@");
+        });
+        row.setup(field);
+        EXPECT_EQ(Extract(field), row.expected);
+    }
+    EXPECT_EQ(Count("/second"), 4);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    EXPECT_EQ(m_referers["/second"], (Base() + L"/news/a.html").ToUtf8());
+    EXPECT_EQ(m_queries["/second"], "Ann Lee");
+}
+
+TEST_F(SpiderFieldsServerTest, RequeryFetchesEachAddressOncePerContext) {
+    SetSpiderModParam(L"PAM_SPIDER_HASREQUERYVAL", L"1");
+    for (const wchar_t* name : {L"A", L"B"})
+        Field(name, 5, L"6", L"k", [](ISpiderSiteField* f) {
+            f->SetRequeryValue(1);
+            f->SetRequeryURL(L"/same");
+            f->SetRequeryExtrMthd(0);
+            f->SetRequeryExtrParam1(L"18");
+        });
+    EXPECT_EQ(Extract(site->FindSiteField(L"A", kSheet)), L"Second");
+    EXPECT_EQ(Extract(site->FindSiteField(L"B", kSheet)), L"Second");
+    EXPECT_EQ(Count("/same"), 1);
+
+    for (const wchar_t* name : {L"TITLE", L"BODY"})
+        Field(name, 5, L"6", L"k", [](ISpiderSiteField* f) {
+            f->SetRequeryValue(1);
+            f->SetRequeryURL(L"/missing");
+            f->SetRequeryExtrMthd(0);
+            f->SetRequeryExtrParam1(L"18");
+            f->SetDefaultValue(L"dflt");
+        });
+    EXPECT_EQ(Extract(site->FindSiteField(L"TITLE", kSheet)), L"dflt");
+    EXPECT_EQ(Extract(site->FindSiteField(L"BODY", kSheet)), L"dflt");
+    EXPECT_EQ(Count("/missing"), 1);
+    EXPECT_EQ(records.GetValue(L"TITLE"), L"");
+
+    NewRecord();
+    COXExtractContext fresh(context);
+    fresh.m_objRequeryHtmls.RemoveAll();
+    SetSpiderModParam(L"PAM_SPIDER_HASREQUERYVAL", L"0");
+    EXPECT_EQ(COvSpiderHelper::DoExtractRecordField(site.get(), site->FindSiteField(L"A", kSheet), &fresh),
+              L"k");
+    EXPECT_EQ(Count("/same"), 1);
+}
+
+TEST_F(SpiderFieldsServerTest, TranslationNeedsSwitchAndHost) {
+    Field(L"AUTHOR", 2, L"Author:</b>", L"<br>");
+    ISpiderSiteField* title = Field(L"TITLE", 5, L"8", L"AUTHOR;en;de;");
+    EXPECT_EQ(Extract(title), L"");
+    NewRecord();
+    SetSpiderModParam(L"PAM_SPIDER_HASTRANSLATE", L"1");
+    EXPECT_EQ(Extract(title), L"");
+    EXPECT_EQ(Count("/translate_t"), 0);
+
+    for (const CString& host :
+         {CString::FromUtf8(("127.0.0.1:" + std::to_string(m_port)).c_str()), Base() + L"/"}) {
+        SCOPED_TRACE(host.ToUtf8());
+        NewRecord();
+        SetSpiderModParam(L"PAM_SPIDER_TRANSLATEHOST", host);
+        EXPECT_EQ(Extract(title), L"Hello world");
+        EXPECT_EQ(COvSpiderHelper::DoGetFieldValueByTranslate(site.get(), &context, L"AUTHOR;en;de;"),
+                  L"Hello world");
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    EXPECT_EQ(m_counts["/translate_t"], 4);
+    EXPECT_EQ(m_bodies["/translate_t"], "hl=zh-CN&ie=UTF-8&text=Ann+Lee&sl=en&tl=de&history_state0=");
+    EXPECT_EQ(m_referers["/translate_t"], (Base() + L"/translate_t?hl=zh-CN").ToUtf8());
+}
+
+}  // namespace
