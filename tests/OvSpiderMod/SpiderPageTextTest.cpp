@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,6 +24,7 @@
 #include "OvSpiderMod/siterule/WebSpiderFieldFilter.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 #include "SpiderModTestSupport.h"
+#include "common/TimeRatio.h"
 
 namespace {
 
@@ -81,27 +81,22 @@ TEST(SpiderPageTextTest, CacheAndItsMode) {
 }
 
 TEST(SpiderPageTextTest, ManyBlocksCostLinearTime) {
-    auto page = [](int blocks) {
+    auto page = [](size_t blocks) {
         std::wstring text;
-        for (int i = 0; i < blocks; ++i)
+        for (size_t i = 0; i < blocks; ++i)
             text += L"<p>text</p><SCRIPT>var a = 1;</script><!-- note -->";
         return CString(text.c_str());
     };
-    auto bestSeconds = [](const CString& text) {
-        double best = 1e9;
-        for (int round = 0; round < 5; ++round) {
-            const auto start = std::chrono::steady_clock::now();
-            const CString result = COvSpiderHelper::GetHtmlPageText(text, 1, nullptr, nullptr, L"", L"");
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(result.GetLength(), text.GetLength() / 51 * 4);
-            best = std::min(best, took.count());
-        }
-        return best;
-    };
-    const double single = bestSeconds(page(10000));
-    const double fourfold = bestSeconds(page(40000));
-    // Four times the blocks: linear time takes about four times as long, quadratic sixteen.
-    EXPECT_LT(fourfold, single * 8) << single << " " << fourfold;
+    const CString single = page(10000);
+    const CString twice = page(20000);
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageText(single, 1, nullptr, nullptr, L"", L"").GetLength(), 10000 * 4);
+    // Twice the blocks: linear time takes about twice as long, quadratic four times.
+    const double ratio = test_support::DoublingTimeRatio(
+        [&](size_t size) {
+            COvSpiderHelper::GetHtmlPageText(size == 10000 ? single : twice, 1, nullptr, nullptr, L"", L"");
+        },
+        10000);
+    EXPECT_LT(ratio, 3.0);
 }
 
 TEST(SpiderPageTextTest, RecordFilters) {
