@@ -62,7 +62,7 @@ TEST_F(ArticleTest, RecognisesAChineseArticle) {
     const _tagTextBlock& block = Block();
     EXPECT_EQ(block.strTitle, kHint);
     EXPECT_EQ(block.strSource, L"新华社");
-    EXPECT_EQ(block.strAuthor, L"张三");
+    EXPECT_EQ(block.strAuthor, L"王晓明");  // behind a label in the last paragraph: 8 over 4
     EXPECT_NE(block.strPubDate.Find(L"2023-05-28"), -1) << block.strPubDate.ToUtf8();
     EXPECT_EQ(block.strKeywords, L"大飞机,首飞");  // the later META wins
     EXPECT_EQ(block.strDescription, L"摘要文字");
