@@ -18,6 +18,9 @@ using SpiderKParser::_tagMemoryItem;
 using SpiderKParser::_tagTextBlock;
 using SpiderKParser::COXParserMemory;
 using SpiderKParser::COXTextParser;
+using SpiderObjects::COXExtractContext;
+using SpiderObjects::CSysAttachmentArray;
+using SiteRule = Owned<IOXSpiderSite>;
 
 namespace {
 
@@ -73,4 +76,171 @@ TEST_F(ArticleTest, RecognisesAChineseArticle) {
         EXPECT_EQ(block.strBodyText.Find(absent), -1) << block.strBodyText.ToUtf8();
         EXPECT_EQ(block.strBodyHtml.Find(absent), -1);
     }
+}
+
+TEST_F(ArticleTest, SurnamesAndLabels) {
+    struct Row {
+        const wchar_t* text;
+        int check;
+        const wchar_t* expected;  // empty: refused
+    } rows[] = {
+        {L"欧阳修", 1, L"欧阳修"},
+        {L"欧阳", 1, L""},
+        {L"欧阳秀英李", 1, L"欧阳秀英"},
+        {L"王小明华", 1, L"王小"},
+        {L"王晓晨李四", 1, L"王晓晨"},
+        {L"王一二三", 1, L""},
+        {L"一二三", 1, L""},
+        {L"一二三", 0, L"一二三"},
+        {L"张三2", 0, L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.text).ToUtf8());
+        _tagTextBlock block;
+        EXPECT_EQ(parser.SetAuthorName(row.text, block, 1, row.check), *row.expected ? 1 : 0);
+        EXPECT_EQ(block.strAuthor, row.expected);
+    }
+
+    parser.SetParserMemory(&memory, 0);
+    _tagTextBlock block;
+    EXPECT_EQ(parser.IsTextInfoLine(L"作者 一二", block, 4), 1);  // after a blank: no surname check
+    EXPECT_EQ(block.strAuthor, L"一二");
+    block = _tagTextBlock();
+    EXPECT_EQ(parser.IsTextInfoLine(L"作者一二", block, 4), 0);  // directly behind: checked
+    EXPECT_EQ(parser.IsTextInfoLine(L"作者张三", block, 4), 1);
+    EXPECT_EQ(block.strAuthor, L"张三");
+    EXPECT_EQ(block.nAuthorPos, 4);
+
+    // 16 stays against 8; 4 gives way to 16.
+    EXPECT_EQ(parser.CheckFirstParagraph(L"本报讯 记者 李四 报道", block), 1);
+    EXPECT_EQ(block.strAuthor, L"李四");
+    EXPECT_EQ(block.nAuthorPos, 16);
+    parser.CheckLastParagraph(L"责任编辑 赵六", block);
+    EXPECT_EQ(block.strAuthor, L"李四");
+
+    // Dates: the first line that has one.
+    block = _tagTextBlock();
+    EXPECT_EQ(parser.IsTextInfoLine(L"发布时间：2023-05-28", block, 4), 1);
+    EXPECT_EQ(parser.IsTextInfoLine(L"发布时间：2024-01-02", block, 4), 0);
+    EXPECT_NE(block.strPubDate.Find(L"2023-05-28"), -1);
+
+    // Without a memory nothing is searched.
+    parser.SetParserMemory(nullptr, 0);
+    block = _tagTextBlock();
+    EXPECT_EQ(parser.IsTextInfoLine(L"作者 张三 来源 新华社", block, 4), 0);
+    EXPECT_EQ(parser.CheckFirstParagraph(L"记者 李四 报道", block), 0);
+    EXPECT_TRUE(block.strAuthor.IsEmpty());
+}
+
+TEST_F(ArticleTest, PlainTextAndTitleHints) {
+    parser.SetParserMemory(&memory, 0);
+    EXPECT_EQ(parser.ParseArticle(L"<p>raw</p>", L"Hint", L"http://a.com/x", L"Content-Type: TEXT/plain\r\n"),
+              1);
+    EXPECT_EQ(Block().strTitle, L"Hint");
+    EXPECT_EQ(Block().strBodyText, L"<p>raw</p>");
+    EXPECT_EQ(parser.ParseArticle(L"raw text", L"Hint", L"http://a.com/NOTE.TXT", L""), 1);
+    EXPECT_EQ(Block().strBodyHtml, L"raw text");
+
+    // Nothing similar to the hint.
+    EXPECT_EQ(Parse(ArticlePage(), L"Completely different words here"), 0);
+    EXPECT_TRUE(Block().strBodyText.IsEmpty());
+    // A hint of three characters is ignored: TITLE's text serves.
+    EXPECT_EQ(Parse(ArticlePage(), L"无关的"), 1);
+    EXPECT_EQ(Block().strTitle, kHint);
+}
+
+TEST_F(ArticleTest, LearningFollowsTheFlag) {
+    for (int learning : {0, 1}) {
+        SCOPED_TRACE(learning);
+        memory.ClearMemoryTexts();
+        ASSERT_EQ(Parse(ArticlePage(L"<h3>延伸阅读推荐栏目</h3>"), kHint, learning), 1);
+        CArray<_tagMemoryItem> items;
+        memory.GetMemoryItems(items);
+        EXPECT_EQ(items.GetSize() > 0, learning == 1);
+    }
+    // A known body text (kind 2) is left out.
+    memory.ClearMemoryTexts();
+    memory.AddMemoryText(L"延伸阅读推荐栏目", 2);
+    ASSERT_EQ(Parse(ArticlePage(L"<h3>延伸阅读推荐栏目</h3>")), 1);
+    EXPECT_EQ(Block().strBodyText.Find(L"延伸阅读"), -1);
+    ASSERT_EQ(Parse(ArticlePage(L"<h3>延伸阅读推荐栏目</h3>"), kHint, 0, false), 1);
+    EXPECT_NE(Block().strBodyText.Find(L"延伸阅读"), -1);
+}
+
+TEST_F(ArticleTest, BodyWriting) {
+    const CString big = L"<img src=\"a.jpg\" width=\"300\" height=\"300\">";
+    ASSERT_EQ(Parse(ArticlePage(L"<p>" + big + L"</p><p><img src=\"s.jpg\" width=\"20\" height=\"20\"></p>" +
+                                big + L"<p></p><br><table><tr><td>x</td></tr></table>")),
+              1);
+    const CString& html = Block().strBodyHtml;
+    // The P around the first picture is centred, the second picture is wrapped in a centred P.
+    int centred = 0;
+    for (int at = html.Find(L"<p style=\"text-align:center;\">\r\n<img src=\"a.jpg\""); at >= 0;
+         at = html.Find(L"<p style=\"text-align:center;\">\r\n<img src=\"a.jpg\"", at + 1))
+        ++centred;
+    EXPECT_EQ(centred, 2) << html.ToUtf8();
+    EXPECT_EQ(html.Find(L"s.jpg"), -1);
+    EXPECT_EQ(html.Find(L"<p>\r\n<p>\r\n"), -1);
+
+    // A 3 x 4 table of title-like cells is written whole; short cells or a nested table are not.
+    CString rows;
+    for (int r = 0; r < 3; ++r) {
+        rows += L"<tr>";
+        for (int c = 0; c < 4; ++c)
+            rows += L"<td>第" + CString(std::to_wstring(r * 4 + c).c_str()) + L"号产品的市场价格</td>";
+        rows += L"</tr>";
+    }
+    ASSERT_EQ(Parse(ArticlePage(L"<table border=\"1\"><tbody>" + rows + L"</tbody></table>")), 1);
+    EXPECT_NE(
+        Block().strBodyHtml.Find(L"\r\n<table border=\"1\">\r\n<tr>\r\n<td>第0号产品的市场价格</td>\r\n"), -1)
+        << Block().strBodyHtml.ToUtf8();
+    EXPECT_EQ(Block().strBodyHtml.Find(L"tbody"), -1);
+    EXPECT_NE(Block().strBodyText.Find(L"第0号产品的市场价格    第1号产品的市场价格"), -1);
+    CString nested = rows;
+    nested.Replace(L"<td>第0号产品的市场价格</td>", L"<td><table><tr><td>x</td></tr></table></td>");
+    ASSERT_EQ(Parse(ArticlePage(L"<table>" + nested + L"</table>")), 1);
+    EXPECT_EQ(Block().strBodyHtml.Find(L"<table"), -1);
+}
+
+TEST_F(ArticleTest, HostilePagesStayBounded) {
+    std::wstring divs;
+    for (int i = 0; i < 100000; ++i)
+        divs += L"<div>";
+    std::wstring links;
+    for (int i = 0; i < 10000; ++i)
+        links += L"<a href=\"/" + std::to_wstring(i) + L"\">链接文字" + std::to_wstring(i) + L"</a>";
+    std::wstring text(5 * 1024 * 1024, L'字');
+    for (const std::wstring& extra : {divs, links, text}) {
+        CString page = ArticlePage(CString(extra.c_str(), static_cast<int>(extra.size())));
+        EXPECT_GE(Parse(page, kHint, 1), 0);
+        EXPECT_LE(Block().strBodyText.GetLength(), page.GetLength());
+    }
+}
+
+TEST(ArticleGlue, RealRecogniserFillsTheRecord) {
+    SiteRule site{new SpiderObjects::CWebSpiderSiteInfo};
+    CURLItem item;
+    item.m_strURL = L"http://news.example.com/a/1.html";
+    item.m_strTitle = kHint;
+    CString html = ArticlePage();
+    COXObject values;
+    CSysAttachmentArray attachments;
+    COXParserMemory memory;
+    COXExtractContext context;
+    context.m_pURLItem = &item;
+    context.m_pHtml = &html;
+    context.m_pRegValues = &values;
+    context.m_pRegAttachments = &attachments;
+    context.m_pParserMemory = &memory;
+    ASSERT_EQ(COvSpiderHelper::DoAutoRegWebPageHtml(site.get(), &context, 0), 1);
+    CString value;
+    for (const wchar_t* key : {L"TEXTTITLE", L"TEXTAUTHOR", L"TEXTSOURCE", L"TEXTPUBDATE", L"TEXTCONTENT"}) {
+        SCOPED_TRACE(CString(key).ToUtf8());
+        ASSERT_TRUE(values.Lookup(key, value));
+        EXPECT_FALSE(value.IsEmpty());
+    }
+    values.Lookup(L"TEXTSOURCE", value);
+    EXPECT_EQ(value, L"新华社");
+    values.Lookup(L"TEXTCONTENT", value);
+    EXPECT_NE(value.Find(L"昨天上午"), -1);
 }
