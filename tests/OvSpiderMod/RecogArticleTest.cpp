@@ -244,3 +244,30 @@ TEST(ArticleGlue, RealRecogniserFillsTheRecord) {
     values.Lookup(L"TEXTCONTENT", value);
     EXPECT_NE(value.Find(L"昨天上午"), -1);
 }
+
+TEST_F(ArticleTest, LateTitleTakesOverOrGivesBack) {
+    CString links;
+    for (int i = 0; i < 11; ++i)
+        links += L"<a href=\"/l\">栏目链接</a>";
+    const CString later = L"<h2>国产大飞机 完成首次商业飞行 飞行</h2>";
+    const CString p1 = L"<p>第一段正文，讲述了首次商业飞行的经过，旅客们非常激动。</p>";
+    const CString p2 = L"<p>第二段正文，介绍了飞机的研制历程，前后历时十余年。</p>";
+    const CString p3 = L"<p>第三段正文，专家认为这标志着一个新的开始，意义深远。</p>";
+    struct Row {
+        const char* name;
+        CString body;
+        const wchar_t* title;
+        const wchar_t* first;
+    } rows[] = {
+        {"the later title takes over", p1 + later + p2 + p3, L"国产大飞机 完成首次商业飞行 飞行", L"第二段"},
+        {"the first comes back", p1 + p2 + later + p3, kHint, L"第一段"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString page =
+            L"<html><body><div><h1>" + CString(kHint) + L"</h1>" + links + row.body + L"</div></body></html>";
+        ASSERT_EQ(Parse(page), 1);
+        EXPECT_EQ(Block().strTitle, row.title);
+        EXPECT_EQ(Block().strBodyText.Find(row.first), 0) << Block().strBodyText.ToUtf8();
+    }
+}
