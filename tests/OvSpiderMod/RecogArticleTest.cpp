@@ -271,3 +271,30 @@ TEST_F(ArticleTest, LateTitleTakesOverOrGivesBack) {
         EXPECT_EQ(Block().strBodyText.Find(row.first), 0) << Block().strBodyText.ToUtf8();
     }
 }
+
+TEST_F(ArticleTest, BodyMemoryChecksAndParagraphCounters) {
+    // 25 title-like texts in the body: the first is known and left out; after 21 checks the
+    // rest are written unchecked and not learned.
+    CString headings;
+    for (int i = 0; i < 25; ++i)
+        headings += L"<h3>第" + CString(std::to_wstring(i + 100).c_str()) + L"号小标题内容</h3>";
+    memory.AddMemoryText(L"第100号小标题内容", 2);
+    memory.AddMemoryText(L"第124号小标题内容", 2);
+    ASSERT_EQ(Parse(ArticlePage(headings), kHint, 1), 1);
+    EXPECT_EQ(Block().strBodyText.Find(L"第100号"), -1);
+    EXPECT_NE(Block().strBodyText.Find(L"第124号"), -1);
+    CArray<_tagMemoryItem> items;
+    memory.GetMemoryItems(items);
+    int learnedHeadings = 0;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        learnedHeadings += items[i].nKind == 2 ? 1 : 0;
+    EXPECT_EQ(learnedHeadings, 2 + 21);
+
+    // An element with 16 paragraphs below it keeps its tag.
+    CString many = L"<div class=\"many\">";
+    for (int i = 0; i < 16; ++i)
+        many += L"<p>这是一段用来计数的正文，内容并不重要，只是为了凑够段落数量。</p>";
+    many += L"</div>";
+    ASSERT_EQ(Parse(ArticlePage(many)), 1);
+    EXPECT_NE(Block().strBodyHtml.Find(L"<div class=\"many\">"), -1);
+}
