@@ -5,6 +5,7 @@
 #include <atomic>
 #include <exception>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -276,6 +277,7 @@ int COXTextParser::AddObjectToElement(COXParserElement* element, COXParserObject
 }
 
 int COXTextParser::CheckTitle(const CString& text) {
+    g_AppLogger.LogTrace(L"CHECK TITLE : %s\n", text);
     double similarity = m_TitleCompare.GetStringSimilarity(text);
     return similarity >= 20 && similarity >= m_dBestSimilarity ? 1 : 0;
 }
@@ -306,6 +308,7 @@ void COXTextParser::OnTextAttached(COXParserObject* node) {
         if (kind == kTitleLike && CheckTitle(text)) {
             m_dBestSimilarity = m_TitleCompare.GetStringSimilarity(text);
             m_pTitle = node;
+            g_AppLogger.LogTrace(L"FINDTITLE : %s\n", text);
         } else if (kind == kParagraph && m_pTitle) {
             if (m_nLinkCount > 10)
                 m_bLateTitle = 1;

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/engine/OXParserMemory.h"
@@ -131,7 +132,8 @@ int COXTextParser::HasForeignChars(const CString& text, int lenient) {
         wchar_t c = text[i];
         if (c == L'\r' || c == L'\n' || IsCjk(c) || IsUAlpha(c))
             continue;
-        if (lenient && (IsUDigit(c) || IsUSpace(c) || OneOf(c, L"_-.()[]{}“”《》「」『』【】〔〕〖〗（）｛｝")))
+        if (lenient &&
+            (IsUDigit(c) || IsUSpace(c) || OneOf(c, L"_-.()[]{}“”《》「」『』【】〔〕〖〗（）｛｝")))
             continue;
         return 1;
     }
@@ -186,6 +188,7 @@ int COXTextParser::IsTextInfoLine(const CString& line, _tagTextBlock& block, int
     if (normal.IsEmpty())
         return 0;
     normal += L' ';
+    g_AppLogger.LogTrace(L"====COXTextParser::IsTextInfoLine==判断是否是文章信息:%s\n", normal);
     int accepted = 0;
     if (block.strAuthor.IsEmpty() || block.nAuthorPos < position)
         accepted |= FindAuthorByLabel(normal, block, position);
