@@ -1,0 +1,300 @@
+// The article recogniser on small crafted pages: title, body, author, source and date, body
+// writing, learning, hostile pages, and the recognition glue with the real recogniser.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OvSpiderMod/engine/OXParserMemory.h"
+#include "OvSpiderMod/engine/OXTextParser.h"
+#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/SysAttachmentArray.h"
+#include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
+#include "SpiderModTestSupport.h"
+
+using SpiderKParser::_tagMemoryItem;
+using SpiderKParser::_tagTextBlock;
+using SpiderKParser::COXParserMemory;
+using SpiderKParser::COXTextParser;
+using SpiderObjects::COXExtractContext;
+using SpiderObjects::CSysAttachmentArray;
+using SiteRule = Owned<IOXSpiderSite>;
+
+namespace {
+
+const wchar_t kHint[] = L"国产大飞机完成首次商业飞行";
+
+// A Chinese article: a navigation list, the title, an info line, three paragraphs, a related-link
+// list, and a copyright footer.
+CString ArticlePage(const CString& extraBody = CString()) {
+    return CString(
+               L"<html><head><title>国产大飞机完成首次商业飞行_新闻中心</title>"
+               L"<meta name=\"keywords\" content=\"old\"><meta name=\"Keywords\" content=\"大飞机,首飞\">"
+               L"<meta name=\"description\" content=\"摘要文字\"></head><body>"
+               L"<div id=\"nav\"><a href=\"/\">首页</a><a href=\"/n\">新闻</a><a href=\"/s\">体育</a></div>"
+               L"<div id=\"main\"><h1>国产大飞机完成首次商业飞行</h1>"
+               L"<div class=\"info\">2023-05-28 10:30 来源 <a href=\"/x\">新华社</a> 作者 张三</div>"
+               L"<div class=\"body\"><p>昨天上午，国产大飞机从上海虹桥机场起飞，完成了首次商业载客飞行，"
+               L"标志着我国民航业进入新的阶段。</p>"
+               L"<p>据介绍，这架飞机搭载了一百多名旅客，经过两个多小时的飞行后平稳降落在北京首都机场。</p>") +
+           extraBody +
+           L"<p>专家表示，这次飞行意义重大，将带动整个产业链的发展，记者王晓明。</p>"
+           L"<div class=\"rel\"><a href=\"/1\">相关一</a><br><a href=\"/2\">相关二</a><br>"
+           L"<a href=\"/3\">相关三</a></div>"
+           L"<p>Copyright © 2023 新闻中心 版权所有，保留所有权利。</p></div></div></body></html>";
+}
+
+class ArticleTest : public ::testing::Test {
+protected:
+    int Parse(const CString& page, const CString& hint = kHint, int learning = 0, bool withMemory = true) {
+        parser.SetParserMemory(withMemory ? &memory : nullptr, learning);
+        return parser.ParseArticle(page, hint, L"http://news.example.com/a/1.html", L"");
+    }
+    const _tagTextBlock& Block() const { return parser.GetTextBlock(); }
+
+    COXParserMemory memory;
+    COXTextParser parser;
+};
+
+}  // namespace
+
+TEST_F(ArticleTest, RecognisesAChineseArticle) {
+    ASSERT_EQ(Parse(ArticlePage()), 1);
+    const _tagTextBlock& block = Block();
+    EXPECT_EQ(block.strTitle, kHint);
+    EXPECT_EQ(block.strSource, L"新华社");
+    EXPECT_EQ(block.strAuthor, L"王晓明");  // behind a label in the last paragraph: 8 over 4
+    EXPECT_NE(block.strPubDate.Find(L"2023-05-28"), -1) << block.strPubDate.ToUtf8();
+    EXPECT_EQ(block.strKeywords, L"大飞机,首飞");  // the later META wins
+    EXPECT_EQ(block.strDescription, L"摘要文字");
+    EXPECT_NE(block.strBodyText.Find(L"昨天上午"), -1);
+    EXPECT_NE(block.strBodyText.Find(L"记者王晓明"), -1);
+    for (const wchar_t* absent : {L"相关一", L"版权所有", L"首页", L"来源", L"2023-05-28"}) {
+        SCOPED_TRACE(CString(absent).ToUtf8());
+        EXPECT_EQ(block.strBodyText.Find(absent), -1) << block.strBodyText.ToUtf8();
+        EXPECT_EQ(block.strBodyHtml.Find(absent), -1);
+    }
+}
+
+TEST_F(ArticleTest, SurnamesAndLabels) {
+    struct Row {
+        const wchar_t* text;
+        int check;
+        const wchar_t* expected;  // empty: refused
+    } rows[] = {
+        {L"欧阳修", 1, L"欧阳修"},
+        {L"欧阳", 1, L""},
+        {L"欧阳秀英李", 1, L"欧阳秀英"},
+        {L"王小明华", 1, L"王小"},
+        {L"王晓晨李四", 1, L"王晓晨"},
+        {L"王一二三", 1, L""},
+        {L"一二三", 1, L""},
+        {L"一二三", 0, L"一二三"},
+        {L"张三2", 0, L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.text).ToUtf8());
+        _tagTextBlock block;
+        EXPECT_EQ(parser.SetAuthorName(row.text, block, 1, row.check), *row.expected ? 1 : 0);
+        EXPECT_EQ(block.strAuthor, row.expected);
+    }
+
+    parser.SetParserMemory(&memory, 0);
+    _tagTextBlock block;
+    EXPECT_EQ(parser.IsTextInfoLine(L"作者 一二", block, 4), 1);  // after a blank: no surname check
+    EXPECT_EQ(block.strAuthor, L"一二");
+    block = _tagTextBlock();
+    EXPECT_EQ(parser.IsTextInfoLine(L"作者一二", block, 4), 0);  // directly behind: checked
+    EXPECT_EQ(parser.IsTextInfoLine(L"作者张三", block, 4), 1);
+    EXPECT_EQ(block.strAuthor, L"张三");
+    EXPECT_EQ(block.nAuthorPos, 4);
+
+    // 16 stays against 8; 4 gives way to 16.
+    EXPECT_EQ(parser.CheckFirstParagraph(L"本报讯 记者 李四 报道", block), 1);
+    EXPECT_EQ(block.strAuthor, L"李四");
+    EXPECT_EQ(block.nAuthorPos, 16);
+    parser.CheckLastParagraph(L"责任编辑 赵六", block);
+    EXPECT_EQ(block.strAuthor, L"李四");
+
+    // Dates: the first line that has one.
+    block = _tagTextBlock();
+    EXPECT_EQ(parser.IsTextInfoLine(L"发布时间：2023-05-28", block, 4), 1);
+    EXPECT_EQ(parser.IsTextInfoLine(L"发布时间：2024-01-02", block, 4), 0);
+    EXPECT_NE(block.strPubDate.Find(L"2023-05-28"), -1);
+
+    // Without a memory nothing is searched.
+    parser.SetParserMemory(nullptr, 0);
+    block = _tagTextBlock();
+    EXPECT_EQ(parser.IsTextInfoLine(L"作者 张三 来源 新华社", block, 4), 0);
+    EXPECT_EQ(parser.CheckFirstParagraph(L"记者 李四 报道", block), 0);
+    EXPECT_TRUE(block.strAuthor.IsEmpty());
+}
+
+TEST_F(ArticleTest, PlainTextAndTitleHints) {
+    parser.SetParserMemory(&memory, 0);
+    EXPECT_EQ(parser.ParseArticle(L"<p>raw</p>", L"Hint", L"http://a.com/x", L"Content-Type: TEXT/plain\r\n"),
+              1);
+    EXPECT_EQ(Block().strTitle, L"Hint");
+    EXPECT_EQ(Block().strBodyText, L"<p>raw</p>");
+    EXPECT_EQ(parser.ParseArticle(L"raw text", L"Hint", L"http://a.com/NOTE.TXT", L""), 1);
+    EXPECT_EQ(Block().strBodyHtml, L"raw text");
+
+    // Nothing similar to the hint.
+    EXPECT_EQ(Parse(ArticlePage(), L"Completely different words here"), 0);
+    EXPECT_TRUE(Block().strBodyText.IsEmpty());
+    // A hint of three characters is ignored: TITLE's text serves.
+    EXPECT_EQ(Parse(ArticlePage(), L"无关的"), 1);
+    EXPECT_EQ(Block().strTitle, kHint);
+}
+
+TEST_F(ArticleTest, LearningFollowsTheFlag) {
+    for (int learning : {0, 1}) {
+        SCOPED_TRACE(learning);
+        memory.ClearMemoryTexts();
+        ASSERT_EQ(Parse(ArticlePage(L"<h3>延伸阅读推荐栏目</h3>"), kHint, learning), 1);
+        CArray<_tagMemoryItem> items;
+        memory.GetMemoryItems(items);
+        EXPECT_EQ(items.GetSize() > 0, learning == 1);
+    }
+    // A known body text (kind 2) is left out.
+    memory.ClearMemoryTexts();
+    memory.AddMemoryText(L"延伸阅读推荐栏目", 2);
+    ASSERT_EQ(Parse(ArticlePage(L"<h3>延伸阅读推荐栏目</h3>")), 1);
+    EXPECT_EQ(Block().strBodyText.Find(L"延伸阅读"), -1);
+    ASSERT_EQ(Parse(ArticlePage(L"<h3>延伸阅读推荐栏目</h3>"), kHint, 0, false), 1);
+    EXPECT_NE(Block().strBodyText.Find(L"延伸阅读"), -1);
+}
+
+TEST_F(ArticleTest, BodyWriting) {
+    const CString big = L"<img src=\"a.jpg\" width=\"300\" height=\"300\">";
+    ASSERT_EQ(Parse(ArticlePage(L"<p>" + big + L"</p><p><img src=\"s.jpg\" width=\"20\" height=\"20\"></p>" +
+                                big + L"<p></p><br><table><tr><td>x</td></tr></table>")),
+              1);
+    const CString& html = Block().strBodyHtml;
+    // The P around the first picture is centred, the second picture is wrapped in a centred P.
+    int centred = 0;
+    for (int at = html.Find(L"<p style=\"text-align:center;\">\r\n<img src=\"a.jpg\""); at >= 0;
+         at = html.Find(L"<p style=\"text-align:center;\">\r\n<img src=\"a.jpg\"", at + 1))
+        ++centred;
+    EXPECT_EQ(centred, 2) << html.ToUtf8();
+    EXPECT_EQ(html.Find(L"s.jpg"), -1);
+    EXPECT_EQ(html.Find(L"<p>\r\n<p>\r\n"), -1);
+
+    // A 3 x 4 table of title-like cells is written whole; short cells or a nested table are not.
+    CString rows;
+    for (int r = 0; r < 3; ++r) {
+        rows += L"<tr>";
+        for (int c = 0; c < 4; ++c)
+            rows += L"<td>第" + CString(std::to_wstring(r * 4 + c).c_str()) + L"号产品的市场价格</td>";
+        rows += L"</tr>";
+    }
+    ASSERT_EQ(Parse(ArticlePage(L"<table border=\"1\"><tbody>" + rows + L"</tbody></table>")), 1);
+    EXPECT_NE(
+        Block().strBodyHtml.Find(L"\r\n<table border=\"1\">\r\n<tr>\r\n<td>第0号产品的市场价格</td>\r\n"), -1)
+        << Block().strBodyHtml.ToUtf8();
+    EXPECT_EQ(Block().strBodyHtml.Find(L"tbody"), -1);
+    EXPECT_NE(Block().strBodyText.Find(L"第0号产品的市场价格    第1号产品的市场价格"), -1);
+    CString nested = rows;
+    nested.Replace(L"<td>第0号产品的市场价格</td>", L"<td><table><tr><td>x</td></tr></table></td>");
+    ASSERT_EQ(Parse(ArticlePage(L"<table>" + nested + L"</table>")), 1);
+    EXPECT_EQ(Block().strBodyHtml.Find(L"<table"), -1);
+}
+
+TEST_F(ArticleTest, HostilePagesStayBounded) {
+    std::wstring divs;
+    for (int i = 0; i < 100000; ++i)
+        divs += L"<div>";
+    std::wstring links;
+    for (int i = 0; i < 10000; ++i)
+        links += L"<a href=\"/" + std::to_wstring(i) + L"\">链接文字" + std::to_wstring(i) + L"</a>";
+    std::wstring text(5 * 1024 * 1024, L'字');
+    for (const std::wstring& extra : {divs, links, text}) {
+        CString page = ArticlePage(CString(extra.c_str(), static_cast<int>(extra.size())));
+        EXPECT_GE(Parse(page, kHint, 1), 0);
+        EXPECT_LE(Block().strBodyText.GetLength(), page.GetLength());
+    }
+}
+
+TEST(ArticleGlue, RealRecogniserFillsTheRecord) {
+    SiteRule site{new SpiderObjects::CWebSpiderSiteInfo};
+    CURLItem item;
+    item.m_strURL = L"http://news.example.com/a/1.html";
+    item.m_strTitle = kHint;
+    CString html = ArticlePage();
+    COXObject values;
+    CSysAttachmentArray attachments;
+    COXParserMemory memory;
+    COXExtractContext context;
+    context.m_pURLItem = &item;
+    context.m_pHtml = &html;
+    context.m_pRegValues = &values;
+    context.m_pRegAttachments = &attachments;
+    context.m_pParserMemory = &memory;
+    ASSERT_EQ(COvSpiderHelper::DoAutoRegWebPageHtml(site.get(), &context, 0), 1);
+    CString value;
+    for (const wchar_t* key : {L"TEXTTITLE", L"TEXTAUTHOR", L"TEXTSOURCE", L"TEXTPUBDATE", L"TEXTCONTENT"}) {
+        SCOPED_TRACE(CString(key).ToUtf8());
+        ASSERT_TRUE(values.Lookup(key, value));
+        EXPECT_FALSE(value.IsEmpty());
+    }
+    values.Lookup(L"TEXTSOURCE", value);
+    EXPECT_EQ(value, L"新华社");
+    values.Lookup(L"TEXTCONTENT", value);
+    EXPECT_NE(value.Find(L"昨天上午"), -1);
+}
+
+TEST_F(ArticleTest, LateTitleTakesOverOrGivesBack) {
+    CString links;
+    for (int i = 0; i < 11; ++i)
+        links += L"<a href=\"/l\">栏目链接</a>";
+    const CString later = L"<h2>国产大飞机 完成首次商业飞行 飞行</h2>";
+    const CString p1 = L"<p>第一段正文，讲述了首次商业飞行的经过，旅客们非常激动。</p>";
+    const CString p2 = L"<p>第二段正文，介绍了飞机的研制历程，前后历时十余年。</p>";
+    const CString p3 = L"<p>第三段正文，专家认为这标志着一个新的开始，意义深远。</p>";
+    struct Row {
+        const char* name;
+        CString body;
+        const wchar_t* title;
+        const wchar_t* first;
+    } rows[] = {
+        {"the later title takes over", p1 + later + p2 + p3, L"国产大飞机 完成首次商业飞行 飞行", L"第二段"},
+        {"the first comes back", p1 + p2 + later + p3, kHint, L"第一段"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString page =
+            L"<html><body><div><h1>" + CString(kHint) + L"</h1>" + links + row.body + L"</div></body></html>";
+        ASSERT_EQ(Parse(page), 1);
+        EXPECT_EQ(Block().strTitle, row.title);
+        EXPECT_EQ(Block().strBodyText.Find(row.first), 0) << Block().strBodyText.ToUtf8();
+    }
+}
+
+TEST_F(ArticleTest, BodyMemoryChecksAndParagraphCounters) {
+    // 25 title-like texts in the body: the first is known and left out; after 21 checks the
+    // rest are written unchecked and not learned.
+    CString headings;
+    for (int i = 0; i < 25; ++i)
+        headings += L"<h3>第" + CString(std::to_wstring(i + 100).c_str()) + L"号小标题内容</h3>";
+    memory.AddMemoryText(L"第100号小标题内容", 2);
+    memory.AddMemoryText(L"第124号小标题内容", 2);
+    ASSERT_EQ(Parse(ArticlePage(headings), kHint, 1), 1);
+    EXPECT_EQ(Block().strBodyText.Find(L"第100号"), -1);
+    EXPECT_NE(Block().strBodyText.Find(L"第124号"), -1);
+    CArray<_tagMemoryItem> items;
+    memory.GetMemoryItems(items);
+    int learnedHeadings = 0;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        learnedHeadings += items[i].nKind == 2 ? 1 : 0;
+    EXPECT_EQ(learnedHeadings, 2 + 21);
+
+    // An element with 16 paragraphs below it keeps its tag.
+    CString many = L"<div class=\"many\">";
+    for (int i = 0; i < 16; ++i)
+        many += L"<p>这是一段用来计数的正文，内容并不重要，只是为了凑够段落数量。</p>";
+    many += L"</div>";
+    ASSERT_EQ(Parse(ArticlePage(many)), 1);
+    EXPECT_NE(Block().strBodyHtml.Find(L"<div class=\"many\">"), -1);
+}
