@@ -32,7 +32,15 @@ public:
     CString GetDLLName() override { return dll; }
     CString GetInterfaceName() override { return interfaceName; }
     CString GetFunName() override { return function; }
+    CStringArray& GetParaInNames() override { return names; }
+    CStringArray& GetPubVarNames() override { return names; }
+    CStringArray& GetPubActNames() override { return names; }
+    CArray<ISysActMsg*>& GetActMsgs() override { return msgs; }
+    CArray<ISysActDealer*>& GetActDealers() override { return dealers; }
     CString dll, interfaceName, function;
+    CStringArray names;
+    CArray<ISysActMsg*> msgs;
+    CArray<ISysActDealer*> dealers;
 };
 
 class TestContext : public CObject, public Descriptor<ISysActInstContext> {
@@ -72,7 +80,10 @@ public:
     void AddCallerContexts(ISysActInstContext*, int owned) override {
         values.SetParamValue(L"CALLERS", owned + 1);
     }
-    void BuildCallerContextsXML(CString& xml) override { xml = values.ToXML(); }
+    CString BuildCallerContextsXML(CString& xml) override {
+        xml = values.ToXML();
+        return xml;
+    }
     int GetMPageCachedVar(COXObject* vars, int kind) override {
         vars->Append(cached);
         return kind;
@@ -97,12 +108,14 @@ public:
     ISysAct* GetSysAct() override { return act; }
     void GetParams(COXObject* out) override { out->Append(params); }
     ISysActInstContext* NewContext(int) override { return new TestContext; }
+    CArray<ISysActDealer*>& GetDealers() override { return dealers; }
 
     int id = 0;
     CString name;
     int power = 0;
     ISysAct* act = nullptr;
     COXObject params;
+    CArray<ISysActDealer*> dealers;
 };
 
 class TestTimerDealer : public Descriptor<ISysTimerDealer> {
