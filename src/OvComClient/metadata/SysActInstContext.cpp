@@ -33,10 +33,10 @@ CString PointerText(const void* pointer) {
         FormatText(L"%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer))));
 }
 
-// Writes one child per pair of the bag with a non-empty name.
+// Writes one child per pair of the bag with a non-empty name, in the order of the names, so that a
+// document read and written again is the same text.
 void AddBag(COXMarkup& xml, const wchar_t* element, const COXObject& bag, bool dropAt) {
-    xml.AddElem(element);
-    xml.IntoElem();
+    std::vector<std::pair<CString, CString>> pairs;
     POSITION pos = bag.GetStartPosition();
     while (pos) {
         CString name, value;
@@ -44,8 +44,13 @@ void AddBag(COXMarkup& xml, const wchar_t* element, const COXObject& bag, bool d
         if (dropAt)
             name.Remove(L'@');
         if (!name.IsEmpty())
-            xml.AddElem(KeyToTagName(name), value);
+            pairs.emplace_back(name, value);
     }
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    xml.AddElem(element);
+    xml.IntoElem();
+    for (const auto& [name, value] : pairs)
+        xml.AddElem(KeyToTagName(name), value);
     xml.OutOfElem();
 }
 
