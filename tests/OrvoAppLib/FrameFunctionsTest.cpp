@@ -2,6 +2,7 @@
 
 #include "FrameTestSupport.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 #include "common/AppLogCapture.h"
 
 namespace {
@@ -225,6 +226,19 @@ TEST_F(FrameFunctionsTest, StartUpActsGoOnAfterAnErrorAnswer) {
     EXPECT_EQ(frame->DoAfterInitAppActInsts(), 1);
     EXPECT_EQ(service.Functions(), (std::vector<CString>{L"Act12", L"Act13"}));
     EXPECT_TRUE(view.boxes.empty());
+}
+
+// The act message: code 0x1402 puts the extra text into the pane at the first reserved value.
+TEST_F(FrameFunctionsTest, ActMessageSetsAPaneText) {
+    ACTMSGCONTEXT record;
+    record.nCode = 0x1402;
+    record.nReserved1 = 2;
+    record.strExtra = L"ready";
+    EXPECT_EQ(frame->HandleFrameMessage(0x140C, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    record.nCode = 0x1403;
+    record.strExtra = L"ignored";
+    EXPECT_EQ(frame->HandleFrameMessage(0x140C, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_EQ(view.calls, (std::vector<CString>{L"text 2 ready"}));
 }
 
 TEST_F(FrameFunctionsTest, FrameMessages) {

@@ -110,8 +110,9 @@ protected:
 TEST_F(ComClientModuleTest, ExportsAndRegistrations) {
     EXPECT_EQ(init(nullptr, 0), 0);
     EXPECT_EQ(afterLoad(&app, 0), 1);
-    for (const wchar_t* name : {L"GUID_OVAPPSQLCLIENT", L"GUID_WHATSQLBUILDER", L"GUID_OVAPPCOMMODULE",
-                                L"GUID_LANGUAGEPACKAGE", L"GUID_OVCOMCLIENTMOD"})
+    for (const wchar_t* name :
+         {L"GUID_OVAPPSQLCLIENT", L"GUID_SYSPOWERCLIENT", L"GUID_WHATSQLBUILDER", L"GUID_OVAPPCOMMODULE",
+          L"GUID_LANGUAGEPACKAGE", L"GUID_FILETRANSCLIENT", L"GUID_OVCOMCLIENTMOD"})
         EXPECT_NE(app.QueryInterface(name), nullptr) << Utf8(name);
     for (int id : {1015, 1016, 1017, 1018, 1020, 1005, 1001}) {
         std::unique_ptr<CObject> object(app.CreateRuntimeObj(id));
