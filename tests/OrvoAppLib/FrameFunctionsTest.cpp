@@ -93,8 +93,7 @@ TEST_F(FrameFunctionsTest, ContextValuesWinOverArgumentsWhichWinOverParameters) 
     frame->GetContextValues().SetAt(L"Q", L"contextQ");
     COXObject args = Bag({{L"A", L"args"}, {L"B", L"b"}, {L"Z", L"argZ"}, {L"Q", L"argQ"}});
 
-    COXObject doc;
-    doc.FromXML(frame->BuildCurrentContext(&args, &inst).GetString());
+    COXObject doc = ContextBag(frame->BuildCurrentContext(&args, &inst));
     EXPECT_EQ(doc.GetValue(L"CTX"), L"CTX_MDIMainFrame");
     EXPECT_EQ(doc.GetValue(L"TOP"), L"9");
     EXPECT_EQ(doc.GetValue(L"CUR"), L"9");
@@ -127,8 +126,7 @@ TEST_F(FrameFunctionsTest, PresetContextValuesReachLaterContexts) {
     EXPECT_EQ(frame->GetContextValues().GetValue(L"A"), L"1");
     EXPECT_EQ(frame->GetContextValues().GetValue(L"B"), L"x");
     COXObject args = Bag({{L"A", L"other"}});
-    COXObject doc;
-    doc.FromXML(frame->BuildCurrentContext(&args, &inst).GetString());
+    COXObject doc = ContextBag(frame->BuildCurrentContext(&args, &inst));
     EXPECT_EQ(doc.GetValue(L"ARG_A"), L"1");
     EXPECT_EQ(doc.GetValue(L"ARG_B"), L"x");
 
