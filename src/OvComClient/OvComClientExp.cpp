@@ -304,7 +304,17 @@ CString COvComClientExp::CallExecuteScript(const wchar_t* xml) {
         CString jobXml = COXStringHelper::toString(&job);
         CString request(xml);
         ScopedLock hold(m_workerLock);
-        m_workers.emplace_back(&COvComClientExp::RunScriptJob, jobXml, request);
+        // Finished runs are joined as new ones start; the rest at exit.
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_workers.push_back(Worker{std::thread(&COvComClientExp::RunScriptJob, jobXml, request, done), done});
         return CString();
     }
     CString answer = metadata->RunScript(script.GetString(), function.GetString(), paramsXml.GetString());
@@ -321,7 +331,11 @@ CString COvComClientExp::CallExecuteScript(const wchar_t* xml) {
     return answer;
 }
 
-void COvComClientExp::RunScriptJob(CString jobXml, CString request) {
+void COvComClientExp::RunScriptJob(CString jobXml, CString request, std::shared_ptr<std::atomic<bool>> done) {
+    struct MarkDone {
+        std::atomic<bool>& flag;
+        ~MarkDone() { flag.store(true); }
+    } markDone{*done};
     try {
         ContextPtr context = ReadContext(request.GetString());
         IComClientObject* metadata = GetClientObject();
@@ -352,13 +366,13 @@ void COvComClientExp::RunScriptJob(CString jobXml, CString request) {
 }
 
 void COvComClientExp::WaitForWorkers() {
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         ScopedLock hold(m_workerLock);
         workers.swap(m_workers);
     }
-    for (std::thread& worker : workers) {
-        if (worker.joinable())
-            worker.join();
+    for (Worker& worker : workers) {
+        if (worker.thread.joinable())
+            worker.thread.join();
     }
 }

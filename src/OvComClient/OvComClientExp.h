@@ -10,6 +10,8 @@
 // the objects it uses.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,12 +64,17 @@ private:
     using Handler = CString (COvComClientExp::*)(const wchar_t*);
     static constexpr int kHandlerSlots = 30;
 
-    // The worker of a threaded script run.
-    static void RunScriptJob(CString job, CString request);
+    // The worker of a threaded script run; sets done at its end.
+    static void RunScriptJob(CString job, CString request, std::shared_ptr<std::atomic<bool>> done);
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
 
     COXObject m_names;
     Handler m_handlers[kHandlerSlots] = {};
 
     BasicLock<std::mutex> m_workerLock;
-    std::vector<std::thread> m_workers GUARDED_BY(m_workerLock);
+    std::vector<Worker> m_workers GUARDED_BY(m_workerLock);
 };
