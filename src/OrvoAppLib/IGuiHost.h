@@ -5,6 +5,7 @@
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
 class CImageList;
@@ -24,4 +25,10 @@ public:
     virtual void BeginObjectDrag(CImageList* images, int x, int y) { (void)images, (void)x, (void)y; }
     // Leaves and ends the drag, then deletes the list (null: nothing). Headless: only the deletion.
     virtual void EndObjectDrag(CImageList* images);
+    // Asks the user for a file to open (filter as the file dialogs take it); the path, or empty
+    // text when cancelled. Headless: empty text.
+    virtual CString ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) {
+        (void)owner, (void)caption, (void)filter;
+        return CString();
+    }
 };

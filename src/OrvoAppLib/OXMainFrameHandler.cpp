@@ -8,6 +8,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 
 namespace {
 
@@ -200,9 +201,14 @@ LONG_PTR COXMainFrameHandler::HandleFrameMessage(UINT message, WPARAM wParam, LP
                 HanlderActInstIDs(ids.GetString(), nullptr);
             return 1;
         }
-        case kActMessage:
-            // The act message has its own handler with the act-message dispatch.
+        case kActMessage: {
+            // Code 0x1402 shows the record's extra text in the status-bar pane at its first
+            // reserved value; other codes are ignored.
+            auto* record = reinterpret_cast<ACTMSGCONTEXT*>(lParam);
+            if (record && record->nCode == kStatusTextCode)
+                View().SetPaneText(record->nReserved1, record->strExtra.GetString());
             return 0;
+        }
         default:
             if (message >= 0x1400 && message <= 0x23FF && m_pApp)
                 return View().ForwardToActiveChild(message, wParam, lParam);

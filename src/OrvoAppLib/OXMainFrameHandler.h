@@ -40,6 +40,8 @@ public:
     static constexpr UINT kPopupMessage = 0x1403;
     static constexpr UINT kActInstMessage = 0x1406;
     static constexpr UINT kActMessage = 0x140C;
+    // The act message's code that sets a status-bar pane's text.
+    static constexpr int kStatusTextCode = 0x1402;
     static constexpr UINT kShowAndClickMessage = 0x047B;
     // The one-shot start-up timer.
     static constexpr UINT kStartupTimer = 1001;

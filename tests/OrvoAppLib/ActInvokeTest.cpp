@@ -9,6 +9,8 @@
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/MessageTarget.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 #include "common/AppLogCapture.h"
 #include "common/FakeClientServices.h"
 #include "common/FakeGuiHost.h"
@@ -39,7 +41,7 @@ protected:
         app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &power);
         app->RegisterInterface(L"GUID_ECHOSERVICE", &service);
         app->RegisterInterface(L"GUID_PLAINOBJECT", &plain);
-        app->RegisterRuntimeObj(1020, RUNTIME_CLASS(TestContext));
+        app->RegisterRuntimeObj(1020, ContextClass());
         Add(3, L"Echo", &serviceAct);
         serviceAct.interfaceName = L"GUID_ECHOSERVICE";
         serviceAct.function = L"Run";
@@ -57,11 +59,6 @@ protected:
         inst.act = act;
         metadata.actInsts[id] = &inst;
         return inst;
-    }
-    static COXObject Bag(const CString& xml) {
-        COXObject bag;
-        bag.FromXML(xml.GetString());
-        return bag;
     }
 
     ScratchFolder m_folder;
@@ -165,7 +162,42 @@ TEST_F(ActInvokeTest, HandleActInstIDsRunsTheListedInstances) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
+// A document read back by a real context.
+struct ReadDoc {
+    explicit ReadDoc(const CString& xml)
+        : context(dynamic_cast<ISysActInstContext*>(ContextClass()->CreateObject())) {
+        ok = context && context->InitFromXML(xml.GetString());
+        callers = 0;
+        for (int at = xml.Find(L"<CALLERCONTEXT>"); at >= 0; at = xml.Find(L"<CALLERCONTEXT>", at + 1))
+            ++callers;
+        --callers;
+    }
+    ~ReadDoc() {
+        if (context)
+            context->Release();
+    }
+    uintptr_t Window(HWND window) const { return reinterpret_cast<uintptr_t>(window); }
+    ISysActInstContext* context;
+    bool ok = false;
+    int callers;
+};
+
+// A multi-page window that answers its cached variables.
+class CachedVars : public IMessageTarget {
+public:
+    CachedVars() : handle(RegisterMessageTarget(this)) {}
+    ~CachedVars() override { UnregisterMessageTarget(handle); }
+    LRESULT OnMessage(UINT msg, WPARAM, LPARAM lParam) override {
+        if (msg == WM_MPAGECACHEDVAR)
+            reinterpret_cast<COXObject*>(lParam)->Append(vars);
+        return 0;
+    }
+    COXObject vars;
+    HWND handle;
+};
+
 TEST_F(ActInvokeTest, ContextArgumentsAndWindows) {
+    ASSERT_NE(ContextClass(), nullptr);
     TestActInst& inst = insts[3];
     inst.params.SetAt(L"URL", L"http://h/@PAGE@/@MISSING@");
     inst.params.SetAt(L"MODE", L"instance");
@@ -174,37 +206,50 @@ TEST_F(ActInvokeTest, ContextArgumentsAndWindows) {
     args.SetAt(L"PAGE", L"7");
     args.SetAt(L"MODE", L"args");
 
-    COXObject doc = Bag(app->BuildCurrentContext(&args, &inst, nullptr, nullptr));
-    EXPECT_EQ(doc.GetValue(L"CTX"), L"CTX_WinApp");
-    EXPECT_EQ(doc.GetValue(L"ARG_URL"), L"http://h/7/@MISSING@");
-    EXPECT_EQ(doc.GetValue(L"ARG_MODE"), L"args");
-    EXPECT_EQ(doc.GetValue(L"ARG_KEEP"), L"instance");
-    EXPECT_EQ(doc.GetValue(L"TOP"), L"");
-    EXPECT_EQ(doc.GetValue(L"CALLERS"), L"");
+    {
+        ReadDoc doc(app->BuildCurrentContext(&args, &inst, nullptr, nullptr));
+        ASSERT_TRUE(doc.ok);
+        EXPECT_EQ(doc.context->GetContextName(), L"CTX_WinApp");
+        EXPECT_EQ(doc.context->GetArg(L"URL"), L"http://h/7/@MISSING@");
+        EXPECT_EQ(doc.context->GetArg(L"MODE"), L"args");
+        EXPECT_EQ(doc.context->GetArg(L"KEEP"), L"instance");
+        EXPECT_EQ(doc.context->GetTopWnd(), nullptr);
+        EXPECT_EQ(doc.callers, 0);
+    }
 
-    TestContext caller;
-    caller.top = FakeGuiHost::Window(11);
-    caller.cur = FakeGuiHost::Window(12);
-    caller.cached.SetAt(L"MISSING", L"cached");
-    caller.cached.SetAt(L"KEEP", L"caller");
-    doc = Bag(app->BuildCurrentContext(&args, &inst, &caller, L"CTX_Grid"));
-    EXPECT_EQ(doc.GetValue(L"CTX"), L"CTX_Grid");
-    EXPECT_EQ(doc.GetValue(L"CALLERS"), L"1");
-    EXPECT_EQ(doc.GetValue(L"TOP"), L"11");
-    EXPECT_EQ(doc.GetValue(L"PARENT"), L"12");
-    EXPECT_EQ(doc.GetValue(L"CUR"), L"12");
-    EXPECT_EQ(doc.GetValue(L"ARG_URL"), L"http://h/7/cached");
-    EXPECT_EQ(doc.GetValue(L"ARG_KEEP"), L"caller");
+    CachedVars page;
+    page.vars.SetAt(L"MISSING", L"cached");
+    page.vars.SetAt(L"KEEP", L"caller");
+    ISysActInstContext* caller = inst.NewContext(0);
+    ASSERT_NE(caller, nullptr);
+    caller->SetContextName(L"CTX_MutiPage");
+    caller->SetTopWnd(FakeGuiHost::Window(11));
+    caller->SetCurWnd(page.handle);
+    {
+        ReadDoc doc(app->BuildCurrentContext(&args, &inst, caller, L"CTX_Grid"));
+        ASSERT_TRUE(doc.ok);
+        EXPECT_EQ(doc.context->GetContextName(), L"CTX_Grid");
+        EXPECT_EQ(doc.callers, 1);
+        EXPECT_EQ(doc.context->GetTopWnd(), FakeGuiHost::Window(11));
+        EXPECT_EQ(doc.context->GetParentWnd(), page.handle);
+        EXPECT_EQ(doc.context->GetCurWnd(), page.handle);
+        EXPECT_EQ(doc.context->GetArg(L"URL"), L"http://h/7/cached");
+        EXPECT_EQ(doc.context->GetArg(L"KEEP"), L"caller");
+    }
+    caller->Release();
 
     host.SetMainWindow(FakeGuiHost::Window(5));
-    doc = Bag(app->BuildCurrentContext(nullptr, &inst, nullptr, L""));
-    EXPECT_EQ(doc.GetValue(L"TOP"), L"5");
-    EXPECT_EQ(doc.GetValue(L"CUR"), L"5");
-
-    doc = Bag(app->BuildCurrentContext(&args, &inst));
-    EXPECT_EQ(doc.GetValue(L"CTX"), L"CTX_WinApp");
-    EXPECT_EQ(doc.GetValue(L"ARG_PAGE"), L"7");
-    EXPECT_EQ(doc.GetValue(L"ARG_URL"), L"");
+    {
+        ReadDoc doc(app->BuildCurrentContext(nullptr, &inst, nullptr, L""));
+        EXPECT_EQ(doc.context->GetTopWnd(), FakeGuiHost::Window(5));
+        EXPECT_EQ(doc.context->GetCurWnd(), FakeGuiHost::Window(5));
+    }
+    {
+        ReadDoc doc(app->BuildCurrentContext(&args, &inst));
+        EXPECT_EQ(doc.context->GetContextName(), L"CTX_WinApp");
+        EXPECT_EQ(doc.context->GetArg(L"PAGE"), L"7");
+        EXPECT_EQ(doc.context->GetArg(L"URL"), L"");
+    }
 }
 
 }  // namespace

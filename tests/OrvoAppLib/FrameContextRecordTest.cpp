@@ -12,7 +12,7 @@ TEST_F(StartupTest, FrameContextValuesComeFromARecordWithBoundValues) {
     Sql("INSERT INTO SITES VALUES('a''b', 7, 'quoted', 'me')");
     Sql("INSERT INTO SITES VALUES('x', 7, 'plain', 'you')");
     ASSERT_EQ(Start(), 1);
-    m_app->RegisterRuntimeObj(1020, RUNTIME_CLASS(TestContext));
+    m_app->RegisterRuntimeObj(1020, ContextClass());
     COXMainFrameHandler frame(m_app.get());
     frame.GetContextValues().SetAt(L"CODE", L"a'b");
     frame.GetContextValues().SetAt(L"NUM", L"7");

@@ -2,6 +2,7 @@
 
 #include "FrameTestSupport.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 #include "common/AppLogCapture.h"
 
 namespace {
@@ -92,8 +93,7 @@ TEST_F(FrameFunctionsTest, ContextValuesWinOverArgumentsWhichWinOverParameters) 
     frame->GetContextValues().SetAt(L"Q", L"contextQ");
     COXObject args = Bag({{L"A", L"args"}, {L"B", L"b"}, {L"Z", L"argZ"}, {L"Q", L"argQ"}});
 
-    COXObject doc;
-    doc.FromXML(frame->BuildCurrentContext(&args, &inst).GetString());
+    COXObject doc = ContextBag(frame->BuildCurrentContext(&args, &inst));
     EXPECT_EQ(doc.GetValue(L"CTX"), L"CTX_MDIMainFrame");
     EXPECT_EQ(doc.GetValue(L"TOP"), L"9");
     EXPECT_EQ(doc.GetValue(L"CUR"), L"9");
@@ -126,8 +126,7 @@ TEST_F(FrameFunctionsTest, PresetContextValuesReachLaterContexts) {
     EXPECT_EQ(frame->GetContextValues().GetValue(L"A"), L"1");
     EXPECT_EQ(frame->GetContextValues().GetValue(L"B"), L"x");
     COXObject args = Bag({{L"A", L"other"}});
-    COXObject doc;
-    doc.FromXML(frame->BuildCurrentContext(&args, &inst).GetString());
+    COXObject doc = ContextBag(frame->BuildCurrentContext(&args, &inst));
     EXPECT_EQ(doc.GetValue(L"ARG_A"), L"1");
     EXPECT_EQ(doc.GetValue(L"ARG_B"), L"x");
 
@@ -225,6 +224,19 @@ TEST_F(FrameFunctionsTest, StartUpActsGoOnAfterAnErrorAnswer) {
     EXPECT_EQ(frame->DoAfterInitAppActInsts(), 1);
     EXPECT_EQ(service.Functions(), (std::vector<CString>{L"Act12", L"Act13"}));
     EXPECT_TRUE(view.boxes.empty());
+}
+
+// The act message: code 0x1402 puts the extra text into the pane at the first reserved value.
+TEST_F(FrameFunctionsTest, ActMessageSetsAPaneText) {
+    ACTMSGCONTEXT record;
+    record.nCode = 0x1402;
+    record.nReserved1 = 2;
+    record.strExtra = L"ready";
+    EXPECT_EQ(frame->HandleFrameMessage(0x140C, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    record.nCode = 0x1403;
+    record.strExtra = L"ignored";
+    EXPECT_EQ(frame->HandleFrameMessage(0x140C, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_EQ(view.calls, (std::vector<CString>{L"text 2 ready"}));
 }
 
 TEST_F(FrameFunctionsTest, FrameMessages) {

@@ -94,8 +94,7 @@ public:
 
     CString ActInvoke(const wchar_t* function, const wchar_t* params) override {
         std::lock_guard<std::mutex> lock(m_lock);
-        Call call{CString(function), COXObject()};
-        call.context.FromXML(params);
+        Call call{CString(function), ContextBag(params)};
         m_calls.push_back(call);
         auto it = answers.find(CString(function));
         return it == answers.end() ? CString() : it->second;
@@ -133,7 +132,7 @@ protected:
         app->SetGuiHost(&host);
         app->RegisterInterface(L"GUID_OVAPPCOMMODULE", &metadata);
         app->RegisterInterface(L"GUID_RECORDER", &service);
-        app->RegisterRuntimeObj(1020, RUNTIME_CLASS(TestContext));
+        app->RegisterRuntimeObj(1020, ContextClass());
     }
     void TearDown() override {
         app.reset();

@@ -1,7 +1,6 @@
-// The metadata stand-in of the application tests: acts, act instances, timer dealers and the
-// context of class 1020. The context writes its document as a bag: "CTX" (name), "TOP",
-// "PARENT", "CUR" (windows), "ARG_<name>" (arguments), "IN_<name>" (input parameters) and
-// "CALLERS"; it reads the same bag back with InitFromXML.
+// The metadata doubles of the application tests: acts, act instances and timer dealers, served by
+// a fake metadata object; contexts are the real ones (class 1020 of the communication-client
+// module).
 #pragma once
 
 #include <cstdint>
@@ -32,61 +31,15 @@ public:
     CString GetDLLName() override { return dll; }
     CString GetInterfaceName() override { return interfaceName; }
     CString GetFunName() override { return function; }
+    CStringArray& GetParaInNames() override { return names; }
+    CStringArray& GetPubVarNames() override { return names; }
+    CStringArray& GetPubActNames() override { return names; }
+    CArray<ISysActMsg*>& GetActMsgs() override { return msgs; }
+    CArray<ISysActDealer*>& GetActDealers() override { return dealers; }
     CString dll, interfaceName, function;
-};
-
-class TestContext : public CObject, public Descriptor<ISysActInstContext> {
-    DECLARE_DYNCREATE(TestContext)
-
-public:
-    void Release() override { delete this; }
-    void SetContextName(const wchar_t* name) override { values.SetAt(L"CTX", name); }
-    void SetTopWnd(HWND window) override { SetWindow(L"TOP", window); }
-    HWND GetTopWnd() override { return top; }
-    void SetParentWnd(HWND window) override { SetWindow(L"PARENT", window); }
-    void SetCurWnd(HWND window) override { SetWindow(L"CUR", window); }
-    HWND GetCurWnd() override { return cur; }
-    void SetArg(const wchar_t* name, const wchar_t* value) override {
-        values.SetAt(CString(L"ARG_") + name, value);
-    }
-    CString GetArg(const wchar_t* name) override { return values[CString(L"ARG_") + name]; }
-    CString GetParam(const wchar_t* name, int inputFirst) override {
-        CString value;
-        const wchar_t* order[] = {inputFirst ? L"IN_" : L"ARG_", inputFirst ? L"ARG_" : L"IN_"};
-        for (const wchar_t* prefix : order) {
-            if (values.Lookup((CString(prefix) + name).GetString(), value))
-                return value;
-        }
-        return CString();
-    }
-    int GetIntParam(const wchar_t* name, int inputFirst) override {
-        return COXStringHelper::ParseINT(GetParam(name, inputFirst).GetString());
-    }
-    ISysActInst* GetActInst() override { return actInst; }
-    void SetActInst(ISysActInst* inst) override { actInst = inst; }
-    void AddMacroCallback(MACROCALLBACK function, uintptr_t data) override {
-        callback = function;
-        cookie = data;
-    }
-    int InitFromXML(const wchar_t* xml) override { return values.FromXML(xml); }
-    void AddCallerContexts(ISysActInstContext*, int owned) override {
-        values.SetParamValue(L"CALLERS", owned + 1);
-    }
-    void BuildCallerContextsXML(CString& xml) override { xml = values.ToXML(); }
-    int GetMPageCachedVar(COXObject* vars, int kind) override {
-        vars->Append(cached);
-        return kind;
-    }
-
-    void SetWindow(const wchar_t* name, HWND window) {
-        values.SetParamValue(name, static_cast<int>(reinterpret_cast<std::uintptr_t>(window)));
-    }
-    COXObject values;
-    COXObject cached;
-    HWND top = nullptr, cur = nullptr;
-    ISysActInst* actInst = nullptr;
-    MACROCALLBACK callback = nullptr;
-    uintptr_t cookie = 0;
+    CStringArray names;
+    CArray<ISysActMsg*> msgs;
+    CArray<ISysActDealer*> dealers;
 };
 
 class TestActInst : public Descriptor<ISysActInst> {
@@ -96,13 +49,15 @@ public:
     int GetPowerID() override { return power; }
     ISysAct* GetSysAct() override { return act; }
     void GetParams(COXObject* out) override { out->Append(params); }
-    ISysActInstContext* NewContext(int) override { return new TestContext; }
+    ISysActInstContext* NewContext(int) override;
+    CArray<ISysActDealer*>& GetDealers() override { return dealers; }
 
     int id = 0;
     CString name;
     int power = 0;
     ISysAct* act = nullptr;
     COXObject params;
+    CArray<ISysActDealer*> dealers;
 };
 
 class TestTimerDealer : public Descriptor<ISysTimerDealer> {
@@ -126,21 +81,14 @@ public:
     CString enableExpress;
 };
 
-// A document of the stand-in context with input parameters and arguments.
-inline CString ContextDoc(const COXObject& inputs, const COXObject& args = COXObject()) {
-    COXObject doc;
-    POSITION pos = inputs.GetStartPosition();
-    while (pos) {
-        CString name, value;
-        inputs.GetNextAssoc(pos, name, value);
-        doc.SetAt(CString(L"IN_" + name).GetString(), value.GetString());
-    }
-    pos = args.GetStartPosition();
-    while (pos) {
-        CString name, value;
-        args.GetNextAssoc(pos, name, value);
-        doc.SetAt(CString(L"ARG_" + name).GetString(), value.GetString());
-    }
-    doc.SetAt(L"CTX", L"CTX_Test");
-    return doc.ToXML();
-}
+// The class of the real act context (id 1020), taken from the communication-client module beside
+// the tests.
+CRuntimeClass* ContextClass();
+
+// A caller-contexts document with these input parameters and arguments, named "CTX_Test".
+CString ContextDoc(const COXObject& inputs, const COXObject& args = COXObject());
+
+// A caller-contexts document read by a real context, as a bag: "CTX" (name), "TOP", "PARENT",
+// "CUR" (windows, when not 0), "ARG_<name>" (arguments), "IN_<name>" (input parameters) and
+// "CALLERS" (their number, when there are any). Empty for a document that does not load.
+COXObject ContextBag(const CString& xml);

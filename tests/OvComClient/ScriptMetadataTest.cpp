@@ -19,7 +19,10 @@ public:
     COXObject* GetProps() override { return &args; }
     void SetContextName(const wchar_t* name) override { contextName = name; }
     void SetArg(const wchar_t* name, const wchar_t* value) override { args.SetAt(name, value); }
-    void BuildCallerContextsXML(CString& xml) override { xml = args.ToXML(); }
+    CString BuildCallerContextsXML(CString& xml) override {
+        xml = args.ToXML();
+        return xml;
+    }
 
     CString contextName;
     COXObject args;
@@ -35,9 +38,11 @@ public:
     COXObject* GetProps() override { return &params; }
     void GetParams(COXObject* out) override { out->Append(params); }
     ISysActInstContext* NewContext(int) override { return &context; }
+    CArray<ISysActDealer*>& GetDealers() override { return dealers; }
 
     COXObject params;
     RecordingContext context;
+    CArray<ISysActDealer*> dealers;
 };
 
 class InvokingApp : public FakeWinApp {

@@ -15,8 +15,10 @@
 #include "OvComClient/metadata/IComObjBase.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysAct.h"
+#include "OvComClient/metadata/ISysActDealer.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysActMsg.h"
 #include "OvComClient/metadata/ISysResLink.h"
 #include "OvComClient/metadata/ISysStatusDict.h"
 #include "OvComClient/metadata/ISysTableDict.h"
@@ -46,6 +48,8 @@ IOXFrameView::~IOXFrameView() = default;
 IComObjBase::~IComObjBase() = default;
 ISysAct::~ISysAct() = default;
 ISysActInst::~ISysActInst() = default;
+ISysActMsg::~ISysActMsg() = default;
+ISysActDealer::~ISysActDealer() = default;
 ISysActInstContext::~ISysActInstContext() = default;
 IResObject::~IResObject() = default;
 ISysTableDict::~ISysTableDict() = default;

@@ -18,6 +18,7 @@ using DWORD_PTR = std::uintptr_t;
 // Window-message arguments and results.
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
 using LONG_PTR = std::intptr_t;
 using BOOL = int;
 using TCHAR = wchar_t;

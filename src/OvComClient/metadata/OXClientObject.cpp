@@ -108,17 +108,13 @@ ISysCard* COXClientObject::GetSysCard(int) {
 ISysReport* COXClientObject::GetSysReport(int) {
     return nullptr;
 }
-ISysAct* COXClientObject::GetSysAct(int) {
-    return nullptr;
-}
-ISysActInst* COXClientObject::GetSysActInst(int) {
-    return nullptr;
-}
 ISysLegend* COXClientObject::GetSysLegend(int) {
     return nullptr;
 }
 BOOL COXClientObject::CheckExpression(const wchar_t* expression, int) {
-    return !expression || !*expression;
+    if (!expression || !*expression)
+        return TRUE;
+    return COXStringHelper::CalcBOOLExpress(CString(expression)) == 1 ? TRUE : FALSE;
 }
 BOOL COXClientObject::LoadSubMenuNodes(int, ISysMenuNode*) {
     return FALSE;
@@ -209,6 +205,21 @@ CString COXClientObject::RunScript(const wchar_t* script, const wchar_t* entry, 
 // ---- Releasing ----
 
 int COXClientObject::ClearCache() {
+    {
+        _OX_MUTX_GUARD holdInsts(m_actInstLock);
+        _OX_MUTX_GUARD holdActs(m_actLock);
+        for (auto* list : {&m_ownedActInsts, &m_ownedActs}) {
+            for (IComObjBase* object : *list) {
+                try {
+                    object->Release();
+                } catch (...) {
+                }
+            }
+            list->clear();
+        }
+        m_actInsts.clear();
+        m_acts.clear();
+    }
     {
         _OX_MUTX_GUARD hold(m_templateLock);
         for (auto& [key, resObject] : m_resById) {

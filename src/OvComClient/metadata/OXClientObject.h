@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -64,9 +65,16 @@ public:
     ISysDBGrid* GetSysDBGrid(int gridId) override;
     ISysCard* GetSysCard(int cardId) override;
     ISysReport* GetSysReport(int reportId) override;
+    // An act with its messages; cached when found.
     ISysAct* GetSysAct(int actId) override;
+    // An act instance with its dealers (in exeorder, made by class id 1018) and its act; the
+    // combined dealer list appends the act's dealers. Cached when found; a missing row caches
+    // nothing. Takes the act-instance lock, then the act lock.
     ISysActInst* GetSysActInst(int actInstId) override;
     ISysLegend* GetSysLegend(int legendId) override;
+    // True for an empty expression; otherwise true exactly when COXStringHelper::CalcBOOLExpress
+    // of it (no bag) answers 1: an expression that does not evaluate is false (its ERROR line
+    // written). The flag is not used.
     BOOL CheckExpression(const wchar_t* expression, int flag) override;
     int ReservedEntry(int first, int second) override;
     BOOL GetUserGUIConfig(int configType, int instanceId, COXObject* bag) override;
@@ -76,7 +84,8 @@ public:
     CString GetAppScript(int scriptId) override;
     // A new script host for every call.
     CString RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) override;
-    // Releases every cached template and status dictionary; the template ids and scripts stay.
+    // Releases every cached act, act instance, act message and dealer, template and status
+    // dictionary; the template ids and scripts stay.
     int ClearCache() override;
     IResObject* CreateResObjectFromXML(const wchar_t* document) override;
     BOOL LoadSubMenuNodes(int menuId, ISysMenuNode* parent) override;
@@ -135,6 +144,14 @@ private:
 
     CMutex m_statusLock;
     std::unordered_map<int, ISysStatusDict*> m_statusDicts;
+
+    // The act-instance lock is taken before the act lock, never the other way.
+    CMutex m_actInstLock;
+    std::unordered_map<int, ISysActInst*> m_actInsts;
+    std::vector<IComObjBase*> m_ownedActInsts;  // instances and dealers
+    CMutex m_actLock;
+    std::unordered_map<int, ISysAct*> m_acts;
+    std::vector<IComObjBase*> m_ownedActs;  // acts and act messages
 
     CMutex m_scriptLock;
     std::unordered_map<int, CString> m_scripts;

@@ -3,7 +3,13 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OvComClient/OvComClient.h"
+#include "OvComClient/OvComClientExp.h"
 #include "OvComClient/metadata/OXClientObject.h"
+#include "OvComClient/metadata/SysAct.h"
+#include "OvComClient/metadata/SysActDealer.h"
+#include "OvComClient/metadata/SysActInst.h"
+#include "OvComClient/metadata/SysActInstContext.h"
+#include "OvComClient/metadata/SysActMsg.h"
 #include "OvComClient/metadata/SysResObject.h"
 #include "OvComClient/metadata/SysTableField.h"
 #include "OvComClient/services/OXFileTransClient.h"
@@ -25,6 +31,23 @@ COXClientObject g_clientObject;
 COXLanguagePackge g_languagePackage;
 COvPowerClient g_powerClient;
 COXFileTransClient g_fileTransClient;
+COvComClientExp g_actionObject;
+
+// The module's classes by id, in registration order. Menu nodes (1031), application cells (1022),
+// legends (1002), grids (1013, 1014), cards (1008, 1009), reports (1010 to 1012) and timer dealers
+// (1035) take their places here as they are built.
+const struct {
+    int id;
+    CRuntimeClass* runtimeClass;
+} kClasses[] = {
+    {1015, RUNTIME_CLASS(CSysAct)},
+    {1017, RUNTIME_CLASS(CSysActInst)},
+    {1016, RUNTIME_CLASS(CSysActMsg)},
+    {1018, RUNTIME_CLASS(CSysActDealer)},
+    {1020, RUNTIME_CLASS(CSysActInstContext)},
+    {1005, RUNTIME_CLASS(CSysTableField)},
+    {1001, RUNTIME_CLASS(CSysResObject)},
+};
 // The HTTP client of the script functions, from InitApplicationModule to ApplicationExiting.
 std::unique_ptr<CHttpClient> g_scriptHttpClient;
 
@@ -35,13 +58,14 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         return 0;
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &g_sqlClient);
+        app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &g_powerClient);
         app->RegisterInterface(L"GUID_WHATSQLBUILDER", &g_sqlBuilder);
         app->RegisterInterface(L"GUID_OVAPPCOMMODULE", &g_clientObject);
         app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);
-        app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &g_powerClient);
         app->RegisterInterface(L"GUID_FILETRANSCLIENT", &g_fileTransClient);
-        app->RegisterRuntimeObj(1005, RUNTIME_CLASS(CSysTableField));
-        app->RegisterRuntimeObj(1001, RUNTIME_CLASS(CSysResObject));
+        app->RegisterInterface(L"GUID_OVCOMCLIENTMOD", &g_actionObject);
+        for (const auto& entry : kClasses)
+            app->RegisterRuntimeObj(entry.id, entry.runtimeClass);
         if (!g_scriptHttpClient) {
             g_scriptHttpClient = std::make_unique<CHttpClient>();
             lua_tinker::SetScriptHttpClient(g_scriptHttpClient.get());
@@ -57,6 +81,7 @@ extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
 }
 
 extern "C" int ApplicationExiting() {
+    g_actionObject.WaitForWorkers();
     try {
         g_powerClient.LogoutAppServer(nullptr);
     } catch (...) {

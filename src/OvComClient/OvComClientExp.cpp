@@ -1,0 +1,378 @@
+// The module's action object: the action table and the SQL, record and script actions.
+#include "OvComClient/OvComClientExp.h"
+
+#include <exception>
+#include <memory>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/SysActInstContext.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace {
+
+const wchar_t kSection[] = L"APPCOMCLIENT";
+const wchar_t kContextName[] = L"CTX_COMCLIENT";
+
+struct ContextRelease {
+    void operator()(ISysActInstContext* context) const { context->Release(); }
+};
+using ContextPtr = std::unique_ptr<ISysActInstContext, ContextRelease>;
+
+// A context read from the request; null when none can be made or the request does not load.
+ContextPtr ReadContext(const wchar_t* xml) {
+    IOXWinApp* app = GetAppInterface();
+    CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
+    auto* context = dynamic_cast<ISysActInstContext*>(object);
+    if (!context) {
+        delete object;
+        return nullptr;
+    }
+    ContextPtr owned(context);
+    if (!context->InitFromXML(xml))
+        return nullptr;
+    return owned;
+}
+
+CString LanguageText(const wchar_t* id, const wchar_t* defaultText) {
+    ILanguagePackage* language = GetLanguagePackage();
+    return language ? language->GetLanguageString(id, defaultText, kSection) : CString(defaultText);
+}
+
+CString ErrorDocument(const CString& text) {
+    return COXXMLReturnError(0, text.GetString()).GetDoc();
+}
+
+void ShowError(HWND parent, const CString& text) {
+    if (ILanguagePackage* language = GetLanguagePackage())
+        language->ShowErrorBox(parent, L"%s", text);
+    else
+        g_AppLogger.LogError(L"%s", text);
+}
+
+// A property document's inner part, read into the bag.
+void ParseInner(const CString& inner, COXObject& bag) {
+    if (!inner.IsEmpty())
+        COXStringHelper::ParseProperty(CString(L"<ROOT>" + inner + L"</ROOT>"), &bag, 0);
+}
+
+}  // namespace
+
+COvComClientExp::COvComClientExp() {
+    static const struct {
+        const wchar_t* name;
+        Handler handler;
+    } kActions[] = {
+        {L"CallGetFileInfoFormFilePath", &COvComClientExp::CallGetFileInfoFormFilePath},
+        {L"CallGetRecordAttFileType", &COvComClientExp::CallGetRecordAttFileType},
+        {L"CallSaveAttFileToDatabase", &COvComClientExp::CallSaveAttFileToDatabase},
+        {L"CallLoadAttFileFromDatabase", &COvComClientExp::CallLoadAttFileFromDatabase},
+        {L"CallDeleteFileFromDatabase", &COvComClientExp::CallDeleteFileFromDatabase},
+        {L"CallExecuteSQL", &COvComClientExp::CallExecuteSQL},
+        {L"CallAddTableRecord", &COvComClientExp::CallAddTableRecord},
+        {L"CallLogonAppServer", &COvComClientExp::CallLogonAppServer},
+        {L"CallRegisterAppUser", &COvComClientExp::CallRegisterAppUser},
+        {L"CallChangeUserPassword", &COvComClientExp::CallChangeUserPassword},
+        {L"CallLogoutAppServer", &COvComClientExp::CallLogoutAppServer},
+        {L"CallAuthorizePowerTo", &COvComClientExp::CallAuthorizePowerTo},
+        {L"CallAuthorizeUserRoleTo", &COvComClientExp::CallAuthorizeUserRoleTo},
+        {L"CallAuthorizeUserGroupTo", &COvComClientExp::CallAuthorizeUserGroupTo},
+        {L"CallAssignRoleToUser", &COvComClientExp::CallAssignRoleToUser},
+        {L"CallAttachResInsToPowerID", &COvComClientExp::CallAttachResInsToPowerID},
+        {L"CallExecuteScript", &COvComClientExp::CallExecuteScript},
+    };
+    int index = 0;
+    for (const auto& action : kActions) {
+        m_names.SetParamValue(action.name, index);
+        m_handlers[index++] = action.handler;
+    }
+}
+
+COvComClientExp::~COvComClientExp() {
+    WaitForWorkers();
+}
+
+CString COvComClientExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
+    CString indexText;
+    if (!function || !m_names.Lookup(function, indexText) || indexText.IsEmpty())
+        return CString();
+    int index = COXStringHelper::ParseINT(indexText.GetString());
+    if (index < 0 || index >= kHandlerSlots || !m_handlers[index])
+        return CString();
+    return (this->*m_handlers[index])(paramsXml ? paramsXml : L"");
+}
+
+// The actions of files, users, roles and permissions come with their services.
+CString COvComClientExp::CallGetFileInfoFormFilePath(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallGetRecordAttFileType(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallSaveAttFileToDatabase(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallLoadAttFileFromDatabase(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallDeleteFileFromDatabase(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallLogonAppServer(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallLogoutAppServer(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallRegisterAppUser(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallChangeUserPassword(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallAuthorizePowerTo(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallAuthorizeUserRoleTo(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallAuthorizeUserGroupTo(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallAssignRoleToUser(const wchar_t*) {
+    return CString();
+}
+CString COvComClientExp::CallAttachResInsToPowerID(const wchar_t*) {
+    return CString();
+}
+
+// ---- SQL ----
+
+CString COvComClientExp::CallExecuteSQL(const wchar_t* xml) {
+    ContextPtr context = ReadContext(xml);
+    if (!context)
+        return CString();
+    CString sql = context->GetParam(L"PAM_SQL", 1);
+    int position = context->GetIntParam(L"PAM_SQLEXEPOS", 1);
+    if (sql.IsEmpty())
+        return ErrorDocument(LanguageText(L"ID_COMCLIENT_SQLISEMPTY", L"执行语句不可以为空"));
+    ISQLClient* client = GetSQLClient();
+    if (!client)
+        return ErrorDocument(L"no SQL client");
+    // The instance's own statement with macros: its values are bound, never pasted.
+    CStringArray values;
+    auto* own = dynamic_cast<CSysActInstContext*>(context.get());
+    ISysActInst* actInst = context->GetActInst();
+    CString inputSql;
+    if (own && actInst && context->GetInputParams()->Lookup(L"PAM_SQL", inputSql)) {
+        COXObject params;
+        actInst->GetParams(&params);
+        CString raw = params.GetValue(L"PAM_SQL");
+        CStringArray names;
+        CSysActInstContext::CollectMacroNames(raw, names);
+        if (names.GetSize() > 0) {
+            COXObject found;
+            for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+                CString value;
+                if (own->FindMacroValue(names[i], value))
+                    found.SetAt(names[i].GetString(), value.GetString());
+            }
+            COXStringHelper::ReplaceSQLParam(raw, values, &found, CString());
+            sql = raw;
+        }
+    }
+    CString error;
+    int done = values.GetSize() > 0 ? client->ExecuteSQL(sql, values, position, &error, nullptr)
+                                    : client->ExecuteSQL(sql, position, &error, nullptr);
+    return done ? CString() : ErrorDocument(error);
+}
+
+// ---- Table records ----
+
+CString COvComClientExp::CallAddTableRecord(const wchar_t* xml) {
+    ContextPtr context = ReadContext(xml);
+    if (!context)
+        return CString();
+    try {
+        int resId = context->GetIntParam(L"PAM_RESID", 1);
+        int resPosition = context->GetIntParam(L"PAM_RESPOSITION", 1);
+        int position = context->GetIntParam(L"PAM_SQLEXEPOS", 1);
+        CString afterIds = context->GetParam(L"PAM_AFTERINSACTINSIDS", 1);
+        CString fields = context->GetParam(L"PAM_PRESETRECORDSFIELDS", 1);
+        CString noFields = LanguageText(L"ID_COMCLIENT_NORESREOCRD", L"未指定新增记录无字段内容");
+        if (fields.IsEmpty())
+            return ErrorDocument(noFields);
+        if (resId <= 0)
+            return ErrorDocument(LanguageText(L"ID_COMCLIENT_NORESIDTONEWREOCRD", L"未指定新增记录资源模板"));
+        COXObject bag;
+        ParseInner(fields, bag);
+        if (bag.IsEmpty())
+            return ErrorDocument(noFields);
+        CStringArray names;
+        std::vector<CStringArray> lists;
+        INT_PTR count = 0;
+        POSITION pos = bag.GetStartPosition();
+        while (pos) {
+            CString name, value;
+            bag.GetNextAssoc(pos, name, value);
+            if (name.IsEmpty() || value.IsEmpty())
+                continue;
+            names.Add(name);
+            lists.emplace_back();
+            COXStringHelper::SplitEx(value, L",", lists.back());
+            count = std::max(count, lists.back().GetSize());
+        }
+        ISQLClient* client = GetSQLClient();
+        IOXWinApp* app = GetAppInterface();
+        if (!client)
+            return ErrorDocument(L"no SQL client");
+        for (INT_PTR i = 0; i < count; ++i) {
+            COXObject record;
+            for (INT_PTR n = 0; n < names.GetSize(); ++n) {
+                const CStringArray& list = lists[static_cast<size_t>(n)];
+                CString value = list.GetSize() > i ? list[i] : list.GetSize() == 1 ? list[0] : CString();
+                record.SetAt(names[n].GetString(), value.GetString());
+            }
+            int newId = 0;
+            CString error;
+            if (!client->AddNewResTableRecord(resId, &newId, &record, position, resPosition, &error, nullptr))
+                return ErrorDocument(error);
+            if (app && !afterIds.IsEmpty()) {
+                COXObject args;
+                args.SetParamValue(L"PAM_RESID", resId);
+                args.SetParamValue(L"PAM_RESINSTID", newId);
+                args.SetAt(L"PAM_RESINSTPROPS", COXStringHelper::toString(&record).GetString());
+                app->HandleActInstIDs(afterIds.GetString(), &args, context.get(), kContextName);
+            }
+        }
+        return CString();
+    } catch (const std::exception& e) {
+        return ErrorDocument(CString::FromUtf8(e.what()));
+    } catch (...) {
+        return ErrorDocument(L"unknown error in CallAddTableRecord");
+    }
+}
+
+// ---- Scripts ----
+
+CString COvComClientExp::CallExecuteScript(const wchar_t* xml) {
+    ContextPtr context = ReadContext(xml);
+    if (!context)
+        return CString();
+    IOXWinApp* app = GetAppInterface();
+    IComClientObject* metadata = GetClientObject();
+    if (!app || !metadata)
+        return CString();
+    int method = context->GetIntParam(L"PAM_LOADMETHOD", 1);
+    CString script;
+    if (method == 0) {
+        script = metadata->GetAppScript(context->GetIntParam(L"PAM_SCRIPTID", 1));
+    } else if (method == 1) {
+        CString path = context->GetParam(L"PAM_FILEPATH", 1);
+        if (path.IsEmpty())
+            return ErrorDocument(L"未找到指定的脚本文件");
+        COXAppUtility::ReadFromFile(path, script);
+    } else if (method == 2) {
+        CString filter = context->GetParam(L"PAM_FILEFILTER", 1);
+        CString path = app->GetGuiHost()->ChooseFileToOpen(context->GetCurWnd(), nullptr, filter.GetString());
+        if (path.IsEmpty())
+            return CString();
+        COXAppUtility::ReadFromFile(path, script);
+    }
+    if (script.IsEmpty())
+        return CString();
+    CString function = context->GetParam(L"PAM_FUNCTIONANME", 1);
+    if (function.IsEmpty())
+        function = L"main";
+    COXObject params;
+    ParseInner(context->GetParam(L"PAM_SCRIPTPARAMS", 1), params);
+    CString paramsXml = COXStringHelper::toString(&params);
+    if (context->GetIntParam(L"PAM_RUNINTHREAD", 1)) {
+        COXObject job;
+        job.SetAt(L"PAM_RUNSCRIPT", script.GetString());
+        job.SetAt(L"PAM_FUNCNAME", function.GetString());
+        job.SetAt(L"PAM_SCRIPTPARAM", paramsXml.GetString());
+        CString jobXml = COXStringHelper::toString(&job);
+        CString request(xml);
+        ScopedLock hold(m_workerLock);
+        // Finished runs are joined as new ones start; the rest at exit.
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_workers.push_back(Worker{std::thread(&COvComClientExp::RunScriptJob, jobXml, request, done), done});
+        return CString();
+    }
+    CString answer = metadata->RunScript(script.GetString(), function.GetString(), paramsXml.GetString());
+    COXXMLReturnError judged(answer.GetString());
+    if (!context->GetIntParam(L"PAM_SILENCE", 1) && !judged.IsSuccessed()) {
+        ShowError(context->GetCurWnd(), judged.GetErrorString());
+        return answer;
+    }
+    CString afterIds = context->GetParam(L"PAM_AFTERACTINSTIDS", 1);
+    if (!afterIds.IsEmpty()) {
+        COXStringHelper::ParseProperty(answer, &params, 0);
+        app->HandleActInstIDs(afterIds.GetString(), &params, context.get(), kContextName);
+    }
+    return answer;
+}
+
+void COvComClientExp::RunScriptJob(CString jobXml, CString request, std::shared_ptr<std::atomic<bool>> done) {
+    struct MarkDone {
+        std::atomic<bool>& flag;
+        ~MarkDone() { flag.store(true); }
+    } markDone{*done};
+    try {
+        ContextPtr context = ReadContext(request.GetString());
+        IComClientObject* metadata = GetClientObject();
+        IOXWinApp* app = GetAppInterface();
+        if (!context || !metadata || !app)
+            return;
+        CString afterIds = context->GetParam(L"PAM_AFTERACTINSTIDS", 1);
+        COXObject job;
+        job.FromXML(jobXml.GetString());
+        CString paramsXml = job.GetValue(L"PAM_SCRIPTPARAM");
+        CString answer =
+            metadata->RunScript(job.GetValue(L"PAM_RUNSCRIPT").GetString(),
+                                job.GetValue(L"PAM_FUNCNAME").GetString(), paramsXml.GetString());
+        COXXMLReturnError judged(answer.GetString());
+        if (judged.IsSuccessed()) {
+            if (!afterIds.IsEmpty()) {
+                COXObject args;
+                args.FromXML(paramsXml.GetString());
+                COXStringHelper::ParseProperty(answer, &args, 0);
+                app->HandleActInstIDs(afterIds.GetString(), &args, context.get(), kContextName);
+            }
+        } else if (*judged.GetErrorString()) {
+            ShowError(nullptr, judged.GetErrorString());
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"The threaded script run failed with an exception");
+    }
+}
+
+void COvComClientExp::WaitForWorkers() {
+    std::vector<Worker> workers;
+    {
+        ScopedLock hold(m_workerLock);
+        workers.swap(m_workers);
+    }
+    for (Worker& worker : workers) {
+        if (worker.thread.joinable())
+            worker.thread.join();
+    }
+}
