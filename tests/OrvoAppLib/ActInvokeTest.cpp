@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "MetadataStandIn.h"
 #include "OrvoAppLib/IActInvokeBase.h"
@@ -42,9 +43,7 @@ protected:
         app->RegisterInterface(L"GUID_ECHOSERVICE", &service);
         app->RegisterInterface(L"GUID_PLAINOBJECT", &plain);
         app->RegisterRuntimeObj(1020, ContextClass());
-        Add(3, L"Echo", &serviceAct);
-        serviceAct.interfaceName = L"GUID_ECHOSERVICE";
-        serviceAct.function = L"Run";
+        Add(3, L"Echo", AddAct(L"", L"GUID_ECHOSERVICE", L"Run"));
     }
     void TearDown() override {
         app.reset();
@@ -52,13 +51,16 @@ protected:
         gPowerClient = nullptr;
         gLanguagePackage = nullptr;
     }
-    TestActInst& Add(int id, const wchar_t* name, ISysAct* act) {
-        TestActInst& inst = insts[id];
-        inst.id = id;
-        inst.name = name;
-        inst.act = act;
-        metadata.actInsts[id] = &inst;
-        return inst;
+    // A real act, kept by the fixture.
+    ISysAct* AddAct(const wchar_t* dll, const wchar_t* interfaceName, const wchar_t* function) {
+        return acts.emplace_back(MakeAct(dll, interfaceName, function)).get();
+    }
+    // A real act instance served by the metadata object; replaces one of the same id.
+    ISysActInst& Add(int id, const wchar_t* name, ISysAct* act, int power = 0) {
+        ActInstPtr& inst = insts[id];
+        inst = MakeActInst(id, name, act, power);
+        metadata.actInsts[id] = inst.get();
+        return *inst;
     }
 
     ScratchFolder m_folder;
@@ -68,30 +70,21 @@ protected:
     FakePowerClient power{42};
     EchoService service;
     CObject plain;
-    TestAct serviceAct;
-    std::map<int, TestActInst> insts;
+    std::vector<ActPtr> acts;
+    std::map<int, ActInstPtr> insts;
     std::unique_ptr<COXAppBase> app;
 };
 
 TEST_F(ActInvokeTest, ServiceObjectAndLibraryFunctionAnswer) {
     EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"Run|<X/>");
-    TestAct library;
-    library.dll = L"TestActLib.dll";
-    library.function = L"EchoAct";
-    Add(4, L"Lib", &library);
+    Add(4, L"Lib", AddAct(L"TestActLib.dll", L"", L"EchoAct"));
     EXPECT_EQ(app->ActInvoke(4, L"<Y/>"), L"echo:<Y/>");
 }
 
 TEST_F(ActInvokeTest, FailuresAnswerEmptyAndLogWhatIsMissing) {
-    TestAct plainAct, missingFunction, missingLibrary;
-    plainAct.interfaceName = L"GUID_PLAINOBJECT";
-    missingFunction.dll = L"TestActLib";
-    missingFunction.function = L"NoSuchAct";
-    missingLibrary.dll = L"Missing.dll";
-    missingLibrary.function = L"EchoAct";
-    Add(5, L"Plain", &plainAct);
-    Add(6, L"NoFunction", &missingFunction);
-    Add(7, L"NoLibrary", &missingLibrary);
+    Add(5, L"Plain", AddAct(L"", L"GUID_PLAINOBJECT", L""));
+    Add(6, L"NoFunction", AddAct(L"TestActLib", L"", L"NoSuchAct"));
+    Add(7, L"NoLibrary", AddAct(L"Missing.dll", L"", L"EchoAct"));
     Add(8, L"NoAct", nullptr);
     struct Row {
         const char* name;
@@ -119,8 +112,8 @@ TEST_F(ActInvokeTest, FailuresAnswerEmptyAndLogWhatIsMissing) {
 }
 
 TEST_F(ActInvokeTest, RefusedPowerShowsTheFilledTextAndCallsNothing) {
-    insts[3].power = 9;
-    insts[3].name = L"100% [x]";
+    ISysAct* echo = insts[3]->GetSysAct();
+    Add(3, L"100% [x]", echo, 9);
     power.refusedPower = 9;
     EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"");
     ASSERT_EQ(host.Boxes().size(), 1u);
@@ -133,7 +126,7 @@ TEST_F(ActInvokeTest, RefusedPowerShowsTheFilledTextAndCallsNothing) {
     EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"");
     EXPECT_EQ(host.Boxes().size(), 2u);
 
-    insts[3].power = 0;
+    Add(3, L"Echo", echo);
     EXPECT_EQ(app->ActInvoke(3, L"<X/>"), L"Run|<X/>");
 }
 
@@ -148,13 +141,10 @@ TEST_F(ActInvokeTest, HandleActInstIDsRunsTheListedInstances) {
         }
         int& m_count;
     } three(calls[0]), five(calls[1]);
-    TestAct act3, act5;
-    act3.interfaceName = L"C3";
-    act5.interfaceName = L"C5";
     app->RegisterInterface(L"C3", &three);
     app->RegisterInterface(L"C5", &five);
-    Add(3, L"Three", &act3);
-    Add(5, L"Five", &act5);
+    Add(3, L"Three", AddAct(L"", L"C3", L""));
+    Add(5, L"Five", AddAct(L"", L"C5", L""));
     AppLogCapture log(3);
     EXPECT_EQ(app->HandleActInstIDs(L"3,,x,0,5", nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(calls[0], 1);
@@ -198,10 +188,12 @@ public:
 
 TEST_F(ActInvokeTest, ContextArgumentsAndWindows) {
     ASSERT_NE(ContextClass(), nullptr);
-    TestActInst& inst = insts[3];
-    inst.params.SetAt(L"URL", L"http://h/@PAGE@/@MISSING@");
-    inst.params.SetAt(L"MODE", L"instance");
-    inst.params.SetAt(L"KEEP", L"instance");
+    ISysActInst& inst = *insts[3];
+    COXObject params;
+    params.SetAt(L"URL", L"http://h/@PAGE@/@MISSING@");
+    params.SetAt(L"MODE", L"instance");
+    params.SetAt(L"KEEP", L"instance");
+    AddParams(inst, params);
     COXObject args;
     args.SetAt(L"PAGE", L"7");
     args.SetAt(L"MODE", L"args");

@@ -23,11 +23,10 @@ TEST_F(FrameFunctionsTest, NamesAreFoundInAnyCase) {
 
 TEST_F(FrameFunctionsTest, ActsReachTheFrameByItsRegisteredName) {
     // The act instance's parameters reach the function as the arguments of its context.
-    TestActInst& inst = AddActInst(20);
-    acts[20]->interfaceName = L"GUID_MAINFRAMEWND";
-    acts[20]->function = L"CallSetStatusBarPaneTooltips";
-    inst.params.SetAt(L"PAM_STATUSBARPANEID", L"101");
-    inst.params.SetAt(L"PAM_STATUSBARPANETIPS", L"@TIP@");
+    ISysActInst& inst = AddActInst(20);
+    acts[20]->SetProp(L"InterfaceName", L"GUID_MAINFRAMEWND");
+    acts[20]->SetProp(L"FunName", L"CallSetStatusBarPaneTooltips");
+    AddParams(inst, Bag({{L"PAM_STATUSBARPANEID", L"101"}, {L"PAM_STATUSBARPANETIPS", L"@TIP@"}}));
     frame->GetContextValues().SetAt(L"TIP", L"from the frame");
     view.panes[101] = 4;
     EXPECT_EQ(frame->HanlderActInstIDs(L"20", nullptr), 1);
@@ -84,9 +83,8 @@ TEST_F(FrameFunctionsTest, ChainsStopAtAFalseResultOrAnError) {
 }
 
 TEST_F(FrameFunctionsTest, ContextValuesWinOverArgumentsWhichWinOverParameters) {
-    TestActInst& inst = AddActInst(12);
-    inst.params.SetAt(L"A", L"instance");
-    inst.params.SetAt(L"K", L"@Z@|@Q@|@RUNTIME.R@|@RUNTIME.NONE@|@NOWHERE@|@P@");
+    ISysActInst& inst = AddActInst(12);
+    AddParams(inst, Bag({{L"A", L"instance"}, {L"K", L"@Z@|@Q@|@RUNTIME.R@|@RUNTIME.NONE@|@NOWHERE@|@P@"}}));
     app->SetAppRunTimeParam(L"R", L"run");
     app->SetAppRunTimeParam(L"P", L"plain");
     frame->GetContextValues().SetAt(L"A", L"context");
@@ -118,7 +116,7 @@ TEST_F(FrameFunctionsTest, ContextValuesWinOverArgumentsWhichWinOverParameters) 
 }
 
 TEST_F(FrameFunctionsTest, PresetContextValuesReachLaterContexts) {
-    TestActInst& inst = AddActInst(12);
+    ISysActInst& inst = AddActInst(12);
     // The preset values are read from the arguments first.
     Call(L"CallSetMDIFrameContextValue",
          Bag({{L"PAM_SETCTXVALMETHOD", L"0"}, {L"PAM_PRESETVALUES", L"<A>input</A>"}}),

@@ -1,6 +1,6 @@
 // Shared parts of the frame and task tests: a view that records what the handler asks of it, a
 // service that records the act calls it receives and answers per function, and a fixture with an
-// application over the metadata stand-in in a scratch application folder.
+// application over a fake metadata object serving real acts in a scratch application folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ private:
     std::vector<Call> m_calls;
 };
 
-// An application in a scratch folder over the metadata stand-in: act instance n runs the
+// An application in a scratch folder over a fake metadata object serving real acts: act instance n runs the
 // function "Act<n>" of the recording service.
 class AppFixture : public ::testing::Test {
 protected:
@@ -138,19 +138,16 @@ protected:
         app.reset();
         ResetServiceCaches();
     }
-    // Act instance id, whose function is "Act<id>" answering answer.
-    TestActInst& AddActInst(int id, const wchar_t* answer = L"") {
+    // A real act instance id, whose act runs the function "Act<id>" of the recording service,
+    // which answers answer.
+    ISysActInst& AddActInst(int id, const wchar_t* answer = L"") {
+        CString function = FormatText(L"Act%d", id).c_str();
+        auto& act = acts[id];
+        act = MakeAct(L"", L"GUID_RECORDER", function.GetString());
         auto& inst = insts[id];
-        inst = std::make_unique<TestActInst>();
-        inst->id = id;
-        inst->name = FormatText(L"Inst%d", id).c_str();
-        auto& ownAct = acts[id];
-        ownAct = std::make_unique<TestAct>();
-        ownAct->interfaceName = L"GUID_RECORDER";
-        ownAct->function = FormatText(L"Act%d", id).c_str();
-        inst->act = ownAct.get();
+        inst = MakeActInst(id, FormatText(L"Inst%d", id).c_str(), act.get());
         metadata.actInsts[id] = inst.get();
-        service.answers[ownAct->function] = answer;
+        service.answers[function] = answer;
         return *inst;
     }
     void SetSys(const wchar_t* name, const wchar_t* value) { app->GetAppSysParams()->SetAt(name, value); }
@@ -170,8 +167,8 @@ protected:
     FakeGuiHost host;
     FakeMetadataObject metadata;
     RecordingService service;
-    std::map<int, std::unique_ptr<TestActInst>> insts;
-    std::map<int, std::unique_ptr<TestAct>> acts;
+    std::map<int, ActInstPtr> insts;
+    std::map<int, ActPtr> acts;
     std::unique_ptr<COXAppBase> app;
 };
 
@@ -193,7 +190,7 @@ protected:
         now = ms;
         return frame->GetTimerScheduler().FireDueTimers();
     }
-    // Runs the frame function with a document of the stand-in context.
+    // Runs the frame function with a document of a caller context.
     CString Call(const wchar_t* function, const COXObject& inputs, const COXObject& args = COXObject()) {
         return frame->ActInvoke(function, ContextDoc(inputs, args).GetString());
     }

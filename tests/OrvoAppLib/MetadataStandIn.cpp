@@ -6,26 +6,38 @@
 #include <string>
 
 #include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OvComClient/metadata/SysActInst.h"
 #include "common/FakeWinApp.h"
 
 namespace {
 
-// Keeps the class the module registers under 1020.
+// The act classes the module registers.
+struct ActClasses {
+    CRuntimeClass* act = nullptr;
+    CRuntimeClass* actInst = nullptr;
+    CRuntimeClass* context = nullptr;
+};
+
+// Keeps the classes the module registers under 1015, 1017 and 1020.
 class ClassCatcher : public FakeWinApp {
 public:
     int RegisterRuntimeObj(int classId, CRuntimeClass* runtimeClass) override {
-        if (classId == 1020)
-            contextClass = runtimeClass;
+        if (classId == 1015)
+            classes.act = runtimeClass;
+        else if (classId == 1017)
+            classes.actInst = runtimeClass;
+        else if (classId == 1020)
+            classes.context = runtimeClass;
         return 1;
     }
-    CRuntimeClass* contextClass = nullptr;
+    ActClasses classes;
 };
 
-CRuntimeClass* LoadContextClass() {
+ActClasses LoadClasses() {
     const char* folder = std::getenv("ORVO_MODULE_DIR");
     void* module = folder ? dlopen((std::string(folder) + "/OvComClient.so").c_str(), RTLD_NOW) : nullptr;
     if (!module)
-        return nullptr;
+        return {};
     auto init = reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(module, "InitApplicationModule"));
     auto exiting = reinterpret_cast<int (*)()>(dlsym(module, "ApplicationExiting"));
     ClassCatcher catcher;
@@ -33,7 +45,17 @@ CRuntimeClass* LoadContextClass() {
         init(&catcher, 0);
     if (exiting)
         exiting();
-    return catcher.contextClass;
+    return catcher.classes;
+}
+
+const ActClasses& Classes() {
+    static const ActClasses classes = LoadClasses();
+    return classes;
+}
+
+template <class Interface>
+Interface* Create(CRuntimeClass* runtimeClass) {
+    return runtimeClass ? dynamic_cast<Interface*>(runtimeClass->CreateObject()) : nullptr;
 }
 
 void AddBag(COXMarkup& xml, const wchar_t* element, const COXObject& bag) {
@@ -51,13 +73,41 @@ void AddBag(COXMarkup& xml, const wchar_t* element, const COXObject& bag) {
 }  // namespace
 
 CRuntimeClass* ContextClass() {
-    static CRuntimeClass* contextClass = LoadContextClass();
-    return contextClass;
+    return Classes().context;
 }
 
-ISysActInstContext* TestActInst::NewContext(int) {
-    CRuntimeClass* runtimeClass = ContextClass();
-    return runtimeClass ? dynamic_cast<ISysActInstContext*>(runtimeClass->CreateObject()) : nullptr;
+ActPtr MakeAct(const wchar_t* dll, const wchar_t* interfaceName, const wchar_t* function) {
+    ActPtr act(Create<ISysAct>(Classes().act));
+    if (act) {
+        COXObject row;
+        row.SetAt(L"DLLName", dll);
+        row.SetAt(L"InterfaceName", interfaceName);
+        row.SetAt(L"FunName", function);
+        act->InitProps(&row);
+    }
+    return act;
+}
+
+ActInstPtr MakeActInst(int id, const wchar_t* name, ISysAct* act, int power) {
+    ActInstPtr inst(Create<ISysActInst>(Classes().actInst));
+    if (inst) {
+        COXObject row;
+        row.SetParamValue(L"ActInsID", id);
+        row.SetAt(L"Instname", name);
+        row.SetParamValue(L"PowerID", power);
+        inst->InitProps(&row);
+        static_cast<CSysActInst*>(inst.get())->SetSysAct(act);
+    }
+    return inst;
+}
+
+void AddParams(ISysActInst& inst, const COXObject& params) {
+    COXMarkup xml;
+    AddBag(xml, L"PARAMS", params);
+    COXObject row;
+    row.Append(inst.GetProps());
+    row.SetAt(L"ParamStr", xml.GetDoc().GetString());
+    inst.InitProps(&row);
 }
 
 CString ContextDoc(const COXObject& inputs, const COXObject& args) {

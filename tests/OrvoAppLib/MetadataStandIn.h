@@ -1,9 +1,10 @@
-// The metadata doubles of the application tests: acts, act instances and timer dealers, served by
-// a fake metadata object; contexts are the real ones (class 1020 of the communication-client
-// module).
+// The metadata of the application tests. Acts, act instances and contexts are the real classes of
+// the communication-client module beside the tests (1015, 1017, 1020), filled from fixture rows
+// and served by a fake metadata object; timer dealers are doubles.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -26,40 +27,6 @@ public:
     COXObject props;
 };
 
-class TestAct : public Descriptor<ISysAct> {
-public:
-    CString GetDLLName() override { return dll; }
-    CString GetInterfaceName() override { return interfaceName; }
-    CString GetFunName() override { return function; }
-    CStringArray& GetParaInNames() override { return names; }
-    CStringArray& GetPubVarNames() override { return names; }
-    CStringArray& GetPubActNames() override { return names; }
-    CArray<ISysActMsg*>& GetActMsgs() override { return msgs; }
-    CArray<ISysActDealer*>& GetActDealers() override { return dealers; }
-    CString dll, interfaceName, function;
-    CStringArray names;
-    CArray<ISysActMsg*> msgs;
-    CArray<ISysActDealer*> dealers;
-};
-
-class TestActInst : public Descriptor<ISysActInst> {
-public:
-    int GetActInsID() override { return id; }
-    CString GetInstname() override { return name; }
-    int GetPowerID() override { return power; }
-    ISysAct* GetSysAct() override { return act; }
-    void GetParams(COXObject* out) override { out->Append(params); }
-    ISysActInstContext* NewContext(int) override;
-    CArray<ISysActDealer*>& GetDealers() override { return dealers; }
-
-    int id = 0;
-    CString name;
-    int power = 0;
-    ISysAct* act = nullptr;
-    COXObject params;
-    CArray<ISysActDealer*> dealers;
-};
-
 class TestTimerDealer : public Descriptor<ISysTimerDealer> {
 public:
     int GetDealerID() override { return id; }
@@ -80,6 +47,27 @@ public:
     int enableControl = 0;
     CString enableExpress;
 };
+
+// Releases a descriptor.
+struct ReleaseDescriptor {
+    void operator()(IComObjBase* descriptor) const {
+        if (descriptor)
+            descriptor->Release();
+    }
+};
+using ActPtr = std::unique_ptr<ISysAct, ReleaseDescriptor>;
+using ActInstPtr = std::unique_ptr<ISysActInst, ReleaseDescriptor>;
+
+// A real act (class 1015) loaded from a SYSACT row with these DLLName, InterfaceName and FunName.
+ActPtr MakeAct(const wchar_t* dll, const wchar_t* interfaceName, const wchar_t* function);
+
+// A real act instance (class 1017) loaded from a SYSACTINST row with this ActInsID, Instname and
+// PowerID, set on act as the metadata object does after loading.
+ActInstPtr MakeActInst(int id, const wchar_t* name, ISysAct* act, int power = 0);
+
+// Loads the instance's row again with a ParamStr document of these parameters; they are added to
+// the instance's parameters.
+void AddParams(ISysActInst& inst, const COXObject& params);
 
 // The class of the real act context (id 1020), taken from the communication-client module beside
 // the tests.
