@@ -56,6 +56,9 @@ protected:
         ASSERT_EQ(init(&app, 0), 1);
         server = dynamic_cast<ISpiderServer*>(app.QueryInterface(L"GUID_OVSPIDERSERVER"));
         ASSERT_NE(server, nullptr);
+        // The store outlives a test: start each one with every setting empty.
+        RunAction(L"CallInitializeSpiderSvr", {});
+        RunAction(L"CallInitializeSpiderAtt", {});
         Exec(
             L"CREATE TABLE SYSSPIDERSITE (SITEID INT PRIMARY KEY, SITECODE VARCHAR(120), SITEURL "
             L"VARCHAR(250), "
