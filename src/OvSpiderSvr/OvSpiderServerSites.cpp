@@ -399,6 +399,7 @@ int COvSpiderServer::ClearSpiderSiteLog(const wchar_t* idText, int userId, CStri
         if (!sql->ReadStringFields(query, codeField, 1, &codes, err))
             return 0;
         int result = 1;
+        CString failed;
         for (INT_PTR i = 0; i < codes.GetSize(); ++i) {
             CString path = OvSpiderSvr::SiteFilePath(codes[i], L".log");
             if (path.IsEmpty()) {
@@ -410,31 +411,30 @@ int COvSpiderServer::ClearSpiderSiteLog(const wchar_t* idText, int userId, CStri
                 continue;
             }
             IDataAccessor* accessor = NewAccessor(path);
+            bool cleared = false;
             if (!accessor) {
                 g_AppLogger.LogError(L"Delete spider site log file:%s failed,log accessor is null", path);
-                result = 0;
             } else if (!accessor->Connect(nullptr)) {
                 g_AppLogger.LogError(L"Delete spider site log file:%s failed,cannot connert spider log file",
                                      path);
-                result = 0;
             } else {
                 accessor->ExecuteSQL(L"PRAGMA busy_timeout=5000", nullptr, nullptr);
-                if (!accessor->ExecuteSQL(L"DELETE FROM SPIDERURLLOG", nullptr, nullptr)) {
+                cleared = accessor->ExecuteSQL(L"DELETE FROM SPIDERURLLOG", nullptr, nullptr) != 0;
+                if (!cleared || !accessor->ExecuteSQL(L"VACUUM", nullptr, nullptr))
                     g_AppLogger.LogError(
                         L"Delete spider site log file:%s failed,cannot exectute delete command", path);
-                    result = 0;
-                } else if (!accessor->ExecuteSQL(L"VACUUM", nullptr, nullptr)) {
-                    g_AppLogger.LogError(
-                        L"Delete spider site log file:%s failed,cannot exectute delete command", path);
-                }
             }
-            if (!result && err)
-                *err = FormatText(L"cannot clear the url log of site: %s", codes[i]).c_str();
+            if (!cleared) {
+                failed += failed.IsEmpty() ? codes[i] : L"," + codes[i];
+                result = 0;
+            }
             if (accessor) {
                 accessor->Close();
                 accessor->Release();
             }
         }
+        if (!result && err)
+            *err = FormatText(L"cannot clear the url log of site: %s", failed).c_str();
         return result;
     } catch (...) {
         return 0;

@@ -137,6 +137,21 @@ TEST_P(UrlLogTest, ClearEmptiesExistingLogsAndResetsTheSites) {
         L"3|0|0|1990-01-01 00:00:00;5|0|0|1990-01-01 00:00:00");
 }
 
+TEST_P(UrlLogTest, AClearThatCannotEmptyALogFailsNamingTheSite) {
+    AddSite(3, L"c3", L"");
+    AddSite(5, L"c5", L"");
+    CStringArray none;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"c5", none, nullptr, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(Save(L"c5", UrlRow(L"h", 2)), 1);
+    ASSERT_EQ(server->CloseSpiderSiteLog(L"c5", nullptr), 1);
+    std::ofstream(AppLog("site_c3.log")) << "this is no database file, only text that fills a page or two";
+    CString err;
+    EXPECT_EQ(server->ClearSpiderSiteLog(L"3,5", 0, &err), 0);
+    EXPECT_NE(err.Find(L"c3"), -1) << Utf8(err);
+    EXPECT_EQ(FileScalar(AppLog("site_c5.log"), "SELECT COUNT(*) FROM SPIDERURLLOG"), "0")
+        << "the others are cleared";
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, UrlLogTest, ::testing::Values(Engine::SQLite), EngineName);
 
 }  // namespace
