@@ -57,6 +57,15 @@ CString SpiderServerText(const wchar_t* id, const wchar_t* defaultText) {
 
 namespace OvSpiderSvr {
 
+CString ColumnParam(const wchar_t* name) {
+    CString column = SpiderParam(name);
+    if (!column.IsEmpty() && !COXStringHelper::IsSQLName(column)) {
+        g_AppLogger.LogError(L"Spider server: setting %s is not a column name: %s", CString(name), column);
+        return CString();
+    }
+    return column;
+}
+
 bool ParseIdList(const CString& text, CString& ids) {
     CStringArray pieces;
     COXStringHelper::SplitNull(text, L",", pieces);

@@ -24,6 +24,9 @@ void SetSpiderParam(const wchar_t* name, const CString& value);
 CString SpiderServerText(const wchar_t* id, const wchar_t* defaultText);
 
 namespace OvSpiderSvr {
+// A setting that names a column: its text when it is an SQL name; a bad one is logged (ERROR)
+// and reads empty, which switches its step off.
+CString ColumnParam(const wchar_t* name);
 // Decimal ids joined by ","; false (ids untouched) when any piece is something else.
 bool ParseIdList(const CString& text, CString& ids);
 // The path of the site's file ("site_<code><extension>" in applog); empty when the code is not a

@@ -45,16 +45,6 @@ const AttachmentColumn kAttachmentColumns[] = {{L"SheetID", L"PAM_RECORDATT_SHEE
                                                {L"ProxyUserName", L"PAM_RECORDATT_PROXYUSERFIELD"},
                                                {L"ProxyUserPswd", L"PAM_RECORDATT_PROXYPSWDFIELD"}};
 
-// A column setting that names an SQL column; a bad one is logged and switches its step off.
-CString ColumnParam(const wchar_t* name) {
-    CString column = SpiderParam(name);
-    if (!column.IsEmpty() && !COXStringHelper::IsSQLName(column)) {
-        g_AppLogger.LogError(L"Spider server: setting %s is not a column name: %s", name, column);
-        return CString();
-    }
-    return column;
-}
-
 int AttachmentResId() {
     return COXStringHelper::ParseINT(SpiderParam(L"PAM_RECORDATT_RESID"));
 }
@@ -108,7 +98,7 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
         if (COXStringHelper::ParseINT(record->GetValue(L"PAM_RECORD_USERID")) <= 0)
             record->SetAt(L"PAM_RECORD_USERID", COXStringHelper::toString(userId));
         for (const wchar_t* key : kRecordKeys) {
-            CString column = ColumnParam(key);
+            CString column = OvSpiderSvr::ColumnParam(key);
             if (!column.IsEmpty())
                 record->SetAt(column, record->GetValue(key));
         }
@@ -174,7 +164,7 @@ int COvSpiderServer::AddSpiderAttachment(COXObject* values, int userId, CString*
         if (!sql || !values)
             return 0;
         for (const AttachmentColumn& column : kAttachmentColumns) {
-            CString name = ColumnParam(column.setting);
+            CString name = OvSpiderSvr::ColumnParam(column.setting);
             if (!name.IsEmpty())
                 values->SetAt(name, values->GetValue(column.property));
         }
@@ -204,7 +194,7 @@ int COvSpiderServer::PutSpiderAttachment(int attId, const wchar_t* path, int sav
                 *err = SpiderServerText(L"ID_SPIDERSEVER_NOATTFILEPATH", L"附件所在路径为空");
             return 0;
         }
-        CString flagColumn = ColumnParam(L"PAM_RECORDATT_DOWNLOADFLAGFIELD");
+        CString flagColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_DOWNLOADFLAGFIELD");
         COXObject values;
         if (!flagColumn.IsEmpty()) {
             values.SetAt(flagColumn, L"1");
@@ -218,11 +208,11 @@ int COvSpiderServer::PutSpiderAttachment(int attId, const wchar_t* path, int sav
         item.ResInstID = attId;
         item.SQLExePos = 1;
         item.ResAtPos = resPos;
-        item.BlobDataField = SpiderParam(L"PAM_RECORDATT_BLOBFIELD");
-        item.SavePathField = SpiderParam(L"PAM_RECORDATT_SAVEPATHFIELD");
-        item.FileNameField = SpiderParam(L"PAM_RECORDATT_FILENAMEFIELD");
-        item.SaveModeField = SpiderParam(L"PAM_RECORDATT_SAVEMODEFIELD");
-        item.CompactFlagField = SpiderParam(L"PAM_RECORDATT_COMPACTFLAGFIELD");
+        item.BlobDataField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_BLOBFIELD");
+        item.SavePathField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_SAVEPATHFIELD");
+        item.FileNameField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_FILENAMEFIELD");
+        item.SaveModeField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_SAVEMODEFIELD");
+        item.CompactFlagField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_COMPACTFLAGFIELD");
         item.SaveMode = 1;
         item.CompactFlag = compact;
         item.LocalPath = file;
@@ -247,7 +237,7 @@ int COvSpiderServer::PutSpiderAttachment(int attId, const wchar_t* path, int sav
 int COvSpiderServer::SetSpiderAttachmentFailed(int attId, CString* err) {
     ScopedLock<CMutex> lock(m_recordLock);
     try {
-        CString counter = ColumnParam(L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT");
+        CString counter = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT");
         if (counter.IsEmpty())
             return 1;
         IComClientObject* metadata = GetClientObject();

@@ -71,10 +71,10 @@ CString COvSpiderServer::ReadSite(int siteId, int resPos, int userId, CString* e
             *err = SpiderServerText(L"ID_OVSPIDERSVR_NOSPIDERSITE", L"不存的站点采集规则");
         return CString();
     }
-    CString sheetColumn = SpiderParam(L"PAM_SPIDERSITE_SHEETID");
+    CString sheetColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_SHEETID");
     if (!sheetColumn.IsEmpty())
         record.SetAt(L"SYSRESID", record.GetValue(sheetColumn));
-    CString itemColumn = SpiderParam(L"PAM_SPIDERSITE_ITEMID");
+    CString itemColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_ITEMID");
     if (!itemColumn.IsEmpty())
         record.SetAt(L"UserItemID", record.GetValue(itemColumn));
     CString rule = record.GetValue(L"SITERULE");
@@ -146,10 +146,10 @@ int COvSpiderServer::SaveSpiderSiteInfo(int* siteId, COXObject* values, int exec
                 *err = message;
             return 0;
         }
-        CString sheetColumn = SpiderParam(L"PAM_SPIDERSITE_SHEETID");
+        CString sheetColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_SHEETID");
         if (!sheetColumn.IsEmpty())
             values->SetAt(sheetColumn, values->GetValue(L"SYSRESID"));
-        CString itemColumn = SpiderParam(L"PAM_SPIDERSITE_ITEMID");
+        CString itemColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_ITEMID");
         if (!itemColumn.IsEmpty()) {
             values->SetAt(itemColumn, values->GetValue(L"USERITEMID"));
             values->RemoveKey(itemColumn + L"_T");

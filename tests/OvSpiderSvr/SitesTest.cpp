@@ -22,16 +22,17 @@ protected:
 };
 
 TEST_P(SitesTest, ReadLaysStoredColumnsOverTheRule) {
-    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_SPIDERSITE_SHEETID", L"SHEETID"}});
-    Exec(L"UPDATE SYSSPIDERSITE SET SHEETID=0");
+    RunAction(L"CallInitializeSpiderSvr",
+              {{L"PAM_SPIDERSITE_SHEETID", L"SHEETID"}, {L"PAM_SPIDERSITE_ITEMID", L"ITEMID"}});
     AddSite(1, L"s1", Rule(Row({{L"SITEURL", L"http://rule/"}, {L"SPIDERSTATUS", L"9"}, {L"DEPTH", L"4"}})));
-    Exec(L"UPDATE SYSSPIDERSITE SET SHEETID=50 WHERE SITEID=1");
+    Exec(L"UPDATE SYSSPIDERSITE SET SHEETID=50, ITEMID=8 WHERE SITEID=1");
     CString err;
     COXObject settings = Settings(server->ReadSpiderSiteInfo(1, 1, 7, &err));
     EXPECT_EQ(settings.GetValue(L"SITEURL"), L"http://rule/") << "the rule keeps its address";
     EXPECT_EQ(settings.GetValue(L"SPIDERSTATUS"), L"3") << "stored columns win";
     EXPECT_EQ(settings.GetValue(L"DEPTH"), L"4");
     EXPECT_EQ(settings.GetValue(L"SYSRESID"), L"50");
+    EXPECT_EQ(settings.GetValue(L"UserItemID"), L"8");
 }
 
 TEST_P(SitesTest, ReferencesFollowTheChainAndStopAtACycle) {

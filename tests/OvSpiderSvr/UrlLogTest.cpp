@@ -47,6 +47,8 @@ TEST_P(UrlLogTest, LogRowsFollowTheKnownHashRules) {
               "CREATE TABLE SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
               "VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,FAILEDCOUNT INT DEFAULT 0,SPIDERTIME DATETIME)");
 
+    EXPECT_EQ(FileScalar(AppLog("site_s1.log"), "PRAGMA journal_mode"), "wal");
+
     EXPECT_EQ(Save(L"s1", UrlRow(L"fail", 1)), 1);
     EXPECT_EQ(Known(L"s1"), L"") << "one failure is tried again";
     EXPECT_EQ(Save(L"s1", UrlRow(L"fail", 1)), 1);
