@@ -111,6 +111,26 @@ TEST_P(SitesTest, SavesInsertWithOwnerAndCodeAndRefuseAnotherSitesHash) {
     EXPECT_EQ(err, L"invalid site code: ../x");
 }
 
+TEST_P(SitesTest, AfterSaveActsRunWithTheSiteIdAndValues) {
+    NamedActInst inst;
+    RecordingActs recorder;
+    metadata.actInsts[77] = &inst;
+    app.RegisterInterface(L"GUID_TESTRECORDER", &recorder);
+    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_SPIDERSITE_AFTERSAVE", L"77"}});
+    int siteId = 0;
+    COXObject values = Row({{L"SITEURL", L"http://after/"}});
+    CString err;
+    ASSERT_EQ(server->SaveSpiderSiteInfo(&siteId, &values, 1, 7, &err), 1) << Utf8(err);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    COXXMLParam document;
+    document.InitFromXML(recorder.calls[0].Mid(recorder.calls[0].Find(L":") + 1));
+    EXPECT_EQ(document.GetIntParam(L"PAM_SITEID"), siteId);
+    COXObject info;
+    info.FromXML(document.GetStringParam(L"PAM_SITEINFO"));
+    EXPECT_EQ(info.GetValue(L"SITEURL"), L"http://after/");
+    metadata.actInsts.erase(77);
+}
+
 TEST_P(SitesTest, OnceDoneCountsAndDeleteRemovesRowsFilesAndOpenLogs) {
     AddSite(3, L"c3", L"");
     AddSite(5, L"c5", L"");

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoPlatform/core/Object.h"
+#include "OvComClient/metadata/ISysAct.h"
+#include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComServer/IRemoteSessionTable.h"
 #include "OvComServer/RemoteWorld.h"
@@ -29,6 +32,8 @@ public:
     COXObject* GetProps() override { return &m_props; }
     int InitFromXML(const wchar_t* xml) override { return m_params.InitFromXML(xml); }
     CString GetParam(const wchar_t* name, int) override { return m_params.GetStringParam(name); }
+    void SetArg(const wchar_t* name, const wchar_t* value) override { m_params.SetStringParam(name, value); }
+    void BuildCallerContextsXML(CString& xml) override { xml = m_params.GetXML(); }
 
 private:
     COXXMLParam m_params;
@@ -41,6 +46,40 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+// Descriptors of one act instance whose act names an interface and a function.
+template <class Base>
+class BareDescriptor : public Base {
+public:
+    int InitProps(COXObject*) override { return 1; }
+    void Release() override {}
+    CString GetProp(const wchar_t*) override { return CString(); }
+    void SetProp(const wchar_t*, const wchar_t*) override {}
+    COXObject* GetProps() override { return &m_props; }
+
+private:
+    COXObject m_props;
+};
+class NamedAct : public BareDescriptor<ISysAct> {
+public:
+    CString GetInterfaceName() override { return L"GUID_TESTRECORDER"; }
+    CString GetFunName() override { return L"AfterSave"; }
+};
+class NamedActInst : public BareDescriptor<ISysActInst> {
+public:
+    int GetActInsID() override { return 77; }
+    ISysAct* GetSysAct() override { return &act; }
+    NamedAct act;
+};
+// Keeps the documents of the calls it receives.
+class RecordingActs : public CObject, public IActInvokeBase {
+public:
+    CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override {
+        calls.push_back(CString(function) + L":" + paramsXml);
+        return CString();
+    }
+    std::vector<CString> calls;
+};
 
 class SpiderServerWorld : public RemoteWorld {
 protected:
