@@ -113,6 +113,9 @@ TEST_P(SitesTest, SavesInsertWithOwnerAndCodeAndRefuseAnotherSitesHash) {
 
 TEST_P(SitesTest, AfterSaveActsRunWithTheSiteIdAndValues) {
     NamedActInst inst;
+    inst.id = 77;
+    inst.act.interfaceName = L"GUID_TESTRECORDER";
+    inst.act.function = L"AfterSave";
     RecordingActs recorder;
     metadata.actInsts[77] = &inst;
     app.RegisterInterface(L"GUID_TESTRECORDER", &recorder);
@@ -122,11 +125,10 @@ TEST_P(SitesTest, AfterSaveActsRunWithTheSiteIdAndValues) {
     CString err;
     ASSERT_EQ(server->SaveSpiderSiteInfo(&siteId, &values, 1, 7, &err), 1) << Utf8(err);
     ASSERT_EQ(recorder.calls.size(), 1u);
-    COXXMLParam document;
-    document.InitFromXML(recorder.calls[0].Mid(recorder.calls[0].Find(L":") + 1));
-    EXPECT_EQ(document.GetIntParam(L"PAM_SITEID"), siteId);
+    CString document = recorder.calls[0].Mid(recorder.calls[0].Find(L":") + 1);
+    EXPECT_EQ(ContextArg(document, L"PAM_SITEID"), COXStringHelper::toString(siteId));
     COXObject info;
-    info.FromXML(document.GetStringParam(L"PAM_SITEINFO"));
+    info.FromXML(ContextArg(document, L"PAM_SITEINFO"));
     EXPECT_EQ(info.GetValue(L"SITEURL"), L"http://after/");
     metadata.actInsts.erase(77);
 }

@@ -20,26 +20,6 @@
 #include "OvComServer/RemoteWorld.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
-// Reads the parameters of a COXXMLParam document.
-class ParamContext : public CObject, public ISysActInstContext {
-    DECLARE_DYNCREATE(ParamContext)
-
-public:
-    void Release() override { delete this; }
-    int InitProps(COXObject*) override { return 1; }
-    CString GetProp(const wchar_t*) override { return CString(); }
-    void SetProp(const wchar_t*, const wchar_t*) override {}
-    COXObject* GetProps() override { return &m_props; }
-    int InitFromXML(const wchar_t* xml) override { return m_params.InitFromXML(xml); }
-    CString GetParam(const wchar_t* name, int) override { return m_params.GetStringParam(name); }
-    void SetArg(const wchar_t* name, const wchar_t* value) override { m_params.SetStringParam(name, value); }
-    void BuildCallerContextsXML(CString& xml) override { xml = m_params.GetXML(); }
-
-private:
-    COXXMLParam m_params;
-    COXObject m_props;
-};
-
 inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
@@ -62,14 +42,32 @@ private:
 };
 class NamedAct : public BareDescriptor<ISysAct> {
 public:
-    CString GetInterfaceName() override { return L"GUID_TESTRECORDER"; }
-    CString GetFunName() override { return L"AfterSave"; }
+    CString GetInterfaceName() override { return interfaceName; }
+    CString GetFunName() override { return function; }
+    CStringArray& GetParaInNames() override { return m_names; }
+    CStringArray& GetPubVarNames() override { return m_names; }
+    CStringArray& GetPubActNames() override { return m_names; }
+    CArray<ISysActMsg*>& GetActMsgs() override { return m_msgs; }
+    CArray<ISysActDealer*>& GetActDealers() override { return m_dealers; }
+    CString interfaceName, function;
+
+private:
+    CStringArray m_names;
+    CArray<ISysActMsg*> m_msgs;
+    CArray<ISysActDealer*> m_dealers;
 };
 class NamedActInst : public BareDescriptor<ISysActInst> {
 public:
-    int GetActInsID() override { return 77; }
+    int GetActInsID() override { return id; }
     ISysAct* GetSysAct() override { return &act; }
+    void GetParams(COXObject* out) override { out->Append(params); }
+    CArray<ISysActDealer*>& GetDealers() override { return m_dealers; }
+    int id = 0;
     NamedAct act;
+    COXObject params;
+
+private:
+    CArray<ISysActDealer*> m_dealers;
 };
 // Keeps the documents of the calls it receives.
 class RecordingActs : public CObject, public IActInvokeBase {
@@ -88,7 +86,6 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         app.RegisterInterface(L"GUID_REMOTESESSIONTABLE", &GetRemoteSessionTable());
-        app.RegisterRuntimeObj(1020, RUNTIME_CLASS(ParamContext));
         m_module = OpenModule("OvSpiderSvr.so");
         ASSERT_NE(m_module, nullptr);
         auto init = ModuleExport<InitModuleFunc>(m_module, "InitApplicationModule");
@@ -140,10 +137,26 @@ protected:
         RemoteWorld::TearDown();
     }
 
-    // Runs an action of the action object with the parameters.
-    CString RunAction(const wchar_t* action, const Params& params) {
-        auto* actions = dynamic_cast<IActInvokeBase*>(app.QueryInterface(L"GUID_OVSPIDERSVRMOD"));
-        return actions ? actions->ActInvoke(action, Document(params)) : CString(L"no action object");
+    // Runs an action of the action object as a fixture act instance with the parameters.
+    void RunAction(const wchar_t* action, const Params& params) {
+        NamedActInst inst;
+        inst.id = 78;
+        inst.act.interfaceName = L"GUID_OVSPIDERSVRMOD";
+        inst.act.function = action;
+        for (const auto& [name, value] : params)
+            inst.params.SetAt(name, value);
+        metadata.actInsts[78] = &inst;
+        app.HandleActInstIDs(L"78", nullptr, nullptr, nullptr);
+        metadata.actInsts.erase(78);
+    }
+    // The argument of an act context document, read by the application's act context.
+    CString ContextArg(const CString& document, const wchar_t* name) {
+        auto* context = dynamic_cast<ISysActInstContext*>(app.CreateRuntimeObj(1020));
+        if (!context)
+            return L"no act context";
+        CString value = context->InitFromXML(document) ? context->GetParam(name, 0) : CString(L"unreadable");
+        context->Release();
+        return value;
     }
 
     // A site row written directly; rule is the SPIDERSITEINFO settings in bag form.

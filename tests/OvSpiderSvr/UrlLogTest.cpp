@@ -3,8 +3,6 @@
 
 #include "SpiderServerWorld.h"
 
-IMPLEMENT_DYNCREATE(ParamContext, CObject)
-
 namespace {
 
 class UrlLogTest : public SpiderServerWorld {
