@@ -50,10 +50,11 @@ std::filesystem::path Canonical(const CString& path) {
     return error ? std::filesystem::path() : resolved;
 }
 
-// True when the file lies inside the file-transfer storage folder.
-bool InStorageFolder(const CString& path) {
+// The canonical path of the file when it lies inside the file-transfer storage folder (relative
+// paths are taken from the application folder); empty text otherwise.
+CString InStorageFolder(const CString& path) {
     if (path.IsEmpty())
-        return false;
+        return CString();
     CString folder = GetAppSysParam(CString(L"FILETRANSFOLDER"), L"apptmp");
     if (folder.IsEmpty())
         folder = L"apptmp";
@@ -62,14 +63,16 @@ bool InStorageFolder(const CString& path) {
     std::filesystem::path root = Canonical(absoluteFolder);
     std::filesystem::path file = Canonical(absoluteFile);
     if (root.empty() || file.empty())
-        return false;
+        return CString();
     std::string rootText = root.string();
     std::string fileText = file.string();
     while (rootText.size() > 1 && rootText.back() == '/')
         rootText.pop_back();
     if (rootText == "/" || fileText.size() <= rootText.size() + 1)
-        return false;
-    return fileText.compare(0, rootText.size(), rootText) == 0 && fileText[rootText.size()] == '/';
+        return CString();
+    if (fileText.compare(0, rootText.size(), rootText) != 0 || fileText[rootText.size()] != '/')
+        return CString();
+    return CString::FromUtf8(fileText);
 }
 
 }  // namespace
@@ -254,9 +257,13 @@ CString CSpiderICEServer::PutSpiderAttachment(COXXMLParam& params, int userId) {
     CString err;
     CString path = params.GetStringParam(L"PAM_ATTFILEPATH");
     int saveToDb = params.GetIntParam(L"PAM_SAVETODBFLAG");
-    if (saveToDb && !path.IsEmpty() && !InStorageFolder(path)) {
-        g_AppLogger.LogError(L"Spider attachment file refused, outside the storage folder: %s", path);
-        return ErrorDoc(L"无效的文件名称");
+    if (saveToDb && !path.IsEmpty()) {
+        CString inside = InStorageFolder(path);
+        if (inside.IsEmpty()) {
+            g_AppLogger.LogError(L"Spider attachment file refused, outside the storage folder: %s", path);
+            return ErrorDoc(L"无效的文件名称");
+        }
+        path = inside;
     }
     return Answer(Server()->PutSpiderAttachment(params.GetIntParam(L"PAM_ATTINSID"), path, saveToDb,
                                                 params.GetIntParam(L"PAM_COMPACTFLAG"), userId, &err),

@@ -159,7 +159,11 @@ TEST_P(DispatcherTest, RecordsAndAttachmentsKeepToTheirFolders) {
     RunAction(L"CallInitializeSpiderAtt", {{L"PAM_RECORDATT_RESID", L"60"},
                                            {L"PAM_RECORDATT_DOWNLOADFLAGFIELD", L"DLFLAG"},
                                            {L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT", L"FAILS"},
-                                           {L"PAM_RECORDATT_BLOBFIELD", L"BLOBDATA"}});
+                                           {L"PAM_RECORDATT_BLOBFIELD", L"BLOBDATA"},
+                                           {L"PAM_RECORDATT_SAVEPATHFIELD", L"SPATH"},
+                                           {L"PAM_RECORDATT_FILENAMEFIELD", L"FNAME"},
+                                           {L"PAM_RECORDATT_SAVEMODEFIELD", L"SMODE"},
+                                           {L"PAM_RECORDATT_COMPACTFLAGFIELD", L"CFLAG"}});
     COXObject att = Row({{L"RECID", L"1"}});
     COXObject added;
     added.FromXML(
@@ -175,6 +179,15 @@ TEST_P(DispatcherTest, RecordsAndAttachmentsKeepToTheirFolders) {
     EXPECT_FALSE(ErrorText(refused).IsEmpty());
     EXPECT_TRUE(std::filesystem::exists(secret));
     EXPECT_EQ(Scalar(L"SELECT COALESCE(DLFLAG,'') FROM NEWSATT"), L"");
+    std::filesystem::path uploaded = m_folder.path() / "apptmp" / "up.txt";
+    std::filesystem::create_directories(uploaded.parent_path());
+    std::ofstream(uploaded) << "bytes";
+    CString stored = SiteCall(
+        token, L"PutSpiderAttachment",
+        {{L"PAM_ATTINSID", attId}, {L"PAM_ATTFILEPATH", L"apptmp/up.txt"}, {L"PAM_SAVETODBFLAG", L"1"}});
+    EXPECT_EQ(Result(stored), 1) << Utf8(stored);
+    EXPECT_FALSE(std::filesystem::exists(uploaded));
+    EXPECT_EQ(Scalar(L"SELECT DLFLAG FROM NEWSATT"), L"1");
     EXPECT_EQ(Result(SiteCall(token, L"setspiderattachmentfailed", {{L"PAM_ATTINSID", attId}})), 1);
     EXPECT_EQ(Scalar(L"SELECT FAILS FROM NEWSATT"), L"1");
 }
