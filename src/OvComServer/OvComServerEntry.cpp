@@ -41,6 +41,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterInterface(L"GUID_OVSQLICESERVER", &g_sqlIceServer);
         app->RegisterInterface(L"GUID_FILETRANSICESVR", &g_ftpIceServer);
         app->RegisterInterface(L"GUID_POWERICESERVER", &g_powerIceServer);
+        app->RegisterInterface(L"GUID_REMOTESESSIONTABLE", &GetRemoteSessionTable());
     } catch (...) {
         return 0;
     }

@@ -5,17 +5,19 @@
 
 #include <map>
 
+#include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OrvoPlatform/core/WinTypes.h"
+#include "OvComServer/IRemoteSessionTable.h"
 
-class CRemoteSessionTable {
+class CRemoteSessionTable : public IRemoteSessionTable, public CObject {
 public:
     // A new session of the user; its token, or empty text when no random bytes could be had.
     CString OpenSession(int userId, int sessionId, BOOL admin);
     // TRUE for an open session's token, its user and admin flag in the outputs (may be null).
-    BOOL FindSession(const wchar_t* token, int* userId, BOOL* admin);
+    BOOL FindSession(const wchar_t* token, int* userId, BOOL* admin) override;
     void CloseSession(const wchar_t* token);
     void CloseAllSessions();
 

@@ -5,6 +5,7 @@
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvComServer.h"
 #include "OvComServer/OvPowerServer.h"
+#include "OvComServer/RemoteSessionTable.h"
 #include "ServerTestSupport.h"
 
 namespace {
@@ -65,6 +66,15 @@ TEST_F(ModuleEntryTest, RegistersItsServicesOnlyWithAnApplication) {
     EXPECT_NE(registered, &service);
     // The permission service is registered after it.
     EXPECT_NE(dynamic_cast<COvPowerServer*>(GetPowerServer()), nullptr);
+    // Other modules' dispatchers check tokens against the module's own session table.
+    auto* sessions = dynamic_cast<IRemoteSessionTable*>(app.QueryInterface(L"GUID_REMOTESESSIONTABLE"));
+    ASSERT_NE(sessions, nullptr);
+    CString token = GetRemoteSessionTable().OpenSession(5, 9, FALSE);
+    int user = 0;
+    EXPECT_TRUE(sessions->FindSession(token, &user, nullptr));
+    EXPECT_EQ(user, 5);
+    GetRemoteSessionTable().CloseSession(token);
+    EXPECT_FALSE(sessions->FindSession(token, &user, nullptr));
 }
 
 TEST_F(ModuleEntryTest, WrongSettingsLeaveTheApplicationDatabaseUnconnected) {

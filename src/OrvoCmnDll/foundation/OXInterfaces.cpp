@@ -36,13 +36,17 @@
 #include "OvComClient/services/ISysUser.h"
 #include "OvComServer/IFileTransServer.h"
 #include "OvComServer/IPowerServer.h"
+#include "OvComServer/IRemoteSessionTable.h"
 #include "OvComServer/ISQLServer.h"
 #include "OvDatXchMod/IDataExchange.h"
 #include "OvSpiderMod/engine/ISpiderClient.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderSvr/ISpiderServer.h"
 
 IOXWinApp::~IOXWinApp() = default;
 IActInvokeBase::~IActInvokeBase() = default;
+IRemoteSessionTable::~IRemoteSessionTable() = default;
+ISpiderServer::~ISpiderServer() = default;
 IGuiHost::~IGuiHost() = default;
 IOXFrameView::~IOXFrameView() = default;
 IComObjBase::~IComObjBase() = default;

@@ -1,0 +1,200 @@
+// URL outcomes saved into a site's URL log and the known hashes read back, through the gathering
+// server against the SQLite C API running the same statements with the same journal settings.
+// Usage: bench_urllog_store [outcomes] [rounds]. Prints both times and "ratio: X" last
+// (peer time / our time).
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OvSpiderSvr/ISpiderServer.h"
+
+namespace {
+
+struct Outcome {
+    std::string hash;
+    std::string url;
+    std::string title;
+    int level;
+    int flag;
+};
+
+// 20% failures and 10% repeats of earlier hashes.
+std::vector<Outcome> MakeOutcomes(int count) {
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(static_cast<size_t>(count));
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
+    for (int i = 0; i < count; ++i) {
+        Outcome row;
+        int id = (i > 10 && next() < 100) ? static_cast<int>(next() * static_cast<unsigned>(i) / 1000) : i;
+        char hash[41];
+        std::snprintf(hash, sizeof hash, "%08x%08x%08x%08x%08x", id * 2654435761u, id, id * 7, id ^ 0x5a5a,
+                      id + 99);
+        row.hash = hash;
+        row.url = "http://news.example.com/2012/03/article_" + std::to_string(id) +
+                  ".html?from=list&page=" + std::to_string(id % 50);
+        row.title = "Article number " + std::to_string(id) + " about the day's events";
+        row.level = 1 + id % 4;
+        row.flag = next() < 200 ? 1 : 2;
+        outcomes.push_back(std::move(row));
+    }
+    return outcomes;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double RunOurs(ISpiderServer& server, const std::vector<Outcome>& outcomes, const std::string& code,
+               size_t& known) {
+    CString siteCode = CString::FromUtf8(code);
+    CStringArray hashes;
+    auto start = std::chrono::steady_clock::now();
+    if (!server.OpenSpiderSiteLog(siteCode, hashes, nullptr, 0, nullptr, nullptr))
+        return -1;
+    COXObject row;
+    for (const Outcome& outcome : outcomes) {
+        row.SetAt(L"URLHASH", CString::FromUtf8(outcome.hash));
+        row.SetAt(L"URLADDR", CString::FromUtf8(outcome.url));
+        row.SetAt(L"URLTITLE", CString::FromUtf8(outcome.title));
+        row.SetAt(L"URLLEVEL", CString::FromUtf8(std::to_string(outcome.level)));
+        row.SetAt(L"SPIDERFLAG", outcome.flag == 2 ? L"2" : L"1");
+        if (!server.SaveSpiderSiteURLLog(siteCode, &row, nullptr))
+            return -1;
+    }
+    server.CloseSpiderSiteLog(siteCode, nullptr);
+    hashes.RemoveAll();
+    if (!server.OpenSpiderSiteLog(siteCode, hashes, nullptr, 0, nullptr, nullptr))
+        return -1;
+    known = static_cast<size_t>(hashes.GetSize());
+    server.CloseSpiderSiteLog(siteCode, nullptr);
+    return Seconds(start);
+}
+
+double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path, size_t& known) {
+    auto start = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return -1;
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
+                 "VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,FAILEDCOUNT INT DEFAULT 0,SPIDERTIME DATETIME)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *count, *insertDone, *insertFailed, *updateDone, *updateFailed;
+    sqlite3_prepare_v2(db, "SELECT COUNT(1) AS RECORDCOUNT  FROM SPIDERURLLOG WHERE URLHASH=?", -1, &count,
+                       nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,SPIDERFLAG,"
+                       "FAILEDCOUNT) VALUES(?,?,?,?,?,2,0)",
+                       -1, &insertDone, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,SPIDERFLAG,"
+                       "FAILEDCOUNT) VALUES(?,?,?,?,?,1,1)",
+                       -1, &insertFailed, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE SPIDERURLLOG SET SPIDERFLAG=2 WHERE URLHASH=?", -1, &updateDone, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE SPIDERURLLOG SET SPIDERFLAG=1,FAILEDCOUNT=FAILEDCOUNT+1 WHERE URLHASH=?",
+                       -1, &updateFailed, nullptr);
+    for (const Outcome& outcome : outcomes) {
+        sqlite3_bind_text(count, 1, outcome.hash.c_str(), -1, SQLITE_TRANSIENT);
+        int rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
+        sqlite3_reset(count);
+        sqlite3_stmt* statement = rows > 0 ? (outcome.flag == 2 ? updateDone : updateFailed)
+                                           : (outcome.flag == 2 ? insertDone : insertFailed);
+        sqlite3_bind_text(statement, 1, outcome.hash.c_str(), -1, SQLITE_TRANSIENT);
+        if (rows == 0) {
+            char now[32];
+            std::time_t t = std::time(nullptr);
+            std::strftime(now, sizeof now, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+            sqlite3_bind_text(statement, 2, outcome.url.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 3, outcome.title.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 4, std::to_string(outcome.level).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 5, now, -1, SQLITE_TRANSIENT);
+        }
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    for (sqlite3_stmt* statement : {count, insertDone, insertFailed, updateDone, updateFailed})
+        sqlite3_finalize(statement);
+    sqlite3_close(db);
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(
+        db, "SELECT URLHASH FROM SPIDERURLLOG WHERE (SPIDERFLAG=2 OR (SPIDERFLAG=1 AND FAILEDCOUNT>=2))", -1,
+        &read, nullptr);
+    std::vector<std::string> hashes;
+    while (sqlite3_step(read) == SQLITE_ROW)
+        hashes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    known = hashes.size();
+    return Seconds(start);
+}
+
+bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
+    void* module = dlopen((folder + "/" + file).c_str(), RTLD_NOW);
+    auto init =
+        module ? reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(module, "InitApplicationModule")) : nullptr;
+    if (!init || init(&app, 0) != 1) {
+        std::fprintf(stderr, "cannot load %s from %s: %s\n", file, folder.c_str(), dlerror());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench_urllog_store_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "applog");
+    setenv("ORVO_APP_DIR", folder.c_str(), 1);
+    const std::string programFolder = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+
+    COXAppBase app;
+    if (!LoadModule(app, programFolder, "OvAppDBAMod.so") ||
+        !LoadModule(app, programFolder, "OvSpiderSvr.so"))
+        return 1;
+    auto* server = dynamic_cast<ISpiderServer*>(app.QueryInterface(L"GUID_OVSPIDERSERVER"));
+    if (!server)
+        return 1;
+    std::vector<Outcome> outcomes = MakeOutcomes(count);
+    std::printf("%d URL outcomes a run, best of %d rounds, SQLite files in %s\n", count, rounds,
+                folder.c_str());
+    double best[2] = {1e30, 1e30};
+    size_t known[2] = {0, 0};
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            int side = (round + i) % 2;
+            std::string code = "run" + std::to_string(round) + "_" + std::to_string(side);
+            double seconds =
+                side == 0
+                    ? RunOurs(*server, outcomes, code, known[0])
+                    : RunPeer(outcomes, (folder / "applog" / ("peer_" + code + ".log")).string(), known[1]);
+            if (seconds < 0) {
+                std::fprintf(stderr, "run failed\n");
+                return 1;
+            }
+            best[side] = std::min(best[side], seconds);
+        }
+    }
+    std::printf("ours: %.3f s (%zu known hashes)\n", best[0], known[0]);
+    std::printf("peer: %.3f s (%zu known hashes)\n", best[1], known[1]);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::printf("ratio: %.2f\n", best[1] / best[0]);
+    return known[0] == known[1] ? 0 : 1;
+}

@@ -1,0 +1,57 @@
+// ISpiderServer: the gathering server's back end, registered under "GUID_OVSPIDERSERVER": sites,
+// gathered records and attachments, and the per-site URL logs. Results are 1 or 0 unless said
+// otherwise; err (may be null) receives a failure message. Id lists are decimal ids joined by ",".
+// The destructor is defined in the common library, so the type has one identity in the process.
+#pragma once
+
+#include <cstdint>
+
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+
+class COXObject;
+
+// The snapshot that goes with a gathered record.
+struct SNASHHTMLITEM {
+    int nSaveFlag = 0;     // non-zero: write the page to a file
+    CString strSnashPath;  // in: the folder; out: the file written
+    CString strSnashHtml;  // the page source
+};
+
+// Consulted before a record is inserted; 0 cancels the insert.
+typedef int (*SPIDERRECORDCALLBACK)(int resId, SNASHHTMLITEM* snap, COXObject* record, int resPos,
+                                    uintptr_t serverParam);
+// Called after a record was inserted.
+typedef void (*SPIDERRECORDNOTIFY)(int resId, int newId, COXObject* record, int resPos,
+                                   uintptr_t serverParam);
+
+class ISpiderServer {
+public:
+    virtual ~ISpiderServer();
+
+    virtual void SetServerParam(uintptr_t value) = 0;
+    virtual void SetRecordCallback(SPIDERRECORDCALLBACK hook) = 0;
+    virtual void SetRecordNotify(SPIDERRECORDNOTIFY notify) = 0;
+    // The site's rule document with its stored columns laid over its settings; empty on failure.
+    virtual CString ReadSpiderSiteInfo(int siteId, int resPos, int userId, CString* err) = 0;
+    // Inserts (*siteId <= 0, the new id comes back) or updates the site.
+    virtual int SaveSpiderSiteInfo(int* siteId, COXObject* values, int execPos, int userId, CString* err) = 0;
+    virtual int SetSiteSpiderOnceDone(int siteId, COXObject* values, int userId, CString* err) = 0;
+    virtual int AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, int userId,
+                                   SNASHHTMLITEM* snap, CString* err, int* errorCode) = 0;
+    virtual int AddSpiderAttachment(COXObject* values, int userId, CString* err) = 0;
+    virtual int PutSpiderAttachment(int attId, const wchar_t* path, int saveToDb, int compact, int userId,
+                                    CString* err) = 0;
+    virtual int SetSpiderAttachmentFailed(int attId, CString* err) = 0;
+    virtual int UpdateSpiderAttachment(int attId, COXObject* values, CString* err) = 0;
+    virtual int DeleteSpiderWebSite(const wchar_t* ids, int execPos, int userId, CString* err) = 0;
+    virtual int ClearSpiderSiteLog(const wchar_t* ids, int userId, CString* err) = 0;
+    // Appends the known hashes (one page when *pageSize > 0; pages start at 1).
+    virtual int OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err, int pageNo,
+                                  int* pageSize, int* pageCount) = 0;
+    virtual int CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) = 0;
+    virtual int SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) = 0;
+    virtual int ResetSpiderWebSite(const wchar_t* ids, int userId, CString* err) = 0;
+    virtual int EnableSpiderWebSite(const wchar_t* ids, int enable, int userId, CString* err) = 0;
+    virtual int SetSiteSpiderStatus(int siteId, int status, int userId, CString* err) = 0;
+};

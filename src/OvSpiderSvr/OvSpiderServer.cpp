@@ -1,0 +1,281 @@
+// The server object, the module parameter store, the server texts, the shared checks and the
+// per-site URL logs.
+#include "OvSpiderSvr/OvSpiderServer.h"
+
+#include <cwctype>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvAppDBAMod/DBConnInfo.h"
+#include "OvAppDBAMod/IDataAccessor.h"
+#include "OvComClient/services/ILanguagePackage.h"
+
+namespace {
+
+CCriticalSection g_paramLock;
+COXObject g_params GUARDED_BY(g_paramLock);
+CCriticalSection g_textLock;
+COXObject g_texts GUARDED_BY(g_textLock);
+
+const wchar_t kCreateLog[] =
+    L"CREATE TABLE SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
+    L"VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,FAILEDCOUNT INT DEFAULT 0,SPIDERTIME DATETIME)";
+
+}  // namespace
+
+CString SpiderParam(const wchar_t* name) {
+    ScopedLock<CCriticalSection> lock(g_paramLock);
+    return g_params.GetValue(name);
+}
+
+void SetSpiderParam(const wchar_t* name, const CString& value) {
+    ScopedLock<CCriticalSection> lock(g_paramLock);
+    g_params.SetAt(name, value);
+}
+
+CString SpiderServerText(const wchar_t* id, const wchar_t* defaultText) {
+    {
+        ScopedLock<CCriticalSection> lock(g_textLock);
+        CString cached;
+        if (g_texts.Lookup(id, cached) && !cached.IsEmpty())
+            return cached;
+    }
+    CString text = defaultText;
+    if (ILanguagePackage* package = GetLanguagePackage())
+        text = package->GetLanguageString(id, defaultText, L"SPIDERSERVER");
+    ScopedLock<CCriticalSection> lock(g_textLock);
+    g_texts.SetAt(id, text);
+    return text;
+}
+
+namespace OvSpiderSvr {
+
+CString ColumnParam(const wchar_t* name) {
+    CString column = SpiderParam(name);
+    if (!column.IsEmpty() && !COXStringHelper::IsSQLName(column)) {
+        g_AppLogger.LogError(L"Spider server: setting %s is not a column name: %s", CString(name), column);
+        return CString();
+    }
+    return column;
+}
+
+bool ParseIdList(const CString& text, CString& ids) {
+    CStringArray pieces;
+    COXStringHelper::SplitNull(text, L",", pieces);
+    CString joined;
+    for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
+        CString piece = pieces[i];
+        piece.Trim();
+        if (piece.IsEmpty() || piece.GetLength() > 9)
+            return false;
+        for (int k = 0; k < piece.GetLength(); ++k)
+            if (piece[k] < L'0' || piece[k] > L'9')
+                return false;
+        if (!joined.IsEmpty())
+            joined += L",";
+        joined += COXStringHelper::toString(static_cast<int>(std::wcstol(piece.GetString(), nullptr, 10)));
+    }
+    if (joined.IsEmpty())
+        return false;
+    ids = joined;
+    return true;
+}
+
+CString SiteFilePath(const CString& code, const wchar_t* extension) {
+    if (code.IsEmpty() || code.GetLength() > 100 || code == L"." || code == L"..")
+        return CString();
+    for (int i = 0; i < code.GetLength(); ++i) {
+        wchar_t c = code[i];
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f)
+            return CString();
+    }
+    return PathJoinInside(GetAppFolder() + L"/applog", L"site_" + code + extension);
+}
+
+}  // namespace OvSpiderSvr
+
+COvSpiderServer::COvSpiderServer() = default;
+
+COvSpiderServer::~COvSpiderServer() {
+    CloseAllLogs();
+}
+
+void COvSpiderServer::CloseAllLogs() {
+    ScopedLock<CMutex> lock(m_logLock);
+    for (auto& [code, accessor] : m_logs) {
+        if (accessor) {
+            accessor->Close();
+            accessor->Release();
+        }
+    }
+    m_logs.clear();
+}
+
+IDataAccessor* COvSpiderServer::NewAccessor(const CString& path) {
+    IOXWinApp* app = GetAppInterface();
+    if (!app)
+        return nullptr;
+    CObject* object = app->CreateRuntimeObj(1038);
+    auto* accessor = dynamic_cast<IDataAccessor*>(object);
+    if (!accessor) {
+        delete object;
+        return nullptr;
+    }
+    DBCONNINFO info;
+    info.DatabaseType = 4;
+    info.DBFilePath = path;
+    info.UseConnectionStr = 0;
+    accessor->SetConnInfo(info);
+    return accessor;
+}
+
+void COvSpiderServer::DropLog(const CString& code) {
+    auto found = m_logs.find(code.GetString());
+    if (found == m_logs.end())
+        return;
+    IDataAccessor* accessor = found->second;
+    m_logs.erase(found);
+    if (accessor) {
+        accessor->Close();
+        accessor->Release();
+    }
+}
+
+int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err,
+                                       int pageNo, int* pageSize, int* pageCount) {
+    CString code = siteCode;
+    ScopedLock<CMutex> lock(m_logLock);
+    try {
+        if (code.IsEmpty())
+            return 0;
+        CString path = OvSpiderSvr::SiteFilePath(code, L".log");
+        if (path.IsEmpty()) {
+            if (err)
+                *err = FormatText(L"invalid site code: %s", code).c_str();
+            return 0;
+        }
+        COXAppUtility::CreateDerectory(GetAppFolder() + L"/applog");
+        IDataAccessor*& accessor = m_logs[code.GetString()];
+        if (!accessor)
+            accessor = NewAccessor(path);
+        if (!accessor)
+            return 0;
+        bool exists = COXAppUtility::IsExistFile(path) != 0;
+        if (!accessor->Connect(err))
+            return 0;
+        accessor->ExecuteSQL(L"PRAGMA journal_mode=WAL", nullptr, nullptr);
+        accessor->ExecuteSQL(L"PRAGMA synchronous=NORMAL", nullptr, nullptr);
+        accessor->ExecuteSQL(L"PRAGMA busy_timeout=5000", nullptr, nullptr);
+        if (!exists) {
+            CString error;
+            if (!accessor->ExecuteSQL(kCreateLog, &error, nullptr)) {
+                if (err)
+                    *err = error;
+                g_AppLogger.LogError(L"Create spider site :%s url log file error:%s", code, error);
+                return 0;
+            }
+            return 1;
+        }
+        if (!accessor->IsTableHasField(L"SPIDERURLLOG", L"FAILEDCOUNT", nullptr)) {
+            accessor->AddColumn(L"SPIDERURLLOG", L"FAILEDCOUNT", 2, 0, nullptr);
+            accessor->ExecuteSQL(L"UPDATE SPIDERURLLOG SET FAILEDCOUNT=0", nullptr, nullptr);
+        }
+        const wchar_t* query =
+            L"SELECT URLHASH FROM SPIDERURLLOG WHERE (SPIDERFLAG=2 OR (SPIDERFLAG=1 AND FAILEDCOUNT>=2))";
+        COXRecordSet rows;
+        CString error;
+        int read = 0;
+        if (pageSize && *pageSize > 0) {
+            int page = pageNo;
+            int count = 0;
+            read = accessor->ReadRecords(query, &rows, &page, *pageSize, &count, nullptr, &error);
+            if (pageCount)
+                *pageCount = count;
+        } else {
+            read = accessor->ReadQueryRecords(query, &rows, &error);
+        }
+        if (!read) {
+            if (err)
+                *err = error;
+            g_AppLogger.LogError(L"Read spider site:%s url log Error:%s", code, error);
+            return 0;
+        }
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            CString hash = rows.GetAt(i)->GetValue(L"URLHASH");
+            if (!hash.IsEmpty())
+                hashes.Add(hash);
+        }
+        return 1;
+    } catch (...) {
+        if (err)
+            *err = FormatText(L"Open spider site:%s url log unknown error.", code).c_str();
+        return 0;
+    }
+}
+
+int COvSpiderServer::CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) {
+    CString code = siteCode;
+    ScopedLock<CMutex> lock(m_logLock);
+    try {
+        if (code.IsEmpty())
+            return 0;
+        DropLog(code);
+        return 1;
+    } catch (...) {
+        if (err)
+            *err = FormatText(L"Close spider site:%s url log unknown error.", code).c_str();
+        return 0;
+    }
+}
+
+int COvSpiderServer::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) {
+    CString code = siteCode;
+    ScopedLock<CMutex> lock(m_logLock);
+    try {
+        if (code.IsEmpty() || !row)
+            return 0;
+        auto found = m_logs.find(code.GetString());
+        if (found == m_logs.end() || !found->second)
+            return 0;
+        IDataAccessor* accessor = found->second;
+        CString hash = row->GetValue(L"URLHASH");
+        if (hash.IsEmpty())
+            return 0;
+        int flag = COXStringHelper::ParseINT(row->GetValue(L"SPIDERFLAG"));
+        CString level = COXStringHelper::toString(COXStringHelper::ParseINT(row->GetValue(L"URLLEVEL")));
+        CStringArray key;
+        key.Add(hash);
+        COXObject counted;
+        accessor->ReadRecord(L"SELECT COUNT(1) AS RECORDCOUNT  FROM SPIDERURLLOG WHERE URLHASH=?", key,
+                             &counted, nullptr);
+        if (COXStringHelper::ParseINT(counted.GetValue(L"RECORDCOUNT")) > 0) {
+            const wchar_t* sql =
+                flag == 2 ? L"UPDATE SPIDERURLLOG SET SPIDERFLAG=2 WHERE URLHASH=?"
+                          : L"UPDATE SPIDERURLLOG SET SPIDERFLAG=1,FAILEDCOUNT=FAILEDCOUNT+1 WHERE URLHASH=?";
+            return accessor->ExecuteSQL(sql, key, err, nullptr);
+        }
+        CStringArray values;
+        values.Add(hash);
+        values.Add(row->GetValue(L"URLADDR"));
+        values.Add(row->GetValue(L"URLTITLE"));
+        values.Add(level);
+        values.Add(COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
+        const wchar_t* sql = flag == 2
+                                 ? L"INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,"
+                                   L"SPIDERFLAG,FAILEDCOUNT) VALUES(?,?,?,?,?,2,0)"
+                                 : L"INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,"
+                                   L"SPIDERFLAG,FAILEDCOUNT) VALUES(?,?,?,?,?,1,1)";
+        return accessor->ExecuteSQL(sql, values, err, nullptr);
+    } catch (...) {
+        if (err)
+            *err = FormatText(L"Save spider site:%s url log unknown error.", code).c_str();
+        return 0;
+    }
+}

@@ -1,0 +1,84 @@
+// COvSpiderServer: the gathering server, one module-wide object under "GUID_OVSPIDERSERVER". Sites
+// through the sites template ("RES_SYSSPIDERSITE"), records and attachments through the SQL
+// client, one SQLite URL log per site in "<application folder>/applog/site_<code>.log".
+// Column names come from the module parameter store (SpiderParam), which the two actions of
+// COvSpiderSvrExp fill. The URL-log operations serialise on one lock, the record operations on
+// another; the site operations take none.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+#include "OvSpiderSvr/ISpiderServer.h"
+
+class IDataAccessor;
+class IResObject;
+
+// The module parameter store: the text under the name, empty when nothing was stored.
+CString SpiderParam(const wchar_t* name);
+void SetSpiderParam(const wchar_t* name, const CString& value);
+// The server text of the id (section "SPIDERSERVER"), cached by id.
+CString SpiderServerText(const wchar_t* id, const wchar_t* defaultText);
+
+namespace OvSpiderSvr {
+// A setting that names a column: its text when it is an SQL name; a bad one is logged (ERROR)
+// and reads empty, which switches its step off.
+CString ColumnParam(const wchar_t* name);
+// Decimal ids joined by ","; false (ids untouched) when any piece is something else.
+bool ParseIdList(const CString& text, CString& ids);
+// The path of the site's file ("site_<code><extension>" in applog); empty when the code is not a
+// plain name.
+CString SiteFilePath(const CString& code, const wchar_t* extension);
+// Rewrites the charset value of META declarations to gb2312.
+CString RewriteCharset(const CString& html);
+}  // namespace OvSpiderSvr
+
+class COvSpiderServer : public ISpiderServer, public CObject {
+public:
+    COvSpiderServer();
+    ~COvSpiderServer() override;
+
+    void SetServerParam(uintptr_t value) override { m_serverParam = value; }
+    void SetRecordCallback(SPIDERRECORDCALLBACK hook) override { m_recordHook = hook; }
+    void SetRecordNotify(SPIDERRECORDNOTIFY notify) override { m_recordNotify = notify; }
+    CString ReadSpiderSiteInfo(int siteId, int resPos, int userId, CString* err) override;
+    int SaveSpiderSiteInfo(int* siteId, COXObject* values, int execPos, int userId, CString* err) override;
+    int SetSiteSpiderOnceDone(int siteId, COXObject* values, int userId, CString* err) override;
+    int AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, int userId,
+                           SNASHHTMLITEM* snap, CString* err, int* errorCode) override;
+    int AddSpiderAttachment(COXObject* values, int userId, CString* err) override;
+    int PutSpiderAttachment(int attId, const wchar_t* path, int saveToDb, int compact, int userId,
+                            CString* err) override;
+    int SetSpiderAttachmentFailed(int attId, CString* err) override;
+    int UpdateSpiderAttachment(int attId, COXObject* values, CString* err) override;
+    int DeleteSpiderWebSite(const wchar_t* ids, int execPos, int userId, CString* err) override;
+    int ClearSpiderSiteLog(const wchar_t* ids, int userId, CString* err) override;
+    int OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err, int pageNo,
+                          int* pageSize, int* pageCount) override;
+    int CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) override;
+    int SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) override;
+    int ResetSpiderWebSite(const wchar_t* ids, int userId, CString* err) override;
+    int EnableSpiderWebSite(const wchar_t* ids, int enable, int userId, CString* err) override;
+    int SetSiteSpiderStatus(int siteId, int status, int userId, CString* err) override;
+
+    // Closes and releases every open URL log.
+    void CloseAllLogs();
+
+private:
+    CString ReadSite(int siteId, int resPos, int userId, CString* err, std::wstring& chain);
+    int DeleteSites(const wchar_t* ids, int execPos, CString* err);
+    int UpdateSites(const CString& ids, COXObject& values, const wchar_t* format, CString* err);
+    // The open log of the code, closed and removed; nothing when it is not open.
+    void DropLog(const CString& code) REQUIRES(m_logLock);
+    static IDataAccessor* NewAccessor(const CString& path);
+
+    CMutex m_logLock;
+    CMutex m_recordLock;
+    std::map<std::wstring, IDataAccessor*> m_logs GUARDED_BY(m_logLock);
+    uintptr_t m_serverParam = 0;
+    SPIDERRECORDCALLBACK m_recordHook = nullptr;
+    SPIDERRECORDNOTIFY m_recordNotify = nullptr;
+};

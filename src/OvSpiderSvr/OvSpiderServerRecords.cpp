@@ -1,0 +1,276 @@
+// The record and attachment operations of the gathering server.
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/IFileTransClient.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/FileTransInfo.h"
+#include "OvSpiderSvr/OvSpiderServer.h"
+
+namespace {
+
+const wchar_t* const kRecordKeys[] = {
+    L"PAM_RECORD_SHEETID",     L"PAM_RECORD_ITEMID",      L"PAM_RECORD_SITEID",     L"PAM_RECORD_USERID",
+    L"PAM_RECORD_URLADDR",     L"PAM_RECORD_URLHASH",     L"PAM_RECORD_RECORDCODE", L"PAM_RECORD_ADDDATETIME",
+    L"PAM_RECORD_UPDDATETIME", L"PAM_RECORD_ATTFILECOUNT"};
+
+struct AttachmentColumn {
+    const wchar_t* property;
+    const wchar_t* setting;
+};
+const AttachmentColumn kAttachmentColumns[] = {{L"SheetID", L"PAM_RECORDATT_SHEETIDFIELD"},
+                                               {L"RecordID", L"PAM_RECORDATT_RECORDIDFIELD"},
+                                               {L"AttName", L"PAM_RECORDATT_FILENOTEFIELD"},
+                                               {L"AttType", L"PAM_RECORDATT_FILETYPEFIELD"},
+                                               {L"FileName", L"PAM_RECORDATT_FILENAMEFIELD"},
+                                               {L"FileURL", L"PAM_RECORDATT_FILEURLFIELD"},
+                                               {L"CompactFlag", L"PAM_RECORDATT_COMPACTFLAGFIELD"},
+                                               {L"SaveMethod", L"PAM_RECORDATT_SAVEMODEFIELD"},
+                                               {L"DownloadFlag", L"PAM_RECORDATT_DOWNLOADFLAGFIELD"},
+                                               {L"InnerField", L"PAM_RECORDATT_INRECORDFALGFIELD"},
+                                               {L"RefererURL", L"PAM_RECORDATT_REFERERURLFIELD"},
+                                               {L"SavePath", L"PAM_RECORDATT_SAVEPATHFIELD"},
+                                               {L"ProxyServer", L"PAM_RECORDATT_PROXYSERVERFIELD"},
+                                               {L"ProxyPort", L"PAM_RECORDATT_PROXYPORTFIELD"},
+                                               {L"ProxyUserName", L"PAM_RECORDATT_PROXYUSERFIELD"},
+                                               {L"ProxyUserPswd", L"PAM_RECORDATT_PROXYPSWDFIELD"}};
+
+int AttachmentResId() {
+    return COXStringHelper::ParseINT(SpiderParam(L"PAM_RECORDATT_RESID"));
+}
+int AttachmentResPos() {
+    return COXStringHelper::ParseINT(SpiderParam(L"PAM_RECORDATT_RESATPOS"));
+}
+
+bool SnapshotWanted(const SNASHHTMLITEM* snap) {
+    return snap && snap->nSaveFlag != 0 && !snap->strSnashHtml.IsEmpty();
+}
+
+}  // namespace
+
+namespace OvSpiderSvr {
+
+CString RewriteCharset(const CString& html) {
+    // The value of a charset declaration inside a META tag, quoted or not; the quotes stay.
+    static const std::wregex meta(L"<meta\\b[^>]*>", std::regex::icase);
+    static const std::wregex value(L"(charset\\s*=\\s*[\"']?)[A-Za-z0-9_.:-]+", std::regex::icase);
+    std::wstring text = html.GetString();
+    std::wstring out;
+    auto begin = std::wsregex_iterator(text.begin(), text.end(), meta);
+    size_t last = 0;
+    for (auto it = begin; it != std::wsregex_iterator(); ++it) {
+        out.append(text, last, static_cast<size_t>(it->position()) - last);
+        out += std::regex_replace(it->str(), value, L"$1gb2312");
+        last = static_cast<size_t>(it->position() + it->length());
+    }
+    out.append(text, last, std::wstring::npos);
+    return CString(out.c_str());
+}
+
+}  // namespace OvSpiderSvr
+
+int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, int userId,
+                                        SNASHHTMLITEM* snap, CString* err, int* errorCode) {
+    ScopedLock<CMutex> lock(m_recordLock);
+    try {
+        IComClientObject* metadata = GetClientObject();
+        ISQLClient* sql = GetSQLClient();
+        IResObject* sheet = metadata ? metadata->GetResObject(resId, resPos, nullptr) : nullptr;
+        if (!sheet || !sql || !sheet->GetTableDict() || !record || !newId) {
+            if (err)
+                *err = FormatText(L"未定义采集资源模板,资源编号=%d,资源位置=%d", resId, resPos).c_str();
+            return 0;
+        }
+        g_AppLogger.LogDebug(L"===COvSpiderServer::AddNewSpiderRecord====Function in===\n");
+        record->SetAt(L"PAM_RECORD_RECORDCODE", COXStringHelper::MakeDateTimeSequenceCode());
+        record->SetAt(L"PAM_RECORD_ADDDATETIME", COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
+        record->SetAt(L"PAM_RECORD_UPDDATETIME", COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
+        if (COXStringHelper::ParseINT(record->GetValue(L"PAM_RECORD_USERID")) <= 0)
+            record->SetAt(L"PAM_RECORD_USERID", COXStringHelper::toString(userId));
+        for (const wchar_t* key : kRecordKeys) {
+            CString column = OvSpiderSvr::ColumnParam(key);
+            if (!column.IsEmpty())
+                record->SetAt(column, record->GetValue(key));
+        }
+        if (SnapshotWanted(snap)) {
+            CString folder = snap->strSnashPath;
+            while (!folder.IsEmpty() && (folder.Right(1) == L"\\" || folder.Right(1) == L"/"))
+                folder = folder.Left(folder.GetLength() - 1);
+            if (!folder.IsEmpty()) {
+                COXAppUtility::CreateDerectory(folder);
+                snap->strSnashPath = folder + L"/" + record->GetValue(L"PAM_RECORD_RECORDCODE") + L".htm";
+            } else {
+                snap->strSnashPath.Empty();
+            }
+        }
+        if (m_recordHook && !m_recordHook(resId, snap, record, resPos, m_serverParam))
+            return 0;
+        if (SnapshotWanted(snap) && !snap->strSnashPath.IsEmpty()) {
+            COXObject replaced;
+            CString key, value;
+            for (POSITION pos = record->GetStartPosition(); pos;) {
+                record->GetNextAssoc(pos, key, value);
+                if (value.Find(L"#SNASHFILEPATH#") >= 0) {
+                    value.Replace(L"#SNASHFILEPATH#", snap->strSnashPath);
+                    replaced.SetAt(key, value);
+                }
+            }
+            record->Append(replaced);
+        }
+        *newId = sql->GetNextRecordID(sheet->GetTableDict()->GetTableName(),
+                                      sheet->GetTableDict()->GetKeyFieldName(), 1, err, 1);
+        int result = sql->AddNewResTableRecord(resId, newId, record, 1, resPos, err, errorCode);
+        if (result) {
+            if (m_recordNotify)
+                m_recordNotify(resId, *newId, record, resPos, m_serverParam);
+            if (SnapshotWanted(snap)) {
+                g_AppLogger.LogDebug(L"===COvSpiderServer::AddNewSpiderRecord====Function out===\n");
+                snap->strSnashHtml = OvSpiderSvr::RewriteCharset(snap->strSnashHtml);
+                if (!snap->strSnashPath.IsEmpty())
+                    COXAppUtility::WriteToFile(snap->strSnashPath, snap->strSnashHtml);
+            }
+        }
+        return result;
+    } catch (...) {
+        if (err)
+            *err = L"Spider Server Error in function :AddNewSpiderRecord";
+        g_AppLogger.LogError(L"Spider Server Error in function :AddNewSpiderRecord.");
+        return 0;
+    }
+}
+
+int COvSpiderServer::AddSpiderAttachment(COXObject* values, int userId, CString* err) {
+    (void)userId;
+    ScopedLock<CMutex> lock(m_recordLock);
+    try {
+        int resId = AttachmentResId();
+        if (resId <= 0) {
+            if (err)
+                *err = SpiderServerText(L"ID_OVSPIDERSVR_NOATTACHMENTRESID",
+                                        L"Spider Attachment Resource template ID=0");
+            return 0;
+        }
+        ISQLClient* sql = GetSQLClient();
+        if (!sql || !values)
+            return 0;
+        for (const AttachmentColumn& column : kAttachmentColumns) {
+            CString name = OvSpiderSvr::ColumnParam(column.setting);
+            if (!name.IsEmpty())
+                values->SetAt(name, values->GetValue(column.property));
+        }
+        int newId = 0;
+        return sql->AddNewResTableRecord(resId, &newId, values, 1, AttachmentResPos(), err, nullptr);
+    } catch (...) {
+        if (err)
+            *err = L"Spider server has unknow error in AddSpiderAttachment.";
+        g_AppLogger.LogError(L"Spider server has unknow error in AddSpiderAttachment.");
+        return 0;
+    }
+}
+
+int COvSpiderServer::PutSpiderAttachment(int attId, const wchar_t* path, int saveToDb, int compact,
+                                         int userId, CString* err) {
+    (void)userId;
+    ScopedLock<CMutex> lock(m_recordLock);
+    try {
+        int resId = AttachmentResId();
+        int resPos = AttachmentResPos();
+        ISQLClient* sql = GetSQLClient();
+        if (!sql)
+            return 0;
+        CString file = path ? path : L"";
+        if (saveToDb && file.IsEmpty()) {
+            if (err)
+                *err = SpiderServerText(L"ID_SPIDERSEVER_NOATTFILEPATH", L"附件所在路径为空");
+            return 0;
+        }
+        CString flagColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_DOWNLOADFLAGFIELD");
+        COXObject values;
+        if (!flagColumn.IsEmpty()) {
+            values.SetAt(flagColumn, L"1");
+            if (!sql->UpdateResTableRecord(resId, attId, &values, 1, resPos, err, nullptr))
+                return 0;
+        }
+        if (!saveToDb)
+            return 1;
+        FILETRANSINFO item;
+        item.ResID = resId;
+        item.ResInstID = attId;
+        item.SQLExePos = 1;
+        item.ResAtPos = resPos;
+        item.BlobDataField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_BLOBFIELD");
+        item.SavePathField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_SAVEPATHFIELD");
+        item.FileNameField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_FILENAMEFIELD");
+        item.SaveModeField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_SAVEMODEFIELD");
+        item.CompactFlagField = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_COMPACTFLAGFIELD");
+        item.SaveMode = 1;
+        item.CompactFlag = compact;
+        item.LocalPath = file;
+        item.FileName = COXAppUtility::GetFileNameFromFilePath(file);
+        IFileTransClient* files = GetFileTransClient();
+        if (files && files->SaveFileToDatabase(&item, err, 0, nullptr)) {
+            std::remove(file.ToUtf8().GetString());
+            return 1;
+        }
+        if (!flagColumn.IsEmpty()) {
+            values.SetAt(flagColumn, L"0");
+            sql->UpdateResTableRecord(resId, attId, &values, 1, resPos, nullptr, nullptr);
+        }
+        return 0;
+    } catch (...) {
+        if (err)
+            *err = L"Spider server has unknow error in PutSpiderAttachment.";
+        return 0;
+    }
+}
+
+int COvSpiderServer::SetSpiderAttachmentFailed(int attId, CString* err) {
+    ScopedLock<CMutex> lock(m_recordLock);
+    try {
+        CString counter = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT");
+        if (counter.IsEmpty())
+            return 1;
+        IComClientObject* metadata = GetClientObject();
+        ISQLClient* sql = GetSQLClient();
+        IResObject* res =
+            metadata ? metadata->GetResObject(AttachmentResId(), AttachmentResPos(), err) : nullptr;
+        if (!res || !sql || !res->GetTableDict())
+            return 0;
+        CString table = res->GetTableDict()->GetTableName();
+        CString key = res->GetTableDict()->GetKeyFieldName();
+        if (!COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key))
+            return 0;
+        CStringArray bound;
+        bound.Add(COXStringHelper::toString(attId));
+        CString statement =
+            FormatText(L"UPDATE %s SET %s=%s+1 WHERE %s=?", table, counter, counter, key).c_str();
+        return sql->ExecuteSQL(statement, bound, 1, err, nullptr);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int COvSpiderServer::UpdateSpiderAttachment(int attId, COXObject* values, CString* err) {
+    ScopedLock<CMutex> lock(m_recordLock);
+    try {
+        if (!values || values->GetCount() == 0)
+            return 0;
+        ISQLClient* sql = GetSQLClient();
+        if (!sql)
+            return 0;
+        return sql->UpdateResTableRecord(AttachmentResId(), attId, values, 1, AttachmentResPos(), err,
+                                         nullptr);
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,442 @@
+// The site operations of the gathering server and the clear of URL logs.
+#include <cstdio>
+#include <string>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvAppDBAMod/IDataAccessor.h"
+#include "OvAppDBAMod/IDbConnection.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/ISQLBuilder.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvSpiderSvr/OvSpiderServer.h"
+
+namespace {
+
+IResObject* SitesTemplate(CString* err) {
+    IComClientObject* metadata = GetClientObject();
+    return metadata ? metadata->GetResObjectByCode(L"RES_SYSSPIDERSITE", 0, err) : nullptr;
+}
+
+CString BadIdsText(const wchar_t* ids) {
+    return FormatText(L"invalid site id list: %s", CString(ids)).c_str();
+}
+
+// The text of the element's first child of the name under the root; false without one.
+bool FindSettings(COXMarkup& markup, CString& text) {
+    markup.ResetPos();
+    if (!markup.FindElem())
+        return false;
+    if (!markup.FindChildElem(L"SPIDERSITEINFO"))
+        return false;
+    text = markup.GetChildData();
+    return true;
+}
+
+}  // namespace
+
+CString COvSpiderServer::ReadSpiderSiteInfo(int siteId, int resPos, int userId, CString* err) {
+    std::wstring chain;
+    try {
+        return ReadSite(siteId, resPos, userId, err, chain);
+    } catch (...) {
+        return CString();
+    }
+}
+
+CString COvSpiderServer::ReadSite(int siteId, int resPos, int userId, CString* err, std::wstring& chain) {
+    std::wstring mark = L"," + std::to_wstring(siteId) + L"@" + std::to_wstring(resPos) + L",";
+    if (chain.find(mark) != std::wstring::npos) {
+        if (err)
+            *err = SpiderServerText(L"ID_OVSPIDERSVR_REFSITELOOP", L"站点采集规则的引用构成循环");
+        return CString();
+    }
+    chain += mark;
+    IResObject* sites = SitesTemplate(nullptr);
+    ISQLClient* sql = GetSQLClient();
+    if (!sites || !sql)
+        return CString();
+    COXObject record;
+    if (!sql->ReadResTableRecord(sites->GetSYSRESID(), siteId, resPos, 0, &record, err)) {
+        if (err)
+            *err = SpiderServerText(L"ID_OVSPIDERSVR_NOSPIDERSITE", L"不存的站点采集规则");
+        return CString();
+    }
+    CString sheetColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_SHEETID");
+    if (!sheetColumn.IsEmpty())
+        record.SetAt(L"SYSRESID", record.GetValue(sheetColumn));
+    CString itemColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_ITEMID");
+    if (!itemColumn.IsEmpty())
+        record.SetAt(L"UserItemID", record.GetValue(itemColumn));
+    CString rule = record.GetValue(L"SITERULE");
+    if (rule.IsEmpty()) {
+        if (err)
+            *err = SpiderServerText(L"ID_OVSPIDERSVR_SITERULEEMPTY", L"站点采集规则为空");
+        return CString();
+    }
+    COXMarkup document;
+    CString settingsText;
+    if (!document.SetDoc(rule) || !FindSettings(document, settingsText)) {
+        if (err)
+            *err = SpiderServerText(L"ID_OVSPIDERSVR_BADRULEEMPTY", L"无效的站点采集规则");
+        return CString();
+    }
+    COXObject settings;
+    COXStringHelper::ParseProperty(settingsText, &settings, 1);
+    record.RemoveKey(L"SITEURL");
+    record.RemoveKey(L"SITENAME");
+    record.RemoveKey(L"SITERULE");
+    settings.Append(record);
+    int refSite = COXStringHelper::ParseINT(settings.GetValue(L"RefSiteID"));
+    int refPos = COXStringHelper::ParseINT(settings.GetValue(L"RefSiteAtPos"));
+    if (refSite <= 0) {
+        document.SetChildData(settings.ToXML());
+        return document.GetDoc();
+    }
+    CString referenced = ReadSite(refSite, refPos, userId, err, chain);
+    if (referenced.IsEmpty())
+        return CString();
+    COXMarkup refDocument;
+    if (!refDocument.SetDoc(referenced)) {
+        if (err)
+            *err = SpiderServerText(L"ID_OVSPIDERSVR_BADRULEEMPTY", L"无效的引用站点采集规则");
+        return CString();
+    }
+    CString refText;
+    if (!FindSettings(refDocument, refText))
+        return CString();
+    COXObject refSettings;
+    COXStringHelper::ParseProperty(refText, &refSettings, 1);
+    if (COXStringHelper::ParseINT(settings.GetValue(L"ENGINEFLAG")) != 0) {
+        for (const wchar_t* key : {L"SITEURL", L"ENGINEFLAG", L"SITETYPE", L"ENGINETYPE"})
+            settings.RemoveKey(key);
+    }
+    refSettings.Append(settings);
+    refDocument.SetChildData(refSettings.ToXML());
+    return refDocument.GetDoc();
+}
+
+int COvSpiderServer::SaveSpiderSiteInfo(int* siteId, COXObject* values, int execPos, int userId,
+                                        CString* err) {
+    try {
+        IResObject* sites = SitesTemplate(nullptr);
+        ISQLClient* sql = GetSQLClient();
+        if (!sites || !sql || !sites->GetTableDict()) {
+            CString message = SpiderServerText(L"ID_OVSPIDERMOD_NOSPIDERSITE", L"系统中未配置有SpiderSite表");
+            g_AppLogger.LogDebug(L"%s", message);
+            if (err)
+                *err = message;
+            return 0;
+        }
+        if (!siteId || !values)
+            return 0;
+        if (sites->GetTableDict()->GetKeyFieldName().IsEmpty()) {
+            CString message = SpiderServerText(L"ID_OVSPIDERMOD_NOKEYFIELD", L"SpiderSite表中未设置主键字段");
+            g_AppLogger.LogDebug(L"%s", message);
+            if (err)
+                *err = message;
+            return 0;
+        }
+        CString sheetColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_SHEETID");
+        if (!sheetColumn.IsEmpty())
+            values->SetAt(sheetColumn, values->GetValue(L"SYSRESID"));
+        CString itemColumn = OvSpiderSvr::ColumnParam(L"PAM_SPIDERSITE_ITEMID");
+        if (!itemColumn.IsEmpty()) {
+            values->SetAt(itemColumn, values->GetValue(L"USERITEMID"));
+            values->RemoveKey(itemColumn + L"_T");
+        }
+        CString address = values->GetValue(L"SITEURL");
+        CString duplicate = FormatText(SpiderServerText(L"ID_OVSPIDERMOD_HASSAMESIETE",
+                                                        L"数据库中存在有相同的采集站点\r\n站点地址:%s"),
+                                       address)
+                                .c_str();
+        CString code = values->GetValue(L"SITECODE");
+        if (!code.IsEmpty() && OvSpiderSvr::SiteFilePath(code, L".log").IsEmpty()) {
+            if (err)
+                *err = FormatText(L"invalid site code: %s", code).c_str();
+            return 0;
+        }
+        int resId = sites->GetSYSRESID();
+        if (*siteId <= 0) {
+            CString owner;
+            if (!values->Lookup(L"SITEUSERID", owner))
+                values->SetAt(L"SITEUSERID", COXStringHelper::toString(userId));
+            if (code.IsEmpty())
+                values->SetAt(L"SITECODE", COXStringHelper::MakeDateTimeSequenceCode());
+            values->SetAt(L"CREATEDATETIME", COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
+            int errorCode = 0;
+            if (!sql->AddNewResTableRecord(resId, siteId, values, execPos, 0, err, &errorCode)) {
+                if (errorCode == 1 && err)
+                    *err = duplicate;
+                return 0;
+            }
+        } else {
+            CStringArray bound;
+            bound.Add(values->GetValue(L"HASHCODE"));
+            bound.Add(COXStringHelper::toString(*siteId));
+            CString query = FormatText(L"SELECT SITEID FROM %s WHERE HASHCODE=? AND SITEID<>?",
+                                       sites->GetTableDict()->GetTableName())
+                                .c_str();
+            if (sql->ReadIntegerField(query, bound, L"SITEID", execPos, nullptr) > 0) {
+                if (err)
+                    *err = duplicate;
+                return 0;
+            }
+            if (code.IsEmpty())
+                values->SetAt(L"SITECODE", COXStringHelper::MakeDateTimeSequenceCode());
+            if (!sql->UpdateResTableRecord(resId, *siteId, values, execPos, 0, err, nullptr))
+                return 0;
+        }
+        CString afterSave = SpiderParam(L"PAM_SPIDERSITE_AFTERSAVE");
+        if (!afterSave.IsEmpty()) {
+            if (IOXWinApp* app = GetAppInterface()) {
+                COXObject args;
+                args.SetAt(L"PAM_SITEID", COXStringHelper::toString(*siteId));
+                args.SetAt(L"PAM_SITEINFO", values->ToXML());
+                app->HandleActInstIDs(afterSave, &args, nullptr, nullptr);
+            }
+        }
+        return 1;
+    } catch (...) {
+        if (err)
+            *err = L"Spider server unknown error in SaveSpiderSiteInfo";
+        return 0;
+    }
+}
+
+int COvSpiderServer::SetSiteSpiderOnceDone(int siteId, COXObject* values, int userId, CString* err) {
+    try {
+        if (!values)
+            return 0;
+        if (COXStringHelper::ParseINT(values->GetValue(L"DONEDELETE")) != 0)
+            return DeleteSpiderWebSite(COXStringHelper::toString(siteId), 1, userId, err);
+        ISQLClient* sql = GetSQLClient();
+        if (!sql)
+            return 0;
+        CStringArray bound;
+        bound.Add(COXStringHelper::toString(siteId));
+        sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERCOUNT=SPIDERCOUNT+1 WHERE SITEID=?", bound, 1,
+                        nullptr, nullptr);
+        IResObject* sites = SitesTemplate(nullptr);
+        if (!sites)
+            return 0;
+        values->SetAt(L"LASTSPIDERTIME", COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
+        return sql->UpdateResTableRecord(sites->GetSYSRESID(), siteId, values, 1, 0, err, nullptr);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int COvSpiderServer::DeleteSpiderWebSite(const wchar_t* ids, int execPos, int userId, CString* err) {
+    (void)userId;
+    try {
+        return DeleteSites(ids, execPos, err);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int COvSpiderServer::DeleteSites(const wchar_t* idText, int execPos, CString* err) {
+    if (!idText || !*idText)
+        return 0;
+    CString ids;
+    if (!OvSpiderSvr::ParseIdList(idText, ids)) {
+        if (err)
+            *err = BadIdsText(idText);
+        return 0;
+    }
+    IResObject* sites = SitesTemplate(err);
+    ISQLClient* sql = GetSQLClient();
+    if (!sites || !sql || !sites->GetTableDict())
+        return 0;
+    CString codeField = sites->GetTableDict()->GetCodeFieldName();
+    CString keyField = sites->GetTableDict()->GetKeyFieldName();
+    CString table = sites->GetTableDict()->GetTableName();
+    if (!COXStringHelper::IsSQLName(codeField) || !COXStringHelper::IsSQLName(keyField) ||
+        !COXStringHelper::IsSQLName(table))
+        return 0;
+    CUIntArray numbers;
+    COXStringHelper::Split(ids, L",", numbers);
+    for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
+        int id = static_cast<int>(numbers[i]);
+        CStringArray bound;
+        bound.Add(COXStringHelper::toString(id));
+        CString query = FormatText(L"SELECT %s FROM %s WHERE %s=?", codeField, table, keyField).c_str();
+        CString code = sql->ReadStringField(query, bound, codeField, execPos, nullptr);
+        if (!sql->DeleteResTableRecord(sites->GetSYSRESID(), id, execPos, 0, err))
+            return 0;
+        CString logPath = OvSpiderSvr::SiteFilePath(code, L".log");
+        CString datPath = OvSpiderSvr::SiteFilePath(code, L".dat");
+        if (code.IsEmpty())
+            continue;
+        if (logPath.IsEmpty() || datPath.IsEmpty()) {
+            g_AppLogger.LogError(L"Delete spider site %d: invalid site code, no file removed: %s", id, code);
+            continue;
+        }
+        ScopedLock<CMutex> lock(m_logLock);
+        DropLog(code);
+        for (const CString& path : {logPath, datPath}) {
+            std::string bytes = path.ToUtf8().GetString();
+            std::remove(bytes.c_str());
+            std::remove((bytes + "-wal").c_str());
+            std::remove((bytes + "-shm").c_str());
+        }
+    }
+    return 1;
+}
+
+int COvSpiderServer::UpdateSites(const CString& ids, COXObject& values, const wchar_t* format, CString* err) {
+    IResObject* sites = SitesTemplate(err);
+    ISQLClient* sql = GetSQLClient();
+    ISQLBuilder* builder = GetSQLBuilder();
+    if (!sites || !sql || !builder || !sites->GetTableDict())
+        return 0;
+    CString keyField = sites->GetTableDict()->GetKeyFieldName();
+    if (!COXStringHelper::IsSQLName(keyField))
+        return 0;
+    CString where = FormatText(format, keyField, ids).c_str();
+    CArray<EXESQLITEM*> items;
+    int result = 0;
+    if (builder->BuildUpdateSQL(sites, sql->GetConnDatabaseType(1), &values, &items, where))
+        result = sql->ExecuteBatchSQL(&items, 1, err, 1);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        delete items[i];
+    return result;
+}
+
+int COvSpiderServer::ResetSpiderWebSite(const wchar_t* idText, int userId, CString* err) {
+    (void)userId;
+    try {
+        if (!idText || !*idText)
+            return 0;
+        CString ids;
+        if (!OvSpiderSvr::ParseIdList(idText, ids)) {
+            if (err)
+                *err = BadIdsText(idText);
+            return 0;
+        }
+        COXObject values;
+        values.SetAt(L"PAGESCANED", L"0");
+        values.SetAt(L"LASTSPIDERTIME", L"1990-01-01 00:00:00");
+        values.SetAt(L"SPIDERSTATUS", L"0");
+        return UpdateSites(ids, values, L" %s IN (%s)", err);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int COvSpiderServer::EnableSpiderWebSite(const wchar_t* idText, int enable, int userId, CString* err) {
+    (void)userId;
+    try {
+        if (!idText || !*idText)
+            return 0;
+        CString ids;
+        if (!OvSpiderSvr::ParseIdList(idText, ids)) {
+            if (err)
+                *err = BadIdsText(idText);
+            return 0;
+        }
+        COXObject values;
+        values.SetAt(L"ENABLEFLAG", COXStringHelper::toString(enable));
+        return UpdateSites(ids, values, L" %s IN(%s)", err);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int COvSpiderServer::SetSiteSpiderStatus(int siteId, int status, int userId, CString* err) {
+    (void)userId;
+    try {
+        if (siteId <= 0)
+            return 0;
+        COXObject values;
+        values.SetAt(L"SPIDERSTATUS", COXStringHelper::toString(status));
+        return UpdateSites(COXStringHelper::toString(siteId), values, L" %s = %s", err);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int COvSpiderServer::ClearSpiderSiteLog(const wchar_t* idText, int userId, CString* err) {
+    (void)userId;
+    try {
+        if (!idText || !*idText)
+            return 0;
+        CString ids;
+        if (!OvSpiderSvr::ParseIdList(idText, ids)) {
+            if (err)
+                *err = BadIdsText(idText);
+            return 0;
+        }
+        IResObject* sites = SitesTemplate(err);
+        ISQLClient* sql = GetSQLClient();
+        if (!sites || !sql || !sites->GetTableDict())
+            return 0;
+        CString codeField = sites->GetTableDict()->GetCodeFieldName();
+        CString keyField = sites->GetTableDict()->GetKeyFieldName();
+        CString table = sites->GetTableDict()->GetTableName();
+        if (!COXStringHelper::IsSQLName(codeField) || !COXStringHelper::IsSQLName(keyField) ||
+            !COXStringHelper::IsSQLName(table))
+            return 0;
+        COXObject values;
+        values.SetAt(L"PAGESCANED", L"0");
+        values.SetAt(L"LASTSPIDERTIME", L"1990-01-01 00:00:00");
+        values.SetAt(L"SPIDERSTATUS", L"0");
+        if (!UpdateSites(ids, values, L" %s IN (%s)", err))
+            return 0;
+        CStringArray codes;
+        CString query =
+            FormatText(L"SELECT %s FROM %s WHERE %s IN(%s)", codeField, table, keyField, ids).c_str();
+        if (!sql->ReadStringFields(query, codeField, 1, &codes, err))
+            return 0;
+        int result = 1;
+        CString failed;
+        for (INT_PTR i = 0; i < codes.GetSize(); ++i) {
+            CString path = OvSpiderSvr::SiteFilePath(codes[i], L".log");
+            if (path.IsEmpty()) {
+                g_AppLogger.LogError(L"Clear spider site log: invalid site code: %s", codes[i]);
+                continue;
+            }
+            if (!COXAppUtility::IsExistFile(path)) {
+                g_AppLogger.LogError(L"Delete spider site log failed,site log file:%s not exist", path);
+                continue;
+            }
+            IDataAccessor* accessor = NewAccessor(path);
+            bool cleared = false;
+            if (!accessor) {
+                g_AppLogger.LogError(L"Delete spider site log file:%s failed,log accessor is null", path);
+            } else if (!accessor->Connect(nullptr)) {
+                g_AppLogger.LogError(L"Delete spider site log file:%s failed,cannot connert spider log file",
+                                     path);
+            } else {
+                accessor->ExecuteSQL(L"PRAGMA busy_timeout=5000", nullptr, nullptr);
+                cleared = accessor->ExecuteSQL(L"DELETE FROM SPIDERURLLOG", nullptr, nullptr) != 0;
+                if (!cleared || !accessor->ExecuteSQL(L"VACUUM", nullptr, nullptr))
+                    g_AppLogger.LogError(
+                        L"Delete spider site log file:%s failed,cannot exectute delete command", path);
+            }
+            if (!cleared) {
+                failed += failed.IsEmpty() ? codes[i] : L"," + codes[i];
+                result = 0;
+            }
+            if (accessor) {
+                accessor->Close();
+                accessor->Release();
+            }
+        }
+        if (!result && err)
+            *err = FormatText(L"cannot clear the url log of site: %s", failed).c_str();
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}

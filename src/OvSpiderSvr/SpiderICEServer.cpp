@@ -1,0 +1,283 @@
+// The remote functions of the gathering server.
+#include "OvSpiderSvr/SpiderICEServer.h"
+
+#include <filesystem>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvComServer/IRemoteSessionTable.h"
+#include "OvSpiderSvr/ISpiderServer.h"
+#include "OvSpiderSvr/OvSpiderServer.h"
+
+namespace {
+
+CString ErrorDoc(const CString& text, int code = 0) {
+    return COXXMLReturnError(code, text).GetDoc();
+}
+
+CString ResultDoc(const CString& value) {
+    COXXMLResult result;
+    result.AddRootParam(L"PAM_RESULT", value);
+    return result.GetDoc();
+}
+
+CString Answer(int ok, const CString& err) {
+    return ok ? ResultDoc(L"1") : ErrorDoc(err);
+}
+
+// The session's user of the document's token; false without an open session.
+bool FindCaller(COXXMLParam& params, int& userId) {
+    IOXWinApp* app = GetAppInterface();
+    if (!app)
+        return false;
+    auto* sessions = dynamic_cast<IRemoteSessionTable*>(app->QueryInterface(L"GUID_REMOTESESSIONTABLE"));
+    CString token = params.GetStringParam(L"PAM_SESSIONTOKEN");
+    BOOL admin = FALSE;
+    return sessions && !token.IsEmpty() && sessions->FindSession(token, &userId, &admin);
+}
+
+std::filesystem::path Canonical(const CString& path) {
+    std::error_code error;
+    std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::path(path.ToUtf8().GetString()), error);
+    return error ? std::filesystem::path() : resolved;
+}
+
+// The canonical path of the file when it lies inside the file-transfer storage folder (relative
+// paths are taken from the application folder); empty text otherwise.
+CString InStorageFolder(const CString& path) {
+    if (path.IsEmpty())
+        return CString();
+    CString folder = GetAppSysParam(CString(L"FILETRANSFOLDER"), L"apptmp");
+    if (folder.IsEmpty())
+        folder = L"apptmp";
+    CString absoluteFolder = PathIsAbsolute(folder) ? folder : PathCombine(GetAppFolder(), folder);
+    CString absoluteFile = PathIsAbsolute(path) ? path : PathCombine(GetAppFolder(), path);
+    std::filesystem::path root = Canonical(absoluteFolder);
+    std::filesystem::path file = Canonical(absoluteFile);
+    if (root.empty() || file.empty())
+        return CString();
+    std::string rootText = root.string();
+    std::string fileText = file.string();
+    while (rootText.size() > 1 && rootText.back() == '/')
+        rootText.pop_back();
+    if (rootText == "/" || fileText.size() <= rootText.size() + 1)
+        return CString();
+    if (fileText.compare(0, rootText.size(), rootText) != 0 || fileText[rootText.size()] != '/')
+        return CString();
+    return CString::FromUtf8(fileText);
+}
+
+}  // namespace
+
+CSpiderICEServer::CSpiderICEServer() {
+    const struct {
+        const wchar_t* name;
+        Handler handler;
+    } entries[] = {{L"ReadSpiderSiteInfo", &CSpiderICEServer::ReadSpiderSiteInfo},
+                   {L"SaveSpiderSiteInfo", &CSpiderICEServer::SaveSpiderSiteInfo},
+                   {L"SetSiteSpiderOnceDone", &CSpiderICEServer::SetSiteSpiderOnceDone},
+                   {L"AddNewSpiderRecord", &CSpiderICEServer::AddNewSpiderRecord},
+                   {L"DeleteSpiderWebSite", &CSpiderICEServer::DeleteSpiderWebSite},
+                   {L"ClearSpiderSiteLog", &CSpiderICEServer::ClearSpiderSiteLog},
+                   {L"OpenSpiderSiteLog", &CSpiderICEServer::OpenSpiderSiteLog},
+                   {L"CloseSpiderSiteLog", &CSpiderICEServer::CloseSpiderSiteLog},
+                   {L"SaveSpiderSiteURLLog", &CSpiderICEServer::SaveSpiderSiteURLLog},
+                   {L"ResetSpiderWebSite", &CSpiderICEServer::ResetSpiderWebSite},
+                   {L"EnableSpiderWebSite", &CSpiderICEServer::EnableSpiderWebSite},
+                   {L"SetSiteSpiderStatus", &CSpiderICEServer::SetSiteSpiderStatus},
+                   {L"AddSpiderAttachment", &CSpiderICEServer::AddSpiderAttachment},
+                   {L"PutSpiderAttachment", &CSpiderICEServer::PutSpiderAttachment},
+                   {L"UpdateSpiderAttachment", &CSpiderICEServer::UpdateSpiderAttachment},
+                   {L"SetSpiderAttachmentFailed", &CSpiderICEServer::SetSpiderAttachmentFailed}};
+    int index = 0;
+    for (const auto& entry : entries) {
+        m_handlers[index] = entry.handler;
+        m_names.SetAt(entry.name, COXStringHelper::toString(index));
+        ++index;
+    }
+}
+
+ISpiderServer* CSpiderICEServer::Server() {
+    IOXWinApp* app = GetAppInterface();
+    return app ? dynamic_cast<ISpiderServer*>(app->QueryInterface(L"GUID_OVSPIDERSERVER")) : nullptr;
+}
+
+CString CSpiderICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
+    CString index;
+    if (!function || !m_names.Lookup(function, index) || index.IsEmpty())
+        return CString();
+    int entry = COXStringHelper::ParseINT(index);
+    if (entry < 0 || entry >= 30 || !m_handlers[entry])
+        return CString();
+    try {
+        COXXMLParam params;
+        if (!paramsXml || !params.InitFromXML(paramsXml))
+            return ErrorDoc(L"invalid parameter document");
+        int userId = -1;
+        if (!FindCaller(params, userId))
+            return ErrorDoc(SpiderServerText(L"ID_ICESERVER_NOSESSION", L"会话无效，请重新登录"));
+        if (!Server())
+            return ErrorDoc(L"no gathering server");
+        return (this->*m_handlers[entry])(params, userId);
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider remote function %s take place unknown error.", CString(function));
+        return ErrorDoc(L"Spider server unknown error");
+    }
+}
+
+CString CSpiderICEServer::ReadSpiderSiteInfo(COXXMLParam& params, int userId) {
+    CString err;
+    CString document = Server()->ReadSpiderSiteInfo(params.GetIntParam(L"PAM_SITEID"),
+                                                    params.GetIntParam(L"PAM_SITEATPOS"), userId, &err);
+    return document.IsEmpty() ? ErrorDoc(err) : document;
+}
+
+CString CSpiderICEServer::SaveSpiderSiteInfo(COXXMLParam& params, int userId) {
+    CString err;
+    int siteId = params.GetIntParam(L"PAM_SITEID");
+    COXObject values;
+    COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_RESINSTPROPS"), &values, 1);
+    if (!Server()->SaveSpiderSiteInfo(&siteId, &values, params.GetIntParam(L"PAM_SQLEXEPOS"), userId, &err))
+        return ErrorDoc(err);
+    return ResultDoc(COXStringHelper::toString(siteId));
+}
+
+CString CSpiderICEServer::SetSiteSpiderOnceDone(COXXMLParam& params, int userId) {
+    CString err;
+    COXObject values;
+    COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_RESINSTPROPS"), &values, 1);
+    return Answer(Server()->SetSiteSpiderOnceDone(params.GetIntParam(L"PAM_SITEID"), &values, userId, &err),
+                  err);
+}
+
+CString CSpiderICEServer::AddNewSpiderRecord(COXXMLParam& params, int userId) {
+    CString err;
+    COXObject record;
+    COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_RESINSTPROPS"), &record, 1);
+    SNASHHTMLITEM snap;
+    SNASHHTMLITEM* item = nullptr;
+    if (params.GetIntParam(L"PAM_SAVEHTMLSNASH") != 0) {
+        snap.nSaveFlag = 1;
+        CString folder = params.GetStringParam(L"PAM_SAVESNASHPATH");
+        folder.Replace(L"\\", L"/");
+        while (!folder.IsEmpty() && folder.Right(1) == L"/")
+            folder = folder.Left(folder.GetLength() - 1);
+        if (!folder.IsEmpty()) {
+            CString inside = PathJoinInside(GetAppFolder(), folder);
+            if (inside.IsEmpty())
+                g_AppLogger.LogError(L"Spider snapshot folder refused: %s", folder);
+            snap.strSnashPath = inside;
+        }
+        snap.strSnashHtml = params.GetStringParam(L"PAM_SNASHHTMLS");
+        item = &snap;
+    }
+    int newId = 0;
+    int errorCode = 0;
+    if (!Server()->AddNewSpiderRecord(params.GetIntParam(L"PAM_RESID"), &newId, &record,
+                                      params.GetIntParam(L"PAM_RESPOSITION"), userId, item, &err, &errorCode))
+        return ErrorDoc(err, errorCode);
+    return ResultDoc(COXStringHelper::toString(newId));
+}
+
+CString CSpiderICEServer::DeleteSpiderWebSite(COXXMLParam& params, int userId) {
+    CString err;
+    return Answer(Server()->DeleteSpiderWebSite(params.GetStringParam(L"SPIDERSITEIDS"),
+                                                params.GetIntParam(L"PAM_SITEATPOS"), userId, &err),
+                  err);
+}
+
+CString CSpiderICEServer::ClearSpiderSiteLog(COXXMLParam& params, int userId) {
+    CString err;
+    return Answer(Server()->ClearSpiderSiteLog(params.GetStringParam(L"SPIDERSITEIDS"), userId, &err), err);
+}
+
+CString CSpiderICEServer::OpenSpiderSiteLog(COXXMLParam& params, int) {
+    CString err;
+    CStringArray hashes;
+    int pageSize = params.GetIntParam(L"PAGESIZE");
+    int pageCount = 0;
+    if (!Server()->OpenSpiderSiteLog(params.GetStringParam(L"SITECODE"), hashes, &err,
+                                     params.GetIntParam(L"PAGENO"), &pageSize, &pageCount))
+        return ErrorDoc(err);
+    COXObject answer;
+    answer.SetAt(L"PAM_URLHASHS", COXStringHelper::Union(L",", hashes));
+    answer.SetAt(L"PAM_PAGECOUNT", COXStringHelper::toString(pageCount));
+    return answer.ToXML();
+}
+
+CString CSpiderICEServer::CloseSpiderSiteLog(COXXMLParam& params, int) {
+    CString err;
+    return Answer(Server()->CloseSpiderSiteLog(params.GetStringParam(L"SITECODE"), &err), err);
+}
+
+CString CSpiderICEServer::SaveSpiderSiteURLLog(COXXMLParam& params, int) {
+    CString err;
+    COXObject row;
+    row.FromXML(params.GetStringParam(L"URLLOG"));
+    return Answer(Server()->SaveSpiderSiteURLLog(params.GetStringParam(L"SITECODE"), &row, &err), err);
+}
+
+CString CSpiderICEServer::ResetSpiderWebSite(COXXMLParam& params, int userId) {
+    CString err;
+    return Answer(Server()->ResetSpiderWebSite(params.GetStringParam(L"SPIDERSITEIDS"), userId, &err), err);
+}
+
+CString CSpiderICEServer::EnableSpiderWebSite(COXXMLParam& params, int userId) {
+    CString err;
+    return Answer(Server()->EnableSpiderWebSite(params.GetStringParam(L"SPIDERSITEIDS"),
+                                                params.GetBoolParam(L"ENABLESITE"), userId, &err),
+                  err);
+}
+
+CString CSpiderICEServer::SetSiteSpiderStatus(COXXMLParam& params, int userId) {
+    CString err;
+    return Answer(Server()->SetSiteSpiderStatus(params.GetIntParam(L"PAM_SITEID"),
+                                                params.GetBoolParam(L"SPIDERSTATUS"), userId, &err),
+                  err);
+}
+
+CString CSpiderICEServer::AddSpiderAttachment(COXXMLParam& params, int userId) {
+    CString err;
+    COXObject values;
+    COXStringHelper::ParseProperty(params.GetStringParam(L"PAM_ATTRECORD"), &values, 1);
+    if (!Server()->AddSpiderAttachment(&values, userId, &err))
+        return ErrorDoc(err);
+    return values.ToXML();
+}
+
+CString CSpiderICEServer::PutSpiderAttachment(COXXMLParam& params, int userId) {
+    CString err;
+    CString path = params.GetStringParam(L"PAM_ATTFILEPATH");
+    int saveToDb = params.GetIntParam(L"PAM_SAVETODBFLAG");
+    if (saveToDb && !path.IsEmpty()) {
+        CString inside = InStorageFolder(path);
+        if (inside.IsEmpty()) {
+            g_AppLogger.LogError(L"Spider attachment file refused, outside the storage folder: %s", path);
+            return ErrorDoc(L"无效的文件名称");
+        }
+        path = inside;
+    }
+    return Answer(Server()->PutSpiderAttachment(params.GetIntParam(L"PAM_ATTINSID"), path, saveToDb,
+                                                params.GetIntParam(L"PAM_COMPACTFLAG"), userId, &err),
+                  err);
+}
+
+CString CSpiderICEServer::UpdateSpiderAttachment(COXXMLParam& params, int) {
+    CString err;
+    COXObject values;
+    values.FromXML(params.GetStringParam(L"PAM_ATTPROPS"));
+    return Answer(Server()->UpdateSpiderAttachment(params.GetIntParam(L"PAM_ATTINSID"), &values, &err), err);
+}
+
+CString CSpiderICEServer::SetSpiderAttachmentFailed(COXXMLParam& params, int) {
+    CString err;
+    return Answer(Server()->SetSpiderAttachmentFailed(params.GetIntParam(L"PAM_ATTINSID"), &err), err);
+}

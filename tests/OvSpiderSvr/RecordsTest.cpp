@@ -1,0 +1,166 @@
+// Gathered records with their snapshots, and attachments.
+#include "SpiderServerWorld.h"
+
+namespace {
+
+class RecordsTest : public SpiderServerWorld {
+protected:
+    void SetUp() override {
+        SpiderServerWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        RunAction(L"CallInitializeSpiderSvr",
+                  {{L"PAM_RECORD_USERID", L"USERID"}, {L"PAM_RECORD_RECORDCODE", L"RECCODE"}});
+    }
+    CString NewsColumn(int id, const wchar_t* column) {
+        return Scalar(FormatText(L"SELECT %s FROM NEWS WHERE NEWSID=%d", CString(column), id).c_str());
+    }
+    int Add(COXObject record, SNASHHTMLITEM* snap = nullptr, int* code = nullptr, CString* err = nullptr) {
+        int id = 0;
+        int result = server->AddNewSpiderRecord(50, &id, &record, 0, 3, snap, err, code);
+        return result ? id : 0;
+    }
+};
+
+TEST_P(RecordsTest, StandardValuesAreMappedIntoTheirColumns) {
+    int zero = Add(Row({{L"TITLE", L"a"}, {L"PAM_RECORD_USERID", L"0"}, {L"PAM_RECORD_URLHASH", L"H"}}));
+    int seven = Add(Row({{L"TITLE", L"b"}, {L"PAM_RECORD_USERID", L"7"}}));
+    ASSERT_GT(zero, 0);
+    ASSERT_GT(seven, zero);
+    EXPECT_EQ(NewsColumn(zero, L"USERID"), L"3");
+    EXPECT_EQ(NewsColumn(seven, L"USERID"), L"7");
+    EXPECT_EQ(NewsColumn(zero, L"URLHASH"), L"") << "no setting, no column";
+    EXPECT_FALSE(NewsColumn(zero, L"RECCODE").IsEmpty());
+
+    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_RECORD_URLHASH", L"URLHASH"}});
+    int mapped = Add(Row({{L"TITLE", L"c"}, {L"PAM_RECORD_URLHASH", L"H"}}));
+    EXPECT_EQ(NewsColumn(mapped, L"URLHASH"), L"H");
+
+    int code = 0;
+    CString err;
+    EXPECT_EQ(Add(Row({{L"TITLE", L"c"}}), nullptr, &code, &err), 0);
+    EXPECT_EQ(code, 1) << "a duplicate";
+}
+
+TEST_P(RecordsTest, SnapshotsAreWrittenWithTheirCharsetDeclaredAsGb2312) {
+    const struct {
+        const char* name;
+        const wchar_t* html;
+        const char* written;
+    } rows[] = {
+        {"content", L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">中",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\xd6\xd0"},
+        {"meta charset", L"<meta charset=\"utf-8\"><p>x</p>", "<meta charset=\"gb2312\"><p>x</p>"},
+        {"outside a meta", L"<p>charset=\"utf-8\"</p>\n<a title=\"q\">",
+         "<p>charset=\"utf-8\"</p>\n<a title=\"q\">"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SNASHHTMLITEM snap;
+        snap.nSaveFlag = 1;
+        snap.strSnashPath = CString::FromUtf8((m_folder.path() / "snaps").string().c_str()) + L"\\";
+        snap.strSnashHtml = row.html;
+        int id =
+            Add(Row({{L"TITLE", FormatText(L"s%d", ++n).c_str()}, {L"BODY", L"see #SNASHFILEPATH#"}}), &snap);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(snap.strSnashPath, CString::FromUtf8((m_folder.path() / "snaps").string().c_str()) + L"/" +
+                                         NewsColumn(id, L"RECCODE") + L".htm");
+        EXPECT_EQ(ReadBytes(snap.strSnashPath.ToUtf8().GetString()), row.written);
+        EXPECT_EQ(NewsColumn(id, L"BODY"), L"see " + snap.strSnashPath);
+    }
+    SNASHHTMLITEM empty;
+    empty.nSaveFlag = 1;
+    empty.strSnashHtml = L"<p>";
+    int id = Add(Row({{L"TITLE", L"nofolder"}, {L"BODY", L"#SNASHFILEPATH#"}}), &empty);
+    EXPECT_EQ(empty.strSnashPath, L"");
+    EXPECT_EQ(NewsColumn(id, L"BODY"), L"#SNASHFILEPATH#");
+}
+
+int g_hookAnswer = 1;
+int g_notified = 0;
+int Hook(int, SNASHHTMLITEM*, COXObject*, int, uintptr_t param) {
+    return param == 42 ? g_hookAnswer : 0;
+}
+void Notify(int, int newId, COXObject*, int, uintptr_t) {
+    g_notified = newId;
+}
+
+TEST_P(RecordsTest, AHookCancelsSilentlyAndTheNotificationSeesTheNewId) {
+    server->SetServerParam(42);
+    server->SetRecordCallback(&Hook);
+    server->SetRecordNotify(&Notify);
+    g_hookAnswer = 0;
+    CString err = L"untouched";
+    EXPECT_EQ(Add(Row({{L"TITLE", L"no"}}), nullptr, nullptr, &err), 0);
+    EXPECT_EQ(err, L"untouched");
+    g_hookAnswer = 1;
+    int id = Add(Row({{L"TITLE", L"yes"}}));
+    EXPECT_EQ(g_notified, id);
+    server->SetRecordCallback(nullptr);
+    server->SetRecordNotify(nullptr);
+    server->SetServerParam(0);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS"), L"1");
+}
+
+TEST_P(RecordsTest, AttachmentsAreMappedStoredAndCounted) {
+    CString err;
+    COXObject none = Row({{L"FileName", L"a.txt"}});
+    EXPECT_EQ(server->AddSpiderAttachment(&none, 0, &err), 0);
+    EXPECT_EQ(err, L"Spider Attachment Resource template ID=0");
+
+    RunAction(L"CallInitializeSpiderAtt", {{L"PAM_RECORDATT_RESID", L"60"},
+                                           {L"PAM_RECORDATT_RECORDIDFIELD", L"RECID"},
+                                           {L"PAM_RECORDATT_FILENAMEFIELD", L"FNAME"},
+                                           {L"PAM_RECORDATT_FILEURLFIELD", L"FURL"},
+                                           {L"PAM_RECORDATT_DOWNLOADFLAGFIELD", L"DLFLAG"},
+                                           {L"PAM_RECORDATT_BLOBFIELD", L"BLOBDATA"},
+                                           {L"PAM_RECORDATT_SAVEPATHFIELD", L"SPATH"},
+                                           {L"PAM_RECORDATT_SAVEMODEFIELD", L"SMODE"},
+                                           {L"PAM_RECORDATT_COMPACTFLAGFIELD", L"CFLAG"}});
+    COXObject att = Row({{L"RecordID", L"9"}, {L"FileName", L"a.txt"}, {L"FileURL", L"http://a/a.txt"}});
+    ASSERT_EQ(server->AddSpiderAttachment(&att, 0, &err), 1) << Utf8(err);
+    int attId = COXStringHelper::ParseINT(att.GetValue(L"ATTID"));
+    ASSERT_GT(attId, 0) << "the new id comes back in the bag";
+    EXPECT_EQ(
+        Rows(L"SELECT RECID, FNAME, FURL, DLFLAG FROM NEWSATT", {L"RECID", L"FNAME", L"FURL", L"DLFLAG"}),
+        L"9|a.txt|http://a/a.txt|");
+
+    EXPECT_EQ(server->PutSpiderAttachment(attId, L"", 0, 0, 0, &err), 1);
+    EXPECT_EQ(Scalar(L"SELECT DLFLAG FROM NEWSATT"), L"1");
+    Exec(L"UPDATE NEWSATT SET DLFLAG=''");
+    EXPECT_EQ(server->PutSpiderAttachment(attId, L"", 1, 0, 0, &err), 0);
+    EXPECT_EQ(err, L"附件所在路径为空");
+    EXPECT_EQ(Scalar(L"SELECT DLFLAG FROM NEWSATT"), L"") << "the flag is not set for a file never stored";
+
+    std::filesystem::path file = m_folder.path() / "apptmp" / "a.txt";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "content";
+    EXPECT_EQ(server->PutSpiderAttachment(attId, CString::FromUtf8(file.string().c_str()), 1, 0, 0, &err), 1)
+        << Utf8(err);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(Scalar(L"SELECT DLFLAG FROM NEWSATT"), L"1");
+    EXPECT_EQ(server->PutSpiderAttachment(attId, L"/nonexistent/b.txt", 1, 0, 0, &err), 0);
+    EXPECT_EQ(Scalar(L"SELECT DLFLAG FROM NEWSATT"), L"0") << "a failed store sets the flag back";
+
+    EXPECT_EQ(server->SetSpiderAttachmentFailed(attId, &err), 1) << "without a counter setting";
+    EXPECT_EQ(Scalar(L"SELECT FAILS FROM NEWSATT"), L"0");
+    RunAction(L"CallInitializeSpiderAtt",
+              {{L"PAM_RECORDATT_RESID", L"60"}, {L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT", L"FAILS"}});
+    EXPECT_EQ(server->SetSpiderAttachmentFailed(attId, &err), 1) << Utf8(err);
+    EXPECT_EQ(Scalar(L"SELECT FAILS FROM NEWSATT"), L"1");
+    RunAction(L"CallInitializeSpiderAtt",
+              {{L"PAM_RECORDATT_RESID", L"60"}, {L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT", L"FAILS=0,FNAME"}});
+    EXPECT_EQ(server->SetSpiderAttachmentFailed(attId, &err), 1) << "a bad column switches the step off";
+    EXPECT_EQ(Scalar(L"SELECT FAILS FROM NEWSATT"), L"1");
+
+    COXObject emptyBag;
+    EXPECT_EQ(server->UpdateSpiderAttachment(attId, &emptyBag, &err), 0);
+    COXObject change = Row({{L"FNAME", L"b.txt"}});
+    EXPECT_EQ(server->UpdateSpiderAttachment(attId, &change, &err), 1) << Utf8(err);
+    EXPECT_EQ(Scalar(L"SELECT FNAME FROM NEWSATT"), L"b.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, RecordsTest, ::testing::Values(Engine::SQLite), EngineName);
+
+}  // namespace

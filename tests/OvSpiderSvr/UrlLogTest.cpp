@@ -1,0 +1,157 @@
+// The per-site URL logs: creation, the known-hash rule, paging, migration and clearing.
+#include <sqlite3.h>
+
+#include "SpiderServerWorld.h"
+
+namespace {
+
+class UrlLogTest : public SpiderServerWorld {
+protected:
+    COXObject UrlRow(const wchar_t* hash, int flag, const wchar_t* url = L"http://a/",
+                     const wchar_t* title = L"t") {
+        return Row({{L"URLHASH", hash},
+                    {L"URLADDR", url},
+                    {L"URLTITLE", title},
+                    {L"URLLEVEL", L"2"},
+                    {L"SPIDERFLAG", COXStringHelper::toString(flag)}});
+    }
+    int Save(const wchar_t* code, COXObject row) { return server->SaveSpiderSiteURLLog(code, &row, nullptr); }
+    CString Known(const wchar_t* code) {
+        CStringArray hashes;
+        EXPECT_EQ(server->OpenSpiderSiteLog(code, hashes, nullptr, 0, nullptr, nullptr), 1);
+        return COXStringHelper::Union(L",", hashes);
+    }
+    // One value read straight from the file with SQLite.
+    static std::string FileScalar(const std::filesystem::path& file, const char* sql) {
+        sqlite3* db = nullptr;
+        std::string value = "<none>";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return value;
+    }
+};
+
+TEST_P(UrlLogTest, LogRowsFollowTheKnownHashRules) {
+    CStringArray none;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"s1", none, nullptr, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(none.GetSize(), 0);
+    EXPECT_EQ(FileScalar(AppLog("site_s1.log"), "SELECT sql FROM sqlite_master WHERE name='SPIDERURLLOG'"),
+              "CREATE TABLE SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
+              "VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,FAILEDCOUNT INT DEFAULT 0,SPIDERTIME DATETIME)");
+
+    EXPECT_EQ(FileScalar(AppLog("site_s1.log"), "PRAGMA journal_mode"), "wal");
+
+    EXPECT_EQ(Save(L"s1", UrlRow(L"fail", 1)), 1);
+    EXPECT_EQ(Known(L"s1"), L"") << "one failure is tried again";
+    EXPECT_EQ(Save(L"s1", UrlRow(L"fail", 1)), 1);
+    EXPECT_EQ(Known(L"s1"), L"fail") << "the second failure gives it up";
+
+    EXPECT_EQ(Save(L"s1", UrlRow(L"late", 0)), 1);
+    EXPECT_EQ(Save(L"s1", UrlRow(L"late", 2)), 1);
+    EXPECT_EQ(FileScalar(AppLog("site_s1.log"),
+                         "SELECT SPIDERFLAG||'/'||FAILEDCOUNT FROM SPIDERURLLOG WHERE URLHASH='late'"),
+              "2/1")
+        << "flag 0 is stored as 1/1, flag 2 keeps the count";
+
+    const wchar_t* injection = L"a'); DROP TABLE SPIDERURLLOG; --";
+    EXPECT_EQ(Save(L"s1", UrlRow(injection, 2, L"http://a/?q='x'", L"It's")), 1);
+    EXPECT_EQ(FileScalar(AppLog("site_s1.log"),
+                         "SELECT URLADDR||'|'||URLTITLE FROM SPIDERURLLOG WHERE URLLEVEL=2 "
+                         "AND URLHASH LIKE 'a''%'"),
+              "http://a/?q='x'|It's");
+    CStringArray again;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"s1", again, nullptr, 0, nullptr, nullptr), 1)
+        << "a second open reuses";
+    EXPECT_EQ(again.GetSize(), 3);
+
+    EXPECT_EQ(Save(L"s2", UrlRow(L"x", 2)), 0) << "a save before the open";
+    EXPECT_FALSE(std::filesystem::exists(AppLog("site_s2.log")));
+    EXPECT_EQ(Save(L"s1", UrlRow(L"", 2)), 0);
+}
+
+TEST_P(UrlLogTest, AnOldLayoutGainsTheCountAndPagesCoverAllHashes) {
+    std::filesystem::create_directories(AppLog(""));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppLog("site_old.log").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
+                 "VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,SPIDERTIME DATETIME);"
+                 "INSERT INTO SPIDERURLLOG VALUES('h1','u','t',1,2,'2012-01-01 00:00:00');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(Known(L"old"), L"h1");
+    EXPECT_EQ(FileScalar(AppLog("site_old.log"), "SELECT FAILEDCOUNT FROM SPIDERURLLOG"), "0");
+
+    CStringArray none;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"big", none, nullptr, 0, nullptr, nullptr), 1);
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_EQ(Save(L"big", UrlRow(FormatText(L"h%04d", i).c_str(), 2)), 1);
+    CStringArray page;
+    int pageSize = 1000;
+    int pageCount = 0;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"big", page, nullptr, 2, &pageSize, &pageCount), 1);
+    EXPECT_EQ(page.GetSize(), 1000);
+    EXPECT_EQ(pageCount, 3);
+    CStringArray all;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"big", all, nullptr, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(all.GetSize(), 2500);
+}
+
+TEST_P(UrlLogTest, SiteCodesThatAreNoPlainNamesTouchNoFile) {
+    std::filesystem::create_directories(AppLog("site_.."));
+    for (const wchar_t* code : {L"../../../x", L"a/b", L"..", L"a\\b"}) {
+        SCOPED_TRACE(Utf8(code));
+        CStringArray hashes;
+        CString err;
+        EXPECT_EQ(server->OpenSpiderSiteLog(code, hashes, &err, 0, nullptr, nullptr), 0);
+        EXPECT_NE(err.Find(L"invalid site code"), -1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_folder.path().parent_path() / "x.log"));
+    EXPECT_FALSE(std::filesystem::exists(AppLog("site_a")));
+    CStringArray hashes;
+    EXPECT_EQ(server->OpenSpiderSiteLog(L"站点2012", hashes, nullptr, 0, nullptr, nullptr), 1);
+    EXPECT_TRUE(std::filesystem::exists(AppLog("site_站点2012.log")));
+    server->CloseSpiderSiteLog(L"站点2012", nullptr);
+}
+
+TEST_P(UrlLogTest, ClearEmptiesExistingLogsAndResetsTheSites) {
+    AddSite(3, L"c3", L"");
+    AddSite(5, L"c5", L"");
+    CStringArray none;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"c3", none, nullptr, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(Save(L"c3", UrlRow(L"h", 2)), 1);
+    ASSERT_EQ(server->CloseSpiderSiteLog(L"c3", nullptr), 1);
+    CString err;
+    EXPECT_EQ(server->ClearSpiderSiteLog(L"3,5", 0, &err), 1) << Utf8(err);
+    EXPECT_EQ(FileScalar(AppLog("site_c3.log"), "SELECT COUNT(*) FROM SPIDERURLLOG"), "0");
+    EXPECT_FALSE(std::filesystem::exists(AppLog("site_c5.log"))) << "a log never created stays missing";
+    EXPECT_EQ(
+        Rows(L"SELECT SITEID, PAGESCANED, SPIDERSTATUS, LASTSPIDERTIME FROM SYSSPIDERSITE ORDER BY SITEID",
+             {L"SITEID", L"PAGESCANED", L"SPIDERSTATUS", L"LASTSPIDERTIME"}),
+        L"3|0|0|1990-01-01 00:00:00;5|0|0|1990-01-01 00:00:00");
+}
+
+TEST_P(UrlLogTest, AClearThatCannotEmptyALogFailsNamingTheSite) {
+    AddSite(3, L"c3", L"");
+    AddSite(5, L"c5", L"");
+    CStringArray none;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"c5", none, nullptr, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(Save(L"c5", UrlRow(L"h", 2)), 1);
+    ASSERT_EQ(server->CloseSpiderSiteLog(L"c5", nullptr), 1);
+    std::ofstream(AppLog("site_c3.log")) << "this is no database file, only text that fills a page or two";
+    CString err;
+    EXPECT_EQ(server->ClearSpiderSiteLog(L"3,5", 0, &err), 0);
+    EXPECT_NE(err.Find(L"c3"), -1) << Utf8(err);
+    EXPECT_EQ(FileScalar(AppLog("site_c5.log"), "SELECT COUNT(*) FROM SPIDERURLLOG"), "0")
+        << "the others are cleared";
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, UrlLogTest, ::testing::Values(Engine::SQLite), EngineName);
+
+}  // namespace
