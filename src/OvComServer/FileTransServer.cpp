@@ -22,10 +22,15 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/FileTransIo.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/OvComServer.h"
 #include "OvComServer/OvServerSupport.h"
+
+using OvFileTrans::FileDescriptor;
+using OvFileTrans::IsHexText;
+using OvFileTrans::WriteAll;
 
 namespace {
 
@@ -54,18 +59,6 @@ std::filesystem::path Resolve(const CString& path) {
     return resolved.lexically_normal();
 }
 
-// TRUE when text is an even run of hexadecimal digits (empty included).
-bool IsHexText(const CString& text) {
-    if (text.GetLength() % 2)
-        return false;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        wchar_t c = text[i];
-        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f')))
-            return false;
-    }
-    return true;
-}
-
 // The last piece of a file name; empty for "", "." and "..".
 CString LastPiece(const CString& name) {
     CString piece = PathFileName(name);
@@ -81,36 +74,6 @@ bool ReadWholeFile(const CString& path, std::vector<unsigned char>& bytes) {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
-
-// Writes all bytes; false on an error.
-bool WriteAll(int fd, const unsigned char* data, size_t length) {
-    while (length) {
-        ssize_t done = ::write(fd, data, length);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += done;
-        length -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
