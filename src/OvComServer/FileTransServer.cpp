@@ -236,7 +236,11 @@ int CFileTransServer::ReadFileFields(IResObject* res, FILETRANSINFO* item, COXOb
     if (!builder->BuildSelectSQL(res, client->GetConnDatabaseType(1), item->SQLExePos, batch.get(), condition,
                                  &names))
         return 0;
-    return client->ReadBatchQuery(batch.get(), &fields, item->SQLExePos, error) ? 1 : 0;
+    if (!client->ReadBatchQuery(batch.get(), &fields, item->SQLExePos, error))
+        return 0;
+    item->SaveMode =
+        item->SaveModeField.IsEmpty() ? 0 : COXStringHelper::ParseINT(fields[item->SaveModeField]);
+    return 1;
 }
 
 int CFileTransServer::DeleteFileFromDatabase(FILETRANSINFO* item, CString* error) {
@@ -247,8 +251,6 @@ int CFileTransServer::DeleteFileFromDatabase(FILETRANSINFO* item, CString* error
         COXObject fields;
         if (!ReadFileFields(res, item, fields, error))
             return 0;
-        item->SaveMode =
-            item->SaveModeField.IsEmpty() ? 0 : COXStringHelper::ParseINT(fields[item->SaveModeField]);
         CString stored = fields[item->SavePathField];
         if (item->SaveMode == 0 && !stored.IsEmpty()) {
             CString target = CFileTransConfined::Active() ? ConfineToFileTransStorage(stored) : stored;
@@ -277,8 +279,6 @@ int CFileTransServer::LoadFileFromDatabase(FILETRANSINFO* item, CString* error) 
         if (!ReadFileFields(res, item, fields, error))
             return 0;
         item->FileName = fields[item->FileNameField];
-        item->SaveMode =
-            item->SaveModeField.IsEmpty() ? 0 : COXStringHelper::ParseINT(fields[item->SaveModeField]);
         item->CompactFlag = item->CompactFlagField.IsEmpty()
                                 ? 0
                                 : (COXStringHelper::ParseBOOL(fields[item->CompactFlagField]) ? 1 : 0);
