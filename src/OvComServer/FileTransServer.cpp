@@ -22,10 +22,15 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/FileTransIo.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/OvComServer.h"
 #include "OvComServer/OvServerSupport.h"
+
+using OvFileTrans::FileDescriptor;
+using OvFileTrans::IsHexText;
+using OvFileTrans::WriteAll;
 
 namespace {
 
@@ -54,18 +59,6 @@ std::filesystem::path Resolve(const CString& path) {
     return resolved.lexically_normal();
 }
 
-// TRUE when text is an even run of hexadecimal digits (empty included).
-bool IsHexText(const CString& text) {
-    if (text.GetLength() % 2)
-        return false;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        wchar_t c = text[i];
-        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f')))
-            return false;
-    }
-    return true;
-}
-
 // The last piece of a file name; empty for "", "." and "..".
 CString LastPiece(const CString& name) {
     CString piece = PathFileName(name);
@@ -81,36 +74,6 @@ bool ReadWholeFile(const CString& path, std::vector<unsigned char>& bytes) {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
-
-// Writes all bytes; false on an error.
-bool WriteAll(int fd, const unsigned char* data, size_t length) {
-    while (length) {
-        ssize_t done = ::write(fd, data, length);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += done;
-        length -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -273,7 +236,11 @@ int CFileTransServer::ReadFileFields(IResObject* res, FILETRANSINFO* item, COXOb
     if (!builder->BuildSelectSQL(res, client->GetConnDatabaseType(1), item->SQLExePos, batch.get(), condition,
                                  &names))
         return 0;
-    return client->ReadBatchQuery(batch.get(), &fields, item->SQLExePos, error) ? 1 : 0;
+    if (!client->ReadBatchQuery(batch.get(), &fields, item->SQLExePos, error))
+        return 0;
+    item->SaveMode =
+        item->SaveModeField.IsEmpty() ? 0 : COXStringHelper::ParseINT(fields[item->SaveModeField]);
+    return 1;
 }
 
 int CFileTransServer::DeleteFileFromDatabase(FILETRANSINFO* item, CString* error) {
@@ -284,8 +251,6 @@ int CFileTransServer::DeleteFileFromDatabase(FILETRANSINFO* item, CString* error
         COXObject fields;
         if (!ReadFileFields(res, item, fields, error))
             return 0;
-        item->SaveMode =
-            item->SaveModeField.IsEmpty() ? 0 : COXStringHelper::ParseINT(fields[item->SaveModeField]);
         CString stored = fields[item->SavePathField];
         if (item->SaveMode == 0 && !stored.IsEmpty()) {
             CString target = CFileTransConfined::Active() ? ConfineToFileTransStorage(stored) : stored;
@@ -314,8 +279,6 @@ int CFileTransServer::LoadFileFromDatabase(FILETRANSINFO* item, CString* error) 
         if (!ReadFileFields(res, item, fields, error))
             return 0;
         item->FileName = fields[item->FileNameField];
-        item->SaveMode =
-            item->SaveModeField.IsEmpty() ? 0 : COXStringHelper::ParseINT(fields[item->SaveModeField]);
         item->CompactFlag = item->CompactFlagField.IsEmpty()
                                 ? 0
                                 : (COXStringHelper::ParseBOOL(fields[item->CompactFlagField]) ? 1 : 0);

@@ -32,7 +32,7 @@ public:
 private:
     // The checks before a record operation; the template, or null with the message in *error.
     IResObject* CheckItem(FILETRANSINFO* item, CString* error, bool save);
-    // Reads the record's path, file name, save mode and compact flag.
+    // Reads the record's path, file name, save mode and compact flag; sets the item's save mode.
     int ReadFileFields(IResObject* res, FILETRANSINFO* item, COXObject& fields, CString* error);
 
     COXObject m_props;

@@ -1,6 +1,7 @@
 // The session gate and the checks the remote dispatchers share.
 #include "OvComServer/IceServerSupport.h"
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -18,6 +19,16 @@ CString NoSessionText() {
 
 CString NeedAdminText() {
     return LoadModuleString(L"ID_ICESERVER_NEEDADMIN", L"该操作需要管理员会话");
+}
+
+CString OpenCall(const wchar_t* paramsXml, Gate gate, COXXMLParam& params, RemoteCaller& caller) {
+    if (!params.InitFromXML(paramsXml ? paramsXml : L""))
+        return COXXMLReturnError(0, L"Invalid parameter document").GetDoc();
+    return PassGate(params, gate, caller);
+}
+
+void LogActionFault(const wchar_t* dispatcher, const wchar_t* function) {
+    g_AppLogger.LogError(L"%s %s take place unknown error.", dispatcher, function ? function : L"");
 }
 
 CString PassGate(COXXMLParam& params, Gate gate, RemoteCaller& caller) {

@@ -6,10 +6,10 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
-class COXXMLParam;
 class IResObject;
 
 namespace OvServer {
@@ -27,6 +27,11 @@ struct RemoteCaller {
 // Reads "PAM_SESSIONTOKEN" of the loaded document and checks it against the gate: empty text and
 // the caller filled, or the refusal's error document. An open gate lets everybody in.
 CString PassGate(COXXMLParam& params, Gate gate, RemoteCaller& caller);
+// Loads the parameter document and passes the gate: empty text with params and caller filled, the
+// error document of a document that does not load, or the refusal.
+CString OpenCall(const wchar_t* paramsXml, Gate gate, COXXMLParam& params, RemoteCaller& caller);
+// Logs an action of the dispatcher that threw.
+void LogActionFault(const wchar_t* dispatcher, const wchar_t* function);
 
 // The texts of the refusals.
 CString NoSessionText();
@@ -50,6 +55,45 @@ public:
 
 private:
     COXObject m_names;
+};
+
+// A dispatcher's actions: each name to its handler on the owner and its gate. An action not
+// served answers empty text, one that throws is logged and answers empty text.
+template <class Owner, int Size>
+class GatedActions {
+public:
+    using Handler = CString (Owner::*)(COXXMLParam& params, const RemoteCaller& caller);
+
+    void Add(const wchar_t* name, int index, Handler handler, Gate gate) {
+        m_names.Add(name, index);
+        m_entries[index] = Entry{handler, gate};
+    }
+
+    CString Invoke(Owner& owner, const wchar_t* dispatcher, const wchar_t* function,
+                   const wchar_t* paramsXml) const {
+        try {
+            int index = m_names.Find(function);
+            if (index < 0 || index >= Size || !m_entries[index].handler)
+                return CString();
+            COXXMLParam params;
+            RemoteCaller caller;
+            CString refusal = OpenCall(paramsXml, m_entries[index].gate, params, caller);
+            if (!refusal.IsEmpty())
+                return refusal;
+            return (owner.*m_entries[index].handler)(params, caller);
+        } catch (...) {
+            LogActionFault(dispatcher, function);
+            return CString();
+        }
+    }
+
+private:
+    struct Entry {
+        Handler handler = nullptr;
+        Gate gate = Gate::Admin;
+    };
+    ActionTable m_names;
+    Entry m_entries[Size];
 };
 
 }  // namespace OvServer

@@ -1,7 +1,6 @@
 // The file-transfer service's remote actions.
 #include "OvComServer/OvFTPICEServer.h"
 
-#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
@@ -95,15 +94,13 @@ CString COvFTPICEServer::ActInvoke(const wchar_t* function, const wchar_t* param
         if (index < 0 || index >= 10 || !m_handlers[index])
             return CString();
         COXXMLParam params;
-        if (!params.InitFromXML(paramsXml ? paramsXml : L""))
-            return Error(L"Invalid parameter document");
         RemoteCaller caller;
-        CString refusal = OvServer::PassGate(params, Gate::Session, caller);
+        CString refusal = OvServer::OpenCall(paramsXml, Gate::Session, params, caller);
         if (!refusal.IsEmpty())
             return refusal;
         return (this->*m_handlers[index])(params, paramsXml, caller);
     } catch (...) {
-        g_AppLogger.LogError(L"COvFTPICEServer %s take place unknown error.", function ? function : L"");
+        OvServer::LogActionFault(L"COvFTPICEServer", function);
         return CString();
     }
 }

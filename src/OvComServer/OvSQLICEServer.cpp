@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXField.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -75,58 +74,53 @@ void ReadRecord(COXXMLParam& params, COXObject& record) {
         COXStringHelper::ParseProperty(text, &record, 1);
 }
 
+// Reads "PAM_RESID" and "PAM_RESPOSITION"; FALSE when the template's table needs an admin
+// session the caller does not have.
+BOOL PassResourceGuard(COXXMLParam& params, const RemoteCaller& caller, int& resId, int& resPosition) {
+    resId = params.GetIntParam(L"PAM_RESID");
+    resPosition = params.GetIntParam(L"PAM_RESPOSITION");
+    return caller.admin || !OvServer::IsGuardedResource(resId, resPosition);
+}
+
+// The result document holding the record as "RECORD".
+CString RecordDoc(COXObject& record) {
+    COXXMLResult document;
+    document.FillWithProp(&record, L"RECORD");
+    return document.GetDoc();
+}
+
 }  // namespace
 
 COvSQLICEServer::COvSQLICEServer() {
-    Add(L"GetConnDatabaseType", 0, &COvSQLICEServer::GetConnDatabaseType, Gate::Session);
-    Add(L"CreateDBTable", 1, &COvSQLICEServer::CreateDBTable, Gate::Admin);
-    Add(L"IsHasTable", 2, &COvSQLICEServer::IsHasTable, Gate::Session);
-    Add(L"IsTableHasField", 3, &COvSQLICEServer::IsTableHasField, Gate::Session);
-    Add(L"CreateTableField", 4, &COvSQLICEServer::CreateTableField, Gate::Admin);
-    Add(L"RenameTableName", 5, &COvSQLICEServer::RenameTableName, Gate::Admin);
-    Add(L"AlterTableField", 6, &COvSQLICEServer::AlterTableField, Gate::Admin);
-    Add(L"DropDBTable", 7, &COvSQLICEServer::DropDBTable, Gate::Admin);
-    Add(L"DropTableField", 8, &COvSQLICEServer::DropTableField, Gate::Admin);
-    Add(L"GetTableFields", 9, &COvSQLICEServer::GetTableFields, Gate::Session);
-    Add(L"ExecuteSQL", 10, &COvSQLICEServer::ExecuteSQL, Gate::Admin);
-    Add(L"ExecuteBatchSQL", 11, &COvSQLICEServer::ExecuteBatchSQL, Gate::Admin);
-    Add(L"GetNextRecordID", 12, &COvSQLICEServer::GetNextRecordID, Gate::Session);
-    Add(L"GetDBBlob", 13, &COvSQLICEServer::GetDBBlob, Gate::Admin);
-    Add(L"SetDBBlob", 14, &COvSQLICEServer::SetDBBlob, Gate::Admin);
-    Add(L"ReadQueryRecord", 15, &COvSQLICEServer::ReadQueryRecord, Gate::Admin);
-    Add(L"ReadBatchQuery", 16, &COvSQLICEServer::ReadBatchQuery, Gate::Admin);
-    Add(L"ReadTableRecord", 17, &COvSQLICEServer::ReadTableRecord, Gate::Session);
-    Add(L"ReadQueryRecords", 18, &COvSQLICEServer::ReadQueryRecords, Gate::Admin);
-    Add(L"ReadQueryPageRecords", 19, &COvSQLICEServer::ReadQueryPageRecords, Gate::Admin);
-    Add(L"AddNewResTableRecord", 20, &COvSQLICEServer::AddNewResTableRecord, Gate::Session);
-    Add(L"UpdateResTableRecord", 21, &COvSQLICEServer::UpdateResTableRecord, Gate::Session);
-    Add(L"DeleteResTableRecord", 22, &COvSQLICEServer::DeleteResTableRecord, Gate::Session);
-    Add(L"CheckIsHasRecord", 23, &COvSQLICEServer::CheckIsHasRecord, Gate::Session);
-    Add(L"CheckRecordIsValid", 24, &COvSQLICEServer::CheckRecordIsValid, Gate::Session);
-}
-
-void COvSQLICEServer::Add(const wchar_t* name, int index, Handler handler, Gate gate) {
-    m_names.Add(name, index);
-    m_handlers[index] = Entry{handler, gate};
+    m_actions.Add(L"GetConnDatabaseType", 0, &COvSQLICEServer::GetConnDatabaseType, Gate::Session);
+    m_actions.Add(L"CreateDBTable", 1, &COvSQLICEServer::CreateDBTable, Gate::Admin);
+    m_actions.Add(L"IsHasTable", 2, &COvSQLICEServer::IsHasTable, Gate::Session);
+    m_actions.Add(L"IsTableHasField", 3, &COvSQLICEServer::IsTableHasField, Gate::Session);
+    m_actions.Add(L"CreateTableField", 4, &COvSQLICEServer::CreateTableField, Gate::Admin);
+    m_actions.Add(L"RenameTableName", 5, &COvSQLICEServer::RenameTableName, Gate::Admin);
+    m_actions.Add(L"AlterTableField", 6, &COvSQLICEServer::AlterTableField, Gate::Admin);
+    m_actions.Add(L"DropDBTable", 7, &COvSQLICEServer::DropDBTable, Gate::Admin);
+    m_actions.Add(L"DropTableField", 8, &COvSQLICEServer::DropTableField, Gate::Admin);
+    m_actions.Add(L"GetTableFields", 9, &COvSQLICEServer::GetTableFields, Gate::Session);
+    m_actions.Add(L"ExecuteSQL", 10, &COvSQLICEServer::ExecuteSQL, Gate::Admin);
+    m_actions.Add(L"ExecuteBatchSQL", 11, &COvSQLICEServer::ExecuteBatchSQL, Gate::Admin);
+    m_actions.Add(L"GetNextRecordID", 12, &COvSQLICEServer::GetNextRecordID, Gate::Session);
+    m_actions.Add(L"GetDBBlob", 13, &COvSQLICEServer::GetDBBlob, Gate::Admin);
+    m_actions.Add(L"SetDBBlob", 14, &COvSQLICEServer::SetDBBlob, Gate::Admin);
+    m_actions.Add(L"ReadQueryRecord", 15, &COvSQLICEServer::ReadQueryRecord, Gate::Admin);
+    m_actions.Add(L"ReadBatchQuery", 16, &COvSQLICEServer::ReadBatchQuery, Gate::Admin);
+    m_actions.Add(L"ReadTableRecord", 17, &COvSQLICEServer::ReadTableRecord, Gate::Session);
+    m_actions.Add(L"ReadQueryRecords", 18, &COvSQLICEServer::ReadQueryRecords, Gate::Admin);
+    m_actions.Add(L"ReadQueryPageRecords", 19, &COvSQLICEServer::ReadQueryPageRecords, Gate::Admin);
+    m_actions.Add(L"AddNewResTableRecord", 20, &COvSQLICEServer::AddNewResTableRecord, Gate::Session);
+    m_actions.Add(L"UpdateResTableRecord", 21, &COvSQLICEServer::UpdateResTableRecord, Gate::Session);
+    m_actions.Add(L"DeleteResTableRecord", 22, &COvSQLICEServer::DeleteResTableRecord, Gate::Session);
+    m_actions.Add(L"CheckIsHasRecord", 23, &COvSQLICEServer::CheckIsHasRecord, Gate::Session);
+    m_actions.Add(L"CheckRecordIsValid", 24, &COvSQLICEServer::CheckRecordIsValid, Gate::Session);
 }
 
 CString COvSQLICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
-    try {
-        int index = m_names.Find(function);
-        if (index < 0 || index >= 30 || !m_handlers[index].handler)
-            return CString();
-        COXXMLParam params;
-        if (!params.InitFromXML(paramsXml ? paramsXml : L""))
-            return Error(L"Invalid parameter document");
-        RemoteCaller caller;
-        CString refusal = OvServer::PassGate(params, m_handlers[index].gate, caller);
-        if (!refusal.IsEmpty())
-            return refusal;
-        return (this->*m_handlers[index].handler)(params, caller);
-    } catch (...) {
-        g_AppLogger.LogError(L"COvSQLICEServer %s take place unknown error.", function ? function : L"");
-        return CString();
-    }
+    return m_actions.Invoke(*this, L"COvSQLICEServer", function, paramsXml);
 }
 
 CString COvSQLICEServer::GetConnDatabaseType(COXXMLParam&, const RemoteCaller&) {
@@ -332,9 +326,7 @@ CString COvSQLICEServer::ReadQueryRecord(COXXMLParam& params, const RemoteCaller
     CString error;
     if (!service->ReadQueryRecord(params.GetStringParam(L"SQL"), &record, caller.userId, &error))
         return Error(error);
-    COXXMLResult document;
-    document.FillWithProp(&record, L"RECORD");
-    return document.GetDoc();
+    return RecordDoc(record);
 }
 
 CString COvSQLICEServer::ReadBatchQuery(COXXMLParam& params, const RemoteCaller& caller) {
@@ -347,15 +339,13 @@ CString COvSQLICEServer::ReadBatchQuery(COXXMLParam& params, const RemoteCaller&
     CString error;
     if (!service->ReadBatchQuery(batch.get(), &record, caller.userId, &error))
         return Error(error);
-    COXXMLResult document;
-    document.FillWithProp(&record, L"RECORD");
-    return document.GetDoc();
+    return RecordDoc(record);
 }
 
 CString COvSQLICEServer::ReadTableRecord(COXXMLParam& params, const RemoteCaller& caller) {
-    int resId = params.GetIntParam(L"PAM_RESID");
-    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
-    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+    int resId = 0;
+    int resPosition = 0;
+    if (!PassResourceGuard(params, caller, resId, resPosition))
         return Error(OvServer::NeedAdminText());
     ISQLServer* service = GetSQLServer();
     if (!service)
@@ -365,9 +355,7 @@ CString COvSQLICEServer::ReadTableRecord(COXXMLParam& params, const RemoteCaller
     if (!service->ReadTableRecord(resId, params.GetIntParam(L"PAM_RESINSTID"), resPosition, &record,
                                   caller.userId, &error))
         return Error(error);
-    COXXMLResult document;
-    document.FillWithProp(&record, L"RECORD");
-    return document.GetDoc();
+    return RecordDoc(record);
 }
 
 CString COvSQLICEServer::ReadQueryRecords(COXXMLParam& params, const RemoteCaller& caller) {
@@ -408,9 +396,9 @@ CString COvSQLICEServer::ReadQueryPageRecords(COXXMLParam& params, const RemoteC
 }
 
 CString COvSQLICEServer::AddNewResTableRecord(COXXMLParam& params, const RemoteCaller& caller) {
-    int resId = params.GetIntParam(L"PAM_RESID");
-    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
-    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+    int resId = 0;
+    int resPosition = 0;
+    if (!PassResourceGuard(params, caller, resId, resPosition))
         return Error(OvServer::NeedAdminText());
     ISQLServer* service = GetSQLServer();
     if (!service)
@@ -430,9 +418,9 @@ CString COvSQLICEServer::AddNewResTableRecord(COXXMLParam& params, const RemoteC
 }
 
 CString COvSQLICEServer::UpdateResTableRecord(COXXMLParam& params, const RemoteCaller& caller) {
-    int resId = params.GetIntParam(L"PAM_RESID");
-    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
-    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+    int resId = 0;
+    int resPosition = 0;
+    if (!PassResourceGuard(params, caller, resId, resPosition))
         return Error(OvServer::NeedAdminText());
     ISQLServer* service = GetSQLServer();
     if (!service)
@@ -451,9 +439,9 @@ CString COvSQLICEServer::UpdateResTableRecord(COXXMLParam& params, const RemoteC
 }
 
 CString COvSQLICEServer::DeleteResTableRecord(COXXMLParam& params, const RemoteCaller& caller) {
-    int resId = params.GetIntParam(L"PAM_RESID");
-    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
-    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+    int resId = 0;
+    int resPosition = 0;
+    if (!PassResourceGuard(params, caller, resId, resPosition))
         return Error(OvServer::NeedAdminText());
     ISQLServer* service = GetSQLServer();
     if (!service)
@@ -465,9 +453,9 @@ CString COvSQLICEServer::DeleteResTableRecord(COXXMLParam& params, const RemoteC
 }
 
 CString COvSQLICEServer::CheckIsHasRecord(COXXMLParam& params, const RemoteCaller& caller) {
-    int resId = params.GetIntParam(L"PAM_RESID");
-    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
-    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+    int resId = 0;
+    int resPosition = 0;
+    if (!PassResourceGuard(params, caller, resId, resPosition))
         return Error(OvServer::NeedAdminText());
     ISQLServer* service = GetSQLServer();
     if (!service)
@@ -483,9 +471,9 @@ CString COvSQLICEServer::CheckIsHasRecord(COXXMLParam& params, const RemoteCalle
 }
 
 CString COvSQLICEServer::CheckRecordIsValid(COXXMLParam& params, const RemoteCaller& caller) {
-    int resId = params.GetIntParam(L"PAM_RESID");
-    int resPosition = params.GetIntParam(L"PAM_RESPOSITION");
-    if (!caller.admin && OvServer::IsGuardedResource(resId, resPosition))
+    int resId = 0;
+    int resPosition = 0;
+    if (!PassResourceGuard(params, caller, resId, resPosition))
         return Error(OvServer::NeedAdminText());
     ISQLServer* service = GetSQLServer();
     if (!service)

@@ -17,13 +17,6 @@ public:
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
 
 private:
-    using Handler = CString (COvSQLICEServer::*)(COXXMLParam& params, const OvServer::RemoteCaller& caller);
-    struct Entry {
-        Handler handler = nullptr;
-        OvServer::Gate gate = OvServer::Gate::Admin;
-    };
-    void Add(const wchar_t* name, int index, Handler handler, OvServer::Gate gate);
-
     CString GetConnDatabaseType(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString CreateDBTable(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString IsHasTable(COXXMLParam& params, const OvServer::RemoteCaller& caller);
@@ -50,6 +43,5 @@ private:
     CString CheckIsHasRecord(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString CheckRecordIsValid(COXXMLParam& params, const OvServer::RemoteCaller& caller);
 
-    OvServer::ActionTable m_names;
-    Entry m_handlers[30];
+    OvServer::GatedActions<COvSQLICEServer, 30> m_actions;
 };

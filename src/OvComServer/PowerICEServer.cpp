@@ -1,7 +1,6 @@
 // The users-and-permissions service's remote actions and the remote sessions.
 #include "OvComServer/PowerICEServer.h"
 
-#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -33,38 +32,18 @@ CString IntParamDoc(int value) {
 }  // namespace
 
 CPowerICEServer::CPowerICEServer() {
-    Add(L"GetPower", 0, &CPowerICEServer::GetPower, Gate::Session);
-    Add(L"LogoutAppServer", 1, &CPowerICEServer::LogoutAppServer, Gate::Session);
-    Add(L"LogonAppServer", 2, &CPowerICEServer::LogonAppServer, Gate::Open);
-    Add(L"RegisterAppUser", 3, &CPowerICEServer::RegisterAppUser, Gate::Admin);
-    Add(L"ChangeUserPassword", 4, &CPowerICEServer::ChangeUserPassword, Gate::Session);
-    Add(L"EndUpgradeAppDBPower", 5, &CPowerICEServer::EndUpgradeAppDBPower, Gate::Admin);
-    Add(L"BeginUpgradeAppDBPower", 6, &CPowerICEServer::BeginUpgradeAppDBPower, Gate::Admin);
-    Add(L"UpgradeAppDBPowerConfig", 7, &CPowerICEServer::UpgradeAppDBPowerConfig, Gate::Admin);
-}
-
-void CPowerICEServer::Add(const wchar_t* name, int index, Handler handler, Gate gate) {
-    m_names.Add(name, index);
-    m_handlers[index] = Entry{handler, gate};
+    m_actions.Add(L"GetPower", 0, &CPowerICEServer::GetPower, Gate::Session);
+    m_actions.Add(L"LogoutAppServer", 1, &CPowerICEServer::LogoutAppServer, Gate::Session);
+    m_actions.Add(L"LogonAppServer", 2, &CPowerICEServer::LogonAppServer, Gate::Open);
+    m_actions.Add(L"RegisterAppUser", 3, &CPowerICEServer::RegisterAppUser, Gate::Admin);
+    m_actions.Add(L"ChangeUserPassword", 4, &CPowerICEServer::ChangeUserPassword, Gate::Session);
+    m_actions.Add(L"EndUpgradeAppDBPower", 5, &CPowerICEServer::EndUpgradeAppDBPower, Gate::Admin);
+    m_actions.Add(L"BeginUpgradeAppDBPower", 6, &CPowerICEServer::BeginUpgradeAppDBPower, Gate::Admin);
+    m_actions.Add(L"UpgradeAppDBPowerConfig", 7, &CPowerICEServer::UpgradeAppDBPowerConfig, Gate::Admin);
 }
 
 CString CPowerICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
-    try {
-        int index = m_names.Find(function);
-        if (index < 0 || index >= 10 || !m_handlers[index].handler)
-            return CString();
-        COXXMLParam params;
-        if (!params.InitFromXML(paramsXml ? paramsXml : L""))
-            return Error(L"Invalid parameter document");
-        RemoteCaller caller;
-        CString refusal = OvServer::PassGate(params, m_handlers[index].gate, caller);
-        if (!refusal.IsEmpty())
-            return refusal;
-        return (this->*m_handlers[index].handler)(params, caller);
-    } catch (...) {
-        g_AppLogger.LogError(L"CPowerICEServer %s take place unknown error.", function ? function : L"");
-        return CString();
-    }
+    return m_actions.Invoke(*this, L"CPowerICEServer", function, paramsXml);
 }
 
 BOOL CPowerICEServer::IsRemoteAdmin(const CString& logonName) {

@@ -22,13 +22,6 @@ public:
     static BOOL IsRemoteAdmin(const CString& logonName);
 
 private:
-    using Handler = CString (CPowerICEServer::*)(COXXMLParam& params, const OvServer::RemoteCaller& caller);
-    struct Entry {
-        Handler handler = nullptr;
-        OvServer::Gate gate = OvServer::Gate::Admin;
-    };
-    void Add(const wchar_t* name, int index, Handler handler, OvServer::Gate gate);
-
     CString GetPower(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString LogoutAppServer(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString LogonAppServer(COXXMLParam& params, const OvServer::RemoteCaller& caller);
@@ -38,6 +31,5 @@ private:
     CString BeginUpgradeAppDBPower(COXXMLParam& params, const OvServer::RemoteCaller& caller);
     CString UpgradeAppDBPowerConfig(COXXMLParam& params, const OvServer::RemoteCaller& caller);
 
-    OvServer::ActionTable m_names;
-    Entry m_handlers[10];
+    OvServer::GatedActions<CPowerICEServer, 10> m_actions;
 };

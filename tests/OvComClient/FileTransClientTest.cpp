@@ -15,19 +15,10 @@
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/OXFileTransClient.h"
 #include "OvComServer/RemoteWorld.h"
+#include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
 
 namespace {
-
-std::string ReadBytes(const CString& path) {
-    std::ifstream in(ToFsPath(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const CString& path, const std::string& bytes) {
-    std::filesystem::create_directories(ToFsPath(PathFolder(path)));
-    std::ofstream(ToFsPath(path), std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
@@ -184,7 +175,7 @@ TEST_P(FileTransClientTest, RemotePacketsAndProgress) {
         g_progress.clear();
         const CString local = Local(L"up.bin");
         const std::string bytes = Pattern(row.size);
-        WriteBytes(local, bytes);
+        PutBytesMakingFolders(local, bytes);
         CString server;
         CString error;
         ASSERT_EQ(client->UploadFileToServer(local, &server, &error, 42, Record), 1) << Utf8(error);
@@ -197,25 +188,25 @@ TEST_P(FileTransClientTest, RemotePacketsAndProgress) {
             EXPECT_EQ(server, L"") << "the requested path comes back";
             continue;
         }
-        EXPECT_EQ(ReadBytes(server), bytes);
+        EXPECT_EQ(TakeBytes(server), bytes);
 
         // And back again.
         transport.downloads = 0;
         g_progress.clear();
         const CString back = Local(L"back.bin");
         ASSERT_EQ(client->DownLoadFileFromServer(back, server, &error, 7, Record), 1) << Utf8(error);
-        EXPECT_EQ(ReadBytes(back), bytes);
+        EXPECT_EQ(TakeBytes(back), bytes);
         if (row.size == 256000) {
             EXPECT_EQ(g_progress, (std::vector<Progress>{{7, 0, 102400, 256000}, {7, 0, 204800, 256000}}));
         }
     }
     // A file the server has empty: the first answer has no bytes.
-    WriteBytes(PathCombine(GetAppFolder(), L"apptmp/empty.bin"), "");
-    WriteBytes(Local(L"stale.bin"), "stale");
+    PutBytesMakingFolders(PathCombine(GetAppFolder(), L"apptmp/empty.bin"), "");
+    PutBytesMakingFolders(Local(L"stale.bin"), "stale");
     g_progress.clear();
     EXPECT_EQ(client->DownLoadFileFromServer(Local(L"stale.bin"), L"apptmp/empty.bin", nullptr, 1, Record),
               1);
-    EXPECT_EQ(ReadBytes(Local(L"stale.bin")), "");
+    EXPECT_EQ(TakeBytes(Local(L"stale.bin")), "");
     EXPECT_TRUE(g_progress.empty());
     // Refusals come back as texts.
     CString error;
@@ -225,7 +216,7 @@ TEST_P(FileTransClientTest, RemotePacketsAndProgress) {
     EXPECT_EQ(client->UploadFileToServer(Local(L"missing.bin"), &server, &error, 0, nullptr), 0);
     EXPECT_EQ(error, L"本地文件不存在");
     SetRemoteSessionToken(L"");
-    WriteBytes(Local(L"up.bin"), "x");
+    PutBytesMakingFolders(Local(L"up.bin"), "x");
     EXPECT_EQ(client->UploadFileToServer(Local(L"up.bin"), &server, &error, 0, nullptr), 0);
     EXPECT_EQ(error, kNoSession);
 }
@@ -238,12 +229,12 @@ TEST_P(FileTransClientTest, CompressedSaveKeepsTheUsersFileAndOpensUnpacked) {
             SetRemoteSessionToken(Token(L"alice", L"pw1"));
         auto client = Client(method);
         const CString mine = Local(L"report.doc");
-        WriteBytes(mine, bytes);
+        PutBytesMakingFolders(mine, bytes);
         FILETRANSINFO item = Item(1 + method, 1, 1, mine, L"report.doc");
         CString error;
         ASSERT_EQ(client->SaveFileToDatabase(&item, &error, 0, nullptr), 1) << Utf8(error);
         EXPECT_EQ(item.LocalPath, mine);
-        EXPECT_EQ(ReadBytes(mine), bytes) << "the user's file is never moved";
+        EXPECT_EQ(TakeBytes(mine), bytes) << "the user's file is never moved";
         EXPECT_FALSE(PathExists(PathCombine(GetAppFolder(), L"apptmp/report.tmp")));
         EXPECT_EQ(Scalar(FormatText(L"SELECT FZIP FROM DOCS WHERE DOCID=%d", 1 + method).c_str()), L"1");
 
@@ -252,7 +243,7 @@ TEST_P(FileTransClientTest, CompressedSaveKeepsTheUsersFileAndOpensUnpacked) {
         FILETRANSINFO open = Item(1 + method, 1, 1, Local(L"fetched.doc"), L"report.doc");
         ASSERT_EQ(client->OpenDatabaseFile(&open, folder, &error), 1) << Utf8(error);
         EXPECT_EQ(open.LocalPath, PathCombine(folder, L"report.doc"));
-        EXPECT_EQ(ReadBytes(open.LocalPath), bytes);
+        EXPECT_EQ(TakeBytes(open.LocalPath), bytes);
     }
 }
 
@@ -266,7 +257,7 @@ TEST_P(FileTransClientTest, OpenDatabaseFileCases) {
     EXPECT_EQ(web.LocalPath, L"HTTP://example.org/a.pdf");
     // A stored archive that does not unpack: a failure, and the fetched archive goes.
     const CString plain = Local(L"plain.txt");
-    WriteBytes(plain, "not an archive");
+    PutBytesMakingFolders(plain, "not an archive");
     FILETRANSINFO stored = Item(2, 1, 0, plain, L"plain.txt");
     ASSERT_EQ(client->SaveFileToDatabase(&stored, &error, 0, nullptr), 1) << Utf8(error);
     Exec(L"UPDATE DOCS SET FZIP=1 WHERE DOCID=2");
@@ -275,18 +266,18 @@ TEST_P(FileTransClientTest, OpenDatabaseFileCases) {
     EXPECT_EQ(error, L"解压附件文件失败");
     EXPECT_FALSE(PathExists(PathCombine(GetAppFolder(), L"apptmp/plain.txt")));
     EXPECT_FALSE(PathExists(PathCombine(GetAppFolder(), L"apptmp/plain.tmp")));
-    EXPECT_EQ(ReadBytes(plain), "not an archive");
+    EXPECT_EQ(TakeBytes(plain), "not an archive");
 }
 
 TEST_P(FileTransClientTest, ZipRoundTripAndClimbingEntries) {
     const CString source = Local(L"data.bin");
     const std::string bytes = Pattern(70000);
-    WriteBytes(source, bytes);
+    PutBytesMakingFolders(source, bytes);
     const CString archive = Local(L"data.zip");
     ASSERT_EQ(CZipFile::ZipFile(source, archive, L""), 1);
     const CString folder = PathCombine(GetAppFolder(), L"unpacked");
     ASSERT_EQ(CZipFile::UnZipFile(archive, folder, L""), 1);
-    EXPECT_EQ(ReadBytes(PathCombine(folder, L"data.bin")), bytes);
+    EXPECT_EQ(TakeBytes(PathCombine(folder, L"data.bin")), bytes);
     EXPECT_EQ(CZipFile::UnZipFile(archive, PathCombine(GetAppFolder(), L"small"), L"", 1000), 0)
         << "over the bound";
     EXPECT_FALSE(PathExists(PathCombine(GetAppFolder(), L"small/data.bin")));
@@ -304,17 +295,17 @@ TEST_P(FileTransClientTest, ZipRoundTripAndClimbingEntries) {
     for (const Case& row : climbing) {
         SCOPED_TRACE(row.name);
         const CString bad = Local(L"bad.zip");
-        WriteBytes(bad, StoredZip({{"first.txt", "first"}, {row.entry, "x"}}));
+        PutBytesMakingFolders(bad, StoredZip({{"first.txt", "first"}, {row.entry, "x"}}));
         const CString target = PathCombine(GetAppFolder(), L"deep/inside");
         EXPECT_EQ(CZipFile::UnZipFile(bad, target, L""), 0);
         EXPECT_FALSE(PathExists(PathCombine(target, L"first.txt"))) << "nothing is written";
         EXPECT_FALSE(PathExists(PathCombine(GetAppFolder(), L"deep/escape.txt")));
     }
     const CString good = Local(L"good.zip");
-    WriteBytes(good, StoredZip({{"dir/name.txt", "named"}}));
+    PutBytesMakingFolders(good, StoredZip({{"dir/name.txt", "named"}}));
     ASSERT_EQ(CZipFile::UnZipFile(good, folder, L""), 1);
-    EXPECT_EQ(ReadBytes(PathCombine(folder, L"dir/name.txt")), "named");
-    WriteBytes(good, "PK broken");
+    EXPECT_EQ(TakeBytes(PathCombine(folder, L"dir/name.txt")), "named");
+    PutBytesMakingFolders(good, "PK broken");
     EXPECT_EQ(CZipFile::UnZipFile(good, folder, L""), 0);
 }
 

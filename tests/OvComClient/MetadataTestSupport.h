@@ -25,6 +25,7 @@
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
+#include "common/TestModules.h"
 
 // Texts in test messages as UTF-8.
 inline void PrintTo(const CString& text, std::ostream* os) {
@@ -52,14 +53,6 @@ inline const wchar_t* const kMetadataTables[] = {
     L"STATUSPROP TEXT)",
     L"CREATE TABLE SYSAPPSCRIPT(SCRIPTID INT, SCRIPT TEXT, ENCRYPTFLAG VARCHAR(10))",
 };
-
-// A module beside the tests by file name; null when it is missing.
-inline void* OpenModule(const char* file) {
-    const char* folder = std::getenv("ORVO_MODULE_DIR");
-    if (!folder)
-        return nullptr;
-    return dlopen((std::string(folder) + "/" + file).c_str(), RTLD_NOW);
-}
 
 class MetadataWorld : public ::testing::Test {
 protected:
@@ -111,20 +104,7 @@ protected:
     }
 
     // A connected accessor over a SQLite file of the scratch folder.
-    IDataAccessor* OpenAccessor(const wchar_t* file) {
-        auto* accessor = dynamic_cast<IDataAccessor*>(app.CreateRuntimeObj(1038));
-        if (!accessor)
-            return nullptr;
-        DBCONNINFO info;
-        info.DatabaseType = 4;
-        info.DBFilePath = m_folder / file;
-        accessor->SetConnInfo(info);
-        if (!accessor->Connect(nullptr)) {
-            accessor->Release();
-            return nullptr;
-        }
-        return accessor;
-    }
+    IDataAccessor* OpenAccessor(const wchar_t* file) { return OpenSQLiteAccessor(app, m_folder / file); }
 
     // A statement that must succeed; values are bound to its "?" in order.
     static void Exec(IDataAccessor* database, const CString& sql, std::vector<CString> values = {}) {

@@ -14,6 +14,7 @@
 #include "OvComClient/services/OXSQLClient.h"
 #include "OvComClient/services/OvPowerClient.h"
 #include "OvComServer/RemoteWorld.h"
+#include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
 
 namespace {
@@ -37,16 +38,6 @@ public:
     std::vector<CString> actions;
     std::vector<CString> answers;
 };
-
-std::string ReadBytes(const CString& path) {
-    std::ifstream in(ToFsPath(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const CString& path, const std::string& bytes) {
-    std::filesystem::create_directories(ToFsPath(PathFolder(path)));
-    std::ofstream(ToFsPath(path), std::ios::binary | std::ios::trunc) << bytes;
-}
 
 class PowerClientTest : public RemoteWorld {
 protected:
@@ -227,7 +218,7 @@ TEST_P(PowerClientTest, BothRoadsGiveTheSameResults) {
         EXPECT_EQ(read.GetValue(L"TITLE"), record.GetValue(L"TITLE"));
 
         const CString local = PathCombine(GetAppFolder(), L"appdat/upload.bin");
-        WriteBytes(local, bytes);
+        PutBytesMakingFolders(local, bytes);
         FILETRANSINFO item;
         item.ResID = 20;
         item.ResInstID = 1 + method;
@@ -244,7 +235,7 @@ TEST_P(PowerClientTest, BothRoadsGiveTheSameResults) {
         fetched.LocalPath = PathCombine(GetAppFolder(), L"appdat/fetched.bin");
         result +=
             L"|" + COXStringHelper::toString(fileClient->LoadFileFromDatabase(&fetched, &error, 0, nullptr));
-        EXPECT_EQ(ReadBytes(fetched.LocalPath), bytes) << Utf8(error);
+        EXPECT_EQ(TakeBytes(fetched.LocalPath), bytes) << Utf8(error);
         result += L"|" + COXStringHelper::toString(powerClient->LogoutAppServer(&error));
         results.push_back(result);
     }

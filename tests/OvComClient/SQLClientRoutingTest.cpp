@@ -333,7 +333,7 @@ TEST_F(SQLClientTest, BatchReadsUseValuesReadBefore) {
 }
 
 TEST_F(SQLClientTest, ModuleRegistersTheSQLClient) {
-    void* module = LoadModule("OvComClient.so");
+    void* module = OpenModule("OvComClient.so");
     ASSERT_NE(module, nullptr) << dlerror();
     auto init = reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(module, "InitApplicationModule"));
     auto after = reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(module, "OnAfterAppLoadAllModule"));

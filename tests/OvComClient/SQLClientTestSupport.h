@@ -21,20 +21,13 @@
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
-
-// Loads a module beside the tests by file name; null when it is missing.
-inline void* LoadModule(const char* file) {
-    const char* folder = std::getenv("ORVO_MODULE_DIR");
-    if (!folder)
-        return nullptr;
-    return dlopen((std::string(folder) + "/" + file).c_str(), RTLD_NOW);
-}
+#include "common/TestModules.h"
 
 class SQLClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetServiceCaches();
-        m_dbModule = LoadModule("OvAppDBAMod.so");
+        m_dbModule = OpenModule("OvAppDBAMod.so");
         ASSERT_NE(m_dbModule, nullptr) << "ORVO_MODULE_DIR must name the folder of OvAppDBAMod.so";
         auto init = reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(m_dbModule, "InitApplicationModule"));
         ASSERT_NE(init, nullptr);

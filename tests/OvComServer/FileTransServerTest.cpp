@@ -6,18 +6,9 @@
 #include <string>
 
 #include "RemoteWorld.h"
+#include "common/ScratchFolder.h"
 
 namespace {
-
-std::string ReadBytes(const CString& path) {
-    std::ifstream in(ToFsPath(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const CString& path, const std::string& bytes) {
-    std::filesystem::create_directories(ToFsPath(PathFolder(path)));
-    std::ofstream(ToFsPath(path), std::ios::binary | std::ios::trunc) << bytes;
-}
 
 CString Param(const CString& answer, const wchar_t* name) {
     COXXMLParam reply;
@@ -82,16 +73,16 @@ TEST_P(FileTransServerTest, PacketEdgeCases) {
         std::error_code code;
         std::filesystem::remove(ToFsPath(target), code);
         if (row.before != "-")
-            WriteBytes(target, row.before);
+            PutBytesMakingFolders(target, row.before);
         CString answer = Upload(row.params);
         EXPECT_EQ(ErrorText(answer), row.error);
         if (row.error.IsEmpty()) {
             EXPECT_EQ(Param(answer, L"SVRFILEPATH"), resolvedTarget);
         }
-        EXPECT_EQ(PathExists(target) ? ReadBytes(target) : std::string("-"), row.after);
+        EXPECT_EQ(PathExists(target) ? TakeBytes(target) : std::string("-"), row.after);
     }
 
-    WriteBytes(target, "hello");
+    PutBytesMakingFolders(target, "hello");
     struct Read {
         const char* name;
         Params params;
@@ -138,8 +129,8 @@ TEST_P(FileTransServerTest, PacketEdgeCases) {
 
 TEST_P(FileTransServerTest, TargetsStayInsideTheStorageFolder) {
     const CString outside = PathCombine(GetAppFolder(), L"config.ini");
-    WriteBytes(outside, "secret");
-    WriteBytes(PathCombine(Storage(), L"keep.txt"), "k");
+    PutBytesMakingFolders(outside, "secret");
+    PutBytesMakingFolders(PathCombine(Storage(), L"keep.txt"), "k");
     std::filesystem::create_symlink(ToFsPath(GetAppFolder()), ToFsPath(PathCombine(Storage(), L"up")));
     struct Case {
         const char* name;
@@ -161,7 +152,7 @@ TEST_P(FileTransServerTest, TargetsStayInsideTheStorageFolder) {
         upload.emplace_back(L"FIRSTPACKET", L"1");
         EXPECT_EQ(ErrorText(Upload(upload)), L"无效的文件名称");
         EXPECT_EQ(ErrorText(Download(row.params)), L"无效的文件名称");
-        EXPECT_EQ(ReadBytes(outside), "secret");
+        EXPECT_EQ(TakeBytes(outside), "secret");
     }
     // Only the last piece of a name counts; a relative path inside is taken from the application folder.
     CString answer = Upload({{L"FILENAME", L"../../x.txt"}, {L"CONTEXTDATA", L"58"}, {L"FIRSTPACKET", L"1"}});
@@ -195,7 +186,7 @@ TEST_P(FileTransServerTest, RecordsInBothSaveModes) {
         return info;
     };
     const CString inApp = PathCombine(GetAppFolder(), L"appdat/report.txt");
-    WriteBytes(inApp, std::string("bytes\0kept", 10));
+    PutBytesMakingFolders(inApp, std::string("bytes\0kept", 10));
     CString error;
 
     FILETRANSINFO blob = item(1, 1, inApp, L"report.txt");
@@ -207,10 +198,10 @@ TEST_P(FileTransServerTest, RecordsInBothSaveModes) {
     EXPECT_EQ(loaded.SaveMode, 1);
     EXPECT_EQ(loaded.FileName, L"report.txt");
     EXPECT_EQ(loaded.LocalPath, PathCombine(Storage(), L"report.txt"));
-    EXPECT_EQ(ReadBytes(loaded.LocalPath), std::string("bytes\0kept", 10));
+    EXPECT_EQ(TakeBytes(loaded.LocalPath), std::string("bytes\0kept", 10));
 
     const CString byPath = PathCombine(GetAppFolder(), L"elsewhere/by-path.txt");
-    WriteBytes(byPath, "path");
+    PutBytesMakingFolders(byPath, "path");
     FILETRANSINFO path = item(2, 0, byPath, L"by-path.txt");
     ASSERT_EQ(files.SaveFileToDatabase(&path, &error), 1) << Utf8(error);
     EXPECT_EQ(Scalar(L"SELECT FPATH FROM DOCS WHERE DOCID=2"), byPath) << "stored unchanged";

@@ -31,6 +31,7 @@
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
+#include "common/TestModules.h"
 
 enum class Engine { SQLite, MariaDB };
 
@@ -45,15 +46,6 @@ inline std::string Utf8(const CString& text) {
 // Texts in test messages as UTF-8.
 inline void PrintTo(const CString& text, std::ostream* os) {
     *os << '"' << Utf8(text) << '"';
-}
-
-// A module beside the tests by file name (already loaded when the test links it); null when
-// missing.
-inline void* OpenModule(const char* file) {
-    const char* folder = std::getenv("ORVO_MODULE_DIR");
-    if (!folder)
-        return nullptr;
-    return dlopen((std::string(folder) + "/" + file).c_str(), RTLD_NOW);
 }
 
 // An export of that module itself (several modules export the same names).
@@ -134,20 +126,7 @@ protected:
     }
 
     // A connected accessor over a SQLite file of the scratch folder.
-    IDataAccessor* OpenAccessor(const wchar_t* file) {
-        auto* accessor = dynamic_cast<IDataAccessor*>(app.CreateRuntimeObj(1038));
-        if (!accessor)
-            return nullptr;
-        DBCONNINFO info;
-        info.DatabaseType = 4;
-        info.DBFilePath = m_folder / file;
-        accessor->SetConnInfo(info);
-        if (!accessor->Connect(nullptr)) {
-            accessor->Release();
-            return nullptr;
-        }
-        return accessor;
-    }
+    IDataAccessor* OpenAccessor(const wchar_t* file) { return OpenSQLiteAccessor(app, m_folder / file); }
 
     // A statement on a connection of its own; the engine's text on failure.
     CString RunOn(const DBCONNINFO& info, const CString& sql) {

@@ -39,6 +39,12 @@ inline void PutBytes(const CString& path, const std::string& bytes) {
     std::ofstream(ToFsPath(path), std::ios::binary) << bytes;
 }
 
+// PutBytes after creating the file's folders.
+inline void PutBytesMakingFolders(const CString& path, const std::string& bytes) {
+    std::filesystem::create_directories(ToFsPath(PathFolder(path)));
+    PutBytes(path, bytes);
+}
+
 // The file's bytes; empty when it cannot be read.
 inline std::string TakeBytes(const CString& path) {
     std::ifstream in(ToFsPath(path), std::ios::binary);

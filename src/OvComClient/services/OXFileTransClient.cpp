@@ -23,7 +23,13 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/Sync.h"
+#include "OvComClient/services/FileTransIo.h"
 #include "OvComServer/IFileTransServer.h"
+
+using OvFileTrans::FileDescriptor;
+using OvFileTrans::IsHexText;
+using OvFileTrans::ReadSome;
+using OvFileTrans::WriteAll;
 
 namespace {
 
@@ -58,61 +64,6 @@ int ReadAnswer(const CString& answer, COXXMLParam& reply, CString* error) {
     return 1;
 }
 
-// TRUE when text is an even run of hexadecimal digits.
-bool IsHexText(const CString& text) {
-    if (text.GetLength() % 2)
-        return false;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        wchar_t c = text[i];
-        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f')))
-            return false;
-    }
-    return true;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-ssize_t ReadSome(int fd, unsigned char* data, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t got = ::read(fd, data + done, length - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t length) {
-    while (length) {
-        ssize_t done = ::write(fd, data, length);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0)
-            return false;
-        data += done;
-        length -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 }  // namespace
 
 // One remote transfer: made on the calling thread's stack, run on its own worker thread.
@@ -128,6 +79,24 @@ struct FILETRANSJOB {
     void Notify(int first, int second) {
         if (progress)
             progress(context, direction == 0 ? 1 : 0, first, second);
+    }
+
+    // Sends one packet and loads the answer into result; false with answer set when there is
+    // none or it is an error.
+    bool Exchange(const wchar_t* action, COXXMLParam& packet, COXXMLParam& result) {
+        CString reply = OXRemoteInvoke(kService, action, packet.GetXML());
+        if (reply.IsEmpty()) {
+            answer = ErrorDoc(kNoResponse);
+            return false;
+        }
+        progressEvent.Set();
+        COXXMLReturnError status(reply.GetString());
+        if (!status.IsSuccessed()) {
+            answer = reply;
+            return false;
+        }
+        result.InitFromXML(reply);
+        return true;
     }
 
     // Runs the body on a worker of lowest priority and waits until it is done.
@@ -193,19 +162,9 @@ struct FILETRANSJOB {
             packet.SetIntParam(L"FIRSTPACKET", first);
             progressEvent.Set();
             first = 0;
-            CString reply = OXRemoteInvoke(kService, L"UploadFileToServer", packet.GetXML());
-            if (reply.IsEmpty()) {
-                answer = ErrorDoc(kNoResponse);
-                return;
-            }
-            progressEvent.Set();
-            COXXMLReturnError status(reply.GetString());
-            if (!status.IsSuccessed()) {
-                answer = reply;
-                return;
-            }
             COXXMLParam result;
-            result.InitFromXML(reply);
+            if (!Exchange(L"UploadFileToServer", packet, result))
+                return;
             serverPath = result.GetStringParam(L"SVRFILEPATH");
             sent += static_cast<int>(got);
             Notify(total, sent);
@@ -234,19 +193,9 @@ struct FILETRANSJOB {
             request.SetStringParam(L"SVRFILEPATH", remote);
             request.SetIntParam(L"CURRENT_OFFSET", offset);
             progressEvent.Set();
-            CString reply = OXRemoteInvoke(kService, L"DownLoadFileFromServer", request.GetXML());
-            if (reply.IsEmpty()) {
-                answer = ErrorDoc(kNoResponse);
-                return;
-            }
-            progressEvent.Set();
-            COXXMLReturnError status(reply.GetString());
-            if (!status.IsSuccessed()) {
-                answer = reply;
-                return;
-            }
             COXXMLParam result;
-            result.InitFromXML(reply);
+            if (!Exchange(L"DownLoadFileFromServer", request, result))
+                return;
             int total = result.GetIntParam(L"TOTALSIZE");
             int down = result.GetIntParam(L"DOWNSIZE");
             CString data = result.GetStringParam(L"CONTEXTDATA");

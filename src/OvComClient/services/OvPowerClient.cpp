@@ -46,6 +46,25 @@ int ResultOf(const CString& answer) {
     return reply.GetIntParam(L"PAM_RESULT");
 }
 
+// The action's answer from the local service (method 0) or the remote one (method 1); FALSE when
+// it cannot be asked (no local service, another method).
+template <class Local>
+BOOL AskServer(COvPowerClient& client, int method, Local local, const wchar_t* action,
+               const COXXMLParam& params, CString& answer) {
+    if (method == 0) {
+        IPowerServer* service = GetPowerServer();
+        if (!service)
+            return FALSE;
+        answer = local(*service);
+        return TRUE;
+    }
+    if (method == 1) {
+        answer = client.RemoteInvoke(action, params.GetXML());
+        return TRUE;
+    }
+    return FALSE;
+}
+
 }  // namespace
 
 COvPowerClient::~COvPowerClient() {
@@ -165,19 +184,13 @@ int COvPowerClient::LogonAppServer(const wchar_t* logonName, const wchar_t* pass
         logon.SetAt(L"PAM_MACHINENAME", GetMachineName());
         IOXWinApp* app = GetAppInterface();
         logon.SetAt(L"PAM_CLIENTVER", app ? app->GetAppVersion() : CString());
+        COXXMLParam params;
+        params.SetStringParam(L"PAM_LOGONINFO", COXStringHelper::toString(&logon));
         CString answer;
-        if (method == 0) {
-            IPowerServer* service = GetPowerServer();
-            if (!service)
-                return 0;
-            answer = service->LogonAppServer(&logon);
-        } else if (method == 1) {
-            COXXMLParam params;
-            params.SetStringParam(L"PAM_LOGONINFO", COXStringHelper::toString(&logon));
-            answer = RemoteInvoke(L"LogonAppServer", params.GetXML());
-        } else {
+        if (!AskServer(
+                *this, method, [&](IPowerServer& service) { return service.LogonAppServer(&logon); },
+                L"LogonAppServer", params, answer))
             return 0;
-        }
         if (!Judge(answer, error))
             return 0;
         COXObject user;
@@ -211,19 +224,13 @@ int COvPowerClient::LogoutAppServer(CString* error) {
         if (!m_logged)
             return 1;
         int method = GetConnMethod();
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_USERID", GetCurUserID());
         CString answer;
-        if (method == 0) {
-            IPowerServer* service = GetPowerServer();
-            if (!service)
-                return 0;
-            answer = service->LogoutAppServer(GetCurUserID());
-        } else if (method == 1) {
-            COXXMLParam params;
-            params.SetIntParam(L"PAM_USERID", GetCurUserID());
-            answer = RemoteInvoke(L"LogoutAppServer", params.GetXML());
-        } else {
+        if (!AskServer(
+                *this, method, [&](IPowerServer& service) { return service.LogoutAppServer(GetCurUserID()); },
+                L"LogoutAppServer", params, answer))
             return 0;
-        }
         if (!Judge(answer, error) || !ResultOf(answer))
             return 0;
         DropUser();
@@ -244,19 +251,13 @@ int COvPowerClient::RegisterAppUser(COXObject* user, CString* error) {
         if (!user)
             return 0;
         int method = GetConnMethod();
+        COXXMLParam params;
+        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(user));
         CString answer;
-        if (method == 0) {
-            IPowerServer* service = GetPowerServer();
-            if (!service)
-                return 0;
-            answer = service->RegisterAppUser(user);
-        } else if (method == 1) {
-            COXXMLParam params;
-            params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(user));
-            answer = RemoteInvoke(L"RegisterAppUser", params.GetXML());
-        } else {
+        if (!AskServer(
+                *this, method, [&](IPowerServer& service) { return service.RegisterAppUser(user); },
+                L"RegisterAppUser", params, answer))
             return 0;
-        }
         if (!Judge(answer, error))
             return 0;
         user->FromXML(answer);
@@ -274,22 +275,20 @@ int COvPowerClient::ChangeUserPassword(const wchar_t* oldPassword, const wchar_t
         if (!m_logged || !m_user)
             return SetError(error, kNotLogon);
         int method = GetConnMethod();
+        const wchar_t* oldText = oldPassword ? oldPassword : L"";
+        const wchar_t* newText = newPassword ? newPassword : L"";
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_USERID", GetCurUserID());
+        params.SetStringParam(L"PAM_OLDPASSWORD", oldText);
+        params.SetStringParam(L"PAM_NEWPASSWORD", newText);
         CString answer;
-        if (method == 0) {
-            IPowerServer* service = GetPowerServer();
-            if (!service)
-                return 0;
-            answer = service->ChangeUserPassword(GetCurUserID(), oldPassword ? oldPassword : L"",
-                                                 newPassword ? newPassword : L"");
-        } else if (method == 1) {
-            COXXMLParam params;
-            params.SetIntParam(L"PAM_USERID", GetCurUserID());
-            params.SetStringParam(L"PAM_OLDPASSWORD", oldPassword ? oldPassword : L"");
-            params.SetStringParam(L"PAM_NEWPASSWORD", newPassword ? newPassword : L"");
-            answer = RemoteInvoke(L"ChangeUserPassword", params.GetXML());
-        } else {
+        if (!AskServer(
+                *this, method,
+                [&](IPowerServer& service) {
+                    return service.ChangeUserPassword(GetCurUserID(), oldText, newText);
+                },
+                L"ChangeUserPassword", params, answer))
             return 0;
-        }
         return Judge(answer, error) && ResultOf(answer) ? 1 : 0;
     } catch (...) {
         g_AppLogger.LogError(L"ChangeUserPassword take place unknown error.");

@@ -8,12 +8,13 @@ COXStringCompare::COXStringCompare() {
 
 COXStringCompare::~COXStringCompare() = default;
 
-int COXStringCompare::DistinctWords(const CString& text, CStringArray& words) {
-    words.RemoveAll();
+namespace {
+
+// Adds each distinct upper-cased word of text to words, in order, and counts every word in counts;
+// the total length of the distinct words.
+int CollectWords(const CString& text, CMap<CString, const CString&, int, int>& counts, CStringArray& words) {
     COXStringSegment segment;
     segment.SegmentIntoWords(text);
-    CMap<CString, const CString&, int, int> seen;
-    seen.InitHashTable(17);
     int length = 0;
     for (INT_PTR i = 0; i < segment.GetSize(); ++i) {
         CString word = segment[i];
@@ -21,39 +22,32 @@ int COXStringCompare::DistinctWords(const CString& text, CStringArray& words) {
             continue;
         word.MakeUpper();
         int count = 0;
-        if (seen.Lookup(word, count)) {
-            seen.SetAt(word, count + 1);
+        if (counts.Lookup(word, count)) {
+            counts.SetAt(word, count + 1);
             continue;
         }
-        seen.SetAt(word, 1);
+        counts.SetAt(word, 1);
         words.Add(word);
         length += word.GetLength();
     }
     return length;
 }
 
+}  // namespace
+
+int COXStringCompare::DistinctWords(const CString& text, CStringArray& words) {
+    words.RemoveAll();
+    CMap<CString, const CString&, int, int> seen;
+    seen.InitHashTable(17);
+    return CollectWords(text, seen, words);
+}
+
 void COXStringCompare::SetBaseString(const CString& text) {
     m_strBase = text;
     m_strBase.MakeUpper();
-    m_nBaseLength = 0;
     m_WordCounts.RemoveAll();
     RemoveAll();
-    COXStringSegment segment;
-    segment.SegmentIntoWords(text);
-    for (INT_PTR i = 0; i < segment.GetSize(); ++i) {
-        CString word = segment[i];
-        if (word.IsEmpty())
-            continue;
-        word.MakeUpper();
-        int count = 0;
-        if (m_WordCounts.Lookup(word, count)) {
-            m_WordCounts.SetAt(word, count + 1);
-            continue;
-        }
-        m_WordCounts.SetAt(word, 1);
-        Add(word);
-        m_nBaseLength += word.GetLength();
-    }
+    m_nBaseLength = CollectWords(text, m_WordCounts, *this);
 }
 
 namespace {

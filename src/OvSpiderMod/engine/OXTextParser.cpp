@@ -1,7 +1,5 @@
 #include "OvSpiderMod/engine/OXTextParser.h"
 
-#include <unicode/uchar.h>
-
 #include <atomic>
 #include <exception>
 
@@ -10,27 +8,17 @@
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OvSpiderMod/engine/OXParserMemory.h"
+#include "OvSpiderMod/engine/OXTextChars.h"
 
 namespace SpiderKParser {
 
 namespace {
 
-bool IsCjk(wchar_t c) {
-    return COXStringSegment::IsAsianChar(c);
-}
-bool IsUAlpha(wchar_t c) {
-    return u_isalpha(static_cast<UChar32>(c));
-}
-bool IsUSpace(wchar_t c) {
-    return COXStringSegment::IsWhiteSpaceChar(c);
-}
-bool OneOf(wchar_t c, const wchar_t* set) {
-    for (; *set; ++set) {
-        if (*set == c)
-            return true;
-    }
-    return false;
-}
+using TextChars::IsCjk;
+using TextChars::IsUAlpha;
+using TextChars::IsUSpace;
+using TextChars::OneOf;
+
 bool IsText(const COXParserObject* node) {
     return node && node->GetType() == COXParserObject::OX_TEXT;
 }

@@ -1,18 +1,23 @@
 // Author, source and publish-date recognition of the article recogniser.
-#include <unicode/uchar.h>
-
 #include <mutex>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/engine/OXParserMemory.h"
+#include "OvSpiderMod/engine/OXTextChars.h"
 #include "OvSpiderMod/engine/OXTextParser.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
 
 namespace SpiderKParser {
 
 namespace {
+
+using TextChars::IsCjk;
+using TextChars::IsUAlpha;
+using TextChars::IsUDigit;
+using TextChars::IsUSpace;
+using TextChars::OneOf;
 
 struct SurnameTables {
     CString compound;
@@ -60,26 +65,6 @@ const SurnameTables& Surnames() {
         g_surnames = &tables;
     });
     return *g_surnames;
-}
-
-bool IsCjk(wchar_t c) {
-    return COXStringSegment::IsAsianChar(c);
-}
-bool IsUAlpha(wchar_t c) {
-    return u_isalpha(static_cast<UChar32>(c));
-}
-bool IsUDigit(wchar_t c) {
-    return u_isdigit(static_cast<UChar32>(c));
-}
-bool IsUSpace(wchar_t c) {
-    return COXStringSegment::IsWhiteSpaceChar(c);
-}
-bool OneOf(wchar_t c, const wchar_t* set) {
-    for (; *set; ++set) {
-        if (*set == c)
-            return true;
-    }
-    return false;
 }
 
 // The given name in rest: words up to one that is a surname; 1 or 2 characters accepted.

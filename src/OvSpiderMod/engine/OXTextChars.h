@@ -1,0 +1,31 @@
+// The character classes the text recogniser reads pages by. Internal to the engine.
+#pragma once
+
+#include <unicode/uchar.h>
+
+#include "OrvoCmnDll/markup/OXStringSegment.h"
+
+namespace SpiderKParser::TextChars {
+
+inline bool IsCjk(wchar_t c) {
+    return COXStringSegment::IsAsianChar(c);
+}
+inline bool IsUAlpha(wchar_t c) {
+    return u_isalpha(static_cast<UChar32>(c));
+}
+inline bool IsUDigit(wchar_t c) {
+    return u_isdigit(static_cast<UChar32>(c));
+}
+inline bool IsUSpace(wchar_t c) {
+    return COXStringSegment::IsWhiteSpaceChar(c);
+}
+// TRUE when c is one of the characters of set.
+inline bool OneOf(wchar_t c, const wchar_t* set) {
+    for (; *set; ++set) {
+        if (*set == c)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace SpiderKParser::TextChars
