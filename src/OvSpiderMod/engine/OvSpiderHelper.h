@@ -216,7 +216,7 @@ public:
     // The translation of a field ("name;from;to;") by the configured host; empty with the switch
     // off or without a host.
     static CString DoGetFieldValueByTranslate(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
-                                              CString spec);
+                                              CString request);
     // The first value of the first label pattern (ExtractParam2, ";" list) in the page text.
     static CString DoGetFieldValueByRegExprTag(ISpiderSiteField* field, CString url, CString page,
                                                CString headers, CString* cache, int* cacheMode);

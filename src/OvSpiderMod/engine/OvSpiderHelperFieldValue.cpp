@@ -138,12 +138,12 @@ CString COvSpiderHelper::DoGetFieldValueBySQL(IOXSpiderSite* site, COXExtractCon
 }
 
 CString COvSpiderHelper::DoGetFieldValueByTranslate(IOXSpiderSite* site, COXExtractContext* context,
-                                                    CString spec) {
+                                                    CString request) {
     if (!GetSpiderModFlag(L"PAM_SPIDER_HASTRANSLATE") || !site || !context)
         return CString();
     try {
         CStringArray tokens;
-        COXStringHelper::Split(spec, L";", tokens);
+        COXStringHelper::Split(request, L";", tokens);
         const CString name = tokens.GetSize() > 0 ? tokens[0] : CString();
         const CString from = tokens.GetSize() > 1 ? tokens[1] : CString();
         const CString to = tokens.GetSize() > 2 ? tokens[2] : CString();
