@@ -31,4 +31,31 @@ public:
         (void)owner, (void)caption, (void)filter;
         return CString();
     }
+    // Shows the address in a browser window for a manual log-on; 1 when the user closed it with
+    // OK. Headless: 0.
+    virtual int ConfirmManualLogon(const wchar_t* address) {
+        (void)address;
+        return 0;
+    }
+    // Shows a check-code picture (its address, or a local file) and asks for the code; 1 with the
+    // typed code when confirmed. Empty texts where the caller has none. Headless: 0.
+    virtual int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile, const wchar_t* requestHeaders,
+                             const wchar_t* postData, CString& code) {
+        (void)imageAddress, (void)imageFile, (void)requestHeaders, (void)postData, (void)code;
+        return 0;
+    }
+    // Opens the address in a browser dialog that runs the script; 1 with the dialog's result
+    // text, 0 when cancelled. Headless: 0.
+    virtual int RunBrowserDialog(const wchar_t* address, const wchar_t* script, CString& result) {
+        (void)address, (void)script, (void)result;
+        return 0;
+    }
+    // Opens the address and fills and sends its log-on form within seconds; 1 when done, 0 when
+    // cancelled. Headless: 0.
+    virtual int RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField, const wchar_t* passwordField,
+                                   const wchar_t* form, const wchar_t* user, const wchar_t* password, int seconds) {
+        (void)address, (void)userField, (void)passwordField, (void)form, (void)user, (void)password,
+            (void)seconds;
+        return 0;
+    }
 };

@@ -1,11 +1,96 @@
-// ISpiderClient: the crawler as other modules reach it ("GUID_OVSPIDERCLIENT"). So far only its
-// run status, which the next-page walk reads without a lock.
+// ISpiderClient: the crawler as other modules reach it ("GUID_OVSPIDERCLIENT"). The hooks are plain
+// function pointers that a host installs; each is called on the crawler's working threads with the
+// application as its last argument, and null means the default behaviour. Every operation but
+// GetSpiderRunStatus has a neutral body (nothing, 0), so that test doubles override only what
+// they use.
 #pragma once
+
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+class COXObject;
+class COXRecordSet;
+class COXURLArray;
+class CURLItem;
+class IOXSpiderSite;
+class IOXWinApp;
+class ISpiderAttachmentArray;
+
+// At the end of every run.
+typedef void (*PFNSPIDERDONE)(IOXWinApp*);
+// Before a request that asks for a proxy; non-zero when the hook filled the item's proxy.
+typedef int (*PFNSPIDERPROXY)(IOXSpiderSite*, CURLItem&, IOXWinApp*);
+// Before a fetched page is parsed.
+typedef int (*PFNSPIDERPAGEPARSE)(const wchar_t* url, const wchar_t* title, const CString& page,
+                                  const CString& headers, IOXWinApp*);
+// Before a record is stored; zero refuses it, with reason.
+typedef int (*PFNSPIDERRECORDCHECK)(IOXSpiderSite*, COXObject* record, ISpiderAttachmentArray*, CString text,
+                                    CString& reason, IOXWinApp*);
+// When a site starts; zero skips the site.
+typedef int (*PFNSPIDERSITESTART)(IOXSpiderSite*, IOXWinApp*);
+// When a site ends, is skipped or does not exist (site null then).
+typedef void (*PFNSPIDERSITEEVENT)(IOXSpiderSite*, int siteId, int result, int records, const wchar_t* message,
+                                   IOXWinApp*);
+// On a parsed forum page.
+typedef int (*PFNSPIDERFORUMPAGE)(IOXSpiderSite*, COXRecordSet&, const CString& page, CString& reason,
+                                  IOXWinApp*);
+// Before the links of a page are extracted; non-zero when the hook filled the array.
+typedef int (*PFNSPIDERURLLINK)(IOXSpiderSite*, COXURLArray&, int& flag, CURLItem& page, const CString& headers,
+                                const CString& pageText, IOXWinApp*);
+// When a site is taken from the queue; zero when it is not due.
+typedef int (*PFNSPIDERCHECKUPDATE)(IOXSpiderSite*, IOXWinApp*);
+// After every page request (ok 1 fetched, 0 failed).
+typedef void (*PFNSPIDERPAGEDOWNLOAD)(IOXSpiderSite*, CURLItem&, const CString& page, int ok, IOXWinApp*);
 
 class ISpiderClient {
 public:
     virtual ~ISpiderClient();
 
+    // Queues the sites and starts a run.
+    virtual int StartSpiderWebSites(const CUIntArray& siteIds) {
+        (void)siteIds;
+        return 0;
+    }
+    // ids separated by ",".
+    virtual int StartSpiderWebSitesByText(const wchar_t* ids) {
+        (void)ids;
+        return 0;
+    }
+    virtual int StopWebSiteSpider(BOOL stopAll) {
+        (void)stopAll;
+        return 0;
+    }
     // 0 idle, 1 stopping or pausing at the user's request, 3 running.
     virtual int GetSpiderRunStatus() = 0;
+    virtual void EnableAutoRegFaileUseHtml(int enable, int useHtml) { (void)enable, (void)useHtml; }
+    virtual void SetMaxReadFileSize(int bytes) { (void)bytes; }
+    virtual void SetAppInterface(IOXWinApp* app) { (void)app; }
+
+    virtual void SetSpiderDoneCallback(PFNSPIDERDONE hook) { (void)hook; }
+    virtual void SetProxyCallback(PFNSPIDERPROXY hook) { (void)hook; }
+    virtual void SetPageParseCallback(PFNSPIDERPAGEPARSE hook) { (void)hook; }
+    virtual void SetRecordCheckCallback(PFNSPIDERRECORDCHECK hook) { (void)hook; }
+    virtual void SetSiteStartCallback(PFNSPIDERSITESTART hook) { (void)hook; }
+    virtual void SetSiteEventCallback(PFNSPIDERSITEEVENT hook) { (void)hook; }
+    virtual void SetForumPageCallback(PFNSPIDERFORUMPAGE hook) { (void)hook; }
+    virtual void SetURLLinkCallback(PFNSPIDERURLLINK hook) { (void)hook; }
+    virtual void SetSiteCheckUpdateCallback(PFNSPIDERCHECKUPDATE hook) { (void)hook; }
+    virtual void SetPageDownloadCallback(PFNSPIDERPAGEDOWNLOAD hook) { (void)hook; }
+
+    // Gathers the records of one page synchronously.
+    virtual int SpiderWebPageRecord(const wchar_t* url, const wchar_t* title, IOXSpiderSite* site, CString* error) {
+        (void)url, (void)title, (void)site, (void)error;
+        return 0;
+    }
+    // Queues an address in the current site's URL log; 1 when queued.
+    virtual int AddSpiderURLItem(const wchar_t* url, const wchar_t* title, int level, int pageRole, BOOL atHead) {
+        (void)url, (void)title, (void)level, (void)pageRole, (void)atHead;
+        return 0;
+    }
+    // Matches a forum template against the page; 1 with the template's site id on a match.
+    virtual int RetrieveBBSForumItems(const wchar_t* url, int* siteId, COXRecordSet& forums, CString* extra) {
+        (void)url, (void)siteId, (void)forums, (void)extra;
+        return 0;
+    }
 };
