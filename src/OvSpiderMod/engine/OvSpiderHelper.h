@@ -231,4 +231,34 @@ public:
     static void DoTrimSpiderFieldValue(ISpiderSiteField* field, CString& value);
     // Marks the field's label words in the value when the site's LabelKeyWords is set.
     static void DoLabelValueKeywords(IOXSpiderSite* site, ISpiderSiteField* field, CString& value);
+
+    // ---- Log-on, post data and check codes (OvSpiderHelperLogon.cpp). Post templates are
+    // name=value pairs joined by '&'; a value may hold "@name@" tokens: another field's value, the
+    // field's own form value on the page, "@date:yyyy-mm-dd@" or "@time:hh:mm:ss@" (local time,
+    // Clock::CurrentTime()). Fetches run on the calling thread; nothing throws to the caller.
+
+    // Sets fields[name] = value (both trimmed) for each non-empty '&' piece; the name ends at the
+    // first '=' after any leading ones, a piece without '=' gets an empty value. 1.
+    static int GetPostDataFieldValue(const wchar_t* tmpl, CMapStringToString& fields);
+    // The field's value with its "@name@" tokens of other fields resolved in turn, stored back
+    // into the map; empty for a missing or empty field. A token naming no field, or a field that
+    // is being resolved (a chain that leads back), stays as written.
+    static CString GetPostFieldRealValue(CMapStringToString& fields, const wchar_t* name);
+    // out = the pairs "name=value" joined by '&', in the map's order. 1.
+    static int CompactPostFieldValue(CMapStringToString& fields, CString& out);
+    // 1 when a field's value holds its own name as a token (without case): its value is read
+    // from the form on the page.
+    static int IsNeedPreGetPostDataAtHtml(const wchar_t* tmpl);
+    // The template with its tokens resolved: dates, times and form values of the page's input
+    // elements (without a page those tokens stay); a value that took any of these is URL-encoded
+    // in the ANSI code page (GB18030). Written back into tmpl as well. Empty for an empty template.
+    static CString GetRealPostData(CString& tmpl, const wchar_t* page);
+    // The check-code picture address (CheckCodeType 0, absolute against pageURL) or the code
+    // itself (other kinds) found in the page by ExtractCheckCodeMthd; empty when the site needs
+    // none or nothing is found.
+    static CString DoGetCheckCodeURL(IOXSpiderSite* site, const wchar_t* pageURL, const wchar_t* page);
+    // Logs on to the site (manual log-on and typed check codes through the application's GUI
+    // host); response receives the answer to the post. 1 logged on, or the site needs no log-on;
+    // 0 for a null site, a failed fetch, a missing check code or an answer without LogonOKFlag.
+    static int DoLogonWebSite(IOXSpiderSite* site, CString& response);
 };

@@ -1,0 +1,502 @@
+// Post-data templates, check codes and site log-on of the rule helpers; log-ons go to a loopback
+// server that records what it receives.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OrvoPlatform/core/Clock.h"
+#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/ExtractURLParam.h"
+#include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
+#include "SpiderModTestSupport.h"
+#include "common/FakeGuiHost.h"
+#include "common/ScopedTimeZone.h"
+
+namespace {
+
+using SiteRule = Owned<IOXSpiderSite>;
+using Pairs = std::set<CString>;
+
+SiteRule NewSite() {
+    return SiteRule(new SpiderObjects::CWebSpiderSiteInfo);
+}
+
+// The "name=value" pairs of a post text, as a set (the rebuilt order is the map's).
+Pairs PairsOf(const CString& text) {
+    Pairs pairs;
+    int start = 0;
+    for (CString piece = text.Tokenize(L"&", start); start >= 0; piece = text.Tokenize(L"&", start))
+        pairs.insert(piece);
+    return pairs;
+}
+
+std::map<CString, CString> Fields(const wchar_t* tmpl) {
+    CMapStringToString map;
+    EXPECT_EQ(COvSpiderHelper::GetPostDataFieldValue(tmpl, map), 1);
+    std::map<CString, CString> fields;
+    map.ForEach([&fields](const CString& name, const CString& value) { fields[name] = value; });
+    return fields;
+}
+
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
+                                                int second) {
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    parts.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&parts));
+}
+
+TEST(SpiderPostDataTest, ParsesAndRebuildsFields) {
+    struct Case {
+        const char* name;
+        const wchar_t* tmpl;
+        std::map<CString, CString> fields;
+        Pairs rebuilt;
+    };
+    const Case cases[] = {
+        {"empty pieces, blanks and a bare name",
+         L"a=1&&b= 2 &c",
+         {{L"a", L"1"}, {L"b", L"2"}, {L"c", L""}},
+         {L"a=1", L"b=2", L"c="}},
+        {"leading '=' skipped, value keeps later '='", L"==x=1=2", {{L"x", L"1=2"}}, {L"x=1=2"}},
+        {"a repeated name keeps its last value", L"a=1&a=2", {{L"a", L"2"}}, {L"a=2"}},
+        {"names compared with case", L"A=1&a=2", {{L"A", L"1"}, {L"a", L"2"}}, {L"A=1", L"a=2"}},
+        {"nothing", L"&&", {}, {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Fields(row.tmpl), row.fields);
+        CMapStringToString map;
+        COvSpiderHelper::GetPostDataFieldValue(row.tmpl, map);
+        CString out = L"stale";
+        EXPECT_EQ(COvSpiderHelper::CompactPostFieldValue(map, out), 1);
+        EXPECT_EQ(PairsOf(out), row.rebuilt);
+        EXPECT_EQ(out.GetLength() > 0 && (out[0] == L'&' || out[out.GetLength() - 1] == L'&'), false);
+    }
+}
+
+TEST(SpiderPostDataTest, SelfReferenceNeedsThePage) {
+    struct Case {
+        const char* name;
+        const wchar_t* tmpl;
+        int expected;
+    };
+    const Case cases[] = {
+        {"own name", L"user=@user@", 1},
+        {"own name in another case", L"a=1&User=x@USER@", 1},
+        {"another field", L"user=@name@&name=x", 0},
+        {"a cycle of two is no self reference", L"a=@b@&b=@a@", 0},
+        {"no token", L"a=1", 0},
+        {"empty", L"", 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COvSpiderHelper::IsNeedPreGetPostDataAtHtml(row.tmpl), row.expected);
+    }
+}
+
+TEST(SpiderPostDataTest, ResolvesTokens) {
+    ScopedTimeZone zone("UTC-8");
+    ManualClock clock{LocalTime(2012, 2, 5, 14, 3, 9)};
+    ScopedClock scoped{&clock};
+    const wchar_t* page =
+        L"<form><input type=hidden NAME=\"User\" value=\"ab c\"><input name=\"cn\" value=\"中文\">"
+        L"<input name=\"bare\"><input name=\"bare\" value=\"second\"></form>";
+    struct Case {
+        const char* name;
+        const wchar_t* tmpl;
+        const wchar_t* page;
+        Pairs expected;
+    };
+    const Case cases[] = {
+        {"form value URL-encoded", L"user=@user@", page, {L"user=ab%20c"}},
+        {"form value kept as written without a page", L"user=@user@", L"", {L"user=@user@"}},
+        {"form value in GB18030 bytes", L"cn=@cn@", page, {L"cn=%D6%D0%CE%C4"}},
+        {"the first input of the name decides, even without value", L"bare=@bare@", page, {L"bare=@bare@"}},
+        {"no such input", L"none=@none@", page, {L"none=@none@"}},
+        {"date", L"d=@date:yyyy-mm-dd@", L"", {L"d=2012-02-05"}},
+        {"date format read without case", L"d=@date:DD/MM/YYYY@", L"", {L"d=05%2F02%2F2012"}},
+        {"time on the 24-hour clock", L"t=@time:hh:mm:ss@", L"", {L"t=14:03:09"}},
+        {"whole value encoded with a date", L"q=a b @date:yyyy@", L"", {L"q=a%20b%202012"}},
+        {"another field's value is not encoded", L"a=x @b@&b=y z", L"", {L"a=x y z", L"b=y z"}},
+        {"empty template", L"", page, {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString tmpl = row.tmpl;
+        const CString result = COvSpiderHelper::GetRealPostData(tmpl, row.page);
+        EXPECT_EQ(PairsOf(result), row.expected);
+        EXPECT_EQ(tmpl, result);
+    }
+}
+
+TEST(SpiderPostDataTest, FieldReferencesEndAtCycles) {
+    struct Case {
+        const char* name;
+        const wchar_t* tmpl;
+        const wchar_t* field;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"chain", L"a=@b@-&b=@c@+&c=z", L"a", L"z+-"},
+        {"missing field", L"a=1", L"b", L""},
+        {"empty field", L"a=", L"a", L""},
+        {"a name that is no field stays", L"a=@nosuch@@date:yyyy@", L"a", L"@nosuch@@date:yyyy@"},
+        {"self reference stays", L"a=x@a@", L"a", L"x@a@"},
+        {"cycle of two", L"a=@b@&b=@a@", L"a", L"@a@"},
+        {"cycle of three", L"a=@b@&b=@c@&c=@a@1", L"a", L"@a@1"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CMapStringToString fields;
+        COvSpiderHelper::GetPostDataFieldValue(row.tmpl, fields);
+        EXPECT_EQ(COvSpiderHelper::GetPostFieldRealValue(fields, row.field), row.expected);
+        CString tmpl = row.tmpl;
+        COvSpiderHelper::GetRealPostData(tmpl, L"<input name=a value=1>");
+    }
+}
+
+TEST(SpiderPostDataTest, DoublingReferencesStayBounded) {
+    // Each field doubles the next: sixty fields would make 2^60 characters.
+    CString tmpl;
+    for (int i = 0; i < 60; ++i)
+        tmpl.AppendFormat(L"f%d=@f%d@@f%d@&", i, i + 1, i + 1);
+    tmpl += L"f60=x";
+    CMapStringToString fields;
+    COvSpiderHelper::GetPostDataFieldValue(tmpl, fields);
+    EXPECT_LE(COvSpiderHelper::GetPostFieldRealValue(fields, L"f0").GetLength(), 2 << 20);
+    // The fields near the end are resolved before the bound is reached.
+    EXPECT_EQ(*fields.PLookup(L"f50"), CString(L'x', 1024));
+    CString all = tmpl;
+    EXPECT_LE(COvSpiderHelper::GetRealPostData(all, L"").GetLength(), 4 << 20);
+}
+
+class CheckCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site->SetNeedLogin(1);
+        site->SetNeedCheckCode(1);
+    }
+    SiteRule site = NewSite();
+};
+
+TEST_F(CheckCodeTest, ByMethodAndKind) {
+    const wchar_t* pageURL = L"http://www.a.com/dir/login.htm";
+    const wchar_t* page =
+        L"<html><img src=\"/logo.gif\"><IMG SRC=\"code.jsp?r=1\">\r\n"
+        L"<p>code: 4711 end</p>\nother line\n</html>";
+    struct Case {
+        const char* name;
+        int kind;
+        int method;
+        const wchar_t* first;
+        const wchar_t* second;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"picture by its address part", 0, 4, L"code.jsp", L"", L"http://www.a.com/dir/code.jsp?r=1"},
+        {"picture part not found", 0, 4, L"nosuch", L"", L""},
+        {"picture between marks", 0, 2, L"gif\"><IMG SRC=\"", L"\"", L"http://www.a.com/dir/code.jsp?r=1"},
+        {"picture by expression", 0, 3, L"src=\"(code[^\"]*)\"", L"", L"http://www.a.com/dir/code.jsp?r=1"},
+        {"fixed picture address", 0, 5, L"/img/c.png", L"", L"http://www.a.com/img/c.png"},
+        {"unknown method", 0, 9, L"code", L"", L""},
+        {"code between marks", 1, 2, L"code: ", L" end", L"4711"},
+        {"code by expression", 1, 3, L"code: (\\d+)", L"", L"4711"},
+        {"line holding the text", 2, 4, L"code:", L"", L"<p>code: 4711 end</p>"},
+        {"fixed address is no code", 1, 5, L"/img/c.png", L"", L""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        site->SetCheckCodeType(row.kind);
+        site->SetExtractCheckCodeMthd(row.method);
+        site->SetExtractCheckCodeParam1(row.first);
+        site->SetExtractCheckCodeParam2(row.second);
+        EXPECT_EQ(COvSpiderHelper::DoGetCheckCodeURL(site.get(), pageURL, page), row.expected);
+    }
+    site->SetNeedCheckCode(0);
+    EXPECT_EQ(COvSpiderHelper::DoGetCheckCodeURL(site.get(), pageURL, page), L"");
+    site->SetNeedCheckCode(1);
+    site->SetNeedLogin(0);
+    EXPECT_EQ(COvSpiderHelper::DoGetCheckCodeURL(site.get(), pageURL, page), L"");
+    EXPECT_EQ(COvSpiderHelper::DoGetCheckCodeURL(nullptr, pageURL, page), L"");
+}
+
+// A GUI host that answers the log-on questions as the test says and records them.
+class LogonGuiHost : public FakeGuiHost {
+public:
+    int ConfirmManualLogon(const wchar_t* address) override {
+        manualAddress = address;
+        return manualAnswer;
+    }
+    int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile, const wchar_t* requestHeaders,
+                     const wchar_t* postData, CString& code) override {
+        asked.push_back({imageAddress, imageFile, requestHeaders, postData});
+        code = typedCode;
+        return codeAnswer;
+    }
+    int manualAnswer = 0;
+    CString manualAddress;
+    int codeAnswer = 1;
+    CString typedCode = L"9876";
+    std::vector<std::vector<CString>> asked;
+};
+
+// A loopback site: GET /login is the log-on page, POST /login takes the form, /code shows the
+// check code. Every request is recorded.
+class LogonServerTest : public SpiderModTest {
+protected:
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string referer;
+        std::string body;
+    };
+
+    void SetUp() override {
+        SpiderModTest::SetUp();
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(name);
+        auto record = [this](const httplib::Request& request) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(
+                {request.method, request.path, request.get_header_value("Referer"), request.body});
+        };
+        m_server.Get("/login", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.set_content(
+                "<html><form><input name=\"token\" value=\"t 1\"><script>sid=abc123;</script></form></html>",
+                "text/html");
+        });
+        m_server.Post("/login", [this, record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.set_content(m_answer, "text/html");
+        });
+        m_server.Get("/code", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.set_content("<html><img src=\"/img/code.png?n=1\"><p>code: 4711 end</p></html>",
+                                 "text/html");
+        });
+        m_server.Get("/missing", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.status = 404;
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+
+        site->SetNeedLogin(1);
+        site->SetManualLogon(0);
+        site->SetSiteURL(Url("/"));
+        site->SetSiteLoginURL(L"login?x=1");
+        site->SetLogonUser(L"用户 1");
+        site->SetLogonPswd(L"pw");
+    }
+    void TearDown() override {
+        m_server.stop();
+        m_thread.join();
+        app.SetGuiHost(nullptr);
+        SpiderModTest::TearDown();
+    }
+
+    CString Url(const std::string& path) const {
+        return CString::FromUtf8(("http://127.0.0.1:" + std::to_string(m_port) + path).c_str());
+    }
+    std::vector<Request> Requests() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
+    std::vector<Request> Posts() {
+        std::vector<Request> posts;
+        for (const Request& request : Requests())
+            if (request.method == "POST")
+                posts.push_back(request);
+        return posts;
+    }
+    Pairs PostedPairs() {
+        std::vector<Request> posts = Posts();
+        EXPECT_EQ(posts.size(), 1u);
+        return posts.empty() ? Pairs() : PairsOf(CString::FromUtf8(posts.back().body.c_str()));
+    }
+    void AddParam(const wchar_t* name, int source, const wchar_t* prefix, const wchar_t* suffix) {
+        auto* param = new SpiderObjects::CExtractURLParam;
+        param->SetParamName(name);
+        param->SetValueSource(source);
+        param->SetExtractPreFix(prefix);
+        param->SetExtractSubFix(suffix);
+        site->GetExtrLogonParams().Add(param);
+    }
+
+    SiteRule site = NewSite();
+    std::string m_answer = "<html>Welcome 用户 1</html>";
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<Request> m_requests;
+};
+
+TEST_F(LogonServerTest, WithoutNeedLoginNoRequest) {
+    site->SetNeedLogin(0);
+    CString response = L"kept";
+    EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(nullptr, response), 0);
+}
+
+TEST_F(LogonServerTest, PostsPlaceholdersParametersAndFormValues) {
+    site->SetSiteLoginData(
+        L"u=@username@&uu=@utf8url(username)@&p=@password@&m=@md5(password)@&b=@base64(password)@"
+        L"&token=@token@&s=@sid@&x=@fromaddress@&r=@RUNTIME.NOSUCH@");
+    AddParam(L"sid", 1, L"sid=", L";");
+    AddParam(L"fromaddress", 3, L"x=", L"");
+    AddParam(L"", 1, L"<", L">");
+    CString response;
+    ASSERT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+    EXPECT_EQ(response, L"<html>Welcome 用户 1</html>");
+
+    std::vector<Request> requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/login");
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].referer, Url("/").ToUtf8().GetString());
+    // The posted text goes out in GB18030 bytes; compare it as such.
+    const CString body = CString::FromAnsi(requests[1].body);
+    EXPECT_EQ(PairsOf(body),
+              (Pairs{L"u=用户 1", L"uu=%E7%94%A8%E6%88%B7+1", L"p=pw", L"m=8FE4C11451281C094A6578E6DDBF5EED",
+                     L"b=cHc=", L"token=t%201", L"s=abc123", L"x=1", L"r=@RUNTIME.NOSUCH@"}));
+}
+
+TEST_F(LogonServerTest, SuccessText) {
+    struct Case {
+        const char* name;
+        const wchar_t* flag;
+        int expected;
+    };
+    const Case cases[] = {
+        {"present, filled from the placeholders", L"Welcome @username@", 1},
+        {"absent", L"Denied", 0},
+        {"compared with case", L"welcome", 0},
+        {"empty", L"", 1},
+    };
+    site->SetSiteLoginData(L"u=@username@");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        site->SetLogonOKFlag(row.flag);
+        CString response;
+        EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), row.expected);
+        EXPECT_EQ(response, L"<html>Welcome 用户 1</html>");
+    }
+    // No parameters and no form values: only the posts, no page read first.
+    for (const Request& request : Requests())
+        EXPECT_EQ(request.method, "POST");
+}
+
+TEST_F(LogonServerTest, FailedFetchesAnswerZero) {
+    struct Case {
+        const char* name;
+        const wchar_t* loginURL;
+        int needCheckCode;
+        bool withParam;
+    };
+    const Case cases[] = {
+        {"post fails", L"missing", 0, false},
+        {"log-on page fails", L"missing", 0, true},
+        {"check-code page fails", L"login", 1, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        site->SetSiteLoginURL(row.loginURL);
+        site->SetNeedCheckCode(row.needCheckCode);
+        site->SetCheckCodeAtURL(Url("/missing"));
+        site->RemoveAllExtrLogonParams();
+        if (row.withParam)
+            AddParam(L"sid", 1, L"sid=", L";");
+        CString response;
+        EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 0);
+    }
+    EXPECT_TRUE(Posts().empty());
+}
+
+TEST_F(LogonServerTest, CheckCodeReadFromItsPage) {
+    site->SetNeedCheckCode(1);
+    site->SetCheckCodeType(1);
+    site->SetCheckCodeAtURL(Url("/code"));
+    site->SetExtractCheckCodeMthd(2);
+    site->SetExtractCheckCodeParam1(L"code: ");
+    site->SetExtractCheckCodeParam2(L" end");
+    site->SetCheckCodeParamName(L"vc");
+    site->SetSiteLoginData(L"u=@username@&vc=old&again=@vc@");
+    site->SetLogonOKFlag(L"Welcome");
+    CString response;
+    ASSERT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+    std::vector<Request> requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].path, "/code");
+    EXPECT_EQ(requests[0].referer, Url("/").ToUtf8().GetString());
+    EXPECT_EQ(PairsOf(CString::FromAnsi(Posts().at(0).body)),
+              (Pairs{L"u=用户 1", L"vc=4711", L"again=4711"}));
+}
+
+TEST_F(LogonServerTest, CheckCodeTypedByTheUser) {
+    site->SetNeedCheckCode(1);
+    site->SetCheckCodeType(0);
+    site->SetCheckCodeAtURL(Url("/code"));
+    site->SetExtractCheckCodeMthd(4);
+    site->SetExtractCheckCodeParam1(L"code.png");
+    site->SetCheckCodeParamName(L"vc");
+    site->SetSiteLoginData(L"u=1");
+
+    // The headless host answers 0: nothing is posted.
+    CString response;
+    EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 0);
+    EXPECT_TRUE(Posts().empty());
+
+    LogonGuiHost host;
+    app.SetGuiHost(&host);
+    host.codeAnswer = 0;
+    EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 0);
+    EXPECT_TRUE(Posts().empty());
+
+    host.codeAnswer = 1;
+    ASSERT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 1);
+    EXPECT_EQ(PostedPairs(), (Pairs{L"u=1", L"vc=9876"}));
+    ASSERT_EQ(host.asked.size(), 2u);
+    const CString referer = L"Referer:" + Url("/") + L"\r\n";
+    EXPECT_EQ(host.asked[1], (std::vector<CString>{Url("/img/code.png?n=1"), L"", referer, L""}));
+}
+
+TEST_F(LogonServerTest, ManualLogonAsksTheHost) {
+    site->SetManualLogon(1);
+    CString response;
+    EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), 0);
+    LogonGuiHost host;
+    app.SetGuiHost(&host);
+    for (int answer : {0, 1}) {
+        host.manualAnswer = answer;
+        EXPECT_EQ(COvSpiderHelper::DoLogonWebSite(site.get(), response), answer);
+    }
+    EXPECT_EQ(host.manualAddress, Url("/login?x=1"));
+    EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace
