@@ -69,35 +69,35 @@ public:
     int CheckSpiderRecordByScript(IOXSpiderSite* site, COXObject* record, ISpiderAttachmentArray* attachments,
                                   CString text, CString& reason);
 
-    // The actions, by index.
-    CString CallSpiderBySearchEngine(const wchar_t* paramsXml);        // 0
-    CString CallAddNewSpiderSheet(const wchar_t* paramsXml);           // 1
-    CString CallDeleteSpiderSheet(const wchar_t* paramsXml);           // 2
-    CString CallAddNewSheetField(const wchar_t* paramsXml);            // 3
-    CString CallDeleteSheetField(const wchar_t* paramsXml);            // 4
-    CString CallCreateSheetReadModel(const wchar_t* paramsXml);        // 5
-    CString CallLoadGridFromSpiderSheet(const wchar_t* paramsXml);     // 6
-    CString CallClearSpiderSheetDBGrids(const wchar_t* paramsXml);     // 7
-    CString CallLoadSpiderSheetReadModel(const wchar_t* paramsXml);    // 8
-    CString CallSaveSpiderSheetProps(const wchar_t* paramsXml);        // 9
-    CString CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml);   // 10
-    CString CallLoadSpiderSheetEditList(const wchar_t* paramsXml);     // 11
-    CString CallBackupSpiderConfigToXML(const wchar_t* paramsXml);     // 12
-    CString CallRestoreSpiderConfigFromXML(const wchar_t* paramsXml);  // 13
-    CString CallSubscribeNewsSiteWizSheet(const wchar_t* paramsXml);   // 14
-    CString CallBatchAddSiteURLs(const wchar_t* paramsXml);            // 15
-    CString CallZipNewsRecordToFile(const wchar_t* paramsXml);         // 16
-    CString CallAddWebNewsSpiderSite(const wchar_t* paramsXml);        // 17
-    CString CallAddSpiderSiteByExcel(const wchar_t* paramsXml);        // 18
-    CString CallInstallSpiderURLAPI(const wchar_t* paramsXml);         // 19
-    CString CallSpiderURLRecordByAPI(const wchar_t* paramsXml);        // 20
-    CString CallLogonSpiderSystem(const wchar_t* paramsXml);           // 21
-    CString CallCheckNeedSpiderSites(const wchar_t* paramsXml);        // 22
-    CString CallSpiderSelectedSites(const wchar_t* paramsXml);         // 23
-    CString CallReadSpiderRecord(const wchar_t* paramsXml);            // 24
-    CString CallPostPublishRecord(const wchar_t* paramsXml);           // 25
-    CString CallRestoreSpiderConfigFromDat(const wchar_t* paramsXml);  // 26
-    CString CallAddSpiderQQBlogSite(const wchar_t* paramsXml);         // 27
+    // The actions, by index (virtual, so that a test double can stand for one).
+    virtual CString CallSpiderBySearchEngine(const wchar_t* paramsXml);        // 0
+    virtual CString CallAddNewSpiderSheet(const wchar_t* paramsXml);           // 1
+    virtual CString CallDeleteSpiderSheet(const wchar_t* paramsXml);           // 2
+    virtual CString CallAddNewSheetField(const wchar_t* paramsXml);            // 3
+    virtual CString CallDeleteSheetField(const wchar_t* paramsXml);            // 4
+    virtual CString CallCreateSheetReadModel(const wchar_t* paramsXml);        // 5
+    virtual CString CallLoadGridFromSpiderSheet(const wchar_t* paramsXml);     // 6
+    virtual CString CallClearSpiderSheetDBGrids(const wchar_t* paramsXml);     // 7
+    virtual CString CallLoadSpiderSheetReadModel(const wchar_t* paramsXml);    // 8
+    virtual CString CallSaveSpiderSheetProps(const wchar_t* paramsXml);        // 9
+    virtual CString CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml);   // 10
+    virtual CString CallLoadSpiderSheetEditList(const wchar_t* paramsXml);     // 11
+    virtual CString CallBackupSpiderConfigToXML(const wchar_t* paramsXml);     // 12
+    virtual CString CallRestoreSpiderConfigFromXML(const wchar_t* paramsXml);  // 13
+    virtual CString CallSubscribeNewsSiteWizSheet(const wchar_t* paramsXml);   // 14
+    virtual CString CallBatchAddSiteURLs(const wchar_t* paramsXml);            // 15
+    virtual CString CallZipNewsRecordToFile(const wchar_t* paramsXml);         // 16
+    virtual CString CallAddWebNewsSpiderSite(const wchar_t* paramsXml);        // 17
+    virtual CString CallAddSpiderSiteByExcel(const wchar_t* paramsXml);        // 18
+    virtual CString CallInstallSpiderURLAPI(const wchar_t* paramsXml);         // 19
+    virtual CString CallSpiderURLRecordByAPI(const wchar_t* paramsXml);        // 20
+    virtual CString CallLogonSpiderSystem(const wchar_t* paramsXml);           // 21
+    virtual CString CallCheckNeedSpiderSites(const wchar_t* paramsXml);        // 22
+    virtual CString CallSpiderSelectedSites(const wchar_t* paramsXml);         // 23
+    virtual CString CallReadSpiderRecord(const wchar_t* paramsXml);            // 24
+    virtual CString CallPostPublishRecord(const wchar_t* paramsXml);           // 25
+    virtual CString CallRestoreSpiderConfigFromDat(const wchar_t* paramsXml);  // 26
+    virtual CString CallAddSpiderQQBlogSite(const wchar_t* paramsXml);         // 27
 
 protected:
     // The body of an action: reads the context, answers the action's text.
