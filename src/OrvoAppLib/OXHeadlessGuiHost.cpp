@@ -18,9 +18,12 @@ int COXHeadlessGuiHost::MessageBox(HWND, const wchar_t* text, const wchar_t* cap
     CString shownText(text ? text : L"");
     std::fprintf(stderr, "[%s] %s\n", shownCaption.ToUtf8().GetString(), shownText.ToUtf8().GetString());
     g_AppLogger.LogInfo(L"Message box [%s]: %s", shownCaption.GetString(), shownText.GetString());
-    if ((style & MB_TYPEMASK) == MB_YESNO)
-        return m_questionAnswer.load(std::memory_order_relaxed);
-    return IDOK;
+    UINT buttons = style & MB_TYPEMASK;
+    if (buttons != MB_YESNO && buttons != MB_YESNOCANCEL)
+        return IDOK;
+    int answer = m_questionAnswer.load(std::memory_order_relaxed);
+    // A Yes/No box has no Cancel button: its close answers No.
+    return buttons == MB_YESNO && answer == IDCANCEL ? IDNO : answer;
 }
 
 void COXHeadlessGuiHost::SetQuestionAnswer(int answer) {

@@ -209,8 +209,13 @@ TEST(OXAppBaseTest, HeadlessMessageBoxesAreLoggedAndAnsweredFromTheSetting) {
     host.SetQuestionAnswer(IDYES);
     EXPECT_EQ(host.MessageBox(nullptr, L"Delete?", L"Sheet", MB_YESNO), IDYES);
     EXPECT_EQ(host.MessageBox(nullptr, L"Failed", L"Sheet", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(host.MessageBox(nullptr, L"Stop?", L"Sheet", MB_YESNOCANCEL | MB_ICONQUESTION), IDYES);
+    host.SetQuestionAnswer(IDCANCEL);
+    EXPECT_EQ(host.MessageBox(nullptr, L"Stop?", L"Sheet", MB_YESNOCANCEL), IDCANCEL);
+    // A Yes/No box has no Cancel: closing it answers No.
+    EXPECT_EQ(host.MessageBox(nullptr, L"Delete?", L"Sheet", MB_YESNO), IDNO);
     auto lines = log.Lines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "INFO\tMessage box [Sheet]: Saved");
 }
 

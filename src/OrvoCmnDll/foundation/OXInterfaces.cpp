@@ -40,6 +40,7 @@
 #include "OvComServer/ISQLServer.h"
 #include "OvDatXchMod/IDataExchange.h"
 #include "OvSpiderMod/engine/ISpiderClient.h"
+#include "OvSpiderMod/siterule/ISpiderAttachmentArray.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
@@ -83,6 +84,8 @@ IPowerServer::~IPowerServer() = default;
 ISQLServer::~ISQLServer() = default;
 IDataExchange::~IDataExchange() = default;
 ISpiderObject::~ISpiderObject() = default;
+// The program hands attachment lists to record-check scripts.
+ISpiderAttachmentArray::~ISpiderAttachmentArray() = default;
 ISpiderClient::~ISpiderClient() = default;  // "GUID_OVSPIDERCLIENT"
 
 void IGuiHost::EndObjectDrag(CImageList* images) {

@@ -1,10 +1,10 @@
 // The out-of-line destructors of the site-rule interfaces: their type information lives in this
-// module, so run-time casts of objects made by class id work everywhere in the process.
+// module, so run-time casts of objects made by class id work everywhere in the process. The
+// attachment array's lives in the common library, since the program calls it too.
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISiteSearchParam.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
-#include "OvSpiderMod/siterule/ISpiderAttachmentArray.h"
 #include "OvSpiderMod/siterule/ISpiderFieldFilter.h"
 #include "OvSpiderMod/siterule/ISpiderLabelWord.h"
 #include "OvSpiderMod/siterule/ISpiderProxies.h"
@@ -24,4 +24,3 @@ ISiteSearchParam::~ISiteSearchParam() = default;
 ISpiderProxy::~ISpiderProxy() = default;
 ISpiderProxies::~ISpiderProxies() = default;
 ISpiderAttachment::~ISpiderAttachment() = default;
-ISpiderAttachmentArray::~ISpiderAttachmentArray() = default;

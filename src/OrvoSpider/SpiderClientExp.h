@@ -1,0 +1,139 @@
+// SpiderClient::CSpiderClientExp: the program's action object, registered under
+// "GUID_ORVOSPIDERAPP". ActInvoke maps one of 28 action names (any letter case) to its handler;
+// every handler runs in the action frame: an act context (class 1020) read from the parameter
+// document, released on every path, and an answer of empty text, a result document or an error
+// document. An exception inside a handler answers the error document with its text.
+//
+// The object also holds what the handlers share: the crawler and the spider facade, looked up
+// until found; the grid and card caches of the sheet views; and the script cache of the record
+// check (one text per sheet, empty when the sheet has no script), read once per sheet and kept
+// until the program ends.
+//
+// Thread safety: ActInvoke and the record check may be called from any thread. The name map and
+// the handler table never change after construction; the cached interfaces are atomics; each
+// cache has a lock of its own, and no lock is held while a file is read or a script runs.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <unordered_map>
+
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+
+class IOXSpiderSite;
+class ISpiderAttachmentArray;
+class ISpiderClient;
+class ISpiderObject;
+class ISysActInstContext;
+class ISysCard;
+class ISysDBGrid;
+
+namespace SpiderClient {
+
+// The spider facade that GetSpiderObject found, shared by the process; null until found (tests
+// clear it between worlds).
+extern std::atomic<ISpiderObject*> gSpiderObject;
+
+class CSpiderClientExp : public CObject, public IActInvokeBase {
+public:
+    // Sets the run-time parameter "PAM_SPIDER_HASSEARCHDATA" to "1" and fills the two tables.
+    CSpiderClientExp();
+    ~CSpiderClientExp() override;
+    CSpiderClientExp(const CSpiderClientExp&) = delete;
+    CSpiderClientExp& operator=(const CSpiderClientExp&) = delete;
+
+    // The handler's answer; empty text, with the error line "COvPubClientExp::ActInvoke Not Found
+    // Function, FunName is:%s", for a name outside the map.
+    CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+
+    // The spider facade ("GUID_OVSPIDEROBJECT"), kept process-wide once found; null while nothing
+    // of that type is registered (asked again at the next call).
+    static ISpiderObject* GetSpiderObject();
+    // The crawler ("GUID_OVSPIDERCLIENT"), kept once found; null while there is none.
+    ISpiderClient* QuerySpiderClient();
+    // The language text of the id in the section "ORVOSPIDER"; the default without a package.
+    static CString GetSpiderLangText(const wchar_t* id, const wchar_t* defaultText);
+    // Runs the act instances of the comma-separated list with the arguments and the calling
+    // context, under the context name "CTX_SPIDERCLIENT"; the application's answer, 0 without one.
+    int RunActInstIDs(const wchar_t* actInstIds, COXObject* args, ISysActInstContext* caller);
+
+    // The record check of the crawler's hook, by the record's sheet and its script
+    // "<application folder>/script/<table name>.lua" (SpiderRecordCheck.cpp). Non-zero keeps the
+    // record, changed as the script's reply says; 0 refuses it, with the reason in reason when
+    // the script or the metadata gave one. site is not used.
+    int CheckSpiderRecordByScript(IOXSpiderSite* site, COXObject* record, ISpiderAttachmentArray* attachments,
+                                  CString text, CString& reason);
+
+    // The actions, by index (virtual, so that a test double can stand for one).
+    virtual CString CallSpiderBySearchEngine(const wchar_t* paramsXml);        // 0
+    virtual CString CallAddNewSpiderSheet(const wchar_t* paramsXml);           // 1
+    virtual CString CallDeleteSpiderSheet(const wchar_t* paramsXml);           // 2
+    virtual CString CallAddNewSheetField(const wchar_t* paramsXml);            // 3
+    virtual CString CallDeleteSheetField(const wchar_t* paramsXml);            // 4
+    virtual CString CallCreateSheetReadModel(const wchar_t* paramsXml);        // 5
+    virtual CString CallLoadGridFromSpiderSheet(const wchar_t* paramsXml);     // 6
+    virtual CString CallClearSpiderSheetDBGrids(const wchar_t* paramsXml);     // 7
+    virtual CString CallLoadSpiderSheetReadModel(const wchar_t* paramsXml);    // 8
+    virtual CString CallSaveSpiderSheetProps(const wchar_t* paramsXml);        // 9
+    virtual CString CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml);   // 10
+    virtual CString CallLoadSpiderSheetEditList(const wchar_t* paramsXml);     // 11
+    virtual CString CallBackupSpiderConfigToXML(const wchar_t* paramsXml);     // 12
+    virtual CString CallRestoreSpiderConfigFromXML(const wchar_t* paramsXml);  // 13
+    virtual CString CallSubscribeNewsSiteWizSheet(const wchar_t* paramsXml);   // 14
+    virtual CString CallBatchAddSiteURLs(const wchar_t* paramsXml);            // 15
+    virtual CString CallZipNewsRecordToFile(const wchar_t* paramsXml);         // 16
+    virtual CString CallAddWebNewsSpiderSite(const wchar_t* paramsXml);        // 17
+    virtual CString CallAddSpiderSiteByExcel(const wchar_t* paramsXml);        // 18
+    virtual CString CallInstallSpiderURLAPI(const wchar_t* paramsXml);         // 19
+    virtual CString CallSpiderURLRecordByAPI(const wchar_t* paramsXml);        // 20
+    virtual CString CallLogonSpiderSystem(const wchar_t* paramsXml);           // 21
+    virtual CString CallCheckNeedSpiderSites(const wchar_t* paramsXml);        // 22
+    virtual CString CallSpiderSelectedSites(const wchar_t* paramsXml);         // 23
+    virtual CString CallReadSpiderRecord(const wchar_t* paramsXml);            // 24
+    virtual CString CallPostPublishRecord(const wchar_t* paramsXml);           // 25
+    virtual CString CallRestoreSpiderConfigFromDat(const wchar_t* paramsXml);  // 26
+    virtual CString CallAddSpiderQQBlogSite(const wchar_t* paramsXml);         // 27
+
+protected:
+    // The body of an action: reads the context, answers the action's text.
+    using ActionBody = std::function<CString(ISysActInstContext& context)>;
+    // The action frame: empty text when the context cannot be made or read (body not run);
+    // otherwise the body's answer, or the error document (code 0) with the text of an exception
+    // it raised. The context is released on every path.
+    CString RunActionFrame(const wchar_t* paramsXml, const ActionBody& body);
+    // The frame of an action whose handler is not built yet: reads the context, answers "".
+    CString PendingAction(const wchar_t* paramsXml);
+
+private:
+    using Handler = CString (CSpiderClientExp::*)(const wchar_t* paramsXml);
+    static constexpr int kHandlerSlots = 30;
+
+    // The sheet's script text: from the cache, else read (outside the lock) and cached. 1 with
+    // script set (empty: no script); 0 when the sheet was just found to have none (the one log
+    // line written); -1 when the table name is empty (nothing cached).
+    int LookupSheetScript(int sheetId, const CString& tableName, CString& script);
+
+    Handler m_handlers[kHandlerSlots] = {};
+    // Action name -> slot index as decimal text.
+    COXObject m_names;
+
+    std::atomic<ISpiderClient*> m_spiderClient{nullptr};
+
+    // Generated sheet grids by key, and the one handed out last; filled by the grid action.
+    CMutex m_gridLock;
+    std::map<int, ISysDBGrid*> m_grids GUARDED_BY(m_gridLock);
+    ISysDBGrid* m_currentGrid GUARDED_BY(m_gridLock) = nullptr;
+    // Generated sheet cards by key; filled by the card action.
+    CMutex m_cardLock;
+    std::map<int, ISysCard*> m_cards GUARDED_BY(m_cardLock);
+    // Record-check scripts by sheet resource id.
+    CMutex m_scriptLock;
+    std::unordered_map<int, CString> m_scripts GUARDED_BY(m_scriptLock);
+};
+
+}  // namespace SpiderClient

@@ -1,0 +1,119 @@
+// The actions whose handlers are not built yet: each reads its context and answers empty text.
+// A handler leaves this file when it is built.
+#include "OrvoSpider/SpiderClientExp.h"
+
+namespace SpiderClient {
+
+CString CSpiderClientExp::CallSpiderBySearchEngine(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallAddNewSpiderSheet(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallDeleteSpiderSheet(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallAddNewSheetField(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallDeleteSheetField(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallCreateSheetReadModel(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallLoadGridFromSpiderSheet(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallClearSpiderSheetDBGrids(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallLoadSpiderSheetReadModel(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallLoadSpiderSheetEditList(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallBackupSpiderConfigToXML(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallRestoreSpiderConfigFromXML(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallSubscribeNewsSiteWizSheet(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallBatchAddSiteURLs(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallAddWebNewsSpiderSite(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallInstallSpiderURLAPI(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallLogonSpiderSystem(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallSpiderSelectedSites(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallReadSpiderRecord(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallRestoreSpiderConfigFromDat(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+CString CSpiderClientExp::CallAddSpiderQQBlogSite(const wchar_t* paramsXml) {
+    return PendingAction(paramsXml);
+}
+
+}  // namespace SpiderClient

@@ -1,0 +1,173 @@
+// The world of the program's tests: a scratch application folder (ORVO_APP_DIR) holding links to
+// the seven built core modules, a configuration database written with SQLite (SYSAPPPARAM with
+// the application-database settings and log level 3, SYSAPPMODULE), an SQLite application
+// database with the sheet templates (SYSRESTEMPL), a test GUI host, and the program's
+// application object. A fake crawler, registered under "GUID_OVSPIDERCLIENT" once the modules are
+// loaded, records what start-up hands it. Each test adds its rows, then calls Start().
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoSpider/OrvoSpiderApp.h"
+#include "OvSpiderMod/engine/ISpiderClient.h"
+#include "common/FakeGuiHost.h"
+#include "common/ScopedAppDir.h"
+#include "common/ScratchFolder.h"
+#include "common/ServiceCaches.h"
+
+// A crawler that records the setters start-up calls, in order.
+class FakeSpiderClient : public CObject, public ISpiderClient {
+public:
+    int GetSpiderRunStatus() override { return 0; }
+    void SetAppInterface(IOXWinApp* application) override {
+        calls.push_back("app");
+        app = application;
+    }
+    void SetRecordCheckCallback(PFNSPIDERRECORDCHECK hook) override {
+        calls.push_back("record");
+        recordCheck = hook;
+    }
+    void SetProxyCallback(PFNSPIDERPROXY hook) override {
+        calls.push_back("proxy");
+        proxy = hook;
+    }
+    void SetSiteStartCallback(PFNSPIDERSITESTART hook) override {
+        calls.push_back("site");
+        siteStart = hook;
+    }
+
+    std::vector<std::string> calls;
+    IOXWinApp* app = nullptr;
+    PFNSPIDERRECORDCHECK recordCheck = nullptr;
+    PFNSPIDERPROXY proxy = nullptr;
+    PFNSPIDERSITESTART siteStart = nullptr;
+};
+
+// The program's application with the test's GUI host, no single-instance lock, debug lines from
+// the first log line on, and the fake crawler (or none) in place of what the modules registered.
+class TestSpiderApp : public COrvoSpiderApp {
+public:
+    TestSpiderApp(FakeGuiHost& host, FakeSpiderClient* crawler) : m_crawler(crawler) {
+        SetGuiHost(&host);
+        m_bCheckSameInstance = 0;
+    }
+    int StartAppAmLogFile() override {
+        int started = COrvoSpiderApp::StartAppAmLogFile();
+        g_AppLogger.SetLogLevel(3);
+        return started;
+    }
+    int InitAfterAppLoadAllModule() override {
+        RegisterInterface(L"GUID_OVSPIDERCLIENT", m_crawler);
+        return COrvoSpiderApp::InitAfterAppLoadAllModule();
+    }
+
+private:
+    FakeSpiderClient* m_crawler;
+};
+
+class OrvoSpiderWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetServiceCaches();
+        SpiderClient::gSpiderObject = nullptr;
+        const char* modules = std::getenv("ORVO_MODULE_DIR");
+        ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
+        for (const char* module : kModules) {
+            std::string file = std::string(module) + ".so";
+            std::error_code error;
+            std::filesystem::create_symlink(std::filesystem::path(modules) / file, m_folder.path() / file,
+                                            error);
+            ASSERT_FALSE(error) << error.message();
+        }
+        m_appName = COXAppBase().GetAppFileName();
+        ASSERT_EQ(sqlite3_open(Utf8(File(L"%s/%s.dll")).c_str(), &m_config), SQLITE_OK);
+        Sql(m_config,
+            "CREATE TABLE SYSAPPPARAM(PARAMID INT, PARAMNAME VARCHAR(50), PARAMVALUE VARCHAR(200), "
+            "PARAMTYPE INT, GROUPFLAG INT, PARENTID INT, PARAMORDER INT, PARAMOPEN INT, PARAMPROP TEXT);"
+            "CREATE TABLE SYSAPPMODULE(MODULEID INT, DLLNAME VARCHAR(100));"
+            "INSERT INTO SYSAPPPARAM VALUES(1,'APPVERSION','1.0',0,0,0,0,0,'');"
+            "INSERT INTO SYSAPPPARAM VALUES(2,'AppDB','',1,1,0,1,0,'');"
+            "INSERT INTO SYSAPPPARAM VALUES(3,'DatabaseType','4',1,0,2,2,0,'');"
+            "INSERT INTO SYSAPPPARAM VALUES(4,'DBFilePath','appdb.db',1,0,2,3,0,'');"
+            "INSERT INTO SYSAPPPARAM VALUES(5,'LOG','',1,1,0,4,0,'');"
+            "INSERT INTO SYSAPPPARAM VALUES(6,'APPLOGLEVEL','3',1,0,5,5,0,'');");
+        ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &m_appDb), SQLITE_OK);
+        Sql(m_appDb,
+            "CREATE TABLE SYSRESTEMPL(SYSRESID INT PRIMARY KEY, SYSRESCODE VARCHAR(50), SYSRESNAME "
+            "VARCHAR(50), TABLENAME VARCHAR(50))");
+    }
+    void TearDown() override {
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        for (sqlite3* db : {m_config, m_appDb})
+            if (db)
+                sqlite3_close(db);
+        ResetServiceCaches();
+        SpiderClient::gSpiderObject = nullptr;
+        for (COXAmLog* logger : {&g_AppLogger, &g_SQLLogger}) {
+            logger->SetLogFilePath(L"");
+            logger->SetLogLevel(1);
+        }
+    }
+
+    static constexpr const char* kModules[] = {"OvAppDBAMod", "OvComClient", "OvComServer", "OvAppGuiMod",
+                                               "OvDatXchMod", "OvSpiderMod", "OvSpiderSvr"};
+
+    static std::string Utf8(const CString& text) { return text.ToUtf8().GetString(); }
+    CString File(const wchar_t* pattern) const {
+        return CString(FormatText(pattern, m_folder.Folder(), m_appName));
+    }
+
+    static void Sql(sqlite3* db, const std::string& sql) {
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "") << " in " << sql;
+        sqlite3_free(message);
+    }
+    // A sheet template of the id over the table.
+    void AddSheet(int id, const std::string& table) {
+        Sql(m_appDb, "INSERT INTO SYSRESTEMPL VALUES(" + std::to_string(id) + ",'RES_" + std::to_string(id) +
+                         "','sheet','" + table + "')");
+    }
+    // The file of the script folder with the text (UTF-8).
+    void PutScript(const std::string& fileName, const std::string& text) {
+        PutBytesMakingFolders(m_folder / CString::FromUtf8(fileName).GetString(), text);
+    }
+
+    // A new application object with the crawler (null: none registered) and its start-up's answer.
+    int Start(FakeSpiderClient* crawler) {
+        app = std::make_unique<TestSpiderApp>(host, crawler);
+        return app->InitInstance();
+    }
+    int Start() { return Start(&crawler); }
+
+    // The application log, decoded from the ANSI code page it is written in.
+    CString Log() const { return CString::FromAnsi(TakeBytes(File(L"%s/applog/%s.log"))); }
+    // How often part occurs in the log.
+    int LogCount(const CString& part) const {
+        CString log = Log();
+        int count = 0;
+        for (int at = log.Find(part); at >= 0; at = log.Find(part, at + part.GetLength()))
+            ++count;
+        return count;
+    }
+
+    ScratchFolder m_folder;
+    ScopedAppDir m_appDir{m_folder.path().string()};
+    CString m_appName;
+    sqlite3* m_config = nullptr;
+    sqlite3* m_appDb = nullptr;
+    FakeGuiHost host;
+    FakeSpiderClient crawler;
+    std::unique_ptr<TestSpiderApp> app;
+};
