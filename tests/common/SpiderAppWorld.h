@@ -5,9 +5,9 @@
 // communication server and the spider module loaded by name as well, so that all five modules
 // (OvAppDBAMod, OvComClient, OvComServer, OvSpiderSvr, OvSpiderMod) run in one application.
 //
-// The sheet's gathering fields (TITLE, BODY, URLHASH, RECCODE) carry SPIDERFLAG, at positions 0
-// and 1. "AppDBConnMthd" is "0" (in process). Helpers make a site rule (class 6001) and save it
-// through the facade registered under "GUID_OVSPIDEROBJECT".
+// The sites' HASHCODE is a check field. The sheet's gathering fields (TITLE, BODY, URLHASH, RECCODE) carry
+// SPIDERFLAG, at positions 0 and 1. "AppDBConnMthd" is "0" (in process). Helpers make a site rule (class
+// 6001) and save it through the facade registered under "GUID_OVSPIDEROBJECT".
 //
 // Derive a fixture from SpiderAppWorld, write TEST_P cases and instantiate the suite with
 // ORVO_SPIDER_APP_SUITE(Suite) (SQLite only).
@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderSvr/SpiderServerWorld.h"
@@ -49,6 +52,11 @@ protected:
         if (HasFatalFailure())
             return;
         app.SetAppUserParam(L"AppDBConnMthd", L"0");
+        // The gathering server refuses a second site of the same hash.
+        metadata.GetResObject(40, 0, nullptr)
+            ->GetTableFields()
+            ->GetFieldByName(L"HASHCODE")
+            ->SetChkExistFlag(1);
         for (int position : {0, 1})
             metadata.AddTemplate(
                 TemplateRow(50, L"RES_NEWS", L"新闻", L"NEWS"), DictRow(L"NEWS", L"NEWSID"),
