@@ -22,6 +22,10 @@ public:
     int Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
                int reserved) override {
         calls.push_back(CString(action) + L":" + params);
+        if (malformedAction == action) {
+            answer = L"<ROOT><unclosed>";
+            return 1;
+        }
         if (!failAction.IsEmpty() && failAction == action && CString(params).Find(failWhen) >= 0) {
             answer = COXXMLReturnError(7, L"broken page").GetDoc();
             return 1;
@@ -35,7 +39,7 @@ public:
         return count;
     }
     std::vector<CString> calls;
-    CString failAction, failWhen;
+    CString failAction, failWhen, malformedAction;
 };
 
 // A file-transfer client whose uploads copy the file into the storage folder; the server's store
@@ -290,6 +294,11 @@ TEST_P(WebSpiderRemoteTest, AFailureAnswerWritesItsLinesWithoutPasswords) {
     EXPECT_EQ(lines[1].Find(L"secret"), -1) << Utf8(lines[1]);
     EXPECT_NE(lines[1].Find(L"******"), -1) << Utf8(lines[1]);
     EXPECT_NE(lines[1].Find(L"SPIDERCOUNT"), -1) << Utf8(lines[1]);
+
+    transport.malformedAction = L"ResetSpiderWebSite";
+    err.Empty();
+    EXPECT_EQ(facade->ResetSpiderWebSite(L"1", &err), 0) << "a malformed answer is no success";
+    EXPECT_EQ(err, L"malformed answer of ResetSpiderWebSite");
 }
 
 ORVO_SPIDER_APP_SUITE(WebSpiderRemoteTest);
