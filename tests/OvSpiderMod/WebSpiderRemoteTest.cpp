@@ -1,5 +1,6 @@
 // The facade's remote route over the loopback transport with a session: the same results as in
 // process, the paged URL log, the remote-only steps, no transport and failure answers.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -183,6 +184,8 @@ TEST_P(WebSpiderRemoteTest, BothRoutesGiveTheSameResults) {
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[1].front(), L"save 1");
+    EXPECT_NE(std::find(results[1].begin(), results[1].end(), CString(L"fails 1")), results[1].end())
+        << "a failed download is counted";
 }
 
 TEST_P(WebSpiderRemoteTest, AnOpenLogComesPageByPageInOrder) {

@@ -217,15 +217,9 @@ IOXSpiderSite* CWebSpiderObject::ReadSpiderSiteInfo(int siteId, int resPos, CStr
             ISpiderServer* server = Server(err);
             if (!server)
                 return nullptr;
-            CString failure;
-            document = server->ReadSpiderSiteInfo(siteId, resPos, LogonUserId(), &failure);
-            if (document.IsEmpty()) {
-                if (!failure.IsEmpty()) {
-                    g_AppLogger.LogError(L"Read Spider Site :%d Info Error:%s", siteId, failure);
-                    SetErr(err, failure);
-                }
+            document = server->ReadSpiderSiteInfo(siteId, resPos, LogonUserId(), err);
+            if (document.IsEmpty())
                 return nullptr;
-            }
         } else {
             COXXMLParam params;
             params.SetIntParam(L"PAM_SITEID", siteId);
@@ -280,12 +274,8 @@ int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CStri
             ISpiderServer* server = Server(err);
             if (!server)
                 return 0;
-            CString failure;
-            if (!server->SaveSpiderSiteInfo(&id, site->GetProps(), execPos, LogonUserId(), &failure)) {
-                g_AppLogger.LogError(L"Save Spider Site :%d Info Error:%s", site->GetSiteID(), failure);
-                SetErr(err, failure);
+            if (!server->SaveSpiderSiteInfo(&id, site->GetProps(), execPos, LogonUserId(), err))
                 return 0;
-            }
             site->SetSiteID(id);
             return 1;
         }
