@@ -2,17 +2,23 @@
 // object in a scratch folder, SQLite files for the configuration, user-data and application
 // databases, the sites table "RES_SYSSPIDERSITE", the sheet "RES_NEWS" with its attachments
 // "RES_NEWSATT", the remote dispatchers behind the loopback transport and two users) with the
-// communication server and the spider module loaded by name as well, so that all five modules
-// (OvAppDBAMod, OvComClient, OvComServer, OvSpiderSvr, OvSpiderMod) run in one application.
+// communication server and the spider module loaded by name from the application folder as
+// well, so that all five modules (OvAppDBAMod, OvComClient, OvComServer, OvSpiderSvr,
+// OvSpiderMod) run in one application.
 //
-// The sites' HASHCODE is a check field. The sheet's gathering fields (TITLE, BODY, URLHASH, RECCODE) carry
-// SPIDERFLAG, at positions 0 and 1. "AppDBConnMthd" is "0" (in process). Helpers make a site rule (class
-// 6001) and save it through the facade registered under "GUID_OVSPIDEROBJECT".
+// The sites' HASHCODE is a check field. The sheet's gathering fields (TITLE, BODY, URLHASH,
+// RECCODE) carry SPIDERFLAG, at positions 0 and 1. "AppDBConnMthd" is "0" (in process). Helpers
+// make a site rule (class 6001) and save it through the facade registered under
+// "GUID_OVSPIDEROBJECT".
 //
 // Derive a fixture from SpiderAppWorld, write TEST_P cases and instantiate the suite with
 // ORVO_SPIDER_APP_SUITE(Suite) (SQLite only).
 #pragma once
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -129,9 +135,16 @@ protected:
     }
 
 private:
+    // Loads the module by name from the application folder (a link to the built file, which the
+    // loader knows as the same library) and runs its entry.
     void InitModule(const char* file) {
-        void* module = OpenModule(file);
-        ASSERT_NE(module, nullptr) << "ORVO_MODULE_DIR must name the folder of " << file;
+        const char* built = std::getenv("ORVO_MODULE_DIR");
+        ASSERT_NE(built, nullptr) << "ORVO_MODULE_DIR must name the folder of " << file;
+        std::error_code error;
+        std::filesystem::create_symlink(std::filesystem::path(built) / file, m_folder.path() / file, error);
+        ASSERT_FALSE(error) << error.message();
+        void* module = dlopen((m_folder.path() / file).c_str(), RTLD_NOW);
+        ASSERT_NE(module, nullptr) << dlerror();
         auto init = ModuleExport<InitModuleFunc>(module, "InitApplicationModule");
         ASSERT_NE(init, nullptr) << file;
         ASSERT_EQ(init(&app, 0), 1) << file;
