@@ -3,7 +3,9 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/SiteSearchParam.h"
 #include "OvSpiderMod/siterule/WebSpiderFieldFilter.h"
 #include "OvSpiderMod/siterule/WebSpiderLabelWord.h"
@@ -33,6 +35,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterRuntimeObj(6013, RUNTIME_CLASS(CSiteSearchParam));
         app->RegisterRuntimeObj(6001, RUNTIME_CLASS(CWebSpiderSiteInfo));
         app->RegisterRuntimeObj(6002, RUNTIME_CLASS(CWebSpiderSiteField));
+        app->RegisterInterface(L"GUID_OVSPIDEROBJECT", dynamic_cast<CObject*>(GetWebSpiderObject()));
     } catch (...) {
         return 0;
     }

@@ -258,6 +258,7 @@ TEST(SpiderURLLogTest, FailedOpenStillDropsDuplicatesWithinThePass) {
 }
 
 TEST_F(SpiderModTest, URLLogFindsTheRegisteredFacadeWhenItAppears) {
+    app.RegisterInterface(L"GUID_OVSPIDEROBJECT", nullptr);  // the module's own facade set aside
     COXSpiderURLLog log;
     EXPECT_EQ(log.LoadSiteSpiderURLLog(L"S", 1), 0);
     EXPECT_EQ(log.SetURLItemSpiderFlag(L"H", L"u", L"t", 0, 2), 0);

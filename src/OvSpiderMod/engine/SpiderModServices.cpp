@@ -9,6 +9,8 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvComClient/services/ILanguagePackage.h"
+#include "OvSpiderMod/siterule/WebSpiderObject.h"
+#include "OvSpiderSvr/ISpiderServer.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ ModuleStore& Store() {
 }
 
 std::atomic<ISpiderClient*> g_spiderClient{nullptr};
+std::atomic<ISpiderServer*> g_spiderServer{nullptr};
 
 }  // namespace
 
@@ -77,4 +80,23 @@ ISpiderClient* GetSpiderClient() {
 
 void SetSpiderClient(ISpiderClient* client) {
     g_spiderClient.store(client);
+}
+
+ISpiderObject* GetWebSpiderObject() {
+    static SpiderObjects::CWebSpiderObject* facade = new SpiderObjects::CWebSpiderObject;  // used until exit
+    return facade;
+}
+
+ISpiderServer* GetSpiderServer() {
+    if (ISpiderServer* server = g_spiderServer.load())
+        return server;
+    IOXWinApp* app = GetAppInterface();
+    auto* server = app ? dynamic_cast<ISpiderServer*>(app->QueryInterface(L"GUID_OVSPIDERSERVER")) : nullptr;
+    if (server)
+        g_spiderServer.store(server);
+    return server;
+}
+
+void SetSpiderServer(ISpiderServer* server) {
+    g_spiderServer.store(server);
 }

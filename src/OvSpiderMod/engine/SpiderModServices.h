@@ -8,6 +8,8 @@
 #include "OrvoPlatform/core/String.h"
 
 class ISpiderClient;
+class ISpiderObject;
+class ISpiderServer;
 
 // The language package's text of id (first asked with defaultText and section), cached by id for
 // the life of the process; defaultText without a package (not cached then).
@@ -23,3 +25,11 @@ int GetSpiderModFlag(CString name);
 // The crawler; until the crawler exists, what SetSpiderClient set (null by default).
 ISpiderClient* GetSpiderClient();
 void SetSpiderClient(ISpiderClient* client);
+
+// The module's persistence facade (one static CWebSpiderObject for the life of the process).
+ISpiderObject* GetWebSpiderObject();
+// The gathering server registered under "GUID_OVSPIDERSERVER", looked up until found and then
+// kept; null while it is not loaded.
+ISpiderServer* GetSpiderServer();
+// Replaces the kept server (null: look it up again on the next call).
+void SetSpiderServer(ISpiderServer* server);

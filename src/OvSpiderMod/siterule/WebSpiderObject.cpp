@@ -1,0 +1,441 @@
+// The facade's mode, its two routes and the site operations.
+#include "OvSpiderMod/siterule/WebSpiderObject.h"
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderSvr/ISpiderServer.h"
+
+namespace SpiderObjects {
+
+IMPLEMENT_DYNCREATE(CWebSpiderObject, CObject)
+
+namespace {
+
+const wchar_t kService[] = L"GUID_SPIDERICESERVER";
+
+int LogonUserId() {
+    IPowerClient* power = GetPowerClient();
+    return power ? power->GetLogonUserID() : -1;
+}
+
+void SetErr(CString* err, const CString& text) {
+    if (err)
+        *err = text;
+}
+
+// Drops the field rules that the sheet template (or the sub-sheet's) does not mark as gathering
+// fields; kept rules take the dictionary's field type.
+void PruneSiteFields(IOXSpiderSite* site) {
+    IComClientObject* metadata = GetClientObject();
+    if (!metadata)
+        return;
+    int sheetId = site->GetSYSRESID();
+    int position = site->GetResAtPos();
+    IResObject* sheet = metadata->GetResObject(sheetId, position, nullptr);
+    if (!sheet)
+        return;
+    IResObject* subSheet = site->GetSubSheetID() > 0
+                               ? metadata->GetResObject(site->GetSubSheetID(), position, nullptr)
+                               : nullptr;
+    auto keep = [](IResObject* owner, ISpiderSiteField* rule) {
+        ISysTableFields* fields = owner ? owner->GetTableFields() : nullptr;
+        ISysTableField* field = fields ? fields->GetFieldByName(rule->GetFieldName()) : nullptr;
+        if (!field || !COXStringHelper::ParseINT(field->GetProp(L"SPIDERFLAG")))
+            return false;
+        rule->SetFieldType(field->GetFieldType());
+        return true;
+    };
+    CArray<ISpiderSiteField*>& rules = site->GetSiteFields();
+    for (INT_PTR i = rules.GetSize() - 1; i >= 0; --i) {
+        ISpiderSiteField* rule = rules[i];
+        int ruleSheet = rule->GetSheetID();
+        bool ours = ruleSheet == sheetId || (subSheet && ruleSheet == subSheet->GetSYSRESID());
+        if (ours && (keep(sheet, rule) || keep(subSheet, rule)))
+            continue;
+        CString name = rule->GetFieldName();
+        g_AppLogger.LogTrace(
+            L"====CWebSpiderObject::SaveSpiderSiteInfo===数据字典中未定义采集字段==%s=%d==\n", name,
+            ruleSheet);
+        if (!site->RemoveSiteField(name, ruleSheet)) {
+            // A rule that is not indexed (appended directly) goes by its place.
+            rules.RemoveAt(i);
+            rule->Release();
+        }
+    }
+}
+
+}  // namespace
+
+CWebSpiderObject::~CWebSpiderObject() = default;
+
+CString CWebSpiderObject::TextOf(int value) {
+    return COXStringHelper::toString(value);
+}
+
+int CWebSpiderObject::ConnMode(CString* err) {
+    int mode = m_nConnMode.load();
+    if (mode == 0 || mode == 1)
+        return mode;
+    CString text = GetAppUserParam(CString(L"AppDBConnMthd"), L"0");
+    text.Trim();
+    mode = text.IsEmpty() ? 0 : COXStringHelper::ParseINT(text);
+    if (mode == 0 || mode == 1) {
+        m_nConnMode.store(mode);
+        return mode;
+    }
+    CString message = FormatText(L"invalid AppDBConnMthd value: %s", text).c_str();
+    SetErr(err, message);
+    if (!m_badModeLogged.exchange(true))
+        g_AppLogger.LogError(L"CWebSpiderObject: %s", message);
+    return -1;
+}
+
+ISpiderServer* CWebSpiderObject::Server(CString* err) {
+    ISpiderServer* server = GetSpiderServer();
+    if (!server) {
+        SetErr(err, L"the gathering server module is not loaded");
+        g_AppLogger.LogError(L"CWebSpiderObject: the gathering server module is not loaded");
+    }
+    return server;
+}
+
+int CWebSpiderObject::CallRemote(const wchar_t* function, COXXMLParam& params, CString& answer,
+                                 CString& failure, int* code) {
+    params.SetIntParam(L"PAM_USERID", LogonUserId());
+    answer = OXRemoteInvoke(kService, function, params.GetXML());
+    if (answer.IsEmpty())
+        return 0;
+    COXXMLReturnError reply(answer);
+    if (!reply.IsSuccessed()) {
+        failure = reply.GetErrorString();
+        if (code)
+            *code = reply.GetErrorCode();
+        return -1;
+    }
+    return 1;
+}
+
+int CWebSpiderObject::RemoteResult(const wchar_t* function, COXXMLParam& params, const wchar_t* errorLine,
+                                   CString* err, int* result) {
+    CString answer, failure;
+    int state = CallRemote(function, params, answer, failure);
+    if (state < 0) {
+        if (errorLine)
+            g_AppLogger.LogError(errorLine, failure);
+        SetErr(err, failure);
+    }
+    if (state <= 0)
+        return 0;
+    COXXMLParam reply;
+    if (!reply.InitFromXML(answer)) {
+        SetErr(err, FormatText(L"malformed answer of %s", function).c_str());
+        return 0;
+    }
+    if (result)
+        *result = reply.GetIntParam(L"PAM_RESULT");
+    return 1;
+}
+
+CString CWebSpiderObject::MakeSiteHash(IOXSpiderSite* site) {
+    CString address = site->GetSiteURL();
+    while (!address.IsEmpty() && address[address.GetLength() - 1] == L'/')
+        address = address.Left(address.GetLength() - 1);
+    CString source;
+    if (site->GetNeedPostData() != 0)
+        source = FormatText(L"%s%d%s", address, site->GetSYSRESID(), site->GetPostData()).c_str();
+    else
+        source = FormatText(L"%s%d", address, site->GetSYSRESID()).c_str();
+    return DataEncrypt::COXDataEncrypt::MakeStringHash(source);
+}
+
+int CWebSpiderObject::AddNewSpiderWebSite(int* siteId, COXObject* values, int execPos, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0 || !values)
+            return 0;
+        int id = siteId ? *siteId : 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            if (!server)
+                return 0;
+            int ok = server->SaveSpiderSiteInfo(&id, values, execPos, LogonUserId(), err);
+            if (siteId)
+                *siteId = id;
+            return ok ? 1 : 0;
+        }
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_SQLEXEPOS", execPos);
+        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(values));
+        CString answer, failure;
+        int state = CallRemote(L"SaveSpiderSiteInfo", params, answer, failure);
+        if (state < 0) {
+            g_AppLogger.LogError(L"add new spider Site error:%s", failure);
+            g_AppLogger.LogError(L"When AddNewSpiderWebSite :Error:%s ,Record:%s", failure,
+                                 COXStringHelper::toLogString(values));
+            SetErr(err, failure);
+        }
+        if (state <= 0)
+            return 0;
+        COXXMLParam reply;
+        if (!reply.InitFromXML(answer)) {
+            SetErr(err, L"malformed answer of SaveSpiderSiteInfo");
+            return 0;
+        }
+        id = reply.GetIntParam(L"PAM_RESULT");
+        if (siteId)
+            *siteId = id;
+        return id > 0 ? 1 : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:AddNewSpiderWebSite");
+        return 0;
+    }
+}
+
+IOXSpiderSite* CWebSpiderObject::ReadSpiderSiteInfo(int siteId, int resPos, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return nullptr;
+        CString document;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            if (!server)
+                return nullptr;
+            document = server->ReadSpiderSiteInfo(siteId, resPos, LogonUserId(), err);
+            if (document.IsEmpty())
+                return nullptr;
+        } else {
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_SITEID", siteId);
+            params.SetIntParam(L"PAM_SITEATPOS", resPos);
+            params.SetIntParam(L"PAM_USERID", LogonUserId());
+            document = OXRemoteInvoke(kService, L"ReadSpiderSiteInfo", params.GetXML());
+            if (document.IsEmpty())
+                return nullptr;
+        }
+        COXXMLReturnError reply(document);
+        if (!reply.IsSuccessed()) {
+            g_AppLogger.LogError(L"Read Spider Site :%d Info Error:%s", siteId,
+                                 CString(reply.GetErrorString()));
+            SetErr(err, reply.GetErrorString());
+            return nullptr;
+        }
+        IOXWinApp* app = GetAppInterface();
+        CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
+        auto* site = dynamic_cast<IOXSpiderSite*>(object);
+        if (!site) {
+            delete object;
+            return nullptr;
+        }
+        if (!site->LoadFromXML(document)) {
+            site->Release();
+            g_AppLogger.LogError(L"CWebSpiderObject::GetSpiderSheet 未知异常");
+            SetErr(err, FormatText(L"the stored rule of site %d does not read", siteId).c_str());
+            return nullptr;
+        }
+        return site;
+    } catch (...) {
+        g_AppLogger.LogError(L"CWebSpiderObject::GetSpiderSheet 未知异常");
+        return nullptr;
+    }
+}
+
+int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CString* err) {
+    try {
+        if (!site)
+            return 0;
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        IComClientObject* metadata = GetClientObject();
+        if (!metadata || !metadata->GetResObjectByCode(L"RES_SYSSPIDERSITE", 0, err))
+            return 0;
+        PruneSiteFields(site);
+        site->SetHashCode(MakeSiteHash(site));
+        site->SetProp(L"SITERULE", site->SaveToXML());
+        int id = site->GetSiteID();
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            if (!server)
+                return 0;
+            if (!server->SaveSpiderSiteInfo(&id, site->GetProps(), execPos, LogonUserId(), err))
+                return 0;
+            site->SetSiteID(id);
+            return 1;
+        }
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_SITEID", id);
+        params.SetIntParam(L"PAM_SQLEXEPOS", execPos);
+        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(site->GetProps()));
+        CString line = FormatText(L"Save Spider Site :%d Info Error:", id).c_str();
+        line.Replace(L"%", L"%%");
+        int result = 0;
+        if (!RemoteResult(L"SaveSpiderSiteInfo", params, line + L"%s", err, &result))
+            return 0;
+        site->SetSiteID(result);
+        return 1;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:SaveSpiderSiteInfo");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::SetSiteSpiderOnceDone(int siteId, COXObject* values, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->SetSiteSpiderOnceDone(siteId, values, LogonUserId(), err) : 0;
+        }
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_SITEID", siteId);
+        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(values));
+        CString answer, failure;
+        int state = CallRemote(L"SetSiteSpiderOnceDone", params, answer, failure);
+        if (state < 0) {
+            g_AppLogger.LogError(L"set site spider once done error:%s", failure);
+            g_AppLogger.LogError(L"When SetSiteSpiderOnceDone :Error:%s ,Record:%s", failure,
+                                 COXStringHelper::toLogString(values));
+            SetErr(err, failure);
+        }
+        if (state <= 0)
+            return 0;
+        COXXMLParam reply;
+        if (!reply.InitFromXML(answer)) {
+            SetErr(err, L"malformed answer of SetSiteSpiderOnceDone");
+            return 0;
+        }
+        return reply.GetIntParam(L"PAM_RESULT");
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:SetSiteSpiderOnceDone");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::DeleteSpiderWebSite(const wchar_t* ids, int resPos, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->DeleteSpiderWebSite(ids, resPos, LogonUserId(), err) : 0;
+        }
+        COXXMLParam params;
+        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+        params.SetIntParam(L"PAM_SITEATPOS", resPos);
+        int result = 0;
+        return RemoteResult(L"DeleteSpiderWebSite", params, L"delete spider site error:%s", err, &result)
+                   ? result
+                   : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:DeleteSpiderWebSite");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::ClearSpiderSiteLog(const wchar_t* ids, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->ClearSpiderSiteLog(ids, LogonUserId(), err) : 0;
+        }
+        COXXMLParam params;
+        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+        int result = 0;
+        return RemoteResult(L"ClearSpiderSiteLog", params, L"clear spider site log error:%s", err, &result)
+                   ? result
+                   : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:ClearSpiderSiteLog");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::ResetSpiderWebSite(const wchar_t* ids, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->ResetSpiderWebSite(ids, LogonUserId(), err) : 0;
+        }
+        COXXMLParam params;
+        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+        int result = 0;
+        return RemoteResult(L"ResetSpiderWebSite", params, L"reset spider site error:%s", err, &result)
+                   ? result
+                   : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:ResetSpiderWebSite");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::EnableSpiderWebSite(const wchar_t* ids, int enable, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->EnableSpiderWebSite(ids, enable, LogonUserId(), err) : 0;
+        }
+        COXXMLParam params;
+        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+        params.SetStringParam(L"ENABLESITE", TextOf(enable));
+        int result = 0;
+        return RemoteResult(L"EnableSpiderWebSite", params, L"enable spider site error:%s", err, &result)
+                   ? result
+                   : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:EnableSpiderWebSite");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::SetSiteSpiderStatus(int siteId, int status, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->SetSiteSpiderStatus(siteId, status, LogonUserId(), err) : 0;
+        }
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_SITEID", siteId);
+        params.SetIntParam(L"SPIDERSTATUS", status);
+        int result = 0;
+        return RemoteResult(L"SetSiteSpiderStatus", params, L"set spider site status error:%s", err, &result)
+                   ? result
+                   : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:SetSiteSpiderStatus");
+        return 0;
+    }
+}
+
+}  // namespace SpiderObjects

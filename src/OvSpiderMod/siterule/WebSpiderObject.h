@@ -1,0 +1,92 @@
+// CWebSpiderObject: the persistence facade of the gathering data (ISpiderObject), registered as
+// "GUID_OVSPIDEROBJECT". The user parameter "AppDBConnMthd" (default "0") picks the route: 0 the
+// gathering server in process (GetSpiderServer), 1 the server's remote dispatcher
+// ("GUID_SPIDERICESERVER") through OXRemoteInvoke. Any other value fails every operation but the
+// three sheet operations, which go through the SQL client and its own routing.
+//
+// No operation throws. A failure answers 0 (null for ReadSpiderSiteInfo) and, where the
+// operation has an err, sets it; an unanswered remote call answers 0 without a text.
+//
+// Thread safety: no lock of its own; the mode is read on first use and kept once it is 0 or 1.
+// Consistency comes from the server's locks and the database.
+#pragma once
+
+#include <atomic>
+
+#include "OrvoPlatform/core/RuntimeClass.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+
+class COXXMLParam;
+class ISpiderServer;
+
+namespace SpiderObjects {
+
+class CWebSpiderObject : public ISpiderObject, public CObject {
+    DECLARE_DYNCREATE(CWebSpiderObject)
+
+public:
+    CWebSpiderObject() = default;
+    ~CWebSpiderObject() override;
+
+    int AddNewSpiderWebSite(int* siteId, COXObject* values, int execPos, CString* err) override;
+    int AddNewSpiderSheet(COXObject* values, int* sheetId, CString* err) override;
+    int AddNewSheetField(COXObject* values, int sheetResId, int* fieldId, CString* err) override;
+    int DeleteSpiderSheet(int sheetResId, CString* err) override;
+    int DeleteSpiderWebSite(const wchar_t* ids, int resPos, CString* err) override;
+    IOXSpiderSite* ReadSpiderSiteInfo(int siteId, int resPos, CString* err) override;
+    // Prunes the rule's field rules to the gathering fields of its sheets (also when the save
+    // then fails), sets its hash and rule document, saves it and sets its SiteID.
+    int SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CString* err) override;
+    int UpdateSpiderAttachment(int attId, COXObject* values, CString* err) override;
+    int SetSiteSpiderOnceDone(int siteId, COXObject* values, CString* err) override;
+    int AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, SNASHHTMLITEM* snap,
+                           CString* err) override;
+    int AddSpiderAttachment(ISpiderAttachment* att, CString* err) override;
+    // Remote: uploads the file first, then hands the server's path over.
+    int PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
+                            CString* err) override;
+    int SetSpiderAttachmentFailed(int attId, CString* err) override;
+    int ClearSpiderSiteLog(const wchar_t* ids, CString* err) override;
+    // Remote: pages of 1000 hashes; a failed later page is logged and skipped.
+    int OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err, int pageNo,
+                          int* pageSize, int* pageCount) override;
+    int CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) override;
+    int SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) override;
+    int ResetSpiderWebSite(const wchar_t* ids, CString* err) override;
+    int EnableSpiderWebSite(const wchar_t* ids, int enable, CString* err) override;
+    int SetSiteSpiderStatus(int siteId, int status, CString* err) override;
+
+    // The site's X-log file between this machine and the server's copy
+    // "<FILETRANSFOLDER>/xlog/site_<code>.dax": mode 0 answers 1 (nothing to move); mode 1 the
+    // file-transfer client's answer; 0 for a code that is no plain name, without a client or in
+    // another mode.
+    int DownloadSiteXLogFile(const wchar_t* siteCode, const wchar_t* localPath);
+    int UploadSiteXLogFile(const wchar_t* siteCode, const wchar_t* localPath);
+
+    // The site's duplicate hash: MakeStringHash of "%s%d%s" (address without trailing "/",
+    // sheet id, post data) when the site sends post data, else of "%s%d".
+    static CString MakeSiteHash(IOXSpiderSite* site);
+    // The server's path of the site's X-log copy; empty for a code that is no plain name.
+    static CString ServerXLogPath(const CString& siteCode);
+
+private:
+    // 0 or 1; -1 for another value (err names it, one ERROR line per object).
+    int ConnMode(CString* err);
+    // The gathering server in process; null sets err and writes an ERROR line.
+    ISpiderServer* Server(CString* err);
+    // Sends the function with PAM_USERID added. 1: success, answer holds the text; 0: no answer;
+    // -1: failure answer, failure holds its text and code its code.
+    static int CallRemote(const wchar_t* function, COXXMLParam& params, CString& answer, CString& failure,
+                          int* code = nullptr);
+    // The result of a remote call read as "PAM_RESULT" of a success answer; 0 on any failure, with
+    // the line (one %s: the error text) written when not null and err set.
+    static int RemoteResult(const wchar_t* function, COXXMLParam& params, const wchar_t* errorLine,
+                            CString* err, int* result);
+    static CString TextOf(int value);
+
+    // -1 until read.
+    std::atomic<int> m_nConnMode{-1};
+    std::atomic<bool> m_badModeLogged{false};
+};
+
+}  // namespace SpiderObjects

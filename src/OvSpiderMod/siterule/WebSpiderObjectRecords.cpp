@@ -1,0 +1,334 @@
+// The facade's records, attachments, URL logs and X-log moves.
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvComClient/services/IFileTransClient.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/siterule/WebSpiderObject.h"
+#include "OvSpiderSvr/ISpiderServer.h"
+
+namespace SpiderObjects {
+
+namespace {
+
+const int kLogPageSize = 1000;
+
+int LogonUserId() {
+    IPowerClient* power = GetPowerClient();
+    return power ? power->GetLogonUserID() : -1;
+}
+
+void SetErr(CString* err, const CString& text) {
+    if (err)
+        *err = text;
+}
+
+}  // namespace
+
+int CWebSpiderObject::AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos,
+                                         SNASHHTMLITEM* snap, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0 || !record)
+            return 0;
+        int id = newId ? *newId : 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            if (!server)
+                return 0;
+            int ok =
+                server->AddNewSpiderRecord(resId, &id, record, resPos, LogonUserId(), snap, err, nullptr);
+            if (newId)
+                *newId = id;
+            return ok ? 1 : 0;
+        }
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_RESID", resId);
+        params.SetIntParam(L"PAM_RESPOSITION", resPos);
+        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(record));
+        if (snap) {
+            params.SetIntParam(L"PAM_SAVEHTMLSNASH", snap->nSaveFlag);
+            params.SetStringParam(L"PAM_SAVESNASHPATH", snap->strSnashPath);
+            params.SetStringParam(L"PAM_SNASHHTMLS", snap->strSnashHtml);
+        }
+        CString answer, failure;
+        int code = 0;
+        int state = CallRemote(L"AddNewSpiderRecord", params, answer, failure, &code);
+        if (state < 0) {
+            if (code != 1)
+                g_AppLogger.LogError(L"add new spider record error:%s", failure);
+            SetErr(err, failure);
+        }
+        if (state <= 0)
+            return 0;
+        COXXMLParam reply;
+        if (!reply.InitFromXML(answer)) {
+            SetErr(err, L"malformed answer of AddNewSpiderRecord");
+            return 0;
+        }
+        id = reply.GetIntParam(L"PAM_RESULT");
+        if (newId)
+            *newId = id;
+        record->SetAt(L"PAM_RESINSTID", TextOf(id));
+        return id > 0 ? 1 : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:AddNewSpiderRecord");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::AddSpiderAttachment(ISpiderAttachment* att, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0 || !att)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->AddSpiderAttachment(att->GetProps(), LogonUserId(), err) : 0;
+        }
+        COXXMLParam params;
+        params.SetStringParam(L"PAM_ATTRECORD", COXStringHelper::toString(att->GetProps()));
+        CString answer, failure;
+        int state = CallRemote(L"AddSpiderAttachment", params, answer, failure);
+        if (state < 0) {
+            g_AppLogger.LogError(L"add spider attachment error:%s", failure);
+            SetErr(err, failure);
+        }
+        if (state <= 0)
+            return 0;
+        COXObject values;
+        if (!values.FromXML(answer)) {
+            SetErr(err, L"malformed answer of AddSpiderAttachment");
+            return 0;
+        }
+        values.ForEach([att](const CString& key, const CString& value) { att->SetProp(key, value); });
+        return att->GetAttID() > 0 ? 1 : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:AddSpiderAttachment");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
+                                          CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server
+                       ? server->PutSpiderAttachment(attId, localPath, saveToDb, compact, LogonUserId(), err)
+                       : 0;
+        }
+        IFileTransClient* files = GetFileTransClient();
+        if (!files)
+            return 0;
+        CString serverPath;
+        if (!files->UploadFileToServer(localPath, &serverPath, err, 0, nullptr))
+            return 0;
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_ATTINSID", attId);
+        params.SetStringParam(L"PAM_ATTFILEPATH", serverPath);
+        params.SetIntParam(L"PAM_SAVETODBFLAG", saveToDb);
+        params.SetIntParam(L"PAM_COMPACTFLAG", compact);
+        int result = 0;
+        return RemoteResult(L"PutSpiderAttachment", params, L"put spider attachment error:%s", err, &result)
+                   ? result
+                   : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:PutSpiderAttachment");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::UpdateSpiderAttachment(int attId, COXObject* values, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->UpdateSpiderAttachment(attId, values, err) : 0;
+        }
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_ATTINSID", attId);
+        params.SetStringParam(L"PAM_ATTPROPS", COXStringHelper::toString(values));
+        CString answer, failure;
+        return CallRemote(L"UpdateSpiderAttachment", params, answer, failure) > 0 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CWebSpiderObject::SetSpiderAttachmentFailed(int attId, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->SetSpiderAttachmentFailed(attId, nullptr) : 0;
+        }
+        COXXMLParam params;
+        params.SetIntParam(L"PAM_ATTINSID", attId);
+        CString answer, failure;
+        return CallRemote(L"SetSpiderAttachmentFailed", params, answer, failure) > 0 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CWebSpiderObject::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err, int,
+                                        int*, int*) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        CString code = siteCode ? siteCode : L"";
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->OpenSpiderSiteLog(code, hashes, err, 0, nullptr, nullptr) : 0;
+        }
+        auto ask = [&code](int page, CString& answer, CString& failure) {
+            COXXMLParam params;
+            params.SetStringParam(L"SITECODE", code);
+            params.SetIntParam(L"PAGENO", page);
+            params.SetIntParam(L"PAGESIZE", kLogPageSize);
+            return CallRemote(L"OpenSpiderSiteLog", params, answer, failure);
+        };
+        CString answer, failure;
+        int state = ask(1, answer, failure);
+        if (state < 0)
+            SetErr(err, failure);
+        if (state <= 0)
+            return 0;
+        COXObject first;
+        if (!first.FromXML(answer)) {
+            SetErr(err, L"malformed answer of OpenSpiderSiteLog");
+            return 0;
+        }
+        CString text = first.GetValue(L"PAM_URLHASHS");
+        int pageCount = COXStringHelper::ParseINT(first.GetValue(L"PAM_PAGECOUNT"));
+        if (!text.IsEmpty()) {
+            hashes.RemoveAll();
+            COXStringHelper::Split(text, L",", hashes);
+        }
+        for (int page = 2; page <= pageCount; ++page) {
+            state = ask(page, answer, failure);
+            if (state == 0) {
+                g_AppLogger.LogError(L"===CWebSpiderObject::OpenSpiderSiteLog===Read log:%s page:%d 没有响应",
+                                     code, page);
+                continue;
+            }
+            COXObject more;
+            if (state < 0 || !more.FromXML(answer)) {
+                g_AppLogger.LogError(L"===CWebSpiderObject::OpenSpiderSiteLog===Read log:%s page:%d 错误:%s",
+                                     code, page, state < 0 ? failure : CString(L"malformed answer"));
+                continue;
+            }
+            CStringArray pageHashes;
+            COXStringHelper::Split(more.GetValue(L"PAM_URLHASHS"), L",", pageHashes);
+            g_AppLogger.LogTrace(
+                L"===CWebSpiderObject::OpenSpiderSiteLog===Read log:%s page:%d 读取记录数:%d", code, page,
+                static_cast<int>(pageHashes.GetSize()));
+            hashes.Append(pageHashes);
+        }
+        return 1;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:OpenSpiderSiteLog");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->CloseSpiderSiteLog(siteCode, err) : 0;
+        }
+        COXXMLParam params;
+        params.SetStringParam(L"SITECODE", siteCode ? siteCode : L"");
+        int result = 0;
+        return RemoteResult(L"CloseSpiderSiteLog", params, nullptr, err, &result) ? result : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:CloseSpiderSiteLog");
+        return 0;
+    }
+}
+
+int CWebSpiderObject::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0 || !row)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? server->SaveSpiderSiteURLLog(siteCode, row, err) : 0;
+        }
+        COXXMLParam params;
+        params.SetStringParam(L"SITECODE", siteCode ? siteCode : L"");
+        params.SetStringParam(L"URLLOG", row->ToXML());
+        int result = 0;
+        return RemoteResult(L"SaveSpiderSiteURLLog", params, nullptr, err, &result) ? result : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:SaveSpiderSiteURLLog");
+        return 0;
+    }
+}
+
+CString CWebSpiderObject::ServerXLogPath(const CString& siteCode) {
+    if (siteCode.IsEmpty() || siteCode.GetLength() > 100 || siteCode == L"." || siteCode == L"..")
+        return CString();
+    for (int i = 0; i < siteCode.GetLength(); ++i) {
+        wchar_t c = siteCode[i];
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f)
+            return CString();
+    }
+    CString folder = GetAppSysParam(CString(L"FILETRANSFOLDER"), L"apptmp");
+    if (folder.IsEmpty())
+        folder = L"apptmp";
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/')
+        folder = folder.Left(folder.GetLength() - 1);
+    return FormatText(L"%s/xlog/site_%s.dax", folder, siteCode).c_str();
+}
+
+int CWebSpiderObject::DownloadSiteXLogFile(const wchar_t* siteCode, const wchar_t* localPath) {
+    try {
+        CString serverPath = ServerXLogPath(siteCode ? siteCode : L"");
+        if (serverPath.IsEmpty())
+            return 0;
+        int mode = ConnMode(nullptr);
+        if (mode == 0)
+            return 1;
+        IFileTransClient* files = mode == 1 ? GetFileTransClient() : nullptr;
+        return files ? files->DownLoadFileFromServer(localPath, serverPath, nullptr, 0, nullptr) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CWebSpiderObject::UploadSiteXLogFile(const wchar_t* siteCode, const wchar_t* localPath) {
+    try {
+        CString serverPath = ServerXLogPath(siteCode ? siteCode : L"");
+        if (serverPath.IsEmpty())
+            return 0;
+        int mode = ConnMode(nullptr);
+        if (mode == 0)
+            return 1;
+        IFileTransClient* files = mode == 1 ? GetFileTransClient() : nullptr;
+        return files ? files->UploadFileToServer(localPath, &serverPath, nullptr, 0, nullptr) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace SpiderObjects

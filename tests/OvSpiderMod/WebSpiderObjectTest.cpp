@@ -1,0 +1,210 @@
+// The persistence facade in process: site saves (pruning, hash, rule document), reads, records,
+// URL logs, deletes, and the failures that must not read as success.
+#include <filesystem>
+
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/WebSpiderObject.h"
+#include "common/AppLogCapture.h"
+#include "common/SpiderAppWorld.h"
+
+namespace {
+
+using SpiderObjects::CWebSpiderObject;
+
+class WebSpiderObjectTest : public SpiderAppWorld {
+protected:
+    void TearDown() override {
+        SetSpiderServer(nullptr);
+        SpiderAppWorld::TearDown();
+    }
+    static CString Hash(const wchar_t* source) { return DataEncrypt::COXDataEncrypt::MakeStringHash(source); }
+    static int ErrorLines(const AppLogCapture& log) {
+        int count = 0;
+        for (const std::string& line : log.Lines())
+            count += line.rfind("ERROR", 0) == 0 ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_P(WebSpiderObjectTest, TheModuleRegistersItsFacade) {
+    EXPECT_EQ(Facade(), GetWebSpiderObject());
+    EXPECT_EQ(GetSpiderServer(), server);
+}
+
+TEST_P(WebSpiderObjectTest, SaveKeepsOnlyTheGatheringFieldsOfTheSheets) {
+    metadata.AddTemplate(TemplateRow(70, L"RES_NEWSSUB", L"评论", L"NEWSSUB"), DictRow(L"NEWSSUB", L"SUBID"),
+                         {Field(1, L"SUBID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"COMMENT", 4, 0, {{L"SPIDERFLAG", L"1"}})});
+    struct Case {
+        const char* name;
+        const wchar_t* field;
+        int sheet;
+        bool kept;
+        int type;  // after the save, when kept
+    } cases[] = {
+        {"a gathering field takes the dictionary's type", L"TITLE", 50, true, 0},
+        {"missing from the dictionary", L"NOSUCH", 50, false, 0},
+        {"without SPIDERFLAG", L"USERID", 50, false, 0},
+        {"a field of the sub-sheet", L"COMMENT", 70, true, 4},
+        {"a field of another sheet", L"BODY", 99, false, 0},
+    };
+    SiteRulePtr site = MakeSite(L"p1", L"http://a.example/p", 50, {{L"SubSheetID", L"70"}});
+    for (const Case& row : cases)
+        ASSERT_NE(site->AddSiteField(row.field, 3, row.sheet), nullptr) << row.name;
+    CString err;
+    int id = SaveSite(site.get(), &err);
+    ASSERT_GT(id, 0) << Utf8(err);
+    SiteRulePtr read(Facade()->ReadSpiderSiteInfo(id, 1, &err));
+    ASSERT_NE(read, nullptr) << Utf8(err);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (IOXSpiderSite* rule : {site.get(), read.get()}) {
+            ISpiderSiteField* field = rule->FindSiteField(row.field, row.sheet);
+            EXPECT_EQ(field != nullptr, row.kept);
+            if (field) {
+                EXPECT_EQ(field->GetFieldType(), row.type);
+            }
+        }
+    }
+}
+
+TEST_P(WebSpiderObjectTest, TheSiteHashCountsPostDataExactlyWhenTheSiteSendsIt) {
+    struct Case {
+        const char* name;
+        const wchar_t* url;
+        int needPost;
+        const wchar_t* post;
+        const wchar_t* source;
+    } cases[] = {
+        {"post data sent", L"http://h.example/a/", 1, L"q=1", L"http://h.example/a50q=1"},
+        {"post data not sent", L"http://h.example/b//", 0, L"q=1", L"http://h.example/b50"},
+        {"empty post data keeps the old hash", L"http://h.example/c", 1, L"", L"http://h.example/c50"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        SiteRulePtr site =
+            MakeSite(L"h", row.url, 50,
+                     {{L"NeedPostData", COXStringHelper::toString(row.needPost)}, {L"PostData", row.post}});
+        site->SetSiteCode(CString(L"h") + COXStringHelper::toString(static_cast<int>(&row - cases)));
+        CString err;
+        EXPECT_GT(SaveSite(site.get(), &err), 0) << Utf8(err);
+        EXPECT_EQ(site->GetHashCode(), Hash(row.source));
+        EXPECT_EQ(CWebSpiderObject::MakeSiteHash(site.get()), Hash(row.source));
+    }
+    // Two search sites that differ in their post data are two sites; without post data sent,
+    // the second is the same site and is refused.
+    EXPECT_GT(SaveNewSite(L"s2", L"http://h.example/a", 50, {{L"NeedPostData", L"1"}, {L"PostData", L"q=2"}}),
+              0);
+    SiteRulePtr same = MakeSite(L"s3", L"http://h.example/b", 50, {{L"PostData", L"other"}});
+    CString err;
+    EXPECT_EQ(SaveSite(same.get(), &err), 0);
+    EXPECT_FALSE(err.IsEmpty());
+}
+
+TEST_P(WebSpiderObjectTest, TheStoredRuleReadsBackWithItsReference) {
+    int base = SaveNewSite(L"base", L"http://r.example/base", 50, {{L"BASEONLY", L"b"}});
+    SiteRulePtr site = MakeSite(L"child", L"http://r.example/child", 50,
+                                {{L"RefSiteID", COXStringHelper::toString(base)}, {L"RefSiteAtPos", L"1"}});
+    int id = SaveSite(site.get());
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(
+        Scalar(FormatText(L"SELECT SITERULE FROM SYSSPIDERSITE WHERE SITEID=%d", id).c_str()).IsEmpty());
+    CString err;
+    SiteRulePtr read(Facade()->ReadSpiderSiteInfo(id, 1, &err));
+    ASSERT_NE(read, nullptr) << Utf8(err);
+    EXPECT_EQ(read->GetSiteID(), id);
+    EXPECT_EQ(read->GetSiteURL(), L"http://r.example/child");
+    EXPECT_EQ(read->GetHashCode(), site->GetHashCode());
+    EXPECT_EQ(read->GetProp(L"BASEONLY"), L"b") << "the referenced site's settings lie under its own";
+
+    EXPECT_EQ(Facade()->ReadSpiderSiteInfo(999, 1, &err), nullptr);
+}
+
+TEST_P(WebSpiderObjectTest, RecordsLogsAndDeletesReachTheServer) {
+    int id = SaveNewSite(L"d1", L"http://d.example/");
+    ISpiderObject* facade = Facade();
+    CString err;
+
+    SNASHHTMLITEM snap;
+    snap.nSaveFlag = 1;
+    snap.strSnashPath = CString::FromUtf8((m_folder.path() / "snaps").string().c_str()) + L"/";
+    snap.strSnashHtml = L"<html>page</html>";
+    COXObject record = Row({{L"TITLE", L"t1"}, {L"BODY", L"b"}});
+    int recordId = 0;
+    ASSERT_EQ(facade->AddNewSpiderRecord(50, &recordId, &record, 1, &snap, &err), 1) << Utf8(err);
+    EXPECT_GT(recordId, 0);
+    EXPECT_NE(snap.strSnashPath.Right(1), L"/") << "the item ends with the written file";
+    EXPECT_TRUE(std::filesystem::exists(snap.strSnashPath.ToUtf8().GetString()));
+
+    CStringArray hashes;
+    ASSERT_EQ(facade->OpenSpiderSiteLog(L"d1", hashes, &err, 0, nullptr, nullptr), 1) << Utf8(err);
+    COXObject row = Row({{L"URLHASH", L"h1"}, {L"URLADDR", L"http://d.example/1"}, {L"SPIDERFLAG", L"2"}});
+    EXPECT_EQ(facade->SaveSpiderSiteURLLog(L"d1", &row, &err), 1) << Utf8(err);
+    EXPECT_EQ(facade->CloseSpiderSiteLog(L"d1", &err), 1);
+    hashes.RemoveAll();
+    ASSERT_EQ(facade->OpenSpiderSiteLog(L"d1", hashes, &err, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(hashes.GetSize(), 1);
+    EXPECT_EQ(hashes[0], L"h1");
+    EXPECT_EQ(facade->CloseSpiderSiteLog(L"d1", &err), 1);
+    EXPECT_TRUE(std::filesystem::exists(AppLog("site_d1.log")));
+
+    EXPECT_EQ(facade->SetSiteSpiderStatus(id, 1, &err), 1) << Utf8(err);
+    EXPECT_EQ(facade->EnableSpiderWebSite(COXStringHelper::toString(id), 0, &err), 1) << Utf8(err);
+    EXPECT_EQ(Scalar(FormatText(L"SELECT ENABLEFLAG FROM SYSSPIDERSITE WHERE SITEID=%d", id).c_str()), L"0");
+
+    EXPECT_EQ(facade->DeleteSpiderWebSite(COXStringHelper::toString(id), 1, &err), 1) << Utf8(err);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM SYSSPIDERSITE"), L"0");
+    EXPECT_FALSE(std::filesystem::exists(AppLog("site_d1.log")));
+}
+
+TEST_P(WebSpiderObjectTest, WithoutTheServerEveryOperationFailsWithItsText) {
+    app.RegisterInterface(L"GUID_OVSPIDERSERVER", nullptr);
+    SetSpiderServer(nullptr);
+    CWebSpiderObject facade;
+    AppLogCapture log;
+    CString err;
+    COXObject values = Row({{L"SITECODE", L"x"}});
+    int id = 0;
+    EXPECT_EQ(facade.AddNewSpiderWebSite(&id, &values, 1, &err), 0);
+    EXPECT_EQ(err, L"the gathering server module is not loaded");
+    err.Empty();
+    EXPECT_EQ(facade.ClearSpiderSiteLog(L"1", &err), 0);
+    EXPECT_EQ(err, L"the gathering server module is not loaded");
+    EXPECT_EQ(facade.ReadSpiderSiteInfo(1, 1, &err), nullptr);
+    EXPECT_EQ(ErrorLines(log), 3);
+}
+
+TEST_P(WebSpiderObjectTest, TheModeDefaultsToInProcessAndAnotherValueFails) {
+    app.GetAppUserParams()->RemoveKey(L"AppDBConnMthd");
+    {
+        CWebSpiderObject facade;
+        CString err;
+        int id = 0;
+        COXObject values =
+            Row({{L"SITECODE", L"m0"}, {L"SITEURL", L"http://m.example/"}, {L"HASHCODE", L"m0"}});
+        EXPECT_EQ(facade.AddNewSpiderWebSite(&id, &values, 1, &err), 1) << Utf8(err);
+        EXPECT_GT(id, 0);
+        Exec(L"DELETE FROM SYSSPIDERSITE");
+    }
+    for (const wchar_t* value : {L"2", L"-1"}) {
+        SCOPED_TRACE(Utf8(value));
+        app.SetAppUserParam(L"AppDBConnMthd", value);
+        CWebSpiderObject facade;
+        AppLogCapture log;
+        CString err;
+        int id = 0;
+        COXObject values = Row({{L"SITECODE", L"x"}});
+        EXPECT_EQ(facade.AddNewSpiderWebSite(&id, &values, 1, &err), 0);
+        EXPECT_EQ(err, CString(L"invalid AppDBConnMthd value: ") + value);
+        EXPECT_EQ(facade.ReadSpiderSiteInfo(1, 1, &err), nullptr);
+        EXPECT_EQ(facade.SetSpiderAttachmentFailed(1, &err), 0);
+        EXPECT_EQ(ErrorLines(log), 1) << "one line per run";
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM SYSSPIDERSITE"), L"0");
+    }
+}
+
+ORVO_SPIDER_APP_SUITE(WebSpiderObjectTest);
+
+}  // namespace
