@@ -492,3 +492,40 @@ TEST_F(WebDownloaderTest, StopEndsDownloadsInFlight) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pause parameters: the run-time parameter first, then the user parameter, 0 to 60000 ms.
+TEST_F(SpiderModTest, DownloaderPausesComeFromTheParameters) {
+    struct Row {
+        const char* name;
+        const wchar_t* runtime;  // null: not set
+        const wchar_t* user;     // null: not set
+        int expected;
+    } rows[] = {
+        {"neither: the default", nullptr, nullptr, 2000},
+        {"run-time zero", L"0", L"700", 0},
+        {"user parameter", nullptr, L"150", 150},
+        {"upper bound", L"60000", nullptr, 60000},
+        {"over the bound", L"60001", nullptr, 2000},
+        {"not a number", L"fast", nullptr, 2000},
+        {"negative", L"-5", nullptr, 2000},
+        {"blanks trimmed", L" 25 ", nullptr, 25},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const wchar_t* name = L"SPIDERATTPAUSE";
+        // A user parameter is also set as run-time parameter, so it goes first.
+        if (row.user)
+            app.SetAppUserParam(name, row.user);
+        else
+            app.GetAppUserParams()->RemoveKey(name);
+        if (row.runtime)
+            app.SetAppRunTimeParam(name, row.runtime);
+        else
+            app.GetAppRunTimeParams()->RemoveKey(name);
+        EXPECT_EQ(COvWebDownloader::ReadPauseParam(name, 2000), row.expected);
+    }
+}
+
+}  // namespace

@@ -29,26 +29,6 @@ void LogUnknownError(const wchar_t* function) {
     g_AppLogger.LogError(L"Spider client unknown error in function %s", function);
 }
 
-// A pause parameter in ms: the run-time parameter, else the user parameter; text that is not a
-// number from 0 to kMaxPause gives the default.
-int ReadPauseParam(const wchar_t* name, int defaultValue) {
-    IOXWinApp* app = GetAppInterface();
-    if (!app)
-        return defaultValue;
-    CString text;
-    COXObject* runtime = app->GetAppRunTimeParams();
-    if (!runtime || !runtime->Lookup(name, text))
-        text = app->GetAppUserParam(name, CString(FormatText(L"%d", defaultValue)));
-    text.Trim();
-    if (text.IsEmpty() || text.GetLength() > 5)
-        return defaultValue;
-    for (wchar_t c : text.view())
-        if (c < L'0' || c > L'9')
-            return defaultValue;
-    int value = COXStringHelper::ParseINT(text);
-    return value <= COvWebDownloader::kMaxPause ? value : defaultValue;
-}
-
 // The file name an address gives: its last part (fragment dropped) as a valid file name; "index"
 // for ".", ".." and names holding control characters; empty when the address ends in "/".
 CString NameFromAddress(const CString& url) {
@@ -107,6 +87,24 @@ void StopWebDownloaderForExit() {
 }
 
 // ---- The object.
+
+int COvWebDownloader::ReadPauseParam(const wchar_t* name, int defaultValue) {
+    IOXWinApp* app = GetAppInterface();
+    if (!app)
+        return defaultValue;
+    CString text;
+    COXObject* runtime = app->GetAppRunTimeParams();
+    if (!runtime || !runtime->Lookup(name, text))
+        text = app->GetAppUserParam(name, CString(FormatText(L"%d", defaultValue)));
+    text.Trim();
+    if (text.IsEmpty() || text.GetLength() > 5)
+        return defaultValue;
+    for (wchar_t c : text.view())
+        if (c < L'0' || c > L'9')
+            return defaultValue;
+    int value = COXStringHelper::ParseINT(text);
+    return value <= kMaxPause ? value : defaultValue;
+}
 
 COvWebDownloader::COvWebDownloader() {
     SetRetryTimes(3);

@@ -90,6 +90,10 @@ public:
     // Waiting attachments and uploads stay where they are; nothing starts afterwards.
     void StopDownloader();
 
+    // A pause parameter in ms: the application's run-time parameter, else its user parameter;
+    // text that is not a number from 0 to kMaxPause, or no application, gives defaultValue.
+    static int ReadPauseParam(const wchar_t* name, int defaultValue);
+
     // Files fetched and failed since the downloader was made.
     int GetSuccessCount() const { return m_nSuccesses.load(); }
     int GetFailureCount() const { return m_nFailures.load(); }
