@@ -226,15 +226,20 @@ int COvWebDownloader::DownloadFile(CString url, CString savePath) {
     return 1;
 }
 
+ISpiderAttachment* COvWebDownloader::MarkNextWaiting() {
+    for (const Listed& entry : m_list) {
+        if (entry.attachment->GetDownloadStatus() == 0) {
+            entry.attachment->SetDownloadStatus(1);
+            return entry.attachment;
+        }
+    }
+    return nullptr;
+}
+
 ISpiderAttachment* COvWebDownloader::GetNextAttachmentItem() {
     try {
         ScopedLock<CCriticalSection> guard(m_csList);
-        for (const Listed& entry : m_list) {
-            if (entry.attachment->GetDownloadStatus() == 0) {
-                entry.attachment->SetDownloadStatus(1);
-                return entry.attachment;
-            }
-        }
+        return MarkNextWaiting();
     } catch (...) {
         LogUnknownError(L"GetNextAttachmentItem");
     }
@@ -244,44 +249,19 @@ ISpiderAttachment* COvWebDownloader::GetNextAttachmentItem() {
 ISpiderAttachment* COvWebDownloader::TakeNextOrEndWorker() {
     ScopedLock<CCriticalSection> guard(m_csList);
     if (!m_bStopping.load()) {
-        for (const Listed& entry : m_list) {
-            if (entry.attachment->GetDownloadStatus() == 0) {
-                entry.attachment->SetDownloadStatus(1);
-                return entry.attachment;
-            }
-        }
+        if (ISpiderAttachment* next = MarkNextWaiting())
+            return next;
     }
     if (m_nActiveWorkers > 0)
         --m_nActiveWorkers;
     return nullptr;
 }
 
-void COvWebDownloader::RemoveDownloadAttItem(ISpiderAttachment* attachment) {
-    try {
-        ISpiderAttachment* removed = nullptr;
-        {
-            ScopedLock<CCriticalSection> guard(m_csList);
-            auto it = std::find_if(m_list.begin(), m_list.end(), [attachment](const Listed& entry) {
-                return entry.attachment == attachment;
-            });
-            if (it != m_list.end()) {
-                removed = it->attachment;
-                m_list.erase(it);
-            }
-        }
-        if (removed)
-            removed->Release();
-    } catch (...) {
-        LogUnknownError(L"RemoveDownloadAttItem");
-    }
-}
-
-void COvWebDownloader::ReleaseListed(int index) {
+void COvWebDownloader::ReleaseListedWhere(const std::function<bool(const Listed&)>& match) {
     ISpiderAttachment* removed = nullptr;
     {
         ScopedLock<CCriticalSection> guard(m_csList);
-        auto it = std::find_if(m_list.begin(), m_list.end(),
-                               [index](const Listed& entry) { return entry.index == index; });
+        auto it = std::find_if(m_list.begin(), m_list.end(), match);
         if (it != m_list.end()) {
             removed = it->attachment;
             m_list.erase(it);
@@ -289,6 +269,18 @@ void COvWebDownloader::ReleaseListed(int index) {
     }
     if (removed)
         removed->Release();
+}
+
+void COvWebDownloader::RemoveDownloadAttItem(ISpiderAttachment* attachment) {
+    try {
+        ReleaseListedWhere([attachment](const Listed& entry) { return entry.attachment == attachment; });
+    } catch (...) {
+        LogUnknownError(L"RemoveDownloadAttItem");
+    }
+}
+
+void COvWebDownloader::ReleaseListed(int index) {
+    ReleaseListedWhere([index](const Listed& entry) { return entry.index == index; });
 }
 
 void COvWebDownloader::RemoveAllDownloadAtt() {

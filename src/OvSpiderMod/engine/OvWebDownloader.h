@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,10 @@ private:
     void PostLog(int id, int code, LPARAM lParam);
     // The listed attachment with the download index, or null. REQUIRES the list lock.
     ISpiderAttachment* FindListed(int index) REQUIRES(m_csList);
+    // The first waiting attachment marked as being fetched, or null.
+    ISpiderAttachment* MarkNextWaiting() REQUIRES(m_csList);
+    // Removes the first listed entry that matches and releases its attachment.
+    void ReleaseListedWhere(const std::function<bool(const Listed&)>& match);
     void ReleaseListed(int index);
 
     CCriticalSection m_csList;
