@@ -1,12 +1,12 @@
 // The record and attachment operations of the gathering server.
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -61,20 +61,7 @@ bool SnapshotWanted(const SNASHHTMLITEM* snap) {
 namespace OvSpiderSvr {
 
 CString RewriteCharset(const CString& html) {
-    // The value of a charset declaration inside a META tag, quoted or not; the quotes stay.
-    static const std::wregex meta(L"<meta\\b[^>]*>", std::regex::icase);
-    static const std::wregex value(L"(charset\\s*=\\s*[\"']?)[A-Za-z0-9_.:-]+", std::regex::icase);
-    std::wstring text = html.GetString();
-    std::wstring out;
-    auto begin = std::wsregex_iterator(text.begin(), text.end(), meta);
-    size_t last = 0;
-    for (auto it = begin; it != std::wsregex_iterator(); ++it) {
-        out.append(text, last, static_cast<size_t>(it->position()) - last);
-        out += std::regex_replace(it->str(), value, L"$1gb2312");
-        last = static_cast<size_t>(it->position() + it->length());
-    }
-    out.append(text, last, std::wstring::npos);
-    return CString(out.c_str());
+    return COXStringEncoder::SetHtmlMetaCharset(html, L"gb2312");
 }
 
 }  // namespace OvSpiderSvr

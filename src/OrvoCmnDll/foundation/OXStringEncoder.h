@@ -116,6 +116,9 @@ public:
     // bytes (read in the ANSI code page) declares it. Otherwise 0, and a declared charset is
     // stored into charset (left as it was when the page declares none).
     static int IsHtmlUTF8Encode(const CStringA& bytes, const CString& kind, CString& charset);
+    // The page with the value of every charset declaration inside a META tag (quoted or not, any
+    // case) replaced by charset; the quotes and everything outside META tags stay as they are.
+    static CString SetHtmlMetaCharset(const CString& html, const CString& charset);
 
     // The characters the byte-form URL encoders keep ('#' and '@' appear twice).
     static const CStringA m_encodekeepchars;

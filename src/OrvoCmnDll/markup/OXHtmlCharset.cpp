@@ -1,6 +1,7 @@
 // COXStringEncoder::GetHtmlCharset and IsHtmlUTF8Encode of OXStringEncoder.h: the character set
 // a page declares in its XML declaration or in the META elements of its head.
 #include <exception>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -83,4 +84,21 @@ int COXStringEncoder::IsHtmlUTF8Encode(const CStringA& bytes, const CString& kin
     if (!answer.IsEmpty())
         charset = answer;
     return 0;
+}
+
+CString COXStringEncoder::SetHtmlMetaCharset(const CString& html, const CString& charset) {
+    static const std::wregex meta(L"<meta\\b[^>]*>", std::regex::icase);
+    static const std::wregex value(L"(charset\\s*=\\s*[\"']?)[A-Za-z0-9_.:-]+", std::regex::icase);
+    const std::wstring replacement = L"$1" + std::wstring(charset.GetString());
+    std::wstring text = html.GetString();
+    std::wstring out;
+    size_t last = 0;
+    for (auto it = std::wsregex_iterator(text.begin(), text.end(), meta); it != std::wsregex_iterator();
+         ++it) {
+        out.append(text, last, static_cast<size_t>(it->position()) - last);
+        out += std::regex_replace(it->str(), value, replacement);
+        last = static_cast<size_t>(it->position() + it->length());
+    }
+    out.append(text, last, std::wstring::npos);
+    return CString(out.c_str());
 }

@@ -1,0 +1,185 @@
+// COvWebDownloader: fetches the attachment files of gathered records in the background, at most
+// two at a time, names a file when the server gives no usable name, records name, type and path
+// in the attachment row, hands every finished file to the persistence facade for upload and
+// reports each step to the download log list (WM_SPIDER_DOWNLOADLOG).
+//
+// Threads: the download workers and the upload worker run on threads of the HTTP client, so
+// StopDownloader (and the destructor) waits for them with the client's own threads. The list
+// lock guards the attachment list, the active workers and the download counter; the queue lock
+// the upload queue; the worker lock the upload-worker flag (taken before the queue lock where
+// both are held). No lock is held across a request, a facade call, a post or a pause. Every
+// public operation may be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/RuntimeClass.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+class ISpiderAttachment;
+class ISpiderObject;
+
+#ifndef WM_SPIDER_DOWNLOADLOG
+// wParam (id << 16) + code; lParam per code (10: a heap ISpiderAttachment, 16 and 17: a heap
+// CString, all owned by the receiver, which calls ReleaseDownloadLogPayload after handling).
+#define WM_SPIDER_DOWNLOADLOG 0x2508
+#endif
+
+class COvWebDownloader : public CHttpClient, public CObject {
+    DECLARE_DYNCREATE(COvWebDownloader)
+
+public:
+    // Download-log codes (the low word of wParam).
+    enum : int {
+        kLogListed = 10,       // high word: DownloadIndex; lParam: a copy of the attachment
+        kLogStarting = 11,     // an attempt opened its file
+        kLogResponse = 12,     // lParam: the content length (0 when not given)
+        kLogPercent = 13,      // lParam: 0-100
+        kLogBytes = 14,        // lParam: bytes received (no length known)
+        kLogDone = 15,         // lParam: the file's size
+        kLogFailed = 16,       // lParam: heap CString, the error text
+        kLogSummary = 17,      // high word 0; lParam: heap CString "下载成功:%d 下载失败:%d"
+        kLogNothingLeft = 18,  // high word 0; nothing left in flight
+    };
+    // Pause parameters (ms, 0 to 60000; a run-time parameter first, then the user parameter).
+    static constexpr const wchar_t* kAttPauseParam = L"SPIDERATTPAUSE";
+    static constexpr const wchar_t* kUploadPauseParam = L"SPIDERUPLOADPAUSE";
+    static constexpr const wchar_t* kUploadRetryPauseParam = L"SPIDERUPLOADRETRYPAUSE";
+    static constexpr int kDefaultAttPause = 2000;
+    static constexpr int kDefaultUploadPause = 500;
+    static constexpr int kDefaultUploadRetryPause = 3000;
+    static constexpr int kMaxPause = 60000;
+    static constexpr int kUploadAttempts = 3;
+
+    // One finished file waiting for the facade.
+    struct _tagAttToDBItem {
+        int nAttID = 0;
+        CString strLocalPath;
+        int bSaveToDB = 0;  // the attachment's SaveMethod is 1
+        int nCompactFlag = 0;
+    };
+
+    COvWebDownloader();
+    // Stops, waits for every thread, releases the listed attachments and the queued uploads.
+    ~COvWebDownloader() override;
+
+    // Queues a copy of the attachment (the caller keeps its own); ignored without FileURL or
+    // SavePath. The copy's SavePath is made absolute against the application folder.
+    void AddDownloadAttachment(ISpiderAttachment* attachment);
+    // Queues a file given by address and path; 1.
+    int DownloadFile(CString url, CString savePath);
+    // The first waiting attachment, marked as being fetched (it stays owned by the list); null
+    // when none waits.
+    ISpiderAttachment* GetNextAttachmentItem();
+    // Removes the attachment from the list and releases it, when it is listed.
+    void RemoveDownloadAttItem(ISpiderAttachment* attachment);
+    void RemoveAllDownloadAtt();
+    // A worker's step: type 0 the download worker numbered argument, any other the upload
+    // worker; 1.
+    int DoDownloadJob(int argument, int type);
+
+    // Ends the downloads and the upload worker and waits for every thread of the downloader.
+    // Waiting attachments and uploads stay where they are; nothing starts afterwards.
+    void StopDownloader();
+
+    // A pause parameter in ms: the application's run-time parameter, else its user parameter;
+    // text that is not a number from 0 to kMaxPause, or no application, gives defaultValue.
+    static int ReadPauseParam(const wchar_t* name, int defaultValue);
+
+    // Files fetched and failed since the downloader was made.
+    int GetSuccessCount() const { return m_nSuccesses.load(); }
+    int GetFailureCount() const { return m_nFailures.load(); }
+    // Attachments in the list (waiting, being fetched or finishing).
+    int GetListedCount();
+
+    // The download log list the messages go to (0: none).
+    void SetDownloadLogWindow(HWND window) { m_hLogWindow.store(window); }
+    HWND GetDownloadLogWindow() const { return m_hLogWindow.load(); }
+    // The persistence facade; null (the default) looks up "GUID_OVSPIDEROBJECT" at each use.
+    void SetSpiderObject(ISpiderObject* facade) { m_pFacade.store(facade); }
+
+    // ---- Notifications of the HTTP client.
+    void OnHttpClientIdle() override;
+    void OnReceiveHttpResponse(CURLItem& item, CString headers) override;
+    void OnStartDownloadFile(CURLItem& item) override;
+    void OnDownloadFileFail(CURLItem& item, CString error) override;
+    int OnDownloadFileStart(CURLItem& item, CString& path, CString headers, CString& error) override;
+    void OnDownloadFileComplete(CURLItem& item, CString path, unsigned long bytes) override;
+    void OnReceiveFileProgress(CURLItem& item, int total) override;
+
+    // The extension a content type gives ("image/png" → "png"; unknown types "bin").
+    static CString ExtensionOfContentType(const CString& contentType);
+    // 1 when the extension is 1 to 5 ASCII letters or digits.
+    static int IsUsableExtension(const CString& extension);
+    // Settles the file name of a download: path (in/out) is the local path, url the address,
+    // contentType the response's; name receives the file name. Returns 0 when no name can be
+    // made, else 1 with changed set when the name differs from the one the path had.
+    static int SettleFileName(CString& path, const CString& url, const CString& contentType, CString& name,
+                              bool& changed);
+
+private:
+    struct Listed {
+        int index;
+        ISpiderAttachment* attachment;  // owned
+    };
+
+    // Under the list lock: the first waiting attachment marked as being fetched, or, when none
+    // waits (or the downloader stops), the worker ends: null and one active worker less.
+    ISpiderAttachment* TakeNextOrEndWorker();
+    // The worker goes on with the next waiting attachment until one download is under way.
+    void ContinueDownloads();
+    // Starts the download of a listed attachment; 0 when it could not start.
+    int StartDownload(ISpiderAttachment* attachment);
+    void FinishFailed(int index, int attId, const CString& error);
+    void PostSummary();
+    void QueueUpload(std::unique_ptr<_tagAttToDBItem> entry);
+    void RunUploadWorker();
+    // Waits ms or until the downloader stops; false when it stops.
+    bool Pause(int ms);
+    ISpiderObject* Facade() const;
+    // Posts a download-log message; a heap payload is freed when the list does not take it.
+    void PostLog(int id, int code, LPARAM lParam);
+    // The listed attachment with the download index, or null. REQUIRES the list lock.
+    ISpiderAttachment* FindListed(int index) REQUIRES(m_csList);
+    // The first waiting attachment marked as being fetched, or null.
+    ISpiderAttachment* MarkNextWaiting() REQUIRES(m_csList);
+    // Removes the first listed entry that matches and releases its attachment.
+    void ReleaseListedWhere(const std::function<bool(const Listed&)>& match);
+    void ReleaseListed(int index);
+
+    CCriticalSection m_csList;
+    std::vector<Listed> m_list GUARDED_BY(m_csList);
+    const int m_nMaxWorkers = 2;
+    int m_nActiveWorkers GUARDED_BY(m_csList) = 0;
+    int m_nDownloadCounter GUARDED_BY(m_csList) = 1;
+    std::atomic<int> m_nSuccesses{0};
+    std::atomic<int> m_nFailures{0};
+
+    CCriticalSection m_csQueue;
+    std::deque<std::unique_ptr<_tagAttToDBItem>> m_uploads GUARDED_BY(m_csQueue);
+    CCriticalSection m_csWorker;
+    int m_bUploadWorker GUARDED_BY(m_csWorker) = 0;
+
+    std::atomic<bool> m_bStopping{false};
+    Event m_stopped{true, false};
+    std::atomic<HWND> m_hLogWindow{nullptr};
+    std::atomic<ISpiderObject*> m_pFacade{nullptr};
+};
+
+// Frees the payload of a download-log message (codes 10, 16 and 17); the receiver's last step,
+// and what happens to a message the list does not take.
+void ReleaseDownloadLogPayload(UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The module's downloader (a static object of the module).
+COvWebDownloader* GetWebDownloader();
+// Stops the module's downloader and waits for its threads (the module's exit).
+void StopWebDownloaderForExit();

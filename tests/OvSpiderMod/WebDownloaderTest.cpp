@@ -1,0 +1,531 @@
+// The attachment downloader against a loopback server: workers in flight, file names from
+// content types, progress codes, failures, uploads through the facade and stopping.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/MessageTarget.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvSpiderMod/engine/OvWebDownloader.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/SpiderAttachment.h"
+#include "SpiderModTestSupport.h"
+#include "common/ScopedAppDir.h"
+#include "common/ScratchFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kWait = 20s;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, 'p');
+
+// The facade's attachment operations, recorded.
+class FakeFacade : public ISpiderObject {
+public:
+    struct Update {
+        int attId;
+        COXObject row;
+    };
+    struct Put {
+        int attId;
+        CString path;
+        int saveToDb;
+        int compact;
+    };
+
+    int UpdateSpiderAttachment(int attId, COXObject* values, CString*) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        updates.push_back({attId, COXObject()});
+        updates.back().row.Append(values);
+        return 1;
+    }
+    int PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
+                            CString* err) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        puts.push_back({attId, localPath, saveToDb, compact});
+        if (failPuts > 0) {
+            --failPuts;
+            if (err)
+                *err = L"store down";
+            return 0;
+        }
+        changed.notify_all();
+        return 1;
+    }
+    int SetSpiderAttachmentFailed(int attId, CString*) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        failed.push_back(attId);
+        return 1;
+    }
+
+    // The puts, once count of them were made (or the wait ran out).
+    std::vector<Put> WaitForPuts(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, kWait, [&] { return puts.size() >= count && failPuts == 0; });
+        return puts;
+    }
+    const Update* FindUpdate(int attId) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Update& update : updates)
+            if (update.attId == attId)
+                return &update;
+        return nullptr;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Update> updates;
+    std::vector<Put> puts;
+    std::vector<int> failed;
+    int failPuts = 0;
+};
+
+// The download log list: every message with its payload read and then freed.
+class LogList : public IMessageTarget {
+public:
+    struct Message {
+        int id;
+        int code;
+        LPARAM value;
+        CString text;  // codes 16 and 17; FileURL and proxy password of code 10
+        CString password;
+    };
+
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        Message message{static_cast<int>(wParam >> 16), static_cast<int>(wParam & 0xFFFF), lParam, {}, {}};
+        if (message.code == 16 || message.code == 17) {
+            message.text = *reinterpret_cast<CString*>(lParam);
+        } else if (message.code == 10) {
+            auto* copy = reinterpret_cast<ISpiderAttachment*>(lParam);
+            message.text = copy->GetFileURL();
+            message.password = copy->GetProxyUserPswd();
+        }
+        ReleaseDownloadLogPayload(msg, wParam, lParam);
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back(message);
+        changed.notify_all();
+        return 1;
+    }
+
+    // The messages once done downloads ended and code 18 came after the last of them.
+    std::vector<Message> WaitUntilEnded(int done) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, kWait, [&] {
+            int ended = 0;
+            for (const Message& message : messages)
+                ended += message.code == 15 || message.code == 16;
+            return ended >= done && !messages.empty() && messages.back().code == 18;
+        });
+        return messages;
+    }
+    std::vector<Message> Of(const std::vector<Message>& all, int id) {
+        std::vector<Message> of;
+        for (const Message& message : all)
+            if (message.id == id && message.code != 10)
+                of.push_back(message);
+        return of;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Message> messages;
+};
+
+class WebDownloaderTest : public SpiderModTest {
+protected:
+    void SetUp() override {
+        SpiderModTest::SetUp();
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(name);
+        for (const wchar_t* name : {L"SPIDERATTPAUSE", L"SPIDERUPLOADPAUSE", L"SPIDERUPLOADRETRYPAUSE"})
+            app.SetAppRunTimeParam(name, L"0");
+
+        m_server.Get(R"(/slow/(\d+)\.txt)",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         std::unique_lock<std::mutex> lock(m_serverMutex);
+                         int started = ++m_started;
+                         m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
+                         m_serverChanged.notify_all();
+                         // The first two wait for each other, so that two in flight show; each then
+                         // stays long enough for a third one to show up.
+                         if (started <= 2)
+                             m_serverChanged.wait_for(lock, 5s, [this] { return m_inFlight >= 2; });
+                         lock.unlock();
+                         std::this_thread::sleep_for(300ms);  // time for a third one to show up
+                         lock.lock();
+                         --m_inFlight;
+                         response.set_content("slow " + request.matches[1].str(), "text/plain");
+                     });
+        m_server.Get("/get", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(kPng, "image/png");
+        });
+        m_server.Get("/doc", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("%PDF-1.4 tiny", "application/pdf");
+        });
+        m_server.Get("/blob", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("??", "application/x-unknown-kind");
+        });
+        m_server.Get("/img/photo.jpeg", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("jpeg bytes", "image/jpeg");
+        });
+        m_server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html></html>", "text/html");
+        });
+        m_server.Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("image/gif", [](size_t, httplib::DataSink& sink) {
+                sink.write("GIF89a-chunk", 12);
+                sink.done();
+                return true;
+            });
+        });
+        m_server.Get("/missing",
+                     [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        m_server.Get("/hang", [this](const httplib::Request&, httplib::Response& response) {
+            std::unique_lock<std::mutex> lock(m_serverMutex);
+            m_serverChanged.wait_for(lock, 10s, [this] { return m_release; });
+            response.set_content("late", "text/plain");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+
+        m_window = RegisterMessageTarget(&list);
+        downloader = std::make_unique<COvWebDownloader>();
+        downloader->SetDownloadLogWindow(m_window);
+        downloader->SetSpiderObject(&facade);
+    }
+    void TearDown() override {
+        {
+            std::lock_guard<std::mutex> lock(m_serverMutex);
+            m_release = true;
+            m_serverChanged.notify_all();
+        }
+        downloader.reset();
+        UnregisterMessageTarget(m_window);
+        m_server.stop();
+        m_thread.join();
+        SpiderModTest::TearDown();
+    }
+
+    CString Url(const char* path) const {
+        return CString::FromUtf8(("http://127.0.0.1:" + std::to_string(m_port) + path).c_str());
+    }
+    // Queues an attachment of the address path saved to savePath (relative to the folder; empty:
+    // no save path).
+    void Add(int attId, const char* path, const wchar_t* savePath, int saveMethod = 0) {
+        SpiderObjects::CSpiderAttachment attachment;
+        attachment.SetAttID(attId);
+        attachment.SetFileURL(Url(path));
+        if (savePath && *savePath)
+            attachment.SetSavePath(PathCombine(folder.Folder(), savePath));
+        attachment.SetSaveMethod(saveMethod);
+        attachment.SetCompactFlag(attId % 2);
+        attachment.SetProxyUserPswd(L"proxy-secret");
+        downloader->AddDownloadAttachment(&attachment);
+    }
+    static CString LastSummary(const std::vector<LogList::Message>& messages) {
+        CString summary;
+        for (const LogList::Message& message : messages)
+            if (message.code == 17)
+                summary = message.text;
+        return summary;
+    }
+
+    ScratchFolder folder;
+    ScopedAppDir appDir{folder.path().string()};
+    FakeFacade facade;
+    LogList list;
+    std::unique_ptr<COvWebDownloader> downloader;
+    int m_maxInFlight = 0;
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    HWND m_window = nullptr;
+    std::mutex m_serverMutex;
+    std::condition_variable m_serverChanged;
+    int m_started = 0;
+    int m_inFlight = 0;
+    bool m_release = false;
+};
+
+TEST_F(WebDownloaderTest, ThreeFilesNeverMoreThanTwoInFlight) {
+    Add(1, "/slow/1.txt", L"a/one.txt");
+    Add(2, "/slow/2.txt", L"a/two.txt");
+    Add(3, "/slow/3.txt", L"a/three.txt");
+    std::vector<LogList::Message> messages = list.WaitUntilEnded(3);
+
+    EXPECT_EQ(m_maxInFlight, 2);
+    EXPECT_EQ(TakeBytes(folder / L"a/one.txt"), "slow 1");
+    EXPECT_EQ(TakeBytes(folder / L"a/three.txt"), "slow 3");
+    EXPECT_EQ(downloader->GetSuccessCount(), 3);
+    EXPECT_EQ(downloader->GetListedCount(), 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().code, 18);
+    EXPECT_EQ(messages.back().id, 0);
+    EXPECT_EQ(LastSummary(messages), CString(L"下载成功:3 下载失败:0"));
+}
+
+// Names settled from the path, the address and the content type; a changed name updates the row.
+TEST_F(WebDownloaderTest, FileNamesFromContentTypes) {
+    struct Row {
+        const char* name;
+        int attId;
+        const char* address;
+        const wchar_t* savePath;
+        const wchar_t* expectedFile;  // "": the save path unchanged, no row update
+        const wchar_t* attType;
+    } rows[] = {
+        {"query answered as png", 11, "/get?id=5", L"q/", L"getid=5.png", L"1"},
+        {"pdf named by its type", 12, "/doc", L"q/report", L"report.pdf", L"0"},
+        {"unknown type is bin", 13, "/blob", L"q/blob", L"blob.bin", L"0"},
+        {"extension of the address, five letters kept", 14, "/img/photo.jpeg", L"q/pic", L"pic.jpeg", L"1"},
+        {"usable extension kept", 15, "/get?id=7", L"q/kept.gif", L"", L"1"},
+        {"address of dots gives index", 16, "/a/..", L"q/", L"index.html", L"0"},
+    };
+    for (const Row& row : rows)
+        Add(row.attId, row.address, row.savePath);
+    list.WaitUntilEnded(static_cast<int>(std::size(rows)));
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FakeFacade::Update* update = facade.FindUpdate(row.attId);
+        if (!*row.expectedFile) {
+            EXPECT_EQ(update, nullptr);
+            EXPECT_FALSE(TakeBytes(PathCombine(folder.Folder(), row.savePath)).empty());
+            continue;
+        }
+        CString file = PathCombine(folder.Folder() + L"/q", row.expectedFile);
+        EXPECT_TRUE(PathExists(file)) << file.ToUtf8();
+        ASSERT_NE(update, nullptr);
+        EXPECT_EQ(update->row.GetValue(L"ATTNAME"), CString(row.expectedFile));
+        EXPECT_EQ(update->row.GetValue(L"FILENAME"), CString(row.expectedFile));
+        EXPECT_EQ(update->row.GetValue(L"ATTTYPE"), CString(row.attType));
+        EXPECT_EQ(update->row.GetValue(L"SAVEPATH"), CString(L"q/") + row.expectedFile);
+    }
+    EXPECT_EQ(TakeBytes(folder / L"q/getid=5.png"), kPng);
+    EXPECT_EQ(downloader->GetFailureCount(), 0);
+}
+
+TEST_F(WebDownloaderTest, ContentTypeTable) {
+    struct Row {
+        const wchar_t* type;
+        const wchar_t* extension;
+    } rows[] = {
+        {L"image/JPEG", L"jpg"},
+        {L"image/webp", L"webp"},
+        {L"application/pdf", L"pdf"},
+        {L"application/x-rar-compressed", L"rar"},
+        {L"application/vnd.openxmlformats-officedocument.wordprocessingml.document", L"docx"},
+        {L"application/vnd.ms-excel", L"xls"},
+        {L"text/plain; charset=utf-8", L"txt"},
+        {L"application/octet-stream", L"bin"},
+        {L"", L"bin"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(COvWebDownloader::ExtensionOfContentType(row.type), CString(row.extension))
+            << CString(row.type).ToUtf8();
+    for (const wchar_t* usable : {L"a", L"jpeg", L"7z", L"DOCX"})
+        EXPECT_TRUE(COvWebDownloader::IsUsableExtension(usable)) << CString(usable).ToUtf8();
+    for (const wchar_t* unusable : {L"", L"abcdef", L"jp-g", L"php?x"})
+        EXPECT_FALSE(COvWebDownloader::IsUsableExtension(unusable)) << CString(unusable).ToUtf8();
+}
+
+// A name from the address that would lead out of the folder stays inside it.
+TEST_F(WebDownloaderTest, AddressNamesStayInsideTheFolder) {
+    struct Row {
+        const char* name;
+        const wchar_t* url;
+        const wchar_t* expected;
+    } rows[] = {
+        {"encoded slashes are no separators", L"http://h/x/..%2F..%2Fevil.png", L"/save/..%2F..%2Fevil.png"},
+        {"dots", L"http://h/x/..", L"/save/index.bin"},
+        {"control character", L"http://h/a\tb", L"/save/index.bin"},
+        {"fragment dropped", L"http://h/p.gif#top", L"/save/p.gif"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString path = L"/save/", name;
+        bool changed = false;
+        ASSERT_TRUE(COvWebDownloader::SettleFileName(path, row.url, L"", name, changed));
+        EXPECT_EQ(path, CString(row.expected));
+        EXPECT_TRUE(changed);
+    }
+    CString path = L"/save/", name;
+    bool changed = false;
+    EXPECT_FALSE(COvWebDownloader::SettleFileName(path, L"http://h/dir/", L"image/png", name, changed));
+}
+
+TEST_F(WebDownloaderTest, ProgressWithAndWithoutLength) {
+    Add(21, "/get?id=5", L"p/with.png");
+    Add(22, "/chunked", L"p/without.gif");
+    std::vector<LogList::Message> messages = list.WaitUntilEnded(2);
+
+    std::vector<LogList::Message> with = list.Of(messages, 21), without = list.Of(messages, 22);
+    auto has = [](const std::vector<LogList::Message>& of, int code) {
+        for (const LogList::Message& message : of)
+            if (message.code == code)
+                return true;
+        return false;
+    };
+    auto value = [](const std::vector<LogList::Message>& of, int code) {
+        LPARAM last = -1;
+        for (const LogList::Message& message : of)
+            if (message.code == code)
+                last = message.value;
+        return last;
+    };
+    EXPECT_EQ(value(with, 12), static_cast<LPARAM>(kPng.size()));
+    EXPECT_EQ(value(with, 13), 100);
+    EXPECT_FALSE(has(with, 14));
+    EXPECT_EQ(value(with, 15), static_cast<LPARAM>(kPng.size()));
+    EXPECT_TRUE(has(with, 11));
+
+    EXPECT_EQ(value(without, 12), 0);
+    EXPECT_EQ(value(without, 14), 12);
+    EXPECT_FALSE(has(without, 13));
+    EXPECT_EQ(TakeBytes(folder / L"p/without.gif"), "GIF89a-chunk");
+}
+
+TEST_F(WebDownloaderTest, AttachmentWithoutSavePathOrAddressIsNotQueued) {
+    Add(31, "/get?id=5", L"");
+    SpiderObjects::CSpiderAttachment noAddress;
+    noAddress.SetSavePath(folder / L"x.png");
+    downloader->AddDownloadAttachment(&noAddress);
+    downloader->AddDownloadAttachment(nullptr);
+
+    EXPECT_EQ(downloader->GetListedCount(), 0);
+    std::lock_guard<std::mutex> lock(list.mutex);
+    EXPECT_TRUE(list.messages.empty());
+}
+
+// Code 10 hands the list a copy of its own, without the proxy password, under the download index.
+TEST_F(WebDownloaderTest, ListedMessageCarriesACopy) {
+    Add(41, "/get?id=5", L"c/one.png");
+    Add(42, "/doc", L"c/two.pdf");
+    std::vector<LogList::Message> messages = list.WaitUntilEnded(2);
+
+    std::vector<LogList::Message> listed;
+    for (const LogList::Message& message : messages)
+        if (message.code == 10)
+            listed.push_back(message);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].text, Url("/get?id=5"));
+    EXPECT_TRUE(listed[0].password.IsEmpty());
+    EXPECT_EQ(listed[1].id, listed[0].id + 1);
+}
+
+TEST_F(WebDownloaderTest, FailedDownloadLeavesTheList) {
+    Add(51, "/missing", L"f/gone.png");
+    std::vector<LogList::Message> messages = list.WaitUntilEnded(1);
+
+    std::vector<LogList::Message> of = list.Of(messages, 51);
+    ASSERT_FALSE(of.empty());
+    bool failedCode = false;
+    for (const LogList::Message& message : of)
+        if (message.code == 16) {
+            failedCode = true;
+            EXPECT_FALSE(message.text.IsEmpty());
+        }
+    EXPECT_TRUE(failedCode);
+    EXPECT_EQ(facade.failed, std::vector<int>{51});
+    EXPECT_EQ(downloader->GetFailureCount(), 1);
+    EXPECT_EQ(downloader->GetListedCount(), 0);
+    EXPECT_EQ(LastSummary(messages), CString(L"下载成功:0 下载失败:1"));
+    EXPECT_EQ(messages.back().code, 18);
+    EXPECT_TRUE(facade.puts.empty());
+}
+
+// Every finished file reaches the facade, also those queued while the worker finds the queue
+// empty; a failed store is tried three times in all.
+TEST_F(WebDownloaderTest, FinishedFilesAreUploaded) {
+    const int files = 8;
+    for (int i = 0; i < files; ++i)
+        Add(60 + i, "/doc", CString(FormatText(L"u/%d.pdf", i)).GetString(), i == 0 ? 1 : 0);
+    std::vector<FakeFacade::Put> puts = facade.WaitForPuts(files);
+    ASSERT_EQ(puts.size(), static_cast<size_t>(files));
+    for (const FakeFacade::Put& put : puts) {
+        SCOPED_TRACE(put.attId);
+        int i = put.attId - 60;
+        EXPECT_EQ(put.path, folder / CString(FormatText(L"u/%d.pdf", i)).GetString());
+        EXPECT_EQ(put.saveToDb, i == 0 ? 1 : 0);
+        EXPECT_EQ(put.compact, put.attId % 2);
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(facade.mutex);
+        facade.puts.clear();
+        facade.failPuts = 2;
+    }
+    Add(70, "/doc", L"u/retry.pdf");
+    puts = facade.WaitForPuts(3);
+    ASSERT_EQ(puts.size(), 3u);
+    for (const FakeFacade::Put& put : puts)
+        EXPECT_EQ(put.attId, 70);
+}
+
+// Stopping ends the downloads in flight and leaves no thread behind; nothing starts afterwards.
+TEST_F(WebDownloaderTest, StopEndsDownloadsInFlight) {
+    Add(81, "/hang", L"s/1.txt");
+    Add(82, "/hang", L"s/2.txt");
+    Add(83, "/hang", L"s/3.txt");
+    std::this_thread::sleep_for(100ms);
+    downloader->StopDownloader();
+
+    EXPECT_EQ(downloader->GetSuccessCount(), 0);
+    Add(84, "/get?id=5", L"s/4.png");
+    EXPECT_EQ(downloader->GetSuccessCount(), 0);
+    EXPECT_FALSE(PathExists(folder / L"s/4.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Pause parameters: the run-time parameter first, then the user parameter, 0 to 60000 ms.
+TEST_F(SpiderModTest, DownloaderPausesComeFromTheParameters) {
+    struct Row {
+        const char* name;
+        const wchar_t* runtime;  // null: not set
+        const wchar_t* user;     // null: not set
+        int expected;
+    } rows[] = {
+        {"neither: the default", nullptr, nullptr, 2000},
+        {"run-time zero", L"0", L"700", 0},
+        {"user parameter", nullptr, L"150", 150},
+        {"upper bound", L"60000", nullptr, 60000},
+        {"over the bound", L"60001", nullptr, 2000},
+        {"not a number", L"fast", nullptr, 2000},
+        {"negative", L"-5", nullptr, 2000},
+        {"blanks trimmed", L" 25 ", nullptr, 25},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const wchar_t* name = L"SPIDERATTPAUSE";
+        // A user parameter is also set as run-time parameter, so it goes first.
+        if (row.user)
+            app.SetAppUserParam(name, row.user);
+        else
+            app.GetAppUserParams()->RemoveKey(name);
+        if (row.runtime)
+            app.SetAppRunTimeParam(name, row.runtime);
+        else
+            app.GetAppRunTimeParams()->RemoveKey(name);
+        EXPECT_EQ(COvWebDownloader::ReadPauseParam(name, 2000), row.expected);
+    }
+}
+
+}  // namespace
