@@ -21,6 +21,12 @@ TEST(SpiderFuzzReplayTest, PageUrls) {
         // A range of a hundred million pages was expanded whole and took all memory; the
         // variants now stop at 10,000.
         {"huge range", std::string("http://a.com/{1,100000000}\0p={1,100000000}", 42)},
+        // 2002 address variants (a pattern whose bounds hold a '{') times four post-data variants:
+        // 8008 page URLs, past the fuzzer's time limit on a loaded machine under the sanitizers.
+        {"thousands of page URLs",
+         std::string("a0{0\x91{011,02001,cp{a,c}q0\0\0\0pppppppppppppppppppppppppppppppppp\0\0\0\0004309\x19"
+                     "pppppppppp\0\0\0\0004309\x19}00age={0,3}",
+                     102)},
     };
     for (const Finding& finding : findings) {
         SCOPED_TRACE(finding.name);
