@@ -1,6 +1,7 @@
 // Start requests and page URLs of a site: range patterns, page URLs of address and post-data
 // variants, search parameters, time placeholders, the start request, page models and the site
 // script's "ReadSitePages". Pages come from a loopback server.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -27,6 +28,7 @@
 #include "SpiderModTestSupport.h"
 #include "common/AppLogCapture.h"
 #include "common/ScopedTimeZone.h"
+#include "common/TestModules.h"
 
 namespace {
 
@@ -573,8 +575,16 @@ TEST_F(PageURLServerTest, ReadSitePagesScript) {
         EXPECT_EQ(items[1].m_strReqHeaders, L"X-A: 1Referer:http://a.com/dir/start.htm\r\n");
         EXPECT_EQ(items[1].m_nMode, 2);
     }
-    // Without the module's script HTTP client the script finds no list: the models are used.
+    // Without the module's script HTTP client the script finds no list and the models are used,
+    // although the communication-client module, with its own copy of the host, has its client.
+    void* comClient = OpenModule("OvComClient.so");
+    ASSERT_NE(comClient, nullptr) << "ORVO_MODULE_DIR must name the folder of OvComClient.so";
+    auto comInit = reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(comClient, "InitApplicationModule"));
+    auto comExit = reinterpret_cast<int (*)()>(dlsym(comClient, "ApplicationExiting"));
+    ASSERT_TRUE(comInit && comExit);
+    ASSERT_NE(comInit, &InitApplicationModule);
     ASSERT_EQ(ApplicationExiting(), 1);
+    ASSERT_EQ(comInit(&app, 0), 1);
     {
         SpiderObjects::COXSpiderURLLog queue;
         ASSERT_EQ(COvSpiderHelper::DoGeneraterSpiderSitePageURL(site.get(), start, L"", queue), 1);
@@ -582,6 +592,8 @@ TEST_F(PageURLServerTest, ReadSitePagesScript) {
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].m_strURL, L"http://a.com/model");
     }
+    comExit();
+    dlclose(comClient);
     ASSERT_EQ(InitApplicationModule(&app, 0), 1);
     // A script that fails, or returns nothing, falls back to the models too.
     for (const wchar_t* failing : {L"function ReadSitePages(u, p, x) return '' end", L"error('broken')"}) {
