@@ -4,6 +4,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/SpiderScriptClient.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/SiteSearchParam.h"
@@ -36,8 +37,18 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterRuntimeObj(6001, RUNTIME_CLASS(CWebSpiderSiteInfo));
         app->RegisterRuntimeObj(6002, RUNTIME_CLASS(CWebSpiderSiteField));
         app->RegisterInterface(L"GUID_OVSPIDEROBJECT", dynamic_cast<CObject*>(GetWebSpiderObject()));
+        StartSpiderScriptClient();
     } catch (...) {
         return 0;
+    }
+    return 1;
+}
+
+extern "C" int ApplicationExiting() {
+    try {
+        StopSpiderScriptClient();
+    } catch (...) {
+        g_AppLogger.LogError(L"OvSpiderMod: stopping the script HTTP client failed.");
     }
     return 1;
 }

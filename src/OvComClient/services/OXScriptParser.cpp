@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -120,8 +121,8 @@ struct RunRequest {
     const char* chunk;
     size_t chunkLength;
     const char* entry;
-    const char* argument;
-    size_t argumentLength;
+    const CStringA* arguments;
+    int argumentCount;
     std::string* result;
 };
 
@@ -150,8 +151,11 @@ int RunChunk(lua_State* L) {
                                       request->entry));
         return 0;
     }
-    lua_pushlstring(L, request->argument, request->argumentLength);
-    if (lua_pcall(L, 1, 1, handler) != 0)
+    for (int i = 0; i < request->argumentCount; ++i) {
+        const CStringA& argument = request->arguments[i];
+        lua_pushlstring(L, argument.GetString(), static_cast<size_t>(argument.GetLength()));
+    }
+    if (lua_pcall(L, request->argumentCount, 1, handler) != 0)
         return 0;
     int type = lua_type(L, -1);
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
@@ -246,17 +250,29 @@ CString COXScriptParser::RunScript(const wchar_t* script, const wchar_t* entry, 
     CString text(script ? script : L"");
     if (text.IsEmpty())
         return CString();
-    try {
-        if (text.Find(L' ') < 0 && IsHexText(text))
-            text = DataEncrypt::COXDataEncrypt::DecryptStringByDes(
-                text, GetAppSysParam(L"SCRIPTENCRYPTKEY", L"brantelhof"));
-    } catch (...) {
+    if (!DecryptStoredScript(text))
         return ErrorDocument(kUnknownError, false);
-    }
     return ExecuteScript(text, entry, params);
 }
 
+bool COXScriptParser::DecryptStoredScript(CString& script) {
+    try {
+        if (script.Find(L' ') < 0 && IsHexText(script))
+            script = DataEncrypt::COXDataEncrypt::DecryptStringByDes(
+                script, GetAppSysParam(L"SCRIPTENCRYPTKEY", L"brantelhof"));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 CString COXScriptParser::ExecuteScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) {
+    const CString argument(params ? params : L"");
+    return CallScript(script, entry, &argument, 1);
+}
+
+CString COXScriptParser::CallScript(const wchar_t* script, const wchar_t* entry, const CString* arguments,
+                                    int count) {
     lua_State* L = m_pLuaState;
     if (!L)
         return ErrorDocument(L"Run script error: cannot create the Lua state.", false);
@@ -266,10 +282,12 @@ CString COXScriptParser::ExecuteScript(const wchar_t* script, const wchar_t* ent
         host.platformFailure = false;
         const CStringA chunk = CString(script ? script : L"").ToAnsi();
         const CStringA name = CString(entry ? entry : L"").ToAnsi();
-        const CStringA argument = CString(params ? params : L"").ToAnsi();
+        std::vector<CStringA> bytes;
+        for (int i = 0; i < count; ++i)
+            bytes.push_back(arguments[i].ToAnsi());
         std::string result;
-        RunRequest request{chunk.GetString(),    static_cast<size_t>(chunk.GetLength()),    name.GetString(),
-                           argument.GetString(), static_cast<size_t>(argument.GetLength()), &result};
+        RunRequest request{chunk.GetString(), static_cast<size_t>(chunk.GetLength()), name.GetString(),
+                           bytes.data(),      static_cast<int>(bytes.size()),         &result};
         if (lua_cpcall(L, RunChunk, &request) != 0) {
             size_t length = 0;
             const char* message = lua_tolstring(L, -1, &length);

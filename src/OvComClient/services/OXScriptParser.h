@@ -49,6 +49,11 @@ public:
     virtual void CloseScriptState();
 
 protected:
+    // Decrypts a stored script in place, by the rule of RunScript; false when that failed.
+    static bool DecryptStoredScript(CString& script);
+    // ExecuteScript with count texts as the entry function's arguments, in order.
+    CString CallScript(const wchar_t* script, const wchar_t* entry, const CString* arguments, int count);
+
     lua_State* m_pLuaState = nullptr;
 };
 

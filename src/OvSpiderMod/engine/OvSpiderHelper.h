@@ -28,6 +28,7 @@ class COXParserMemory;
 
 namespace SpiderObjects {
 class COXExtractContext;
+class COXSpiderURLLog;
 class CSysAttachmentArray;
 }  // namespace SpiderObjects
 
@@ -261,4 +262,45 @@ public:
     // host); response receives the answer to the post. 1 logged on, or the site needs no log-on;
     // 0 for a null site, a failed fetch, a missing check code or an answer without LogonOKFlag.
     static int DoLogonWebSite(IOXSpiderSite* site, CString& response);
+
+    // ---- Start requests and page URLs (OvSpiderHelperPageURL.cpp). "Now" is
+    // Clock::CurrentTime() in local time; the start page's form values are fetched on the calling
+    // thread.
+
+    // The site's address, request header and post data into the item, with the search
+    // parameters (EngineFlag) and the time placeholders @YEAR@ ... @SECOND@ (with case, "%d",
+    // -1 when the time has no local form) filled. 1, 0 for a null site.
+    static int MakeRealSiteURL(IOXSpiderSite* site, CURLItem& item);
+    // The site's start request: type 1, address, SiteName as title, SiteParam; the header with
+    // UseReqHeader, the post data with NeedPostData, then "POSTDATA=...;" and "REQUEST=...;" of
+    // SiteParam appended; post data resolved by GetRealPostData (against the fetched start page
+    // when it names form values). Other fields stay. 1, 0 for a null site or a failure.
+    static int MakeSiteSpiderURLItem(IOXSpiderSite* site, CURLItem& item);
+    // Replaces "@name@" (plain text, without case) of each named search parameter by its
+    // encoded value, the option its value indexes (ParamOptions, ";" entries of "first,second"
+    // chosen by SelectOption) when it has options. 1, 0 for a null site.
+    static int ReplaceStringBySearchParam(IOXSpiderSite* site, CString& text);
+    // Appends the variants of the text's range patterns "{from,to[,step]}" (numbers from 0, or
+    // single letters), every combination with the first pattern outermost; the text itself when
+    // its first '{' (not the first character) starts no valid pattern, later patterns then kept.
+    // At most 10,000 variants (one ERROR line past that). 1.
+    static int GetVarListFromString(const wchar_t* text, CStringArray& variants);
+    // Adds a page URL titled "Page No:<pageNo>" with the headers (m_strExtra), the post data and
+    // the spider action (m_nPort); each "base64(t)" of the address becomes the Base64 of t. A
+    // duplicate is not added. 1.
+    static int AddSpiderSitePageURL(const wchar_t* url, int pageNo, const wchar_t* headers,
+                                    const wchar_t* post, int action, COXURLArray& urls);
+    // Every address variant with every post-data variant, numbered from 1; at most
+    // "MAXSITEPAGEURLS" (user parameter, default 10000) per call, one ERROR line past that. 1.
+    static int DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
+                                        int action, COXURLArray& urls);
+    // The same, queued at the tail of the page queue as type 3, level 0, the action as mode. 1.
+    static int DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
+                                        int action, SpiderObjects::COXSpiderURLLog& queue);
+    // Queues the site's page URLs after its start page was fetched: those the site script's
+    // "ReadSitePages" returns, else those of the page models with the page count and page
+    // parameters of the start request filled in (a model naming a parameter found empty is
+    // skipped). 1 when the script queued a page or a model was generated, else 0.
+    static int DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem& start, const wchar_t* page,
+                                            SpiderObjects::COXSpiderURLLog& queue);
 };
