@@ -251,7 +251,9 @@ TEST_F(SearchEngineTest, FirstPageCarriesTheFilledHeaderAndPostDataModels) {
     Owned<ISearchSite> site = NewSite(9, L"Posted", "/c");
     site->SetSearchURL(Url("/c"));
     site->SetSearchRequest(L"X-Search: @KEYWORDS@\r\n");
-    site->SetSearchPostData(L"q=@KEYWORDS@&lang=@LANG@");
+    // A parameter without an encoding keeps its place; a run-time parameter is filled.
+    site->SetSearchPostData(L"q=@KEYWORDS@&lang=@LANG@&from=@RUNTIME.SEARCHFROM@");
+    app.SetAppRunTimeParam(L"SEARCHFROM", L"desk");
     ASSERT_EQ(engine.AddSearchSite(site.get()), 1);
     site.release();
     Results results;
@@ -260,7 +262,7 @@ TEST_F(SearchEngineTest, FirstPageCarriesTheFilledHeaderAndPostDataModels) {
     EXPECT_EQ(results.list.GetSize(), 3);
     std::lock_guard<std::mutex> lock(m_mutex);
     ASSERT_EQ(m_bodies.size(), 1u);
-    EXPECT_EQ(m_bodies[0], "q=abc&lang=@LANG@");
+    EXPECT_EQ(m_bodies[0], "q=abc&lang=@LANG@&from=desk");
     EXPECT_EQ(m_headers[0], "abc");
 }
 
