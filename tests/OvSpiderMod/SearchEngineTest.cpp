@@ -51,7 +51,7 @@ const char kAlphaPage1[] =
     "<div class=\"r\"><a href=\"http://hits.test/1\">First again</a></div>"
     "<div class=\"r\">no link here</div>"
     "</body></html>";
-// Its second result page repeats a hit of the first page.
+// Its second result page repeats a hit of the first page; its third is missing.
 const char kAlphaPage2[] =
     "<div class=\"r\"><a href=\"http://hits.test/2\">Second again</a></div>"
     "<div class=\"r\"><a href=\"http://hits.test/3\">Third</a></div>";
@@ -155,7 +155,7 @@ protected:
         m_pages["/a?p=2"] = kAlphaPage2;
         m_pages["/b?p=1"] = kBetaPage;
         Owned<ISearchSite> alpha = NewSite(7, L"Alpha", "/a");
-        alpha->AddPageModel(Url("/a?q=@KEYWORDS@&p=2"), L"");
+        alpha->AddPageModel(Url("/a?q=@KEYWORDS@&p={2,3}"), L"");
         ASSERT_TRUE(
             alpha->AddSearchField(L"DESC", L"<span class=\"d\">", L"</span>", 0, 0, L"<em>", L"</em>", 0, 0));
         COXObject raw = Row({{L"FieldName", L"RAWDESC"},
@@ -229,6 +229,7 @@ TEST_F(SearchEngineTest, KeywordsGiveOneBagPerDistinctHitOverPagesAndSites) {
     // The keyword reached both sites encoded; the parameter without an encoding kept its place.
     EXPECT_EQ(Asked("/a?p=1"), 1);
     EXPECT_EQ(Asked("/a?p=2"), 1);
+    EXPECT_EQ(Asked("/a?p=3"), 1);
     EXPECT_EQ(Asked("/b?p=1"), 1);
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const std::string& query : m_queries)
@@ -241,7 +242,7 @@ TEST_F(SearchEngineTest, EmptyKeywordLeavesItsPlaceInTheAddress) {
     CString error;
     ASSERT_EQ(engine.SearchKeywords(L"", results.list, error), 1);
     std::lock_guard<std::mutex> lock(m_mutex);
-    ASSERT_EQ(m_queries.size(), 3u);
+    ASSERT_EQ(m_queries.size(), 4u);
     for (const std::string& query : m_queries)
         EXPECT_EQ(query, "@KEYWORDS@");
 }

@@ -47,13 +47,6 @@ CString FieldValue(ISearchField* field, const CString& block) {
     return value;
 }
 
-// PLACEHOLDER until the page-URL helper lands: the model as one request.
-void ExpandPageModel(const SearchPageModel& model, COXURLArray& requests) {
-    COXURL url(model.address, CString());
-    url.m_strPostData = model.postData;
-    requests.AddURL(url);
-}
-
 }  // namespace
 
 // Counts a search as running for its scope; the last one to end wakes those waiting for none.
@@ -240,7 +233,8 @@ int CSearchEngine::SearchOneSite(ISearchSite* site, COXObject* params, COXObject
             if (models[m].address.IsEmpty())
                 continue;
             COXURLArray requests;
-            ExpandPageModel(models[m], requests);
+            COvSpiderHelper::DoGeneraterSpiderPageURL(models[m].address, L"", models[m].postData, 1,
+                                                      requests);
             for (INT_PTR r = 0; r < requests.GetSize() && !m_stop.load(); ++r) {
                 CString address = requests[r]->m_strURL;
                 CString post = requests[r]->m_strPostData;
