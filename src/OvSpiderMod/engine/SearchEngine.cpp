@@ -176,7 +176,7 @@ int CSearchEngine::Search(COXObject* params, CArray<COXObject*>& results, CStrin
         error = L"请输入搜索参数";
         return 0;
     }
-    // A stop ends the whole search, so the flag is cleared here only.
+    // Cleared once, so that a stop ends the whole search and not only its current site.
     m_stop.store(0);
     RunningSearch running(*this);
     if (running.sites.empty()) {
