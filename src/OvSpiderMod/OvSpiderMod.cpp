@@ -3,6 +3,7 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvSpiderMod/engine/SearchEngine.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/SpiderScriptClient.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
@@ -26,6 +27,8 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     if (!app)
         return 0;
     using namespace SpiderObjects;
+    using SearchEngine::CSearchField;
+    using SearchEngine::CSearchSite;
     try {
         app->RegisterRuntimeObj(6003, RUNTIME_CLASS(CWebSpiderProxy));
         app->RegisterRuntimeObj(6004, RUNTIME_CLASS(CWebSpiderSitePage));
@@ -36,7 +39,10 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterRuntimeObj(6013, RUNTIME_CLASS(CSiteSearchParam));
         app->RegisterRuntimeObj(6001, RUNTIME_CLASS(CWebSpiderSiteInfo));
         app->RegisterRuntimeObj(6002, RUNTIME_CLASS(CWebSpiderSiteField));
+        app->RegisterRuntimeObj(6101, RUNTIME_CLASS(CSearchField));
+        app->RegisterRuntimeObj(6102, RUNTIME_CLASS(CSearchSite));
         app->RegisterInterface(L"GUID_OVSPIDEROBJECT", dynamic_cast<CObject*>(GetWebSpiderObject()));
+        app->RegisterInterface(L"GUID_OVSEARCHENGINE", dynamic_cast<CObject*>(GetSearchEngine()));
         StartSpiderScriptClient();
     } catch (...) {
         return 0;

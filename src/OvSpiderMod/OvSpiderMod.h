@@ -7,8 +7,9 @@ class IOXWinApp;
 extern "C" {
 // Registers the site-rule classes with the application's class registry, in this order: 6003
 // proxy, 6004 site page, 6005 URL parameter, 6006 URL filter, 6007 record filter, 6008 label
-// word, 6013 search parameter, 6001 site rule, 6002 site field. 1, or 0 with nothing registered
-// for a null application. Then registers the persistence facade as "GUID_OVSPIDEROBJECT", makes
+// word, 6013 search parameter, 6001 site rule, 6002 site field, 6101 search field, 6102 search
+// site. 1, or 0 with nothing registered for a null application. Then registers the persistence
+// facade as "GUID_OVSPIDEROBJECT" and the search engine as "GUID_OVSEARCHENGINE", makes
 // the module's script HTTP client and hands it to the module's script host.
 int InitApplicationModule(IOXWinApp* app, int reserved);
 // Stops the module's script HTTP client, waits for its threads and takes it from the script

@@ -33,8 +33,9 @@ TEST(SpiderModuleEntry, WithoutApplicationRegistersNothing) {
     EXPECT_EQ(app.CreateRuntimeObj(6001), nullptr);
 }
 
-TEST_F(SpiderModTest, EntryRegistersTheNineClassesInOrderAndEachIsMadeById) {
-    EXPECT_EQ(app.registered, (std::vector<int>{6003, 6004, 6005, 6006, 6007, 6008, 6013, 6001, 6002}));
+TEST_F(SpiderModTest, EntryRegistersTheClassesInOrderAndEachIsMadeById) {
+    EXPECT_EQ(app.registered,
+              (std::vector<int>{6003, 6004, 6005, 6006, 6007, 6008, 6013, 6001, 6002, 6101, 6102}));
     EXPECT_TRUE(Make<ISpiderProxy>(6003));
     EXPECT_TRUE(Make<ISpiderSitePage>(6004));
     EXPECT_TRUE(Make<IExtractURLParam>(6005));

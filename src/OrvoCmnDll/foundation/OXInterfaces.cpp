@@ -39,6 +39,9 @@
 #include "OvComServer/IRemoteSessionTable.h"
 #include "OvComServer/ISQLServer.h"
 #include "OvDatXchMod/IDataExchange.h"
+#include "OvSpiderMod/engine/ISearchEngine.h"
+#include "OvSpiderMod/engine/ISearchField.h"
+#include "OvSpiderMod/engine/ISearchSite.h"
 #include "OvSpiderMod/engine/ISpiderClient.h"
 #include "OvSpiderMod/siterule/ISpiderAttachmentArray.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
@@ -87,6 +90,9 @@ ISpiderObject::~ISpiderObject() = default;
 // The program hands attachment lists to record-check scripts.
 ISpiderAttachmentArray::~ISpiderAttachmentArray() = default;
 ISpiderClient::~ISpiderClient() = default;  // "GUID_OVSPIDERCLIENT"
+ISearchEngine::~ISearchEngine() = default;  // "GUID_OVSEARCHENGINE"
+ISearchField::~ISearchField() = default;
+ISearchSite::~ISearchSite() = default;
 
 void IGuiHost::EndObjectDrag(CImageList* images) {
     delete images;

@@ -7,6 +7,7 @@
 
 #include "OrvoPlatform/core/String.h"
 
+class ISearchEngine;
 class ISpiderClient;
 class ISpiderObject;
 class ISpiderServer;
@@ -33,3 +34,6 @@ ISpiderObject* GetWebSpiderObject();
 ISpiderServer* GetSpiderServer();
 // Replaces the kept server (null: look it up again on the next call).
 void SetSpiderServer(ISpiderServer* server);
+
+// The module's search engine ("GUID_OVSEARCHENGINE"); lives as long as the process.
+ISearchEngine* GetSearchEngine();
