@@ -6,8 +6,10 @@
 #pragma once
 
 #include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
 
 class ISearchEngine;
+class COvWebDownloader;
 class ISpiderClient;
 class ISpiderObject;
 class ISpiderServer;
@@ -23,7 +25,8 @@ void SetSpiderModParam(CString name, CString value);
 // an integer (0 when missing). Never adds a run-time parameter.
 int GetSpiderModFlag(CString name);
 
-// The crawler; until the crawler exists, what SetSpiderClient set (null by default).
+// The module's crawler, unless SetSpiderClient set another client (which then wins; null gives
+// the crawler back).
 ISpiderClient* GetSpiderClient();
 void SetSpiderClient(ISpiderClient* client);
 
@@ -37,3 +40,15 @@ void SetSpiderServer(ISpiderServer* server);
 
 // The module's search engine ("GUID_OVSEARCHENGINE"); lives as long as the process.
 ISearchEngine* GetSearchEngine();
+// The attachment downloader; null until it exists.
+COvWebDownloader* GetWebDownloader();
+
+// The list windows the crawler reports to: task list, gathered-URL log list, download log list.
+// Set takes a non-zero handle only when none is registered (1), else refuses it (0); 0 clears
+// (1). Readers take no lock.
+HWND GetSpiderTaskList();
+HWND GetSpiderLogList();
+HWND GetDownloaderList();
+int SetSpiderTaskList(HWND window);
+int SetSpiderLogList(HWND window);
+int SetDownloaderList(HWND window);
