@@ -7,7 +7,9 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/SpiderMessages.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
@@ -75,8 +77,12 @@ IOXWinApp* COvWebSiteSpider::HookApp() {
 
 int COvWebSiteSpider::StartSpiderWebSitesByText(const wchar_t* ids) {
     try {
-        CUIntArray list;
-        COXStringHelper::Split(CString(ids), L",", list);
+        CUIntArray split, list;
+        COXStringHelper::Split(CString(ids), L",", split);
+        for (INT_PTR i = 0; i < split.GetSize(); ++i) {
+            if (split[i] > 0)
+                list.Add(split[i]);
+        }
         return StartSpiderWebSites(list);
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in StartSpiderWebSitesByText");
@@ -432,4 +438,22 @@ COvWebSiteSpider g_moduleSpider;
 
 COvWebSiteSpider* GetModuleSpider() {
     return &g_moduleSpider;
+}
+
+void PrepareSpiderCrawlerFolders() {
+    CString folder = GetAppFolder();
+    COXAppUtility::CreateDerectory(folder + L"/apptmp");
+    COXAppUtility::CreateDerectory(folder + L"/script");
+}
+
+void StopSpiderCrawlerForExit() {
+    try {
+        g_moduleSpider.StopWebSiteSpider(TRUE);
+        g_moduleSpider.WaitForSpiderThreads();
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in StopSpiderCrawlerForExit");
+    }
+    CString folder = GetAppFolder() + L"/apptmp";
+    if (COXAppUtility::IsExistDerectory(folder))
+        COXAppUtility::DeleteDirectory(folder, 0);
 }
