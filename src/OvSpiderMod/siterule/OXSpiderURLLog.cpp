@@ -13,30 +13,151 @@
 
 namespace SpiderObjects {
 
-// The fields of a request that the compact form does not hold itself.
+// The fields of a request that the compact form does not hold itself: the request-header text
+// (shared by the rests that carry the same one, as the links of one page do) and the other
+// non-empty texts and non-zero numbers, each as a tag byte, a 4-byte length and its bytes (texts
+// in UTF-8, the post bytes as they are, numbers as 4 bytes).
 struct COXSpiderURLLog::ItemRest {
-    CURLItem item;            // address, title, hash, type, level, mode and owner value left empty
-    bool hashIsText = false;  // the hash is not 40 upper-case hex digits
-    CString hashText;
+    std::shared_ptr<const std::string> headers;
+    std::string fields;
 };
 
 namespace {
 
-// Every field of the request but the ones the compact form holds.
-bool SameRest(const CURLItem& a, const CURLItem& b) {
-    return a.m_strSiteName == b.m_strSiteName && a.m_strPostData == b.m_strPostData &&
-           a.m_strPostBytes == b.m_strPostBytes && a.m_strReqHeaders == b.m_strReqHeaders &&
-           a.m_strBoundary == b.m_strBoundary && a.m_strProxyHost == b.m_strProxyHost &&
-           a.m_nProxyPort == b.m_nProxyPort && a.m_strProxyUser == b.m_strProxyUser &&
-           a.m_strProxyPassword == b.m_strProxyPassword && a.m_nTaskID == b.m_nTaskID &&
-           a.m_bRedirected == b.m_bRedirected && a.m_nFlag == b.m_nFlag && a.m_nParam == b.m_nParam &&
-           a.m_strSiteParam == b.m_strSiteParam && a.m_strExtra == b.m_strExtra &&
-           a.m_strFilePath == b.m_strFilePath && a.m_bIgnoreCertErrors == b.m_bIgnoreCertErrors;
+enum RestTag : char {
+    kSiteName = 1,
+    kPostData,
+    kPostBytes,
+    kBoundary,
+    kProxyHost,
+    kProxyUser,
+    kProxyPassword,
+    kSiteParam,
+    kExtra,
+    kFilePath,
+    kHashText,  // a hash that is not 40 upper-case hex digits
+    kProxyPort,
+    kTaskID,
+    kRedirected,
+    kFlag,
+    kParam,
+    kIgnoreCertErrors,
+};
+
+void PutBytes(std::string& out, RestTag tag, const char* bytes, std::uint32_t length) {
+    out += static_cast<char>(tag);
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    out.append(bytes, length);
 }
 
-const CURLItem& DefaultItem() {
-    static const CURLItem item;
-    return item;
+void PutText(std::string& out, RestTag tag, const CString& text) {
+    if (text.IsEmpty())
+        return;
+    std::string bytes = WideToUtf8(text.str());
+    PutBytes(out, tag, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+void PutNumber(std::string& out, RestTag tag, int value) {
+    if (value)
+        PutBytes(out, tag, reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The rest of a request, empty texts and zero numbers left out.
+std::string EncodeRest(const CURLItem& item, const CString* hashText) {
+    std::string out;
+    PutText(out, kSiteName, item.m_strSiteName);
+    PutText(out, kPostData, item.m_strPostData);
+    if (!item.m_strPostBytes.IsEmpty())
+        PutBytes(out, kPostBytes, item.m_strPostBytes.str().data(),
+                 static_cast<std::uint32_t>(item.m_strPostBytes.str().size()));
+    PutText(out, kBoundary, item.m_strBoundary);
+    PutText(out, kProxyHost, item.m_strProxyHost);
+    PutText(out, kProxyUser, item.m_strProxyUser);
+    PutText(out, kProxyPassword, item.m_strProxyPassword);
+    PutText(out, kSiteParam, item.m_strSiteParam);
+    PutText(out, kExtra, item.m_strExtra);
+    PutText(out, kFilePath, item.m_strFilePath);
+    if (hashText) {  // also an empty one
+        std::string bytes = WideToUtf8(hashText->str());
+        PutBytes(out, kHashText, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+    PutNumber(out, kProxyPort, item.m_nProxyPort);
+    PutNumber(out, kTaskID, item.m_nTaskID);
+    PutNumber(out, kRedirected, item.m_bRedirected);
+    PutNumber(out, kFlag, item.m_nFlag);
+    PutNumber(out, kParam, item.m_nParam);
+    PutNumber(out, kIgnoreCertErrors, item.m_bIgnoreCertErrors);
+    return out;
+}
+
+// Fills the item's rest fields from an encoded rest; true with hashText when it holds a text hash.
+bool DecodeRest(const std::string& rest, CURLItem& item, CString& hashText) {
+    bool hasHashText = false;
+    for (std::size_t at = 0; at + 5 <= rest.size();) {
+        const RestTag tag = static_cast<RestTag>(rest[at]);
+        std::uint32_t length;
+        std::memcpy(&length, rest.data() + at + 1, sizeof length);
+        std::string_view bytes(rest.data() + at + 5, length);
+        at += 5 + length;
+        int number = 0;
+        if (length == sizeof number)
+            std::memcpy(&number, bytes.data(), sizeof number);
+        switch (tag) {
+            case kSiteName:
+                item.m_strSiteName = CString(Utf8ToWide(bytes));
+                break;
+            case kPostData:
+                item.m_strPostData = CString(Utf8ToWide(bytes));
+                break;
+            case kPostBytes:
+                item.m_strPostBytes = CStringA(std::string(bytes));
+                break;
+            case kBoundary:
+                item.m_strBoundary = CString(Utf8ToWide(bytes));
+                break;
+            case kProxyHost:
+                item.m_strProxyHost = CString(Utf8ToWide(bytes));
+                break;
+            case kProxyUser:
+                item.m_strProxyUser = CString(Utf8ToWide(bytes));
+                break;
+            case kProxyPassword:
+                item.m_strProxyPassword = CString(Utf8ToWide(bytes));
+                break;
+            case kSiteParam:
+                item.m_strSiteParam = CString(Utf8ToWide(bytes));
+                break;
+            case kExtra:
+                item.m_strExtra = CString(Utf8ToWide(bytes));
+                break;
+            case kFilePath:
+                item.m_strFilePath = CString(Utf8ToWide(bytes));
+                break;
+            case kHashText:
+                hashText = CString(Utf8ToWide(bytes));
+                hasHashText = true;
+                break;
+            case kProxyPort:
+                item.m_nProxyPort = number;
+                break;
+            case kTaskID:
+                item.m_nTaskID = number;
+                break;
+            case kRedirected:
+                item.m_bRedirected = number;
+                break;
+            case kFlag:
+                item.m_nFlag = number;
+                break;
+            case kParam:
+                item.m_nParam = number;
+                break;
+            case kIgnoreCertErrors:
+                item.m_bIgnoreCertErrors = number;
+                break;
+        }
+    }
+    return hasHashText;
 }
 
 int HexValue(wchar_t c) {
@@ -212,7 +333,7 @@ void COXSpiderURLLog::ClearSpiderURLBuffer() {
         ScopedLock<CCriticalSection> hold(m_lock);
         std::deque<QueuedItem>().swap(m_links);
         std::deque<QueuedItem>().swap(m_pages);
-        m_lastRest.reset();
+        m_recentRests.fill(nullptr);
         ClearSets();
         m_taken = 0;
         m_queued = 0;
@@ -241,36 +362,50 @@ COXSpiderURLLog::QueuedItem COXSpiderURLLog::Pack(const CURLItem& item, const CS
     std::memcpy(queued.text.get(), text.data(), text.size() + 1);
 
     queued.hash = bytes;
-    if (!isBytes || !SameRest(item, DefaultItem())) {
-        if (isBytes && m_lastRest && SameRest(item, m_lastRest->item)) {
-            queued.rest = m_lastRest;
-        } else {
-            auto rest = std::make_shared<ItemRest>();
-            rest->item = item;
-            rest->item.m_strURL.Empty();
-            rest->item.m_strTitle.Empty();
-            rest->item.m_strURLHash.Empty();
-            if (!isBytes) {
-                rest->hashIsText = true;
-                rest->hashText = hash;
-            }
-            queued.rest = rest;
-            if (isBytes)
-                m_lastRest = rest;
-        }
-    }
+    std::string fields = EncodeRest(item, isBytes ? nullptr : &hash);
+    if (!fields.empty() || !item.m_strReqHeaders.IsEmpty())
+        queued.rest = ShareRest(WideToUtf8(item.m_strReqHeaders.str()), std::move(fields));
     queued.itemType = item.m_nItemType;
     queued.level = item.m_nLevel;
     queued.mode = mode;
     return queued;
 }
 
+std::shared_ptr<const COXSpiderURLLog::ItemRest> COXSpiderURLLog::ShareRest(std::string headers,
+                                                                            std::string fields) {
+    for (const auto& recent : m_recentRests)
+        if (recent && recent->fields == fields &&
+            (recent->headers ? *recent->headers == headers : headers.empty()))
+            return recent;
+    auto rest = std::make_shared<ItemRest>();
+    rest->fields = std::move(fields);
+    if (!headers.empty()) {
+        for (const auto& recent : m_recentRests)
+            if (recent && recent->headers && *recent->headers == headers) {
+                rest->headers = recent->headers;
+                break;
+            }
+        if (!rest->headers)
+            rest->headers = std::make_shared<const std::string>(std::move(headers));
+    }
+    m_recentRests[m_nextRecent] = rest;
+    m_nextRecent = (m_nextRecent + 1) % m_recentRests.size();
+    return rest;
+}
+
 void COXSpiderURLLog::Unpack(const QueuedItem& queued, CURLItem& item) {
-    item = queued.rest ? queued.rest->item : DefaultItem();
+    item = CURLItem();
     std::size_t urlLength = std::strlen(queued.text.get());
     item.m_strURL = CString(Utf8ToWide(std::string_view(queued.text.get(), urlLength)));
     item.m_strTitle = CString(Utf8ToWide(std::string_view(queued.text.get() + urlLength + 1)));
-    if (!queued.rest || !queued.rest->hashIsText) {
+    CString hashText;
+    bool hasHashText = false;
+    if (queued.rest) {
+        if (queued.rest->headers)
+            item.m_strReqHeaders = CString(Utf8ToWide(*queued.rest->headers));
+        hasHashText = DecodeRest(queued.rest->fields, item, hashText);
+    }
+    if (!hasHashText) {
         static const wchar_t kDigits[] = L"0123456789ABCDEF";
         std::wstring hex(40, L'0');
         for (int i = 0; i < 20; ++i) {
@@ -279,7 +414,7 @@ void COXSpiderURLLog::Unpack(const QueuedItem& queued, CURLItem& item) {
         }
         item.m_strURLHash = CString(std::move(hex));
     } else {
-        item.m_strURLHash = queued.rest->hashText;
+        item.m_strURLHash = hashText;
     }
     item.m_nItemType = queued.itemType;
     item.m_nLevel = queued.level;

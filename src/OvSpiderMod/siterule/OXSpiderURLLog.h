@@ -83,7 +83,9 @@ private:
         std::size_t m_count = 0;
     };
 
-    // The texts of a request beyond address and title, shared by consecutive items when equal.
+    // The texts and numbers of a request beyond address, title, hash, type, level and mode; shared
+    // by the items that carry the same (the links of one page), its request headers also by rests
+    // that differ only elsewhere.
     struct ItemRest;
     struct QueuedItem {
         std::unique_ptr<char[]> text;  // address, '\0', title, '\0' in UTF-8
@@ -105,6 +107,9 @@ private:
     void ClearSets() REQUIRES(m_lock);
     QueuedItem Pack(const CURLItem& item, const CString& hash, const HashBytes& bytes, bool isBytes, int mode)
         REQUIRES(m_lock);
+    // A rest equal to one of the recent ones is shared; else a new one, its headers shared when a
+    // recent rest holds the same.
+    std::shared_ptr<const ItemRest> ShareRest(std::string headers, std::string fields) REQUIRES(m_lock);
     void Unpack(const QueuedItem& queued, CURLItem& item);
 
     CCriticalSection m_lock;
@@ -113,7 +118,9 @@ private:
     std::unordered_map<std::wstring, std::uint8_t> m_otherHashes GUARDED_BY(m_lock);
     std::deque<QueuedItem> m_links GUARDED_BY(m_lock);
     std::deque<QueuedItem> m_pages GUARDED_BY(m_lock);
-    std::shared_ptr<const ItemRest> m_lastRest GUARDED_BY(m_lock);
+    // The last rests made or shared; pages parsed on several crawl threads at once interleave.
+    std::array<std::shared_ptr<const ItemRest>, 8> m_recentRests GUARDED_BY(m_lock);
+    std::size_t m_nextRecent GUARDED_BY(m_lock) = 0;
     int m_revisitDepth GUARDED_BY(m_lock) = 1;
     int m_taken GUARDED_BY(m_lock) = 0;
     int m_queued GUARDED_BY(m_lock) = 0;
