@@ -209,6 +209,21 @@ protected:
     int DoStructMicroBlogPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
                                   CString responseHeaders);
 
+    // ---- Steps of the page routing and the site-page parse.
+    // Routes a fetched page that is not a site page by site type, item type and page role.
+    void RoutePage(IOXSpiderSite* site, CURLItem& item, const CString& html, const CString& headers);
+    // Empties the URL log and loads the site's stored hashes (unless DisableURLLog).
+    void LoadSiteURLLog(IOXSpiderSite* site);
+    // WM_SPIDER_SHEETCHANGE when the site's sheet differs from the last one announced.
+    void PostSheetChange(IOXSpiderSite* site);
+    // Starts crawl threads up to the maximum; ReportSpiderThreadCount when it started any.
+    void StartSpiderThreads();
+    // The site's page URLs, unless they were scanned once already.
+    void GenerateSitePageURLs(IOXSpiderSite* site, CURLItem& item, const CString& pageText);
+    // Queues every link of an RSS site's HTML page.
+    void QueueFeedPageLinks(IOXSpiderSite* site, CURLItem& item, const CString& pageText,
+                            const CString& responseHeaders);
+
     // The application passed to the hooks (the set one, else the process's).
     IOXWinApp* HookApp();
     // The site bag of WM_SPIDER_SITEEVENT (numbers as decimal text).
