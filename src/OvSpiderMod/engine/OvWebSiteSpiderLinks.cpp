@@ -68,8 +68,12 @@ int COvWebSiteSpider::DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, C
         for (int n = 0; n < count; ++n) {
             const COXURL* link = links.GetAt(depthFirst ? count - 1 - n : n);
             item.m_strURL = link->m_strURL;
-            item.m_strTitle = link->m_strTitle;
             item.m_strPostData = link->m_strPostData;
+            // An address queued or recorded in this pass is not queued again: skip it before its
+            // action is decided.
+            if (m_URLLog.IsSpiderURLInPass(COvSpiderHelper::MakeURLHash(item)))
+                continue;
+            item.m_strTitle = link->m_strTitle;
             item.m_strReqHeaders =
                 HasRefererLine(link->m_strExtra) ? link->m_strExtra : referer + link->m_strExtra;
             item.m_strSiteParam = link->m_strRecordInfo;

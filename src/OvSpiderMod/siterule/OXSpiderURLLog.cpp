@@ -1,5 +1,6 @@
 #include "OvSpiderMod/siterule/OXSpiderURLLog.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "OrvoAppLib/IOXWinApp.h"
@@ -18,9 +19,20 @@ namespace SpiderObjects {
 // non-empty texts and non-zero numbers, each as a tag byte, a 4-byte length and its bytes (texts
 // in UTF-8, the post bytes as they are, numbers as 4 bytes).
 struct COXSpiderURLLog::ItemRest {
+    std::atomic<int> refs{1};
     std::shared_ptr<const std::string> headers;
     std::string fields;
 };
+
+COXSpiderURLLog::RestRef::RestRef(const RestRef& other) : m_rest(other.m_rest) {
+    if (m_rest)
+        m_rest->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+COXSpiderURLLog::RestRef::~RestRef() {
+    if (m_rest && m_rest->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete m_rest;
+}
 
 namespace {
 
@@ -170,15 +182,24 @@ int HexValue(wchar_t c) {
 
 }  // namespace
 
-// ---- Hash table.
+// ---- Hash table. Linear probing over a table of any size (the key's first eight bytes scaled to
+// it); it grows by half when three quarters are used, so that a large log keeps few empty slots.
 
-std::uint8_t COXSpiderURLLog::HashTable::Marks(const HashBytes& key) const {
-    if (m_slots.empty())
-        return 0;
+namespace {
+
+std::size_t SlotOf(const std::array<std::uint8_t, 20>& key, std::size_t size) {
     std::uint64_t start;
     std::memcpy(&start, key.data(), sizeof start);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = start & mask;; i = (i + 1) & mask) {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(start) * size) >> 64);
+}
+
+}  // namespace
+
+std::uint8_t COXSpiderURLLog::HashTable::Marks(const HashBytes& key) const {
+    const std::size_t size = m_slots.size();
+    if (!size)
+        return 0;
+    for (std::size_t i = SlotOf(key, size);; i = i + 1 == size ? 0 : i + 1) {
         const Slot& slot = m_slots[i];
         if (!slot.marks)
             return 0;
@@ -190,10 +211,8 @@ std::uint8_t COXSpiderURLLog::HashTable::Marks(const HashBytes& key) const {
 void COXSpiderURLLog::HashTable::AddMarks(const HashBytes& key, std::uint8_t marks) {
     if ((m_count + 1) * 4 > m_slots.size() * 3)
         Grow();
-    std::uint64_t start;
-    std::memcpy(&start, key.data(), sizeof start);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = start & mask;; i = (i + 1) & mask) {
+    const std::size_t size = m_slots.size();
+    for (std::size_t i = SlotOf(key, size);; i = i + 1 == size ? 0 : i + 1) {
         Slot& slot = m_slots[i];
         if (!slot.marks) {
             slot.key = key;
@@ -211,7 +230,7 @@ void COXSpiderURLLog::HashTable::AddMarks(const HashBytes& key, std::uint8_t mar
 void COXSpiderURLLog::HashTable::Grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
-    m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    m_slots.assign(old.empty() ? 64 : old.size() + old.size() / 2, Slot{});
     m_count = 0;
     for (const Slot& slot : old)
         if (slot.marks)
@@ -333,7 +352,7 @@ void COXSpiderURLLog::ClearSpiderURLBuffer() {
         ScopedLock<CCriticalSection> hold(m_lock);
         std::deque<QueuedItem>().swap(m_links);
         std::deque<QueuedItem>().swap(m_pages);
-        m_recentRests.fill(nullptr);
+        m_recentRests.fill(RestRef());
         ClearSets();
         m_taken = 0;
         m_queued = 0;
@@ -348,6 +367,14 @@ int COXSpiderURLLog::HasSpiderURLItem(const wchar_t* hash) {
     bool isBytes = ToBytes(text, bytes);
     ScopedLock<CCriticalSection> hold(m_lock);
     return (Marks(text, bytes, isBytes) & kKnown) ? 1 : 0;
+}
+
+int COXSpiderURLLog::IsSpiderURLInPass(const wchar_t* hash) {
+    CString text(hash ? hash : L"");
+    HashBytes bytes;
+    bool isBytes = ToBytes(text, bytes);
+    ScopedLock<CCriticalSection> hold(m_lock);
+    return (Marks(text, bytes, isBytes) & kRun) ? 1 : 0;
 }
 
 COXSpiderURLLog::QueuedItem COXSpiderURLLog::Pack(const CURLItem& item, const CString& hash,
@@ -371,16 +398,16 @@ COXSpiderURLLog::QueuedItem COXSpiderURLLog::Pack(const CURLItem& item, const CS
     return queued;
 }
 
-std::shared_ptr<const COXSpiderURLLog::ItemRest> COXSpiderURLLog::ShareRest(std::string headers,
-                                                                            std::string fields) {
-    for (const auto& recent : m_recentRests)
+COXSpiderURLLog::RestRef COXSpiderURLLog::ShareRest(std::string headers, std::string fields) {
+    for (const RestRef& recent : m_recentRests)
         if (recent && recent->fields == fields &&
             (recent->headers ? *recent->headers == headers : headers.empty()))
             return recent;
-    auto rest = std::make_shared<ItemRest>();
+    auto* rest = new ItemRest;
+    RestRef shared(rest);
     rest->fields = std::move(fields);
     if (!headers.empty()) {
-        for (const auto& recent : m_recentRests)
+        for (const RestRef& recent : m_recentRests)
             if (recent && recent->headers && *recent->headers == headers) {
                 rest->headers = recent->headers;
                 break;
@@ -388,9 +415,9 @@ std::shared_ptr<const COXSpiderURLLog::ItemRest> COXSpiderURLLog::ShareRest(std:
         if (!rest->headers)
             rest->headers = std::make_shared<const std::string>(std::move(headers));
     }
-    m_recentRests[m_nextRecent] = rest;
+    m_recentRests[m_nextRecent] = shared;
     m_nextRecent = (m_nextRecent + 1) % m_recentRests.size();
-    return rest;
+    return shared;
 }
 
 void COXSpiderURLLog::Unpack(const QueuedItem& queued, CURLItem& item) {
