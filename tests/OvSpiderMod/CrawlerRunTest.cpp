@@ -27,19 +27,13 @@ TEST_P(CrawlerRunTest, QueuesEachEnabledSiteOnce) {
     EXPECT_EQ(events[2].siteId, site);
     EXPECT_EQ(events[2].result, 1);
     std::vector<WPARAM> kinds;
-    for (const ReceivedMessage& m : SiteMessages(site))
+    for (const ReceivedMessage& m : SiteMessages(site, 3))
         kinds.push_back(m.wParam);
     EXPECT_EQ(kinds, (std::vector<WPARAM>{0, 1, 2}));
     EXPECT_TRUE(SiteMessages(disabled).empty());
     EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 3);
     EXPECT_EQ(app.GetAppRunTimeParam(L"SPIDER_RUNSTATUS"), L"0");
     EXPECT_EQ(spider->GetSpiderRunStatus(), 0);
-    EXPECT_TRUE(tasks.WaitFor([](const std::vector<ReceivedMessage>& all) {
-        int runs = 0;
-        for (const ReceivedMessage& m : all)
-            runs += m.msg == WM_SPIDER_RUNSTATUS ? 1 : 0;
-        return runs == 2;
-    }));
     EXPECT_EQ(RunStatuses(), (std::vector<CString>{L"3", L"0"}));
 }
 
@@ -84,12 +78,7 @@ TEST_P(CrawlerRunTest, SiteNotDueIsSkipped) {
     auto events = HookRecorder::Get().Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].result, 2);
-    ASSERT_TRUE(tasks.WaitFor([](const std::vector<ReceivedMessage>& all) {
-        return std::count_if(all.begin(), all.end(), [](const ReceivedMessage& m) {
-                   return m.msg == WM_SPIDER_SITEEVENT && m.wParam == 4;
-               }) == 1;
-    }));
-    auto messages = SiteMessages(site);
+    auto messages = SiteMessages(site, 2);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].wParam, 4u);
     EXPECT_EQ(messages[1].bag.GetValue(L"PAM_SPIDERSITE_ERROR"), L"采集站点未到更新时间");
@@ -135,7 +124,7 @@ TEST_P(CrawlerRunTest, StopAllDrainsTheQueue) {
     for (int id : {b, c}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(SiteColumn(id, L"SPIDERSTATUS"), 1);
-        auto messages = SiteMessages(id);
+        auto messages = SiteMessages(id, 2);
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].wParam, 3u);
         EXPECT_EQ(messages[1].bag.GetValue(L"PAM_SPIDERSITE_ERROR"), L"用户中断采集");
@@ -165,7 +154,7 @@ TEST_P(CrawlerRunTest, SitesQueuedDuringWindDownGetANewRun) {
     EXPECT_EQ(Count("/start"), 1);
     EXPECT_EQ(SiteColumn(b, L"SPIDERSTATUS"), 1);
     EXPECT_EQ(SiteColumn(c, L"SPIDERSTATUS"), 3);
-    EXPECT_EQ(RunStatuses(), (std::vector<CString>{L"3", L"0", L"3", L"0"}));
+    EXPECT_EQ(RunStatuses(4), (std::vector<CString>{L"3", L"0", L"3", L"0"}));
 }
 
 // A stop ends a DelaySeconds wait at once.

@@ -11,6 +11,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -245,18 +246,32 @@ protected:
         return COXStringHelper::ParseINT(Scalar(
             CString(FormatText(L"SELECT %s FROM SYSSPIDERSITE WHERE SITEID=%d", CString(column), siteId))));
     }
-    // The texts of "SPIDER_RUNSTATUS" the task list received, in order.
-    std::vector<CString> RunStatuses() {
+    // The texts of "SPIDER_RUNSTATUS" the task list received, in order, once count have come (or
+    // after 10 s).
+    std::vector<CString> RunStatuses(size_t count = 2) {
+        tasks.WaitFor([count](const std::vector<ReceivedMessage>& all) {
+            return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const ReceivedMessage& m) {
+                       return m.msg == WM_SPIDER_RUNSTATUS;
+                   })) >= count;
+        });
         std::vector<CString> out;
         for (const ReceivedMessage& m : tasks.Messages(WM_SPIDER_RUNSTATUS))
             out.push_back(m.bag.GetValue(L"SPIDER_RUNSTATUS"));
         return out;
     }
-    // The site events (0x2501) of one site id, as (wParam, bag).
-    std::vector<ReceivedMessage> SiteMessages(int siteId) {
+    // The site events (0x2501) of one site id, once count of them have come (or after 10 s).
+    std::vector<ReceivedMessage> SiteMessages(int siteId, size_t count = 0) {
+        auto ofSite = [siteId](const ReceivedMessage& m) {
+            return m.msg == WM_SPIDER_SITEEVENT &&
+                   COXStringHelper::ParseINT(m.bag.GetValue(L"PAM_SPIDERSITE_SITEID")) == siteId;
+        };
+        if (count)
+            tasks.WaitFor([&](const std::vector<ReceivedMessage>& all) {
+                return static_cast<size_t>(std::count_if(all.begin(), all.end(), ofSite)) >= count;
+            });
         std::vector<ReceivedMessage> out;
         for (const ReceivedMessage& m : tasks.Messages(WM_SPIDER_SITEEVENT))
-            if (COXStringHelper::ParseINT(m.bag.GetValue(L"PAM_SPIDERSITE_SITEID")) == siteId)
+            if (ofSite(m))
                 out.push_back(m);
         return out;
     }
