@@ -4,9 +4,9 @@
 // their calls. The run-time parameters "SPIDERPAGEPAUSE" 0 and "SPIDERSTOPWAIT" 3000 keep runs short.
 //
 // The loopback site's handlers, by path: "/start" and "/article/<n>" (a plain page), "/list/<n>"
-// (pages whose links a test sets with SetLinks), "/slow" (answers after 400 ms), "/stall" (answers
-// only when released or after 20 s) and "/status/404". It
-// counts the requests per path and the most requests in flight at once.
+// (pages whose links a test sets with SetLinks), "/slow" (answers after 400 ms), "/slow/<n>" (after 100 ms),
+// "/stall" (answers only when released or after 20 s) and "/status/404". It counts the requests per path and
+// the most requests in flight at once.
 #pragma once
 
 #include <httplib.h>
@@ -27,6 +27,7 @@
 #include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/SpiderMessages.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "common/SpiderAppWorld.h"
 
 // One message a list window received, with a copy of its payload.
@@ -86,6 +87,7 @@ struct HookRecorder {
         bool hasSite;
         int siteId, result, records;
         CString message;
+        std::chrono::steady_clock::time_point when;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -119,7 +121,8 @@ struct HookRecorder {
         HookRecorder& r = Get();
         ++r.calls;
         std::lock_guard<std::mutex> lock(r.mutex);
-        r.siteEvents.push_back(SiteEvent{site != nullptr, siteId, result, records, CString(message)});
+        r.siteEvents.push_back(SiteEvent{site != nullptr, siteId, result, records, CString(message),
+                                         std::chrono::steady_clock::now()});
         r.changed.notify_all();
     }
     static int OnSiteStart(IOXSpiderSite*, IOXWinApp*) {
@@ -210,6 +213,16 @@ protected:
         return total;
     }
     int MaxInFlight() { return m_maxInFlight.load(); }
+    void ResetCounts() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_counts.clear();
+        m_maxInFlight = 0;
+    }
+    // When the last answer was handed to the server.
+    std::chrono::steady_clock::time_point LastServed() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastServed;
+    }
     // The page at path answers these links (paths of the site).
     void SetLinks(const std::string& path, const std::vector<std::string>& links) {
         std::string body = "<html><body>";
@@ -235,6 +248,30 @@ protected:
     int AddSite(const wchar_t* code, const std::string& path,
                 std::vector<std::pair<const wchar_t*, CString>> settings = {}) {
         return SaveNewSite(code, WUrl(path), 50, settings);
+    }
+    // A site whose links holding "article" are record pages (role 2) and all others list pages
+    // (role 1, through the filter's unmatched action); its id.
+    int AddListSite(const wchar_t* code, const std::string& path,
+                    std::vector<std::pair<const wchar_t*, CString>> settings = {}) {
+        settings.emplace_back(L"UnmatchURLFilterAction", L"1");
+        SiteRulePtr site = MakeSite(code, WUrl(path), 50, settings);
+        if (!site)
+            return 0;
+        auto* filter = dynamic_cast<ISpiderURLFilter*>(app.CreateRuntimeObj(6006));
+        EXPECT_NE(filter, nullptr);
+        if (!filter)
+            return 0;
+        COXObject row;
+        row.SetAt(L"FilterPosition", L"0");
+        row.SetAt(L"FilterOperater", L"0");
+        row.SetAt(L"FilterKeywords", L"article");
+        row.SetAt(L"FilterAction", L"2");
+        filter->InitProps(&row);
+        site->GetURLFilters().Add(filter);
+        CString error;
+        int id = SaveSite(site.get(), &error);
+        EXPECT_GT(id, 0) << Utf8(error);
+        return id;
     }
     int Start(std::initializer_list<UINT> ids) {
         CUIntArray list;
@@ -293,6 +330,7 @@ private:
     void Untrack() {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_inFlight;
+        m_lastServed = std::chrono::steady_clock::now();
     }
     void StartServer() {
         m_server.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
@@ -300,6 +338,8 @@ private:
             std::string body = "<html><body>" + request.path + "</body></html>";
             if (request.path == "/slow") {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            } else if (request.path.rfind("/slow/", 0) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             } else if (request.path == "/stall") {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
@@ -337,4 +377,5 @@ private:
     int m_inFlight = 0;
     std::atomic<int> m_maxInFlight{0};
     bool m_released = false;
+    std::chrono::steady_clock::time_point m_lastServed;
 };
