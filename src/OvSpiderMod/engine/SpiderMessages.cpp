@@ -2,6 +2,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/MessageTarget.h"
+#include "OvSpiderMod/engine/OvWebDownloader.h"
 
 void ReleaseSpiderMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!lParam)

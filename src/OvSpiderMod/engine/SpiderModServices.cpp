@@ -116,10 +116,6 @@ void SetSpiderServer(ISpiderServer* server) {
     g_spiderServer.store(server);
 }
 
-COvWebDownloader* GetWebDownloader() {
-    return nullptr;
-}
-
 HWND GetSpiderTaskList() {
     return g_taskList.load();
 }

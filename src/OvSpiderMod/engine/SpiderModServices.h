@@ -9,7 +9,6 @@
 #include "OrvoPlatform/core/WinTypes.h"
 
 class ISearchEngine;
-class COvWebDownloader;
 class ISpiderClient;
 class ISpiderObject;
 class ISpiderServer;
@@ -40,8 +39,6 @@ void SetSpiderServer(ISpiderServer* server);
 
 // The module's search engine ("GUID_OVSEARCHENGINE"); lives as long as the process.
 ISearchEngine* GetSearchEngine();
-// The attachment downloader; null until it exists.
-COvWebDownloader* GetWebDownloader();
 
 // The list windows the crawler reports to: task list, gathered-URL log list, download log list.
 // Set takes a non-zero handle only when none is registered (1), else refuses it (0); 0 clears
