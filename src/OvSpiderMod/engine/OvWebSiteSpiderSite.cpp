@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXSiteFiles.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -28,18 +29,6 @@ ISpiderObject* SpiderFacade() {
 
 CString DecimalText(int value) {
     return CString(FormatText(L"%d", value));
-}
-
-// "<app folder>/applog/site_<code><extension>" for a valid site code, else empty.
-CString GetSiteFilePath(const CString& code, const wchar_t* extension) {
-    if (code.IsEmpty() || code.GetLength() > 100 || code == L"." || code == L"..")
-        return CString();
-    for (int i = 0; i < code.GetLength(); ++i) {
-        wchar_t c = code[i];
-        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f)
-            return CString();
-    }
-    return PathJoinInside(GetAppFolder() + L"/applog", L"site_" + code + extension);
 }
 
 // The text of the reply's element name (at any depth below the root); false when there is none.
