@@ -54,6 +54,7 @@ COvWebSiteSpider::COvWebSiteSpider() = default;
 
 COvWebSiteSpider::~COvWebSiteSpider() {
     try {
+        m_bExiting.store(true);
         RequestSpiderStop(TRUE);
         WaitForSpiderThreads();
     } catch (...) {
@@ -366,6 +367,16 @@ void COvWebSiteSpider::WaitForSpiderThreads() {
     }
 }
 
+void COvWebSiteSpider::StopSpiderForExit() {
+    try {
+        m_bExiting.store(true);
+        StopWebSiteSpider(TRUE);
+        WaitForSpiderThreads();
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in StopSpiderForExit");
+    }
+}
+
 void COvWebSiteSpider::NotifyDelayWaiters() {
     { std::lock_guard<std::mutex> guard(m_mtxDelay); }
     m_cvDelay.notify_all();
@@ -447,12 +458,7 @@ void PrepareSpiderCrawlerFolders() {
 }
 
 void StopSpiderCrawlerForExit() {
-    try {
-        g_moduleSpider.StopWebSiteSpider(TRUE);
-        g_moduleSpider.WaitForSpiderThreads();
-    } catch (...) {
-        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in StopSpiderCrawlerForExit");
-    }
+    g_moduleSpider.StopSpiderForExit();
     CString folder = GetAppFolder() + L"/apptmp";
     if (COXAppUtility::IsExistDerectory(folder))
         COXAppUtility::DeleteDirectory(folder, 0);

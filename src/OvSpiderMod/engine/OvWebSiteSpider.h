@@ -197,6 +197,9 @@ public:
     int GetSpiderStopWait() const { return m_nStopWait.load(); }
     // Sleeps the page pause.
     void SleepSpiderPagePause();
+    // The exit: from now on no run starts; a running one is stopped with every queued site
+    // drained, then every thread is waited for (StopWebSiteSpider(TRUE), WaitForSpiderThreads).
+    void StopSpiderForExit();
     // The language text of id in the crawler's section "SPIDERCLIENT_SPIDEHTTPCLIENT".
     static CString SpiderLangText(const wchar_t* id, const wchar_t* defaultText);
 
@@ -314,6 +317,7 @@ private:
     int RequestSpiderStop(BOOL stopAll);
 
     std::atomic<int> m_nPendingWork{0};
+    std::atomic<bool> m_bExiting{false};
 
     BasicLock<std::mutex> m_mtxJobs;
     std::list<std::unique_ptr<JobThread>> m_jobThreads GUARDED_BY(m_mtxJobs);

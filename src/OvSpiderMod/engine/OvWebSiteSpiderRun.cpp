@@ -1,6 +1,7 @@
 // Run control: the site queue, the run's start and end, the next due site, stop, crawl steps and
 // the site's delay.
 #include <chrono>
+#include <climits>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -100,7 +101,7 @@ int COvWebSiteSpider::StartSpiderRun() {
     try {
         // A run active or winding down keeps its totals; its queue is taken up when it ends.
         int status = m_nRunStatus.load();
-        if (status == kRunRunning || status == kRunStopped)
+        if (status == kRunRunning || status == kRunStopped || m_bExiting.load())
             return 0;
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
@@ -164,7 +165,7 @@ void COvWebSiteSpider::OnSpiderRunFinished() {
         if (PFNSPIDERDONE hook = m_pfnSpiderDone.load())
             hook(HookApp());
         // Sites queued while a stop-all wound down start a run of their own.
-        if (GetQueuedSiteCount() > 0)
+        if (GetQueuedSiteCount() > 0 && !m_bExiting.load())
             StartSpiderJob(1, kJobStartRun);
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in OnSpiderRunFinished");
@@ -303,7 +304,10 @@ int COvWebSiteSpider::RequestSpiderStop(BOOL stopAll) {
         if (m_nRunStatus.load() != kRunRunning)
             return 0;
         m_bStopAll = stopAll ? 1 : 0;
-        m_nDrainLeft = stopAll ? static_cast<int>(m_arrSiteQueue.GetSize()) : 0;
+        // At exit every queued site is drained, also those queued during the wind-down.
+        m_nDrainLeft = !stopAll            ? 0
+                       : m_bExiting.load() ? INT_MAX
+                                           : static_cast<int>(m_arrSiteQueue.GetSize());
         m_nRunStatus.store(kRunStopped);
     }
     SetRunStatus(kRunStopped);
