@@ -50,7 +50,7 @@ TEST_F(CrawlerServicesTest, LanguageTextKeepsTheFirstAnswerOfAnId) {
     for (int i = 0; i < 200; ++i) {
         CString now = LookupLanguageText(CString(FormatText(L"ID_CRAWLER_MANY_%d", i)), L"", L"S");
         for (int t = 0; t < 8; ++t)
-            ASSERT_EQ(seen[t][i].Left(seen[t][i].Find(L'#')), now.Left(now.Find(L'#'))) << i;
+            ASSERT_EQ(seen[t][i], now) << i;
     }
     int asked = package.asked.load();
     for (int i = 0; i < 200; ++i)

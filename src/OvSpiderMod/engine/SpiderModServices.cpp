@@ -56,6 +56,10 @@ CString LookupLanguageText(CString id, CString defaultText, CString section) {
         return defaultText;
     CString text = package->GetLanguageString(id, defaultText, section);
     ScopedLock<CCriticalSection> guard(store.lock);
+    // Of two first lookups that both asked the package, the first stored answer stays.
+    CString cached;
+    if (store.languageTexts.Lookup(id, cached) && !cached.IsEmpty())
+        return cached;
     store.languageTexts.SetAt(id, text);
     return text;
 }

@@ -14,7 +14,8 @@ class ISpiderObject;
 class ISpiderServer;
 
 // The language package's text of id (first asked with defaultText and section), cached by id for
-// the life of the process; defaultText without a package (not cached then).
+// the life of the process (of two first lookups at once, the first stored answer stays for both);
+// defaultText without a package (not cached then).
 CString LookupLanguageText(CString id, CString defaultText, CString section);
 
 // The module parameter of that name (without case); empty when missing.
