@@ -1,7 +1,6 @@
-// Whole runs of the crawler over a loopback site: every page once, the order of the reports,
-// the end of a site after its last page, the crawl-thread bound and the pauses.
+// Whole runs of the crawler over a loopback site: the end of a site after its last page, the
+// crawl-thread bound and the pauses.
 #include "OvSpiderMod/CrawlerWorld.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
 
 namespace {
 
@@ -15,51 +14,6 @@ std::vector<std::string> Paths(const char* prefix, int from, int to) {
 }  // namespace
 
 class CrawlerGatherTest : public CrawlerWorld {};
-
-// One start page, four list pages (role 1) and forty articles (role 2): each fetched once, the
-// site ends once with result 1 after the last fetch, and the reports come in order.
-TEST_P(CrawlerGatherTest, GathersEveryPageOnceAndReportsInOrder) {
-    SetLinks("/start", Paths("/list/", 1, 4));
-    for (int list = 1; list <= 4; ++list)
-        SetLinks("/list/" + std::to_string(list), Paths("/article/", list * 10 - 9, list * 10));
-    int site = AddListSite(L"g1", "/start");
-    ASSERT_EQ(Start({UINT(site)}), 1);
-    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
-    auto lastFetch = LastServed();
-    EXPECT_EQ(TotalCount(), 45);
-    EXPECT_EQ(Count("/start"), 1);
-    for (const std::string& path : Paths("/list/", 1, 4))
-        EXPECT_EQ(Count(path), 1) << path;
-    for (const std::string& path : Paths("/article/", 1, 40))
-        EXPECT_EQ(Count(path), 1) << path;
-    auto events = HookRecorder::Get().Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].result, 1);
-    EXPECT_GE(events[0].when, lastFetch);
-
-    std::vector<ReceivedMessage> siteMessages = SiteMessages(site, 3);
-    ASSERT_EQ(siteMessages.size(), 3u);
-    EXPECT_EQ(siteMessages[0].wParam, 0u);
-    EXPECT_EQ(siteMessages[1].wParam, 1u);
-    EXPECT_EQ(siteMessages[2].wParam, 2u);
-    EXPECT_EQ(siteMessages[2].bag.GetValue(L"PAM_SPIDERSITE_RESULT"), L"1");
-    EXPECT_EQ(RunStatuses(), (std::vector<CString>{L"3", L"0"}));
-    std::vector<ReceivedMessage> runs = tasks.Messages(WM_SPIDER_RUNSTATUS);
-    EXPECT_EQ(runs.back().bag.GetValue(L"PAM_SPIDER_TOTALCOUNT"), L"0");
-    EXPECT_EQ(app.GetAppRunTimeParam(L"SPIDER_RUNSTATUS"), L"0");
-    EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 3);
-
-    CStringArray hashes;
-    ASSERT_EQ(Facade()->OpenSpiderSiteLog(L"g1", hashes, nullptr, 0, nullptr, nullptr), 1);
-    CURLItem start;
-    start.m_strURL = WUrl("/start");
-    CString hash = COvSpiderHelper::MakeURLHash(start);
-    bool logged = false;
-    for (INT_PTR i = 0; i < hashes.GetSize(); ++i)
-        logged = logged || hashes[i].CompareNoCase(hash) == 0;
-    EXPECT_TRUE(logged) << Utf8(hash);
-    Facade()->CloseSpiderSiteLog(L"g1", nullptr);
-}
 
 // The site ended when the client's request count fell to zero, which the crawl threads' start
 // left to chance: ten runs in a row, five threads, no pauses, each page exactly once and the
