@@ -274,6 +274,14 @@ int CHttpClient::DoRequestHtmlFromURL(CURLItem& item, CString& html, CString& he
         error = context->m_strError;
         headers = context->m_strResponseHeaders;
     }
+    if (context->m_bThreadExited) {
+        // The proxy the attempt went through travels back with the item, so that the caller can
+        // hand a pooled one back; a later attempt of the request keeps it.
+        item.m_strProxyHost = context->m_urlItem.m_strProxyHost;
+        item.m_nProxyPort = context->m_urlItem.m_nProxyPort;
+        item.m_strProxyUser = context->m_urlItem.m_strProxyUser;
+        item.m_strProxyPassword = context->m_urlItem.m_strProxyPassword;
+    }
     g_AppLogger.LogDebug(L"采集线程:%d 已退出CHttpClient::DoRequestHtmlFromURL=====", item.m_nTaskID);
     return ok;
 }

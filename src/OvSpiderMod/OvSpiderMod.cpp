@@ -3,6 +3,7 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/SearchEngine.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/SpiderScriptClient.h"
@@ -43,6 +44,8 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterRuntimeObj(6102, RUNTIME_CLASS(CSearchSite));
         app->RegisterInterface(L"GUID_OVSPIDEROBJECT", dynamic_cast<CObject*>(GetWebSpiderObject()));
         app->RegisterInterface(L"GUID_OVSEARCHENGINE", dynamic_cast<CObject*>(GetSearchEngine()));
+        app->RegisterInterface(L"GUID_OVSPIDERCLIENT", GetModuleSpider());
+        PrepareSpiderCrawlerFolders();
         StartSpiderScriptClient();
     } catch (...) {
         return 0;
@@ -51,6 +54,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
 }
 
 extern "C" int ApplicationExiting() {
+    StopSpiderCrawlerForExit();
     try {
         StopSpiderScriptClient();
     } catch (...) {

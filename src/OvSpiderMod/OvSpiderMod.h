@@ -10,9 +10,10 @@ extern "C" {
 // word, 6013 search parameter, 6001 site rule, 6002 site field, 6101 search field, 6102 search
 // site. 1, or 0 with nothing registered for a null application. Then registers the persistence
 // facade as "GUID_OVSPIDEROBJECT" and the search engine as "GUID_OVSEARCHENGINE", makes
-// the module's script HTTP client and hands it to the module's script host.
+// the module's script HTTP client and hands it to the module's script host; registers the crawler
+// as "GUID_OVSPIDERCLIENT" and makes the folders "apptmp" and "script" of the application folder.
 int InitApplicationModule(IOXWinApp* app, int reserved);
-// Stops the module's script HTTP client, waits for its threads and takes it from the script
-// host; 1.
+// Stops the crawler and waits for every thread of it, then empties "apptmp"; then stops the
+// module's script HTTP client, waits for its threads and takes it from the script host; 1.
 int ApplicationExiting();
 }

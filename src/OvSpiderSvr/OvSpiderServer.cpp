@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXSiteFiles.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Path.h"
@@ -89,14 +90,7 @@ bool ParseIdList(const CString& text, CString& ids) {
 }
 
 CString SiteFilePath(const CString& code, const wchar_t* extension) {
-    if (code.IsEmpty() || code.GetLength() > 100 || code == L"." || code == L"..")
-        return CString();
-    for (int i = 0; i < code.GetLength(); ++i) {
-        wchar_t c = code[i];
-        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f)
-            return CString();
-    }
-    return PathJoinInside(GetAppFolder() + L"/applog", L"site_" + code + extension);
+    return GetSiteFilePath(code, extension);
 }
 
 }  // namespace OvSpiderSvr

@@ -188,6 +188,42 @@ TEST(SpiderURLLogTest, QueuesOrderAndCarryTheRequest) {
     EXPECT_EQ(untouched.m_strURL, L"keep");
 }
 
+// Links of two pages parsed at once arrive interleaved; each keeps its own texts, empty ones stay
+// empty, and the hash of an empty address stays empty.
+TEST(SpiderURLLogTest, InterleavedLinksKeepTheirOwnTexts) {
+    COXSpiderURLLog log;
+    std::vector<CURLItem> sent;
+    for (int i = 0; i < 12; ++i) {
+        CURLItem link = Request(i == 11 ? L"" : (L"http://site/l" + std::to_wstring(i)).c_str(), 1, 2);
+        link.m_strReqHeaders = i % 2 ? L"Referer:http://site/b\r\n" : L"Referer:http://site/a\r\n";
+        if (i % 3 == 0)
+            link.m_strExtra = link.m_strSiteParam = L"<块" + std::to_wstring(i) + L">";
+        if (i == 5) {
+            link.m_strPostBytes = CStringA(std::string("a\0b", 3));
+            link.m_strProxyHost = L"127.0.0.1";
+            link.m_nProxyPort = 8080;
+            link.m_bIgnoreCertErrors = 1;
+        }
+        ASSERT_EQ(log.AddSiteSpiderURLItem(link, 0, 0), 1);
+        sent.push_back(link);
+    }
+    std::vector<CURLItem> taken = TakeAll(log);
+    ASSERT_EQ(taken.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(taken[i].m_strURL, sent[i].m_strURL);
+        EXPECT_EQ(taken[i].m_strReqHeaders, sent[i].m_strReqHeaders);
+        EXPECT_EQ(taken[i].m_strExtra, sent[i].m_strExtra);
+        EXPECT_EQ(taken[i].m_strSiteParam, sent[i].m_strSiteParam);
+        EXPECT_EQ(taken[i].m_strPostBytes.str(), sent[i].m_strPostBytes.str());
+        EXPECT_EQ(taken[i].m_strProxyHost, sent[i].m_strProxyHost);
+        EXPECT_EQ(taken[i].m_nProxyPort, sent[i].m_nProxyPort);
+        EXPECT_EQ(taken[i].m_bIgnoreCertErrors, sent[i].m_bIgnoreCertErrors);
+        EXPECT_EQ(taken[i].m_strURLHash, COvSpiderHelper::MakeURLHash(sent[i]));
+    }
+    EXPECT_TRUE(taken.back().m_strURLHash.IsEmpty());
+}
+
 TEST(SpiderURLLogTest, LoadingKnowsStoredHashesAndClosesTheSiteBefore) {
     FakeFacade facade;
     CString stored = HashOf(L"http://site/old");

@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,9 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
+// Whether the thread's ANSI converter writes every ASCII character as its own byte.
+thread_local bool t_ansiKeepsAscii = false;
+
 // Each thread keeps its own converter and reopens it when the setting changes.
 UConverter* AnsiConverter() {
     thread_local ConverterPtr converter;
@@ -42,6 +46,19 @@ UConverter* AnsiConverter() {
         if (U_FAILURE(status))
             converter.reset();
         generation = current;
+        t_ansiKeepsAscii = false;
+        if (converter) {
+            UChar ascii[127];
+            for (int i = 0; i < 127; ++i)
+                ascii[i] = static_cast<UChar>(i + 1);
+            char bytes[512];
+            status = U_ZERO_ERROR;
+            ucnv_resetFromUnicode(converter.get());
+            int32_t n = ucnv_fromUChars(converter.get(), bytes, sizeof bytes, ascii, 127, &status);
+            t_ansiKeepsAscii = U_SUCCESS(status) && n == 127;
+            for (int i = 0; i < n && t_ansiKeepsAscii; ++i)
+                t_ansiKeepsAscii = bytes[i] == static_cast<char>(i + 1);
+        }
     }
     return converter.get();
 }
@@ -178,6 +195,9 @@ std::string WideToAnsi(std::wstring_view text) {
     UConverter* conv = AnsiConverter();
     if (!conv)
         return WideToUtf8(text);
+    if (t_ansiKeepsAscii &&
+        std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
+        return std::string(text.begin(), text.end());
     std::string out;
     FromWide(conv, text, out);
     return out;

@@ -125,13 +125,23 @@ CString COvSpiderHelper::GetFileExtFromURL(const wchar_t* address) {
 }
 
 CString COvSpiderHelper::MakeURLHash(const CURLItem& item) {
+    // The crawler hashes a link before it queues it, and the queue hashes it again on the same
+    // thread: the last answer of each thread is kept.
+    struct LastHash {
+        CString url, postData, hash;
+    };
+    thread_local LastHash last;
+    if (!last.hash.IsEmpty() && last.url == item.m_strURL && last.postData == item.m_strPostData)
+        return last.hash;
     CString address = COXStringHelper::MakeLower(item.m_strURL);
     address.Replace(L"http://", L"");
     address.Replace(L"https://", L"");
     address.TrimRight(L'/');
     address.Trim();
     address += COXStringHelper::MakeLower(item.m_strPostData);
-    return DataEncrypt::COXDataEncrypt::MakeStringHash(address);
+    CString hash = DataEncrypt::COXDataEncrypt::MakeStringHash(address);
+    last = {item.m_strURL, item.m_strPostData, hash};
+    return hash;
 }
 
 void COvSpiderHelper::SplitURLToPath(const wchar_t* url, CStringArray& pieces) {

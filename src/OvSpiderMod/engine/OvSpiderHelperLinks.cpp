@@ -461,8 +461,16 @@ int COvSpiderHelper::GetURLSpiderAction(IOXSpiderSite* site, CString url, CStrin
         if (url.IsEmpty() && title.IsEmpty() && !site->GetNeedCheckHtmlPage())
             return 2;
         if (!site->GetSpiderOtherSite()) {
-            COXURL siteUrl(site->GetSiteURL(), L"");
-            if (siteUrl.IsOtherServerURL(url))
+            // The crawler asks for every link of a page: each thread keeps the last site address
+            // parsed.
+            thread_local CString lastSiteAddress;
+            thread_local COXURL lastSiteUrl;
+            const CString siteAddress = site->GetSiteURL();
+            if (lastSiteAddress != siteAddress || lastSiteUrl.m_strURL.IsEmpty()) {
+                lastSiteUrl = COXURL(siteAddress, L"");
+                lastSiteAddress = siteAddress;
+            }
+            if (lastSiteUrl.IsOtherServerURL(url))
                 return 0;
         }
         int action = 2;

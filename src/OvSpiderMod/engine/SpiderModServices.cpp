@@ -9,6 +9,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvComClient/services/ILanguagePackage.h"
+#include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/siterule/WebSpiderObject.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
@@ -27,6 +28,18 @@ ModuleStore& Store() {
 
 std::atomic<ISpiderClient*> g_spiderClient{nullptr};
 std::atomic<ISpiderServer*> g_spiderServer{nullptr};
+std::atomic<HWND> g_taskList{nullptr};
+std::atomic<HWND> g_logList{nullptr};
+std::atomic<HWND> g_downloaderList{nullptr};
+
+int RegisterList(std::atomic<HWND>& slot, HWND window) {
+    if (!window) {
+        slot.store(nullptr);
+        return 1;
+    }
+    HWND none = nullptr;
+    return slot.compare_exchange_strong(none, window) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -43,6 +56,10 @@ CString LookupLanguageText(CString id, CString defaultText, CString section) {
         return defaultText;
     CString text = package->GetLanguageString(id, defaultText, section);
     ScopedLock<CCriticalSection> guard(store.lock);
+    // Of two first lookups that both asked the package, the first stored answer stays.
+    CString cached;
+    if (store.languageTexts.Lookup(id, cached) && !cached.IsEmpty())
+        return cached;
     store.languageTexts.SetAt(id, text);
     return text;
 }
@@ -75,7 +92,9 @@ int GetSpiderModFlag(CString name) {
 }
 
 ISpiderClient* GetSpiderClient() {
-    return g_spiderClient.load();
+    if (ISpiderClient* client = g_spiderClient.load())
+        return client;
+    return GetModuleSpider();
 }
 
 void SetSpiderClient(ISpiderClient* client) {
@@ -99,4 +118,28 @@ ISpiderServer* GetSpiderServer() {
 
 void SetSpiderServer(ISpiderServer* server) {
     g_spiderServer.store(server);
+}
+
+HWND GetSpiderTaskList() {
+    return g_taskList.load();
+}
+
+HWND GetSpiderLogList() {
+    return g_logList.load();
+}
+
+HWND GetDownloaderList() {
+    return g_downloaderList.load();
+}
+
+int SetSpiderTaskList(HWND window) {
+    return RegisterList(g_taskList, window);
+}
+
+int SetSpiderLogList(HWND window) {
+    return RegisterList(g_logList, window);
+}
+
+int SetDownloaderList(HWND window) {
+    return RegisterList(g_downloaderList, window);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
 
 class ISearchEngine;
 class ISpiderClient;
@@ -13,7 +14,8 @@ class ISpiderObject;
 class ISpiderServer;
 
 // The language package's text of id (first asked with defaultText and section), cached by id for
-// the life of the process; defaultText without a package (not cached then).
+// the life of the process (of two first lookups at once, the first stored answer stays for both);
+// defaultText without a package (not cached then).
 CString LookupLanguageText(CString id, CString defaultText, CString section);
 
 // The module parameter of that name (without case); empty when missing.
@@ -23,7 +25,8 @@ void SetSpiderModParam(CString name, CString value);
 // an integer (0 when missing). Never adds a run-time parameter.
 int GetSpiderModFlag(CString name);
 
-// The crawler; until the crawler exists, what SetSpiderClient set (null by default).
+// The module's crawler, unless SetSpiderClient set another client (which then wins; null gives
+// the crawler back).
 ISpiderClient* GetSpiderClient();
 void SetSpiderClient(ISpiderClient* client);
 
@@ -37,3 +40,13 @@ void SetSpiderServer(ISpiderServer* server);
 
 // The module's search engine ("GUID_OVSEARCHENGINE"); lives as long as the process.
 ISearchEngine* GetSearchEngine();
+
+// The list windows the crawler reports to: task list, gathered-URL log list, download log list.
+// Set takes a non-zero handle only when none is registered (1), else refuses it (0); 0 clears
+// (1). Readers take no lock.
+HWND GetSpiderTaskList();
+HWND GetSpiderLogList();
+HWND GetDownloaderList();
+int SetSpiderTaskList(HWND window);
+int SetSpiderLogList(HWND window);
+int SetDownloaderList(HWND window);

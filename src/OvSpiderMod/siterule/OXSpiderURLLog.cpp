@@ -1,5 +1,6 @@
 #include "OvSpiderMod/siterule/OXSpiderURLLog.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "OrvoAppLib/IOXWinApp.h"
@@ -13,30 +14,162 @@
 
 namespace SpiderObjects {
 
-// The fields of a request that the compact form does not hold itself.
+// The fields of a request that the compact form does not hold itself: the request-header text
+// (shared by the rests that carry the same one, as the links of one page do) and the other
+// non-empty texts and non-zero numbers, each as a tag byte, a 4-byte length and its bytes (texts
+// in UTF-8, the post bytes as they are, numbers as 4 bytes).
 struct COXSpiderURLLog::ItemRest {
-    CURLItem item;            // address, title, hash, type, level, mode and owner value left empty
-    bool hashIsText = false;  // the hash is not 40 upper-case hex digits
-    CString hashText;
+    std::atomic<int> refs{1};
+    std::shared_ptr<const std::string> headers;
+    std::string fields;
 };
+
+COXSpiderURLLog::RestRef::RestRef(const RestRef& other) : m_rest(other.m_rest) {
+    if (m_rest)
+        m_rest->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+COXSpiderURLLog::RestRef::~RestRef() {
+    if (m_rest && m_rest->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete m_rest;
+}
 
 namespace {
 
-// Every field of the request but the ones the compact form holds.
-bool SameRest(const CURLItem& a, const CURLItem& b) {
-    return a.m_strSiteName == b.m_strSiteName && a.m_strPostData == b.m_strPostData &&
-           a.m_strPostBytes == b.m_strPostBytes && a.m_strReqHeaders == b.m_strReqHeaders &&
-           a.m_strBoundary == b.m_strBoundary && a.m_strProxyHost == b.m_strProxyHost &&
-           a.m_nProxyPort == b.m_nProxyPort && a.m_strProxyUser == b.m_strProxyUser &&
-           a.m_strProxyPassword == b.m_strProxyPassword && a.m_nTaskID == b.m_nTaskID &&
-           a.m_bRedirected == b.m_bRedirected && a.m_nFlag == b.m_nFlag && a.m_nParam == b.m_nParam &&
-           a.m_strSiteParam == b.m_strSiteParam && a.m_strExtra == b.m_strExtra &&
-           a.m_strFilePath == b.m_strFilePath && a.m_bIgnoreCertErrors == b.m_bIgnoreCertErrors;
+enum RestTag : char {
+    kSiteName = 1,
+    kPostData,
+    kPostBytes,
+    kBoundary,
+    kProxyHost,
+    kProxyUser,
+    kProxyPassword,
+    kSiteParam,
+    kExtra,
+    kFilePath,
+    kHashText,  // a hash that is not 40 upper-case hex digits
+    kProxyPort,
+    kTaskID,
+    kRedirected,
+    kFlag,
+    kParam,
+    kIgnoreCertErrors,
+};
+
+void PutBytes(std::string& out, RestTag tag, const char* bytes, std::uint32_t length) {
+    out += static_cast<char>(tag);
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    out.append(bytes, length);
 }
 
-const CURLItem& DefaultItem() {
-    static const CURLItem item;
-    return item;
+void PutText(std::string& out, RestTag tag, const CString& text) {
+    if (text.IsEmpty())
+        return;
+    std::string bytes = WideToUtf8(text.str());
+    PutBytes(out, tag, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+void PutNumber(std::string& out, RestTag tag, int value) {
+    if (value)
+        PutBytes(out, tag, reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The rest of a request, empty texts and zero numbers left out.
+std::string EncodeRest(const CURLItem& item, const CString* hashText) {
+    std::string out;
+    PutText(out, kSiteName, item.m_strSiteName);
+    PutText(out, kPostData, item.m_strPostData);
+    if (!item.m_strPostBytes.IsEmpty())
+        PutBytes(out, kPostBytes, item.m_strPostBytes.str().data(),
+                 static_cast<std::uint32_t>(item.m_strPostBytes.str().size()));
+    PutText(out, kBoundary, item.m_strBoundary);
+    PutText(out, kProxyHost, item.m_strProxyHost);
+    PutText(out, kProxyUser, item.m_strProxyUser);
+    PutText(out, kProxyPassword, item.m_strProxyPassword);
+    PutText(out, kSiteParam, item.m_strSiteParam);
+    PutText(out, kExtra, item.m_strExtra);
+    PutText(out, kFilePath, item.m_strFilePath);
+    if (hashText) {  // also an empty one
+        std::string bytes = WideToUtf8(hashText->str());
+        PutBytes(out, kHashText, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+    PutNumber(out, kProxyPort, item.m_nProxyPort);
+    PutNumber(out, kTaskID, item.m_nTaskID);
+    PutNumber(out, kRedirected, item.m_bRedirected);
+    PutNumber(out, kFlag, item.m_nFlag);
+    PutNumber(out, kParam, item.m_nParam);
+    PutNumber(out, kIgnoreCertErrors, item.m_bIgnoreCertErrors);
+    return out;
+}
+
+// Fills the item's rest fields from an encoded rest; true with hashText when it holds a text hash.
+bool DecodeRest(const std::string& rest, CURLItem& item, CString& hashText) {
+    bool hasHashText = false;
+    for (std::size_t at = 0; at + 5 <= rest.size();) {
+        const RestTag tag = static_cast<RestTag>(rest[at]);
+        std::uint32_t length;
+        std::memcpy(&length, rest.data() + at + 1, sizeof length);
+        std::string_view bytes(rest.data() + at + 5, length);
+        at += 5 + length;
+        int number = 0;
+        if (length == sizeof number)
+            std::memcpy(&number, bytes.data(), sizeof number);
+        switch (tag) {
+            case kSiteName:
+                item.m_strSiteName = CString(Utf8ToWide(bytes));
+                break;
+            case kPostData:
+                item.m_strPostData = CString(Utf8ToWide(bytes));
+                break;
+            case kPostBytes:
+                item.m_strPostBytes = CStringA(std::string(bytes));
+                break;
+            case kBoundary:
+                item.m_strBoundary = CString(Utf8ToWide(bytes));
+                break;
+            case kProxyHost:
+                item.m_strProxyHost = CString(Utf8ToWide(bytes));
+                break;
+            case kProxyUser:
+                item.m_strProxyUser = CString(Utf8ToWide(bytes));
+                break;
+            case kProxyPassword:
+                item.m_strProxyPassword = CString(Utf8ToWide(bytes));
+                break;
+            case kSiteParam:
+                item.m_strSiteParam = CString(Utf8ToWide(bytes));
+                break;
+            case kExtra:
+                item.m_strExtra = CString(Utf8ToWide(bytes));
+                break;
+            case kFilePath:
+                item.m_strFilePath = CString(Utf8ToWide(bytes));
+                break;
+            case kHashText:
+                hashText = CString(Utf8ToWide(bytes));
+                hasHashText = true;
+                break;
+            case kProxyPort:
+                item.m_nProxyPort = number;
+                break;
+            case kTaskID:
+                item.m_nTaskID = number;
+                break;
+            case kRedirected:
+                item.m_bRedirected = number;
+                break;
+            case kFlag:
+                item.m_nFlag = number;
+                break;
+            case kParam:
+                item.m_nParam = number;
+                break;
+            case kIgnoreCertErrors:
+                item.m_bIgnoreCertErrors = number;
+                break;
+        }
+    }
+    return hasHashText;
 }
 
 int HexValue(wchar_t c) {
@@ -49,15 +182,24 @@ int HexValue(wchar_t c) {
 
 }  // namespace
 
-// ---- Hash table.
+// ---- Hash table. Linear probing over a table of any size (the key's first eight bytes scaled to
+// it); it grows by half when three quarters are used, so that a large log keeps few empty slots.
 
-std::uint8_t COXSpiderURLLog::HashTable::Marks(const HashBytes& key) const {
-    if (m_slots.empty())
-        return 0;
+namespace {
+
+std::size_t SlotOf(const std::array<std::uint8_t, 20>& key, std::size_t size) {
     std::uint64_t start;
     std::memcpy(&start, key.data(), sizeof start);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = start & mask;; i = (i + 1) & mask) {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(start) * size) >> 64);
+}
+
+}  // namespace
+
+std::uint8_t COXSpiderURLLog::HashTable::Marks(const HashBytes& key) const {
+    const std::size_t size = m_slots.size();
+    if (!size)
+        return 0;
+    for (std::size_t i = SlotOf(key, size);; i = i + 1 == size ? 0 : i + 1) {
         const Slot& slot = m_slots[i];
         if (!slot.marks)
             return 0;
@@ -69,10 +211,8 @@ std::uint8_t COXSpiderURLLog::HashTable::Marks(const HashBytes& key) const {
 void COXSpiderURLLog::HashTable::AddMarks(const HashBytes& key, std::uint8_t marks) {
     if ((m_count + 1) * 4 > m_slots.size() * 3)
         Grow();
-    std::uint64_t start;
-    std::memcpy(&start, key.data(), sizeof start);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = start & mask;; i = (i + 1) & mask) {
+    const std::size_t size = m_slots.size();
+    for (std::size_t i = SlotOf(key, size);; i = i + 1 == size ? 0 : i + 1) {
         Slot& slot = m_slots[i];
         if (!slot.marks) {
             slot.key = key;
@@ -90,7 +230,7 @@ void COXSpiderURLLog::HashTable::AddMarks(const HashBytes& key, std::uint8_t mar
 void COXSpiderURLLog::HashTable::Grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
-    m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    m_slots.assign(old.empty() ? 64 : old.size() + old.size() / 2, Slot{});
     m_count = 0;
     for (const Slot& slot : old)
         if (slot.marks)
@@ -212,7 +352,7 @@ void COXSpiderURLLog::ClearSpiderURLBuffer() {
         ScopedLock<CCriticalSection> hold(m_lock);
         std::deque<QueuedItem>().swap(m_links);
         std::deque<QueuedItem>().swap(m_pages);
-        m_lastRest.reset();
+        m_recentRests.fill(RestRef());
         ClearSets();
         m_taken = 0;
         m_queued = 0;
@@ -229,6 +369,14 @@ int COXSpiderURLLog::HasSpiderURLItem(const wchar_t* hash) {
     return (Marks(text, bytes, isBytes) & kKnown) ? 1 : 0;
 }
 
+int COXSpiderURLLog::IsSpiderURLInPass(const wchar_t* hash) {
+    CString text(hash ? hash : L"");
+    HashBytes bytes;
+    bool isBytes = ToBytes(text, bytes);
+    ScopedLock<CCriticalSection> hold(m_lock);
+    return (Marks(text, bytes, isBytes) & kRun) ? 1 : 0;
+}
+
 COXSpiderURLLog::QueuedItem COXSpiderURLLog::Pack(const CURLItem& item, const CString& hash,
                                                   const HashBytes& bytes, bool isBytes, int mode) {
     QueuedItem queued;
@@ -241,36 +389,50 @@ COXSpiderURLLog::QueuedItem COXSpiderURLLog::Pack(const CURLItem& item, const CS
     std::memcpy(queued.text.get(), text.data(), text.size() + 1);
 
     queued.hash = bytes;
-    if (!isBytes || !SameRest(item, DefaultItem())) {
-        if (isBytes && m_lastRest && SameRest(item, m_lastRest->item)) {
-            queued.rest = m_lastRest;
-        } else {
-            auto rest = std::make_shared<ItemRest>();
-            rest->item = item;
-            rest->item.m_strURL.Empty();
-            rest->item.m_strTitle.Empty();
-            rest->item.m_strURLHash.Empty();
-            if (!isBytes) {
-                rest->hashIsText = true;
-                rest->hashText = hash;
-            }
-            queued.rest = rest;
-            if (isBytes)
-                m_lastRest = rest;
-        }
-    }
+    std::string fields = EncodeRest(item, isBytes ? nullptr : &hash);
+    if (!fields.empty() || !item.m_strReqHeaders.IsEmpty())
+        queued.rest = ShareRest(WideToUtf8(item.m_strReqHeaders.str()), std::move(fields));
     queued.itemType = item.m_nItemType;
     queued.level = item.m_nLevel;
     queued.mode = mode;
     return queued;
 }
 
+COXSpiderURLLog::RestRef COXSpiderURLLog::ShareRest(std::string headers, std::string fields) {
+    for (const RestRef& recent : m_recentRests)
+        if (recent && recent->fields == fields &&
+            (recent->headers ? *recent->headers == headers : headers.empty()))
+            return recent;
+    auto* rest = new ItemRest;
+    RestRef shared(rest);
+    rest->fields = std::move(fields);
+    if (!headers.empty()) {
+        for (const RestRef& recent : m_recentRests)
+            if (recent && recent->headers && *recent->headers == headers) {
+                rest->headers = recent->headers;
+                break;
+            }
+        if (!rest->headers)
+            rest->headers = std::make_shared<const std::string>(std::move(headers));
+    }
+    m_recentRests[m_nextRecent] = shared;
+    m_nextRecent = (m_nextRecent + 1) % m_recentRests.size();
+    return shared;
+}
+
 void COXSpiderURLLog::Unpack(const QueuedItem& queued, CURLItem& item) {
-    item = queued.rest ? queued.rest->item : DefaultItem();
+    item = CURLItem();
     std::size_t urlLength = std::strlen(queued.text.get());
     item.m_strURL = CString(Utf8ToWide(std::string_view(queued.text.get(), urlLength)));
     item.m_strTitle = CString(Utf8ToWide(std::string_view(queued.text.get() + urlLength + 1)));
-    if (!queued.rest || !queued.rest->hashIsText) {
+    CString hashText;
+    bool hasHashText = false;
+    if (queued.rest) {
+        if (queued.rest->headers)
+            item.m_strReqHeaders = CString(Utf8ToWide(*queued.rest->headers));
+        hasHashText = DecodeRest(queued.rest->fields, item, hashText);
+    }
+    if (!hasHashText) {
         static const wchar_t kDigits[] = L"0123456789ABCDEF";
         std::wstring hex(40, L'0');
         for (int i = 0; i < 20; ++i) {
@@ -279,7 +441,7 @@ void COXSpiderURLLog::Unpack(const QueuedItem& queued, CURLItem& item) {
         }
         item.m_strURLHash = CString(std::move(hex));
     } else {
-        item.m_strURLHash = queued.rest->hashText;
+        item.m_strURLHash = hashText;
     }
     item.m_nItemType = queued.itemType;
     item.m_nLevel = queued.level;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
@@ -47,6 +48,8 @@ public:
     void ClearSpiderURLBuffer();
     // 1 when the hash is known (stored, queued or recorded since the load).
     int HasSpiderURLItem(const wchar_t* hash);
+    // 1 when the hash was queued or recorded in this pass (since the load or the last clear).
+    int IsSpiderURLInPass(const wchar_t* hash);
     // Queues a copy of the item after the check of its mode (m_nMode): 0 refused, 1 within the
     // pass, 2 also against the stored log (a known address below the revisit depth once more per
     // pass, with mode 1), other modes unchecked; m_nFlag 2 is never queued. Item type 3 or
@@ -83,11 +86,32 @@ private:
         std::size_t m_count = 0;
     };
 
-    // The texts of a request beyond address and title, shared by consecutive items when equal.
+    // The texts and numbers of a request beyond address, title, hash, type, level and mode; shared
+    // by the items that carry the same (the links of one page), its request headers also by rests
+    // that differ only elsewhere.
     struct ItemRest;
+    // A counted reference to a shared rest, one pointer wide (atomic count: items are unpacked
+    // and dropped outside the lock).
+    class RestRef {
+    public:
+        RestRef() = default;
+        explicit RestRef(ItemRest* rest) : m_rest(rest) {}  // takes the first reference
+        RestRef(const RestRef& other);
+        RestRef(RestRef&& other) noexcept : m_rest(other.m_rest) { other.m_rest = nullptr; }
+        RestRef& operator=(RestRef other) noexcept {
+            std::swap(m_rest, other.m_rest);
+            return *this;
+        }
+        ~RestRef();
+        const ItemRest* operator->() const { return m_rest; }
+        explicit operator bool() const { return m_rest != nullptr; }
+
+    private:
+        ItemRest* m_rest = nullptr;
+    };
     struct QueuedItem {
         std::unique_ptr<char[]> text;  // address, '\0', title, '\0' in UTF-8
-        std::shared_ptr<const ItemRest> rest;
+        RestRef rest;
         HashBytes hash;  // unless rest holds the hash as text
         std::int32_t itemType;
         std::int32_t level;
@@ -105,6 +129,9 @@ private:
     void ClearSets() REQUIRES(m_lock);
     QueuedItem Pack(const CURLItem& item, const CString& hash, const HashBytes& bytes, bool isBytes, int mode)
         REQUIRES(m_lock);
+    // A rest equal to one of the recent ones is shared; else a new one, its headers shared when a
+    // recent rest holds the same.
+    RestRef ShareRest(std::string headers, std::string fields) REQUIRES(m_lock);
     void Unpack(const QueuedItem& queued, CURLItem& item);
 
     CCriticalSection m_lock;
@@ -113,7 +140,9 @@ private:
     std::unordered_map<std::wstring, std::uint8_t> m_otherHashes GUARDED_BY(m_lock);
     std::deque<QueuedItem> m_links GUARDED_BY(m_lock);
     std::deque<QueuedItem> m_pages GUARDED_BY(m_lock);
-    std::shared_ptr<const ItemRest> m_lastRest GUARDED_BY(m_lock);
+    // The last rests made or shared; pages parsed on several crawl threads at once interleave.
+    std::array<RestRef, 8> m_recentRests GUARDED_BY(m_lock);
+    std::size_t m_nextRecent GUARDED_BY(m_lock) = 0;
     int m_revisitDepth GUARDED_BY(m_lock) = 1;
     int m_taken GUARDED_BY(m_lock) = 0;
     int m_queued GUARDED_BY(m_lock) = 0;

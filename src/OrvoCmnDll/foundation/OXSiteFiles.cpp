@@ -1,0 +1,14 @@
+#include "OrvoCmnDll/foundation/OXSiteFiles.h"
+
+#include "OrvoPlatform/core/Path.h"
+
+CString GetSiteFilePath(const CString& code, const wchar_t* extension) {
+    if (code.IsEmpty() || code.GetLength() > 100 || code == L"." || code == L"..")
+        return CString();
+    for (int i = 0; i < code.GetLength(); ++i) {
+        wchar_t c = code[i];
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f)
+            return CString();
+    }
+    return PathJoinInside(GetAppFolder() + L"/applog", L"site_" + code + extension);
+}

@@ -1,0 +1,391 @@
+// The crawler's page half on a crawler of the test's own: status texts and the error line, the
+// proxy of each request, the links of a page and its queue, and the rows of a site page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "CrawlTestServer.h"
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OvSpiderMod/engine/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/siterule/WebSpiderProxies.h"
+#include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
+#include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
+#include "SpiderMessageRecorder.h"
+#include "SpiderModTestSupport.h"
+#include "common/AppLogCapture.h"
+
+namespace {
+
+// A crawler whose current site the test sets (and keeps owning) and that starts no crawl thread
+// unless told.
+class TestSpider : public COvWebSiteSpider {
+public:
+    TestSpider() { m_nMaxSpiderThreads = 0; }
+    ~TestSpider() override {
+        ShutdownHttpClient();
+        WaitForSpiderThreads();
+        m_pCurrentSite = nullptr;
+    }
+    void SetSite(IOXSpiderSite* site) { m_pCurrentSite = site; }
+    int FailReason() const { return m_nSiteFailReason.load(); }
+};
+
+// A site rule whose proxy pool records the entries handed back.
+class RecordingPool : public SpiderObjects::CWebSpiderProxies {
+public:
+    int FreeProxy(COXObject* row) override {
+        freed.push_back((row->GetValue(L"ProxyServer") + L":" + row->GetValue(L"ProxyPort")).str());
+        return CWebSpiderProxies::FreeProxy(row);
+    }
+    std::vector<std::wstring> freed;
+};
+class ProxySite : public SpiderObjects::CWebSpiderSiteInfo {
+public:
+    ISpiderProxies* GetSiteProxies() override { return &pool; }
+    RecordingPool pool;
+};
+
+void AddProxy(IOXSpiderSite* site, const CrawlTestServer& proxy) {
+    COXObject row =
+        Row({{L"ProxyServer", L"127.0.0.1"}, {L"ProxyPort", std::to_wstring(proxy.Port()).c_str()}});
+    ASSERT_NE(site->GetSiteProxies()->AddProxy(&row), nullptr);
+}
+
+void ServeOk(CrawlTestServer& server) {
+    server.Pages("page", [](const std::string& path) { return "<html>" + path + "</html>"; });
+}
+
+std::vector<CURLItem> TakeAll(COvWebSiteSpider& spider) {
+    std::vector<CURLItem> items;
+    CURLItem item;
+    while (spider.GetSpiderURLLog().GetNextUnspiderURL(item))
+        items.push_back(item);
+    return items;
+}
+
+std::vector<std::wstring> Addresses(const std::vector<CURLItem>& items) {
+    std::vector<std::wstring> addresses;
+    for (const CURLItem& item : items)
+        addresses.push_back(item.m_strURL.str());
+    return addresses;
+}
+
+class CrawlerPagesTest : public SpiderModTest {
+protected:
+    void SetUp() override {
+        SpiderModTest::SetUp();
+        app.SetAppRunTimeParam(L"SPIDERPAGEPAUSE", L"0");
+    }
+    void TearDown() override {
+        spider.SetSite(nullptr);
+        SpiderModTest::TearDown();
+    }
+    CURLItem Page(const wchar_t* url, int level) {
+        CURLItem page;
+        page.m_strURL = url;
+        page.m_nLevel = level;
+        return page;
+    }
+
+    Owned<IOXSpiderSite> site{new SpiderObjects::CWebSpiderSiteInfo};
+    TestSpider spider;
+};
+
+TEST_F(CrawlerPagesTest, StatusTextsAndTheErrorLine) {
+    const struct {
+        unsigned int code;
+        const wchar_t* text;
+    } rows[] = {
+        {1312, L"第%d次采集%s发生错误:%s"},
+        {1313, L""},
+        {1314, L"解析链接地址:%s失败"},
+        {1315, L"开始读取%s的数据"},
+        {1316, L"正在读取%s的数据"},
+        {1317, L"正在向%s请求%s"},
+        {1318, L"采集链接:%s时受到中断"},
+        {1319, L"由于%s采集%s失败"},
+        {1320, L"采集链接:%s时重定向到:%s"},
+        {1321, L"已完成读取%s的数据"},
+        {1322, L"向%s请求数据已超过%d次，不再作尝试!"},
+        {1311, L""},
+        {1323, L""},
+        {0, L""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        EXPECT_EQ(spider.GetStatusMessage(row.code), row.text);
+    }
+
+    AppLogCapture log;
+    spider.DumpHttpClientError(L"GetHtmlFromUrl", L"http://127.0.0.1:1/a", L"超时");
+    std::vector<CString> lines = log.WideLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(
+        lines[0].Find(L"Spider Client Error in Function: GetHtmlFromUrl Error:超时 URL=http://127.0.0.1:1/a"),
+        -1);
+}
+
+int g_hookPort = 0;
+int ProxyHook(IOXSpiderSite*, CURLItem& item, IOXWinApp*) {
+    item.m_strProxyHost = L"127.0.0.1";
+    item.m_nProxyPort = g_hookPort;
+    return 1;
+}
+
+TEST_F(CrawlerPagesTest, ProxiesOfTheHookThePoolAndTheClient) {
+    CrawlTestServer origin, first, second, hooked;
+    for (CrawlTestServer* server : {&origin, &first, &second, &hooked})
+        ServeOk(*server);
+    ProxySite proxied;
+    proxied.SetSiteName(L"代理站点");
+    proxied.SetUseProxy(1);
+    AddProxy(&proxied, first);
+    AddProxy(&proxied, second);
+    spider.SetSite(&proxied);
+    auto fetch = [&](const char* path) {
+        CURLItem item;
+        item.m_strURL = origin.WUrl(path);
+        CString html;
+        return spider.GetHtmlFromUrl(item, html);
+    };
+
+    // The pool's two entries in turn.
+    ASSERT_EQ(fetch("/page/1"), 1);
+    ASSERT_EQ(fetch("/page/2"), 1);
+    EXPECT_EQ(first.Count("/page/1") + second.Count("/page/1"), 1);
+    EXPECT_EQ(first.Count("/page/2") + second.Count("/page/2"), 1);
+    EXPECT_EQ(first.Total(), 1);
+    EXPECT_EQ(second.Total(), 1);
+
+    // The hook wins.
+    g_hookPort = hooked.Port();
+    spider.SetProxyCallback(ProxyHook);
+    ASSERT_EQ(fetch("/page/3"), 1);
+    EXPECT_EQ(hooked.Count("/page/3"), 1);
+    EXPECT_EQ(first.Total() + second.Total(), 2);
+    spider.SetProxyCallback(nullptr);
+
+    // UseProxy with an empty pool: the client proxy is cleared and the page fetched directly.
+    ProxySite empty;
+    empty.SetUseProxy(1);
+    spider.SetHttpClientProxy(L"127.0.0.1", first.Port(), L"", L"", L"");
+    EXPECT_EQ(spider.SetSpiderClientPropxy(&empty), 1);
+    spider.SetSite(&empty);
+    ASSERT_EQ(fetch("/page/4"), 1);
+    EXPECT_EQ(origin.Count("/page/4"), 1);
+    EXPECT_EQ(first.Total(), 1);
+    EXPECT_EQ(origin.Total(), 1);
+}
+
+TEST_F(CrawlerPagesTest, AFailedRequestHandsItsProxyBack) {
+    CrawlTestServer origin, proxy;  // the proxy answers 404 for every page
+    ProxySite proxied;
+    proxied.SetUseProxy(1);
+    AddProxy(&proxied, proxy);
+    spider.SetSite(&proxied);
+    CURLItem item;
+    item.m_strURL = origin.WUrl("/missing/1");
+    item.m_nItemType = 1;  // a site page takes no crawl step afterwards
+    ASSERT_EQ(spider.RequestSpiderPage(item), 1);
+    spider.WaitForSpiderThreads();
+    EXPECT_EQ(proxy.Count("/missing/1"), 1);
+    EXPECT_EQ(proxied.pool.freed, (std::vector<std::wstring>{L"127.0.0.1:" + std::to_wstring(proxy.Port())}));
+    EXPECT_EQ(spider.GetPendingWorkCount(), 0);
+}
+
+// The URL-link hook of a case: the links it adds and the flag it sets.
+struct HookLinks {
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> links;  // address, request headers
+    int flag = 0;
+    int answer = 1;
+};
+HookLinks g_hookLinks;
+int LinkHook(IOXSpiderSite*, COXURLArray& links, int& flag, CURLItem&, const CString&, const CString&,
+             IOXWinApp*) {
+    for (const auto& [address, headers] : g_hookLinks.links) {
+        COXURL url(address, L"钩子");
+        url.m_strExtra = headers;
+        url.m_strRecordInfo = L"<K>v</K>";
+        links.AddURL(url);
+    }
+    flag = g_hookLinks.flag;
+    return g_hookLinks.answer;
+}
+
+TEST_F(CrawlerPagesTest, LinksOfAPageByDepthOrderRangeAndHook) {
+    const CString page =
+        L"<a href='/a'>A</a><!--from--><a href='/b'>B</a><a href='/b/'>B again</a><!--to-->"
+        L"<a href='/c'>C</a>";
+    const CString referer = L"Referer:http://h.test/list\r\n";
+    spider.SetSite(site.get());
+    site->SetSiteURL(L"http://h.test/");
+    auto parse = [&](int level) {
+        CURLItem item = Page(L"http://h.test/list", level);
+        spider.GetSpiderURLLog().ClearSpiderURLBuffer();
+        CURLItem earlier = Page(L"http://h.test/x", 1);
+        earlier.m_nMode = 1;
+        spider.QueueSpiderURLItem(earlier, FALSE, FALSE);
+        return spider.DoParseHtmlURLLink(site.get(), item, page, L"");
+    };
+    {
+        SCOPED_TRACE(
+            "depth 2: level-2 links from the start page, depth first (the last of two spellings wins)");
+        site->SetMaxSpiderDepth(2);
+        EXPECT_EQ(parse(1), 3);
+        std::vector<CURLItem> items = TakeAll(spider);
+        EXPECT_EQ(Addresses(items), (std::vector<std::wstring>{L"http://h.test/a", L"http://h.test/b/",
+                                                               L"http://h.test/c", L"http://h.test/x"}));
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(items[i].m_nLevel, 2);
+            EXPECT_EQ(items[i].m_nItemType, 0);
+            EXPECT_EQ(items[i].m_nMode, 2);
+            EXPECT_EQ(items[i].m_strReqHeaders, referer);
+        }
+        EXPECT_EQ(parse(2), 0);
+    }
+    {
+        SCOPED_TRACE("no depth limit: breadth first");
+        site->SetMaxSpiderDepth(0);
+        EXPECT_EQ(parse(7), 3);
+        std::vector<CURLItem> items = TakeAll(spider);
+        EXPECT_EQ(Addresses(items), (std::vector<std::wstring>{L"http://h.test/x", L"http://h.test/a",
+                                                               L"http://h.test/b", L"http://h.test/c"}));
+        EXPECT_EQ(items[1].m_nLevel, 8);
+    }
+    {
+        SCOPED_TRACE("link range, and the whole page when a mark is missing");
+        site->SetExtractURLByRange(1);
+        site->SetExtractURLRangePreFix(L"<!--from-->");
+        site->SetExtractURLRangeSubFix(L"<!--to-->");
+        EXPECT_EQ(parse(1), 1);
+        site->SetExtractURLRangeSubFix(L"<!--none-->");
+        EXPECT_EQ(parse(1), 3);
+        site->SetExtractURLByRange(0);
+    }
+    spider.SetURLLinkCallback(LinkHook);
+    {
+        SCOPED_TRACE("hook links: one Referer line, the link's values in both extra texts");
+        g_hookLinks = {{{L"http://h.test/own", L"Referer:http://h.test/elsewhere\r\nX-A: 1\r\n"},
+                        {L"http://h.test/plain", L"X-B: 2\r\n"}},
+                       0,
+                       1};
+        EXPECT_EQ(parse(1), 2);
+        std::vector<CURLItem> items = TakeAll(spider);
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(items[1].m_strReqHeaders, L"Referer:http://h.test/elsewhere\r\nX-A: 1\r\n");
+        EXPECT_EQ(items[2].m_strReqHeaders, referer + L"X-B: 2\r\n");
+        EXPECT_EQ(items[2].m_strSiteParam, L"<K>v</K>");
+        EXPECT_EQ(items[2].m_strExtra, L"<K>v</K>");
+        EXPECT_EQ(items[2].m_nLevel, 2);
+    }
+    {
+        SCOPED_TRACE("hook links with the flag set: link-only list pages");
+        g_hookLinks = {{{L"http://h.test/l1", L""}, {L"http://h.test/l2", L""}}, 1, 1};
+        EXPECT_EQ(parse(3), 2);
+        std::vector<CURLItem> items = TakeAll(spider);
+        EXPECT_EQ(Addresses(items),
+                  (std::vector<std::wstring>{L"http://h.test/x", L"http://h.test/l1", L"http://h.test/l2"}));
+        for (size_t i = 1; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].m_nItemType, 3);
+            EXPECT_EQ(items[i].m_nLevel, 0);
+            EXPECT_EQ(items[i].m_nMode, 1);
+        }
+    }
+    {
+        SCOPED_TRACE("a hook answering 0: its links stay in front of the page's own");
+        g_hookLinks = {{{L"http://h.test/first", L""}}, 0, 0};
+        EXPECT_EQ(parse(1), 4);
+        EXPECT_EQ(Addresses(TakeAll(spider)),
+                  (std::vector<std::wstring>{L"http://h.test/x", L"http://h.test/first", L"http://h.test/a",
+                                             L"http://h.test/b", L"http://h.test/c"}));
+    }
+    spider.SetURLLinkCallback(nullptr);
+
+    EXPECT_EQ(spider.AddSpiderURLItem(L"http://h.test/role0", L"", 1, 0, FALSE), 0);
+    EXPECT_EQ(spider.AddSpiderURLItem(L"http://h.test/y", L"Y", 1, 2, FALSE), 1);
+    EXPECT_EQ(spider.IsSpiderURLLogged(L"HTTP://h.test/y/"), TRUE);
+    EXPECT_EQ(spider.IsSpiderURLLogged(L"http://h.test/z"), FALSE);
+}
+
+// The rows and notices of a site page: links found or none, the script's turn, the sheet.
+TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
+    SpiderMessageRecorder lists;
+    ASSERT_EQ(SetSpiderTaskList(lists.Handle()), 1);
+    ASSERT_EQ(SetSpiderLogList(lists.Handle()), 1);
+    const wchar_t* const kLinks = L"<a href='/a'>A</a><a href='/b'>B</a><a href='/c'>C</a>";
+    auto sitePage = [&](IOXSpiderSite* rule, const wchar_t* html) {
+        rule->SetSiteURL(L"http://h.test/");
+        rule->SetSiteName(L"站点");
+        rule->SetDisableURLLog(1);
+        spider.SetSite(rule);
+        CURLItem item;
+        item.m_strURL = L"http://h.test/";
+        item.m_strTitle = L"首页";
+        item.m_nItemType = 1;
+        item.m_nLevel = 1;
+        return spider.DoParseWebSiteHtml(rule, item, html, L"");
+    };
+    auto rowTexts = [&] {
+        std::vector<std::wstring> texts;
+        for (const SpiderMessage& message : lists.Messages(WM_SPIDER_URLLOG))
+            texts.push_back(message.row.strText.str());
+        return texts;
+    };
+    auto rowsArrived = [&](size_t count) {
+        return lists.WaitFor([&](const std::vector<SpiderMessage>& all) {
+            return std::count_if(all.begin(), all.end(), [](const SpiderMessage& m) {
+                       return m.msg == WM_SPIDER_URLLOG;
+                   }) >= static_cast<std::ptrdiff_t>(count);
+        });
+    };
+    struct Row {
+        const char* name;
+        const wchar_t* script;  // ParseWebSiteHtml of the site, or null
+        int sheet;
+        const wchar_t* html;
+        int result;
+        const wchar_t* text;
+    };
+    const Row rows[] = {
+        {"links found", nullptr, 50, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
+        {"same sheet again", nullptr, 50, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
+        {"no links", nullptr, 50, L"<p>none</p>", 1, L"检测到站点页面内容未发生更新"},
+        {"another sheet", nullptr, 51, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
+    };
+    size_t expectedRows = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Owned<IOXSpiderSite> rule(new SpiderObjects::CWebSpiderSiteInfo);
+        rule->SetSYSRESID(row.sheet);
+        if (row.script) {
+            rule->SetNeedScript(1);
+            rule->SetParseWebSiteHtmlScript(row.script);
+        }
+        EXPECT_EQ(sitePage(rule.get(), row.html), row.result);
+        ASSERT_TRUE(rowsArrived(++expectedRows));
+        EXPECT_EQ(rowTexts().back(), row.text);
+        spider.SetSite(nullptr);
+    }
+    // Two sites of sheet 50 in a row gave one notice; sheet 51 another.
+    ASSERT_TRUE(lists.WaitFor([](const std::vector<SpiderMessage>& all) {
+        return std::count_if(all.begin(), all.end(),
+                             [](const SpiderMessage& m) { return m.msg == WM_SPIDER_SHEETCHANGE; }) >= 2;
+    }));
+    std::vector<SpiderMessage> sheets = lists.Messages(WM_SPIDER_SHEETCHANGE);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].bag.GetValue(L"PAM_SPIDERSITE_SHEETID"), L"50");
+    EXPECT_EQ(sheets[1].bag.GetValue(L"PAM_SPIDERSITE_SHEETID"), L"51");
+    std::vector<SpiderMessage> texts = lists.Messages(WM_SPIDER_STATUSTEXT);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const SpiderMessage& m) {
+        return m.text == L"检测到站点页面内容未发生更新";
+    }));
+    SetSpiderTaskList(0);
+    SetSpiderLogList(0);
+}
+
+}  // namespace

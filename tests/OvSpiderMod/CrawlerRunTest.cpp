@@ -1,0 +1,179 @@
+// The crawler's run control: the site queue, runs, the due test, stop and the restart rule.
+#include "OvSpiderMod/CrawlerWorld.h"
+
+#include <algorithm>
+
+class CrawlerRunTest : public CrawlerWorld {};
+
+// {E, E, 0}: E queued once and gathered once; an id of no enabled site reaches only the hook.
+TEST_P(CrawlerRunTest, QueuesEachEnabledSiteOnce) {
+    int site = AddSite(L"e1", "/start");
+    int disabled = AddSite(L"e2", "/article/2");
+    Exec(CString(FormatText(L"UPDATE SYSSPIDERSITE SET ENABLEFLAG=0 WHERE SITEID=%d", disabled)));
+    ASSERT_EQ(Start({UINT(site), UINT(site), 0, UINT(disabled), 99999}), 1);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    EXPECT_EQ(Count("/start"), 1);
+    EXPECT_EQ(Count("/article/2"), 0);
+    auto events = HookRecorder::Get().Events();
+    ASSERT_EQ(events.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_FALSE(events[i].hasSite);
+        EXPECT_EQ(events[i].result, 0);
+        EXPECT_EQ(events[i].message, L"站点任务不存在");
+    }
+    EXPECT_EQ(events[0].siteId, disabled);
+    EXPECT_EQ(events[1].siteId, 99999);
+    EXPECT_TRUE(events[2].hasSite);
+    EXPECT_EQ(events[2].siteId, site);
+    EXPECT_EQ(events[2].result, 1);
+    std::vector<WPARAM> kinds;
+    for (const ReceivedMessage& m : SiteMessages(site, 3))
+        kinds.push_back(m.wParam);
+    EXPECT_EQ(kinds, (std::vector<WPARAM>{0, 1, 2}));
+    EXPECT_TRUE(SiteMessages(disabled).empty());
+    EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 3);
+    EXPECT_EQ(app.GetAppRunTimeParam(L"SPIDER_RUNSTATUS"), L"0");
+    EXPECT_EQ(spider->GetSpiderRunStatus(), 0);
+    EXPECT_EQ(RunStatuses(), (std::vector<CString>{L"3", L"0"}));
+}
+
+TEST_P(CrawlerRunTest, EmptyOrUnknownListsStartNoRun) {
+    EXPECT_EQ(Start({}), 0);
+    EXPECT_EQ(spider->StartSpiderWebSitesByText(L""), 0);
+    EXPECT_EQ(spider->StartSpiderWebSitesByText(L"abc"), 0);
+    EXPECT_EQ(Start({424242}), 1);
+    EXPECT_EQ(spider->GetQueuedSiteCount(), 0);
+    spider->WaitForSpiderThreads();
+    EXPECT_EQ(HookRecorder::Get().runsDone, 0);
+    EXPECT_TRUE(tasks.Messages(WM_SPIDER_RUNSTATUS).empty());
+}
+
+// A second start during a run only extends the queue of that run.
+TEST_P(CrawlerRunTest, SecondStartExtendsTheRun) {
+    int first = AddSite(L"a1", "/slow");
+    int second = AddSite(L"b1", "/start");
+    ASSERT_EQ(Start({UINT(first)}), 1);
+    ASSERT_TRUE(WaitRequest("/slow"));
+    EXPECT_EQ(spider->GetSpiderRunStatus(), 3);
+    ASSERT_EQ(spider->StartSpiderWebSitesByText(CString(FormatText(L"%d", second))), 1);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    EXPECT_EQ(HookRecorder::Get().runsDone, 1);
+    EXPECT_EQ(Count("/slow"), 1);
+    EXPECT_EQ(Count("/start"), 1);
+    auto events = HookRecorder::Get().Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].siteId, first);
+    EXPECT_EQ(events[1].siteId, second);
+}
+
+// A site that is not due: status 3, 0x2501 wParam 4, the hook with result 2, no request.
+TEST_P(CrawlerRunTest, SiteNotDueIsSkipped) {
+    int site = AddSite(L"n1", "/start");
+    HookRecorder::Get().dueAnswer = 0;
+    ASSERT_EQ(Start({UINT(site)}), 1);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    EXPECT_EQ(TotalCount(), 0);
+    EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 3);
+    auto events = HookRecorder::Get().Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, 2);
+    auto messages = SiteMessages(site, 2);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].wParam, 4u);
+    EXPECT_EQ(messages[1].bag.GetValue(L"PAM_SPIDERSITE_ERROR"), L"采集站点未到更新时间");
+}
+
+TEST_P(CrawlerRunTest, StopWhileIdleAnswersAtOnce) {
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(spider->StopWebSiteSpider(TRUE), 1);
+    EXPECT_EQ(spider->StopWebSiteSpider(FALSE), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_EQ(spider->GetSpiderRunStatus(), 0);
+    EXPECT_EQ(app.GetAppRunTimeParam(L"SPIDER_RUNSTATUS"), L"");
+}
+
+// Stop of the current site only: A ends as stopped (status 1), B is gathered, one final "0".
+TEST_P(CrawlerRunTest, StopCurrentSiteGoesOnWithTheNext) {
+    int a = AddSite(L"sa", "/stall");
+    int b = AddSite(L"sb", "/start");
+    ASSERT_EQ(Start({UINT(a), UINT(b)}), 1);
+    ASSERT_TRUE(WaitRequest("/stall"));
+    EXPECT_EQ(spider->StopWebSiteSpider(FALSE), 1);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    EXPECT_EQ(SiteColumn(a, L"SPIDERSTATUS"), 1);
+    EXPECT_EQ(SiteColumn(b, L"SPIDERSTATUS"), 3);
+    EXPECT_EQ(Count("/start"), 1);
+    spider->WaitForSpiderThreads();
+    std::vector<CString> statuses = RunStatuses();
+    EXPECT_EQ(statuses, (std::vector<CString>{L"3", L"0"}));
+}
+
+// Stop of all: the sites still queued are reported as interrupted with status 1; the run ends.
+TEST_P(CrawlerRunTest, StopAllDrainsTheQueue) {
+    int a = AddSite(L"ta", "/stall");
+    int b = AddSite(L"tb", "/start");
+    int c = AddSite(L"tc", "/article/1");
+    ASSERT_EQ(Start({UINT(a), UINT(b), UINT(c)}), 1);
+    ASSERT_TRUE(WaitRequest("/stall"));
+    EXPECT_EQ(spider->StopWebSiteSpider(TRUE), 1);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    EXPECT_EQ(spider->GetSpiderRunStatus(), 0);
+    EXPECT_EQ(Count("/start") + Count("/article/1"), 0);
+    for (int id : {b, c}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(SiteColumn(id, L"SPIDERSTATUS"), 1);
+        auto messages = SiteMessages(id, 2);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1].wParam, 3u);
+        EXPECT_EQ(messages[1].bag.GetValue(L"PAM_SPIDERSITE_ERROR"), L"用户中断采集");
+    }
+    EXPECT_EQ(SiteColumn(a, L"SPIDERSTATUS"), 1);
+    EXPECT_EQ(RunStatuses(), (std::vector<CString>{L"3", L"0"}));
+}
+
+// Ids queued while a stop-all winds down are not drained with the stopped run: once it has
+// finished, a run of their own gathers them.
+TEST_P(CrawlerRunTest, SitesQueuedDuringWindDownGetANewRun) {
+    int a = AddSite(L"ra", "/stall");
+    int b = AddSite(L"rb", "/article/1");
+    int c = AddSite(L"rc", "/start");
+    ASSERT_EQ(Start({UINT(a), UINT(b)}), 1);
+    ASSERT_TRUE(WaitRequest("/stall"));
+    std::thread stopper([this] { spider->StopWebSiteSpider(TRUE); });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (spider->GetSpiderRunStatus() != 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(spider->GetSpiderRunStatus(), 1);
+    EXPECT_EQ(Start({UINT(c)}), 1);
+    stopper.join();
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(2));
+    spider->WaitForSpiderThreads();
+    EXPECT_EQ(Count("/article/1"), 0);
+    EXPECT_EQ(Count("/start"), 1);
+    EXPECT_EQ(SiteColumn(b, L"SPIDERSTATUS"), 1);
+    EXPECT_EQ(SiteColumn(c, L"SPIDERSTATUS"), 3);
+    EXPECT_EQ(RunStatuses(4), (std::vector<CString>{L"3", L"0", L"3", L"0"}));
+}
+
+// A stop ends a DelaySeconds wait at once.
+TEST_P(CrawlerRunTest, StopEndsTheSiteDelay) {
+    int site = AddSite(L"d1", "/stall", {{L"DelayGather", L"1"}, {L"DelaySeconds", L"30"}});
+    ASSERT_EQ(Start({UINT(site)}), 1);
+    ASSERT_TRUE(WaitRequest("/stall"));
+    std::atomic<bool> waited{false};
+    std::thread delay([&] {
+        spider->DelaySpiderRequest(1);
+        waited = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(waited.load());
+    auto begin = std::chrono::steady_clock::now();
+    spider->StopWebSiteSpider(TRUE);
+    delay.join();
+    EXPECT_TRUE(waited.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+}
+
+ORVO_SPIDER_APP_SUITE(CrawlerRunTest);
