@@ -388,4 +388,65 @@ TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
     SetSpiderLogList(0);
 }
 
+// A page the client refuses or that fails fails like any page: a failed row, the failure stored
+// for a record page, and its crawl thread goes on with the next address.
+TEST_F(CrawlerPagesTest, FailedPagesKeepTheCrawlThreadGoing) {
+    CrawlTestServer server;
+    ServeOk(server);
+    server.Pages("big", [](const std::string&) {
+        std::string page(64 * 1024, ' ');  // letters that do not pack: the limit counts bytes received
+        unsigned value = 1;
+        for (char& c : page)
+            c = static_cast<char>('a' + (value = value * 1103515245u + 12345u) % 26);
+        return page;
+    });
+    server.Handle("status",
+                  [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    server.Handle("drop-mid-body", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(100000, "text/html",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0)
+                                              return false;  // the connection drops after the first part
+                                          std::string part(1000, 'a');
+                                          sink.write(part.data(), part.size());
+                                          return true;
+                                      });
+    });
+    SpiderMessageRecorder lists;
+    ASSERT_EQ(SetSpiderLogList(lists.Handle()), 1);
+    spider.SetMaxReadFileSize(32 * 1024);
+    site->SetSiteURL(server.WUrl("/"));
+    site->SetDisableURLLog(1);
+    spider.SetSite(site.get());
+    const char* const faults[] = {"/status/404", "/big/1", "/drop-mid-body/1"};
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        const std::string next = std::string("/page/after") + fault;
+        ASSERT_EQ(spider.AddSpiderURLItem(server.WUrl(next), L"next", 2, 1, FALSE), 1);
+        CURLItem failing;
+        failing.m_strURL = server.WUrl(fault);
+        failing.m_strTitle = L"failing";
+        failing.m_nTaskID = 1;
+        failing.m_nMode = 2;
+        ASSERT_EQ(spider.RequestSpiderPage(failing), 1);
+        ASSERT_TRUE(lists.WaitFor([&](const std::vector<SpiderMessage>& all) {
+            return std::any_of(all.begin(), all.end(), [&](const SpiderMessage& m) {
+                return m.msg == WM_SPIDER_URLLOG && m.row.strURL == server.WUrl(next);
+            });
+        }));
+        spider.WaitForSpiderThreads();
+        EXPECT_EQ(server.Count(fault), 1);
+        EXPECT_EQ(server.Count(next), 1);
+        std::vector<SpiderMessage> rows = lists.Messages(WM_SPIDER_URLLOG);
+        auto failed = std::find_if(rows.begin(), rows.end(), [&](const SpiderMessage& m) {
+            return m.row.strURL == server.WUrl(fault);
+        });
+        ASSERT_NE(failed, rows.end());
+        EXPECT_EQ(failed->row.nSuccess, 0);
+        EXPECT_FALSE(failed->row.strText.IsEmpty());
+        EXPECT_EQ(spider.GetPendingWorkCount(), 0);
+    }
+    SetSpiderLogList(0);
+}
+
 }  // namespace
