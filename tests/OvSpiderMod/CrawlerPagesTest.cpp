@@ -10,12 +10,12 @@
 #include "CrawlTestServer.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OvSpiderMod/CrawlerWorld.h"
 #include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/WebSpiderProxies.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 #include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
-#include "SpiderMessageRecorder.h"
 #include "SpiderModTestSupport.h"
 #include "common/AppLogCapture.h"
 
@@ -35,6 +35,14 @@ public:
     int FailReason() const { return m_nSiteFailReason.load(); }
 };
 
+// A list window registered for the test's scope.
+struct ListWindow : RecordingList {
+    ListWindow() : handle(RegisterMessageTarget(this)) {}
+    ~ListWindow() override { UnregisterMessageTarget(handle); }
+    HWND Handle() const { return handle; }
+    HWND handle;
+};
+
 // A site rule whose proxy pool records the entries handed back.
 class RecordingPool : public SpiderObjects::CWebSpiderProxies {
 public:
@@ -51,8 +59,9 @@ public:
 };
 
 void AddProxy(IOXSpiderSite* site, const CrawlTestServer& proxy) {
-    COXObject row =
-        Row({{L"ProxyServer", L"127.0.0.1"}, {L"ProxyPort", std::to_wstring(proxy.Port()).c_str()}});
+    COXObject row;
+    row.SetAt(L"ProxyServer", L"127.0.0.1");
+    row.SetParamValue(L"ProxyPort", proxy.Port());
     ASSERT_NE(site->GetSiteProxies()->AddProxy(&row), nullptr);
 }
 
@@ -314,7 +323,7 @@ TEST_F(CrawlerPagesTest, LinksOfAPageByDepthOrderRangeAndHook) {
 
 // The rows and notices of a site page: links found or none, the script's turn, the sheet.
 TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
-    SpiderMessageRecorder lists;
+    ListWindow lists;
     ASSERT_EQ(SetSpiderTaskList(lists.Handle()), 1);
     ASSERT_EQ(SetSpiderLogList(lists.Handle()), 1);
     const wchar_t* const kLinks = L"<a href='/a'>A</a><a href='/b'>B</a><a href='/c'>C</a>";
@@ -332,13 +341,13 @@ TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
     };
     auto rowTexts = [&] {
         std::vector<std::wstring> texts;
-        for (const SpiderMessage& message : lists.Messages(WM_SPIDER_URLLOG))
+        for (const ReceivedMessage& message : lists.Messages(WM_SPIDER_URLLOG))
             texts.push_back(message.row.strText.str());
         return texts;
     };
     auto rowsArrived = [&](size_t count) {
-        return lists.WaitFor([&](const std::vector<SpiderMessage>& all) {
-            return std::count_if(all.begin(), all.end(), [](const SpiderMessage& m) {
+        return lists.WaitFor([&](const std::vector<ReceivedMessage>& all) {
+            return std::count_if(all.begin(), all.end(), [](const ReceivedMessage& m) {
                        return m.msg == WM_SPIDER_URLLOG;
                    }) >= static_cast<std::ptrdiff_t>(count);
         });
@@ -372,16 +381,16 @@ TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
         spider.SetSite(nullptr);
     }
     // Two sites of sheet 50 in a row gave one notice; sheet 51 another.
-    ASSERT_TRUE(lists.WaitFor([](const std::vector<SpiderMessage>& all) {
+    ASSERT_TRUE(lists.WaitFor([](const std::vector<ReceivedMessage>& all) {
         return std::count_if(all.begin(), all.end(),
-                             [](const SpiderMessage& m) { return m.msg == WM_SPIDER_SHEETCHANGE; }) >= 2;
+                             [](const ReceivedMessage& m) { return m.msg == WM_SPIDER_SHEETCHANGE; }) >= 2;
     }));
-    std::vector<SpiderMessage> sheets = lists.Messages(WM_SPIDER_SHEETCHANGE);
+    std::vector<ReceivedMessage> sheets = lists.Messages(WM_SPIDER_SHEETCHANGE);
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].bag.GetValue(L"PAM_SPIDERSITE_SHEETID"), L"50");
     EXPECT_EQ(sheets[1].bag.GetValue(L"PAM_SPIDERSITE_SHEETID"), L"51");
-    std::vector<SpiderMessage> texts = lists.Messages(WM_SPIDER_STATUSTEXT);
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const SpiderMessage& m) {
+    std::vector<ReceivedMessage> texts = lists.Messages(WM_SPIDER_STATUSTEXT);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const ReceivedMessage& m) {
         return m.text == L"检测到站点页面内容未发生更新";
     }));
     SetSpiderTaskList(0);
@@ -412,7 +421,7 @@ TEST_F(CrawlerPagesTest, FailedPagesKeepTheCrawlThreadGoing) {
                                           return true;
                                       });
     });
-    SpiderMessageRecorder lists;
+    ListWindow lists;
     ASSERT_EQ(SetSpiderLogList(lists.Handle()), 1);
     spider.SetMaxReadFileSize(32 * 1024);
     site->SetSiteURL(server.WUrl("/"));
@@ -429,16 +438,16 @@ TEST_F(CrawlerPagesTest, FailedPagesKeepTheCrawlThreadGoing) {
         failing.m_nTaskID = 1;
         failing.m_nMode = 2;
         ASSERT_EQ(spider.RequestSpiderPage(failing), 1);
-        ASSERT_TRUE(lists.WaitFor([&](const std::vector<SpiderMessage>& all) {
-            return std::any_of(all.begin(), all.end(), [&](const SpiderMessage& m) {
+        ASSERT_TRUE(lists.WaitFor([&](const std::vector<ReceivedMessage>& all) {
+            return std::any_of(all.begin(), all.end(), [&](const ReceivedMessage& m) {
                 return m.msg == WM_SPIDER_URLLOG && m.row.strURL == server.WUrl(next);
             });
         }));
         spider.WaitForSpiderThreads();
         EXPECT_EQ(server.Count(fault), 1);
         EXPECT_EQ(server.Count(next), 1);
-        std::vector<SpiderMessage> rows = lists.Messages(WM_SPIDER_URLLOG);
-        auto failed = std::find_if(rows.begin(), rows.end(), [&](const SpiderMessage& m) {
+        std::vector<ReceivedMessage> rows = lists.Messages(WM_SPIDER_URLLOG);
+        auto failed = std::find_if(rows.begin(), rows.end(), [&](const ReceivedMessage& m) {
             return m.row.strURL == server.WUrl(fault);
         });
         ASSERT_NE(failed, rows.end());
