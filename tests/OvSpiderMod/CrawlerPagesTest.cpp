@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OvSpiderMod/CrawlerWorld.h"
+#include "OvSpiderMod/engine/OXParserMemory.h"
 #include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/WebSpiderProxies.h"
@@ -18,6 +20,8 @@
 #include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
 #include "SpiderModTestSupport.h"
 #include "common/AppLogCapture.h"
+#include "common/ScopedAppDir.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
@@ -33,6 +37,11 @@ public:
     }
     void SetSite(IOXSpiderSite* site) { m_pCurrentSite = site; }
     int FailReason() const { return m_nSiteFailReason.load(); }
+    int MemoryTexts() {
+        CArray<SpiderKParser::_tagMemoryItem> items;
+        m_parserMemory.GetMemoryItems(items);
+        return static_cast<int>(items.GetSize());
+    }
 };
 
 // A list window registered for the test's scope.
@@ -456,6 +465,40 @@ TEST_F(CrawlerPagesTest, FailedPagesKeepTheCrawlThreadGoing) {
         EXPECT_EQ(spider.GetPendingWorkCount(), 0);
     }
     SetSpiderLogList(0);
+}
+
+// The site page of a site with a recognised field loads the site's memory file, but only under
+// a site code that names a file.
+TEST_F(CrawlerPagesTest, SitePageLoadsTheMemoryFileOfAValidSiteCode) {
+    ScratchFolder folder;
+    ScopedAppDir appDir(folder.Folder().ToUtf8().GetString());
+    std::filesystem::create_directories(std::filesystem::path(folder.Folder().ToUtf8().GetString()) /
+                                        "applog");
+    {
+        SpiderKParser::COXParserMemory memory;
+        memory.AddMemoryText(L"版权所有", 1);
+        memory.IsMemoryText(L"版权所有", 1, 0);
+        CString error;
+        ASSERT_EQ(memory.SaveMemoryFile(folder / L"applog/site_mem1.dat", error), 1);
+    }
+    AppLogCapture log;
+    for (const wchar_t* code : {L"../applog/site_mem1", L"mem1"}) {
+        SCOPED_TRACE(CString(code).ToUtf8().GetString());
+        Owned<IOXSpiderSite> rule(new SpiderObjects::CWebSpiderSiteInfo);
+        rule->SetSiteCode(code);
+        rule->SetHasAutoRegField(1);
+        rule->SetDisableURLLog(1);
+        spider.SetSite(rule.get());
+        CURLItem item = Page(L"http://h.test/", 1);
+        item.m_nItemType = 1;
+        EXPECT_EQ(spider.DoParseWebSiteHtml(rule.get(), item, L"<p>page</p>", L""), 1);
+        EXPECT_EQ(spider.MemoryTexts(), CString(code) == L"mem1" ? 1 : 0);
+        spider.SetSite(nullptr);
+    }
+    std::vector<CString> lines = log.WideLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const CString& line) { return line.Find(L"../applog/site_mem1") >= 0; }),
+              1);
 }
 
 }  // namespace
