@@ -374,6 +374,13 @@ TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
         {"same sheet again", nullptr, 50, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
         {"no links", nullptr, 50, L"<p>none</p>", 1, L"检测到站点页面内容未发生更新"},
         {"another sheet", nullptr, 51, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
+        {"answer without PAM_NEEDCONTINUE skips the links",
+         L"function ParseWebSiteHtml(url, page, params) return '<ROOT><A>1</A></ROOT>' end", 51, kLinks, 1,
+         L"检测到站点页面内容未发生更新"},
+        {"PAM_NEEDCONTINUE 1 parses them",
+         L"function ParseWebSiteHtml(url, page, params) return "
+         L"'<ROOT><PAM_NEEDCONTINUE>1</PAM_NEEDCONTINUE></ROOT>' end",
+         51, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
     };
     size_t expectedRows = 0;
     for (const Row& row : rows) {
@@ -387,6 +394,18 @@ TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
         EXPECT_EQ(sitePage(rule.get(), row.html), row.result);
         ASSERT_TRUE(rowsArrived(++expectedRows));
         EXPECT_EQ(rowTexts().back(), row.text);
+        spider.SetSite(nullptr);
+    }
+    {
+        SCOPED_TRACE("a failing site hook fails the site");
+        Owned<IOXSpiderSite> rule(new SpiderObjects::CWebSpiderSiteInfo);
+        rule->SetSYSRESID(51);
+        rule->SetNeedScript(1);
+        rule->SetParseWebSiteHtmlScript(
+            L"function ParseWebSiteHtml(url, page, params) return '<ERROR><ERRORCODE>0</ERRORCODE>"
+            L"<ERRORSTRING>站点钩子失败</ERRORSTRING><SUCCESSFLAG>0</SUCCESSFLAG></ERROR>' end");
+        EXPECT_EQ(sitePage(rule.get(), kLinks), 0);
+        EXPECT_EQ(spider.FailReason(), COvWebSiteSpider::kFailSiteHook);
         spider.SetSite(nullptr);
     }
     // Two sites of sheet 50 in a row gave one notice; sheet 51 another.
