@@ -4,20 +4,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CrawlTestServer.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OvSpiderMod/CrawlerWorld.h"
+#include "OvSpiderMod/engine/OXParserMemory.h"
 #include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/WebSpiderProxies.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 #include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
-#include "SpiderMessageRecorder.h"
 #include "SpiderModTestSupport.h"
 #include "common/AppLogCapture.h"
+#include "common/ScopedAppDir.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
@@ -33,6 +37,19 @@ public:
     }
     void SetSite(IOXSpiderSite* site) { m_pCurrentSite = site; }
     int FailReason() const { return m_nSiteFailReason.load(); }
+    int MemoryTexts() {
+        CArray<SpiderKParser::_tagMemoryItem> items;
+        m_parserMemory.GetMemoryItems(items);
+        return static_cast<int>(items.GetSize());
+    }
+};
+
+// A list window registered for the test's scope.
+struct ListWindow : RecordingList {
+    ListWindow() : handle(RegisterMessageTarget(this)) {}
+    ~ListWindow() override { UnregisterMessageTarget(handle); }
+    HWND Handle() const { return handle; }
+    HWND handle;
 };
 
 // A site rule whose proxy pool records the entries handed back.
@@ -51,8 +68,9 @@ public:
 };
 
 void AddProxy(IOXSpiderSite* site, const CrawlTestServer& proxy) {
-    COXObject row =
-        Row({{L"ProxyServer", L"127.0.0.1"}, {L"ProxyPort", std::to_wstring(proxy.Port()).c_str()}});
+    COXObject row;
+    row.SetAt(L"ProxyServer", L"127.0.0.1");
+    row.SetParamValue(L"ProxyPort", proxy.Port());
     ASSERT_NE(site->GetSiteProxies()->AddProxy(&row), nullptr);
 }
 
@@ -314,7 +332,7 @@ TEST_F(CrawlerPagesTest, LinksOfAPageByDepthOrderRangeAndHook) {
 
 // The rows and notices of a site page: links found or none, the script's turn, the sheet.
 TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
-    SpiderMessageRecorder lists;
+    ListWindow lists;
     ASSERT_EQ(SetSpiderTaskList(lists.Handle()), 1);
     ASSERT_EQ(SetSpiderLogList(lists.Handle()), 1);
     const wchar_t* const kLinks = L"<a href='/a'>A</a><a href='/b'>B</a><a href='/c'>C</a>";
@@ -332,13 +350,13 @@ TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
     };
     auto rowTexts = [&] {
         std::vector<std::wstring> texts;
-        for (const SpiderMessage& message : lists.Messages(WM_SPIDER_URLLOG))
+        for (const ReceivedMessage& message : lists.Messages(WM_SPIDER_URLLOG))
             texts.push_back(message.row.strText.str());
         return texts;
     };
     auto rowsArrived = [&](size_t count) {
-        return lists.WaitFor([&](const std::vector<SpiderMessage>& all) {
-            return std::count_if(all.begin(), all.end(), [](const SpiderMessage& m) {
+        return lists.WaitFor([&](const std::vector<ReceivedMessage>& all) {
+            return std::count_if(all.begin(), all.end(), [](const ReceivedMessage& m) {
                        return m.msg == WM_SPIDER_URLLOG;
                    }) >= static_cast<std::ptrdiff_t>(count);
         });
@@ -356,6 +374,13 @@ TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
         {"same sheet again", nullptr, 50, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
         {"no links", nullptr, 50, L"<p>none</p>", 1, L"检测到站点页面内容未发生更新"},
         {"another sheet", nullptr, 51, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
+        {"answer without PAM_NEEDCONTINUE skips the links",
+         L"function ParseWebSiteHtml(url, page, params) return '<ROOT><A>1</A></ROOT>' end", 51, kLinks, 1,
+         L"检测到站点页面内容未发生更新"},
+        {"PAM_NEEDCONTINUE 1 parses them",
+         L"function ParseWebSiteHtml(url, page, params) return "
+         L"'<ROOT><PAM_NEEDCONTINUE>1</PAM_NEEDCONTINUE></ROOT>' end",
+         51, kLinks, 1, L"检测到站点共有:3个页面符合更新"},
     };
     size_t expectedRows = 0;
     for (const Row& row : rows) {
@@ -371,21 +396,128 @@ TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
         EXPECT_EQ(rowTexts().back(), row.text);
         spider.SetSite(nullptr);
     }
+    {
+        SCOPED_TRACE("a failing site hook fails the site");
+        Owned<IOXSpiderSite> rule(new SpiderObjects::CWebSpiderSiteInfo);
+        rule->SetSYSRESID(51);
+        rule->SetNeedScript(1);
+        rule->SetParseWebSiteHtmlScript(
+            L"function ParseWebSiteHtml(url, page, params) return '<ERROR><ERRORCODE>0</ERRORCODE>"
+            L"<ERRORSTRING>站点钩子失败</ERRORSTRING><SUCCESSFLAG>0</SUCCESSFLAG></ERROR>' end");
+        EXPECT_EQ(sitePage(rule.get(), kLinks), 0);
+        EXPECT_EQ(spider.FailReason(), COvWebSiteSpider::kFailSiteHook);
+        spider.SetSite(nullptr);
+    }
     // Two sites of sheet 50 in a row gave one notice; sheet 51 another.
-    ASSERT_TRUE(lists.WaitFor([](const std::vector<SpiderMessage>& all) {
+    ASSERT_TRUE(lists.WaitFor([](const std::vector<ReceivedMessage>& all) {
         return std::count_if(all.begin(), all.end(),
-                             [](const SpiderMessage& m) { return m.msg == WM_SPIDER_SHEETCHANGE; }) >= 2;
+                             [](const ReceivedMessage& m) { return m.msg == WM_SPIDER_SHEETCHANGE; }) >= 2;
     }));
-    std::vector<SpiderMessage> sheets = lists.Messages(WM_SPIDER_SHEETCHANGE);
+    std::vector<ReceivedMessage> sheets = lists.Messages(WM_SPIDER_SHEETCHANGE);
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].bag.GetValue(L"PAM_SPIDERSITE_SHEETID"), L"50");
     EXPECT_EQ(sheets[1].bag.GetValue(L"PAM_SPIDERSITE_SHEETID"), L"51");
-    std::vector<SpiderMessage> texts = lists.Messages(WM_SPIDER_STATUSTEXT);
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const SpiderMessage& m) {
+    std::vector<ReceivedMessage> texts = lists.Messages(WM_SPIDER_STATUSTEXT);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const ReceivedMessage& m) {
         return m.text == L"检测到站点页面内容未发生更新";
     }));
     SetSpiderTaskList(0);
     SetSpiderLogList(0);
+}
+
+// A page the client refuses or that fails fails like any page: a failed row, the failure stored
+// for a record page, and its crawl thread goes on with the next address.
+TEST_F(CrawlerPagesTest, FailedPagesKeepTheCrawlThreadGoing) {
+    CrawlTestServer server;
+    ServeOk(server);
+    server.Pages("big", [](const std::string&) {
+        std::string page(64 * 1024, ' ');  // letters that do not pack: the limit counts bytes received
+        unsigned value = 1;
+        for (char& c : page)
+            c = static_cast<char>('a' + (value = value * 1103515245u + 12345u) % 26);
+        return page;
+    });
+    server.Handle("status",
+                  [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    server.Handle("drop-mid-body", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(100000, "text/html",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0)
+                                              return false;  // the connection drops after the first part
+                                          std::string part(1000, 'a');
+                                          sink.write(part.data(), part.size());
+                                          return true;
+                                      });
+    });
+    ListWindow lists;
+    ASSERT_EQ(SetSpiderLogList(lists.Handle()), 1);
+    spider.SetMaxReadFileSize(32 * 1024);
+    site->SetSiteURL(server.WUrl("/"));
+    site->SetDisableURLLog(1);
+    spider.SetSite(site.get());
+    const char* const faults[] = {"/status/404", "/big/1", "/drop-mid-body/1"};
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        const std::string next = std::string("/page/after") + fault;
+        ASSERT_EQ(spider.AddSpiderURLItem(server.WUrl(next), L"next", 2, 1, FALSE), 1);
+        CURLItem failing;
+        failing.m_strURL = server.WUrl(fault);
+        failing.m_strTitle = L"failing";
+        failing.m_nTaskID = 1;
+        failing.m_nMode = 2;
+        ASSERT_EQ(spider.RequestSpiderPage(failing), 1);
+        ASSERT_TRUE(lists.WaitFor([&](const std::vector<ReceivedMessage>& all) {
+            return std::any_of(all.begin(), all.end(), [&](const ReceivedMessage& m) {
+                return m.msg == WM_SPIDER_URLLOG && m.row.strURL == server.WUrl(next);
+            });
+        }));
+        spider.WaitForSpiderThreads();
+        EXPECT_EQ(server.Count(fault), 1);
+        EXPECT_EQ(server.Count(next), 1);
+        std::vector<ReceivedMessage> rows = lists.Messages(WM_SPIDER_URLLOG);
+        auto failed = std::find_if(rows.begin(), rows.end(), [&](const ReceivedMessage& m) {
+            return m.row.strURL == server.WUrl(fault);
+        });
+        ASSERT_NE(failed, rows.end());
+        EXPECT_EQ(failed->row.nSuccess, 0);
+        EXPECT_FALSE(failed->row.strText.IsEmpty());
+        EXPECT_EQ(spider.GetPendingWorkCount(), 0);
+    }
+    SetSpiderLogList(0);
+}
+
+// The site page of a site with a recognised field loads the site's memory file, but only under
+// a site code that names a file.
+TEST_F(CrawlerPagesTest, SitePageLoadsTheMemoryFileOfAValidSiteCode) {
+    ScratchFolder folder;
+    ScopedAppDir appDir(folder.Folder().ToUtf8().GetString());
+    std::filesystem::create_directories(std::filesystem::path(folder.Folder().ToUtf8().GetString()) /
+                                        "applog");
+    {
+        SpiderKParser::COXParserMemory memory;
+        memory.AddMemoryText(L"版权所有", 1);
+        memory.IsMemoryText(L"版权所有", 1, 0);
+        CString error;
+        ASSERT_EQ(memory.SaveMemoryFile(folder / L"applog/site_mem1.dat", error), 1);
+    }
+    AppLogCapture log;
+    for (const wchar_t* code : {L"../applog/site_mem1", L"mem1"}) {
+        SCOPED_TRACE(CString(code).ToUtf8().GetString());
+        Owned<IOXSpiderSite> rule(new SpiderObjects::CWebSpiderSiteInfo);
+        rule->SetSiteCode(code);
+        rule->SetHasAutoRegField(1);
+        rule->SetDisableURLLog(1);
+        spider.SetSite(rule.get());
+        CURLItem item = Page(L"http://h.test/", 1);
+        item.m_nItemType = 1;
+        EXPECT_EQ(spider.DoParseWebSiteHtml(rule.get(), item, L"<p>page</p>", L""), 1);
+        EXPECT_EQ(spider.MemoryTexts(), CString(code) == L"mem1" ? 1 : 0);
+        spider.SetSite(nullptr);
+    }
+    std::vector<CString> lines = log.WideLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const CString& line) { return line.Find(L"../applog/site_mem1") >= 0; }),
+              1);
 }
 
 }  // namespace

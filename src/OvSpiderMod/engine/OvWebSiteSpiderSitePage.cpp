@@ -76,9 +76,9 @@ void COvWebSiteSpider::StartSpiderThreads() {
 }
 
 void COvWebSiteSpider::GenerateSitePageURLs(IOXSpiderSite* site, CURLItem& item, const CString& pageText) {
-    (void)item, (void)pageText;
-    if (site->GetEnableSitePage() && (!site->GetScanSitePageOnce() || site->GetPageScaned() == 0))
-        site->SetSitePageGenerated(0);
+    if (site->GetEnableSitePage() && (!site->GetScanSitePageOnce() || site->GetPageScaned() == 0) &&
+        COvSpiderHelper::DoGeneraterSpiderSitePageURL(site, item, pageText, m_URLLog))
+        site->SetSitePageGenerated(1);
 }
 
 int COvWebSiteSpider::DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
