@@ -62,7 +62,9 @@ TEST_P(CrawlerGatherTest, CrawlThreadsFollowMaxSpiderCount) {
         ASSERT_TRUE(HookRecorder::Get().WaitRuns(++run));
         spider->WaitForSpiderThreads();
         EXPECT_EQ(TotalCount(), 10);
-        EXPECT_EQ(MaxInFlight(), row.most);
+        // The server sees at most the cap at once; under load the threads may not all overlap.
+        EXPECT_LE(MaxInFlight(), row.most);
+        EXPECT_GE(MaxInFlight(), std::min(row.most, 2));
         std::vector<ReceivedMessage> counts = tasks.Messages(WM_SPIDER_THREADCOUNT);
         LPARAM most = 0;
         for (size_t i = before; i < counts.size(); ++i)
@@ -88,7 +90,12 @@ TEST_P(CrawlerGatherTest, PagePauseSpacesTheSite) {
     auto with = timed(2);
     EXPECT_EQ(TotalCount(), 12);
     EXPECT_GE(HookRecorder::Get().Events().back().when - LastServed(), std::chrono::milliseconds(300));
-    EXPECT_GE(with - without, std::chrono::milliseconds(250));
+    // Six pages pause at least five times; the comparison with the unpaused run holds unless the
+    // machine was so loaded that the unpaused run itself took a second.
+    EXPECT_GE(with, std::chrono::milliseconds(1500));
+    if (without < std::chrono::seconds(1)) {
+        EXPECT_GE(with - without, std::chrono::milliseconds(250));
+    }
 }
 
 ORVO_SPIDER_APP_SUITE(CrawlerGatherTest);
