@@ -12,6 +12,7 @@
 #include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/engine/ISpiderClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/SpiderScriptClient.h"
 #include "common/AppLogCapture.h"
 #include "common/FakeGuiHost.h"
 #include "common/SpiderAppWorld.h"
@@ -283,6 +284,34 @@ TEST_P(SpiderModExpTest, DownloadsNeedAnAddressAndAPathAndErrorsComeBackAsDocume
               L"disk full");
 }
 
+TEST_P(SpiderModExpTest, ScriptsRunTheirMainWithTheInputAsABag) {
+    const wchar_t* script =
+        L"function main(p, a, b) SetAppRunTimeParam('SCRIPTSAW', p .. '|' .. a .. b) return 'x' end";
+    struct Row {
+        const char* name;
+        Pairs params;
+        const wchar_t* seen;
+    } rows[] = {
+        {"given script with input",
+         {{L"PAM_LOADSCRIPTMETHOD", L"1"},
+          {L"PAM_SCRIPT", script},
+          {L"PAM_INPUTPARAM", L"<SITEID>4</SITEID>"}},
+         L"<ROOT><SITEID>4</SITEID></ROOT>|"},
+        {"given script without input", {{L"PAM_LOADSCRIPTMETHOD", L"1"}, {L"PAM_SCRIPT", script}}, L"|"},
+        {"empty script", {{L"PAM_LOADSCRIPTMETHOD", L"1"}}, L"unset"},
+        {"stored script that does not exist", {{L"PAM_SCRIPTID", L"999"}}, L"unset"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetAppUserParam(L"SCRIPTSAW", L"unset");
+        EXPECT_EQ(exp.ActInvoke(L"CallExecuteSpiderScript", Context(row.params)), L"");
+        CString seen = GetAppUserParam(L"SCRIPTSAW", L"");
+        seen.Remove(L'\r');
+        seen.Remove(L'\n');
+        EXPECT_EQ(seen, row.seen);
+    }
+}
+
 TEST_P(SpiderModExpTest, ExitStopsTheCrawlerAndEmptiesApptmp) {
     std::filesystem::path temp = m_folder.path() / "apptmp";
     PutBytesMakingFolders(FromFsPath(temp / "a.bin"), "x");
@@ -297,6 +326,7 @@ TEST_P(SpiderModExpTest, ExitStopsTheCrawlerAndEmptiesApptmp) {
     dlclose(module);
     ASSERT_NE(exiting, nullptr);
     EXPECT_EQ(exiting(), 1);
+    StartSpiderScriptClient();  // for the tests after this one
     EXPECT_EQ(crawler.stops, (std::vector<int>{1}));
     EXPECT_TRUE(std::filesystem::is_directory(temp));
     EXPECT_TRUE(std::filesystem::is_empty(temp));
