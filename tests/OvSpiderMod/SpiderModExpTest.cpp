@@ -10,6 +10,7 @@
 #include "OrvoPlatform/core/Exceptions.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/OvSpiderModExp.h"
+#include "OvSpiderMod/engine/ISearchEngine.h"
 #include "OvSpiderMod/engine/ISpiderClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/SpiderScriptClient.h"
@@ -111,6 +112,8 @@ TEST_P(SpiderModExpTest, EntryRegistersTheServicesAndMakesTheFolders) {
     auto* module = dynamic_cast<COvSpiderModExp*>(app.QueryInterface(L"GUID_OVSPIDERMODULE"));
     EXPECT_EQ(module, GetSpiderModExp());
     EXPECT_NE(dynamic_cast<ISpiderObject*>(app.QueryInterface(L"GUID_OVSPIDEROBJECT")), nullptr);
+    EXPECT_EQ(dynamic_cast<ISearchEngine*>(app.QueryInterface(L"GUID_OVSEARCHENGINE")), GetSearchEngine());
+    EXPECT_NE(GetSearchEngine(), nullptr);
     for (const char* folder : {"apptmp", "script"})
         EXPECT_TRUE(std::filesystem::is_directory(m_folder.path() / folder)) << folder;
 }
