@@ -8,15 +8,16 @@
 #include "OvSpiderMod/engine/ISpiderClient.h"
 #include "OvSpiderMod/engine/OvScriptParser.h"
 #include "OvSpiderMod/engine/OvWebDownloader.h"
+#include "OvSpiderMod/engine/OvWebSiteSpider.h"
 
 int COvSpiderModExp::GetQueuedSiteCount(ISpiderClient* crawler) {
-    (void)crawler;
-    return 0;
+    auto* spider = dynamic_cast<COvWebSiteSpider*>(crawler);
+    return spider ? spider->GetQueuedSiteCount() : 0;
 }
 
 int COvSpiderModExp::AppendSiteRunValues(ISpiderClient* crawler, COXObject& values) {
-    (void)crawler, (void)values;
-    return 0;
+    auto* spider = dynamic_cast<COvWebSiteSpider*>(crawler);
+    return spider ? spider->AppendSiteRunValues(values) : 0;
 }
 
 int COvSpiderModExp::DownloadWebFile(const CString& url, const CString& savePath) {

@@ -12,6 +12,7 @@
 #include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/engine/ISearchEngine.h"
 #include "OvSpiderMod/engine/ISpiderClient.h"
+#include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/SpiderScriptClient.h"
 #include "common/AppLogCapture.h"
@@ -114,6 +115,8 @@ TEST_P(SpiderModExpTest, EntryRegistersTheServicesAndMakesTheFolders) {
     EXPECT_NE(dynamic_cast<ISpiderObject*>(app.QueryInterface(L"GUID_OVSPIDEROBJECT")), nullptr);
     EXPECT_EQ(dynamic_cast<ISearchEngine*>(app.QueryInterface(L"GUID_OVSEARCHENGINE")), GetSearchEngine());
     EXPECT_NE(GetSearchEngine(), nullptr);
+    EXPECT_EQ(dynamic_cast<ISpiderClient*>(app.QueryInterface(L"GUID_OVSPIDERCLIENT")),
+              static_cast<ISpiderClient*>(GetModuleSpider()));
     for (const char* folder : {"apptmp", "script"})
         EXPECT_TRUE(std::filesystem::is_directory(m_folder.path() / folder)) << folder;
 }
