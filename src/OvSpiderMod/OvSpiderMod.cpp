@@ -118,12 +118,13 @@ extern "C" int ApplicationExiting() {
     // The workers first, each stopped and waited for: the crawler, the downloader, the search
     // engine; then the attachments on their way into the database; then the scripts' client.
     ExitStep(L"stopping the crawler", [] {
-        ISpiderClient* crawler = GetSpiderClient();
-        if (!crawler)
-            return;
-        crawler->StopWebSiteSpider(TRUE);
-        if (auto* spider = dynamic_cast<COvWebSiteSpider*>(crawler))
-            spider->WaitForSpiderThreads();
+        // The module's crawler, and the client put in its place when there is one.
+        COvWebSiteSpider* spider = GetModuleSpider();
+        ISpiderClient* client = GetSpiderClient();
+        if (client && client != spider)
+            client->StopWebSiteSpider(TRUE);
+        spider->StopWebSiteSpider(TRUE);
+        spider->WaitForSpiderThreads();
     });
     ExitStep(L"stopping the downloader", StopWebDownloaderForExit);
     ExitStep(L"stopping the search engine", StopSearchForExit);
