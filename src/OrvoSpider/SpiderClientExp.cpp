@@ -114,7 +114,12 @@ CString CSpiderClientExp::ActInvoke(const wchar_t* function, const wchar_t* para
 
 CString CSpiderClientExp::RunActionFrame(const wchar_t* paramsXml, const ActionBody& body) {
     IOXWinApp* app = GetAppInterface();
-    CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
+    CObject* object = nullptr;
+    try {
+        object = app ? app->CreateRuntimeObj(1020) : nullptr;
+    } catch (...) {
+        return COXXMLReturnError(0, CurrentExceptionText()).GetDoc();
+    }
     auto* context = dynamic_cast<ISysActInstContext*>(object);
     if (!context) {
         delete object;

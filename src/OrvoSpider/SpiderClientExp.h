@@ -69,6 +69,14 @@ public:
     int CheckSpiderRecordByScript(IOXSpiderSite* site, COXObject* record, ISpiderAttachmentArray* attachments,
                                   CString text, CString& reason);
 
+    // The cleaned title (CleanTitleText) of the page at the address, fetched synchronously;
+    // empty text for an address that does not parse, a failed fetch or a page without title.
+    CString GetSiteNameFromPage(const wchar_t* address);
+    // The title with its full-width colon as ":", the em dash as "-" and a few separators as
+    // blanks, cut at blanks, ",", "-", ":", "|" and "_": the first piece that is not blank, or
+    // the whole text so changed when there is none.
+    static CString CleanTitleText(const wchar_t* title);
+
     // The actions, by index (virtual, so that a test double can stand for one).
     virtual CString CallSpiderBySearchEngine(const wchar_t* paramsXml);        // 0
     virtual CString CallAddNewSpiderSheet(const wchar_t* paramsXml);           // 1

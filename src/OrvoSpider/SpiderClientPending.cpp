@@ -4,10 +4,6 @@
 
 namespace SpiderClient {
 
-CString CSpiderClientExp::CallSpiderBySearchEngine(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallAddNewSpiderSheet(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
@@ -60,10 +56,6 @@ CString CSpiderClientExp::CallRestoreSpiderConfigFromXML(const wchar_t* paramsXm
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallSubscribeNewsSiteWizSheet(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallBatchAddSiteURLs(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
@@ -92,14 +84,6 @@ CString CSpiderClientExp::CallLogonSpiderSystem(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallSpiderSelectedSites(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallReadSpiderRecord(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
@@ -109,10 +93,6 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
 }
 
 CString CSpiderClientExp::CallRestoreSpiderConfigFromDat(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallAddSpiderQQBlogSite(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 

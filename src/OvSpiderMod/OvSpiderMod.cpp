@@ -1,8 +1,15 @@
 // The module's exports.
 #include "OvSpiderMod/OvSpiderMod.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvSpiderMod/OvSpiderModExp.h"
+#include "OvSpiderMod/engine/ISpiderClient.h"
+#include "OvSpiderMod/engine/OvWebDownloader.h"
 #include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/SearchEngine.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
@@ -21,6 +28,58 @@
 namespace {
 
 COXModuleTrace g_moduleTrace(L"OvSpiderMod");
+
+// "<application folder>/<name>".
+std::filesystem::path AppSubFolder(const wchar_t* name) {
+    return ToFsPath(PathCombine(GetAppFolder(), name));
+}
+
+// The folders "apptmp" and "script" of the application folder, when missing.
+void CreateModuleFolders() {
+    for (const wchar_t* name : {L"apptmp", L"script"}) {
+        std::error_code error;
+        std::filesystem::create_directories(AppSubFolder(name), error);
+        if (error)
+            g_AppLogger.LogError(L"OvSpiderMod: cannot create the folder %s: %S", name,
+                                 error.message().c_str());
+    }
+}
+
+// Runs one step of the exit; a failure is logged and the next step runs.
+template <class F>
+void ExitStep(const wchar_t* what, F step) {
+    try {
+        step();
+    } catch (...) {
+        g_AppLogger.LogError(L"OvSpiderMod: %s failed at exit.", what);
+    }
+}
+
+// The search engine stopped; waits for its search to end, at most kSearchExitWaitMs.
+constexpr unsigned long kSearchExitWaitMs = 30000;
+void StopSearchForExit() {
+    ISearchEngine* engine = GetSearchEngine();
+    if (!engine)
+        return;
+    engine->StopSearch();
+    if (!engine->WaitForSearchEnd(kSearchExitWaitMs))
+        g_AppLogger.LogError(L"OvSpiderMod: the search did not end within %d ms of its stop.",
+                             static_cast<int>(kSearchExitWaitMs));
+}
+
+// Everything inside "apptmp" removed; the folder stays. Links are removed, not followed.
+void ClearModuleTempFolder() {
+    std::error_code error;
+    std::filesystem::path folder = AppSubFolder(L"apptmp");
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::error_code removeError;
+        std::filesystem::remove_all(it->path(), removeError);
+        if (removeError)
+            g_AppLogger.LogError(L"OvSpiderMod: cannot remove %s: %S", FromFsPath(it->path()),
+                                 removeError.message().c_str());
+    }
+}
 
 }  // namespace
 
@@ -42,10 +101,12 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterRuntimeObj(6002, RUNTIME_CLASS(CWebSpiderSiteField));
         app->RegisterRuntimeObj(6101, RUNTIME_CLASS(CSearchField));
         app->RegisterRuntimeObj(6102, RUNTIME_CLASS(CSearchSite));
+        // The module's services by name, in this order.
+        app->RegisterInterface(L"GUID_OVSPIDERMODULE", GetSpiderModExp());
+        app->RegisterInterface(L"GUID_OVSPIDERCLIENT", GetModuleSpider());
         app->RegisterInterface(L"GUID_OVSPIDEROBJECT", dynamic_cast<CObject*>(GetWebSpiderObject()));
         app->RegisterInterface(L"GUID_OVSEARCHENGINE", dynamic_cast<CObject*>(GetSearchEngine()));
-        app->RegisterInterface(L"GUID_OVSPIDERCLIENT", GetModuleSpider());
-        PrepareSpiderCrawlerFolders();
+        CreateModuleFolders();
         StartSpiderScriptClient();
     } catch (...) {
         return 0;
@@ -54,11 +115,20 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
 }
 
 extern "C" int ApplicationExiting() {
-    StopSpiderCrawlerForExit();
-    try {
-        StopSpiderScriptClient();
-    } catch (...) {
-        g_AppLogger.LogError(L"OvSpiderMod: stopping the script HTTP client failed.");
-    }
+    // The workers first, each stopped and waited for: the crawler, the downloader, the search
+    // engine; then the attachments on their way into the database; then the scripts' client.
+    ExitStep(L"stopping the crawler", [] {
+        // The module's crawler, and the client put in its place when there is one.
+        COvWebSiteSpider* spider = GetModuleSpider();
+        ISpiderClient* client = GetSpiderClient();
+        if (client && client != spider)
+            client->StopWebSiteSpider(TRUE);
+        spider->StopWebSiteSpider(TRUE);
+        spider->WaitForSpiderThreads();
+    });
+    ExitStep(L"stopping the downloader", StopWebDownloaderForExit);
+    ExitStep(L"stopping the search engine", StopSearchForExit);
+    ExitStep(L"emptying apptmp", ClearModuleTempFolder);
+    ExitStep(L"stopping the script HTTP client", StopSpiderScriptClient);
     return 1;
 }

@@ -24,10 +24,18 @@
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
 
-// A crawler that records the setters start-up calls, in order.
+// A crawler that records the setters start-up calls, in order, and the site lists it is asked to
+// start; its run status is the test's.
 class FakeSpiderClient : public CObject, public ISpiderClient {
 public:
-    int GetSpiderRunStatus() override { return 0; }
+    int GetSpiderRunStatus() override { return runStatus; }
+    int StartSpiderWebSites(const CUIntArray& siteIds) override {
+        std::vector<unsigned int> ids;
+        for (int i = 0; i < siteIds.GetSize(); ++i)
+            ids.push_back(siteIds[i]);
+        starts.push_back(ids);
+        return 1;
+    }
     void SetAppInterface(IOXWinApp* application) override {
         calls.push_back("app");
         app = application;
@@ -46,6 +54,8 @@ public:
     }
 
     std::vector<std::string> calls;
+    std::vector<std::vector<unsigned int>> starts;
+    int runStatus = 0;
     IOXWinApp* app = nullptr;
     PFNSPIDERRECORDCHECK recordCheck = nullptr;
     PFNSPIDERPROXY proxy = nullptr;

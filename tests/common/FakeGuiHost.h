@@ -1,5 +1,6 @@
 // A GUI host for tests: a set of live windows the test chooses (Window(n) makes handle n), a main
-// window, and a record of every message box; Yes/No boxes are answered with questionAnswer.
+// window, and a record of every message box; Yes/No and Yes/No/Cancel boxes are answered with
+// questionAnswer.
 // Thread-safe.
 #pragma once
 
@@ -49,7 +50,8 @@ public:
     int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) override {
         std::lock_guard<std::mutex> lock(m_lock);
         m_boxes.push_back({owner, CString(text ? text : L""), CString(caption ? caption : L""), style});
-        return (style & MB_TYPEMASK) == MB_YESNO ? questionAnswer : IDOK;
+        unsigned int buttons = style & MB_TYPEMASK;
+        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? questionAnswer : IDOK;
     }
 
     int questionAnswer = IDNO;

@@ -43,6 +43,7 @@
 #include "OvSpiderMod/engine/ISearchField.h"
 #include "OvSpiderMod/engine/ISearchSite.h"
 #include "OvSpiderMod/engine/ISpiderClient.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderAttachmentArray.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderSvr/ISpiderServer.h"
@@ -87,8 +88,9 @@ IPowerServer::~IPowerServer() = default;
 ISQLServer::~ISQLServer() = default;
 IDataExchange::~IDataExchange() = default;
 ISpiderObject::~ISpiderObject() = default;
-// The program hands attachment lists to record-check scripts.
+// The program hands attachment lists to record-check scripts and makes site rules by class id.
 ISpiderAttachmentArray::~ISpiderAttachmentArray() = default;
+IOXSpiderSite::~IOXSpiderSite() = default;
 ISpiderClient::~ISpiderClient() = default;  // "GUID_OVSPIDERCLIENT"
 ISearchEngine::~ISearchEngine() = default;  // "GUID_OVSEARCHENGINE"
 ISearchField::~ISearchField() = default;

@@ -450,16 +450,3 @@ COvWebSiteSpider g_moduleSpider;
 COvWebSiteSpider* GetModuleSpider() {
     return &g_moduleSpider;
 }
-
-void PrepareSpiderCrawlerFolders() {
-    CString folder = GetAppFolder();
-    COXAppUtility::CreateDerectory(folder + L"/apptmp");
-    COXAppUtility::CreateDerectory(folder + L"/script");
-}
-
-void StopSpiderCrawlerForExit() {
-    g_moduleSpider.StopSpiderForExit();
-    CString folder = GetAppFolder() + L"/apptmp";
-    if (COXAppUtility::IsExistDerectory(folder))
-        COXAppUtility::DeleteDirectory(folder, 0);
-}

@@ -333,8 +333,3 @@ private:
 
 // The module's crawler, a static object of the spider module.
 COvWebSiteSpider* GetModuleSpider();
-// The module's start: the folders "apptmp" and "script" under the application folder.
-void PrepareSpiderCrawlerFolders();
-// The module's exit: stops the crawler (StopWebSiteSpider(TRUE)), waits for every thread of it
-// without a bound, then empties "apptmp" and keeps the folder.
-void StopSpiderCrawlerForExit();

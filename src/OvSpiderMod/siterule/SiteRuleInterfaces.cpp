@@ -1,8 +1,8 @@
 // The out-of-line destructors of the site-rule interfaces: their type information lives in this
 // module, so run-time casts of objects made by class id work everywhere in the process. The
-// attachment array's lives in the common library, since the program calls it too.
+// attachment array's and the site rule's live in the common library, since the program uses them
+// too.
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
-#include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISiteSearchParam.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/ISpiderFieldFilter.h"
@@ -13,7 +13,6 @@
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 
-IOXSpiderSite::~IOXSpiderSite() = default;
 ISpiderSiteField::~ISpiderSiteField() = default;
 ISpiderSitePage::~ISpiderSitePage() = default;
 IExtractURLParam::~IExtractURLParam() = default;
