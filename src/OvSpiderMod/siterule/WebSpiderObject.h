@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "OrvoPlatform/core/RuntimeClass.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
@@ -74,14 +75,25 @@ private:
     int ConnMode(CString* err);
     // The gathering server in process; null sets err and writes an ERROR line.
     ISpiderServer* Server(CString* err);
+    // Writes a failure answer of a remote call to the log: its error text and code.
+    using RemoteFailureLog = std::function<void(const CString& text, int code)>;
+
     // Sends the function with PAM_USERID added. 1: success, answer holds the text; 0: no answer;
     // -1: failure answer, failure holds its text and code its code.
     static int CallRemote(const wchar_t* function, COXXMLParam& params, CString& answer, CString& failure,
                           int* code = nullptr);
-    // The result of a remote call read as "PAM_RESULT" of a success answer; 0 on any failure, with
-    // the line (one %s: the error text) written when not null and err set.
-    static int RemoteResult(const wchar_t* function, COXXMLParam& params, const wchar_t* errorLine,
+    // The success answer of a remote call in answer; false when none came, or for a failure
+    // answer, which sets err and is written by log when it is set.
+    static bool RemoteAnswer(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
+                             CString* err, CString& answer);
+    // The success answer read as a parameter document, its "PAM_RESULT" in result; 0 as
+    // RemoteAnswer fails, or with err naming a malformed answer.
+    static int RemoteResult(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
                             CString* err, int* result);
+    // A log of one ERROR line (one %s: the error text).
+    static RemoteFailureLog LogLine(const wchar_t* line);
+    static int LogonUserId();
+    static void SetErr(CString* err, const CString& text);
     static CString TextOf(int value);
 
     // -1 until read.

@@ -18,16 +18,6 @@ namespace {
 
 const int kLogPageSize = 1000;
 
-int LogonUserId() {
-    IPowerClient* power = GetPowerClient();
-    return power ? power->GetLogonUserID() : -1;
-}
-
-void SetErr(CString* err, const CString& text) {
-    if (err)
-        *err = text;
-}
-
 }  // namespace
 
 int CWebSpiderObject::AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos,
@@ -56,22 +46,12 @@ int CWebSpiderObject::AddNewSpiderRecord(int resId, int* newId, COXObject* recor
             params.SetStringParam(L"PAM_SAVESNASHPATH", snap->strSnashPath);
             params.SetStringParam(L"PAM_SNASHHTMLS", snap->strSnashHtml);
         }
-        CString answer, failure;
-        int code = 0;
-        int state = CallRemote(L"AddNewSpiderRecord", params, answer, failure, &code);
-        if (state < 0) {
+        auto log = [](const CString& text, int code) {
             if (code != 1)
-                g_AppLogger.LogError(L"add new spider record error:%s", failure);
-            SetErr(err, failure);
-        }
-        if (state <= 0)
+                g_AppLogger.LogError(L"add new spider record error:%s", text);
+        };
+        if (!RemoteResult(L"AddNewSpiderRecord", params, log, err, &id))
             return 0;
-        COXXMLParam reply;
-        if (!reply.InitFromXML(answer)) {
-            SetErr(err, L"malformed answer of AddNewSpiderRecord");
-            return 0;
-        }
-        id = reply.GetIntParam(L"PAM_RESULT");
         if (newId)
             *newId = id;
         record->SetAt(L"PAM_RESINSTID", TextOf(id));
@@ -93,13 +73,9 @@ int CWebSpiderObject::AddSpiderAttachment(ISpiderAttachment* att, CString* err) 
         }
         COXXMLParam params;
         params.SetStringParam(L"PAM_ATTRECORD", COXStringHelper::toString(att->GetProps()));
-        CString answer, failure;
-        int state = CallRemote(L"AddSpiderAttachment", params, answer, failure);
-        if (state < 0) {
-            g_AppLogger.LogError(L"add spider attachment error:%s", failure);
-            SetErr(err, failure);
-        }
-        if (state <= 0)
+        CString answer;
+        if (!RemoteAnswer(L"AddSpiderAttachment", params, LogLine(L"add spider attachment error:%s"), err,
+                          answer))
             return 0;
         COXObject values;
         if (!values.FromXML(answer)) {
@@ -138,7 +114,8 @@ int CWebSpiderObject::PutSpiderAttachment(int attId, const wchar_t* localPath, i
         params.SetIntParam(L"PAM_SAVETODBFLAG", saveToDb);
         params.SetIntParam(L"PAM_COMPACTFLAG", compact);
         int result = 0;
-        return RemoteResult(L"PutSpiderAttachment", params, L"put spider attachment error:%s", err, &result)
+        return RemoteResult(L"PutSpiderAttachment", params, LogLine(L"put spider attachment error:%s"), err,
+                            &result)
                    ? result
                    : 0;
     } catch (...) {
