@@ -67,7 +67,7 @@ public:
     // The site's duplicate hash: MakeStringHash of "%s%d%s" (address without trailing "/",
     // sheet id, post data) when the site sends post data, else of "%s%d".
     static CString MakeSiteHash(IOXSpiderSite* site);
-    // The server's path of the site's X-log copy; empty for a code that is no plain name.
+    // The server's path of the site's X-log copy; empty for a code IsSiteFileCode refuses.
     static CString ServerXLogPath(const CString& siteCode);
 
 private:

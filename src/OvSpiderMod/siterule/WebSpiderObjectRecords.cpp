@@ -2,6 +2,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXSiteFiles.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoPlatform/core/Format.h"
@@ -263,13 +264,8 @@ int CWebSpiderObject::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* r
 }
 
 CString CWebSpiderObject::ServerXLogPath(const CString& siteCode) {
-    if (siteCode.IsEmpty() || siteCode.GetLength() > 100 || siteCode == L"." || siteCode == L"..")
+    if (!IsSiteFileCode(siteCode))
         return CString();
-    for (int i = 0; i < siteCode.GetLength(); ++i) {
-        wchar_t c = siteCode[i];
-        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f)
-            return CString();
-    }
     CString folder = GetAppSysParam(CString(L"FILETRANSFOLDER"), L"apptmp");
     if (folder.IsEmpty())
         folder = L"apptmp";
