@@ -71,13 +71,13 @@ public:
     static CString ServerXLogPath(const CString& siteCode);
 
 private:
+    // Writes a failure answer of a remote call to the log: its error text and code.
+    using RemoteFailureLog = std::function<void(const CString& text, int code)>;
+
     // 0 or 1; -1 for another value (err names it, one ERROR line per object).
     int ConnMode(CString* err);
     // The gathering server in process; null sets err and writes an ERROR line.
     ISpiderServer* Server(CString* err);
-    // Writes a failure answer of a remote call to the log: its error text and code.
-    using RemoteFailureLog = std::function<void(const CString& text, int code)>;
-
     // Sends the function with PAM_USERID added. 1: success, answer holds the text; 0: no answer;
     // -1: failure answer, failure holds its text and code its code.
     static int CallRemote(const wchar_t* function, COXXMLParam& params, CString& answer, CString& failure,
