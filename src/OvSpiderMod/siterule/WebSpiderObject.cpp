@@ -115,6 +115,24 @@ ISpiderServer* CWebSpiderObject::Server(CString* err) {
     return server;
 }
 
+int CWebSpiderObject::Route(const wchar_t* operation, CString* err,
+                            const std::function<int(ISpiderServer&)>& local,
+                            const std::function<int()>& remote) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? local(*server) : 0;
+        }
+        return remote();
+    } catch (...) {
+        SetErr(err, FormatText(L"Spider client unknown error in:%s", operation).c_str());
+        return 0;
+    }
+}
+
 int CWebSpiderObject::CallRemote(const wchar_t* function, COXXMLParam& params, CString& answer,
                                  CString& failure, int* code) {
     params.SetIntParam(L"PAM_USERID", LogonUserId());
@@ -157,6 +175,12 @@ int CWebSpiderObject::RemoteResult(const wchar_t* function, COXXMLParam& params,
     if (result)
         *result = reply.GetIntParam(L"PAM_RESULT");
     return 1;
+}
+
+int CWebSpiderObject::RemoteValue(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
+                                  CString* err) {
+    int result = 0;
+    return RemoteResult(function, params, log, err, &result) ? result : 0;
 }
 
 CWebSpiderObject::RemoteFailureLog CWebSpiderObject::LogLine(const wchar_t* line) {
@@ -300,141 +324,82 @@ int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CStri
 }
 
 int CWebSpiderObject::SetSiteSpiderOnceDone(int siteId, COXObject* values, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->SetSiteSpiderOnceDone(siteId, values, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetIntParam(L"PAM_SITEID", siteId);
-        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(values));
-        auto log = [values](const CString& text, int) {
-            g_AppLogger.LogError(L"set site spider once done error:%s", text);
-            g_AppLogger.LogError(L"When SetSiteSpiderOnceDone :Error:%s ,Record:%s", text,
-                                 COXStringHelper::toLogString(values));
-        };
-        int result = 0;
-        return RemoteResult(L"SetSiteSpiderOnceDone", params, log, err, &result) ? result : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:SetSiteSpiderOnceDone");
-        return 0;
-    }
+    return Route(
+        L"SetSiteSpiderOnceDone", err,
+        [&](ISpiderServer& server) {
+            return server.SetSiteSpiderOnceDone(siteId, values, LogonUserId(), err);
+        },
+        [&] {
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_SITEID", siteId);
+            params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(values));
+            auto log = [values](const CString& text, int) {
+                g_AppLogger.LogError(L"set site spider once done error:%s", text);
+                g_AppLogger.LogError(L"When SetSiteSpiderOnceDone :Error:%s ,Record:%s", text,
+                                     COXStringHelper::toLogString(values));
+            };
+            return RemoteValue(L"SetSiteSpiderOnceDone", params, log, err);
+        });
 }
 
 int CWebSpiderObject::DeleteSpiderWebSite(const wchar_t* ids, int resPos, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->DeleteSpiderWebSite(ids, resPos, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
-        params.SetIntParam(L"PAM_SITEATPOS", resPos);
-        int result = 0;
-        return RemoteResult(L"DeleteSpiderWebSite", params, LogLine(L"delete spider site error:%s"), err,
-                            &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:DeleteSpiderWebSite");
-        return 0;
-    }
+    return Route(
+        L"DeleteSpiderWebSite", err,
+        [&](ISpiderServer& server) { return server.DeleteSpiderWebSite(ids, resPos, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+            params.SetIntParam(L"PAM_SITEATPOS", resPos);
+            return RemoteValue(L"DeleteSpiderWebSite", params, LogLine(L"delete spider site error:%s"), err);
+        });
 }
 
 int CWebSpiderObject::ClearSpiderSiteLog(const wchar_t* ids, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->ClearSpiderSiteLog(ids, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
-        int result = 0;
-        return RemoteResult(L"ClearSpiderSiteLog", params, LogLine(L"clear spider site log error:%s"), err,
-                            &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:ClearSpiderSiteLog");
-        return 0;
-    }
+    return Route(
+        L"ClearSpiderSiteLog", err,
+        [&](ISpiderServer& server) { return server.ClearSpiderSiteLog(ids, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+            return RemoteValue(L"ClearSpiderSiteLog", params, LogLine(L"clear spider site log error:%s"),
+                               err);
+        });
 }
 
 int CWebSpiderObject::ResetSpiderWebSite(const wchar_t* ids, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->ResetSpiderWebSite(ids, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
-        int result = 0;
-        return RemoteResult(L"ResetSpiderWebSite", params, LogLine(L"reset spider site error:%s"), err,
-                            &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:ResetSpiderWebSite");
-        return 0;
-    }
+    return Route(
+        L"ResetSpiderWebSite", err,
+        [&](ISpiderServer& server) { return server.ResetSpiderWebSite(ids, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+            return RemoteValue(L"ResetSpiderWebSite", params, LogLine(L"reset spider site error:%s"), err);
+        });
 }
 
 int CWebSpiderObject::EnableSpiderWebSite(const wchar_t* ids, int enable, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->EnableSpiderWebSite(ids, enable, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
-        params.SetStringParam(L"ENABLESITE", TextOf(enable));
-        int result = 0;
-        return RemoteResult(L"EnableSpiderWebSite", params, LogLine(L"enable spider site error:%s"), err,
-                            &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:EnableSpiderWebSite");
-        return 0;
-    }
+    return Route(
+        L"EnableSpiderWebSite", err,
+        [&](ISpiderServer& server) { return server.EnableSpiderWebSite(ids, enable, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+            params.SetStringParam(L"ENABLESITE", TextOf(enable));
+            return RemoteValue(L"EnableSpiderWebSite", params, LogLine(L"enable spider site error:%s"), err);
+        });
 }
 
 int CWebSpiderObject::SetSiteSpiderStatus(int siteId, int status, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->SetSiteSpiderStatus(siteId, status, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetIntParam(L"PAM_SITEID", siteId);
-        params.SetIntParam(L"SPIDERSTATUS", status);
-        int result = 0;
-        return RemoteResult(L"SetSiteSpiderStatus", params, LogLine(L"set spider site status error:%s"), err,
-                            &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:SetSiteSpiderStatus");
-        return 0;
-    }
+    return Route(
+        L"SetSiteSpiderStatus", err,
+        [&](ISpiderServer& server) { return server.SetSiteSpiderStatus(siteId, status, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_SITEID", siteId);
+            params.SetIntParam(L"SPIDERSTATUS", status);
+            return RemoteValue(L"SetSiteSpiderStatus", params, LogLine(L"set spider site status error:%s"),
+                               err);
+        });
 }
 
 }  // namespace SpiderObjects

@@ -78,6 +78,10 @@ private:
     int ConnMode(CString* err);
     // The gathering server in process; null sets err and writes an ERROR line.
     ISpiderServer* Server(CString* err);
+    // One operation by the mode: local with the gathering server (mode 0) or remote (mode 1);
+    // 0 for a bad mode, a missing server or an exception (err naming the operation then).
+    int Route(const wchar_t* operation, CString* err, const std::function<int(ISpiderServer&)>& local,
+              const std::function<int()>& remote);
     // Sends the function with PAM_USERID added. 1: success, answer holds the text; 0: no answer;
     // -1: failure answer, failure holds its text and code its code.
     static int CallRemote(const wchar_t* function, COXXMLParam& params, CString& answer, CString& failure,
@@ -90,6 +94,9 @@ private:
     // RemoteAnswer fails, or with err naming a malformed answer.
     static int RemoteResult(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
                             CString* err, int* result);
+    // "PAM_RESULT" of the success answer; 0 on any failure, as RemoteResult.
+    static int RemoteValue(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
+                           CString* err);
     // A log of one ERROR line (one %s: the error text).
     static RemoteFailureLog LogLine(const wchar_t* line);
     static int LogonUserId();

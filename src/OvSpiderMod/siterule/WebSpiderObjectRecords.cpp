@@ -93,36 +93,26 @@ int CWebSpiderObject::AddSpiderAttachment(ISpiderAttachment* att, CString* err) 
 
 int CWebSpiderObject::PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
                                           CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server
-                       ? server->PutSpiderAttachment(attId, localPath, saveToDb, compact, LogonUserId(), err)
-                       : 0;
-        }
-        IFileTransClient* files = GetFileTransClient();
-        if (!files)
-            return 0;
-        CString serverPath;
-        if (!files->UploadFileToServer(localPath, &serverPath, err, 0, nullptr))
-            return 0;
-        COXXMLParam params;
-        params.SetIntParam(L"PAM_ATTINSID", attId);
-        params.SetStringParam(L"PAM_ATTFILEPATH", serverPath);
-        params.SetIntParam(L"PAM_SAVETODBFLAG", saveToDb);
-        params.SetIntParam(L"PAM_COMPACTFLAG", compact);
-        int result = 0;
-        return RemoteResult(L"PutSpiderAttachment", params, LogLine(L"put spider attachment error:%s"), err,
-                            &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:PutSpiderAttachment");
-        return 0;
-    }
+    return Route(
+        L"PutSpiderAttachment", err,
+        [&](ISpiderServer& server) {
+            return server.PutSpiderAttachment(attId, localPath, saveToDb, compact, LogonUserId(), err);
+        },
+        [&] {
+            IFileTransClient* files = GetFileTransClient();
+            if (!files)
+                return 0;
+            CString serverPath;
+            if (!files->UploadFileToServer(localPath, &serverPath, err, 0, nullptr))
+                return 0;
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_ATTINSID", attId);
+            params.SetStringParam(L"PAM_ATTFILEPATH", serverPath);
+            params.SetIntParam(L"PAM_SAVETODBFLAG", saveToDb);
+            params.SetIntParam(L"PAM_COMPACTFLAG", compact);
+            return RemoteValue(L"PutSpiderAttachment", params, LogLine(L"put spider attachment error:%s"),
+                               err);
+        });
 }
 
 int CWebSpiderObject::UpdateSpiderAttachment(int attId, COXObject* values, CString* err) {
@@ -225,22 +215,14 @@ int CWebSpiderObject::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& h
 }
 
 int CWebSpiderObject::CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->CloseSpiderSiteLog(siteCode, err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SITECODE", siteCode ? siteCode : L"");
-        int result = 0;
-        return RemoteResult(L"CloseSpiderSiteLog", params, nullptr, err, &result) ? result : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:CloseSpiderSiteLog");
-        return 0;
-    }
+    return Route(
+        L"CloseSpiderSiteLog", err,
+        [&](ISpiderServer& server) { return server.CloseSpiderSiteLog(siteCode, err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SITECODE", siteCode ? siteCode : L"");
+            return RemoteValue(L"CloseSpiderSiteLog", params, nullptr, err);
+        });
 }
 
 int CWebSpiderObject::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) {
@@ -255,8 +237,7 @@ int CWebSpiderObject::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* r
         COXXMLParam params;
         params.SetStringParam(L"SITECODE", siteCode ? siteCode : L"");
         params.SetStringParam(L"URLLOG", row->ToXML());
-        int result = 0;
-        return RemoteResult(L"SaveSpiderSiteURLLog", params, nullptr, err, &result) ? result : 0;
+        return RemoteValue(L"SaveSpiderSiteURLLog", params, nullptr, err);
     } catch (...) {
         SetErr(err, L"Spider client unknown error in:SaveSpiderSiteURLLog");
         return 0;
