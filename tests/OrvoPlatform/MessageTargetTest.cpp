@@ -1,14 +1,9 @@
 // Message targets: handles, synchronous sends and the hop to the GUI thread.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <future>
-#include <mutex>
 #include <thread>
 
+#include "FakeGuiThread.h"
 #include "OrvoPlatform/core/MessageTarget.h"
 
 namespace {
@@ -43,38 +38,8 @@ TEST(MessageTargetTest, SendsReachOnlyRegisteredHandles) {
 
 // A window's target runs on the GUI thread when another thread sends to it; a plain target does not.
 TEST(MessageTargetTest, WindowsRunOnTheGuiThread) {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
-    bool stop = false;
-    std::thread gui([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        while (!stop || !queue.empty()) {
-            wake.wait(hold, [&] { return stop || !queue.empty(); });
-            while (!queue.empty()) {
-                auto call = std::move(queue.front());
-                queue.pop_front();
-                hold.unlock();
-                call();
-                hold.lock();
-            }
-        }
-    });
-    std::thread::id guiId = gui.get_id();
-    SetGuiThreadRunner(
-        [&](const std::function<void()>& call) {
-            std::promise<void> done;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                queue.push_back([&] {
-                    call();
-                    done.set_value();
-                });
-            }
-            wake.notify_one();
-            done.get_future().wait();
-        },
-        [guiId] { return std::this_thread::get_id() == guiId; });
+    FakeGuiThread gui;
+    std::thread::id guiId = gui.Id();
     Echo window, plain;
     HWND w = RegisterMessageTarget(&window, true);
     HWND p = RegisterMessageTarget(&plain);
@@ -84,13 +49,6 @@ TEST(MessageTargetTest, WindowsRunOnTheGuiThread) {
     EXPECT_EQ(plain.thread, std::this_thread::get_id());
     UnregisterMessageTarget(w);
     UnregisterMessageTarget(p);
-    SetGuiThreadRunner(nullptr, nullptr);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        stop = true;
-    }
-    wake.notify_one();
-    gui.join();
 }
 
 }  // namespace

@@ -5,13 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "FakeGuiThread.h"
 #include "OrvoPlatform/core/MessageTarget.h"
 
 namespace {
@@ -123,40 +122,8 @@ TEST(PostMessageTest, UnregisterWaitsForTheDeliveryInProgress) {
 // A window's posted message runs on the GUI thread; a window unregistered there while its
 // message waits for the GUI thread is dropped, and the wait does not deadlock.
 TEST(PostMessageTest, WindowsReceivePostsOnTheGuiThread) {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
-    bool stop = false;
-    std::thread gui([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        while (!stop || !queue.empty()) {
-            wake.wait(hold, [&] { return stop || !queue.empty(); });
-            while (!queue.empty()) {
-                auto call = std::move(queue.front());
-                queue.pop_front();
-                hold.unlock();
-                call();
-                hold.lock();
-            }
-        }
-    });
-    auto onGui = [&](std::function<void()> call) {
-        std::lock_guard<std::mutex> hold(lock);
-        queue.push_back(std::move(call));
-        wake.notify_one();
-    };
-    std::thread::id guiId = gui.get_id();
-    SetGuiThreadRunner(
-        [&](const std::function<void()>& call) {
-            std::promise<void> done;
-            onGui([&] {
-                call();
-                done.set_value();
-            });
-            done.get_future().wait();
-        },
-        [guiId] { return std::this_thread::get_id() == guiId; });
-
+    FakeGuiThread gui;
+    std::thread::id guiId = gui.Id();
     Receiver window;
     HWND handle = RegisterMessageTarget(&window, true);
     ASSERT_TRUE(PostMessage(handle, 5, 1, 0));
@@ -167,7 +134,7 @@ TEST(PostMessageTest, WindowsReceivePostsOnTheGuiThread) {
     g_released = 0;
     std::promise<void> busy;
     std::promise<void> posted;
-    onGui([&] {
+    gui.Post([&] {
         busy.set_value();
         posted.get_future().wait();
         UnregisterMessageTarget(handle);
@@ -183,14 +150,6 @@ TEST(PostMessageTest, WindowsReceivePostsOnTheGuiThread) {
     EXPECT_EQ(g_released.load(), 1);
     EXPECT_EQ(window.received.size(), 1u);
     UnregisterMessageTarget(plain);
-
-    SetGuiThreadRunner(nullptr, nullptr);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        stop = true;
-    }
-    wake.notify_one();
-    gui.join();
 }
 
 }  // namespace

@@ -65,9 +65,7 @@ class SearchEngineTest : public SpiderModTest {
 protected:
     void SetUp() override {
         SpiderModTest::SetUp();
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
+        UnsetProxyEnvironment();
         auto handler = [this](const httplib::Request& request, httplib::Response& response) {
             Serve(request, response);
         };

@@ -16,19 +16,6 @@
 
 namespace {
 
-std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
-                                                int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(mktime(&local));
-}
-
 CString Format(std::chrono::system_clock::time_point time, const wchar_t* format) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm local{};

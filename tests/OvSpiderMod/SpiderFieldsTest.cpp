@@ -50,19 +50,6 @@ const wchar_t kPage[] =
     L"<div class=c>Body <b>one</b>&nbsp;end</div><p>Posted 2024-03-05 10:20</p>"
     L"<span>v1</span><span>v2</span><span>V1</span></body></html>";
 
-std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
-                                                int second) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&parts));
-}
-
 class SpiderFieldsTest : public SpiderModTest {
 protected:
     void SetUp() override {
@@ -615,9 +602,7 @@ class SpiderFieldsServerTest : public SpiderFieldsTest {
 protected:
     void SetUp() override {
         SpiderFieldsTest::SetUp();
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
+        UnsetProxyEnvironment();
         auto handler = [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_counts[request.path];

@@ -249,9 +249,7 @@ TEST(SpiderLinksTest, ExtractRangeWithoutServer) {
 class NextPageServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
+        UnsetProxyEnvironment();
         m_server.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
             std::string body;
             {

@@ -48,19 +48,6 @@ std::map<CString, CString> Fields(const wchar_t* tmpl) {
     return fields;
 }
 
-std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
-                                                int second) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&parts));
-}
-
 TEST(SpiderPostDataTest, ParsesAndRebuildsFields) {
     struct Case {
         const char* name;
@@ -269,9 +256,7 @@ protected:
 
     void SetUp() override {
         SpiderModTest::SetUp();
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
+        UnsetProxyEnvironment();
         auto record = [this](const httplib::Request& request) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(

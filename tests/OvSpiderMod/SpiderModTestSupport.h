@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -35,6 +38,27 @@ public:
     }
     std::vector<int> registered;
 };
+
+// Unsets the proxy variables, so that requests to the loopback servers go direct.
+inline void UnsetProxyEnvironment() {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(name);
+}
+
+// The time point of a local date and time.
+inline std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
+                                                       int second) {
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    parts.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&parts));
+}
 
 inline COXObject Row(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> pairs) {
     COXObject row;

@@ -455,9 +455,7 @@ class PageURLServerTest : public SpiderModTest {
 protected:
     void SetUp() override {
         SpiderModTest::SetUp();
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
+        UnsetProxyEnvironment();
         m_server.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_counts[request.path];

@@ -145,9 +145,7 @@ class WebDownloaderTest : public SpiderModTest {
 protected:
     void SetUp() override {
         SpiderModTest::SetUp();
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
+        UnsetProxyEnvironment();
         for (const wchar_t* name : {L"SPIDERATTPAUSE", L"SPIDERUPLOADPAUSE", L"SPIDERUPLOADRETRYPAUSE"})
             app.SetAppRunTimeParam(name, L"0");
 

@@ -4,6 +4,8 @@
 
 #include "OrvoPlatform/core/String.h"
 
-// The path of the site's file, or empty for a code that may not name a file: empty, longer than
-// 100 characters, "." or "..", or holding a slash, a backslash or a control character.
+// Whether the site code may name a file: not empty, at most 100 characters, not "." or "..", and
+// holding no slash, backslash or control character.
+bool IsSiteFileCode(const CString& code);
+// The path of the site's file, or empty for a code that may not name a file.
 CString GetSiteFilePath(const CString& code, const wchar_t* extension);

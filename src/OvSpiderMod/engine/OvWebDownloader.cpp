@@ -14,6 +14,7 @@
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
 
@@ -89,21 +90,7 @@ void StopWebDownloaderForExit() {
 // ---- The object.
 
 int COvWebDownloader::ReadPauseParam(const wchar_t* name, int defaultValue) {
-    IOXWinApp* app = GetAppInterface();
-    if (!app)
-        return defaultValue;
-    CString text;
-    COXObject* runtime = app->GetAppRunTimeParams();
-    if (!runtime || !runtime->Lookup(name, text))
-        text = app->GetAppUserParam(name, CString(FormatText(L"%d", defaultValue)));
-    text.Trim();
-    if (text.IsEmpty() || text.GetLength() > 5)
-        return defaultValue;
-    for (wchar_t c : text.view())
-        if (c < L'0' || c > L'9')
-            return defaultValue;
-    int value = COXStringHelper::ParseINT(text);
-    return value <= kMaxPause ? value : defaultValue;
+    return ReadSpiderPauseParam(GetAppInterface(), name, defaultValue);
 }
 
 COvWebDownloader::COvWebDownloader() {

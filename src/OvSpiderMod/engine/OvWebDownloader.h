@@ -57,7 +57,6 @@ public:
     static constexpr int kDefaultAttPause = 2000;
     static constexpr int kDefaultUploadPause = 500;
     static constexpr int kDefaultUploadRetryPause = 3000;
-    static constexpr int kMaxPause = 60000;
     static constexpr int kUploadAttempts = 3;
 
     // One finished file waiting for the facade.
@@ -91,8 +90,7 @@ public:
     // Waiting attachments and uploads stay where they are; nothing starts afterwards.
     void StopDownloader();
 
-    // A pause parameter in ms: the application's run-time parameter, else its user parameter;
-    // text that is not a number from 0 to kMaxPause, or no application, gives defaultValue.
+    // A pause parameter of the application (ReadSpiderPauseParam).
     static int ReadPauseParam(const wchar_t* name, int defaultValue);
 
     // Files fetched and failed since the downloader was made.

@@ -22,34 +22,6 @@ struct COvWebSiteSpider::JobThread {
     std::atomic<bool> done{false};
 };
 
-namespace {
-
-// A pause parameter: 0 to kMaxPauseParam milliseconds as plain decimal text, else the default.
-int ParsePauseParam(CString text, int defaultValue) {
-    text.Trim();
-    if (text.IsEmpty() || text.GetLength() > 5)
-        return defaultValue;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (text[i] < L'0' || text[i] > L'9')
-            return defaultValue;
-    }
-    int value = COXStringHelper::ParseINT(text);
-    return value <= COvWebSiteSpider::kMaxPauseParam ? value : defaultValue;
-}
-
-// A run-time parameter of that name when one is set, else the user parameter with the default.
-int ReadPauseParam(IOXWinApp* app, const wchar_t* name, int defaultValue) {
-    if (!app)
-        return defaultValue;
-    CString text;
-    COXObject* runtime = app->GetAppRunTimeParams();
-    if (!runtime || !runtime->Lookup(name, text))
-        text = app->GetAppUserParam(name, CString(FormatText(L"%d", defaultValue)));
-    return ParsePauseParam(text, defaultValue);
-}
-
-}  // namespace
-
 COvWebSiteSpider::COvWebSiteSpider() = default;
 
 COvWebSiteSpider::~COvWebSiteSpider() {
@@ -196,8 +168,8 @@ void COvWebSiteSpider::ReadSiteRunParams() {
         ScopedLock<CCriticalSection> guard(m_csThreadCount);
         m_nMaxSpiderThreads = threads;
     }
-    m_nPagePause.store(ReadPauseParam(app, L"SPIDERPAGEPAUSE", kDefaultPagePause));
-    m_nStopWait.store(ReadPauseParam(app, L"SPIDERSTOPWAIT", kDefaultStopWait));
+    m_nPagePause.store(ReadSpiderPauseParam(app, L"SPIDERPAGEPAUSE", kDefaultPagePause));
+    m_nStopWait.store(ReadSpiderPauseParam(app, L"SPIDERSTOPWAIT", kDefaultStopWait));
 }
 
 void COvWebSiteSpider::SleepSpiderPagePause() {

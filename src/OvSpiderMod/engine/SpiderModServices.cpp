@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvComClient/services/ILanguagePackage.h"
@@ -89,6 +90,23 @@ int GetSpiderModFlag(CString name) {
         }
     }
     return COXStringHelper::ParseINT(GetSpiderModParam(name));
+}
+
+int ReadSpiderPauseParam(IOXWinApp* app, const wchar_t* name, int defaultValue) {
+    if (!app)
+        return defaultValue;
+    CString text;
+    COXObject* runtime = app->GetAppRunTimeParams();
+    if (!runtime || !runtime->Lookup(name, text))
+        text = app->GetAppUserParam(name, CString(FormatText(L"%d", defaultValue)));
+    text.Trim();
+    if (text.IsEmpty() || text.GetLength() > 5)
+        return defaultValue;
+    for (wchar_t c : text.view())
+        if (c < L'0' || c > L'9')
+            return defaultValue;
+    int value = COXStringHelper::ParseINT(text);
+    return value <= kMaxSpiderPause ? value : defaultValue;
 }
 
 ISpiderClient* GetSpiderClient() {

@@ -8,6 +8,7 @@
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
+class IOXWinApp;
 class ISearchEngine;
 class ISpiderClient;
 class ISpiderObject;
@@ -24,6 +25,13 @@ void SetSpiderModParam(CString name, CString value);
 // The application's run-time parameter when it holds the name, else the module parameter, read as
 // an integer (0 when missing). Never adds a run-time parameter.
 int GetSpiderModFlag(CString name);
+
+// The bound of a pause parameter (ms).
+constexpr int kMaxSpiderPause = 60000;
+// A pause parameter in ms: app's run-time parameter of that name when it holds one, else its user
+// parameter; text that is not a plain number from 0 to kMaxSpiderPause, or no app, gives
+// defaultValue.
+int ReadSpiderPauseParam(IOXWinApp* app, const wchar_t* name, int defaultValue);
 
 // The module's crawler, unless SetSpiderClient set another client (which then wins; null gives
 // the crawler back).

@@ -29,16 +29,6 @@ namespace {
 
 const wchar_t kService[] = L"GUID_SPIDERICESERVER";
 
-int LogonUserId() {
-    IPowerClient* power = GetPowerClient();
-    return power ? power->GetLogonUserID() : -1;
-}
-
-void SetErr(CString* err, const CString& text) {
-    if (err)
-        *err = text;
-}
-
 // Drops the field rules that the sheet template (or the sub-sheet's) does not mark as gathering
 // fields; kept rules take the dictionary's field type.
 void PruneSiteFields(IOXSpiderSite* site) {
@@ -88,6 +78,16 @@ CString CWebSpiderObject::TextOf(int value) {
     return COXStringHelper::toString(value);
 }
 
+int CWebSpiderObject::LogonUserId() {
+    IPowerClient* power = GetPowerClient();
+    return power ? power->GetLogonUserID() : -1;
+}
+
+void CWebSpiderObject::SetErr(CString* err, const CString& text) {
+    if (err)
+        *err = text;
+}
+
 int CWebSpiderObject::ConnMode(CString* err) {
     int mode = m_nConnMode.load();
     if (mode == 0 || mode == 1)
@@ -115,6 +115,24 @@ ISpiderServer* CWebSpiderObject::Server(CString* err) {
     return server;
 }
 
+int CWebSpiderObject::Route(const wchar_t* operation, CString* err,
+                            const std::function<int(ISpiderServer&)>& local,
+                            const std::function<int()>& remote) {
+    try {
+        int mode = ConnMode(err);
+        if (mode < 0)
+            return 0;
+        if (mode == 0) {
+            ISpiderServer* server = Server(err);
+            return server ? local(*server) : 0;
+        }
+        return remote();
+    } catch (...) {
+        SetErr(err, FormatText(L"Spider client unknown error in:%s", operation).c_str());
+        return 0;
+    }
+}
+
 int CWebSpiderObject::CallRemote(const wchar_t* function, COXXMLParam& params, CString& answer,
                                  CString& failure, int* code) {
     params.SetIntParam(L"PAM_USERID", LogonUserId());
@@ -131,16 +149,23 @@ int CWebSpiderObject::CallRemote(const wchar_t* function, COXXMLParam& params, C
     return 1;
 }
 
-int CWebSpiderObject::RemoteResult(const wchar_t* function, COXXMLParam& params, const wchar_t* errorLine,
-                                   CString* err, int* result) {
-    CString answer, failure;
-    int state = CallRemote(function, params, answer, failure);
+bool CWebSpiderObject::RemoteAnswer(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
+                                    CString* err, CString& answer) {
+    CString failure;
+    int code = 0;
+    int state = CallRemote(function, params, answer, failure, &code);
     if (state < 0) {
-        if (errorLine)
-            g_AppLogger.LogError(errorLine, failure);
+        if (log)
+            log(failure, code);
         SetErr(err, failure);
     }
-    if (state <= 0)
+    return state > 0;
+}
+
+int CWebSpiderObject::RemoteResult(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
+                                   CString* err, int* result) {
+    CString answer;
+    if (!RemoteAnswer(function, params, log, err, answer))
         return 0;
     COXXMLParam reply;
     if (!reply.InitFromXML(answer)) {
@@ -150,6 +175,16 @@ int CWebSpiderObject::RemoteResult(const wchar_t* function, COXXMLParam& params,
     if (result)
         *result = reply.GetIntParam(L"PAM_RESULT");
     return 1;
+}
+
+int CWebSpiderObject::RemoteValue(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
+                                  CString* err) {
+    int result = 0;
+    return RemoteResult(function, params, log, err, &result) ? result : 0;
+}
+
+CWebSpiderObject::RemoteFailureLog CWebSpiderObject::LogLine(const wchar_t* line) {
+    return [line](const CString& text, int) { g_AppLogger.LogError(line, text); };
 }
 
 CString CWebSpiderObject::MakeSiteHash(IOXSpiderSite* site) {
@@ -182,22 +217,13 @@ int CWebSpiderObject::AddNewSpiderWebSite(int* siteId, COXObject* values, int ex
         COXXMLParam params;
         params.SetIntParam(L"PAM_SQLEXEPOS", execPos);
         params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(values));
-        CString answer, failure;
-        int state = CallRemote(L"SaveSpiderSiteInfo", params, answer, failure);
-        if (state < 0) {
-            g_AppLogger.LogError(L"add new spider Site error:%s", failure);
-            g_AppLogger.LogError(L"When AddNewSpiderWebSite :Error:%s ,Record:%s", failure,
+        auto log = [values](const CString& text, int) {
+            g_AppLogger.LogError(L"add new spider Site error:%s", text);
+            g_AppLogger.LogError(L"When AddNewSpiderWebSite :Error:%s ,Record:%s", text,
                                  COXStringHelper::toLogString(values));
-            SetErr(err, failure);
-        }
-        if (state <= 0)
+        };
+        if (!RemoteResult(L"SaveSpiderSiteInfo", params, log, err, &id))
             return 0;
-        COXXMLParam reply;
-        if (!reply.InitFromXML(answer)) {
-            SetErr(err, L"malformed answer of SaveSpiderSiteInfo");
-            return 0;
-        }
-        id = reply.GetIntParam(L"PAM_RESULT");
         if (siteId)
             *siteId = id;
         return id > 0 ? 1 : 0;
@@ -283,10 +309,11 @@ int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CStri
         params.SetIntParam(L"PAM_SITEID", id);
         params.SetIntParam(L"PAM_SQLEXEPOS", execPos);
         params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(site->GetProps()));
-        CString line = FormatText(L"Save Spider Site :%d Info Error:", id).c_str();
-        line.Replace(L"%", L"%%");
+        auto log = [id](const CString& text, int) {
+            g_AppLogger.LogError(L"Save Spider Site :%d Info Error:%s", id, text);
+        };
         int result = 0;
-        if (!RemoteResult(L"SaveSpiderSiteInfo", params, line + L"%s", err, &result))
+        if (!RemoteResult(L"SaveSpiderSiteInfo", params, log, err, &result))
             return 0;
         site->SetSiteID(result);
         return 1;
@@ -297,145 +324,82 @@ int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CStri
 }
 
 int CWebSpiderObject::SetSiteSpiderOnceDone(int siteId, COXObject* values, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->SetSiteSpiderOnceDone(siteId, values, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetIntParam(L"PAM_SITEID", siteId);
-        params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(values));
-        CString answer, failure;
-        int state = CallRemote(L"SetSiteSpiderOnceDone", params, answer, failure);
-        if (state < 0) {
-            g_AppLogger.LogError(L"set site spider once done error:%s", failure);
-            g_AppLogger.LogError(L"When SetSiteSpiderOnceDone :Error:%s ,Record:%s", failure,
-                                 COXStringHelper::toLogString(values));
-            SetErr(err, failure);
-        }
-        if (state <= 0)
-            return 0;
-        COXXMLParam reply;
-        if (!reply.InitFromXML(answer)) {
-            SetErr(err, L"malformed answer of SetSiteSpiderOnceDone");
-            return 0;
-        }
-        return reply.GetIntParam(L"PAM_RESULT");
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:SetSiteSpiderOnceDone");
-        return 0;
-    }
+    return Route(
+        L"SetSiteSpiderOnceDone", err,
+        [&](ISpiderServer& server) {
+            return server.SetSiteSpiderOnceDone(siteId, values, LogonUserId(), err);
+        },
+        [&] {
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_SITEID", siteId);
+            params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(values));
+            auto log = [values](const CString& text, int) {
+                g_AppLogger.LogError(L"set site spider once done error:%s", text);
+                g_AppLogger.LogError(L"When SetSiteSpiderOnceDone :Error:%s ,Record:%s", text,
+                                     COXStringHelper::toLogString(values));
+            };
+            return RemoteValue(L"SetSiteSpiderOnceDone", params, log, err);
+        });
 }
 
 int CWebSpiderObject::DeleteSpiderWebSite(const wchar_t* ids, int resPos, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->DeleteSpiderWebSite(ids, resPos, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
-        params.SetIntParam(L"PAM_SITEATPOS", resPos);
-        int result = 0;
-        return RemoteResult(L"DeleteSpiderWebSite", params, L"delete spider site error:%s", err, &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:DeleteSpiderWebSite");
-        return 0;
-    }
+    return Route(
+        L"DeleteSpiderWebSite", err,
+        [&](ISpiderServer& server) { return server.DeleteSpiderWebSite(ids, resPos, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+            params.SetIntParam(L"PAM_SITEATPOS", resPos);
+            return RemoteValue(L"DeleteSpiderWebSite", params, LogLine(L"delete spider site error:%s"), err);
+        });
 }
 
 int CWebSpiderObject::ClearSpiderSiteLog(const wchar_t* ids, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->ClearSpiderSiteLog(ids, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
-        int result = 0;
-        return RemoteResult(L"ClearSpiderSiteLog", params, L"clear spider site log error:%s", err, &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:ClearSpiderSiteLog");
-        return 0;
-    }
+    return Route(
+        L"ClearSpiderSiteLog", err,
+        [&](ISpiderServer& server) { return server.ClearSpiderSiteLog(ids, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+            return RemoteValue(L"ClearSpiderSiteLog", params, LogLine(L"clear spider site log error:%s"),
+                               err);
+        });
 }
 
 int CWebSpiderObject::ResetSpiderWebSite(const wchar_t* ids, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->ResetSpiderWebSite(ids, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
-        int result = 0;
-        return RemoteResult(L"ResetSpiderWebSite", params, L"reset spider site error:%s", err, &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:ResetSpiderWebSite");
-        return 0;
-    }
+    return Route(
+        L"ResetSpiderWebSite", err,
+        [&](ISpiderServer& server) { return server.ResetSpiderWebSite(ids, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+            return RemoteValue(L"ResetSpiderWebSite", params, LogLine(L"reset spider site error:%s"), err);
+        });
 }
 
 int CWebSpiderObject::EnableSpiderWebSite(const wchar_t* ids, int enable, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->EnableSpiderWebSite(ids, enable, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
-        params.SetStringParam(L"ENABLESITE", TextOf(enable));
-        int result = 0;
-        return RemoteResult(L"EnableSpiderWebSite", params, L"enable spider site error:%s", err, &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:EnableSpiderWebSite");
-        return 0;
-    }
+    return Route(
+        L"EnableSpiderWebSite", err,
+        [&](ISpiderServer& server) { return server.EnableSpiderWebSite(ids, enable, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SPIDERSITEIDS", ids ? ids : L"");
+            params.SetStringParam(L"ENABLESITE", TextOf(enable));
+            return RemoteValue(L"EnableSpiderWebSite", params, LogLine(L"enable spider site error:%s"), err);
+        });
 }
 
 int CWebSpiderObject::SetSiteSpiderStatus(int siteId, int status, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->SetSiteSpiderStatus(siteId, status, LogonUserId(), err) : 0;
-        }
-        COXXMLParam params;
-        params.SetIntParam(L"PAM_SITEID", siteId);
-        params.SetIntParam(L"SPIDERSTATUS", status);
-        int result = 0;
-        return RemoteResult(L"SetSiteSpiderStatus", params, L"set spider site status error:%s", err, &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:SetSiteSpiderStatus");
-        return 0;
-    }
+    return Route(
+        L"SetSiteSpiderStatus", err,
+        [&](ISpiderServer& server) { return server.SetSiteSpiderStatus(siteId, status, LogonUserId(), err); },
+        [&] {
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_SITEID", siteId);
+            params.SetIntParam(L"SPIDERSTATUS", status);
+            return RemoteValue(L"SetSiteSpiderStatus", params, LogLine(L"set spider site status error:%s"),
+                               err);
+        });
 }
 
 }  // namespace SpiderObjects

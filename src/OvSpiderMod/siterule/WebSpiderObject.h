@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "OrvoPlatform/core/RuntimeClass.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
@@ -66,22 +67,40 @@ public:
     // The site's duplicate hash: MakeStringHash of "%s%d%s" (address without trailing "/",
     // sheet id, post data) when the site sends post data, else of "%s%d".
     static CString MakeSiteHash(IOXSpiderSite* site);
-    // The server's path of the site's X-log copy; empty for a code that is no plain name.
+    // The server's path of the site's X-log copy; empty for a code IsSiteFileCode refuses.
     static CString ServerXLogPath(const CString& siteCode);
 
 private:
+    // Writes a failure answer of a remote call to the log: its error text and code.
+    using RemoteFailureLog = std::function<void(const CString& text, int code)>;
+
     // 0 or 1; -1 for another value (err names it, one ERROR line per object).
     int ConnMode(CString* err);
     // The gathering server in process; null sets err and writes an ERROR line.
     ISpiderServer* Server(CString* err);
+    // One operation by the mode: local with the gathering server (mode 0) or remote (mode 1);
+    // 0 for a bad mode, a missing server or an exception (err naming the operation then).
+    int Route(const wchar_t* operation, CString* err, const std::function<int(ISpiderServer&)>& local,
+              const std::function<int()>& remote);
     // Sends the function with PAM_USERID added. 1: success, answer holds the text; 0: no answer;
     // -1: failure answer, failure holds its text and code its code.
     static int CallRemote(const wchar_t* function, COXXMLParam& params, CString& answer, CString& failure,
                           int* code = nullptr);
-    // The result of a remote call read as "PAM_RESULT" of a success answer; 0 on any failure, with
-    // the line (one %s: the error text) written when not null and err set.
-    static int RemoteResult(const wchar_t* function, COXXMLParam& params, const wchar_t* errorLine,
+    // The success answer of a remote call in answer; false when none came, or for a failure
+    // answer, which sets err and is written by log when it is set.
+    static bool RemoteAnswer(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
+                             CString* err, CString& answer);
+    // The success answer read as a parameter document, its "PAM_RESULT" in result; 0 as
+    // RemoteAnswer fails, or with err naming a malformed answer.
+    static int RemoteResult(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
                             CString* err, int* result);
+    // "PAM_RESULT" of the success answer; 0 on any failure, as RemoteResult.
+    static int RemoteValue(const wchar_t* function, COXXMLParam& params, const RemoteFailureLog& log,
+                           CString* err);
+    // A log of one ERROR line (one %s: the error text).
+    static RemoteFailureLog LogLine(const wchar_t* line);
+    static int LogonUserId();
+    static void SetErr(CString* err, const CString& text);
     static CString TextOf(int value);
 
     // -1 until read.

@@ -2,6 +2,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXSiteFiles.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoPlatform/core/Format.h"
@@ -17,16 +18,6 @@ namespace SpiderObjects {
 namespace {
 
 const int kLogPageSize = 1000;
-
-int LogonUserId() {
-    IPowerClient* power = GetPowerClient();
-    return power ? power->GetLogonUserID() : -1;
-}
-
-void SetErr(CString* err, const CString& text) {
-    if (err)
-        *err = text;
-}
 
 }  // namespace
 
@@ -56,22 +47,12 @@ int CWebSpiderObject::AddNewSpiderRecord(int resId, int* newId, COXObject* recor
             params.SetStringParam(L"PAM_SAVESNASHPATH", snap->strSnashPath);
             params.SetStringParam(L"PAM_SNASHHTMLS", snap->strSnashHtml);
         }
-        CString answer, failure;
-        int code = 0;
-        int state = CallRemote(L"AddNewSpiderRecord", params, answer, failure, &code);
-        if (state < 0) {
+        auto log = [](const CString& text, int code) {
             if (code != 1)
-                g_AppLogger.LogError(L"add new spider record error:%s", failure);
-            SetErr(err, failure);
-        }
-        if (state <= 0)
+                g_AppLogger.LogError(L"add new spider record error:%s", text);
+        };
+        if (!RemoteResult(L"AddNewSpiderRecord", params, log, err, &id))
             return 0;
-        COXXMLParam reply;
-        if (!reply.InitFromXML(answer)) {
-            SetErr(err, L"malformed answer of AddNewSpiderRecord");
-            return 0;
-        }
-        id = reply.GetIntParam(L"PAM_RESULT");
         if (newId)
             *newId = id;
         record->SetAt(L"PAM_RESINSTID", TextOf(id));
@@ -93,13 +74,9 @@ int CWebSpiderObject::AddSpiderAttachment(ISpiderAttachment* att, CString* err) 
         }
         COXXMLParam params;
         params.SetStringParam(L"PAM_ATTRECORD", COXStringHelper::toString(att->GetProps()));
-        CString answer, failure;
-        int state = CallRemote(L"AddSpiderAttachment", params, answer, failure);
-        if (state < 0) {
-            g_AppLogger.LogError(L"add spider attachment error:%s", failure);
-            SetErr(err, failure);
-        }
-        if (state <= 0)
+        CString answer;
+        if (!RemoteAnswer(L"AddSpiderAttachment", params, LogLine(L"add spider attachment error:%s"), err,
+                          answer))
             return 0;
         COXObject values;
         if (!values.FromXML(answer)) {
@@ -116,35 +93,26 @@ int CWebSpiderObject::AddSpiderAttachment(ISpiderAttachment* att, CString* err) 
 
 int CWebSpiderObject::PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
                                           CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server
-                       ? server->PutSpiderAttachment(attId, localPath, saveToDb, compact, LogonUserId(), err)
-                       : 0;
-        }
-        IFileTransClient* files = GetFileTransClient();
-        if (!files)
-            return 0;
-        CString serverPath;
-        if (!files->UploadFileToServer(localPath, &serverPath, err, 0, nullptr))
-            return 0;
-        COXXMLParam params;
-        params.SetIntParam(L"PAM_ATTINSID", attId);
-        params.SetStringParam(L"PAM_ATTFILEPATH", serverPath);
-        params.SetIntParam(L"PAM_SAVETODBFLAG", saveToDb);
-        params.SetIntParam(L"PAM_COMPACTFLAG", compact);
-        int result = 0;
-        return RemoteResult(L"PutSpiderAttachment", params, L"put spider attachment error:%s", err, &result)
-                   ? result
-                   : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:PutSpiderAttachment");
-        return 0;
-    }
+    return Route(
+        L"PutSpiderAttachment", err,
+        [&](ISpiderServer& server) {
+            return server.PutSpiderAttachment(attId, localPath, saveToDb, compact, LogonUserId(), err);
+        },
+        [&] {
+            IFileTransClient* files = GetFileTransClient();
+            if (!files)
+                return 0;
+            CString serverPath;
+            if (!files->UploadFileToServer(localPath, &serverPath, err, 0, nullptr))
+                return 0;
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_ATTINSID", attId);
+            params.SetStringParam(L"PAM_ATTFILEPATH", serverPath);
+            params.SetIntParam(L"PAM_SAVETODBFLAG", saveToDb);
+            params.SetIntParam(L"PAM_COMPACTFLAG", compact);
+            return RemoteValue(L"PutSpiderAttachment", params, LogLine(L"put spider attachment error:%s"),
+                               err);
+        });
 }
 
 int CWebSpiderObject::UpdateSpiderAttachment(int attId, COXObject* values, CString* err) {
@@ -247,22 +215,14 @@ int CWebSpiderObject::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& h
 }
 
 int CWebSpiderObject::CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) {
-    try {
-        int mode = ConnMode(err);
-        if (mode < 0)
-            return 0;
-        if (mode == 0) {
-            ISpiderServer* server = Server(err);
-            return server ? server->CloseSpiderSiteLog(siteCode, err) : 0;
-        }
-        COXXMLParam params;
-        params.SetStringParam(L"SITECODE", siteCode ? siteCode : L"");
-        int result = 0;
-        return RemoteResult(L"CloseSpiderSiteLog", params, nullptr, err, &result) ? result : 0;
-    } catch (...) {
-        SetErr(err, L"Spider client unknown error in:CloseSpiderSiteLog");
-        return 0;
-    }
+    return Route(
+        L"CloseSpiderSiteLog", err,
+        [&](ISpiderServer& server) { return server.CloseSpiderSiteLog(siteCode, err); },
+        [&] {
+            COXXMLParam params;
+            params.SetStringParam(L"SITECODE", siteCode ? siteCode : L"");
+            return RemoteValue(L"CloseSpiderSiteLog", params, nullptr, err);
+        });
 }
 
 int CWebSpiderObject::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) {
@@ -277,8 +237,7 @@ int CWebSpiderObject::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* r
         COXXMLParam params;
         params.SetStringParam(L"SITECODE", siteCode ? siteCode : L"");
         params.SetStringParam(L"URLLOG", row->ToXML());
-        int result = 0;
-        return RemoteResult(L"SaveSpiderSiteURLLog", params, nullptr, err, &result) ? result : 0;
+        return RemoteValue(L"SaveSpiderSiteURLLog", params, nullptr, err);
     } catch (...) {
         SetErr(err, L"Spider client unknown error in:SaveSpiderSiteURLLog");
         return 0;
@@ -286,13 +245,8 @@ int CWebSpiderObject::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* r
 }
 
 CString CWebSpiderObject::ServerXLogPath(const CString& siteCode) {
-    if (siteCode.IsEmpty() || siteCode.GetLength() > 100 || siteCode == L"." || siteCode == L"..")
+    if (!IsSiteFileCode(siteCode))
         return CString();
-    for (int i = 0; i < siteCode.GetLength(); ++i) {
-        wchar_t c = siteCode[i];
-        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f)
-            return CString();
-    }
     CString folder = GetAppSysParam(CString(L"FILETRANSFOLDER"), L"apptmp");
     if (folder.IsEmpty())
         folder = L"apptmp";

@@ -25,11 +25,6 @@ CString Text(const wchar_t* id, const wchar_t* defaultText) {
     return LookupLanguageText(id, defaultText, L"SPIDERCLIENT_SPIDERICECLIENT");
 }
 
-void SetErr(CString* err, const CString& text) {
-    if (err)
-        *err = text;
-}
-
 int Flag(ISysTableField* field, const wchar_t* name) {
     return COXStringHelper::ParseINT(field->GetProp(name));
 }
