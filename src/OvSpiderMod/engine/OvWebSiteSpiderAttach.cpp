@@ -57,6 +57,18 @@ CString LastPart(const CString& address) {
     return cut < 0 ? address : address.Mid(cut + 1);
 }
 
+// A name no file may have: empty, "." or "..", or with control characters.
+bool IsRefusedName(const CString& name) {
+    CString trimmed = name;
+    trimmed.Trim();
+    if (trimmed.IsEmpty() || trimmed == L"." || trimmed == L"..")
+        return true;
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (name[i] < 0x20 || name[i] == 0x7f)
+            return true;
+    return false;
+}
+
 CString DatePart(int value) {
     return COXStringHelper::toString(value, 2, CString());
 }
@@ -66,13 +78,7 @@ CString DatePart(int value) {
 CString COvWebSiteSpider::ConfineFileName(const CString& name, const CString& ext) {
     CString valid = COXStringHelper::MakeValidFileName(LastPart(name));
     valid.Replace(L"\\", L"");
-    bool control = false;
-    for (int i = 0; i < valid.GetLength(); ++i)
-        if (valid[i] < 0x20 || valid[i] == 0x7f)
-            control = true;
-    CString trimmed = valid;
-    trimmed.Trim();
-    if (control || trimmed.IsEmpty() || trimmed == L"." || trimmed == L"..")
+    if (IsRefusedName(valid))
         return ext.IsEmpty() ? CString(L"index") : CString(L"index.") + ext;
     return valid;
 }
@@ -147,7 +153,7 @@ int COvWebSiteSpider::DoRenameSpiderAttachment(IOXSpiderSite* site, COXExtractCo
                 attachment->SetFileName(fileName);
                 if (attachment->GetAttName().IsEmpty())
                     attachment->SetAttName(fileName);
-            } else if (!ext.IsEmpty()) {
+            } else if (!ext.IsEmpty() || IsRefusedName(name)) {
                 attachment->SetFileName(ConfineFileName(name, ext));
             } else if (!attachment->GetFileName().IsEmpty()) {
                 attachment->SetFileName(ConfineFileName(attachment->GetFileName(), CString()));
