@@ -11,6 +11,7 @@
 
 #include "OrvoCmnDll/foundation/OXJsonParser.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
+#include "OvSpiderMod/engine/OXTextParser.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
 
 namespace {
@@ -97,6 +98,30 @@ std::string ArticlePage(const std::string& title, const std::string& body, bool 
            title + "</h1>" + (picture ? "<p><img class=\"lead\" src=\"/files/lead.png\"></p>" : "") +
            "<div class=\"body\">" + body + "</div></body></html>";
 }
+
+// A recogniser that notes the title hint and the learning flag of every page and finds an
+// article titled after the page's address.
+struct Recognised {
+    std::mutex mutex;
+    std::vector<std::pair<CString, int>> calls;  // (title hint, learning)
+};
+Recognised g_recognised;
+
+class NotingTextParser : public SpiderKParser::COXTextParser {
+public:
+    int ParseArticle(const CString& page, const CString& titleHint, const CString& url,
+                     const CString& headers) override {
+        Parse(page, url, headers);
+        {
+            std::lock_guard<std::mutex> lock(g_recognised.mutex);
+            g_recognised.calls.emplace_back(titleHint, m_bLearning);
+        }
+        m_TextBlock = SpiderKParser::_tagTextBlock();
+        m_TextBlock.strTitle = L"Recognised " + url;
+        m_TextBlock.strBodyHtml = L"<p>body</p>";
+        return 1;
+    }
+};
 
 const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, '\x7f');
 
@@ -230,6 +255,66 @@ TEST_P(RecordRunTest, GatheringRunStoresEachGoodArticleOnceAndRetriesOnlyTheFail
     }
     for (const char* failed : {"/article/missing", "/article/dropped", "/article/refused"})
         EXPECT_GT(after[failed], before[failed]) << failed;
+}
+
+// Automatic recognition: a numeric link title gives way to the page's title without tags; the
+// first eleven pages of a site learn, the twelfth does not; a site with EngineFlag never learns.
+TEST_P(RecordRunTest, RecognitionLearnsFromTheFirstElevenPages) {
+    struct FactoryScope {
+        FactoryScope()
+            : previous(SpiderKParser::SetTextParserFactory(
+                  []() -> SpiderKParser::COXTextParser* { return new NotingTextParser; })) {}
+        ~FactoryScope() { SpiderKParser::SetTextParserFactory(previous); }
+        SpiderKParser::TextParserFactory previous;
+    } factory;
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASAUTOREG", L"1");
+    app.SetAppRunTimeParam(L"MAXSPIDERCOUNT", L"1");
+    pages.Pages("auto", [](const std::string& path) {
+        if (path.find("/start") != std::string::npos) {
+            std::string html = "<html><body><a href='/auto/n/0'>12345</a>";
+            for (int n = 1; n < 12; ++n)
+                html += "<a href='/auto/n/" + std::to_string(n) + "'>Article " + std::to_string(n) + "</a>";
+            return html + "</body></html>";
+        }
+        return "<html><head><title>Page <b>" + path + "</b></title></head><body><p>text</p></body></html>";
+    });
+    struct Row {
+        const char* name;
+        const wchar_t* engineFlag;
+        int learning;
+    };
+    const Row rows[] = {{"learning site", L"0", 11}, {"engine site", L"1", 0}};
+    int run = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard<std::mutex> lock(g_recognised.mutex);
+            g_recognised.calls.clear();
+        }
+        const CString code = CString(L"auto") + row.engineFlag;
+        SiteRulePtr rule =
+            MakeSite(code, pages.WUrl("/auto/" + std::string(code.ToUtf8().GetString()) + "/start"), 50,
+                     {{L"UnmatchURLFilterAction", L"2"}, {L"EngineFlag", row.engineFlag}});
+        ISpiderSiteField* title = rule->AddSiteField(L"TITLE", 0, 50);
+        title->SetExtractFieldMethod(1);
+        title->SetExtractParam1(L"TEXTTITLE");
+        const int site = Save(std::move(rule));
+        ASSERT_TRUE(RunSites({UINT(site)}, ++run));
+        std::lock_guard<std::mutex> lock(g_recognised.mutex);
+        ASSERT_EQ(g_recognised.calls.size(), 12u);
+        int learned = 0;
+        bool pageTitle = false;
+        for (const auto& [hint, learning] : g_recognised.calls) {
+            learned += learning;
+            EXPECT_NE(hint, L"12345");
+            pageTitle = pageTitle || hint == L"Page /auto/n/0";
+        }
+        EXPECT_EQ(learned, row.learning);
+        EXPECT_TRUE(pageTitle) << "the numeric link title gives way to the page's title";
+        if (row.learning) {
+            EXPECT_EQ(g_recognised.calls.back().second, 0) << "the twelfth page does not learn";
+        }
+    }
 }
 
 }  // namespace
