@@ -328,6 +328,32 @@ TEST_P(RecordRouteTest, DispatchRefusalsGiveOneRowEach) {
     EXPECT_EQ(totalAfter, total);
 }
 
+// A "ParseHtmlRecord" hook that answers an error drops that range's record only; an answer's
+// record values are laid over the extracted ones.
+TEST_P(RecordRouteTest, RecordHookErrorDropsOnlyItsRange) {
+    AddRegexField(site.get(), L"TITLE", L"t=\\[(.*?)\\]", 0);
+    site->SetRecordSeprater(L"<hr>");
+    site->SetNeedScript(1);
+    site->SetParseHtmlRecordScript(
+        L"function ParseHtmlRecord(url, page, params)\n"
+        L"  if string.find(params, 'BADRANGE') then\n"
+        L"    return '<ERROR><ERRORCODE>0</ERRORCODE><ERRORSTRING>range refused</ERRORSTRING></ERROR>'\n"
+        L"  end\n"
+        L"  return '<ROOT><PAM_RECORDVAL><ROOT><BODY>from the hook</BODY></ROOT></PAM_RECORDVAL></ROOT>'\n"
+        L"end\n");
+    CheckHook::Get().Reset(0, L"seen");
+    EXPECT_EQ(spider->DoStructWebPageHtml(site.get(), item, L"<p>t=[BADRANGE]</p><hr><p>t=[good range]</p>",
+                                          CString()),
+              1);
+    std::vector<COXObject> seen = CheckHook::Get().Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].GetValue(L"TITLE"), L"good range");
+    EXPECT_EQ(seen[0].GetValue(L"BODY"), L"from the hook");
+    std::vector<std::pair<int, CString>> logged = PageRows();
+    ASSERT_GE(logged.size(), 1u);
+    EXPECT_EQ(logged[0], std::make_pair(1, CString(L"range refused")));
+}
+
 }  // namespace
 
 ORVO_SPIDER_APP_SUITE(RecordRouteTest);
