@@ -96,11 +96,16 @@ TEST_P(RecordBadInputTest, HostileSitesLeaveTheGoodSiteOfTheRunWhole) {
     const int script =
         RecordSite(L"bad4", "/script/start",
                    {{L"NeedScript", L"1"}, {L"ParseHtmlRecordScript", L"function ParseHtmlRecord("}});
+    const int start =
+        RecordSite(L"bad5", "/never/start",
+                   {{L"NeedScript", L"1"},
+                    {L"StartSiteSpiderScript", L"function StartSite(a, b, c) error('start refused') end"}});
     const int good = RecordSite(L"good1", "/good/start");
-    for (int id : {hostile, big, pattern, script, good})
+    for (int id : {hostile, big, pattern, script, start, good})
         ASSERT_GT(id, 0);
 
-    ASSERT_TRUE(RunSites({UINT(hostile), UINT(big), UINT(pattern), UINT(script), UINT(good)}, 1));
+    ASSERT_TRUE(
+        RunSites({UINT(hostile), UINT(big), UINT(pattern), UINT(script), UINT(start), UINT(good)}, 1));
 
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(
@@ -109,10 +114,19 @@ TEST_P(RecordBadInputTest, HostileSitesLeaveTheGoodSiteOfTheRunWhole) {
             << n;
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE='Big page'"), L"0");
     EXPECT_EQ(StoredFlags(L"bad2")[pages.Url("/big/page")], 1);
+    // The record script's error document drops its record; the page is failed.
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE='Scripted page'"), L"0");
+    EXPECT_EQ(StoredFlags(L"bad4")[pages.Url("/script/page")], 1);
     for (int id : {hostile, big, pattern, script, good})
         EXPECT_EQ(SiteColumn(id, L"SPIDERSTATUS"), 3) << id;
+    EXPECT_EQ(SiteColumn(start, L"SPIDERSTATUS"), 4);
     auto events = HookRecorder::Get().Events();
-    EXPECT_EQ(events.size(), 5u);
+    EXPECT_EQ(events.size(), 6u);
+    for (const auto& event : events)
+        if (event.siteId == start) {
+            EXPECT_EQ(event.result, 0);
+            EXPECT_NE(event.message.Find(L"start refused"), -1) << event.message.ToUtf8().GetString();
+        }
 }
 
 // Separable fields of 200 and 100 parts stop at 10,000 records of the range.

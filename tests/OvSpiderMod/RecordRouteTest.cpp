@@ -337,7 +337,8 @@ TEST_P(RecordRouteTest, RecordHookErrorDropsOnlyItsRange) {
     site->SetParseHtmlRecordScript(
         L"function ParseHtmlRecord(url, page, params)\n"
         L"  if string.find(params, 'BADRANGE') then\n"
-        L"    return '<ERROR><ERRORCODE>0</ERRORCODE><ERRORSTRING>range refused</ERRORSTRING></ERROR>'\n"
+        L"    return '<ERROR><ERRORCODE>0</ERRORCODE><ERRORSTRING>range "
+        L"refused</ERRORSTRING><SUCCESSFLAG>0</SUCCESSFLAG></ERROR>'\n"
         L"  end\n"
         L"  return '<ROOT><PAM_RECORDVAL><ROOT><BODY>from the hook</BODY></ROOT></PAM_RECORDVAL></ROOT>'\n"
         L"end\n");
