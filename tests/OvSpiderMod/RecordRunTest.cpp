@@ -268,7 +268,6 @@ TEST_P(RecordRunTest, RecognitionLearnsFromTheFirstElevenPages) {
         SpiderKParser::TextParserFactory previous;
     } factory;
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASAUTOREG", L"1");
-    app.SetAppRunTimeParam(L"MAXSPIDERCOUNT", L"1");
     pages.Pages("auto", [](const std::string& path) {
         if (path.find("/start") != std::string::npos) {
             std::string html = "<html><body><a href='/auto/n/0'>12345</a>";
@@ -311,9 +310,6 @@ TEST_P(RecordRunTest, RecognitionLearnsFromTheFirstElevenPages) {
         }
         EXPECT_EQ(learned, row.learning);
         EXPECT_TRUE(pageTitle) << "the numeric link title gives way to the page's title";
-        if (row.learning) {
-            EXPECT_EQ(g_recognised.calls.back().second, 0) << "the twelfth page does not learn";
-        }
     }
 }
 

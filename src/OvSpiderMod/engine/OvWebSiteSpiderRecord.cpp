@@ -255,20 +255,15 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
                 COvSpiderHelper::IsNoiseString(item.m_strTitle))
                 item.m_strTitle = PageTitleText(pageText);
             source = pageText;
-            int learning = 0;
-            if (site->GetEngineFlag() == 0) {
-                if (tally && tally->single) {
-                    learning = 1;
-                } else {
-                    ScopedLock<CCriticalSection> hold(m_csRecognition);
-                    learning = m_nLearnCount <= 10 ? 1 : 0;
-                }
-            }
-            COvSpiderHelper::DoAutoRegWebPageHtml(site, &context, learning);
+            // The page takes its place in the learning count before it is recognised, so that
+            // exactly the first eleven pages of a site learn however many threads recognise.
+            int place = 0;
             if (!(tally && tally->single)) {
                 ScopedLock<CCriticalSection> hold(m_csRecognition);
-                ++m_nLearnCount;
+                place = m_nLearnCount++;
             }
+            const int learning = site->GetEngineFlag() == 0 && place <= 10 ? 1 : 0;
+            COvSpiderHelper::DoAutoRegWebPageHtml(site, &context, learning);
             g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_AUTOREGDONE",
                                                   L"采集线程:%d 已完成自动识别:%s...", item));
         }
