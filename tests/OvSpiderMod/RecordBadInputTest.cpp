@@ -47,7 +47,12 @@ protected:
 
 TEST_P(RecordBadInputTest, HostileSitesLeaveTheGoodSiteOfTheRunWhole) {
     // A start page of 10,000 links, 50,000 nested elements and bytes of no declared charset.
-    pages.Handle("hostile", [](const httplib::Request&, httplib::Response& response) {
+    pages.Handle("hostile", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string path = CrawlTestServer::PathOf(request);
+        if (path != "/hostile") {
+            response.set_content(Article("Linked from " + path, "A plain page."), "text/html");
+            return;
+        }
         std::string html = "<html><body>";
         for (int i = 0; i < 10000; ++i)
             html += "<a href='/hostile/" + std::to_string(i % 3) + "'>link " + std::to_string(i) + "</a>";

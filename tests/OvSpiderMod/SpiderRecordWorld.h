@@ -113,11 +113,17 @@ protected:
         EXPECT_GT(id, 0) << Utf8(error);
         return id;
     }
-    // Runs the sites and waits for the run-done hook (count runs so far).
+    // Runs the sites and waits up to 60 s for the run-done hook (count runs so far).
     bool RunSites(std::initializer_list<UINT> ids, int runs) {
         if (Start(ids) != 1)
             return false;
-        bool done = HookRecorder::Get().WaitRuns(runs);
+        HookRecorder& hooks = HookRecorder::Get();
+        bool done = false;
+        {
+            std::unique_lock<std::mutex> lock(hooks.mutex);
+            done = hooks.changed.wait_for(lock, std::chrono::seconds(60),
+                                          [&] { return hooks.runsDone >= runs; });
+        }
         spider->WaitForSpiderThreads();
         return done;
     }
