@@ -46,6 +46,10 @@ class COXRecordSet;
 class IOXSpiderSite;
 class IOXWinApp;
 
+namespace SpiderObjects {
+class COXExtractContext;
+}  // namespace SpiderObjects
+
 class COvWebSiteSpider : public CHttpClient, public ISpiderClient, public CObject {
     DECLARE_DYNCREATE(COvWebSiteSpider)
 
@@ -107,7 +111,8 @@ public:
     void SetURLLinkCallback(PFNSPIDERURLLINK hook) override;
     void SetSiteCheckUpdateCallback(PFNSPIDERCHECKUPDATE hook) override;
     void SetPageDownloadCallback(PFNSPIDERPAGEDOWNLOAD hook) override;
-    // 0 with the read-failure text until records of one page can be gathered.
+    // Gathers one page outside a run, on the caller's thread, with a client and an extraction
+    // memory of its own; never changes the run's counters or queue.
     int SpiderWebPageRecord(const wchar_t* url, const wchar_t* title, IOXSpiderSite* site,
                             CString* error) override;
     int AddSpiderURLItem(const wchar_t* url, const wchar_t* title, int level, int pageRole,
@@ -203,16 +208,84 @@ public:
     // The language text of id in the crawler's section "SPIDERCLIENT_SPIDEHTTPCLIENT".
     static CString SpiderLangText(const wchar_t* id, const wchar_t* defaultText);
 
-protected:
-    // Stand-ins of the record routes until they exist: the page's links are queued (1); list
-    // records are not stored (1); micro-blog pages give nothing (0).
+    // ---- Record pages (the record route).
+    // Dispatches a fetched page whose records are wanted: the result of the route taken (1 when
+    // nothing was to be done or the page hook refused it, 0 for a missing site or a redirected
+    // page already handled).
     int DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+    // An ordinary record page: 1 when it had at least one extraction range.
+    int DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+    // The record (or, with separable fields, records) of one range: 1 when a field had a value.
+    // At most kMaxRangeRecords records per range (one WARN line past that).
+    int DoStructWebPageHtml(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context, CString pageText);
+    // Filters, completes, checks and stores one record with its snapshot and attachments; 1
+    // when stored. checkFlag 0 skips the record-check hook.
+    int DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, SpiderObjects::COXExtractContext* context,
+                            int checkFlag);
+    // The snapshot of the context's page; empty when it has none or the snapshot fails.
+    CString DoMakeSnapshotHtml(SpiderObjects::COXExtractContext* context);
+    // Attachments of a record: names and save paths before the store (1), names alone (1, 0
+    // after an exception), rows and downloads after the store.
+    int DoSetAttachmentSavePath(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                COXObject* values);
+    int DoRenameSpiderAttachment(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                 COXObject* values);
+    void DoSaveSpiderAttachment(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                COXObject* values);
+    // A list page of an RSS or link-only site: its records, then the update check; 1.
     int DoParseListPageRecords(IOXSpiderSite* site, CURLItem& item, CString pageText,
                                CString responseHeaders);
+    // Feed items as records: 1 when the page has an rss element with a channel.
+    int DoParseRssXmlPage(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+    // Links of a list page as records; 0 (its records are counted by the URL log).
+    int DoParseRssHtmlPage(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+
+    // Records made from one range at most.
+    static constexpr int kMaxRangeRecords = 10000;
+    // The response headers without their Set-Cookie, Set-Cookie2, Authorization and
+    // Proxy-Authorization lines (names without case), as a record stores them.
+    static CString StoredResponseHeaders(const CString& headers);
+    // A file name from an address or a rule confined to one segment: the characters that are no
+    // file-name characters removed; ".", "..", an empty name and one with control characters
+    // give "index" (plus ".ext" when ext is not empty).
+    static CString ConfineFileName(const CString& name, const CString& ext);
+
+    // What the records of one page came to, kept for the thread that handles the page. A page
+    // scope opened while another is open adds its counts to the outer one when it closes, and
+    // takes over its single-page settings.
+    struct PageTally {
+        int stored = 0;       // records stored
+        int refused = 0;      // records or pages refused on purpose (filters, hooks, the action)
+        int failed = 0;       // records lost for any other reason
+        bool single = false;  // single-page gathering: no run counters, no links, own memory
+        SpiderKParser::COXParserMemory* memory = nullptr;
+        // The page's stored flag: 2 when a record was stored or every one refused on purpose, else 1.
+        int Flag() const { return stored > 0 || (refused > 0 && failed == 0) ? 2 : 1; }
+    };
+    class PageScope {
+    public:
+        PageScope();
+        ~PageScope();
+        PageScope(const PageScope&) = delete;
+        PageScope& operator=(const PageScope&) = delete;
+        PageTally& Tally() { return m_tally; }
+
+    private:
+        PageTally m_tally;
+        PageTally* m_pOuter;
+    };
+    // The tally of the innermost page scope of this thread, or null.
+    static PageTally* CurrentPageTally();
+
+protected:
     int DoStructMicroBlogPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
                                   CString responseHeaders);
 
     // ---- Steps of the page routing and the site-page parse.
+    // A record page (or, with listPage, a list page of a link-only site) through its route in a
+    // page scope; then its stored flag from the scope's tally, written once.
+    void HandleRecordPage(IOXSpiderSite* site, CURLItem& item, const CString& html, const CString& headers,
+                          bool listPage);
     // Routes a fetched page that is not a site page by site type, item type and page role.
     void RoutePage(IOXSpiderSite* site, CURLItem& item, const CString& html, const CString& headers);
     // Empties the URL log and loads the site's stored hashes (unless DisableURLLog).

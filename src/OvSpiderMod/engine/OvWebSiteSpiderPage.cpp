@@ -1,6 +1,6 @@
 // A fetched page of a run: its route by site type, item type and page role, the repeated log-on,
 // the record-page parse by the site script and the store of a record a script hands over; the
-// stand-ins of the record routes.
+// micro-blog stand-in.
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -87,8 +87,7 @@ void COvWebSiteSpider::RoutePage(IOXSpiderSite* site, CURLItem& item, const CStr
     if (site->GetSiteType() == 3) {
         DoStructMicroBlogPageHtml(site, item, html, headers);
     } else if (item.m_nItemType == 3 && site->GetGatherURLOnly()) {
-        m_URLLog.SetURLItemSpiderFlag(item.m_strURLHash, item.m_strURL, item.m_strTitle, item.m_nLevel, 2);
-        DoParseListPageRecords(site, item, html, headers);
+        HandleRecordPage(site, item, html, headers, true);
     } else if (item.m_nMode == 1) {
         const int links = DoParseHtmlURLLink(site, item, html, headers);
         AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2,
@@ -102,8 +101,7 @@ void COvWebSiteSpider::RoutePage(IOXSpiderSite* site, CURLItem& item, const CStr
                                    .GetString(),
                                item.m_nTaskID, item.m_strTitle, links)));
     } else {
-        m_URLLog.SetURLItemSpiderFlag(item.m_strURLHash, item.m_strURL, item.m_strTitle, item.m_nLevel, 2);
-        DoParseWebPageHtml(site, item, html, headers);
+        HandleRecordPage(site, item, html, headers, false);
     }
 }
 
@@ -187,28 +185,6 @@ int COvWebSiteSpider::DoAddNewSheetRecord(CString url, CString title, int level,
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoAddNewSheetRecord");
         return 0;
     }
-}
-
-int COvWebSiteSpider::SpiderWebPageRecord(const wchar_t* url, const wchar_t* title, IOXSpiderSite* site,
-                                          CString* error) {
-    (void)url, (void)title, (void)site;
-    // Records of one page come with the record route.
-    if (error)
-        *error = LookupLanguageText(L"ID_SPIDERCLEINT_READHTMLFAILD", L"读取文件失败", L"SPIDERCLIENT");
-    return 0;
-}
-
-int COvWebSiteSpider::DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
-                                         CString responseHeaders) {
-    // Until the record route exists: the page's links only.
-    DoParseHtmlURLLink(site, item, pageText, responseHeaders);
-    return 1;
-}
-
-int COvWebSiteSpider::DoParseListPageRecords(IOXSpiderSite* site, CURLItem& item, CString pageText,
-                                             CString responseHeaders) {
-    (void)site, (void)item, (void)pageText, (void)responseHeaders;
-    return 1;
 }
 
 int COvWebSiteSpider::DoStructMicroBlogPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,

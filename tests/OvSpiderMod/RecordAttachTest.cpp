@@ -1,0 +1,186 @@
+// Attachments of a record (names kept inside their folder, save paths, rows and downloads) and
+// the gathering of one page outside a run.
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "OrvoPlatform/core/Path.h"
+#include "OvSpiderMod/SpiderRecordWorld.h"
+#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/SysAttachmentArray.h"
+
+namespace {
+
+class RecordAttachTest : public SpiderRecordWorld {
+protected:
+    void SetUp() override {
+        SpiderRecordWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        item.m_strURL = pages.WUrl("/article/1");
+        // A proxy without a port is not used, but its log-on travels with the attachment.
+        item.m_strProxyHost = L"127.0.0.1";
+        item.m_nProxyPort = 0;
+        item.m_strProxyUser = L"user";
+        item.m_strProxyPassword = L"secret";
+        context.m_pURLItem = &item;
+        context.m_pAttachments = &attachments;
+        values.SetAt(L"PAM_RESINSTID", L"7");
+    }
+    std::string AppFolder() const { return std::string(GetAppFolder().ToUtf8().GetString()); }
+
+    CURLItem item;
+    COXObject values;
+    SpiderObjects::CSysAttachmentArray attachments;
+    SpiderObjects::COXExtractContext context;
+};
+
+// File names from addresses and rules, and where they are kept.
+TEST_P(RecordAttachTest, NamesStayInsideTheirFolder) {
+    const std::string folder = (m_folder.path() / "files").string();
+    struct Row {
+        const char* name;
+        const wchar_t* address;
+        int rename;
+        const wchar_t* rule;
+        int mode;
+        bool withFolder;
+        const char* fileName;  // a regular expression
+        const char* path;      // a regular expression; "@" stands for the folder
+    };
+    const Row rows[] = {
+        {"rule with date and sequence", L"http://h/p/pic.jpg", 1, L"%Y%m%d_%C", 0, true,
+         R"(\d{8}_\d{2}\.jpg)", R"(@/\d{8}_\d{2}\.jpg)"},
+        {"five-letter extension kept by a rule", L"http://h/p/pic.jpeg", 1, L"x", 0, true, R"(x\.jpeg)",
+         R"(@/x\.jpeg)"},
+        {"five-letter extension kept", L"http://h/p/pic.jpeg", 0, L"", 0, true, R"(pic\.jpeg)",
+         R"(@/pic\.jpeg)"},
+        {"encoded blank", L"http://h/p/a%20b.pdf", 0, L"", 0, true, R"(a b\.pdf)", R"(@/a b\.pdf)"},
+        {"encoded climb", L"http://h/p/..%2F..%2Fx.png", 0, L"", 0, true, R"(x\.png)", R"(@/x\.png)"},
+        {"encoded dots", L"http://h/p/%2E%2E", 0, L"", 0, true, "index", "@/index"},
+        {"control character", L"http://h/p/a%01b.png", 0, L"", 0, true, R"(index\.png)", R"(@/index\.png)"},
+        {"climbing rule", L"http://h/p/pic.png", 1, L"../../@TITLE@", 0, true, R"(up\.png)", R"(@/up\.png)"},
+        {"link only", L"http://h/p/pic.png", 0, L"", 2, true, R"(pic\.png)", R"(http://h/p/pic\.png)"},
+        {"no folder set", L"http://h/p/pic.png", 0, L"", 0, false, R"(pic\.png)", "APP/spider/pic\\.png"},
+    };
+    values.SetAt(L"TITLE", L"up");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteRulePtr site =
+            MakeSite(L"att1", L"http://h/", 50,
+                     {{L"AttFileSaveMode", COXStringHelper::toString(row.mode)},
+                      {L"AttFileSaveFolder", row.withFolder ? CString::FromUtf8(folder.c_str()) : CString()},
+                      {L"RenameAttFile", COXStringHelper::toString(row.rename)},
+                      {L"RenameAttFileRule", row.rule}});
+        attachments.RemoveAllAttachments();
+        ISpiderAttachment* attachment = attachments.AddAttachment(row.address);
+        ASSERT_NE(attachment, nullptr);
+        EXPECT_EQ(spider->DoSetAttachmentSavePath(site.get(), &context, &values), 1);
+        const std::string name = attachment->GetFileName().ToUtf8().GetString();
+        EXPECT_TRUE(std::regex_match(name, std::regex(row.fileName))) << name;
+        std::string pattern = row.path;
+        if (pattern[0] == '@')
+            pattern = std::regex_replace(folder, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                      pattern.substr(1);
+        if (pattern.rfind("APP", 0) == 0)
+            pattern = std::regex_replace(AppFolder(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                      pattern.substr(3);
+        const std::string path = attachment->GetSavePath().ToUtf8().GetString();
+        EXPECT_TRUE(std::regex_match(path, std::regex(pattern))) << path;
+        EXPECT_EQ(attachment->GetSaveMethod(), row.mode);
+    }
+}
+
+// Rows and downloads after the store: the row keeps no proxy password; a link-only attachment is
+// not fetched; with the module switch off nothing is stored or fetched.
+TEST_P(RecordAttachTest, SavedAttachmentsGoToTheirRowsAndTheDownloader) {
+    pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("picture bytes", "image/png");
+    });
+    const std::string folder = (m_folder.path() / "files").string();
+    struct Row {
+        const char* name;
+        int mode;
+        const wchar_t* hasAtt;
+        int rows;
+        bool fetched;
+    };
+    const Row rows[] = {
+        {"kept on disk", 0, L"1", 1, true},
+        {"link only", 2, L"1", 1, false},
+        {"switch off", 0, L"0", 0, false},
+    };
+    int file = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.SetAppRunTimeParam(L"PAM_SPIDER_HASSPIDERATT", row.hasAtt);
+        SiteRulePtr site = MakeSite(L"att2", L"http://h/", 50,
+                                    {{L"AttFileSaveMode", COXStringHelper::toString(row.mode)},
+                                     {L"AttFileSaveFolder", CString::FromUtf8(folder.c_str())}});
+        attachments.RemoveAllAttachments();
+        const std::string path = "/files/f" + std::to_string(++file) + ".png";
+        ISpiderAttachment* attachment = attachments.AddAttachment(pages.WUrl(path));
+        ASSERT_EQ(spider->DoSetAttachmentSavePath(site.get(), &context, &values), 1);
+        const int before = COXStringHelper::ParseINT(Scalar(L"SELECT COUNT(*) FROM NEWSATT"));
+        spider->DoSaveSpiderAttachment(site.get(), &context, &values);
+        EXPECT_EQ(COXStringHelper::ParseINT(Scalar(L"SELECT COUNT(*) FROM NEWSATT")) - before, row.rows);
+        EXPECT_TRUE(attachment->GetProxyUserPswd().IsEmpty());
+        if (row.rows) {
+            EXPECT_EQ(attachment->GetRecordID(), 7);
+        }
+        if (row.fetched) {
+            EXPECT_TRUE(WaitScalar(
+                CString(
+                    FormatText(L"SELECT DLFLAG FROM NEWSATT WHERE ATTID=%d", attachment->GetAttID()).c_str()),
+                L"1"));
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) /
+                                                ("f" + std::to_string(file) + ".png")));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(pages.Count(path), 0);
+        }
+    }
+}
+
+// One page outside a run: an empty body fails with the read-failure text; a record page stores
+// its record; during a running gathering it neither ends that run's site nor counts in it.
+TEST_P(RecordAttachTest, SinglePageGathering) {
+    pages.Handle("empty", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("", "text/html");
+    });
+    pages.Pages("article", [](const std::string& path) {
+        return "<html><h1 class=\"title\">Single " + path +
+               "</h1><div class=\"body\">Body text.</div></html>";
+    });
+    SiteRulePtr single = MakeSite(L"single1", pages.WUrl("/article/0"), 50);
+    AddField(single.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    AddField(single.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+
+    CString error;
+    EXPECT_EQ(spider->SpiderWebPageRecord(pages.WUrl("/empty"), L"empty", single.get(), &error), 0);
+    EXPECT_EQ(error, L"读取文件失败");
+
+    EXPECT_EQ(spider->SpiderWebPageRecord(pages.WUrl("/article/1"), L"one", single.get(), nullptr), 1);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE='Single /article/1'"), L"1");
+
+    // The world's own site answers "/stall" only when released.
+    const int running = AddSite(L"stalled", "/stall");
+    ASSERT_EQ(Start({UINT(running)}), 1);
+    ASSERT_TRUE(WaitRequest("/stall"));
+    EXPECT_EQ(spider->SpiderWebPageRecord(pages.WUrl("/article/2"), L"two", single.get(), nullptr), 1);
+    EXPECT_EQ(spider->GetSpiderRunStatus(), COvWebSiteSpider::kRunRunning);
+    EXPECT_TRUE(HookRecorder::Get().Events().empty());
+    Release();
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    auto events = HookRecorder::Get().Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].records, 0);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE='Single /article/2'"), L"1");
+}
+
+}  // namespace
+
+ORVO_SPIDER_APP_SUITE(RecordAttachTest);

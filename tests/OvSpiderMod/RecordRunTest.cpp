@@ -1,0 +1,318 @@
+// A whole gathering run into the sheet: list pages, twelve corpus articles (one with a picture), a
+// 404 page, a page whose connection drops, a hostile page and an article the sheet refuses; then a
+// second run of the same site.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXJsonParser.h"
+#include "OvSpiderMod/SpiderRecordWorld.h"
+#include "OvSpiderMod/engine/OXTextParser.h"
+#include "OvSpiderMod/engine/OvSpiderHelper.h"
+
+namespace {
+
+// The corpus folder: ORVO_CORPUS_DIR, else shared/corpus/articles-en above the working folder.
+std::filesystem::path CorpusFolder() {
+    if (const char* set = std::getenv("ORVO_CORPUS_DIR"))
+        return set;
+    for (std::filesystem::path at = std::filesystem::current_path(); !at.empty(); at = at.parent_path()) {
+        std::filesystem::path candidate = at / "shared" / "corpus" / "articles-en";
+        if (std::filesystem::exists(candidate / "ground-truth.json"))
+            return candidate;
+        if (at == at.root_path())
+            break;
+    }
+    return {};
+}
+
+struct Article {
+    std::string title;  // UTF-8
+    std::string body;
+};
+
+// Up to count corpus articles whose bodies need no markup escapes; the title is made from the
+// address's last part.
+std::vector<Article> ReadArticles(const std::filesystem::path& folder, size_t count) {
+    std::vector<Article> out;
+    std::ifstream file(folder / "ground-truth.json", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    COXJsonParser truth;
+    if (!truth.Parse(text.str().c_str()))
+        return out;
+    std::vector<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "html")) {
+        std::string id = entry.path().filename().string();
+        ids.push_back(id.substr(0, id.find('.')));
+    }
+    std::sort(ids.begin(), ids.end());
+    for (const std::string& id : ids) {
+        if (out.size() == count)
+            break;
+        COXJsonParser entry = truth.GetChild(id.c_str());
+        char* body = entry.GetString("articleBody");
+        char* url = entry.GetString("url");
+        std::string bodyText = body ? body : "";
+        std::string address = url ? url : "";
+        delete[] body;
+        delete[] url;
+        if (bodyText.size() < 200 || bodyText.find_first_of("&<>") != std::string::npos)
+            continue;
+        while (!address.empty() && address.back() == '/')
+            address.pop_back();
+        std::string slug = address.substr(address.rfind('/') + 1);
+        slug = slug.substr(0, slug.find('?'));
+        std::replace(slug.begin(), slug.end(), '-', ' ');
+        if (slug.size() < 8 || slug.find_first_of("&<>%") != std::string::npos)
+            continue;
+        out.push_back(Article{slug.substr(0, 90) + " " + std::to_string(out.size() + 1), bodyText});
+    }
+    return out;
+}
+
+// Runs of white space become one blank; the ends are cut.
+std::string Collapse(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (unsigned char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string ArticlePage(const std::string& title, const std::string& body, bool picture) {
+    return "<html><head><meta charset=\"utf-8\"><title>" + title +
+           "</title></head><body><div class=\"nav\"><a href=\"/list/1\">Home</a></div><h1 class=\"title\">" +
+           title + "</h1>" + (picture ? "<p><img class=\"lead\" src=\"/files/lead.png\"></p>" : "") +
+           "<div class=\"body\">" + body + "</div></body></html>";
+}
+
+// A recogniser that notes the title hint and the learning flag of every page and finds an
+// article titled after the page's address.
+struct Recognised {
+    std::mutex mutex;
+    std::vector<std::pair<CString, int>> calls;  // (title hint, learning)
+};
+Recognised g_recognised;
+
+class NotingTextParser : public SpiderKParser::COXTextParser {
+public:
+    int ParseArticle(const CString& page, const CString& titleHint, const CString& url,
+                     const CString& headers) override {
+        Parse(page, url, headers);
+        {
+            std::lock_guard<std::mutex> lock(g_recognised.mutex);
+            g_recognised.calls.emplace_back(titleHint, m_bLearning);
+        }
+        m_TextBlock = SpiderKParser::_tagTextBlock();
+        m_TextBlock.strTitle = L"Recognised " + url;
+        m_TextBlock.strBodyHtml = L"<p>body</p>";
+        return 1;
+    }
+};
+
+const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, '\x7f');
+
+class RecordRunTest : public SpiderRecordWorld {};
+
+TEST_P(RecordRunTest, GatheringRunStoresEachGoodArticleOnceAndRetriesOnlyTheFailedPages) {
+    const std::filesystem::path corpus = CorpusFolder();
+    if (corpus.empty())
+        GTEST_SKIP() << "no corpus (set ORVO_CORPUS_DIR)";
+    const std::vector<Article> articles = ReadArticles(corpus, 12);
+    ASSERT_EQ(articles.size(), 12u);
+
+    pages.Pages("list", [](const std::string& path) {
+        const int list = std::atoi(path.c_str() + 6);
+        std::string html = "<html><body>";
+        for (int a = 4 * (list - 1) + 1; a <= 4 * list; ++a)
+            html +=
+                "<a href='/article/" + std::to_string(a) + "'>Article number " + std::to_string(a) + "</a> ";
+        if (list < 3)
+            html += "<a href='/list/" + std::to_string(list + 1) + "'>Next page</a>";
+        else
+            html +=
+                "<a href='/article/missing'>Missing page</a> <a href='/article/dropped'>Dropped page</a> "
+                "<a href='/article/hostile'>Hostile page</a> <a href='/article/refused'>Refused page</a>";
+        return html + "</body></html>";
+    });
+    pages.Handle("article", [&articles](const httplib::Request& request, httplib::Response& response) {
+        const std::string path = CrawlTestServer::PathOf(request);
+        const std::string name = path.substr(9);
+        if (name == "missing") {
+            response.status = 404;
+            response.set_content("<html>gone</html>", "text/html");
+        } else if (name == "dropped") {
+            response.set_content_provider(20000, "text/html", [](size_t, size_t, httplib::DataSink& sink) {
+                const std::string part = "<html><h1 class=\"title\">Dropped</h1><div class=\"body\">half";
+                sink.write(part.data(), part.size());
+                return false;
+            });
+        } else if (name == "hostile") {
+            std::string html = "<html><body>";
+            for (int i = 0; i < 50000; ++i)
+                html += "<div>";
+            html += "\xff\xfe\xc3\x28\xa0\xa1 no record here";
+            response.set_content(html, "text/html; charset=utf-8");
+        } else if (name == "refused") {
+            response.set_content(ArticlePage(CString(kRefusedTitle).ToUtf8().GetString(), "A body.", false),
+                                 "text/html; charset=utf-8");
+        } else {
+            const size_t n = static_cast<size_t>(std::atoi(name.c_str()));
+            if (n < 1 || n > articles.size()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(ArticlePage(articles[n - 1].title, articles[n - 1].body, n == 1),
+                                 "text/html; charset=utf-8");
+        }
+    });
+    pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kPicture, "image/png");
+    });
+
+    const std::filesystem::path attFolder = m_folder.path() / "att";
+    SiteRulePtr rule = MakeSite(L"run1", pages.WUrl("/list/1"), 50,
+                                {{L"UnmatchURLFilterAction", L"1"},
+                                 {L"AttFileSaveMode", L"0"},
+                                 {L"AttFileSaveFolder", CString::FromUtf8(attFolder.string().c_str())}});
+    ASSERT_NE(rule, nullptr);
+    AddURLFilter(rule.get(), L"0", L"article", L"2");
+    AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+    ISpiderSiteField* picture = AddField(rule.get(), L"PICURL", L"<img class=\"lead\" src=\"", L"\"");
+    picture->SetExtractFieldAtt(1);
+    picture->SetFieldValueIsAtt(1);
+    const int site = Save(std::move(rule));
+    ASSERT_GT(site, 0);
+
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+
+    // One row per good article, exact title, body as the truth, address, distinct hash.
+    ASSERT_EQ(NewsCount(), 12);
+    std::vector<CString> hashes;
+    for (size_t n = 1; n <= articles.size(); ++n) {
+        SCOPED_TRACE(n);
+        const CString url = pages.WUrl("/article/" + std::to_string(n));
+        const CString title = Scalar(L"SELECT TITLE FROM NEWS WHERE URLADDR='" + url + L"'");
+        EXPECT_EQ(std::string(title.ToUtf8().GetString()), articles[n - 1].title);
+        const CString body = Scalar(L"SELECT BODY FROM NEWS WHERE URLADDR='" + url + L"'");
+        EXPECT_EQ(Collapse(body.ToUtf8().GetString()), Collapse(articles[n - 1].body));
+        hashes.push_back(Scalar(L"SELECT URLHASH FROM NEWS WHERE URLADDR='" + url + L"'"));
+        EXPECT_FALSE(hashes.back().IsEmpty());
+        EXPECT_EQ(Scalar(L"SELECT ATTCOUNT FROM NEWS WHERE URLADDR='" + url + L"'"), n == 1 ? L"1" : L"0");
+    }
+    std::sort(hashes.begin(), hashes.end());
+    EXPECT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end());
+
+    // The picture: on disk with the served bytes, its row downloaded and linked to its record.
+    const CString pictureRecord =
+        Scalar(L"SELECT NEWSID FROM NEWS WHERE URLADDR='" + pages.WUrl("/article/1") + L"'");
+    EXPECT_TRUE(WaitScalar(L"SELECT DLFLAG FROM NEWSATT", L"1"));
+    EXPECT_EQ(Scalar(L"SELECT RECID FROM NEWSATT"), pictureRecord);
+    {
+        std::ifstream file(attFolder / "lead.png", std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        EXPECT_EQ(bytes.str(), kPicture);
+    }
+
+    // The stored URL log: failed pages 1, good articles 2.
+    std::map<std::string, int> flags = StoredFlags(L"run1");
+    for (const char* failed : {"/article/missing", "/article/dropped", "/article/refused"})
+        EXPECT_EQ(flags[pages.Url(failed)], 1) << failed;
+    for (size_t n = 1; n <= articles.size(); ++n)
+        EXPECT_EQ(flags[pages.Url("/article/" + std::to_string(n))], 2) << n;
+
+    EXPECT_EQ(SiteColumn(site, L"SPIDERSTATUS"), 3);
+    auto events = HookRecorder::Get().Events();
+    ASSERT_EQ(events.size(), 1u);
+    {
+        std::lock_guard<std::mutex> lock(HookRecorder::Get().mutex);
+        EXPECT_EQ(HookRecorder::Get().runsDone, 1);
+    }
+
+    // The second run: nothing new, no good article again, the failed pages once more.
+    std::map<std::string, int> before = pages.Counts();
+    ASSERT_TRUE(RunSites({UINT(site)}, 2));
+    std::map<std::string, int> after = pages.Counts();
+    EXPECT_EQ(NewsCount(), 12);
+    for (size_t n = 1; n <= articles.size(); ++n) {
+        const std::string path = "/article/" + std::to_string(n);
+        EXPECT_EQ(after[path], before[path]) << path;
+    }
+    for (const char* failed : {"/article/missing", "/article/dropped", "/article/refused"})
+        EXPECT_GT(after[failed], before[failed]) << failed;
+}
+
+// Automatic recognition: a numeric link title gives way to the page's title without tags; the
+// first eleven pages of a site learn, the twelfth does not; a site with EngineFlag never learns.
+TEST_P(RecordRunTest, RecognitionLearnsFromTheFirstElevenPages) {
+    struct FactoryScope {
+        FactoryScope()
+            : previous(SpiderKParser::SetTextParserFactory(
+                  []() -> SpiderKParser::COXTextParser* { return new NotingTextParser; })) {}
+        ~FactoryScope() { SpiderKParser::SetTextParserFactory(previous); }
+        SpiderKParser::TextParserFactory previous;
+    } factory;
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASAUTOREG", L"1");
+    pages.Pages("auto", [](const std::string& path) {
+        if (path.find("/start") != std::string::npos) {
+            std::string html = "<html><body><a href='/auto/n/0'>12345</a>";
+            for (int n = 1; n < 12; ++n)
+                html += "<a href='/auto/n/" + std::to_string(n) + "'>Article " + std::to_string(n) + "</a>";
+            return html + "</body></html>";
+        }
+        return "<html><head><title>Page <b>" + path + "</b></title></head><body><p>text</p></body></html>";
+    });
+    struct Row {
+        const char* name;
+        const wchar_t* engineFlag;
+        int learning;
+    };
+    const Row rows[] = {{"learning site", L"0", 11}, {"engine site", L"1", 0}};
+    int run = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard<std::mutex> lock(g_recognised.mutex);
+            g_recognised.calls.clear();
+        }
+        const CString code = CString(L"auto") + row.engineFlag;
+        SiteRulePtr rule =
+            MakeSite(code, pages.WUrl("/auto/" + std::string(code.ToUtf8().GetString()) + "/start"), 50,
+                     {{L"UnmatchURLFilterAction", L"2"}, {L"EngineFlag", row.engineFlag}});
+        ISpiderSiteField* title = rule->AddSiteField(L"TITLE", 0, 50);
+        title->SetExtractFieldMethod(1);
+        title->SetExtractParam1(L"TEXTTITLE");
+        const int site = Save(std::move(rule));
+        ASSERT_TRUE(RunSites({UINT(site)}, ++run));
+        std::lock_guard<std::mutex> lock(g_recognised.mutex);
+        ASSERT_EQ(g_recognised.calls.size(), 12u);
+        int learned = 0;
+        bool pageTitle = false;
+        for (const auto& [hint, learning] : g_recognised.calls) {
+            learned += learning;
+            EXPECT_NE(hint, L"12345");
+            pageTitle = pageTitle || hint == L"Page /auto/n/0";
+        }
+        EXPECT_EQ(learned, row.learning);
+        EXPECT_TRUE(pageTitle) << "the numeric link title gives way to the page's title";
+    }
+}
+
+}  // namespace
+
+ORVO_SPIDER_APP_SUITE(RecordRunTest);
