@@ -15,6 +15,7 @@
 #include "OvSpiderMod/engine/OvWebSiteSpider.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "common/AppLogCapture.h"
 
 namespace fs = std::filesystem;
 
@@ -126,7 +127,13 @@ TEST_P(ScriptFunctionsTest, MakeDirByURLMakesFoldersUnderAScriptFolderRoot) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        AppLogCapture log;
         CString reply = Joined(CString(L"MakeDirByURL('") + row.address + L"', [[" + row.root + L"]])");
+        const auto lines = log.Lines();
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("WARN\tMakeDirByURL", 0) == 0; }),
+            row.folder.IsEmpty() ? 1 : 0);
         int bar = reply.Find(L'|');
         ASSERT_GE(bar, 0) << Utf8(reply);
         CString folder = reply.Left(bar), file = reply.Mid(bar + 1);

@@ -50,7 +50,7 @@ void ScriptHasSpiderURL(lua_tinker::ScriptCall& call) {
 }
 
 void ScriptAddSpiderURL(lua_tinker::ScriptCall& call) {
-    const int firstQueue = call.LooseInt(1);
+    const int firstQueue = NumberArg(call, 1);
     CURLItem item;
     item.m_strURL = call.LooseText(2);
     item.m_strTitle = call.LooseText(3);
@@ -77,7 +77,7 @@ void ScriptAddSpiderURL(lua_tinker::ScriptCall& call) {
 void ScriptAddSpiderRecord(lua_tinker::ScriptCall& call) {
     CString address = call.LooseText(1);
     CString title = call.LooseText(2);
-    const int level = call.LooseInt(3);
+    const int level = NumberArg(call, 3);
     CString values = call.LooseText(4);
     COvWebSiteSpider* spider = Crawler();
     if (!spider) {

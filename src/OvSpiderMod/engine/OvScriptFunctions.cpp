@@ -395,7 +395,7 @@ void AutoLogonWebSite(ScriptCall& call) {
     CString texts[6];
     for (int i = 0; i < 6; ++i)
         texts[i] = call.LooseText(i + 1);
-    const int seconds = call.LooseInt(7);
+    const int seconds = NumberArg(call, 7);
     IGuiHost* host = GuiHost();
     if (host && !IsSpiderStopping())
         host->RunAutoLogonDialog(texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],

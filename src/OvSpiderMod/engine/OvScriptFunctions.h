@@ -1,13 +1,16 @@
 // The spider's script functions (internal to the module's script host). Each reads its arguments
-// loosely through ScriptCall (a missing or unconvertible text is empty, a number 0; texts from the
-// ANSI code page) and answers texts and numbers only.
+// loosely (a missing or unconvertible text is empty, a number 0; texts from the ANSI code
+// page) and answers texts and numbers only.
 #pragma once
 
 #include "OvComClient/services/ScriptBinding.h"
 
-class IOXSpiderSite;
-
 namespace SpiderKParser {
+
+// A number argument: a number or a numeric text, truncated to int; 0 for anything else.
+inline int NumberArg(const lua_tinker::ScriptCall& call, int index) {
+    return lua_isnumber(call.State(), index) ? lua_tinker::ToInt32(lua_tonumber(call.State(), index)) : 0;
+}
 
 // Registers the twenty functions in their order; runs inside a protected call of the state.
 void RegisterSpiderScriptGlobals(lua_State* L);
