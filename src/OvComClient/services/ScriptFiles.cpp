@@ -64,4 +64,21 @@ CString ScriptFilePath(const wchar_t* function, const CString& path, ScriptFileA
     return FromFsPath(resolved);
 }
 
+CString ResolveScriptPath(const CString& path) {
+    if (path.IsEmpty())
+        return CString();
+    fs::path resolved = Resolve(COXAppUtility::GetAbsoluteFilePath(path));
+    return resolved.empty() ? CString() : FromFsPath(resolved);
+}
+
+bool IsInScriptFolders(const CString& resolved) {
+    return !resolved.IsEmpty() && IsInScriptFolder(ToFsPath(resolved));
+}
+
+bool IsInsideFolder(const CString& resolved, const CString& folder) {
+    if (resolved.IsEmpty() || folder.IsEmpty())
+        return false;
+    return IsInside(ToFsPath(resolved), Resolve(COXAppUtility::GetAbsoluteFilePath(folder)));
+}
+
 }  // namespace lua_tinker

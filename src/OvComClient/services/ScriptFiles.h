@@ -16,4 +16,11 @@ enum class ScriptFileAccess { Read, Write };
 // log naming the function and the path, when it is refused. Empty text for an empty path.
 CString ScriptFilePath(const wchar_t* function, const CString& path, ScriptFileAccess access);
 
+// The path made absolute against the application folder and resolved as above; empty text when
+// that cannot be done or for an empty path.
+CString ResolveScriptPath(const CString& path);
+// Whether a resolved path lies inside (or is) a script folder, or the folder given (resolved here).
+bool IsInScriptFolders(const CString& resolved);
+bool IsInsideFolder(const CString& resolved, const CString& folder);
+
 }  // namespace lua_tinker
