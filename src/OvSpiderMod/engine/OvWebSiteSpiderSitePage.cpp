@@ -125,14 +125,7 @@ int COvWebSiteSpider::DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CS
                 return 0;
             }
             COXObject params;
-            COvSpiderHelper::InitParamsToProps(item.m_strSiteParam, &params);
-            params.SetParamValue(L"SITEID", site->GetSiteID());
-            params.SetAt(L"SITECODE", site->GetSiteCode());
-            params.SetParamValue(L"SHEETID", site->GetSYSRESID());
-            params.SetParamValue(L"RESATPOS", site->GetResAtPos());
-            params.SetParamValue(L"ITEMID", site->GetUSERITEMID());
-            params.SetAt(L"POSTDATA", site->GetPostData());
-            params.SetAt(L"REQUESTX", site->GetRequestHeader());
+            COvSpiderHelper::FillSiteScriptParams(site, item.m_strSiteParam, params);
             params.SetAt(L"SITEPARAM", site->GetSiteParam());
             CString answer =
                 RunSiteScript(script, L"ParseWebSiteHtml", item.m_strURL, pageText, params.ToXML());
