@@ -1,14 +1,10 @@
 // The action object: the name map, dispatch, the action frame and the shared lookups.
 #include "OrvoSpider/SpiderClientExp.h"
 
-#include <exception>
-
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
-#include "OrvoCmnDll/markup/OXXMLReturnError.h"
-#include "OrvoPlatform/core/Exceptions.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvSpiderMod/engine/ISpiderClient.h"
@@ -58,19 +54,6 @@ constexpr ActionEntry kActions[] = {
 };
 static_assert(std::size(kActions) == 28);
 
-// The text of the exception being handled.
-CString CurrentExceptionText() {
-    try {
-        throw;
-    } catch (const CException& error) {
-        return error.GetErrorMessage();
-    } catch (const std::exception& error) {
-        return CString::FromUtf8(error.what());
-    } catch (...) {
-        return L"unknown error";
-    }
-}
-
 // The registered object of the name as T, or null.
 template <class T>
 T* QueryRegistered(const wchar_t* name) {
@@ -113,27 +96,7 @@ CString CSpiderClientExp::ActInvoke(const wchar_t* function, const wchar_t* para
 }
 
 CString CSpiderClientExp::RunActionFrame(const wchar_t* paramsXml, const ActionBody& body) {
-    IOXWinApp* app = GetAppInterface();
-    CObject* object = nullptr;
-    try {
-        object = app ? app->CreateRuntimeObj(1020) : nullptr;
-    } catch (...) {
-        return COXXMLReturnError(0, CurrentExceptionText()).GetDoc();
-    }
-    auto* context = dynamic_cast<ISysActInstContext*>(object);
-    if (!context) {
-        delete object;
-        return CString();
-    }
-    CString answer;
-    try {
-        if (context->InitFromXML(paramsXml ? paramsXml : L""))
-            answer = body(*context);
-    } catch (...) {
-        answer = COXXMLReturnError(0, CurrentExceptionText()).GetDoc();
-    }
-    context->Release();
-    return answer;
+    return RunActContextFrame(paramsXml, body);
 }
 
 CString CSpiderClientExp::PendingAction(const wchar_t* paramsXml) {

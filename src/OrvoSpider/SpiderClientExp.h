@@ -24,6 +24,7 @@
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
+#include "OvComClient/metadata/ActContextFrame.h"
 
 class IOXSpiderSite;
 class ISpiderAttachmentArray;
@@ -109,7 +110,7 @@ public:
 
 protected:
     // The body of an action: reads the context, answers the action's text.
-    using ActionBody = std::function<CString(ISysActInstContext& context)>;
+    using ActionBody = ActContextBody;
     // The action frame: empty text when the context cannot be made or read (body not run);
     // otherwise the body's answer, or the error document (code 0) with the text of an exception
     // it raised. The context is released on every path.

@@ -1,15 +1,12 @@
 // The module's action object: the name map, dispatch, the action frame and the run actions.
 #include "OvSpiderMod/OvSpiderModExp.h"
 
-#include <exception>
-
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
-#include "OrvoPlatform/core/Exceptions.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -61,19 +58,6 @@ const ActionEntry kActions[] = {
 static_assert(std::size(kActions) == 31);
 
 const wchar_t kEngineSection[] = L"SPIDERCLIENT_SPIDEHTTPCLIENT";
-
-// The text of the exception being handled.
-CString CurrentExceptionText() {
-    try {
-        throw;
-    } catch (const CException& error) {
-        return error.GetErrorMessage();
-    } catch (const std::exception& error) {
-        return CString::FromUtf8(error.what());
-    } catch (...) {
-        return L"unknown error";
-    }
-}
 
 CString ErrorDoc(const CString& text) {
     return COXXMLReturnError(0, text).GetDoc();
@@ -141,27 +125,7 @@ CString COvSpiderModExp::ActInvoke(const wchar_t* function, const wchar_t* param
 }
 
 CString COvSpiderModExp::RunActionFrame(const wchar_t* paramsXml, const ActionBody& body) {
-    IOXWinApp* app = GetAppInterface();
-    CObject* object = nullptr;
-    try {
-        object = app ? app->CreateRuntimeObj(1020) : nullptr;
-    } catch (...) {
-        return ErrorDoc(CurrentExceptionText());
-    }
-    auto* context = dynamic_cast<ISysActInstContext*>(object);
-    if (!context) {
-        delete object;
-        return CString();
-    }
-    CString answer;
-    try {
-        if (context->InitFromXML(paramsXml ? paramsXml : L""))
-            answer = body(*context);
-    } catch (...) {
-        answer = ErrorDoc(CurrentExceptionText());
-    }
-    context->Release();
-    return answer;
+    return RunActContextFrame(paramsXml, body);
 }
 
 CString COvSpiderModExp::PendingAction(const wchar_t* paramsXml) {

@@ -21,6 +21,7 @@
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
+#include "OvComClient/metadata/ActContextFrame.h"
 
 #include <functional>
 
@@ -75,7 +76,7 @@ public:
     virtual CString CallCreateSelectURLList(const wchar_t* paramsXml);         // 34
 
 protected:
-    using ActionBody = std::function<CString(ISysActInstContext& context)>;
+    using ActionBody = ActContextBody;
     // The action frame described above.
     CString RunActionFrame(const wchar_t* paramsXml, const ActionBody& body);
     // The frame of an action without its windows yet: reads the context, answers empty text.

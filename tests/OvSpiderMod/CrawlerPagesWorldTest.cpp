@@ -9,22 +9,8 @@
 #include "CrawlTestServer.h"
 #include "OvSpiderMod/CrawlerWorld.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
-#include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
 
 namespace {
-
-// A URL filter of the site: on the address, kept when it holds (operator 0) or lacks (1) the
-// keyword, with that action; other addresses take the site's unmatched action.
-void AddURLFilter(IOXSpiderSite* site, const wchar_t* op, const wchar_t* keyword, const wchar_t* action) {
-    auto* filter = new SpiderObjects::CWebSpiderURLFilter;
-    COXObject row;
-    row.SetAt(L"FilterPosition", L"0");
-    row.SetAt(L"FilterOperater", op);
-    row.SetAt(L"FilterKeywords", keyword);
-    row.SetAt(L"FilterAction", action);
-    filter->InitProps(&row);
-    site->GetURLFilters().Add(filter);
-}
 
 class CrawlerPagesWorldTest : public CrawlerWorld {
 protected:

@@ -28,6 +28,7 @@
 #include "OvSpiderMod/engine/SpiderMessages.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
+#include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
 #include "common/SpiderAppWorld.h"
 
 // One message a list window received, with a copy of its payload.
@@ -194,6 +195,20 @@ protected:
         UnregisterMessageTarget(downloadHandle);
         StopServer();
         SpiderAppWorld::TearDown();
+    }
+
+    // A URL filter of the site: on the address, kept when it holds (operator 0) or lacks (1) the
+    // keyword, with that action; other addresses take the site's unmatched action.
+    static void AddURLFilter(IOXSpiderSite* site, const wchar_t* op, const wchar_t* keyword,
+                             const wchar_t* action) {
+        auto* filter = new SpiderObjects::CWebSpiderURLFilter;
+        COXObject row;
+        row.SetAt(L"FilterPosition", L"0");
+        row.SetAt(L"FilterOperater", op);
+        row.SetAt(L"FilterKeywords", keyword);
+        row.SetAt(L"FilterAction", action);
+        filter->InitProps(&row);
+        site->GetURLFilters().Add(filter);
     }
 
     // ---- The loopback site.

@@ -1,7 +1,5 @@
 // The spider module's entry, its action object and its exit, in a headless spider application.
-#include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "common/AppLogCapture.h"
 #include "common/FakeGuiHost.h"
 #include "common/SpiderAppWorld.h"
+#include "common/TestModules.h"
 
 namespace {
 
@@ -324,12 +323,7 @@ TEST_P(SpiderModExpTest, ExitStopsTheCrawlerAndEmptiesApptmp) {
     PutBytesMakingFolders(FromFsPath(temp / "sub" / "b.bin"), "y");
     PutBytesMakingFolders(FromFsPath(m_folder.path() / "keep.bin"), "z");
     std::filesystem::create_symlink(m_folder.path() / "keep.bin", temp / "link");
-    // The module's own export (other modules have one of the same name).
-    void* module = dlopen((std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "OvSpiderMod.so").c_str(),
-                          RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(module, nullptr);
-    auto exiting = reinterpret_cast<int (*)()>(dlsym(module, "ApplicationExiting"));
-    dlclose(module);
+    auto exiting = LoadedModuleExport<int (*)()>("OvSpiderMod.so", "ApplicationExiting");
     ASSERT_NE(exiting, nullptr);
     EXPECT_EQ(exiting(), 1);
     StartSpiderScriptClient();  // for the tests after this one

@@ -1,13 +1,12 @@
 // The spider module's run actions and its exit against the module's real crawler.
-#include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "OvSpiderMod/CrawlerWorld.h"
 #include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/engine/SpiderScriptClient.h"
 #include "common/FakeGuiHost.h"
+#include "common/TestModules.h"
 
 namespace {
 
@@ -95,11 +94,7 @@ TEST_P(SpiderModRunTest, ExitReturnsAfterTheCrawlerHasStopped) {
     ASSERT_TRUE(WaitRequest("/stall"));
     std::filesystem::path temp = m_folder.path() / "apptmp";
     PutBytesMakingFolders(FromFsPath(temp / "part.bin"), "x");
-    void* module = dlopen((std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "OvSpiderMod.so").c_str(),
-                          RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(module, nullptr);
-    auto exiting = reinterpret_cast<int (*)()>(dlsym(module, "ApplicationExiting"));
-    dlclose(module);
+    auto exiting = LoadedModuleExport<int (*)()>("OvSpiderMod.so", "ApplicationExiting");
     ASSERT_NE(exiting, nullptr);
     EXPECT_EQ(exiting(), 1);
     StartSpiderScriptClient();  // for the tests after this one

@@ -17,7 +17,6 @@
 #include "OvSpiderMod/CrawlerWorld.h"
 #include "OvSpiderMod/engine/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
-#include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
 #include "common/ServiceCaches.h"
 
 inline constexpr const wchar_t* kRefusedTitle = L"Refused by the sheet";
@@ -49,16 +48,8 @@ protected:
                                                {L"PAM_RECORD_RECORDCODE", L"RECCODE"},
                                                {L"PAM_RECORD_ATTFILECOUNT", L"ATTCOUNT"},
                                                {L"PAM_RECORD_URLADDR", L"URLADDR"}});
-        RunAction(L"CallInitializeSpiderAtt", {{L"PAM_RECORDATT_RESID", L"60"},
-                                               {L"PAM_RECORDATT_RECORDIDFIELD", L"RECID"},
-                                               {L"PAM_RECORDATT_FILENAMEFIELD", L"FNAME"},
-                                               {L"PAM_RECORDATT_FILEURLFIELD", L"FURL"},
-                                               {L"PAM_RECORDATT_DOWNLOADFLAGFIELD", L"DLFLAG"},
-                                               {L"PAM_RECORDATT_BLOBFIELD", L"BLOBDATA"},
-                                               {L"PAM_RECORDATT_SAVEPATHFIELD", L"SPATH"},
-                                               {L"PAM_RECORDATT_SAVEMODEFIELD", L"SMODE"},
-                                               {L"PAM_RECORDATT_COMPACTFLAGFIELD", L"CFLAG"},
-                                               {L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT", L"FAILS"}});
+        RunAction(L"CallInitializeSpiderAtt",
+                  AttachmentParams({{L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT", L"FAILS"}}));
         for (const wchar_t* pause : {COvWebDownloader::kAttPauseParam, COvWebDownloader::kUploadPauseParam,
                                      COvWebDownloader::kUploadRetryPauseParam})
             app.SetAppRunTimeParam(pause, L"0");
@@ -94,18 +85,6 @@ protected:
         field->SetExtractOneOnly(1);
         field->SetSeprateField(separable);
         return field;
-    }
-    // A URL filter on the address: kept when it holds (operator 0) or lacks (1) the keyword.
-    static void AddURLFilter(IOXSpiderSite* site, const wchar_t* op, const wchar_t* keyword,
-                             const wchar_t* action) {
-        auto* filter = new SpiderObjects::CWebSpiderURLFilter;
-        COXObject row;
-        row.SetAt(L"FilterPosition", L"0");
-        row.SetAt(L"FilterOperater", op);
-        row.SetAt(L"FilterKeywords", keyword);
-        row.SetAt(L"FilterAction", action);
-        filter->InitProps(&row);
-        site->GetURLFilters().Add(filter);
     }
     int Save(SiteRulePtr site) {
         CString error;

@@ -84,16 +84,8 @@ protected:
         app.RegisterInterface(L"GUID_OVICECOMCLIENT", &transport);
         ResetServiceCaches();
         SetRemoteSessionToken(Token(L"alice", L"pw1"));
-        RunAction(L"CallInitializeSpiderAtt", {{L"PAM_RECORDATT_RESID", L"60"},
-                                               {L"PAM_RECORDATT_RECORDIDFIELD", L"RECID"},
-                                               {L"PAM_RECORDATT_FILENAMEFIELD", L"FNAME"},
-                                               {L"PAM_RECORDATT_FILEURLFIELD", L"FURL"},
-                                               {L"PAM_RECORDATT_DOWNLOADFLAGFIELD", L"DLFLAG"},
-                                               {L"PAM_RECORDATT_BLOBFIELD", L"BLOBDATA"},
-                                               {L"PAM_RECORDATT_SAVEPATHFIELD", L"SPATH"},
-                                               {L"PAM_RECORDATT_SAVEMODEFIELD", L"SMODE"},
-                                               {L"PAM_RECORDATT_COMPACTFLAGFIELD", L"CFLAG"},
-                                               {L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT", L"FAILS"}});
+        RunAction(L"CallInitializeSpiderAtt",
+                  AttachmentParams({{L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT", L"FAILS"}}));
     }
     void TearDown() override {
         SetRemoteSessionToken(L"");

@@ -109,15 +109,7 @@ TEST_P(RecordsTest, AttachmentsAreMappedStoredAndCounted) {
     EXPECT_EQ(server->AddSpiderAttachment(&none, 0, &err), 0);
     EXPECT_EQ(err, L"Spider Attachment Resource template ID=0");
 
-    RunAction(L"CallInitializeSpiderAtt", {{L"PAM_RECORDATT_RESID", L"60"},
-                                           {L"PAM_RECORDATT_RECORDIDFIELD", L"RECID"},
-                                           {L"PAM_RECORDATT_FILENAMEFIELD", L"FNAME"},
-                                           {L"PAM_RECORDATT_FILEURLFIELD", L"FURL"},
-                                           {L"PAM_RECORDATT_DOWNLOADFLAGFIELD", L"DLFLAG"},
-                                           {L"PAM_RECORDATT_BLOBFIELD", L"BLOBDATA"},
-                                           {L"PAM_RECORDATT_SAVEPATHFIELD", L"SPATH"},
-                                           {L"PAM_RECORDATT_SAVEMODEFIELD", L"SMODE"},
-                                           {L"PAM_RECORDATT_COMPACTFLAGFIELD", L"CFLAG"}});
+    RunAction(L"CallInitializeSpiderAtt", AttachmentParams());
     COXObject att = Row({{L"RecordID", L"9"}, {L"FileName", L"a.txt"}, {L"FileURL", L"http://a/a.txt"}});
     ASSERT_EQ(server->AddSpiderAttachment(&att, 0, &err), 1) << Utf8(err);
     int attId = COXStringHelper::ParseINT(att.GetValue(L"ATTID"));

@@ -137,6 +137,21 @@ protected:
         RemoteWorld::TearDown();
     }
 
+    // The parameters of "CallInitializeSpiderAtt" naming the attachment sheet (template 60) and
+    // its fields, then the more ones.
+    static Params AttachmentParams(const Params& more = {}) {
+        Params params{{L"PAM_RECORDATT_RESID", L"60"},
+                      {L"PAM_RECORDATT_RECORDIDFIELD", L"RECID"},
+                      {L"PAM_RECORDATT_FILENAMEFIELD", L"FNAME"},
+                      {L"PAM_RECORDATT_FILEURLFIELD", L"FURL"},
+                      {L"PAM_RECORDATT_DOWNLOADFLAGFIELD", L"DLFLAG"},
+                      {L"PAM_RECORDATT_BLOBFIELD", L"BLOBDATA"},
+                      {L"PAM_RECORDATT_SAVEPATHFIELD", L"SPATH"},
+                      {L"PAM_RECORDATT_SAVEMODEFIELD", L"SMODE"},
+                      {L"PAM_RECORDATT_COMPACTFLAGFIELD", L"CFLAG"}};
+        params.insert(params.end(), more.begin(), more.end());
+        return params;
+    }
     // Runs an action of the action object as a fixture act instance with the parameters.
     void RunAction(const wchar_t* action, const Params& params) {
         NamedActInst inst;

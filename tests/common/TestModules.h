@@ -21,6 +21,20 @@ inline void* OpenModule(const char* file) {
     return dlopen((std::string(folder) + "/" + file).c_str(), RTLD_NOW);
 }
 
+// The export of a module already loaded from beside the tests, looked up in that module alone
+// (other modules may export the same name); null when the module is not loaded or lacks it.
+template <class Function>
+Function LoadedModuleExport(const char* file, const char* name) {
+    const char* folder = std::getenv("ORVO_MODULE_DIR");
+    void* module =
+        folder ? dlopen((std::string(folder) + "/" + file).c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr;
+    if (!module)
+        return nullptr;
+    auto found = reinterpret_cast<Function>(dlsym(module, name));
+    dlclose(module);
+    return found;
+}
+
 // A connected accessor over the SQLite file, from the application's connection class; null when
 // the class is missing or the file does not open.
 inline IDataAccessor* OpenSQLiteAccessor(COXAppBase& app, const CString& path) {

@@ -298,6 +298,17 @@ int COvSpiderHelper::InitParamsToProps(const wchar_t* text, COXObject* bag) {
     return pieces.IsEmpty() ? 0 : 1;
 }
 
+void COvSpiderHelper::FillSiteScriptParams(IOXSpiderSite* site, const wchar_t* siteParam, COXObject& params) {
+    InitParamsToProps(siteParam, &params);
+    params.SetParamValue(L"SITEID", site->GetSiteID());
+    params.SetAt(L"SITECODE", site->GetSiteCode());
+    params.SetParamValue(L"SHEETID", site->GetSYSRESID());
+    params.SetParamValue(L"RESATPOS", site->GetResAtPos());
+    params.SetParamValue(L"ITEMID", site->GetUSERITEMID());
+    params.SetAt(L"POSTDATA", site->GetPostData());
+    params.SetAt(L"REQUESTX", site->GetRequestHeader());
+}
+
 int COvSpiderHelper::ParseURLParamToProp(const wchar_t* text, COXObject* bag) {
     if (!text || !*text || !bag)
         return 0;

@@ -82,6 +82,9 @@ public:
     // Sets name = value (both trimmed) for each ';' piece holding '='; 1 when the text held a
     // piece, 0 otherwise or for a null bag.
     static int InitParamsToProps(const wchar_t* text, COXObject* bag);
+    // The parameters of a site script call: the item's site parameters (as InitParamsToProps),
+    // then SITEID, SITECODE, SHEETID, RESATPOS, ITEMID, POSTDATA and REQUESTX of the site.
+    static void FillSiteScriptParams(IOXSpiderSite* site, const wchar_t* siteParam, COXObject& params);
     // Sets each ';' token's name = value untrimmed, "&comma$" and "&equa$" in values read as ';'
     // and '='; 1, 0 for empty text or a null bag.
     static int ParseURLParamToProp(const wchar_t* text, COXObject* bag);

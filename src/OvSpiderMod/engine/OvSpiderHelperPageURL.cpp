@@ -166,14 +166,7 @@ int MaxPageURLs() {
 int QueueScriptPages(IOXSpiderSite* site, CURLItem& start, const CString& page,
                      SpiderObjects::COXSpiderURLLog& queue) {
     COXObject params;
-    COvSpiderHelper::InitParamsToProps(start.m_strSiteParam, &params);
-    params.SetParamValue(L"SITEID", site->GetSiteID());
-    params.SetParamValue(L"SITECODE", site->GetSiteCode());
-    params.SetParamValue(L"SHEETID", site->GetSYSRESID());
-    params.SetParamValue(L"RESATPOS", site->GetResAtPos());
-    params.SetParamValue(L"ITEMID", site->GetUSERITEMID());
-    params.SetParamValue(L"POSTDATA", site->GetPostData());
-    params.SetParamValue(L"REQUESTX", site->GetRequestHeader());
+    COvSpiderHelper::FillSiteScriptParams(site, start.m_strSiteParam, params);
 
     SpiderKParser::COvScriptParser parser;
     const CString result = parser.RunScript(site->GetReadSitePagesScript(), L"ReadSitePages", start.m_strURL,

@@ -68,10 +68,9 @@ public:
         kFailSiteHook = 4,
         kFailStartPage = 5
     };
-    // Defaults of "SPIDERPAGEPAUSE" and "SPIDERSTOPWAIT" (ms), and their bound.
+    // Defaults of "SPIDERPAGEPAUSE" and "SPIDERSTOPWAIT" (ms).
     static constexpr int kDefaultPagePause = 300;
     static constexpr int kDefaultStopWait = 5000;
-    static constexpr int kMaxPauseParam = 60000;
 
     COvWebSiteSpider();
     // Stops the run (StopWebSiteSpider(TRUE) without its bounded wait), waits for every thread of
@@ -296,6 +295,11 @@ protected:
     void StartSpiderThreads();
     // The site's page URLs, unless they were scanned once already.
     void GenerateSitePageURLs(IOXSpiderSite* site, CURLItem& item, const CString& pageText);
+    // The pages of the URL log still to gather.
+    int PendingPageCount();
+    // The site check's text: the number of pages to gather, or that the site has not changed
+    // (pages 0 or less).
+    CString SiteUpdateText(int pages);
     // Queues every link of an RSS site's HTML page.
     void QueueFeedPageLinks(IOXSpiderSite* site, CURLItem& item, const CString& pageText,
                             const CString& responseHeaders);

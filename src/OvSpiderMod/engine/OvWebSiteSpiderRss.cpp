@@ -121,20 +121,13 @@ int COvWebSiteSpider::DoParseListPageRecords(IOXSpiderSite* site, CURLItem& item
         if (scope.Tally().single)
             return 1;
     }
-    int done = 0;
-    int total = 0;
-    m_URLLog.GetURLItemSpiderProgress(done, total);
-    const CString format =
-        SpiderLangText(L"ID_SPIDERCLIENT_SITEUPDATEINFO", L"检测到站点共有:%d个页面符合更新");
+    const int total = PendingPageCount();
     if (total > 0) {
-        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2,
-                           CString(FormatText(format.GetString(), total)));
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2, SiteUpdateText(total));
         StartSpiderThreads();
     } else {
         // The number of records the page gave stands for the pages.
-        CString text = given > 0
-                           ? CString(FormatText(format.GetString(), given))
-                           : SpiderLangText(L"ID_SPIDERCLIENT_SITEUNUPDATE", L"检测到站点页面内容未发生更新");
+        const CString text = SiteUpdateText(given);
         AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2, text);
         ShowSpiderStatusText(text);
     }

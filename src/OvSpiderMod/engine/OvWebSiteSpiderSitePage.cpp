@@ -125,14 +125,7 @@ int COvWebSiteSpider::DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CS
                 return 0;
             }
             COXObject params;
-            COvSpiderHelper::InitParamsToProps(item.m_strSiteParam, &params);
-            params.SetParamValue(L"SITEID", site->GetSiteID());
-            params.SetAt(L"SITECODE", site->GetSiteCode());
-            params.SetParamValue(L"SHEETID", site->GetSYSRESID());
-            params.SetParamValue(L"RESATPOS", site->GetResAtPos());
-            params.SetParamValue(L"ITEMID", site->GetUSERITEMID());
-            params.SetAt(L"POSTDATA", site->GetPostData());
-            params.SetAt(L"REQUESTX", site->GetRequestHeader());
+            COvSpiderHelper::FillSiteScriptParams(site, item.m_strSiteParam, params);
             params.SetAt(L"SITEPARAM", site->GetSiteParam());
             CString answer =
                 RunSiteScript(script, L"ParseWebSiteHtml", item.m_strURL, pageText, params.ToXML());
@@ -160,18 +153,13 @@ int COvWebSiteSpider::DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CS
                 DoParseHtmlURLLink(site, item, pageText, responseHeaders);
         }
 
-        int done = 0, total = 0;
-        m_URLLog.GetURLItemSpiderProgress(done, total);
+        const int total = PendingPageCount();
+        const CString text = SiteUpdateText(total);
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2, text);
         if (total > 0) {
-            CString format =
-                SpiderLangText(L"ID_SPIDERCLIENT_SITEUPDATEINFO", L"检测到站点共有:%d个页面符合更新");
-            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2,
-                               CString(FormatText(format.GetString(), total)));
             PostSheetChange(site);
             StartSpiderThreads();
         } else {
-            CString text = SpiderLangText(L"ID_SPIDERCLIENT_SITEUNUPDATE", L"检测到站点页面内容未发生更新");
-            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2, text);
             ShowSpiderStatusText(text);
         }
         return 1;
@@ -179,6 +167,20 @@ int COvWebSiteSpider::DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CS
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoParseWebSiteHtml");
         return 0;
     }
+}
+
+int COvWebSiteSpider::PendingPageCount() {
+    int done = 0, total = 0;
+    m_URLLog.GetURLItemSpiderProgress(done, total);
+    return total;
+}
+
+CString COvWebSiteSpider::SiteUpdateText(int pages) {
+    if (pages <= 0)
+        return SpiderLangText(L"ID_SPIDERCLIENT_SITEUNUPDATE", L"检测到站点页面内容未发生更新");
+    const CString format =
+        SpiderLangText(L"ID_SPIDERCLIENT_SITEUPDATEINFO", L"检测到站点共有:%d个页面符合更新");
+    return CString(FormatText(format.GetString(), pages));
 }
 
 void COvWebSiteSpider::QueueFeedPageLinks(IOXSpiderSite* site, CURLItem& item, const CString& pageText,
@@ -213,16 +215,12 @@ int COvWebSiteSpider::DoParseMicroBlogSiteHtml(IOXSpiderSite* site, CURLItem& it
         PostSheetChange(site);
         const int entries = DoStructMicroBlogPageHtml(site, item, pageText, responseHeaders);
         GenerateSitePageURLs(site, item, pageText);
-        int done = 0, total = 0;
-        m_URLLog.GetURLItemSpiderProgress(done, total);
+        const int total = PendingPageCount();
         if (total > 0) {
-            CString format =
-                SpiderLangText(L"ID_SPIDERCLIENT_SITEUPDATEINFO", L"检测到站点共有:%d个页面符合更新");
-            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2,
-                               CString(FormatText(format.GetString(), total)));
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2, SiteUpdateText(total));
             StartSpiderThreads();
         } else if (entries == 0) {
-            CString text = SpiderLangText(L"ID_SPIDERCLIENT_SITEUNUPDATE", L"检测到站点页面内容未发生更新");
+            const CString text = SiteUpdateText(0);
             AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, 0, 2, text);
             ShowSpiderStatusText(text);
         }
