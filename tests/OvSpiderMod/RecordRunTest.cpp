@@ -16,7 +16,8 @@
 
 namespace {
 
-// The corpus folder: ORVO_CORPUS_DIR, else shared/corpus/articles-en above the working folder.
+// The corpus folder: ORVO_CORPUS_DIR, else shared/corpus/articles-en above the working folder;
+// empty when there is none (the test then makes its articles).
 std::filesystem::path CorpusFolder() {
     if (const char* set = std::getenv("ORVO_CORPUS_DIR"))
         return set;
@@ -75,6 +76,26 @@ std::vector<Article> ReadArticles(const std::filesystem::path& folder, size_t co
     return out;
 }
 
+// Articles made from a word list, for a checkout without the corpus beside it.
+std::vector<Article> MadeArticles(size_t count) {
+    static const char* const words[] = {"harbour", "council", "weather", "river",   "station", "market",
+                                        "school",  "railway", "budget",  "village", "museum",  "bridge",
+                                        "farmers", "report",  "season",  "library", "summer",  "engineers"};
+    const size_t n = sizeof words / sizeof *words;
+    std::vector<Article> out;
+    for (size_t a = 0; a < count; ++a) {
+        std::string body;
+        for (size_t p = 0; p < 4; ++p) {
+            for (size_t w = 0; w < 24; ++w)
+                body += std::string(w ? " " : "") + words[(a * 7 + p * 5 + w * 3 + w / 4) % n];
+            body += ".\n\n";
+        }
+        out.push_back(
+            Article{std::string("local news of the ") + words[a % n] + " " + std::to_string(a + 1), body});
+    }
+    return out;
+}
+
 // Runs of white space become one blank; the ends are cut.
 std::string Collapse(const std::string& text) {
     std::string out;
@@ -129,9 +150,7 @@ class RecordRunTest : public SpiderRecordWorld {};
 
 TEST_P(RecordRunTest, GatheringRunStoresEachGoodArticleOnceAndRetriesOnlyTheFailedPages) {
     const std::filesystem::path corpus = CorpusFolder();
-    if (corpus.empty())
-        GTEST_SKIP() << "no corpus (set ORVO_CORPUS_DIR)";
-    const std::vector<Article> articles = ReadArticles(corpus, 12);
+    const std::vector<Article> articles = corpus.empty() ? MadeArticles(12) : ReadArticles(corpus, 12);
     ASSERT_EQ(articles.size(), 12u);
 
     pages.Pages("list", [](const std::string& path) {
