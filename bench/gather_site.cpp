@@ -1,0 +1,471 @@
+// A whole gathering run of a static site against Scrapy (python3-scrapy).
+//
+// The site is made once into a temporary folder: 500 list pages of 20 article links each, with
+// paging links, and 10,000 article pages of 15-30 KiB, each a corpus article's title and body
+// (cycled; the title made from the address's last part and the article's number) in one page
+// template with navigation links. nginx (nginx-light) serves it on 127.0.0.1 from a process of
+// its own with a configuration of the benchmark's own; when nginx cannot start, the project's
+// loopback server (cpp-httplib in a child process) serves it, and the program says which.
+//
+// Ours: a headless application with SQLite files (SpiderBenchApp.h), the site rule saved through
+// the facade, "MAXSPIDERCOUNT" 5, "SPIDERPAGEPAUSE" 0, fields TITLE and BODY by prefix and suffix;
+// timed from StartSpiderWebSites to the run-done hook. The peer (bench/peers/gather_site_spider.py)
+// runs 5 requests at once without delays, the same fields by CSS selectors, and reports its own
+// crawl time. Both must store exactly 10,000 records, else both counts are printed and the program
+// fails. Prints pages/s and records/s of each and "ratio: X" last (peer time / our time).
+//   bench_gather_site [corpus folder]   (default: ORVO_CORPUS_DIR, else shared/corpus/articles-en
+//                                        above the working folder or the program)
+#include <json/json.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "ChildServer.h"
+#include "OrvoCmnDll/foundation/OXJsonParser.h"
+#include "SpiderBenchApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kListPages = 500;
+constexpr int kLinksPerList = 20;
+constexpr int kArticles = kListPages * kLinksPerList;
+
+fs::path CorpusFolder(int argc, char** argv) {
+    if (argc > 1)
+        return argv[1];
+    if (const char* set = std::getenv("ORVO_CORPUS_DIR"))
+        return set;
+    for (fs::path start : {fs::current_path(), fs::canonical("/proc/self/exe").parent_path()})
+        for (fs::path at = start; !at.empty(); at = at.parent_path()) {
+            if (fs::exists(at / "shared" / "corpus" / "articles-en" / "ground-truth.json"))
+                return at / "shared" / "corpus" / "articles-en";
+            if (at == at.root_path())
+                break;
+        }
+    return "../shared/corpus/articles-en";
+}
+
+struct Article {
+    std::string title;  // UTF-8, without the number
+    std::string body;
+};
+
+// The corpus articles in name order; the title from the address's last part.
+std::vector<Article> ReadArticles(const fs::path& folder) {
+    std::vector<Article> out;
+    std::ifstream file(folder / "ground-truth.json", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    COXJsonParser truth;
+    if (!truth.Parse(text.str().c_str()))
+        return out;
+    std::vector<std::string> ids;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder / "html", error)) {
+        std::string id = entry.path().filename().string();
+        ids.push_back(id.substr(0, id.find('.')));
+    }
+    std::sort(ids.begin(), ids.end());
+    for (const std::string& id : ids) {
+        COXJsonParser entry = truth.GetChild(id.c_str());
+        char* body = entry.GetString("articleBody");
+        char* url = entry.GetString("url");
+        // Through CString, so that the texts are checked UTF-8.
+        const std::string bodyText = body ? CString::FromUtf8(body).ToUtf8().GetString() : "";
+        std::string address = url ? CString::FromUtf8(url).ToUtf8().GetString() : "";
+        delete[] body;
+        delete[] url;
+        if (bodyText.size() < 200)
+            continue;
+        while (!address.empty() && address.back() == '/')
+            address.pop_back();
+        std::string slug = address.substr(address.rfind('/') + 1);
+        slug = slug.substr(0, slug.find('?'));
+        std::replace(slug.begin(), slug.end(), '-', ' ');
+        if (slug.size() < 8)
+            slug = "Article " + id.substr(0, 12);
+        out.push_back(Article{slug.substr(0, 120), bodyText});
+    }
+    return out;
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string ListPath(int n) {
+    return "/list/" + std::to_string(n) + ".html";
+}
+std::string ArticlePath(int n) {
+    return "/article/" + std::to_string(n) + ".html";
+}
+
+std::string Header(const std::string& title) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
+           "</title></head>\n<body><div class=\"nav\"><a href=\"" + ListPath(1) + "\">Home</a> | <a href=\"" +
+           ListPath(2) + "\">Latest</a> | <a href=\"" + ListPath(kListPages) + "\">Archive</a></div>\n";
+}
+
+std::string ListPage(int n) {
+    std::string html = Header("News page " + std::to_string(n)) + "<ul class=\"list\">\n";
+    for (int a = (n - 1) * kLinksPerList + 1; a <= n * kLinksPerList; ++a)
+        html += "<li><a href=\"" + ArticlePath(a) + "\">Article number " + std::to_string(a) + "</a></li>\n";
+    html += "</ul>\n<div class=\"pages\">";
+    if (n > 1)
+        html += "<a href=\"" + ListPath(n - 1) + "\">Previous</a> ";
+    for (int p = std::max(1, n - 3); p <= std::min(kListPages, n + 3); ++p)
+        html += "<a href=\"" + ListPath(p) + "\">" + std::to_string(p) + "</a> ";
+    if (n < kListPages)
+        html += "<a href=\"" + ListPath(n + 1) + "\">Next</a>";
+    return html + "</div>\n</body></html>\n";
+}
+
+// Article n (1-based) of the site: 15-30 KiB, filled with a footer when the article is short.
+std::string ArticlePage(int n, const Article& article) {
+    const size_t size = 15 * 1024 + (static_cast<size_t>(n) * 7919) % (15 * 1024);
+    const std::string title = Escape(article.title) + " " + std::to_string(n);
+    std::string html = Header(title) + "<h1 class=\"title\">" + title + "</h1>\n<div class=\"body\">";
+    std::string body = Escape(article.body);
+    if (html.size() + body.size() > size - 1024) {
+        size_t cut = body.rfind(' ', size - 1024 - html.size());
+        body.resize(cut == std::string::npos ? 0 : cut);
+    }
+    std::istringstream lines(body);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            html += "<p>" + line + "</p>\n";
+    html += "</div>\n<div class=\"footer\">";
+    const int list = (n - 1) / kLinksPerList + 1;
+    html += "<a href=\"" + ListPath(list) + "\">Back to page " + std::to_string(list) + "</a>\n";
+    const std::string filler =
+        "<p class=\"about\">This site publishes news and features every day. Readers may share the "
+        "articles with credit to the site; the pictures belong to their authors.</p>\n";
+    while (html.size() + filler.size() + 40 < size)
+        html += filler;
+    return html + "</div>\n</body></html>\n";
+}
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+bool MakeSite(const fs::path& root, const std::vector<Article>& articles) {
+    std::error_code error;
+    fs::create_directories(root / "list", error);
+    fs::create_directories(root / "article", error);
+    for (int n = 1; n <= kListPages; ++n)
+        if (!WriteFile(root / ("list/" + std::to_string(n) + ".html"), ListPage(n)))
+            return false;
+    for (int n = 1; n <= kArticles; ++n)
+        if (!WriteFile(root / ("article/" + std::to_string(n) + ".html"),
+                       ArticlePage(n, articles[static_cast<size_t>(n - 1) % articles.size()])))
+            return false;
+    return true;
+}
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+bool Answers(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+// nginx in the foreground as a child process, with every path of its own in the folder.
+class NginxServer {
+public:
+    bool Start(const fs::path& folder, const fs::path& root) {
+        const char* candidates[] = {"/usr/sbin/nginx", "/usr/local/sbin/nginx"};
+        std::string binary;
+        for (const char* candidate : candidates)
+            if (access(candidate, X_OK) == 0)
+                binary = candidate;
+        if (binary.empty())
+            return false;
+        m_port = FreePort();
+        m_folder = folder;
+        std::error_code error;
+        fs::create_directories(folder / "temp", error);
+        const std::string f = folder.string();
+        const std::string config =
+            "daemon off;\nmaster_process on;\nworker_processes 2;\npid " + f + "/nginx.pid;\nerror_log " + f +
+            "/error.log warn;\n"
+            "events { worker_connections 512; }\n"
+            "http {\n  access_log " +
+            f +
+            "/access.log;\n  default_type text/html;\n"
+            "  types { text/html html; }\n  charset utf-8;\n  sendfile on;\n"
+            "  keepalive_requests 100000;\n"
+            "  client_body_temp_path " +
+            f + "/temp/body;\n  proxy_temp_path " + f + "/temp/proxy;\n  fastcgi_temp_path " + f +
+            "/temp/fastcgi;\n  uwsgi_temp_path " + f + "/temp/uwsgi;\n  scgi_temp_path " + f +
+            "/temp/scgi;\n"
+            "  server {\n    listen 127.0.0.1:" +
+            std::to_string(m_port) + ";\n    root " + root.string() + ";\n  }\n}\n";
+        const fs::path configPath = folder / "nginx.conf";
+        if (!WriteFile(configPath, config))
+            return false;
+        m_pid = fork();
+        if (m_pid < 0)
+            return false;
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            execl(binary.c_str(), "nginx", "-p", f.c_str(), "-e", (f + "/error.log").c_str(), "-c",
+                  configPath.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (Answers(m_port))
+                return true;
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                std::fprintf(stderr, "nginx ended; see %s/error.log\n", f.c_str());
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    ~NginxServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    // The requests answered so far (lines of the access log).
+    long Requests() const {
+        std::ifstream log(m_folder / "access.log");
+        return std::count(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n');
+    }
+
+private:
+    fs::path m_folder;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+// The run-done hook's report.
+struct RunDone {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::chrono::steady_clock::time_point when;
+    static RunDone& Get() {
+        static RunDone state;
+        return state;
+    }
+    static void OnRunDone(IOXWinApp*) {
+        RunDone& state = Get();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.done = true;
+        state.when = std::chrono::steady_clock::now();
+        state.changed.notify_all();
+    }
+};
+
+struct Result {
+    double seconds = 0;
+    long records = 0;
+    long pages = 0;
+};
+
+bool RunOurs(const fs::path& folder, const std::string& startUrl, Result& result) {
+    bench::SpiderBenchApp app(folder);
+    if (!app.Open())
+        return false;
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(name);
+    app.app.SetAppUserParam(L"MAXSPIDERCOUNT", L"5");
+    app.app.SetAppRunTimeParam(L"SPIDERPAGEPAUSE", L"0");
+    IOXSpiderSite* site = app.MakeSite(L"bench", CString::FromUtf8(startUrl.c_str()));
+    if (!site) {
+        std::fprintf(stderr, "no site-rule class\n");
+        return false;
+    }
+    // Links holding "article" are record pages, all others list pages.
+    site->SetProp(L"UnmatchURLFilterAction", L"1");
+    bool made = app.AddURLFilter(site, L"article", L"2");
+    bench::SpiderBenchApp::AddField(site, L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+    bench::SpiderBenchApp::AddField(site, L"BODY", L"<div class=\"body\">", L"</div>");
+    const int siteId = made ? app.SaveSite(site) : 0;
+    site->Release();
+    if (siteId <= 0)
+        return false;
+    COvWebSiteSpider* crawler = app.Crawler();
+    crawler->SetSpiderDoneCallback(&RunDone::OnRunDone);
+    CUIntArray ids;
+    ids.Add(static_cast<UINT>(siteId));
+    const auto start = std::chrono::steady_clock::now();
+    if (crawler->StartSpiderWebSites(ids) != 1) {
+        std::fprintf(stderr, "the run did not start\n");
+        return false;
+    }
+    RunDone& state = RunDone::Get();
+    {
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.changed.wait_for(lock, std::chrono::minutes(30), [&] { return state.done; })) {
+            std::fprintf(stderr, "the run did not end within 30 minutes\n");
+            return false;
+        }
+        result.seconds = bench::Seconds(state.when - start);
+    }
+    crawler->WaitForSpiderThreads();
+    result.records = COXStringHelper::ParseINT(app.Scalar(L"SELECT COUNT(*) FROM NEWS"));
+    return true;
+}
+
+bool RunPeer(const fs::path& folder, const std::string& startUrl, Result& result) {
+    const fs::path script = fs::path(ORVO_BENCH_PEERS) / "gather_site_spider.py";
+    const fs::path database = folder / "peer.db";
+    // Debian's interpreter, which python3-scrapy serves.
+    const std::string command =
+        "/usr/bin/python3 '" + script.string() + "' '" + startUrl + "' '" + database.string() + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        pclose(pipe);
+    }
+    const size_t line = output.rfind('{');
+    Json::Value answer;
+    Json::Reader reader;
+    if (line == std::string::npos || !reader.parse(output.substr(line), answer) || !answer.isObject()) {
+        std::fprintf(stderr, "the peer gave no result (python3-scrapy installed?)\n");
+        return false;
+    }
+    result.seconds = answer["seconds"].asDouble();
+    result.records = answer["records"].asInt();
+    result.pages = answer["pages"].asInt();
+    return true;
+}
+
+void Print(const char* side, const Result& result) {
+    std::printf("%s: %.2f s, %ld records, %.1f pages/s, %.1f records/s\n", side, result.seconds,
+                result.records, (kListPages + kArticles) / result.seconds, result.records / result.seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path corpus = CorpusFolder(argc, argv);
+    const std::vector<Article> articles = ReadArticles(corpus);
+    if (articles.empty()) {
+        std::fprintf(stderr, "bench_gather_site: no articles in %s\n", corpus.c_str());
+        return 1;
+    }
+    const fs::path folder = fs::temp_directory_path() / ("bench_gather_site_" + std::to_string(getpid()));
+    const fs::path root = folder / "site";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
+    if (!MakeSite(root, articles)) {
+        std::fprintf(stderr, "bench_gather_site: cannot write the site into %s\n", root.c_str());
+        return 1;
+    }
+    std::printf("site: %d list pages, %d article pages from %zu corpus articles, in %s\n", kListPages,
+                kArticles, articles.size(), root.c_str());
+
+    Result ours, peer;
+    bool ran = false;
+    {
+        // The servers end before the folder goes.
+        NginxServer nginx;
+        std::unique_ptr<bench::ChildServer> fallback;
+        std::string startUrl;
+        if (nginx.Start(folder / "nginx", root)) {
+            std::printf("server: nginx\n");
+            startUrl = nginx.Url(ListPath(1));
+        } else {
+            std::printf("server: the project's loopback server (nginx could not be started)\n");
+            fallback = std::make_unique<bench::ChildServer>([&root](httplib::Server& server) {
+                server.set_mount_point("/", root.string());
+                server.set_file_extension_and_mimetype_mapping("html", "text/html; charset=utf-8");
+            });
+            startUrl = fallback->Url(ListPath(1));
+        }
+        std::fflush(stdout);
+        // Pages fetched as nginx logged them; the loopback server keeps no log.
+        ran = RunPeer(folder, startUrl, peer);
+        const long afterPeer = fallback ? 0 : nginx.Requests();
+        ran = ran && RunOurs(folder / "app", startUrl, ours);
+        if (!fallback) {
+            peer.pages = afterPeer;
+            ours.pages = nginx.Requests() - afterPeer;
+        }
+    }
+    fs::remove_all(folder, error);
+    if (!ran)
+        return 1;
+    if (ours.records != kArticles || peer.records != kArticles) {
+        std::printf("records: ours %ld, scrapy %ld (both must be %d)\n", ours.records, peer.records,
+                    kArticles);
+        return 1;
+    }
+    Print("ours", ours);
+    Print("scrapy", peer);
+    if (ours.pages > 0)
+        std::printf("pages fetched (nginx's log): ours %ld, scrapy %ld\n", ours.pages, peer.pages);
+    else
+        std::printf("pages fetched: scrapy %ld (its stats)\n", peer.pages);
+    std::printf("ratio: %.2f\n", peer.seconds / ours.seconds);
+    return 0;
+}
