@@ -38,8 +38,8 @@
 
 #include "BenchSupport.h"
 #include "ChildServer.h"
-#include "OrvoCmnDll/foundation/OXJsonParser.h"
 #include "SpiderBenchApp.h"
+#include "common/CorpusArticles.h"
 
 namespace {
 
@@ -52,16 +52,8 @@ constexpr int kArticles = kListPages * kLinksPerList;
 fs::path CorpusFolder(int argc, char** argv) {
     if (argc > 1)
         return argv[1];
-    if (const char* set = std::getenv("ORVO_CORPUS_DIR"))
-        return set;
-    for (fs::path start : {fs::current_path(), fs::canonical("/proc/self/exe").parent_path()})
-        for (fs::path at = start; !at.empty(); at = at.parent_path()) {
-            if (fs::exists(at / "shared" / "corpus" / "articles-en" / "ground-truth.json"))
-                return at / "shared" / "corpus" / "articles-en";
-            if (at == at.root_path())
-                break;
-        }
-    return "../shared/corpus/articles-en";
+    fs::path found = FindCorpusFolder({fs::current_path(), fs::canonical("/proc/self/exe").parent_path()});
+    return found.empty() ? fs::path("../shared/corpus/articles-en") : found;
 }
 
 struct Article {
@@ -72,38 +64,9 @@ struct Article {
 // The corpus articles in name order; the title from the address's last part.
 std::vector<Article> ReadArticles(const fs::path& folder) {
     std::vector<Article> out;
-    std::ifstream file(folder / "ground-truth.json", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    COXJsonParser truth;
-    if (!truth.Parse(text.str().c_str()))
-        return out;
-    std::vector<std::string> ids;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder / "html", error)) {
-        std::string id = entry.path().filename().string();
-        ids.push_back(id.substr(0, id.find('.')));
-    }
-    std::sort(ids.begin(), ids.end());
-    for (const std::string& id : ids) {
-        COXJsonParser entry = truth.GetChild(id.c_str());
-        char* body = entry.GetString("articleBody");
-        char* url = entry.GetString("url");
-        // Through CString, so that the texts are checked UTF-8.
-        const std::string bodyText = body ? CString::FromUtf8(body).ToUtf8().GetString() : "";
-        std::string address = url ? CString::FromUtf8(url).ToUtf8().GetString() : "";
-        delete[] body;
-        delete[] url;
-        if (bodyText.size() < 200)
-            continue;
-        while (!address.empty() && address.back() == '/')
-            address.pop_back();
-        std::string slug = address.substr(address.rfind('/') + 1);
-        slug = slug.substr(0, slug.find('?'));
-        std::replace(slug.begin(), slug.end(), '-', ' ');
-        if (slug.size() < 8)
-            slug = "Article " + id.substr(0, 12);
-        out.push_back(Article{slug.substr(0, 120), bodyText});
+    for (CorpusArticle& article : ReadCorpusArticles(folder, 200)) {
+        std::string title = article.slug.size() < 8 ? "Article " + article.id.substr(0, 12) : article.slug;
+        out.push_back(Article{title.substr(0, 120), std::move(article.body)});
     }
     return out;
 }

@@ -9,26 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "OrvoCmnDll/foundation/OXJsonParser.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/engine/OXTextParser.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "common/CorpusArticles.h"
 
 namespace {
 
-// The corpus folder: ORVO_CORPUS_DIR, else shared/corpus/articles-en above the working folder;
-// empty when there is none (the test then makes its articles).
+// The corpus folder, empty when there is none (the test then makes its articles).
 std::filesystem::path CorpusFolder() {
-    if (const char* set = std::getenv("ORVO_CORPUS_DIR"))
-        return set;
-    for (std::filesystem::path at = std::filesystem::current_path(); !at.empty(); at = at.parent_path()) {
-        std::filesystem::path candidate = at / "shared" / "corpus" / "articles-en";
-        if (std::filesystem::exists(candidate / "ground-truth.json"))
-            return candidate;
-        if (at == at.root_path())
-            break;
-    }
-    return {};
+    return FindCorpusFolder({std::filesystem::current_path()});
 }
 
 struct Article {
@@ -40,38 +30,15 @@ struct Article {
 // address's last part.
 std::vector<Article> ReadArticles(const std::filesystem::path& folder, size_t count) {
     std::vector<Article> out;
-    std::ifstream file(folder / "ground-truth.json", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    COXJsonParser truth;
-    if (!truth.Parse(text.str().c_str()))
-        return out;
-    std::vector<std::string> ids;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "html")) {
-        std::string id = entry.path().filename().string();
-        ids.push_back(id.substr(0, id.find('.')));
-    }
-    std::sort(ids.begin(), ids.end());
-    for (const std::string& id : ids) {
+    for (const CorpusArticle& article : ReadCorpusArticles(folder, 200)) {
         if (out.size() == count)
             break;
-        COXJsonParser entry = truth.GetChild(id.c_str());
-        char* body = entry.GetString("articleBody");
-        char* url = entry.GetString("url");
-        std::string bodyText = body ? body : "";
-        std::string address = url ? url : "";
-        delete[] body;
-        delete[] url;
-        if (bodyText.size() < 200 || bodyText.find_first_of("&<>") != std::string::npos)
+        if (article.body.find_first_of("&<>") != std::string::npos)
             continue;
-        while (!address.empty() && address.back() == '/')
-            address.pop_back();
-        std::string slug = address.substr(address.rfind('/') + 1);
-        slug = slug.substr(0, slug.find('?'));
-        std::replace(slug.begin(), slug.end(), '-', ' ');
-        if (slug.size() < 8 || slug.find_first_of("&<>%") != std::string::npos)
+        if (article.slug.size() < 8 || article.slug.find_first_of("&<>%") != std::string::npos)
             continue;
-        out.push_back(Article{slug.substr(0, 90) + " " + std::to_string(out.size() + 1), bodyText});
+        out.push_back(
+            Article{article.slug.substr(0, 90) + " " + std::to_string(out.size() + 1), article.body});
     }
     return out;
 }
