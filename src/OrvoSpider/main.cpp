@@ -1,4 +1,7 @@
 // The program without windows: start-up, then exit.
+#include <cstdio>
+
+#include "OrvoPlatform/core/Path.h"
 #include "OrvoSpider/OrvoSpiderApp.h"
 
 namespace {
@@ -10,5 +13,10 @@ COrvoSpiderApp theApp;
 int main() {
     int started = theApp.InitInstance();
     theApp.ExitInstance();
-    return started ? 0 : 1;
+    if (!started) {
+        std::fprintf(stderr, "OrvoSpider: start-up failed; the log is in %s/applog.\n",
+                     GetAppFolder().ToUtf8().GetString());
+        return 1;
+    }
+    return 0;
 }
