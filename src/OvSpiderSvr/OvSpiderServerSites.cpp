@@ -31,6 +31,34 @@ CString BadIdsText(const wchar_t* ids) {
     return FormatText(L"invalid site id list: %s", CString(ids)).c_str();
 }
 
+// The sites table as the site operations reach it.
+struct SiteTable {
+    IResObject* sites = nullptr;
+    ISQLClient* sql = nullptr;
+    CString codeField, keyField, table;
+};
+
+// Parses the id list into ids and finds the sites table with names fit for SQL; false when the
+// list is empty or bad (err says so) or the table is not reachable.
+bool OpenSiteIds(const wchar_t* idText, CString* err, CString& ids, SiteTable& out) {
+    if (!idText || !*idText)
+        return false;
+    if (!OvSpiderSvr::ParseIdList(idText, ids)) {
+        if (err)
+            *err = BadIdsText(idText);
+        return false;
+    }
+    out.sites = SitesTemplate(err);
+    out.sql = GetSQLClient();
+    if (!out.sites || !out.sql || !out.sites->GetTableDict())
+        return false;
+    out.codeField = out.sites->GetTableDict()->GetCodeFieldName();
+    out.keyField = out.sites->GetTableDict()->GetKeyFieldName();
+    out.table = out.sites->GetTableDict()->GetTableName();
+    return COXStringHelper::IsSQLName(out.codeField) && COXStringHelper::IsSQLName(out.keyField) &&
+           COXStringHelper::IsSQLName(out.table);
+}
+
 // The text of the element's first child of the name under the root; false without one.
 bool FindSettings(COXMarkup& markup, CString& text) {
     markup.ResetPos();
@@ -246,24 +274,15 @@ int COvSpiderServer::DeleteSpiderWebSite(const wchar_t* ids, int execPos, int us
 }
 
 int COvSpiderServer::DeleteSites(const wchar_t* idText, int execPos, CString* err) {
-    if (!idText || !*idText)
-        return 0;
     CString ids;
-    if (!OvSpiderSvr::ParseIdList(idText, ids)) {
-        if (err)
-            *err = BadIdsText(idText);
+    SiteTable site;
+    if (!OpenSiteIds(idText, err, ids, site))
         return 0;
-    }
-    IResObject* sites = SitesTemplate(err);
-    ISQLClient* sql = GetSQLClient();
-    if (!sites || !sql || !sites->GetTableDict())
-        return 0;
-    CString codeField = sites->GetTableDict()->GetCodeFieldName();
-    CString keyField = sites->GetTableDict()->GetKeyFieldName();
-    CString table = sites->GetTableDict()->GetTableName();
-    if (!COXStringHelper::IsSQLName(codeField) || !COXStringHelper::IsSQLName(keyField) ||
-        !COXStringHelper::IsSQLName(table))
-        return 0;
+    IResObject* sites = site.sites;
+    ISQLClient* sql = site.sql;
+    const CString& codeField = site.codeField;
+    const CString& keyField = site.keyField;
+    const CString& table = site.table;
     CUIntArray numbers;
     COXStringHelper::Split(ids, L",", numbers);
     for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
@@ -369,24 +388,14 @@ int COvSpiderServer::SetSiteSpiderStatus(int siteId, int status, int userId, CSt
 int COvSpiderServer::ClearSpiderSiteLog(const wchar_t* idText, int userId, CString* err) {
     (void)userId;
     try {
-        if (!idText || !*idText)
-            return 0;
         CString ids;
-        if (!OvSpiderSvr::ParseIdList(idText, ids)) {
-            if (err)
-                *err = BadIdsText(idText);
+        SiteTable site;
+        if (!OpenSiteIds(idText, err, ids, site))
             return 0;
-        }
-        IResObject* sites = SitesTemplate(err);
-        ISQLClient* sql = GetSQLClient();
-        if (!sites || !sql || !sites->GetTableDict())
-            return 0;
-        CString codeField = sites->GetTableDict()->GetCodeFieldName();
-        CString keyField = sites->GetTableDict()->GetKeyFieldName();
-        CString table = sites->GetTableDict()->GetTableName();
-        if (!COXStringHelper::IsSQLName(codeField) || !COXStringHelper::IsSQLName(keyField) ||
-            !COXStringHelper::IsSQLName(table))
-            return 0;
+        ISQLClient* sql = site.sql;
+        const CString& codeField = site.codeField;
+        const CString& keyField = site.keyField;
+        const CString& table = site.table;
         COXObject values;
         values.SetAt(L"PAGESCANED", L"0");
         values.SetAt(L"LASTSPIDERTIME", L"1990-01-01 00:00:00");
