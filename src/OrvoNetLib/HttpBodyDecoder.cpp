@@ -2,10 +2,73 @@
 #include "OrvoNetLib/HttpBodyDecoder.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoPlatform/core/CodePage.h"
+
+namespace {
+
+// Well-formed multi-byte sequences per ill-formed piece that bytes declared UTF-8 must at least
+// hold to be read as UTF-8 with stray bytes. A GBK text gives about one such sequence for four
+// ill-formed pieces, a UTF-8 page with a stray byte hundreds for one.
+constexpr size_t kMultiBytePerInvalid = 8;
+
+// True when bytes that are not valid UTF-8 are UTF-8 all the same apart from a few stray bytes:
+// the well-formed multi-byte sequences far outnumber the ill-formed pieces (each maximal
+// subpart, as Utf8ToWide replaces them).
+bool IsUtf8WithStrayBytes(std::string_view bytes) {
+    size_t multiByte = 0, invalid = 0;
+    const size_t size = bytes.size();
+    size_t i = 0;
+    while (i < size) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            low = b == 0xE0 ? 0xA0 : low;
+            high = b == 0xED ? 0x9F : high;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            low = b == 0xF0 ? 0x90 : low;
+            high = b == 0xF4 ? 0x8F : high;
+        } else {
+            ++invalid;
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        for (int k = 0; k < extra && j < size; ++k, ++j) {
+            const auto t = static_cast<unsigned char>(bytes[j]);
+            if (t < (k == 0 ? low : 0x80) || t > (k == 0 ? high : 0xBF))
+                break;
+        }
+        if (j == i + 1 + static_cast<size_t>(extra))
+            ++multiByte;
+        else
+            ++invalid;
+        i = j;
+    }
+    return invalid > 0 && multiByte >= kMultiBytePerInvalid * invalid;
+}
+
+// Bytes declared UTF-8: as UTF-8 with U+FFFD for each ill-formed piece when only a few stray
+// bytes spoil them, else as the encoder decides (check: fall back to the ANSI code page).
+CString DecodeDeclaredUtf8(const CStringA& bytes, int check) {
+    if (IsUtf8WithStrayBytes(bytes.view()))
+        return CString(Utf8ToWide(bytes.view()));
+    return COXStringEncoder::UTF8ToCString(bytes, check);
+}
+
+}  // namespace
 
 HttpBodyFormat HttpBodyFormat::FromHeaders(const CString& headers) {
     HttpBodyFormat format;
@@ -72,11 +135,13 @@ CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&&
         body.erase(std::remove(body.begin() + static_cast<std::ptrdiff_t>(zero), body.end(), '\0'),
                    body.end());
     CStringA bytes(std::move(body));
-    if (COXStringEncoder::IsUTF8Encode(bytes) || format.headerUtf8)
+    if (COXStringEncoder::IsUTF8Encode(bytes))
         return COXStringEncoder::UTF8ToCString(bytes, 0);
+    if (format.headerUtf8)
+        return DecodeDeclaredUtf8(bytes, 0);
     CString charset = format.charset;
     if (COXStringEncoder::IsHtmlUTF8Encode(bytes, format.subType, charset))
-        return COXStringEncoder::UTF8ToCString(bytes, 1);
+        return DecodeDeclaredUtf8(bytes, 1);
     return COXStringEncoder::mbcsToCString(bytes, charset);
 }
 

@@ -2,7 +2,11 @@
 // response headers tell whether the body is gzip or deflate data and may name its charset; the
 // body is unpacked (bounded), then decoded: UTF-16 after a byte-order mark, else UTF-8 when the
 // bytes are valid UTF-8 or the headers or the page itself declare it, else in the charset the
-// headers or the page declare, else in the ANSI code page. Zero bytes are dropped first.
+// headers or the page declare, else in the ANSI code page. Zero bytes are dropped first. Bytes
+// declared UTF-8 that are not valid UTF-8 are read as UTF-8 with U+FFFD for each ill-formed piece
+// when their well-formed multi-byte sequences far outnumber those pieces (a stray byte in a UTF-8
+// page); otherwise the header's declaration reads them as UTF-8 all the same and the page's falls
+// back to the ANSI code page (a GBK page labelled UTF-8).
 //
 // Every member is static and works on its arguments only; safe on any thread.
 #pragma once

@@ -8,6 +8,7 @@
 #include "common/ScratchFolder.h"
 
 #include "NetTestSupport.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoNetLib/HttpBodyDecoder.h"
 #include "OrvoPlatform/core/CodePage.h"
 
@@ -64,6 +65,48 @@ TEST(HttpBodyDecoder, DecodingTable) {
               "ab")},
         {"zero bytes dropped", kHtml, std::string("a\0b\0\0c", 6), L"abc"},
         {"two bytes give nothing", kHtml, "ab", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString text;
+        EXPECT_EQ(CHttpBodyDecoder::DecodeResponse(Wide(row.headers), row.body, 0, text), 1);
+        EXPECT_EQ(text.str(), row.text.str());
+    }
+}
+
+// A page declared UTF-8 with one stray byte was decoded whole in the ANSI code page ("Café"
+// came out as "Caf茅"). A few stray bytes among many well-formed multi-byte sequences are read as
+// UTF-8, each ill-formed piece one U+FFFD; a GBK page labelled UTF-8 still falls back as before.
+TEST(HttpBodyDecoder, DeclaredUtf8WithStrayBytes) {
+    const std::string metaUtf8 =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+    const std::string headerUtf8 = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n";
+    const std::string article = "Café … 東京 — 新闻中心：北京时间今天上午举行发布会";
+    const CString gbkText = Wide("新闻中心：北京时间今天上午，国务院新闻办公室举行发布会");
+    const std::string gbkBytes = Encoded(gbkText, "GBK");
+    const CString fffd(L'\xFFFD');
+    struct Row {
+        const char* name;
+        std::string headers;
+        std::string body;
+        CString text;
+    } rows[] = {
+        {"the page declares UTF-8, one stray byte in the title", kHtml,
+         metaUtf8 + "<title>Caf\xE9 " + article + "</title></head><body>" + article + "</body></html>",
+         Wide(metaUtf8 + "<title>Caf") + fffd +
+             Wide(" " + article + "</title></head><body>" + article + "</body></html>")},
+        {"the header declares UTF-8, a sequence cut short and a stray continuation byte", headerUtf8,
+         article + " \xE4\xB8 x \x80 " + article,
+         Wide(article + " ") + fffd + L" x " + fffd + Wide(" " + article)},
+        {"a GBK page that declares UTF-8 falls back to the ANSI code page", kHtml,
+         metaUtf8 + "</head><body>" + gbkBytes + "</body></html>",
+         Wide(metaUtf8 + "</head><body>") + gbkText + L"</body></html>"},
+        {"a stray byte beside two multi-byte characters is not enough", kHtml,
+         metaUtf8 + "</head><body>\xC3\xA9\xC3\xA9\xB8</body></html>",
+         COXStringEncoder::mbcsToCString(
+             CStringA(metaUtf8 + "</head><body>\xC3\xA9\xC3\xA9\xB8</body></html>"), CString())},
+        {"a GBK body under a UTF-8 header is read as UTF-8 as before", headerUtf8, gbkBytes,
+         COXStringEncoder::utf8ToUnicode(CStringA(gbkBytes))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
