@@ -79,8 +79,8 @@ public:
     void SetTrustedCAFile(const wchar_t* path);
     // Attempts per request (<= 0: none is made).
     void SetRetryTimes(int times);
-    // Bytes read from a response at most (<= 0: no limit): a page over it fails with code 2, a
-    // file over it ends with 0 bytes.
+    // Bytes read from a response at most (<= 0: no limit): a page over it, as received or once
+    // unpacked, fails with code 2; a file over it ends with 0 bytes.
     void SetMaxReadFileSize(int bytes);
     // Bound of a page's unpacked body and received body, and of an unpacked file (<= 0: none;
     // 16 MiB by default).

@@ -165,14 +165,16 @@ int CHttpClient::ReadHtmlChunk(CHttpRequestContext* context, const char* data, s
 
 int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
-    const int maxUnpackSize = context->m_settings.maxUnpackSize;
+    // The unpacked page is bounded as the received one: a page over the read limit fails,
+    // compressed or not.
+    const long long limit =
+        SmallerLimit(context->m_settings.maxReadFileSize, context->m_settings.maxUnpackSize);
     try {
         SignalProgress(context);
         std::string& body = context->m_pData;
-        if (!body.empty() &&
-            CHttpBodyDecoder::UnpackPage(t.format, body, maxUnpackSize) == UnpackResult::TooLarge) {
+        if (!body.empty() && CHttpBodyDecoder::UnpackPage(t.format, body, limit) == UnpackResult::TooLarge) {
             CString text;
-            text.Format(L"解压后的数据超过%d字节的上限", maxUnpackSize);
+            text.Format(L"解压后的数据超过%I64d字节的上限", limit);
             SetContextError(context, 2, text);
             return 0;
         }

@@ -23,8 +23,8 @@ struct HttpClientSettings {
 
     // Attempts per request (<= 0: none is made).
     int retryTimes = 2;
-    // Bytes read from a response at most (<= 0: no limit): a page over it fails with code 2, a
-    // file over it ends with 0 bytes.
+    // Bytes read from a response at most (<= 0: no limit): a page over it, as received or once
+    // unpacked, fails with code 2; a file over it ends with 0 bytes.
     int maxReadFileSize = 0;
     // Bound of a page's received and unpacked body and of an unpacked file (<= 0: none).
     int maxUnpackSize = kDefaultMaxUnpackSize;

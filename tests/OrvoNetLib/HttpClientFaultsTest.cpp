@@ -154,6 +154,13 @@ TEST_F(HttpFaults, SizeBoundsAndRedirectLoopFailAfterOneRequest) {
     EXPECT_EQ(file.bytes, 0u);
     EXPECT_EQ(server.Hits("/big"), 2);
     EXPECT_GT(TakeBytes(path).size(), 100000u);
+    // The read limit bounds a compressed page once unpacked: a few KB that unpack to 8 MB.
+    CURLItem packed = Item("/gzip-bomb");
+    page = client.Page(packed);
+    EXPECT_EQ(page.ok, 0);
+    EXPECT_EQ(page.code, 2);
+    EXPECT_GE(page.error.Find(L"100000"), 0) << page.error.ToUtf8().GetString();
+    EXPECT_EQ(server.Hits("/gzip-bomb"), 1);
     client.SetMaxReadFileSize(0);
 
     client.SetMaxUnpackSize(1 << 20);
@@ -161,7 +168,7 @@ TEST_F(HttpFaults, SizeBoundsAndRedirectLoopFailAfterOneRequest) {
     page = client.Page(bomb);
     EXPECT_EQ(page.code, 2);
     EXPECT_GE(page.error.Find(L"1048576"), 0);
-    EXPECT_EQ(server.Hits("/gzip-bomb"), 1);
+    EXPECT_EQ(server.Hits("/gzip-bomb"), 2);
     // The unpack bound also caps a page's received body.
     client.SetMaxUnpackSize(150000);
     CURLItem bigAgain = Item("/big");
