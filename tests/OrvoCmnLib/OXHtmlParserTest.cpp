@@ -287,6 +287,75 @@ TEST(OXHtmlParserTest, PlainTextWriter) {
               1);
     EXPECT_EQ(parser.GetTextBody(L"").str(), L"a b & c \r\nd \r\nef\r\ng");
     EXPECT_EQ(parser.GetHtmlTitle().str(), L"");
+    // Taken out of the tree, the same text; the tree keeps none of it.
+    EXPECT_EQ(parser.TakeTextBody().str(), L"a b & c \r\nd \r\nef\r\ng");
+    EXPECT_EQ(parser.GetTextBody(L"").str(), L"");
+}
+
+// A page that is one long text: its text body is the tree's text itself, not a further copy.
+TEST(OXHtmlParserTest, TakenTextBodyOfOneLongTextIsNotCopied) {
+    const std::wstring page(100000, L'w');
+    for (const wchar_t* wrap : {L"", L"<body>"}) {
+        SCOPED_TRACE(wrap);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse((wrap + page).c_str(), L"", L""), 1);
+        COXParserElement* body = parser.Root();
+        while (body->NumObjects() == 1 && body->Object(0)->GetType() == COXParserObject::OX_ELEMENT)
+            body = static_cast<COXParserElement*>(body->Object(0));
+        ASSERT_EQ(body->NumObjects(), 1);
+        const wchar_t* held = body->Object(0)->GetText().GetString();
+        CString text = parser.TakeTextBody();
+        EXPECT_EQ(text.str(), page);
+        EXPECT_EQ(text.GetString(), held);
+    }
+}
+
+// The element limit bounds what one text may cost: past it the text is refused whole, the tree
+// stays empty and the same parser reads the next text as usual.
+TEST(OXHtmlParserTest, TextOverTheElementLimitIsRefused) {
+    auto repeat = [](const std::wstring& piece, int times) {
+        std::wstring out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    struct Row {
+        const char* name;
+        std::wstring page;
+        int limit;
+        bool refused;
+    } rows[] = {
+        {"as many tags as the limit", repeat(L"<a href=/x>x</a>", 10), 10, false},
+        {"one tag more", repeat(L"<a href=/x>x</a>", 11), 10, true},
+        {"end tags, text and a lone < do not count", L"<p>" + repeat(L"x < y</p>", 20) + L"<b>", 2, false},
+        {"comments and declarations count", repeat(L"<!-- c -->", 11), 10, true},
+        {"attributes past the limit in one tag", L"<p " + repeat(L"x ", 11) + L">t</p>", 10, true},
+        {"no limit", repeat(L"<a href=/x>x</a>", 11), 0, false},
+    };
+    COXHtmlParser parser;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        parser.SetMaxElements(row.limit);
+        EXPECT_EQ(parser.Parse(row.page.c_str(), L"http://example.com/", L""), row.refused ? 0 : 1);
+        EXPECT_EQ(parser.IsOverElementLimit(), row.refused ? 1 : 0);
+        EXPECT_EQ(COXParser::IsTextOverElementLimit(row.page.c_str(), row.limit),
+                  row.refused && row.page.find(L"x x") == std::wstring::npos ? 1 : 0);
+        if (row.refused) {
+            EXPECT_EQ(parser.Root()->NumObjects(), 0);
+            EXPECT_EQ(parser.GetTextBody(L"").str(), L"");
+            COXURLArray links;
+            EXPECT_EQ(parser.GetHtmlUrlLink(links), 0);
+        } else {
+            EXPECT_NE(parser.GetTextBody(L"").Find(L'x'), -1);
+        }
+    }
+    // The markup parser under the HTML parser refuses alike.
+    COXParser markup;
+    markup.SetMaxElements(2);
+    EXPECT_EQ(markup.Parse(L"<a/><b/><c/>"), 0);
+    EXPECT_EQ(markup.IsEmpty(), 1);
+    EXPECT_EQ(markup.Parse(L"<a/><b/>"), 1);
+    EXPECT_EQ(markup.Root()->NumObjects(), 2);
 }
 
 TEST(OXHtmlParserTest, TitleOfThePage) {

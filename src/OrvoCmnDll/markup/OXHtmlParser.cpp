@@ -119,6 +119,7 @@ int COXHtmlParser::IsPlainTextPage(const wchar_t* url, const wchar_t* headers) {
 }
 
 int COXHtmlParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers) {
+    m_bOverElementLimit = false;
     if (IsPlainTextPage(url, headers) || !text)
         return 0;
     Clear();
@@ -133,8 +134,14 @@ int COXHtmlParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t*
     }
     if (url && *url)
         m_PageURL.SetURL(url, CString());
-    ParseElements();
+    const int parsed = ParseElements();
     Cleanup();
+    if (!parsed) {
+        // What was made before the limit was passed goes at once, with the remembered elements.
+        Clear();
+        Initialize();
+        return 0;
+    }
     return 1;
 }
 
@@ -169,6 +176,8 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             return 0;
         }
         if (m_token.GetType() != kEquals) {
+            if (!CountAttribute())
+                return 0;
             attribute->SetValue(L"");
             element->AddAttribute(attribute.release());
             RestoreBufferPos(afterName);
@@ -194,6 +203,8 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             ReportError(106, L"Unexpected token while parsing attribute (element %s, name %s).", tag, name);
             return 0;
         }
+        if (!CountAttribute())
+            return 0;
         CutClosingLineBreaks(value);
         attribute->SetValue(std::move(value));
         element->AddAttribute(attribute.release());

@@ -45,6 +45,10 @@ public:
     CString GetHtmlBody(CString tags, int writeEmpty, CString attributes);
     // Plain text of the body; the argument is not used.
     CString GetTextBody(CString unused);
+    // The same text, taking the texts out of the tree instead of copying them, so that a page
+    // that is one long text costs no further copy of it: the tree's texts are empty afterwards,
+    // and the tree is good for nothing but freeing or the next parse.
+    CString TakeTextBody();
     // The texts of the title's direct text children joined; empty without a title.
     CString GetHtmlTitle();
 
@@ -194,4 +198,6 @@ private:
     CMapStringToString m_keepAttributes;
     // Where the text of the element being written begins in the output.
     int m_nWriteBase = 0;
+    // While TakeTextBody writes: texts are moved out of the tree.
+    bool m_bTakeTexts = false;
 };

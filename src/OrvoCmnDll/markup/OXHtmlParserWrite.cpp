@@ -1,11 +1,13 @@
 // COXHtmlParser of OXHtmlParser.h: the HTML and plain-text writers, keep sets, title, images.
 #include <string_view>
+#include <utility>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/ScopeGuard.h"
 
 namespace {
 
@@ -79,6 +81,12 @@ CString COXHtmlParser::GetTextBody(CString) {
     return out;
 }
 
+CString COXHtmlParser::TakeTextBody() {
+    m_bTakeTexts = true;
+    ScopeGuard restore([this] { m_bTakeTexts = false; });
+    return GetTextBody(CString());
+}
+
 CString COXHtmlParser::GetHtmlTitle() {
     CString title;
     if (!m_pTitle)
@@ -123,6 +131,15 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     const CString& text = html ? node->GetAttributeStr() : node->GetText();
     if (text.IsEmpty())
         return 0;
+    if (!html && m_bTakeTexts) {
+        // The first text moves in whole; a later one is appended and freed.
+        CString taken = node->TakeText();
+        if (out.IsEmpty())
+            out = std::move(taken);
+        else
+            out += taken;
+        return 1;
+    }
     out += text;
     return 1;
 }

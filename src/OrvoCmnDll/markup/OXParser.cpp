@@ -1,7 +1,9 @@
 // COXParser of OXParser.h: tokens, tags, attributes, text, comments, declarations and the tree.
 #include "OrvoCmnDll/markup/OXParser.h"
 
+#include <atomic>
 #include <climits>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -68,18 +70,71 @@ int COXParser::Cleanup() {
 }
 
 int COXParser::Parse(const wchar_t* text) {
+    m_bOverElementLimit = false;
     if (!text)
         return 0;
     Clear();
     m_pBuffer = m_pPos = text;
     Initialize();
-    ParseElements();
+    const int parsed = ParseElements();
     Cleanup();
+    if (!parsed) {
+        // What was made before the limit was passed goes at once.
+        Clear();
+        Initialize();
+        return 0;
+    }
     return 1;
 }
 
+// ---- The element limit
+
+namespace {
+
+std::atomic<int> g_defaultMaxElements{COXParser::kDefaultMaxElements};
+
+}  // namespace
+
+void COXParser::SetDefaultMaxElements(int count) {
+    g_defaultMaxElements.store(count);
+}
+
+int COXParser::GetDefaultMaxElements() {
+    return g_defaultMaxElements.load();
+}
+
+size_t COXParser::CountMarkupOpenings(const wchar_t* text) {
+    size_t count = 0;
+    for (const wchar_t* p = text ? std::wcschr(text, L'<') : nullptr; p; p = std::wcschr(p + 1, L'<')) {
+        const wchar_t next = p[1];
+        if (IsNameChar(next) || next == L'!' || next == L'?' || next == L'%')
+            ++count;
+    }
+    return count;
+}
+
+int COXParser::IsTextOverElementLimit(const wchar_t* text, int limit) {
+    return limit > 0 && CountMarkupOpenings(text) > static_cast<size_t>(limit) ? 1 : 0;
+}
+
+bool COXParser::CountAttribute() {
+    if (m_nMaxElements <= 0 || ++m_nAttributes <= m_nMaxElements)
+        return true;
+    if (!m_bOverElementLimit)
+        ReportError(111, L"The text has more than %d attributes; it is not parsed.", m_nMaxElements);
+    m_bOverElementLimit = true;
+    return false;
+}
+
 int COXParser::ParseElements() {
-    while (GetToken(m_token)) {
+    m_nAttributes = 0;
+    m_bOverElementLimit = false;
+    if (IsTextOverElementLimit(m_pPos, m_nMaxElements)) {
+        m_bOverElementLimit = true;
+        ReportError(111, L"The text has more than %d elements; it is not parsed.", m_nMaxElements);
+        return 0;
+    }
+    while (!m_bOverElementLimit && GetToken(m_token)) {
         switch (m_token.GetType()) {
             case kStartTag:
                 ParseStartTag();
@@ -109,7 +164,7 @@ int COXParser::ParseElements() {
                 break;
         }
     }
-    return 1;
+    return m_bOverElementLimit ? 0 : 1;
 }
 
 // ---- Tokens
@@ -405,6 +460,8 @@ int COXParser::ParseAttributes(COXParserElement* element) {
                         element->GetName(), name);
             return 0;
         }
+        if (!CountAttribute())
+            return 0;
         element->AddAttribute(attribute.release());
     }
 }

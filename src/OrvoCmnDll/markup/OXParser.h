@@ -6,6 +6,7 @@
 // used by one thread at a time; parsers on different threads share only read-only tables.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -99,15 +100,37 @@ public:
 
     // Deepest level at which the parser attaches an element (the root is level 0).
     static constexpr int kMaxElementLevel = 512;
+    // The most elements one parse makes, by default (see SetMaxElements).
+    static constexpr int kDefaultMaxElements = 500000;
 
     COXParser();
     ~COXParser() override;
     COXParser(const COXParser&) = delete;
     COXParser& operator=(const COXParser&) = delete;
 
-    // 0 for null text; otherwise builds the tree and returns 1. The text needs to live only
-    // during the call; the tree lives until the next Parse or Clear.
+    // 0 for null text and for a text over the element limit (the tree is then empty);
+    // otherwise builds the tree and returns 1. The text needs to live only during the call; the
+    // tree lives until the next Parse or Clear.
     int Parse(const wchar_t* text);
+
+    // ---- The element limit, which bounds what one text costs: a text with more markup
+    // openings ("<" followed by a name character, "!", "?" or "%"; each makes at most one
+    // element, comment, declaration or processing instruction) than the limit is refused before
+    // anything is made, and so is one whose attributes pass it while it is read; the tree is
+    // then empty and IsOverElementLimit answers 1. <= 0: no limit.
+    // The limit of parsers made from now on (the application's setting); safe on any thread.
+    static void SetDefaultMaxElements(int count);
+    static int GetDefaultMaxElements();
+    // This parser's limit, from the next parse on.
+    void SetMaxElements(int count) { m_nMaxElements = count; }
+    int GetMaxElements() const { return m_nMaxElements; }
+    // 1 when the last parse refused its text for passing the limit.
+    int IsOverElementLimit() const { return m_bOverElementLimit ? 1 : 0; }
+    // The markup openings of a text (up to its first U+0000); 0 for null.
+    static size_t CountMarkupOpenings(const wchar_t* text);
+    // 1 when the text has more markup openings than limit (> 0), as a parser with that limit
+    // would refuse it at once.
+    static int IsTextOverElementLimit(const wchar_t* text, int limit);
     // LoadFile, Parse, free; 0 when the file cannot be read.
     int ParseFile(const wchar_t* path);
     // The file's ANSI bytes as wide text ended by U+0000, or null when it cannot be read.
@@ -201,8 +224,12 @@ protected:
     // True when run starts with a name of letters and "=": the next attribute, not more value.
     static bool StartsAttribute(std::wstring_view run);
     int GetNumberToken(int& value);
-    // Reads tokens to the end of the text, handing each to its step.
+    // Reads tokens to the end of the text, handing each to its step; 0 when the text passes the
+    // element limit (up front, or by its attributes on the way), leaving the tree to be dropped.
     int ParseElements();
+    // Counts one more attribute against the element limit; false (reported once) past it, when
+    // the attribute is not to be added and the parse ends.
+    bool CountAttribute();
     int WriteTabs(CString& out, int count);
     // Appends value in double quotes; a double quote inside it is written as &quot;.
     static void AppendQuoted(CString& out, const CString& value);
@@ -245,6 +272,10 @@ protected:
     // While ParseStartTag reads attributes: the tag's closing ">", which GetStringToken treats
     // as the end of the text; null otherwise.
     const wchar_t* m_pAttributesEnd = nullptr;
+    int m_nMaxElements = GetDefaultMaxElements();
+    // Attributes made by the parse under way.
+    int m_nAttributes = 0;
+    bool m_bOverElementLimit = false;
 
 private:
     int Report(unsigned int code, CString message);

@@ -47,6 +47,15 @@ public:
         m_strText = std::move(text);
         return 1;
     }
+    // Moves the text out and frees the raw text with it (for a writer that uses the tree up);
+    // both are empty afterwards.
+    CString TakeText() {
+        CString taken(std::move(m_strText));
+        m_strText.Empty();
+        std::wstring().swap(m_strAttribute.str());
+        m_bAttributeIsText = false;
+        return taken;
+    }
     // 1 when the text equals text: with case when withCase is non-zero, else without.
     int IsText(const wchar_t* text, int withCase) const;
 
