@@ -9,7 +9,8 @@
 // of the text, so that a change there moves them all at once.
 //
 // Offsets and lengths count wchar_t units, one per character. Not thread-safe: one thread at
-// a time uses an instance; distinct instances are independent.
+// a time uses an instance, also for reading only (a read may move the edit gap); distinct
+// instances are independent.
 #pragma once
 
 #include <algorithm>
