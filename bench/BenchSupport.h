@@ -1,17 +1,30 @@
-// Helpers shared by the benchmarks: reading corpus pages and timing rounds that alternate
-// between the sides compared.
+// Helpers shared by the benchmarks: the load average at the start, reading corpus pages and
+// timing rounds that alternate between the sides compared.
 #pragma once
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// Prints the load average of the last 1, 5 and 15 minutes, so that a figure can be read against
+// how busy the machine was. Every benchmark calls it first.
+inline void PrintLoadAverage() {
+    double load[3];
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average at start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    else
+        std::printf("load average at start: unknown\n");
+    std::fflush(stdout);
+}
 
 // The bytes of a page file, unpacked when it is gzip (zlib reads plain files as they are);
 // empty when it cannot be read.

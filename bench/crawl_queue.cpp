@@ -165,6 +165,7 @@ double Peer(const std::vector<CString>& addresses) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
     if (count < kLinksPerPage)
         count = 1000000;

@@ -141,6 +141,7 @@ double ReadPage(COXDBConnection& db, const CString& query, int pageNo, bool& ok)
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const int rows = argc > 1 ? std::max(kPageSize, std::atoi(argv[1])) : 100000;
     std::string folder = (std::filesystem::temp_directory_path() / "orvo-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {

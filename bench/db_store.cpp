@@ -99,6 +99,7 @@ std::string Digest(sqlite3* db) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::string folder = (std::filesystem::temp_directory_path() / "orvo-bench-XXXXXX").string();

@@ -111,6 +111,7 @@ std::string PeakMemoryLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     // First, while the process is small.
     const std::string peakMemory = PeakMemoryLines();
     std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en/html";

@@ -31,6 +31,8 @@
 #include "OrvoNetLib/HttpBodyDecoder.h"
 #include "OrvoNetLib/HttpClient.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -206,6 +208,7 @@ void PrintSide(const char* name, const std::vector<Round>& rounds, int pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <corpus folder> [pages a round] [threads] [rounds]\n", argv[0]);
         return 2;

@@ -23,6 +23,8 @@
 #include "OrvoNetLib/HttpBodyDecoder.h"
 #include "OrvoNetLib/HttpClient.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr double kBound = 6.0;
@@ -136,6 +138,7 @@ long long MeasureInChild(bool ours, const bench::ChildServer& server, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 10;
     if (megabytes <= 0 || megabytes > 15) {
         std::fprintf(stderr, "usage: %s [megabytes, above 0 and at most 15]\n", argv[0]);

@@ -1,11 +1,12 @@
-// Page text (COvSpiderHelper::GetHtmlPageText) against libxml2 on the same pages. Every page is
-// read and decoded into memory first (not timed), as html_parse decodes them; then ours takes all
-// pages in mode 1 (text) and mode 0 (text without link texts), and libxml2 parses the bytes,
-// unlinks the script and style elements and the comments and takes the root's content; the sides
-// take turns round by round, best round each. Ours also runs on a made page of 5,000 script and
-// comment blocks (about 1 MB): its MB/s beside the corpus figure shows whether the block removal
-// stays linear (it must reach half the corpus MB/s). Prints pages, MB and MB/s for each, then
-// "ratio: X" last (libxml2 time / our mode-1 time over the corpus).
+// Page text (COvSpiderHelper::GetHtmlPageText) against libxml2 on the same pages, both sides
+// starting from the page's bytes: ours decodes each page to wide text as the HTTP client does and
+// takes its text in mode 1 (text) and mode 0 (text without link texts), decoding inside the
+// clock; libxml2 parses the bytes (decoding them itself), unlinks the script and style elements
+// and the comments and takes the root's content. The sides take turns round by round, best round
+// each. Ours also runs on a made page of 5,000 script and comment blocks (about 1 MB): its MB/s
+// beside the corpus figure shows whether the block removal stays linear (it must reach half the
+// corpus MB/s). Prints pages, MB and MB/s for each (and the decoding alone), then "ratio: X"
+// last (libxml2 time / our decode + mode-1 time over the corpus).
 //   bench_page_text [folder of *.gz pages] [rounds]
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -84,6 +85,7 @@ CString MadePage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en/html";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::vector<std::filesystem::path> paths;
@@ -97,11 +99,9 @@ int main(int argc, char** argv) {
     }
     std::sort(paths.begin(), paths.end());
     std::vector<CStringA> pages;
-    std::vector<CString> texts;
     size_t bytes = 0;
     for (const auto& path : paths) {
         pages.emplace_back(bench::ReadPage(path));
-        texts.push_back(DecodePage(pages.back()));
         bytes += static_cast<size_t>(pages.back().GetLength());
     }
     const double mb = static_cast<double>(bytes) / 1e6;
@@ -109,38 +109,46 @@ int main(int argc, char** argv) {
     size_t characters = 0;
     auto ourMode = [&](int mode) {
         return [&, mode] {
-            for (const CString& text : texts)
+            for (const CStringA& page : pages)
                 characters += static_cast<size_t>(
-                    COvSpiderHelper::GetHtmlPageText(text, mode, nullptr, nullptr, L"", L"").GetLength());
+                    COvSpiderHelper::GetHtmlPageText(DecodePage(page), mode, nullptr, nullptr, L"", L"")
+                        .GetLength());
         };
+    };
+    auto decodeOnly = [&] {
+        for (const CStringA& page : pages)
+            characters += static_cast<size_t>(DecodePage(page).GetLength());
     };
     auto libxml2Round = [&] {
         for (const CStringA& page : pages)
             characters += Libxml2Text(page);
     };
     const std::vector<double> best =
-        bench::BestOfAlternateRounds(rounds, {ourMode(1), ourMode(0), libxml2Round});
-    const double mode1 = best[0], mode0 = best[1], libxml2 = best[2];
+        bench::BestOfAlternateRounds(rounds, {ourMode(1), ourMode(0), libxml2Round, decodeOnly});
+    const double mode1 = best[0], mode0 = best[1], libxml2 = best[2], decode = best[3];
 
-    const CString made = MadePage();
-    const double madeMb = static_cast<double>(made.ToUtf8().GetLength()) / 1e6;
+    const CStringA made = MadePage().ToUtf8();
+    const double madeMb = static_cast<double>(made.GetLength()) / 1e6;
     double madeSeconds = 1e9;
     for (int r = 0; r < rounds; ++r)
-        madeSeconds = std::min(
-            madeSeconds, bench::Time([&] {
-                characters += static_cast<size_t>(
-                    COvSpiderHelper::GetHtmlPageText(made, 1, nullptr, nullptr, L"", L"").GetLength());
-            }));
+        madeSeconds =
+            std::min(madeSeconds, bench::Time([&] {
+                         characters += static_cast<size_t>(
+                             COvSpiderHelper::GetHtmlPageText(DecodePage(made), 1, nullptr, nullptr, L"", L"")
+                                 .GetLength());
+                     }));
 
     std::printf("pages: %zu, %.1f MB (uncompressed), best of %d alternating rounds\n", pages.size(), mb,
                 rounds);
-    std::printf("GetHtmlPageText mode 1: %.3f s, %.1f MB/s\n", mode1, mb / mode1);
-    std::printf("GetHtmlPageText mode 0: %.3f s, %.1f MB/s\n", mode0, mb / mode0);
+    std::printf("decoding alone: %.3f s, %.1f MB/s\n", decode, mb / decode);
+    std::printf("decoding + GetHtmlPageText mode 1: %.3f s, %.1f MB/s\n", mode1, mb / mode1);
+    std::printf("decoding + GetHtmlPageText mode 0: %.3f s, %.1f MB/s\n", mode0, mb / mode0);
     std::printf("libxml2 htmlReadMemory + unlink + xmlNodeGetContent: %.3f s, %.1f MB/s\n", libxml2,
                 mb / libxml2);
     const double corpusRate = mb / mode1, madeRate = madeMb / madeSeconds;
     std::printf(
-        "made page, 5,000 script and comment blocks (%.2f MB), mode 1: %.4f s, %.1f MB/s (corpus %.1f "
+        "made page, 5,000 script and comment blocks (%.2f MB), decoding + mode 1: %.4f s, %.1f MB/s (corpus "
+        "%.1f "
         "MB/s): %s\n",
         madeMb, madeSeconds, madeRate, corpusRate,
         madeRate >= corpusRate / 2 ? "linear" : "SLOWER THAN HALF THE CORPUS RATE");

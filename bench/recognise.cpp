@@ -136,6 +136,7 @@ void Report(const char* side, const std::vector<CString>& results, const std::ve
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en";
     std::ifstream truthFile(folder / "ground-truth.json", std::ios::binary);
     std::stringstream truthText;

@@ -37,6 +37,8 @@
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvPowerServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -252,6 +254,7 @@ bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     std::filesystem::path folder =

@@ -176,6 +176,7 @@ Figures RoundPeer(const std::vector<Row>& table, const std::vector<Row>& fields)
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     xmlInitParser();

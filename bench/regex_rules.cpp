@@ -147,6 +147,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <folder of pages> [rounds]\n", argv[0]);
         return 2;

@@ -77,6 +77,7 @@ void RunOurs(int runs, const wchar_t* script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     int runs = argc > 1 ? std::atoi(argv[1]) : 20000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     if (runs <= 0 || rounds <= 0) {

@@ -131,6 +131,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
     if (count <= 0)
         count = 1000000;

@@ -18,6 +18,8 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 struct Outcome {
@@ -156,6 +158,7 @@ bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     std::filesystem::path folder =

@@ -1,9 +1,12 @@
 // XML document benchmark: COXMarkup against libxml2 on the same generated UTF-8 document of
 // 100,000 rows of 8 fields (about 20 MB). Each side reads the bytes (ours decodes them to wide
-// text and parses), walks every element reading each name and each leaf's text, makes 100 child
-// additions and removals in the middle row and frees its document. Rounds alternate between the
-// two sides; each side's best round counts. Prints "ratio: X" last: libxml2's read + walk + free
-// time over ours (higher is better); the edits have a ratio of their own.
+// text and parses), walks every element reading each name and each leaf's text, makes 1,000 edits
+// (a child added to the middle row and removed again, 500 times) and frees its document. Rounds
+// alternate between the two sides; each side's best round counts. Prints the edit ratio (libxml2's
+// time for the 1,000 edits over ours) beside the parse ratio, and apart the time of the first
+// addition and removal, which for ours opens the text's edit gap in the middle of the document
+// (moving the half after it once), and the ratio of the 998 edits after them. "ratio: X" last:
+// libxml2's read + walk + free time over ours (higher is better).
 // Usage: bench_xml_document [rows] [rounds]
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -22,7 +25,7 @@
 
 namespace {
 
-constexpr int kEdits = 100;
+constexpr int kEdits = 1000;  // half of them additions, half removals
 
 std::string MakeDocument(int rows) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rows>\r\n";
@@ -48,7 +51,7 @@ using bench::Time;
 
 // One round of one side; the ratio counts read + walk + free.
 struct Figures {
-    double read = 0, walk = 0, edit = 0, free = 0;
+    double read = 0, walk = 0, firstEdits = 0, edit = 0, free = 0;  // edit: all, first pair included
     size_t elements = 0, nameChars = 0, dataChars = 0;
     double Total() const { return read + walk + free; }
 };
@@ -86,14 +89,17 @@ Figures RoundOurs(const std::string& bytes, const CString& expected, int rows) {
     doc->IntoElem();
     for (int r = 0; r <= rows / 2; ++r)
         doc->FindElem();
-    f.edit = Time([&] {
-        for (int i = 0; i < kEdits; ++i) {
-            doc->AddChildElem(L"extra", L"added value");
-            doc->IntoElem();
-            doc->RemoveElem();
-            doc->OutOfElem();
-        }
-    });
+    auto editPair = [&] {
+        doc->AddChildElem(L"extra", L"added value");
+        doc->IntoElem();
+        doc->RemoveElem();
+        doc->OutOfElem();
+    };
+    f.firstEdits = Time(editPair);
+    f.edit = f.firstEdits + Time([&] {
+                 for (int i = 1; i < kEdits / 2; ++i)
+                     editPair();
+             });
     if (doc->GetDoc() != expected) {
         std::fprintf(stderr, "edits did not restore the text\n");
         std::exit(1);
@@ -138,15 +144,18 @@ Figures RoundPeer(const std::string& bytes, int rows) {
     xmlNodePtr row = xmlDocGetRootElement(doc)->children;
     for (int r = 0; r < rows / 2; ++r)
         row = row->next;
-    f.edit = Time([&] {
-        for (int i = 0; i < kEdits; ++i) {
-            xmlNodePtr added = xmlNewNode(nullptr, BAD_CAST "extra");
-            xmlNodeSetContent(added, BAD_CAST "added value");
-            xmlAddChild(row, added);
-            xmlUnlinkNode(added);
-            xmlFreeNode(added);
-        }
-    });
+    auto editPair = [&] {
+        xmlNodePtr added = xmlNewNode(nullptr, BAD_CAST "extra");
+        xmlNodeSetContent(added, BAD_CAST "added value");
+        xmlAddChild(row, added);
+        xmlUnlinkNode(added);
+        xmlFreeNode(added);
+    };
+    f.firstEdits = Time(editPair);
+    f.edit = f.firstEdits + Time([&] {
+                 for (int i = 1; i < kEdits / 2; ++i)
+                     editPair();
+             });
     f.free = Time([&] { xmlFreeDoc(doc); });
     return f;
 }
@@ -154,6 +163,7 @@ Figures RoundPeer(const std::string& bytes, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const int rows = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     xmlInitParser();
@@ -172,12 +182,17 @@ int main(int argc, char** argv) {
     std::printf("COXMarkup decode + SetDoc:     %8.1f ms\n", o.read * 1e3);
     std::printf("COXMarkup walk:                %8.1f ms\n", o.walk * 1e3);
     std::printf("COXMarkup free:                %8.1f ms\n", o.free * 1e3);
-    std::printf("COXMarkup %d edits:           %8.1f ms\n", kEdits, o.edit * 1e3);
+    std::printf("COXMarkup %d edits:          %8.3f ms (first two %.3f ms)\n", kEdits, o.edit * 1e3,
+                o.firstEdits * 1e3);
     std::printf("libxml2 xmlReadMemory:         %8.1f ms\n", p.read * 1e3);
     std::printf("libxml2 walk:                  %8.1f ms\n", p.walk * 1e3);
     std::printf("libxml2 xmlFreeDoc:            %8.1f ms\n", p.free * 1e3);
-    std::printf("libxml2 %d edits:             %8.1f ms\n", kEdits, p.edit * 1e3);
-    std::printf("edit ratio: %.2g\n", p.edit / o.edit);
+    std::printf("libxml2 %d edits:            %8.3f ms (first two %.3f ms)\n", kEdits, p.edit * 1e3,
+                p.firstEdits * 1e3);
+    std::printf("parse ratio (read + walk + free): %.2f\n", p.Total() / o.Total());
+    std::printf("edit ratio (%d edits): %.4f\n", kEdits, p.edit / o.edit);
+    std::printf("edit ratio after the first two: %.2f\n",
+                (p.edit - p.firstEdits) / std::max(o.edit - o.firstEdits, 1e-9));
     std::printf("ratio: %.2f\n", p.Total() / o.Total());
     xmlCleanupParser();
     return 0;

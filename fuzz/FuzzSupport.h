@@ -38,7 +38,7 @@ public:
     std::pair<int, int> MainExtent() const {
         if (!m_iPos)
             return {0, 0};
-        return {m_aPos[m_iPos].nStart, m_aPos[m_iPos].nLength};
+        return {x_Start(m_iPos), m_aPos[m_iPos].nLength};
     }
 };
 

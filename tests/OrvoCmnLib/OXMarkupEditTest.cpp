@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "OXMarkupTestUtil.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -549,3 +551,144 @@ TEST(COXMarkupEditRegression, LoneTagsThatCannotPairUpGoIn) {
 }
 
 }  // namespace
+
+// Edits in a document long enough that the text keeps a gap at the last edit point, in orders
+// that move that point back and forth, with reads in between that need the text on either
+// side of it. After every step the document's index must read exactly as a fresh parse of the
+// text that the same edits give when the text is taken (and the gap closed) after each one.
+class COXMarkupEditFarApart : public testing::Test {
+protected:
+    static constexpr int kRows = 300;
+
+    static CString MakeText() {
+        std::wstring text = L"<?xml version=\"1.0\"?>\r\n<rows>\r\n";
+        for (int r = 0; r < kRows; ++r)
+            text += L"<row id=\"" + std::to_wstring(r) + L"\"><a>value " + std::to_wstring(r) +
+                    L"</a><b/></row>\r\n";
+        text += L"</rows>\r\n";
+        return CString(text.c_str());
+    }
+
+    // Main position on row r (child position none).
+    static void GoToRow(COXMarkup& doc, int r) {
+        doc.ResetPos();
+        ASSERT_TRUE(doc.FindElem());
+        ASSERT_TRUE(doc.IntoElem());
+        for (int i = 0; i <= r; ++i)
+            ASSERT_TRUE(doc.FindElem()) << "row " << r;
+    }
+
+    using Step = std::function<void(COXMarkup&)>;
+    static Step AddChild(int r) {
+        return [r](COXMarkup& doc) {
+            GoToRow(doc, r);
+            EXPECT_TRUE(doc.AddChildElem(L"n", L"new < " + CString(std::to_wstring(r).c_str())));
+        };
+    }
+    static Step RemoveLastChild(int r) {
+        return [r](COXMarkup& doc) {
+            GoToRow(doc, r);
+            while (doc.FindChildElem()) {
+            }
+            EXPECT_TRUE(doc.RemoveChildElem());
+        };
+    }
+    static Step RemoveRow(int r) {
+        return [r](COXMarkup& doc) {
+            GoToRow(doc, r);
+            EXPECT_TRUE(doc.RemoveElem());
+        };
+    }
+    static Step SetAttrib(int r) {
+        return [r](COXMarkup& doc) {
+            GoToRow(doc, r);
+            EXPECT_TRUE(doc.SetAttrib(L"mark", L"edited \"" + CString(std::to_wstring(r).c_str()) + L"\""));
+        };
+    }
+    static Step SetChildData(int r, const wchar_t* value) {
+        return [r, value](COXMarkup& doc) {
+            GoToRow(doc, r);
+            ASSERT_TRUE(doc.FindChildElem(L"a"));
+            EXPECT_TRUE(doc.SetChildData(value));
+        };
+    }
+    static Step AddSubDoc(int r) {
+        return [r](COXMarkup& doc) {
+            GoToRow(doc, r);
+            EXPECT_TRUE(doc.AddSubDoc(L"<piece><p>1</p><q/></piece>"));
+        };
+    }
+    static Step SetContent(int r) {
+        return [r](COXMarkup& doc) {
+            GoToRow(doc, r);
+            EXPECT_TRUE(doc.SetElemContent(L"<c>new content</c><d/>"));
+        };
+    }
+    static Step InsertComment(int r) {
+        return [r](COXMarkup& doc) {
+            GoToRow(doc, r);
+            EXPECT_TRUE(doc.InsertNode(COXMarkup::XNT_COMMENT, L" before row "));
+        };
+    }
+    static Step RemoveComment(int r) {
+        return [r](COXMarkup& doc) {
+            GoToRow(doc, r);
+            doc.ResetMainPos();
+            while (int type = doc.FindNode())
+                if (type == COXMarkup::XNT_COMMENT)
+                    break;
+            EXPECT_EQ(doc.GetNodeType(), COXMarkup::XNT_COMMENT);
+            EXPECT_TRUE(doc.RemoveNode());
+        };
+    }
+    // Reads only: the data of a row's first child and the markup of another row.
+    static Step Read(int r, int other) {
+        return [r, other](COXMarkup& doc) {
+            GoToRow(doc, r);
+            doc.FindChildElem();
+            EXPECT_FALSE(doc.GetChildData().IsEmpty());
+            GoToRow(doc, other);
+            EXPECT_FALSE(doc.GetSubDoc().IsEmpty());
+        };
+    }
+};
+
+TEST_F(COXMarkupEditFarApart, IndexAndTextMatchTheEditsWithTheTextClosedEachTime) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"add and remove at one place", {AddChild(150), RemoveLastChild(150), AddChild(150), AddChild(150)}},
+        {"back and forth",
+         {AddChild(250), AddChild(10), SetAttrib(150), RemoveLastChild(250), SetAttrib(0),
+          RemoveLastChild(10), AddChild(299)}},
+        {"rows removed from the end to the start",
+         {RemoveRow(299), RemoveRow(200), RemoveRow(100), RemoveRow(0)}},
+        {"rows removed from the start on", {RemoveRow(0), RemoveRow(0), RemoveRow(50), RemoveRow(51)}},
+        {"data set forwards, then backwards",
+         {SetChildData(0, L"x"), SetChildData(100, L"a longer value & more"), SetChildData(200, L""),
+          SetChildData(201, L"y"), SetChildData(20, L"z")}},
+        {"pieces and content",
+         {AddSubDoc(200), SetContent(20), AddSubDoc(5), SetContent(200), RemoveRow(201)}},
+        {"nodes",
+         {InsertComment(150), InsertComment(3), RemoveComment(150), AddChild(149), RemoveComment(3)}},
+        {"reads between edits",
+         {AddChild(200), Read(3, 299), AddChild(201), Read(250, 0), RemoveLastChild(200), Read(100, 100),
+          SetAttrib(201)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COXMarkup edited(MakeText());  // the text is never taken between steps
+        COXMarkup closed(MakeText());  // the text is taken after each step
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            c.steps[i](edited);
+            c.steps[i](closed);
+            const CString text = closed.GetDoc();
+            COXMarkup fresh(text);
+            EXPECT_EQ(oxmarkup_test::Nodes(edited), oxmarkup_test::Nodes(fresh));
+        }
+        EXPECT_EQ(edited.TakeDoc(), closed.GetDoc());
+    }
+}

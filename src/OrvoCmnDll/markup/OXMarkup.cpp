@@ -99,6 +99,8 @@ int COXMarkup::x_GetFreePos() {
 }
 
 void COXMarkup::x_ReleasePos(int iPos) {
+    if (iPos == m_iGapNext)
+        m_iGapNext = -1;
     ElementSlot& e = m_aPos[iPos];
     e.nFlags = EF_RELEASED;
     e.iElemNext = m_iPosDeleted;
@@ -140,6 +142,10 @@ COXMarkup& COXMarkup::operator=(const COXMarkup& other) {
     if (this == &other)
         return *this;
     m_strDoc = other.m_strDoc;
+    m_nTextGapAt = other.m_nTextGapAt;
+    m_nTextGapSize = other.m_nTextGapSize;
+    m_nGapAt = other.m_nGapAt;
+    m_iGapNext = other.m_iGapNext;
     m_strError = other.m_strError;
     m_nDocFlags = other.m_nDocFlags;
     m_iPosParent = other.m_iPosParent;
@@ -157,23 +163,40 @@ COXMarkup& COXMarkup::operator=(const COXMarkup& other) {
 
 COXMarkup::~COXMarkup() = default;
 
+void COXMarkup::x_SetText(const wchar_t* text, size_t length) {
+    m_nTextGapSize = m_nTextGapAt = 0;
+    std::wstring copy;
+    if (length > static_cast<size_t>(kShortTail))
+        copy.reserve(length + static_cast<size_t>(x_TextGapRoom(static_cast<int>(length))));
+    copy.assign(text, length);
+    m_strDoc = CString(std::move(copy));
+}
+
 bool COXMarkup::SetDoc(const wchar_t* text) {
-    m_strDoc = CString(text ? text : L"");
+    x_SetText(text ? text : L"", text ? std::wcslen(text) : 0);
     m_strError.Empty();
     return x_ParseDoc();
 }
 
 bool COXMarkup::SetDoc(const CString& text) {
     if (&text != &m_strDoc)
-        m_strDoc = text;
+        x_SetText(text.GetString(), static_cast<size_t>(text.GetLength()));
+    else
+        x_CloseTextGap();
     m_strError.Empty();
     return x_ParseDoc();
 }
 
 CString COXMarkup::TakeDoc() {
+    x_CloseTextGap();
     CString text(std::move(m_strDoc));
     SetDoc(L"");
     return text;
+}
+
+void COXMarkup::Reserve(int length) {
+    if (length > x_DocLength())
+        m_strDoc.str().reserve(static_cast<size_t>(length) + m_nTextGapSize);
 }
 
 bool COXMarkup::IsWellFormed() const {
@@ -445,7 +468,7 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults)
             int iPos = x_GetFreePos();
             ElementSlot& e = m_aPos[iPos];
             e.iElemParent = iPosCurrent;
-            e.nStart = node.nStart;
+            e.nStartKey = node.nStart;  // plain while indexing
             e.nStartTagLen = node.nLength;
             e.nLevel = baseLevel + static_cast<int>(open.size());
             ElementSlot& parent = m_aPos[iPosCurrent];
@@ -505,11 +528,11 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults)
                         FormatText(L"End tag '%s' at offset %d does not match start tag '%s' at offset %d",
                                    CString(p + endName, endLength), endName - 1,
                                    CString(p + innermost.nNameStart, innermost.nNameLength),
-                                   m_aPos[innermost.iPos].nStart);
+                                   m_aPos[innermost.iPos].nStartKey);
                 closeOpen(matched + 1, open[matched].iPos);
             }
             ElementSlot& e = m_aPos[open[matched].iPos];
-            e.nLength = token.nNext - e.nStart;
+            e.nLength = token.nNext - e.nStartKey;
             e.nEndTagLen = node.nLength;
             iPosCurrent = e.iElemParent;
             if (openNames)
@@ -529,7 +552,7 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults)
                 if (m_strError.IsEmpty())
                     m_strError = FormatText(L"Element '%s' at offset %d not ended",
                                             CString(p + innermost.nNameStart, innermost.nNameLength),
-                                            m_aPos[innermost.iPos].nStart);
+                                            m_aPos[innermost.iPos].nStartKey);
                 closeOpen(0, iPosParent);
             }
             break;
@@ -553,6 +576,8 @@ bool COXMarkup::x_ParseDoc() {
     m_iPosDeleted = 0;
     m_aPos[0] = ElementSlot{};
 
+    m_nGapAt = m_strDoc.GetLength();
+    m_iGapNext = 0;
     if (m_strDoc.IsEmpty()) {
         m_strError = L"Empty document";
     } else {

@@ -3,12 +3,17 @@
 // element it can make out, marks the document ill-formed and keeps the first problem as the
 // error text. Navigation uses three element positions (parent, main, child) and, for text,
 // comments and other non-element nodes, one current node. Edits change the text in place and
-// move the offsets of the records that follow, so the index stays valid without a new parse.
+// keep the index valid without a new parse, at a cost in proportion to what they change and to
+// how far they lie from the previous edit, not to the size of the document: the text keeps a
+// gap at the last edit point, and the records after that point count their starts from the end
+// of the text, so that a change there moves them all at once.
 //
 // Offsets and lengths count wchar_t units, one per character. Not thread-safe: one thread at
-// a time uses an instance; distinct instances are independent.
+// a time uses an instance, also for reading only (a read may move the edit gap); distinct
+// instances are independent.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -80,9 +85,15 @@ public:
     bool SetDoc(const wchar_t* text);
     bool SetDoc(const CString& text);
     // The document text; the reference stays valid until the next edit or SetDoc/Load.
-    const CString& GetDoc() const { return m_strDoc; }
+    const CString& GetDoc() const {
+        x_CloseTextGap();
+        return m_strDoc;
+    }
     // Moves the text out without a copy; the document is then as after SetDoc of empty text.
     CString TakeDoc();
+    // Makes room for the text to grow to length characters, so that a document built by many
+    // additions allocates once (no effect on the text or the index).
+    void Reserve(int length);
     // The last parse or file message; empty when none.
     const CString& GetError() const { return m_strError; }
     // True when the last parse found no fault and there is exactly one top-level element.
@@ -198,9 +209,12 @@ public:
     bool Save(MCD_CSTR path);
 
 protected:
-    // One element record; record 0 is the document itself.
+    // One element record; record 0 is the document itself. nStartKey holds the start: the
+    // offset itself (>= 0) for a record before the edit gap, or offset - (text length + 1)
+    // (< 0) for one after it; x_Start reads either. Records of a piece being indexed, and all
+    // records while the whole text is parsed, hold plain offsets.
     struct ElementSlot {
-        int nStart;
+        int nStartKey;
         int nLength;
         int nStartTagLen;
         int nEndTagLen;
@@ -210,10 +224,7 @@ protected:
         int iElemChild;
         int iElemNext;
         int iElemPrev;  // for the first child: the last child
-        int ContentStart() const { return nStart + nStartTagLen; }
         int ContentLength() const { return nLength - nStartTagLen - nEndTagLen; }
-        int End() const { return nStart + nLength; }
-        int EndTagStart() const { return nStart + nLength - nEndTagLen; }
         bool IsEmpty() const { return nLength == nStartTagLen; }
     };
 
@@ -274,6 +285,48 @@ protected:
     };
     struct SavedPosMap;
 
+    // Record offsets (the start key decoded; see ElementSlot).
+    int x_Start(const ElementSlot& e) const {
+        return e.nStartKey >= 0 ? e.nStartKey : e.nStartKey + x_DocLength() + 1;
+    }
+    int x_Start(int iPos) const { return x_Start(m_aPos[iPos]); }
+    int x_ContentStart(int iPos) const { return x_Start(iPos) + m_aPos[iPos].nStartTagLen; }
+    int x_End(int iPos) const { return x_Start(iPos) + m_aPos[iPos].nLength; }
+    int x_EndTagStart(int iPos) const { return x_End(iPos) - m_aPos[iPos].nEndTagLen; }
+    void x_SetStart(int iPos, int offset) {
+        m_aPos[iPos].nStartKey = offset < m_nGapAt ? offset : offset - x_DocLength() - 1;
+    }
+    // Records in document order (0: none); the document record is never among them.
+    int x_NextInOrder(int iPos) const;
+    int x_NextAfterSubtree(int iPos) const;
+    int x_PrevInOrder(int iPos) const;
+    // The first record starting at or after offset, found from the top of the tree.
+    int x_FirstRecordFrom(int offset) const;
+    // Moves the edit gap of the records to offset: those starting at or after it count from
+    // the end of the text. Costs the records passed over.
+    void x_MoveRecordGap(int offset);
+
+    // The text. It may hold a gap (m_nTextGapSize characters at m_nTextGapAt) left by the last
+    // edit; readers take it through these, which move the gap out of their way. A change this
+    // close to the end moves the tail instead of opening a gap, so that a document built by
+    // appending stays one string.
+    static constexpr int kShortTail = 4096;
+    // The room a gap is opened with (a long text is given it when set, so that opening the gap
+    // moves the text after it but does not reallocate).
+    static int x_TextGapRoom(int length) { return std::max(length / 64, 4096); }
+    void x_SetText(const wchar_t* text, size_t length);
+    int x_DocLength() const { return m_strDoc.GetLength() - m_nTextGapSize; }
+    // A pointer p with p[i] the character at offset i for every i from from to the end.
+    const wchar_t* x_TextFrom(int from) const;
+    wchar_t x_CharAt(int offset) const {
+        const wchar_t* p = m_strDoc.GetString();
+        return offset < m_nTextGapAt ? p[offset] : p[offset + m_nTextGapSize];
+    }
+    CString x_TextMid(int offset, int length) const;
+    void x_MoveTextGap(int offset) const;
+    // Removes the gap: the text is then one string again.
+    void x_CloseTextGap() const;
+
     void InitDocFlags() { m_nDocFlags = 0; }
     CString x_GetPath(int iPos) const;
     static CString x_EncodeCDATASection(const wchar_t* text);
@@ -308,7 +361,9 @@ protected:
     void x_DocChange(int offset, int replaceLength, const CString& insert);
     void x_LinkElem(int iPosParent, int iPosBefore, int iPos);
     void x_UnlinkElem(int iPos);
-    void x_Adjust(int iPos, int shift, bool afterPos = false);
+    // Adds shift to the lengths of iPos's ancestors (record 0 included); the starts of the
+    // records after an edit move with the gap.
+    void x_Adjust(int iPos, int shift);
     void x_AdjustForNode(int iPosParent, int iPos, int shift);
     bool x_AddElem(const wchar_t* name, const wchar_t* value, int flags);
     bool x_AddSubDoc(const wchar_t* subDoc, int flags);
@@ -331,7 +386,11 @@ protected:
     int x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit = 0);
     int x_TailStart(int offset);
 
-    CString m_strDoc;
+    mutable CString m_strDoc;  // the text, with the gap when there is one
+    mutable int m_nTextGapAt = 0;
+    mutable int m_nTextGapSize = 0;
+    int m_nGapAt = 0;    // records starting here or later hold keys from the end of the text
+    int m_iGapNext = 0;  // the first record in document order at or after m_nGapAt; -1 unknown
     CString m_strError;
     int m_iPosParent = 0;
     int m_iPos = 0;

@@ -1,5 +1,7 @@
-// COXMarkup: editing. Every edit splices the one text and then moves the offsets of the
-// records that follow, so the index stays valid without a new parse.
+// COXMarkup: editing. Every edit splices the one text at an edit gap and the records after the
+// gap count their starts from the end of the text, so the index stays valid without a new
+// parse and an edit costs what it changes plus the distance from the previous edit point.
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -29,12 +31,173 @@ bool IsUsableName(const wchar_t* name, bool element) {
 // ---------------------------------------------------------------------------------------------
 // Text splice, links and offsets.
 
+const wchar_t* COXMarkup::x_TextFrom(int from) const {
+    if (m_nTextGapSize && m_nTextGapAt > from)
+        x_MoveTextGap(from);
+    return m_strDoc.GetString() + m_nTextGapSize;
+}
+
+CString COXMarkup::x_TextMid(int offset, int length) const {
+    if (length <= 0)
+        return CString();
+    const wchar_t* p = m_strDoc.GetString();
+    if (!m_nTextGapSize || offset + length <= m_nTextGapAt)
+        return CString(p + offset, length);
+    if (offset >= m_nTextGapAt)
+        return CString(p + offset + m_nTextGapSize, length);
+    std::wstring text(p + offset, m_nTextGapAt - offset);
+    text.append(p + m_nTextGapAt + m_nTextGapSize, offset + length - m_nTextGapAt);
+    return CString(text.c_str(), static_cast<int>(text.size()));
+}
+
+void COXMarkup::x_MoveTextGap(int offset) const {
+    if (!m_nTextGapSize) {
+        m_nTextGapAt = offset;
+        return;
+    }
+    wchar_t* p = m_strDoc.str().data();
+    if (offset < m_nTextGapAt)
+        std::wmemmove(p + offset + m_nTextGapSize, p + offset, m_nTextGapAt - offset);
+    else if (offset > m_nTextGapAt)
+        std::wmemmove(p + m_nTextGapAt, p + m_nTextGapAt + m_nTextGapSize, offset - m_nTextGapAt);
+    m_nTextGapAt = offset;
+}
+
+void COXMarkup::x_CloseTextGap() const {
+    if (!m_nTextGapSize)
+        return;
+    const int length = x_DocLength();
+    x_MoveTextGap(length);
+    m_strDoc.str().resize(static_cast<size_t>(length));
+    m_nTextGapSize = 0;
+    m_nTextGapAt = 0;
+}
+
+int COXMarkup::x_NextInOrder(int iPos) const {
+    if (int child = m_aPos[iPos].iElemChild)
+        return child;
+    return x_NextAfterSubtree(iPos);
+}
+
+int COXMarkup::x_NextAfterSubtree(int iPos) const {
+    while (iPos && !m_aPos[iPos].iElemNext)
+        iPos = m_aPos[iPos].iElemParent;
+    return iPos ? m_aPos[iPos].iElemNext : 0;
+}
+
+int COXMarkup::x_PrevInOrder(int iPos) const {
+    const ElementSlot& e = m_aPos[iPos];
+    if (!iPos || (e.nFlags & EF_FIRST_CHILD))
+        return iPos ? e.iElemParent : 0;
+    int prev = e.iElemPrev;
+    while (int child = m_aPos[prev].iElemChild)
+        prev = m_aPos[child].iElemPrev;
+    return prev;
+}
+
+int COXMarkup::x_FirstRecordFrom(int offset) const {
+    int container = 0;
+    for (;;) {
+        const int first = m_aPos[container].iElemChild;
+        if (!first)
+            break;
+        // From the end nearer to offset: a long list of siblings is passed over from one side.
+        const int containerStart = container ? x_Start(container) : 0;
+        const int containerEnd = container ? x_End(container) : x_DocLength();
+        int inside = 0;  // the child that holds offset
+        if (offset - containerStart <= containerEnd - offset) {
+            int c = first;
+            while (c && x_End(c) <= offset)
+                c = m_aPos[c].iElemNext;
+            if (!c)
+                break;
+            if (x_Start(c) >= offset)
+                return c;
+            inside = c;
+        } else {
+            int c = m_aPos[first].iElemPrev, after = 0;
+            while (x_Start(c) >= offset) {
+                after = c;
+                if (c == first)
+                    return first;
+                c = m_aPos[c].iElemPrev;
+            }
+            if (x_End(c) <= offset)
+                return after ? after : x_NextAfterSubtree(container);
+            inside = c;
+        }
+        container = inside;
+    }
+    return x_NextAfterSubtree(container);
+}
+
+void COXMarkup::x_MoveRecordGap(int offset) {
+    if (offset == m_nGapAt)
+        return;
+    if (m_iGapNext < 0)
+        m_iGapNext = x_FirstRecordFrom(m_nGapAt);
+    const int keyBase = x_DocLength() + 1;
+    if (offset > m_nGapAt) {
+        int i = m_iGapNext;
+        while (i && m_aPos[i].nStartKey + keyBase < offset) {
+            m_aPos[i].nStartKey += keyBase;
+            i = x_NextInOrder(i);
+        }
+        m_iGapNext = i;
+    } else {
+        int i = 0;
+        if (m_iGapNext)
+            i = x_PrevInOrder(m_iGapNext);
+        else  // none after the gap: from the last record
+            while (m_aPos[i].iElemChild)
+                i = m_aPos[m_aPos[i].iElemChild].iElemPrev;
+        while (i && m_aPos[i].nStartKey >= offset) {
+            m_aPos[i].nStartKey -= keyBase;
+            m_iGapNext = i;
+            i = x_PrevInOrder(i);
+        }
+    }
+    m_nGapAt = offset;
+}
+
 void COXMarkup::x_DocChange(int offset, int replaceLength, const CString& insert) {
+    // The records: those from offset on count from the end, so the change moves them; the
+    // ones in the replaced text are passed (their owner releases them).
+    x_MoveRecordGap(offset);
+    if (replaceLength > 0) {
+        const int keyBase = x_DocLength() + 1;
+        while (m_iGapNext > 0 && m_aPos[m_iGapNext].nStartKey + keyBase < offset + replaceLength)
+            m_iGapNext = x_NextInOrder(m_iGapNext);
+    }
+
+    const int length = x_DocLength();
+    const int insertLength = insert.GetLength();
     std::wstring& text = m_strDoc.str();
-    size_t newLength = text.size() - replaceLength + insert.GetLength();
-    if (newLength > text.capacity())
-        text.reserve(newLength + newLength / 2 + 128);
-    text.replace(offset, replaceLength, insert.view());
+    if (!m_nTextGapSize && length - offset - replaceLength <= kShortTail) {
+        size_t newLength = text.size() - replaceLength + insertLength;
+        if (newLength > text.capacity())
+            text.reserve(newLength + newLength / 2 + 128);
+        text.replace(offset, replaceLength, insert.view());
+    } else {
+        x_MoveTextGap(offset);
+        m_nTextGapSize += replaceLength;
+        if (m_nTextGapSize < insertLength) {
+            // Open (or widen) the gap, in the room the text was given when it was set.
+            const int extra = std::max(insertLength - m_nTextGapSize, x_TextGapRoom(length));
+            const size_t oldSize = text.size();
+            if (oldSize + extra > text.capacity())
+                text.reserve(oldSize + extra + x_TextGapRoom(static_cast<int>(oldSize)));
+            text.resize(oldSize + extra);
+            wchar_t* p = text.data();
+            const int tail = static_cast<int>(oldSize) - m_nTextGapAt - m_nTextGapSize;
+            std::wmemmove(p + m_nTextGapAt + m_nTextGapSize + extra, p + m_nTextGapAt + m_nTextGapSize, tail);
+            m_nTextGapSize += extra;
+        }
+        std::wmemcpy(text.data() + m_nTextGapAt, insert.GetString(), insertLength);
+        m_nTextGapAt += insertLength;
+        m_nTextGapSize -= insertLength;
+    }
+    m_nGapAt = offset + insertLength;
 }
 
 void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
@@ -86,49 +249,23 @@ void COXMarkup::x_UnlinkElem(int iPos) {
     }
 }
 
-// Adds shift to the start of every record after iPos in document order (its descendants
-// first unless afterPos) and to the length of each of its ancestors, record 0 included.
-void COXMarkup::x_Adjust(int iPos, int shift, bool afterPos) {
+void COXMarkup::x_Adjust(int iPos, int shift) {
     if (!iPos || !shift)
         return;
-    int i = iPos;
-    int depth = 0;  // how far below the ancestors of iPos the walk is
-    bool descend = !afterPos;
-    for (;;) {
-        if (descend && m_aPos[i].iElemChild) {
-            i = m_aPos[i].iElemChild;
-            m_aPos[i].nStart += shift;
-            ++depth;
-            continue;
-        }
-        descend = true;
-        for (;;) {
-            const ElementSlot& e = m_aPos[i];
-            if (e.iElemNext) {
-                i = e.iElemNext;
-                m_aPos[i].nStart += shift;
-                break;
-            }
-            i = e.iElemParent;
-            if (depth > 0)
-                --depth;
-            else
-                m_aPos[i].nLength += shift;
-            if (i == 0)
-                return;
-        }
+    for (int i = m_aPos[iPos].iElemParent;; i = m_aPos[i].iElemParent) {
+        m_aPos[i].nLength += shift;
+        if (i == 0)
+            return;
     }
 }
 
+// A node changed under iPosParent: the lengths of the parent and its ancestors.
 void COXMarkup::x_AdjustForNode(int iPosParent, int iPos, int shift) {
     if (iPos) {
-        x_Adjust(iPos, shift, true);
-    } else if (int first = m_aPos[iPosParent].iElemChild) {
-        m_aPos[first].nStart += shift;
-        x_Adjust(first, shift, false);
+        x_Adjust(iPos, shift);
     } else {
         m_aPos[iPosParent].nLength += shift;
-        x_Adjust(iPosParent, shift, true);
+        x_Adjust(iPosParent, shift);
     }
 }
 
@@ -142,17 +279,16 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
     const bool emptyParent = iPosParent && parent.IsEmpty();
     const bool noContent = iPosParent && parent.ContentLength() == 0;
     const bool breaks = !(flags & AF_NO_BREAKS);
-    const wchar_t* doc = m_strDoc.GetString();
-    const int docLength = m_strDoc.GetLength();
+    const int docLength = x_DocLength();
 
     int offset = x_InsertOffset(iPosParent, iPosRel, node);
 
     // New markup goes right before the next tag, after the line break that ends this line.
     if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent) {
         int n = offset;
-        while (n < docLength && IsSpace(doc[n]))
+        while (n < docLength && IsSpace(x_CharAt(n)))
             ++n;
-        if (n == docLength || doc[n] == '<')
+        if (n == docLength || x_CharAt(n) == '<')
             offset = n;
     }
 
@@ -176,7 +312,6 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
                                       : markup.IsEmpty() ? 0
                                                          : markup[0],
                                       node.iPosLimit);
-        doc = m_strDoc.GetString();
     }
     CString insert;
     int replace = 0;
@@ -184,10 +319,12 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
     if (emptyParent) {
         // Split the empty element: ">" + markup + "</name" before its closing ">". The name
         // is the start tag's as the scanner reads it, so the new end tag matches it.
-        int nameEnd = parent.nStart + 1;
+        const int parentStart = x_Start(iPosParent);
+        const wchar_t* doc = x_TextFrom(parentStart);
+        int nameEnd = parentStart + 1;
         while (nameEnd < docLength && !IsSpace(doc[nameEnd]) && doc[nameEnd] != '/' && doc[nameEnd] != '>')
             ++nameEnd;
-        CString name(doc + parent.nStart + 1, nameEnd - parent.nStart - 1);
+        CString name(doc + parentStart + 1, nameEnd - parentStart - 1);
         insert = breaks ? L">\r\n" : L">";
         markupAt = insert.GetLength();
         insert += markup;
@@ -280,14 +417,14 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     int iPos = x_GetFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
 
+    x_SetStart(iPos, node.nStart);
     ElementSlot& e = m_aPos[iPos];
-    e.nStart = node.nStart;
     e.nLength = length;
     e.nStartTagLen = startTagLength;
     e.nEndTagLen = endTagLength;
     e.nFlags = (flags & AF_NO_END_TAG) ? EF_NOT_ENDED : 0;
     x_LinkElem(iPosParent, iPosRel, iPos);
-    x_Adjust(iPos, node.nWritten - replaced, true);
+    x_Adjust(iPos, node.nWritten - replaced);
 
     if (flags & AF_CHILD)
         x_SetPos(m_iPosParent, iPosParent, iPos);
@@ -358,8 +495,8 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
     int extractStart = 0, extractLength = piece.GetLength();
     if (wellFormed) {
         const ElementSlot& last = m_aPos[m_aPos[iPosFirst].iElemPrev];
-        extractStart = m_aPos[iPosFirst].nStart;
-        extractLength = last.End() - extractStart;
+        extractStart = m_aPos[iPosFirst].nStartKey;  // still the piece's plain offsets
+        extractLength = last.nStartKey + last.nLength - extractStart;
         if (m_aPos[iPosFirst].iElemNext)
             result = false;
     } else {
@@ -371,9 +508,10 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
     int shift = node.nWritten - replaced;
 
+    // The piece's records land before the edit gap, so their plain offsets stay plain.
     const int delta = node.nStart - extractStart;
     for (int i = firstRecord; i < endRecord; ++i)
-        m_aPos[i].nStart += delta;
+        m_aPos[i].nStartKey += delta;
     int iPosAfter = iPosRel;
     for (int c = iPosFirst; c;) {
         int next = m_aPos[c].iElemNext;
@@ -382,7 +520,7 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
         c = next;
     }
     if (iPosFirst)
-        x_Adjust(iPosAfter, shift, true);
+        x_Adjust(iPosAfter, shift);
     else
         x_AdjustForNode(iPosParent, iPosRel, shift);
     x_ReleasePos(iPosTemp);
@@ -413,7 +551,7 @@ bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
     const int iPos = m_iPos;
     CString piece(markup ? markup : L"");
     bool safe = true;
-    const int iPosTemp = x_ParsePiece(piece, iPos, m_aPos[iPos].ContentStart(), true, safe);
+    const int iPosTemp = x_ParsePiece(piece, iPos, x_ContentStart(iPos), true, safe);
     if (!safe) {
         x_ReleasePiece(iPosTemp);
         return false;
@@ -435,7 +573,7 @@ bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
     int replaced = x_InsertNew(iPos, iPosRel, node);
     int shift = node.nWritten - replaced;
     for (int i = firstRecord; i < endRecord; ++i)
-        m_aPos[i].nStart += node.nStart;
+        m_aPos[i].nStartKey += node.nStart;  // before the edit gap: plain
 
     ElementSlot& e = m_aPos[iPos];
     e.iElemChild = temp.iElemChild;
@@ -443,7 +581,7 @@ bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
         m_aPos[c].iElemParent = iPos;
     e.nLength += shift;
     e.nFlags = (e.nFlags & ~EF_BAD_CONTENT) | (temp.nFlags & EF_BAD_CONTENT);
-    x_Adjust(iPos, shift, true);
+    x_Adjust(iPos, shift);
     x_ReleasePos(iPosTemp);
     x_SetPos(m_iPosParent, iPos, 0);
     return !(temp.nFlags & EF_ILL_FORMED);
@@ -478,11 +616,11 @@ bool COXMarkup::x_AddNode(int type, const wchar_t* text, int flags) {
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
     int shift = node.nWritten - replaced;
     if (type == XNT_ELEMENT) {
+        x_SetStart(iPos, node.nStart);
         ElementSlot& e = m_aPos[iPos];
-        e.nStart = node.nStart;
         e.nLength = e.nStartTagLen = markupLength;
         x_LinkElem(iPosParent, iPosRel, iPos);
-        x_Adjust(iPos, shift, true);
+        x_Adjust(iPos, shift);
         x_SetPos(iPosParent, iPos, 0);
         return true;
     }
@@ -510,8 +648,10 @@ bool COXMarkup::x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value)
         return false;
     const CString quoted = L"\"" + EscapeText(value, AF_ESCAPE_QUOTES) + L"\"";
     const ElementSlot& e = m_aPos[iPos];
-    TokenPos token(m_strDoc.GetString(), e.nStart + e.nStartTagLen, m_nDocFlags);
-    token.nNext = e.nStart + 1;
+    const int start = x_Start(iPos);
+    const wchar_t* doc = x_TextFrom(start);
+    TokenPos token(doc, start + e.nStartTagLen, m_nDocFlags);
+    token.nNext = start + 1;
     bool bare = false;
     bool nowEmptyTag = false;
     int offset, replace = 0;
@@ -523,7 +663,7 @@ bool COXMarkup::x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value)
             // A "/>" right after a bare name closes no empty tag; after the new value it
             // would. A lone start tag becomes the empty element it now reads as; otherwise
             // the meaningless slash goes.
-            if (m_strDoc[offset] == '/' && m_strDoc[offset + 1] == '>') {
+            if (doc[offset] == '/' && doc[offset + 1] == '>') {
                 if (e.IsEmpty())
                     nowEmptyTag = true;
                 else
@@ -540,10 +680,10 @@ bool COXMarkup::x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value)
         }
     } else {
         // After the last attribute, before any blank and the closing "/>" or ">".
-        offset = e.nStart + e.nStartTagLen - 1;
-        if (e.IsEmpty() && !(e.nFlags & EF_NOT_ENDED) && m_strDoc[offset - 1] == '/')
+        offset = start + e.nStartTagLen - 1;
+        if (e.IsEmpty() && !(e.nFlags & EF_NOT_ENDED) && doc[offset - 1] == '/')
             --offset;
-        while (offset > e.nStart + 1 && IsSpace(m_strDoc[offset - 1]))
+        while (offset > start + 1 && IsSpace(doc[offset - 1]))
             --offset;
         insert = CString(L" ") + name + L"=" + quoted;
     }
@@ -554,7 +694,7 @@ bool COXMarkup::x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value)
     changed.nLength += shift;
     if (nowEmptyTag)
         changed.nFlags &= ~EF_NOT_ENDED;
-    x_Adjust(iPos, shift, false);
+    x_Adjust(iPos, shift);
     return true;
 }
 
@@ -600,7 +740,7 @@ bool COXMarkup::x_SetData(int iPos, const wchar_t* text, int flags) {
     ElementSlot& e = m_aPos[iPos];
     e.nLength += shift;
     e.nFlags &= ~EF_BAD_CONTENT;
-    x_Adjust(iPos, shift, true);
+    x_Adjust(iPos, shift);
     return true;
 }
 
@@ -622,21 +762,22 @@ bool COXMarkup::SetChildData(int value) {
 
 int COXMarkup::x_RemoveElem(int iPos) {
     const ElementSlot& e = m_aPos[iPos];
-    int start = e.nStart;
-    int end = e.End();
+    const int docLength = x_DocLength();
+    int start = x_Start(iPos);
+    int end = x_End(iPos);
     int n = end;
-    while (n < m_strDoc.GetLength() && IsSpace(m_strDoc[n]))
+    while (n < docLength && IsSpace(x_CharAt(n)))
         ++n;
-    if (n == m_strDoc.GetLength() || m_strDoc[n] == '<')
+    if (n == docLength || x_CharAt(n) == '<')
         end = n;
-    if (end < m_strDoc.GetLength()) {
-        int moved = x_GuardLoneLessThan(start, m_strDoc[end]);
+    if (end < docLength) {
+        int moved = x_GuardLoneLessThan(start, x_CharAt(end));
         start += moved;
         end += moved;
     }
     const int iPosPrev = (e.nFlags & EF_FIRST_CHILD) ? 0 : e.iElemPrev;
     x_DocChange(start, end - start, CString());
-    x_Adjust(iPos, start - end, true);
+    x_Adjust(iPos, start - end);
     x_UnlinkElem(iPos);
     x_ReleaseSubtree(iPos);
     x_CheckSavedPos();
@@ -663,18 +804,18 @@ void COXMarkup::x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& node
     const bool loneEndTag = nodeLength && nodeType == XNT_LONE_END_TAG;
     int iPosPrev = iPos;
     {
-        const int start = nodeLength ? nodeOffset : m_aPos[iPos].nStart;
-        const int end = nodeLength ? nodeOffset + nodeLength : m_aPos[iPos].End();
-        if (end < m_strDoc.GetLength() && x_GuardLoneLessThan(start, m_strDoc[end]) && nodeLength)
+        const int start = nodeLength ? nodeOffset : x_Start(iPos);
+        const int end = nodeLength ? nodeOffset + nodeLength : x_End(iPos);
+        if (end < x_DocLength() && x_GuardLoneLessThan(start, x_CharAt(end)) && nodeLength)
             nodeOffset = m_nNodeOffset;
     }
     if (!nodeLength) {
         const ElementSlot& e = m_aPos[iPos];
-        nodeOffset = e.nStart;
+        nodeOffset = x_Start(iPos);
         nodeLength = e.nLength;
         iPosPrev = (e.nFlags & EF_FIRST_CHILD) ? 0 : e.iElemPrev;
         x_DocChange(nodeOffset, nodeLength, CString());
-        x_Adjust(iPos, -nodeLength, true);
+        x_Adjust(iPos, -nodeLength);
         x_UnlinkElem(iPos);
         x_ReleaseSubtree(iPos);
         x_CheckSavedPos();
@@ -685,8 +826,10 @@ void COXMarkup::x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& node
 
     // The node before the removed one, from the end of the previous element.
     ElementSlot& parent = m_aPos[iPosParent];
-    TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
-    token.nNext = iPosPrev ? m_aPos[iPosPrev].End() : (iPosParent ? parent.ContentStart() : 0);
+    const int contentStart = iPosParent ? x_ContentStart(iPosParent) : 0;
+    const int from = iPosPrev ? x_End(iPosPrev) : contentStart;
+    TokenPos token(x_TextFrom(from), x_DocLength(), m_nDocFlags);
+    token.nNext = from;
     NodePos node;
     int prevType = 0, prevOffset = 0, prevLength = 0;
     while (token.nNext < nodeOffset) {
@@ -704,8 +847,9 @@ void COXMarkup::x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& node
 
     if (loneEndTag) {
         // Clear the bad-content mark when the parent's content now scans cleanly.
-        const int end = iPosParent ? parent.EndTagStart() : m_strDoc.GetLength();
-        token.nNext = iPosParent ? parent.ContentStart() : 0;
+        const int end = iPosParent ? x_EndTagStart(iPosParent) : x_DocLength();
+        token.pText = x_TextFrom(contentStart);
+        token.nNext = contentStart;
         int child = parent.iElemChild;
         bool clean = true;
         while (clean && token.nNext < end) {
@@ -713,10 +857,10 @@ void COXMarkup::x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& node
             if (type == -2 || node.nStart >= end)
                 break;
             if (type == XNT_ELEMENT) {
-                if (!child || m_aPos[child].nStart != node.nStart)
+                if (!child || x_Start(child) != node.nStart)
                     clean = false;
                 else
-                    token.nNext = m_aPos[child].End();
+                    token.nNext = x_End(child);
                 child = child ? m_aPos[child].iElemNext : 0;
             } else if (type <= 0) {
                 clean = false;

@@ -12,17 +12,17 @@
 
 using namespace oxmarkup;
 
-// Moves everything after offset by shift: the starts of later records, the lengths of the
-// records around it and the current node. Walks all records; only rare repairs use it.
+// After a change of shift characters right after offset (the starts after it have moved with
+// the edit gap): the lengths of the records around it and the current node. Walks all records;
+// only rare repairs use it.
 void COXMarkup::x_ShiftFrom(int offset, int shift, int iPosLimit) {
     const int end = iPosLimit ? iPosLimit : m_iPosFree;
     for (int i = 1; i < end; ++i) {
         ElementSlot& e = m_aPos[i];
         if (e.nFlags == EF_RELEASED)
             continue;
-        if (e.nStart > offset)
-            e.nStart += shift;
-        else if (offset < e.End())
+        const int start = x_Start(e);
+        if (start <= offset && offset < start + e.nLength)
             e.nLength += shift;
     }
     m_aPos[0].nLength += shift;
@@ -35,7 +35,7 @@ void COXMarkup::x_ShiftFrom(int offset, int shift, int iPosLimit) {
 // onto that text it would start a tag the index does not know. "&lt;" reads as the same text.
 // Returns how far the offset moved (0 or 3).
 int COXMarkup::x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit) {
-    if (offset <= 0 || m_strDoc[offset - 1] != '<' || next == '<')
+    if (offset <= 0 || x_CharAt(offset - 1) != '<' || next == '<')
         return 0;
     const int at = offset - 1;
     const bool wasCurrent = m_nNodeLength && m_nNodeOffset == at;
@@ -52,8 +52,9 @@ int COXMarkup::x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit) {
 // (it would swallow anything written after it), else offset itself.
 int COXMarkup::x_TailStart(int offset) {
     const int iPosLast = m_aPos[0].iElemChild ? m_aPos[m_aPos[0].iElemChild].iElemPrev : 0;
-    TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
-    token.nNext = iPosLast ? m_aPos[iPosLast].End() : 0;
+    const int from = iPosLast ? x_End(iPosLast) : 0;
+    TokenPos token(x_TextFrom(from), x_DocLength(), m_nDocFlags);
+    token.nNext = from;
     NodePos node;
     int tail = offset;
     while (x_ParseNode(token, node) != -2)
@@ -70,10 +71,10 @@ int COXMarkup::x_InsertOffset(int iPosParent, int iPosRel, const NodePos& node) 
     if (node.nLength)
         return (flags & AF_INSERT) ? node.nStart : node.nStart + node.nLength;
     if (iPosRel)
-        return (flags & AF_INSERT) ? m_aPos[iPosRel].nStart : m_aPos[iPosRel].End();
+        return (flags & AF_INSERT) ? x_Start(iPosRel) : x_End(iPosRel);
     if (iPosParent && parent.IsEmpty())
-        return parent.ContentStart() - ((parent.nFlags & EF_NOT_ENDED) ? 1 : 2);
-    return (flags & (AF_INSERT | AF_REPLACE)) ? parent.ContentStart() : parent.EndTagStart();
+        return x_ContentStart(iPosParent) - ((parent.nFlags & EF_NOT_ENDED) ? 1 : 2);
+    return (flags & (AF_INSERT | AF_REPLACE)) ? x_ContentStart(iPosParent) : x_EndTagStart(iPosParent);
 }
 
 // The elements a parse of the text has open at offset, which lies in iPosParent's content (or
@@ -87,7 +88,7 @@ void COXMarkup::x_OpenAt(int iPosParent, int offset, bool replace, std::vector<i
             open.push_back(a);
         if (below || !replace) {
             for (int c = m_aPos[a].iElemChild; c && c != below; c = m_aPos[c].iElemNext) {
-                if (!below && m_aPos[c].nStart >= offset)
+                if (!below && x_Start(c) >= offset)
                     break;
                 if (m_aPos[c].nFlags & EF_NOT_ENDED)
                     open.push_back(c);
@@ -104,25 +105,27 @@ void COXMarkup::x_OpenAt(int iPosParent, int offset, bool replace, std::vector<i
 // an empty parent gets when it is split). With replace the content goes, so only the latter.
 void COXMarkup::x_EndTagsAfter(int iPosParent, int offset, bool replace,
                                std::vector<std::pair<int, int>>& names) const {
-    const wchar_t* doc = m_strDoc.GetString();
-    const int docLength = m_strDoc.GetLength();
+    const int docLength = x_DocLength();
     const ElementSlot& parent = m_aPos[iPosParent];
     const bool emptyParent = iPosParent && parent.IsEmpty();
+    const int parentStart = iPosParent ? x_Start(iPosParent) : 0;
+    const wchar_t* doc = x_TextFrom(emptyParent ? parentStart : offset);
     if (!replace && !emptyParent) {
         std::vector<int> owned, pending;
         for (int c = parent.iElemChild; c; c = m_aPos[c].iElemNext)
-            if (m_aPos[c].nStart >= offset)
+            if (x_Start(c) >= offset)
                 pending.push_back(c);
         while (!pending.empty()) {
-            const ElementSlot& e = m_aPos[pending.back()];
+            const int i = pending.back();
+            const ElementSlot& e = m_aPos[i];
             pending.pop_back();
             if (e.nEndTagLen)
-                owned.push_back(e.EndTagStart());
+                owned.push_back(x_EndTagStart(i));
             for (int c = e.iElemChild; c; c = m_aPos[c].iElemNext)
                 pending.push_back(c);
         }
         std::sort(owned.begin(), owned.end());
-        TokenPos token(doc, iPosParent ? parent.EndTagStart() : docLength, m_nDocFlags);
+        TokenPos token(doc, iPosParent ? x_EndTagStart(iPosParent) : docLength, m_nDocFlags);
         token.nNext = offset;
         NodePos node;
         for (int type; (type = x_ParseNode(token, node)) != -2;)
@@ -130,7 +133,7 @@ void COXMarkup::x_EndTagsAfter(int iPosParent, int offset, bool replace,
                 names.emplace_back(token.nL, token.Length());
     }
     if (iPosParent) {
-        const int name = emptyParent ? parent.nStart + 1 : parent.EndTagStart() + 2;
+        const int name = emptyParent ? parentStart + 1 : x_EndTagStart(iPosParent) + 2;
         names.emplace_back(name, ScanNameLength(doc, name, docLength));
     }
 }
@@ -141,8 +144,12 @@ bool COXMarkup::x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosPa
     std::vector<std::pair<int, int>> after;
     x_EndTagsAfter(iPosParent, offset, false, after);
     const bool ignoreCase = (m_nDocFlags & DF_IGNORE_CASE) != 0;
+    int from = x_DocLength();
     for (auto [at, length] : after)
-        if (EndTagCloses(m_strDoc.GetString() + at, length, name, nameLength, ignoreCase))
+        from = std::min(from, at);
+    const wchar_t* doc = x_TextFrom(from);
+    for (auto [at, length] : after)
+        if (EndTagCloses(doc + at, length, name, nameLength, ignoreCase))
             return true;
     return false;
 }
@@ -163,16 +170,19 @@ int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, int offs
     safe = !faults.bUnterminated;
 
     const bool ignoreCase = (m_nDocFlags & DF_IGNORE_CASE) != 0;
-    const wchar_t* doc = m_strDoc.GetString();
     const wchar_t* text = piece.GetString();
     if (safe && !faults.aLoneEndTags.empty()) {
         std::vector<int> open;
         x_OpenAt(iPosFutureParent, offset, replace, open);
+        int from = x_DocLength();
+        for (int i : open)
+            from = std::min(from, x_Start(i));
+        const wchar_t* doc = x_TextFrom(from);
         EndTagNames names(ignoreCase);
         std::vector<std::pair<int, int>> openNames;
         for (int i : open) {
-            const int at = m_aPos[i].nStart + 1;
-            openNames.emplace_back(at, ScanNameLength(doc, at, m_strDoc.GetLength()));
+            const int at = x_Start(i) + 1;
+            openNames.emplace_back(at, ScanNameLength(doc, at, x_DocLength()));
             names.Add(doc + at, openNames.back().second);
         }
         for (auto [at, length] : faults.aLoneEndTags) {
@@ -192,13 +202,17 @@ int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, int offs
         for (int i = m_aPos[iPosTemp].iElemChild; i; i = m_aPos[i].iElemNext) {
             if (!(m_aPos[i].nFlags & EF_NOT_ENDED))
                 continue;
-            const int at = m_aPos[i].nStart + 1;
+            const int at = m_aPos[i].nStartKey + 1;  // a piece's records hold plain offsets
             notEnded.emplace_back(at, ScanNameLength(text, at, piece.GetLength()));
             names.Add(text + at, notEnded.back().second);
         }
         std::vector<std::pair<int, int>> after;
         if (!notEnded.empty())
             x_EndTagsAfter(iPosFutureParent, offset, replace, after);
+        int from = x_DocLength();
+        for (auto [at, length] : after)
+            from = std::min(from, at);
+        const wchar_t* doc = x_TextFrom(from);
         for (auto [at, length] : after) {
             if (!names.MayClose(doc + at, length))
                 continue;

@@ -157,13 +157,13 @@ bool COXMarkup::x_FindAttrib(TokenPos& token, const wchar_t* name, int n, bool* 
 // current processing instruction; false when there are none to read.
 bool COXMarkup::x_AttribToken(int iPos, TokenPos& token) const {
     if (iPos && m_nNodeType == XNT_ELEMENT) {
-        const ElementSlot& e = m_aPos[iPos];
-        token = TokenPos(m_strDoc.GetString(), e.nStart + e.nStartTagLen, m_nDocFlags);
-        token.nNext = e.nStart + 1;
+        const int start = x_Start(iPos);
+        token = TokenPos(x_TextFrom(start), start + m_aPos[iPos].nStartTagLen, m_nDocFlags);
+        token.nNext = start + 1;
         return true;
     }
     if (iPos == m_iPos && m_nNodeLength && m_nNodeType == XNT_PI) {
-        token = TokenPos(m_strDoc.GetString(), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
+        token = TokenPos(x_TextFrom(m_nNodeOffset), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
         token.nNext = m_nNodeOffset + 2;
         return true;
     }
@@ -186,9 +186,11 @@ int COXMarkup::x_FindElem(int iPosParent, int iPos, const wchar_t* name) const {
     int i = iPos ? m_aPos[iPos].iElemNext : m_aPos[iPosParent].iElemChild;
     if (!name || !*name)
         return i;
-    TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
+    if (!i)
+        return 0;
+    TokenPos token(x_TextFrom(x_Start(i)), x_DocLength(), m_nDocFlags);
     for (; i; i = m_aPos[i].iElemNext) {
-        token.nNext = m_aPos[i].nStart + 1;
+        token.nNext = x_Start(i) + 1;
         x_FindName(token);
         if (token.Match(name))
             return i;
@@ -301,17 +303,17 @@ int COXMarkup::FindNode(int types) {
     if (m_nNodeLength) {
         start = m_nNodeOffset + m_nNodeLength;
     } else if (m_iPos) {
-        start = m_aPos[m_iPos].End();
+        start = x_End(m_iPos);
     } else if (m_iPosParent) {
         if (parent.IsEmpty())
             return 0;
-        start = parent.ContentStart();
+        start = x_ContentStart(m_iPosParent);
     } else {
         start = 0;
     }
-    const int contentEnd = m_iPosParent ? parent.EndTagStart() : m_strDoc.GetLength();
+    const int contentEnd = m_iPosParent ? x_EndTagStart(m_iPosParent) : x_DocLength();
 
-    TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
+    TokenPos token(x_TextFrom(start), x_DocLength(), m_nDocFlags);
     token.nNext = start;
     NodePos node;
     for (;;) {
@@ -324,13 +326,13 @@ int COXMarkup::FindNode(int types) {
             type = XNT_ERROR;
         if (type == XNT_ELEMENT) {
             int iPos = iPosLast ? m_aPos[iPosLast].iElemNext : parent.iElemChild;
-            if (!iPos || m_aPos[iPos].nStart != node.nStart)
+            if (!iPos || x_Start(iPos) != node.nStart)
                 return 0;  // the index does not know this tag
             if (types == 0 || (types & XNT_ELEMENT)) {
                 x_SetPos(m_iPosParent, iPos, 0);
                 return XNT_ELEMENT;
             }
-            token.nNext = m_aPos[iPos].End();
+            token.nNext = x_End(iPos);
             iPosLast = iPos;
             continue;
         }
@@ -351,15 +353,16 @@ int COXMarkup::FindNode(int types) {
 CString COXMarkup::x_GetTagName(int iPos) const {
     if (!iPos)
         return CString();
-    TokenPos token(m_strDoc.GetString(), m_strDoc.GetLength(), m_nDocFlags);
-    token.nNext = m_aPos[iPos].nStart + 1;
+    const int start = x_Start(iPos);
+    TokenPos token(x_TextFrom(start), x_DocLength(), m_nDocFlags);
+    token.nNext = start + 1;
     x_FindName(token);
     return token.Text();
 }
 
 CString COXMarkup::GetTagName() const {
     if (m_nNodeLength) {
-        TokenPos token(m_strDoc.GetString(), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
+        TokenPos token(x_TextFrom(m_nNodeOffset), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
         token.nNext = m_nNodeOffset + 2;
         // A name token, not a lone delimiter such as the closing ">".
         auto name = [&token]() {
@@ -393,21 +396,20 @@ CString COXMarkup::GetChildTagName() const {
 }
 
 CString COXMarkup::x_GetData(int iPos) const {
-    const wchar_t* p = m_strDoc.GetString();
     if (iPos == m_iPos && m_nNodeLength) {
         switch (m_nNodeType) {
             case XNT_TEXT:
-                return UnescapeText(p + m_nNodeOffset, m_nNodeLength);
+                return UnescapeText(x_TextFrom(m_nNodeOffset) + m_nNodeOffset, m_nNodeLength);
             case XNT_CDATA:
-                return m_strDoc.Mid(m_nNodeOffset + 9, m_nNodeLength - 12);
+                return x_TextMid(m_nNodeOffset + 9, m_nNodeLength - 12);
             case XNT_PI:
-                return m_strDoc.Mid(m_nNodeOffset + 2, m_nNodeLength - 4);
+                return x_TextMid(m_nNodeOffset + 2, m_nNodeLength - 4);
             case XNT_COMMENT:
-                return m_strDoc.Mid(m_nNodeOffset + 4, m_nNodeLength - 7);
+                return x_TextMid(m_nNodeOffset + 4, m_nNodeLength - 7);
             case XNT_LONE_END_TAG:
-                return m_strDoc.Mid(m_nNodeOffset + 2, m_nNodeLength - 3);
+                return x_TextMid(m_nNodeOffset + 2, m_nNodeLength - 3);
             default:
-                return m_strDoc.Mid(m_nNodeOffset, m_nNodeLength);
+                return x_TextMid(m_nNodeOffset, m_nNodeLength);
         }
     }
     if (!iPos)
@@ -415,9 +417,10 @@ CString COXMarkup::x_GetData(int iPos) const {
     const ElementSlot& e = m_aPos[iPos];
     if (e.iElemChild || e.IsEmpty())
         return CString();
-    int start = e.ContentStart(), length = e.ContentLength();
+    int start = x_ContentStart(iPos), length = e.ContentLength();
     if (length <= 0)
         return CString();
+    const wchar_t* p = x_TextFrom(start);
     if (!std::wmemchr(p + start, L'<', length))
         return UnescapeText(p + start, length);
 
@@ -471,20 +474,20 @@ CString COXMarkup::GetElemContent() const {
     const ElementSlot& e = m_aPos[m_iPos];
     if (e.IsEmpty())
         return CString();
-    return m_strDoc.Mid(e.ContentStart(), e.ContentLength());
+    return x_TextMid(x_ContentStart(m_iPos), e.ContentLength());
 }
 
 CString COXMarkup::x_GetSubDoc(int iPos) const {
     if (!iPos)
         return CString();
-    const ElementSlot& e = m_aPos[iPos];
-    int end = e.End();
+    const int start = x_Start(iPos), length = x_DocLength();
+    int end = x_End(iPos);
     int n = end;
-    while (n < m_strDoc.GetLength() && IsSpace(m_strDoc[n]))
+    while (n < length && IsSpace(x_CharAt(n)))
         ++n;
-    if (n == m_strDoc.GetLength() || m_strDoc[n] == '<')
+    if (n == length || x_CharAt(n) == '<')
         end = n;
-    return m_strDoc.Mid(e.nStart, end - e.nStart);
+    return x_TextMid(start, end - start);
 }
 
 CString COXMarkup::GetSubDoc() const {

@@ -554,10 +554,12 @@ bool COXMarkup::Load(MCD_CSTR path) {
     CString text;
     if (!ReadTextFile(path, text, &m_strError, &m_nDocFlags))
         return false;
+    m_nTextGapSize = m_nTextGapAt = 0;
     m_strDoc = std::move(text);
     return x_ParseDoc();
 }
 
 bool COXMarkup::Save(MCD_CSTR path) {
+    x_CloseTextGap();
     return WriteTextFile(path, m_strDoc, &m_strError, &m_nDocFlags);
 }

@@ -1,5 +1,8 @@
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 
+#include <algorithm>
+#include <cwchar>
+
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXXmlName.h"
@@ -38,7 +41,29 @@ int COXXMLResult::FillWithProp(COXObject* bag, const wchar_t* name) {
     return 1;
 }
 
+namespace {
+
+// About the characters that a list of rows adds to the text, one element per line: enough that
+// writing it allocates the text once.
+int ListLength(const CArray<COXObject*, COXObject*>& rows, int itemNameLength) {
+    long long length = 0;
+    for (COXObject* row : rows) {
+        length += 2LL * itemNameLength + 9;
+        if (row)
+            row->ForEach([&length](const CString& key, const CString& value) {
+                // Escaped values may grow: room for every other character to become "&xx;".
+                length += 2LL * key.GetLength() + value.GetLength() + value.GetLength() / 2 + 8;
+            });
+    }
+    return static_cast<int>(std::min<long long>(length, 1 << 30));
+}
+
+}  // namespace
+
 int COXXMLResult::AddRows(const CArray<COXObject*, COXObject*>& rows, const wchar_t* name, int list) {
+    if (list && rows.GetSize() > 1)
+        m_pXML->Reserve(m_pXML->GetDoc().GetLength() +
+                        ListLength(rows, static_cast<int>(std::wcslen(name)) + 5));
     if (!m_pXML->AddElem(name))
         return 0;
     m_pXML->IntoElem();
