@@ -10,6 +10,7 @@
 #include "OrvoPlatform/core/String.h"
 
 class COXObject;
+class COXRecordSet;
 
 // The snapshot that goes with a gathered record.
 struct SNASHHTMLITEM {
@@ -54,4 +55,13 @@ public:
     virtual int ResetSpiderWebSite(const wchar_t* ids, int userId, CString* err) = 0;
     virtual int EnableSpiderWebSite(const wchar_t* ids, int enable, int userId, CString* err) = 0;
     virtual int SetSiteSpiderStatus(int siteId, int status, int userId, CString* err) = 0;
+    // Appends to rows the attachment rows still to fetch, in key order: download flag not "1",
+    // save method not 2 and, with maxFailures > 0, fewer failed downloads than that. sheetId > 0
+    // keeps the rows of that sheet's records (of the site's records when the record settings
+    // name a site column); 0 keeps every such row. Each row holds the attachment's properties
+    // (AttID from the key). 1 on success, also with no row (as when the settings name no
+    // download-flag or address column); 0 when the attachment template is missing or the read
+    // fails.
+    virtual int ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
+                                             COXRecordSet* rows, CString* err) = 0;
 };

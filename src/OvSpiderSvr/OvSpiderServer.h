@@ -63,6 +63,8 @@ public:
     int ResetSpiderWebSite(const wchar_t* ids, int userId, CString* err) override;
     int EnableSpiderWebSite(const wchar_t* ids, int enable, int userId, CString* err) override;
     int SetSiteSpiderStatus(int siteId, int status, int userId, CString* err) override;
+    int ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
+                                     COXRecordSet* rows, CString* err) override;
 
     // Closes and releases every open URL log.
     void CloseAllLogs();

@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
@@ -50,6 +51,15 @@ int AttachmentResId() {
 }
 int AttachmentResPos() {
     return COXStringHelper::ParseINT(SpiderParam(L"PAM_RECORDATT_RESATPOS"));
+}
+
+// The table and key of a template when both are SQL names.
+bool TableOf(IResObject* res, CString& table, CString& key) {
+    if (!res || !res->GetTableDict())
+        return false;
+    table = res->GetTableDict()->GetTableName();
+    key = res->GetTableDict()->GetKeyFieldName();
+    return COXStringHelper::IsSQLName(table) && COXStringHelper::IsSQLName(key);
 }
 
 bool SnapshotWanted(const SNASHHTMLITEM* snap) {
@@ -258,6 +268,82 @@ int COvSpiderServer::UpdateSpiderAttachment(int attId, COXObject* values, CStrin
         return sql->UpdateResTableRecord(AttachmentResId(), attId, values, 1, AttachmentResPos(), err,
                                          nullptr);
     } catch (...) {
+        return 0;
+    }
+}
+
+int COvSpiderServer::ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
+                                                  COXRecordSet* rows, CString* err) {
+    ScopedLock<CMutex> lock(m_recordLock);
+    try {
+        IComClientObject* metadata = GetClientObject();
+        ISQLClient* sql = GetSQLClient();
+        if (!metadata || !sql || !rows)
+            return 0;
+        const CString flag = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_DOWNLOADFLAGFIELD");
+        const CString address = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_FILEURLFIELD");
+        // Without a download flag nothing is known to be pending.
+        if (AttachmentResId() <= 0 || flag.IsEmpty() || address.IsEmpty())
+            return 1;
+        CString table, key;
+        if (!TableOf(metadata->GetResObject(AttachmentResId(), AttachmentResPos(), err), table, key)) {
+            if (err && err->IsEmpty())
+                *err = L"no attachment table";
+            return 0;
+        }
+        CString query =
+            FormatText(L"SELECT * FROM %s WHERE (%s IS NULL OR %s <> ?)", table, flag, flag).c_str();
+        CStringArray bound;
+        bound.Add(L"1");
+        const CString mode = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_SAVEMODEFIELD");
+        if (!mode.IsEmpty()) {
+            query += FormatText(L" AND (%s IS NULL OR %s <> ?)", mode, mode).c_str();
+            bound.Add(L"2");
+        }
+        const CString failures = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT");
+        if (!failures.IsEmpty() && maxFailures > 0) {
+            query += FormatText(L" AND (%s IS NULL OR %s < ?)", failures, failures).c_str();
+            bound.Add(COXStringHelper::toString(maxFailures));
+        }
+        if (sheetId > 0) {
+            const CString sheetColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_SHEETIDFIELD");
+            if (!sheetColumn.IsEmpty()) {
+                query += FormatText(L" AND %s = ?", sheetColumn).c_str();
+                bound.Add(COXStringHelper::toString(sheetId));
+            }
+            const CString recordColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_RECORDIDFIELD");
+            CString sheetTable, sheetKey;
+            if (!recordColumn.IsEmpty() &&
+                TableOf(metadata->GetResObject(sheetId, sheetPos, nullptr), sheetTable, sheetKey)) {
+                query +=
+                    FormatText(L" AND %s IN (SELECT %s FROM %s", recordColumn, sheetKey, sheetTable).c_str();
+                const CString siteColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORD_SITEID");
+                if (!siteColumn.IsEmpty()) {
+                    query += FormatText(L" WHERE %s = ?", siteColumn).c_str();
+                    bound.Add(COXStringHelper::toString(siteId));
+                }
+                query += L")";
+            }
+        }
+        query += FormatText(L" ORDER BY %s", key).c_str();
+        COXRecordSet found;
+        if (!sql->ReadQueryRecords(query, bound, &found, 1, err))
+            return 0;
+        for (int i = 0; i < found.GetCount(); ++i) {
+            COXObject* row = found.GetAt(i);
+            auto* pending = new COXObject;
+            pending->SetAt(L"AttID", row->GetValue(key));
+            for (const AttachmentColumn& column : kAttachmentColumns) {
+                CString name = OvSpiderSvr::ColumnParam(column.setting);
+                if (!name.IsEmpty())
+                    pending->SetAt(column.property, row->GetValue(name));
+            }
+            rows->Add(pending);
+        }
+        return 1;
+    } catch (...) {
+        if (err)
+            *err = L"Spider server has unknow error in ReadSpiderPendingAttachments.";
         return 0;
     }
 }

@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
@@ -96,7 +97,8 @@ CSpiderICEServer::CSpiderICEServer() {
                    {L"AddSpiderAttachment", &CSpiderICEServer::AddSpiderAttachment},
                    {L"PutSpiderAttachment", &CSpiderICEServer::PutSpiderAttachment},
                    {L"UpdateSpiderAttachment", &CSpiderICEServer::UpdateSpiderAttachment},
-                   {L"SetSpiderAttachmentFailed", &CSpiderICEServer::SetSpiderAttachmentFailed}};
+                   {L"SetSpiderAttachmentFailed", &CSpiderICEServer::SetSpiderAttachmentFailed},
+                   {L"ReadSpiderPendingAttachments", &CSpiderICEServer::ReadSpiderPendingAttachments}};
     int index = 0;
     for (const auto& entry : entries) {
         m_handlers[index] = entry.handler;
@@ -280,4 +282,17 @@ CString CSpiderICEServer::UpdateSpiderAttachment(COXXMLParam& params, int) {
 CString CSpiderICEServer::SetSpiderAttachmentFailed(COXXMLParam& params, int) {
     CString err;
     return Answer(Server()->SetSpiderAttachmentFailed(params.GetIntParam(L"PAM_ATTINSID"), &err), err);
+}
+
+CString CSpiderICEServer::ReadSpiderPendingAttachments(COXXMLParam& params, int) {
+    CString err;
+    COXRecordSet rows;
+    if (!Server()->ReadSpiderPendingAttachments(
+            params.GetIntParam(L"PAM_SITEID"), params.GetIntParam(L"PAM_RESID"),
+            params.GetIntParam(L"PAM_RESPOSITION"), params.GetIntParam(L"PAM_MAXFAILED"), &rows, &err))
+        return ErrorDoc(err);
+    COXObject answer;
+    answer.SetAt(L"PAM_RESULT", COXStringHelper::toString(rows.GetCount()));
+    answer.SetAt(L"PAM_ATTROWS", rows.RecordsToXML());
+    return answer.ToXML();
 }

@@ -38,6 +38,7 @@ private:
     CString PutSpiderAttachment(COXXMLParam& params, int userId);
     CString UpdateSpiderAttachment(COXXMLParam& params, int userId);
     CString SetSpiderAttachmentFailed(COXXMLParam& params, int userId);
+    CString ReadSpiderPendingAttachments(COXXMLParam& params, int userId);
 
     static ISpiderServer* Server();
 

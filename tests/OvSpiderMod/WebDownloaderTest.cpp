@@ -4,8 +4,12 @@
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -189,10 +193,32 @@ protected:
         });
         m_server.Get("/missing",
                      [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        // Half the body, then the rest once the test opens the gate.
+        m_server.Get(R"(/gate/(\d+)\.bin)", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                    sink.write("first half;", 11);
+                    {
+                        std::unique_lock<std::mutex> lock(m_serverMutex);
+                        ++m_gateWaiting;
+                        m_serverChanged.notify_all();
+                        m_serverChanged.wait_for(lock, 60s, [this] { return m_gateOpen || m_release; });
+                        --m_gateWaiting;
+                    }
+                    sink.write("second half", 11);
+                    sink.done();
+                    return true;
+                });
+        });
         m_server.Get("/hang", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock<std::mutex> lock(m_serverMutex);
             m_serverChanged.wait_for(lock, 10s, [this] { return m_release; });
             response.set_content("late", "text/plain");
+        });
+        m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard<std::mutex> lock(m_serverMutex);
+            ++m_requests[request.path];
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -233,6 +259,36 @@ protected:
         attachment.SetProxyUserPswd(L"proxy-secret");
         downloader->AddDownloadAttachment(&attachment);
     }
+    // Waits (60 s at most) until count gate requests hold their first half.
+    bool WaitGates(int count) {
+        std::unique_lock<std::mutex> lock(m_serverMutex);
+        return m_serverChanged.wait_for(lock, 60s, [&] { return m_gateWaiting >= count; });
+    }
+    void OpenGates() {
+        std::lock_guard<std::mutex> lock(m_serverMutex);
+        m_gateOpen = true;
+        m_serverChanged.notify_all();
+    }
+    int Requests(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_serverMutex);
+        return m_requests[path];
+    }
+    // Waits (60 s at most) until test holds.
+    static bool WaitUntil(const std::function<bool()>& test) {
+        for (int i = 0; i < 3000 && !test(); ++i)
+            std::this_thread::sleep_for(20ms);
+        return test();
+    }
+    // The names in the folder holding ".part".
+    std::vector<std::string> PartFiles(const CString& sub) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(ToFsPath(folder / sub.GetString()), error))
+            if (entry.path().filename().string().find(".part") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
     static CString LastSummary(const std::vector<LogList::Message>& messages) {
         CString summary;
         for (const LogList::Message& message : messages)
@@ -258,6 +314,9 @@ private:
     int m_started = 0;
     int m_inFlight = 0;
     bool m_release = false;
+    int m_gateWaiting = 0;
+    bool m_gateOpen = false;
+    std::map<std::string, int> m_requests;
 };
 
 TEST_F(WebDownloaderTest, ThreeFilesNeverMoreThanTwoInFlight) {
@@ -487,6 +546,68 @@ TEST_F(WebDownloaderTest, StopEndsDownloadsInFlight) {
     Add(84, "/get?id=5", L"s/4.png");
     EXPECT_EQ(downloader->GetSuccessCount(), 0);
     EXPECT_FALSE(PathExists(folder / L"s/4.png"));
+}
+
+// A file is written under a temporary name beside its place and renamed into it when whole.
+TEST_F(WebDownloaderTest, AFileReachesItsNameOnlyWhole) {
+    Add(91, "/gate/1.bin", L"w/one.bin");
+    ASSERT_TRUE(WaitGates(1));
+    ASSERT_TRUE(WaitUntil([this] { return PathExists(folder / L"w/.one.bin.part"); }));
+    EXPECT_FALSE(PathExists(folder / L"w/one.bin"));
+    OpenGates();
+    ASSERT_EQ(facade.WaitForPuts(1).size(), 1u);
+    EXPECT_EQ(TakeBytes(folder / L"w/one.bin"), "first half;second half");
+    EXPECT_TRUE(PartFiles(L"w").empty());
+    EXPECT_EQ(facade.puts[0].path, folder / L"w/one.bin");
+}
+
+// The exit waits for the downloads in flight and their uploads; what waits is left untouched.
+TEST_F(WebDownloaderTest, ExitLetsTheDownloadsInFlightFinish) {
+    for (const wchar_t* name : {L"SPIDERATTPAUSE", L"SPIDERUPLOADPAUSE"})
+        app.SetAppRunTimeParam(name, L"60000");  // cut short by the exit
+    Add(92, "/gate/2.bin", L"x/two.bin");
+    Add(93, "/gate/3.bin", L"x/three.bin");
+    Add(94, "/doc", L"x/four.pdf");
+    ASSERT_TRUE(WaitGates(2));
+    std::thread exit([this] { downloader->StopDownloader(60000); });
+    ASSERT_TRUE(WaitUntil([this] { return downloader->IsDraining(); }));
+    OpenGates();
+    exit.join();
+
+    std::vector<int> stored;
+    for (const FakeFacade::Put& put : facade.puts)
+        stored.push_back(put.attId);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<int>{92, 93}));
+    EXPECT_EQ(Requests("/doc"), 0) << "a waiting file is left for the next start";
+    EXPECT_TRUE(facade.failed.empty());
+    EXPECT_EQ(TakeBytes(folder / L"x/three.bin"), "first half;second half");
+}
+
+// Past the exit's bound the download is ended: not counted as failed, its partial file removed.
+TEST_F(WebDownloaderTest, ExitBoundEndsWhatIsLeftUncounted) {
+    Add(95, "/gate/5.bin", L"y/five.bin");
+    ASSERT_TRUE(WaitGates(1));
+    downloader->StopDownloader(100);
+
+    EXPECT_TRUE(facade.failed.empty()) << "an ended download stays pending";
+    EXPECT_TRUE(facade.puts.empty());
+    EXPECT_FALSE(PathExists(folder / L"y/five.bin"));
+    EXPECT_TRUE(PartFiles(L"y").empty());
+}
+
+// An attachment already in hand is not listed twice.
+TEST_F(WebDownloaderTest, AnAttachmentInHandIsNotListedAgain) {
+    Add(96, "/gate/6.bin", L"z/six.bin");
+    Add(96, "/gate/6.bin", L"z/six.bin");
+    ASSERT_TRUE(WaitGates(1));
+    EXPECT_EQ(downloader->GetListedCount(), 1);
+    OpenGates();
+    ASSERT_EQ(facade.WaitForPuts(1).size(), 1u);
+    ASSERT_TRUE(WaitUntil([this] { return downloader->GetInHandCount() == 0; }));
+    Add(96, "/doc", L"z/again.pdf");
+    ASSERT_EQ(facade.WaitForPuts(2).size(), 2u) << "once done, it may be fetched again";
+    EXPECT_EQ(Requests("/gate/6.bin"), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvComClient/services/IFileTransClient.h"
@@ -147,7 +148,7 @@ TEST_P(WebSpiderRemoteTest, BothRoutesGiveTheSameResults) {
         SpiderObjects::CSpiderAttachment att;
         att.SetRecordID(recordId);
         att.SetFileName(L"a.txt");
-        att.SetFileURL(L"http://b.example/a.txt");
+        att.SetFileURL(L"http://b.example/a.txt?x=<1>&y=2");
         out.push_back(FormatText(L"att %d", facade->AddSpiderAttachment(&att, &err)).c_str());
         out.push_back(FormatText(L"att id %d", att.GetAttID() > 0).c_str());
         out.push_back(
@@ -155,6 +156,13 @@ TEST_P(WebSpiderRemoteTest, BothRoutesGiveTheSameResults) {
         out.push_back(
             L"fails " +
             Scalar(FormatText(L"SELECT FAILS FROM NEWSATT WHERE ATTID=%d", att.GetAttID()).c_str()));
+        COXRecordSet pending;
+        out.push_back(
+            FormatText(L"pending %d", facade->ReadSpiderPendingAttachments(siteId, 50, 1, 3, &pending, &err))
+                .c_str());
+        for (int i = 0; i < pending.GetCount(); ++i)
+            if (pending.GetAt(i)->GetValue(L"AttID") == COXStringHelper::toString(att.GetAttID()))
+                out.push_back(L"pending row " + pending.GetAt(i)->GetValue(L"FileURL"));
 
         CStringArray hashes;
         out.push_back(
@@ -178,6 +186,10 @@ TEST_P(WebSpiderRemoteTest, BothRoutesGiveTheSameResults) {
     EXPECT_EQ(results[1].front(), L"save 1");
     EXPECT_NE(std::find(results[1].begin(), results[1].end(), CString(L"fails 1")), results[1].end())
         << "a failed download is counted";
+    EXPECT_NE(std::find(results[1].begin(), results[1].end(),
+                        CString(L"pending row http://b.example/a.txt?x=<1>&y=2")),
+              results[1].end())
+        << "a row not yet fetched is pending, its address whole";
 }
 
 TEST_P(WebSpiderRemoteTest, AnOpenLogComesPageByPageInOrder) {

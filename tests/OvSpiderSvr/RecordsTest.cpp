@@ -1,4 +1,5 @@
 // Gathered records with their snapshots, and attachments.
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "SpiderServerWorld.h"
 
 namespace {
@@ -151,6 +152,64 @@ TEST_P(RecordsTest, AttachmentsAreMappedStoredAndCounted) {
     COXObject change = Row({{L"FNAME", L"b.txt"}});
     EXPECT_EQ(server->UpdateSpiderAttachment(attId, &change, &err), 1) << Utf8(err);
     EXPECT_EQ(Scalar(L"SELECT FNAME FROM NEWSATT"), L"b.txt");
+}
+
+// The rows a stop or a crash left to fetch: not done, not link-only, not failed for good; of the
+// site's records when a sheet is named.
+TEST_P(RecordsTest, PendingAttachmentRowsOfASite) {
+    Exec(L"ALTER TABLE NEWS ADD COLUMN SITEID INT");
+    Exec(L"INSERT INTO NEWS (NEWSID, TITLE, SITEID) VALUES (1, 'a', 7), (2, 'b', 8)");
+    Exec(
+        L"INSERT INTO NEWSATT (ATTID, RECID, FURL, DLFLAG, FAILS, SPATH, SMODE) VALUES "
+        L"(1, 1, 'http://h/1.png', NULL, 0, 'spider/1.png', 0), "
+        L"(2, 1, 'http://h/2.png', '1', 0, 'spider/2.png', 0), "
+        L"(3, 1, 'http://h/3.png', '0', 0, 'apptmp/3.png', 1), "
+        L"(4, 1, 'http://h/4.png', '', 3, 'spider/4.png', 0), "
+        L"(5, 1, 'http://h/5.png', NULL, 2, 'spider/5.png', 0), "
+        L"(6, 1, 'http://h/6.png', NULL, 0, 'http://h/6.png', 2), "
+        L"(7, 2, 'http://h/7.png', NULL, 0, 'spider/7.png', 0), "
+        L"(8, 99, 'http://h/8.png', NULL, 0, 'spider/8.png', 0)");
+    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_RECORD_SITEID", L"SITEID"}});
+    RunAction(L"CallInitializeSpiderAtt",
+              AttachmentParams({{L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT", L"FAILS"}}));
+    struct Case {
+        const char* name;
+        int siteId, sheetId, maxFailures;
+        const wchar_t* expected;  // AttID:FileURL:SavePath:SaveMethod of each row
+    } cases[] = {
+        {"the site's rows", 7, 50, 3,
+         L"1:http://h/1.png:spider/1.png:0 3:http://h/3.png:apptmp/3.png:1 5:http://h/5.png:spider/5.png:0"},
+        {"no failure bound", 7, 50, 0, L"1 3 4 5"},
+        {"another site", 8, 50, 3, L"7"},
+        {"every site", 0, 0, 3, L"1 3 5 7 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COXRecordSet rows;
+        CString err;
+        ASSERT_EQ(server->ReadSpiderPendingAttachments(c.siteId, c.sheetId, 0, c.maxFailures, &rows, &err), 1)
+            << Utf8(err);
+        const bool full = CString(c.expected).Find(L':') >= 0;
+        CString seen;
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            COXObject* row = rows.GetAt(i);
+            seen += (i ? L" " : L"") + row->GetValue(L"AttID");
+            if (full)
+                seen += L":" + row->GetValue(L"FileURL") + L":" + row->GetValue(L"SavePath") + L":" +
+                        row->GetValue(L"SaveMethod");
+        }
+        EXPECT_EQ(seen, CString(c.expected));
+    }
+
+    // Without a download-flag column nothing is known to be pending.
+    RunAction(L"CallInitializeSpiderAtt",
+              {{L"PAM_RECORDATT_RESID", L"60"}, {L"PAM_RECORDATT_FILEURLFIELD", L"FURL"}});
+    COXRecordSet rows;
+    EXPECT_EQ(server->ReadSpiderPendingAttachments(0, 0, 0, 3, &rows, nullptr), 1);
+    EXPECT_EQ(rows.GetCount(), 0);
+    RunAction(L"CallInitializeSpiderAtt", AttachmentParams({{L"PAM_RECORDATT_RESID", L"61"}}));
+    CString err;
+    EXPECT_EQ(server->ReadSpiderPendingAttachments(0, 0, 0, 3, &rows, &err), 0) << "no template 61";
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, RecordsTest, ::testing::Values(Engine::SQLite), EngineName);

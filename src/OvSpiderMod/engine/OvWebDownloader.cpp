@@ -1,6 +1,9 @@
 #include "OvSpiderMod/engine/OvWebDownloader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "OrvoAppLib/IOXWinApp.h"
@@ -8,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoPlatform/core/Format.h"
@@ -59,6 +63,47 @@ CString WithExtension(CString name, const CString& extension) {
     return name + L"." + extension;
 }
 
+// A regular file of at least one byte: a download renamed into place (an empty one is never
+// renamed, the client fails a download without bytes).
+bool IsCompleteFile(const CString& path) {
+    std::error_code error;
+    const std::filesystem::path file = ToFsPath(path);
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)) &&
+           std::filesystem::file_size(file, error) > 0 && !error;
+}
+
+// Removes the file (not following a link); a missing one is no failure.
+void RemoveFile(const CString& path) {
+    std::error_code error;
+    std::filesystem::remove(ToFsPath(path), error);
+    if (error)
+        g_AppLogger.LogError(L"Cannot remove the file %s: %s", path, CString::FromUtf8(error.message()));
+}
+
+// True when path lies below folder (both resolved as far as they exist).
+bool IsBelow(const CString& path, const CString& folder) {
+    if (folder.IsEmpty() || !PathIsAbsolute(folder))
+        return false;
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(ToFsPath(folder), error);
+    if (error || root == root.root_path())
+        return false;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(ToFsPath(path), error);
+    if (error)
+        return false;
+    auto rel = file.lexically_relative(root);
+    return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
+// A save path a pending row may name: below the application's attachment folders ("spider",
+// "apptmp") or the site's own folder, so that a row never makes the downloader read, remove or
+// hand over another file.
+bool IsAttachmentPath(const CString& path, const CString& siteFolder) {
+    const CString app = GetAppFolder();
+    return IsBelow(path, PathCombine(app, L"spider")) || IsBelow(path, PathCombine(app, L"apptmp")) ||
+           IsBelow(path, siteFolder);
+}
+
 COvWebDownloader g_moduleDownloader;
 
 }  // namespace
@@ -84,7 +129,8 @@ COvWebDownloader* GetWebDownloader() {
 }
 
 void StopWebDownloaderForExit() {
-    g_moduleDownloader.StopDownloader();
+    g_moduleDownloader.StopDownloader(COvWebDownloader::ReadPauseParam(COvWebDownloader::kExitWaitParam,
+                                                                       COvWebDownloader::kDefaultExitWait));
 }
 
 // ---- The object.
@@ -98,6 +144,7 @@ COvWebDownloader::COvWebDownloader() {
 }
 
 COvWebDownloader::~COvWebDownloader() {
+    m_bDraining.store(true);
     m_bStopping.store(true);
     m_stopped.Set();
     ShutdownHttpClient();
@@ -106,19 +153,64 @@ COvWebDownloader::~COvWebDownloader() {
     m_uploads.clear();
 }
 
-void COvWebDownloader::StopDownloader() {
+void COvWebDownloader::StopDownloader(int waitMs) {
     try {
-        m_bStopping.store(true);
+        m_bDraining.store(true);
         m_stopped.Set();
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+        while (!IsIdle()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            m_workerEnded.Wait(static_cast<DWORD>(left.count()));
+        }
+        m_bStopping.store(true);
         ShutdownHttpClient();
     } catch (...) {
         LogUnknownError(L"StopDownloader");
     }
 }
 
+bool COvWebDownloader::IsIdle() {
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (m_nActiveWorkers > 0)
+            return false;
+    }
+    ScopedLock<CCriticalSection> guard(m_csWorker);
+    return !m_bUploadWorker;
+}
+
+bool COvWebDownloader::TakeInHand(int attId) {
+    if (attId <= 0)
+        return true;
+    ScopedLock<CCriticalSection> guard(m_csList);
+    return m_inHand.insert(attId).second;
+}
+
+void COvWebDownloader::ReleaseInHand(int attId) {
+    if (attId <= 0)
+        return;
+    ScopedLock<CCriticalSection> guard(m_csList);
+    m_inHand.erase(attId);
+}
+
+HWND COvWebDownloader::GetDownloadLogWindow() const {
+    if (HWND window = m_hLogWindow.load())
+        return window;
+    return GetDownloaderList();
+}
+
 int COvWebDownloader::GetListedCount() {
     ScopedLock<CCriticalSection> guard(m_csList);
     return static_cast<int>(m_list.size());
+}
+
+int COvWebDownloader::GetInHandCount() {
+    ScopedLock<CCriticalSection> guard(m_csList);
+    return static_cast<int>(m_inHand.size());
 }
 
 ISpiderObject* COvWebDownloader::Facade() const {
@@ -131,7 +223,7 @@ ISpiderObject* COvWebDownloader::Facade() const {
 bool COvWebDownloader::Pause(int ms) {
     if (m_bStopping.load())
         return false;
-    if (ms > 0)
+    if (ms > 0 && !m_bDraining.load())
         m_stopped.Wait(static_cast<DWORD>(ms));
     return !m_bStopping.load();
 }
@@ -139,9 +231,8 @@ bool COvWebDownloader::Pause(int ms) {
 void COvWebDownloader::PostLog(int id, int code, LPARAM lParam) {
     const WPARAM wParam =
         (static_cast<WPARAM>(static_cast<unsigned int>(id) & 0xFFFF) << 16) + static_cast<WPARAM>(code);
-    HWND window = m_hLogWindow.load();
-    // The list's handler answers non-zero when it took the message (and so its payload).
-    if (window && SendMessage(window, WM_SPIDER_DOWNLOADLOG, wParam, lParam))
+    HWND window = GetDownloadLogWindow();
+    if (window && PostMessage(window, WM_SPIDER_DOWNLOADLOG, wParam, lParam, ReleaseDownloadLogPayload))
         return;
     ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, wParam, lParam);
 }
@@ -164,6 +255,15 @@ void COvWebDownloader::AddDownloadAttachment(ISpiderAttachment* attachment) {
     try {
         if (!attachment || attachment->GetFileURL().IsEmpty() || attachment->GetSavePath().IsEmpty())
             return;
+        if (TakeInHand(attachment->GetAttID()))
+            ListDownload(attachment);
+    } catch (...) {
+        LogUnknownError(L"AddDownloadAttachment");
+    }
+}
+
+void COvWebDownloader::ListDownload(ISpiderAttachment* attachment) {
+    try {
         CString savePath = COXAppUtility::GetAbsoluteFilePath(attachment->GetSavePath());
         auto* copy = new SpiderObjects::CSpiderAttachment;
         copy->InitProps(attachment->GetProps());
@@ -176,7 +276,7 @@ void COvWebDownloader::AddDownloadAttachment(ISpiderAttachment* attachment) {
             copy->SetDownloadIndex(index);
             m_list.push_back({index, copy});
         }
-        if (m_hLogWindow.load()) {
+        if (GetDownloadLogWindow()) {
             // The list's own copy, without the proxy password.
             auto* shown = new SpiderObjects::CSpiderAttachment;
             shown->InitProps(copy->GetProps());
@@ -186,7 +286,7 @@ void COvWebDownloader::AddDownloadAttachment(ISpiderAttachment* attachment) {
         int worker = 0;
         {
             ScopedLock<CCriticalSection> guard(m_csList);
-            if (m_nActiveWorkers < m_nMaxWorkers && !m_bStopping.load())
+            if (m_nActiveWorkers < m_nMaxWorkers && !m_bDraining.load())
                 worker = ++m_nActiveWorkers;
         }
         if (worker && !StartClientThread([this, worker] { DoDownloadJob(worker, 0); })) {
@@ -194,6 +294,7 @@ void COvWebDownloader::AddDownloadAttachment(ISpiderAttachment* attachment) {
             --m_nActiveWorkers;
         }
     } catch (...) {
+        ReleaseInHand(attachment->GetAttID());
         LogUnknownError(L"AddDownloadAttachment");
     }
 }
@@ -234,13 +335,16 @@ ISpiderAttachment* COvWebDownloader::GetNextAttachmentItem() {
 }
 
 ISpiderAttachment* COvWebDownloader::TakeNextOrEndWorker() {
-    ScopedLock<CCriticalSection> guard(m_csList);
-    if (!m_bStopping.load()) {
-        if (ISpiderAttachment* next = MarkNextWaiting())
-            return next;
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (!m_bDraining.load()) {
+            if (ISpiderAttachment* next = MarkNextWaiting())
+                return next;
+        }
+        if (m_nActiveWorkers > 0)
+            --m_nActiveWorkers;
     }
-    if (m_nActiveWorkers > 0)
-        --m_nActiveWorkers;
+    m_workerEnded.Set();
     return nullptr;
 }
 
@@ -277,8 +381,10 @@ void COvWebDownloader::RemoveAllDownloadAtt() {
             ScopedLock<CCriticalSection> guard(m_csList);
             listed.swap(m_list);
         }
-        for (const Listed& entry : listed)
+        for (const Listed& entry : listed) {
+            ReleaseInHand(entry.attachment->GetAttID());
             entry.attachment->Release();
+        }
     } catch (...) {
         LogUnknownError(L"RemoveAllDownloadAtt");
     }
@@ -504,6 +610,12 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
             if (ISpiderObject* facade = Facade())
                 facade->UpdateSpiderAttachment(item.m_nFlag, &row, nullptr);
         }
+        // The file is written beside its place and renamed into it when complete.
+        path = TemporaryDownloadPath(path);
+        if (path.IsEmpty()) {
+            error = L"无效的文件名";
+            return 0;
+        }
         return 1;
     } catch (...) {
         LogUnknownError(L"OnDownloadFileStart");
@@ -515,15 +627,35 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
 void COvWebDownloader::OnDownloadFileComplete(CURLItem& item, CString path, unsigned long bytes) {
     try {
         const int index = static_cast<int>(item.m_pUserData);
+        CString finalPath;
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (ISpiderAttachment* attachment = FindListed(index))
+                finalPath = attachment->GetSavePath();
+        }
+        std::error_code error;
+        if (finalPath.IsEmpty() || TemporaryDownloadPath(finalPath) != path)
+            error = std::make_error_code(std::errc::invalid_argument);
+        else
+            std::filesystem::rename(ToFsPath(path), ToFsPath(finalPath), error);
+        if (error) {
+            FinishFailed(
+                index, item.m_nFlag,
+                CString(FormatText(L"文件:%s 无法保存:%s", path, CString::FromUtf8(error.message()))));
+            ContinueDownloads();
+            return;
+        }
         PostLog(item.m_nFlag, kLogDone, static_cast<LPARAM>(bytes));
         std::unique_ptr<_tagAttToDBItem> entry;
+        int attId = item.m_nFlag;
         {
             ScopedLock<CCriticalSection> guard(m_csList);
             if (ISpiderAttachment* attachment = FindListed(index)) {
                 attachment->SetDownloadStatus(2);
+                attId = attachment->GetAttID();
                 entry = std::make_unique<_tagAttToDBItem>();
-                entry->nAttID = attachment->GetAttID();
-                entry->strLocalPath = path;
+                entry->nAttID = attId;
+                entry->strLocalPath = finalPath;
                 entry->bSaveToDB = attachment->GetSaveMethod() == 1 ? 1 : 0;
                 entry->nCompactFlag = attachment->GetCompactFlag();
             }
@@ -531,7 +663,9 @@ void COvWebDownloader::OnDownloadFileComplete(CURLItem& item, CString path, unsi
         m_nSuccesses.fetch_add(1);
         PostSummary();
         if (entry && Facade() && Pause(ReadPauseParam(kAttPauseParam, kDefaultAttPause)))
-            QueueUpload(std::move(entry));
+            QueueUpload(std::move(entry));  // in hand until uploaded
+        else
+            ReleaseInHand(attId);
         ReleaseListed(index);
     } catch (...) {
         LogUnknownError(L"OnDownloadFileComplete");
@@ -549,16 +683,28 @@ void COvWebDownloader::OnDownloadFileFail(CURLItem& item, CString error) {
 }
 
 void COvWebDownloader::FinishFailed(int index, int attId, const CString& error) {
+    CString savePath;
     {
         ScopedLock<CCriticalSection> guard(m_csList);
-        if (ISpiderAttachment* attachment = FindListed(index))
+        if (ISpiderAttachment* attachment = FindListed(index)) {
             attachment->SetDownloadStatus(3);
+            savePath = attachment->GetSavePath();
+        }
+    }
+    if (!savePath.IsEmpty()) {
+        CString temporary = TemporaryDownloadPath(savePath);
+        if (!temporary.IsEmpty())
+            RemoveFile(temporary);
     }
     PostLog(attId, kLogFailed, reinterpret_cast<LPARAM>(new CString(error)));
-    if (ISpiderObject* facade = Facade())
-        facade->SetSpiderAttachmentFailed(attId, nullptr);
+    // A download ended by the stop stays pending without counting against its row.
+    if (!m_bStopping.load()) {
+        if (ISpiderObject* facade = Facade())
+            facade->SetSpiderAttachmentFailed(attId, nullptr);
+    }
     m_nFailures.fetch_add(1);
     PostSummary();
+    ReleaseInHand(attId);
     ReleaseListed(index);
 }
 
@@ -607,6 +753,7 @@ void COvWebDownloader::RunUploadWorker() {
                         !Pause(ReadPauseParam(kUploadRetryPauseParam, kDefaultUploadRetryPause)))
                         break;
                 }
+                ReleaseInHand(entry->nAttID);
             }
         } catch (...) {
             LogUnknownError(L"DoDownloadJob");
@@ -617,7 +764,81 @@ void COvWebDownloader::RunUploadWorker() {
         ScopedLock<CCriticalSection> queue(m_csQueue);
         if (m_uploads.empty() || m_bStopping.load()) {
             m_bUploadWorker = 0;
+            m_workerEnded.Set();
             return;
         }
     }
+}
+
+// ---- Rows left pending.
+
+CString COvWebDownloader::TemporaryDownloadPath(const CString& path) {
+    const CString name = PathFileName(path);
+    if (name.IsEmpty())
+        return CString();
+    return PathJoinInside(PathFolder(path), L"." + name + L".part");
+}
+
+int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheetPos,
+                                              const CString& saveFolder) {
+    try {
+        ISpiderObject* facade = Facade();
+        if (!facade || m_bDraining.load())
+            return -1;
+        COXRecordSet rows;
+        CString error;
+        if (!facade->ReadSpiderPendingAttachments(siteId, sheetId, sheetPos,
+                                                  ReadPauseParam(kMaxFailedParam, kDefaultMaxFailed), &rows,
+                                                  &error)) {
+            g_AppLogger.LogError(L"Read pending attachments of site %d error:%s", siteId, error);
+            return -1;
+        }
+        int taken = 0;
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            SpiderObjects::CSpiderAttachment attachment;
+            attachment.InitProps(rows.GetAt(i));
+            const int attId = attachment.GetAttID();
+            if (attId <= 0 || attachment.GetSaveMethod() == 2 || attachment.GetFileURL().IsEmpty() ||
+                attachment.GetSavePath().IsEmpty())
+                continue;
+            const CString path = COXAppUtility::GetAbsoluteFilePath(attachment.GetSavePath());
+            if (!IsAttachmentPath(path, saveFolder)) {
+                g_AppLogger.LogError(
+                    L"Pending attachment %d refused, its path is outside the attachment folders: %s", attId,
+                    path);
+                continue;
+            }
+            if (IsCompleteFile(path)) {
+                // Fetched before: only its row is left to mark.
+                if (!TakeInHand(attId))
+                    continue;
+                auto entry = std::make_unique<_tagAttToDBItem>();
+                entry->nAttID = attId;
+                entry->strLocalPath = path;
+                entry->bSaveToDB = attachment.GetSaveMethod() == 1 ? 1 : 0;
+                entry->nCompactFlag = attachment.GetCompactFlag();
+                QueueUpload(std::move(entry));
+                ++taken;
+                continue;
+            }
+            if (!TakeInHand(attId))
+                continue;
+            // What a stopped download left behind goes before the file is fetched again.
+            CString temporary = TemporaryDownloadPath(path);
+            if (!temporary.IsEmpty())
+                RemoveFile(temporary);
+            std::error_code ignored;
+            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(ToFsPath(path), ignored)))
+                RemoveFile(path);
+            attachment.SetSavePath(path);
+            ListDownload(&attachment);
+            ++taken;
+        }
+        if (taken)
+            g_AppLogger.LogInfo(L"Attachments of site %d taken up again: %d", siteId, taken);
+        return taken;
+    } catch (...) {
+        LogUnknownError(L"QueuePendingAttachments");
+    }
+    return -1;
 }

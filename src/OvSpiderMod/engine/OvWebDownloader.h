@@ -1,20 +1,26 @@
 // COvWebDownloader: fetches the attachment files of gathered records in the background, at most
 // two at a time, names a file when the server gives no usable name, records name, type and path
 // in the attachment row, hands every finished file to the persistence facade for upload and
-// reports each step to the download log list (WM_SPIDER_DOWNLOADLOG).
+// reports each step to the download log list (WM_SPIDER_DOWNLOADLOG, posted).
+//
+// The attachment table is the queue that outlives the process: the in-memory list only holds
+// what this process took in hand, and QueuePendingAttachments takes up again the rows a stop or
+// a crash left behind. A file is written under a temporary name beside its save path and renamed
+// to it when complete, so a file at a save path is always whole.
 //
 // Threads: the download workers and the upload worker run on threads of the HTTP client, so
 // StopDownloader (and the destructor) waits for them with the client's own threads. The list
-// lock guards the attachment list, the active workers and the download counter; the queue lock
-// the upload queue; the worker lock the upload-worker flag (taken before the queue lock where
-// both are held). No lock is held across a request, a facade call, a post or a pause. Every
-// public operation may be called from any thread.
+// lock guards the attachment list, the attachments in hand, the active workers and the download
+// counter; the queue lock the upload queue; the worker lock the upload-worker flag (taken before
+// the queue lock where both are held). No lock is held across a request, a facade call, a post
+// or a pause. Every public operation may be called from any thread.
 #pragma once
 
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "OrvoNetLib/HttpClient.h"
@@ -30,7 +36,8 @@ class ISpiderObject;
 
 #ifndef WM_SPIDER_DOWNLOADLOG
 // wParam (id << 16) + code; lParam per code (10: a heap ISpiderAttachment, 16 and 17: a heap
-// CString, all owned by the receiver, which calls ReleaseDownloadLogPayload after handling).
+// CString). The message is posted: the payload is the receiver's, which calls
+// ReleaseDownloadLogPayload (or ReleaseSpiderMessage) after handling whatever it answers.
 #define WM_SPIDER_DOWNLOADLOG 0x2508
 #endif
 
@@ -58,6 +65,13 @@ public:
     static constexpr int kDefaultUploadPause = 500;
     static constexpr int kDefaultUploadRetryPause = 3000;
     static constexpr int kUploadAttempts = 3;
+    // How long a normal exit waits for the downloads in flight and their uploads (ms, 0 to 60000);
+    // what is left stays pending in the attachment table.
+    static constexpr const wchar_t* kExitWaitParam = L"SPIDERATTEXITWAIT";
+    static constexpr int kDefaultExitWait = 10000;
+    // Failed downloads after which a row is no longer queued again (0: no bound).
+    static constexpr const wchar_t* kMaxFailedParam = L"SPIDERATTMAXFAILED";
+    static constexpr int kDefaultMaxFailed = 3;
 
     // One finished file waiting for the facade.
     struct _tagAttToDBItem {
@@ -72,8 +86,18 @@ public:
     ~COvWebDownloader() override;
 
     // Queues a copy of the attachment (the caller keeps its own); ignored without FileURL or
-    // SavePath. The copy's SavePath is made absolute against the application folder.
+    // SavePath, and when an attachment of the same AttID (above 0) is already in hand (listed or
+    // waiting for its upload). The copy's SavePath is made absolute against the application
+    // folder.
     void AddDownloadAttachment(ISpiderAttachment* attachment);
+    // Takes up the attachment rows the facade reports still to fetch (ReadSpiderPendingAttachments
+    // with sheetId, sheetPos and the bound "SPIDERATTMAXFAILED"): a row whose file is already at
+    // its save path is handed to the facade without a fetch; for the others a half-written file
+    // is removed and the file queued. Rows in hand are passed over, and so are rows whose save
+    // path is not below "<app>/spider", "<app>/apptmp" or saveFolder (the site's attachment
+    // folder; one ERROR line each). The number of rows marked or queued; -1 when the facade
+    // could not answer.
+    int QueuePendingAttachments(int siteId, int sheetId, int sheetPos, const CString& saveFolder = CString());
     // Queues a file given by address and path; 1.
     int DownloadFile(CString url, CString savePath);
     // The first waiting attachment, marked as being fetched (it stays owned by the list); null
@@ -86,9 +110,11 @@ public:
     // worker; 1.
     int DoDownloadJob(int argument, int type);
 
-    // Ends the downloads and the upload worker and waits for every thread of the downloader.
-    // Waiting attachments and uploads stay where they are; nothing starts afterwards.
-    void StopDownloader();
+    // Lets the downloads in flight and the queued uploads finish for up to waitMs (pauses are cut
+    // short meanwhile, no waiting attachment starts), then ends what is left and waits for every
+    // thread of the downloader. Waiting attachments and uploads stay pending in their rows (an
+    // ended download is not counted as failed); nothing starts afterwards.
+    void StopDownloader(int waitMs = 0);
 
     // A pause parameter of the application (ReadSpiderPauseParam).
     static int ReadPauseParam(const wchar_t* name, int defaultValue);
@@ -98,10 +124,15 @@ public:
     int GetFailureCount() const { return m_nFailures.load(); }
     // Attachments in the list (waiting, being fetched or finishing).
     int GetListedCount();
+    // Attachments in hand: listed, or fetched and waiting for their upload.
+    int GetInHandCount();
+    // The exit has begun (StopDownloader): no waiting attachment starts any more.
+    bool IsDraining() const { return m_bDraining.load(); }
 
-    // The download log list the messages go to (0: none).
+    // The window the messages go to; null (the default) reports to the module's download log
+    // list (GetDownloaderList, set by SetDownloaderList).
     void SetDownloadLogWindow(HWND window) { m_hLogWindow.store(window); }
-    HWND GetDownloadLogWindow() const { return m_hLogWindow.load(); }
+    HWND GetDownloadLogWindow() const;
     // The persistence facade; null (the default) looks up "GUID_OVSPIDEROBJECT" at each use.
     void SetSpiderObject(ISpiderObject* facade) { m_pFacade.store(facade); }
 
@@ -123,6 +154,8 @@ public:
     // made, else 1 with changed set when the name differs from the one the path had.
     static int SettleFileName(CString& path, const CString& url, const CString& contentType, CString& name,
                               bool& changed);
+    // The name a download is written under before it is complete: ".<name>.part" beside path.
+    static CString TemporaryDownloadPath(const CString& path);
 
 private:
     struct Listed {
@@ -130,6 +163,8 @@ private:
         ISpiderAttachment* attachment;  // owned
     };
 
+    // Lists a copy of an attachment already taken in hand and starts a worker when one is free.
+    void ListDownload(ISpiderAttachment* attachment);
     // Under the list lock: the first waiting attachment marked as being fetched, or, when none
     // waits (or the downloader stops), the worker ends: null and one active worker less.
     ISpiderAttachment* TakeNextOrEndWorker();
@@ -137,14 +172,21 @@ private:
     void ContinueDownloads();
     // Starts the download of a listed attachment; 0 when it could not start.
     int StartDownload(ISpiderAttachment* attachment);
+    // A download that ended without its file: status 3, the temporary file removed, code 16,
+    // the facade's failure count (not while stopping), the summary; the attachment leaves.
     void FinishFailed(int index, int attId, const CString& error);
+    // The attachment of attId (above 0) is taken in hand; false when it already is.
+    bool TakeInHand(int attId);
+    void ReleaseInHand(int attId);
+    // No download in flight and no upload worker.
+    bool IsIdle();
     void PostSummary();
     void QueueUpload(std::unique_ptr<_tagAttToDBItem> entry);
     void RunUploadWorker();
-    // Waits ms or until the downloader stops; false when it stops.
+    // Waits ms or until the downloader stops (cut short while it drains); false when it stops.
     bool Pause(int ms);
     ISpiderObject* Facade() const;
-    // Posts a download-log message; a heap payload is freed when the list does not take it.
+    // Posts a download-log message; the payload is the receiver's once posted, else freed here.
     void PostLog(int id, int code, LPARAM lParam);
     // The listed attachment with the download index, or null. REQUIRES the list lock.
     ISpiderAttachment* FindListed(int index) REQUIRES(m_csList);
@@ -159,6 +201,7 @@ private:
     const int m_nMaxWorkers = 2;
     int m_nActiveWorkers GUARDED_BY(m_csList) = 0;
     int m_nDownloadCounter GUARDED_BY(m_csList) = 1;
+    std::set<int> m_inHand GUARDED_BY(m_csList);
     std::atomic<int> m_nSuccesses{0};
     std::atomic<int> m_nFailures{0};
 
@@ -167,17 +210,22 @@ private:
     CCriticalSection m_csWorker;
     int m_bUploadWorker GUARDED_BY(m_csWorker) = 0;
 
+    std::atomic<bool> m_bDraining{false};
     std::atomic<bool> m_bStopping{false};
+    // Set when the downloader drains or stops (ends the pauses).
     Event m_stopped{true, false};
+    // Set when a worker ends (the drain's wait).
+    Event m_workerEnded{false, false};
     std::atomic<HWND> m_hLogWindow{nullptr};
     std::atomic<ISpiderObject*> m_pFacade{nullptr};
 };
 
-// Frees the payload of a download-log message (codes 10, 16 and 17); the receiver's last step,
-// and what happens to a message the list does not take.
+// Frees the payload of a download-log message (codes 10, 16 and 17): the receiver's last step,
+// and the release of a message that could not be posted or was dropped undelivered.
 void ReleaseDownloadLogPayload(UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The module's downloader (a static object of the module).
 COvWebDownloader* GetWebDownloader();
-// Stops the module's downloader and waits for its threads (the module's exit).
+// The module's exit: lets the module's downloader finish what is in flight for up to
+// "SPIDERATTEXITWAIT" ms, then stops it and waits for its threads.
 void StopWebDownloaderForExit();

@@ -231,6 +231,11 @@ public:
                                  COXObject* values);
     void DoSaveSpiderAttachment(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
                                 COXObject* values);
+    // At a site's start, with attachments switched on: the downloader takes up the attachment rows
+    // the site left pending (a stop or a crash), in the application's attachment folders and the
+    // site's own; the first time in the process also those of every site in the application's
+    // folders. The number of rows taken, -1 when the site's could not be read.
+    int DoQueuePendingAttachments(IOXSpiderSite* site);
     // A list page of an RSS or link-only site: its records, then the update check; 1.
     int DoParseListPageRecords(IOXSpiderSite* site, CURLItem& item, CString pageText,
                                CString responseHeaders);

@@ -1,5 +1,6 @@
 // Attachments of a record: their file names (kept inside their folder), save folder and paths
 // before the record is stored; their rows and downloads after it.
+#include <atomic>
 #include <ctime>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -216,5 +217,37 @@ void COvWebSiteSpider::DoSaveSpiderAttachment(IOXSpiderSite* site, COXExtractCon
         }
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoSaveSpiderAttachment");
+    }
+}
+
+int COvWebSiteSpider::DoQueuePendingAttachments(IOXSpiderSite* site) {
+    if (!site)
+        return 0;
+    try {
+        if (GetSpiderModFlag(L"PAM_SPIDER_HASSPIDERATT") == 0)
+            return 0;
+        COvWebDownloader* downloader = GetWebDownloader();
+        if (!downloader)
+            return 0;
+        // The first start in the process also takes up the rows of the sites not in this run.
+        static std::atomic<bool> everySiteTaken{false};
+        int taken = 0;
+        if (!everySiteTaken.exchange(true)) {
+            taken = downloader->QueuePendingAttachments(0, 0, 0);
+            if (taken < 0) {
+                everySiteTaken.store(false);
+                taken = 0;
+            }
+        }
+        CString folder = site->GetAttFileSaveFolder();
+        folder.Trim();
+        if (!folder.IsEmpty())
+            folder = COXAppUtility::GetAbsoluteFilePath(folder);
+        int own = downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(),
+                                                      site->GetResAtPos(), folder);
+        return own < 0 ? -1 : taken + own;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoQueuePendingAttachments");
+        return -1;
     }
 }

@@ -20,12 +20,9 @@ void ReleaseSpiderMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SPIDER_URLLOG:
             delete reinterpret_cast<SPIDERURLLOGINFO*>(lParam);
             break;
-        case WM_SPIDER_DOWNLOADLOG: {
-            int code = static_cast<int>(wParam & 0xFFFF);
-            if (code == 16 || code == 17)
-                delete reinterpret_cast<CString*>(lParam);
+        case WM_SPIDER_DOWNLOADLOG:
+            ReleaseDownloadLogPayload(msg, wParam, lParam);
             break;
-        }
         default:
             break;
     }

@@ -9,6 +9,7 @@
 #include "OrvoPlatform/core/String.h"
 
 class COXObject;
+class COXRecordSet;
 class IOXSpiderSite;
 class ISpiderAttachment;
 struct SNASHHTMLITEM;
@@ -68,7 +69,8 @@ public:
         (void)att, (void)err;
         return 0;
     }
-    virtual int PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact, CString* err) {
+    virtual int PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
+                                    CString* err) {
         (void)attId, (void)localPath, (void)saveToDb, (void)compact, (void)err;
         return 0;
     }
@@ -107,6 +109,15 @@ public:
     }
     virtual int SetSiteSpiderStatus(int siteId, int status, CString* err) {
         (void)siteId, (void)status, (void)err;
+        return 0;
+    }
+    // Appends to rows the attachment rows still to fetch (download flag not "1", not link-only,
+    // fewer than maxFailures failed downloads when maxFailures > 0), as attachment properties:
+    // those of the site's records in the sheet sheetId at sheetPos, or every such row when
+    // sheetId is 0. 1 on success, also with no row.
+    virtual int ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
+                                             COXRecordSet* rows, CString* err) {
+        (void)siteId, (void)sheetId, (void)sheetPos, (void)maxFailures, (void)rows, (void)err;
         return 0;
     }
 };

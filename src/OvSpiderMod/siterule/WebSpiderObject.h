@@ -56,6 +56,9 @@ public:
     int ResetSpiderWebSite(const wchar_t* ids, CString* err) override;
     int EnableSpiderWebSite(const wchar_t* ids, int enable, CString* err) override;
     int SetSiteSpiderStatus(int siteId, int status, CString* err) override;
+    // Remote: the rows travel in the answer's "PAM_ATTROWS" (record-set rows form).
+    int ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
+                                     COXRecordSet* rows, CString* err) override;
 
     // The site's X-log file between this machine and the server's copy
     // "<FILETRANSFOLDER>/xlog/site_<code>.dax": mode 0 answers 1 (nothing to move); mode 1 the

@@ -2,6 +2,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXSiteFiles.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
@@ -150,6 +151,43 @@ int CWebSpiderObject::SetSpiderAttachmentFailed(int attId, CString* err) {
     } catch (...) {
         return 0;
     }
+}
+
+int CWebSpiderObject::ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
+                                                   COXRecordSet* rows, CString* err) {
+    if (!rows)
+        return 0;
+    return Route(
+        L"ReadSpiderPendingAttachments", err,
+        [&](ISpiderServer& server) {
+            return server.ReadSpiderPendingAttachments(siteId, sheetId, sheetPos, maxFailures, rows, err);
+        },
+        [&] {
+            COXXMLParam params;
+            params.SetIntParam(L"PAM_SITEID", siteId);
+            params.SetIntParam(L"PAM_RESID", sheetId);
+            params.SetIntParam(L"PAM_RESPOSITION", sheetPos);
+            params.SetIntParam(L"PAM_MAXFAILED", maxFailures);
+            CString answer;
+            if (!RemoteAnswer(L"ReadSpiderPendingAttachments", params,
+                              LogLine(L"read pending spider attachments error:%s"), err, answer))
+                return 0;
+            COXObject values;
+            if (!values.FromXML(answer)) {
+                SetErr(err, L"malformed answer of ReadSpiderPendingAttachments");
+                return 0;
+            }
+            COXRecordSet found;
+            CString text = values.GetValue(L"PAM_ATTROWS");
+            if (!text.IsEmpty())
+                found.RecordsFormXML(text);
+            for (int i = 0; i < found.GetCount(); ++i) {
+                auto* row = new COXObject;
+                row->Append(found.GetAt(i));
+                rows->Add(row);
+            }
+            return 1;
+        });
 }
 
 int CWebSpiderObject::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& hashes, CString* err, int,
