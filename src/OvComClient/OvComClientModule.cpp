@@ -48,8 +48,6 @@ const struct {
     {1005, RUNTIME_CLASS(CSysTableField)},
     {1001, RUNTIME_CLASS(CSysResObject)},
 };
-// The HTTP client of the script functions, from InitApplicationModule to ApplicationExiting.
-std::unique_ptr<CHttpClient> g_scriptHttpClient;
 
 }  // namespace
 
@@ -66,10 +64,9 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterInterface(L"GUID_OVCOMCLIENTMOD", &g_actionObject);
         for (const auto& entry : kClasses)
             app->RegisterRuntimeObj(entry.id, entry.runtimeClass);
-        if (!g_scriptHttpClient) {
-            g_scriptHttpClient = std::make_unique<CHttpClient>();
-            lua_tinker::SetScriptHttpClient(g_scriptHttpClient.get());
-        }
+        // The HTTP client of the script functions, from here to ApplicationExiting.
+        if (!lua_tinker::GetScriptHttpClient())
+            lua_tinker::SetScriptHttpClient(std::make_shared<CHttpClient>());
     } catch (...) {
         return 0;
     }
@@ -86,10 +83,11 @@ extern "C" int ApplicationExiting() {
         g_powerClient.LogoutAppServer(nullptr);
     } catch (...) {
     }
-    lua_tinker::SetScriptHttpClient(nullptr);
-    if (g_scriptHttpClient) {
-        g_scriptHttpClient->ShutdownHttpClient();
-        g_scriptHttpClient.reset();
+    // A script on a thread of another module may still hold the client: its requests are
+    // stopped, and the last holder destroys it.
+    if (std::shared_ptr<CHttpClient> client = lua_tinker::GetScriptHttpClient()) {
+        lua_tinker::SetScriptHttpClient(nullptr);
+        client->StopHttpClient();
     }
     return 1;
 }

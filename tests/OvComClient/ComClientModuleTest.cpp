@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ActTestSupport.h"
 #include "OrvoAppLib/IActInvokeBase.h"
@@ -11,6 +12,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "common/HeldPageServer.h"
 
 namespace {
 
@@ -262,6 +264,26 @@ TEST_F(ExecuteScriptTest, ThreadedRunAnswersAtOnceAndExitWaitsForIt) {
     EXPECT_EQ(exiting(), 1);
     ScopedLock hold(followUps.lock);
     ASSERT_EQ(followUps.documents.size(), 1u);
+}
+
+// A script on a thread the module does not know of is in the middle of a fetch when the module
+// exits: the exit stops the fetch instead of destroying the client under it, and the script's
+// run ends with nothing fetched (the sanitizer build sees any use of a destroyed client).
+TEST_F(ComClientModuleTest, ExitWhileAScriptOnAnotherThreadFetches) {
+    HeldPageServer server;
+    CString script;
+    script.Format(L"function main() return table.concat({GetHtmlFromURL('%s', '', '')}, '|') end",
+                  server.Url().GetString());
+    IComClientObject* module = GetClientObject();
+    ASSERT_NE(module, nullptr);
+    CString reply;
+    std::thread running([&] { reply = module->RunScript(script, L"main", L""); });
+    EXPECT_TRUE(server.WaitForRequest());
+    EXPECT_EQ(exiting(), 1);
+    running.join();
+    EXPECT_EQ(reply, server.Url() + L"|");
+    // A run after the exit finds no client and fetches nothing.
+    EXPECT_EQ(module->RunScript(script, L"main", L""), server.Url() + L"|");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -307,6 +308,48 @@ TEST_P(FileTransClientTest, ZipRoundTripAndClimbingEntries) {
     EXPECT_EQ(TakeBytes(PathCombine(folder, L"dir/name.txt")), "named");
     PutBytesMakingFolders(good, "PK broken");
     EXPECT_EQ(CZipFile::UnZipFile(good, folder, L""), 0);
+}
+
+// Links already in the target folder carry no entry out of it: an entry whose path passes
+// through one is refused before anything is written.
+TEST_P(FileTransClientTest, UnzipRefusesEntriesThroughLinksInTheFolder) {
+    namespace fs = std::filesystem;
+    ScratchFolder outside;
+    PutBytesMakingFolders(outside / L"secret.txt", "secret");
+    struct Case {
+        const char* name;
+        const char* link;   // made in the target folder
+        fs::path leadsTo;   // where the link points
+        std::string entry;  // the archive's second entry
+    };
+    const fs::path out = outside.path();
+    const Case cases[] = {
+        {"a folder link leading out", "out", out, "out/x.txt"},
+        {"a folder link deeper in the entry", "out", out, "out/sub/x.txt"},
+        {"a folder entry through a folder link", "out", out, "out/sub/"},
+        {"a link to a file not made yet", "dangling", out / "new.txt", "dangling"},
+        {"a link to a file outside", "tofile", out / "secret.txt", "tofile"},
+        {"a link to a folder not made yet", "gone", out / "missing", "gone/x.txt"},
+        {"a dot step before the link", "out", out, "./out/x.txt"},
+        {"a link in a folder of the target", "a/b", out, "a/b/x.txt"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CString target = PathCombine(GetAppFolder(), L"links");
+        fs::remove_all(ToFsPath(target));
+        fs::path link = ToFsPath(target) / row.link;
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(row.leadsTo, link);
+        const CString archive = Local(L"links.zip");
+        PutBytesMakingFolders(archive, StoredZip({{"first.txt", "first"}, {row.entry, "x"}}));
+        EXPECT_EQ(CZipFile::UnZipFile(archive, target, L""), 0);
+        EXPECT_FALSE(PathExists(PathCombine(target, L"first.txt"))) << "nothing is written";
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(out))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"secret.txt"}) << "nothing is written outside";
+        EXPECT_EQ(TakeBytes(outside / L"secret.txt"), "secret");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, FileTransClientTest, ::testing::Values(Engine::SQLite), EngineName);

@@ -77,6 +77,80 @@ TEST_F(ScriptTest, ScriptClasses) {
     }
 }
 
+struct BorrowCase {
+    const char* name;
+    const wchar_t* body;      // the body of main; s is a set of two records, r = s:GetAt(0)
+    const wchar_t* expected;  // the reply, or the message of its error document
+};
+
+// Whatever a script does to a record set, a record it borrowed with GetAt either still reads
+// its values or raises a script error; it never reaches the freed record (the sanitizer build
+// runs this table too).
+TEST_F(ScriptTest, BorrowedRecordsNeverOutliveTheirSet) {
+    constexpr wchar_t kGone[] =
+        L"the record from GetAt is gone: its record set was emptied, refilled or freed.";
+    const BorrowCase cases[] = {
+        {"set unchanged", L"r:SetValue('b', '2') return r:GetValue('a') .. s:GetAt(0):GetValue('b')", L"12"},
+        {"set grows past its room",
+         L"for i = 1, 200 do s:AddRecord('') end r:SetValue('a', 'x') return s:GetAt(0):GetValue('a') .. "
+         L"s:GetCount()",
+         L"x202"},
+        {"RemoveAll then read", L"s:RemoveAll() return r:GetValue('a')", kGone},
+        {"RemoveAll then write", L"s:RemoveAll() r:SetValue('a', 'x') return 'wrote'", kGone},
+        {"RemoveAll then the other methods",
+         L"s:RemoveAll() local n = 0 for _, call in ipairs({function() return r:ToXML() end, "
+         L"function() return r:FromXML('<ROOT><A>1</A></ROOT>') end, function() return r:RemoveAll() end}) "
+         L"do "
+         L"if not pcall(call) then n = n + 1 end end return n",
+         L"3"},
+        {"RemoveAll then a copy", L"s:RemoveAll() return COXRecordPtr(r):GetValue('a')", kGone},
+        {"FromXML then read",
+         L"s:FromXML('<ROOT><RECORD><RECORD_ITEM><A>9</A></RECORD_ITEM></RECORD></ROOT>') "
+         L"return r:GetValue('a')",
+         kGone},
+        {"FromXML of its own XML, then a new loan",
+         L"s:FromXML(s:ToXML()) local ok = pcall(function() return r:GetValue('a') end) "
+         L"return tostring(ok) .. s:GetAt(0):GetValue('a')",
+         L"false1"},
+        {"malformed FromXML empties the set", L"s:FromXML('<ROOT>') return r:GetValue('a')", kGone},
+        {"records added after RemoveAll are not the borrowed one",
+         L"s:RemoveAll() s:AddRecord('<ROOT><A>new</A></ROOT>') return r:GetValue('a')", kGone},
+        {"two loans of one record end together",
+         L"local q = s:GetAt(0) s:RemoveAll() local a = pcall(function() return r:GetValue('a') end) "
+         L"local b = pcall(function() return q:GetValue('a') end) return tostring(a) .. tostring(b)",
+         L"falsefalse"},
+        {"a loan of another set stays",
+         L"local t = COXRecordSet() t:AddRecord('<ROOT><A>t</A></ROOT>') local u = t:GetAt(0) s:RemoveAll() "
+         L"return u:GetValue('a')",
+         L"t"},
+        {"the set collected",
+         L"local function lend() local t = COXRecordSet() t:AddRecord('<ROOT><A>t</A></ROOT>') "
+         L"return t:GetAt(0) end local q = lend() collectgarbage() collectgarbage() return q:GetValue('a')",
+         kGone},
+        {"the set's destroyer called by the script", L"COXRecordSet.__gc(s) return r:GetValue('a')", kGone},
+        {"the set's destroyer called by the script, then the set",
+         L"COXRecordSet.__gc(s) return s:GetCount()",
+         L"[string \"lua_tinker::dobuffer()\"]:1: attempt to index local 's' (a userdata value)"},
+        {"the borrowed record's destroyer leaves the set whole",
+         L"COXRecord.__gc(r) return s:GetAt(0):GetValue('a') .. s:GetCount()", L"12"},
+        {"a caught error, then a fresh loan",
+         L"s:RemoveAll() local ok = pcall(function() return r:GetValue('a') end) "
+         L"s:AddRecord('<ROOT><A>again</A></ROOT>') return tostring(ok) .. s:GetAt(0):GetValue('a')",
+         L"falseagain"},
+        {"members of the class still read", L"s:RemoveAll() return type(r.GetValue)", L"function"},
+    };
+    for (const BorrowCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString reply = RunMain(CString(L"local s = COXRecordSet() s:AddRecord('<ROOT><A>1</A></ROOT>') "
+                                        L"s:AddRecord('<ROOT><A>2</A></ROOT>') local r = s:GetAt(0) ") +
+                                row.body);
+        CString message = ErrorMessage(reply);
+        if (!message.IsEmpty())
+            reply = message;
+        EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
+    }
+}
+
 TEST_F(ScriptTest, RecordSetXmlHasTheRecordList) {
     EXPECT_EQ(
         RunLua(L"function main() local s = COXRecordSet() s:AddRecord('<ROOT><A>1</A></ROOT>') return "

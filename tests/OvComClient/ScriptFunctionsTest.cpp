@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "ScriptTestSupport.h"
@@ -206,6 +208,75 @@ TEST_F(ScriptTest, FileFunctionsStayInTheirFolders) {
             L"function main() return WriteToFile('mine/x.txt', 'x') .. WriteToFile('apptmp/x.txt', 'x') end"),
         L"10");
     EXPECT_EQ(RunLua(L"function main() return ReadFromFile('apptmp/out/secret.txt') end"), L"secret");
+}
+
+// Links already in a script folder never carry a write out of it: a link as the file's own name
+// (even to a file not made yet), or as one of its folders, is refused with a WARN line.
+TEST_F(ScriptTest, WritesNeverFollowALinkOutOfTheScriptFolders) {
+    namespace fs = std::filesystem;
+    ScratchFolder outside;
+    PutBytes(outside / L"secret.txt", "secret");
+    PutBytes(folder / L"apptmp/a.txt", "a");
+    const fs::path tmp = folder.path() / "apptmp";
+    fs::create_symlink(outside.path() / "new.txt", tmp / "dangling");
+    fs::create_symlink(outside.path() / "secret.txt", tmp / "tofile");
+    fs::create_symlink(outside.path(), tmp / "out");
+    fs::create_symlink(outside.path() / "missing", tmp / "gone");
+    fs::create_symlink(tmp / "a.txt", tmp / "inside");
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+
+    struct LinkCase {
+        const char* name;
+        const wchar_t* expression;
+        const wchar_t* expected;
+        const wchar_t* warning;  // the WARN line's end, or null for none
+    };
+    const LinkCase rows[] = {
+        {"a link to a file not made yet", L"WriteToFile('apptmp/dangling', 'x')", L"0",
+         L"WriteToFile: the path apptmp/dangling is a link, which a script does not write through"},
+        {"a link to a file outside", L"WriteToFile('apptmp/tofile', 'x')", L"0",
+         L"WriteToFile: the path apptmp/tofile is a link, which a script does not write through"},
+        {"a link that stays inside", L"WriteToFile('apptmp/inside', 'x')", L"0",
+         L"WriteToFile: the path apptmp/inside is a link, which a script does not write through"},
+        {"a folder link leading out", L"WriteToFile('apptmp/out/new.txt', 'x')", L"0",
+         L"WriteToFile: the path apptmp/out/new.txt is outside the script folders"},
+        {"a folder link to a folder not made yet", L"WriteToFile('apptmp/gone/new.txt', 'x')", L"0",
+         L"WriteToFile: the folder of the path apptmp/gone/new.txt is a link, which a script does not write "
+         L"through"},
+        {"a climb after a folder link", L"WriteToFile('apptmp/out/../escape.txt', 'x')", L"0",
+         L"WriteToFile: the path apptmp/out/../escape.txt is outside the script folders"},
+        {"a copy onto a link to a file not made yet", L"CopyFile('apptmp/a.txt', 'apptmp/dangling')", L"0",
+         L"CopyFile: the path apptmp/dangling is a link, which a script does not write through"},
+        {"a copy into a folder link", L"CopyFile('apptmp/a.txt', 'apptmp/out/copy.txt')", L"0",
+         L"CopyFile: the path apptmp/out/copy.txt is outside the script folders"},
+        {"a copy from a dangling link", L"CopyFile('apptmp/dangling', 'apptmp/copy.txt')", L"0", nullptr},
+        {"a copy onto itself", L"CopyFile('apptmp/a.txt', 'apptmp/a.txt') .. ReadFromFile('apptmp/a.txt')",
+         L"0a", nullptr},
+        {"a pipe is no file", L"WriteToFile('apptmp/fifo', 'x')", L"0",
+         L"WriteToFile: the path apptmp/fifo is not a regular file"},
+        {"a folder made through a dangling folder link", L"CreateDirectory('apptmp/gone/sub')", L"0",
+         nullptr},
+        {"a plain file beside the links", L"WriteToFile('apptmp/b.txt', 'b') .. ReadFromFile('apptmp/b.txt')",
+         L"1b", nullptr},
+    };
+    for (const LinkCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppLogCapture log;
+        CString reply = RunMain(L"return " + CString(row.expression));
+        EXPECT_EQ(reply, row.expected) << reply.ToUtf8();
+        if (row.warning) {
+            bool warned = false;
+            for (const CString& line : log.WideLines())
+                warned = warned || line == L"WARN\t" + CString(row.warning);
+            EXPECT_TRUE(warned) << "no WARN line " << CString(row.warning).ToUtf8();
+        }
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(outside.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"secret.txt"}) << "nothing is written outside";
+    EXPECT_EQ(TakeBytes(outside / L"secret.txt"), "secret");
+    EXPECT_EQ(TakeBytes(folder / L"apptmp/a.txt"), "a");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <httplib.h>
 
+#include <memory>
 #include <thread>
 
 #include "OrvoNetLib/HttpClient.h"
@@ -64,9 +65,9 @@ TEST_F(ScriptWebTest, WithoutClientTheUrlComesBackAndNothingIsFetched) {
 }
 
 TEST_F(ScriptWebTest, PagesAndFilesThroughTheSharedClient) {
-    CHttpClient client;
-    lua_tinker::SetScriptHttpClient(&client);
-    EXPECT_EQ(lua_tinker::GetScriptHttpClient(), &client);
+    auto client = std::make_shared<CHttpClient>();
+    lua_tinker::SetScriptHttpClient(client);
+    EXPECT_EQ(lua_tinker::GetScriptHttpClient(), client);
     EXPECT_EQ(Run(L"function main() return table.concat({GetHtmlFromURL('%s', '', '')}, '|') end",
                   Url("/redirect")),
               Url("/page") + L"|<html>page 中</html>");
@@ -77,6 +78,13 @@ TEST_F(ScriptWebTest, PagesAndFilesThroughTheSharedClient) {
     EXPECT_EQ(Run(L"function main() return GetFileFromURL('%s', 'f.bin', '', '') end", Url("/file.bin")),
               L"0");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "f.bin"));
+    // A link in a script folder to a file not made yet is not written through.
+    ScratchFolder outside;
+    std::filesystem::create_symlink(outside.path() / "f.bin", folder.path() / "apptmp" / "link.bin");
+    EXPECT_EQ(
+        Run(L"function main() return GetFileFromURL('%s', 'apptmp/link.bin', '', '') end", Url("/file.bin")),
+        L"0");
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "f.bin"));
     lua_tinker::SetScriptHttpClient(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
@@ -13,9 +14,12 @@
 #include "OvSpiderMod/CrawlerWorld.h"
 #include "OvSpiderMod/engine/OvScriptParser.h"
 #include "OvSpiderMod/engine/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/SpiderScriptClient.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "common/AppLogCapture.h"
+#include "common/HeldPageServer.h"
+#include "common/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -353,6 +357,56 @@ TEST_P(ScriptFunctionsTest, ScriptDrivenSiteQueuesFetchesAndStores) {
     EXPECT_EQ(Count("/article/2"), 1);
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS"), L"2");
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE = '" + WUrl("/article/2") + L"'"), L"1");
+}
+
+// The spider's host writes through the same checks as the platform's: links already in a script
+// folder carry neither a file, an attachment nor a page folder out of it.
+TEST_P(ScriptFunctionsTest, SpiderFileFunctionsNeverFollowALinkOut) {
+    ScratchFolder outside;
+    WriteFile(m_folder.path() / "apptmp" / "a.txt", "a");
+    fs::create_directories(m_folder.path() / "appdat" / "pages");
+    fs::create_symlink(outside.path() / "new.txt", m_folder.path() / "apptmp" / "dangling");
+    fs::create_symlink(outside.path(), m_folder.path() / "appdat" / "pages" / "out");
+    struct Row {
+        const char* name;
+        CString expressions;
+        CString expected;
+    } rows[] = {
+        {"WriteToFile onto a link to a file not made yet", L"WriteToFile('apptmp/dangling', 'x')", L"0"},
+        {"CopyFile onto it", L"CopyFile('apptmp/a.txt', 'apptmp/dangling')", L"0"},
+        {"an attachment saved onto it",
+         L"AddDownloadAttachment('<ROOT><FILEURL>http://127.0.0.1:1/a.jpg</FILEURL><SAVEPATH>apptmp/dangling"
+         L"</SAVEPATH><SAVEMETHOD>0</SAVEMETHOD></ROOT>')",
+         L"0|save path outside the allowed folders"},
+        {"page folders through a folder link", L"MakeDirByURL('out/sub/deeper/', 'appdat/pages')", L"|"},
+        {"page folders beside it", L"MakeDirByURL('news/a.html', 'appdat/pages')",
+         AppPath("appdat/pages/news/") + L"|a"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString reply = Joined(row.expressions);
+        EXPECT_EQ(reply, row.expected) << Utf8(reply);
+    }
+    EXPECT_TRUE(fs::is_empty(outside.path())) << "nothing is written outside";
+}
+
+// The module's exit takes the script HTTP client while a script on another thread is in the
+// middle of a fetch: the fetch is stopped and the client outlives the script's use of it.
+TEST_P(ScriptFunctionsTest, ExitWhileAScriptFetchesThroughTheModuleClient) {
+    HeldPageServer server;
+    StartSpiderScriptClient();
+    const CString script = L"function main(a, b, c) return table.concat({GetHtmlFromURL('" + server.Url() +
+                           L"', '', '')}, '|') end";
+    CString reply;
+    std::thread running([&] {
+        SpiderKParser::COvScriptParser parser;
+        reply = parser.RunScript(script, L"main", L"", L"", L"");
+    });
+    EXPECT_TRUE(server.WaitForRequest());
+    StopSpiderScriptClient();
+    running.join();
+    EXPECT_EQ(reply, server.Url() + L"|");
+    StartSpiderScriptClient();  // for the tests after this one
 }
 
 ORVO_SPIDER_APP_SUITE(ScriptFunctionsTest);

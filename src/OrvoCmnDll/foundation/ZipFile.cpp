@@ -1,15 +1,19 @@
 // Zip archives over libzip.
 #include "OrvoCmnDll/foundation/ZipFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -38,6 +42,104 @@ bool IsSafeName(const std::string& name) {
         if (name.compare(start, end - start, "..") == 0 && end - start == 2)
             return false;
         start = end + 1;
+    }
+    return true;
+}
+
+// A descriptor closed when it goes; -1 holds none.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { Reset(-1); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+    int Release() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void Reset(int fd) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// The steps of an entry name between '/', without empty and "." steps.
+std::vector<std::string> StepsOf(const std::string& name) {
+    std::vector<std::string> steps;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string step = name.substr(start, end - start);
+        if (!step.empty() && step != ".")
+            steps.push_back(std::move(step));
+        start = end + 1;
+    }
+    return steps;
+}
+
+bool IsFolderEntry(const std::string& name) {
+    return name.back() == '/' || name.back() == '\\';
+}
+
+enum class Walk { Ok, Link, NotFolder, Failed };
+
+// Checks the steps that already exist under the folder, without making anything: none may be a
+// link, and each but the last must be a folder (the last too for a folder entry). The walk ends
+// at the first step that does not exist.
+Walk CheckExistingSteps(int root, const std::vector<std::string>& steps, bool folderEntry,
+                        std::string& where) {
+    Descriptor dir(::dup(root));
+    if (dir.Get() < 0)
+        return Walk::Failed;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        where += (i ? "/" : "") + steps[i];
+        struct stat info;
+        if (::fstatat(dir.Get(), steps[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? Walk::Ok : Walk::Failed;
+        if (S_ISLNK(info.st_mode))
+            return Walk::Link;
+        bool last = i + 1 == steps.size();
+        if (last && !folderEntry)
+            return S_ISREG(info.st_mode) ? Walk::Ok : Walk::NotFolder;
+        if (!S_ISDIR(info.st_mode))
+            return Walk::NotFolder;
+        if (!last)
+            dir.Reset(::openat(dir.Get(), steps[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.Get() < 0)
+            return Walk::Failed;
+    }
+    return Walk::Ok;
+}
+
+// Opens the folder of the first count steps under the root, making the missing ones; a step that
+// is a link, or turned into one meanwhile, fails the open (O_NOFOLLOW). -1 on failure.
+int OpenFolderSteps(int root, const std::vector<std::string>& steps, size_t count) {
+    Descriptor dir(::dup(root));
+    for (size_t i = 0; i < count && dir.Get() >= 0; ++i) {
+        if (::mkdirat(dir.Get(), steps[i].c_str(), 0777) != 0 && errno != EEXIST)
+            return -1;
+        dir.Reset(::openat(dir.Get(), steps[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return dir.Release();
+}
+
+bool WriteAll(int fd, const char* data, size_t length) {
+    while (length) {
+        ssize_t done = ::write(fd, data, length);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return false;
+        data += done;
+        length -= static_cast<size_t>(done);
     }
     return true;
 }
@@ -106,6 +208,24 @@ int CZipFile::UnZipFile(const wchar_t* archive, const wchar_t* folder, const wch
     std::filesystem::path root = ToFsPath(CString(folder));
     std::error_code code;
     std::filesystem::create_directories(root, code);
+    Descriptor rootDir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootDir.Get() < 0)
+        return 0;
+    // Nor may an entry pass through a link, or need a folder where a file is, in the folder.
+    std::vector<std::vector<std::string>> steps;
+    for (const std::string& name : names) {
+        steps.push_back(StepsOf(name));
+        std::string where;
+        Walk walk = steps.back().empty() && !IsFolderEntry(name)
+                        ? Walk::NotFolder
+                        : CheckExistingSteps(rootDir.Get(), steps.back(), IsFolderEntry(name), where);
+        if (walk == Walk::Link)
+            g_AppLogger.LogWarn(L"UnZipFile: the entry %s passes through the link %s in %s",
+                                CString::FromUtf8(name.c_str()), CString::FromUtf8(where.c_str()),
+                                CString(folder));
+        if (walk != Walk::Ok)
+            return 0;
+    }
     std::vector<std::filesystem::path> written;
     auto undo = [&] {
         for (const auto& path : written)
@@ -116,18 +236,26 @@ int CZipFile::UnZipFile(const wchar_t* archive, const wchar_t* folder, const wch
     std::vector<char> buffer(64 * 1024);
     for (zip_int64_t i = 0; i < count; ++i) {
         const std::string& name = names[static_cast<size_t>(i)];
-        std::filesystem::path target = root / std::filesystem::path(name).relative_path();
-        if (name.back() == '/' || name.back() == '\\') {
-            std::filesystem::create_directories(target, code);
+        const std::vector<std::string>& entrySteps = steps[static_cast<size_t>(i)];
+        if (IsFolderEntry(name)) {
+            Descriptor made(OpenFolderSteps(rootDir.Get(), entrySteps, entrySteps.size()));
+            if (made.Get() < 0)
+                return undo();
             continue;
         }
-        std::filesystem::create_directories(target.parent_path(), code);
+        Descriptor dir(OpenFolderSteps(rootDir.Get(), entrySteps, entrySteps.size() - 1));
+        if (dir.Get() < 0)
+            return undo();
         Entry entry(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(i), 0));
         if (!entry)
             return undo();
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out)
+        Descriptor out(::openat(dir.Get(), entrySteps.back().c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.Get() < 0)
             return undo();
+        std::filesystem::path target = root;
+        for (const std::string& step : entrySteps)
+            target /= step;
         written.push_back(target);
         for (;;) {
             zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
@@ -138,8 +266,7 @@ int CZipFile::UnZipFile(const wchar_t* archive, const wchar_t* folder, const wch
             total += static_cast<std::uint64_t>(got);
             if (total > limit)
                 return undo();
-            out.write(buffer.data(), got);
-            if (!out)
+            if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(got)))
                 return undo();
         }
     }

@@ -53,6 +53,7 @@ int CLuaRecordSet::AddRecord(const wchar_t* xml) {
 }
 
 void CLuaRecordSet::RemoveAll() {
+    m_lease.reset();
     for (INT_PTR i = 0; i < GetSize(); ++i) {
         try {
             delete ElementAt(i);
@@ -65,6 +66,12 @@ void CLuaRecordSet::RemoveAll() {
 
 CLuaObject* CLuaRecordSet::GetAt(int index) {
     return CArray::GetAt(index);
+}
+
+std::weak_ptr<const void> CLuaRecordSet::Lease() {
+    if (!m_lease)
+        m_lease = std::make_shared<const char>('\0');
+    return m_lease;
 }
 
 void CLuaStringArray::Split(const wchar_t* text, const wchar_t* separator) {
@@ -88,10 +95,12 @@ struct ScriptBox {
     ScriptBox* next;
     user* holder;  // null once destroyed
     void* object;
-    alignas(val2user<CLuaObject>) unsigned char storage[sizeof(val2user<CLuaObject>)];
+    ptr2user<CLuaObject>* borrowed;  // the holder when it is a borrowed record, else null
+    alignas(ptr2user<CLuaObject>) unsigned char storage[sizeof(ptr2user<CLuaObject>)];
 };
-static_assert(sizeof(val2user<CLuaObject>) == sizeof(ptr2user<CLuaRecordSet>));
-static_assert(sizeof(val2user<CLuaRecordSet>) == sizeof(val2user<CLuaStringArray>));
+static_assert(sizeof(val2user<CLuaObject>) <= sizeof(ptr2user<CLuaObject>));
+static_assert(sizeof(val2user<CLuaRecordSet>) == sizeof(val2user<CLuaObject>));
+static_assert(sizeof(val2user<CLuaStringArray>) == sizeof(val2user<CLuaObject>));
 
 namespace {
 
@@ -100,6 +109,7 @@ ScriptBox* NewBox(lua_State* L) {
     box->prev = box->next = nullptr;
     box->holder = nullptr;
     box->object = nullptr;
+    box->borrowed = nullptr;
     return box;
 }
 
@@ -123,6 +133,7 @@ void DestroyBox(ScriptHostState& host, ScriptBox* box) {
     user* holder = box->holder;
     box->holder = nullptr;
     box->object = nullptr;
+    box->borrowed = nullptr;
     holder->~user();
 }
 
@@ -150,21 +161,33 @@ ScriptBox* LiveBoxAt(lua_State* L, int index) {
     return box->holder ? box : nullptr;
 }
 
-// The object at the index when it is a live object of the class whose table is upvalue 1.
-void* ObjectIn(lua_State* L, int index) {
+constexpr char kRecordGoneMessage[] =
+    "the record from GetAt is gone: its record set was emptied, refilled or freed.";
+
+// The object at the index when it is a live object of the class whose table is upvalue 1; else
+// null and why (a borrowed record whose set no longer holds it, or no object of the class).
+void* ObjectIn(lua_State* L, int index, const char*& why) {
+    why = kNoClassMessage;
     ScriptBox* box = LiveBoxAt(L, index);
     if (!box || !lua_getmetatable(L, index))
         return nullptr;
     bool same = lua_rawequal(L, -1, lua_upvalueindex(1));
     lua_pop(L, 1);
-    return same ? box->object : nullptr;
+    if (!same)
+        return nullptr;
+    if (box->borrowed && !box->borrowed->IsLent()) {
+        why = kRecordGoneMessage;
+        return nullptr;
+    }
+    return box->object;
 }
 
 template <class T>
 T* Self(ScriptCall& call) {
-    auto* self = static_cast<T*>(ObjectIn(call.State(), 1));
+    const char* why = nullptr;
+    auto* self = static_cast<T*>(ObjectIn(call.State(), 1, why));
     if (!self)
-        throw ScriptRaise{kNoClassMessage};
+        throw ScriptRaise{why};
     return self;
 }
 
@@ -219,9 +242,10 @@ int Construct(lua_State* L) {
 
 // COXRecordPtr(record): an owned copy of a record.
 int ConstructRecordCopy(lua_State* L) {
-    auto* source = static_cast<CLuaObject*>(ObjectIn(L, 1));
+    const char* why = nullptr;
+    auto* source = static_cast<CLuaObject*>(ObjectIn(L, 1, why));
     if (!source) {
-        lua_pushstring(L, kNoClassMessage);
+        lua_pushstring(L, why);
         return lua_error(L);
     }
     ScriptBox* box = NewBox(L);
@@ -264,7 +288,8 @@ void NothingInNothingOut(ScriptCall& call) {
 template <class T, CLuaObject* (T::*M)(int)>
 void IntInRecordOut(ScriptCall& call) {
     T* self = Self<T>(call);
-    call.ReturnRecord((self->*M)(call.LooseInt(2)));
+    CLuaObject* record = (self->*M)(call.LooseInt(2));
+    call.ReturnRecord(record, self->Lease());
 }
 template <class T, CString (T::*M)(int)>
 void IntInTextOut(ScriptCall& call) {
@@ -343,9 +368,10 @@ void RegisterScriptClasses(lua_State* L) {
     lua_pop(L, 1);
 }
 
-void PushBorrowedRecord(lua_State* L, CLuaObject* record) {
+void PushBorrowedRecord(lua_State* L, CLuaObject* record, const std::weak_ptr<const void>& lease) {
     ScriptBox* box = NewBox(L);
-    auto* holder = new (box->storage) ptr2user<CLuaObject>(record);
+    auto* holder = new (box->storage) ptr2user<CLuaObject>(record, lease);
+    box->borrowed = holder;
     Attach(*HostOf(L), box, holder, record);
     lua_rawgeti(L, LUA_REGISTRYINDEX, HostOf(L)->recordClassRef);
     lua_setmetatable(L, -2);

@@ -9,9 +9,13 @@
 //                                    Add
 // An object made by a constructor belongs to the script (val2user): the holder deletes it when
 // the collector or the closing state destroys the holder. A record from GetAt is borrowed from
-// its set (ptr2user) and valid only while the set still holds it.
+// its set (ptr2user) under the set's lease: once the set deletes its records (RemoveAll, FromXML,
+// its destruction) the lease has ended, and every use of the borrowed record raises a script
+// error instead of reaching freed memory.
 // Not thread-safe: objects belong to the thread of their run.
 #pragma once
+
+#include <memory>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Collections.h"
@@ -38,13 +42,17 @@ public:
     T* m_p;
 };
 
-// Borrows the object: its destructor deletes nothing.
+// Borrows the object: its destructor deletes nothing. The object may be used only while the
+// lease its owner gave lives; the owner ends the lease before it deletes what it lent.
 template <class T>
 class ptr2user : public user {
 public:
-    explicit ptr2user(T* object) : m_p(object) {}
+    ptr2user(T* object, std::weak_ptr<const void> lease) : m_p(object), m_lease(std::move(lease)) {}
+
+    bool IsLent() const { return !m_lease.expired(); }
 
     T* m_p;
+    std::weak_ptr<const void> m_lease;
 };
 
 // COXRecord: a property bag under case-insensitive names.
@@ -84,6 +92,12 @@ public:
     int GetCount() { return static_cast<int>(GetSize()); }
     // The record at the 0-based index, still owned by the set; throws outside 0..count-1.
     CLuaObject* GetAt(int index);
+    // The lease under which the records are lent: it ends whenever the set deletes its records,
+    // and a new one starts with the next loan.
+    std::weak_ptr<const void> Lease();
+
+private:
+    std::shared_ptr<const void> m_lease;
 };
 
 // COXStringArray.

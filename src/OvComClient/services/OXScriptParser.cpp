@@ -12,6 +12,7 @@
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Sync.h"
 #include "OvComClient/services/ScriptBinding.h"
 #include "OvComClient/services/ScriptSandbox.h"
 
@@ -23,7 +24,9 @@ constexpr char kChunkName[] = "lua_tinker::dobuffer()";
 constexpr size_t kReportBuffer = 4096;
 constexpr wchar_t kUnknownError[] = L"Run script error: unknown error.";
 
-std::atomic<CHttpClient*> g_scriptHttpClient{nullptr};
+// The module's script HTTP client; the lock guards only the pointer.
+BasicLock<std::mutex> g_scriptHttpClientLock;
+std::shared_ptr<CHttpClient> g_scriptHttpClient GUARDED_BY(g_scriptHttpClientLock);
 
 // The length of the longest prefix of the bytes that holds at most limit bytes and ends at a
 // character boundary of the ANSI code page.
@@ -199,12 +202,15 @@ bool IsHexText(const CString& text) {
 
 }  // namespace
 
-void SetScriptHttpClient(CHttpClient* client) {
-    g_scriptHttpClient.store(client);
+void SetScriptHttpClient(std::shared_ptr<CHttpClient> client) {
+    // The old client, when this was its last holder, is destroyed outside the lock.
+    ScopedLock<BasicLock<std::mutex>> hold(g_scriptHttpClientLock);
+    g_scriptHttpClient.swap(client);
 }
 
-CHttpClient* GetScriptHttpClient() {
-    return g_scriptHttpClient.load();
+std::shared_ptr<CHttpClient> GetScriptHttpClient() {
+    ScopedLock<BasicLock<std::mutex>> hold(g_scriptHttpClientLock);
+    return g_scriptHttpClient;
 }
 
 COXScriptParser::COXScriptParser() {

@@ -9,8 +9,10 @@
 // No exception leaves RunScript or ExecuteScript.
 //
 // Thread safety: a parser belongs to the thread that made it. Parsers share nothing but the
-// module's script HTTP client, which is thread-safe.
+// module's script HTTP client, which is thread-safe and held by a shared owner.
 #pragma once
+
+#include <memory>
 
 #include "OrvoPlatform/core/String.h"
 
@@ -59,8 +61,10 @@ protected:
 
 // The HTTP client of the module that carries the host, shared by every script run of it (set by
 // the module entry, null before and after); GetHtmlFromURL and GetFileFromURL fail cleanly
-// without one. Not owned.
-void SetScriptHttpClient(CHttpClient* client);
-CHttpClient* GetScriptHttpClient();
+// without one. A script function holds the client for as long as it uses it, so the module may
+// let go of it at exit while a script on another thread still fetches: the last holder
+// destroys it (never on one of the client's own threads, since scripts do not run there).
+void SetScriptHttpClient(std::shared_ptr<CHttpClient> client);
+std::shared_ptr<CHttpClient> GetScriptHttpClient();
 
 }  // namespace lua_tinker

@@ -51,7 +51,7 @@ int FinishBound(lua_State* L, ScriptHostState& host) {
                 break;
             case ScriptValue::Kind::Record:
                 if (value.record)
-                    PushBorrowedRecord(L, value.record);
+                    PushBorrowedRecord(L, value.record, value.lease);
                 else
                     lua_pushnil(L);
                 break;
@@ -214,6 +214,7 @@ ScriptValue& ScriptCall::Next() {
         m_host.results.emplace_back();
     ScriptValue& value = m_host.results[m_host.resultCount++];
     value.record = nullptr;
+    value.lease.reset();
     return value;
 }
 
@@ -229,10 +230,11 @@ void ScriptCall::ReturnNumber(double number) {
     value.number = number;
 }
 
-void ScriptCall::ReturnRecord(CLuaObject* record) {
+void ScriptCall::ReturnRecord(CLuaObject* record, std::weak_ptr<const void> lease) {
     ScriptValue& value = Next();
     value.kind = ScriptValue::Kind::Record;
     value.record = record;
+    value.lease = std::move(lease);
 }
 
 int RunBound(lua_State* L, ScriptBody body) {

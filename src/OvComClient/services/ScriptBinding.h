@@ -15,6 +15,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,8 @@ struct ScriptValue {
     Kind kind = Kind::Nil;
     double number = 0;
     std::string bytes;
-    CLuaObject* record = nullptr;  // borrowed
+    CLuaObject* record = nullptr;     // borrowed
+    std::weak_ptr<const void> lease;  // the lease the record is lent under
 };
 
 // The memory of one Lua state: blocks of up to kLargest bytes come from chunks of the pool and
@@ -130,12 +132,12 @@ public:
     int LooseInt(int index) const;
 
     // Results, in order: text as ANSI bytes, bytes unconverted, integers as numbers, a record
-    // borrowed from its set (null gives nil).
+    // borrowed from its set under the set's lease (null gives nil).
     void Return(const CString& text) { ReturnBytes(std::string_view(text.ToAnsi().str())); }
     void ReturnBytes(std::string_view bytes);
     void Return(int number) { ReturnNumber(number); }
     void ReturnNumber(double number);
-    void ReturnRecord(CLuaObject* record);
+    void ReturnRecord(CLuaObject* record, std::weak_ptr<const void> lease);
 
 private:
     ScriptValue& Next();
@@ -166,8 +168,9 @@ int RaisePlatformFailure(lua_State* L);
 // (ScriptFunctions.cpp); both run inside the protected registration of the state.
 void RegisterScriptClasses(lua_State* L);
 void RegisterScriptGlobals(lua_State* L);
-// Pushes a borrowed record holder with the COXRecord class table (LuaClasses.cpp).
-void PushBorrowedRecord(lua_State* L, CLuaObject* record);
+// Pushes a borrowed record holder with the COXRecord class table (LuaClasses.cpp); the record is
+// usable while the lease lives.
+void PushBorrowedRecord(lua_State* L, CLuaObject* record, const std::weak_ptr<const void>& lease);
 // Destroys every script object still alive, before the state closes (LuaClasses.cpp): a script
 // may have taken "__gc" out of a class table.
 void DestroyScriptObjects(ScriptHostState& host);

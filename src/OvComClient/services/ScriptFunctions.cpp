@@ -1,9 +1,15 @@
 // The 52 global functions of a script state, registered in this order. Each reads its arguments
 // through ScriptCall (texts from the ANSI code page, numbers truncated) and answers texts and
 // numbers only; platform objects never cross.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
@@ -25,6 +31,7 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/services/FileTransIo.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/OXScriptParser.h"
@@ -179,11 +186,21 @@ void CreateDirectory(ScriptCall& call) {
     call.Return(path.IsEmpty() ? 0 : COXAppUtility::CreateDerectory(path));
 }
 
+// Empties the open file and writes the bytes; false on an error.
+bool ReplaceContent(int fd, const char* bytes, size_t length) {
+    return ::ftruncate(fd, 0) == 0 &&
+           OvFileTrans::WriteAll(fd, reinterpret_cast<const unsigned char*>(bytes), length);
+}
+
 void WriteToFile(ScriptCall& call) {
     CString target = call.Text(1);
     CString text = call.Text(2);
-    CString path = ScriptFilePath(L"WriteToFile", target, ScriptFileAccess::Write);
-    call.Return(path.IsEmpty() ? 0 : COXAppUtility::WriteToFile(path, text));
+    // The ANSI bytes up to the first zero byte, as COXAppUtility::WriteToFile writes them.
+    CStringA bytes = COXStringEncoder::CStringToMbcs(text, CString());
+    OvFileTrans::FileDescriptor file(OpenScriptWriteFile(L"WriteToFile", target));
+    bool written =
+        file.get() >= 0 && ReplaceContent(file.get(), bytes.GetString(), std::strlen(bytes.GetString()));
+    call.Return(written ? 1 : 0);
 }
 
 void ReadFromFile(ScriptCall& call) {
@@ -210,12 +227,36 @@ void CopyFile(ScriptCall& call) {
         return;
     }
     source = ScriptFilePath(L"CopyFile", source, ScriptFileAccess::Read);
-    target = source.IsEmpty() ? CString() : ScriptFilePath(L"CopyFile", target, ScriptFileAccess::Write);
-    std::error_code ec;
-    bool copied = !target.IsEmpty() &&
-                  std::filesystem::copy_file(ToFsPath(source), ToFsPath(target),
-                                             std::filesystem::copy_options::overwrite_existing, ec);
-    call.Return(copied ? 1 : 0);
+    if (source.IsEmpty()) {
+        call.Return(0);
+        return;
+    }
+    OvFileTrans::FileDescriptor in(::open(ToFsPath(source).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat from;
+    if (in.get() < 0 || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode)) {
+        call.Return(0);
+        return;
+    }
+    OvFileTrans::FileDescriptor out(OpenScriptWriteFile(L"CopyFile", target));
+    struct stat to;
+    // A file copied onto itself would be emptied first.
+    if (out.get() < 0 || ::fstat(out.get(), &to) != 0 ||
+        (to.st_dev == from.st_dev && to.st_ino == from.st_ino) || ::ftruncate(out.get(), 0) != 0) {
+        call.Return(0);
+        return;
+    }
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (;;) {
+        ssize_t got = OvFileTrans::ReadSome(in.get(), buffer.data(), buffer.size());
+        if (got < 0 ||
+            (got > 0 && !OvFileTrans::WriteAll(out.get(), buffer.data(), static_cast<size_t>(got)))) {
+            call.Return(0);
+            return;
+        }
+        if (static_cast<size_t>(got) < buffer.size())
+            break;
+    }
+    call.Return(1);
 }
 
 void GetFileNameFromURL(ScriptCall& call) {
@@ -531,7 +572,7 @@ void GetHtmlFromURL(ScriptCall& call) {
     CString headers = call.Text(2);
     std::string_view post = call.Bytes(3);
     CString html;
-    if (CHttpClient* client = GetScriptHttpClient()) {
+    if (std::shared_ptr<CHttpClient> client = GetScriptHttpClient()) {
         CString responseHeaders, extra;
         client->GetHtmlFromURL(url, html, responseHeaders, extra, headers,
                                CStringA(post.data(), static_cast<int>(post.size())));
@@ -545,8 +586,8 @@ void GetFileFromURL(ScriptCall& call) {
     CString file = call.Text(2);
     CString headers = call.Text(3);
     CString post = call.Text(4);
-    CHttpClient* client = GetScriptHttpClient();
-    CString path = client ? ScriptFilePath(L"GetFileFromURL", file, ScriptFileAccess::Write) : CString();
+    std::shared_ptr<CHttpClient> client = GetScriptHttpClient();
+    CString path = client ? ScriptWritePath(L"GetFileFromURL", file) : CString();
     call.Return(!path.IsEmpty() && client->GetFileFromUrl(url, path, headers, post) > 0 ? 1 : 0);
 }
 

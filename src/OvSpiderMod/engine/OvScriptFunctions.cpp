@@ -235,13 +235,14 @@ void AddSpiderItem(ScriptCall& call) {
 
 // ---- Attachments.
 
-// Whether a download may write to the attachment's save path: inside the script folders or the
-// current site's attachment folder. Links only (save method 2) and empty paths write nothing.
+// Whether a download may write to the attachment's save path: its resolved folder inside the
+// script folders or the current site's attachment folder, and its name no link (as the script
+// host judges the files it writes). Links only (save method 2) and empty paths write nothing.
 bool IsAllowedSavePath(ISpiderAttachment& attachment) {
     const CString path = attachment.GetSavePath();
     if (attachment.GetSaveMethod() == 2 || path.IsEmpty())
         return true;
-    const CString resolved = lua_tinker::ResolveScriptPath(path);
+    const CString resolved = lua_tinker::ResolveScriptWritePath(path);
     return lua_tinker::IsInScriptFolders(resolved) ||
            lua_tinker::IsInsideFolder(resolved, CurrentSiteAttachmentFolder());
 }
@@ -330,6 +331,7 @@ void MakeDirByURL(ScriptCall& call) {
         return;
     }
     folder.TrimRight(L"/");
+    const CString resolvedRoot = folder;
     folder += L"/";
     CString fileName(L"index");
     CStringArray segments;
@@ -346,6 +348,14 @@ void MakeDirByURL(ScriptCall& call) {
             break;
         }
         folder += clean + L"/";
+        // A folder of the page's path that is a link leading out of the root stops the walk
+        // before anything is made beyond it.
+        if (!lua_tinker::IsInsideFolder(lua_tinker::ResolveScriptPath(folder), resolvedRoot)) {
+            g_AppLogger.LogWarn(L"MakeDirByURL: the folder %s leads outside %s", folder, resolvedRoot);
+            call.Return(CString());
+            call.Return(CString());
+            return;
+        }
         COXAppUtility::CreateDerectory(folder);
     }
     call.Return(folder);

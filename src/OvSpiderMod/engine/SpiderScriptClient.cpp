@@ -6,23 +6,14 @@
 #include "OrvoNetLib/HttpClient.h"
 #include "OvComClient/services/OXScriptParser.h"
 
-namespace {
-
-std::unique_ptr<CHttpClient> g_scriptHttpClient;
-
-}  // namespace
-
 void StartSpiderScriptClient() {
-    if (g_scriptHttpClient)
-        return;
-    g_scriptHttpClient = std::make_unique<CHttpClient>();
-    lua_tinker::SetScriptHttpClient(g_scriptHttpClient.get());
+    if (!lua_tinker::GetScriptHttpClient())
+        lua_tinker::SetScriptHttpClient(std::make_shared<CHttpClient>());
 }
 
 void StopSpiderScriptClient() {
-    lua_tinker::SetScriptHttpClient(nullptr);
-    if (!g_scriptHttpClient)
-        return;
-    g_scriptHttpClient->ShutdownHttpClient();
-    g_scriptHttpClient.reset();
+    if (std::shared_ptr<CHttpClient> client = lua_tinker::GetScriptHttpClient()) {
+        lua_tinker::SetScriptHttpClient(nullptr);
+        client->StopHttpClient();
+    }
 }
