@@ -19,7 +19,7 @@ struct Finding {
 TEST(SpiderFuzzReplayTest, PageUrls) {
     const Finding findings[] = {
         // A range of a hundred million pages was expanded whole and took all memory; the
-        // variants now stop at 10,000.
+        // variants now stop at the page-URL bound.
         {"huge range", std::string("http://a.com/{1,100000000}\0p={1,100000000}", 42)},
         // 2002 address variants (a pattern whose bounds hold a '{') times four post-data variants:
         // 8008 page URLs, past the fuzzer's time limit on a loaded machine under the sanitizers.

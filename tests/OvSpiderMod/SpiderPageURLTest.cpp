@@ -138,7 +138,10 @@ TEST(SpiderPageURLTest, VariantsStopAtTheBoundWithOneErrorLine) {
     COvSpiderHelper::GetVarListFromString(L"x{0,999}y{0,999}", nested);
     ASSERT_EQ(nested.GetSize(), 10000);
     EXPECT_EQ(nested[9999], L"x9y999");
-    EXPECT_EQ(ErrorLines(log), 2);
+    CStringArray few;
+    COvSpiderHelper::GetVarListFromString(L"x{0,999}y{0,999}", few, 3);
+    EXPECT_EQ(Items(few), (std::vector<CString>{L"x0y0", L"x0y1", L"x0y2"}));
+    EXPECT_EQ(ErrorLines(log), 3);
 }
 
 TEST(SpiderPageURLTest, PageURLsOfAddressAndPostVariants) {
@@ -191,14 +194,40 @@ TEST(SpiderPageURLTest, PageURLsOfAddressAndPostVariants) {
     EXPECT_EQ(urls[1]->m_strTitle, L"Page No:3");
 }
 
-TEST(SpiderPageURLTest, PageURLsStopAtTheUserBound) {
-    AppLogCapture log;
-    COXURLArray urls;
-    COvSpiderHelper::DoGeneraterSpiderPageURL(L"http://a.com/{1,200}", L"", L"p={1,100}", 1, urls);
-    EXPECT_EQ(urls.GetSize(), 10000);
-    EXPECT_EQ(urls[9999]->m_strURL, L"http://a.com/100");
-    EXPECT_EQ(urls[9999]->m_strPostData, L"p=100");
-    EXPECT_EQ(ErrorLines(log), 1);
+// "MAXSITEPAGEURLS" bounds the page URLs of one call, and no more variants of either text are
+// made than that (a range of a hundred million took all memory before the bound was reached).
+class PageURLBoundTest : public SpiderModTest {};
+
+TEST_F(PageURLBoundTest, PageURLsStopAtTheUserBound) {
+    struct Row {
+        const char* name;
+        const wchar_t* bound;  // null: the default
+        const wchar_t* url;
+        const wchar_t* post;
+        INT_PTR urls;
+        const wchar_t* lastURL;
+        const wchar_t* lastPost;
+        int errors;
+    } rows[] = {
+        {"default, pairs past it", nullptr, L"http://a.com/{1,200}", L"p={1,100}", 10000, L"http://a.com/100",
+         L"p=100", 1},
+        {"small, huge address range", L"5", L"http://a.com/{1,100000000}", L"", 5, L"http://a.com/5", L"", 1},
+        {"small, huge post-data range", L"5", L"http://a.com/x", L"p={1,100000000}", 5, L"http://a.com/x",
+         L"p=5", 1},
+        {"exactly the bound", L"4", L"http://a.com/{1,2}", L"p={1,2}", 4, L"http://a.com/2", L"p=2", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.bound)
+            app.SetAppUserParam(L"MAXSITEPAGEURLS", row.bound);
+        AppLogCapture log;
+        COXURLArray urls;
+        COvSpiderHelper::DoGeneraterSpiderPageURL(row.url, L"", row.post, 1, urls);
+        ASSERT_EQ(urls.GetSize(), row.urls);
+        EXPECT_EQ(urls[row.urls - 1]->m_strURL, row.lastURL);
+        EXPECT_EQ(urls[row.urls - 1]->m_strPostData, row.lastPost);
+        EXPECT_EQ(ErrorLines(log), row.errors);
+    }
 }
 
 TEST(SpiderPageURLTest, Base64OfTheEnclosedText) {

@@ -286,15 +286,16 @@ public:
     // Appends the variants of the text's range patterns "{from,to[,step]}" (numbers from 0, or
     // single letters), every combination with the first pattern outermost; the text itself when
     // its first '{' (not the first character) starts no valid pattern, later patterns then kept.
-    // At most 10,000 variants (one ERROR line past that). 1.
-    static int GetVarListFromString(const wchar_t* text, CStringArray& variants);
+    // At most `most` variants (one ERROR line past that). 1.
+    static int GetVarListFromString(const wchar_t* text, CStringArray& variants, int most = 10000);
     // Adds a page URL titled "Page No:<pageNo>" with the headers (m_strExtra), the post data and
     // the spider action (m_nPort); each "base64(t)" of the address becomes the Base64 of t. A
     // duplicate is not added. 1.
     static int AddSpiderSitePageURL(const wchar_t* url, int pageNo, const wchar_t* headers,
                                     const wchar_t* post, int action, COXURLArray& urls);
     // Every address variant with every post-data variant, numbered from 1; at most
-    // "MAXSITEPAGEURLS" (user parameter, default 10000) per call, one ERROR line past that. 1.
+    // "MAXSITEPAGEURLS" (user parameter, default 10000) per call, one ERROR line past that; no
+    // more variants of either text are made than that. 1.
     static int DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
                                         int action, COXURLArray& urls);
     // The same, queued at the tail of the page queue as type 3, level 0, the action as mode. 1.

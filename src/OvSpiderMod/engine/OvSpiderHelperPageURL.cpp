@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kMaxTextVariants = 10000;
 constexpr int kDefaultMaxPageURLs = 10000;
 
 CString Text(const wchar_t* text) {
@@ -155,6 +154,46 @@ CString WithReferer(const CString& headers, const CString& referer) {
     if (lower.Find(L"referer:") >= 0)
         return headers;
     return headers + line;
+}
+
+// Appends up to most variants of the text's range patterns (see GetVarListFromString); false
+// when more were left out.
+bool AppendVariants(const CString& source, CStringArray& variants, int most) {
+    most = std::max(most, 1);
+    // Only the first '{' of a text is read; a valid pattern's value leaves the next '{' first.
+    std::vector<RangePattern> patterns;
+    int at = 0;
+    for (;;) {
+        RangePattern pattern;
+        int end = 0;
+        if (!ReadRangePattern(source, at, pattern, end))
+            break;
+        patterns.push_back(std::move(pattern));
+        at = end;
+    }
+    if (patterns.empty()) {
+        variants.Add(source);
+        return true;
+    }
+    const CString rest = source.Mid(at);
+    // Every combination, the first pattern outermost, as an odometer over the value indexes.
+    std::vector<long long> index(patterns.size(), 0);
+    for (int made = 0;; ++made) {
+        if (made == most)
+            return false;
+        CString variant;
+        for (size_t p = 0; p < patterns.size(); ++p) {
+            variant += patterns[p].before;
+            variant += patterns[p].Value(index[p]);
+        }
+        variant += rest;
+        variants.Add(variant);
+        size_t p = patterns.size();
+        while (p > 0 && ++index[p - 1] == patterns[p - 1].count)
+            index[--p] = 0;
+        if (p == 0)
+            return true;
+    }
 }
 
 int MaxPageURLs() {
@@ -339,45 +378,11 @@ int COvSpiderHelper::ReplaceStringBySearchParam(IOXSpiderSite* site, CString& te
     return 1;
 }
 
-int COvSpiderHelper::GetVarListFromString(const wchar_t* text, CStringArray& variants) {
+int COvSpiderHelper::GetVarListFromString(const wchar_t* text, CStringArray& variants, int most) {
     const CString source = Text(text);
-    // Only the first '{' of a text is read; a valid pattern's value leaves the next '{' first.
-    std::vector<RangePattern> patterns;
-    int at = 0;
-    for (;;) {
-        RangePattern pattern;
-        int end = 0;
-        if (!ReadRangePattern(source, at, pattern, end))
-            break;
-        patterns.push_back(std::move(pattern));
-        at = end;
-    }
-    if (patterns.empty()) {
-        variants.Add(source);
-        return 1;
-    }
-    const CString rest = source.Mid(at);
-    // Every combination, the first pattern outermost, as an odometer over the value indexes.
-    std::vector<long long> index(patterns.size(), 0);
-    for (int made = 0;; ++made) {
-        if (made == kMaxTextVariants) {
-            g_AppLogger.LogError(L"The page address %s makes more than %d variants; the rest are left out.",
-                                 source, kMaxTextVariants);
-            break;
-        }
-        CString variant;
-        for (size_t p = 0; p < patterns.size(); ++p) {
-            variant += patterns[p].before;
-            variant += patterns[p].Value(index[p]);
-        }
-        variant += rest;
-        variants.Add(variant);
-        size_t p = patterns.size();
-        while (p > 0 && ++index[p - 1] == patterns[p - 1].count)
-            index[--p] = 0;
-        if (p == 0)
-            break;
-    }
+    if (!AppendVariants(source, variants, most))
+        g_AppLogger.LogError(L"The page address %s makes more than %d variants; the rest are left out.",
+                             source, most);
     return 1;
 }
 
@@ -415,22 +420,24 @@ int COvSpiderHelper::AddSpiderSitePageURL(const wchar_t* url, int pageNo, const 
 
 int COvSpiderHelper::DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
                                               int action, COXURLArray& urls) {
-    CStringArray addresses, posts;
-    GetVarListFromString(url, addresses);
-    GetVarListFromString(post, posts);
+    // No more variants of either text are made than page URLs may be.
     const int bound = MaxPageURLs();
+    CStringArray addresses, posts;
+    bool leftOut = !AppendVariants(Text(url), addresses, bound);
+    leftOut = !AppendVariants(Text(post), posts, bound) || leftOut;
     int pageNo = 0;
     for (INT_PTR a = 0; a < addresses.GetSize(); ++a) {
         for (INT_PTR p = 0; p < posts.GetSize(); ++p) {
             if (pageNo == bound) {
-                g_AppLogger.LogError(
-                    L"The page address %s makes more than %d page URLs; the rest are left out.", Text(url),
-                    bound);
-                return 1;
+                leftOut = true;
+                break;
             }
             AddSpiderSitePageURL(addresses[a], ++pageNo, headers, posts[p], action, urls);
         }
     }
+    if (leftOut)
+        g_AppLogger.LogError(L"The page address %s makes more than %d page URLs; the rest are left out.",
+                             Text(url), bound);
     return 1;
 }
 
