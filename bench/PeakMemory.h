@@ -34,11 +34,12 @@ struct PeakMemory {
     bool ok = false;
     double peakBytes = 0;  // above the child's resident size before the work
     double seconds = 0;    // of the work
+    int answer = 0;        // what the work answered (0 for work that answers nothing)
 };
 
-// Runs work in a forked child and reports its peak; ok is false when the child failed or the
-// peak could not be read (no /proc, or a kernel that cannot reset the peak).
-inline PeakMemory PeakMemoryOf(const std::function<void()>& work) {
+// Runs work in a forked child and reports its peak and its answer; ok is false when the child
+// failed or the peak could not be read (no /proc, or a kernel that cannot reset the peak).
+inline PeakMemory PeakMemoryOf(const std::function<int()>& work) {
     PeakMemory result;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -58,7 +59,7 @@ inline PeakMemory PeakMemoryOf(const std::function<void()>& work) {
         long before = StatusKb("VmRSS:");
         if (reset && before >= 0 && StatusKb("VmHWM:") <= before + 1024) {
             auto start = std::chrono::steady_clock::now();
-            work();
+            measured.answer = work();
             measured.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             long peak = StatusKb("VmHWM:");
@@ -77,6 +78,13 @@ inline PeakMemory PeakMemoryOf(const std::function<void()>& work) {
     if (got == static_cast<ssize_t>(sizeof measured) && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         result = measured;
     return result;
+}
+
+inline PeakMemory PeakMemoryOf(const std::function<void()>& work) {
+    return PeakMemoryOf(std::function<int()>([&work] {
+        work();
+        return 0;
+    }));
 }
 
 }  // namespace bench

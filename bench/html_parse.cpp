@@ -4,8 +4,9 @@
 // the HTTP client does it (UTF-8 when the bytes are UTF-8, else the charset the page declares),
 // parsing and freeing the tree. Prints pages, MB and MB/s for each; then the share of the pages
 // our parser skips by design (the contents of scripts and styles) and our peak memory on two
-// generated pages (50 MB of plain text; 1,000,000 unclosed "<a href=x>"), each decoded, parsed
-// and freed in a child process of its own; and, last, "ratio: X" (libxml2 time / our time).
+// generated pages (50 MB of plain text; 1,000,000 unclosed "<a href=x>", which passes the
+// parser's default element limit and is refused), each decoded, parsed, its text body taken and
+// freed in a child process of its own; and, last, "ratio: X" (libxml2 time / our time).
 //   html_parse [folder of *.gz pages] [rounds]
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
@@ -67,21 +68,27 @@ void PrintSkippedShare(const std::vector<CStringA>& pages) {
                 characters ? 100.0 * static_cast<double>(skipped) / static_cast<double>(characters) : 0.0);
 }
 
-// Peak memory of decoding, parsing and freeing a generated page, the page's bytes included.
+// Peak memory of decoding, parsing, taking the text body and freeing a generated page, the
+// page's bytes included; and whether the parser refused the page for its element limit.
 std::string PeakMemoryLine(const char* name, size_t bytes, const std::function<std::string()>& make) {
-    bench::PeakMemory peak = bench::PeakMemoryOf([&] {
+    bench::PeakMemory peak = bench::PeakMemoryOf(std::function<int()>([&] {
         CStringA page(make());
         CString text = DecodePage(page);
         COXHtmlParser parser;
-        parser.Parse(text, L"", L"");
-    });
+        if (!parser.Parse(text, L"", L""))
+            return parser.IsOverElementLimit();
+        CString body = parser.TakeTextBody();
+        return 0;
+    }));
     char line[256];
     if (!peak.ok)
         std::snprintf(line, sizeof line, "peak memory, %s: not measured\n", name);
     else
-        std::snprintf(line, sizeof line, "peak memory, %s (%.1f MB): %.0f MB = %.1f x input bytes, %.3f s\n",
-                      name, static_cast<double>(bytes) / 1e6, peak.peakBytes / 1e6,
-                      peak.peakBytes / static_cast<double>(bytes), peak.seconds);
+        std::snprintf(line, sizeof line,
+                      "peak memory, %s (%.1f MB): %.0f MB = %.1f x input bytes, %.3f s%s\n", name,
+                      static_cast<double>(bytes) / 1e6, peak.peakBytes / 1e6,
+                      peak.peakBytes / static_cast<double>(bytes), peak.seconds,
+                      peak.answer ? " (refused: over the element limit)" : "");
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
 
@@ -24,6 +25,8 @@ protected:
     void TearDown() override {
         if (spider)
             spider->SetMaxReadFileSize(m_maxRead);
+        // A run sets the parsers' limit of the process from the user parameter.
+        COXParser::SetDefaultMaxElements(COXParser::kDefaultMaxElements);
         SpiderRecordWorld::TearDown();
     }
     // A site of records: its start page links to the articles (all taken as record pages).
@@ -66,7 +69,7 @@ TEST_P(RecordBadInputTest, HostileSitesLeaveTheGoodSiteOfTheRunWhole) {
         if (path == "/big/start")
             return std::string("<html><a href='/big/page'>the big page</a></html>");
         // Letters that do not compress, so the bound holds on the wire too.
-        std::string body(400000, 'x');
+        std::string body(1000000, 'x');
         unsigned int seed = 7;
         for (char& c : body) {
             seed = seed * 1103515245u + 12345u;
@@ -93,7 +96,9 @@ TEST_P(RecordBadInputTest, HostileSitesLeaveTheGoodSiteOfTheRunWhole) {
         return Article("Good " + path, "Good body " + path);
     });
     m_maxRead = spider->GetSettings().maxReadFileSize;
-    spider->SetMaxReadFileSize(200000);
+    // Above the hostile start page (about 590 KB, which the server sends compressed and the
+    // bound takes unpacked), below the big page.
+    spider->SetMaxReadFileSize(800000);
 
     const int hostile = RecordSite(L"bad1", "/hostile");
     const int big = RecordSite(L"bad2", "/big/start");
@@ -132,6 +137,30 @@ TEST_P(RecordBadInputTest, HostileSitesLeaveTheGoodSiteOfTheRunWhole) {
             EXPECT_EQ(event.result, 0);
             EXPECT_NE(event.message.Find(L"start refused"), -1) << event.message.ToUtf8().GetString();
         }
+}
+
+// A page with more elements than "MAXPAGEELEMENTS" fails as a bad page before anything reads it,
+// also a rule that takes its fields by markers without parsing; the site's other page is stored.
+TEST_P(RecordBadInputTest, PageOverTheElementLimitFailsAsABadPage) {
+    pages.Pages("many", [](const std::string& path) {
+        if (path == "/many/start")
+            return std::string("<html><a href='/many/1'>small</a> <a href='/many/2'>large</a></html>");
+        std::string body = "Body " + path;
+        if (path == "/many/2")
+            for (int i = 0; i < 1000; ++i)
+                body += "<span>w</span>";
+        return Article("Page " + path, body);
+    });
+    app.SetAppUserParam(L"MAXPAGEELEMENTS", L"1000");
+    const int site = RecordSite(L"many1", "/many/start");
+    ASSERT_GT(site, 0);
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    EXPECT_EQ(COXParser::GetDefaultMaxElements(), 1000);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE='Page /many/1'"), L"1");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE='Page /many/2'"), L"0");
+    std::map<std::string, int> flags = StoredFlags(L"many1");
+    EXPECT_EQ(flags[pages.Url("/many/1")], 2);
+    EXPECT_EQ(flags[pages.Url("/many/2")], 1);
 }
 
 // Separable fields of 200 and 100 parts stop at 10,000 records of the range.

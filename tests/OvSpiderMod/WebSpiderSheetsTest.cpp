@@ -135,6 +135,10 @@ TEST_P(WebSpiderSheetsTest, FieldsAreAddedRegisteredAndKnownToTheDictionary) {
         {"a name that is no SQL name", L"A B", 0, L"invalid field name: A B", false},
         {"an empty name", L"", 0, L"表单字段名称不允许为空", false},
     };
+    // One variable for every call, starting stale: the field id is written, never read (a read
+    // one became the new row's key, and the second call failed on its UNIQUE constraint).
+    const int stale = 7777;
+    int fieldId = stale;
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         COXObject values = Row({{L"SHEETID", L"90"},
@@ -142,7 +146,7 @@ TEST_P(WebSpiderSheetsTest, FieldsAreAddedRegisteredAndKnownToTheDictionary) {
                                 {L"FIELDTYPE", L"0"},
                                 {L"FIELDLENGTH", L"40"},
                                 {L"FieldAutoSQL", L"SELECT 1"}});
-        int fieldId = 0;
+        const int before = fieldId;
         CString err;
         EXPECT_EQ(facade.AddNewSheetField(&values, 90, &fieldId, &err), row.result);
         EXPECT_EQ(err, row.err);
@@ -156,6 +160,11 @@ TEST_P(WebSpiderSheetsTest, FieldsAreAddedRegisteredAndKnownToTheDictionary) {
             metadata.GetResObject(90, 1, nullptr)->GetTableFields()->GetFieldByName(row.field);
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->GetFieldID(), fieldId);
+        EXPECT_NE(fieldId, stale);
+        EXPECT_NE(fieldId, before);
+        EXPECT_EQ(
+            Scalar(FormatText(L"SELECT FIELDID FROM SYSFIELDINFO WHERE FIELDNAME='%s'", row.field).c_str()),
+            CString(FormatText(L"%d", fieldId)));
         EXPECT_EQ(field->GetProp(L"SPIDERFLAG"), L"1");
         EXPECT_EQ(field->GetFieldChnName(), row.field) << "an empty title becomes the name";
         EXPECT_EQ(field->GetFieldLen(), 40);

@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/SpiderMessages.h"
@@ -170,6 +171,9 @@ void COvWebSiteSpider::ReadSiteRunParams() {
     }
     m_nPagePause.store(ReadSpiderPauseParam(app, L"SPIDERPAGEPAUSE", kDefaultPagePause));
     m_nStopWait.store(ReadSpiderPauseParam(app, L"SPIDERSTOPWAIT", kDefaultStopWait));
+    // The most elements a page may have; the HTML parsers of the process take it.
+    int elements = app ? COXStringHelper::ParseINT(app->GetAppUserParam(L"MAXPAGEELEMENTS", L"0")) : 0;
+    COXParser::SetDefaultMaxElements(elements > 0 ? elements : COXParser::kDefaultMaxElements);
 }
 
 void COvWebSiteSpider::SleepSpiderPagePause() {

@@ -322,7 +322,8 @@ protected:
     int LogonSpiderSite(IOXSpiderSite* site, CString& response);
     // The site's start request (item type 1) into item; 1, 0 on failure.
     int MakeSiteStartItem(IOXSpiderSite* site, CURLItem& item);
-    // Reads "SPIDERPAGEPAUSE" / "SPIDERSTOPWAIT" and "MAXSPIDERCOUNT".
+    // Reads "SPIDERPAGEPAUSE" / "SPIDERSTOPWAIT", "MAXSPIDERCOUNT" and "MAXPAGEELEMENTS" (the
+    // parsers' element limit, COXParser::SetDefaultMaxElements).
     void ReadSiteRunParams();
     // "<app folder>/applog/site_<code>.dat" for a valid site code; empty (one WARN line) else.
     CString GetSiteMemoryFilePath(IOXSpiderSite* site);

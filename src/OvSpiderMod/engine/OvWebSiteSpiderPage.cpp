@@ -4,6 +4,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Format.h"
@@ -17,6 +18,16 @@
 namespace {}  // namespace
 
 void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers, CString extra) {
+    // A page with more elements than the parsers take fails as a bad page, before anything
+    // reads it.
+    const int maxElements = COXParser::GetDefaultMaxElements();
+    if (COXParser::IsTextOverElementLimit(html, maxElements)) {
+        CString error(FormatText(L"页面元素超过%d个的上限", maxElements));
+        g_AppLogger.LogWarn(L"Spider Client: %s, url:%s", error, item.m_strURL);
+        html.Empty();
+        OnDownloadHtmlFail(item, headers, error);
+        return;
+    }
     SpiderWorkScope work(*this);
     IOXSpiderSite* site = GetCurrentSpiderSite();
     if (!site)

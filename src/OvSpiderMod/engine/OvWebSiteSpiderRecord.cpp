@@ -190,8 +190,8 @@ int COvWebSiteSpider::DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CS
         } else if (site->GetNeedCheckHtmlPage()) {
             COXHtmlParser parser;
             parser.Parse(pageText, item.m_strURL, responseHeaders);
-            action = COvSpiderHelper::GetURLSpiderAction(site, CString(), CString(), 0,
-                                                         parser.GetTextBody(CString()));
+            action =
+                COvSpiderHelper::GetURLSpiderAction(site, CString(), CString(), 0, parser.TakeTextBody());
         }
         int result = 1;
         if (action == 2) {

@@ -172,7 +172,8 @@ int CWebSpiderObject::AddNewSheetField(COXObject* values, int sheetResId, int* f
             title = name;
             values->SetAt(L"FIELDTITLE", title);
         }
-        int newId = fieldId ? *fieldId : 0;
+        // The field id is only written: a caller's stale value must not become the new key.
+        int newId = 0;
         if (!sql->AddNewResTableRecord(fieldReg->GetSYSRESID(), &newId, values, 1, 0, err, nullptr))
             return 0;
         if (fieldId)
