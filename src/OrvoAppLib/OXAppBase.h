@@ -37,6 +37,7 @@
 class CHttpClient;
 class COXMainFrameHandler;
 class IDataAccessor;
+class ISQLClient;
 struct DBCONNINFO;
 
 class COXAppBase : public IOXWinApp {
@@ -219,6 +220,8 @@ private:
     int FillConnInfo(const wchar_t* prefix, DBCONNINFO& info);
     // Creates, registers and connects an accessor; log: write the config database's lines.
     int ConnectAccessor(IDataAccessor*& accessor, const wchar_t* name, bool config);
+    // Runs the scripts of "INITUSERDATA" on the user-data database; 0 at the first that fails.
+    int RunUserDataScripts(ISQLClient& client);
     // Loads a module library by its listed name (inside the application folder); null when it
     // does not load, with the loader's text in reason (may be null).
     void* LoadModuleLibrary(const CString& name, CString* reason);

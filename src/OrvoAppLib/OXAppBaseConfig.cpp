@@ -1,6 +1,7 @@
 // COXAppBase: the system and user parameters from the configuration database and the ini file,
 // and the configuration and user-data databases.
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "OrvoAppLib/OXAppBase.h"
@@ -142,15 +143,18 @@ int COXAppBase::LoadAppConfigParam() {
 }
 
 // The new file is written complete beside the old one and renamed over it, so a failure keeps
-// the old file.
+// the old file. A read that fails is a failure too: the rebuilt file would lack those entries.
 int COXAppBase::WriteAppConfigParam() {
     ISQLClient* client = GetSQLClient();
     if (!client)
         return 0;
-    std::vector<ParamGroup> groups;
-    if (!ReadParamGroups(*client, groups))
-        return 1;
     CString path(FormatText(L"%s/%s.ini", m_strAppPath, m_strAppName));
+    std::vector<ParamGroup> groups;
+    if (!ReadParamGroups(*client, groups)) {
+        g_AppLogger.LogError(L"Write application config file %s failed: the parameter groups cannot be read",
+                             path);
+        return 0;
+    }
     CString fresh = path + L".new";
     std::error_code ignored;
     std::filesystem::remove(ToFsPath(fresh), ignored);
@@ -159,6 +163,8 @@ int COXAppBase::WriteAppConfigParam() {
     CString key = DataEncryptKey();
     bool written = true;
     for (const ParamGroup& group : groups) {
+        if (!written)
+            break;
         ini.SetSessionName(group.name);
         COXRecordSet rows;
         CString error;
@@ -166,8 +172,11 @@ int COXAppBase::WriteAppConfigParam() {
             FormatText(L"SELECT PARAMNAME,PARAMOPEN,PARAMPROP FROM SYSAPPPARAM WHERE PARAMTYPE=1 AND "
                        L"GROUPFLAG=0 AND PARENTID=%d ORDER BY PARAMORDER",
                        group.id));
-        if (!client->ReadQueryRecords(sql.GetString(), &rows, 0, &error))
-            continue;
+        if (!client->ReadQueryRecords(sql.GetString(), &rows, 0, &error)) {
+            g_AppLogger.LogError(L"Read the parameters of group %s failed:%s", group.name, error);
+            written = false;
+            break;
+        }
         for (int i = 0; i < rows.GetCount() && written; ++i) {
             COXObject* row = rows.GetAt(i);
             CString name = row->GetValue(L"PARAMNAME");
@@ -284,6 +293,8 @@ int COXAppBase::ConnectAppUserDatDB() {
     return ConnectAccessor(m_pUserDataAccessor, L"GUID_USERDATAACCESSOR", false);
 }
 
+// The SYSDBVERSION row is written last, after the tables and the scripts: a start that fails or
+// stops before it does the work again (each table only when it is missing).
 int COXAppBase::InitAppUserData() {
     CString version = GetAppSysParam(L"APPVERSION", L"");
     if (version.IsEmpty())
@@ -292,45 +303,69 @@ int COXAppBase::InitAppUserData() {
     if (!client)
         return 0;
     CString error;
+    auto values = [](std::initializer_list<CString> items) {
+        CStringArray array;
+        for (const CString& item : items)
+            array.Add(item);
+        return array;
+    };
+    // The stored version of an object: 1 read (empty text without a row), 0 the read failed.
+    auto readVersion = [&](const wchar_t* object, CString& stored) {
+        COXObject row;
+        if (!client->ReadQueryRecord(L"SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME=?",
+                                     values({object}), &row, 2, &error))
+            return false;
+        stored = row.GetValue(L"OBJVERSION");
+        return true;
+    };
     auto insertVersion = [&](const wchar_t* object) {
         int id = client->GetNextRecordID(L"SYSDBVERSION", L"OBJECTID", 2, &error, 0);
-        CString sql(
-            FormatText(L"INSERT INTO SYSDBVERSION(OBJECTID,OBJECTNAME,OBJVERSION) VALUES(%d,'%s','%s')", id,
-                       object, version));
-        return client->ExecuteSQL(sql.GetString(), 2, &error, nullptr) != 0;
+        return id >= 1 &&
+               client->ExecuteSQL(
+                   L"INSERT INTO SYSDBVERSION(OBJECTID,OBJECTNAME,OBJVERSION) "
+                   L"VALUES(?,?,?)",
+                   values({COXStringHelper::toString(id), object, version}), 2, &error, nullptr) != 0;
     };
+    CString stored;
     if (!client->IsHasTable(L"SYSDBVERSION", 2, &error)) {
         if (!client->CreateDBTable(
                 L"CREATE TABLE SYSDBVERSION(OBJECTID INT,OBJECTNAME VARCHAR(50),OBJVERSION VARCHAR(40))", 2,
-                &error) ||
-            !insertVersion(L"SYSDBVERSION"))
+                &error))
             return 0;
-        if (!client->ExecuteSQL(
+    } else {
+        if (!readVersion(L"SYSDBVERSION", stored))
+            return 0;
+        if (!stored.IsEmpty() && stored.CompareNoCase(version) == 0)
+            return 1;
+    }
+    if (stored.IsEmpty()) {
+        // A new database, or one whose first start did not finish.
+        CString guiVersion;
+        if (!client->IsHasTable(L"SYSDBFLOWID", 2, nullptr) &&
+            !client->ExecuteSQL(
                 L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50),FIELDNAME VARCHAR(50) NULL,MAXRECDID INT);",
                 2, &error, nullptr))
             return 0;
-        if (!client->IsHasTable(L"USRGUICONFIG", 2, &error) &&
+        if (!client->IsHasTable(L"USRGUICONFIG", 2, nullptr) &&
             !client->ExecuteSQL(L"CREATE TABLE USRGUICONFIG(CONFIGID INT NOT NULL PRIMARY KEY,CFGTYPE "
                                 L"INT,CFGINSID INT,CONFIGPROP TEXT);",
                                 2, &error, nullptr))
             return 0;
-        if (!insertVersion(L"USRGUICONFIG"))
+        if (!readVersion(L"USRGUICONFIG", guiVersion) ||
+            (guiVersion.IsEmpty() && !insertVersion(L"USRGUICONFIG")))
             return 0;
-    } else {
-        CString stored = client->ReadStringField(
-            L"SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME='SYSDBVERSION'", L"OBJVERSION", 2, &error);
-        if (stored.IsEmpty()) {
-            if (!insertVersion(L"SYSDBVERSION"))
-                return 0;
-        } else if (stored.CompareNoCase(version) != 0) {
-            CString sql(FormatText(L"UPDATE SYSDBVERSION SET OBJVERSION='%s' WHERE OBJECTNAME='SYSDBVERSION'",
-                                   version));
-            if (!client->ExecuteSQL(sql.GetString(), 2, &error, nullptr))
-                return 0;
-        } else {
-            return 1;
-        }
     }
+    if (!RunUserDataScripts(*client))
+        return 0;
+    if (stored.IsEmpty())
+        return insertVersion(L"SYSDBVERSION") ? 1 : 0;
+    return client->ExecuteSQL(L"UPDATE SYSDBVERSION SET OBJVERSION=? WHERE OBJECTNAME=?",
+                              values({version, L"SYSDBVERSION"}), 2, &error, nullptr)
+               ? 1
+               : 0;
+}
+
+int COXAppBase::RunUserDataScripts(ISQLClient& client) {
     CString scripts = GetAppSysParam(L"INITUSERDATA", L"");
     if (scripts.IsEmpty())
         return 1;
@@ -343,8 +378,8 @@ int COXAppBase::InitAppUserData() {
                              : CString();
         if (script.IsEmpty())
             continue;
-        error.Empty();
-        if (!client->RunScriptSQL(script.GetString(), 2, &error)) {
+        CString error;
+        if (!client.RunScriptSQL(script.GetString(), 2, &error)) {
             g_AppLogger.LogError(L"Update application user config database error:%s", error);
             return 0;
         }

@@ -143,7 +143,8 @@ public:
     // 20 at a time; -1 when none is obtained.
     virtual int GetNextID(const wchar_t* table, const wchar_t* field, CString* error, int block) = 0;
     // One page of the query's rows (page size below 1: all rows). *page is clamped to
-    // 1 .. page count; pageCount and recordCount (may be null) receive the counts.
+    // 1 .. page count; pageCount and recordCount (may be null) receive the counts. A count that
+    // fails fails the read (0, its text in error).
     virtual int ReadRecords(const wchar_t* sql, COXRecordSet* out, int* page, int pageSize, int* pageCount,
                             int* recordCount, CString* error) = 0;
 

@@ -135,6 +135,8 @@ private:
     // the text of a failure. Answers body's value, 0 when it did not run or threw.
     int RunStatement(const wchar_t* sql, CString* error, const std::function<int(CString& text)>& body);
 
+    // The number of rows the query gives into count: 1, or 0 with the text in error.
+    int CountRecords(const wchar_t* sql, int& count, CString* error);
     // One statement per engine: 1, or 0 with the engine's text.
     int ExecuteSQLite(const CString& sql, CString& text, int* affected);
     int ExecuteMySql(const CString& sql, CString& text, int* affected);

@@ -72,22 +72,36 @@ IDataReader* COXDBConnection::ExecuteReader(const wchar_t* sql, CString* error, 
 }
 
 int COXDBConnection::GetQueryRecordCount(const wchar_t* sql, CString* error) {
+    int count = 0;
+    return CountRecords(sql, count, error) ? count : 0;
+}
+
+int COXDBConnection::CountRecords(const wchar_t* sql, int& count, CString* error) {
+    count = 0;
     if (!sql || !*sql)
         return 0;
     try {
+        // The statement becomes a subquery: a closing semicolon would end it early.
         CString statement(sql);
+        statement.TrimRight(L" \t\r\n;");
         int kind = GetDBType();
         if (kind == 1 || kind == 5)
             COXRegExpression::ReplaceString(statement, L"order[\\s]+by[\\s]+.*?(desc|asc|$)", L"");
         CString query;
         query.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM (%s) cnt", statement);
         ReaderPtr reader(ExecuteReader(query, error, 0, 0));
-        if (reader && reader->MoveNext())
-            return TextToInt(reader->GetFieldValue(L"RECORDCOUNT"));
-        return 0;
+        if (!reader)
+            return 0;
+        if (!reader->MoveNext()) {
+            if (error)
+                *error = L"The record count gave no row";
+            return 0;
+        }
+        count = TextToInt(reader->GetFieldValue(L"RECORDCOUNT"));
+        return 1;
     } catch (...) {
         if (error)
-            *error = ReaderFailureText(std::current_exception(), L"");
+            *error = ReaderFailureText(std::current_exception(), L"The record count failed");
         return 0;
     }
 }
@@ -159,7 +173,10 @@ int COXDBConnection::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* pag
     if (!out)
         return 0;
     try {
-        int total = GetQueryRecordCount(sql, error);
+        // Without a count the pages cannot be told: the read fails with the count's text.
+        int total = 0;
+        if (!CountRecords(sql, total, error))
+            return 0;
         int pageNo = page ? *page : 0;
         int pages = 0;
         int cap = -1;

@@ -162,10 +162,16 @@ private:
     // The upgrade's steps (OvAppSQLServerUpgrade.cpp).
     // Creates SYSDBFLOWID when it is missing; 0 with the engine's text.
     int EnsureFlowTable(CString& text);
-    // One row of the table dictionary: 1 done, 0 failed (the table's version row keeps its
-    // value, the upgrade goes on), -1 failed so that the upgrade stops.
+    // Every row of the table dictionary (only the upper-cased names in *only when given): 1
+    // walked, 0 the dictionary cannot be read, -1 a failure that stops the upgrade. A table that
+    // fails is marked and the walk goes on.
+    int UpgradeTables(DBCONNINFO* info, const std::set<CString>* only, CString* error);
+    // One row of the table dictionary: 1 done, 0 failed (the upgrade goes on), -1 failed so that
+    // the upgrade stops.
     int UpgradeOneTable(DBCONNINFO* info, const CString& table, const CString& tableVersion, int resType,
                         int publish, CString* error);
+    // Writes the failure mark into the table's version row, so that the next start tries it again.
+    void MarkTableFailed(const CString& table);
     // Runs the scripts named by "CHECKAPPDBVERSCRIPT" on the application database.
     void RunVersionScripts(CString* error);
     // The resource template of a table (its id in *resId), with its dictionary and fields; null

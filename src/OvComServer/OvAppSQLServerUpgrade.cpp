@@ -4,6 +4,7 @@
 // statements as a bound value; table names come from the dictionary and pass the name check.
 #include <initializer_list>
 #include <map>
+#include <set>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -30,6 +31,14 @@ const wchar_t kReadDictionary[] =
     L"SELECT TABLENAME,TABLEVERSION,ENBLEPUBFLAG,CHECKVERFLAG,(SELECT SYSRESTYPE FROM SYSRESTEMPL a where "
     L"a.TABLENAME=b.TABLENAME) AS SYSRESTYPE FROM SYSTABLEDICT b WHERE CHECKVERFLAG=1 ORDER BY SYSTABLEID";
 const wchar_t kDatabaseObject[] = L"SYSDBVERSION";
+// The version of a table whose upgrade failed starts with this; the version it had follows.
+const wchar_t kFailedMark[] = L"FAILED:";
+// OBJVERSION's width.
+const int kVersionLength = 40;
+
+bool IsFailedMark(const CString& version) {
+    return version.Left(CString(kFailedMark).GetLength()).CompareNoCase(kFailedMark) == 0;
+}
 
 void CopyError(CString* error, const CString& text) {
     if (error)
@@ -79,16 +88,33 @@ BOOL COvAppSQLServer::UpgradeAppDatabase(DBCONNINFO* info, CString* error) {
             return TRUE;
         CString text;
         CString dbVersion = L"0";
+        // Upper-cased names of the tables whose last upgrade failed.
+        std::set<CString> failedBefore;
         if (IsHasTable(kDatabaseObject, -1, &text)) {
-            COXObject row;
-            if (!ReadQueryRecord(L"SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME=?",
-                                 Values({kDatabaseObject}), &row, -1, &text)) {
+            // One read gives the database's row and the rows of failed tables.
+            COXRecordSet rows;
+            if (!ReadQueryRecords(L"SELECT OBJECTNAME,OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME=? OR "
+                                  L"OBJVERSION LIKE ?",
+                                  Values({kDatabaseObject, CString(kFailedMark) + L"%"}), &rows, -1, &text)) {
                 CopyError(error, text);
                 return FALSE;
             }
-            dbVersion = row.GetValue(L"OBJVERSION");
-            if (!dbVersion.IsEmpty() && dbVersion.CompareNoCase(appVersion) == 0)
-                return TRUE;
+            dbVersion.Empty();
+            for (int i = 0; i < rows.GetCount(); ++i) {
+                COXObject* row = rows.GetAt(i);
+                CString name = row->GetValue(L"OBJECTNAME");
+                if (name.CompareNoCase(kDatabaseObject) == 0)
+                    dbVersion = row->GetValue(L"OBJVERSION");
+                else if (IsFailedMark(row->GetValue(L"OBJVERSION")))
+                    failedBefore.insert(COXObject::MakeKey(name));
+            }
+            if (!dbVersion.IsEmpty() && dbVersion.CompareNoCase(appVersion) == 0) {
+                if (failedBefore.empty())
+                    return TRUE;
+                // The version scripts ran with this version; only the failed tables are tried again.
+                g_AppLogger.LogInfo(L"Upgrading the tables that failed at version:%s", appVersion);
+                return UpgradeTables(info, &failedBefore, error) < 0 ? FALSE : TRUE;
+            }
             if (dbVersion.IsEmpty()) {
                 dbVersion = L"0";
                 if (!EnsureFlowTable(text) || !InsertVersionRow(*this, kDatabaseObject, dbVersion, text)) {
@@ -97,7 +123,7 @@ BOOL COvAppSQLServer::UpgradeAppDatabase(DBCONNINFO* info, CString* error) {
                 }
             }
         } else {
-            // The row says "0" until every table is done, so that a start that stops on the way
+            // The row says "0" until the tables are done, so that a start that stops on the way
             // upgrades again.
             if (!CreateDBTable(kCreateVersionTable, -1, &text) || !EnsureFlowTable(text) ||
                 !InsertVersionRow(*this, kDatabaseObject, dbVersion, text)) {
@@ -107,42 +133,74 @@ BOOL COvAppSQLServer::UpgradeAppDatabase(DBCONNINFO* info, CString* error) {
         }
         g_AppLogger.LogInfo(L"Upgrading database from version:%s to version:%s", dbVersion, appVersion);
 
-        // A dictionary that cannot be read upgrades no table; the version stays for the next start.
-        ISQLClient* client = GetSQLClient();
-        COXRecordSet tables;
-        bool allDone = true;
-        if (!client || !client->ReadQueryRecords(kReadDictionary, &tables, 0, &text, 0)) {
-            if (!client)
-                text = L"No SQL client to read the table dictionary";
-            g_AppLogger.LogError(L"Read table dictionary error:%s", text);
+        int walked = UpgradeTables(info, nullptr, error);
+        if (walked < 0)
+            return FALSE;
+        if (walked == 0)
+            return TRUE;  // no dictionary: the next start tries the whole upgrade again
+        if (!ExecuteSQL(L"UPDATE SYSDBVERSION SET OBJVERSION=? WHERE OBJECTNAME=?",
+                        Values({appVersion, kDatabaseObject}), -1, &text, nullptr)) {
             CopyError(error, text);
-            allDone = false;
+            return FALSE;
         }
-        for (int i = 0; i < tables.GetCount(); ++i) {
-            COXObject* row = tables.GetAt(i);
-            int done = UpgradeOneTable(info, row->GetValue(L"TABLENAME"), row->GetValue(L"TABLEVERSION"),
-                                       COXStringHelper::ParseINT(row->GetValue(L"SYSRESTYPE")),
-                                       COXStringHelper::ParseBOOL(row->GetValue(L"ENBLEPUBFLAG")), error);
-            if (done < 0)
-                return FALSE;
-            allDone = allDone && done > 0;
-        }
-        if (allDone) {
-            if (!ExecuteSQL(L"UPDATE SYSDBVERSION SET OBJVERSION=? WHERE OBJECTNAME=?",
-                            Values({appVersion, kDatabaseObject}), -1, &text, nullptr)) {
-                CopyError(error, text);
-                return FALSE;
-            }
-        } else {
-            g_AppLogger.LogError(L"Database stays at version:%s, some tables could not be upgraded",
-                                 dbVersion);
-        }
+        // Once per version: the row now holds the version, so the next start does not come here.
         RunVersionScripts(error);
         return TRUE;
     } catch (...) {
         g_AppLogger.LogError(L"UpgradeAppDatabase take place unknown error.");
         return FALSE;
     }
+}
+
+int COvAppSQLServer::UpgradeTables(DBCONNINFO* info, const std::set<CString>* only, CString* error) {
+    CString text;
+    ISQLClient* client = GetSQLClient();
+    COXRecordSet tables;
+    if (!client || !client->ReadQueryRecords(kReadDictionary, &tables, 0, &text, 0)) {
+        if (!client)
+            text = L"No SQL client to read the table dictionary";
+        g_AppLogger.LogError(L"Read table dictionary error:%s", text);
+        CopyError(error, text);
+        return 0;
+    }
+    CString failed;
+    for (int i = 0; i < tables.GetCount(); ++i) {
+        COXObject* row = tables.GetAt(i);
+        CString table = row->GetValue(L"TABLENAME");
+        if (only && !only->count(COXObject::MakeKey(table)))
+            continue;
+        int done = UpgradeOneTable(info, table, row->GetValue(L"TABLEVERSION"),
+                                   COXStringHelper::ParseINT(row->GetValue(L"SYSRESTYPE")),
+                                   COXStringHelper::ParseBOOL(row->GetValue(L"ENBLEPUBFLAG")), error);
+        if (done < 0)
+            return -1;
+        if (done == 0) {
+            MarkTableFailed(table);
+            failed += (failed.IsEmpty() ? L"" : L",") + table;
+        }
+    }
+    if (!failed.IsEmpty())
+        g_AppLogger.LogError(L"Tables not upgraded, tried again at the next start: %s", failed);
+    return 1;
+}
+
+void COvAppSQLServer::MarkTableFailed(const CString& table) {
+    CString text;
+    COXObject current;
+    ReadQueryRecord(L"SELECT OBJECTID,OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME=?", Values({table}),
+                    &current, -1, nullptr);
+    // The mark keeps the version the table had.
+    CString oldVersion = current.GetValue(L"OBJVERSION");
+    if (IsFailedMark(oldVersion))
+        oldVersion = oldVersion.Mid(CString(kFailedMark).GetLength());
+    CString mark = (CString(kFailedMark) + oldVersion).Left(kVersionLength);
+    int objectId = COXStringHelper::ParseINT(current.GetValue(L"OBJECTID"));
+    int written = objectId > 0
+                      ? ExecuteSQL(L"UPDATE SYSDBVERSION SET OBJVERSION=? WHERE OBJECTID=?",
+                                   Values({mark, COXStringHelper::toString(objectId)}), -1, &text, nullptr)
+                      : InsertVersionRow(*this, table, mark, text);
+    if (!written)
+        g_AppLogger.LogError(L"Cannot mark the failed upgrade of table %s: %s", table, text);
 }
 
 int COvAppSQLServer::EnsureFlowTable(CString& text) {
@@ -160,24 +218,31 @@ int COvAppSQLServer::UpgradeOneTable(DBCONNINFO* info, const CString& table, con
         CopyError(error, text);
         return 0;
     }
+    COXObject current;
+    ReadQueryRecord(L"SELECT OBJECTID,OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME=?", Values({table}),
+                    &current, -1, nullptr);
+    CString currentVersion = current.GetValue(L"OBJVERSION");
+    int objectId = COXStringHelper::ParseINT(current.GetValue(L"OBJECTID"));
+    // The table's version row: updated when it has one (a failure mark), else inserted.
+    auto writeVersion = [&] {
+        return objectId > 0 ? ExecuteSQL(L"UPDATE SYSDBVERSION SET OBJVERSION=? WHERE OBJECTID=?",
+                                         Values({tableVersion, COXStringHelper::toString(objectId)}), -1,
+                                         &text, nullptr)
+                            : InsertVersionRow(*this, table, tableVersion, text);
+    };
     if (publish && !IsHasTable(table, -1, nullptr)) {
         if (!CreateResTable(info, table, resType, &text)) {
             g_AppLogger.LogError(L"创建数据表: %s ,发生错误: %s", table, text);
             CopyError(error, text);
             return -1;
         }
-        if (!InsertVersionRow(*this, table, tableVersion, text)) {
+        if (!writeVersion()) {
             g_AppLogger.LogError(L"升级数据表: %s 结构发生错误: %s", table, text);
             CopyError(error, text);
             return -1;
         }
         return 1;
     }
-    COXObject current;
-    ReadQueryRecord(L"SELECT OBJECTID,OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME=?", Values({table}),
-                    &current, -1, nullptr);
-    CString currentVersion = current.GetValue(L"OBJVERSION");
-    int objectId = COXStringHelper::ParseINT(current.GetValue(L"OBJECTID"));
     if (tableVersion == currentVersion) {
         g_AppLogger.LogInfo(L"表: %s 不需要更新数据表结构,发行版本:%s 当前版本:%s", table, tableVersion,
                             currentVersion);
@@ -190,11 +255,7 @@ int COvAppSQLServer::UpgradeOneTable(DBCONNINFO* info, const CString& table, con
         CopyError(error, text);
         return 0;
     }
-    int written = objectId > 0 ? ExecuteSQL(L"UPDATE SYSDBVERSION SET OBJVERSION=? WHERE OBJECTID=?",
-                                            Values({tableVersion, COXStringHelper::toString(objectId)}), -1,
-                                            &text, nullptr)
-                               : InsertVersionRow(*this, table, tableVersion, text);
-    if (!written) {
+    if (!writeVersion()) {
         g_AppLogger.LogError(L"升级数据表: %s 结构发生错误: %s", table, text);
         return 0;
     }

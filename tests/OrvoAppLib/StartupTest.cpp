@@ -39,7 +39,7 @@ TEST_F(StartupTest, FirstStartPreparesFoldersLogsIniAndTheUserDatabase) {
 
     EXPECT_EQ(UserRows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
               "SYSDBFLOWID;SYSDBVERSION;USRGUICONFIG");
-    EXPECT_EQ(UserRows("SELECT OBJECTNAME, OBJVERSION FROM SYSDBVERSION ORDER BY OBJECTID"),
+    EXPECT_EQ(UserRows("SELECT OBJECTNAME, OBJVERSION FROM SYSDBVERSION ORDER BY OBJECTNAME"),
               "SYSDBVERSION|1.0;USRGUICONFIG|1.0");
 
     CString error;
@@ -90,7 +90,7 @@ TEST_F(StartupTest, UserDataScriptsRunOncePerVersion) {
     SysParam("APPVERSION", "2.0");
     ASSERT_EQ(Start(), 1);
     EXPECT_EQ(metadata.runs, 2);
-    EXPECT_EQ(UserRows("SELECT OBJECTNAME, OBJVERSION FROM SYSDBVERSION ORDER BY OBJECTID"),
+    EXPECT_EQ(UserRows("SELECT OBJECTNAME, OBJVERSION FROM SYSDBVERSION ORDER BY OBJECTNAME"),
               "SYSDBVERSION|2.0;USRGUICONFIG|1.0");
 
     SysParam("APPVERSION", "3.0");
@@ -98,6 +98,49 @@ TEST_F(StartupTest, UserDataScriptsRunOncePerVersion) {
     EXPECT_EQ(Start(), 0);
     EXPECT_TRUE(
         Has(TakeBytes(File(L"%s/applog/%s.log")), "Update application user config database error:boom"));
+}
+
+// The version row was written before the scripts ran, so a script that failed once never ran
+// again.
+TEST_F(StartupTest, AFailedUserDataScriptRunsAgainAtTheNextStart) {
+    SysParam("INITUSERDATA", "7");
+    metadata.scripts[7] = L"function main(p) end";
+    const CString failed = COXXMLReturnError(0, L"boom").GetDoc();
+    struct Row {
+        const char* name;
+        bool upgrade;  // the database is at 1.0 and the application moves to 2.0
+        const char* rowBefore;
+        const char* rowsAfter;
+    } rows[] = {
+        {"new database", false, "", "SYSDBVERSION|1.0;USRGUICONFIG|1.0"},
+        {"new version", true, "1.0", "SYSDBVERSION|2.0;USRGUICONFIG|1.0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_app.reset();
+        std::error_code ignored;
+        std::filesystem::remove(ToFsPath(File(L"%s/appdat/%s.dat")), ignored);
+        SysParam("APPVERSION", "1.0");
+        metadata.answer.Empty();
+        if (row.upgrade) {
+            ASSERT_EQ(Start(), 1);
+            SysParam("APPVERSION", "2.0");
+        }
+        int runs = metadata.runs;
+        metadata.answer = failed;
+        EXPECT_EQ(Start(), 0);
+        EXPECT_EQ(metadata.runs, runs + 1);
+        EXPECT_EQ(UserRows("SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME='SYSDBVERSION'"),
+                  row.rowBefore);
+
+        metadata.answer.Empty();
+        ASSERT_EQ(Start(), 1);
+        EXPECT_EQ(metadata.runs, runs + 2) << "the script runs again";
+        EXPECT_EQ(UserRows("SELECT OBJECTNAME, OBJVERSION FROM SYSDBVERSION ORDER BY OBJECTNAME"),
+                  row.rowsAfter);
+        ASSERT_EQ(Start(), 1);
+        EXPECT_EQ(metadata.runs, runs + 2) << "and then no more";
+    }
 }
 
 TEST_F(StartupTest, EmptyVersionCreatesNothing) {
@@ -228,6 +271,37 @@ TEST_F(StartupTest, FailedWriteKeepsTheOldIniFile) {
     m_app->SetAppUserParam(L"NOTE", L"two\nlines");
     EXPECT_EQ(m_app->WriteAppConfigParam(), 0);
     EXPECT_EQ(TakeBytes(File(L"%s/%s.ini")), "[GENERAL]\r\nNOTE=kept\r\n");
+}
+
+// A group whose entries could not be read was left out of the rebuilt file, and the write
+// answered success.
+TEST_F(StartupTest, FailedReadKeepsTheOldIniFile) {
+    UserGroup(1, "GENERAL", 1);
+    UserParam(1, "NOTE", "", 1, "");
+    ASSERT_EQ(Start(), 1);
+    m_app->SetAppUserParam(L"NOTE", L"new");
+    const std::string kept = "[GENERAL]\r\nNOTE=kept\r\n";
+    struct Row {
+        const char* name;
+        const char* breakIt;
+        const char* mendIt;
+    } rows[] = {
+        {"the entries of a group", "ALTER TABLE SYSAPPPARAM DROP COLUMN PARAMPROP",
+         "ALTER TABLE SYSAPPPARAM ADD COLUMN PARAMPROP TEXT"},
+        {"the groups", "ALTER TABLE SYSAPPPARAM RENAME TO SYSAPPPARAM_AWAY",
+         "ALTER TABLE SYSAPPPARAM_AWAY RENAME TO SYSAPPPARAM"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PutBytes(File(L"%s/%s.ini"), kept);
+        Sql(row.breakIt);
+        EXPECT_EQ(m_app->WriteAppConfigParam(), 0);
+        EXPECT_EQ(TakeBytes(File(L"%s/%s.ini")), kept);
+        EXPECT_FALSE(std::filesystem::exists(ToFsPath(File(L"%s/%s.ini.new"))));
+        Sql(row.mendIt);
+    }
+    ASSERT_EQ(m_app->WriteAppConfigParam(), 1);
+    EXPECT_EQ(TakeBytes(File(L"%s/%s.ini")), "[GENERAL]\r\nNOTE=new\r\n");
 }
 
 TEST_F(StartupTest, ConnectionRecords) {

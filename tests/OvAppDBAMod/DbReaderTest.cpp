@@ -184,6 +184,41 @@ TEST_P(DbReaderTest, QueryRecordCount) {
     EXPECT_EQ(m_db->GetQueryRecordCount(L"", nullptr), 0);
 }
 
+// A count that failed was read as 0 records and 0 pages while the rows came back.
+TEST_P(DbReaderTest, AFailedCountFailsTheRead) {
+    // A statement that reads but cannot stand as a subquery.
+    CString unwrappable =
+        IsMySql() ? L"SHOW COLUMNS FROM " + m_table : L"PRAGMA table_info(" + m_table + L")";
+    COXRecordSet plain;
+    ASSERT_EQ(m_db->ReadQueryRecords(unwrappable, &plain, nullptr), 1);
+    EXPECT_EQ(plain.GetCount(), 3);
+    struct Row {
+        const char* name;
+        int pageSize;
+    } rows[] = {{"all rows", 0}, {"one page", 20}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXRecordSet records;
+        int page = 1, pageCount = -1, recordCount = -1;
+        CString error;
+        EXPECT_EQ(
+            m_db->ReadRecords(unwrappable, &records, &page, row.pageSize, &pageCount, &recordCount, &error),
+            0);
+        EXPECT_FALSE(error.IsEmpty());
+        EXPECT_EQ(records.GetCount(), 0);
+        EXPECT_EQ(recordCount, -1);
+        EXPECT_EQ(pageCount, -1);
+    }
+    // A closing semicolon stays out of the count's subquery.
+    COXRecordSet records;
+    int page = 0, recordCount = -1;
+    CString error;
+    ASSERT_EQ(m_db->ReadRecords(m_query + L" ;", &records, &page, 0, nullptr, &recordCount, &error), 1)
+        << Utf8(error);
+    EXPECT_EQ(recordCount, 45);
+    EXPECT_EQ(records.GetCount(), 45);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbReaderTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
                          EngineName);
 

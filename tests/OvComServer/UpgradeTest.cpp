@@ -8,6 +8,7 @@
 #include "OrvoCmnDll/foundation/OXField.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "ServerTestSupport.h"
+#include "common/AppLogCapture.h"
 #include "common/FakeTemplateMetadata.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST_P(UpgradeTest, AStringGrowsWhileAnIntegerIsNeverAlteredForLength) {
 
 // A failed ALTER was copied into the error text while the upgrade answered success, and the
 // table's version was written as if the table matched its template.
-TEST_P(UpgradeTest, AFailedAlterKeepsTheTableVersionAndTheLaterFieldsAreAdded) {
+TEST_P(UpgradeTest, AFailedAlterMarksTheTableAndTheNextStartFinishesIt) {
     Upgrade();
     Exec(L"INSERT INTO NEWS (ID, TITLE, HITS) VALUES (1, 'kept', 3)");
     NewsTemplate({FieldRow(4, L"EXTRA", 0, 10)}, 9);  // type 9 has no type name on any engine
@@ -163,17 +164,65 @@ TEST_P(UpgradeTest, AFailedAlterKeepsTheTableVersionAndTheLaterFieldsAreAdded) {
     SetSysParam(L"APPVERSION", L"1.1");
     Upgrade();
     EXPECT_FALSE(lastError.IsEmpty());
-    EXPECT_EQ(Version(L"NEWS"), L"1.0");
+    EXPECT_EQ(Version(L"NEWS"), L"FAILED:1.0") << "marked, with the version it had";
     EXPECT_NE(Column(L"NEWS", L"EXTRA"), nullptr);
     EXPECT_EQ(Scalar(L"SELECT TITLE FROM NEWS WHERE ID=1"), L"kept");
     EXPECT_EQ(Version(L"TAGS"), L"1.1") << "the next table is still upgraded";
     EXPECT_NE(Column(L"TAGS", L"N"), nullptr);
-    EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.0") << "the next start tries again";
+    EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.1");
 
-    // The next start with a template the table can follow finishes the job.
+    // A start that fails again keeps the mark and the version it had.
+    Upgrade();
+    EXPECT_EQ(Version(L"NEWS"), L"FAILED:1.0");
+
+    // The next start with a template the table can follow finishes the job, at the same version.
     NewsTemplate({FieldRow(4, L"EXTRA", 0, 10)});
     Upgrade();
     EXPECT_EQ(Version(L"NEWS"), L"1.1");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM SYSDBVERSION WHERE OBJECTNAME='NEWS'"), L"1");
+}
+
+// A dictionary row that cannot be upgraded held the database's version at "0", so every start
+// upgraded again and ran the version scripts again.
+TEST_P(UpgradeTest, AnUnupgradableTableIsRetriedWhileTheScriptsRunOncePerVersion) {
+    ASSERT_EQ(
+        config->ExecuteSQL(L"INSERT INTO SYSTABLEDICT VALUES (4, 'ABSENT', '1.0', 0, 1)", nullptr, nullptr),
+        1);
+    ASSERT_EQ(config->ExecuteSQL(L"INSERT INTO SYSRESTEMPL VALUES (13, 'ABSENT', 0)", nullptr, nullptr), 1);
+    metadata.AddTemplate(13, L"ABSENT", L"ABSENT", L"ID", {Key(), FieldRow(2, L"NOTE", 0, 20)});
+    SetSysParam(L"CHECKAPPDBVERSCRIPT", L"5");
+    metadata.scripts[5] = L"function main(p) end";
+
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        AppLogCapture log;
+        if (start == 3)
+            Exec(L"CREATE TABLE ABSENT (ID INT)");
+        Upgrade();
+        EXPECT_EQ(metadata.runs, 1) << "the version scripts run once for the version";
+        EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.0");
+        for (const wchar_t* table : {L"NEWS", L"TAGS"}) {
+            SCOPED_TRACE(Utf8(table));
+            EXPECT_EQ(Version(table), L"1.0");
+        }
+        std::vector<std::string> lines = log.Lines();
+        bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("ABSENT") != std::string::npos && line.rfind("ERROR", 0) == 0;
+        });
+        if (start < 3) {
+            EXPECT_EQ(Version(L"ABSENT"), L"FAILED:") << "tried again at the next start";
+            EXPECT_TRUE(logged);
+        } else {
+            EXPECT_EQ(Version(L"ABSENT"), L"1.0");
+            EXPECT_NE(Column(L"ABSENT", L"NOTE"), nullptr);
+            EXPECT_FALSE(logged);
+        }
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM SYSDBVERSION WHERE OBJECTNAME='ABSENT'"), L"1");
+
+    SetSysParam(L"APPVERSION", L"1.1");
+    Upgrade();
+    EXPECT_EQ(metadata.runs, 2) << "a new version runs them again";
     EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.1");
 }
 
