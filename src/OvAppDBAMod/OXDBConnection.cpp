@@ -225,7 +225,9 @@ void COXDBConnection::EndTransaction() {
 
 int COXDBConnection::RunTransactionStep(TransactionStep step, CString& text) {
     if (m_info.DatabaseType == 4) {
-        const char* sql = step == TransactionStep::Begin    ? "begin transaction;"
+        // A transaction here always writes: take the write lock at its start, so that a read
+        // inside it cannot be overtaken by another writer before the first write.
+        const char* sql = step == TransactionStep::Begin    ? "begin immediate transaction;"
                           : step == TransactionStep::Commit ? "commit transaction;"
                                                             : "rollback transaction;";
         try {

@@ -30,6 +30,17 @@ void ReleaseQuietly(IDbConnection* connection) {
     }
 }
 
+// The write unit a thread is inside: the service it belongs to, its connection and transaction,
+// how deep the begins nest, and whether a nested end asked for a rollback.
+struct WriteUnit {
+    const COvAppSQLServer* owner = nullptr;
+    IDbConnection* connection = nullptr;
+    IDbTransaction* transaction = nullptr;
+    int depth = 0;
+    bool doomed = false;
+};
+thread_local WriteUnit t_unit;
+
 }  // namespace
 
 COvAppSQLServer::COvAppSQLServer() {
@@ -159,24 +170,30 @@ BOOL COvAppSQLServer::ConnectAppDatabase(CString* error) {
 
 IDbConnection* COvAppSQLServer::GetNewConnection(int, int key) {
     try {
-        _OX_MUTX_GUARD guard(m_poolLock);
-        std::list<IDbConnection*>& idle = m_free[key];
         IDbConnection* connection = nullptr;
-        if (!idle.empty()) {
-            connection = idle.front();
-            idle.pop_front();
-        } else {
-            IOXWinApp* app = GetAppInterface();
-            connection =
-                app ? dynamic_cast<IDbConnection*>(app->CreateRuntimeObj(kConnectionClass)) : nullptr;
-            if (!connection)
-                return nullptr;
-            connection->SetDbConsumer(this);
-            connection->SetConnectionKey(key);
-            connection->SetConnInfo(m_info);
-            m_made[connection] = Made{key, m_generation, false};
+        bool made = false;
+        {
+            _OX_MUTX_GUARD guard(m_poolLock);
+            std::list<IDbConnection*>& idle = m_free[key];
+            if (!idle.empty()) {
+                connection = idle.front();
+                idle.pop_front();
+            } else {
+                IOXWinApp* app = GetAppInterface();
+                connection =
+                    app ? dynamic_cast<IDbConnection*>(app->CreateRuntimeObj(kConnectionClass)) : nullptr;
+                if (!connection)
+                    return nullptr;
+                connection->SetDbConsumer(this);
+                connection->SetConnectionKey(key);
+                connection->SetConnInfo(m_info);
+                m_made[connection] = Made{key, m_generation, false};
+                made = true;
+            }
+            m_busy[key].push_back(connection);
         }
-        m_busy[key].push_back(connection);
+        if (made)
+            TuneConnection(*connection);
         return connection;
     } catch (...) {
         g_AppLogger.LogError(L"GetNewConnection take place unknown error.");
@@ -273,6 +290,15 @@ int COvAppSQLServer::GetBusyCount(int key) {
 
 template <class Result, class Body>
 Result COvAppSQLServer::OnConnection(const wchar_t* operation, Result failure, Body body) {
+    if (t_unit.owner == this && t_unit.connection) {
+        try {
+            return body(*t_unit.connection);
+        } catch (...) {
+            g_AppLogger.LogError(L"%s take place unknown error.", operation);
+            t_unit.doomed = true;
+            return failure;
+        }
+    }
     IDbConnection* connection = GetNewConnection(-1, 0);
     if (!connection)
         return failure;
@@ -285,6 +311,92 @@ Result COvAppSQLServer::OnConnection(const wchar_t* operation, Result failure, B
         Discard(connection);
         return failure;
     }
+}
+
+// ---- The write unit
+
+int COvAppSQLServer::BeginWriteUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
+    if (t_unit.depth > 0) {
+        if (t_unit.owner == this) {
+            ++t_unit.depth;
+            return 1;
+        }
+        if (error)
+            *error = L"another database service's write unit is open on this thread";
+        return 0;
+    }
+    m_writeLock.Lock();
+    IDbConnection* connection = GetNewConnection(-1, 0);
+    IDbTransaction* transaction = nullptr;
+    try {
+        if (connection)
+            transaction = connection->BeginTransaction();
+    } catch (...) {
+        transaction = nullptr;
+    }
+    if (!transaction) {
+        if (connection)
+            Discard(connection);
+        m_writeLock.Unlock();
+        if (error)
+            *error = L"cannot begin a write transaction on the application database";
+        g_AppLogger.LogError(L"BeginWriteUnit: cannot begin a write transaction on the application database");
+        return 0;
+    }
+    t_unit = WriteUnit{this, connection, transaction, 1, false};
+    return 1;
+}
+
+int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_ANALYSIS {
+    if (t_unit.owner != this || t_unit.depth <= 0)
+        return 0;
+    if (!commit)
+        t_unit.doomed = true;
+    if (--t_unit.depth > 0)
+        return commit ? 1 : 0;
+    WriteUnit unit = t_unit;
+    t_unit = WriteUnit{};
+    int committed = 0;
+    bool ended = false;
+    try {
+        if (!unit.doomed)
+            committed = unit.transaction->Commit();
+        ended = committed || unit.transaction->Rollback();
+    } catch (...) {
+        ended = false;
+    }
+    if (ended)
+        unit.connection->Invalidate();
+    else
+        Discard(unit.connection);  // its transaction ends with the connection
+    if (!committed) {
+        // Blocks reserved inside the unit went back with it.
+        _OX_MUTX_GUARD ids(m_idLock);
+        m_idBlocks.clear();
+        if (!unit.doomed) {
+            if (error)
+                *error = L"the commit of the application database failed";
+            g_AppLogger.LogError(L"EndWriteUnit: the commit of the application database failed");
+        }
+    }
+    m_writeLock.Unlock();
+    return committed;
+}
+
+int COvAppSQLServer::InWriteUnit() {
+    return t_unit.owner == this && t_unit.depth > 0 ? 1 : 0;
+}
+
+void COvAppSQLServer::TuneConnection(IDbConnection& connection) {
+    DBCONNINFO info;
+    connection.GetConnInfo(info);
+    if (info.DatabaseType != 4 || info.UseConnectionStr || info.DBFilePath.IsEmpty())
+        return;
+    // WAL stays with the file; synchronous is per connection. A commit then waits for the disk
+    // only at checkpoints: a process kill loses nothing committed, a power cut may lose the last
+    // commits.
+    connection.ExecuteSQL(L"PRAGMA journal_mode=WAL", nullptr, nullptr);
+    connection.ExecuteSQL(L"PRAGMA synchronous=NORMAL", nullptr, nullptr);
 }
 
 // ---- Pass-through operations

@@ -25,9 +25,10 @@
 
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
+#include "OvComServer/IRecordWriteUnit.h"
 #include "OvComServer/ISQLServer.h"
 
-class COvAppSQLServer : public ISQLServer, public CObject {
+class COvAppSQLServer : public ISQLServer, public CObject, public IRecordWriteUnit {
 public:
     // Stored settings of engine kind -1 (none); an empty pool.
     COvAppSQLServer();
@@ -126,6 +127,12 @@ public:
     // time are released when they are given back.
     void ReleaseAllConnections();
 
+    // The write unit: one pooled connection in one transaction, used by every operation of the
+    // thread until the outermost end. Only one thread of the process is inside a unit at a time.
+    int BeginWriteUnit(CString* error) override;
+    int EndWriteUnit(int commit, CString* error) override;
+    int InWriteUnit() override;
+
     // The number of idle and of handed-out connections of a key.
     int GetFreeCount(int key);
     int GetBusyCount(int key);
@@ -149,6 +156,8 @@ private:
     // after an exception, which releases the connection instead of pooling it.
     template <class Result, class Body>
     Result OnConnection(const wchar_t* operation, Result failure, Body body);
+    // Settings of a SQLite connection that last for the connection: synchronous=NORMAL.
+    void TuneConnection(IDbConnection& connection);
     // Takes a connection out of the pool's books and releases it.
     void Discard(IDbConnection* connection);
 
@@ -182,6 +191,8 @@ private:
     // Sets a column just added to its default in every row; the outcome is not examined.
     void FillNewColumn(IResObject* resObject, int kind, const CString& field, const CString& value);
 
+    // Held by the thread inside a write unit, from its begin to its commit; taken before m_idLock.
+    CMutex m_writeLock ACQUIRED_BEFORE(m_idLock);
     // Serialises id allocation; taken before m_poolLock.
     CMutex m_idLock ACQUIRED_BEFORE(m_poolLock);
     // Guards the settings and the pool.

@@ -104,7 +104,7 @@ BOOL COvAppSQLServer::MakeAutoValues(IResObject* res, COXObject* record, CString
                 break;
             case 2: {
                 CString text;
-                int id = GetNextRecordID(res->GetTableName(), name, &text, 1);
+                int id = GetNextRecordID(res->GetTableName(), name, &text, 0);
                 if (id < 1) {
                     if (text.IsEmpty())
                         text.Format(L"无法取得表 %s 字段 %s 的新编号", res->GetTableName().GetString(),
@@ -297,6 +297,10 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
         CString sql;
         if (addNew) {
             sql.Format(L"SELECT %s FROM %s WHERE %s", key.GetString(), table.GetString(), where.GetString());
+            // Inside a write unit on MariaDB the check locks what it read (and the gap where a
+            // match would be) until the insert commits.
+            if (InWriteUnit() && OvServer::EngineKind(this) == 3)
+                sql += L" FOR UPDATE";
         } else {
             CString own = record->GetValue(key);
             if (own.IsEmpty())

@@ -17,6 +17,9 @@ namespace {
 constexpr int kMaxTries = 100;
 
 const wchar_t kReadMark[] = L"SELECT MAXRECDID FROM SYSDBFLOWID WHERE TABLENAME=? AND FIELDNAME=?";
+// MariaDB: inside a transaction a plain read would keep seeing its first snapshot of the mark.
+const wchar_t kReadMarkLocked[] =
+    L"SELECT MAXRECDID FROM SYSDBFLOWID WHERE TABLENAME=? AND FIELDNAME=? FOR UPDATE";
 const wchar_t kInsertMark[] =
     L"INSERT INTO SYSDBFLOWID(MAXRECDID,TABLENAME,FIELDNAME) SELECT ?,?,? FROM "
     L"(SELECT COUNT(*) AS N FROM SYSDBFLOWID WHERE TABLENAME=? AND FIELDNAME=?) c WHERE c.N=0";
@@ -52,20 +55,32 @@ int COvAppSQLServer::GetNextRecordID(const wchar_t* table, const wchar_t* field,
         key += L'\x01';
         key += upperField;
 
-        _OX_MUTX_GUARD guard(m_idLock);
-        auto found = m_idBlocks.find(key);
-        if (found != m_idBlocks.end() && found->second.nNextID > 0 &&
-            found->second.nNextID < found->second.nTempMaxID)
-            return found->second.nNextID++;
-        int blockSize = block ? 20 : 1;
-        for (int attempt = 0; attempt < kMaxTries; ++attempt) {
-            int id = -1;
-            int outcome = AllocateOnce(tableName, fieldName, key, blockSize, &id, error);
-            if (outcome > 0)
-                return id;
-            if (outcome < 0)
-                return -1;
+        {
+            _OX_MUTX_GUARD guard(m_idLock);
+            auto found = m_idBlocks.find(key);
+            if (found != m_idBlocks.end() && found->second.nNextID > 0 &&
+                found->second.nNextID < found->second.nTempMaxID)
+                return found->second.nNextID++;
         }
+        // The mark moves inside a write unit (the caller's, or one of its own), so that a thread
+        // holding the id lock never waits for the database's write lock held by a unit.
+        const bool own = !InWriteUnit();
+        if (own && !BeginWriteUnit(error))
+            return -1;
+        int id = -1;
+        int outcome = 0;
+        {
+            _OX_MUTX_GUARD guard(m_idLock);
+            int blockSize = block ? 20 : 1;
+            for (int attempt = 0; attempt < kMaxTries && outcome == 0; ++attempt)
+                outcome = AllocateOnce(tableName, fieldName, key, blockSize, &id, error);
+        }
+        if (own && !EndWriteUnit(outcome > 0, outcome > 0 ? error : nullptr) && outcome > 0)
+            return -1;
+        if (outcome > 0)
+            return id;
+        if (outcome < 0)
+            return -1;
         CString text =
             LoadModuleString(L"ID_SQLSERVER_IDMARKBUSY", L"记录编号被其他进程持续占用,请稍后重试") + L": " +
             tableName + L"." + fieldName;
@@ -90,7 +105,12 @@ int COvAppSQLServer::AllocateOnce(const CString& table, const CString& field, co
     names.Add(upperField);
     COXObject row;
     CString text;
-    if (!ReadQueryRecord(kReadMark, names, &row, -1, &text)) {
+    int engine = -1;
+    {
+        _OX_MUTX_GUARD pool(m_poolLock);
+        engine = m_info.DatabaseType;
+    }
+    if (!ReadQueryRecord(engine == 3 ? kReadMarkLocked : kReadMark, names, &row, -1, &text)) {
         SetError(error, text);
         return -1;
     }

@@ -128,6 +128,31 @@ CString UnconvertedValue(IResObject* res, COXObject* record) {
     return CString();
 }
 
+// A write unit of the service for one operation: rolled back unless committed.
+class WriteUnitScope {
+public:
+    explicit WriteUnitScope(COvAppSQLServer& service) : m_service(service) {}
+    ~WriteUnitScope() {
+        if (m_open)
+            m_service.EndWriteUnit(0, nullptr);
+    }
+    WriteUnitScope(const WriteUnitScope&) = delete;
+    WriteUnitScope& operator=(const WriteUnitScope&) = delete;
+
+    bool Open(CString* error) {
+        m_open = m_service.BeginWriteUnit(error) != 0;
+        return m_open;
+    }
+    bool Commit(CString* error) {
+        m_open = false;
+        return m_service.EndWriteUnit(1, error) != 0;
+    }
+
+private:
+    COvAppSQLServer& m_service;
+    bool m_open = false;
+};
+
 CString BuilderMissingText() {
     return L"SQL builder is not available";
 }
@@ -177,6 +202,11 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                         res->GetSysResName().GetString());
             return fail(text, 2);
         }
+        // The automatic values, the duplicate check, the id and the insert run in one write
+        // transaction: no other writer of this process or another comes between check and insert.
+        WriteUnitScope unit(*this);
+        if (!unit.Open(&text))
+            return fail(text, 0);
         if (!MakeAutoValues(res, record, &text))
             return fail(text, 0);
         if (!CheckNotNullFields(res, record, &text))
@@ -197,7 +227,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
         int key = given;
         if (key <= 0) {
             text.Empty();
-            key = GetNextRecordID(table, keyField, &text, 1);
+            key = GetNextRecordID(table, keyField, &text, 0);
             if (key < 1) {
                 if (instId)
                     *instId = 0;
@@ -231,11 +261,20 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
             g_AppLogger.LogError(L"Add New Res Table Record:%s", text);
             return FALSE;
         }
-        if (instId)
-            *instId = key;
         if (res->GetTableDict()->GetLoginsertFlag())
             if (IPowerServer* power = GetPowerServer())
                 power->WriteAddNewDataLog(res, key, userId, record);
+        text.Empty();
+        if (!unit.Commit(&text)) {
+            if (instId)
+                *instId = 0;
+            if (error)
+                *error = text;
+            g_AppLogger.LogError(L"Add New Res Table Record:%s", text);
+            return FALSE;
+        }
+        if (instId)
+            *instId = key;
         FillNewRecordRefTexts(res, record, error);
         return TRUE;
     } catch (...) {

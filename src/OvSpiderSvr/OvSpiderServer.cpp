@@ -25,8 +25,9 @@ COXObject g_params GUARDED_BY(g_paramLock);
 CCriticalSection g_textLock;
 COXObject g_texts GUARDED_BY(g_textLock);
 
+// Run at every open: a file left without its table by a kill gets it back.
 const wchar_t kCreateLog[] =
-    L"CREATE TABLE SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
+    L"CREATE TABLE IF NOT EXISTS SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
     L"VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,FAILEDCOUNT INT DEFAULT 0,SPIDERTIME DATETIME)";
 
 }  // namespace
@@ -167,16 +168,15 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
         accessor->ExecuteSQL(L"PRAGMA journal_mode=WAL", nullptr, nullptr);
         accessor->ExecuteSQL(L"PRAGMA synchronous=NORMAL", nullptr, nullptr);
         accessor->ExecuteSQL(L"PRAGMA busy_timeout=5000", nullptr, nullptr);
-        if (!exists) {
-            CString error;
-            if (!accessor->ExecuteSQL(kCreateLog, &error, nullptr)) {
-                if (err)
-                    *err = error;
-                g_AppLogger.LogError(L"Create spider site :%s url log file error:%s", code, error);
-                return 0;
-            }
-            return 1;
+        CString created;
+        if (!accessor->ExecuteSQL(kCreateLog, &created, nullptr)) {
+            if (err)
+                *err = created;
+            g_AppLogger.LogError(L"Create spider site :%s url log file error:%s", code, created);
+            return 0;
         }
+        if (!exists)
+            return 1;
         if (!accessor->IsTableHasField(L"SPIDERURLLOG", L"FAILEDCOUNT", nullptr)) {
             accessor->AddColumn(L"SPIDERURLLOG", L"FAILEDCOUNT", 2, 0, nullptr);
             accessor->ExecuteSQL(L"UPDATE SPIDERURLLOG SET FAILEDCOUNT=0", nullptr, nullptr);

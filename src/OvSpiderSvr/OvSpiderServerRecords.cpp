@@ -78,7 +78,8 @@ CString RewriteCharset(const CString& html) {
 
 int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, int userId,
                                         SNASHHTMLITEM* snap, CString* err, int* errorCode) {
-    ScopedLock<CMutex> lock(m_recordLock);
+    // No record lock: the SQL service runs the duplicate check and the insert in one write
+    // transaction, which alone needs to exclude other writers; the rest runs in parallel.
     try {
         IComClientObject* metadata = GetClientObject();
         ISQLClient* sql = GetSQLClient();
@@ -104,6 +105,8 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
             while (!folder.IsEmpty() && (folder.Right(1) == L"\\" || folder.Right(1) == L"/"))
                 folder = folder.Left(folder.GetLength() - 1);
             if (!folder.IsEmpty()) {
+                // A relative folder lies in the application folder, not the working folder.
+                folder = COXAppUtility::GetAbsoluteFilePath(folder);
                 COXAppUtility::CreateDerectory(folder);
                 snap->strSnashPath = folder + L"/" + record->GetValue(L"PAM_RECORD_RECORDCODE") + L".htm";
             } else {
@@ -124,8 +127,8 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
             }
             record->Append(replaced);
         }
-        *newId = sql->GetNextRecordID(sheet->GetTableDict()->GetTableName(),
-                                      sheet->GetTableDict()->GetKeyFieldName(), 1, err, 1);
+        // The insert takes the id once the duplicate check has passed, so a refused record uses none.
+        *newId = 0;
         int result = sql->AddNewResTableRecord(resId, newId, record, 1, resPos, err, errorCode);
         if (result) {
             if (m_recordNotify)

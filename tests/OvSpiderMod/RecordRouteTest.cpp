@@ -174,7 +174,8 @@ TEST_P(RecordRouteTest, RecordOutcomesGiveTheirRowsAndPageFlags) {
         {"hook refuses", L"refused by hook", 1, 0, 0, 1, 1, L"not wanted", 0, 2},
         {"stored", L"a good one", 1, 1, 1, 1, 2, L"采集并入库成功", 1, 2},
         {"store fails", kRefusedTitle, 1, 1, 0, 1, 1, nullptr, 0, 1},
-        {"store refuses a duplicate", L"a good one", 1, 1, 0, 1, 1, nullptr, 0, 1},
+        // Already stored: the page is done, not failed.
+        {"store refuses a duplicate", L"a good one", 1, 1, 0, 1, 2, nullptr, 0, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -103,6 +103,40 @@ TEST_P(UrlLogTest, AnOldLayoutGainsTheCountAndPagesCoverAllHashes) {
     EXPECT_EQ(all.GetSize(), 2500);
 }
 
+// A kill during a site's first open left a file without its table; every later open answered 1
+// and no page was ever logged, so each run fetched the whole site again.
+TEST_P(UrlLogTest, AFileWithoutItsTableIsRepairedOnOpen) {
+    struct Case {
+        const char* name;
+        const char* setup;  // null: an empty file
+    };
+    const Case cases[] = {{"empty file", nullptr},
+                          {"other table only", "CREATE TABLE OTHER(X INT)"},
+                          {"journal settings only", "PRAGMA journal_mode=WAL"}};
+    std::filesystem::create_directories(AppLog(""));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString code = FormatText(L"cut%d", ++n).c_str();
+        std::filesystem::path file = AppLog("site_" + Utf8(code) + ".log");
+        if (c.setup) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            sqlite3_exec(db, c.setup, nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        } else {
+            std::ofstream(file).flush();
+        }
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(Known(code), L"");
+        EXPECT_EQ(Save(code, UrlRow(L"done", 2)), 1);
+        EXPECT_EQ(Save(code, UrlRow(L"tried", 1)), 1);
+        EXPECT_EQ(server->CloseSpiderSiteLog(code, nullptr), 1);
+        EXPECT_EQ(Known(code), L"done") << "the next run skips the logged page";
+        EXPECT_EQ(server->CloseSpiderSiteLog(code, nullptr), 1);
+    }
+}
+
 TEST_P(UrlLogTest, SiteCodesThatAreNoPlainNamesTouchNoFile) {
     std::filesystem::create_directories(AppLog("site_.."));
     for (const wchar_t* code : {L"../../../x", L"a/b", L"..", L"a\\b"}) {

@@ -179,7 +179,9 @@ int COvWebSiteSpider::DoAddNewSheetRecord(CString url, CString title, int level,
         CString error;
         if (!store || !store->AddNewSpiderRecord(site->GetSYSRESID(), &recordId, values, site->GetResAtPos(),
                                                  nullptr, &error)) {
-            AddSpiderURLLogRow(url, title, level, 1, error);
+            // Refused as already stored: the page is done.
+            const bool stored = values->GetValue(L"PAM_RECORD_FAILCODE") == L"1";
+            AddSpiderURLLogRow(url, title, level, stored ? 2 : 1, error);
             return 0;
         }
         {

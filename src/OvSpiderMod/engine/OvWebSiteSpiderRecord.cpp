@@ -482,6 +482,13 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
         if (!store || !store->AddNewSpiderRecord(sheetId, &recordId, &record, position,
                                                  withSnapshot ? &snapshot : nullptr, &error)) {
             g_AppLogger.LogDebug(L"采集线程:%d 保存采集记录已失败:%s", item.m_nTaskID, error);
+            // A record refused as already stored leaves its page done: fetching it again would
+            // be refused again.
+            if (record.GetValue(L"PAM_RECORD_FAILCODE") == L"1") {
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, error);
+                CountRefused();
+                return 0;
+            }
             AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, error);
             CountFailed();
             return 0;

@@ -33,10 +33,12 @@ int CWebSpiderObject::AddNewSpiderRecord(int resId, int* newId, COXObject* recor
             ISpiderServer* server = Server(err);
             if (!server)
                 return 0;
-            int ok =
-                server->AddNewSpiderRecord(resId, &id, record, resPos, LogonUserId(), snap, err, nullptr);
+            int code = 0;
+            int ok = server->AddNewSpiderRecord(resId, &id, record, resPos, LogonUserId(), snap, err, &code);
             if (newId)
                 *newId = id;
+            if (!ok && code)
+                record->SetAt(L"PAM_RECORD_FAILCODE", TextOf(code));
             return ok ? 1 : 0;
         }
         COXXMLParam params;
@@ -48,12 +50,17 @@ int CWebSpiderObject::AddNewSpiderRecord(int resId, int* newId, COXObject* recor
             params.SetStringParam(L"PAM_SAVESNASHPATH", snap->strSnashPath);
             params.SetStringParam(L"PAM_SNASHHTMLS", snap->strSnashHtml);
         }
-        auto log = [](const CString& text, int code) {
+        int failCode = 0;
+        auto log = [&failCode](const CString& text, int code) {
+            failCode = code;
             if (code != 1)
                 g_AppLogger.LogError(L"add new spider record error:%s", text);
         };
-        if (!RemoteResult(L"AddNewSpiderRecord", params, log, err, &id))
+        if (!RemoteResult(L"AddNewSpiderRecord", params, log, err, &id)) {
+            if (failCode)
+                record->SetAt(L"PAM_RECORD_FAILCODE", TextOf(failCode));
             return 0;
+        }
         if (newId)
             *newId = id;
         record->SetAt(L"PAM_RESINSTID", TextOf(id));
