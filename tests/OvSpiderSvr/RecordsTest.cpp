@@ -76,6 +76,17 @@ TEST_P(RecordsTest, SnapshotsAreWrittenWithTheirCharsetDeclaredAsGb2312) {
     int id = Add(Row({{L"TITLE", L"nofolder"}, {L"BODY", L"#SNASHFILEPATH#"}}), &empty);
     EXPECT_EQ(empty.strSnashPath, L"");
     EXPECT_EQ(NewsColumn(id, L"BODY"), L"#SNASHFILEPATH#");
+
+    // A relative folder lies in the application folder, not in the working folder.
+    SNASHHTMLITEM relative;
+    relative.nSaveFlag = 1;
+    relative.strSnashPath = L"snaps-rel";
+    relative.strSnashHtml = L"<p>relative</p>";
+    ASSERT_GT(Add(Row({{L"TITLE", L"relative"}}), &relative), 0);
+    const std::filesystem::path written = relative.strSnashPath.ToUtf8().GetString();
+    EXPECT_EQ(written.parent_path(), m_folder.path() / "snaps-rel");
+    EXPECT_TRUE(std::filesystem::exists(written));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "snaps-rel"));
 }
 
 int g_hookAnswer = 1;
