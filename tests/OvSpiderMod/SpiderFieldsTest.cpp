@@ -414,6 +414,16 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
     };
     const Case cases[] = {
         {"markup to text", L"<p>One <b>two</b></p>", 1, {}, L"One two"},
+        {"escaped tag stays text", L"<p>Use &lt;b&gt; for bold</p>", 1, {}, L"Use <b> for bold"},
+        {"escaped and real tags", L"<i>a</i>, &lt;br/&gt; <b>c</b>", 1, {}, L"a, <br/> c"},
+        {"references read after the tags go", L"<p>R&amp;D &quot;x&quot;</p>", 1, {}, L"R&D \"x\""},
+        {"escaped tag without markup flag", L"&lt;b&gt;", 0, {}, L"&lt;b&gt;"},
+        {"escaped tag with kept tags", L"<p>&lt;b&gt;</p>", 1,
+         [](ISpiderSiteField* f) {
+             f->SetKeepHtmlTag(1);
+             f->SetHtmlTagKeep(L"p");
+         },
+         L"<p>\r\n&lt;b&gt;\r\n</p>"},
         {"kept tags", L"<p>One&nbsp;<table><tr><td>two</td></tr></table></p>", 1,
          [](ISpiderSiteField* f) {
              f->SetKeepHtmlTag(1);

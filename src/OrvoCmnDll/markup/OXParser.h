@@ -208,6 +208,8 @@ public:
     virtual CString GetCharEntity(wchar_t c);
     // Each character through GetCharEntity.
     virtual CString EncodeText(const wchar_t* text);
+    // The text of raw with entity references replaced, as text nodes read them.
+    static CString DecodeText(const CString& raw);
     // Line 1, column 1, the root named "[Root]" and current; returns 1.
     virtual int Initialize();
     // Returns 1.
@@ -279,8 +281,6 @@ protected:
 
 private:
     int Report(unsigned int code, CString message);
-    // The text of raw with entity references replaced.
-    static CString DecodeText(const CString& raw);
     // Reads a body up to the closing mark; at the end of the text reports message and cuts
     // the last cutAtEnd characters read.
     CString ReadBody(const wchar_t* closing, const wchar_t* message, int cutAtEnd);

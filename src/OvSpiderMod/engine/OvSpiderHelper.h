@@ -131,22 +131,24 @@ public:
     static CString FormatFieldTag(CString label);
     // Appends the dates of the first pattern that yields any (mode 0: the first date only); 1
     // when a date was accepted.
-    static int ExtractDateTimeValues(CString text, CStringArray& dates, int mode);
+    static int ExtractDateTimeValues(const CString& text, CStringArray& dates, int mode);
     // The same after the labels (";" list); 1 when a date was accepted.
-    static int ExtractPubdateTimeByTag(CString text, CStringArray& dates, CString labels, int mode);
-    // Every date of the text, those after the labels preferred; 1 when a date was accepted.
-    static int GetStringAllDateTime(CString text, CStringArray& dates, CString labels);
+    static int ExtractPubdateTimeByTag(const CString& text, CStringArray& dates, const CString& labels,
+                                       int mode);
+    // Every date of the text, those after the labels preferred; 1 when a date was accepted. The
+    // text is normalised in a buffer of the calling thread.
+    static int GetStringAllDateTime(const CString& text, CStringArray& dates, const CString& labels);
     // Every date of the page's text without link texts.
-    static int GetHtmlPageAllDate(CString page, CString url, CString headers, CStringArray& dates,
-                                  CString* cache, int* cacheMode);
+    static int GetHtmlPageAllDate(const CString& page, const CString& url, const CString& headers,
+                                  CStringArray& dates, CString* cache, int* cacheMode);
     // The first, the oldest and the newest date of the page; found (when given) caches the page's
     // dates.
-    static CString GetHtmlPageFirstDate(CString page, CString url, CString headers, CString* cache,
-                                        int* cacheMode, CStringArray* found);
-    static CString GetHtmlPageFurthestDate(CString page, CString url, CString headers, CString* cache,
-                                           int* cacheMode, CStringArray* found);
-    static CString GetHtmlPageMostRecentDate(CString page, CString url, CString headers, CString* cache,
-                                             int* cacheMode, CStringArray* found);
+    static CString GetHtmlPageFirstDate(const CString& page, const CString& url, const CString& headers,
+                                        CString* cache, int* cacheMode, CStringArray* found);
+    static CString GetHtmlPageFurthestDate(const CString& page, const CString& url, const CString& headers,
+                                           CString* cache, int* cacheMode, CStringArray* found);
+    static CString GetHtmlPageMostRecentDate(const CString& page, const CString& url, const CString& headers,
+                                             CString* cache, int* cacheMode, CStringArray* found);
     // The default of a date-time field by its DefaultValue code; empty for other fields.
     static CString GetDateTimeFieldDefault(ISpiderSiteField* field,
                                            SpiderObjects::COXExtractContext* context);
@@ -162,8 +164,13 @@ public:
     // The page's text in mode 1, or without link texts in mode 0; the markup unchanged for
     // text/plain headers or a .txt address. A non-empty cache of the same mode (or without a mode)
     // answers; a computed text fills cache and mode.
-    static CString GetHtmlPageText(CString page, int mode, CString* cache, int* cacheMode, CString url,
-                                   CString headers);
+    static CString GetHtmlPageText(const CString& page, int mode, CString* cache, int* cacheMode,
+                                   const CString& url, const CString& headers);
+    // The same text without a copy: the cache when one is given, the page itself when it is plain
+    // text, else a buffer of the calling thread that its next call overwrites (its storage serves
+    // the pages of that thread in turn).
+    static const CString& ReadHtmlPageText(const CString& page, int mode, CString* cache, int* cacheMode,
+                                           const CString& url, const CString& headers);
     // Gives the site's author, source and date labels to the memory (kinds 2, 4, 8); 1.
     static int InitSpiderParserMemory(IOXSpiderSite* site, SpiderKParser::COXParserMemory* memory);
     // Recognises the article of the context's page and its next pages into the recognised values
@@ -222,12 +229,14 @@ public:
     static CString DoGetFieldValueByTranslate(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
                                               CString request);
     // The first value of the first label pattern (ExtractParam2, ";" list) in the page text.
-    static CString DoGetFieldValueByRegExprTag(ISpiderSiteField* field, CString url, CString page,
-                                               CString headers, CString* cache, int* cacheMode);
+    static CString DoGetFieldValueByRegExprTag(ISpiderSiteField* field, const CString& url,
+                                               const CString& page, const CString& headers, CString* cache,
+                                               int* cacheMode);
     static CString DoGetFieldValueByRegExprTag(IOXSpiderSite* site, ISpiderSiteField* field,
                                                SpiderObjects::COXExtractContext* context);
     // The value converted by EncodeMethod when FieldEncode is set.
-    static CString DoDecodeOrEncodeFieldValue(IOXSpiderSite* site, ISpiderSiteField* field, CString value);
+    static CString DoDecodeOrEncodeFieldValue(IOXSpiderSite* site, ISpiderSiteField* field,
+                                              const CString& value);
     // Cleans the value: blanks, find/replace items, markup (when markup), cuts, trims, fixed texts.
     static void DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField* field, CString& value,
                                      int markup);

@@ -1,5 +1,8 @@
-// Block helpers: both search the marks without ASCII case in one pass and copy the kept pieces,
-// so the cost stays linear in the text however many blocks it holds.
+// Block helpers: both search the marks without ASCII case in one pass; the deleting one moves the
+// kept pieces down in place, the replacing one copies them, so the cost stays linear in the text
+// however many blocks it holds.
+#include <cwchar>
+
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvSpiderMod/engine/OvSpiderHelper.h"
 
@@ -10,7 +13,7 @@ wchar_t LowerAscii(wchar_t c) {
 }
 
 // The first position at or after from where text holds needle (ASCII-lower-cased) without ASCII
-// case; -1 when none.
+// case; -1 when none. A first character without case (such as '<') is sought with wmemchr.
 int FindNoCase(const CString& text, const CString& needle, int from) {
     const wchar_t* chars = text.GetString();
     const int length = text.GetLength();
@@ -18,8 +21,14 @@ int FindNoCase(const CString& text, const CString& needle, int from) {
     const wchar_t first = needle[0];
     const wchar_t firstUpper = first >= L'a' && first <= L'z' ? static_cast<wchar_t>(first - 32) : first;
     for (int i = from; i <= length - size; ++i) {
-        if (chars[i] != first && chars[i] != firstUpper)
+        if (first == firstUpper) {
+            const wchar_t* at = wmemchr(chars + i, first, static_cast<size_t>(length - size - i + 1));
+            if (!at)
+                return -1;
+            i = static_cast<int>(at - chars);
+        } else if (chars[i] != first && chars[i] != firstUpper) {
             continue;
+        }
         int k = 1;
         while (k < size && LowerAscii(chars[i + k]) == needle[k])
             ++k;
@@ -53,16 +62,20 @@ void ForEachBlock(const CString& text, const CString& start, const CString& end,
 }  // namespace
 
 void COvSpiderHelper::ReplaceStringBlock(CString& text, CString start, CString end, CString) {
-    CString out;
+    // The kept pieces move down in place: a block is found ahead of what has been written.
+    wchar_t* chars = text.GetBuffer();
+    int written = 0;
     int copied = 0;
     ForEachBlock(text, start, end, [&](int first, int after) {
-        out.Append(text.GetString() + copied, first - copied);
+        if (copied > written)
+            wmemmove(chars + written, chars + copied, static_cast<size_t>(first - copied));
+        written += first - copied;
         copied = after;
     });
     if (copied == 0)
         return;
-    out.Append(text.GetString() + copied, text.GetLength() - copied);
-    text = out;
+    wmemmove(chars + written, chars + copied, static_cast<size_t>(text.GetLength() - copied));
+    text.Truncate(written + text.GetLength() - copied);
 }
 
 void COvSpiderHelper::FindReplaceString(CString& text, CString start, CString end, CString find,

@@ -3,6 +3,7 @@
 // the process's local time; "now" comes from the platform clock, read once per call.
 #include <chrono>
 #include <ctime>
+#include <cwchar>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -108,6 +109,44 @@ bool CollectDates(const CString& text, const CString& pattern, int outerGroup, i
             return true;
     }
     return false;
+}
+
+// Texts of the calling thread's last date search, kept so that their storage serves the next.
+thread_local CString t_preparedText;
+thread_local CString t_paddedText;
+
+// Drops the white space around every "-" and ":", as the patterns "[\s]*-[\s]*" and
+// "[\s]*\:[\s]*" replaced one after the other would (each only takes away blanks next to its
+// own mark, so one pass does both). In place.
+void DropBlanksAroundSeparators(CString& text) {
+    auto blank = [](wchar_t c) {
+        return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
+    };
+    wchar_t* chars = text.GetBuffer();
+    const int length = text.GetLength();
+    int written = 0;
+    int i = 0;
+    while (i < length) {
+        const wchar_t c = chars[i];
+        if (blank(c)) {
+            int run = i;
+            while (run < length && blank(chars[run]))
+                ++run;
+            if (run < length && (chars[run] == L'-' || chars[run] == L':')) {
+                i = run;
+                continue;
+            }
+            while (i < run)
+                chars[written++] = chars[i++];
+            continue;
+        }
+        chars[written++] = c;
+        ++i;
+        if (c == L'-' || c == L':')
+            while (i < length && blank(chars[i]))
+                ++i;
+    }
+    text.Truncate(written);
 }
 
 CString ChooseDate(const CStringArray& dates, bool furthest) {
@@ -236,30 +275,41 @@ int COvSpiderHelper::ParseDateTimeText(const CString& source, long long* result,
 
 int COvSpiderHelper::PrepareDateTimeParse(CString& text) {
     try {
-        text.Replace(L"：", L":");
-        static const wchar_t* const kDigits[] = {L"一", L"二", L"三", L"四", L"五",
-                                                 L"六", L"七", L"八", L"九"};
-        text.Replace(L"三十一", L"31");
-        text.Replace(L"三十", L"30");
-        for (int i = 0; i < 9; ++i)
-            text.Replace(CString(L"二十") + kDigits[i], CString(L"2") + wchar_t(L'1' + i));
-        text.Replace(L"二十", L"20");
-        for (int i = 0; i < 9; ++i)
-            text.Replace(CString(L"十") + kDigits[i], CString(L"1") + wchar_t(L'1' + i));
-        text.Replace(L"十", L"10");
-        for (int i = 0; i < 9; ++i)
-            text.Replace(kDigits[i], CString(wchar_t(L'1' + i)));
-        for (int i = 0; i < text.GetLength(); ++i) {
-            const wchar_t c = text[i];
-            if (c >= 0xFF10 && c <= 0xFF19)
-                text.SetAt(i, static_cast<wchar_t>(L'0' + (c - 0xFF10)));
+        // Full-width colons and digits, U+25CB and "零" in place (none of them is part of a
+        // numeral, so this pass may come first); the numerals are rewritten only when present.
+        static const wchar_t kNumerals[] = L"一二三四五六七八九十";
+        bool numerals = false;
+        wchar_t* chars = text.GetBuffer();
+        for (int i = 0, length = text.GetLength(); i < length; ++i) {
+            const wchar_t c = chars[i];
+            if (c < 0x25CB)
+                continue;
+            if (c == 0xFF1A)
+                chars[i] = L':';
+            else if (c >= 0xFF10 && c <= 0xFF19)
+                chars[i] = static_cast<wchar_t>(L'0' + (c - 0xFF10));
             else if (c == 0x25CB || c == 0x96F6)
-                text.SetAt(i, L'0');
+                chars[i] = L'0';
+            else if (!numerals && wcschr(kNumerals, c))
+                numerals = true;
         }
+        if (numerals) {
+            static const wchar_t* const kDigits[] = {L"一", L"二", L"三", L"四", L"五",
+                                                     L"六", L"七", L"八", L"九"};
+            text.Replace(L"三十一", L"31");
+            text.Replace(L"三十", L"30");
+            for (int i = 0; i < 9; ++i)
+                text.Replace(CString(L"二十") + kDigits[i], CString(L"2") + wchar_t(L'1' + i));
+            text.Replace(L"二十", L"20");
+            for (int i = 0; i < 9; ++i)
+                text.Replace(CString(L"十") + kDigits[i], CString(L"1") + wchar_t(L'1' + i));
+            text.Replace(L"十", L"10");
+            for (int i = 0; i < 9; ++i)
+                text.Replace(kDigits[i], CString(wchar_t(L'1' + i)));
+        }
+        DropBlanksAroundSeparators(text);
 
         static const wchar_t* const kRewrites[][2] = {
-            {LR"re([\s]*-[\s]*)re", L"-"},
-            {LR"re([\s]*\:[\s]*)re", L":"},
             {LR"re((\d{4})[\s]*年[\s]*(\d{1,2})[\s]*月[\s]*(\d{1,2})[\s]*日)re", L"$1-$2-$3 "},
             {LR"re((\d{1,2})[\s]*月[\s]*(\d{1,2})[\s]*日)re", L"$1-$2"},
             {LR"re((\d{4})[\s]*[/|\\|\.]{1}[\s]*(\d{1,2})[\s]*[/|\\||\.]{1}[\s]*(\d{1,2}))re", L"$1-$2-$3 "},
@@ -327,10 +377,12 @@ CString COvSpiderHelper::FormatFieldTag(CString label) {
     return result;
 }
 
-int COvSpiderHelper::ExtractDateTimeValues(CString text, CStringArray& dates, int mode) {
+int COvSpiderHelper::ExtractDateTimeValues(const CString& text, CStringArray& dates, int mode) {
     try {
         const long long now = NowSeconds();
-        const CString padded = L" " + text;
+        CString& padded = t_paddedText;
+        padded.str().assign(1, L' ');
+        padded.str().append(text.str());
         int added = 0;
         for (int p = 0; p < 3; ++p) {
             if (CollectDates(padded, L"\\D" + DatePattern(p), 0, 2, dates, mode, now, added))
@@ -344,7 +396,8 @@ int COvSpiderHelper::ExtractDateTimeValues(CString text, CStringArray& dates, in
     }
 }
 
-int COvSpiderHelper::ExtractPubdateTimeByTag(CString text, CStringArray& dates, CString labels, int mode) {
+int COvSpiderHelper::ExtractPubdateTimeByTag(const CString& text, CStringArray& dates, const CString& labels,
+                                             int mode) {
     if (text.IsEmpty() || labels.IsEmpty())
         return 0;
     try {
@@ -370,9 +423,11 @@ int COvSpiderHelper::ExtractPubdateTimeByTag(CString text, CStringArray& dates, 
     }
 }
 
-int COvSpiderHelper::GetStringAllDateTime(CString text, CStringArray& dates, CString labels) {
-    if (text.IsEmpty())
+int COvSpiderHelper::GetStringAllDateTime(const CString& source, CStringArray& dates, const CString& labels) {
+    if (source.IsEmpty())
         return 0;
+    CString& text = t_preparedText;
+    text.str().assign(source.str());
     PrepareDateTimeParse(text);
     const INT_PTR before = dates.GetSize();
     ExtractPubdateTimeByTag(text, dates, labels, 1);
@@ -381,18 +436,18 @@ int COvSpiderHelper::GetStringAllDateTime(CString text, CStringArray& dates, CSt
     return ExtractDateTimeValues(text, dates, 1);
 }
 
-int COvSpiderHelper::GetHtmlPageAllDate(CString page, CString url, CString headers, CStringArray& dates,
-                                        CString* cache, int* cacheMode) {
+int COvSpiderHelper::GetHtmlPageAllDate(const CString& page, const CString& url, const CString& headers,
+                                        CStringArray& dates, CString* cache, int* cacheMode) {
     if (page.IsEmpty())
         return 0;
-    const CString text = GetHtmlPageText(page, 0, cache, cacheMode, url, headers);
+    const CString& text = ReadHtmlPageText(page, 0, cache, cacheMode, url, headers);
     if (text.IsEmpty())
         return 0;
     return GetStringAllDateTime(text, dates, CString());
 }
 
-CString COvSpiderHelper::GetHtmlPageFirstDate(CString page, CString url, CString headers, CString* cache,
-                                              int* cacheMode, CStringArray* found) {
+CString COvSpiderHelper::GetHtmlPageFirstDate(const CString& page, const CString& url, const CString& headers,
+                                              CString* cache, int* cacheMode, CStringArray* found) {
     CStringArray dates;
     if (!PageDates(page, url, headers, cache, cacheMode, found, dates))
         return CString();
@@ -402,16 +457,18 @@ CString COvSpiderHelper::GetHtmlPageFirstDate(CString page, CString url, CString
     return CString();
 }
 
-CString COvSpiderHelper::GetHtmlPageFurthestDate(CString page, CString url, CString headers, CString* cache,
-                                                 int* cacheMode, CStringArray* found) {
+CString COvSpiderHelper::GetHtmlPageFurthestDate(const CString& page, const CString& url,
+                                                 const CString& headers, CString* cache, int* cacheMode,
+                                                 CStringArray* found) {
     CStringArray dates;
     if (!PageDates(page, url, headers, cache, cacheMode, found, dates))
         return CString();
     return ChooseDate(dates, true);
 }
 
-CString COvSpiderHelper::GetHtmlPageMostRecentDate(CString page, CString url, CString headers, CString* cache,
-                                                   int* cacheMode, CStringArray* found) {
+CString COvSpiderHelper::GetHtmlPageMostRecentDate(const CString& page, const CString& url,
+                                                   const CString& headers, CString* cache, int* cacheMode,
+                                                   CStringArray* found) {
     CStringArray dates;
     if (!PageDates(page, url, headers, cache, cacheMode, found, dates))
         return CString();
@@ -426,10 +483,10 @@ CString COvSpiderHelper::GetDateTimeFieldDefault(ISpiderSiteField* field, COXExt
         if (code.IsEmpty())
             return CString();
         const long long now = NowSeconds();
-        const CString page = context && context->m_pHtml ? *context->m_pHtml : CString();
-        const CString url = context && context->m_pURLItem ? context->m_pURLItem->m_strURL : CString();
-        const CString headers =
-            context && context->m_pResponseHeaders ? *context->m_pResponseHeaders : CString();
+        static const CString none;
+        const CString& page = context && context->m_pHtml ? *context->m_pHtml : none;
+        const CString& url = context && context->m_pURLItem ? context->m_pURLItem->m_strURL : none;
+        const CString& headers = context && context->m_pResponseHeaders ? *context->m_pResponseHeaders : none;
         switch (COXStringHelper::ParseINT(code)) {
             case 2:
                 return FormatLocal(now, L"%Y-%m-%d");

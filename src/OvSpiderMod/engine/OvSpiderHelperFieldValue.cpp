@@ -73,6 +73,15 @@ CString TranslateEndpoint() {
     return base + L"/translate_t";
 }
 
+// Writes the plain text of a parsed value with its character references as written, so that
+// leftover tags are stripped before the references are read: "&lt;b&gt;" stays the text "<b>".
+class ValueParser : public COXHtmlParser {
+public:
+    int WriteText(CString& out, COXParserObject* node, int) override {
+        return COXHtmlParser::WriteText(out, node, 1);
+    }
+};
+
 // Markup of one label word.
 CString KeywordMarkup(ISpiderLabelWord* word, const CString& text) {
     return L"<span style=\"color:#" + word->GetTextColorHex() + L";background:#" + word->GetBackColorHex() +
@@ -182,21 +191,29 @@ CString COvSpiderHelper::DoGetFieldValueByTranslate(IOXSpiderSite* site, COXExtr
     }
 }
 
-CString COvSpiderHelper::DoGetFieldValueByRegExprTag(ISpiderSiteField* field, CString url, CString page,
-                                                     CString headers, CString* cache, int* cacheMode) {
+CString COvSpiderHelper::DoGetFieldValueByRegExprTag(ISpiderSiteField* field, const CString& url,
+                                                     const CString& page, const CString& headers,
+                                                     CString* cache, int* cacheMode) {
     if (!field)
         return CString();
     try {
         const CString labelText = field->GetExtractParam2();
         if (labelText.IsEmpty())
             return CString();
-        CString text = GetHtmlPageText(page, 1, cache, cacheMode, url, headers);
-        if (text.IsEmpty())
+        const CString& pageText = ReadHtmlPageText(page, 1, cache, cacheMode, url, headers);
+        if (pageText.IsEmpty())
             return CString();
         CStringArray labels;
         COXStringHelper::Split(labelText, L";", labels);
-        text.Replace(L"\xFF1A", L" ");
-        text.Replace(L"\x3000", L" ");
+        // The page text is copied only when it holds a character to blank out.
+        CString blanked;
+        const bool blanks = pageText.Find(L'\xFF1A') >= 0 || pageText.Find(L'\x3000') >= 0;
+        if (blanks) {
+            blanked = pageText;
+            blanked.Replace(L"\xFF1A", L" ");
+            blanked.Replace(L"\x3000", L" ");
+        }
+        const CString& text = blanks ? blanked : pageText;
         for (INT_PTR i = 0; i < labels.GetSize(); ++i) {
             CString label = labels[i];
             if (label.IsEmpty())
@@ -218,14 +235,15 @@ CString COvSpiderHelper::DoGetFieldValueByRegExprTag(IOXSpiderSite* site, ISpide
                                                      COXExtractContext* context) {
     if (!site || !field || !context || !context->m_pHtml)
         return CString();
-    return DoGetFieldValueByRegExprTag(field, context->m_pURLItem ? context->m_pURLItem->m_strURL : CString(),
+    static const CString none;
+    return DoGetFieldValueByRegExprTag(field, context->m_pURLItem ? context->m_pURLItem->m_strURL : none,
                                        *context->m_pHtml,
-                                       context->m_pResponseHeaders ? *context->m_pResponseHeaders : CString(),
+                                       context->m_pResponseHeaders ? *context->m_pResponseHeaders : none,
                                        context->m_pPageText, context->m_pPageTextMode);
 }
 
 CString COvSpiderHelper::DoDecodeOrEncodeFieldValue(IOXSpiderSite* site, ISpiderSiteField* field,
-                                                    CString value) {
+                                                    const CString& value) {
     (void)site;
     if (!field || !field->GetFieldEncode())
         return value;
@@ -269,7 +287,7 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
         if (findReplace)
             ApplyFindReplace(field, value);
         if (markup) {
-            COXHtmlParser parser;
+            ValueParser parser;
             parser.Parse(value, L"", L"");
             if (field->GetKeepHtmlTag()) {
                 CString tags = field->GetHtmlTagKeep();
@@ -283,6 +301,7 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
             } else {
                 value = parser.GetTextBody(L"");
                 COXRegExpression::ReplaceString(value, L"<[^>]*>", L"");
+                value = COXParser::DecodeText(value);
             }
             if (findReplace)
                 ApplyFindReplace(field, value);

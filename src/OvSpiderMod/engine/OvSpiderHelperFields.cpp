@@ -105,9 +105,10 @@ CString CurrentDateTime(int code) {
 // The value of a specific value code (method 5).
 CString SpecificValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context, int code,
                       const CString& argument) {
-    const CString page = *context->m_pHtml;
-    const CString url = context->m_pURLItem->m_strURL;
-    const CString headers = context->m_pResponseHeaders ? *context->m_pResponseHeaders : CString();
+    static const CString none;
+    const CString& page = *context->m_pHtml;
+    const CString& url = context->m_pURLItem->m_strURL;
+    const CString& headers = context->m_pResponseHeaders ? *context->m_pResponseHeaders : none;
     switch (code) {
         case 0:
             return url;
@@ -162,9 +163,10 @@ CString SpecificValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCo
 
 // The value of a recognition fallback code for a title or content field.
 CString RecognitionFallback(COXExtractContext* context, int code) {
+    static const CString none;
     const CString& page = *context->m_pHtml;
-    const CString url = context->m_pURLItem->m_strURL;
-    const CString headers = context->m_pResponseHeaders ? *context->m_pResponseHeaders : CString();
+    const CString& url = context->m_pURLItem->m_strURL;
+    const CString& headers = context->m_pResponseHeaders ? *context->m_pResponseHeaders : none;
     switch (code) {
         case 1:
             return COvSpiderHelper::ReplaceHtmlEntity(context->m_pURLItem->m_strTitle);
@@ -256,18 +258,27 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
             }
         }
     } else if (method == 2) {
-        CString page = *context->m_pHtml;
+        // Fields named in the rule texts are extracted over a private copy of the page, which
+        // they may change; rule texts without a name leave the page alone and need no copy.
+        const CString backupPrefix = field->GetBackupExtractParam1();
+        const CString backupSuffix = field->GetBackupExtractParam2();
+        CString copy;
+        const bool names = field->GetExtractParam1().Find(L'@') >= 0 ||
+                           field->GetExtractParam2().Find(L'@') >= 0 || backupPrefix.Find(L'@') >= 0 ||
+                           backupSuffix.Find(L'@') >= 0;
+        if (names)
+            copy = *context->m_pHtml;
+        const CString& page = names ? copy : *context->m_pHtml;
         {
             BorrowedMembers borrowed(context);
-            context->m_pHtml = &page;
+            if (names)
+                context->m_pHtml = &copy;
             prefix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, field->GetExtractParam1());
             suffix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, field->GetExtractParam2());
             if (prefix.IsEmpty() || suffix.IsEmpty())
                 return CString();
             value = COXExtractValue::ExtractValueByPreSubFix(page, prefix, suffix, field->GetIncludePreFix(),
                                                              field->GetIncludeSubFix());
-            const CString backupPrefix = field->GetBackupExtractParam1();
-            const CString backupSuffix = field->GetBackupExtractParam2();
             if (value.IsEmpty() && GetSpiderModFlag(L"PAM_SPIDER_HASBACKUPEXTRACT") &&
                 !backupPrefix.IsEmpty() && !backupSuffix.IsEmpty()) {
                 prefix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, backupPrefix);
@@ -334,7 +345,8 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
         context->m_pRecordValues->SetAt(name, L"");
         return CString();
     }
-    value = COvSpiderHelper::DoDecodeOrEncodeFieldValue(site, field, value);
+    if (field->GetFieldEncode())
+        value = COvSpiderHelper::DoDecodeOrEncodeFieldValue(site, field, value);
     if (method != 1 && field->GetExtractFieldAtt() && !value.IsEmpty() && context->m_pAttachments) {
         if (field->GetFieldValueIsAtt())
             AddValueAttachment(site, field, context, value, pageUrl);

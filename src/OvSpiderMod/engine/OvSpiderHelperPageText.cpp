@@ -1,5 +1,7 @@
 // Page text, automatic recognition of record pages and the record filters.
+#include <cwchar>
 #include <memory>
+#include <string_view>
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -8,6 +10,7 @@
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvSpiderMod/engine/OXParserMemory.h"
 #include "OvSpiderMod/engine/OXTextFormaler.h"
 #include "OvSpiderMod/engine/OXTextParser.h"
@@ -22,61 +25,123 @@ using SpiderObjects::COXExtractContext;
 
 namespace {
 
-// Removes every "<...>" (a "<" without a later ">" stays, with the rest of the text).
-void RemoveTags(CString& text) {
-    const wchar_t* chars = text.GetString();
+bool IsRegexSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
+}
+
+// Moves the pieces of text between the cut ranges down in place; cut(from, begin, end) gives the
+// next range [begin, end) at or after from, or false when there is none.
+template <class NextCut>
+void CutRanges(CString& text, NextCut nextCut) {
+    wchar_t* chars = text.GetBuffer();
     const int length = text.GetLength();
-    CString out;
+    int written = 0;
     int copied = 0;
-    for (int i = 0; i < length; ++i) {
-        if (chars[i] != L'<')
-            continue;
-        int close = i + 1;
-        while (close < length && chars[close] != L'>')
-            ++close;
-        if (close >= length)
-            break;
-        out.Append(chars + copied, i - copied);
-        copied = close + 1;
-        i = close;
+    int begin = 0;
+    int end = 0;
+    while (copied < length && nextCut(copied, begin, end)) {
+        if (copied > written)
+            wmemmove(chars + written, chars + copied, static_cast<size_t>(begin - copied));
+        written += begin - copied;
+        copied = end;
     }
     if (copied == 0)
         return;
-    out.Append(chars + copied, length - copied);
-    text = out;
+    wmemmove(chars + written, chars + copied, static_cast<size_t>(length - copied));
+    text.Truncate(written + length - copied);
 }
+
+// Removes every link element with its text, as the pattern "<a[\s]+.*?</a>" would (any case,
+// across line breaks): from "<a" and a white-space character up to the first "</a>" after them.
+void RemoveLinks(CString& text) {
+    const std::wstring_view view = text.view();
+    CutRanges(text, [&](int from, int& begin, int& end) {
+        for (size_t at = view.find(L'<', static_cast<size_t>(from)); at != std::wstring_view::npos;
+             at = view.find(L'<', at + 1)) {
+            if (at + 2 >= view.size() || AsciiLower(view[at + 1]) != L'a' || !IsRegexSpace(view[at + 2]))
+                continue;
+            const size_t close = FindAsciiLower(view, std::wstring_view(L"</a>"), at + 3);
+            if (close == std::wstring_view::npos)
+                return false;  // no later link can close either
+            begin = static_cast<int>(at);
+            end = static_cast<int>(close + 4);
+            return true;
+        }
+        return false;
+    });
+}
+
+// Removes every "<...>" (a "<" without a later ">" stays, with the rest of the text).
+void RemoveTags(CString& text) {
+    const std::wstring_view view = text.view();
+    CutRanges(text, [&](int from, int& begin, int& end) {
+        const size_t open = view.find(L'<', static_cast<size_t>(from));
+        if (open == std::wstring_view::npos)
+            return false;
+        const size_t close = view.find(L'>', open + 1);
+        if (close == std::wstring_view::npos)
+            return false;
+        begin = static_cast<int>(open);
+        end = static_cast<int>(close + 1);
+        return true;
+    });
+}
+
+bool IsPlainTextPage(const CString& url, const CString& headers) {
+    if (!headers.IsEmpty()) {
+        COXHttpResponse response;
+        response.Parse(headers);
+        if (response.GetContentType().CompareNoCase(L"text/plain") == 0)
+            return true;
+    }
+    return !url.IsEmpty() && COXAppUtility::GetFileExtFromFilePath(url).CompareNoCase(L"txt") == 0;
+}
+
+// The text of this thread's last page, kept so that its storage serves the next page; storage
+// far beyond the current page is given back.
+thread_local CString t_pageText;
+constexpr size_t kKeptCharacters = 1 << 20;
 
 }  // namespace
 
-CString COvSpiderHelper::GetHtmlPageText(CString page, int mode, CString* cache, int* cacheMode, CString url,
-                                         CString headers) {
+const CString& COvSpiderHelper::ReadHtmlPageText(const CString& page, int mode, CString* cache,
+                                                 int* cacheMode, const CString& url, const CString& headers) {
+    static const CString empty;
     try {
         if (cache && !cache->IsEmpty() && (!cacheMode || *cacheMode == mode))
             return *cache;
-        if (!headers.IsEmpty()) {
-            COXHttpResponse response;
-            response.Parse(headers);
-            if (response.GetContentType().CompareNoCase(L"text/plain") == 0)
-                return page;
-        }
-        if (!url.IsEmpty() && COXAppUtility::GetFileExtFromFilePath(url).CompareNoCase(L"txt") == 0)
+        if (IsPlainTextPage(url, headers))
             return page;
-        CString text = page;
+        CString& text = t_pageText;
+        if (&page == &text) {
+            CString own(page);
+            text.str().swap(own.str());
+        } else {
+            if (text.str().capacity() > 2 * page.str().size() + kKeptCharacters)
+                std::wstring().swap(text.str());  // a past page far larger than this one
+            text.str().assign(page.str());
+        }
         ReplaceStringBlock(text, L"<select", L"</select>", L"");
         ReplaceStringBlock(text, L"<script", L"</script>", L"");
         ReplaceStringBlock(text, L"<!--", L"-->", L"");
         ReplaceStringBlock(text, L"<style", L"</style>", L"");
         if (mode == 0)
-            COXRegExpression::ReplaceString(text, L"<a[\\s]+.*?</a>", L"");
+            RemoveLinks(text);
         RemoveTags(text);
-        if (cache)
-            *cache = text;
         if (cacheMode)
             *cacheMode = mode;
-        return text;
+        if (!cache)
+            return text;
+        cache->str().swap(text.str());  // the cache's old storage serves the next page
+        return *cache;
     } catch (...) {
-        return CString();
+        return empty;
     }
+}
+
+CString COvSpiderHelper::GetHtmlPageText(const CString& page, int mode, CString* cache, int* cacheMode,
+                                         const CString& url, const CString& headers) {
+    return ReadHtmlPageText(page, mode, cache, cacheMode, url, headers);
 }
 
 int COvSpiderHelper::InitSpiderParserMemory(IOXSpiderSite* site, SpiderKParser::COXParserMemory* memory) {
