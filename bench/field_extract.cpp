@@ -379,6 +379,7 @@ SpiderObjects::CWebSpiderSiteField* NewField(const wchar_t* name, int method, co
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en/html";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::vector<std::string> pages;  // the bytes as fetched, UTF-8

@@ -151,9 +151,9 @@ protected:
         return *inst;
     }
     void SetSys(const wchar_t* name, const wchar_t* value) { app->GetAppSysParams()->SetAt(name, value); }
-    // Waits up to 10 s for done.
+    // Waits up to 60 s for done.
     static bool WaitFor(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;

@@ -24,10 +24,10 @@ protected:
             << "#!/bin/sh\nprintf '%s' \"$1\" > received.tmp && mv received.tmp received.txt\n";
         chmod(path.c_str(), 0755);
     }
-    // The updater's argument; empty when none arrived within 10 s.
+    // The updater's argument; empty when none arrived within 60 s.
     std::string Received() {
         fs::path path = m_folder.path() / "received.txt";
-        for (int i = 0; i < 2000 && !fs::exists(path); ++i)
+        for (int i = 0; i < 12000 && !fs::exists(path); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::ifstream in(path, std::ios::binary);
         std::stringstream bytes;

@@ -370,10 +370,10 @@ TEST_F(UpdateExitTest, ExitStopsAnUpdateCheckWaitingForItsServer) {
     ASSERT_EQ(app->AssignNewXLongTask(1, L"", L""), 1);
     {
         std::unique_lock<std::mutex> guard(lock);
-        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] { return requested; }));
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] { return requested; }));
     }
     auto exit = std::async(std::launch::async, [&] { app->ExitInstance(); });
-    EXPECT_EQ(exit.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(exit.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     release();
     exit.wait();
     server.stop();

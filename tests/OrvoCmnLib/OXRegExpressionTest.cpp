@@ -241,7 +241,9 @@ TEST_P(OXRegExpressionFailureTest, CatastrophicPatternEndsAsNoMatch) {
         CString replaced(text);
         RE::ReplaceString(replaced, pattern, L"x");
         EXPECT_EQ(replaced, text);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        // Without the match limit either pattern runs for hours; a minute is a bound only a hang
+        // reaches, whatever the load.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     }
     std::vector<std::string> lines = ErrorLines();
     ASSERT_EQ(lines.size(), 4u);

@@ -143,7 +143,7 @@ void FixtureServer::Install() {
                 sink.write(std::string(1000, 'x').data(), 1000);
                 return true;
             }
-            WaitReleased(3000);
+            WaitReleased(60000);
             return false;
         });
     });

@@ -9,7 +9,8 @@
 //   /landing                   a page "landed"
 //   /status/<code>             that status with a short body
 //   /drop-mid-body             announces 100000 bytes, sends 1000 and closes
-//   /stall                     announces 100000 bytes, sends 1000, then stalls
+//   /stall                     announces 100000 bytes, sends 1000, then stalls (a minute, or
+//                              until the server goes)
 //   /big                       200000 bytes
 //   /gzip-bomb                 gzip data that unpacks to 8 MiB
 //   /header-flood              300 header lines of 1000 bytes

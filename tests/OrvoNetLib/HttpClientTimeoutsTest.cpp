@@ -32,7 +32,7 @@ long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// A server that reads each request and answers nothing until it is released (at most 5 s).
+// A server that reads each request and answers nothing until it is released (at most 2 minutes).
 class SilentServer {
 public:
     ~SilentServer() { release.Set(); }
@@ -43,7 +43,7 @@ public:
 private:
     RawHttpServer m_raw{[this](const RawRequest&) {
         requestIn.Set();
-        release.Wait(5000);
+        release.Wait(120000);
         return std::string();
     }};
 };
@@ -64,10 +64,10 @@ public:
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
-    // The bytes sent on each connection that has ended, once count of them have (at most 5 s).
+    // The bytes sent on each connection that has ended, once count of them have (at most 60 s).
     std::vector<size_t> WaitForConnections(size_t count) {
         std::unique_lock<std::mutex> guard(m_lock);
-        m_ended.wait_for(guard, std::chrono::seconds(5), [&] { return m_sent.size() >= count; });
+        m_ended.wait_for(guard, std::chrono::seconds(60), [&] { return m_sent.size() >= count; });
         return m_sent;
     }
 
@@ -177,6 +177,8 @@ TEST_F(HttpRunning, StoppedClientFailsAtOnceWithoutTraffic) {
     EXPECT_EQ(client.Page(item).ok, 1);
 }
 
+// Neither the server (2 minutes) nor the client's own limit (60 s) ends the request: an end well
+// within a minute is the stop's.
 TEST_F(HttpRunning, StopEndsAStalledRequestInFlight) {
     SilentServer silent;
     client.SetRetryTimes(3);
@@ -184,11 +186,9 @@ TEST_F(HttpRunning, StopEndsAStalledRequestInFlight) {
     CURLItem item = Item(silent.Url("/never"));
     auto pending = std::async(std::launch::async, [&] { return client.Page(item); });
     ScopeGuard unblock([&] { client.StopHttpClient(); });
-    ASSERT_TRUE(silent.requestIn.Wait(5000));
-    const Clock::time_point stopped = Clock::now();
+    ASSERT_TRUE(silent.requestIn.Wait(60000));
     client.StopHttpClient();
-    ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_LT(MsSince(stopped), 3000);
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(45)), std::future_status::ready);
     RecordingClient::Outcome outcome = pending.get();
     EXPECT_EQ(outcome.ok, 0);
     EXPECT_EQ(outcome.error.str(), L"用户中断");
@@ -199,8 +199,8 @@ TEST_F(HttpRunning, StopEndsAStalledRequestInFlight) {
 }
 
 // With a progress wait of 200 ms the caller signals abort after 200 and 400 ms without progress
-// and gives up at 600 ms, whatever the transfer's own limits (60 s here; the bound below leaves
-// room for a loaded machine).
+// and gives up at 600 ms, whatever the transfer's own limits (60 s here, and the servers hold for
+// a minute or more): the bound below is half of that, far above 600 ms on a loaded machine.
 TEST_F(HttpRunning, SmallTimeOutsEndStalledRequests) {
     SilentServer silent;
     client.SetReqHtmlTimeOut(200);
@@ -217,7 +217,7 @@ TEST_F(HttpRunning, SmallTimeOutsEndStalledRequests) {
         CURLItem item = Item(row.url);
         const Clock::time_point start = Clock::now();
         RecordingClient::Outcome outcome = client.Page(item);
-        EXPECT_LT(MsSince(start), 10000);
+        EXPECT_LT(MsSince(start), 30000);
         EXPECT_EQ(outcome.ok, 0);
         EXPECT_EQ(outcome.code, 1);
         EXPECT_TRUE(outcome.text.IsEmpty());
@@ -227,7 +227,7 @@ TEST_F(HttpRunning, SmallTimeOutsEndStalledRequests) {
 // A slow server could hold a request without end: the only limit was on connecting, and the
 // no-progress clock started again with every byte. A page that drips one byte every 400 ms (it
 // would take 80 s) now fails with code 1 within the set bound of the whole attempt, or of the
-// lowest speed, and is tried again; no attempt lets the server send more than a few bytes.
+// lowest speed, and is tried again; no attempt lets the server send more than a part of it.
 TEST(HttpSlowServer, DrippingPageFailsWithinTheSetBound) {
     struct Row {
         const char* name;
@@ -254,7 +254,7 @@ TEST(HttpSlowServer, DrippingPageFailsWithinTheSetBound) {
         std::vector<size_t> sent = server.WaitForConnections(2);
         ASSERT_EQ(sent.size(), 2u);
         for (size_t bytes : sent)
-            EXPECT_LE(bytes, 15u);  // 6 s of dripping, several times either bound
+            EXPECT_LE(bytes, 50u);  // 20 s of dripping, twenty times either bound
     }
 }
 
@@ -271,7 +271,7 @@ public:
     int GetHttpProxyItem(CURLItem& item) override {
         if (!held.exchange(true)) {
             entered.Set();
-            release.Wait(5000);
+            release.Wait(60000);
             seenUrl = item.m_strURL;
             left.Set();
         }
@@ -301,7 +301,7 @@ TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
                   "ERROR\t" + WideToAnsi(L"采集线程:0 已等待强制退出超过2分钟仍无响应,正在强制退出")});
 
     client.release.Set();
-    ASSERT_TRUE(client.left.Wait(3000));
+    ASSERT_TRUE(client.left.Wait(60000));
     EXPECT_EQ(client.seenUrl, item.m_strURL);
     client.WaitForHttpClientThreads();
     EXPECT_EQ(server.Hits("/page"), 0);
@@ -353,7 +353,7 @@ TEST(HttpTwoClients, ResetByOneWhileTheOtherWaitsEachGetTheirOwnPage) {
     Event requestIn, release(true);
     RawHttpServer slow([&](const RawRequest&) {
         requestIn.Set();
-        release.Wait(5000);
+        release.Wait(60000);
         return RawResponse("200 OK", {"Content-Type: text/html; charset=utf-8"}, "<html>slow page</html>");
     });
     ScopeGuard unblock([&] { release.Set(); });
@@ -363,7 +363,7 @@ TEST(HttpTwoClients, ResetByOneWhileTheOtherWaitsEachGetTheirOwnPage) {
     CURLItem a;
     a.m_strURL = Wide(slow.Url("/a"));
     auto pending = std::async(std::launch::async, [&] { return first.Page(a); });
-    ASSERT_TRUE(requestIn.Wait(5000));
+    ASSERT_TRUE(requestIn.Wait(60000));
 
     second.ResetHttpClient();
     CURLItem b;

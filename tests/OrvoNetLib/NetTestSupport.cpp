@@ -69,7 +69,7 @@ RecordingClient::RecordingClient() {
     settings.connectTimeOut = 2000;
     settings.retryTimes = 1;
     SetSettings(settings);
-    SetStallTimeOut(10000);
+    SetStallTimeOut(60000);
 }
 
 RecordingClient::~RecordingClient() {

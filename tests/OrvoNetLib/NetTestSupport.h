@@ -41,7 +41,7 @@ public:
     };
 
     // Connect limit 2 s, one attempt unless the test says otherwise. The no-progress limits
-    // stay generous (10 s): a TLS handshake under the sanitizers on a busy machine can take
+    // stay generous (60 s): a TLS handshake under the sanitizers on a busy machine can take
     // longer than a stall test's limit, which such a test sets itself.
     RecordingClient();
     // Shuts the client down before the recorded members go.
@@ -62,7 +62,7 @@ public:
     std::vector<std::string> NoteLines() const;
     void ClearNotes();
     // Waits up to ms until a note named what has been taken count times.
-    bool WaitForNote(const std::string& what, int count = 1, int ms = 5000) const;
+    bool WaitForNote(const std::string& what, int count = 1, int ms = 60000) const;
 
     void OnHttpClientIdle() override;
     void OnHttpClientCountChange() override;

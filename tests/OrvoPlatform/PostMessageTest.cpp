@@ -22,7 +22,7 @@ public:
         std::unique_lock<std::mutex> hold(lock);
         entered = true;
         changed.notify_all();
-        changed.wait_for(hold, std::chrono::seconds(10), [this] { return !blocked; });
+        changed.wait_for(hold, std::chrono::seconds(60), [this] { return !blocked; });
         received.push_back(static_cast<int>(msg * 1000 + wParam));
         thread = std::this_thread::get_id();
         changed.notify_all();
@@ -35,11 +35,11 @@ public:
     }
     bool WaitEntered() {
         std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(10), [this] { return entered; });
+        return changed.wait_for(hold, std::chrono::seconds(60), [this] { return entered; });
     }
     bool WaitCount(size_t count) {
         std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(10), [&] { return received.size() >= count; });
+        return changed.wait_for(hold, std::chrono::seconds(60), [&] { return received.size() >= count; });
     }
 
     std::mutex lock;

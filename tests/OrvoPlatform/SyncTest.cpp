@@ -49,23 +49,32 @@ TEST(Event, ManualResetReleasesEveryWaiter) {
 }
 
 // Set wakes only the waits that name its event: a hand-over through two events, with other
-// waits on other events around, never loses a wake-up (a lost one makes a wait run out).
+// waits on other events around, never loses a wake-up (a lost one makes a wait run out; the
+// first ends the hand-over).
 TEST(Event, HandOverLosesNoWakeUp) {
+    constexpr DWORD kWait = 60000;  // only a lost wake-up reaches it
     Event ping, pong, unrelated, bystanderDone(true);
     std::atomic<int> misses{0};
-    std::thread bystander([&] { WaitAny({&unrelated, &bystanderDone}, 5000); });
+    std::atomic<bool> over{false};
+    std::thread bystander([&] { WaitAny({&unrelated, &bystanderDone}, kWait); });
     std::thread other([&] {
-        for (int i = 0; i < 2000; ++i) {
-            if (WaitAny({&unrelated, &ping}, 2000) != 1)
+        for (int i = 0; i < 2000 && !over; ++i) {
+            if (WaitAny({&unrelated, &ping}, kWait) != 1) {
                 ++misses;
+                break;
+            }
             pong.Set();
         }
     });
     for (int i = 0; i < 2000; ++i) {
         ping.Set();
-        if (!pong.Wait(2000))
+        if (!pong.Wait(kWait)) {
             ++misses;
+            break;
+        }
     }
+    over = true;
+    ping.Set();
     other.join();
     bystanderDone.Set();
     bystander.join();
@@ -87,7 +96,7 @@ TEST(Event, WaitAnyOverSharedEventsReleasesOneWaiterPerSet) {
             for (int k = 0; k < kEvents; ++k)
                 list.push_back(&work[(k + w) % kEvents]);
             for (;;) {
-                int index = WaitAny(list, 5000);
+                int index = WaitAny(list, 60000);
                 if (index == 0)
                     return;
                 if (index < 0) {
@@ -101,8 +110,10 @@ TEST(Event, WaitAnyOverSharedEventsReleasesOneWaiterPerSet) {
     }
     for (int round = 0; round < kRounds; ++round) {
         work[round % kEvents].Set();
-        if (!taken.Wait(5000))
+        if (!taken.Wait(60000)) {
             ++misses;
+            break;
+        }
     }
     stop.Set();
     for (std::thread& waiter : waiters)

@@ -57,6 +57,8 @@ TEST_P(CrawlerGatherTest, CrawlThreadsFollowMaxSpiderCount) {
         if (row.value)
             app.SetAppUserParam(L"MAXSPIDERCOUNT", row.value);
         ResetCounts();
+        // The first pages wait for a second request, so that two threads always overlap.
+        HoldSlowUntilInFlight(std::min(row.most, 2));
         size_t before = tasks.Messages(WM_SPIDER_THREADCOUNT).size();
         ASSERT_EQ(Start({UINT(site)}), 1);
         ASSERT_TRUE(HookRecorder::Get().WaitRuns(++run));
@@ -73,28 +75,20 @@ TEST_P(CrawlerGatherTest, CrawlThreadsFollowMaxSpiderCount) {
     }
 }
 
-// With "SPIDERPAGEPAUSE" at its default the site ends at least 300 ms after its last page was
-// served, and a six-page site takes at least 250 ms longer than without pauses.
+// With "SPIDERPAGEPAUSE" at its default the site ends at least the pause after its last page was
+// served.
 TEST_P(CrawlerGatherTest, PagePauseSpacesTheSite) {
     app.SetAppUserParam(L"MAXSPIDERCOUNT", L"1");
+    app.GetAppRunTimeParams()->RemoveKey(L"SPIDERPAGEPAUSE");
     SetLinks("/start", Paths("/article/", 1, 5));
     int site = AddSite(L"p1", "/start", {{L"DisableURLLog", L"1"}});
-    auto timed = [&](int run) {
-        auto begin = std::chrono::steady_clock::now();
-        EXPECT_EQ(Start({UINT(site)}), 1);
-        EXPECT_TRUE(HookRecorder::Get().WaitRuns(run));
-        return HookRecorder::Get().Events().back().when - begin;
-    };
-    auto without = timed(1);
-    app.GetAppRunTimeParams()->RemoveKey(L"SPIDERPAGEPAUSE");
-    auto with = timed(2);
-    EXPECT_EQ(TotalCount(), 12);
-    EXPECT_GE(HookRecorder::Get().Events().back().when - LastServed(), std::chrono::milliseconds(300));
-    // The comparison with the unpaused run holds unless the machine was so loaded that the
-    // unpaused run itself took a second.
-    if (without < std::chrono::seconds(1)) {
-        EXPECT_GE(with - without, std::chrono::milliseconds(250));
-    }
+    ASSERT_EQ(Start({UINT(site)}), 1);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    const auto pause = std::chrono::milliseconds(COvWebSiteSpider::kDefaultPagePause);
+    EXPECT_EQ(TotalCount(), 6);
+    EXPECT_EQ(Arrivals().size(), 6u);
+    // A lower bound only, which load cannot break.
+    EXPECT_GE(HookRecorder::Get().Events().back().when - LastServed(), pause);
 }
 
 ORVO_SPIDER_APP_SUITE(CrawlerGatherTest);

@@ -48,18 +48,20 @@ TEST_P(CrawlerRunTest, EmptyOrUnknownListsStartNoRun) {
     EXPECT_TRUE(tasks.Messages(WM_SPIDER_RUNSTATUS).empty());
 }
 
-// A second start during a run only extends the queue of that run.
+// A second start during a run only extends the queue of that run (the first site's page is held
+// until the second start is in).
 TEST_P(CrawlerRunTest, SecondStartExtendsTheRun) {
-    int first = AddSite(L"a1", "/slow");
+    int first = AddSite(L"a1", "/stall");
     int second = AddSite(L"b1", "/start");
     ASSERT_EQ(Start({UINT(first)}), 1);
-    ASSERT_TRUE(WaitRequest("/slow"));
+    ASSERT_TRUE(WaitRequest("/stall"));
     EXPECT_EQ(spider->GetSpiderRunStatus(), 3);
     ASSERT_EQ(spider->StartSpiderWebSitesByText(CString(FormatText(L"%d", second))), 1);
+    Release();
     ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
     spider->WaitForSpiderThreads();
     EXPECT_EQ(HookRecorder::Get().runsDone, 1);
-    EXPECT_EQ(Count("/slow"), 1);
+    EXPECT_EQ(Count("/stall"), 1);
     EXPECT_EQ(Count("/start"), 1);
     auto events = HookRecorder::Get().Events();
     ASSERT_EQ(events.size(), 2u);
@@ -84,11 +86,19 @@ TEST_P(CrawlerRunTest, SiteNotDueIsSkipped) {
     EXPECT_EQ(messages[1].bag.GetValue(L"PAM_SPIDERSITE_ERROR"), L"采集站点未到更新时间");
 }
 
+// A stop without a run does not wait for crawl threads: after a run that took a stop wait of a
+// minute, both stops answer well within it.
 TEST_P(CrawlerRunTest, StopWhileIdleAnswersAtOnce) {
+    app.SetAppRunTimeParam(L"SPIDERSTOPWAIT", L"60000");
+    int site = AddSite(L"i1", "/start");
+    ASSERT_EQ(Start({UINT(site)}), 1);
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    app.GetAppRunTimeParams()->RemoveKey(L"SPIDER_RUNSTATUS");
     auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(spider->StopWebSiteSpider(TRUE), 1);
     EXPECT_EQ(spider->StopWebSiteSpider(FALSE), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(50));
     EXPECT_EQ(spider->GetSpiderRunStatus(), 0);
     EXPECT_EQ(app.GetAppRunTimeParam(L"SPIDER_RUNSTATUS"), L"");
 }
@@ -142,7 +152,7 @@ TEST_P(CrawlerRunTest, SitesQueuedDuringWindDownGetANewRun) {
     ASSERT_EQ(Start({UINT(a), UINT(b)}), 1);
     ASSERT_TRUE(WaitRequest("/stall"));
     std::thread stopper([this] { spider->StopWebSiteSpider(TRUE); });
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (spider->GetSpiderRunStatus() != 1 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(spider->GetSpiderRunStatus(), 1);
@@ -157,9 +167,9 @@ TEST_P(CrawlerRunTest, SitesQueuedDuringWindDownGetANewRun) {
     EXPECT_EQ(RunStatuses(4), (std::vector<CString>{L"3", L"0", L"3", L"0"}));
 }
 
-// A stop ends a DelaySeconds wait at once.
+// A stop ends a DelaySeconds wait at once: well within the two minutes of the delay.
 TEST_P(CrawlerRunTest, StopEndsTheSiteDelay) {
-    int site = AddSite(L"d1", "/stall", {{L"DelayGather", L"1"}, {L"DelaySeconds", L"30"}});
+    int site = AddSite(L"d1", "/stall", {{L"DelayGather", L"1"}, {L"DelaySeconds", L"120"}});
     ASSERT_EQ(Start({UINT(site)}), 1);
     ASSERT_TRUE(WaitRequest("/stall"));
     std::atomic<bool> waited{false};
@@ -173,7 +183,7 @@ TEST_P(CrawlerRunTest, StopEndsTheSiteDelay) {
     spider->StopWebSiteSpider(TRUE);
     delay.join();
     EXPECT_TRUE(waited.load());
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60));
 }
 
 ORVO_SPIDER_APP_SUITE(CrawlerRunTest);

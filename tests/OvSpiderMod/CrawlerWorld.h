@@ -4,9 +4,10 @@
 // their calls. The run-time parameters "SPIDERPAGEPAUSE" 0 and "SPIDERSTOPWAIT" 3000 keep runs short.
 //
 // The loopback site's handlers, by path: "/start" and "/article/<n>" (a plain page), "/list/<n>"
-// (pages whose links a test sets with SetLinks), "/slow" (answers after 400 ms), "/slow/<n>" (after 100 ms),
+// (pages whose links a test sets with SetLinks), "/slow/<n>" (after 100 ms, once as many requests as
+// HoldSlowUntilInFlight asks have been in flight at once),
 // "/stall" (answers only when released or after 20 s) and "/status/404". It counts the requests per path and
-// the most requests in flight at once.
+// the most requests in flight at once and when each request arrived.
 #pragma once
 
 #include <httplib.h>
@@ -69,11 +70,11 @@ public:
                 out.push_back(m);
         return out;
     }
-    // Waits up to 10 s until test holds for the messages (it runs under the lock: no Messages()
-    // inside); its last answer.
+    // Waits up to 60 s (a bound only a hang reaches) until test holds for the messages (it runs
+    // under the lock: no Messages() inside); its last answer.
     bool WaitFor(const std::function<bool(const std::vector<ReceivedMessage>&)>& test) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return test(m_messages); });
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return test(m_messages); });
     }
 
 private:
@@ -134,10 +135,10 @@ struct HookRecorder {
         ++Get().calls;
         return Get().dueAnswer.load();
     }
-    // Waits up to 20 s until runsDone reaches count.
+    // Waits up to 60 s until runsDone reaches count.
     bool WaitRuns(int count) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return runsDone >= count; });
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return runsDone >= count; });
     }
     std::vector<SiteEvent> Events() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -228,15 +229,27 @@ protected:
         return total;
     }
     int MaxInFlight() { return m_maxInFlight.load(); }
+    // "/slow/<n>" requests wait (up to 60 s) until count requests have been in flight at once
+    // since the last ResetCounts; 1 (the start) waits for nothing.
+    void HoldSlowUntilInFlight(int count) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_overlap = count;
+    }
     void ResetCounts() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_counts.clear();
+        m_arrivals.clear();
         m_maxInFlight = 0;
     }
     // When the last answer was handed to the server.
     std::chrono::steady_clock::time_point LastServed() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lastServed;
+    }
+    // When each request since the last ResetCounts arrived, in order.
+    std::vector<std::chrono::steady_clock::time_point> Arrivals() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_arrivals;
     }
     // The page at path answers these links (paths of the site).
     void SetLinks(const std::string& path, const std::vector<std::string>& links) {
@@ -252,10 +265,10 @@ protected:
         m_released = true;
         m_wake.notify_all();
     }
-    // Waits up to 10 s until a request of path has arrived.
+    // Waits up to 60 s until a request of path has arrived.
     bool WaitRequest(const std::string& path) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_wake.wait_for(lock, std::chrono::seconds(10), [&] { return m_counts[path] > 0; });
+        return m_wake.wait_for(lock, std::chrono::seconds(60), [&] { return m_counts[path] > 0; });
     }
 
     // ---- Sites and runs.
@@ -299,7 +312,7 @@ protected:
             CString(FormatText(L"SELECT %s FROM SYSSPIDERSITE WHERE SITEID=%d", CString(column), siteId))));
     }
     // The texts of "SPIDER_RUNSTATUS" the task list received, in order, once count have come (or
-    // after 10 s).
+    // after 60 s).
     std::vector<CString> RunStatuses(size_t count = 2) {
         tasks.WaitFor([count](const std::vector<ReceivedMessage>& all) {
             return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const ReceivedMessage& m) {
@@ -311,7 +324,7 @@ protected:
             out.push_back(m.bag.GetValue(L"SPIDER_RUNSTATUS"));
         return out;
     }
-    // The site events (0x2501) of one site id, once count of them have come (or after 10 s).
+    // The site events (0x2501) of one site id, once count of them have come (or after 60 s).
     std::vector<ReceivedMessage> SiteMessages(int siteId, size_t count = 0) {
         auto ofSite = [siteId](const ReceivedMessage& m) {
             return m.msg == WM_SPIDER_SITEEVENT &&
@@ -336,6 +349,7 @@ private:
     void Track(const std::string& path) {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_counts[path];
+        m_arrivals.push_back(std::chrono::steady_clock::now());
         int now = ++m_inFlight;
         int seen = m_maxInFlight.load();
         while (now > seen && !m_maxInFlight.compare_exchange_weak(seen, now)) {
@@ -351,9 +365,12 @@ private:
         m_server.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
             Track(request.path);
             std::string body = "<html><body>" + request.path + "</body></html>";
-            if (request.path == "/slow") {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            } else if (request.path.rfind("/slow/", 0) == 0) {
+            if (request.path.rfind("/slow/", 0) == 0) {
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_wake.wait_for(lock, std::chrono::seconds(60),
+                                    [this] { return m_maxInFlight >= m_overlap; });
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             } else if (request.path == "/stall") {
                 std::unique_lock<std::mutex> lock(m_mutex);
@@ -389,7 +406,9 @@ private:
     std::condition_variable m_wake;
     std::map<std::string, std::string> m_pages;
     std::map<std::string, int> m_counts;
+    std::vector<std::chrono::steady_clock::time_point> m_arrivals;
     int m_inFlight = 0;
+    int m_overlap = 1;
     std::atomic<int> m_maxInFlight{0};
     bool m_released = false;
     std::chrono::steady_clock::time_point m_lastServed;

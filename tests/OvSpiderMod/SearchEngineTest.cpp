@@ -94,7 +94,7 @@ protected:
             if (key == m_holdKey) {
                 m_held = true;
                 m_changed.notify_all();
-                m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+                m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_released; });
             }
         }
         auto page = m_pages.find(key);
@@ -112,7 +112,7 @@ protected:
     }
     bool WaitUntilHeld() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_held; });
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_held; });
     }
     void ReleaseHeldPage() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -317,7 +317,7 @@ TEST_F(SearchEngineTest, StopDuringTheFirstSiteEndsTheWholeSearch) {
 
     // The stop also ends the fetch in flight, while the server still holds the page.
     engine.StopSearch();
-    EXPECT_EQ(engine.WaitForSearchEnd(20000), 1);
+    EXPECT_EQ(engine.WaitForSearchEnd(45000), 1);
     search.join();
     adder.join();
     EXPECT_TRUE(added.load());

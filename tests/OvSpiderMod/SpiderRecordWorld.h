@@ -62,7 +62,7 @@ protected:
             spider->SetRecordCheckCallback(nullptr);
         }
         // The downloader outlives the test: let its files finish before the folder goes.
-        for (int i = 0; i < 100 && GetWebDownloader()->GetListedCount() > 0; ++i)
+        for (int i = 0; i < 1200 && GetWebDownloader()->GetListedCount() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         CrawlerWorld::TearDown();
     }
@@ -136,9 +136,9 @@ protected:
         return rows;
     }
     int NewsCount() { return COXStringHelper::ParseINT(Scalar(L"SELECT COUNT(*) FROM NEWS")); }
-    // Waits up to 15 s until the query answers the text.
+    // Waits up to 60 s until the query answers the text.
     bool WaitScalar(const wchar_t* sql, const CString& expected) {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             if (Scalar(sql) == expected)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -29,7 +29,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kWait = 20s;
+constexpr auto kWait = 60s;
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, 'p');
 
@@ -162,7 +162,7 @@ protected:
                          // The first two wait for each other, so that two in flight show; each then
                          // stays long enough for a third one to show up.
                          if (started <= 2)
-                             m_serverChanged.wait_for(lock, 5s, [this] { return m_inFlight >= 2; });
+                             m_serverChanged.wait_for(lock, kWait, [this] { return m_inFlight >= 2; });
                          lock.unlock();
                          std::this_thread::sleep_for(300ms);  // time for a third one to show up
                          lock.lock();
@@ -212,7 +212,7 @@ protected:
         });
         m_server.Get("/hang", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock<std::mutex> lock(m_serverMutex);
-            m_serverChanged.wait_for(lock, 10s, [this] { return m_release; });
+            m_serverChanged.wait_for(lock, kWait, [this] { return m_release; });
             response.set_content("late", "text/plain");
         });
         m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
