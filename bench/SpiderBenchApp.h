@@ -30,7 +30,7 @@
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvPowerServer.h"
 #include "OvComServer/RemoteSessionTable.h"
-#include "OvSpiderMod/engine/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"

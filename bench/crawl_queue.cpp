@@ -22,7 +22,7 @@
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/CodePage.h"
-#include "OvSpiderMod/engine/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 
 namespace {

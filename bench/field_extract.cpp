@@ -35,7 +35,7 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OvComClient/metadata/SysResObject.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteField.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
 #include "BenchSupport.h"
 

@@ -23,8 +23,8 @@
 #include "OrvoCmnDll/foundation/OXJsonParser.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXStringSegment.h"
-#include "OvSpiderMod/engine/OXParserMemory.h"
-#include "OvSpiderMod/engine/OXTextParser.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
 
 #include "BenchSupport.h"
 

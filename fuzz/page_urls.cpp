@@ -11,7 +11,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoPlatform/core/CodePage.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "common/FakeWinApp.h"
 
 #include "FuzzSupport.h"

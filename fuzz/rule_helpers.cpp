@@ -8,7 +8,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/CodePage.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
 #include "FuzzSupport.h"
 

@@ -8,7 +8,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/CodePage.h"
-#include "OvSpiderMod/engine/SearchEngine.h"
+#include "OvSpiderMod/engine/search/SearchEngine.h"
 
 #include "FuzzSupport.h"
 

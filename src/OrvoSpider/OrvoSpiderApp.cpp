@@ -4,7 +4,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoNetLib/URLItem.h"
-#include "OvSpiderMod/engine/ISpiderClient.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/ILanguagePackage.h"
-#include "OvSpiderMod/engine/ISpiderClient.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 
 namespace SpiderClient {

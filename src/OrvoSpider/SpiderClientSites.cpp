@@ -17,7 +17,7 @@
 #include "OrvoSpider/SpiderClientExp.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/ISQLClient.h"
-#include "OvSpiderMod/engine/ISpiderClient.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 

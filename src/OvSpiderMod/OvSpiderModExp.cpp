@@ -10,8 +10,8 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
-#include "OvSpiderMod/engine/ISpiderClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 
 namespace {
 

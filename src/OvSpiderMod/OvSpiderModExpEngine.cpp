@@ -5,10 +5,10 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
-#include "OvSpiderMod/engine/ISpiderClient.h"
-#include "OvSpiderMod/engine/OvScriptParser.h"
-#include "OvSpiderMod/engine/OvWebDownloader.h"
-#include "OvSpiderMod/engine/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
+#include "OvSpiderMod/engine/script/OvScriptParser.h"
 
 int COvSpiderModExp::GetQueuedSiteCount(ISpiderClient* crawler) {
     auto* spider = dynamic_cast<COvWebSiteSpider*>(crawler);

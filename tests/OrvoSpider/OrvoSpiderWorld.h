@@ -18,7 +18,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoSpider/OrvoSpiderApp.h"
-#include "OvSpiderMod/engine/ISpiderClient.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "common/FakeGuiHost.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"

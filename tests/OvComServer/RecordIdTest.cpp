@@ -15,6 +15,7 @@
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "ServerTestSupport.h"
+#include "common/ChildTest.h"
 
 extern char** environ;
 
@@ -204,42 +205,8 @@ const char kChildDatabase[] = "ORVO_IDS_CHILD_DATABASE";
 const char kChildOutput[] = "ORVO_IDS_CHILD_OUTPUT";
 constexpr int kChildIds = 300;
 
-// Starts this test program with the child test and the variables; the process id, or -1.
 pid_t StartChild(const std::vector<std::string>& variables) {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=RecordIdChild.DISABLED_TakesIds",
-                                     "--gtest_also_run_disabled_tests"};
-    std::vector<std::string> env = variables;
-    for (char** each = environ; *each; ++each)
-        env.emplace_back(*each);
-    std::vector<char*> argv, envp;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (std::string& var : env)
-        envp.push_back(var.data());
-    envp.push_back(nullptr);
-    // The child's report stays out of the parent's; its exit status tells the outcome.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
-
-// Waits for the child up to the deadline, killing it after; its exit status, or -1.
-int WaitChild(pid_t pid, std::chrono::steady_clock::time_point deadline) {
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return orvo_test::StartChildTest("RecordIdChild.DISABLED_TakesIds", variables);
 }
 
 TEST_P(RecordIdTest, TwoProcessesGetDisjointIds) {
@@ -257,7 +224,7 @@ TEST_P(RecordIdTest, TwoProcessesGetDisjointIds) {
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     for (pid_t child : children)
-        EXPECT_EQ(WaitChild(child, deadline), 0);
+        EXPECT_EQ(orvo_test::WaitChildTest(child, deadline), 0);
 
     std::set<int> unique;
     for (const CString& output : outputs) {

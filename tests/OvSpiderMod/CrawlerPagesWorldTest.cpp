@@ -8,7 +8,7 @@
 
 #include "CrawlTestServer.h"
 #include "OvSpiderMod/CrawlerWorld.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/MessageTarget.h"
-#include "OvSpiderMod/engine/OvWebSiteSpider.h"
-#include "OvSpiderMod/engine/SpiderMessages.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
 #include "common/SpiderAppWorld.h"

@@ -27,9 +27,10 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Path.h"
-#include "OvSpiderMod/engine/OvWebDownloader.h"
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "SpiderModTestSupport.h"
+#include "common/ChildTest.h"
 #include "common/ScratchFolder.h"
 
 extern char** environ;
@@ -208,26 +209,8 @@ bool WaitUntil(const std::function<bool()>& test) {
 }
 
 pid_t StartChild(const std::string& table) {
-    std::vector<std::string> args = {"/proc/self/exe",
-                                     "--gtest_filter=DownloaderResumeChild.DISABLED_DownloadsUntilKilled",
-                                     "--gtest_also_run_disabled_tests"};
-    std::vector<std::string> env = {std::string(kChildTable) + "=" + table};
-    for (char** each = environ; *each; ++each)
-        env.emplace_back(*each);
-    std::vector<char*> argv, envp;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (std::string& var : env)
-        envp.push_back(var.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
+    return orvo_test::StartChildTest("DownloaderResumeChild.DISABLED_DownloadsUntilKilled",
+                                     {std::string(kChildTable) + "=" + table});
 }
 
 class DownloaderResumeTest : public SpiderModTest {

@@ -6,9 +6,9 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoNetLib/URLItem.h"
-#include "OvSpiderMod/engine/OXParserMemory.h"
-#include "OvSpiderMod/engine/OXTextParser.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/SysAttachmentArray.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"

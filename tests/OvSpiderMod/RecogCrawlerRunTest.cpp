@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
-#include "OvSpiderMod/engine/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "OvSpiderMod/engine/OXParserMemory.h"
-#include "OvSpiderMod/engine/OXStringCompare.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXStringCompare.h"
 #include "common/ScratchFolder.h"
 
 using SpiderKParser::_tagMemoryItem;

@@ -6,7 +6,7 @@
 
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/SysAttachmentArray.h"

@@ -5,7 +5,7 @@
 
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/SysAttachmentArray.h"
 #include "OvSpiderMod/siterule/WebSpiderFieldFilter.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
-#include "OvSpiderMod/engine/OXTextParser.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "common/CorpusArticles.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
+#include "common/ChildTest.h"
 
 extern char** environ;
 
@@ -27,40 +28,8 @@ std::string ArticleTitle(int n) {
     return "Shared article " + std::to_string(n);
 }
 
-// Starts this test program running the child case with the variables; its process id, or -1.
 pid_t StartChild(const std::vector<std::string>& variables) {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=*RecordTwoProcessChild.DISABLED_*",
-                                     "--gtest_also_run_disabled_tests"};
-    std::vector<std::string> env = variables;
-    for (char** each = environ; *each; ++each)
-        env.emplace_back(*each);
-    std::vector<char*> argv, envp;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (std::string& var : env)
-        envp.push_back(var.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
-
-// The child's exit status once it ends, or -1 when it ran past the deadline (then killed).
-int WaitChild(pid_t pid, std::chrono::steady_clock::time_point deadline) {
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return orvo_test::StartChildTest("*RecordTwoProcessChild.DISABLED_*", variables);
 }
 
 class RecordTwoProcessTest : public SpiderRecordWorld {};
@@ -97,7 +66,7 @@ TEST_P(RecordTwoProcessTest, TwoProcessesStoreEachRecordOnceAndLeaveEveryPageDon
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     for (pid_t child : children)
-        EXPECT_EQ(WaitChild(child, deadline), 0);
+        EXPECT_EQ(orvo_test::WaitChildTest(child, deadline), 0);
 
     EXPECT_EQ(NewsCount(), kArticles);
     EXPECT_EQ(Scalar(L"SELECT COUNT(DISTINCT TITLE) FROM NEWS"), COXStringHelper::toString(kArticles));

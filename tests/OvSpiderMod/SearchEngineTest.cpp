@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
-#include "OvSpiderMod/engine/ISearchEngine.h"
-#include "OvSpiderMod/engine/ISearchField.h"
-#include "OvSpiderMod/engine/ISearchSite.h"
-#include "OvSpiderMod/engine/SearchEngine.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/search/ISearchEngine.h"
+#include "OvSpiderMod/engine/search/ISearchField.h"
+#include "OvSpiderMod/engine/search/ISearchSite.h"
+#include "OvSpiderMod/engine/search/SearchEngine.h"
 #include "SpiderModTestSupport.h"
 
 namespace {

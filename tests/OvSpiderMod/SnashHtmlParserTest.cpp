@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
-#include "OvSpiderMod/engine/OXSnashHtmlParser.h"
+#include "OvSpiderMod/engine/crawl/OXSnashHtmlParser.h"
 
 namespace {
 

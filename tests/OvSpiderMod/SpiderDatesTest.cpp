@@ -8,7 +8,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Clock.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteField.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"

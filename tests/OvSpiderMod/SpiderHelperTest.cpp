@@ -9,7 +9,7 @@
 #include "OrvoNetLib/URLItem.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/SysResObject.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "SpiderModTestSupport.h"

@@ -13,9 +13,9 @@
 
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
-#include "OvSpiderMod/engine/ISpiderClient.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/SiteSearchParam.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 #include "OvSpiderMod/siterule/WebSpiderURLFilter.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "OrvoPlatform/core/Clock.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 #include "SpiderModTestSupport.h"

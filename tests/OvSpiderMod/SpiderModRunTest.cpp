@@ -4,7 +4,7 @@
 
 #include "OvSpiderMod/CrawlerWorld.h"
 #include "OvSpiderMod/OvSpiderModExp.h"
-#include "OvSpiderMod/engine/SpiderScriptClient.h"
+#include "OvSpiderMod/engine/script/SpiderScriptClient.h"
 #include "common/FakeGuiHost.h"
 #include "common/TestModules.h"
 

@@ -19,7 +19,7 @@
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/Clock.h"
-#include "OvSpiderMod/engine/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/ExtractURLParam.h"
 #include "OvSpiderMod/siterule/OXSpiderURLLog.h"
 #include "OvSpiderMod/siterule/SiteSearchParam.h"

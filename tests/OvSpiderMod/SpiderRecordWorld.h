@@ -15,7 +15,7 @@
 
 #include "CrawlTestServer.h"
 #include "OvSpiderMod/CrawlerWorld.h"
-#include "OvSpiderMod/engine/OvWebDownloader.h"
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "common/ServiceCaches.h"
 

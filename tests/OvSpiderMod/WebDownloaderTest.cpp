@@ -19,7 +19,7 @@
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OrvoPlatform/core/Path.h"
-#include "OvSpiderMod/engine/OvWebDownloader.h"
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
 #include "SpiderModTestSupport.h"

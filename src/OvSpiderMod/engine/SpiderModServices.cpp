@@ -10,7 +10,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvComClient/services/ILanguagePackage.h"
-#include "OvSpiderMod/engine/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/siterule/WebSpiderObject.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 

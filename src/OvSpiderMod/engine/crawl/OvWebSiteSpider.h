@@ -1,0 +1,418 @@
+// COvWebSiteSpider: the crawler. One static object of the spider module, registered as its
+// ISpiderClient under "GUID_OVSPIDERCLIENT". It gathers the queued sites one after another: a run
+// takes the next due site, requests its start page, the site-page parse starts up to five crawl
+// threads (chains of page requests through the URL log) and the site ends when no work is left.
+// It fetches through its own CHttpClient base, whose request threads deliver every page.
+//
+// Pending work: one count covers every crawl-step job (from before it is started until it has
+// ended) and every page request (from before GetHtmlFromUrlEx until its completion or failure
+// handler has returned). Start jobs with StartSpiderJob, requests with RequestSpiderPage, and
+// open a SpiderWorkScope first thing in each page handler; a handler takes its next crawl step
+// (which counts its own request) before its scope ends. When the count falls to zero, the site
+// transition (StartWebSiteSpider: end the site, start the next) runs on the run-control thread,
+// one transition at a time; the run start (job type 1) runs there too.
+//
+// Thread safety: every public operation may be called from any thread. The locks: m_csRun (run
+// state, queue, map, record counters, the site's log-on counter), m_csThreadCount (crawl-thread
+// counts and the start of crawl threads), m_csStatusText (one status text), m_mtxSpiderStep (a
+// crawl step while it takes its address), m_csRecognition (the learning count). No lock is held
+// across a database read, a message, a hook, a script, a request or a sleep. The run status is
+// an atomic read without a lock. No notification runs on a half-destroyed crawler: the destructor
+// stops and waits for every thread first (ShutdownHttpClient, WaitForSpiderThreads).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/RuntimeClass.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/siterule/OXSpiderURLLog.h"
+#include "OvSpiderMod/siterule/OXSpiderXLog.h"
+
+class COXRecordSet;
+class IOXSpiderSite;
+class IOXWinApp;
+
+namespace SpiderObjects {
+class COXExtractContext;
+}  // namespace SpiderObjects
+
+class COvWebSiteSpider : public CHttpClient, public ISpiderClient, public CObject {
+    DECLARE_DYNCREATE(COvWebSiteSpider)
+
+public:
+    // Run status values (m_nRunStatus, "SPIDER_RUNSTATUS").
+    enum { kRunIdle = 0, kRunStopped = 1, kRunRunning = 3 };
+    // Job types.
+    enum { kJobStartRun = 1, kJobSpiderStep = 2 };
+    // Site failure reasons: script file empty, start hook failed, log-on failed, the site-page
+    // hook ("ParseWebSiteHtml") failed, the start page could not be fetched.
+    enum {
+        kFailNone = 0,
+        kFailScriptEmpty = 1,
+        kFailStartHook = 2,
+        kFailLogon = 3,
+        kFailSiteHook = 4,
+        kFailStartPage = 5
+    };
+    // Defaults of "SPIDERPAGEPAUSE" and "SPIDERSTOPWAIT" (ms).
+    static constexpr int kDefaultPagePause = 300;
+    static constexpr int kDefaultStopWait = 5000;
+
+    COvWebSiteSpider();
+    // Stops the run (StopWebSiteSpider(TRUE) without its bounded wait), waits for every thread of
+    // the crawler and its client, then ResetSpiderState. Never on one of the crawler's threads.
+    ~COvWebSiteSpider() override;
+    COvWebSiteSpider(const COvWebSiteSpider&) = delete;
+    COvWebSiteSpider& operator=(const COvWebSiteSpider&) = delete;
+
+    // Opens before a page request's handler body and closes after it: the request stays pending
+    // work until the handler has returned.
+    class SpiderWorkScope {
+    public:
+        explicit SpiderWorkScope(COvWebSiteSpider& spider) : m_spider(spider) {}
+        ~SpiderWorkScope() { m_spider.EndPendingWork(); }
+        SpiderWorkScope(const SpiderWorkScope&) = delete;
+        SpiderWorkScope& operator=(const SpiderWorkScope&) = delete;
+
+    private:
+        COvWebSiteSpider& m_spider;
+    };
+
+    // ---- ISpiderClient, in its order.
+    int StartSpiderWebSites(const CUIntArray& siteIds) override;
+    int StartSpiderWebSitesByText(const wchar_t* ids) override;
+    int StopWebSiteSpider(BOOL stopAll) override;
+    int GetSpiderRunStatus() override;
+    void EnableAutoRegFaileUseHtml(int enable, int useHtml) override;
+    void SetMaxReadFileSize(int bytes) override;
+    void SetAppInterface(IOXWinApp* app) override;
+    void SetSpiderDoneCallback(PFNSPIDERDONE hook) override;
+    void SetProxyCallback(PFNSPIDERPROXY hook) override;
+    void SetPageParseCallback(PFNSPIDERPAGEPARSE hook) override;
+    void SetRecordCheckCallback(PFNSPIDERRECORDCHECK hook) override;
+    void SetSiteStartCallback(PFNSPIDERSITESTART hook) override;
+    void SetSiteEventCallback(PFNSPIDERSITEEVENT hook) override;
+    void SetForumPageCallback(PFNSPIDERFORUMPAGE hook) override;
+    void SetURLLinkCallback(PFNSPIDERURLLINK hook) override;
+    void SetSiteCheckUpdateCallback(PFNSPIDERCHECKUPDATE hook) override;
+    void SetPageDownloadCallback(PFNSPIDERPAGEDOWNLOAD hook) override;
+    // Gathers one page outside a run, on the caller's thread, with a client and an extraction
+    // memory of its own; never changes the run's counters or queue.
+    int SpiderWebPageRecord(const wchar_t* url, const wchar_t* title, IOXSpiderSite* site,
+                            CString* error) override;
+    int AddSpiderURLItem(const wchar_t* url, const wchar_t* title, int level, int pageRole,
+                         BOOL atHead) override;
+    // 0 until forum templates exist.
+    int RetrieveBBSForumItems(const wchar_t* url, int* siteId, COXRecordSet& forums, CString* extra) override;
+
+    // ---- CHttpClient notifications.
+    CString GetStatusMessage(unsigned int id) override;
+    void DumpHttpClientError(CString function, CString url, CString error) override;
+    // The site transition follows the pending-work count, not the client's count: nothing here.
+    void OnHttpClientIdle() override;
+    int GetHttpProxyItem(CURLItem& item) override;
+    void OnHttpClientOperateStatus(CURLItem& item, CString text) override;
+    void OnDownloadHtmlFail(CURLItem& item, CString headers, CString error) override;
+    void OnDownloadHtmlComplete(CURLItem& item, CString html, CString headers, CString extra) override;
+
+    // ---- The crawler's steps, in their order.
+    // Progress (done, total) of the URL log: log line and WM_SPIDER_PROGRESS.
+    virtual void ReportSpiderProgress();
+    // Active crawl threads: log line and WM_SPIDER_THREADCOUNT.
+    virtual void ReportSpiderThreadCount();
+    // Logs the formatted text and posts it with WM_SPIDER_STATUSTEXT; 1.
+    virtual int ShowSpiderStatusText(const CString& text);
+    // Posts a WM_SPIDER_URLLOG row (resultCode 1 failed, 2 done); 1.
+    virtual int AddSpiderURLLogRow(CString url, CString title, int level, int resultCode, CString text);
+    // Type 1 StartSpiderRun, type 2 DoSpiderSitePageHtml(argument); 1.
+    virtual int DoSpiderJob(int argument, int type);
+    // Releases the current site, status 0, queue and map emptied, URL and string logs emptied; 1.
+    virtual int ResetSpiderState();
+    // Starts a run unless one is running or winding down (0 then, nothing changed).
+    virtual int StartSpiderRun();
+    virtual void OnSpiderRunFinished();
+    virtual void OnSpiderRunStarted();
+    // The current site (owned by the crawler), or null.
+    virtual IOXSpiderSite* GetCurrentSpiderSite();
+    // Takes the next due site of the queue as the current site; 1, or 0 with none left.
+    virtual int GetNextSpiderWebSite();
+    // Ends the current site and starts the next; 0 when the run has finished.
+    virtual int StartWebSiteSpider();
+    // 1 when the start page was requested, 0 when the site is given up.
+    virtual int DoStartSpiderSite(IOXSpiderSite* site);
+    // Closes the site: status, end hook, memory file, stored pass, reports; 1 (0 for null).
+    virtual int OnAfterSpiderWebSite(IOXSpiderSite* site);
+    virtual int SetSpiderClientPropxy(IOXSpiderSite* site);
+    virtual BOOL IsSpiderURLLogged(CString url);
+    virtual BOOL QueueSpiderURLItem(CURLItem& item, BOOL toLaterQueue, BOOL atHead);
+    // One crawl step: 1 when a page was requested, 0 when the crawl thread ended.
+    virtual int DoSpiderSitePageHtml(int threadNumber);
+    // Waits the site's delay; a stop ends the wait at once.
+    virtual void DelaySpiderRequest(int threadNumber);
+    // Appends every key of values to the run values; 1.
+    virtual int AppendSiteRunValues(COXObject& values);
+    virtual int GetQueuedSiteCount();
+
+    // ---- Links and pages.
+    // The links of one fetched page queued; their number.
+    int DoParseHtmlURLLink(IOXSpiderSite* site, CURLItem& page, CString pageText, CString responseHeaders);
+    int DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXURLArray& links, BOOL fromHook);
+    // 1 when the site script handled the page.
+    int DoParseWebPageByScript(IOXSpiderSite* site, CURLItem& item, CString pageText);
+    // The new record id, 0 when nothing was stored.
+    int DoAddNewSheetRecord(CString url, CString title, int level, COXObject* values);
+    // The site page: 1 handled, 0 site missing, script required but empty, or site hook failed.
+    int DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+    int DoParseMicroBlogSiteHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
+                                 CString responseHeaders);
+    // The crawler's URL log (the current site's queue).
+    SpiderObjects::COXSpiderURLLog& GetSpiderURLLog() { return m_URLLog; }
+
+    // ---- Pending work, threads and pauses.
+    // Waits until every job thread of the crawler has ended, no run-control task is left and the
+    // client has no request left; stops nothing. Not on one of the crawler's threads.
+    void WaitForSpiderThreads();
+    // Counts the job as pending work, then starts it on a thread of its own; 1, or 0 (uncounted)
+    // when no thread could be made.
+    int StartSpiderJob(int argument, int type);
+    // Counts the request as pending work and starts it (GetHtmlFromUrlEx); 1, or 0 (uncounted)
+    // when it did not start and no handler will run.
+    int RequestSpiderPage(const CURLItem& item);
+    void BeginPendingWork();
+    // The transition is requested when the count falls to zero.
+    void EndPendingWork();
+    int GetPendingWorkCount() const { return m_nPendingWork.load(); }
+    // "SPIDERPAGEPAUSE" and "SPIDERSTOPWAIT" as read when the current site started (ms).
+    int GetSpiderPagePause() const { return m_nPagePause.load(); }
+    int GetSpiderStopWait() const { return m_nStopWait.load(); }
+    // Sleeps the page pause.
+    void SleepSpiderPagePause();
+    // The exit: from now on no run starts; a running one is stopped with every queued site
+    // drained, then every thread is waited for (StopWebSiteSpider(TRUE), WaitForSpiderThreads).
+    void StopSpiderForExit();
+    // The language text of id in the crawler's section "SPIDERCLIENT_SPIDEHTTPCLIENT".
+    static CString SpiderLangText(const wchar_t* id, const wchar_t* defaultText);
+
+    // ---- Record pages (the record route).
+    // Dispatches a fetched page whose records are wanted: the result of the route taken (1 when
+    // nothing was to be done or the page hook refused it, 0 for a missing site or a redirected
+    // page already handled).
+    int DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+    // An ordinary record page: 1 when it had at least one extraction range.
+    int DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+    // The record (or, with separable fields, records) of one range: 1 when a field had a value.
+    // At most kMaxRangeRecords records per range (one WARN line past that).
+    int DoStructWebPageHtml(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context, CString pageText);
+    // Filters, completes, checks and stores one record with its snapshot and attachments; 1
+    // when stored. checkFlag 0 skips the record-check hook.
+    int DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, SpiderObjects::COXExtractContext* context,
+                            int checkFlag);
+    // The snapshot of the context's page; empty when it has none or the snapshot fails.
+    CString DoMakeSnapshotHtml(SpiderObjects::COXExtractContext* context);
+    // Attachments of a record: names and save paths before the store (1), names alone (1, 0
+    // after an exception), rows and downloads after the store.
+    int DoSetAttachmentSavePath(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                COXObject* values);
+    int DoRenameSpiderAttachment(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                 COXObject* values);
+    void DoSaveSpiderAttachment(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                COXObject* values);
+    // At a site's start, with attachments switched on: the downloader takes up the attachment rows
+    // the site left pending (a stop or a crash), in the application's attachment folders and the
+    // site's own; the first time in the process also those of every site in the application's
+    // folders. The number of rows taken, -1 when the site's could not be read.
+    int DoQueuePendingAttachments(IOXSpiderSite* site);
+    // A list page of an RSS or link-only site: its records, then the update check; 1.
+    int DoParseListPageRecords(IOXSpiderSite* site, CURLItem& item, CString pageText,
+                               CString responseHeaders);
+    // Feed items as records: 1 when the page has an rss element with a channel.
+    int DoParseRssXmlPage(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+    // Links of a list page as records; 0 (its records are counted by the URL log).
+    int DoParseRssHtmlPage(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+
+    // Records made from one range at most.
+    static constexpr int kMaxRangeRecords = 10000;
+    // The response headers without their Set-Cookie, Set-Cookie2, Authorization and
+    // Proxy-Authorization lines (names without case), as a record stores them.
+    static CString StoredResponseHeaders(const CString& headers);
+    // A file name from an address or a rule confined to one segment: the characters that are no
+    // file-name characters removed; ".", "..", an empty name and one with control characters
+    // give "index" (plus ".ext" when ext is not empty).
+    static CString ConfineFileName(const CString& name, const CString& ext);
+
+    // What the records of one page came to, kept for the thread that handles the page. A page
+    // scope opened while another is open adds its counts to the outer one when it closes, and
+    // takes over its single-page settings.
+    struct PageTally {
+        int stored = 0;       // records stored
+        int refused = 0;      // records or pages refused on purpose (filters, hooks, the action)
+        int failed = 0;       // records lost for any other reason
+        bool single = false;  // single-page gathering: no run counters, no links, own memory
+        SpiderKParser::COXParserMemory* memory = nullptr;
+        // The page's stored flag: 2 when a record was stored or every one refused on purpose, else 1.
+        int Flag() const { return stored > 0 || (refused > 0 && failed == 0) ? 2 : 1; }
+    };
+    class PageScope {
+    public:
+        PageScope();
+        ~PageScope();
+        PageScope(const PageScope&) = delete;
+        PageScope& operator=(const PageScope&) = delete;
+        PageTally& Tally() { return m_tally; }
+
+    private:
+        PageTally m_tally;
+        PageTally* m_pOuter;
+    };
+    // The tally of the innermost page scope of this thread, or null.
+    static PageTally* CurrentPageTally();
+
+protected:
+    int DoStructMicroBlogPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
+                                  CString responseHeaders);
+
+    // ---- Steps of the page routing and the site-page parse.
+    // A record page (or, with listPage, a list page of a link-only site) through its route in a
+    // page scope; then its stored flag from the scope's tally, written once.
+    void HandleRecordPage(IOXSpiderSite* site, CURLItem& item, const CString& html, const CString& headers,
+                          bool listPage);
+    // Routes a fetched page that is not a site page by site type, item type and page role.
+    void RoutePage(IOXSpiderSite* site, CURLItem& item, const CString& html, const CString& headers);
+    // Empties the URL log and loads the site's stored hashes (unless DisableURLLog).
+    void LoadSiteURLLog(IOXSpiderSite* site);
+    // WM_SPIDER_SHEETCHANGE when the site's sheet differs from the last one announced.
+    void PostSheetChange(IOXSpiderSite* site);
+    // Starts crawl threads up to the maximum; ReportSpiderThreadCount when it started any.
+    void StartSpiderThreads();
+    // The site's page URLs, unless they were scanned once already.
+    void GenerateSitePageURLs(IOXSpiderSite* site, CURLItem& item, const CString& pageText);
+    // The pages of the URL log still to gather.
+    int PendingPageCount();
+    // The site check's text: the number of pages to gather, or that the site has not changed
+    // (pages 0 or less).
+    CString SiteUpdateText(int pages);
+    // Queues every link of an RSS site's HTML page.
+    void QueueFeedPageLinks(IOXSpiderSite* site, CURLItem& item, const CString& pageText,
+                            const CString& responseHeaders);
+
+    // The application passed to the hooks (the set one, else the process's).
+    IOXWinApp* HookApp();
+    // The site bag of WM_SPIDER_SITEEVENT (numbers as decimal text).
+    void FillSiteEventBag(IOXSpiderSite* site, COXObject& bag);
+    // The hook bag of the start and end hooks; withRequest adds "POSTDATA" and "REQUESTX".
+    void FillSiteHookBag(IOXSpiderSite* site, COXObject& bag, bool withRequest);
+    // Runs function of the site script text with three texts; the result text.
+    CString RunSiteScript(const CString& script, const wchar_t* function, const CString& first,
+                          const CString& second, const CString& third);
+    // Logs on to the site: 1 logged on or no log-on needed, 0 failed.
+    int LogonSpiderSite(IOXSpiderSite* site, CString& response);
+    // The site's start request (item type 1) into item; 1, 0 on failure.
+    int MakeSiteStartItem(IOXSpiderSite* site, CURLItem& item);
+    // Reads "SPIDERPAGEPAUSE" / "SPIDERSTOPWAIT", "MAXSPIDERCOUNT" and "MAXPAGEELEMENTS" (the
+    // parsers' element limit, COXParser::SetDefaultMaxElements).
+    void ReadSiteRunParams();
+    // "<app folder>/applog/site_<code>.dat" for a valid site code; empty (one WARN line) else.
+    CString GetSiteMemoryFilePath(IOXSpiderSite* site);
+    void SetRunStatus(int status);
+
+    // ---- Run state (m_csRun).
+    CCriticalSection m_csRun;
+    CUIntArray m_arrSiteQueue GUARDED_BY(m_csRun);
+    CMap<int, int, int, int> m_mapSites GUARDED_BY(m_csRun);
+    int m_nSiteRecordCount GUARDED_BY(m_csRun) = 0;
+    int m_nRunRecordCount GUARDED_BY(m_csRun) = 0;
+    std::atomic<int> m_nRunStatus{kRunIdle};
+    int m_bStopAll GUARDED_BY(m_csRun) = 1;
+    // Queue entries a stop-all drains; entries queued after it wait for a new run.
+    int m_nDrainLeft GUARDED_BY(m_csRun) = 0;
+
+    // ---- Crawl threads (m_csThreadCount).
+    CCriticalSection m_csThreadCount;
+    int m_nMaxSpiderThreads = 3;
+    int m_nActiveSpiderThreads = 0;
+
+    // ---- The current site.
+    std::atomic<IOXSpiderSite*> m_pCurrentSite{nullptr};
+    std::atomic<int> m_nSiteResult{1};
+    CCriticalSection m_csSiteError;
+    CString m_strSiteError GUARDED_BY(m_csSiteError);
+    std::atomic<int> m_nSiteFailReason{kFailNone};
+    SpiderObjects::COXSpiderXLog m_strLog;
+    SpiderObjects::COXSpiderURLLog m_URLLog;
+    SpiderKParser::COXParserMemory m_parserMemory;
+    CCriticalSection m_csStatusText;
+    int m_nCurrentSheetId = 0;
+    Event m_evtRunDone;
+    CCriticalSection m_csRunValues;
+    COXObject m_runValues GUARDED_BY(m_csRunValues);
+    CMutex m_mtxSpiderStep;
+    std::atomic<IOXWinApp*> m_pApp{nullptr};
+
+    // ---- Hooks.
+    std::atomic<PFNSPIDERDONE> m_pfnSpiderDone{nullptr};
+    std::atomic<PFNSPIDERPROXY> m_pfnProxy{nullptr};
+    std::atomic<PFNSPIDERPAGEPARSE> m_pfnPageParse{nullptr};
+    std::atomic<PFNSPIDERRECORDCHECK> m_pfnRecordCheck{nullptr};
+    std::atomic<PFNSPIDERSITESTART> m_pfnSiteStart{nullptr};
+    std::atomic<PFNSPIDERSITEEVENT> m_pfnSiteEvent{nullptr};
+    std::atomic<PFNSPIDERFORUMPAGE> m_pfnForumPage{nullptr};
+    std::atomic<PFNSPIDERURLLINK> m_pfnURLLink{nullptr};
+    std::atomic<PFNSPIDERCHECKUPDATE> m_pfnCheckUpdate{nullptr};
+    std::atomic<PFNSPIDERPAGEDOWNLOAD> m_pfnPageDownload{nullptr};
+
+    // ---- Recognition.
+    CCriticalSection m_csRecognition;
+    int m_nLearnCount GUARDED_BY(m_csRecognition) = 0;
+
+    // ---- Pauses, read when a site starts.
+    std::atomic<int> m_nPagePause{kDefaultPagePause};
+    std::atomic<int> m_nStopWait{kDefaultStopWait};
+
+private:
+    struct JobThread;
+    enum { kTaskStartRun = 1, kTaskTransition = 2 };
+
+    // Queues a run-control task; starts the run-control thread when none runs.
+    void PostRunControl(int task);
+    void RunControlLoop();
+    // The transition when no work is pending and a run is active.
+    void RunTransition();
+    // Starts body on a tracked job thread; false when no thread could be made.
+    bool StartTrackedThread(std::function<void()> body);
+    // Joins the job threads that have ended (all of them with all).
+    void JoinJobThreads(bool all);
+    void NotifyDelayWaiters();
+    // StopWebSiteSpider without its waits: 0 when no run was active.
+    int RequestSpiderStop(BOOL stopAll);
+
+    std::atomic<int> m_nPendingWork{0};
+    std::atomic<bool> m_bExiting{false};
+
+    BasicLock<std::mutex> m_mtxJobs;
+    std::list<std::unique_ptr<JobThread>> m_jobThreads GUARDED_BY(m_mtxJobs);
+
+    BasicLock<std::mutex> m_mtxRunControl;
+    std::list<int> m_runTasks GUARDED_BY(m_mtxRunControl);
+    bool m_bRunControlActive GUARDED_BY(m_mtxRunControl) = false;
+    bool m_bTransitionQueued GUARDED_BY(m_mtxRunControl) = false;
+
+    std::mutex m_mtxDelay;
+    std::condition_variable m_cvDelay;
+};
+
+// The module's crawler, a static object of the spider module.
+COvWebSiteSpider* GetModuleSpider();

@@ -1,0 +1,253 @@
+// Attachments of a record: their file names (kept inside their folder), save folder and paths
+// before the record is stored; their rows and downloads after it.
+#include <atomic>
+#include <ctime>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/SysAttachmentArray.h"
+
+using SpiderObjects::COXExtractContext;
+
+namespace {
+
+// The folder the files of the site go to, by save method (0 or 1; 0 may become 1).
+CString AttachmentFolder(IOXSpiderSite* site, int& method) {
+    const CString temporary = COXAppUtility::GetAbsoluteFilePath(CString(L"apptmp"));
+    if (method == 0) {
+        CString folder = site->GetAttFileSaveFolder();
+        folder.Trim();
+        if (folder.IsEmpty())
+            folder = L"spider";
+        if (site->GetCreateSubFolder()) {
+            std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            wchar_t day[16];
+            std::wcsftime(day, 16, L"%Y%m%d", &local);
+            folder += L"/";
+            folder += day;
+        }
+        folder = COXAppUtility::GetAbsoluteFilePath(folder);
+        if (COXAppUtility::CreateDerectory(folder))
+            return folder;
+        method = 1;
+    }
+    COXAppUtility::CreateDerectory(temporary);
+    return temporary;
+}
+
+// The name from an address: its last part after any "/" or "\".
+CString LastPart(const CString& address) {
+    int cut = std::max(address.ReverseFind(L'/'), address.ReverseFind(L'\\'));
+    return cut < 0 ? address : address.Mid(cut + 1);
+}
+
+// A name no file may have: empty, "." or "..", or with control characters.
+bool IsRefusedName(const CString& name) {
+    CString trimmed = name;
+    trimmed.Trim();
+    if (trimmed.IsEmpty() || trimmed == L"." || trimmed == L"..")
+        return true;
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (name[i] < 0x20 || name[i] == 0x7f)
+            return true;
+    return false;
+}
+
+CString DatePart(int value) {
+    return COXStringHelper::toString(value, 2, CString());
+}
+
+}  // namespace
+
+CString COvWebSiteSpider::ConfineFileName(const CString& name, const CString& ext) {
+    CString valid = COXStringHelper::MakeValidFileName(LastPart(name));
+    valid.Replace(L"\\", L"");
+    if (IsRefusedName(valid))
+        return ext.IsEmpty() ? CString(L"index") : CString(L"index.") + ext;
+    return valid;
+}
+
+int COvWebSiteSpider::DoSetAttachmentSavePath(IOXSpiderSite* site, COXExtractContext* context,
+                                              COXObject* values) {
+    if (!site || !context || !context->m_pAttachments || context->m_pAttachments->GetSize() == 0)
+        return 1;
+    DoRenameSpiderAttachment(site, context, values);
+    int method = site->GetAttFileSaveMode();
+    const int compact = site->GetCompactAttFile();
+    CString folder;
+    if (method == 0 || method == 1)
+        folder = AttachmentFolder(site, method);
+    while (folder.GetLength() > 1 && (folder.Right(1) == L"/" || folder.Right(1) == L"\\"))
+        folder.Truncate(folder.GetLength() - 1);
+    SpiderObjects::CSysAttachmentArray& list = *context->m_pAttachments;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        ISpiderAttachment* attachment = list[i];
+        if (!attachment)
+            continue;
+        attachment->SetSaveMethod(method);
+        attachment->SetCompactFlag(compact);
+        if (method == 2) {
+            attachment->SetSavePath(attachment->GetFileURL());
+            continue;
+        }
+        CString path = PathJoinInside(folder, ConfineFileName(attachment->GetFileName(), CString()));
+        if (path.IsEmpty())
+            path = PathJoinInside(folder, L"index");
+        attachment->SetSavePath(path);
+    }
+    return 1;
+}
+
+int COvWebSiteSpider::DoRenameSpiderAttachment(IOXSpiderSite* site, COXExtractContext* context,
+                                               COXObject* values) {
+    if (!site || !context || !context->m_pAttachments)
+        return 1;
+    try {
+        SpiderObjects::CSysAttachmentArray& list = *context->m_pAttachments;
+        for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+            ISpiderAttachment* attachment = list[i];
+            if (!attachment)
+                continue;
+            CString address = attachment->GetFileURL();
+            if (address.Find(L'%', 1) > 0)
+                address = COXStringEncoder::UTF8URLDecode(address);
+            // The query is no part of a file name.
+            int query = address.Find(L'?');
+            CString name = LastPart(query < 0 ? address : address.Left(query));
+            CString ext = COXAppUtility::GetFileExtFromFilePath(name);
+            if (!COvWebDownloader::IsUsableExtension(ext))
+                ext.Empty();
+            if (site->GetAttFileSaveMode() != 2 && site->GetRenameAttFile()) {
+                const int sequence = COXStringHelper::MakeDateTimeSequenceID();
+                CString rule = site->GetRenameAttFileRule();
+                rule.Replace(L"%C", DatePart(sequence));
+                COXStringHelper::ReplaceParam(rule, values, CString());
+                std::time_t now = std::time(nullptr);
+                std::tm local{};
+                localtime_r(&now, &local);
+                rule.Replace(L"%Y", DatePart(local.tm_year + 1900));
+                rule.Replace(L"%m", DatePart(local.tm_mon + 1));
+                rule.Replace(L"%d", DatePart(local.tm_mday));
+                rule.Replace(L"%H", DatePart(local.tm_hour));
+                rule.Replace(L"%M", DatePart(local.tm_min));
+                rule.Replace(L"%S", DatePart(local.tm_sec));
+                if (!ext.IsEmpty())
+                    rule += L"." + ext;
+                CString fileName = ConfineFileName(rule, ext);
+                attachment->SetFileName(fileName);
+                if (attachment->GetAttName().IsEmpty())
+                    attachment->SetAttName(fileName);
+            } else if (!ext.IsEmpty() || IsRefusedName(name)) {
+                attachment->SetFileName(ConfineFileName(name, ext));
+            } else if (!attachment->GetFileName().IsEmpty()) {
+                attachment->SetFileName(ConfineFileName(attachment->GetFileName(), CString()));
+            }
+        }
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoRenameSpiderAttachment");
+        return 0;
+    }
+}
+
+void COvWebSiteSpider::DoSaveSpiderAttachment(IOXSpiderSite* site, COXExtractContext* context,
+                                              COXObject* values) {
+    if (!site || !context || !context->m_pAttachments || !values)
+        return;
+    try {
+        if (GetSpiderModFlag(L"PAM_SPIDER_HASSPIDERATT") == 0)
+            return;
+        const int sheetId = site->GetSYSRESID();
+        const int position = site->GetResAtPos();
+        IComClientObject* client = GetClientObject();
+        IResObject* resource = client ? client->GetResObject(sheetId, position, nullptr) : nullptr;
+        if (!resource) {
+            g_AppLogger.LogError(L"When create spider attachment,no restempl id,RESID=%d RESPOS=%d", sheetId,
+                                 position);
+            return;
+        }
+        ISpiderObject* store = GetWebSpiderObject();
+        COvWebDownloader* downloader = GetWebDownloader();
+        const CURLItem* page = context->m_pURLItem;
+        SpiderObjects::CSysAttachmentArray& list = *context->m_pAttachments;
+        for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+            ISpiderAttachment* attachment = list[i];
+            if (!attachment)
+                continue;
+            attachment->SetSheetID(sheetId);
+            attachment->SetRecordID(COXStringHelper::ParseINT(values->GetValue(L"PAM_RESINSTID")));
+            attachment->SetSheetTitle(resource->GetSysResName());
+            attachment->SetRecordCode(values->GetValue(L"PAM_RECORD_RECORDCODE"));
+            if (page) {
+                attachment->SetRefererURL(page->m_strURL);
+                attachment->SetProxyServer(page->m_strProxyHost);
+                attachment->SetProxyPort(page->m_nProxyPort);
+                attachment->SetProxyUserName(page->m_strProxyUser);
+            }
+            // The stored row keeps no proxy password; only the downloader's copy has it.
+            attachment->SetProxyUserPswd(CString());
+            CString error;
+            if (!store || !store->AddSpiderAttachment(attachment, &error)) {
+                g_AppLogger.LogError(L"Add spider attachment error:%s", error);
+                continue;
+            }
+            if (attachment->GetSaveMethod() != 2 && downloader) {
+                if (page)
+                    attachment->SetProxyUserPswd(page->m_strProxyPassword);
+                downloader->AddDownloadAttachment(attachment);
+                attachment->SetProxyUserPswd(CString());
+            }
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoSaveSpiderAttachment");
+    }
+}
+
+int COvWebSiteSpider::DoQueuePendingAttachments(IOXSpiderSite* site) {
+    if (!site)
+        return 0;
+    try {
+        if (GetSpiderModFlag(L"PAM_SPIDER_HASSPIDERATT") == 0)
+            return 0;
+        COvWebDownloader* downloader = GetWebDownloader();
+        if (!downloader)
+            return 0;
+        // The first start in the process also takes up the rows of the sites not in this run.
+        static std::atomic<bool> everySiteTaken{false};
+        int taken = 0;
+        if (!everySiteTaken.exchange(true)) {
+            taken = downloader->QueuePendingAttachments(0, 0, 0);
+            if (taken < 0) {
+                everySiteTaken.store(false);
+                taken = 0;
+            }
+        }
+        CString folder = site->GetAttFileSaveFolder();
+        folder.Trim();
+        if (!folder.IsEmpty())
+            folder = COXAppUtility::GetAbsoluteFilePath(folder);
+        int own = downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(),
+                                                      site->GetResAtPos(), folder);
+        return own < 0 ? -1 : taken + own;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoQueuePendingAttachments");
+        return -1;
+    }
+}

@@ -1,0 +1,530 @@
+// Record pages: the dispatch of a page whose records are wanted, its extraction ranges and the
+// records of each range (separable fields, the "ParseHtmlRecord" hook), the one road of every
+// record into the sheet, and the page scope that decides a page's stored flag.
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXExtractValue.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/SpiderMessages.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/SysAttachmentArray.h"
+#include "OvSpiderSvr/ISpiderServer.h"
+
+using SpiderObjects::COXExtractContext;
+using SpiderObjects::CSysAttachmentArray;
+
+namespace {
+
+thread_local COvWebSiteSpider::PageTally* t_pageTally = nullptr;
+
+// A progress text of the record route: "采集线程:%d ...:%s..." with the thread and the title.
+CString ThreadText(const wchar_t* id, const wchar_t* defaultText, const CURLItem& item) {
+    return CString(FormatText(COvWebSiteSpider::SpiderLangText(id, defaultText).GetString(), item.m_nTaskID,
+                              item.m_strTitle));
+}
+
+void CountRefused() {
+    if (COvWebSiteSpider::PageTally* tally = COvWebSiteSpider::CurrentPageTally())
+        ++tally->refused;
+}
+
+void CountFailed() {
+    if (COvWebSiteSpider::PageTally* tally = COvWebSiteSpider::CurrentPageTally())
+        ++tally->failed;
+}
+
+bool SinglePage() {
+    COvWebSiteSpider::PageTally* tally = COvWebSiteSpider::CurrentPageTally();
+    return tally && tally->single;
+}
+
+IResObject* SheetResource(IOXSpiderSite* site) {
+    IComClientObject* client = GetClientObject();
+    return client ? client->GetResObject(site->GetSYSRESID(), site->GetResAtPos(), nullptr) : nullptr;
+}
+
+// The page's title text without tags.
+CString PageTitleText(const CString& page) {
+    CString title = COXExtractValue::ExtractValueByPreSubFix(page, L"<title", L"</title>", 1, 1);
+    COXRegExpression::ReplaceString(title, L"<[^>]*>", L"");
+    title.Trim();
+    return title;
+}
+
+}  // namespace
+
+// ---- Page scopes.
+
+COvWebSiteSpider::PageScope::PageScope() : m_pOuter(t_pageTally) {
+    if (m_pOuter) {
+        m_tally.single = m_pOuter->single;
+        m_tally.memory = m_pOuter->memory;
+    }
+    t_pageTally = &m_tally;
+}
+
+COvWebSiteSpider::PageScope::~PageScope() {
+    t_pageTally = m_pOuter;
+    if (m_pOuter) {
+        m_pOuter->stored += m_tally.stored;
+        m_pOuter->refused += m_tally.refused;
+        m_pOuter->failed += m_tally.failed;
+    }
+}
+
+COvWebSiteSpider::PageTally* COvWebSiteSpider::CurrentPageTally() {
+    return t_pageTally;
+}
+
+void COvWebSiteSpider::HandleRecordPage(IOXSpiderSite* site, CURLItem& item, const CString& html,
+                                        const CString& headers, bool listPage) {
+    // The hash the queue knows: a redirected page gets another one while it is parsed.
+    const CString hash = item.m_strURLHash;
+    PageScope scope;
+    try {
+        if (listPage)
+            DoParseListPageRecords(site, item, html, headers);
+        else
+            DoParseWebPageHtml(site, item, html, headers);
+    } catch (...) {
+        ++scope.Tally().failed;
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoParseWebPageHtml,url:%s", item.m_strURL);
+    }
+    if (!scope.Tally().single)
+        m_URLLog.SetURLItemSpiderFlag(hash, item.m_strURL, item.m_strTitle, item.m_nLevel,
+                                      scope.Tally().Flag());
+}
+
+CString COvWebSiteSpider::StoredResponseHeaders(const CString& headers) {
+    static const wchar_t* const kSecret[] = {L"set-cookie", L"set-cookie2", L"authorization",
+                                             L"proxy-authorization"};
+    CString out;
+    int start = 0;
+    const int length = headers.GetLength();
+    bool dropping = false;
+    while (start < length) {
+        int end = headers.Find(L'\n', start);
+        end = end < 0 ? length : end + 1;
+        CString line = headers.Mid(start, end - start);
+        start = end;
+        // A folded line belongs to the header before it.
+        if (!line.IsEmpty() && (line[0] == L' ' || line[0] == L'\t')) {
+            if (!dropping)
+                out += line;
+            continue;
+        }
+        dropping = false;
+        int colon = line.Find(L':');
+        if (colon > 0) {
+            CString name = line.Left(colon);
+            name.Trim();
+            name.MakeLower();
+            for (const wchar_t* secret : kSecret)
+                if (name == secret)
+                    dropping = true;
+        }
+        if (!dropping)
+            out += line;
+    }
+    return out;
+}
+
+// ---- The dispatch of a record page.
+
+int COvWebSiteSpider::DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
+                                         CString responseHeaders) {
+    if (!site)
+        return 0;
+    try {
+        if (item.m_bRedirected) {
+            item.m_strURLHash = COvSpiderHelper::MakeURLHash(item);
+            if (m_URLLog.HasSpiderURLItem(item.m_strURLHash)) {
+                AddSpiderURLLogRow(
+                    item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                    SpiderLangText(L"ID_SPIDERCLIENT_SPIDEREDNEWURL", L"重定向后的页面已处理"));
+                CountRefused();
+                return 0;
+            }
+        }
+        if (PFNSPIDERPAGEPARSE hook = m_pfnPageParse.load()) {
+            if (!hook(item.m_strURL, item.m_strTitle, pageText, responseHeaders, HookApp())) {
+                AddSpiderURLLogRow(
+                    item.m_strURL, item.m_strTitle, item.m_nLevel, 2,
+                    SpiderLangText(L"ID_SPIDEHTTPCLIENT_NONEEDSPIDER", L"不符合信息内容抽取条件"));
+                CountRefused();
+                return 1;
+            }
+        }
+        ShowSpiderStatusText(
+            ThreadText(L"ID_SPIDEHTTPCLIENT_PARSEHTMLPAGE", L"采集线程:%d 正在解析页面:%s...", item));
+        if (site->GetSpiderMethod() == 2) {
+            const int result = DoParseWebPageByScript(site, item, pageText);
+            if (result)
+                CountRefused();
+            else
+                CountFailed();
+            return result;
+        }
+        if (site->GetGatherURLOnly() && site->GetMaxSpiderDepth() == 1 && item.m_nMode == 2)
+            return DoParseListPageRecords(site, item, pageText, responseHeaders);
+
+        int action = item.m_nMode;
+        if (site->GetSaveAsHtmlPage()) {
+            action = COvSpiderHelper::GetURLSpiderAction(site, CString(), CString(), 0, pageText);
+        } else if (site->GetNeedCheckHtmlPage()) {
+            COXHtmlParser parser;
+            parser.Parse(pageText, item.m_strURL, responseHeaders);
+            action =
+                COvSpiderHelper::GetURLSpiderAction(site, CString(), CString(), 0, parser.TakeTextBody());
+        }
+        int result = 1;
+        if (action == 2) {
+            // Forum pages have their own route; until it exists they are read as ordinary pages.
+            result = DoStructWebPageHtml(site, item, pageText, responseHeaders);
+        } else {
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, L"该网页不满足提取条件");
+            CountRefused();
+        }
+        if (item.m_nItemType != 1 && !SinglePage())
+            DoParseHtmlURLLink(site, item, pageText, responseHeaders);
+        return result;
+    } catch (...) {
+        CountFailed();
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoParseWebPageHtml,url:%s", item.m_strURL);
+        return 0;
+    }
+}
+
+// ---- Ranges of a record page.
+
+int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
+                                          CString responseHeaders) {
+    if (!site)
+        return 0;
+    try {
+        CStringArray ranges;
+        COXURLArray nextPages;
+        COvSpiderHelper::GetHtmlPageExtractRange(site, pageText, item, responseHeaders, ranges, &nextPages);
+        if (ranges.GetSize() == 0) {
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                               SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOEXTRACRANGE", L"没符合抽取的范围内容"));
+            CountFailed();
+            return 0;
+        }
+        PageTally* tally = CurrentPageTally();
+        COXExtractContext context;
+        context.m_pURLItem = &item;
+        context.m_strBaseURL =
+            COXRegExpression::GetFirstMatchValue(pageText, L"base[\\s]*href=[\\\"\\']+(.*?)[\\\"\\']+");
+        context.m_pResponseHeaders = &responseHeaders;
+        context.m_pNextPages = &nextPages;
+        COXObject regValues;
+        context.m_pRegValues = &regValues;
+        CSysAttachmentArray regAttachments;
+        context.m_pRegAttachments = &regAttachments;
+        CStringArray foundDates;
+        context.m_pFoundDates = &foundDates;
+        CString plainText;
+        int plainMode = 0;
+        context.m_pPageText = &plainText;
+        context.m_pPageTextMode = &plainMode;
+        context.m_pParserMemory = tally && tally->memory ? tally->memory : &m_parserMemory;
+        CString source;
+        context.m_pHtml = &source;
+
+        if (site->GetHasAutoRegField()) {
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_AUTOREGTEXT",
+                                                  L"采集线程:%d 正在自动识别:%s...", item));
+            if (item.m_strTitle.IsEmpty() || COXStringHelper::IsNumberString(item.m_strTitle) ||
+                COvSpiderHelper::IsNoiseString(item.m_strTitle))
+                item.m_strTitle = PageTitleText(pageText);
+            source = pageText;
+            // The page takes its place in the learning count before it is recognised, so that
+            // exactly the first eleven pages of a site learn however many threads recognise.
+            int place = 0;
+            if (!(tally && tally->single)) {
+                ScopedLock<CCriticalSection> hold(m_csRecognition);
+                place = m_nLearnCount++;
+            }
+            const int learning = site->GetEngineFlag() == 0 && place <= 10 ? 1 : 0;
+            COvSpiderHelper::DoAutoRegWebPageHtml(site, &context, learning);
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_AUTOREGDONE",
+                                                  L"采集线程:%d 已完成自动识别:%s...", item));
+        }
+        g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_EXTRACTRECORD",
+                                              L"采集线程:%d 正在提取页面记录:%s...", item));
+        for (INT_PTR r = 0; r < ranges.GetSize(); ++r) {
+            if (ranges[r].IsEmpty())
+                continue;
+            CSysAttachmentArray attachments;
+            context.m_pAttachments = &attachments;
+            source = ranges[r];
+            if (!DoStructWebPageHtml(site, &context, pageText))
+                CountFailed();
+            context.m_pAttachments = nullptr;
+        }
+        g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_EXTRACTRECORDDONE",
+                                              L"采集线程:%d 完成提取页面记录:%s...", item));
+        return 1;
+    } catch (...) {
+        CountFailed();
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoStructWebPageHtml,url:%s", item.m_strURL);
+        return 0;
+    }
+}
+
+// ---- The records of one range.
+
+int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext* context, CString pageText) {
+    if (!site || !context || !context->m_pURLItem)
+        return 0;
+    try {
+        CURLItem& item = *context->m_pURLItem;
+        COXObject values;
+        COXExtractContext local(*context);
+        local.m_pResObject = SheetResource(site);
+        local.m_pRecordValues = &values;
+        bool found = false;
+        bool separable = false;
+        CArray<ISpiderSiteField*>& fields = site->GetSiteFields();
+        for (INT_PTR f = 0; f < fields.GetSize(); ++f) {
+            ISpiderSiteField* field = fields[f];
+            if (!field)
+                continue;
+            CString value = COvSpiderHelper::DoExtractRecordField(site, field, &local);
+            if (value.IsEmpty())
+                continue;
+            values.SetAt(field->GetFieldName(), value);
+            found = true;
+            if (field->GetExtractFieldMethod() == 3 && field->GetSeprateField())
+                separable = true;
+        }
+        if (!found)
+            return 0;
+        CString whole = pageText;
+        local.m_pHtml = &whole;
+
+        if (site->GetNeedScript() && !site->GetParseHtmlRecordScript().IsEmpty()) {
+            COXObject params;
+            params.SetAt(L"PAM_RECORDVAL", values.ToXML());
+            params.SetAt(L"PAM_RECORDATT",
+                         local.m_pAttachments ? local.m_pAttachments->AttachmentsToXML() : CString());
+            CString answer = RunSiteScript(site->GetParseHtmlRecordScript(), L"ParseHtmlRecord",
+                                           item.m_strURL, pageText, params.ToXML());
+            COXXMLReturnError judged(answer);
+            if (!answer.IsEmpty() && !judged.IsSuccessed()) {
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, judged.GetErrorString());
+                return 0;
+            }
+            COXObject reply;
+            if (!answer.IsEmpty() && COXStringHelper::ParseProperty(answer, &reply, 1)) {
+                CString text;
+                if (reply.Lookup(L"PAM_RECORDVAL", text) && !text.IsEmpty())
+                    COXStringHelper::ParseProperty(text, &values, 1);
+                if (reply.Lookup(L"PAM_RECORDATT", text) && local.m_pAttachments)
+                    local.m_pAttachments->AttachmentsFromXML(text);
+            }
+        }
+
+        if (!separable) {
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_ADDNEWRECORD",
+                                                  L"采集线程:%d 正在添加页面记录:%s...", item));
+            DoAddNewSheetRecord(site, site->GetSYSRESID(), &local, 1);
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_ADDNEWRECORDDONE",
+                                                  L"采集线程:%d 完成添加页面记录:%s...", item));
+            return 1;
+        }
+
+        std::vector<COXObject> records{values};
+        bool bounded = false;
+        for (INT_PTR f = 0; f < fields.GetSize(); ++f) {
+            ISpiderSiteField* field = fields[f];
+            if (!field || field->GetExtractFieldMethod() != 3 || !field->GetSeprateField())
+                continue;
+            const CString name = field->GetFieldName();
+            const CString value = values.GetValue(name);
+            if (value.IsEmpty() || value.Find(L',') < 0)
+                continue;
+            std::vector<COXObject> next;
+            int start = 0;
+            while (start <= value.GetLength() && !bounded) {
+                int comma = value.Find(L',', start);
+                CString part = comma < 0 ? value.Mid(start) : value.Mid(start, comma - start);
+                start = comma < 0 ? value.GetLength() + 1 : comma + 1;
+                if (part.IsEmpty())
+                    continue;
+                COvSpiderHelper::DoTrimSpiderFieldValue(field, part);
+                for (const COXObject& record : records) {
+                    if (static_cast<int>(next.size()) >= kMaxRangeRecords) {
+                        bounded = true;
+                        break;
+                    }
+                    next.push_back(record);
+                    next.back().SetAt(name, part);
+                }
+            }
+            records.swap(next);
+            if (bounded)
+                break;
+        }
+        if (bounded)
+            g_AppLogger.LogWarn(
+                L"Separable fields of page %s give more than %d records; the first %d are kept",
+                item.m_strURL, kMaxRangeRecords, kMaxRangeRecords);
+        for (COXObject& record : records) {
+            local.m_pRecordValues = &record;
+            DoAddNewSheetRecord(site, site->GetSYSRESID(), &local, 1);
+        }
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoStructWebPageHtml");
+        return 0;
+    }
+}
+
+// ---- The one road of a record into its sheet.
+
+int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXExtractContext* context,
+                                          int checkFlag) {
+    if (!site || !context || !context->m_pURLItem)
+        return 0;
+    try {
+        CURLItem& item = *context->m_pURLItem;
+        COXObject empty;
+        COXObject* extracted = context->m_pRecordValues ? context->m_pRecordValues : &empty;
+        CString reason;
+        if (COvSpiderHelper::IsRecordFilterByField(site, extracted, reason)) {
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_RECORDWASFILTER",
+                                                  L"采集线程:%d 页面记录已过滤:%s...", item));
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, reason);
+            CountRefused();
+            return 0;
+        }
+
+        COXObject record;
+        if (context->m_pAttachments)
+            record.SetParamValue(L"PAM_RECORD_ATTFILECOUNT",
+                                 static_cast<int>(context->m_pAttachments->GetSize()));
+        record.SetParamValue(L"PAM_RECORD_ITEMID", site->GetUSERITEMID());
+        record.SetParamValue(L"PAM_RECORD_SITEID", site->GetSiteID());
+        record.SetParamValue(L"PAM_RECORD_USERID", site->GetUserID());
+        record.SetParamValue(L"PAM_RECORD_SHEETID", sheetId);
+        record.SetAt(L"PAM_RECORD_URLADDR", item.m_strURL);
+        record.SetAt(L"PAM_RECORD_URLHASH", item.m_strURLHash);
+        if (context->m_pResponseHeaders)
+            record.SetAt(L"PAM_RECORD_HTMLRESPONSE", StoredResponseHeaders(*context->m_pResponseHeaders));
+        {
+            ScopedLock<CCriticalSection> hold(m_csRunValues);
+            record.Append(m_runValues);
+        }
+        record.Append(site->GetPresetValues());
+        record.Append(*extracted);
+        if (!item.m_strSiteParam.IsEmpty())
+            COXStringHelper::ParseProperty(item.m_strSiteParam, &record, 1);
+
+        const int position = site->GetResAtPos();
+        g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDTODB",
+                                              L"采集线程:%d 正在保存页面记录:%s...", item));
+        DoSetAttachmentSavePath(site, context, &record);
+        g_AppLogger.LogDebug(L"采集线程:%d 已完成页面附件链接替换", item.m_nTaskID);
+
+        PFNSPIDERRECORDCHECK hook = m_pfnRecordCheck.load();
+        if (checkFlag && hook) {
+            g_AppLogger.LogDebug(L"采集线程:%d 正在判断该页面是否可以保存", item.m_nTaskID);
+            record.SetParamValue(L"PAM_CLIENTID", item.m_nTaskID);
+            CString text;
+            if (!hook(site, &record, context->m_pAttachments,
+                      context->m_pHtml ? *context->m_pHtml : CString(), text, HookApp())) {
+                g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_RECORDWASFILTER",
+                                                      L"采集线程:%d 页面记录已过滤:%s...", item));
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, text);
+                CountRefused();
+                return 0;
+            }
+            g_AppLogger.LogDebug(L"采集线程:%d 已完成对页面判断是否可以保存", item.m_nTaskID);
+        }
+
+        SNASHHTMLITEM snapshot;
+        bool withSnapshot = false;
+        if (site->GetSaveSnashHtml() ||
+            COXStringHelper::ParseBOOL(record.GetValue(L"PAM_RECORD_ENABLESNASH"))) {
+            CString path = record.GetValue(L"PAM_RECORD_SNASHSAVEPATH");
+            if (path.IsEmpty())
+                path = site->GetSaveSnashHtmlFolder();
+            g_AppLogger.LogDebug(L"采集线程:%d 正在保存快照文件", item.m_nTaskID);
+            snapshot.nSaveFlag = 1;
+            snapshot.strSnashPath = path;
+            snapshot.strSnashHtml = DoMakeSnapshotHtml(context);
+            withSnapshot = true;
+            g_AppLogger.LogDebug(L"采集线程:%d 已完成保存快照文件", item.m_nTaskID);
+        }
+
+        g_AppLogger.LogDebug(L"采集线程:%d 正在保存采集记录", item.m_nTaskID);
+        ISpiderObject* store = GetWebSpiderObject();
+        int recordId = 0;
+        CString error;
+        if (!store || !store->AddNewSpiderRecord(sheetId, &recordId, &record, position,
+                                                 withSnapshot ? &snapshot : nullptr, &error)) {
+            g_AppLogger.LogDebug(L"采集线程:%d 保存采集记录已失败:%s", item.m_nTaskID, error);
+            // A record refused as already stored leaves its page done: fetching it again would
+            // be refused again.
+            if (record.GetValue(L"PAM_RECORD_FAILCODE") == L"1") {
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2, error);
+                CountRefused();
+                return 0;
+            }
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, error);
+            CountFailed();
+            return 0;
+        }
+        if (context->m_pRecordValues)
+            context->m_pRecordValues->Append(record);
+        g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDTODBDONE",
+                                              L"采集线程:%d 完成保存页面记录:%s...", item));
+        PageTally* tally = CurrentPageTally();
+        if (tally)
+            ++tally->stored;
+        if (!(tally && tally->single)) {
+            ScopedLock<CCriticalSection> hold(m_csRun);
+            ++m_nSiteRecordCount;
+        }
+        if (HWND taskList = GetSpiderTaskList()) {
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_NOTIFYRECROD",
+                                                  L"采集线程:%d 处理保存后页面记录:%s...", item));
+            PostSpiderMessage(taskList, WM_SPIDER_NEWRECORD, static_cast<WPARAM>(recordId),
+                              new CString(COXStringHelper::toString(&record)));
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_NOTIFYRECRODDONE",
+                                                  L"采集线程:%d 完成处理保存后页面记录:%s...", item));
+        }
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2,
+                           SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERSUCCESS", L"采集并入库成功"));
+        if (context->m_pAttachments && context->m_pAttachments->GetSize() > 0) {
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDATT",
+                                                  L"采集线程:%d 正在保存页面附件记录:%s...", item));
+            DoSaveSpiderAttachment(site, context, &record);
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDATTDONE",
+                                                  L"采集线程:%d 完成保存页面附件记录:%s...", item));
+        }
+        return 1;
+    } catch (...) {
+        CountFailed();
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoAddNewSheetRecord");
+        return 0;
+    }
+}

@@ -1,0 +1,154 @@
+// The crawler's answers to its HTTP client: progress texts, the error line, the proxy of each
+// request and of the site, and a failed page request.
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderProxies.h"
+#include "OvSpiderMod/siterule/ISpiderProxy.h"
+
+namespace {
+
+struct StatusText {
+    unsigned int code;
+    const wchar_t* id;
+    const wchar_t* text;
+};
+
+constexpr StatusText kStatusTexts[] = {
+    {1312, L"ID_SPIDEHTTPCLIENT_HTTPERRMESSAGE", L"第%d次采集%s发生错误:%s"},
+    {1314, L"ID_SPIDEHTTPCLIENT_URLPARSEERROR", L"解析链接地址:%s失败"},
+    {1315, L"ID_SPIDEHTTPCLIENT_STARTACCEPTURL", L"开始读取%s的数据"},
+    {1316, L"ID_SPIDEHTTPCLIENT_READINGFILE", L"正在读取%s的数据"},
+    {1317, L"ID_SPIDEHTTPCLIENT_SENDREQUEST", L"正在向%s请求%s"},
+    {1318, L"ID_SPIDEHTTPCLIENT_DOWNLOADBRK", L"采集链接:%s时受到中断"},
+    {1319, L"ID_SPIDEHTTPCLIENT_DOWNLOADFAIL", L"由于%s采集%s失败"},
+    {1320, L"ID_SPIDEHTTPCLIENT_URLREDIRECT", L"采集链接:%s时重定向到:%s"},
+    {1321, L"ID_SPIDEHTTPCLIENT_READFILEDONE", L"已完成读取%s的数据"},
+    {1322, L"ID_SPIDEHTTPCLIENT_TRYTIMEEXCEED", L"向%s请求数据已超过%d次，不再作尝试!"},
+};
+
+// The pool's entry for a usable site proxy pool, else null.
+ISpiderProxy* NextSiteProxy(IOXSpiderSite* site) {
+    if (!site || !site->GetUseProxy())
+        return nullptr;
+    ISpiderProxies* pool = site->GetSiteProxies();
+    if (!pool || pool->GetProxies().GetSize() == 0)
+        return nullptr;
+    return pool->GetNextProxy();
+}
+
+}  // namespace
+
+CString COvWebSiteSpider::GetStatusMessage(unsigned int id) {
+    try {
+        for (const StatusText& status : kStatusTexts)
+            if (status.code == id)
+                return SpiderLangText(status.id, status.text);
+        return CString();
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in GetStatusMessage");
+        return CString();
+    }
+}
+
+void COvWebSiteSpider::DumpHttpClientError(CString function, CString url, CString error) {
+    try {
+        g_AppLogger.LogError(L"Spider Client Error in Function: %s Error:%s URL=%s", function, error, url);
+    } catch (...) {
+    }
+}
+
+void COvWebSiteSpider::OnHttpClientOperateStatus(CURLItem& item, CString text) {
+    try {
+        CString format = SpiderLangText(L"ID_SPIDEHTTPCLIENT_HTTPSTATUS", L"采集线程:%d %s");
+        ShowSpiderStatusText(CString(FormatText(format.GetString(), item.m_nTaskID, text)));
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in OnHttpClientOperateStatus");
+    }
+}
+
+int COvWebSiteSpider::GetHttpProxyItem(CURLItem& item) {
+    try {
+        IOXSpiderSite* site = GetCurrentSpiderSite();
+        if (PFNSPIDERPROXY hook = m_pfnProxy.load(); hook && hook(site, item, HookApp()))
+            return 1;
+        if (ISpiderProxy* proxy = NextSiteProxy(site)) {
+            item.m_strProxyHost = proxy->GetProxyServer();
+            item.m_nProxyPort = proxy->GetProxyPort();
+            item.m_strProxyUser = proxy->GetProxyUserName();
+            item.m_strProxyPassword = proxy->GetProxyUserPswd();
+            return 1;
+        }
+        return CHttpClient::GetHttpProxyItem(item);
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in GetHttpProxyItem");
+        return 0;
+    }
+}
+
+int COvWebSiteSpider::SetSpiderClientPropxy(IOXSpiderSite* site) {
+    if (!site)
+        return 0;
+    try {
+        if (ISpiderProxy* proxy = NextSiteProxy(site)) {
+            CString format = SpiderLangText(L"ID_SPIDEHTTPCLIENT_SETPROXY", L"正在设置站点[%s]访问代理.");
+            ShowSpiderStatusText(CString(FormatText(format.GetString(), site->GetSiteName())));
+            const bool auth = proxy->GetProxyNeedAuth() != 0;
+            SetHttpClientProxy(proxy->GetProxyServer(), proxy->GetProxyPort(),
+                               auth ? proxy->GetProxyUserName() : CString(),
+                               auth ? proxy->GetProxyUserPswd() : CString(), CString());
+        } else {
+            SetHttpClientProxy(CString(), 0, CString(), CString(), CString());
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in SetSpiderClientPropxy");
+    }
+    return 1;
+}
+
+void COvWebSiteSpider::OnDownloadHtmlFail(CURLItem& item, CString headers, CString error) {
+    SpiderWorkScope work(*this);
+    (void)headers;
+    const bool crawlPage = item.m_nItemType == 0 || item.m_nItemType == 3;
+    bool stepped = false;
+    try {
+        IOXSpiderSite* site = GetCurrentSpiderSite();
+        if (PFNSPIDERPAGEDOWNLOAD hook = m_pfnPageDownload.load())
+            hook(site, item, CString(), 0, HookApp());
+        if (item.m_nItemType == 1) {
+            {
+                ScopedLock<CCriticalSection> hold(m_csSiteError);
+                m_strSiteError = error;
+            }
+            m_nSiteFailReason = kFailStartPage;
+            m_nSiteResult = 0;
+        }
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, error);
+        if (!item.m_strProxyHost.IsEmpty() && site && site->GetSiteProxies()) {
+            COXObject entry;
+            entry.SetAt(L"ProxyServer", item.m_strProxyHost);
+            entry.SetParamValue(L"ProxyPort", item.m_nProxyPort);
+            entry.SetAt(L"ProxyUserName", item.m_strProxyUser);
+            entry.SetAt(L"ProxyUserPswd", item.m_strProxyPassword);
+            site->GetSiteProxies()->FreeProxy(&entry);
+        }
+        DelaySpiderRequest(item.m_nTaskID);
+        if (crawlPage) {
+            if (item.m_nMode == 2)
+                m_URLLog.SetURLItemSpiderFlag(item.m_strURLHash, item.m_strURL, item.m_strTitle,
+                                              item.m_nLevel, 1);
+            stepped = true;
+            DoSpiderSitePageHtml(item.m_nTaskID);
+            SleepSpiderPagePause();
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in OnDownloadHtmlFail");
+    }
+    // The crawl thread goes on after any failure.
+    if (crawlPage && !stepped)
+        DoSpiderSitePageHtml(item.m_nTaskID);
+}

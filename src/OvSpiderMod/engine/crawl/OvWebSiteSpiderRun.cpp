@@ -1,0 +1,388 @@
+// Run control: the site queue, the run's start and end, the next due site, stop, crawl steps and
+// the site's delay.
+#include <chrono>
+#include <climits>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/SpiderMessages.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+
+namespace {
+
+ISpiderObject* SpiderFacade() {
+    IOXWinApp* app = GetAppInterface();
+    return app ? dynamic_cast<ISpiderObject*>(app->QueryInterface(L"GUID_OVSPIDEROBJECT")) : nullptr;
+}
+
+void SetSiteStatus(int siteId, int status) {
+    if (ISpiderObject* facade = SpiderFacade())
+        facade->SetSiteSpiderStatus(siteId, status, nullptr);
+}
+
+CString DecimalText(int value) {
+    return CString(FormatText(L"%d", value));
+}
+
+}  // namespace
+
+int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
+    try {
+        if (siteIds.GetSize() == 0)
+            return 0;
+        ISQLClient* sql = GetSQLClient();
+        for (INT_PTR i = 0; i < siteIds.GetSize(); ++i) {
+            int id = static_cast<int>(siteIds[i]);
+            if (id < 1)
+                continue;
+            int known = 0;
+            {
+                ScopedLock<CCriticalSection> guard(m_csRun);
+                known = m_mapSites.Lookup(id, known) ? 1 : 0;
+            }
+            if (known)
+                continue;
+            COXObject row;
+            CString sql_text(
+                FormatText(L"SELECT SITEID,RESATPOS,SITECODE,SITENAME,SPIDERSTATUS FROM SYSSPIDERSITE WHERE "
+                           L"SITEID=%d AND "
+                           L"ENABLEFLAG=1",
+                           id));
+            if (!sql || !sql->ReadQueryRecord(sql_text, &row, 1, nullptr) || row.GetCount() == 0) {
+                if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
+                    hook(nullptr, id, 0, 0, L"站点任务不存在", HookApp());
+                continue;
+            }
+            int resAtPos = COXStringHelper::ParseINT(row.GetValue(L"RESATPOS"));
+            if (COXStringHelper::ParseINT(row.GetValue(L"SPIDERSTATUS")) != 1)
+                SetSiteStatus(id, 2);
+            bool added = false;
+            {
+                ScopedLock<CCriticalSection> guard(m_csRun);
+                int present = 0;
+                if (!m_mapSites.Lookup(id, present)) {
+                    m_arrSiteQueue.Add(static_cast<UINT>(id));
+                    m_mapSites.SetAt(id, resAtPos);
+                    added = true;
+                }
+            }
+            if (!added)
+                continue;
+            auto* bag = new COXObject;
+            bag->SetAt(L"PAM_SPIDERSITE_SHEETID", L"0");
+            bag->SetAt(L"PAM_SPIDERSITE_TABLENAME", L"");
+            bag->SetAt(L"PAM_SPIDERSITE_RESATPOS", row.GetValue(L"RESATPOS"));
+            bag->SetAt(L"PAM_SPIDERSITE_SITEID", row.GetValue(L"SITEID"));
+            bag->SetAt(L"PAM_SPIDERSITE_ITEMID", L"0");
+            bag->SetAt(L"PAM_SPIDERSITE_USERID", L"0");
+            bag->SetAt(L"PAM_SPIDERSITE_SITEURL", L"");
+            bag->SetAt(L"PAM_SPIDERSITE_SITECODE", row.GetValue(L"SITECODE"));
+            bag->SetAt(L"PAM_SPIDERSITE_SITENAME", row.GetValue(L"SITENAME"));
+            bag->SetAt(L"PAM_SPIDERSITE_ADDHEADER", L"0");
+            PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 0, bag);
+        }
+        if (GetQueuedSiteCount() > 0 && m_nRunStatus.load() != kRunRunning)
+            StartSpiderJob(1, kJobStartRun);
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in StartSpiderWebSites");
+        return 0;
+    }
+}
+
+int COvWebSiteSpider::StartSpiderRun() {
+    try {
+        // A run active or winding down keeps its totals; its queue is taken up when it ends.
+        int status = m_nRunStatus.load();
+        if (status == kRunRunning || status == kRunStopped || m_bExiting.load())
+            return 0;
+        {
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            m_nRunRecordCount = 0;
+        }
+        OnSpiderRunStarted();
+        if (GetQueuedSiteCount() > 0) {
+            StartWebSiteSpider();
+            return 1;
+        }
+        OnSpiderRunFinished();
+        return 0;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in StartSpiderRun");
+        return 0;
+    }
+}
+
+void COvWebSiteSpider::OnSpiderRunStarted() {
+    try {
+        {
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            m_nDrainLeft = 0;
+            m_nRunStatus.store(kRunRunning);
+        }
+        m_evtRunDone.Reset();
+        SetRunStatus(kRunRunning);
+        auto* bag = new COXObject;
+        bag->SetAt(L"SPIDER_RUNSTATUS", L"3");
+        PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_RUNSTATUS, 0, bag);
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in OnSpiderRunStarted");
+    }
+}
+
+void COvWebSiteSpider::OnSpiderRunFinished() {
+    try {
+        int total;
+        {
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            m_nRunStatus.store(kRunIdle);
+            m_nDrainLeft = 0;
+            total = m_nRunRecordCount;
+        }
+        SetRunStatus(kRunIdle);
+        m_evtRunDone.Set();
+        ShowSpiderStatusText(CString(
+            FormatText(SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录")
+                           .GetString(),
+                       total)));
+        ReportSpiderThreadCount();
+        ReportSpiderProgress();
+        auto* bag = new COXObject;
+        bag->SetAt(L"SPIDER_RUNSTATUS", L"0");
+        bag->SetAt(L"PAM_SPIDER_TOTALCOUNT", DecimalText(total));
+        PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_RUNSTATUS, 0, bag);
+        {
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            m_nRunRecordCount = 0;
+        }
+        if (PFNSPIDERDONE hook = m_pfnSpiderDone.load())
+            hook(HookApp());
+        // Sites queued while a stop-all wound down start a run of their own.
+        if (GetQueuedSiteCount() > 0 && !m_bExiting.load())
+            StartSpiderJob(1, kJobStartRun);
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in OnSpiderRunFinished");
+    }
+}
+
+int COvWebSiteSpider::StartWebSiteSpider() {
+    try {
+        // A site that is given up at its start is ended in the next pass; the walk is a loop.
+        for (;;) {
+            OnAfterSpiderWebSite(GetCurrentSpiderSite());
+            if (m_nRunStatus.load() == kRunStopped) {
+                bool resume = false;
+                {
+                    ScopedLock<CCriticalSection> guard(m_csRun);
+                    resume = m_bStopAll == 0;
+                }
+                if (resume) {
+                    m_evtRunDone.Set();
+                    {
+                        ScopedLock<CCriticalSection> guard(m_csRun);
+                        m_nRunStatus.store(kRunRunning);
+                    }
+                    SetRunStatus(kRunRunning);
+                }
+            }
+            m_nSiteResult.store(1);
+            m_nSiteFailReason.store(kFailNone);
+            {
+                ScopedLock<CCriticalSection> guard(m_csSiteError);
+                m_strSiteError.Empty();
+            }
+            {
+                ScopedLock<CCriticalSection> guard(m_csRunValues);
+                m_runValues.ClearAll();
+            }
+            if (!GetNextSpiderWebSite()) {
+                OnSpiderRunFinished();
+                return 0;
+            }
+            ReadSiteRunParams();
+            if (DoStartSpiderSite(GetCurrentSpiderSite()))
+                return 1;
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in StartWebSiteSpider");
+        return 0;
+    }
+}
+
+int COvWebSiteSpider::GetNextSpiderWebSite() {
+    try {
+        for (;;) {
+            if (IOXSpiderSite* old = m_pCurrentSite.exchange(nullptr))
+                old->Release();
+            int id = 0;
+            {
+                ScopedLock<CCriticalSection> guard(m_csRun);
+                m_nSiteRecordCount = 0;
+                if (m_arrSiteQueue.GetSize() == 0)
+                    return 0;
+                if (m_nRunStatus.load() == kRunStopped && m_bStopAll) {
+                    // A stop-all drains the sites queued before it; later ones wait for a new run.
+                    if (m_nDrainLeft <= 0)
+                        return 0;
+                    --m_nDrainLeft;
+                }
+                id = static_cast<int>(m_arrSiteQueue[0]);
+                m_arrSiteQueue.RemoveAt(0);
+            }
+            if (id < 1)
+                continue;
+            CString error;
+            ISpiderObject* facade = SpiderFacade();
+            IOXSpiderSite* site = facade ? facade->ReadSpiderSiteInfo(id, 1, &error) : nullptr;
+            m_pCurrentSite.store(site);
+            if (site && m_nRunStatus.load() != kRunStopped) {
+                if (site->GetSpiderStatus() != 1) {
+                    PFNSPIDERCHECKUPDATE check = m_pfnCheckUpdate.load();
+                    int due = check ? check(site, HookApp()) : COvSpiderHelper::IsSiteNeedCheckUpdate(site);
+                    if (!due) {
+                        auto* bag = new COXObject;
+                        FillSiteEventBag(site, *bag);
+                        bag->SetAt(L"PAM_SPIDERSITE_ERROR", SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME",
+                                                                           L"采集站点未到更新时间"));
+                        PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 4, bag);
+                        {
+                            ScopedLock<CCriticalSection> guard(m_csRun);
+                            m_mapSites.RemoveKey(id);
+                        }
+                        SetSiteStatus(id, 3);
+                        if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
+                            hook(site, id, 2, 0, L"", HookApp());
+                        continue;
+                    }
+                }
+                SetSiteStatus(id, 1);
+                return 1;
+            }
+            auto* bag = new COXObject;
+            if (site) {
+                FillSiteEventBag(site, *bag);
+                bag->SetAt(L"PAM_SPIDERSITE_ERROR",
+                           SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERBROKEN", L"用户中断采集"));
+            } else {
+                bag->SetAt(L"PAM_SPIDERSITE_SHEETID", L"-1");
+                bag->SetAt(L"PAM_SPIDERSITE_RESATPOS", L"0");
+                bag->SetAt(L"PAM_SPIDERSITE_SITEID", DecimalText(id));
+                bag->SetAt(L"PAM_SPIDERSITE_ITEMID", L"-1");
+                bag->SetAt(L"PAM_SPIDERSITE_USERID", L"-1");
+                bag->SetAt(L"PAM_SPIDERSITE_SITEURL", L"");
+                bag->SetAt(L"PAM_SPIDERSITE_SITECODE", L"");
+                bag->SetAt(L"PAM_SPIDERSITE_SITENAME", L"");
+                bag->SetAt(L"PAM_SPIDERSITE_TABLENAME", L"");
+                bag->SetAt(L"PAM_SPIDERSITE_ERROR", error);
+            }
+            PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 3, bag);
+            {
+                ScopedLock<CCriticalSection> guard(m_csRun);
+                m_mapSites.RemoveKey(id);
+            }
+            SetSiteStatus(id, 1);
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in GetNextSpiderWebSite");
+        return 0;
+    }
+}
+
+int COvWebSiteSpider::RequestSpiderStop(BOOL stopAll) {
+    if (m_nRunStatus.load() != kRunRunning)
+        return 0;
+    m_evtRunDone.Reset();
+    {
+        ScopedLock<CCriticalSection> guard(m_csRun);
+        if (m_nRunStatus.load() != kRunRunning)
+            return 0;
+        m_bStopAll = stopAll ? 1 : 0;
+        // At exit every queued site is drained, also those queued during the wind-down.
+        m_nDrainLeft = !stopAll            ? 0
+                       : m_bExiting.load() ? INT_MAX
+                                           : static_cast<int>(m_arrSiteQueue.GetSize());
+        m_nRunStatus.store(kRunStopped);
+    }
+    SetRunStatus(kRunStopped);
+    NotifyDelayWaiters();
+    StopHttpClient();
+    return 1;
+}
+
+int COvWebSiteSpider::StopWebSiteSpider(BOOL stopAll) {
+    try {
+        if (!RequestSpiderStop(stopAll))
+            return 1;
+        m_evtRunDone.Wait(static_cast<DWORD>(m_nStopWait.load()));
+        SleepSpiderPagePause();
+        g_AppLogger.LogDebug(L"====COvWebSiteSpider::StopWebSiteSpider===Exit==\n");
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in StopWebSiteSpider");
+        return 0;
+    }
+}
+
+int COvWebSiteSpider::DoSpiderSitePageHtml(int threadNumber) {
+    try {
+        g_AppLogger.LogDebug(L"采集线程:%d 已进入====COvWebSiteSpider::DoSpiderSitePageHtml====",
+                             threadNumber);
+        if (m_nRunStatus.load() != kRunStopped) {
+            CURLItem item;
+            int taken;
+            {
+                ScopedLock<CMutex> step(m_mtxSpiderStep);
+                taken = m_URLLog.GetNextUnspiderURL(item);
+            }
+            if (taken) {
+                item.m_nTaskID = threadNumber;
+                ReportSpiderProgress();
+                if (RequestSpiderPage(item)) {
+                    g_AppLogger.LogDebug(L"采集线程:%d 已退出====COvWebSiteSpider::DoSpiderSitePageHtml====",
+                                         threadNumber);
+                    return 1;
+                }
+            }
+        }
+        ShowSpiderStatusText(CString(
+            FormatText(SpiderLangText(L"ID_SPIDEHTTPCLIENT_THREADEXIT", L"采集线程:%d 已退出。").GetString(),
+                       threadNumber)));
+        {
+            ScopedLock<CCriticalSection> guard(m_csThreadCount);
+            if (m_nActiveSpiderThreads > 0)
+                --m_nActiveSpiderThreads;
+        }
+        ReportSpiderThreadCount();
+        ReportSpiderProgress();
+        SleepSpiderPagePause();
+        g_AppLogger.LogDebug(L"采集线程:%d 已退出====COvWebSiteSpider::DoSpiderSitePageHtml====",
+                             threadNumber);
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoSpiderSitePageHtml");
+    }
+    return 0;
+}
+
+void COvWebSiteSpider::DelaySpiderRequest(int threadNumber) {
+    (void)threadNumber;
+    try {
+        IOXSpiderSite* site = GetCurrentSpiderSite();
+        if (!site || !site->GetDelayGather())
+            return;
+        int seconds = site->GetDelaySeconds();
+        if (seconds < 1)
+            return;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::unique_lock<std::mutex> wait(m_mtxDelay);
+        m_cvDelay.wait_until(wait, until, [this] { return m_nRunStatus.load() == kRunStopped; });
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DelaySpiderRequest");
+    }
+}

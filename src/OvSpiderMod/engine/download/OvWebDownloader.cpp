@@ -1,0 +1,844 @@
+#include "OvSpiderMod/engine/download/OvWebDownloader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/MessageTarget.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/SpiderAttachment.h"
+
+IMPLEMENT_DYNCREATE(COvWebDownloader, CObject)
+
+namespace {
+
+// Request item fields the downloader keeps with each attempt (the client never reads them).
+// m_pUserData: the download index; m_nFlag: AttID; m_nParam: the expected size; m_nLevel: the
+// last percentage posted + 1.
+
+void LogUnknownError(const wchar_t* function) {
+    g_AppLogger.LogError(L"Spider client unknown error in function %s", function);
+}
+
+// The file name an address gives: its last part (fragment dropped) as a valid file name; "index"
+// for ".", ".." and names holding control characters; empty when the address ends in "/".
+CString NameFromAddress(const CString& url) {
+    CString address = url;
+    int hash = address.Find(L'#');
+    if (hash >= 0)
+        address = address.Left(hash);
+    CString name = COXStringHelper::MakeValidFileName(COXAppUtility::GetFileNameFromFileUrl(address));
+    if (name.IsEmpty())
+        return name;
+    bool control = false;
+    for (wchar_t c : name.view())
+        if (c < 0x20 || c == 0x7F)
+            control = true;
+    if (control || name == L"." || name == L"..")
+        return L"index";
+    return name;
+}
+
+CString Extension(const CString& name) {
+    return COXAppUtility::GetFileExtFromFilePath(name);
+}
+
+// name with its trailing dots replaced by "." + extension.
+CString WithExtension(CString name, const CString& extension) {
+    name.TrimRight(L'.');
+    return name + L"." + extension;
+}
+
+// A regular file of at least one byte: a download renamed into place (an empty one is never
+// renamed, the client fails a download without bytes).
+bool IsCompleteFile(const CString& path) {
+    std::error_code error;
+    const std::filesystem::path file = ToFsPath(path);
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)) &&
+           std::filesystem::file_size(file, error) > 0 && !error;
+}
+
+// Removes the file (not following a link); a missing one is no failure.
+void RemoveFile(const CString& path) {
+    std::error_code error;
+    std::filesystem::remove(ToFsPath(path), error);
+    if (error)
+        g_AppLogger.LogError(L"Cannot remove the file %s: %s", path, CString::FromUtf8(error.message()));
+}
+
+// True when path lies below folder (both resolved as far as they exist).
+bool IsBelow(const CString& path, const CString& folder) {
+    if (folder.IsEmpty() || !PathIsAbsolute(folder))
+        return false;
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(ToFsPath(folder), error);
+    if (error || root == root.root_path())
+        return false;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(ToFsPath(path), error);
+    if (error)
+        return false;
+    auto rel = file.lexically_relative(root);
+    return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
+// A save path a pending row may name: below the application's attachment folders ("spider",
+// "apptmp") or the site's own folder, so that a row never makes the downloader read, remove or
+// hand over another file.
+bool IsAttachmentPath(const CString& path, const CString& siteFolder) {
+    const CString app = GetAppFolder();
+    return IsBelow(path, PathCombine(app, L"spider")) || IsBelow(path, PathCombine(app, L"apptmp")) ||
+           IsBelow(path, siteFolder);
+}
+
+COvWebDownloader g_moduleDownloader;
+
+}  // namespace
+
+void ReleaseDownloadLogPayload(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_SPIDER_DOWNLOADLOG || !lParam)
+        return;
+    switch (static_cast<int>(wParam & 0xFFFF)) {
+        case COvWebDownloader::kLogListed:
+            reinterpret_cast<ISpiderAttachment*>(lParam)->Release();
+            break;
+        case COvWebDownloader::kLogFailed:
+        case COvWebDownloader::kLogSummary:
+            delete reinterpret_cast<CString*>(lParam);
+            break;
+        default:
+            break;
+    }
+}
+
+COvWebDownloader* GetWebDownloader() {
+    return &g_moduleDownloader;
+}
+
+void StopWebDownloaderForExit() {
+    g_moduleDownloader.StopDownloader(COvWebDownloader::ReadPauseParam(COvWebDownloader::kExitWaitParam,
+                                                                       COvWebDownloader::kDefaultExitWait));
+}
+
+// ---- The object.
+
+int COvWebDownloader::ReadPauseParam(const wchar_t* name, int defaultValue) {
+    return ReadSpiderPauseParam(GetAppInterface(), name, defaultValue);
+}
+
+COvWebDownloader::COvWebDownloader() {
+    SetRetryTimes(3);
+}
+
+COvWebDownloader::~COvWebDownloader() {
+    m_bDraining.store(true);
+    m_bStopping.store(true);
+    m_stopped.Set();
+    ShutdownHttpClient();
+    RemoveAllDownloadAtt();
+    ScopedLock<CCriticalSection> guard(m_csQueue);
+    m_uploads.clear();
+}
+
+void COvWebDownloader::StopDownloader(int waitMs) {
+    try {
+        m_bDraining.store(true);
+        m_stopped.Set();
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+        while (!IsIdle()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            m_workerEnded.Wait(static_cast<DWORD>(left.count()));
+        }
+        m_bStopping.store(true);
+        ShutdownHttpClient();
+    } catch (...) {
+        LogUnknownError(L"StopDownloader");
+    }
+}
+
+bool COvWebDownloader::IsIdle() {
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (m_nActiveWorkers > 0)
+            return false;
+    }
+    ScopedLock<CCriticalSection> guard(m_csWorker);
+    return !m_bUploadWorker;
+}
+
+bool COvWebDownloader::TakeInHand(int attId) {
+    if (attId <= 0)
+        return true;
+    ScopedLock<CCriticalSection> guard(m_csList);
+    return m_inHand.insert(attId).second;
+}
+
+void COvWebDownloader::ReleaseInHand(int attId) {
+    if (attId <= 0)
+        return;
+    ScopedLock<CCriticalSection> guard(m_csList);
+    m_inHand.erase(attId);
+}
+
+HWND COvWebDownloader::GetDownloadLogWindow() const {
+    if (HWND window = m_hLogWindow.load())
+        return window;
+    return GetDownloaderList();
+}
+
+int COvWebDownloader::GetListedCount() {
+    ScopedLock<CCriticalSection> guard(m_csList);
+    return static_cast<int>(m_list.size());
+}
+
+int COvWebDownloader::GetInHandCount() {
+    ScopedLock<CCriticalSection> guard(m_csList);
+    return static_cast<int>(m_inHand.size());
+}
+
+ISpiderObject* COvWebDownloader::Facade() const {
+    if (ISpiderObject* facade = m_pFacade.load())
+        return facade;
+    IOXWinApp* app = GetAppInterface();
+    return app ? dynamic_cast<ISpiderObject*>(app->QueryInterface(L"GUID_OVSPIDEROBJECT")) : nullptr;
+}
+
+bool COvWebDownloader::Pause(int ms) {
+    if (m_bStopping.load())
+        return false;
+    if (ms > 0 && !m_bDraining.load())
+        m_stopped.Wait(static_cast<DWORD>(ms));
+    return !m_bStopping.load();
+}
+
+void COvWebDownloader::PostLog(int id, int code, LPARAM lParam) {
+    const WPARAM wParam =
+        (static_cast<WPARAM>(static_cast<unsigned int>(id) & 0xFFFF) << 16) + static_cast<WPARAM>(code);
+    HWND window = GetDownloadLogWindow();
+    if (window && PostMessage(window, WM_SPIDER_DOWNLOADLOG, wParam, lParam, ReleaseDownloadLogPayload))
+        return;
+    ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, wParam, lParam);
+}
+
+void COvWebDownloader::PostSummary() {
+    CString text(FormatText(L"下载成功:%d 下载失败:%d", m_nSuccesses.load(), m_nFailures.load()));
+    PostLog(0, kLogSummary, reinterpret_cast<LPARAM>(new CString(text)));
+}
+
+// ---- The list.
+
+ISpiderAttachment* COvWebDownloader::FindListed(int index) {
+    for (const Listed& entry : m_list)
+        if (entry.index == index)
+            return entry.attachment;
+    return nullptr;
+}
+
+void COvWebDownloader::AddDownloadAttachment(ISpiderAttachment* attachment) {
+    try {
+        if (!attachment || attachment->GetFileURL().IsEmpty() || attachment->GetSavePath().IsEmpty())
+            return;
+        if (TakeInHand(attachment->GetAttID()))
+            ListDownload(attachment);
+    } catch (...) {
+        LogUnknownError(L"AddDownloadAttachment");
+    }
+}
+
+void COvWebDownloader::ListDownload(ISpiderAttachment* attachment) {
+    try {
+        CString savePath = COXAppUtility::GetAbsoluteFilePath(attachment->GetSavePath());
+        auto* copy = new SpiderObjects::CSpiderAttachment;
+        copy->InitProps(attachment->GetProps());
+        copy->SetSavePath(savePath);
+        copy->SetDownloadStatus(0);
+        int index;
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            index = ++m_nDownloadCounter;
+            copy->SetDownloadIndex(index);
+            m_list.push_back({index, copy});
+        }
+        if (GetDownloadLogWindow()) {
+            // The list's own copy, without the proxy password.
+            auto* shown = new SpiderObjects::CSpiderAttachment;
+            shown->InitProps(copy->GetProps());
+            shown->SetProxyUserPswd(L"");
+            PostLog(index, kLogListed, reinterpret_cast<LPARAM>(static_cast<ISpiderAttachment*>(shown)));
+        }
+        int worker = 0;
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (m_nActiveWorkers < m_nMaxWorkers && !m_bDraining.load())
+                worker = ++m_nActiveWorkers;
+        }
+        if (worker && !StartClientThread([this, worker] { DoDownloadJob(worker, 0); })) {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            --m_nActiveWorkers;
+        }
+    } catch (...) {
+        ReleaseInHand(attachment->GetAttID());
+        LogUnknownError(L"AddDownloadAttachment");
+    }
+}
+
+int COvWebDownloader::DownloadFile(CString url, CString savePath) {
+    try {
+        SpiderObjects::CSpiderAttachment attachment;
+        attachment.SetFileURL(url);
+        attachment.SetSavePath(savePath);
+        CString name = NameFromAddress(url);
+        if (Extension(name).GetLength() == 3)
+            attachment.SetFileName(name);
+        AddDownloadAttachment(&attachment);
+    } catch (...) {
+        LogUnknownError(L"DownloadFile");
+    }
+    return 1;
+}
+
+ISpiderAttachment* COvWebDownloader::MarkNextWaiting() {
+    for (const Listed& entry : m_list) {
+        if (entry.attachment->GetDownloadStatus() == 0) {
+            entry.attachment->SetDownloadStatus(1);
+            return entry.attachment;
+        }
+    }
+    return nullptr;
+}
+
+ISpiderAttachment* COvWebDownloader::GetNextAttachmentItem() {
+    try {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        return MarkNextWaiting();
+    } catch (...) {
+        LogUnknownError(L"GetNextAttachmentItem");
+    }
+    return nullptr;
+}
+
+ISpiderAttachment* COvWebDownloader::TakeNextOrEndWorker() {
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (!m_bDraining.load()) {
+            if (ISpiderAttachment* next = MarkNextWaiting())
+                return next;
+        }
+        if (m_nActiveWorkers > 0)
+            --m_nActiveWorkers;
+    }
+    m_workerEnded.Set();
+    return nullptr;
+}
+
+void COvWebDownloader::ReleaseListedWhere(const std::function<bool(const Listed&)>& match) {
+    ISpiderAttachment* removed = nullptr;
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        auto it = std::find_if(m_list.begin(), m_list.end(), match);
+        if (it != m_list.end()) {
+            removed = it->attachment;
+            m_list.erase(it);
+        }
+    }
+    if (removed)
+        removed->Release();
+}
+
+void COvWebDownloader::RemoveDownloadAttItem(ISpiderAttachment* attachment) {
+    try {
+        ReleaseListedWhere([attachment](const Listed& entry) { return entry.attachment == attachment; });
+    } catch (...) {
+        LogUnknownError(L"RemoveDownloadAttItem");
+    }
+}
+
+void COvWebDownloader::ReleaseListed(int index) {
+    ReleaseListedWhere([index](const Listed& entry) { return entry.index == index; });
+}
+
+void COvWebDownloader::RemoveAllDownloadAtt() {
+    try {
+        std::vector<Listed> listed;
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            listed.swap(m_list);
+        }
+        for (const Listed& entry : listed) {
+            ReleaseInHand(entry.attachment->GetAttID());
+            entry.attachment->Release();
+        }
+    } catch (...) {
+        LogUnknownError(L"RemoveAllDownloadAtt");
+    }
+}
+
+// ---- Workers.
+
+int COvWebDownloader::DoDownloadJob(int argument, int type) {
+    (void)argument;
+    if (type == 0)
+        ContinueDownloads();
+    else
+        RunUploadWorker();
+    return 1;
+}
+
+void COvWebDownloader::ContinueDownloads() {
+    try {
+        while (ISpiderAttachment* attachment = TakeNextOrEndWorker()) {
+            if (StartDownload(attachment))
+                return;
+        }
+    } catch (...) {
+        LogUnknownError(L"GetNextAttachmentItem");
+    }
+}
+
+int COvWebDownloader::StartDownload(ISpiderAttachment* attachment) {
+    CURLItem item;
+    CString path;
+    int index, attId;
+    {
+        // The attachment stays listed while its status is 1; its bag has a lock of its own.
+        ScopedLock<CCriticalSection> guard(m_csList);
+        index = attachment->GetDownloadIndex();
+        attId = attachment->GetAttID();
+        item.m_strURL = attachment->GetFileURL();
+        item.m_strTitle = attachment->GetAttName();
+        item.m_strProxyHost = attachment->GetProxyServer();
+        item.m_nProxyPort = attachment->GetProxyPort();
+        item.m_strProxyUser = attachment->GetProxyUserName();
+        item.m_strProxyPassword = attachment->GetProxyUserPswd();
+        CString referer = attachment->GetRefererURL();
+        if (!referer.IsEmpty())
+            item.m_strReqHeaders = CString(FormatText(L"Referer:%s\r\n", referer));
+        path = attachment->GetSavePath();
+    }
+    item.m_pUserData = static_cast<std::uintptr_t>(index);
+    item.m_nFlag = attId;
+    if (GetFileFromUrlEx(item, path))
+        return 1;
+    FinishFailed(index, attId, L"下载线程启动失败");
+    return 0;
+}
+
+// ---- Notifications.
+
+void COvWebDownloader::OnHttpClientIdle() {
+    try {
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            for (const Listed& entry : m_list) {
+                int status = entry.attachment->GetDownloadStatus();
+                if (status == 0 || status == 1)
+                    return;
+            }
+        }
+        PostLog(0, kLogNothingLeft, 0);
+    } catch (...) {
+        LogUnknownError(L"OnHttpClientIdle");
+    }
+}
+
+void COvWebDownloader::OnReceiveHttpResponse(CURLItem& item, CString headers) {
+    try {
+        COXHttpResponse response;
+        response.Parse(headers);
+        int length = std::max(0, response.GetContentLength());
+        item.m_nParam = length;
+        item.m_nLevel = 0;
+        PostLog(item.m_nFlag, kLogResponse, length);
+    } catch (...) {
+        LogUnknownError(L"OnReceiveHttpResponse");
+    }
+}
+
+void COvWebDownloader::OnStartDownloadFile(CURLItem& item) {
+    try {
+        PostLog(item.m_nFlag, kLogStarting, 0);
+    } catch (...) {
+        LogUnknownError(L"GetNextAttachmentItem");
+    }
+}
+
+void COvWebDownloader::OnReceiveFileProgress(CURLItem& item, int total) {
+    try {
+        if (item.m_nParam > 0) {
+            long long percent = std::min(100LL, static_cast<long long>(total) * 100 / item.m_nParam);
+            if (item.m_nLevel == percent + 1)
+                return;  // the same percentage again
+            item.m_nLevel = static_cast<int>(percent) + 1;
+            PostLog(item.m_nFlag, kLogPercent, static_cast<LPARAM>(percent));
+        } else {
+            PostLog(item.m_nFlag, kLogBytes, total);
+        }
+    } catch (...) {
+        LogUnknownError(L"OnReceiveFileProgress");
+    }
+}
+
+CString COvWebDownloader::ExtensionOfContentType(const CString& contentType) {
+    static const struct {
+        const wchar_t* part;
+        const wchar_t* extension;
+    } kTypes[] = {{L"/jpeg", L"jpg"},
+                  {L"/png", L"png"},
+                  {L"/gif", L"gif"},
+                  {L"/webp", L"webp"},
+                  {L"/bmp", L"bmp"},
+                  {L"application/pdf", L"pdf"},
+                  {L"application/zip", L"zip"},
+                  {L"x-rar", L"rar"},
+                  {L"msword", L"doc"},
+                  {L"wordprocessingml", L"docx"},
+                  {L"ms-excel", L"xls"},
+                  {L"spreadsheetml", L"xlsx"},
+                  {L"text/plain", L"txt"},
+                  {L"text/html", L"html"}};
+    CString type = COXStringHelper::MakeLower(contentType);
+    for (const auto& entry : kTypes)
+        if (type.Find(entry.part) >= 0)
+            return entry.extension;
+    return L"bin";
+}
+
+int COvWebDownloader::IsUsableExtension(const CString& extension) {
+    if (extension.IsEmpty() || extension.GetLength() > 5)
+        return 0;
+    for (wchar_t c : extension.view())
+        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')))
+            return 0;
+    return 1;
+}
+
+int COvWebDownloader::SettleFileName(CString& path, const CString& url, const CString& contentType,
+                                     CString& name, bool& changed) {
+    changed = false;
+    const CString folder = PathFolder(path);
+    name = PathFileName(path);
+    CString extension;
+    if (name.IsEmpty()) {
+        // No name in the path: the address's, with the content type's extension when it has no
+        // usable one.
+        name = NameFromAddress(url);
+        if (name.IsEmpty())
+            return 0;
+        changed = true;
+        if (!IsUsableExtension(Extension(name)))
+            name = WithExtension(name, ExtensionOfContentType(contentType));
+    } else {
+        extension = Extension(name);
+        bool fromAddress = false;
+        if (extension.IsEmpty()) {
+            extension = Extension(NameFromAddress(url));
+            fromAddress = true;
+        }
+        if (!IsUsableExtension(extension)) {
+            name = WithExtension(name, ExtensionOfContentType(contentType));
+            changed = true;
+        } else if (fromAddress) {
+            name = WithExtension(name, extension);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return 1;
+    path = PathJoinInside(folder, name);
+    return path.IsEmpty() ? 0 : 1;
+}
+
+int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString headers, CString& error) {
+    try {
+        if (path.IsEmpty())
+            path = PathCombine(GetAppFolder(), L"apptmp") + L"/";
+        if (!COXAppUtility::CreateDerectory(PathFolder(path))) {
+            error = L"创建文件保存目录失败";
+            return 0;
+        }
+        COXHttpResponse response;
+        response.Parse(headers);
+        CString name;
+        bool changed = false;
+        if (!SettleFileName(path, item.m_strURL, response.GetContentType(), name, changed)) {
+            error = L"无效的文件名";
+            return 0;
+        }
+        CString extension = Extension(name);
+        if (extension.IsEmpty()) {
+            error = CString(FormatText(L"下载文件:%s,附件文件扩展名为空", item.m_strURL));
+            g_AppLogger.LogError(L"%s", error);
+            return 0;
+        }
+        const int isPicture = COvSpiderHelper::IsPictureFile(extension) ? 1 : 0;
+        COXObject row;
+        if (changed) {
+            row.SetAt(L"ATTNAME", name);
+            row.SetAt(L"FILENAME", name);
+        }
+        row.SetAt(L"ATTTYPE", COXStringHelper::toString(isPicture));
+        row.SetAt(L"SAVEPATH", COXAppUtility::GetRelativeFilePath(path));
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (ISpiderAttachment* attachment = FindListed(static_cast<int>(item.m_pUserData))) {
+                if (changed) {
+                    attachment->SetAttName(name);
+                    attachment->SetFileName(name);
+                }
+                attachment->SetAttType(isPicture);
+                attachment->SetSavePath(path);
+            }
+        }
+        if (changed) {
+            if (ISpiderObject* facade = Facade())
+                facade->UpdateSpiderAttachment(item.m_nFlag, &row, nullptr);
+        }
+        // The file is written beside its place and renamed into it when complete.
+        path = TemporaryDownloadPath(path);
+        if (path.IsEmpty()) {
+            error = L"无效的文件名";
+            return 0;
+        }
+        return 1;
+    } catch (...) {
+        LogUnknownError(L"OnDownloadFileStart");
+        error = L"无效的文件名";
+    }
+    return 0;
+}
+
+void COvWebDownloader::OnDownloadFileComplete(CURLItem& item, CString path, unsigned long bytes) {
+    try {
+        const int index = static_cast<int>(item.m_pUserData);
+        CString finalPath;
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (ISpiderAttachment* attachment = FindListed(index))
+                finalPath = attachment->GetSavePath();
+        }
+        std::error_code error;
+        if (finalPath.IsEmpty() || TemporaryDownloadPath(finalPath) != path)
+            error = std::make_error_code(std::errc::invalid_argument);
+        else
+            std::filesystem::rename(ToFsPath(path), ToFsPath(finalPath), error);
+        if (error) {
+            FinishFailed(
+                index, item.m_nFlag,
+                CString(FormatText(L"文件:%s 无法保存:%s", path, CString::FromUtf8(error.message()))));
+            ContinueDownloads();
+            return;
+        }
+        PostLog(item.m_nFlag, kLogDone, static_cast<LPARAM>(bytes));
+        std::unique_ptr<_tagAttToDBItem> entry;
+        int attId = item.m_nFlag;
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (ISpiderAttachment* attachment = FindListed(index)) {
+                attachment->SetDownloadStatus(2);
+                attId = attachment->GetAttID();
+                entry = std::make_unique<_tagAttToDBItem>();
+                entry->nAttID = attId;
+                entry->strLocalPath = finalPath;
+                entry->bSaveToDB = attachment->GetSaveMethod() == 1 ? 1 : 0;
+                entry->nCompactFlag = attachment->GetCompactFlag();
+            }
+        }
+        m_nSuccesses.fetch_add(1);
+        PostSummary();
+        if (entry && Facade() && Pause(ReadPauseParam(kAttPauseParam, kDefaultAttPause)))
+            QueueUpload(std::move(entry));  // in hand until uploaded
+        else
+            ReleaseInHand(attId);
+        ReleaseListed(index);
+    } catch (...) {
+        LogUnknownError(L"OnDownloadFileComplete");
+    }
+    ContinueDownloads();
+}
+
+void COvWebDownloader::OnDownloadFileFail(CURLItem& item, CString error) {
+    try {
+        FinishFailed(static_cast<int>(item.m_pUserData), item.m_nFlag, error);
+    } catch (...) {
+        LogUnknownError(L"OnDownloadFileFail");
+    }
+    ContinueDownloads();
+}
+
+void COvWebDownloader::FinishFailed(int index, int attId, const CString& error) {
+    CString savePath;
+    {
+        ScopedLock<CCriticalSection> guard(m_csList);
+        if (ISpiderAttachment* attachment = FindListed(index)) {
+            attachment->SetDownloadStatus(3);
+            savePath = attachment->GetSavePath();
+        }
+    }
+    if (!savePath.IsEmpty()) {
+        CString temporary = TemporaryDownloadPath(savePath);
+        if (!temporary.IsEmpty())
+            RemoveFile(temporary);
+    }
+    PostLog(attId, kLogFailed, reinterpret_cast<LPARAM>(new CString(error)));
+    // A download ended by the stop stays pending without counting against its row.
+    if (!m_bStopping.load()) {
+        if (ISpiderObject* facade = Facade())
+            facade->SetSpiderAttachmentFailed(attId, nullptr);
+    }
+    m_nFailures.fetch_add(1);
+    PostSummary();
+    ReleaseInHand(attId);
+    ReleaseListed(index);
+}
+
+// ---- Uploads.
+
+void COvWebDownloader::QueueUpload(std::unique_ptr<_tagAttToDBItem> entry) {
+    {
+        ScopedLock<CCriticalSection> guard(m_csQueue);
+        m_uploads.push_back(std::move(entry));
+    }
+    bool start = false;
+    {
+        ScopedLock<CCriticalSection> guard(m_csWorker);
+        if (!m_bUploadWorker && !m_bStopping.load()) {
+            m_bUploadWorker = 1;
+            start = true;
+        }
+    }
+    if (start && !StartClientThread([this] { DoDownloadJob(0, 1); })) {
+        ScopedLock<CCriticalSection> guard(m_csWorker);
+        m_bUploadWorker = 0;
+    }
+}
+
+void COvWebDownloader::RunUploadWorker() {
+    for (;;) {
+        try {
+            while (Pause(ReadPauseParam(kUploadPauseParam, kDefaultUploadPause))) {
+                std::unique_ptr<_tagAttToDBItem> entry;
+                {
+                    ScopedLock<CCriticalSection> guard(m_csQueue);
+                    if (m_uploads.empty())
+                        break;
+                    entry = std::move(m_uploads.front());
+                    m_uploads.pop_front();
+                }
+                ISpiderObject* facade = Facade();
+                for (int attempt = 0; facade && attempt < kUploadAttempts; ++attempt) {
+                    CString error;
+                    if (facade->PutSpiderAttachment(entry->nAttID, entry->strLocalPath, entry->bSaveToDB,
+                                                    entry->nCompactFlag, &error))
+                        break;
+                    g_AppLogger.LogDebug(L"上传附件:%d:%s已失败:%s", entry->nAttID, entry->strLocalPath,
+                                         error);
+                    if (attempt + 1 < kUploadAttempts &&
+                        !Pause(ReadPauseParam(kUploadRetryPauseParam, kDefaultUploadRetryPause)))
+                        break;
+                }
+                ReleaseInHand(entry->nAttID);
+            }
+        } catch (...) {
+            LogUnknownError(L"DoDownloadJob");
+        }
+        // The queue is looked at and the flag cleared under both locks, so an entry queued
+        // meanwhile either is seen here or finds the flag clear and starts a worker.
+        ScopedLock<CCriticalSection> worker(m_csWorker);
+        ScopedLock<CCriticalSection> queue(m_csQueue);
+        if (m_uploads.empty() || m_bStopping.load()) {
+            m_bUploadWorker = 0;
+            m_workerEnded.Set();
+            return;
+        }
+    }
+}
+
+// ---- Rows left pending.
+
+CString COvWebDownloader::TemporaryDownloadPath(const CString& path) {
+    const CString name = PathFileName(path);
+    if (name.IsEmpty())
+        return CString();
+    return PathJoinInside(PathFolder(path), L"." + name + L".part");
+}
+
+int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheetPos,
+                                              const CString& saveFolder) {
+    try {
+        ISpiderObject* facade = Facade();
+        if (!facade || m_bDraining.load())
+            return -1;
+        COXRecordSet rows;
+        CString error;
+        if (!facade->ReadSpiderPendingAttachments(siteId, sheetId, sheetPos,
+                                                  ReadPauseParam(kMaxFailedParam, kDefaultMaxFailed), &rows,
+                                                  &error)) {
+            g_AppLogger.LogError(L"Read pending attachments of site %d error:%s", siteId, error);
+            return -1;
+        }
+        int taken = 0;
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            SpiderObjects::CSpiderAttachment attachment;
+            attachment.InitProps(rows.GetAt(i));
+            const int attId = attachment.GetAttID();
+            if (attId <= 0 || attachment.GetSaveMethod() == 2 || attachment.GetFileURL().IsEmpty() ||
+                attachment.GetSavePath().IsEmpty())
+                continue;
+            const CString path = COXAppUtility::GetAbsoluteFilePath(attachment.GetSavePath());
+            if (!IsAttachmentPath(path, saveFolder)) {
+                g_AppLogger.LogError(
+                    L"Pending attachment %d refused, its path is outside the attachment folders: %s", attId,
+                    path);
+                continue;
+            }
+            if (IsCompleteFile(path)) {
+                // Fetched before: only its row is left to mark.
+                if (!TakeInHand(attId))
+                    continue;
+                auto entry = std::make_unique<_tagAttToDBItem>();
+                entry->nAttID = attId;
+                entry->strLocalPath = path;
+                entry->bSaveToDB = attachment.GetSaveMethod() == 1 ? 1 : 0;
+                entry->nCompactFlag = attachment.GetCompactFlag();
+                QueueUpload(std::move(entry));
+                ++taken;
+                continue;
+            }
+            if (!TakeInHand(attId))
+                continue;
+            // What a stopped download left behind goes before the file is fetched again.
+            CString temporary = TemporaryDownloadPath(path);
+            if (!temporary.IsEmpty())
+                RemoveFile(temporary);
+            std::error_code ignored;
+            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(ToFsPath(path), ignored)))
+                RemoveFile(path);
+            attachment.SetSavePath(path);
+            ListDownload(&attachment);
+            ++taken;
+        }
+        if (taken)
+            g_AppLogger.LogInfo(L"Attachments of site %d taken up again: %d", siteId, taken);
+        return taken;
+    } catch (...) {
+        LogUnknownError(L"QueuePendingAttachments");
+    }
+    return -1;
+}

@@ -1,0 +1,632 @@
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+
+#include <atomic>
+#include <exception>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/markup/OXHtmlTag.h"
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextChars.h"
+
+namespace SpiderKParser {
+
+namespace {
+
+using TextChars::IsCjk;
+using TextChars::IsUAlpha;
+using TextChars::IsUSpace;
+using TextChars::OneOf;
+
+bool IsText(const COXParserObject* node) {
+    return node && node->GetType() == COXParserObject::OX_TEXT;
+}
+bool IsElement(const COXParserObject* node) {
+    return node && node->GetType() == COXParserObject::OX_ELEMENT;
+}
+bool Named(const COXParserObject* node, const wchar_t* name) {
+    return IsElement(node) && static_cast<const COXParserElement*>(node)->IsName(name, 0);
+}
+
+constexpr DWORD kShort = 1;
+constexpr DWORD kParagraph = 2;
+constexpr DWORD kTitleLike = 4;
+constexpr DWORD kExcluded = 0x10;
+constexpr DWORD kLinkText = 0x20;
+
+// Counts over a sentence: CJK characters, words and commas.
+struct SentenceCounts {
+    int cjk = 0;
+    int words = 0;
+    int commas = 0;
+};
+
+SentenceCounts CountSentence(const CString& text) {
+    SentenceCounts counts;
+    bool word = false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        wchar_t c = text[i];
+        if (IsCjk(c)) {
+            ++counts.cjk;
+            ++counts.words;
+            word = false;
+        } else if (IsUAlpha(c)) {
+            word = true;
+        } else if (IsUSpace(c) && word) {
+            ++counts.words;
+        }
+        if (OneOf(c, L",、，"))
+            ++counts.commas;
+    }
+    if (word)
+        ++counts.words;
+    return counts;
+}
+
+}  // namespace
+
+void _tagTextBlock::CopyFrom(const _tagTextBlock& other) {
+    bTitleSeen = other.bTitleSeen;
+    bBodyStarted = other.bBodyStarted;
+    bBodyEnded = other.bBodyEnded;
+    bTextSeen = other.bTextSeen;
+    nHeaderChecks = other.nHeaderChecks;
+    nBodyChecks = other.nBodyChecks;
+    nAuthorPos = other.nAuthorPos;
+    nSourcePos = other.nSourcePos;
+    nDatePos = other.nDatePos;
+    strAuthor = other.strAuthor;
+    strSource = other.strSource;
+    strPubDate = other.strPubDate;
+    strTitle = other.strTitle;
+    HeaderObjects = other.HeaderObjects;
+}
+
+int CenterElement(COXParserElement* element) {
+    if (!element)
+        return 0;
+    if (COXAttribute* align = element->FindAttribute(L"align")) {
+        align->SetValue(L"center");
+        return 1;
+    }
+    if (COXAttribute* style = element->FindAttribute(L"style")) {
+        CString value = style->GetStringValue();
+        CString lower = value;
+        lower.MakeLower();
+        if (lower.Find(L"text-align") < 0) {
+            value.TrimRight(L';');
+            if (!value.IsEmpty())
+                value += L';';
+            value += L"text-align:center;";
+        } else {
+            COXRegExpression::ReplaceString(value, L"text-align\\:.*?[\\s|;]*$", L"text-align:center;");
+        }
+        style->SetValue(value);
+        return 1;
+    }
+    element->AddAttribute(L"style", L"text-align:center;");
+    return 1;
+}
+
+COXTextParser::COXTextParser() {
+    IsMediumSuffix(L'\u793e');  // fills the surname and medium tables once per process
+}
+COXTextParser::~COXTextParser() = default;
+
+void COXTextParser::SetParserMemory(COXParserMemory* memory, int learning) {
+    m_pParserMemory = memory;
+    m_bLearning = learning;
+}
+
+// ---- Text classes
+
+void COXTextParser::SplitSentences(const CString& text, CStringArray& sentences) {
+    sentences.RemoveAll();
+    CString current;
+    int words = 0;
+    int commas = 0;
+    bool word = false;
+    bool quoted = false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        if (current.IsEmpty() && sentences.GetSize() > 0 &&
+            (OneOf(c, L")]}”》」』】〕〗）｝") || (c == L'"' && quoted))) {
+            sentences[sentences.GetSize() - 1] += c;
+            if (c == L'"')
+                quoted = !quoted;
+            continue;
+        }
+        current += c;
+        if (c == L'"')
+            quoted = !quoted;
+        if (IsCjk(c)) {
+            ++words;
+            word = false;
+        } else if (IsUAlpha(c)) {
+            word = true;
+        } else if (IsUSpace(c) && word) {
+            ++words;
+        }
+        if (c == L',')
+            ++commas;
+        if (OneOf(c, L"!;?…。！；？") || (c == L'.' && (commas > 0 || words + (word ? 1 : 0) > 1))) {
+            sentences.Add(current);
+            current.Empty();
+            words = commas = 0;
+            word = false;
+        }
+    }
+    if (!current.IsEmpty()) {
+        if (words + (word ? 1 : 0) >= 1 || sentences.GetSize() == 0)
+            sentences.Add(current);
+        else
+            sentences[sentences.GetSize() - 1] += current;
+    }
+}
+
+int COXTextParser::ClassifyText(const CString& text) {
+    const int length = text.GetLength();
+    bool isShort = true;
+    int cjk = 0, letters = 0;
+    for (int i = 0; i < length; ++i) {
+        if (cjk > 3 || letters > 6) {
+            isShort = false;
+            break;
+        }
+        if (IsCjk(text[i]))
+            ++cjk;
+        else if (IsUAlpha(text[i]))
+            ++letters;
+    }
+    if (isShort)
+        return kShort;
+    CStringArray sentences;
+    SplitSentences(text, sentences);
+    if (sentences.GetSize() == 0)
+        return kShort;
+    if (sentences.GetSize() > 2)
+        return kParagraph;
+    auto lastChar = [](const CString& s, int back) -> wchar_t {
+        return s.GetLength() >= back ? s[s.GetLength() - back] : 0;
+    };
+    if (sentences.GetSize() == 1) {
+        const CString& s = sentences[0];
+        if (OneOf(lastChar(s, 1), L",.;。，；") ||
+            (lastChar(s, 2) && OneOf(lastChar(s, 2), L"!,.;?…。！，；？")))
+            return kParagraph;
+        SentenceCounts n = CountSentence(s);
+        if (n.commas > 1 || (n.words > 23 && n.cjk < 3) || (n.cjk > 30 && n.words < 3))
+            return kParagraph;
+        return n.cjk + n.words <= 30 ? kTitleLike : kParagraph;
+    }
+    const CString& second = sentences[1];
+    const wchar_t* ends = L",.;。，；!?…、！？";
+    if ((lastChar(second, 1) && OneOf(lastChar(second, 1), ends)) ||
+        (lastChar(second, 2) && OneOf(lastChar(second, 2), ends)))
+        return kParagraph;
+    SentenceCounts n = CountSentence(sentences[0] + second);
+    if (n.commas <= 1 && !(n.words >= 24 && n.cjk <= 2) && !(n.cjk > 30 && n.words <= 2) &&
+        n.cjk + n.words <= 30)
+        return kTitleLike;
+    return kParagraph;
+}
+
+// ---- Parse-time hooks
+
+int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
+    if (element && (element->IsName(L"tbody", 0) || element->IsName(L"th", 0) ||
+                    element->IsName(L"thead", 0) || element->IsName(L"tfoot", 0)))
+        return 1;
+    return COXHtmlParser::IsCanIgnoreStartTag(element);
+}
+
+int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
+    CString tag = name ? name : L"";
+    if (tag.CompareNoCase(L"tbody") == 0 || tag.CompareNoCase(L"th") == 0 ||
+        tag.CompareNoCase(L"thead") == 0 || tag.CompareNoCase(L"tfoot") == 0)
+        return 1;
+    return COXHtmlParser::IsCanIgnoreEndTag(name);
+}
+
+int COXTextParser::OnParseCDATAElement() {
+    // The section's content is read on as page text.
+    for (int i = 0; i < 7 && m_pPos && *m_pPos; ++i)
+        ++m_pPos;
+    return 1;
+}
+
+int COXTextParser::OnParsedNewStartTag(COXParserElement* element) {
+    return COXHtmlParser::OnParsedNewStartTag(element);  // SELECT content is skipped there
+}
+
+int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
+    changed = raw;
+    changed.Replace(L"&nbsp;", L" ");
+    changed.Replace(L"&#160;", L" ");
+    changed.Replace(L"\u3000", L"  ");
+    changed.Replace(L"\uE4C6", L"  ");
+    changed.Replace(L"\uE5E5", L"  ");
+    changed.Trim();
+    return 1;
+}
+
+int COXTextParser::AddObjectToElement(COXParserElement* element, COXParserObject* node) {
+    const bool text = IsText(node);
+    const int result = COXHtmlParser::AddObjectToElement(element, node);
+    if (!result || !text)
+        return result;
+    try {
+        OnTextAttached(node);
+    } catch (...) {
+        return 0;
+    }
+    return result;
+}
+
+int COXTextParser::CheckTitle(const CString& text) {
+    g_AppLogger.LogTrace(L"CHECK TITLE : %s\n", text);
+    double similarity = m_TitleCompare.GetStringSimilarity(text);
+    return similarity >= 20 && similarity >= m_dBestSimilarity ? 1 : 0;
+}
+
+void COXTextParser::OnTextAttached(COXParserObject* node) {
+    const CString& text = node->GetText();
+    COXParserElement* parent = node->GetParent();
+    if (text.IsEmpty())
+        return;
+    if (Named(parent, L"title")) {
+        if (m_strTitleHint.IsEmpty()) {
+            m_strTitleHint = text;
+            m_TitleCompare.SetBaseString(text);
+        }
+        return;
+    }
+    if (Named(parent, L"a")) {
+        node->SetData(kLinkText);
+        if (m_pTitle)
+            ++m_nLinkCount;
+        return;
+    }
+    const DWORD kind = static_cast<DWORD>(ClassifyText(text));
+    node->SetData(kind);
+    if (kind == kShort)
+        return;
+    if (!m_pFirstParagraph) {
+        if (kind == kTitleLike && CheckTitle(text)) {
+            m_dBestSimilarity = m_TitleCompare.GetStringSimilarity(text);
+            m_pTitle = node;
+            g_AppLogger.LogTrace(L"FINDTITLE : %s\n", text);
+        } else if (kind == kParagraph && m_pTitle) {
+            if (m_nLinkCount > 10)
+                m_bLateTitle = 1;
+            m_pFirstParagraph = node;
+            m_nParagraphCount = 1;
+            m_pLastParagraph = node;
+            AddParagraph(node);
+        }
+    } else if (kind == kParagraph) {
+        AddParagraph(node);
+        m_pLastParagraph = node;
+        ++m_nParagraphCount;
+    } else if (kind == kTitleLike && m_bLateTitle && CheckTitle(text)) {
+        m_dBestSimilarity = m_TitleCompare.GetStringSimilarity(text);
+        m_pEarlierTitle = m_pTitle;
+        m_pEarlierFirst = m_pFirstParagraph;
+        m_nEarlierCount = m_nParagraphCount;
+        m_pTitle = node;
+        m_bLateTitle = 0;
+        m_pFirstParagraph = nullptr;
+        m_nParagraphCount = 0;
+    }
+    m_nLinkCount = 0;
+}
+
+void COXTextParser::AddParagraph(COXParserObject* text) {
+    CountParagraphInParents(text);
+    m_Paragraphs.push_back(text);
+}
+
+void COXTextParser::CountParagraphInParents(COXParserObject* text) {
+    const bool jump = !m_Paragraphs.empty() && m_Paragraphs.back()->GetLevel() != text->GetLevel();
+    for (COXParserElement* at = text->GetParent(); at; at = at->GetParent()) {
+        Counters& counters = m_Counters[at];
+        ++counters.nParagraphs;
+        if (jump)
+            ++counters.nJumps;
+    }
+}
+
+int COXTextParser::ParagraphCount(COXParserElement* element) const {
+    auto found = m_Counters.find(element);
+    return found == m_Counters.end() ? 0 : found->second.nParagraphs;
+}
+
+int COXTextParser::JumpCount(COXParserElement* element) const {
+    auto found = m_Counters.find(element);
+    return found == m_Counters.end() ? 0 : found->second.nJumps;
+}
+
+bool COXTextParser::Inside(COXParserObject* node, COXParserElement* ancestor) const {
+    for (COXParserElement* at = node ? node->GetParent() : nullptr; at; at = at->GetParent()) {
+        if (at == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// ---- After the parse
+
+int COXTextParser::FindContentContainer() {
+    m_pContainer = nullptr;
+    m_pParagraphChild = nullptr;
+    if (!m_pTitle || !m_pFirstParagraph)
+        return 0;
+    COXParserElement* below = nullptr;
+    for (COXParserElement* at = m_pFirstParagraph->GetParent(); at; below = at, at = at->GetParent()) {
+        for (COXParserElement* up = m_pTitle->GetParent(); up; up = up->GetParent()) {
+            if (up == at) {
+                m_pContainer = at;
+                m_pParagraphChild = below;
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+int COXTextParser::FindMainBlock() {
+    m_pMainBlock = m_pParagraphChild;
+    if (!m_pContainer)
+        return 0;
+    const int base = m_pParagraphChild ? ParagraphCount(m_pParagraphChild) : 0;
+    int index = -1;
+    if (m_pParagraphChild)
+        m_pContainer->GetObjectIndex(m_pParagraphChild, index);
+    for (int i = index + 1; i < m_pContainer->NumObjects(); ++i) {
+        COXParserObject* child = m_pContainer->Object(i);
+        if (!IsElement(child))
+            continue;
+        auto* element = static_cast<COXParserElement*>(child);
+        if (JumpCount(element) <= 2 && ParagraphCount(element) > base)
+            m_pMainBlock = element;
+    }
+    return m_pMainBlock ? 1 : 0;
+}
+
+COXParserObject* COXTextParser::FindFirstParagraphText(COXParserObject* node) {
+    if (!node)
+        return nullptr;
+    if (IsText(node))
+        return node->GetData() == kParagraph ? node : nullptr;
+    if (!IsElement(node))
+        return nullptr;
+    auto* element = static_cast<COXParserElement*>(node);
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        if (COXParserObject* found = FindFirstParagraphText(element->Object(i)))
+            return found;
+    }
+    return nullptr;
+}
+
+int COXTextParser::FindLastParagraph() {
+    if (m_Paragraphs.empty())
+        return 0;
+    COXParserObject* first = FindFirstParagraphText(m_pMainBlock);
+    const int reference = first ? first->GetLevel() : 0;
+    bool needInside = m_pMainBlock && ParagraphCount(m_pMainBlock) > 2;
+    static const CString kCopyright = L"Copyright;版权所有;All Rights Reserved;版权声明;&copy;保留所有权利;";
+    for (auto it = m_Paragraphs.rbegin(); it != m_Paragraphs.rend(); ++it) {
+        COXParserObject* paragraph = *it;
+        m_pLastParagraph = paragraph;
+        if (needInside) {
+            if (!Inside(paragraph, m_pMainBlock))
+                continue;
+            needInside = false;
+        }
+        if (!m_pParserMemory)
+            return 1;
+        const CString& text = paragraph->GetText();
+        const int known = m_pParserMemory->IsMemoryText(text, 3, 1);
+        if (m_bLearning)
+            m_pParserMemory->AddMemoryText(text, 3);
+        if (known)
+            continue;
+        if (reference && std::abs(paragraph->GetLevel() - reference) > 6)
+            continue;
+        if (COXStringCompare::CompareToStringSIM(kCopyright, text) >= 10)
+            continue;
+        return 1;
+    }
+    return 1;
+}
+
+void COXTextParser::JudgeRun(std::vector<COXParserObject*>& run, int& links) {
+    if (links > 2) {
+        for (COXParserObject* node : run)
+            node->SetData(node->GetData() | kExcluded);
+    }
+    run.clear();
+    links = 0;
+}
+
+void COXTextParser::MarkLinkRun(COXParserElement* element, std::vector<COXParserObject*>& run, int& links) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            DWORD mark = node->GetData();
+            if ((mark & kShort) || (mark & kLinkText) || node->GetText().IsEmpty())
+                run.push_back(node);
+            else
+                JudgeRun(run, links);
+            continue;
+        }
+        if (!IsElement(node))
+            continue;
+        auto* child = static_cast<COXParserElement*>(node);
+        if (child->IsName(L"a", 0)) {
+            ++links;
+            run.push_back(child);
+            std::vector<COXParserObject*> inside;
+            int unused = 0;
+            // The link's content joins the run.
+            std::vector<COXParserElement*> stack{child};
+            while (!stack.empty()) {
+                COXParserElement* at = stack.back();
+                stack.pop_back();
+                for (int j = 0; j < at->NumObjects(); ++j) {
+                    COXParserObject* item = at->Object(j);
+                    run.push_back(item);
+                    if (Named(item, L"img")) {
+                        child->SetData(child->GetData() | kExcluded);
+                        if (!IsValidImageElement(static_cast<COXParserElement*>(item), 200, 200))
+                            item->SetData(item->GetData() | kExcluded);
+                    } else if (IsElement(item)) {
+                        stack.push_back(static_cast<COXParserElement*>(item));
+                    }
+                }
+            }
+            (void)inside;
+            (void)unused;
+            continue;
+        }
+        if (child->IsName(L"img", 0)) {
+            if (!IsValidImageElement(child, 200, 200))
+                run.push_back(child);
+            continue;
+        }
+        MarkLinkRun(child, run, links);
+    }
+}
+
+void COXTextParser::MarkLinkLists(COXParserElement* container) {
+    if (!container)
+        return;
+    std::vector<COXParserObject*> run;
+    int links = 0;
+    MarkLinkRun(container, run, links);
+    JudgeRun(run, links);
+}
+
+void COXTextParser::CollectHeaderZone(COXParserElement* element, _tagTextBlock& block, int& done) {
+    for (int i = 0; i < element->NumObjects() && !done; ++i) {
+        COXParserObject* node = element->Object(i);
+        if (node == m_pTitle) {
+            block.bTitleSeen = 1;
+            continue;
+        }
+        if (node == m_pFirstParagraph ||
+            (Named(node, L"img") && IsValidImageElement(static_cast<COXParserElement*>(node), 150, 150))) {
+            done = 1;
+            return;
+        }
+        if (block.bTitleSeen)
+            block.HeaderObjects.push_back(node);
+        if (IsElement(node))
+            CollectHeaderZone(static_cast<COXParserElement*>(node), block, done);
+    }
+}
+
+void COXTextParser::ResetState() {
+    m_TextBlock.Reset();
+    m_TitleCompare.SetBaseString(CString());
+    m_dBestSimilarity = 0;
+    m_pTitle = m_pFirstParagraph = m_pLastParagraph = nullptr;
+    m_strTitleHint.Empty();
+    m_nLinkCount = 0;
+    m_pEarlierTitle = m_pEarlierFirst = nullptr;
+    m_nEarlierCount = 0;
+    m_bLateTitle = 0;
+    m_nParagraphCount = 0;
+    m_Paragraphs.clear();
+    m_pContainer = m_pParagraphChild = m_pMainBlock = nullptr;
+    m_Counters.clear();
+    m_root.SetData(0);
+}
+
+int COXTextParser::ParseArticle(const CString& page, const CString& titleHint, const CString& url,
+                                const CString& headers) {
+    try {
+        int result = ParseArticleBody(page, titleHint, url, headers);
+        if (!result)
+            m_TextBlock.Reset();
+        return result;
+    } catch (...) {
+        m_TextBlock.Reset();
+        return 0;
+    }
+}
+
+int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHint, const CString& url,
+                                    const CString& headers) {
+    ResetState();
+    if (titleHint.GetLength() > 3) {
+        m_strTitleHint = titleHint;
+        m_TitleCompare.SetBaseString(titleHint);
+    }
+    if (IsPlainTextPage(url, headers)) {
+        m_TextBlock.strTitle = titleHint;
+        m_TextBlock.strBodyHtml = page;
+        m_TextBlock.strBodyText = page;
+        return 1;
+    }
+    if (!Parse(page, url, headers))
+        return 0;
+    if (m_pEarlierTitle && m_nEarlierCount > m_nParagraphCount) {
+        m_pTitle = m_pEarlierTitle;
+        m_pFirstParagraph = m_pEarlierFirst;
+    }
+    if (!FindContentContainer())
+        return 0;
+    FindMainBlock();
+    if (!FindLastParagraph())
+        return 0;
+    MarkLinkLists(m_pContainer);
+    _tagTextBlock work;
+    int done = 0;
+    CollectHeaderZone(m_pContainer, work, done);
+    AnalyseHeaderZone(work);
+    m_TextBlock.Reset();
+    m_TextBlock.strAuthor = work.strAuthor;
+    m_TextBlock.nAuthorPos = work.nAuthorPos;
+    m_TextBlock.strSource = work.strSource;
+    m_TextBlock.nSourcePos = work.nSourcePos;
+    m_TextBlock.strPubDate = work.strPubDate;
+    m_TextBlock.nDatePos = work.nDatePos;
+    for (int i = 0; i < m_pContainer->NumObjects(); ++i)
+        WriteBodyObject(m_pContainer->Object(i), m_TextBlock);
+    if (m_pHead) {
+        for (int i = 0; i < m_pHead->NumObjects(); ++i) {
+            COXParserObject* node = m_pHead->Object(i);
+            if (!Named(node, L"meta"))
+                continue;
+            auto* meta = static_cast<COXParserElement*>(node);
+            CString name = meta->AttributeValue(L"name");
+            if (name.CompareNoCase(L"keywords") == 0)
+                m_TextBlock.strKeywords = meta->AttributeValue(L"content");
+            else if (name.CompareNoCase(L"description") == 0)
+                m_TextBlock.strDescription = meta->AttributeValue(L"content");
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+COXTextParser* MakeDefaultTextParser() {
+    return new COXTextParser;
+}
+
+std::atomic<TextParserFactory> g_factory{&MakeDefaultTextParser};
+
+}  // namespace
+
+COXTextParser* CreateTextParser() {
+    return g_factory.load()();
+}
+
+TextParserFactory SetTextParserFactory(TextParserFactory factory) {
+    return g_factory.exchange(factory ? factory : &MakeDefaultTextParser);
+}
+
+}  // namespace SpiderKParser

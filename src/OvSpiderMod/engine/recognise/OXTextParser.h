@@ -1,0 +1,169 @@
+// COXTextParser: the article recogniser of a record page. It parses the page, finds the title (by
+// similarity to a title hint), the block holding the article and its first and last paragraph,
+// writes the body as cleaned HTML and as text, and finds author, source, publish date, keywords
+// and description. What it learns about a site goes into the site's COXParserMemory, and only
+// when the learning flag given with the memory is set. CreateTextParser makes one; tests may put
+// another in place with SetTextParserFactory. CenterElement centres a paragraph element.
+//
+// Text objects carry their class in the data word (1 short, 2 paragraph, 4 title-like, 0x20 link
+// text, 0x10 excluded); an element's exclusion mark is its data word too, its paragraph counters
+// are kept beside the tree. One thread at a time; recursive walks stay within the parser's
+// nesting cap.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoPlatform/core/String.h"
+#include "OvSpiderMod/engine/recognise/OXStringCompare.h"
+
+class COXParserElement;
+class COXParserObject;
+
+namespace SpiderKParser {
+
+class COXParserMemory;
+
+// The results of recognition and the state of one writing pass. Reset clears everything; a copy
+// (CopyFrom) takes the ints, author, source, date, title and the header zone, not the body texts.
+struct _tagTextBlock {
+    int bTitleSeen = 0;
+    int bBodyStarted = 0;
+    int bBodyEnded = 0;
+    int bTextSeen = 0;
+    int nHeaderChecks = 0;
+    std::vector<COXParserObject*> HeaderObjects;
+    std::vector<COXParserObject*> LineObjects;
+    int nBodyChecks = 0;
+    int nAuthorPos = 0;
+    int nSourcePos = 0;
+    int nDatePos = 0;
+    CString strAuthor;
+    CString strSource;
+    CString strPubDate;
+    CString strTitle;
+    CString strBodyHtml;
+    CString strBodyText;
+    CString strKeywords;
+    CString strDescription;
+
+    void Reset() { *this = _tagTextBlock(); }
+    void CopyFrom(const _tagTextBlock& other);
+};
+
+// Sets align="center" when the element has an align attribute, else puts "text-align:center;"
+// into its style attribute (replacing an earlier text-align), else adds that style. 1; 0 for null.
+int CenterElement(COXParserElement* element);
+
+class COXTextParser : public COXHtmlParser {
+public:
+    COXTextParser();
+    ~COXTextParser() override;
+
+    // The site's memory (not owned; may be null) and whether recognition learns into it.
+    void SetParserMemory(COXParserMemory* memory, int learning);
+    // Recognises the article of a page; 1 when it found one. The results stay in the text block
+    // until the next call; on 0 they are empty. Never throws.
+    virtual int ParseArticle(const CString& page, const CString& titleHint, const CString& url,
+                             const CString& headers);
+    const _tagTextBlock& GetTextBlock() const { return m_TextBlock; }
+
+    // Character helpers of author and source recognition.
+    static CString NormalizeInfoText(const CString& text);
+    static int HasForeignChars(const CString& text, int lenient);
+    static bool IsCompoundSurname(const CString& text);
+    static bool IsSingleSurname(const CString& text);
+    static bool IsMediumSuffix(wchar_t c);
+    // The class of a text: 1 short, 2 paragraph, 4 title-like.
+    static int ClassifyText(const CString& text);
+    static void SplitSentences(const CString& text, CStringArray& sentences);
+
+    // Author, source and date recognition into a block.
+    int AnalyseHeaderZone(_tagTextBlock& block);
+    int IsTextInfoLine(const CString& line, _tagTextBlock& block, int position);
+    int CheckFirstParagraph(const CString& text, _tagTextBlock& block);
+    int CheckLastParagraph(const CString& text, _tagTextBlock& block);
+    int FindAuthorByLabel(const CString& text, _tagTextBlock& block, int position);
+    int FindSourceByLabel(const CString& text, _tagTextBlock& block, int position);
+    int FindPubDateInText(const CString& text, _tagTextBlock& block, int position);
+    int SetAuthorName(const CString& text, _tagTextBlock& block, int position, int checkSurname);
+    int SetSourceName(const CString& text, _tagTextBlock& block, int position);
+    int SetPubDate(const CString& value, _tagTextBlock& block, int position);
+
+protected:
+    // Parse-time hooks.
+    int IsCanIgnoreStartTag(COXParserElement* element) override;
+    int IsCanIgnoreEndTag(const wchar_t* name) override;
+    int OnParseCDATAElement() override;
+    int OnParsedNewStartTag(COXParserElement* element) override;
+    int AddObjectToElement(COXParserElement* element, COXParserObject* node) override;
+    int DealWithRawHtmlString(const CString& raw, CString& changed) override;
+
+    virtual int FindContentContainer();
+    virtual int FindMainBlock();
+    virtual int FindLastParagraph();
+    virtual COXParserObject* FindFirstParagraphText(COXParserObject* node);
+    virtual void AddParagraph(COXParserObject* text);
+    virtual void CountParagraphInParents(COXParserObject* text);
+    virtual int HasNestedTable(COXParserElement* element);
+    virtual void MarkLinkLists(COXParserElement* container);
+    virtual void CollectCellItems(COXParserElement* element, std::vector<COXParserObject*>& items);
+    virtual void WriteCellContent(COXParserElement* element, CString& out, int withTags);
+    virtual void CollectHeaderZone(COXParserElement* element, _tagTextBlock& block, int& done);
+    virtual int WriteTextObject(COXParserObject* text, _tagTextBlock& block);
+    virtual int WriteBodyObject(COXParserObject* node, _tagTextBlock& block);
+    virtual int WriteDataTable(COXParserElement* table, _tagTextBlock& block);
+    virtual int WriteBodyElement(COXParserElement* element, _tagTextBlock& block);
+
+    COXParserMemory* m_pParserMemory = nullptr;
+    int m_bLearning = 0;
+    _tagTextBlock m_TextBlock;
+
+private:
+    struct Counters {
+        int nParagraphs = 0;
+        int nJumps = 0;
+    };
+    int ParseArticleBody(const CString& page, const CString& titleHint, const CString& url,
+                         const CString& headers);
+    void ResetState();
+    int CheckTitle(const CString& text);
+    void OnTextAttached(COXParserObject* text);
+    bool Inside(COXParserObject* node, COXParserElement* ancestor) const;
+    int ParagraphCount(COXParserElement* element) const;
+    int JumpCount(COXParserElement* element) const;
+    void MarkLinkRun(COXParserElement* element, std::vector<COXParserObject*>& run, int& links);
+    void JudgeRun(std::vector<COXParserObject*>& run, int& links);
+    // A memory lookup of the writer: 1 when the text is to be skipped.
+    int CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked);
+    void AppendTextObject(COXParserObject* text, _tagTextBlock& block);
+
+    COXStringCompare m_TitleCompare;
+    double m_dBestSimilarity = 0;
+    COXParserObject* m_pTitle = nullptr;
+    COXParserObject* m_pFirstParagraph = nullptr;
+    COXParserObject* m_pLastParagraph = nullptr;
+    CString m_strTitleHint;
+    int m_nLinkCount = 0;
+    COXParserObject* m_pEarlierTitle = nullptr;
+    COXParserObject* m_pEarlierFirst = nullptr;
+    int m_nEarlierCount = 0;
+    int m_bLateTitle = 0;
+    int m_nParagraphCount = 0;
+    std::vector<COXParserObject*> m_Paragraphs;
+    COXParserElement* m_pContainer = nullptr;
+    COXParserElement* m_pParagraphChild = nullptr;
+    COXParserElement* m_pMainBlock = nullptr;
+    std::unordered_map<const COXParserElement*, Counters> m_Counters;
+};
+
+using TextParserFactory = COXTextParser* (*)();
+
+// A new recogniser from the installed factory; the caller deletes it.
+COXTextParser* CreateTextParser();
+// Installs factory (null restores the default) and answers the previous one. Not for use while
+// recognition runs on other threads.
+TextParserFactory SetTextParserFactory(TextParserFactory factory);
+
+}  // namespace SpiderKParser

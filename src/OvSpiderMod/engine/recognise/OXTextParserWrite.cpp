@@ -1,0 +1,309 @@
+// Body writing of the article recogniser.
+#include "OrvoCmnDll/markup/OXHtmlTag.h"
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+
+namespace SpiderKParser {
+
+namespace {
+
+bool IsElement(const COXParserObject* node) {
+    return node && node->GetType() == COXParserObject::OX_ELEMENT;
+}
+bool IsText(const COXParserObject* node) {
+    return node && node->GetType() == COXParserObject::OX_TEXT;
+}
+bool EndsLine(const CString& text) {
+    if (text.IsEmpty())
+        return true;
+    wchar_t last = text[text.GetLength() - 1];
+    return last == L'\r' || last == L'\n';
+}
+void LineBreak(CString& text) {
+    if (!EndsLine(text))
+        text += L"\r\n";
+}
+bool IsTableTag(const COXParserElement* element) {
+    return element->IsName(L"table", 0) || element->IsName(L"tr", 0) || element->IsName(L"td", 0) ||
+           element->IsName(L"hr", 0);
+}
+
+}  // namespace
+
+int COXTextParser::WriteBodyObject(COXParserObject* node, _tagTextBlock& block) {
+    if (IsText(node))
+        return WriteTextObject(node, block);
+    if (IsElement(node))
+        return WriteBodyElement(static_cast<COXParserElement*>(node), block);
+    return 0;
+}
+
+void COXTextParser::AppendTextObject(COXParserObject* text, _tagTextBlock& block) {
+    block.strBodyHtml += text->GetAttributeStr();
+    block.strBodyText += text->GetText();
+}
+
+int COXTextParser::CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked) {
+    checked = 0;
+    if (!m_pParserMemory || checks >= 21 || text->GetFlags() != 0)
+        return 0;
+    const DWORD mark = text->GetData();
+    if (!(mark & 4) && !(mark & 0x20))
+        return 0;
+    if (m_pParserMemory->IsMemoryText(text->GetText(), kind, 1))
+        return 1;
+    ++checks;
+    checked = 1;
+    return 0;
+}
+
+int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) {
+    const DWORD mark = text->GetData();
+    if (!block.bTitleSeen) {
+        if (text != m_pTitle)
+            return 0;
+        block.bTitleSeen = 1;
+        CString title = text->GetText();
+        title.Replace(L"\t", L" ");
+        title.Replace(L"\u3000", L"  ");
+        title.Replace(L"\uE4C6", L"  ");
+        title.Replace(L"\uE5E5", L"  ");
+        title.Trim();
+        block.strTitle = title;
+        return 1;
+    }
+    if (!block.bBodyStarted) {
+        if (mark & 0x10)
+            return 0;
+        if (text == m_pFirstParagraph) {
+            block.bBodyStarted = 1;
+            AppendTextObject(text, block);
+            CheckFirstParagraph(text->GetText(), block);
+            if (text == m_pLastParagraph) {
+                block.bBodyEnded = 1;
+                CheckLastParagraph(text->GetText(), block);
+            }
+            return 1;
+        }
+        if (!block.bTextSeen) {
+            if ((mark & 1) || (mark & 0x20) || text->GetText().IsEmpty())
+                return 0;
+            block.bTextSeen = 1;
+        }
+        int checked = 0;
+        if (CheckMemoryText(text, 1, block.nHeaderChecks, checked))
+            return 0;
+        AppendTextObject(text, block);
+        if (checked && m_bLearning)
+            m_pParserMemory->AddMemoryText(text->GetText(), 1);
+        return 1;
+    }
+    if ((mark & 0x10) || block.bBodyEnded)
+        return 0;
+    if (text == m_pLastParagraph) {
+        block.bBodyEnded = 1;
+        AppendTextObject(text, block);
+        CheckLastParagraph(text->GetText(), block);
+        return 1;
+    }
+    int checked = 0;
+    if (CheckMemoryText(text, 2, block.nBodyChecks, checked))
+        return 0;
+    AppendTextObject(text, block);
+    if (checked && m_bLearning)
+        m_pParserMemory->AddMemoryText(text->GetText(), 2);
+    return 1;
+}
+
+int COXTextParser::HasNestedTable(COXParserElement* element) {
+    if (!element)
+        return 0;
+    if (element->IsName(L"table", 0))
+        return 1;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (IsElement(node) && HasNestedTable(static_cast<COXParserElement*>(node)))
+            return 1;
+    }
+    return 0;
+}
+
+void COXTextParser::CollectCellItems(COXParserElement* element, std::vector<COXParserObject*>& items) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            items.push_back(node);
+        } else if (IsElement(node)) {
+            auto* child = static_cast<COXParserElement*>(node);
+            if (child->IsName(L"a", 0) || child->IsName(L"img", 0))
+                items.push_back(child);
+            else
+                CollectCellItems(child, items);
+        }
+    }
+}
+
+void COXTextParser::WriteCellContent(COXParserElement* element, CString& out, int withTags) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            out += node->GetText();
+        } else if (IsElement(node)) {
+            auto* child = static_cast<COXParserElement*>(node);
+            if (withTags) {
+                out += L"<" + child->GetName();
+                WriteAttributes(out, child);
+                out += L">";
+            }
+            WriteCellContent(child, out, withTags);
+            if (withTags)
+                out += L"</" + child->GetName() + L">";
+        }
+    }
+}
+
+int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block) {
+    for (int i = 0; i < table->NumObjects(); ++i) {
+        COXParserObject* node = table->Object(i);
+        if (IsElement(node) && HasNestedTable(static_cast<COXParserElement*>(node)))
+            return 0;
+    }
+    int cells = 0, qualifying = 0;
+    for (int r = 0; r < table->NumObjects(); ++r) {
+        COXParserObject* row = table->Object(r);
+        if (!IsElement(row) || !static_cast<COXParserElement*>(row)->IsName(L"tr", 0))
+            continue;
+        auto* tr = static_cast<COXParserElement*>(row);
+        for (int c = 0; c < tr->NumObjects(); ++c) {
+            ++cells;
+            COXParserObject* cell = tr->Object(c);
+            if (!IsElement(cell) || !static_cast<COXParserElement*>(cell)->IsName(L"td", 0))
+                continue;
+            std::vector<COXParserObject*> items;
+            CollectCellItems(static_cast<COXParserElement*>(cell), items);
+            bool all = true;
+            for (COXParserObject* item : items) {
+                if (!IsText(item) || item->GetData() != 4) {
+                    all = false;
+                    break;
+                }
+            }
+            if (all)
+                ++qualifying;
+        }
+    }
+    if (table->NumObjects() < 3 || cells <= 7 || qualifying < static_cast<int>(2 * cells * 0.33333334f))
+        return 0;
+    CString html = L"\r\n<" + table->GetName();
+    WriteAttributes(html, table);
+    html += L">\r\n";
+    CString text;
+    for (int r = 0; r < table->NumObjects(); ++r) {
+        COXParserObject* row = table->Object(r);
+        if (!IsElement(row) || !static_cast<COXParserElement*>(row)->IsName(L"tr", 0))
+            continue;
+        auto* tr = static_cast<COXParserElement*>(row);
+        html += L"<" + tr->GetName();
+        WriteAttributes(html, tr);
+        html += L">\r\n";
+        text += L"\r\n";
+        for (int c = 0; c < tr->NumObjects(); ++c) {
+            COXParserObject* cell = tr->Object(c);
+            if (!IsElement(cell) || !static_cast<COXParserElement*>(cell)->IsName(L"td", 0))
+                continue;
+            auto* td = static_cast<COXParserElement*>(cell);
+            html += L"<" + td->GetName();
+            WriteAttributes(html, td);
+            html += L">";
+            WriteCellContent(td, html, 1);
+            html += L"</" + td->GetName() + L">\r\n";
+            WriteCellContent(td, text, 0);
+            if (c != tr->NumObjects() - 1)
+                text += L"    ";
+        }
+        html += L"</" + tr->GetName() + L">\r\n";
+    }
+    html += L"</" + table->GetName() + L">\r\n";
+    block.strBodyHtml += html;
+    block.strBodyText += text;
+    return 1;
+}
+
+int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& block) {
+    if (block.bBodyEnded)
+        return 0;
+    _tagTextBlock copy;
+    copy.CopyFrom(block);
+    const bool isTable = element->IsName(L"table", 0);
+    bool tableWritten = isTable && WriteDataTable(element, copy);
+    if (!tableWritten) {
+        for (int i = 0; i < element->NumObjects(); ++i)
+            WriteBodyObject(element->Object(i), copy);
+    }
+    const CString& name = element->GetName();
+    bool writeTag = IsKeepHtmlTag(name) != 0;
+    bool line = false;
+    if (IsTableTag(element)) {
+        writeTag = false;
+        line = true;
+    } else if (element->GetData() & 0x10) {
+        writeTag = false;
+    } else if (writeTag && glbHtmlTagTable.IsHtmlLineTag(name)) {
+        line = true;
+    }
+    if (glbHtmlTagTable.IsTextLineTag(name) || IsTableTag(element)) {
+        LineBreak(block.strBodyText);
+    }
+    block.strBodyText += copy.strBodyText;
+    if (line)
+        LineBreak(block.strBodyHtml);
+    if (copy.strBodyHtml.IsEmpty()) {
+        if (element->IsName(L"img", 0)) {
+            if (IsValidImageElement(element, 150, 150)) {
+                COXParserElement* parent = element->GetParent();
+                const bool inP = parent && parent->IsName(L"p", 0);
+                if (inP)
+                    CenterElement(parent);
+                else
+                    block.strBodyHtml += L"<p style=\"text-align:center;\">\r\n";
+                block.strBodyHtml += L"<" + name;
+                WriteAttributes(block.strBodyHtml, element);
+                block.strBodyHtml += L">\r\n";
+                if (!inP)
+                    block.strBodyHtml += L"</p>\r\n";
+            }
+        } else if (element->IsName(L"br", 0) || element->IsName(L"p", 0)) {
+            if (!block.strBodyHtml.IsEmpty() && block.strBodyHtml.Right(5) != L"<p>\r\n")
+                block.strBodyHtml += L"<p>\r\n";
+        } else if (line) {
+            LineBreak(block.strBodyHtml);
+        }
+    } else if (writeTag) {
+        const CString tag = element->IsName(L"br", 0) ? CString(L"p") : name;
+        block.strBodyHtml += L"<" + tag;
+        WriteAttributes(block.strBodyHtml, element);
+        block.strBodyHtml += L">";
+        if (line)
+            block.strBodyHtml += L"\r\n";
+        block.strBodyHtml += copy.strBodyHtml;
+        if (!glbHtmlTagTable.IsEmptyTag(name)) {
+            if (line)
+                LineBreak(block.strBodyHtml);
+            block.strBodyHtml += L"</" + tag + L">";
+            if (line)
+                block.strBodyHtml += L"\r\n";
+        }
+    } else {
+        block.strBodyHtml += copy.strBodyHtml;
+        if (line)
+            LineBreak(block.strBodyHtml);
+    }
+    const CString html = block.strBodyHtml, text = block.strBodyText;
+    block.CopyFrom(copy);
+    block.strBodyHtml = html;
+    block.strBodyText = text;
+    return 1;
+}
+
+}  // namespace SpiderKParser

@@ -1,0 +1,341 @@
+// The basic rule helpers: site defaults, encodings, addresses and hashes, references and tests.
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+
+#include <unicode/uchar.h>
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoCmnDll/markup/OXReader.h"
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
+
+std::atomic<int> COvSpiderHelper::m_bRegFailUseHtml{0};
+std::atomic<int> COvSpiderHelper::m_nRegFailUseWhat{0};
+
+namespace {
+
+bool IsAsciiAlnum(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+bool IsCjk(wchar_t c) {
+    return (c >= 0x3040 && c <= 0x318F) || (c >= 0x3300 && c <= 0x337F) || (c >= 0x3400 && c <= 0x3D2D) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xAC00 && c <= 0xD7AF);
+}
+
+}  // namespace
+
+int COvSpiderHelper::InitSpiderSiteDefault(IOXSpiderSite* site) {
+    if (!site)
+        return 0;
+    site->SetEnableFlag(1);
+    site->SetUseProxy(0);
+    site->SetSpiderPeriod(1);
+    site->SetManualLogon(1);
+    site->SetAttFileSaveMode(GetAppUserParam(L"ATTSAVEMETHOD", 2));
+    site->SetAttFileSaveFolder(GetAppUserParam(L"ATTSAVEFOLDER", L"spider"));
+    site->SetCompactAttFile(GetAppUserParam(L"COMPACTATTFILE", 1));
+    // The integer reader would store empty text for a missing parameter, which the text read
+    // below would then take instead of the default list: both rows come from one text read.
+    CString attExtensions = GetAppUserParam(L"SPIDERATTFILEEXT", L"jpg;gif;bmp;jpeg;png;");
+    site->SetExtractAttFileMethod(COXStringHelper::ParseINT(attExtensions));
+    site->SetSpiderCycVal(GetAppUserParam(L"CHECKSITECYCLE", 20));
+    site->SetSpiderCycUnit(GetAppUserParam(L"CHECKSITECYCUNIT", 1));
+    site->SetExtractAttFileParam(attExtensions);
+    site->SetSpiderOtherSite(GetAppUserParam(L"SPIDEROTHERSITE", 0));
+    CString fileExtensions = GetAppUserParam(L"SPIDERURLFILEEXT", L"htm;html;shtml;asp;jsp;php;txt;aspx;");
+    site->SetSpiderFileExt(fileExtensions);
+    site->SetSpiderOnlyFileExt(fileExtensions.IsEmpty() ? 0 : 1);
+    site->SetMaxSpiderDepth(GetAppUserParam(L"SPIDERDEPTH", 1));
+    site->SetTextAuthorTag(GetAppUserParam(L"TEXTAUTHORTAG", L"作者;记者;编辑;录入;通讯员;"));
+    site->SetTextSourceTag(GetAppUserParam(L"TEXTSOURCETAG", L"来源;摘自;源于;出处;稿源;"));
+    site->SetTextPubDateTag(GetAppUserParam(L"PUBDATETAG", L"发布日期;发布时间;发表时间;发表日期;发表于;"));
+    return 1;
+}
+
+void COvSpiderHelper::EnableAutoRegFaileUseHtml(int useHtml, int useWhat) {
+    m_bRegFailUseHtml = useHtml;
+    m_nRegFailUseWhat = useWhat;
+}
+
+int COvSpiderHelper::GetWebSiteEncode(const wchar_t* charset) {
+    CString name(charset ? charset : L"");
+    name.Trim();
+    static const wchar_t* const kNames[] = {L"GB2312", L"UTF-8", L"GBK", L"BIG5", L"ISO-8859-1"};
+    for (int code = 0; code < 5; ++code)
+        if (name.CompareNoCase(kNames[code]) == 0)
+            return code;
+    return 0;
+}
+
+int COvSpiderHelper::HtmlToCString(int code, CString& text, const wchar_t* third) {
+    if (third && *third)
+        return 1;
+    if (code == 2)
+        text = COXStringEncoder::GBKToGB(text);
+    else if (code == 3)
+        text = COXStringEncoder::Big5ToGB(text);
+    return 1;
+}
+
+CString COvSpiderHelper::EncodeString(const wchar_t* text, int mode) {
+    CString value(text ? text : L"");
+    switch (mode) {
+        case 1:
+            return COXStringEncoder::UnicodeURLEncode(value);
+        case 3:
+            return COXStringEncoder::UTF8URLEncode(value);
+        case 4:
+            return COXStringEncoder::URLEncode(value, 0);
+        case 5:
+            return COXStringEncoder::HTMLEncode(value);
+        case 6:
+            return COXStringEncoder::UTF8NumEncode(value);
+        default:
+            return value;
+    }
+}
+
+CString COvSpiderHelper::GetAbsoluteURL(const wchar_t* link, const wchar_t* base) {
+    CString result(link ? link : L"");
+    COXURL url;
+    url.SetURL(base ? base : L"", CString());
+    url.GetAbsoluteURL(result);
+    return result;
+}
+
+CString COvSpiderHelper::GetFileExtFromURL(const wchar_t* address) {
+    COXURL url;
+    url.SetURL(address ? address : L"", CString());
+    const CString& object = url.m_strObject;
+    int dot = object.ReverseFind(L'.');
+    int slash = object.ReverseFind(L'/');
+    if (dot > 0 && dot > slash)
+        return object.Mid(dot + 1);
+    return CString();
+}
+
+CString COvSpiderHelper::MakeURLHash(const CURLItem& item) {
+    // The crawler hashes a link before it queues it, and the queue hashes it again on the same
+    // thread: the last answer of each thread is kept.
+    struct LastHash {
+        CString url, postData, hash;
+    };
+    thread_local LastHash last;
+    if (!last.hash.IsEmpty() && last.url == item.m_strURL && last.postData == item.m_strPostData)
+        return last.hash;
+    CString address = COXStringHelper::MakeLower(item.m_strURL);
+    address.Replace(L"http://", L"");
+    address.Replace(L"https://", L"");
+    address.TrimRight(L'/');
+    address.Trim();
+    address += COXStringHelper::MakeLower(item.m_strPostData);
+    CString hash = DataEncrypt::COXDataEncrypt::MakeStringHash(address);
+    last = {item.m_strURL, item.m_strPostData, hash};
+    return hash;
+}
+
+void COvSpiderHelper::SplitURLToPath(const wchar_t* url, CStringArray& pieces) {
+    if (!url || !*url)
+        return;
+    COXReader reader;
+    reader.SetReaderBuf(url);
+    CString piece;
+    for (wchar_t c = reader.GetNextChar(); c != 0; c = reader.GetNextChar()) {
+        if (c != L'/' && c != L'\\') {
+            piece += c;
+            continue;
+        }
+        if (piece.IsEmpty())
+            continue;
+        piece += c;
+        pieces.Add(piece);
+        piece.Empty();
+    }
+    if (!piece.IsEmpty())
+        pieces.Add(piece);
+}
+
+CString COvSpiderHelper::ReplaceHtmlEntity(const wchar_t* text) {
+    CString out;
+    if (!text || !*text)
+        return out;
+    COXParser parser;
+    COXReader reader;
+    reader.SetReaderBuf(text);
+    for (wchar_t c = reader.GetNextChar(); c != 0; c = reader.GetNextChar()) {
+        if (c != L'&') {
+            out += c;
+            continue;
+        }
+        // An '&' was read: decode the reference after it; a decoded '&' followed by another
+        // name decodes that one in turn ("&amp;lt;" gives "<").
+        for (;;) {
+            CString name;
+            for (wchar_t next = reader.GetNextChar(0); next == L'#' || IsAsciiAlnum(next);
+                 next = reader.GetNextChar(0)) {
+                name += next;
+                reader.GetNextChar();
+            }
+            if (name.IsEmpty()) {
+                out += L'&';
+                break;
+            }
+            bool closed = reader.GetNextChar(0) == L';';
+            if (closed)
+                reader.GetNextChar();
+            CString value;
+            if (!parser.GetLiteralString(name, value)) {
+                out += L'&';
+                out += name;
+                if (closed)
+                    out += L';';
+                break;
+            }
+            if (value != L"&") {
+                out += value;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+int COvSpiderHelper::IsNoiseString(const wchar_t* text) {
+    if (!text || !*text)
+        return 1;
+    int run = 0;
+    for (const wchar_t* p = text; *p; ++p) {
+        wchar_t c = *p;
+        bool cjk = IsCjk(c);
+        if (!cjk && !u_isalpha(static_cast<UChar32>(c))) {
+            run = 0;
+            continue;
+        }
+        ++run;
+        if ((cjk && run >= 2) || (!cjk && run >= 5))
+            return 0;
+    }
+    return 1;
+}
+
+int COvSpiderHelper::CheckIsHasFilterKeyword(const wchar_t* text, ISpiderURLFilter* filter) {
+    if (!filter || !text || !*text)
+        return 0;
+    CString lower = COXStringHelper::MakeLower(text);
+    for (const CString& word : filter->GetKeywordList())
+        if (lower.Find(word) >= 0)
+            return 1;
+    for (const CStringArray* group : filter->GetKeywordGroups()) {
+        if (!group || group->IsEmpty())
+            continue;
+        bool all = true;
+        for (const CString& word : *group)
+            if (lower.Find(word) < 0) {
+                all = false;
+                break;
+            }
+        if (all)
+            return 1;
+    }
+    return 0;
+}
+
+int COvSpiderHelper::IsRecordAttNeedGather(IOXSpiderSite* site, const wchar_t* url) {
+    if (!site)
+        return 0;
+    CString address = COXStringHelper::MakeLower(url ? url : L"");
+    switch (site->GetExtractAttFileMethod()) {
+        case 1:
+            for (const CString& extension : site->GetAttFileExtList())
+                if (!extension.IsEmpty() && address.Find(extension) >= 0)
+                    return 1;
+            return 0;
+        case 0: {
+            CString extension = GetFileExtFromURL(address);
+            if (extension.IsEmpty())
+                return 0;
+            return site->GetExtractAttFileParam().Find(extension) >= 0 ? 1 : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+int COvSpiderHelper::IsPictureFile(const wchar_t* extension) {
+    CString name(extension ? extension : L"");
+    for (const wchar_t* picture : {L"jpg", L"jpeg", L"bmp", L"png", L"gif"})
+        if (name.CompareNoCase(picture) == 0)
+            return 1;
+    return 0;
+}
+
+int COvSpiderHelper::InitParamsToProps(const wchar_t* text, COXObject* bag) {
+    if (!bag)
+        return 0;
+    CStringArray pieces;
+    COXStringHelper::Split(text ? text : L"", L";", pieces);
+    for (const CString& piece : pieces) {
+        int equals = piece.Find(L'=');
+        if (equals < 0)
+            continue;
+        CString name = piece.Left(equals);
+        CString value = piece.Mid(equals + 1);
+        name.Trim();
+        value.Trim();
+        if (!name.IsEmpty())
+            bag->SetAt(name, value);
+    }
+    return pieces.IsEmpty() ? 0 : 1;
+}
+
+void COvSpiderHelper::FillSiteScriptParams(IOXSpiderSite* site, const wchar_t* siteParam, COXObject& params) {
+    InitParamsToProps(siteParam, &params);
+    params.SetParamValue(L"SITEID", site->GetSiteID());
+    params.SetAt(L"SITECODE", site->GetSiteCode());
+    params.SetParamValue(L"SHEETID", site->GetSYSRESID());
+    params.SetParamValue(L"RESATPOS", site->GetResAtPos());
+    params.SetParamValue(L"ITEMID", site->GetUSERITEMID());
+    params.SetAt(L"POSTDATA", site->GetPostData());
+    params.SetAt(L"REQUESTX", site->GetRequestHeader());
+}
+
+int COvSpiderHelper::ParseURLParamToProp(const wchar_t* text, COXObject* bag) {
+    if (!text || !*text || !bag)
+        return 0;
+    CStringArray tokens;
+    COXStringHelper::Split(text, L";", tokens);
+    for (const CString& token : tokens) {
+        int start = 0;
+        while (start < token.GetLength() && token[start] == L'=')
+            ++start;
+        int end = token.Find(L'=', start);
+        CString name = end < 0 ? token.Mid(start) : token.Mid(start, end - start);
+        if (name.IsEmpty())
+            continue;
+        CString value = end < 0 ? CString() : token.Mid(end + 1);
+        value.Replace(L"&comma$", L";");
+        value.Replace(L"&equa$", L"=");
+        bag->SetParamValue(name, value);
+    }
+    return 1;
+}
+
+ISysTableField* COvSpiderHelper::GetTableField(IResObject* resource, const wchar_t* name) {
+    ISysTableFields* fields = resource ? resource->GetTableFields() : nullptr;
+    return fields ? fields->GetFieldByName(name) : nullptr;
+}
+
+ISysTableField* COvSpiderHelper::GetTableField(IResObject* resource, int id) {
+    ISysTableFields* fields = resource ? resource->GetTableFields() : nullptr;
+    return fields ? fields->GetFieldByID(id) : nullptr;
+}

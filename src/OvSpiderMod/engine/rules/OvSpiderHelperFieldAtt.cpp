@@ -1,0 +1,173 @@
+// The attachments of a parsed page or value: links, pictures and scripts.
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/SysAttachmentArray.h"
+
+using SpiderObjects::COXExtractContext;
+using SpiderObjects::CSysAttachmentArray;
+
+namespace {
+
+// Replaces the src attribute values of html that equal from (the whole value, quoted or not) by to.
+void ReplaceSrcValues(CString& html, const CString& from, const CString& to) {
+    if (from.IsEmpty())
+        return;
+    const CString lower = COXStringHelper::MakeLower(html);
+    const int length = html.GetLength();
+    CString out;
+    int copied = 0;
+    int position = 0;
+    while ((position = lower.Find(L"src=", position)) >= 0) {
+        int start = position + 4;
+        position = start;
+        wchar_t quote = 0;
+        if (start < length && (html[start] == L'"' || html[start] == L'\''))
+            quote = html[start++];
+        int end = start;
+        if (quote) {
+            while (end < length && html[end] != quote)
+                ++end;
+            if (end >= length)
+                break;
+        } else {
+            while (end < length && html[end] != L'>' && html[end] != L' ' && html[end] != L'\t' &&
+                   html[end] != L'\r' && html[end] != L'\n')
+                ++end;
+        }
+        if (end - start == from.GetLength() && html.Mid(start, end - start) == from) {
+            out.Append(html.GetString() + copied, start - copied);
+            out += to;
+            copied = end;
+        }
+        position = end;
+    }
+    if (copied == 0)
+        return;
+    out.Append(html.GetString() + copied, length - copied);
+    html = out;
+}
+
+int IntAttribute(COXParserElement* element, const wchar_t* name) {
+    const CString value = element->AttributeValue(name);
+    return value.IsEmpty() ? 400 : COXStringHelper::ParseINT(value);
+}
+
+void MakeComment(COXParserElement* element) {
+    element->ClearAttributes();
+    element->SetType(COXParserObject::OX_COMMENT);
+}
+
+// The new attachment when the list does not hold the address and the site gathers it.
+ISpiderAttachment* AddIfGathered(IOXSpiderSite* site, CSysAttachmentArray* list, const CString& address) {
+    if (list->HasAttachment(address) || !COvSpiderHelper::IsRecordAttNeedGather(site, address))
+        return nullptr;
+    return list->AddAttachment(address);
+}
+
+void Walk(IOXSpiderSite* site, COXExtractContext* context, CSysAttachmentArray* list, int innerField,
+          int pictureLayout) {
+    COXParserElement* element = context->m_pRootElement;
+    if (!element || element->GetType() != COXParserObject::OX_ELEMENT)
+        return;
+    COXHtmlParser* parser = context->m_pHtmlParser;
+    if (element->IsName(L"a", 0)) {
+        COXAttribute* href = element->FindAttribute(L"href");
+        const CString link = href ? href->GetStringValue() : CString();
+        if (!link.IsEmpty() && link != L"#") {
+            CString address = link;
+            parser->GetValidURL(address);
+            if (!list->HasAttachment(address) && COvSpiderHelper::IsRecordAttNeedGather(site, address)) {
+                if (ISpiderAttachment* attachment = list->AddAttachment(address)) {
+                    attachment->SetSavePath(address);
+                    attachment->SetAttName(element->GetElementValue());
+                    attachment->SetInnerField(innerField);
+                    attachment->SetAttType(
+                        COvSpiderHelper::IsPictureFile(COvSpiderHelper::GetFileExtFromURL(address)) ? 1 : 0);
+                }
+                href->SetValue(address);
+            }
+        }
+    } else if (element->IsName(L"img", 0)) {
+        bool taken = false;
+        if (COXAttribute* srcAttribute = element->FindAttribute(L"src")) {
+            bool skip = pictureLayout &&
+                        (IntAttribute(element, L"width") < 150 || IntAttribute(element, L"height") < 150);
+            CString src = srcAttribute->GetStringValue();
+            src.Trim();
+            CString address = src;
+            if (!src.IsEmpty())
+                parser->GetValidURL(address);
+            skip = skip || src.IsEmpty() ||
+                   (pictureLayout && COvSpiderHelper::GetFileExtFromURL(address).CompareNoCase(L"gif") == 0);
+            if (!skip) {
+                if (ISpiderAttachment* attachment = AddIfGathered(site, list, address)) {
+                    attachment->SetSavePath(address);
+                    attachment->SetAttName(element->AttributeValue(L"alt"));
+                    attachment->SetInnerField(innerField);
+                    attachment->SetAttType(1);
+                    if (pictureLayout) {
+                        COXParserElement* parent = element->GetParent();
+                        COXParserElement* container = parent;
+                        if (parent && parent->IsName(L"a", 0))
+                            container = parent->GetParent();
+                        if (!container || container == parser->Root())
+                            container = parent;
+                        SpiderKParser::CenterElement(container);
+                    }
+                    if (address.CompareNoCase(src) != 0 && context->m_pHtml)
+                        ReplaceSrcValues(*context->m_pHtml, src, address);
+                    srcAttribute->SetValue(address);
+                    taken = true;
+                }
+            }
+        }
+        if (!taken)
+            MakeComment(element);
+    } else if (element->IsName(L"script", 0)) {
+        bool taken = false;
+        if (COXAttribute* srcAttribute = element->FindAttribute(L"src")) {
+            CString address = srcAttribute->GetStringValue();
+            parser->GetValidURL(address);
+            if (ISpiderAttachment* attachment = AddIfGathered(site, list, address)) {
+                attachment->SetSavePath(address);
+                attachment->SetAttName(L"");
+                attachment->SetInnerField(innerField);
+                attachment->SetAttType(1);
+                srcAttribute->SetValue(address);
+                taken = true;
+            }
+        }
+        if (!taken)
+            MakeComment(element);
+    }
+    if (element->GetType() != COXParserObject::OX_ELEMENT)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* child = element->Object(i);
+        if (child->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        context->m_pRootElement = static_cast<COXParserElement*>(child);
+        Walk(site, context, list, innerField, pictureLayout);
+    }
+}
+
+}  // namespace
+
+void COvSpiderHelper::DoExtractFieldHtmlAtt(IOXSpiderSite* site, COXExtractContext* context,
+                                            CSysAttachmentArray* list, int innerField, int pictureLayout) {
+    if (!site || !context || !context->m_pHtmlParser || !context->m_pRootElement || !list ||
+        context->m_pRootElement->GetType() != COXParserObject::OX_ELEMENT)
+        return;
+    try {
+        Walk(site, context, list, innerField, pictureLayout);
+    } catch (...) {
+        g_AppLogger.LogError(
+            L"Some unknown error happen in function COvSpiderHelper::DoExtractFieldHtmlAtt.");
+    }
+}

@@ -1,0 +1,506 @@
+// Field extraction: the value of one field of a record page, its following pages and second page.
+#include <utility>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXExtractValue.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/SysAttachmentArray.h"
+
+using SpiderObjects::COXExtractContext;
+using SpiderObjects::CSysAttachmentArray;
+
+namespace {
+
+// The fields being extracted on this thread, with their context: a rule that names its own field
+// (directly or through other fields) gets empty text instead of recursing.
+thread_local std::vector<std::pair<const void*, const void*>> t_running;
+
+class RunningField {
+public:
+    RunningField(const COXExtractContext* context, const ISpiderSiteField* field) {
+        for (const auto& entry : t_running)
+            if (entry.first == context && entry.second == field)
+                return;
+        t_running.emplace_back(context, field);
+        m_entered = true;
+    }
+    ~RunningField() {
+        if (m_entered)
+            t_running.pop_back();
+    }
+    RunningField(const RunningField&) = delete;
+    RunningField& operator=(const RunningField&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    bool m_entered = false;
+};
+
+// Puts back the context members a step points elsewhere, on every way out.
+class BorrowedMembers {
+public:
+    explicit BorrowedMembers(COXExtractContext* context)
+        : m_context(context),
+          m_html(context->m_pHtml),
+          m_parser(context->m_pHtmlParser),
+          m_root(context->m_pRootElement) {}
+    ~BorrowedMembers() {
+        m_context->m_pHtml = m_html;
+        m_context->m_pHtmlParser = m_parser;
+        m_context->m_pRootElement = m_root;
+    }
+    BorrowedMembers(const BorrowedMembers&) = delete;
+    BorrowedMembers& operator=(const BorrowedMembers&) = delete;
+
+private:
+    COXExtractContext* m_context;
+    CString* m_html;
+    COXHtmlParser* m_parser;
+    COXParserElement* m_root;
+};
+
+CString LastModified(const CString& headers) {
+    if (headers.IsEmpty())
+        return CString();
+    COXHttpResponse response;
+    response.Parse(headers);
+    CString value = response.GetLastModified();
+    if (value.IsEmpty()) {
+        const CString date = response.AttributeValue(L"Date");
+        if (!date.IsEmpty())
+            value = COXGMTDateTime(date).GetLocalDateTime(COleDateTime(), L"%Y-%m-%d %H:%M:%S");
+    }
+    return value;
+}
+
+CString PageTitle(const CString& page) {
+    return COXExtractValue::ExtractValueByPreSubFix(page, L"<title>", L"</title>", 0, 0);
+}
+
+CString CurrentDateTime(int code) {
+    switch (code) {
+        case 2:
+            return COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d");
+        case 3:
+            return COXStringHelper::GetCurrentDateTime(L"%H:%M:%S");
+        default:
+            return COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
+    }
+}
+
+// The value of a specific value code (method 5).
+CString SpecificValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context, int code,
+                      const CString& argument) {
+    static const CString none;
+    const CString& page = *context->m_pHtml;
+    const CString& url = context->m_pURLItem->m_strURL;
+    const CString& headers = context->m_pResponseHeaders ? *context->m_pResponseHeaders : none;
+    switch (code) {
+        case 0:
+            return url;
+        case 1:
+            return COvSpiderHelper::ReplaceHtmlEntity(context->m_pURLItem->m_strTitle);
+        case 2:
+        case 3:
+        case 4:
+            return CurrentDateTime(code);
+        case 5:
+            return context->m_pResponseHeaders ? LastModified(headers) : CString();
+        case 7:
+            return COvSpiderHelper::DoGetFieldValueBySQL(site, context, argument);
+        case 8:
+            return COvSpiderHelper::DoGetFieldValueByTranslate(site, context, argument);
+        case 9:
+            return page;
+        case 10:
+        case 11:
+            return COvSpiderHelper::GetHtmlPageText(page, code == 10 ? 1 : 0, context->m_pPageText,
+                                                    context->m_pPageTextMode, url, headers);
+        case 12:
+            return COvSpiderHelper::GetHtmlPageFirstDate(page, url, headers, context->m_pPageText,
+                                                         context->m_pPageTextMode, context->m_pFoundDates);
+        case 13:
+            return COvSpiderHelper::DoGetFieldValueByRegExprTag(site, field, context);
+        case 14:
+            return COvSpiderHelper::GetHtmlPageFurthestDate(page, url, headers, context->m_pPageText,
+                                                            context->m_pPageTextMode, context->m_pFoundDates);
+        case 15:
+            return COvSpiderHelper::GetHtmlPageMostRecentDate(
+                page, url, headers, context->m_pPageText, context->m_pPageTextMode, context->m_pFoundDates);
+        case 16: {
+            COXObject params;
+            params.FromXML(context->m_pURLItem->m_strSiteParam);
+            return params.GetValue(L"author");
+        }
+        case 17:
+            return L"#SNASHFILEPATH#";
+        case 18:
+            return PageTitle(page);
+        case 19:
+            return CString();
+        case 20:
+            return site->GetSiteName();
+        case 21:
+            return context->m_pRegValues ? context->m_pRegValues->GetValue(L"TEXTPUBDATE") : CString();
+        default:
+            return argument;
+    }
+}
+
+// The value of a recognition fallback code for a title or content field.
+CString RecognitionFallback(COXExtractContext* context, int code) {
+    static const CString none;
+    const CString& page = *context->m_pHtml;
+    const CString& url = context->m_pURLItem->m_strURL;
+    const CString& headers = context->m_pResponseHeaders ? *context->m_pResponseHeaders : none;
+    switch (code) {
+        case 1:
+            return COvSpiderHelper::ReplaceHtmlEntity(context->m_pURLItem->m_strTitle);
+        case 18:
+            return PageTitle(page);
+        case 9:
+            return page;
+        case 10:
+        case 11:
+            return COvSpiderHelper::GetHtmlPageText(page, code == 10 ? 1 : 0, context->m_pPageText,
+                                                    context->m_pPageTextMode, url, headers);
+        default:
+            return CString();
+    }
+}
+
+// Adds the value itself as one attachment address.
+void AddValueAttachment(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context,
+                        const CString& value, const CString& pageUrl) {
+    CString address = value;
+    COvSpiderHelper::DoDealWithFieldValue(site, field, address, 1);
+    COXHtmlParser local;
+    local.Parse(address, pageUrl, L"");
+    COXHtmlParser* parser = context->m_pHtmlParser ? context->m_pHtmlParser : &local;
+    parser->GetValidURL(address);
+    if (address.IsEmpty() || context->m_pAttachments->HasAttachment(address))
+        return;
+    if (ISpiderAttachment* attachment = context->m_pAttachments->AddAttachment(address)) {
+        attachment->SetSavePath(address);
+        attachment->SetInnerField(1);
+        attachment->SetAttType(
+            COvSpiderHelper::IsPictureFile(COXAppUtility::GetFileExtFromFilePath(address)) ? 1 : 0);
+    }
+}
+
+// Collects the links, pictures and scripts of a markup value, their addresses made absolute.
+void ScanValueAttachments(IOXSpiderSite* site, COXExtractContext* context, CString& value,
+                          const CString& pageUrl) {
+    COXHtmlParser parser;
+    parser.Parse(value, pageUrl, L"");
+    BorrowedMembers borrowed(context);
+    context->m_pHtmlParser = &parser;
+    context->m_pRootElement = parser.Root();
+    context->m_pHtml = &value;
+    COvSpiderHelper::DoExtractFieldHtmlAtt(site, context, context->m_pAttachments, 1, 0);
+}
+
+CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractContext* context) {
+    if (!site || !field || !context || !context->m_pHtml || !context->m_pURLItem ||
+        !context->m_pRecordValues || !context->m_pResObject)
+        return CString();
+    const CString name = field->GetFieldName();
+    if (!COvSpiderHelper::GetTableField(context->m_pResObject, name))
+        return CString();
+    CString stored;
+    if (context->m_pRecordValues->Lookup(name, stored))
+        return stored;
+    RunningField running(context, field);
+    if (!running.Entered())
+        return CString();
+
+    const int method = field->GetExtractFieldMethod();
+    CString value;
+    int markup = 1;
+    bool joinPages = true;
+    CString prefix;
+    CString suffix;
+    int code = 0;
+    if (method == 1) {
+        if (GetSpiderModFlag(L"PAM_SPIDER_HASAUTOREG")) {
+            const CString key = field->GetExtractParam1();
+            if (context->m_pRegValues)
+                value = context->m_pRegValues->GetValue(key);
+            const bool content = key.CompareNoCase(L"TEXTCONTENT") == 0;
+            if (content && context->m_pRegAttachments && context->m_pAttachments) {
+                for (INT_PTR i = 0; i < context->m_pRegAttachments->GetSize(); ++i) {
+                    ISpiderAttachment* found = context->m_pRegAttachments->GetAt(i);
+                    if (!found || context->m_pAttachments->HasAttachment(found->GetFileURL()))
+                        continue;
+                    if (ISpiderAttachment* added =
+                            context->m_pAttachments->AddAttachment(found->GetFileURL()))
+                        added->InitProps(found->GetProps());
+                }
+            }
+            if (value.IsEmpty() && (content || key.CompareNoCase(L"TEXTTITLE") == 0)) {
+                markup = 0;
+                joinPages = false;
+                value = RecognitionFallback(context, COXStringHelper::ParseINT(field->GetExtractParam2()));
+            }
+        }
+    } else if (method == 2) {
+        // Fields named in the rule texts are extracted over a private copy of the page, which
+        // they may change; rule texts without a name leave the page alone and need no copy.
+        const CString backupPrefix = field->GetBackupExtractParam1();
+        const CString backupSuffix = field->GetBackupExtractParam2();
+        CString copy;
+        const bool names = field->GetExtractParam1().Find(L'@') >= 0 ||
+                           field->GetExtractParam2().Find(L'@') >= 0 || backupPrefix.Find(L'@') >= 0 ||
+                           backupSuffix.Find(L'@') >= 0;
+        if (names)
+            copy = *context->m_pHtml;
+        const CString& page = names ? copy : *context->m_pHtml;
+        {
+            BorrowedMembers borrowed(context);
+            if (names)
+                context->m_pHtml = &copy;
+            prefix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, field->GetExtractParam1());
+            suffix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, field->GetExtractParam2());
+            if (prefix.IsEmpty() || suffix.IsEmpty())
+                return CString();
+            value = COXExtractValue::ExtractValueByPreSubFix(page, prefix, suffix, field->GetIncludePreFix(),
+                                                             field->GetIncludeSubFix());
+            if (value.IsEmpty() && GetSpiderModFlag(L"PAM_SPIDER_HASBACKUPEXTRACT") &&
+                !backupPrefix.IsEmpty() && !backupSuffix.IsEmpty()) {
+                prefix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, backupPrefix);
+                suffix = COvSpiderHelper::DoGetFieldExtrFixTag(site, context, backupSuffix);
+                if (prefix.IsEmpty() || suffix.IsEmpty())
+                    return CString();
+                value = COXExtractValue::ExtractValueByPreSubFix(
+                    page, prefix, suffix, field->GetBackupIncludePreFix(), field->GetBackupIncludeSubFix());
+            }
+        }
+    } else if (method == 3) {
+        prefix = field->GetExtractParam1();
+        if (prefix.IsEmpty())
+            return CString();
+        value = field->GetExtractOneOnly()
+                    ? COXRegExpression::GetFirstMatchValue(*context->m_pHtml, prefix)
+                    : COXExtractValue::ExtractValueByRegulator(*context->m_pHtml, prefix);
+    } else if (method == 5) {
+        const CString codeText = field->GetExtractParam1();
+        if (codeText.IsEmpty())
+            return CString();
+        markup = 0;
+        code = COXStringHelper::ParseINT(codeText);
+        const CString argument = field->GetExtractParam2();
+        if ((code == 6 || code == 7 || code == 8 || code == 13) && argument.IsEmpty())
+            return CString();
+        value = SpecificValue(site, field, context, code, argument);
+    }
+
+    if (field->GetCombinNextPage() && context->m_pNextPages && joinPages) {
+        for (INT_PTR i = 0; i < context->m_pNextPages->GetSize(); ++i) {
+            COXURL* next = context->m_pNextPages->GetAt(i);
+            if (!next || next->m_strHtml.IsEmpty())
+                continue;
+            CString pageValue;
+            if (method == 2) {
+                pageValue = COXExtractValue::ExtractValueByPreSubFix(
+                    next->m_strHtml, prefix, suffix, field->GetIncludePreFix(), field->GetIncludeSubFix());
+            } else if (method == 3) {
+                pageValue = field->GetExtractOneOnly()
+                                ? COXRegExpression::GetFirstMatchValue(next->m_strHtml, prefix)
+                                : COXExtractValue::ExtractValueByRegulator(next->m_strHtml, prefix);
+            } else if (method == 5) {
+                if (code == 9)
+                    pageValue = next->m_strHtml;
+                else if (code == 10 || code == 11)
+                    pageValue = COvSpiderHelper::GetHtmlPageText(next->m_strHtml, code == 10 ? 1 : 0, nullptr,
+                                                                 nullptr, L"", L"");
+            } else {
+                break;
+            }
+            if (site->GetAddPageSeprater())
+                value += site->GetNextPageCharacter();
+            value += pageValue;
+        }
+    }
+
+    CString pageUrl = context->m_strBaseURL.IsEmpty() ? context->m_pURLItem->m_strURL : context->m_strBaseURL;
+    if (field->GetRequeryValue()) {
+        COvSpiderHelper::DoDealWithFieldValue(site, field, value, markup);
+        value = COvSpiderHelper::DoRequerySiteFieldValue(site, field, context, value, pageUrl);
+    }
+    if (value.IsEmpty()) {
+        context->m_pRecordValues->SetAt(name, L"");
+        return CString();
+    }
+    if (field->GetFieldEncode())
+        value = COvSpiderHelper::DoDecodeOrEncodeFieldValue(site, field, value);
+    if (method != 1 && field->GetExtractFieldAtt() && !value.IsEmpty() && context->m_pAttachments) {
+        if (field->GetFieldValueIsAtt())
+            AddValueAttachment(site, field, context, value, pageUrl);
+        else
+            ScanValueAttachments(site, context, value, pageUrl);
+    }
+    COvSpiderHelper::DoDealWithFieldValue(site, field, value, markup);
+    COvSpiderHelper::DoLabelValueKeywords(site, field, value);
+    if (!value.IsEmpty())
+        context->m_pRecordValues->SetAt(name, value);
+    return value;
+}
+
+// The requery page and its headers for the request, fetched once per context.
+void RequeryPage(IOXSpiderSite* site, COXExtractContext* context, CString url, const CString& postData,
+                 CString requestHeaders, const CString& referer, const CString& title, CString& page,
+                 CString& headers) {
+    CURLItem item;
+    item.m_strURL = url;
+    item.m_strPostData = postData;
+    const CString hash = COvSpiderHelper::MakeURLHash(item);
+    if (context->m_objRequeryHtmls.Lookup(hash, page)) {
+        headers = context->m_objRequeryHeaders.GetValue(hash);
+        return;
+    }
+    const CString refererLine = L"Referer:" + referer + L"\r\n";
+    if (requestHeaders.IsEmpty())
+        requestHeaders = refererLine;
+    else if (requestHeaders.Find(L"Referer:") < 0)
+        requestHeaders += refererLine;
+    COXURL base;
+    base.SetURL(referer, title);
+    base.GetAbsoluteURL(url);
+    CString error;
+    CHttpClient client;
+    client.GetHtmlFromUrl(url, page, headers, error, requestHeaders, postData);
+    COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page, error);
+    context->m_objRequeryHtmls.SetAt(hash, page);
+    context->m_objRequeryHeaders.SetAt(hash, headers);
+}
+
+}  // namespace
+
+CString COvSpiderHelper::DoExtractRecordField(IOXSpiderSite* site, ISpiderSiteField* field,
+                                              COXExtractContext* context) {
+    CString value = DoExtractFieldValue(site, field, context);
+    if (!value.IsEmpty() || !field)
+        return value;
+    try {
+        return field->GetFieldType() == 1 ? GetDateTimeFieldDefault(field, context)
+                                          : field->GetDefaultValue();
+    } catch (...) {
+        return CString();
+    }
+}
+
+CString COvSpiderHelper::DoExtractFieldValue(IOXSpiderSite* site, ISpiderSiteField* field,
+                                             COXExtractContext* context) {
+    try {
+        return ExtractValue(site, field, context);
+    } catch (...) {
+        return CString();
+    }
+}
+
+CString COvSpiderHelper::DoRequerySiteFieldValue(IOXSpiderSite* site, ISpiderSiteField* field,
+                                                 COXExtractContext* context, CString& value, CString& url) {
+    if (!site || !field || !context || !GetSpiderModFlag(L"PAM_SPIDER_HASREQUERYVAL"))
+        return value;
+    try {
+        const CString referer = context->m_pURLItem ? context->m_pURLItem->m_strURL : CString();
+        const CString title = context->m_pURLItem ? context->m_pURLItem->m_strTitle : CString();
+        CString requeryUrl = field->GetRequeryURL();
+        CString requestHeaders = field->GetRequeryRequest();
+        CString postData = field->GetRequeryPostData();
+        COXObject current;
+        current.SetAt(field->GetFieldName(), value);
+        COXStringHelper::ReplaceParam(requeryUrl, &current, L"");
+        COXStringHelper::ReplaceParam(requestHeaders, &current, L"");
+        COXStringHelper::ReplaceParam(postData, &current, L"");
+        CString page;
+        CString headers;
+        RequeryPage(site, context, requeryUrl, postData, requestHeaders, referer, title, page, headers);
+        COXURL base;
+        base.SetURL(referer, title);
+        base.GetAbsoluteURL(requeryUrl);
+        url = requeryUrl;
+
+        const CString param1 = field->GetRequeryExtrParam1();
+        const CString param2 = field->GetRequeryExtrParam2();
+        switch (field->GetRequeryExtrMthd()) {
+            case 0:
+                switch (COXStringHelper::ParseINT(param1)) {
+                    case 0:
+                        value = requeryUrl;
+                        break;
+                    case 1:
+                        value = title;
+                        break;
+                    case 20:
+                        value = site->GetSiteName();
+                        break;
+                    case 18:
+                        value = PageTitle(page);
+                        break;
+                    case 2:
+                    case 3:
+                    case 4:
+                        value = CurrentDateTime(COXStringHelper::ParseINT(param1));
+                        break;
+                    case 5:
+                        value = LastModified(headers);
+                        break;
+                    case 9:
+                        value = page;
+                        break;
+                    case 10:
+                    case 11:
+                        value = GetHtmlPageText(page, COXStringHelper::ParseINT(param1) == 10 ? 1 : 0,
+                                                nullptr, nullptr, requeryUrl, headers);
+                        break;
+                    case 12:
+                        value = GetHtmlPageFirstDate(page, requeryUrl, headers, nullptr, nullptr, nullptr);
+                        break;
+                    case 13:
+                        if (param2.IsEmpty()) {
+                            value.Empty();
+                            return CString();
+                        }
+                        value = DoGetFieldValueByRegExprTag(field, referer, page, headers, nullptr, nullptr);
+                        break;
+                    case 19:
+                        value.Empty();
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case 1:
+                value = COXExtractValue::ExtractValueByRegulator(page, param2);
+                break;
+            case 2:
+                value = COXExtractValue::ExtractValueByPreSubFix(
+                    page, param1, param2, field->GetRequeryExtrIncPreFix(), field->GetRequeryExtrIncSubFix());
+                if (value.IsEmpty())
+                    value = COXExtractValue::ExtractValueByPreSubFix(
+                        page, field->GetRequeryBackupExtrParam1(), field->GetRequeryBackupExtrParam2(),
+                        field->GetRequeryBackupExtrIncPreFix(), field->GetRequeryBackupExtrIncSubFix());
+                break;
+            default:
+                break;
+        }
+        return value;
+    } catch (...) {
+        return value;
+    }
+}

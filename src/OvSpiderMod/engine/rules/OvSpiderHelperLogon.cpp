@@ -1,0 +1,407 @@
+// Log-on, post data and check codes of the rule helpers.
+#include <exception>
+#include <set>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXExtractValue.h"
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoCmnDll/markup/OXStringSegment.h"
+#include "OrvoCmnDll/markup/OXURLParser.h"
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/IExtractURLParam.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+
+namespace {
+
+// Characters that token values may add to the post data of one template, all tokens together.
+// Field references can double a value per field ("a=@b@@b@&b=@c@@c@..."); past the bound the
+// token stays as written.
+constexpr long long kMaxPostDataGrowth = 1 << 20;
+
+// One resolution pass: the fields being resolved, those done (each is resolved once), and the
+// characters added so far. Names compare with case, as the map does.
+struct ResolveState {
+    std::set<CString> resolving;
+    std::set<CString> done;
+    long long growth = 0;
+};
+
+// The names written between '@' pairs of the value, each once, in order.
+void CollectTokens(const CString& value, CStringArray& names) {
+    CStringArray blocks;
+    COXStringHelper::ExtractStringBlock(value, L"@", L"@", blocks, L"");
+    std::set<CString> seen;
+    for (INT_PTR i = 0; i < blocks.GetSize(); ++i)
+        if (seen.insert(blocks[i]).second)
+            names.Add(blocks[i]);
+}
+
+// Replaces every "@name@" of value by replacement within the growth budget; 1 when replaced.
+int ReplaceToken(CString& value, const CString& name, const CString& replacement, ResolveState& state) {
+    CString token;
+    token.Format(L"@%s@", name.GetString());
+    long long count = 0;
+    for (int at = value.Find(token); at >= 0; at = value.Find(token, at + token.GetLength()))
+        ++count;
+    if (count == 0)
+        return 0;
+    const long long growth = count * (replacement.GetLength() - token.GetLength());
+    if (growth > 0 && state.growth + growth > kMaxPostDataGrowth) {
+        g_AppLogger.LogTrace(L"Post data field %s left unresolved: value too long\n", name.GetString());
+        return 0;
+    }
+    if (growth > 0)
+        state.growth += growth;
+    value.Replace(token, replacement);
+    return 1;
+}
+
+CString ResolveField(CMapStringToString& fields, const CString& name, ResolveState& state) {
+    CString* stored = fields.PLookup(name.GetString());
+    if (!stored || stored->IsEmpty() || state.done.count(name))
+        return stored ? *stored : CString();
+    CString value = *stored;
+    state.resolving.insert(name);
+    CStringArray names;
+    CollectTokens(value, names);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        const CString& other = names[i];
+        if (state.resolving.count(other) || !fields.PLookup(other.GetString()))
+            continue;
+        ReplaceToken(value, other, ResolveField(fields, other, state), state);
+    }
+    state.resolving.erase(name);
+    state.done.insert(name);
+    fields.SetAt(name.GetString(), value);
+    return value;
+}
+
+// The current local date or time in a "yyyy-mm-dd" or "hh:mm:ss" form; the format is the text
+// after the token's first ':'.
+CString CurrentDateTimeText(const CString& token, bool date) {
+    CString format = token.Mid(token.Find(L':') + 1);
+    format.MakeLower();
+    if (date) {
+        format.Replace(L"yyyy", L"%Y");
+        format.Replace(L"mm", L"%m");
+        format.Replace(L"dd", L"%d");
+    } else {
+        format.Replace(L"hh", L"%H");
+        format.Replace(L"mm", L"%M");
+        format.Replace(L"ss", L"%S");
+    }
+    return COXStringHelper::GetCurrentDateTime(format.GetString());
+}
+
+// The "value" attribute of the first input element named name (without case); empty when
+// there is none.
+CString FormValue(COXWhatParser& inputs, const CString& name) {
+    COXParserElement* root = inputs.Root();
+    for (int i = 0; i < root->NumObjects(); ++i) {
+        COXParserObject* node = root->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        auto* element = static_cast<COXParserElement*>(node);
+        COXAttribute* nameAttribute = element->FindAttribute(L"name");
+        if (!nameAttribute || nameAttribute->GetStringValue().CompareNoCase(name) != 0)
+            continue;
+        COXAttribute* value = element->FindAttribute(L"value");
+        return value ? value->GetStringValue() : CString();
+    }
+    return CString();
+}
+
+CString ResolvePostData(CString& tmpl, const wchar_t* page) {
+    if (tmpl.IsEmpty())
+        return CString();
+    CMapStringToString fields;
+    COvSpiderHelper::GetPostDataFieldValue(tmpl, fields);
+    const bool hasPage = page && *page;
+    COXWhatParser inputs;
+    if (hasPage)
+        inputs.Parse(page, L"input", L"", L"");
+
+    CStringArray keys;
+    fields.ForEach([&keys](const CString& key, const CString&) { keys.Add(key); });
+    ResolveState state;
+    for (INT_PTR k = 0; k < keys.GetSize(); ++k) {
+        const CString& key = keys[k];
+        CString value = *fields.PLookup(key.GetString());
+        CStringArray names;
+        CollectTokens(value, names);
+        bool encode = false;
+        for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+            const CString& name = names[i];
+            CString result;
+            bool own = false;
+            if (name.Find(L"date:") >= 0) {
+                result = CurrentDateTimeText(name, true);
+                own = true;
+            } else if (name.Find(L"time:") >= 0) {
+                result = CurrentDateTimeText(name, false);
+                own = true;
+            } else if (name.CompareNoCase(key) != 0) {
+                state.resolving.insert(key);
+                result = ResolveField(fields, name, state);
+                state.resolving.erase(key);
+            } else if (hasPage) {
+                result = FormValue(inputs, name);
+                own = true;
+            }
+            if (!result.IsEmpty() && ReplaceToken(value, name, result, state) && own)
+                encode = true;
+        }
+        if (encode)
+            value = COXStringEncoder::URLEncode(value, 0);
+        fields.SetAt(key.GetString(), value);
+    }
+    COvSpiderHelper::CompactPostFieldValue(fields, tmpl);
+    return tmpl;
+}
+
+// The first src of an img element, made absolute, that contains part.
+CString FindImageAddress(const wchar_t* pageURL, const wchar_t* page, const CString& part) {
+    COXWhatParser images;
+    if (!images.Parse(page, L"img", pageURL, L""))
+        return CString();
+    COXParserElement* root = images.Root();
+    for (int i = 0; i < root->NumObjects(); ++i) {
+        COXParserObject* node = root->Object(i);
+        if (node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        CString src = static_cast<COXParserElement*>(node)->AttributeValue(L"src");
+        if (!images.GetValidURL(src))
+            continue;
+        if (src.Find(part) >= 0)
+            return src;
+    }
+    return CString();
+}
+
+CString FindCheckCode(IOXSpiderSite* site, const wchar_t* pageURL, const wchar_t* page) {
+    const CString text = page ? page : L"";
+    const CString first = site->GetExtractCheckCodeParam1();
+    const int method = site->GetExtractCheckCodeMthd();
+    if (method == 2)
+        return COXExtractValue::ExtractValueByPreSubFix(text, first, site->GetExtractCheckCodeParam2(), 0, 0);
+    if (method == 3)
+        return COXExtractValue::ExtractValueByRegulator(text, first);
+    if (site->GetCheckCodeType() != 0) {
+        if (method != 4)
+            return CString();
+        COXStringSegment lines;
+        lines.SegmentByLine(text.GetString());
+        return COXExtractValue::ExtractValueByCharacter(lines, first);
+    }
+    if (method == 4)
+        return FindImageAddress(pageURL, text.GetString(), first);
+    if (method == 5)
+        return first;
+    return CString();
+}
+
+// Fetches the item on the calling thread; 1 and the page, 0 on failure.
+int Fetch(CURLItem& item, CString& page) {
+    CHttpClient client;
+    page.Empty();
+    return client.GetHtmlFromUrl(item, page) ? 1 : 0;
+}
+
+IGuiHost* GuiHost() {
+    IOXWinApp* app = GetAppInterface();
+    return app ? app->GetGuiHost() : nullptr;
+}
+
+// The check code of the site's log-on, or empty when none is found, the fetch fails or the user
+// gives none.
+CString ReadCheckCode(IOXSpiderSite* site, const CString& referer) {
+    CURLItem item;
+    item.m_strURL = site->GetCheckCodeAtURL();
+    item.m_strReqHeaders = referer;
+    CString page;
+    if (!Fetch(item, page))
+        return CString();
+    const CString found = COvSpiderHelper::DoGetCheckCodeURL(site, item.m_strURL, page);
+    if (site->GetCheckCodeType() != 0 || found.IsEmpty())
+        return found;
+    IGuiHost* host = GuiHost();
+    CString code;
+    if (!host || host->AskCheckCode(found, L"", referer, L"", code) != 1)
+        return CString();
+    return code;
+}
+
+int LogonWebSite(IOXSpiderSite* site, CString& response) {
+    const CString siteURL = site->GetSiteURL();
+    const CString address = COvSpiderHelper::GetAbsoluteURL(site->GetSiteLoginURL(), siteURL);
+    if (site->GetManualLogon()) {
+        IGuiHost* host = GuiHost();
+        return host && host->ConfirmManualLogon(address) == 1 ? 1 : 0;
+    }
+
+    CString referer;
+    referer.Format(L"Referer:%s\r\n", siteURL.GetString());
+    CString tmpl = site->GetSiteLoginData();
+    COXObject bag;
+    if (site->GetNeedCheckCode()) {
+        const CString code = ReadCheckCode(site, referer);
+        if (code.IsEmpty())
+            return 0;
+        const CString name = site->GetCheckCodeParamName();
+        if (!name.IsEmpty()) {
+            bag.SetAt(name, code);
+            CMapStringToString fields;
+            COvSpiderHelper::GetPostDataFieldValue(tmpl, fields);
+            fields.SetAt(name.GetString(), code);
+            COvSpiderHelper::CompactPostFieldValue(fields, tmpl);
+        }
+    }
+
+    CArray<IExtractURLParam*>& params = site->GetExtrLogonParams();
+    response.Empty();
+    if (params.GetSize() > 0 || COvSpiderHelper::IsNeedPreGetPostDataAtHtml(tmpl)) {
+        CURLItem page;
+        page.m_strURL = address;
+        if (!Fetch(page, response))
+            return 0;
+    }
+    for (INT_PTR i = 0; i < params.GetSize(); ++i) {
+        IExtractURLParam* param = params[i];
+        if (!param || param->GetParamName().IsEmpty())
+            continue;
+        const int source = param->GetValueSource();
+        CString value;
+        if (source == 1 || source == 3)
+            value = COXExtractValue::ExtractValueByPreSubFix(
+                source == 1 ? response : address, param->GetExtractPreFix(), param->GetExtractSubFix(),
+                param->GetIncludePreFix(), param->GetIncludeSubFix());
+        bag.SetAt(param->GetParamName(), value);
+    }
+    const CString user = site->GetLogonUser();
+    const CString password = site->GetLogonPswd();
+    bag.SetAt(L"username", user);
+    bag.SetAt(L"password", password);
+    bag.SetAt(L"utf8url(username)", COXStringEncoder::UTF8URLEncode(user));
+    bag.SetAt(L"md5(password)", DataEncrypt::COXDataEncrypt::EncryptStringByMd5(password));
+    bag.SetAt(L"base64(password)", DataEncrypt::COXDataEncrypt::EncryptStringByBase64(password));
+
+    CString target = address;
+    COXStringHelper::ReplaceParam(tmpl, &bag, L"");
+    COXStringHelper::ReplaceParam(target, &bag, L"");
+    COvSpiderHelper::GetRealPostData(tmpl, response);
+
+    CURLItem post;
+    post.m_strURL = target;
+    post.m_strPostData = tmpl;
+    post.m_strReqHeaders = referer;
+    if (!Fetch(post, response)) {
+        g_AppLogger.LogTrace(L"Logon web site %s failed\n", site->GetSiteCode().GetString());
+        return 0;
+    }
+    CString success = site->GetLogonOKFlag();
+    COXStringHelper::ReplaceParam(success, &bag, L"");
+    const int done = success.IsEmpty() || response.Find(success) >= 0 ? 1 : 0;
+    g_AppLogger.LogTrace(L"Logon web site %s: %d\n", site->GetSiteCode().GetString(), done);
+    return done;
+}
+
+}  // namespace
+
+int COvSpiderHelper::GetPostDataFieldValue(const wchar_t* tmpl, CMapStringToString& fields) {
+    const CString text = tmpl ? tmpl : L"";
+    int start = 0;
+    while (start <= text.GetLength()) {
+        int end = text.Find(L'&', start);
+        if (end < 0)
+            end = text.GetLength();
+        CString piece = text.Mid(start, end - start);
+        start = end + 1;
+        piece.TrimLeft(L'=');
+        const int equals = piece.Find(L'=');
+        CString name = equals >= 0 ? piece.Left(equals) : piece;
+        CString value = equals >= 0 ? piece.Mid(equals + 1) : CString();
+        name.Trim();
+        value.Trim();
+        if (!name.IsEmpty())
+            fields.SetAt(name.GetString(), value);
+    }
+    return 1;
+}
+
+CString COvSpiderHelper::GetPostFieldRealValue(CMapStringToString& fields, const wchar_t* name) {
+    try {
+        ResolveState state;
+        return ResolveField(fields, name ? name : L"", state);
+    } catch (const std::exception&) {
+        return CString();
+    }
+}
+
+int COvSpiderHelper::CompactPostFieldValue(CMapStringToString& fields, CString& out) {
+    out.Empty();
+    fields.ForEach([&out](const CString& name, const CString& value) {
+        if (!out.IsEmpty())
+            out += L"&";
+        out += name;
+        out += L"=";
+        out += value;
+    });
+    return 1;
+}
+
+int COvSpiderHelper::IsNeedPreGetPostDataAtHtml(const wchar_t* tmpl) {
+    CMapStringToString fields;
+    GetPostDataFieldValue(tmpl, fields);
+    int found = 0;
+    fields.ForEach([&found](const CString& name, const CString& value) {
+        if (found)
+            return;
+        CStringArray names;
+        CollectTokens(value, names);
+        for (INT_PTR i = 0; i < names.GetSize() && !found; ++i)
+            found = names[i].CompareNoCase(name) == 0 ? 1 : 0;
+    });
+    return found;
+}
+
+CString COvSpiderHelper::GetRealPostData(CString& tmpl, const wchar_t* page) {
+    try {
+        return ResolvePostData(tmpl, page);
+    } catch (const std::exception&) {
+        return CString();
+    }
+}
+
+CString COvSpiderHelper::DoGetCheckCodeURL(IOXSpiderSite* site, const wchar_t* pageURL, const wchar_t* page) {
+    if (!site || !site->GetNeedLogin() || !site->GetNeedCheckCode())
+        return CString();
+    try {
+        CString found = FindCheckCode(site, pageURL, page);
+        if (site->GetCheckCodeType() == 0 && !found.IsEmpty())
+            found = GetAbsoluteURL(found, pageURL);
+        return found;
+    } catch (const std::exception&) {
+        return CString();
+    }
+}
+
+int COvSpiderHelper::DoLogonWebSite(IOXSpiderSite* site, CString& response) {
+    if (!site)
+        return 0;
+    if (!site->GetNeedLogin())
+        return 1;
+    try {
+        return LogonWebSite(site, response);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
