@@ -37,16 +37,40 @@ TEST(OXURLParserTest, LinkTitlesAndAddresses) {
         L"<a href=\"/p?a=1&#38;b=2&amp;c=3\">query</a>"
         L"<a href=\"mailto:x@example.com\">mail</a><a href=\"#\">top</a>"
         L"<script>document.write('<a href=\"s.htm\">s</a>')</script>";
+    // Taking the links gives the same list and frees the tree as it goes.
+    const struct {
+        const char* name;
+        bool take;
+    } rows[] = {{"read", false}, {"taken", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXURLParser parser;
+        ASSERT_EQ(parser.Parse(page, kPageUrl, L""), 1);
+        COXURLArray list;
+        EXPECT_EQ(row.take ? parser.TakeHtmlUrlLink(list) : parser.GetHtmlUrlLink(list), 3);
+        EXPECT_EQ(Links(list), (std::vector<Link>{
+                                   {L"http://www.example.com/list/a.htm", L"Hello bigworld", 0},
+                                   {L"http://www.example.com/list/b.htm", L"before", 0},
+                                   {L"http://www.example.com/p?a=1&b=2&c=3", L"query", 0},
+                               }));
+        EXPECT_EQ(parser.Root()->NumObjects() == 0, row.take);
+        EXPECT_EQ(parser.Parse(page, L"http://www.example.com/a.txt", L""), 0);
+    }
+}
+
+TEST(OXURLParserTest, TakenLinksKeepTheTitleOfALaterDuplicate) {
+    // The first of two equal links has no text: the list takes the second one's, though the
+    // first element is freed before the second is read.
     COXURLParser parser;
-    ASSERT_EQ(parser.Parse(page, kPageUrl, L""), 1);
+    ASSERT_EQ(parser.Parse(L"<a href=\"a.htm\"></a><a href=\"b.htm\">b</a><a href=\"A.htm\">named</a>",
+                           kPageUrl, L""),
+              1);
     COXURLArray list;
-    EXPECT_EQ(parser.GetHtmlUrlLink(list), 3);
+    EXPECT_EQ(parser.TakeHtmlUrlLink(list), 2);
     EXPECT_EQ(Links(list), (std::vector<Link>{
-                               {L"http://www.example.com/list/a.htm", L"Hello bigworld", 0},
-                               {L"http://www.example.com/list/b.htm", L"before", 0},
-                               {L"http://www.example.com/p?a=1&b=2&c=3", L"query", 0},
+                               {L"http://www.example.com/list/a.htm", L"named", 0},
+                               {L"http://www.example.com/list/b.htm", L"b", 0},
                            }));
-    EXPECT_EQ(parser.Parse(page, L"http://www.example.com/a.txt", L""), 0);
 }
 
 TEST(OXURLParserTest, NextPageLinks) {

@@ -94,19 +94,32 @@ COXParserElement* COXURLParser::LinkAt(int i) {
 }
 
 int COXURLParser::GetHtmlUrlLink(COXURLArray& list) {
+    return ReadHtmlUrlLink(list, false);
+}
+
+int COXURLParser::TakeHtmlUrlLink(COXURLArray& list) {
+    return ReadHtmlUrlLink(list, true);
+}
+
+int COXURLParser::ReadHtmlUrlLink(COXURLArray& list, bool release) {
     for (int i = 0; i < m_root.NumObjects(); ++i) {
         COXParserElement* link = LinkAt(i);
         if (!link)
             continue;
         CString address = link->AttributeValue(L"href");
+        const CString title = IsNoLink(address) ? CString() : link->GetElementValue();
+        if (release)
+            link->Clear();
         if (IsNoLink(address))
             continue;
         address.Replace(L"&amp;", L"&");
         address.Replace(L"&#38;", L"&");
         GetValidURL(address);
         if (!address.IsEmpty())
-            list.AddURL(address, link->GetElementValue(), CString());
+            list.AddURL(address, title, CString());
     }
+    if (release)
+        m_root.ClearObjects();
     return static_cast<int>(list.GetSize());
 }
 

@@ -42,6 +42,9 @@ public:
     // The links of the page, made absolute ("&amp;" and "&#38;" read as "&"); returns the
     // list's number of URLs.
     int GetHtmlUrlLink(COXURLArray& list);
+    // The same, freeing each link's attributes and text once read and the tree at the end: a
+    // page of many links never holds its tree and its list in full at once.
+    int TakeHtmlUrlLink(COXURLArray& list);
     // Adds the next-page links: kind 0 page numbers and next-page words, 1 page numbers only,
     // 2 next-page words only. A next-page word link (link kind 2) wins over page numbers (link
     // kind 1, added in ascending order, one per number). 1 when a URL was added.
@@ -53,4 +56,5 @@ protected:
 private:
     // The root's child i when it is an A element; null otherwise. Owned by the tree.
     COXParserElement* LinkAt(int i);
+    int ReadHtmlUrlLink(COXURLArray& list, bool release);
 };

@@ -1,4 +1,6 @@
 // The links of a fetched page and the current site's URL queue.
+#include <utility>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXExtractValue.h"
 #include "OrvoCmnDll/markup/OXURL.h"
@@ -40,13 +42,21 @@ int COvWebSiteSpider::DoParseHtmlURLLink(IOXSpiderSite* site, CURLItem& page, CS
             CString range = COXExtractValue::ExtractValueByPreSubFix(
                 pageText, site->GetExtractURLRangePreFix(), site->GetExtractURLRangeSubFix(), 1, 1);
             if (!range.IsEmpty())
-                pageText = range;
+                pageText = std::move(range);
         }
-        COXURLParser parser;
-        parser.Parse(pageText, page.m_strURL, responseHeaders);
-        if (site->GetExtractSpecialURL())
-            COvSpiderHelper::ExtractSpecialUrlAddr(site, page.m_strURL, pageText, links);
-        parser.GetHtmlUrlLink(links);
+        {
+            // The page text, then the parse tree, go as soon as they are read: on a page of many
+            // links they outweigh the queue.
+            COXURLParser parser;
+            parser.Parse(pageText, page.m_strURL, responseHeaders);
+            if (site->GetExtractSpecialURL())
+                COvSpiderHelper::ExtractSpecialUrlAddr(site, page.m_strURL, pageText, links);
+            {
+                // Moved out and dropped: assigning an empty text would keep the buffer.
+                const CString done(std::move(pageText));
+            }
+            parser.TakeHtmlUrlLink(links);
+        }
         return DoAddSpiderURLLinks(site, page, links, FALSE);
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoParseHtmlURLLink");

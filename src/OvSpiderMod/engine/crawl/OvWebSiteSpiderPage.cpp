@@ -1,6 +1,8 @@
 // A fetched page of a run: its route by site type, item type and page role, the repeated log-on,
 // the record-page parse by the site script and the store of a record a script hands over; the
 // micro-blog stand-in.
+#include <utility>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -52,8 +54,10 @@ void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CStr
             if (site->GetSiteType() == 3) {
                 DoParseMicroBlogSiteHtml(site, item, html, headers);
             } else {
-                DoParseWebSiteHtml(site, item, html, headers);
-                if (site->GetExtractSiteURL()) {
+                // The page is handed on, not copied, unless it is read again below.
+                const bool extractSiteURL = site->GetExtractSiteURL() != 0;
+                DoParseWebSiteHtml(site, item, extractSiteURL ? CString(html) : std::move(html), headers);
+                if (extractSiteURL) {
                     item.m_nMode = 2;
                     DoParseWebPageHtml(site, item, html, headers);
                 }

@@ -1,5 +1,7 @@
 // A site's own page: the URL log and extraction memory prepared, page URLs generated, the site
 // script's turn, the page's links queued, and the update check that starts the crawl threads.
+#include <utility>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -150,7 +152,7 @@ int COvWebSiteSpider::DoParseWebSiteHtml(IOXSpiderSite* site, CURLItem& item, CS
             if (site->GetSiteType() == 1)
                 QueueFeedPageLinks(site, item, pageText, responseHeaders);
             else
-                DoParseHtmlURLLink(site, item, pageText, responseHeaders);
+                DoParseHtmlURLLink(site, item, std::move(pageText), responseHeaders);
         }
 
         const int total = PendingPageCount();
