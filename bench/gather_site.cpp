@@ -7,17 +7,24 @@
 // its own with a configuration of the benchmark's own; when nginx cannot start, the project's
 // loopback server (cpp-httplib in a child process) serves it, and the program says which.
 //
-// Ours: a headless application with SQLite files (SpiderBenchApp.h), the site rule saved through
-// the facade, "MAXSPIDERCOUNT" 5, "SPIDERPAGEPAUSE" 0, fields TITLE and BODY by prefix and suffix;
-// timed from StartSpiderWebSites to the run-done hook. The peer (bench/peers/gather_site_spider.py)
-// runs 5 requests at once without delays, the same fields by CSS selectors, and reports its own
-// crawl time. Both must store exactly 10,000 records, else both counts are printed and the program
-// fails. Prints pages/s and records/s of each and "ratio: X" last (peer time / our time).
-//   bench_gather_site [corpus folder]   (default: ORVO_CORPUS_DIR, else shared/corpus/articles-en
-//                                        above the working folder or the program)
+// Ours: a headless application with SQLite files (SpiderBenchApp.h), in a child process of its
+// own each round, the site rule saved through the facade, "MAXSPIDERCOUNT" 5, "SPIDERPAGEPAUSE" 0,
+// fields TITLE and BODY by prefix and suffix; timed from StartSpiderWebSites to the run-done hook.
+// The peer (bench/peers/gather_site_spider.py) runs 5 requests at once without delays, the same
+// fields by CSS selectors, stores with the same SQLite settings (WAL, synchronous NORMAL, one
+// commit a record), and reports its own crawl time. Our page threads run at nice 19, so the peer
+// runs at nice 19 too. The sides alternate (ours, peer, ours, peer...) for the given rounds; each
+// side's median counts. Every run must store exactly 10,000 records with the same titles and the
+// same bodies after white-space folding as the peer's first run, else the program fails. Prints
+// the load average at the start, pages/s and records/s of each side and "ratio: X" last (peer
+// median time / our median time).
+//   bench_gather_site [corpus folder] [rounds]   (default: ORVO_CORPUS_DIR, else
+//                                                 shared/corpus/articles-en above the working
+//                                                 folder or the program; 3 rounds)
 #include <json/json.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -30,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -50,7 +58,7 @@ constexpr int kLinksPerList = 20;
 constexpr int kArticles = kListPages * kLinksPerList;
 
 fs::path CorpusFolder(int argc, char** argv) {
-    if (argc > 1)
+    if (argc > 1 && std::string(argv[1]) != "-")
         return argv[1];
     fs::path found = FindCorpusFolder({fs::current_path(), fs::canonical("/proc/self/exe").parent_path()});
     return found.empty() ? fs::path("../shared/corpus/articles-en") : found;
@@ -335,8 +343,9 @@ bool RunPeer(const fs::path& folder, const std::string& startUrl, Result& result
     const fs::path script = fs::path(ORVO_BENCH_PEERS) / "gather_site_spider.py";
     const fs::path database = folder / "peer.db";
     // Debian's interpreter, which python3-scrapy serves.
-    const std::string command =
-        "/usr/bin/python3 '" + script.string() + "' '" + startUrl + "' '" + database.string() + "'";
+    // At the priority of our page threads (nice 19).
+    const std::string command = "nice -n 19 /usr/bin/python3 '" + script.string() + "' '" + startUrl + "' '" +
+                                database.string() + "'";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[65536];
@@ -358,15 +367,119 @@ bool RunPeer(const fs::path& folder, const std::string& startUrl, Result& result
     return true;
 }
 
-void Print(const char* side, const Result& result) {
-    std::printf("%s: %.2f s, %ld records, %.1f pages/s, %.1f records/s\n", side, result.seconds,
-                result.records, (kListPages + kArticles) / result.seconds, result.records / result.seconds);
+// Title to body of the sheet, each with its white space folded to single blanks; empty when the
+// file cannot be read.
+using Contents = std::map<std::string, std::string>;
+
+std::string Fold(const unsigned char* text) {
+    std::string out;
+    bool blank = false;
+    for (const unsigned char* c = text; c && *c; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f' || *c == '\v') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += static_cast<char>(*c);
+    }
+    return out;
+}
+
+Contents ReadContents(const fs::path& database) {
+    Contents rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT TITLE, BODY FROM NEWS", -1, &query, nullptr) == SQLITE_OK)
+            while (sqlite3_step(query) == SQLITE_ROW)
+                rows[Fold(sqlite3_column_text(query, 0))] = Fold(sqlite3_column_text(query, 1));
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Empty when both hold the same titles and bodies; else the first difference.
+std::string Difference(const Contents& ours, const Contents& peer) {
+    for (const auto& [title, body] : peer) {
+        auto found = ours.find(title);
+        if (found == ours.end())
+            return "title missing in ours: " + title;
+        if (found->second != body)
+            return "body differs for \"" + title + "\": ours \"" + found->second.substr(0, 200) +
+                   "\" scrapy \"" + body.substr(0, 200) + "\"";
+    }
+    for (const auto& [title, body] : ours)
+        if (!peer.count(title))
+            return "title missing in scrapy's: " + title;
+    return std::string();
+}
+
+// Our run in a child process, so that every round starts with fresh modules; its result comes
+// back through a pipe.
+bool RunOursApart(const fs::path& folder, const std::string& startUrl, Result& result) {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        close(ends[0]);
+        Result mine;
+        const bool ok = RunOurs(folder, startUrl, mine);
+        char line[128];
+        const int length =
+            std::snprintf(line, sizeof line, "%d %.6f %ld\n", ok ? 1 : 0, mine.seconds, mine.records);
+        ssize_t written = write(ends[1], line, static_cast<size_t>(length));
+        (void)written;
+        close(ends[1]);
+        _exit(ok ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    int ok = 0;
+    return std::sscanf(text.c_str(), "%d %lf %ld", &ok, &result.seconds, &result.records) == 3 && ok == 1;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void PrintSide(const char* side, const std::vector<Result>& runs) {
+    std::vector<double> seconds;
+    for (const Result& run : runs)
+        seconds.push_back(run.seconds);
+    std::printf("%s:", side);
+    for (double value : seconds)
+        std::printf(" %.2f s", value);
+    const double median = Median(seconds);
+    std::printf("; median %.2f s, %.1f pages/s, %.1f records/s\n", median, (kListPages + kArticles) / median,
+                kArticles / median);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
     const fs::path corpus = CorpusFolder(argc, argv);
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (rounds < 1) {
+        std::fprintf(stderr, "bench_gather_site: rounds must be at least 1\n");
+        return 1;
+    }
     const std::vector<Article> articles = ReadArticles(corpus);
     if (articles.empty()) {
         std::fprintf(stderr, "bench_gather_site: no articles in %s\n", corpus.c_str());
@@ -384,11 +497,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_gather_site: cannot write the site into %s\n", root.c_str());
         return 1;
     }
-    std::printf("site: %d list pages, %d article pages from %zu corpus articles, in %s\n", kListPages,
-                kArticles, articles.size(), root.c_str());
+    std::printf("site: %d list pages, %d article pages from %zu corpus articles, in %s; %d rounds\n",
+                kListPages, kArticles, articles.size(), root.c_str(), rounds);
 
-    Result ours, peer;
-    bool ran = false;
+    std::vector<Result> ours, peer;
+    std::string failure;
     {
         // The servers end before the folder goes.
         NginxServer nginx;
@@ -406,29 +519,63 @@ int main(int argc, char** argv) {
             startUrl = fallback->Url(ListPath(1));
         }
         std::fflush(stdout);
-        // Pages fetched as nginx logged them; the loopback server keeps no log.
-        ran = RunPeer(folder, startUrl, peer);
-        const long afterPeer = fallback ? 0 : nginx.Requests();
-        ran = ran && RunOurs(folder / "app", startUrl, ours);
-        if (!fallback) {
-            peer.pages = afterPeer;
-            ours.pages = nginx.Requests() - afterPeer;
+        Contents expected;
+        for (int round = 1; round <= rounds && failure.empty(); ++round) {
+            const fs::path run = folder / ("round" + std::to_string(round));
+            fs::create_directories(run, error);
+            // Pages fetched as nginx logged them; the loopback server keeps no log.
+            const long before = fallback ? 0 : nginx.Requests();
+            Result mine;
+            if (!RunOursApart(run / "app", startUrl, mine)) {
+                failure = "our run did not complete";
+                break;
+            }
+            const long afterOurs = fallback ? 0 : nginx.Requests();
+            Result theirs;
+            if (!RunPeer(run, startUrl, theirs)) {
+                failure = "the peer's run did not complete";
+                break;
+            }
+            if (!fallback)
+                mine.pages = afterOurs - before;
+            std::printf(
+                "round %d: ours %.2f s, %ld records, %ld pages; scrapy %.2f s, %ld records, %ld pages\n",
+                round, mine.seconds, mine.records, mine.pages, theirs.seconds, theirs.records, theirs.pages);
+            std::fflush(stdout);
+            if (mine.records != kArticles || theirs.records != kArticles) {
+                failure = "records: ours " + std::to_string(mine.records) + ", scrapy " +
+                          std::to_string(theirs.records) + " (both must be " + std::to_string(kArticles) +
+                          ")";
+                break;
+            }
+            const Contents peerRows = ReadContents(run / "peer.db");
+            if (expected.empty())
+                expected = peerRows;
+            std::string difference = Difference(peerRows, expected);
+            if (difference.empty())
+                difference = Difference(ReadContents(run / "app" / "app.db"), expected);
+            if (!difference.empty()) {
+                failure = "round " + std::to_string(round) + ": " + difference;
+                break;
+            }
+            ours.push_back(mine);
+            peer.push_back(theirs);
+            fs::remove_all(run, error);
         }
     }
     fs::remove_all(folder, error);
-    if (!ran)
-        return 1;
-    if (ours.records != kArticles || peer.records != kArticles) {
-        std::printf("records: ours %ld, scrapy %ld (both must be %d)\n", ours.records, peer.records,
-                    kArticles);
+    if (!failure.empty()) {
+        std::printf("%s\n", failure.c_str());
         return 1;
     }
-    Print("ours", ours);
-    Print("scrapy", peer);
-    if (ours.pages > 0)
-        std::printf("pages fetched (nginx's log): ours %ld, scrapy %ld\n", ours.pages, peer.pages);
-    else
-        std::printf("pages fetched: scrapy %ld (its stats)\n", peer.pages);
-    std::printf("ratio: %.2f\n", peer.seconds / ours.seconds);
+    std::printf("content: the same %d titles and bodies (white space folded) on both sides\n", kArticles);
+    PrintSide("ours", ours);
+    PrintSide("scrapy", peer);
+    std::vector<double> ourSeconds, peerSeconds;
+    for (const Result& run : ours)
+        ourSeconds.push_back(run.seconds);
+    for (const Result& run : peer)
+        peerSeconds.push_back(run.seconds);
+    std::printf("ratio: %.2f\n", Median(peerSeconds) / Median(ourSeconds));
     return 0;
 }

@@ -3,7 +3,8 @@
 Usage: python3 gather_site_spider.py START_URL DATABASE
 Follows every link of the site (its request fingerprints drop repeats); an article page (an
 address holding "article") gives a record of TITLE and BODY by CSS selectors, which the item
-pipeline stores in an SQLite table with a UNIQUE URL hash, one commit a record. Prints one JSON
+pipeline stores in an SQLite table with a UNIQUE URL hash (WAL, synchronous NORMAL), one commit a
+record. Prints one JSON
 line: the crawl's own seconds (its stats' elapsed time), the records stored and the pages fetched.
 """
 import hashlib
@@ -26,6 +27,9 @@ class RecordPipeline:
 
     def open_spider(self, spider):
         self.db = sqlite3.connect(self.path)
+        # The settings of our records database: WAL, synchronous NORMAL, one commit a record.
+        self.db.execute("PRAGMA journal_mode=WAL")
+        self.db.execute("PRAGMA synchronous=NORMAL")
         self.db.execute(
             "CREATE TABLE IF NOT EXISTS NEWS (NEWSID INTEGER PRIMARY KEY, TITLE VARCHAR(200), BODY TEXT,"
             " URLADDR VARCHAR(250), URLHASH VARCHAR(50) UNIQUE)")

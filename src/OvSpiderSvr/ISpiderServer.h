@@ -64,4 +64,12 @@ public:
     // fails.
     virtual int ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
                                              COXRecordSet* rows, CString* err) = 0;
+    // A write unit of the records database on the calling thread (units nest): what the thread
+    // stores until its end (a record and its attachment rows) is kept together or not at all.
+    // 1 when opened; 0 when this process has no records database of its own (nothing to end);
+    // -1 when it could not be opened (err says why).
+    virtual int BeginRecordUnit(CString* err) = 0;
+    // Ends an opened unit: commit 0, or a failed write inside it, undoes what it stored. 1 when
+    // committed.
+    virtual int EndRecordUnit(int commit, CString* err) = 0;
 };

@@ -16,6 +16,8 @@
 #include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/FileTransInfo.h"
+#include "OvComServer/IRecordWriteUnit.h"
+#include "OvComServer/ISQLServer.h"
 #include "OvSpiderSvr/OvSpiderServer.h"
 
 namespace {
@@ -60,6 +62,11 @@ bool TableOf(IResObject* res, CString& table, CString& key) {
     table = res->GetTableDict()->GetTableName();
     key = res->GetTableDict()->GetKeyFieldName();
     return COXStringHelper::IsSQLName(table) && COXStringHelper::IsSQLName(key);
+}
+
+// The write unit of the records database served in this process; null without one.
+IRecordWriteUnit* RecordWriteUnit() {
+    return dynamic_cast<IRecordWriteUnit*>(GetSQLServer());
 }
 
 bool SnapshotWanted(const SNASHHTMLITEM* snap) {
@@ -149,9 +156,22 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
     }
 }
 
+int COvSpiderServer::BeginRecordUnit(CString* err) {
+    IRecordWriteUnit* unit = RecordWriteUnit();
+    if (!unit)
+        return 0;
+    return unit->BeginWriteUnit(err) ? 1 : -1;
+}
+
+int COvSpiderServer::EndRecordUnit(int commit, CString* err) {
+    IRecordWriteUnit* unit = RecordWriteUnit();
+    return unit ? unit->EndWriteUnit(commit, err) : 0;
+}
+
 int COvSpiderServer::AddSpiderAttachment(COXObject* values, int userId, CString* err) {
     (void)userId;
-    ScopedLock<CMutex> lock(m_recordLock);
+    // No record lock: the row may be written inside the record's write unit, and the unit's
+    // writer lock must never wait for a lock held by a thread that waits for that writer.
     try {
         int resId = AttachmentResId();
         if (resId <= 0) {
@@ -196,13 +216,14 @@ int COvSpiderServer::PutSpiderAttachment(int attId, const wchar_t* path, int sav
         }
         CString flagColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_DOWNLOADFLAGFIELD");
         COXObject values;
-        if (!flagColumn.IsEmpty()) {
+        auto markDone = [&]() {
+            if (flagColumn.IsEmpty())
+                return true;
             values.SetAt(flagColumn, L"1");
-            if (!sql->UpdateResTableRecord(resId, attId, &values, 1, resPos, err, nullptr))
-                return 0;
-        }
+            return sql->UpdateResTableRecord(resId, attId, &values, 1, resPos, err, nullptr) != 0;
+        };
         if (!saveToDb)
-            return 1;
+            return markDone() ? 1 : 0;
         FILETRANSINFO item;
         item.ResID = resId;
         item.ResInstID = attId;
@@ -218,7 +239,11 @@ int COvSpiderServer::PutSpiderAttachment(int attId, const wchar_t* path, int sav
         item.LocalPath = file;
         item.FileName = COXAppUtility::GetFileNameFromFilePath(file);
         IFileTransClient* files = GetFileTransClient();
+        // The row is marked done only once its file is in the database: a kill between the two
+        // leaves it pending, and the file is stored again at the next start.
         if (files && files->SaveFileToDatabase(&item, err, 0, nullptr)) {
+            if (!markDone())
+                return 0;
             std::remove(file.ToUtf8().GetString());
             return 1;
         }

@@ -205,6 +205,60 @@ TEST_P(RecordRouteTest, RecordOutcomesGiveTheirRowsAndPageFlags) {
     }
 }
 
+// A record and its attachment rows are stored together or not at all: a row the table refuses
+// takes the record back and leaves its page to fetch again; a refused duplicate stores no rows.
+TEST_P(RecordRouteTest, RecordAndAttachmentRowsStoredTogether) {
+    Exec(
+        L"CREATE TRIGGER REFUSEATT BEFORE INSERT ON NEWSATT WHEN NEW.FURL LIKE '%refused%' "
+        L"BEGIN SELECT RAISE(ABORT, 'attachment refused'); END");
+    SiteRulePtr linkOnly = MakeSite(L"road2", L"http://127.0.0.1:9/", 50, {{L"AttFileSaveMode", L"2"}});
+    ASSERT_NE(linkOnly, nullptr);
+    struct Row {
+        const char* name;
+        const wchar_t* title;
+        std::vector<const wchar_t*> files;
+        int result;
+        int records;
+        int rows;
+        int pageFlag;
+    };
+    const Row rows[] = {
+        {"record with its rows", L"with files", {L"a.png", L"b.png"}, 1, 1, 2, 2},
+        {"a refused row takes the record back", L"half stored", {L"c.png", L"refused.png"}, 0, 0, 0, 1},
+        {"a refused duplicate stores no rows", L"with files", {L"d.png"}, 0, 0, 0, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SpiderObjects::CSysAttachmentArray attachments;
+        for (const wchar_t* file : row.files)
+            ASSERT_NE(attachments.AddAttachment(CString(L"http://127.0.0.1:9/files/") + file), nullptr);
+        context.m_pAttachments = &attachments;
+        item.m_strURL = CString(L"http://127.0.0.1:9/") + CString::FromUtf8(row.name);
+        values.ClearAll();
+        values.SetAt(L"TITLE", row.title);
+        values.SetAt(L"BODY", L"body");
+        const int records = NewsCount();
+        const int stored = COXStringHelper::ParseINT(Scalar(L"SELECT COUNT(*) FROM NEWSATT"));
+        int flag = 0;
+        {
+            COvWebSiteSpider::PageScope scope;
+            EXPECT_EQ(spider->DoAddNewSheetRecord(linkOnly.get(), 50, &context, 1), row.result);
+            flag = scope.Tally().Flag();
+        }
+        context.m_pAttachments = nullptr;
+        EXPECT_EQ(NewsCount() - records, row.records);
+        EXPECT_EQ(COXStringHelper::ParseINT(Scalar(L"SELECT COUNT(*) FROM NEWSATT")) - stored, row.rows);
+        EXPECT_EQ(flag, row.pageFlag);
+        std::vector<std::pair<int, CString>> logged = PageRows();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].first, row.pageFlag);
+    }
+    // The stored rows belong to the stored record.
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWSATT WHERE RECID = (SELECT NEWSID FROM NEWS WHERE TITLE = "
+                     L"'with files')"),
+              L"2");
+}
+
 // A hook that asks for a snapshot gets one with the site's switch off; the new-record message
 // carries the id and the record's text, and is not posted without a task list.
 TEST_P(RecordRouteTest, SnapshotOnRequestAndNewRecordMessage) {

@@ -69,6 +69,18 @@ public:
         (void)att, (void)err;
         return 0;
     }
+    // A write unit around a record and its attachment rows on the calling thread, so that they
+    // are stored together or not at all: 1 opened, 0 none on this route (remote, or no records
+    // database in the process; nothing to end), -1 not opened (err says why).
+    virtual int BeginRecordUnit(CString* err) {
+        (void)err;
+        return 0;
+    }
+    // Ends an opened unit; 1 when what it stored is committed.
+    virtual int EndRecordUnit(int commit, CString* err) {
+        (void)commit, (void)err;
+        return 0;
+    }
     virtual int PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
                                     CString* err) {
         (void)attId, (void)localPath, (void)saveToDb, (void)compact, (void)err;

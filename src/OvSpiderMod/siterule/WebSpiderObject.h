@@ -43,6 +43,8 @@ public:
     int AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, SNASHHTMLITEM* snap,
                            CString* err) override;
     int AddSpiderAttachment(ISpiderAttachment* att, CString* err) override;
+    int BeginRecordUnit(CString* err) override;
+    int EndRecordUnit(int commit, CString* err) override;
     // Remote: uploads the file first, then hands the server's path over.
     int PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
                             CString* err) override;

@@ -99,6 +99,30 @@ int CWebSpiderObject::AddSpiderAttachment(ISpiderAttachment* att, CString* err) 
     }
 }
 
+// Only the gathering server in process shares the records database's write unit; the remote
+// route stores a record and its attachment rows by separate calls.
+int CWebSpiderObject::BeginRecordUnit(CString* err) {
+    try {
+        if (ConnMode(err) != 0)
+            return 0;
+        ISpiderServer* server = Server(err);
+        return server ? server->BeginRecordUnit(err) : -1;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:BeginRecordUnit");
+        return -1;
+    }
+}
+
+int CWebSpiderObject::EndRecordUnit(int commit, CString* err) {
+    try {
+        ISpiderServer* server = ConnMode(err) == 0 ? Server(err) : nullptr;
+        return server ? server->EndRecordUnit(commit, err) : 0;
+    } catch (...) {
+        SetErr(err, L"Spider client unknown error in:EndRecordUnit");
+        return 0;
+    }
+}
+
 int CWebSpiderObject::PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,
                                           CString* err) {
     return Route(

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/markup/OXURL.h"
@@ -44,6 +45,7 @@
 
 class COXRecordSet;
 class IOXSpiderSite;
+class ISpiderAttachment;
 class IOXWinApp;
 
 namespace SpiderObjects {
@@ -229,8 +231,15 @@ public:
                                 COXObject* values);
     int DoRenameSpiderAttachment(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
                                  COXObject* values);
+    // Stores the attachment rows of the record, then queues their downloads.
     void DoSaveSpiderAttachment(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
                                 COXObject* values);
+    // The attachment rows of the record alone, the stored ones added to stored; the number of
+    // rows that could not be stored.
+    int DoStoreAttachmentRows(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                              COXObject* values, std::vector<ISpiderAttachment*>& stored);
+    // Queues the downloads of stored attachments (link-only ones stay unfetched).
+    void DoQueueAttachmentDownloads(const CURLItem* page, const std::vector<ISpiderAttachment*>& stored);
     // At a site's start, with attachments switched on: the downloader takes up the attachment rows
     // the site left pending (a stop or a crash), in the application's attachment folders and the
     // site's own; the first time in the process also those of every site in the application's

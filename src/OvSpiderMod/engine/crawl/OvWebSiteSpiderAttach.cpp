@@ -171,9 +171,21 @@ void COvWebSiteSpider::DoSaveSpiderAttachment(IOXSpiderSite* site, COXExtractCon
                                               COXObject* values) {
     if (!site || !context || !context->m_pAttachments || !values)
         return;
+    if (GetSpiderModFlag(L"PAM_SPIDER_HASSPIDERATT") == 0)
+        return;
+    std::vector<ISpiderAttachment*> stored;
+    DoStoreAttachmentRows(site, context, values, stored);
+    DoQueueAttachmentDownloads(context->m_pURLItem, stored);
+}
+
+int COvWebSiteSpider::DoStoreAttachmentRows(IOXSpiderSite* site, COXExtractContext* context,
+                                            COXObject* values, std::vector<ISpiderAttachment*>& stored) {
+    if (!site || !context || !context->m_pAttachments || !values)
+        return 0;
+    int failed = 0;
     try {
         if (GetSpiderModFlag(L"PAM_SPIDER_HASSPIDERATT") == 0)
-            return;
+            return 0;
         const int sheetId = site->GetSYSRESID();
         const int position = site->GetResAtPos();
         IComClientObject* client = GetClientObject();
@@ -181,10 +193,9 @@ void COvWebSiteSpider::DoSaveSpiderAttachment(IOXSpiderSite* site, COXExtractCon
         if (!resource) {
             g_AppLogger.LogError(L"When create spider attachment,no restempl id,RESID=%d RESPOS=%d", sheetId,
                                  position);
-            return;
+            return static_cast<int>(context->m_pAttachments->GetSize());
         }
         ISpiderObject* store = GetWebSpiderObject();
-        COvWebDownloader* downloader = GetWebDownloader();
         const CURLItem* page = context->m_pURLItem;
         SpiderObjects::CSysAttachmentArray& list = *context->m_pAttachments;
         for (INT_PTR i = 0; i < list.GetSize(); ++i) {
@@ -206,17 +217,34 @@ void COvWebSiteSpider::DoSaveSpiderAttachment(IOXSpiderSite* site, COXExtractCon
             CString error;
             if (!store || !store->AddSpiderAttachment(attachment, &error)) {
                 g_AppLogger.LogError(L"Add spider attachment error:%s", error);
+                ++failed;
                 continue;
             }
-            if (attachment->GetSaveMethod() != 2 && downloader) {
-                if (page)
-                    attachment->SetProxyUserPswd(page->m_strProxyPassword);
-                downloader->AddDownloadAttachment(attachment);
-                attachment->SetProxyUserPswd(CString());
-            }
+            stored.push_back(attachment);
         }
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoSaveSpiderAttachment");
+        ++failed;
+    }
+    return failed;
+}
+
+void COvWebSiteSpider::DoQueueAttachmentDownloads(const CURLItem* page,
+                                                  const std::vector<ISpiderAttachment*>& stored) {
+    try {
+        COvWebDownloader* downloader = GetWebDownloader();
+        if (!downloader)
+            return;
+        for (ISpiderAttachment* attachment : stored) {
+            if (attachment->GetSaveMethod() == 2)
+                continue;
+            if (page)
+                attachment->SetProxyUserPswd(page->m_strProxyPassword);
+            downloader->AddDownloadAttachment(attachment);
+            attachment->SetProxyUserPswd(CString());
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoQueueAttachmentDownloads");
     }
 }
 

@@ -479,8 +479,41 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
         ISpiderObject* store = GetWebSpiderObject();
         int recordId = 0;
         CString error;
-        if (!store || !store->AddNewSpiderRecord(sheetId, &recordId, &record, position,
-                                                 withSnapshot ? &snapshot : nullptr, &error)) {
+        const bool withAttachments = context->m_pAttachments && context->m_pAttachments->GetSize() > 0 &&
+                                     GetSpiderModFlag(L"PAM_SPIDER_HASSPIDERATT") != 0;
+        // The record and its attachment rows are committed together, or neither is: a kill or a
+        // failed row leaves no record without its rows. The page's log row follows the commit.
+        int unit = 0;
+        if (store && withAttachments) {
+            unit = store->BeginRecordUnit(&error);
+            if (unit < 0) {
+                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, error);
+                CountFailed();
+                return 0;
+            }
+        }
+        std::vector<ISpiderAttachment*> storedAttachments;
+        bool stored = store && store->AddNewSpiderRecord(sheetId, &recordId, &record, position,
+                                                         withSnapshot ? &snapshot : nullptr, &error);
+        if (stored && withAttachments) {
+            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDATT",
+                                                  L"采集线程:%d 正在保存页面附件记录:%s...", item));
+            const int failedRows = DoStoreAttachmentRows(site, context, &record, storedAttachments);
+            if (failedRows > 0 && unit > 0) {
+                error = L"the attachment rows of the record could not be stored";
+                stored = false;
+            }
+        }
+        if (unit > 0) {
+            CString endError;
+            if (!store->EndRecordUnit(stored ? 1 : 0, &endError) && stored) {
+                error = endError;
+                stored = false;
+            }
+            if (!stored)
+                recordId = 0;
+        }
+        if (!stored) {
             g_AppLogger.LogDebug(L"采集线程:%d 保存采集记录已失败:%s", item.m_nTaskID, error);
             // A record refused as already stored leaves its page done: fetching it again would
             // be refused again.
@@ -514,10 +547,8 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
         }
         AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 2,
                            SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERSUCCESS", L"采集并入库成功"));
-        if (context->m_pAttachments && context->m_pAttachments->GetSize() > 0) {
-            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDATT",
-                                                  L"采集线程:%d 正在保存页面附件记录:%s...", item));
-            DoSaveSpiderAttachment(site, context, &record);
+        if (withAttachments) {
+            DoQueueAttachmentDownloads(context->m_pURLItem, storedAttachments);
             g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDATTDONE",
                                                   L"采集线程:%d 完成保存页面附件记录:%s...", item));
         }
