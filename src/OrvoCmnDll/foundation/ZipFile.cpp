@@ -131,19 +131,6 @@ int OpenFolderSteps(int root, const std::vector<std::string>& steps, size_t coun
     return dir.Release();
 }
 
-bool WriteAll(int fd, const char* data, size_t length) {
-    while (length) {
-        ssize_t done = ::write(fd, data, length);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0)
-            return false;
-        data += done;
-        length -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 }  // namespace
 
 int CZipFile::ZipFile(const wchar_t* source, const wchar_t* archive, const wchar_t* password) {
@@ -266,7 +253,7 @@ int CZipFile::UnZipFile(const wchar_t* archive, const wchar_t* folder, const wch
             total += static_cast<std::uint64_t>(got);
             if (total > limit)
                 return undo();
-            if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(got)))
+            if (!WriteAllToFd(out.Get(), buffer.data(), static_cast<size_t>(got)))
                 return undo();
         }
     }

@@ -256,18 +256,6 @@ std::string ToFsName(LPCWSTR fileName) {
     return ToFsPath(CString(fileName)).native();
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // Writes bytes to a new file beside target and renames it over target.
 bool ReplaceFile(std::string target, std::string_view bytes) {
     struct stat info {};
@@ -292,7 +280,8 @@ bool ReplaceFile(std::string target, std::string_view bytes) {
     }
     if (fd < 0)
         return false;
-    bool ok = (!exists || fchmod(fd, info.st_mode & 07777) == 0) && WriteAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = (!exists || fchmod(fd, info.st_mode & 07777) == 0) &&
+              WriteAllToFd(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)

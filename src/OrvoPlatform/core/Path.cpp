@@ -2,13 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
 
 #include "OrvoPlatform/core/CodePage.h"
 
-std::filesystem::path ToFsPath(const CString& path) {
+    std::filesystem::path ToFsPath(const CString& path) {
     return std::filesystem::path(WideToUtf8(path.view()));
 }
 
@@ -111,4 +112,18 @@ CString GetAppFolder() {
     if (folder.GetLength() > 1)
         folder.TrimRight(L'/');
     return folder;
+}
+
+bool WriteAllToFd(int fd, const void* data, size_t length) {
+    const char* next = static_cast<const char*>(data);
+    while (length) {
+        ssize_t done = ::write(fd, next, length);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        next += done;
+        length -= static_cast<size_t>(done);
+    }
+    return true;
 }

@@ -33,6 +33,9 @@ bool PathIsRootLike(const CString& path);
 CString PathJoinInside(const CString& folder, const CString& name);
 
 // The full path of the running program and its folder.
+// Writes every byte to the descriptor, again after EINTR; false on an error.
+bool WriteAllToFd(int fd, const void* data, size_t length);
+
 CString GetProgramPath();
 CString GetProgramFolder();
 // The application folder: ORVO_APP_DIR when set, otherwise the program's folder; no trailing '/'.
