@@ -39,8 +39,8 @@ public:
     }
     // Shows a check-code picture (its address, or a local file) and asks for the code; 1 with the
     // typed code when confirmed. Empty texts where the caller has none. Headless: 0.
-    virtual int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile, const wchar_t* requestHeaders,
-                             const wchar_t* postData, CString& code) {
+    virtual int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile,
+                             const wchar_t* requestHeaders, const wchar_t* postData, CString& code) {
         (void)imageAddress, (void)imageFile, (void)requestHeaders, (void)postData, (void)code;
         return 0;
     }
@@ -52,8 +52,9 @@ public:
     }
     // Opens the address and fills and sends its log-on form within seconds; 1 when done, 0 when
     // cancelled. Headless: 0.
-    virtual int RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField, const wchar_t* passwordField,
-                                   const wchar_t* form, const wchar_t* user, const wchar_t* password, int seconds) {
+    virtual int RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField,
+                                   const wchar_t* passwordField, const wchar_t* form, const wchar_t* user,
+                                   const wchar_t* password, int seconds) {
         (void)address, (void)userField, (void)passwordField, (void)form, (void)user, (void)password,
             (void)seconds;
         return 0;

@@ -9,7 +9,7 @@
 
 #include "OrvoPlatform/core/CodePage.h"
 
-    std::filesystem::path ToFsPath(const CString& path) {
+std::filesystem::path ToFsPath(const CString& path) {
     return std::filesystem::path(WideToUtf8(path.view()));
 }
 

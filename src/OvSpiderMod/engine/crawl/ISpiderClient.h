@@ -30,14 +30,14 @@ typedef int (*PFNSPIDERRECORDCHECK)(IOXSpiderSite*, COXObject* record, ISpiderAt
 // When a site starts; zero skips the site.
 typedef int (*PFNSPIDERSITESTART)(IOXSpiderSite*, IOXWinApp*);
 // When a site ends, is skipped or does not exist (site null then).
-typedef void (*PFNSPIDERSITEEVENT)(IOXSpiderSite*, int siteId, int result, int records, const wchar_t* message,
-                                   IOXWinApp*);
+typedef void (*PFNSPIDERSITEEVENT)(IOXSpiderSite*, int siteId, int result, int records,
+                                   const wchar_t* message, IOXWinApp*);
 // On a parsed forum page.
 typedef int (*PFNSPIDERFORUMPAGE)(IOXSpiderSite*, COXRecordSet&, const CString& page, CString& reason,
                                   IOXWinApp*);
 // Before the links of a page are extracted; non-zero when the hook filled the array.
-typedef int (*PFNSPIDERURLLINK)(IOXSpiderSite*, COXURLArray&, int& flag, CURLItem& page, const CString& headers,
-                                const CString& pageText, IOXWinApp*);
+typedef int (*PFNSPIDERURLLINK)(IOXSpiderSite*, COXURLArray&, int& flag, CURLItem& page,
+                                const CString& headers, const CString& pageText, IOXWinApp*);
 // When a site is taken from the queue; zero when it is not due.
 typedef int (*PFNSPIDERCHECKUPDATE)(IOXSpiderSite*, IOXWinApp*);
 // After every page request (ok 1 fetched, 0 failed).
@@ -79,12 +79,14 @@ public:
     virtual void SetPageDownloadCallback(PFNSPIDERPAGEDOWNLOAD hook) { (void)hook; }
 
     // Gathers the records of one page synchronously.
-    virtual int SpiderWebPageRecord(const wchar_t* url, const wchar_t* title, IOXSpiderSite* site, CString* error) {
+    virtual int SpiderWebPageRecord(const wchar_t* url, const wchar_t* title, IOXSpiderSite* site,
+                                    CString* error) {
         (void)url, (void)title, (void)site, (void)error;
         return 0;
     }
     // Queues an address in the current site's URL log; 1 when queued.
-    virtual int AddSpiderURLItem(const wchar_t* url, const wchar_t* title, int level, int pageRole, BOOL atHead) {
+    virtual int AddSpiderURLItem(const wchar_t* url, const wchar_t* title, int level, int pageRole,
+                                 BOOL atHead) {
         (void)url, (void)title, (void)level, (void)pageRole, (void)atHead;
         return 0;
     }
