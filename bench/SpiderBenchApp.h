@@ -14,8 +14,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,6 +265,25 @@ private:
     IDataAccessor* m_config = nullptr;
     IDataAccessor* m_userData = nullptr;
     COvWebSiteSpider* m_spider = nullptr;
+};
+
+// The crawler's run-done hook: whether and when the run ended.
+struct RunDone {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::chrono::steady_clock::time_point when;
+    static RunDone& Get() {
+        static RunDone state;
+        return state;
+    }
+    static void OnRunDone(IOXWinApp*) {
+        RunDone& state = Get();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.done = true;
+        state.when = std::chrono::steady_clock::now();
+        state.changed.notify_all();
+    }
 };
 
 }  // namespace bench

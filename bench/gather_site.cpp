@@ -268,25 +268,6 @@ private:
     int m_port = 0;
 };
 
-// The run-done hook's report.
-struct RunDone {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    std::chrono::steady_clock::time_point when;
-    static RunDone& Get() {
-        static RunDone state;
-        return state;
-    }
-    static void OnRunDone(IOXWinApp*) {
-        RunDone& state = Get();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.done = true;
-        state.when = std::chrono::steady_clock::now();
-        state.changed.notify_all();
-    }
-};
-
 struct Result {
     double seconds = 0;
     long records = 0;
@@ -317,7 +298,7 @@ bool RunOurs(const fs::path& folder, const std::string& startUrl, Result& result
     if (siteId <= 0)
         return false;
     COvWebSiteSpider* crawler = app.Crawler();
-    crawler->SetSpiderDoneCallback(&RunDone::OnRunDone);
+    crawler->SetSpiderDoneCallback(&bench::RunDone::OnRunDone);
     CUIntArray ids;
     ids.Add(static_cast<UINT>(siteId));
     const auto start = std::chrono::steady_clock::now();
@@ -325,7 +306,7 @@ bool RunOurs(const fs::path& folder, const std::string& startUrl, Result& result
         std::fprintf(stderr, "the run did not start\n");
         return false;
     }
-    RunDone& state = RunDone::Get();
+    bench::RunDone& state = bench::RunDone::Get();
     {
         std::unique_lock<std::mutex> lock(state.mutex);
         if (!state.changed.wait_for(lock, std::chrono::minutes(30), [&] { return state.done; })) {

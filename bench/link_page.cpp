@@ -36,23 +36,6 @@ std::string LinkPage(int count) {
     return html + "</ul></body></html>\n";
 }
 
-// The run-done hook's report.
-struct RunDone {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    static RunDone& Get() {
-        static RunDone state;
-        return state;
-    }
-    static void OnRunDone(IOXWinApp*) {
-        RunDone& state = Get();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.done = true;
-        state.changed.notify_all();
-    }
-};
-
 // One run of the site in this process; false when it could not run.
 bool RunOurs(const fs::path& folder, const std::string& startUrl, bool refuse, long& logged) {
     bench::SpiderBenchApp app(folder);
@@ -71,12 +54,12 @@ bool RunOurs(const fs::path& folder, const std::string& startUrl, bool refuse, l
     if (siteId <= 0)
         return false;
     COvWebSiteSpider* crawler = app.Crawler();
-    crawler->SetSpiderDoneCallback(&RunDone::OnRunDone);
+    crawler->SetSpiderDoneCallback(&bench::RunDone::OnRunDone);
     CUIntArray ids;
     ids.Add(static_cast<UINT>(siteId));
     if (crawler->StartSpiderWebSites(ids) != 1)
         return false;
-    RunDone& state = RunDone::Get();
+    bench::RunDone& state = bench::RunDone::Get();
     {
         std::unique_lock<std::mutex> lock(state.mutex);
         if (!state.changed.wait_for(lock, std::chrono::minutes(30), [&] { return state.done; })) {
