@@ -8,8 +8,8 @@ class IOXWinApp;
 
 extern "C" {
 // Registers the module's creatable classes with the application: 1038 COXDataAccessor
-// (IDataAccessor), then 1037 COXDBConnection (IDbConnection). 1, or 0 with nothing registered
-// for a null application.
+// (IDataAccessor), 1040 CAdoExcelFile (IAdoExcelFile), 1039 COXCsvFile (IAdoCvsFile), then 1037
+// COXDBConnection (IDbConnection). 1, or 0 with nothing registered for a null application.
 int InitApplicationModule(IOXWinApp* app, int reserved);
 // Nothing to do: 1.
 int OnAfterAppLoadAllModule(IOXWinApp* app, int reserved);

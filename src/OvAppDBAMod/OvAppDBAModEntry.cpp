@@ -5,6 +5,8 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/RuntimeClass.h"
 #include "OrvoPlatform/core/Sync.h"
+#include "OvAppDBAMod/AdoExcelFile.h"
+#include "OvAppDBAMod/OXCsvFile.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDataAccessor.h"
 #include "OvAppDBAMod/OvAppDBAMod.h"
@@ -30,6 +32,8 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         return 0;
     try {
         app->RegisterRuntimeObj(1038, RUNTIME_CLASS(COXDataAccessor));
+        app->RegisterRuntimeObj(1040, RUNTIME_CLASS(CAdoExcelFile));
+        app->RegisterRuntimeObj(1039, RUNTIME_CLASS(COXCsvFile));
         app->RegisterRuntimeObj(1037, &g_dbConnectionClass);
     } catch (...) {
         return 0;

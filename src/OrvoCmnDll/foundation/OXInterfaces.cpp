@@ -7,6 +7,9 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/core/ImageList.h"
+#include "OvAppDBAMod/IAdoCvsFile.h"
+#include "OvAppDBAMod/IAdoExcelFile.h"
+#include "OvAppDBAMod/IAdoExcelSheet.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/IDbConnection.h"
@@ -68,6 +71,9 @@ ISysResLink::~ISysResLink() = default;
 ISysStatusDict::~ISysStatusDict() = default;
 ISysTimerDealer::~ISysTimerDealer() = default;
 IDataAccessor::~IDataAccessor() = default;
+IAdoExcelFile::~IAdoExcelFile() = default;
+IAdoExcelSheet::~IAdoExcelSheet() = default;
+IAdoCvsFile::~IAdoCvsFile() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;
 IDbTransaction::~IDbTransaction() = default;

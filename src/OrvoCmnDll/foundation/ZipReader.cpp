@@ -1,0 +1,143 @@
+// Single entries of a zip archive read into memory, over libzip.
+#include "OrvoCmnDll/foundation/ZipReader.h"
+
+#include <zip.h>
+
+#include <algorithm>
+
+#include "OrvoPlatform/core/Path.h"
+
+namespace {
+
+std::string LowerAscii(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+void SetError(CString* error, const CString& text) {
+    if (error)
+        *error = text;
+}
+
+CString ZipErrorText(int code) {
+    zip_error_t detail;
+    zip_error_init_with_code(&detail, code);
+    CString text = CString::FromUtf8(zip_error_strerror(&detail));
+    zip_error_fini(&detail);
+    return text;
+}
+
+struct EntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
+
+CZipReader::CZipReader() = default;
+
+CZipReader::~CZipReader() {
+    Close();
+}
+
+void CZipReader::Close() {
+    if (m_archive)
+        zip_discard(m_archive);
+    m_archive = nullptr;
+    m_entries.clear();
+    std::string().swap(m_bytes);
+}
+
+bool CZipReader::Open(const CString& path, CString* error) {
+    Close();
+    int code = 0;
+    m_archive = zip_open(ToFsPath(path).c_str(), ZIP_RDONLY, &code);
+    if (!m_archive) {
+        SetError(error, ZipErrorText(code));
+        return false;
+    }
+    return Index(error);
+}
+
+bool CZipReader::OpenBytes(std::string bytes, CString* error) {
+    Close();
+    m_bytes = std::move(bytes);
+    zip_error_t detail;
+    zip_error_init(&detail);
+    zip_source_t* source = zip_source_buffer_create(m_bytes.data(), m_bytes.size(), 0, &detail);
+    if (source)
+        m_archive = zip_open_from_source(source, ZIP_RDONLY, &detail);
+    if (!m_archive) {
+        SetError(error, CString::FromUtf8(zip_error_strerror(&detail)));
+        if (source)
+            zip_source_free(source);
+        zip_error_fini(&detail);
+        std::string().swap(m_bytes);
+        return false;
+    }
+    zip_error_fini(&detail);
+    return Index(error);
+}
+
+bool CZipReader::Index(CString* error) {
+    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    if (count < 0) {
+        SetError(error, L"the archive's entries cannot be listed");
+        Close();
+        return false;
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (name)  // the first entry of a name wins
+            m_entries.emplace(LowerAscii(name), static_cast<std::uint64_t>(i));
+    }
+    return true;
+}
+
+bool CZipReader::HasEntry(std::string_view name) const {
+    return m_entries.count(LowerAscii(name)) != 0;
+}
+
+bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* error) const {
+    bytes.clear();
+    const CString shown = CString::FromUtf8(name);
+    auto found = m_entries.find(LowerAscii(name));
+    if (!m_archive || found == m_entries.end()) {
+        SetError(error, L"the part " + shown + L" is missing");
+        return false;
+    }
+    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(m_archive, found->second, 0));
+    if (!file) {
+        SetError(error, L"the part " + shown + L" cannot be read: " +
+                            CString::FromUtf8(zip_strerror(m_archive)));
+        return false;
+    }
+    // The header's size only sizes the first allocation; the bound counts what is read.
+    zip_stat_t stat;
+    if (zip_stat_index(m_archive, found->second, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+        bytes.reserve(static_cast<size_t>(std::min<std::uint64_t>({stat.size, m_limit, 16u << 20})));
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            bytes.clear();
+            SetError(error, L"the part " + shown + L" is damaged: " +
+                                CString::FromUtf8(zip_file_strerror(file.get())));
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + static_cast<std::uint64_t>(n) > m_limit) {
+            bytes.clear();
+            CString text;
+            text.Format(L"the part %s is larger than %I64u bytes", shown.GetString(),
+                        static_cast<unsigned long long>(m_limit));
+            SetError(error, text);
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}

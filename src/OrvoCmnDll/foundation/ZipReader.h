@@ -1,0 +1,52 @@
+// CZipReader: one zip archive opened for reading single entries into memory, over libzip. Where
+// CZipFile packs and unpacks whole files, this reads the parts of a package (an .xlsx workbook)
+// without touching the disk. Entry names are UTF-8 and are found without regard to ASCII case,
+// as the package format asks. Not thread-safe: one thread at a time uses an instance.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "OrvoPlatform/core/String.h"
+
+struct zip;
+
+class CZipReader {
+public:
+    // The bound of the bytes one ReadEntry takes, unless SetEntryLimit names another.
+    static constexpr std::uint64_t kDefaultEntryLimit = 128ull << 20;
+
+    CZipReader();
+    ~CZipReader();
+    CZipReader(const CZipReader&) = delete;
+    CZipReader& operator=(const CZipReader&) = delete;
+
+    // Opens the archive at the path, or the archive held in bytes (kept by the reader), closing
+    // any archive open before. false with a text in error (when given) for a file that is no zip
+    // archive, is cut short or cannot be read.
+    bool Open(const CString& path, CString* error = nullptr);
+    bool OpenBytes(std::string bytes, CString* error = nullptr);
+    void Close();
+    bool IsOpen() const { return m_archive != nullptr; }
+
+    void SetEntryLimit(std::uint64_t bytes) { m_limit = bytes; }
+    std::uint64_t GetEntryLimit() const { return m_limit; }
+
+    // True when the archive holds an entry of that name (any ASCII case).
+    bool HasEntry(std::string_view name) const;
+    // The entry's bytes into bytes. The bound is counted while reading, whatever the entry's
+    // header claims: going over it fails. false with a text naming the entry for a missing,
+    // damaged or encrypted entry or one over the bound; bytes is then empty.
+    bool ReadEntry(std::string_view name, std::string& bytes, CString* error = nullptr) const;
+
+private:
+    bool Index(CString* error);
+
+    zip* m_archive = nullptr;
+    std::string m_bytes;  // the archive opened from bytes
+    std::unordered_map<std::string, std::uint64_t> m_entries;  // lower-case name -> index
+    std::uint64_t m_limit = kDefaultEntryLimit;
+};

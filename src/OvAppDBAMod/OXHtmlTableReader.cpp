@@ -1,0 +1,211 @@
+// One worksheet from the first table of an HTML page.
+#include "OvAppDBAMod/OXHtmlTableReader.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXParserEntity.h"
+#include "OrvoCmnDll/markup/OXParserObject.h"
+#include "OrvoPlatform/core/Number.h"
+
+namespace {
+
+// Markup openings a page may hold: a table of about half a million cells.
+constexpr int kMaxElements = 8 << 20;
+
+COXParserElement* AsElement(COXParserObject* node) {
+    return node && node->GetType() == COXParserObject::OX_ELEMENT ? static_cast<COXParserElement*>(node) : nullptr;
+}
+
+// The first element of the name below element, depth first.
+COXParserElement* FindFirst(COXParserElement* element, const wchar_t* name) {
+    for (int i = 0; i < element->NumObjects(); ++i)
+        if (COXParserElement* child = AsElement(element->Object(i))) {
+            if (child->IsName(name, 0))
+                return child;
+            if (COXParserElement* found = FindFirst(child, name))
+                return found;
+        }
+    return nullptr;
+}
+
+// The references of raw text replaced, once: "&amp;lt;" gives "&lt;".
+void AppendDecoded(std::wstring& out, std::wstring_view raw) {
+    size_t i = 0;
+    while (i < raw.size()) {
+        size_t amp = raw.find(L'&', i);
+        out.append(raw.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
+        if (amp == std::wstring_view::npos)
+            return;
+        size_t semi = raw.find(L';', amp + 1);
+        std::wstring_view name =
+            semi == std::wstring_view::npos ? std::wstring_view() : raw.substr(amp + 1, semi - amp - 1);
+        bool done = false;
+        if (!name.empty() && name.size() <= 32) {
+            if (name[0] == L'#') {
+                unsigned long code = 0;
+                bool hex = name.size() > 1 && (name[1] == L'x' || name[1] == L'X');
+                size_t digits = 0;
+                for (wchar_t c : name.substr(hex ? 2 : 1)) {
+                    int d = c >= L'0' && c <= L'9'                ? c - L'0'
+                            : hex && c >= L'a' && c <= L'f'       ? c - L'a' + 10
+                            : hex && c >= L'A' && c <= L'F'       ? c - L'A' + 10
+                                                                  : -1;
+                    if (d < 0 || code > 0x10FFFF) {
+                        digits = 0;
+                        break;
+                    }
+                    code = code * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+                    ++digits;
+                }
+                if (digits > 0 && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                    out += static_cast<wchar_t>(code);
+                    done = true;
+                }
+            } else if (const CString* value = glbParserEntity.FindEntity(name)) {
+                out += value->view();
+                done = true;
+            }
+        }
+        if (done) {
+            i = semi + 1;
+        } else {
+            out += L'&';
+            i = amp + 1;
+        }
+    }
+}
+
+// The raw texts below element, with a blank for each line break.
+void CollectText(COXParserElement* element, std::wstring& out) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_RAWTEXT) {
+            AppendDecoded(out, node->GetAttributeStr().view());
+        } else if (COXParserElement* child = AsElement(node)) {
+            if (child->IsName(L"br", 0))
+                out += L' ';
+            CollectText(child, out);
+        }
+    }
+}
+
+// Runs of white space as one blank, trimmed.
+CString Squeeze(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (wchar_t c : text) {
+        if (u_isspace(static_cast<UChar32>(c))) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += L' ';
+        blank = false;
+        out += c;
+    }
+    return CString(std::move(out));
+}
+
+class TableWalker {
+public:
+    explicit TableWalker(COXSheetCells& cells) : m_cells(cells) {}
+
+    // Rows below element, not entering nested tables.
+    bool Walk(COXParserElement* element, CString& error) {
+        for (int i = 0; i < element->NumObjects(); ++i) {
+            COXParserElement* child = AsElement(element->Object(i));
+            if (!child || child->IsName(L"table", 0))
+                continue;
+            if (child->IsName(L"tr", 0)) {
+                if (!Row(child, error))
+                    return false;
+            } else if (!Walk(child, error)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Row(COXParserElement* tr, CString& error) {
+        if (++m_row > COXSheetCells::kMaxRows) {
+            error = L"the table has more than 1048576 rows";
+            return false;
+        }
+        int column = 1;
+        for (int i = 0; i < tr->NumObjects(); ++i) {
+            COXParserElement* cell = AsElement(tr->Object(i));
+            if (!cell || !(cell->IsName(L"td", 0) || cell->IsName(L"th", 0)))
+                continue;
+            if (column > COXSheetCells::kMaxColumns) {
+                error.Format(L"row %d has more than 16384 columns", m_row);
+                return false;
+            }
+            std::wstring raw;
+            CollectText(cell, raw);
+            CString text = Squeeze(raw);
+            if (!text.IsEmpty())
+                m_cells.SetText(m_row, column, std::move(text));
+            int span = TextToInt(cell->AttributeValue(L"colspan"));
+            column += std::clamp(span, 1, COXSheetCells::kMaxColumns);
+        }
+        return true;
+    }
+
+    COXSheetCells& m_cells;
+    int m_row = 0;
+};
+
+// The text of the first <x:Name> element, or empty.
+CString SheetName(const CString& text) {
+    std::wstring_view view = text.view();
+    const std::wstring_view open = L"<x:name>";
+    for (size_t at = view.find(L'<'); at != std::wstring_view::npos; at = view.find(L'<', at + 1)) {
+        if (view.size() - at < open.size())
+            break;
+        bool same = true;
+        for (size_t k = 0; k < open.size() && same; ++k)
+            same = (view[at + k] | (view[at + k] < 0x80 ? 0x20 : 0)) == open[k];
+        if (!same)
+            continue;
+        size_t start = at + open.size();
+        size_t end = view.find(L'<', start);
+        if (end == std::wstring_view::npos)
+            return CString();
+        std::wstring decoded;
+        AppendDecoded(decoded, view.substr(start, end - start));
+        return Squeeze(decoded);
+    }
+    return CString();
+}
+
+}  // namespace
+
+bool COXHtmlTableReader::Read(const CString& text, const CString& title, std::vector<COXSheetData>& sheets,
+                              CString& error) {
+    sheets.clear();
+    COXHtmlParser parser;
+    parser.SetMaxElements(kMaxElements);
+    parser.Parse(text.GetString(), L"", L"");
+    if (parser.IsOverElementLimit()) {
+        error.Format(L"the page has more than %d elements", kMaxElements);
+        return false;
+    }
+    COXParserElement* table = FindFirst(parser.Root(), L"table");
+    if (!table) {
+        error = L"the page holds no table";
+        return false;
+    }
+    COXSheetData sheet;
+    sheet.name = SheetName(text);
+    if (sheet.name.IsEmpty())
+        sheet.name = title;
+    if (!TableWalker(sheet.cells).Walk(table, error))
+        return false;
+    sheets.push_back(std::move(sheet));
+    return true;
+}

@@ -1,0 +1,65 @@
+// COXSheetCells: the cells of one worksheet in memory, as the workbook readers fill them and the
+// writer takes them. Rows and columns count from 1 up to Excel's bounds. Not thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "OrvoPlatform/core/String.h"
+
+struct COXCell {
+    // Boolean and error cells are kept apart from empty ones: they belong to the used range,
+    // although they read as empty text.
+    enum Kind : unsigned char { empty, text, number, integer, boolean, error };
+    Kind kind = empty;
+    double value = 0;  // number, integer and boolean
+    CString str;       // text
+};
+
+class COXSheetCells {
+public:
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
+
+    static bool InBounds(int row, int column) {
+        return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+    }
+
+    // The cell, or null when it was never set or lies outside the bounds.
+    const COXCell* Find(int row, int column) const {
+        if (row < 1 || row > static_cast<int>(m_rows.size()) || column < 1)
+            return nullptr;
+        const std::vector<COXCell>& cells = m_rows[row - 1];
+        return column <= static_cast<int>(cells.size()) ? &cells[column - 1] : nullptr;
+    }
+    // The cell, made when missing; null outside the bounds. The used range is worked out again.
+    COXCell* At(int row, int column);
+
+    // Each false outside the bounds; SetNumber also for a value that is not finite.
+    bool SetText(int row, int column, CString text);
+    bool SetNumber(int row, int column, double value);
+    bool SetInteger(int row, int column, int value);
+    bool SetKind(int row, int column, COXCell::Kind kind, double value = 0);
+    bool Clear(int row, int column);
+
+    // The smallest rectangle holding every cell that is not empty; A1 with one row and one
+    // column when there is none, as Excel reports an empty sheet.
+    struct Range {
+        int firstRow = 1, firstColumn = 1, rows = 1, columns = 1;
+    };
+    Range UsedRange() const;
+
+    // The rows in order, index 0 being row 1; a row's cells likewise.
+    const std::vector<std::vector<COXCell>>& Rows() const { return m_rows; }
+
+private:
+    std::vector<std::vector<COXCell>> m_rows;
+    mutable Range m_range;
+    mutable bool m_rangeKnown = true;
+};
+
+// One worksheet read from a workbook file.
+struct COXSheetData {
+    CString name;
+    COXSheetCells cells;
+};

@@ -1,0 +1,21 @@
+// COXXlsxReader: the worksheets of an .xlsx package. xl/workbook.xml gives the sheets in order
+// and xl/_rels/workbook.xml.rels their parts (targets relative to xl/ or absolute; a target
+// that is missing or leaves the package fails); chart sheets are left out. Shared strings are
+// optional. Elements and attributes are matched by local name, part names without regard to
+// case. Cell types: s shared string, str and inlineStr text, n (or none) a number, d an ISO date
+// as its serial number, b boolean, e error; a formula cell has its cached value.
+#pragma once
+
+#include <vector>
+
+#include "OrvoPlatform/core/String.h"
+#include "OvAppDBAMod/OXSheetCells.h"
+
+class CZipReader;
+
+class COXXlsxReader {
+public:
+    // Every worksheet of the open package into sheets; false with a description of the fault
+    // in error (sheets then empty).
+    static bool Read(const CZipReader& package, std::vector<COXSheetData>& sheets, CString& error);
+};

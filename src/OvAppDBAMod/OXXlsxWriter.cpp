@@ -1,0 +1,105 @@
+// Worksheets written as an .xlsx file through libxlsxwriter.
+#include "OvAppDBAMod/OXXlsxWriter.h"
+
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Path.h"
+
+namespace {
+
+CString LibraryError(lxw_error code) {
+    return CString::FromUtf8(lxw_strerror(code));
+}
+
+CString CellName(lxw_row_t row, lxw_col_t column) {
+    CString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.Insert(0, static_cast<wchar_t>(L'A' + (c - 1) % 26));
+    CString name;
+    name.Format(L"%s%u", letters.GetString(), static_cast<unsigned>(row) + 1);
+    return name;
+}
+
+bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCells& cells, CString& error) {
+    std::string utf8;
+    const auto& rows = cells.Rows();
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const COXCell& cell = rows[r][c];
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto column = static_cast<lxw_col_t>(c);
+            lxw_error code = LXW_NO_ERROR;
+            switch (cell.kind) {
+            case COXCell::text:
+                if (cell.str.IsEmpty())
+                    break;
+                utf8.clear();
+                AppendWideAsUtf8(utf8, cell.str.view());
+                code = worksheet_write_string(worksheet, row, column, utf8.c_str(), nullptr);
+                break;
+            case COXCell::number:
+            case COXCell::integer:
+                code = worksheet_write_number(worksheet, row, column, cell.value, nullptr);
+                break;
+            case COXCell::boolean:
+                code = worksheet_write_boolean(worksheet, row, column, cell.value != 0, nullptr);
+                break;
+            default:  // empty, and errors, which have no value to write
+                break;
+            }
+            if (code != LXW_NO_ERROR) {
+                error = L"sheet \"" + name + L"\", cell " + CellName(row, column) + L": " + LibraryError(code);
+                return false;
+            }
+        }
+    return true;
+}
+
+}  // namespace
+
+bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets, CString& error) {
+    const std::string target = ToFsPath(path).string();
+    const CString parent = PathFolder(path);
+    std::string folder = ToFsPath(parent.IsEmpty() ? CString(L".") : parent).string();
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = folder.data();
+    lxw_workbook* workbook = workbook_new_opt(target.c_str(), &options);
+    if (!workbook) {
+        error = L"the workbook cannot be made";
+        return false;
+    }
+    bool ok = true;
+    COXSheetCells none;
+    std::vector<Sheet> list = sheets;
+    if (list.empty())
+        list.push_back(Sheet{L"Sheet1", &none});
+    for (const Sheet& sheet : list) {
+        const std::string name = sheet.name.ToUtf8().str();
+        lxw_worksheet* worksheet = workbook_add_worksheet(workbook, name.c_str());
+        if (!worksheet) {
+            error = L"sheet \"" + sheet.name + L"\": the name cannot be written";
+            ok = false;
+            break;
+        }
+        if (!WriteSheet(worksheet, sheet.name, *sheet.cells, error)) {
+            ok = false;
+            break;
+        }
+    }
+    const lxw_error closed = workbook_close(workbook);  // also frees the workbook
+    if (ok && closed != LXW_NO_ERROR) {
+        error = LibraryError(closed);
+        ok = false;
+    }
+    if (!ok) {
+        std::error_code code;
+        std::filesystem::remove(target, code);
+    }
+    return ok;
+}
