@@ -15,6 +15,17 @@ namespace {
 // Markup openings a page may hold: a table of about half a million cells.
 constexpr int kMaxElements = 8 << 20;
 
+// The page parser with the texts left raw: the page parser would wrap a text in the markup of
+// the decorating tags around it (font, strong), which a cell does not show.
+class TableParser : public COXHtmlParser {
+protected:
+    int AddObjectToElement(COXParserElement* element, COXParserObject* node) override {
+        if (node && node->GetType() == COXParserObject::OX_TEXT)
+            return COXParser::AddObjectToElement(element, node);
+        return COXHtmlParser::AddObjectToElement(element, node);
+    }
+};
+
 COXParserElement* AsElement(COXParserObject* node) {
     return node && node->GetType() == COXParserObject::OX_ELEMENT ? static_cast<COXParserElement*>(node) : nullptr;
 }
@@ -188,7 +199,7 @@ CString SheetName(const CString& text) {
 bool COXHtmlTableReader::Read(const CString& text, const CString& title, std::vector<COXSheetData>& sheets,
                               CString& error) {
     sheets.clear();
-    COXHtmlParser parser;
+    TableParser parser;
     parser.SetMaxElements(kMaxElements);
     parser.Parse(text.GetString(), L"", L"");
     if (parser.IsOverElementLimit()) {

@@ -1,0 +1,281 @@
+// Workbooks read by content: .xlsx packages zipped in the test, .xls files written by
+// python3-xlwt, and the HTML export read back; then broken workbooks, each refused with a text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExcelTestSupport.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OvAppDBAMod/AdoExcelFile.h"
+#include "OvAppDBAMod/IAdoExcelSheet.h"
+
+namespace {
+
+using namespace excel_test;
+
+struct ExcelDeleter {
+    void operator()(IAdoExcelFile* file) const { file->Release(); }
+};
+using ExcelPtr = std::unique_ptr<CAdoExcelFile, ExcelDeleter>;
+
+struct CellCase {
+    int row, column;
+    const char* text;
+};
+
+struct SheetCase {
+    const char* name;
+    int firstRow, firstColumn, rows, columns;
+    std::vector<CellCase> cells;
+};
+
+// Opens the file and checks the sheets in order: names, used ranges and cell texts.
+void ExpectWorkbook(const CString& path, const std::vector<SheetCase>& expected) {
+    ExcelPtr book(new CAdoExcelFile);
+    CString error;
+    ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
+    CStringArray names;
+    EXPECT_EQ(book->GetSheetNames(names), 1);
+    ASSERT_EQ(names.GetSize(), static_cast<INT_PTR>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const SheetCase& want = expected[i];
+        SCOPED_TRACE(want.name);
+        EXPECT_EQ(names[static_cast<INT_PTR>(i)].ToUtf8().str(), want.name);
+        IAdoExcelSheet* sheet = book->GetSheet(static_cast<int>(i));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(book->GetSheetByName(CString::FromUtf8(want.name)), sheet);
+        EXPECT_EQ(sheet->GetFirstUsedRow(), want.firstRow);
+        EXPECT_EQ(sheet->GetFirstUsedColumn(), want.firstColumn);
+        EXPECT_EQ(sheet->GetUsedRowCount(), want.rows);
+        EXPECT_EQ(sheet->GetUsedColumnCount(), want.columns);
+        for (const CellCase& cell : want.cells)
+            EXPECT_EQ(sheet->GetCellValue(cell.row, cell.column).ToUtf8().str(), cell.text)
+                << "row " << cell.row << " column " << cell.column;
+    }
+    EXPECT_EQ(book->GetSheet(-1), nullptr);
+    EXPECT_EQ(book->GetSheet(static_cast<int>(expected.size())), nullptr);
+    EXPECT_EQ(book->Close(), 1);
+    EXPECT_EQ(book->GetSheetCount(), 0);
+}
+
+const char kSharedStrings[] =
+    "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\">"
+    "<si><t>plain &amp; simple</t></si>"
+    "<si><r><t>ri</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">ch </t></r>"
+    "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
+    "<si><t>中文</t></si></sst>";
+
+// Sheet "Data": shared, rich and inline strings, the number kinds, a boolean, an error, two
+// formulas with cached values, a date; cells and a row without a reference.
+const char kDataRows[] =
+    "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+    "<c t=\"inlineStr\"><is><t>inline</t></is></c><c t=\"s\"><v>2</v></c></row>"
+    "<row><c><v>10</v></c><c><v>0.25</v></c><c t=\"n\"><v>2.5</v></c><c t=\"b\"><v>1</v></c>"
+    "<c t=\"e\"><v>#DIV/0!</v></c><c><f>A2*2</f><v>20</v></c><c t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c></row>"
+    "<row r=\"4\"><c r=\"B4\" t=\"d\"><v>2024-01-15T12:00:00</v></c><c r=\"C4\" s=\"1\"/></row>";
+
+// Sheet "数据": a prefixed document whose used range starts at C3.
+const char kPrefixedSheet[] =
+    "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<x:sheetData><x:row r=\"3\"><x:c r=\"C3\" t=\"s\"><x:v>2</x:v></x:c><x:c r=\"E3\"><x:v>-1.5</x:v></x:c></x:row>"
+    "<x:row r=\"5\"><x:c r=\"D5\"><x:v>3.0</x:v></x:c></x:row></x:sheetData></x:worksheet>";
+
+std::string ReadingPackage() {
+    return ZipBytes({
+        {"[Content_Types].xml", "<Types/>"},
+        {"xl/workbook.xml", WorkbookXml({{"Data", "rId1"}, {"Chart", "rId2"}, {"数据", "rId3"}})},
+        {"xl/_rels/workbook.xml.rels", RelsXml({{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                                {"rId2", "chartsheet", "chartsheets/sheet1.xml"},
+                                                {"rId3", "worksheet", "/xl/worksheets/Sheet2.xml"},
+                                                {"rId4", "sharedStrings", "sharedStrings.xml"}})},
+        {"xl/worksheets/sheet1.xml", SheetXml(kDataRows)},
+        {"xl/chartsheets/sheet1.xml", "<chartsheet/>"},
+        {"xl/worksheets/sheet2.xml", kPrefixedSheet},
+        {"xl/sharedStrings.xml", kSharedStrings},
+    });
+}
+
+TEST(ExcelRead, XlsxSheetsRangesAndCellKinds) {
+    ScratchFolder folder;
+    // The name says nothing: the content decides.
+    const CString path = folder / L"book.dat";
+    PutBytes(path, ReadingPackage());
+    ExpectWorkbook(path, {
+                             {"Data",
+                              1,
+                              1,
+                              4,
+                              7,
+                              {{1, 1, "plain & simple"},
+                               {1, 2, "rich "},
+                               {1, 3, "inline"},
+                               {1, 4, "中文"},
+                               {2, 1, "10"},
+                               {2, 2, "0.25"},
+                               {2, 3, "2.5"},
+                               {2, 4, ""},  // boolean
+                               {2, 5, ""},  // error
+                               {2, 6, "20"},
+                               {2, 7, "ab"},
+                               {3, 1, ""},
+                               {4, 2, "45306.5"},
+                               {4, 3, ""},
+                               {0, 1, ""},
+                               {1, 16385, ""}}},
+                             {"数据", 3, 3, 3, 3, {{3, 3, "中文"}, {3, 5, "-1.5"}, {5, 4, "3"}, {4, 3, ""}}},
+                         });
+}
+
+TEST(ExcelRead, XlsSheetsFromXlwt) {
+    ScratchFolder folder;
+    const CString path = folder / L"old.xls";
+    const std::string script =
+        "import sys, datetime, xlwt\n"
+        "book = xlwt.Workbook(encoding='utf-8')\n"
+        "a = book.add_sheet('Alpha')\n"
+        "a.write(0, 0, 'text')\n"
+        "a.write(0, 1, 10)\n"
+        "a.write(0, 2, 2.5)\n"
+        "a.write(1, 0, datetime.date(2024, 1, 15), xlwt.easyxf(num_format_str='YYYY-MM-DD'))\n"
+        "a.write(1, 2, u'\\u4e2d\\u6587')\n"
+        "b = book.add_sheet(u'\\u6570\\u636e')\n"
+        "b.write(2, 1, 'x')\n"
+        "book.save(sys.argv[1])\n";
+    PutBytes(folder / L"make.py", script);
+    ASSERT_EQ(RunProgram({kPython, (folder / L"make.py").ToUtf8().str(), path.ToUtf8().str()}, 60), 0)
+        << "python3-xlwt missing: run scripts/install-deps";
+    ExpectWorkbook(path, {
+                             {"Alpha",
+                              1,
+                              1,
+                              2,
+                              3,
+                              {{1, 1, "text"}, {1, 2, "10"}, {1, 3, "2.5"}, {2, 1, "45306"}, {2, 2, ""}, {2, 3, "中文"}}},
+                             {"数据", 3, 2, 1, 1, {{3, 2, "x"}}},
+                         });
+}
+
+TEST(ExcelRead, HtmlExportReadsBack) {
+    ScratchFolder folder;
+    const CString path = folder / L"export.xls";
+    {
+        ExcelPtr book(new CAdoExcelFile);
+        CArray<AdoExcel::_tagExcelColumn> columns;
+        columns.Add({L"NAME", L"名称", 120});
+        columns.Add({L"PRICE", L"Price & tax", 0});
+        ASSERT_EQ(book->BeginHtmlExport(path, columns), 1);
+        COXObject row;
+        row.SetAt(L"NAME", L"  a \t <b>  ");
+        row.SetAt(L"PRICE", L"&lt;12&gt;");
+        EXPECT_EQ(book->WriteHtmlRecord(&row), 1);
+        row.SetAt(L"NAME", L"中文");
+        row.RemoveKey(L"PRICE");
+        EXPECT_EQ(book->WriteHtmlRecord(&row), 1);
+        EXPECT_EQ(book->EndHtmlExport(), 1);
+    }
+    ExpectWorkbook(path, {{"EXPORTCONTENT",
+                           1,
+                           1,
+                           3,
+                           2,
+                           {{1, 1, "名称"},
+                            {1, 2, "Price & tax"},
+                            {2, 1, "a <b>"},
+                            {2, 2, "&lt;12&gt;"},
+                            {3, 1, "中文"},
+                            {3, 2, ""}}}});
+}
+
+TEST(ExcelRead, HtmlTableWithoutSheetNameTakesTheFileTitle) {
+    ScratchFolder folder;
+    const CString path = folder / L"prices.htm";
+    PutBytes(path,
+             "\xEF\xBB\xBF  <HTML><body><TABLE><tr><th>a</th><td colspan=2>b&#x4e2d;</td><td>c<br>d</td></tr>"
+             "<tr><td><table><tr><td>inner</td></tr></table></td></tr></TABLE></body></HTML>");
+    // The inner table's rows are no rows of the sheet; its text is the text of its cell.
+    ExpectWorkbook(path, {{"prices", 1, 1, 2, 4, {{1, 1, "a"}, {1, 2, "b中"}, {1, 3, ""}, {1, 4, "c d"}, {2, 1, "inner"}}}});
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string bytes;
+    const char* reader;     // the text's first part
+    const char* mentions;   // a word the description holds
+    std::uint64_t limit = 0;  // the zip entry bound, when set
+};
+
+TEST(ExcelRead, BrokenWorkbooksAreRefusedAndTheNextOpenWorks) {
+    const std::string good = OneSheetXlsx("<row><c t=\"s\"><v>0</v></c></row>", kSharedStrings);
+    std::string random = "PK\x03\x04";
+    for (int i = 0; i < 300; ++i)
+        random += static_cast<char>((i * 7919 + 13) % 251);
+    std::string big(1000, 'x');
+    const std::vector<BrokenCase> cases = {
+        {"random bytes after a zip signature", random, "xlsx", ""},
+        {"a cut zip", good.substr(0, good.size() / 2), "xlsx", ""},
+        {"a zip without xl/workbook.xml", ZipBytes({{"xl/other.xml", "<a/>"}}), "xlsx", "xl/workbook.xml"},
+        {"a shared-string index past the end", OneSheetXlsx("<row><c r=\"B2\" t=\"s\"><v>7</v></c></row>", kSharedStrings),
+         "xlsx", "B2"},
+        {"a cell XFE1", OneSheetXlsx("<row><c r=\"XFE1\"><v>1</v></c></row>"), "xlsx", "XFE1"},
+        {"a row past the last", OneSheetXlsx("<row r=\"1048577\"><c><v>1</v></c></row>"), "xlsx", "1048577"},
+        {"an entry over the bound", OneSheetXlsx("<row><c t=\"inlineStr\"><is><t>" + big + "</t></is></c></row>"),
+         "xlsx", "xl/worksheets/sheet1.xml", 500},
+        {"a relationship target leaving the package",
+         ZipBytes({{"xl/workbook.xml", WorkbookXml({{"Data", "rId1"}})},
+                   {"xl/_rels/workbook.xml.rels", RelsXml({{"rId1", "worksheet", "../../etc/passwd"}})}}),
+         "xlsx", "leaves the package"},
+        {"a missing relationship",
+         ZipBytes({{"xl/workbook.xml", WorkbookXml({{"Data", "rId9"}})},
+                   {"xl/_rels/workbook.xml.rels", RelsXml({{"rId1", "worksheet", "worksheets/sheet1.xml"}})}}),
+         "xlsx", "rId9"},
+        {"broken XML", OneSheetXlsx("<row><c><v>1</v></row>"), "xlsx", "sheet1.xml"},
+        {"a number that is none", OneSheetXlsx("<row><c r=\"A1\"><v>1,5</v></c></row>"), "xlsx", "A1"},
+        {"an OLE file that is not an .xls", CompoundFile(u"WordDocument"), "xls", ""},
+        {"an encrypted package", CompoundFile(u"EncryptedPackage"), "xlsx", "password-protected"},
+    };
+    ScratchFolder folder;
+    const CString goodPath = folder / L"good.xlsx";
+    PutBytes(goodPath, good);
+    ExcelPtr book(new CAdoExcelFile);
+    for (const BrokenCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CString path = folder / L"broken.xlsx";
+        PutBytes(path, row.bytes);
+        book->SetZipEntryLimit(row.limit ? row.limit : 128u << 20);
+        CString error;
+        EXPECT_EQ(book->Open(path, 1, L"", &error), 0);
+        const std::string text = error.ToUtf8().str();
+        EXPECT_EQ(text.rfind(std::string(row.reader) + " - ", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string(row.reader).size() + 3) << text;
+        EXPECT_NE(text.find(row.mentions), std::string::npos) << text;
+        EXPECT_EQ(book->GetSheetCount(), 0);
+        EXPECT_EQ(book->Close(), 0);  // nothing was left open
+
+        book->SetZipEntryLimit(128u << 20);
+        ASSERT_EQ(book->Open(goodPath, 1, L"", &error), 1) << error.ToUtf8().str();
+        EXPECT_EQ(book->GetSheet(0)->GetCellValue(1, 1), L"plain & simple");
+    }
+}
+
+TEST(ExcelRead, UnknownAndMissingFiles) {
+    ScratchFolder folder;
+    ExcelPtr book(new CAdoExcelFile);
+    CString error;
+    for (const char* bytes : {"", "just some text, no table", "<html><body>no table here</body></html>"}) {
+        SCOPED_TRACE(bytes);
+        PutBytes(folder / L"plain.xlsx", bytes);
+        EXPECT_EQ(book->Open(folder / L"plain.xlsx", 1, L"", &error), 0);
+        EXPECT_EQ(error, L"unsupported workbook format");
+    }
+    // A missing file without flag 8 fails without a text.
+    error = L"untouched";
+    EXPECT_EQ(book->Open(folder / L"missing.xlsx", 1, L"", &error), 0);
+    EXPECT_EQ(error, L"untouched");
+    // A password given for a workbook without one is not needed.
+    PutBytes(folder / L"good.xlsx", OneSheetXlsx("<row><c><v>1</v></c></row>"));
+    EXPECT_EQ(book->Open(folder / L"good.xlsx", 1, L"secret", &error), 1);
+}
+
+}  // namespace
