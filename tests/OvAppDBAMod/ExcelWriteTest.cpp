@@ -1,0 +1,238 @@
+// Workbooks written as .xlsx at Close and SaveAs: new and existing workbooks, the sheet-name
+// rules, the writable rule, and a failed write that keeps the old file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ExcelTestSupport.h"
+#include "OvAppDBAMod/AdoExcelFile.h"
+#include "OvAppDBAMod/IAdoExcelSheet.h"
+
+namespace {
+
+using namespace excel_test;
+namespace fs = std::filesystem;
+
+struct ExcelDeleter {
+    void operator()(IAdoExcelFile* file) const { file->Release(); }
+};
+using ExcelPtr = std::unique_ptr<CAdoExcelFile, ExcelDeleter>;
+
+// The files of the folder whose name holds "_gdr".
+int WorkFilesIn(const ScratchFolder& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        count += entry.path().filename().string().find("_gdr") != std::string::npos;
+    return count;
+}
+
+TEST(ExcelWrite, NewWorkbookIsWrittenAtCloseAndReadsBack) {
+    ScratchFolder folder;
+    const CString path = folder / L"数据.xlsx";
+    ExcelPtr book(new CAdoExcelFile);
+    CString error;
+    ASSERT_EQ(book->Open(path, 2 | 8, L"", &error), 1) << error.ToUtf8().str();
+    EXPECT_FALSE(fs::exists(ToFsPath(path)));  // nothing before Close
+    ASSERT_EQ(book->GetSheetCount(), 1);
+    EXPECT_EQ(book->GetSheet(0)->GetName(), L"Sheet1");
+
+    IAdoExcelSheet* summary = book->AddSheet(L"汇总");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(book->GetSheet(0), summary);
+    EXPECT_EQ(summary->SetCellValue(1, 1, L"名称 & <b>"), 1);
+    EXPECT_EQ(summary->SetCellNumber(1, 2, 2.5), 1);
+    EXPECT_EQ(summary->SetCellNumber(2, 2, 10), 1);
+    EXPECT_EQ(summary->SetCellValue(2, 1, L"gone"), 1);
+    EXPECT_EQ(summary->SetCellValue(2, 1, L""), 1);  // empties the cell
+    EXPECT_EQ(summary->SetCellValue(1048576, 16384, L"last"), 1);
+    IAdoExcelSheet* first = book->GetSheetByName(L"Sheet1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->SetCellNumber(3, 3, -0.125), 1);
+    // Outside the bounds, or not a number.
+    EXPECT_EQ(first->SetCellValue(0, 1, L"x"), 0);
+    EXPECT_EQ(first->SetCellValue(1048577, 1, L"x"), 0);
+    EXPECT_EQ(first->SetCellNumber(1, 16385, 1), 0);
+    EXPECT_EQ(first->SetCellNumber(1, 0, 1), 0);
+    EXPECT_EQ(first->SetCellNumber(1, 1, std::nan("")), 0);
+
+    EXPECT_EQ(book->Close(), 1);
+    EXPECT_EQ(book->Close(), 0);  // nothing open
+    EXPECT_EQ(WorkFilesIn(folder), 0);
+
+    ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();
+    CStringArray names;
+    book->GetSheetNames(names);
+    ASSERT_EQ(names.GetSize(), 2);
+    EXPECT_EQ(names[0], L"汇总");
+    EXPECT_EQ(names[1], L"Sheet1");
+    IAdoExcelSheet* read = book->GetSheet(0);
+    EXPECT_EQ(read->GetCellValue(1, 1), L"名称 & <b>");
+    EXPECT_EQ(read->GetCellValue(1, 2), L"2.5");
+    EXPECT_EQ(read->GetCellValue(2, 2), L"10");
+    EXPECT_EQ(read->GetCellValue(2, 1), L"");
+    EXPECT_EQ(read->GetCellValue(1048576, 16384), L"last");
+    EXPECT_EQ(read->GetUsedRowCount(), 1048576);
+    EXPECT_EQ(read->GetUsedColumnCount(), 16384);
+    EXPECT_EQ(book->GetSheet(1)->GetCellValue(3, 3), L"-0.125");
+    EXPECT_EQ(book->GetSheet(1)->GetFirstUsedRow(), 3);
+}
+
+TEST(ExcelWrite, ExistingWorkbookGainsASheetAndKeepsItsCells) {
+    ScratchFolder folder;
+    const CString path = folder / L"book.xlsx";
+    PutBytes(path, OneSheetXlsx("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>kept</t></is></c>"
+                                "<c r=\"C2\"><v>0.25</v></c></row>"));
+    ExcelPtr book(new CAdoExcelFile);
+    CString error;
+    ASSERT_EQ(book->Open(path, 2, L"", &error), 1) << error.ToUtf8().str();
+    IAdoExcelSheet* added = book->AddSheet(L"Added");
+    ASSERT_NE(added, nullptr);
+    added->SetCellValue(1, 1, L"new");
+    EXPECT_EQ(book->Close(), 1);
+    EXPECT_EQ(WorkFilesIn(folder), 0);
+
+    ASSERT_EQ(book->Open(path, 1, L"", &error), 1);
+    ASSERT_EQ(book->GetSheetCount(), 2);
+    EXPECT_EQ(book->GetSheet(0)->GetCellValue(1, 1), L"new");
+    IAdoExcelSheet* data = book->GetSheetByName(L"Data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetCellValue(2, 2), L"kept");
+    EXPECT_EQ(data->GetCellValue(2, 3), L"0.25");
+    EXPECT_EQ(data->GetFirstUsedColumn(), 2);
+}
+
+TEST(ExcelWrite, SheetNamesExcelWouldRefuse) {
+    ScratchFolder folder;
+    ExcelPtr book(new CAdoExcelFile);
+    EXPECT_EQ(book->AddSheet(L"Early"), nullptr);  // no workbook open
+    ASSERT_EQ(book->Open(folder / L"names.xlsx", 2 | 8, L""), 1);
+    IAdoExcelSheet* other = book->AddSheet(L"Other");
+    ASSERT_NE(other, nullptr);
+    const struct {
+        const char* name;
+        const wchar_t* text;
+    } refused[] = {
+        {"the same name in another case", L"sheet1"}, {"empty", L""},       {"32 characters", L"abcdefghijklmnopqrstuvwxyz123456"},
+        {"a bracket", L"a[b"},                        {"a colon", L"a:b"},  {"a slash", L"a/b"},
+        {"a backslash", L"a\\b"},                     {"a star", L"a*"},    {"a question mark", L"?"},
+        {"a leading apostrophe", L"'a"},              {"a trailing apostrophe", L"a'"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(book->AddSheet(row.text), nullptr);
+        EXPECT_EQ(other->SetName(row.text), 0);
+        EXPECT_EQ(other->GetName(), L"Other");
+    }
+    EXPECT_EQ(book->GetSheetCount(), 2);
+    // Exact lookups; a sheet may change the case of its own name; 31 characters pass.
+    EXPECT_EQ(book->GetSheetByName(L"sheet1"), nullptr);
+    EXPECT_EQ(other->SetName(L"OTHER"), 1);
+    EXPECT_EQ(other->SetName(L"abcdefghijklmnopqrstuvwxyz12345"), 1);
+    EXPECT_EQ(book->Close(), 1);
+}
+
+TEST(ExcelWrite, OnlyXlsxWorkbooksAreWritable) {
+    ScratchFolder folder;
+    PutBytes(folder / L"old.xls", CompoundFile(u"Workbook"));
+    ExcelPtr book(new CAdoExcelFile);
+    for (const wchar_t* name : {L"old.xls", L"new.xls", L"new.csv"}) {
+        SCOPED_TRACE(CString(name).ToUtf8().str());
+        CString error;
+        EXPECT_EQ(book->Open(folder / name, 2 | 8, L"", &error), 0);
+        EXPECT_EQ(error, L"only .xlsx workbooks can be written here");
+    }
+    CString error;
+    EXPECT_EQ(book->Open(folder / L"NEW.XLSX", 2 | 8, L"", &error), 1) << error.ToUtf8().str();
+}
+
+TEST(ExcelWrite, SaveAsWritesXlsxOnly) {
+    ScratchFolder folder;
+    ExcelPtr book(new CAdoExcelFile);
+    EXPECT_EQ(book->SaveAs(folder / L"none.xlsx", 51), 0);  // nothing open
+    ASSERT_EQ(book->Open(folder / L"src.xlsx", 8, L""), 1);
+    book->GetSheet(0)->SetCellValue(1, 1, L"saved");
+    EXPECT_EQ(book->SaveAs(folder / L"old.xls", 56), 0);
+    EXPECT_FALSE(fs::exists(folder.path() / "old.xls"));
+    EXPECT_EQ(book->SaveAs(folder / L"copy.xlsx", 51), 1);
+    EXPECT_EQ(book->SaveAs(folder / L"default", 16), 1);
+    EXPECT_EQ(book->Close(), 1);
+    EXPECT_FALSE(fs::exists(folder.path() / "src.xlsx"));  // not writable: Close writes nothing
+    EXPECT_EQ(WorkFilesIn(folder), 0);
+    for (const wchar_t* name : {L"copy.xlsx", L"default"}) {
+        ASSERT_EQ(book->Open(folder / name, 1, L""), 1);
+        EXPECT_EQ(book->GetSheet(0)->GetCellValue(1, 1), L"saved");
+    }
+}
+
+TEST(ExcelWrite, VisibleWorkbookIsSavedOnlyWhenOpenMadeIt) {
+    ScratchFolder folder;
+    const std::string original = OneSheetXlsx("<row><c><v>1</v></c></row>");
+    PutBytes(folder / L"shown.xlsx", original);
+    ExcelPtr book(new CAdoExcelFile);
+    ASSERT_EQ(book->Open(folder / L"shown.xlsx", 2 | 4, L""), 1);
+    book->GetSheet(0)->SetCellValue(1, 1, L"changed");
+    EXPECT_EQ(book->Close(), 1);
+    EXPECT_EQ(TakeBytes(folder / L"shown.xlsx"), original);
+
+    ASSERT_EQ(book->Open(folder / L"made.xlsx", 2 | 4 | 8, L""), 1);
+    EXPECT_EQ(book->Close(), 1);
+    EXPECT_TRUE(fs::exists(folder.path() / "made.xlsx"));
+}
+
+// Close used to delete the workbook before moving the work file over it: a failed move lost the
+// workbook. Now a failed write answers 0 and leaves the old file as it was.
+TEST(ExcelWrite, CloseInAReadOnlyFolderKeepsTheOldFile) {
+    ScratchFolder scratch;
+    const fs::path sub = scratch.path() / "ro";
+    fs::create_directory(sub);
+    const CString path = FromFsPath(sub / "book.xlsx");
+    const std::string original = OneSheetXlsx("<row><c><v>1</v></c></row>");
+    PutBytes(path, original);
+    chmod(scratch.path().c_str(), 0755);
+    chmod(path.ToUtf8().str().c_str(), 0644);
+    chmod(sub.c_str(), 0555);
+    // The folder's mode does not stop root: the child then works as nobody.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        CAdoExcelFile book;
+        if (book.Open(path, 2, L"") != 1)
+            _exit(3);
+        book.GetSheet(0)->SetCellValue(1, 1, L"changed");
+        _exit(book.Close() == 0 ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(sub.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(TakeBytes(path), original);
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(sub))
+        left += entry.path().filename() != "book.xlsx";
+    EXPECT_EQ(left, 0);
+}
+
+// A caller that released a handed-out sheet made Close delete it a second time.
+TEST(ExcelWrite, ReleasingAHandedOutSheetLeavesItToTheWorkbook) {
+    ScratchFolder folder;
+    ExcelPtr book(new CAdoExcelFile);
+    ASSERT_EQ(book->Open(folder / L"r.xlsx", 2 | 8, L""), 1);
+    IAdoExcelSheet* sheet = book->GetSheet(0);
+    sheet->Release();
+    sheet->SetCellValue(1, 1, L"still here");
+    book->AddSheet(L"More")->Release();
+    EXPECT_EQ(book->Close(), 1);
+    ASSERT_EQ(book->Open(folder / L"r.xlsx", 1, L""), 1);
+    EXPECT_EQ(book->GetSheetByName(L"Sheet1")->GetCellValue(1, 1), L"still here");
+}
+
+}  // namespace
