@@ -14,6 +14,8 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvAppDBAMod/IAdoCvsFile.h"
+#include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvAppDBAMod/OvAppDBAMod.h"
@@ -80,6 +82,12 @@ TEST_F(DbModuleEntryTest, RegistersItsClassesOnlyWithAnApplication) {
     CObject* accessor = app.CreateRuntimeObj(1038);
     ASSERT_NE(dynamic_cast<IDataAccessor*>(accessor), nullptr);
     dynamic_cast<IDataAccessor*>(accessor)->Release();
+    CObject* csv = app.CreateRuntimeObj(1039);
+    ASSERT_NE(dynamic_cast<IAdoCvsFile*>(csv), nullptr);
+    dynamic_cast<IAdoCvsFile*>(csv)->Release();
+    CObject* excel = app.CreateRuntimeObj(1040);
+    ASSERT_NE(dynamic_cast<IAdoExcelFile*>(excel), nullptr);
+    dynamic_cast<IAdoExcelFile*>(excel)->Release();
 
     EXPECT_EQ(m_after(&app, 0), 1);
     EXPECT_EQ(m_exit(), 1);

@@ -1,6 +1,9 @@
 // The module's exports and its text lookup.
 #include <gtest/gtest.h>
 
+#include "OvAppDBAMod/IAdoCvsFile.h"
+#include "OvAppDBAMod/IAdoExcelFile.h"
+#include "OvAppDBAMod/IAdoExcelSheet.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvComServer.h"
@@ -132,6 +135,25 @@ TEST_F(ModuleEntryTest, ModuleTextsComeFromTheLanguagePackageOncePerId) {
     EXPECT_EQ(package.lastSection, L"APPDBAMODULE");
     EXPECT_EQ(LoadModuleString(L"id_test_module_text", L"other"), L"text of ID_TEST_MODULE_TEXT");
     EXPECT_EQ(package.asked, 1);
+}
+
+// The data exchange lives in another module and reaches the workbook and CSV classes by id and
+// interface only, as this program does: it does not link the database module.
+TEST_F(ModuleEntryTest, WorkbookAndCsvClassesCastAcrossModules) {
+    std::unique_ptr<CObject> excelObject(app.CreateRuntimeObj(1040));
+    auto* excel = dynamic_cast<IAdoExcelFile*>(excelObject.get());
+    ASSERT_NE(excel, nullptr);
+    ASSERT_EQ(excel->Open(L"/nonexistent-folder/new.xlsx", 8, L""), 1);
+    ASSERT_NE(excel->GetSheet(0), nullptr);
+    EXPECT_EQ(excel->GetSheet(0)->GetName(), L"Sheet1");
+    EXPECT_EQ(excel->Close(), 1);
+
+    std::unique_ptr<CObject> csvObject(app.CreateRuntimeObj(1039));
+    auto* csv = dynamic_cast<IAdoCvsFile*>(csvObject.get());
+    ASSERT_NE(csv, nullptr);
+    CString error;
+    EXPECT_EQ(csv->Open(L"/nonexistent-folder/data.csv", 0, &error), 0);
+    EXPECT_FALSE(error.IsEmpty());
 }
 
 }  // namespace
