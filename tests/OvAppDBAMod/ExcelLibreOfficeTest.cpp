@@ -1,0 +1,125 @@
+// Workbooks opened by a real spreadsheet program: LibreOffice headless converts what this module
+// writes, each run with a profile folder of its own and bounded in time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExcelTestSupport.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OvAppDBAMod/AdoExcelFile.h"
+#include "OvAppDBAMod/IAdoExcelSheet.h"
+#include "OvAppDBAMod/OXCsvFile.h"
+
+namespace {
+
+using namespace excel_test;
+namespace fs = std::filesystem;
+
+struct ExcelDeleter {
+    void operator()(IAdoExcelFile* file) const { file->Release(); }
+};
+using ExcelPtr = std::unique_ptr<CAdoExcelFile, ExcelDeleter>;
+
+bool HasSoffice() {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start && access((list.substr(start, end - start) + "/soffice").c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Converts the file into the folder "out" beside it; the converted file's path, or empty.
+CString Convert(const ScratchFolder& folder, const CString& file, const std::string& to,
+                const std::string& inFilter = std::string()) {
+    std::vector<std::string> args = {"soffice", "--headless",
+                                     "-env:UserInstallation=file://" + (folder.path() / "profile").string()};
+    if (!inFilter.empty())
+        args.push_back("--infilter=" + inFilter);
+    args.insert(args.end(), {"--convert-to", to, "--outdir", (folder.path() / "out").string(), file.ToUtf8().str()});
+    if (RunProgram(args, 120, folder.path().string()) != 0)
+        return CString();
+    const std::string ext = to.substr(0, to.find(':'));
+    const fs::path out = folder.path() / "out" / (ToFsPath(file).stem().string() + "." + ext);
+    return fs::exists(out) ? FromFsPath(out) : CString();
+}
+
+TEST(ExcelLibreOffice, WrittenWorkbookConvertsToTheExpectedRows) {
+    ASSERT_TRUE(HasSoffice()) << "soffice missing: run scripts/install-deps";
+    ScratchFolder folder;
+    const CString path = folder / L"written.xlsx";
+    {
+        ExcelPtr book(new CAdoExcelFile);
+        ASSERT_EQ(book->Open(path, 2 | 8, L""), 1);
+        IAdoExcelSheet* sheet = book->GetSheet(0);
+        sheet->SetCellValue(1, 1, L"名称");
+        sheet->SetCellValue(1, 2, L"值");
+        sheet->SetCellValue(2, 1, L"a,b \"q\"");
+        sheet->SetCellNumber(2, 2, 2.5);
+        sheet->SetCellValue(3, 1, L"中文");
+        sheet->SetCellNumber(3, 2, 10);
+        ASSERT_EQ(book->Close(), 1);
+    }
+    // UTF-8, comma, text quoted.
+    const CString csvPath = Convert(folder, path, "csv:Text - txt - csv (StarCalc):44,34,76,1");
+    ASSERT_FALSE(csvPath.IsEmpty()) << "soffice did not convert the workbook";
+    COXCsvFile csv;
+    ASSERT_EQ(csv.Open(csvPath, 0, nullptr), 1);
+    const std::vector<std::vector<std::string>> expected = {{"名称", "值"}, {"a,b \"q\"", "2.5"}, {"中文", "10"}};
+    for (const auto& row : expected) {
+        ASSERT_EQ(csv.ReadRecord(), 1);
+        for (size_t i = 0; i < row.size(); ++i) {
+            CString value;
+            csv.GetField(static_cast<int>(i), value);
+            EXPECT_EQ(value.ToUtf8().str(), row[i]);
+        }
+    }
+    EXPECT_EQ(csv.ReadRecord(), 0);
+}
+
+TEST(ExcelLibreOffice, HtmlExportConvertedToXlsxReadsBack) {
+    ASSERT_TRUE(HasSoffice()) << "soffice missing: run scripts/install-deps";
+    ScratchFolder folder;
+    const CString path = folder / L"export.xls";
+    {
+        ExcelPtr book(new CAdoExcelFile);
+        CArray<AdoExcel::_tagExcelColumn> columns;
+        columns.Add({L"NAME", L"名称", 0});
+        columns.Add({L"NOTE", L"Note", 200});
+        ASSERT_EQ(book->BeginHtmlExport(path, columns), 1);
+        COXObject record;
+        record.SetAt(L"NAME", L"a < b & c");
+        record.SetAt(L"NOTE", L"中文");
+        EXPECT_EQ(book->WriteHtmlRecord(&record), 1);
+        record.SetAt(L"NAME", L"second");
+        record.SetAt(L"NOTE", L"42");
+        EXPECT_EQ(book->WriteHtmlRecord(&record), 1);
+        ASSERT_EQ(book->EndHtmlExport(), 1);
+    }
+    const CString xlsx = Convert(folder, path, "xlsx:Calc MS Excel 2007 XML", "HTML (StarCalc)");
+    ASSERT_FALSE(xlsx.IsEmpty()) << "soffice did not convert the export";
+    ExcelPtr book(new CAdoExcelFile);
+    CString error;
+    ASSERT_EQ(book->Open(xlsx, 1, L"", &error), 1) << error.ToUtf8().str();
+    IAdoExcelSheet* sheet = book->GetSheet(0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetFirstUsedRow(), 1);
+    EXPECT_EQ(sheet->GetUsedRowCount(), 3);
+    EXPECT_EQ(sheet->GetUsedColumnCount(), 2);
+    const char* expected[3][2] = {{"名称", "Note"}, {"a < b & c", "中文"}, {"second", "42"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(sheet->GetCellValue(r + 1, c + 1).ToUtf8().str(), expected[r][c]) << r << "," << c;
+}
+
+}  // namespace
