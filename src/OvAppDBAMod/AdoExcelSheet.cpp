@@ -61,7 +61,7 @@ CString CAdoExcelSheet::GetCellValue(int row, int column) {
         return CString();
     switch (cell->kind) {
     case COXCell::text:
-        return cell->str;
+        return m_cells.Text(*cell);
     case COXCell::number:
         return FormatNumber(cell->value);
     case COXCell::integer: {
@@ -77,7 +77,7 @@ CString CAdoExcelSheet::GetCellValue(int row, int column) {
 int CAdoExcelSheet::SetCellValue(int row, int column, const wchar_t* text) {
     if (!text || !*text)
         return m_cells.Clear(row, column) ? 1 : 0;
-    return m_cells.SetText(row, column, CString(text)) ? 1 : 0;
+    return m_cells.SetText(row, column, text) ? 1 : 0;
 }
 
 int CAdoExcelSheet::SetCellNumber(int row, int column, double value) {

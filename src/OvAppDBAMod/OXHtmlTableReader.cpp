@@ -160,7 +160,7 @@ private:
             CollectText(cell, raw);
             CString text = Squeeze(raw);
             if (!text.IsEmpty())
-                m_cells.SetText(m_row, column, std::move(text));
+                m_cells.SetText(m_row, column, text.view());
             int span = TextToInt(cell->AttributeValue(L"colspan"));
             column += std::clamp(span, 1, COXSheetCells::kMaxColumns);
         }

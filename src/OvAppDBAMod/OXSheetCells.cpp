@@ -4,25 +4,76 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvoPlatform/core/CodePage.h"
+
 COXCell* COXSheetCells::At(int row, int column) {
     if (!InBounds(row, column))
         return nullptr;
     if (row > static_cast<int>(m_rows.size()))
         m_rows.resize(static_cast<size_t>(row));
     std::vector<COXCell>& cells = m_rows[row - 1];
-    if (column > static_cast<int>(cells.size()))
+    if (column > static_cast<int>(cells.size())) {
+        // A new row is made as wide as the widest so far, so that filling it moves no cell.
+        if (cells.empty())
+            cells.reserve(static_cast<size_t>(std::max(column, m_widest)));
         cells.resize(static_cast<size_t>(column));
+        m_widest = std::max(m_widest, column);
+    }
     m_rangeKnown = false;
     return &cells[column - 1];
 }
 
-bool COXSheetCells::SetText(int row, int column, CString text) {
+bool COXSheetCells::SetText(int row, int column, std::wstring_view text) {
     COXCell* cell = At(row, column);
     if (!cell)
         return false;
-    cell->kind = COXCell::text;
-    cell->str = std::move(text);
+    Forget(*cell);
+    const size_t offset = m_text.size();
+    AppendWideAsUtf8(m_text, text);
+    Stored(*cell, offset);
     return true;
+}
+
+bool COXSheetCells::SetTextUtf8(int row, int column, std::string_view utf8) {
+    COXCell* cell = At(row, column);
+    if (!cell)
+        return false;
+    Forget(*cell);
+    const size_t offset = m_text.size();
+    m_text.append(utf8);
+    Stored(*cell, offset);
+    return true;
+}
+
+void COXSheetCells::Stored(COXCell& cell, size_t offset) {
+    cell.kind = COXCell::text;
+    cell.length = static_cast<unsigned int>(m_text.size() - offset);
+    cell.offset = offset;
+    m_text += '\0';
+    if (m_garbage > (1u << 16) && m_garbage > m_text.size() / 2)
+        Compact();
+}
+
+void COXSheetCells::Forget(COXCell& cell) {
+    if (cell.kind == COXCell::text)
+        m_garbage += cell.length + 1;
+    cell.kind = COXCell::empty;
+    cell.length = 0;
+    cell.value = 0;
+}
+
+void COXSheetCells::Compact() {
+    std::string kept;
+    kept.reserve(m_text.size() - m_garbage);
+    for (std::vector<COXCell>& cells : m_rows)
+        for (COXCell& cell : cells)
+            if (cell.kind == COXCell::text) {
+                const size_t offset = kept.size();
+                kept.append(m_text, cell.offset, cell.length + 1);
+                cell.offset = offset;
+            }
+    m_text.swap(kept);
+    m_garbage = 0;
 }
 
 bool COXSheetCells::SetNumber(int row, int column, double value) {
@@ -39,9 +90,9 @@ bool COXSheetCells::SetKind(int row, int column, COXCell::Kind kind, double valu
     COXCell* cell = At(row, column);
     if (!cell)
         return false;
+    Forget(*cell);
     cell->kind = kind;
     cell->value = value;
-    cell->str.Empty();
     return true;
 }
 
@@ -50,8 +101,8 @@ bool COXSheetCells::Clear(int row, int column) {
         return false;
     if (Find(row, column)) {
         COXCell* cell = At(row, column);
+        Forget(*cell);
         cell->kind = COXCell::empty;
-        cell->str = CString();
     }
     return true;
 }

@@ -2,7 +2,9 @@
 // writer takes them. Rows and columns count from 1 up to Excel's bounds. Not thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
@@ -12,8 +14,11 @@ struct COXCell {
     // although they read as empty text.
     enum Kind : unsigned char { empty, text, number, integer, boolean, error };
     Kind kind = empty;
-    double value = 0;  // number, integer and boolean
-    CString str;       // text
+    unsigned int length = 0;  // text: its UTF-8 bytes in the sheet's text store
+    union {
+        double value = 0;  // number, integer and boolean
+        size_t offset;     // text: where it starts in the store
+    };
 };
 
 class COXSheetCells {
@@ -36,7 +41,8 @@ public:
     COXCell* At(int row, int column);
 
     // Each false outside the bounds; SetNumber also for a value that is not finite.
-    bool SetText(int row, int column, CString text);
+    bool SetText(int row, int column, std::wstring_view text);
+    bool SetTextUtf8(int row, int column, std::string_view utf8);
     bool SetNumber(int row, int column, double value);
     bool SetInteger(int row, int column, int value);
     bool SetKind(int row, int column, COXCell::Kind kind, double value = 0);
@@ -51,9 +57,26 @@ public:
 
     // The rows in order, index 0 being row 1; a row's cells likewise.
     const std::vector<std::vector<COXCell>>& Rows() const { return m_rows; }
+    // The UTF-8 text of a text cell of this sheet, followed in memory by a zero byte (empty for
+    // other kinds); valid until the next change.
+    std::string_view Utf8(const COXCell& cell) const {
+        return cell.kind == COXCell::text ? std::string_view(m_text).substr(cell.offset, cell.length)
+                                          : std::string_view();
+    }
+    CString Text(const COXCell& cell) const { return CString::FromUtf8(Utf8(cell)); }
 
 private:
+    // Texts live one after the other in one store, as UTF-8 each with a zero byte after it, so that
+    // a sheet of a million cells takes no allocation per cell and is written without converting;
+    // the space of replaced texts is taken back when it is half the store.
+    void Forget(COXCell& cell);
+    void Compact();
+    void Stored(COXCell& cell, size_t offset);
+
     std::vector<std::vector<COXCell>> m_rows;
+    std::string m_text;
+    size_t m_garbage = 0;
+    int m_widest = 0;
     mutable Range m_range;
     mutable bool m_rangeKnown = true;
 };

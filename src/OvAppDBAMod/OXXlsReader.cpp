@@ -123,7 +123,7 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
-                    sheet.cells.SetText(row, column, CString::FromUtf8(cell.value.text_value ? cell.value.text_value : ""));
+                    sheet.cells.SetTextUtf8(row, column, cell.value.text_value ? cell.value.text_value : "");
                     break;
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:

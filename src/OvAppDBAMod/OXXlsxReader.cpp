@@ -304,9 +304,9 @@ private:
                             static_cast<int>(m_strings.size()));
                 return FailCell(error, row, column, text);
             }
-            cells.SetText(row, column, m_strings[static_cast<size_t>(index)]);
+            cells.SetText(row, column, m_strings[static_cast<size_t>(index)].view());
         } else if (type == L"str" || type == L"inlineStr") {
-            cells.SetText(row, column, value);
+            cells.SetText(row, column, value.view());
         } else if (type.IsEmpty() || type == L"n") {
             double number = 0;
             if (value.IsEmpty())

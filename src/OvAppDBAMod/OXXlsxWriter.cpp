@@ -26,7 +26,6 @@ CString CellName(lxw_row_t row, lxw_col_t column) {
 }
 
 bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCells& cells, CString& error) {
-    std::string utf8;
     const auto& rows = cells.Rows();
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c) {
@@ -36,11 +35,9 @@ bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCel
             lxw_error code = LXW_NO_ERROR;
             switch (cell.kind) {
             case COXCell::text:
-                if (cell.str.IsEmpty())
+                if (cell.length == 0)
                     break;
-                utf8.clear();
-                AppendWideAsUtf8(utf8, cell.str.view());
-                code = worksheet_write_string(worksheet, row, column, utf8.c_str(), nullptr);
+                code = worksheet_write_string(worksheet, row, column, cells.Utf8(cell).data(), nullptr);
                 break;
             case COXCell::number:
             case COXCell::integer:

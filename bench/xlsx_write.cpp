@@ -1,0 +1,169 @@
+// Workbook writing benchmark: 100,000 rows of 10 columns (5 texts with Chinese, 5 numbers) from
+// one table of wide texts and doubles in memory, written as .xlsx in a temporary folder. Ours: a
+// new CAdoExcelFile opened with flags 2|8, SetCellValue / SetCellNumber of every cell, Close. The
+// peer: libxlsxwriter used directly in constant-memory mode, the texts converted to UTF-8 inside
+// its timing. Each file is read back outside the timing and its cells counted. The sides
+// alternate rounds; each side's median counts. Prints "ratio: X" last: the peer's time over ours
+// (higher is better).
+// Usage: bench_xlsx_write [rows] [rounds]
+#include <stdlib.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OvAppDBAMod/AdoExcelFile.h"
+#include "OvAppDBAMod/IAdoExcelSheet.h"
+
+#include "BenchSupport.h"
+
+namespace {
+
+constexpr int kTexts = 5;
+constexpr int kNumbers = 5;
+
+struct Table {
+    int rows = 0;
+    std::vector<std::wstring> texts;  // rows * kTexts
+    std::vector<double> numbers;      // rows * kNumbers
+};
+
+Table MakeTable(int rows) {
+    static const wchar_t* words[] = {L"新闻", L"标题", L"北京", L"report", L"market", L"数据", L"上海", L"weather"};
+    Table table;
+    table.rows = rows;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < kTexts; ++c)
+            table.texts.push_back(std::wstring(words[(r + c) % 8]) + L" " + std::to_wstring(r) + L" " +
+                                  words[(r * 3 + c) % 8] + L" 第" + std::to_wstring(c) + L"列");
+        for (int c = 0; c < kNumbers; ++c)
+            table.numbers.push_back(r * 1.25 + c * 0.5);
+    }
+    return table;
+}
+
+bool WriteOurs(const Table& table, const std::string& path) {
+    std::filesystem::remove(path);
+    CAdoExcelFile book;
+    if (!book.Open(CString::FromUtf8(path), 2 | 8, L""))
+        return false;
+    IAdoExcelSheet* sheet = book.GetSheet(0);
+    for (int r = 0; r < table.rows; ++r) {
+        for (int c = 0; c < kTexts; ++c)
+            sheet->SetCellValue(r + 1, c + 1, table.texts[static_cast<size_t>(r) * kTexts + c].c_str());
+        for (int c = 0; c < kNumbers; ++c)
+            sheet->SetCellNumber(r + 1, kTexts + c + 1, table.numbers[static_cast<size_t>(r) * kNumbers + c]);
+    }
+    return book.Close() == 1;
+}
+
+// UTF-32 to UTF-8, as a plain encoder does it.
+void EncodeUtf8(const std::wstring& text, std::string& out) {
+    out.clear();
+    for (wchar_t w : text) {
+        auto c = static_cast<char32_t>(w);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+bool WritePeer(const Table& table, const std::string& path, const std::string& folder) {
+    std::filesystem::remove(path);
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    std::string tmpdir = folder;
+    options.tmpdir = tmpdir.data();
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    if (!workbook)
+        return false;
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Sheet1");
+    std::string utf8;
+    for (int r = 0; r < table.rows; ++r) {
+        for (int c = 0; c < kTexts; ++c) {
+            EncodeUtf8(table.texts[static_cast<size_t>(r) * kTexts + c], utf8);
+            worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), utf8.c_str(), nullptr);
+        }
+        for (int c = 0; c < kNumbers; ++c)
+            worksheet_write_number(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(kTexts + c),
+                                   table.numbers[static_cast<size_t>(r) * kNumbers + c], nullptr);
+    }
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
+// The cells of the file's first sheet that are not empty, read back with CAdoExcelFile; -1 when
+// it does not open. The first and last texts must be the table's.
+long long CountCells(const std::string& path, const Table& table) {
+    CAdoExcelFile book;
+    if (!book.Open(CString::FromUtf8(path), 1, L""))
+        return -1;
+    IAdoExcelSheet* sheet = book.GetSheet(0);
+    long long cells = 0;
+    for (int r = 1; r <= sheet->GetUsedRowCount(); ++r)
+        for (int c = 1; c <= sheet->GetUsedColumnCount(); ++c)
+            cells += !sheet->GetCellValue(r, c).IsEmpty();
+    if (sheet->GetCellValue(1, 1) != table.texts.front().c_str() ||
+        sheet->GetCellValue(table.rows, kTexts) != table.texts.back().c_str())
+        return -1;
+    return cells;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
+    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::string folder = (std::filesystem::temp_directory_path() / "orvo-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    const Table table = MakeTable(rows);
+    const std::string oursPath = folder + "/ours.xlsx", peerPath = folder + "/peer.xlsx";
+    bool oursOk = true, peerOk = true;
+    const auto seconds = bench::AlternateRounds(rounds, {[&] { oursOk = WriteOurs(table, oursPath) && oursOk; },
+                                                         [&] { peerOk = WritePeer(table, peerPath, folder) && peerOk; }});
+    const long long expected = static_cast<long long>(rows) * (kTexts + kNumbers);
+    const long long oursCells = oursOk ? CountCells(oursPath, table) : -1;
+    const long long peerCells = peerOk ? CountCells(peerPath, table) : -1;
+    const auto oursBytes = oursOk ? std::filesystem::file_size(oursPath) : 0;
+    const auto peerBytes = peerOk ? std::filesystem::file_size(peerPath) : 0;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::printf("workbook: %d rows x %d columns; cells read back: ours %lld (%ju bytes), peer %lld (%ju bytes)\n",
+                rows, kTexts + kNumbers, oursCells, static_cast<uintmax_t>(oursBytes), peerCells,
+                static_cast<uintmax_t>(peerBytes));
+    if (oursCells != expected || peerCells != expected) {
+        std::fprintf(stderr, "a side did not write every cell\n");
+        return 1;
+    }
+    const double oursSeconds = Median(seconds[0]), peerSeconds = Median(seconds[1]);
+    for (int r = 0; r < rounds; ++r)
+        std::printf("round %d: ours %.3f s, peer %.3f s\n", r + 1, seconds[0][static_cast<size_t>(r)],
+                    seconds[1][static_cast<size_t>(r)]);
+    std::printf("ours (CAdoExcelFile): median %.3f s, %.0f cells/s\n", oursSeconds, expected / oursSeconds);
+    std::printf("peer (libxlsxwriter): median %.3f s, %.0f cells/s\n", peerSeconds, expected / peerSeconds);
+    std::printf("ratio: %.2f\n", peerSeconds / oursSeconds);
+    return 0;
+}
