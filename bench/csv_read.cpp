@@ -32,30 +32,30 @@ void AppendField(std::string& out, int r, int c) {
         return;
     }
     switch (c) {
-    case 0:
-        out += std::to_string(r + 100000);
-        break;
-    case 1:
-        out += "新闻标题第" + std::to_string(r) + "条 headline";
-        break;
-    case 2:
-        out += "\"Smith, John " + std::to_string(r % 977) + "\"";
-        break;
-    case 3:
-        out += "\"He said \"\"hi\"\" 中文 " + std::to_string(r % 31) + "\"";
-        break;
-    case 4:
-        out += "https://news.example.cn/" + std::to_string(r) + ".html";
-        break;
-    case 5:
-        out += "2024-0" + std::to_string(1 + r % 9) + "-1" + std::to_string(r % 10) + " 12:30:00";
-        break;
-    case 6:
-        out += "\"北京, 上海, 广州 " + std::to_string(r % 13) + "\"";
-        break;
-    default:
-        out += "\"正文 body text, with commas, 数据 " + std::to_string(r) + " 关于\"";
-        break;
+        case 0:
+            out += std::to_string(r + 100000);
+            break;
+        case 1:
+            out += "新闻标题第" + std::to_string(r) + "条 headline";
+            break;
+        case 2:
+            out += "\"Smith, John " + std::to_string(r % 977) + "\"";
+            break;
+        case 3:
+            out += "\"He said \"\"hi\"\" 中文 " + std::to_string(r % 31) + "\"";
+            break;
+        case 4:
+            out += "https://news.example.cn/" + std::to_string(r) + ".html";
+            break;
+        case 5:
+            out += "2024-0" + std::to_string(1 + r % 9) + "-1" + std::to_string(r % 10) + " 12:30:00";
+            break;
+        case 6:
+            out += "\"北京, 上海, 广州 " + std::to_string(r % 13) + "\"";
+            break;
+        default:
+            out += "\"正文 body text, with commas, 数据 " + std::to_string(r) + " 关于\"";
+            break;
     }
 }
 
@@ -174,12 +174,14 @@ int main(int argc, char** argv) {
     std::printf("file: %d records x %d fields, %.1f MB\n", records, kFields, megabytes);
 
     Counts ours, peer;
-    const auto seconds = bench::AlternateRounds(rounds, {[&] { ours = ReadOurs(path); }, [&] { peer = ReadPeer(path); }});
+    const auto seconds =
+        bench::AlternateRounds(rounds, {[&] { ours = ReadOurs(path); }, [&] { peer = ReadPeer(path); }});
     std::error_code error;
     std::filesystem::remove_all(folder, error);
-    std::printf("ours: %zu records, %zu characters; peer: %zu records, %zu characters\n", ours.records, ours.chars,
-                peer.records, peer.chars);
-    if (ours.records != peer.records || ours.chars != peer.chars || ours.records != static_cast<size_t>(records)) {
+    std::printf("ours: %zu records, %zu characters; peer: %zu records, %zu characters\n", ours.records,
+                ours.chars, peer.records, peer.chars);
+    if (ours.records != peer.records || ours.chars != peer.chars ||
+        ours.records != static_cast<size_t>(records)) {
         std::fprintf(stderr, "the sides disagree\n");
         return 1;
     }
@@ -188,7 +190,8 @@ int main(int argc, char** argv) {
         std::printf("round %d: ours %.3f s, peer %.3f s\n", r + 1, seconds[0][static_cast<size_t>(r)],
                     seconds[1][static_cast<size_t>(r)]);
     std::printf("ours (COXCsvFile): median %.3f s, %.1f MB/s\n", oursSeconds, megabytes / oursSeconds);
-    std::printf("peer (libcsv + UTF-8 decoding): median %.3f s, %.1f MB/s\n", peerSeconds, megabytes / peerSeconds);
+    std::printf("peer (libcsv + UTF-8 decoding): median %.3f s, %.1f MB/s\n", peerSeconds,
+                megabytes / peerSeconds);
     std::printf("ratio: %.2f\n", peerSeconds / oursSeconds);
     return 0;
 }

@@ -32,7 +32,8 @@ struct Table {
 };
 
 Table MakeTable(int rows) {
-    static const wchar_t* words[] = {L"新闻", L"标题", L"北京", L"report", L"market", L"数据", L"上海", L"weather"};
+    static const wchar_t* words[] = {L"新闻",   L"标题", L"北京", L"report",
+                                     L"market", L"数据", L"上海", L"weather"};
     Table table;
     table.rows = rows;
     for (int r = 0; r < rows; ++r) {
@@ -97,7 +98,8 @@ bool WritePeer(const Table& table, const std::string& path, const std::string& f
     for (int r = 0; r < table.rows; ++r) {
         for (int c = 0; c < kTexts; ++c) {
             EncodeUtf8(table.texts[static_cast<size_t>(r) * kTexts + c], utf8);
-            worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), utf8.c_str(), nullptr);
+            worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), utf8.c_str(),
+                                   nullptr);
         }
         for (int c = 0; c < kNumbers; ++c)
             worksheet_write_number(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(kTexts + c),
@@ -142,8 +144,9 @@ int main(int argc, char** argv) {
     const Table table = MakeTable(rows);
     const std::string oursPath = folder + "/ours.xlsx", peerPath = folder + "/peer.xlsx";
     bool oursOk = true, peerOk = true;
-    const auto seconds = bench::AlternateRounds(rounds, {[&] { oursOk = WriteOurs(table, oursPath) && oursOk; },
-                                                         [&] { peerOk = WritePeer(table, peerPath, folder) && peerOk; }});
+    const auto seconds =
+        bench::AlternateRounds(rounds, {[&] { oursOk = WriteOurs(table, oursPath) && oursOk; },
+                                        [&] { peerOk = WritePeer(table, peerPath, folder) && peerOk; }});
     const long long expected = static_cast<long long>(rows) * (kTexts + kNumbers);
     const long long oursCells = oursOk ? CountCells(oursPath, table) : -1;
     const long long peerCells = peerOk ? CountCells(peerPath, table) : -1;
@@ -151,9 +154,10 @@ int main(int argc, char** argv) {
     const auto peerBytes = peerOk ? std::filesystem::file_size(peerPath) : 0;
     std::error_code error;
     std::filesystem::remove_all(folder, error);
-    std::printf("workbook: %d rows x %d columns; cells read back: ours %lld (%ju bytes), peer %lld (%ju bytes)\n",
-                rows, kTexts + kNumbers, oursCells, static_cast<uintmax_t>(oursBytes), peerCells,
-                static_cast<uintmax_t>(peerBytes));
+    std::printf(
+        "workbook: %d rows x %d columns; cells read back: ours %lld (%ju bytes), peer %lld (%ju bytes)\n",
+        rows, kTexts + kNumbers, oursCells, static_cast<uintmax_t>(oursBytes), peerCells,
+        static_cast<uintmax_t>(peerBytes));
     if (oursCells != expected || peerCells != expected) {
         std::fprintf(stderr, "a side did not write every cell\n");
         return 1;

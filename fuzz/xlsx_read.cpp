@@ -57,13 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (bytes.empty() || bytes[0] != 'P') {
-        static const char* names[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml",
-                                      "xl/sharedStrings.xml"};
+        static const char* names[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                      "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"};
         std::vector<std::pair<std::string, std::string>> parts;
         size_t start = 0;
         for (const char* name : names) {
             size_t end = bytes.find("\n----\n", start);
-            parts.emplace_back(name, bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            parts.emplace_back(
+                name, bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
             if (end == std::string::npos)
                 break;
             start = end + 6;
@@ -85,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const COXSheetData& sheet : sheets) {
         const COXSheetCells::Range range = sheet.cells.UsedRange();
         Check(COXSheetCells::InBounds(range.firstRow, range.firstColumn));
-        Check(COXSheetCells::InBounds(range.firstRow + range.rows - 1, range.firstColumn + range.columns - 1));
+        Check(
+            COXSheetCells::InBounds(range.firstRow + range.rows - 1, range.firstColumn + range.columns - 1));
         Check(sheet.cells.Rows().size() <= static_cast<size_t>(COXSheetCells::kMaxRows));
         for (const auto& row : sheet.cells.Rows())
             for (const COXCell& cell : row)

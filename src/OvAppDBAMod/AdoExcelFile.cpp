@@ -3,8 +3,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -66,7 +66,9 @@ bool ReadFileBytes(const CString& path, std::uint64_t limit, std::string& bytes,
     bytes.clear();
     char buffer[65536];
     while (bytes.size() < limit) {
-        const ssize_t n = ::read(fd.Get(), buffer, static_cast<size_t>(std::min<std::uint64_t>(sizeof buffer, limit - bytes.size())));
+        const ssize_t n =
+            ::read(fd.Get(), buffer,
+                   static_cast<size_t>(std::min<std::uint64_t>(sizeof buffer, limit - bytes.size())));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -200,8 +202,8 @@ int CAdoExcelFile::GetSheetNames(CStringArray& names) {
     return 1;
 }
 
-bool CAdoExcelFile::ReadWorkbook(const CString& path, Kind& kind, std::vector<std::unique_ptr<CAdoExcelSheet>>& sheets,
-                                 CString& error) {
+bool CAdoExcelFile::ReadWorkbook(const CString& path, Kind& kind,
+                                 std::vector<std::unique_ptr<CAdoExcelSheet>>& sheets, CString& error) {
     kind = Kind::none;
     std::string head;
     if (!ReadFileBytes(path, 8, head, error))
@@ -240,7 +242,8 @@ bool CAdoExcelFile::ReadWorkbook(const CString& path, Kind& kind, std::vector<st
         kind = Kind::html;
         reader = L"html";
         if (tooLarge)
-            text.Format(L"the file is larger than %I64u bytes", static_cast<unsigned long long>(kMaxHtmlBytes));
+            text.Format(L"the file is larger than %I64u bytes",
+                        static_cast<unsigned long long>(kMaxHtmlBytes));
         else if (!(m_flags & 2))
             ok = COXHtmlTableReader::Read(page, COXAppUtility::GetFileTitleFromFilePath(path), data, text);
     }
@@ -253,7 +256,8 @@ bool CAdoExcelFile::ReadWorkbook(const CString& path, Kind& kind, std::vector<st
         return false;
     }
     for (COXSheetData& sheet : data)
-        sheets.push_back(std::make_unique<CAdoExcelSheet>(this, std::move(sheet.name), std::move(sheet.cells)));
+        sheets.push_back(
+            std::make_unique<CAdoExcelSheet>(this, std::move(sheet.name), std::move(sheet.cells)));
     return true;
 }
 
@@ -341,7 +345,8 @@ int CAdoExcelFile::Close(int) {
         CString error;
         ok = WriteWorkbook(m_fileName, error);
         if (!ok)
-            g_AppLogger.LogError(L"Excel workbook %s not saved: %s\n", m_fileName.GetString(), error.GetString());
+            g_AppLogger.LogError(L"Excel workbook %s not saved: %s\n", m_fileName.GetString(),
+                                 error.GetString());
     }
     DeleteSheets();
     m_open = 0;
@@ -353,8 +358,8 @@ int CAdoExcelFile::SaveAs(const wchar_t* fileName, int fileFormat, int) {
     if (!m_open || file.IsEmpty())
         return 0;
     if (fileFormat != 51 && fileFormat != 16) {
-        g_AppLogger.LogError(L"Excel workbook %s: workbook format %d cannot be written here\n", file.GetString(),
-                             fileFormat);
+        g_AppLogger.LogError(L"Excel workbook %s: workbook format %d cannot be written here\n",
+                             file.GetString(), fileFormat);
         return 0;
     }
     CString error;

@@ -181,20 +181,22 @@ CString CAdoExcelFile::ExportHeader(const CString& title) const {
     header.AppendFormat(L"<link rel=OLE-Object-Data href=\"%s.files/oledata.mso\">\r\n", title.GetString());
     header += kHeadMiddle;
     header += L"</head>\r\n<body link=blue vlink=purple>\r\n\r\n";
-    header.AppendFormat(L"<table x:str border=0 cellpadding=0 cellspacing=0 width=%d "
-                        L"style='border-collapse:collapse;table-layout:fixed;width:%dpt'>\r\n",
-                        tableWidth, Points(tableWidth));
+    header.AppendFormat(
+        L"<table x:str border=0 cellpadding=0 cellspacing=0 width=%d "
+        L"style='border-collapse:collapse;table-layout:fixed;width:%dpt'>\r\n",
+        tableWidth, Points(tableWidth));
     header += L"<tr height=19 style='height:14.25pt'>\r\n";
     for (const AdoExcel::_tagExcelColumn& column : m_columns) {
         const int pixels = Pixels(column.nWidth);
-        header.AppendFormat(L"<col width=%d style='mso-width-source:userset;mso-width-alt:7008;width:%dpt'>", pixels,
-                            Points(pixels));
+        header.AppendFormat(L"<col width=%d style='mso-width-source:userset;mso-width-alt:7008;width:%dpt'>",
+                            pixels, Points(pixels));
     }
     for (const AdoExcel::_tagExcelColumn& column : m_columns) {
         const int pixels = Pixels(column.nWidth);
-        header.AppendFormat(L"<td width=%d style='height:15.75pt;width:%dpt'><strong><font size='2'>%s</font>"
-                            L"</strong></td>",
-                            pixels, Points(pixels), column.strTitle.GetString());
+        header.AppendFormat(
+            L"<td width=%d style='height:15.75pt;width:%dpt'><strong><font size='2'>%s</font>"
+            L"</strong></td>",
+            pixels, Points(pixels), column.strTitle.GetString());
     }
     header += L"</tr>\r\n";
     return header;
@@ -220,7 +222,8 @@ int CAdoExcelFile::BeginHtmlExport(const wchar_t* path, const CArray<AdoExcel::_
     m_columns.Copy(columns);
     m_closing = ExportClosing();
     const CString header = ExportHeader(title);
-    const int fd = file.IsEmpty() ? -1 : ::open(ToFsPath(file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        file.IsEmpty() ? -1 : ::open(ToFsPath(file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         g_AppLogger.LogError(L"HTML export %s cannot be created: %s\n", file.GetString(),
                              CString::FromUtf8(std::strerror(errno)).GetString());

@@ -60,17 +60,17 @@ CString CAdoExcelSheet::GetCellValue(int row, int column) {
     if (!cell)
         return CString();
     switch (cell->kind) {
-    case COXCell::text:
-        return m_cells.Text(*cell);
-    case COXCell::number:
-        return FormatNumber(cell->value);
-    case COXCell::integer: {
-        CString text;
-        text.Format(L"%d", static_cast<int>(cell->value));
-        return text;
-    }
-    default:
-        return CString();
+        case COXCell::text:
+            return m_cells.Text(*cell);
+        case COXCell::number:
+            return FormatNumber(cell->value);
+        case COXCell::integer: {
+            CString text;
+            text.Format(L"%d", static_cast<int>(cell->value));
+            return text;
+        }
+        default:
+            return CString();
     }
 }
 

@@ -45,7 +45,8 @@ public:
     // for a file of no known kind). Writable is accepted for an .xlsx workbook or a new file
     // whose name ends in ".xlsx". Password-protected workbooks cannot be opened; a password
     // given for a workbook without one is ignored.
-    virtual int Open(const wchar_t* fileName, int flags, const wchar_t* password, CString* error = nullptr) = 0;
+    virtual int Open(const wchar_t* fileName, int flags, const wchar_t* password,
+                     CString* error = nullptr) = 0;
     // Writes a writable workbook (not visible; visible only when Open made it) through a work
     // file "base_gdr.ext" beside it, renamed over it in one step, then deletes the sheets. 1, or
     // 0 when nothing is open or the file could not be written (the old file kept, no work file

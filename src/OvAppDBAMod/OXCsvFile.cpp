@@ -2,11 +2,11 @@
 #include "OvAppDBAMod/OXCsvFile.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "OrvoPlatform/core/CodePage.h"
@@ -250,23 +250,23 @@ bool COXCsvFile::NextLine(bool& tooLong) {
 
 void COXCsvFile::Decode(std::string_view bytes) {
     switch (m_encoding) {
-    case Encoding::perLine:
-        if (!DecodeUtf8(bytes, m_line))
-            m_line = AnsiToWide(bytes);
-        break;
-    case Encoding::utf8:
-        if (!DecodeUtf8(bytes, m_line))
-            m_line = Utf8ToWide(bytes);
-        break;
-    case Encoding::utf16le:
-        m_line = CharsetToWide(bytes, "UTF-16LE");
-        break;
-    case Encoding::utf16be:
-        m_line = CharsetToWide(bytes, "UTF-16BE");
-        break;
-    case Encoding::named:
-        m_line = CharsetToWide(bytes, m_charset.c_str());
-        break;
+        case Encoding::perLine:
+            if (!DecodeUtf8(bytes, m_line))
+                m_line = AnsiToWide(bytes);
+            break;
+        case Encoding::utf8:
+            if (!DecodeUtf8(bytes, m_line))
+                m_line = Utf8ToWide(bytes);
+            break;
+        case Encoding::utf16le:
+            m_line = CharsetToWide(bytes, "UTF-16LE");
+            break;
+        case Encoding::utf16be:
+            m_line = CharsetToWide(bytes, "UTF-16BE");
+            break;
+        case Encoding::named:
+            m_line = CharsetToWide(bytes, m_charset.c_str());
+            break;
     }
 }
 

@@ -27,7 +27,8 @@ protected:
 };
 
 COXParserElement* AsElement(COXParserObject* node) {
-    return node && node->GetType() == COXParserObject::OX_ELEMENT ? static_cast<COXParserElement*>(node) : nullptr;
+    return node && node->GetType() == COXParserObject::OX_ELEMENT ? static_cast<COXParserElement*>(node)
+                                                                  : nullptr;
 }
 
 // The first element of the name below element, depth first.
@@ -60,10 +61,10 @@ void AppendDecoded(std::wstring& out, std::wstring_view raw) {
                 bool hex = name.size() > 1 && (name[1] == L'x' || name[1] == L'X');
                 size_t digits = 0;
                 for (wchar_t c : name.substr(hex ? 2 : 1)) {
-                    int d = c >= L'0' && c <= L'9'                ? c - L'0'
-                            : hex && c >= L'a' && c <= L'f'       ? c - L'a' + 10
-                            : hex && c >= L'A' && c <= L'F'       ? c - L'A' + 10
-                                                                  : -1;
+                    int d = c >= L'0' && c <= L'9'          ? c - L'0'
+                            : hex && c >= L'a' && c <= L'f' ? c - L'a' + 10
+                            : hex && c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                                            : -1;
                     if (d < 0 || code > 0x10FFFF) {
                         digits = 0;
                         break;

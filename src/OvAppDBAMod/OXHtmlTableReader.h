@@ -12,5 +12,6 @@
 class COXHtmlTableReader {
 public:
     // The table of the page text into sheets (one sheet); false with a description in error.
-    static bool Read(const CString& text, const CString& title, std::vector<COXSheetData>& sheets, CString& error);
+    static bool Read(const CString& text, const CString& title, std::vector<COXSheetData>& sheets,
+                     CString& error);
 };

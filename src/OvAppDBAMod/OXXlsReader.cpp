@@ -18,43 +18,44 @@ struct Handle {
 
 CString FreeXLText(int code) {
     switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return L"the file cannot be opened";
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return L"not enough memory";
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-        return L"the compound-file header is invalid";
-    case FREEXL_CFBF_READ_ERROR:
-    case FREEXL_CFBF_SEEK_ERROR:
-        return L"the file is cut short";
-    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
-    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
-    case FREEXL_INVALID_MINI_STREAM:
-    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
-        return L"the compound file's sector chains are damaged";
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return L"the compound file holds no workbook stream";
-    case FREEXL_BIFF_INVALID_BOF:
-    case FREEXL_BIFF_INVALID_SST:
-    case FREEXL_BIFF_ILLEGAL_SST_INDEX:
-    case FREEXL_CRAFTED_FILE:
-        return L"the workbook stream is damaged";
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET:
-        return L"a text cannot be converted";
-    default: {
-        CString text;
-        text.Format(L"FreeXL error %d", code);
-        return text;
-    }
+        case FREEXL_FILE_NOT_FOUND:
+            return L"the file cannot be opened";
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return L"not enough memory";
+        case FREEXL_INVALID_CFBF_HEADER:
+        case FREEXL_CFBF_INVALID_SIGNATURE:
+        case FREEXL_CFBF_INVALID_SECTOR_SIZE:
+            return L"the compound-file header is invalid";
+        case FREEXL_CFBF_READ_ERROR:
+        case FREEXL_CFBF_SEEK_ERROR:
+            return L"the file is cut short";
+        case FREEXL_CFBF_EMPTY_FAT_CHAIN:
+        case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
+        case FREEXL_INVALID_MINI_STREAM:
+        case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
+            return L"the compound file's sector chains are damaged";
+        case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+            return L"the compound file holds no workbook stream";
+        case FREEXL_BIFF_INVALID_BOF:
+        case FREEXL_BIFF_INVALID_SST:
+        case FREEXL_BIFF_ILLEGAL_SST_INDEX:
+        case FREEXL_CRAFTED_FILE:
+            return L"the workbook stream is damaged";
+        case FREEXL_INVALID_CHARACTER:
+        case FREEXL_UNSUPPORTED_CHARSET:
+            return L"a text cannot be converted";
+        default: {
+            CString text;
+            text.Format(L"FreeXL error %d", code);
+            return text;
+        }
     }
 }
 
 }  // namespace
 
-bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, CString& error, bool* encrypted) {
+bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, CString& error,
+                        bool* encrypted) {
     sheets.clear();
     if (encrypted)
         *encrypted = false;
@@ -73,7 +74,8 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
         return false;
     }
     unsigned int info = 0;
-    if (freexl_get_info(handle.xls, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+    if (freexl_get_info(handle.xls, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+        info == FREEXL_BIFF_OBFUSCATED) {
         if (encrypted)
             *encrypted = true;
         error = L"password-protected workbooks cannot be opened here";
@@ -115,27 +117,28 @@ bool COXXlsReader::Read(const CString& path, std::vector<COXSheetData>& sheets, 
                 }
                 const int row = static_cast<int>(r) + 1, column = c + 1;
                 switch (cell.type) {
-                case FREEXL_CELL_INT:
-                    sheet.cells.SetInteger(row, column, cell.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    sheet.cells.SetNumber(row, column, cell.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    sheet.cells.SetTextUtf8(row, column, cell.value.text_value ? cell.value.text_value : "");
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    COleDateTime date;
-                    if (cell.value.text_value &&
-                        date.ParseDateTime(CString::FromUtf8(cell.value.text_value)))
-                        sheet.cells.SetNumber(row, column, static_cast<double>(date));
-                    break;
-                }
-                default:  // empty, or a formula whose result FreeXL does not give
-                    break;
+                    case FREEXL_CELL_INT:
+                        sheet.cells.SetInteger(row, column, cell.value.int_value);
+                        break;
+                    case FREEXL_CELL_DOUBLE:
+                        sheet.cells.SetNumber(row, column, cell.value.double_value);
+                        break;
+                    case FREEXL_CELL_TEXT:
+                    case FREEXL_CELL_SST_TEXT:
+                        sheet.cells.SetTextUtf8(row, column,
+                                                cell.value.text_value ? cell.value.text_value : "");
+                        break;
+                    case FREEXL_CELL_DATE:
+                    case FREEXL_CELL_DATETIME:
+                    case FREEXL_CELL_TIME: {
+                        COleDateTime date;
+                        if (cell.value.text_value &&
+                            date.ParseDateTime(CString::FromUtf8(cell.value.text_value)))
+                            sheet.cells.SetNumber(row, column, static_cast<double>(date));
+                        break;
+                    }
+                    default:  // empty, or a formula whose result FreeXL does not give
+                        break;
                 }
             }
         sheets.push_back(std::move(sheet));

@@ -97,7 +97,8 @@ struct Relationship {
     bool external = false;
 };
 
-bool ReadRelationships(const CZipReader& package, std::map<std::wstring, Relationship>& rels, CString& error) {
+bool ReadRelationships(const CZipReader& package, std::map<std::wstring, Relationship>& rels,
+                       CString& error) {
     const std::string part = "xl/_rels/workbook.xml.rels";
     if (!package.HasEntry(part))
         return true;  // then every sheet's relationship is missing
@@ -154,7 +155,8 @@ bool ParseReference(const CString& ref, int& row, int& column) {
     std::wstring_view text = ref.view();
     size_t i = 0;
     long long col = 0, r = 0;
-    while (i < text.size() && ((text[i] >= L'A' && text[i] <= L'Z') || (text[i] >= L'a' && text[i] <= L'z'))) {
+    while (i < text.size() &&
+           ((text[i] >= L'A' && text[i] <= L'Z') || (text[i] >= L'a' && text[i] <= L'z'))) {
         col = col * 26 + ((text[i] | 0x20) - L'a' + 1);
         if (col > COXSheetCells::kMaxColumns)
             return false;
@@ -209,7 +211,8 @@ bool ParseIsoDate(const CString& text, double& value) {
 
 class SheetReader {
 public:
-    SheetReader(const std::vector<CString>& strings, const CString& sheet) : m_strings(strings), m_sheet(sheet) {}
+    SheetReader(const std::vector<CString>& strings, const CString& sheet)
+        : m_strings(strings), m_sheet(sheet) {}
 
     bool Read(COXMarkup& doc, COXSheetCells& cells, CString& error) {
         if (!FindLocal(doc, L"worksheet"))
@@ -297,7 +300,8 @@ private:
         if (type == L"s") {
             double index = 0;
             if (!ParseNumber(value, index) || index < 0 || index != std::floor(index))
-                return FailCell(error, row, column, L"shared string index \"" + value + L"\" is not a number");
+                return FailCell(error, row, column,
+                                L"shared string index \"" + value + L"\" is not a number");
             if (index >= static_cast<double>(m_strings.size())) {
                 CString text;
                 text.Format(L"shared string %s is past the end of the list (%d strings)", value.GetString(),

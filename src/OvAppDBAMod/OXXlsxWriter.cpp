@@ -34,23 +34,24 @@ bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCel
             const auto column = static_cast<lxw_col_t>(c);
             lxw_error code = LXW_NO_ERROR;
             switch (cell.kind) {
-            case COXCell::text:
-                if (cell.length == 0)
+                case COXCell::text:
+                    if (cell.length == 0)
+                        break;
+                    code = worksheet_write_string(worksheet, row, column, cells.Utf8(cell).data(), nullptr);
                     break;
-                code = worksheet_write_string(worksheet, row, column, cells.Utf8(cell).data(), nullptr);
-                break;
-            case COXCell::number:
-            case COXCell::integer:
-                code = worksheet_write_number(worksheet, row, column, cell.value, nullptr);
-                break;
-            case COXCell::boolean:
-                code = worksheet_write_boolean(worksheet, row, column, cell.value != 0, nullptr);
-                break;
-            default:  // empty, and errors, which have no value to write
-                break;
+                case COXCell::number:
+                case COXCell::integer:
+                    code = worksheet_write_number(worksheet, row, column, cell.value, nullptr);
+                    break;
+                case COXCell::boolean:
+                    code = worksheet_write_boolean(worksheet, row, column, cell.value != 0, nullptr);
+                    break;
+                default:  // empty, and errors, which have no value to write
+                    break;
             }
             if (code != LXW_NO_ERROR) {
-                error = L"sheet \"" + name + L"\", cell " + CellName(row, column) + L": " + LibraryError(code);
+                error =
+                    L"sheet \"" + name + L"\", cell " + CellName(row, column) + L": " + LibraryError(code);
                 return false;
             }
         }

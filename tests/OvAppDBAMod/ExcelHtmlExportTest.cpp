@@ -38,7 +38,8 @@ TEST(ExcelHtmlExport, ThreeColumnsMatchTheGoldenFile) {
     ScratchFolder folder;
     const CString path = folder / L"report.xls";
     ExcelPtr book(new CAdoExcelFile);
-    ASSERT_EQ(book->BeginHtmlExport(path, Columns({{L"ID", L"编号", 0}, {L"NAME", L"Name", 150}, {L"NOTE", L"Note", 333}})),
+    ASSERT_EQ(book->BeginHtmlExport(
+                  path, Columns({{L"ID", L"编号", 0}, {L"NAME", L"Name", 150}, {L"NOTE", L"Note", 333}})),
               1);
     COXObject record;
     record.SetAt(L"ID", L"1");
@@ -52,7 +53,8 @@ TEST(ExcelHtmlExport, ThreeColumnsMatchTheGoldenFile) {
     EXPECT_EQ(book->EndHtmlExport(), 1);
 
     const std::string written = TakeBytes(path);
-    const std::string golden = TakeBytes(CString::FromUtf8(ORVO_FIXTURE_DIR "/excel/export_three_columns.xls"));
+    const std::string golden =
+        TakeBytes(CString::FromUtf8(ORVO_FIXTURE_DIR "/excel/export_three_columns.xls"));
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(written, golden);
     EXPECT_NE(written.find("width=583 style='border-collapse:collapse;table-layout:fixed;width:437pt'"),
@@ -74,9 +76,10 @@ TEST(ExcelHtmlExport, ColumnWidthsBelow101CountAs100) {
         EXPECT_NE(text.find("<table x:str border=0 cellpadding=0 cellspacing=0 width=" + px +
                             " style='border-collapse:collapse;table-layout:fixed;width:" + pt + "pt'>"),
                   std::string::npos);
-        EXPECT_NE(text.find("<col width=" + px + " style='mso-width-source:userset;mso-width-alt:7008;width:" + pt +
-                            "pt'><td width=" + px + " style='height:15.75pt;width:" + pt + "pt'>"),
-                  std::string::npos);
+        EXPECT_NE(
+            text.find("<col width=" + px + " style='mso-width-source:userset;mso-width-alt:7008;width:" + pt +
+                      "pt'><td width=" + px + " style='height:15.75pt;width:" + pt + "pt'>"),
+            std::string::npos);
         EXPECT_NE(text.find("<td width=" + px + " style='width:" + pt + "pt'></td>\r\n"), std::string::npos);
     }
 }
@@ -107,8 +110,8 @@ TEST(ExcelHtmlExport, RowWritersEscapeOrNot) {
         EXPECT_EQ(book->WriteHtmlRecords(&records), 1);
         EXPECT_EQ(book->EndHtmlExport(), 1);
         EXPECT_EQ(RowsOf(TakeBytes(path)), std::string("<tr>\r\n<td><font size='2'>") + row.escaped +
-                                               "</font></td></tr>\r\n<tr>\r\n<td><font size='2'>" + row.markup +
-                                               "</font></td></tr>\r\n");
+                                               "</font></td></tr>\r\n<tr>\r\n<td><font size='2'>" +
+                                               row.markup + "</font></td></tr>\r\n");
         // The escaped row reads back as the value it was.
         CString error;
         ASSERT_EQ(book->Open(path, 1, L"", &error), 1) << error.ToUtf8().str();

@@ -46,7 +46,8 @@ CString Convert(const ScratchFolder& folder, const CString& file, const std::str
                                      "-env:UserInstallation=file://" + (folder.path() / "profile").string()};
     if (!inFilter.empty())
         args.push_back("--infilter=" + inFilter);
-    args.insert(args.end(), {"--convert-to", to, "--outdir", (folder.path() / "out").string(), file.ToUtf8().str()});
+    args.insert(args.end(),
+                {"--convert-to", to, "--outdir", (folder.path() / "out").string(), file.ToUtf8().str()});
     if (RunProgram(args, 120, folder.path().string()) != 0)
         return CString();
     const std::string ext = to.substr(0, to.find(':'));
@@ -75,7 +76,8 @@ TEST(ExcelLibreOffice, WrittenWorkbookConvertsToTheExpectedRows) {
     ASSERT_FALSE(csvPath.IsEmpty()) << "soffice did not convert the workbook";
     COXCsvFile csv;
     ASSERT_EQ(csv.Open(csvPath, 0, nullptr), 1);
-    const std::vector<std::vector<std::string>> expected = {{"名称", "值"}, {"a,b \"q\"", "2.5"}, {"中文", "10"}};
+    const std::vector<std::vector<std::string>> expected = {
+        {"名称", "值"}, {"a,b \"q\"", "2.5"}, {"中文", "10"}};
     for (const auto& row : expected) {
         ASSERT_EQ(csv.ReadRecord(), 1);
         for (size_t i = 0; i < row.size(); ++i) {

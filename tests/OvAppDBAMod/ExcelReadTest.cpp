@@ -73,13 +73,16 @@ const char kDataRows[] =
     "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
     "<c t=\"inlineStr\"><is><t>inline</t></is></c><c t=\"s\"><v>2</v></c></row>"
     "<row><c><v>10</v></c><c><v>0.25</v></c><c t=\"n\"><v>2.5</v></c><c t=\"b\"><v>1</v></c>"
-    "<c t=\"e\"><v>#DIV/0!</v></c><c><f>A2*2</f><v>20</v></c><c t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c></row>"
+    "<c t=\"e\"><v>#DIV/0!</v></c><c><f>A2*2</f><v>20</v></c><c "
+    "t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c></row>"
     "<row r=\"4\"><c r=\"B4\" t=\"d\"><v>2024-01-15T12:00:00</v></c><c r=\"C4\" s=\"1\"/></row>";
 
 // Sheet "数据": a prefixed document whose used range starts at C3.
 const char kPrefixedSheet[] =
-    "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<x:sheetData><x:row r=\"3\"><x:c r=\"C3\" t=\"s\"><x:v>2</x:v></x:c><x:c r=\"E3\"><x:v>-1.5</x:v></x:c></x:row>"
+    "<?xml version=\"1.0\"?><x:worksheet "
+    "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<x:sheetData><x:row r=\"3\"><x:c r=\"C3\" t=\"s\"><x:v>2</x:v></x:c><x:c "
+    "r=\"E3\"><x:v>-1.5</x:v></x:c></x:row>"
     "<x:row r=\"5\"><x:c r=\"D5\"><x:v>3.0</x:v></x:c></x:row></x:sheetData></x:worksheet>";
 
 std::string ReadingPackage() {
@@ -146,15 +149,17 @@ TEST(ExcelRead, XlsSheetsFromXlwt) {
     PutBytes(folder / L"make.py", script);
     ASSERT_EQ(RunProgram({kPython, (folder / L"make.py").ToUtf8().str(), path.ToUtf8().str()}, 60), 0)
         << "python3-xlwt missing: run scripts/install-deps";
-    ExpectWorkbook(path, {
-                             {"Alpha",
-                              1,
-                              1,
-                              2,
-                              3,
-                              {{1, 1, "text"}, {1, 2, "10"}, {1, 3, "2.5"}, {2, 1, "45306"}, {2, 2, ""}, {2, 3, "中文"}}},
-                             {"数据", 3, 2, 1, 1, {{3, 2, "x"}}},
-                         });
+    ExpectWorkbook(
+        path,
+        {
+            {"Alpha",
+             1,
+             1,
+             2,
+             3,
+             {{1, 1, "text"}, {1, 2, "10"}, {1, 3, "2.5"}, {2, 1, "45306"}, {2, 2, ""}, {2, 3, "中文"}}},
+            {"数据", 3, 2, 1, 1, {{3, 2, "x"}}},
+        });
 }
 
 TEST(ExcelRead, HtmlExportReadsBack) {
@@ -195,14 +200,16 @@ TEST(ExcelRead, HtmlTableWithoutSheetNameTakesTheFileTitle) {
              "\xEF\xBB\xBF  <HTML><body><TABLE><tr><th>a</th><td colspan=2>b&#x4e2d;</td><td>c<br>d</td></tr>"
              "<tr><td><table><tr><td>inner</td></tr></table></td></tr></TABLE></body></HTML>");
     // The inner table's rows are no rows of the sheet; its text is the text of its cell.
-    ExpectWorkbook(path, {{"prices", 1, 1, 2, 4, {{1, 1, "a"}, {1, 2, "b中"}, {1, 3, ""}, {1, 4, "c d"}, {2, 1, "inner"}}}});
+    ExpectWorkbook(
+        path,
+        {{"prices", 1, 1, 2, 4, {{1, 1, "a"}, {1, 2, "b中"}, {1, 3, ""}, {1, 4, "c d"}, {2, 1, "inner"}}}});
 }
 
 struct BrokenCase {
     const char* name;
     std::string bytes;
-    const char* reader;     // the text's first part
-    const char* mentions;   // a word the description holds
+    const char* reader;       // the text's first part
+    const char* mentions;     // a word the description holds
     std::uint64_t limit = 0;  // the zip entry bound, when set
 };
 
@@ -216,19 +223,21 @@ TEST(ExcelRead, BrokenWorkbooksAreRefusedAndTheNextOpenWorks) {
         {"random bytes after a zip signature", random, "xlsx", ""},
         {"a cut zip", good.substr(0, good.size() / 2), "xlsx", ""},
         {"a zip without xl/workbook.xml", ZipBytes({{"xl/other.xml", "<a/>"}}), "xlsx", "xl/workbook.xml"},
-        {"a shared-string index past the end", OneSheetXlsx("<row><c r=\"B2\" t=\"s\"><v>7</v></c></row>", kSharedStrings),
-         "xlsx", "B2"},
+        {"a shared-string index past the end",
+         OneSheetXlsx("<row><c r=\"B2\" t=\"s\"><v>7</v></c></row>", kSharedStrings), "xlsx", "B2"},
         {"a cell XFE1", OneSheetXlsx("<row><c r=\"XFE1\"><v>1</v></c></row>"), "xlsx", "XFE1"},
         {"a row past the last", OneSheetXlsx("<row r=\"1048577\"><c><v>1</v></c></row>"), "xlsx", "1048577"},
-        {"an entry over the bound", OneSheetXlsx("<row><c t=\"inlineStr\"><is><t>" + big + "</t></is></c></row>"),
-         "xlsx", "xl/worksheets/sheet1.xml", 500},
+        {"an entry over the bound",
+         OneSheetXlsx("<row><c t=\"inlineStr\"><is><t>" + big + "</t></is></c></row>"), "xlsx",
+         "xl/worksheets/sheet1.xml", 500},
         {"a relationship target leaving the package",
          ZipBytes({{"xl/workbook.xml", WorkbookXml({{"Data", "rId1"}})},
                    {"xl/_rels/workbook.xml.rels", RelsXml({{"rId1", "worksheet", "../../etc/passwd"}})}}),
          "xlsx", "leaves the package"},
         {"a missing relationship",
-         ZipBytes({{"xl/workbook.xml", WorkbookXml({{"Data", "rId9"}})},
-                   {"xl/_rels/workbook.xml.rels", RelsXml({{"rId1", "worksheet", "worksheets/sheet1.xml"}})}}),
+         ZipBytes(
+             {{"xl/workbook.xml", WorkbookXml({{"Data", "rId9"}})},
+              {"xl/_rels/workbook.xml.rels", RelsXml({{"rId1", "worksheet", "worksheets/sheet1.xml"}})}}),
          "xlsx", "rId9"},
         {"broken XML", OneSheetXlsx("<row><c><v>1</v></row>"), "xlsx", "sheet1.xml"},
         {"a number that is none", OneSheetXlsx("<row><c r=\"A1\"><v>1,5</v></c></row>"), "xlsx", "A1"},

@@ -71,17 +71,19 @@ inline std::string WorkbookXml(const std::vector<std::pair<std::string, std::str
 
 // A relationships part: (id, type tail such as "worksheet", target).
 inline std::string RelsXml(const std::vector<std::vector<std::string>>& rels) {
-    std::string xml = "<?xml version=\"1.0\"?>\n<Relationships "
-                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (const auto& rel : rels)
-        xml += "<Relationship Id=\"" + rel[0] + "\" Type=\"" + kRelType + "/" + rel[1] + "\" Target=\"" + rel[2] +
-               "\"/>";
+        xml += "<Relationship Id=\"" + rel[0] + "\" Type=\"" + kRelType + "/" + rel[1] + "\" Target=\"" +
+               rel[2] + "\"/>";
     return xml + "</Relationships>";
 }
 
 // A worksheet part around the rows' markup.
 inline std::string SheetXml(const std::string& rows) {
-    return "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    return "<?xml version=\"1.0\"?>\n<worksheet "
+           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
            "<sheetData>" +
            rows + "</sheetData></worksheet>";
 }
@@ -116,12 +118,12 @@ inline std::string CompoundFile(const std::u16string& streamName) {
     put16(file, 28, 0xFFFE);
     put16(file, 30, 9);
     put16(file, 32, 6);
-    put32(file, 44, 1);      // FAT sectors
-    put32(file, 48, 1);      // first directory sector
-    put32(file, 56, 4096);   // mini stream cutoff
-    put32(file, 60, end);    // no mini FAT
-    put32(file, 68, end);    // no DIFAT sectors
-    put32(file, 76, 0);      // the FAT is sector 0
+    put32(file, 44, 1);     // FAT sectors
+    put32(file, 48, 1);     // first directory sector
+    put32(file, 56, 4096);  // mini stream cutoff
+    put32(file, 60, end);   // no mini FAT
+    put32(file, 68, end);   // no DIFAT sectors
+    put32(file, 76, 0);     // the FAT is sector 0
     for (int i = 1; i < 109; ++i)
         put32(file, 76 + 4 * i, free);
     auto sector = [](int n) { return static_cast<size_t>(512 * (n + 1)); };
@@ -131,7 +133,8 @@ inline std::string CompoundFile(const std::u16string& streamName) {
     put32(file, sector(0) + 4, end);
     for (int i = 2; i < 10; ++i)
         put32(file, sector(0) + 4 * i, i == 9 ? end : static_cast<uint32_t>(i + 1));
-    auto entry = [&](int index, const std::u16string& name, int type, uint32_t child, uint32_t start, uint32_t size) {
+    auto entry = [&](int index, const std::u16string& name, int type, uint32_t child, uint32_t start,
+                     uint32_t size) {
         size_t at = sector(1) + 128 * index;
         for (size_t k = 0; k < name.size(); ++k)
             put16(file, at + 2 * k, name[k]);
@@ -159,7 +162,8 @@ inline std::string CompoundFile(const std::u16string& streamName) {
 
 // Runs the program with the arguments, its output to /dev/null, waiting at most the seconds;
 // its exit status, or -1 when it could not start or ran past the bound (then killed).
-inline int RunProgram(const std::vector<std::string>& arguments, int seconds, const std::string& folder = "") {
+inline int RunProgram(const std::vector<std::string>& arguments, int seconds,
+                      const std::string& folder = "") {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;
     for (std::string& arg : args)

@@ -118,10 +118,17 @@ TEST(ExcelWrite, SheetNamesExcelWouldRefuse) {
         const char* name;
         const wchar_t* text;
     } refused[] = {
-        {"the same name in another case", L"sheet1"}, {"empty", L""},       {"32 characters", L"abcdefghijklmnopqrstuvwxyz123456"},
-        {"a bracket", L"a[b"},                        {"a colon", L"a:b"},  {"a slash", L"a/b"},
-        {"a backslash", L"a\\b"},                     {"a star", L"a*"},    {"a question mark", L"?"},
-        {"a leading apostrophe", L"'a"},              {"a trailing apostrophe", L"a'"},
+        {"the same name in another case", L"sheet1"},
+        {"empty", L""},
+        {"32 characters", L"abcdefghijklmnopqrstuvwxyz123456"},
+        {"a bracket", L"a[b"},
+        {"a colon", L"a:b"},
+        {"a slash", L"a/b"},
+        {"a backslash", L"a\\b"},
+        {"a star", L"a*"},
+        {"a question mark", L"?"},
+        {"a leading apostrophe", L"'a"},
+        {"a trailing apostrophe", L"a'"},
     };
     for (const auto& row : refused) {
         SCOPED_TRACE(row.name);

@@ -110,8 +110,8 @@ bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* e
     }
     std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(m_archive, found->second, 0));
     if (!file) {
-        SetError(error, L"the part " + shown + L" cannot be read: " +
-                            CString::FromUtf8(zip_strerror(m_archive)));
+        SetError(error,
+                 L"the part " + shown + L" cannot be read: " + CString::FromUtf8(zip_strerror(m_archive)));
         return false;
     }
     // The header's size only sizes the first allocation; the bound counts what is read.

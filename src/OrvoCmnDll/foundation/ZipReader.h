@@ -46,7 +46,7 @@ private:
     bool Index(CString* error);
 
     zip* m_archive = nullptr;
-    std::string m_bytes;  // the archive opened from bytes
+    std::string m_bytes;                                       // the archive opened from bytes
     std::unordered_map<std::string, std::uint64_t> m_entries;  // lower-case name -> index
     std::uint64_t m_limit = kDefaultEntryLimit;
 };
