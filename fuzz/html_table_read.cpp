@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(sheets.size() == 1 && !sheets[0].name.IsEmpty());
     const COXSheetCells::Range range = sheets[0].cells.UsedRange();
     Check(COXSheetCells::InBounds(range.firstRow + range.rows - 1, range.firstColumn + range.columns - 1));
-    for (const auto& row : sheets[0].cells.Rows())
-        for (const COXCell& cell : row)
+    for (const COXCellRow& row : sheets[0].cells.Rows())
+        for (const COXCell& cell : row.cells)
             if (cell.kind == COXCell::text) {
                 const CString text = sheets[0].cells.Text(cell);
                 CString trimmed(text);

@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(
             COXSheetCells::InBounds(range.firstRow + range.rows - 1, range.firstColumn + range.columns - 1));
         Check(sheet.cells.Rows().size() <= static_cast<size_t>(COXSheetCells::kMaxRows));
-        for (const auto& row : sheet.cells.Rows())
-            for (const COXCell& cell : row)
+        for (const COXCellRow& row : sheet.cells.Rows())
+            for (const COXCell& cell : row.cells)
                 if (cell.kind == COXCell::number)
                     Check(!CAdoExcelSheet::FormatNumber(cell.value).IsEmpty());
     }

@@ -6,21 +6,55 @@
 
 #include "OrvoPlatform/core/CodePage.h"
 
+namespace {
+
+bool RowBefore(const COXCellRow& row, int number) {
+    return row.row < number;
+}
+
+bool CellBefore(const COXCell& cell, int column) {
+    return cell.column < column;
+}
+
+}  // namespace
+
+const COXCell* COXSheetCells::Find(int row, int column) const {
+    if (!InBounds(row, column))
+        return nullptr;
+    auto r = std::lower_bound(m_rows.begin(), m_rows.end(), row, RowBefore);
+    if (r == m_rows.end() || r->row != row)
+        return nullptr;
+    auto c = std::lower_bound(r->cells.begin(), r->cells.end(), column, CellBefore);
+    return c == r->cells.end() || c->column != column ? nullptr : &*c;
+}
+
 COXCell* COXSheetCells::At(int row, int column) {
     if (!InBounds(row, column))
         return nullptr;
-    if (row > static_cast<int>(m_rows.size()))
-        m_rows.resize(static_cast<size_t>(row));
-    std::vector<COXCell>& cells = m_rows[row - 1];
-    if (column > static_cast<int>(cells.size())) {
-        // A new row is made as wide as the widest so far, so that filling it moves no cell.
-        if (cells.empty())
-            cells.reserve(static_cast<size_t>(std::max(column, m_widest)));
-        cells.resize(static_cast<size_t>(column));
-        m_widest = std::max(m_widest, column);
-    }
     m_rangeKnown = false;
-    return &cells[column - 1];
+    // Readers and writers go row by row and cell by cell: the end is the common place.
+    auto r = !m_rows.empty() && m_rows.back().row <= row
+                 ? m_rows.end() - 1
+                 : std::lower_bound(m_rows.begin(), m_rows.end(), row, RowBefore);
+    if (r == m_rows.end() || r->row != row) {
+        if (r != m_rows.end() && r->row < row)
+            ++r;
+        r = m_rows.insert(r, COXCellRow{row, {}});
+        r->cells.reserve(m_widest);  // as wide as the widest so far, so that filling it moves no cell
+    }
+    std::vector<COXCell>& cells = r->cells;
+    auto c = !cells.empty() && cells.back().column <= column
+                 ? cells.end() - 1
+                 : std::lower_bound(cells.begin(), cells.end(), column, CellBefore);
+    if (c == cells.end() || c->column != column) {
+        if (c != cells.end() && c->column < column)
+            ++c;
+        COXCell cell;
+        cell.column = static_cast<std::uint16_t>(column);
+        c = cells.insert(c, cell);
+        m_widest = std::max(m_widest, cells.size());
+    }
+    return &*c;
 }
 
 bool COXSheetCells::SetText(int row, int column, std::wstring_view text) {
@@ -65,8 +99,8 @@ void COXSheetCells::Forget(COXCell& cell) {
 void COXSheetCells::Compact() {
     std::string kept;
     kept.reserve(m_text.size() - m_garbage);
-    for (std::vector<COXCell>& cells : m_rows)
-        for (COXCell& cell : cells)
+    for (COXCellRow& row : m_rows)
+        for (COXCell& cell : row.cells)
             if (cell.kind == COXCell::text) {
                 const size_t offset = kept.size();
                 kept.append(m_text, cell.offset, cell.length + 1);
@@ -102,7 +136,6 @@ bool COXSheetCells::Clear(int row, int column) {
     if (Find(row, column)) {
         COXCell* cell = At(row, column);
         Forget(*cell);
-        cell->kind = COXCell::empty;
     }
     return true;
 }
@@ -111,21 +144,19 @@ COXSheetCells::Range COXSheetCells::UsedRange() const {
     if (m_rangeKnown)
         return m_range;
     int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        const std::vector<COXCell>& cells = m_rows[r];
+    for (const COXCellRow& row : m_rows) {
         int first = 0, last = 0;
-        for (size_t c = 0; c < cells.size(); ++c)
-            if (cells[c].kind != COXCell::empty) {
+        for (const COXCell& cell : row.cells)
+            if (cell.kind != COXCell::empty) {
                 if (!first)
-                    first = static_cast<int>(c) + 1;
-                last = static_cast<int>(c) + 1;
+                    first = cell.column;
+                last = cell.column;
             }
         if (!first)
             continue;
-        const int row = static_cast<int>(r) + 1;
         if (!firstRow)
-            firstRow = row;
-        lastRow = row;
+            firstRow = row.row;
+        lastRow = row.row;
         firstColumn = firstColumn ? std::min(firstColumn, first) : first;
         lastColumn = std::max(lastColumn, last);
     }

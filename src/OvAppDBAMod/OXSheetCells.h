@@ -1,8 +1,11 @@
 // COXSheetCells: the cells of one worksheet in memory, as the workbook readers fill them and the
-// writer takes them. Rows and columns count from 1 up to Excel's bounds. Not thread-safe.
+// writer takes them. Rows and columns count from 1 up to Excel's bounds. Only the cells set take
+// room: rows and the cells of a row are kept in order, so a sheet whose cells lie far apart (as
+// a hostile file may have them) costs no more than one whose cells touch. Not thread-safe.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +17,18 @@ struct COXCell {
     // although they read as empty text.
     enum Kind : unsigned char { empty, text, number, integer, boolean, error };
     Kind kind = empty;
-    unsigned int length = 0;  // text: its UTF-8 bytes in the sheet's text store
+    std::uint16_t column = 0;  // from 1
+    std::uint32_t length = 0;  // text: its UTF-8 bytes in the sheet's text store
     union {
         double value = 0;  // number, integer and boolean
         size_t offset;     // text: where it starts in the store
     };
+};
+
+// One row: its number and its cells in column order.
+struct COXCellRow {
+    int row = 0;
+    std::vector<COXCell> cells;
 };
 
 class COXSheetCells {
@@ -31,12 +41,7 @@ public:
     }
 
     // The cell, or null when it was never set or lies outside the bounds.
-    const COXCell* Find(int row, int column) const {
-        if (row < 1 || row > static_cast<int>(m_rows.size()) || column < 1)
-            return nullptr;
-        const std::vector<COXCell>& cells = m_rows[row - 1];
-        return column <= static_cast<int>(cells.size()) ? &cells[column - 1] : nullptr;
-    }
+    const COXCell* Find(int row, int column) const;
     // The cell, made when missing; null outside the bounds. The used range is worked out again.
     COXCell* At(int row, int column);
 
@@ -55,8 +60,8 @@ public:
     };
     Range UsedRange() const;
 
-    // The rows in order, index 0 being row 1; a row's cells likewise.
-    const std::vector<std::vector<COXCell>>& Rows() const { return m_rows; }
+    // The rows that hold cells, in row order.
+    const std::vector<COXCellRow>& Rows() const { return m_rows; }
     // The UTF-8 text of a text cell of this sheet, followed in memory by a zero byte (empty for
     // other kinds); valid until the next change.
     std::string_view Utf8(const COXCell& cell) const {
@@ -73,10 +78,10 @@ private:
     void Compact();
     void Stored(COXCell& cell, size_t offset);
 
-    std::vector<std::vector<COXCell>> m_rows;
+    std::vector<COXCellRow> m_rows;
+    size_t m_widest = 0;
     std::string m_text;
     size_t m_garbage = 0;
-    int m_widest = 0;
     mutable Range m_range;
     mutable bool m_rangeKnown = true;
 };

@@ -26,12 +26,10 @@ CString CellName(lxw_row_t row, lxw_col_t column) {
 }
 
 bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCells& cells, CString& error) {
-    const auto& rows = cells.Rows();
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            const COXCell& cell = rows[r][c];
-            const auto row = static_cast<lxw_row_t>(r);
-            const auto column = static_cast<lxw_col_t>(c);
+    for (const COXCellRow& cellRow : cells.Rows())
+        for (const COXCell& cell : cellRow.cells) {
+            const auto row = static_cast<lxw_row_t>(cellRow.row - 1);
+            const auto column = static_cast<lxw_col_t>(cell.column - 1);
             lxw_error code = LXW_NO_ERROR;
             switch (cell.kind) {
                 case COXCell::text:

@@ -268,6 +268,18 @@ TEST(ExcelRead, BrokenWorkbooksAreRefusedAndTheNextOpenWorks) {
     }
 }
 
+// A sheet's cells were kept in a grid up to its farthest cell: a small file with one cell at
+// column XFD in each of many rows took gigabytes. Only the cells set take room now.
+TEST(ExcelRead, CellsFarApartTakeNoGrid) {
+    std::string rows;
+    for (int r = 1; r <= 20000; ++r)
+        rows += "<row><c r=\"XFD" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+    ScratchFolder folder;
+    PutBytes(folder / L"far.xlsx", OneSheetXlsx(rows));
+    ExpectWorkbook(folder / L"far.xlsx",
+                   {{"Data", 1, 16384, 20000, 1, {{20000, 16384, "20000"}, {20000, 16383, ""}}}});
+}
+
 TEST(ExcelRead, UnknownAndMissingFiles) {
     ScratchFolder folder;
     ExcelPtr book(new CAdoExcelFile);

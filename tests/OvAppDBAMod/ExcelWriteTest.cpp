@@ -83,6 +83,32 @@ TEST(ExcelWrite, NewWorkbookIsWrittenAtCloseAndReadsBack) {
     EXPECT_EQ(book->GetSheet(1)->GetFirstUsedRow(), 3);
 }
 
+TEST(ExcelWrite, CellsSetOutOfOrderAreWrittenInOrder) {
+    ScratchFolder folder;
+    const CString path = folder / L"order.xlsx";
+    ExcelPtr book(new CAdoExcelFile);
+    ASSERT_EQ(book->Open(path, 2 | 8, L""), 1);
+    IAdoExcelSheet* sheet = book->GetSheet(0);
+    const struct {
+        int row, column;
+        const wchar_t* text;
+    } cells[] = {{3, 3, L"c3"}, {1, 5, L"e1"}, {1, 2, L"b1"},
+                 {2, 1, L"a2"}, {3, 1, L"a3"}, {1, 2, L"b1 again"}};
+    for (const auto& cell : cells)
+        EXPECT_EQ(sheet->SetCellValue(cell.row, cell.column, cell.text), 1);
+    ASSERT_EQ(book->Close(), 1);
+    ASSERT_EQ(book->Open(path, 1, L""), 1);
+    sheet = book->GetSheet(0);
+    EXPECT_EQ(sheet->GetCellValue(1, 2), L"b1 again");
+    for (const auto& cell : cells) {
+        if (cell.row != 1 || cell.column != 2) {
+            EXPECT_EQ(sheet->GetCellValue(cell.row, cell.column), cell.text);
+        }
+    }
+    EXPECT_EQ(sheet->GetUsedRowCount(), 3);
+    EXPECT_EQ(sheet->GetUsedColumnCount(), 5);
+}
+
 TEST(ExcelWrite, ExistingWorkbookGainsASheetAndKeepsItsCells) {
     ScratchFolder folder;
     const CString path = folder / L"book.xlsx";
