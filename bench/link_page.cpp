@@ -5,18 +5,22 @@
 // Ours: a headless application with SQLite files (SpiderBenchApp.h), "MAXSPIDERCOUNT" 5,
 // "SPIDERPAGEPAUSE" 0, the site's URL log on; the linked pages are list pages (no records). The
 // run is timed from StartSpiderWebSites to the run-done hook, in a child process whose peak
-// resident size above its start is the memory figure (PeakMemory.h).
+// resident size above its start is the memory figure (PeakMemory.h). The pages fetched are those
+// the server answered, counted in memory it shares with the benchmark.
 //
 //   bench_link_page [count] [mode]   (default 100,000 links; mode "follow" fetches every link,
 //                                     "refuse" has the site's filter refuse them all)
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "BenchSupport.h"
@@ -37,7 +41,7 @@ std::string LinkPage(int count) {
 }
 
 // One run of the site in this process; false when it could not run.
-bool RunOurs(const fs::path& folder, const std::string& startUrl, bool refuse, long& logged) {
+bool RunOurs(const fs::path& folder, const std::string& startUrl, bool refuse) {
     bench::SpiderBenchApp app(folder);
     if (!app.Open())
         return false;
@@ -68,7 +72,6 @@ bool RunOurs(const fs::path& folder, const std::string& startUrl, bool refuse, l
         }
     }
     crawler->WaitForSpiderThreads();
-    logged = COXStringHelper::ParseINT(app.Scalar(L"SELECT PAGESCANED FROM SYSSPIDERSITE"));
     return true;
 }
 
@@ -83,14 +86,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string page = LinkPage(count);
-    bench::ChildServer server([&page](httplib::Server& http) {
-        http.Get("/start", [&page](const httplib::Request&, httplib::Response& response) {
+    // The pages the server answered, in memory the server process shares.
+    void* shared =
+        mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::perror("mmap");
+        return 1;
+    }
+    auto* served = new (shared) std::atomic<long>(0);
+    static_assert(std::atomic<long>::is_always_lock_free);
+    bench::ChildServer server([&page, served](httplib::Server& http) {
+        http.Get("/start", [&page, served](const httplib::Request&, httplib::Response& response) {
+            served->fetch_add(1);
             response.set_content(page, "text/html; charset=utf-8");
         });
-        http.Get(R"(/item/(\d+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content("<html><body>item " + request.matches[1].str() + "</body></html>",
-                                 "text/html; charset=utf-8");
-        });
+        http.Get(R"(/item/(\d+)\.html)",
+                 [served](const httplib::Request& request, httplib::Response& response) {
+                     served->fetch_add(1);
+                     response.set_content("<html><body>item " + request.matches[1].str() + "</body></html>",
+                                          "text/html; charset=utf-8");
+                 });
     });
     for (const char* name :
          {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
@@ -98,14 +113,9 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::temp_directory_path() / ("bench_link_page_" + std::to_string(getpid()));
     std::printf("page: %d links, %.1f MB; mode %s\n", count, page.size() / 1e6, mode.c_str());
     std::fflush(stdout);
-    bool ran = false;
-    long logged = 0;
     const bench::PeakMemory ours = bench::PeakMemoryOf([&] {
-        ran = RunOurs(folder, server.Url("/start"), mode == "refuse", logged);
-        if (!ran)
+        if (!RunOurs(folder, server.Url("/start"), mode == "refuse"))
             std::_Exit(1);
-        std::printf("ours: pages scanned %ld\n", logged);
-        std::fflush(stdout);
     });
     std::error_code error;
     fs::remove_all(folder, error);
@@ -113,6 +123,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the run failed\n");
         return 1;
     }
+    std::printf("ours: pages fetched %ld\n", served->load());
     std::printf("ours: %.2f s, peak %.1f MB (%.0f bytes a link)\n", ours.seconds, ours.peakBytes / 1e6,
                 ours.peakBytes / count);
     return 0;

@@ -22,6 +22,16 @@ std::vector<Link> Links(const COXURLArray& list) {
     return out;
 }
 
+std::vector<Link> Links(const COXLinkList& list) {
+    std::vector<Link> out;
+    COXLinkList::Link link;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        list.GetAt(i, link);
+        out.push_back({link.url.str(), link.title.str(), 0});
+    }
+    return out;
+}
+
 void PrintTo(const Link& link, std::ostream* os) {
     *os << CString(link.url).ToUtf8().GetString() << " kind " << link.kind;
 }
@@ -71,6 +81,87 @@ TEST(OXURLParserTest, TakenLinksKeepTheTitleOfALaterDuplicate) {
                                {L"http://www.example.com/list/a.htm", L"named", 0},
                                {L"http://www.example.com/list/b.htm", L"b", 0},
                            }));
+}
+
+TEST(OXURLParserTest, LinksKeptWhileParsingAreTheLinksOfTheTree) {
+    // ParseLinks reads each link when the next one starts and frees it: the same links, titles
+    // and order as the tree gives, whatever ends an anchor, and a BASE met after some links
+    // still counts for all of them.
+    const struct {
+        const char* name;
+        const wchar_t* page;
+    } rows[] = {
+        {"closed, nested and entity texts",
+         L"<a href='a.htm'>Hello <b>big</b> <span>world</span></a><a href=\"/p?a=1&#38;b=2&amp;c=3\">"
+         L"x &amp; y</a>"},
+        {"unclosed anchors, each ended by the next",
+         L"<a href=a.htm>one<a href=b.htm>two<p>more<a href=c.htm>"},
+        {"anchors ended by a comment or a declaration",
+         L"<a href=a.htm>before<!-- note -->after</a><a href=b.htm>b<!DOCTYPE x>c</a>"},
+        {"no links, mail and script links left out",
+         L"<a href=''>empty</a><a href='#'>top</a><a>none</a><a href='mailto:x@example.com'>m</a>"
+         L"<a href='javascript:go()'>j</a><script>document.write('<a href=s.htm>s</a>')</script>"
+         L"<a href='kept.htm'>kept</a>"},
+        {"a later duplicate's title", L"<a href='a.htm'></a><a href='b.htm'>b</a><a href='A.htm'>named</a>"},
+        {"a base after the first link",
+         L"<a href='a.htm'>a</a><base href='http://other.test/dir/'><a href='b.htm'>b</a>"},
+        {"an anchor cut by the end of the text", L"<a href='a.htm'>a</a><a href='b.htm'>no end"},
+        {"no anchors at all", L"<p>text only</p>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXURLParser tree;
+        ASSERT_EQ(tree.Parse(row.page, kPageUrl, L""), 1);
+        COXURLArray expected;
+        tree.GetHtmlUrlLink(expected);
+
+        COXURLParser kept;
+        ASSERT_EQ(kept.ParseLinks(row.page, kPageUrl, L""), 1);
+        EXPECT_EQ(kept.Root()->NumObjects(), 0);
+        COXURLArray again;
+        EXPECT_EQ(kept.GetHtmlUrlLink(again), expected.GetSize());
+        EXPECT_EQ(Links(again), Links(expected));
+        COXLinkList list;
+        EXPECT_EQ(kept.TakeHtmlUrlLink(list), expected.GetSize());
+        std::vector<Link> want = Links(expected);
+        for (Link& link : want)
+            link.kind = 0;
+        EXPECT_EQ(Links(list), want);
+        COXLinkList none;  // taken once
+        EXPECT_EQ(kept.TakeHtmlUrlLink(none), 0);
+    }
+}
+
+TEST(OXURLParserTest, KeptLinksFollowTheParse) {
+    COXURLParser parser;
+    {
+        // Six openings pass the limit; the seventh attribute fails the parse after two links
+        // were kept.
+        SCOPED_TRACE("a text over the element limit keeps no link");
+        parser.SetMaxElements(6);
+        EXPECT_EQ(
+            parser.ParseLinks(L"<a href=a.htm>a</a><a href=b.htm>b</a><a href=c.htm x=1 y=2 z=3 w=4>c</a>",
+                              kPageUrl, L""),
+            0);
+        EXPECT_EQ(parser.IsOverElementLimit(), 1);
+        COXLinkList list;
+        EXPECT_EQ(parser.TakeHtmlUrlLink(list), 0);
+        parser.SetMaxElements(COXParser::GetDefaultMaxElements());
+    }
+    {
+        SCOPED_TRACE("a plain parse forgets the links kept before");
+        ASSERT_EQ(parser.ParseLinks(L"<a href=a.htm>a</a>", kPageUrl, L""), 1);
+        ASSERT_EQ(parser.Parse(L"<a href=b.htm>b</a>", kPageUrl, L""), 1);
+        COXLinkList list;
+        EXPECT_EQ(parser.TakeHtmlUrlLink(list), 1);
+        EXPECT_EQ(Links(list), (std::vector<Link>{{L"http://www.example.com/list/b.htm", L"b", 0}}));
+    }
+    {
+        SCOPED_TRACE("a plain-text page");
+        EXPECT_EQ(parser.ParseLinks(L"<a href=a.htm>a</a>", L"http://www.example.com/a.txt", L""), 0);
+        COXLinkList list;
+        EXPECT_EQ(parser.TakeHtmlUrlLink(list), 0);
+    }
 }
 
 TEST(OXURLParserTest, NextPageLinks) {

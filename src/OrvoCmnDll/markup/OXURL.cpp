@@ -13,10 +13,6 @@
 
 namespace {
 
-bool StartsWith(const CString& text, const wchar_t* prefix) {
-    return text.view().starts_with(prefix);
-}
-
 CString Lower(const CString& text) {
     CString lower(text);
     return lower.MakeLower();
@@ -157,13 +153,8 @@ void COXURL::SetURLHtml(const CString& html) {
 int COXURL::ParseURL() {
     if (m_strURL.IsEmpty())
         return 0;
-    CString lower = Lower(m_strURL);
-    if (!StartsWith(lower, L"http://") && !StartsWith(lower, L"https://")) {
-        int separator = m_strURL.Find(L"://");
-        if (separator >= 0 && separator < 7)
-            return 0;
-        m_strURL = L"http://" + m_strURL;
-    }
+    if (!AddHttpScheme(m_strURL))
+        return 0;
     m_nPort = 80;
     m_nServiceType = AFX_INET_SERVICE_HTTP;
     DWORD serviceType = 0;
@@ -185,6 +176,17 @@ int COXURL::ParseURL() {
             m_strDirectory = m_strObject;
     }
     return serviceType == AFX_INET_SERVICE_HTTP ? 1 : 0;
+}
+
+int COXURL::AddHttpScheme(CString& url) {
+    const std::wstring_view text = url.view();
+    if (StartsWithNoCase(text, L"http://") || StartsWithNoCase(text, L"https://"))
+        return 1;
+    const size_t separator = text.find(L"://");
+    if (separator != std::wstring_view::npos && separator < 7)
+        return 0;
+    url.Insert(0, L"http://");
+    return 1;
 }
 
 int COXURL::GetAbsoluteURL(CString& link) const {

@@ -53,6 +53,10 @@ public:
     // address the splitter refuses (the parts as they were) and any service type but HTTP
     // (an https address is split all the same); 1 otherwise.
     int ParseURL();
+    // The address rule of ParseURL: "http://" put before an address that starts neither with
+    // "http://" nor "https://" (any case) and has no "://" in its first 7 characters; 0 (the
+    // address unchanged) when it has, for another scheme, else 1.
+    static int AddHttpScheme(CString& url);
     // Makes the link absolute against this URL, in place, as a browser resolves a relative
     // reference (RFC 3986, section 5, lenient "http:" form); returns 1. A link starting with
     // "http://" or "https://" (any case), or with another scheme ("mailto:", "ftp:"), stays as

@@ -10,6 +10,14 @@ bool IsNoLink(const CString& address) {
     return address.IsEmpty() || address == L"#";
 }
 
+void AddLink(COXURLArray& list, const CString& address, const CString& title) {
+    list.AddURL(address, title, CString());
+}
+
+void AddLink(COXLinkList& list, const CString& address, const CString& title) {
+    list.Add(address, title);
+}
+
 // The page number of a candidate's title.
 int PageNumber(const COXURL& url) {
     return COXStringHelper::ParseINT(url.m_strTitle);
@@ -82,7 +90,43 @@ COXURLParser::COXURLParser() = default;
 COXURLParser::~COXURLParser() = default;
 
 int COXURLParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers) {
+    if (!m_bKeepLinks)
+        std::string().swap(m_keptLinks);
     return COXWhatParser::Parse(text, L"a", url, headers);
+}
+
+int COXURLParser::ParseLinks(const wchar_t* text, const wchar_t* url, const wchar_t* headers) {
+    std::string().swap(m_keptLinks);
+    m_bKeepLinks = true;
+    const int parsed = Parse(text, url, headers);
+    m_bKeepLinks = false;
+    if (parsed)
+        KeepLinks();
+    else
+        std::string().swap(m_keptLinks);
+    return parsed;
+}
+
+int COXURLParser::AddStartTagObject(COXParserElement* element, int empty) {
+    // A new link: the ones before it are complete.
+    if (m_bKeepLinks && element && element->IsName(m_strTarget, 0))
+        KeepLinks();
+    return COXWhatParser::AddStartTagObject(element, empty);
+}
+
+void COXURLParser::KeepLinks() {
+    for (int i = 0; i < m_root.NumObjects(); ++i) {
+        const COXParserElement* link = LinkAt(i);
+        if (!link)
+            continue;
+        const CString address = link->AttributeValue(L"href");
+        if (IsNoLink(address))
+            continue;
+        COXLinkList::PackText(m_keptLinks, address.view());
+        COXLinkList::PackText(m_keptLinks, link->GetElementValue().view());
+    }
+    m_root.ClearObjects();
+    CloseTarget();
 }
 
 COXParserElement* COXURLParser::LinkAt(int i) {
@@ -101,7 +145,26 @@ int COXURLParser::TakeHtmlUrlLink(COXURLArray& list) {
     return ReadHtmlUrlLink(list, true);
 }
 
-int COXURLParser::ReadHtmlUrlLink(COXURLArray& list, bool release) {
+int COXURLParser::TakeHtmlUrlLink(COXLinkList& list) {
+    return ReadHtmlUrlLink(list, true);
+}
+
+template <class List>
+int COXURLParser::ReadHtmlUrlLink(List& list, bool release) {
+    auto add = [&](CString address, const CString& title) {
+        address.Replace(L"&amp;", L"&");
+        address.Replace(L"&#38;", L"&");
+        GetValidURL(address);
+        if (!address.IsEmpty())
+            AddLink(list, address, title);
+    };
+    for (std::size_t at = 0; at < m_keptLinks.size();) {
+        CString address = COXLinkList::UnpackText(m_keptLinks, at);
+        const CString title = COXLinkList::UnpackText(m_keptLinks, at);
+        add(std::move(address), title);
+    }
+    if (release)
+        std::string().swap(m_keptLinks);
     for (int i = 0; i < m_root.NumObjects(); ++i) {
         COXParserElement* link = LinkAt(i);
         if (!link)
@@ -110,13 +173,8 @@ int COXURLParser::ReadHtmlUrlLink(COXURLArray& list, bool release) {
         const CString title = IsNoLink(address) ? CString() : link->GetElementValue();
         if (release)
             link->Clear();
-        if (IsNoLink(address))
-            continue;
-        address.Replace(L"&amp;", L"&");
-        address.Replace(L"&#38;", L"&");
-        GetValidURL(address);
-        if (!address.IsEmpty())
-            list.AddURL(address, title, CString());
+        if (!IsNoLink(address))
+            add(std::move(address), title);
     }
     if (release)
         m_root.ClearObjects();

@@ -3,7 +3,10 @@
 // links and the next-page links of a page. Used by one thread at a time.
 #pragma once
 
+#include <string>
+
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXLinkList.h"
 
 class COXWhatParser : public COXHtmlParser {
 public:
@@ -36,15 +39,21 @@ public:
     ~COXURLParser() override;
 
     using COXWhatParser::Parse;
-    // Keeps the A elements of the page.
+    // Keeps the A elements of the page (and forgets the links ParseLinks kept).
     int Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers) override;
+    // As Parse, but the tree holds one link at a time: each A element is read when the next one
+    // starts (the last one at the end) and freed, its address (as written) and title packed into
+    // one buffer. GetHtmlUrlLink and TakeHtmlUrlLink then give them, as they give the tree's;
+    // GetHtmlNextPageURL finds none. For pages of many links.
+    int ParseLinks(const wchar_t* text, const wchar_t* url, const wchar_t* headers);
 
-    // The links of the page, made absolute ("&amp;" and "&#38;" read as "&"); returns the
-    // list's number of URLs.
+    // The links of the page, made absolute ("&amp;" and "&#38;" read as "&") against the page or
+    // its BASE; returns the list's number of URLs.
     int GetHtmlUrlLink(COXURLArray& list);
-    // The same, freeing each link's attributes and text once read and the tree at the end: a
-    // page of many links never holds its tree and its list in full at once.
+    // The same, freeing the links once read (each element's attributes and text, the tree at
+    // the end, the links ParseLinks kept).
     int TakeHtmlUrlLink(COXURLArray& list);
+    int TakeHtmlUrlLink(COXLinkList& list);
     // Adds the next-page links: kind 0 page numbers and next-page words, 1 page numbers only,
     // 2 next-page words only. A next-page word link (link kind 2) wins over page numbers (link
     // kind 1, added in ascending order, one per number). 1 when a URL was added.
@@ -52,9 +61,18 @@ public:
 
 protected:
     using COXWhatParser::GetHtmlUrlLink;
+    int AddStartTagObject(COXParserElement* element, int empty) override;
 
 private:
     // The root's child i when it is an A element; null otherwise. Owned by the tree.
     COXParserElement* LinkAt(int i);
-    int ReadHtmlUrlLink(COXURLArray& list, bool release);
+    // The links kept by ParseLinks, then those of the tree, into list (a COXURLArray or a
+    // COXLinkList); release frees both as they are read.
+    template <class List>
+    int ReadHtmlUrlLink(List& list, bool release);
+    // Packs the links of the tree into m_keptLinks and frees the tree.
+    void KeepLinks();
+
+    bool m_bKeepLinks = false;
+    std::string m_keptLinks;  // address and title of each link, packed (COXLinkList::PackText)
 };

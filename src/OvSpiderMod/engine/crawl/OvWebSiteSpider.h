@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/markup/OXLinkList.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoPlatform/core/Collections.h"
@@ -172,7 +173,10 @@ public:
     // ---- Links and pages.
     // The links of one fetched page queued; their number.
     int DoParseHtmlURLLink(IOXSpiderSite* site, CURLItem& page, CString pageText, CString responseHeaders);
+    // The links queued (a hook's, or the page's own in compact form), in their order, or from
+    // the last for a site deeper than one level or a hook's; their number.
     int DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXURLArray& links, BOOL fromHook);
+    int DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXLinkList& links, BOOL fromHook);
     // 1 when the site script handled the page.
     int DoParseWebPageByScript(IOXSpiderSite* site, CURLItem& item, CString pageText);
     // The new record id, 0 when nothing was stored.
@@ -407,6 +411,9 @@ private:
     void NotifyDelayWaiters();
     // StopWebSiteSpider without its waits: 0 when no run was active.
     int RequestSpiderStop(BOOL stopAll);
+    // DoAddSpiderURLLinks over count links, linkAt filling the link at an index.
+    int QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PTR count,
+                       const std::function<void(INT_PTR, COXLinkList::Link&)>& linkAt, BOOL fromHook);
 
     std::atomic<int> m_nPendingWork{0};
     std::atomic<bool> m_bExiting{false};

@@ -1,4 +1,5 @@
 // The links of a fetched page and the current site's URL queue.
+#include <functional>
 #include <utility>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -29,11 +30,13 @@ int COvWebSiteSpider::DoParseHtmlURLLink(IOXSpiderSite* site, CURLItem& page, CS
     if (!site)
         return 0;
     try {
-        COXURLArray links;
+        COXLinkList links;
         if (PFNSPIDERURLLINK hook = m_pfnURLLink.load()) {
+            COXURLArray hookLinks;
             int flag = 0;
-            if (hook(site, links, flag, page, responseHeaders, pageText, HookApp()))
-                return DoAddSpiderURLLinks(site, page, links, flag);
+            if (hook(site, hookLinks, flag, page, responseHeaders, pageText, HookApp()))
+                return DoAddSpiderURLLinks(site, page, hookLinks, flag);
+            links.AddAll(hookLinks);  // they stay in front of the page's own
         }
         const int maxDepth = site->GetMaxSpiderDepth();
         if (maxDepth > 0 && page.m_nLevel >= maxDepth)
@@ -45,12 +48,15 @@ int COvWebSiteSpider::DoParseHtmlURLLink(IOXSpiderSite* site, CURLItem& page, CS
                 pageText = std::move(range);
         }
         {
-            // The page text, then the parse tree, go as soon as they are read: on a page of many
-            // links they outweigh the queue.
+            // The parse keeps no tree of the links, only their texts packed, and the page text
+            // goes before they are listed: on a page of many links these outweigh the queue.
             COXURLParser parser;
-            parser.Parse(pageText, page.m_strURL, responseHeaders);
-            if (site->GetExtractSpecialURL())
-                COvSpiderHelper::ExtractSpecialUrlAddr(site, page.m_strURL, pageText, links);
+            parser.ParseLinks(pageText, page.m_strURL, responseHeaders);
+            if (site->GetExtractSpecialURL()) {
+                COXURLArray special;
+                COvSpiderHelper::ExtractSpecialUrlAddr(site, page.m_strURL, pageText, special);
+                links.AddAll(special);
+            }
             {
                 // Moved out and dropped: assigning an empty text would keep the buffer.
                 const CString done(std::move(pageText));
@@ -66,33 +72,56 @@ int COvWebSiteSpider::DoParseHtmlURLLink(IOXSpiderSite* site, CURLItem& page, CS
 
 int COvWebSiteSpider::DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXURLArray& links,
                                           BOOL fromHook) {
-    if (!site || links.IsEmpty())
+    return QueuePageLinks(
+        site, page, links.GetSize(),
+        [&links](INT_PTR index, COXLinkList::Link& link) {
+            const COXURL* url = links.GetAt(index);
+            link.url = url->m_strURL;
+            link.title = url->m_strTitle;
+            link.postData = url->m_strPostData;
+            link.extra = url->m_strExtra;
+            link.recordInfo = url->m_strRecordInfo;
+            link.nExtra = url->m_nExtra;
+        },
+        fromHook);
+}
+
+int COvWebSiteSpider::DoAddSpiderURLLinks(IOXSpiderSite* site, CURLItem& page, COXLinkList& links,
+                                          BOOL fromHook) {
+    return QueuePageLinks(
+        site, page, links.GetSize(),
+        [&links](INT_PTR index, COXLinkList::Link& link) { links.GetAt(index, link); }, fromHook);
+}
+
+int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PTR count,
+                                     const std::function<void(INT_PTR, COXLinkList::Link&)>& linkAt,
+                                     BOOL fromHook) {
+    if (!site || count <= 0)
         return 0;
     try {
         const bool depthFirst = site->GetMaxSpiderDepth() > 1 || fromHook;
         const CString referer(FormatText(L"Referer:%s\r\n", page.m_strURL));
-        const int count = static_cast<int>(links.GetSize());
-        // One request at a time: the queue keeps its compact form of each.
+        // One link and one request at a time: the queue keeps its compact form of each.
+        COXLinkList::Link link;
         CURLItem item;
         int queued = 0;
-        for (int n = 0; n < count; ++n) {
-            const COXURL* link = links.GetAt(depthFirst ? count - 1 - n : n);
-            item.m_strURL = link->m_strURL;
-            item.m_strPostData = link->m_strPostData;
+        for (INT_PTR n = 0; n < count; ++n) {
+            linkAt(depthFirst ? count - 1 - n : n, link);
+            item.m_strURL = link.url;
+            item.m_strPostData = link.postData;
             // An address queued or recorded in this pass is not queued again: skip it before its
             // action is decided.
             if (m_URLLog.IsSpiderURLInPass(COvSpiderHelper::MakeURLHash(item)))
                 continue;
-            item.m_strTitle = link->m_strTitle;
-            item.m_strReqHeaders =
-                HasRefererLine(link->m_strExtra) ? link->m_strExtra : referer + link->m_strExtra;
-            item.m_strSiteParam = link->m_strRecordInfo;
-            item.m_strExtra = link->m_strRecordInfo;
+            item.m_strTitle = link.title;
+            item.m_strReqHeaders = HasRefererLine(link.extra) ? link.extra : referer + link.extra;
+            item.m_strSiteParam = link.recordInfo;
+            item.m_strExtra = link.recordInfo;
             item.m_nItemType = fromHook ? 3 : 0;
             item.m_nLevel = fromHook ? 0 : page.m_nLevel + 1;
             item.m_nMode = fromHook ? 1
-                                    : COvSpiderHelper::GetURLSpiderAction(
-                                          site, link->m_strURL, link->m_strTitle, link->m_nExtra, CString());
+                                    : COvSpiderHelper::GetURLSpiderAction(site, link.url, link.title,
+                                                                          link.nExtra, CString());
             item.m_bRedirected = 0;
             if (QueueSpiderURLItem(item, FALSE, depthFirst))
                 ++queued;
