@@ -5,6 +5,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/RuntimeClass.h"
 #include "OrvoPlatform/core/Sync.h"
+#include "OvAppDBAMod/AccessJetEngine.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDataAccessor.h"
 #include "OvAppDBAMod/OvAppDBAMod.h"
@@ -17,6 +18,12 @@ CObject* CreateDBConnection() {
 }
 
 CRuntimeClass g_dbConnectionClass{"COXDBConnection", &CreateDBConnection};
+
+CObject* CreateAccessJetEngine() {
+    return new CAccessJetEngine;
+}
+
+CRuntimeClass g_accessJetEngineClass{"CAccessJetEngine", &CreateAccessJetEngine};
 
 COXModuleTrace g_moduleTrace(L"OvAppDBAMod");
 
@@ -31,6 +38,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     try {
         app->RegisterRuntimeObj(1038, RUNTIME_CLASS(COXDataAccessor));
         app->RegisterRuntimeObj(1037, &g_dbConnectionClass);
+        app->RegisterRuntimeObj(1041, &g_accessJetEngineClass);
     } catch (...) {
         return 0;
     }

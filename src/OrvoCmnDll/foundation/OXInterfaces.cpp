@@ -7,6 +7,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/core/ImageList.h"
+#include "OvAppDBAMod/IAccessJetEngine.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/IDbConnection.h"
@@ -67,6 +68,7 @@ ISysTableField::~ISysTableField() = default;
 ISysResLink::~ISysResLink() = default;
 ISysStatusDict::~ISysStatusDict() = default;
 ISysTimerDealer::~ISysTimerDealer() = default;
+IAccessJetEngine::~IAccessJetEngine() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;
