@@ -1,6 +1,8 @@
 // The module's exports and its text lookup.
 #include <gtest/gtest.h>
 
+#include "OrvoAppLib/IActInvokeBase.h"
+
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvComServer.h"
@@ -66,6 +68,10 @@ TEST_F(ModuleEntryTest, RegistersItsServicesOnlyWithAnApplication) {
     EXPECT_NE(registered, &service);
     // The permission service is registered after it.
     EXPECT_NE(dynamic_cast<COvPowerServer*>(GetPowerServer()), nullptr);
+    // The database-management actions answer by name.
+    auto* actions = dynamic_cast<IActInvokeBase*>(app.QueryInterface(L"GUID_OVCOMSERVERMOD"));
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->ActInvoke(L"CallNoSuchAction", L""), L"");
     // Other modules' dispatchers check tokens against the module's own session table.
     auto* sessions = dynamic_cast<IRemoteSessionTable*>(app.QueryInterface(L"GUID_REMOTESESSIONTABLE"));
     ASSERT_NE(sessions, nullptr);
