@@ -352,7 +352,8 @@ int COXOdbcConnection::ReadRows(SQLHSTMT statement, int skip, int keep, COXOdbcR
     }
     if (count == 0)
         return 1;
-    for (int row = 0; keep < 0 || row < skip + keep; ++row) {
+    const long long last = keep < 0 ? -1 : static_cast<long long>(skip) + keep;
+    for (long long row = 0; last < 0 || row < last; ++row) {
         SQLRETURN rc = SQLFetch(statement);
         if (rc == SQL_NO_DATA)
             break;
