@@ -130,8 +130,12 @@ template <class Markup>
 int COXWebDBClient::ReadAnswer(const CString& answer, Markup& markup, CString* error) {
     COXXMLReturnError judged(answer.GetString());
     if (!judged.IsSuccessed()) {
-        if (error)
+        if (error) {
             *error = judged.GetErrorString();
+            if (error->IsEmpty())
+                error->Format(L"The remote database refused the request (code %d) without a text",
+                              judged.GetErrorCode());
+        }
         return 0;
     }
     markup.SetDoc(answer);

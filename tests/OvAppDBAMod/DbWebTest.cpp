@@ -108,6 +108,25 @@ TEST_F(DbWebTest, WireFormAndHandKey) {
     EXPECT_EQ(reader->GetFieldValue(L"id"), L"3");
     EXPECT_EQ(reader->GetFieldValue(L"NOPE"), L"");
     EXPECT_EQ(reader->MoveNext(), 0);
+    // Answers that say nothing still fail with a text, and the client goes on.
+    struct Odd {
+        const char* name;
+        CString answer;
+        const wchar_t* text;
+    } odd[] = {
+        {"error without text", COXXMLReturnError(7, L"").GetDoc(),
+         L"The remote database refused the request (code 7) without a text"},
+        {"not xml", L"<html>oops", L"<html>oops"},
+        {"no ok flag", L"<ROOT><RECORDS_AFFECTED>1</RECORDS_AFFECTED></ROOT>", L""},
+    };
+    for (const Odd& row : odd) {
+        SCOPED_TRACE(row.name);
+        m_server.Can(L"EXECUTESQL", row.answer);
+        EXPECT_EQ(db->ExecuteSQL(L"DELETE FROM T1 WHERE ID=9", &error, nullptr), 0);
+        EXPECT_EQ(error, row.text);
+    }
+    m_server.Can(L"EXECUTESQL", L"<ROOT><RESPONSE_OKFLAG>1</RESPONSE_OKFLAG></ROOT>");
+    EXPECT_EQ(db->ExecuteSQL(L"DELETE FROM T1 WHERE ID=9", &error, nullptr), 1);
     // The password reaches no log line, and a loopback address warns of nothing.
     std::vector<CString> lines = log.WideLines();
     for (const CString& line : sqlLog.WideLines())
