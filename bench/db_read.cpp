@@ -41,38 +41,6 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The table NEWS(ID, the eight columns) with rows rows.
-bool MakeDatabase(const std::string& path, int rows) {
-    sqlite3* db = nullptr;
-    bool ok =
-        SQLiteCheck(sqlite3_open(path.c_str(), &db), db, "open") &&
-        SQLiteCheck(
-            sqlite3_exec(db,
-                         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                         "CREATE TABLE NEWS(ID INTEGER PRIMARY KEY, TITLE VARCHAR(200), URL VARCHAR(200),"
-                         "AUTHOR VARCHAR(50), SOURCE VARCHAR(50), PUBDATE VARCHAR(20), SIZE VARCHAR(20),"
-                         "STATE VARCHAR(10), BODY TEXT); BEGIN",
-                         nullptr, nullptr, nullptr),
-            db, "create");
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && SQLiteCheck(
-                   sqlite3_prepare_v2(db, "INSERT INTO NEWS VALUES(?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr),
-                   db, "prepare");
-    for (int r = 0; ok && r < rows; ++r) {
-        std::vector<std::string> values = NewsValues(r);
-        sqlite3_bind_int(insert, 1, r + 1);
-        for (int c = 0; c < 8; ++c)
-            sqlite3_bind_text(insert, c + 2, values[c].data(), static_cast<int>(values[c].size()),
-                              SQLITE_TRANSIENT);
-        ok = SQLiteCheck(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    ok = ok && SQLiteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
-    return ok;
-}
-
 // UTF-8 to UTF-32, as a plain decoder would do it.
 std::wstring DecodeUtf8(const unsigned char* s, int n) {
     std::wstring out;
@@ -150,7 +118,7 @@ int main(int argc, char** argv) {
     }
     std::string path = folder + "/news.db";
     int status = 1;
-    if (MakeDatabase(path, rows)) {
+    if (bench::MakeNewsDatabase(path, rows)) {
         COXDBConnection ours;
         DBCONNINFO info;
         info.DatabaseType = 4;

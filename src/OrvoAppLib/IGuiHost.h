@@ -59,4 +59,11 @@ public:
             (void)seconds;
         return 0;
     }
+    // Asks the user where to save a file (filter in the "text|pattern|" form, the name offered
+    // first); 1 with the chosen path, or 0 when cancelled. Headless: 0.
+    virtual int ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
+                                 CString& path) {
+        (void)title, (void)filter, (void)defaultName, (void)path;
+        return 0;
+    }
 };

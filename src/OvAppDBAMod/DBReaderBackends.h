@@ -7,6 +7,8 @@
 #include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/OXDBRecordReader.h"
 
+class COXOdbcResult;
+class COXRecordSet;
 struct st_mysql_res;
 struct st_mysql_stmt;
 
@@ -24,3 +26,7 @@ std::unique_ptr<COXDBRecordReader::Backend> MakeMySqlReaderBackend(st_mysql_res*
 // end; the statement stays its owner's.
 std::unique_ptr<COXDBRecordReader::Backend> MakeMySqlStatementReaderBackend(st_mysql_stmt* statement,
                                                                             CString& text);
+// Over the rows of an ODBC query, held in memory.
+std::unique_ptr<COXDBRecordReader::Backend> MakeOdbcReaderBackend(std::unique_ptr<COXOdbcResult> result);
+// Over the record set the remote web database answered.
+std::unique_ptr<COXDBRecordReader::Backend> MakeWebReaderBackend(std::unique_ptr<COXRecordSet> records);

@@ -7,6 +7,7 @@
 #include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
+#include "OvAppDBAMod/OXOdbcConnection.h"
 #include "OvAppDBAMod/OXSQLDialect.h"
 
 namespace {
@@ -24,7 +25,8 @@ void LogTransactionError(unsigned long code, const CString& meaning, const wchar
 COXDBConnection::COXDBConnection()
     : m_sqliteStatements(std::make_unique<DBStatementCache<SQLite3::CppSQLite3Statement>>()),
       m_boundValues(std::make_unique<DBBoundValues>()),
-      m_mysql(std::make_unique<MySqlLink>()) {
+      m_mysql(std::make_unique<MySqlLink>()),
+      m_odbc(std::make_unique<COXOdbcConnection>()) {
     m_info.DatabaseType = -1;
 }
 
@@ -52,19 +54,16 @@ int COXDBConnection::Open(CString& text) {
             return OpenSQLite(text);
         case 3:
             return OpenMySql(text);
+        case 6:
+            return OpenWeb(text);
         default:
-            CheckEngine(&text);
-            return 0;
+            return IsOdbcKind(m_info.DatabaseType) ? OpenOdbc(text) : 0;
     }
 }
 
-int COXDBConnection::CheckEngine(CString* error) {
+int COXDBConnection::CheckEngine(CString*) {
     int kind = m_info.DatabaseType;
-    if (kind == 3 || kind == 4)
-        return 1;
-    if (kind >= 0 && kind <= 6 && error)
-        error->Format(L"Database engine kind %d is not available", kind);
-    return 0;  // no engine: fails without text
+    return kind >= 0 && kind <= 6 ? 1 : 0;  // no engine: fails without text
 }
 
 int COXDBConnection::CheckNames(CString* error, std::initializer_list<const wchar_t*> names) {
@@ -115,8 +114,10 @@ int COXDBConnection::IsConnected() {
                 return m_sqlite.IsOpen() ? 1 : 0;
             case 3:
                 return IsMySqlConnected() ? 1 : 0;
+            case 6:
+                return m_web.IsConnected();
             default:
-                return 0;
+                return IsOdbcKind(m_info.DatabaseType) && m_odbc->IsOpen() ? 1 : 0;
         }
     } catch (...) {
         return 0;
@@ -130,6 +131,10 @@ void COXDBConnection::Close() {
             m_sqlite.CloseDatabase();
         } else if (m_info.DatabaseType == 3) {
             CloseMySql();
+        } else if (m_info.DatabaseType == 6) {
+            m_web.Close();
+        } else if (IsOdbcKind(m_info.DatabaseType)) {
+            m_odbc->Close();
         }
     } catch (...) {
         g_AppLogger.LogError(L"Close database connection take place unknown error.");
@@ -152,7 +157,7 @@ void COXDBConnection::Invalidate() {
 // ---- Settings
 
 int COXDBConnection::GetDBType() {
-    return m_info.DatabaseType;
+    return m_info.DatabaseType == 6 ? m_web.GetDBType() : m_info.DatabaseType;
 }
 
 void COXDBConnection::SetConnectionKey(int) {}
@@ -178,10 +183,7 @@ void COXDBConnection::SetDbConsumer(IDbConsumer* consumer) {
 }
 
 void COXDBConnection::SetProxy(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password) {
-    m_proxyHost = host;
-    m_proxyPort = port;
-    m_proxyUser = user;
-    m_proxyPassword = password;
+    m_web.SetProxy(host, port, user, password);
 }
 
 void COXDBConnection::OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error) {
@@ -252,6 +254,18 @@ int COXDBConnection::RunTransactionStep(TransactionStep step, CString& text) {
         LogTransactionError(code, state, L"MariaDB", text);
         return 0;
     }
-    text.Format(L"Database engine kind %d is not available", m_info.DatabaseType);
+    if (m_info.DatabaseType == 6)
+        return 1;  // the remote database keeps no transaction
+    if (IsOdbcKind(m_info.DatabaseType)) {
+        bool ok = step == TransactionStep::Begin
+                      ? m_odbc->SetAutoCommit(false, text)
+                      : m_odbc->EndTransaction(step == TransactionStep::Commit, text);
+        if (ok)
+            return 1;
+        LogTransactionError(static_cast<unsigned long>(m_odbc->LastNative()), m_odbc->LastState(),
+                            m_odbc->DriverName(), text);
+        CloseWhenDead();
+        return 0;
+    }
     return 0;
 }

@@ -1,7 +1,8 @@
-// COXDBConnection: the one connection class, over the engine kind its DBCONNINFO names. Built
-// now: 4 SQLite (through the SQLite3 wrapper) and 3 MySQL (the MariaDB client). The ADO kinds
-// 0, 1, 2, 5 and the remote web database 6 fail at Connect, and the table definitions and long
-// values answer at once, with "Database engine kind %d is not available".
+// COXDBConnection: the one connection class, over the engine kind its DBCONNINFO names: 4 SQLite
+// (through the SQLite3 wrapper), 3 MySQL (the MariaDB client), 0 Access, 1 SQL Server, 2 Oracle
+// and 5 Sybase (through unixODBC, COXOdbcConnection) and 6 the remote web database
+// (COXWebDBClient). A failed ODBC statement leaves the connection open; only a connection the
+// driver reports dead is closed, and the next statement reconnects.
 //
 // Table definitions take the statement texts of COXSQLDialect. Every table and column name they
 // are given must pass COXStringHelper::IsSQLName; any other name answers 0 with a text naming it
@@ -27,10 +28,13 @@
 #include <vector>
 
 #include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
 #include "OvAppDBAMod/CppSQLite3.h"
 #include "OvAppDBAMod/IDbConnection.h"
+#include "OvAppDBAMod/OXWebDBClient.h"
 
 class COXDBTranscation;
+class COXOdbcConnection;
 struct MySqlLink;
 template <class Statement>
 class DBStatementCache;
@@ -122,6 +126,11 @@ private:
     int Open(CString& text);
     int OpenSQLite(CString& text);
     int OpenMySql(CString& text);
+    int OpenOdbc(CString& text);
+    int OpenWeb(CString& text);
+    static bool IsOdbcKind(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
+    // After a failed ODBC statement: closes the connection when the driver reports it dead.
+    void CloseWhenDead();
     void CloseMySql();
     bool IsMySqlConnected();
     // A statement without a result on the MariaDB handle: 1, or 0 with the engine's error
@@ -140,15 +149,27 @@ private:
     // One statement per engine: 1, or 0 with the engine's text.
     int ExecuteSQLite(const CString& sql, CString& text, int* affected);
     int ExecuteMySql(const CString& sql, CString& text, int* affected);
+    int ExecuteOdbc(const CString& sql, CString& text, int* affected);
+    int ExecuteWeb(const CString& sql, CString& text, int* affected);
+    // The whole batch to the remote database, then one log call per statement or long value.
+    int ExecuteWebBatch(CArray<EXESQLITEM*>& items, CString* error);
     // A reader per engine, or null with the engine's text.
     IDataReader* ReaderSQLite(const CString& sql, CString& text);
     IDataReader* ReaderMySql(const CString& sql, CString& text);
+    IDataReader* ReaderOdbc(const CString& sql, int page, int pageSize, CString& text);
+    IDataReader* ReaderWeb(const CString& sql, int page, int pageSize, CString& text);
     // Bound statements per engine (OXDBConnectionBound.cpp and the engine files): one value per
     // placeholder; the statement comes from the engine's statement cache.
     int ExecuteSQLiteBound(const wchar_t* sql, const DBBoundValues& values, CString& text, int* affected);
     int ExecuteMySqlBound(const wchar_t* sql, const DBBoundValues& values, CString& text, int* affected);
     IDataReader* ReaderSQLiteBound(const wchar_t* sql, std::unique_ptr<DBBoundValues> values, CString& text);
     IDataReader* ReaderMySqlBound(const wchar_t* sql, const DBBoundValues& values, CString& text);
+    int ExecuteOdbcBound(const wchar_t* sql, const CStringArray& values, CString& text, int* affected);
+    IDataReader* ReaderOdbcBound(const wchar_t* sql, const CStringArray& values, CString& text);
+    // The remote database takes no parameters: each "?" outside a quoted literal is replaced, in
+    // order, by its value as a quoted literal of the remote engine. 0 with text when the counts
+    // differ.
+    int FillPlaceholders(const wchar_t* sql, const CStringArray& values, CString& out, CString& text);
     // A reader over the bound statement's rows, reported to OnExecuteSQL; null with error filled.
     IDataReader* ExecuteBoundReader(const wchar_t* sql, const CStringArray& values, CString* error);
     // The cached SQLite statement for sql with count placeholders, prepared when missing; null
@@ -163,6 +184,11 @@ private:
     int TablesMySql(CStringArray& out, CString& text);
     int FieldsSQLite(const CString& table, CArray<COXField*>& out, CString& text);
     int FieldsMySql(const CString& table, CArray<COXField*>& out, CString& text);
+    int TablesOdbc(CStringArray& out, CString& text);
+    int FieldsOdbc(const CString& table, CArray<COXField*>& out, CString& text);
+    // Access tables and columns cannot be renamed here: 0 with the module's text, reported under
+    // logText.
+    int RefuseAccessRename(const CString& logText, CString* error);
     // Long values per engine (the engine files). Set: the SQLite result is the number of rows
     // changed, MariaDB's 1; -1 on failure with text. Get: 1 with found telling whether a row came
     // (data and size as GetDBBlob fills them), 0 on failure with text.
@@ -170,8 +196,10 @@ private:
     int SetBlobMySql(const CString& sql, const void* data, int size, CString& text);
     int GetBlobSQLite(const CString& sql, char** data, int* size, bool& found, CString& text);
     int GetBlobMySql(const CString& sql, char** data, int* size, bool& found, CString& text);
-    // 1 for the engines built here (3 and 4); otherwise 0 with "Database engine kind %d is not
-    // available" for the known kinds.
+    // ODBC: the set answers the rows changed, -1 on failure.
+    int SetBlobOdbc(const CString& sql, const void* data, int size, int rawBytes, CString& text);
+    int GetBlobOdbc(const CString& sql, char** data, int* size, bool& found, CString& text);
+    // 1 for the engine kinds 0 to 6; otherwise 0 without text.
     int CheckEngine(CString* error);
     // 1 when every name passes COXStringHelper::IsSQLName; otherwise 0 with a text naming the
     // first that does not.
@@ -192,11 +220,12 @@ private:
     std::unique_ptr<DBBoundValues> m_boundValues;
     // The MariaDB client handle, initialised afresh at every connect.
     std::unique_ptr<MySqlLink> m_mysql;
-    // Proxy of the remote web database, kept for its client.
-    CString m_proxyHost;
-    int m_proxyPort = 0;
-    CString m_proxyUser;
-    CString m_proxyPassword;
+    // The ODBC connection of kinds 0, 1, 2 and 5.
+    std::unique_ptr<COXOdbcConnection> m_odbc;
+    // Held for Access statements and readers and for all ODBC long-value work.
+    CCriticalSection m_odbcLock;
+    // The remote web database (kind 6), which also keeps the proxy.
+    COXWebDBClient m_web;
     int m_logSQL = 1;
     COXDBTranscation* m_transaction = nullptr;
     IDbConsumer* m_consumer = nullptr;

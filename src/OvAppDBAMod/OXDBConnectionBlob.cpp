@@ -18,8 +18,7 @@ struct ReleaseReader {
 }  // namespace
 
 int COXDBConnection::SetDBBlob(const wchar_t* table, const wchar_t* field, const wchar_t* where,
-                               const void* data, int size,
-                               int /*rawBytes: the engines here always store the bytes*/, CString* error) {
+                               const void* data, int size, int rawBytes, CString* error) {
     if (!table || !*table || !CheckNames(error, {table, field}) || !CheckEngine(error))
         return 0;
     CString condition(where ? where : L"");
@@ -29,8 +28,19 @@ int COXDBConnection::SetDBBlob(const wchar_t* table, const wchar_t* field, const
     try {
         if (size < 0 || (size > 0 && !data)) {
             text = L"SetDBBlob: no data";
+        } else if (m_info.DatabaseType == 6) {
+            // The remote database stores the bytes; the raw-bytes flag is not sent.
+            result = m_web.SetDBBlob(table, field, condition, data, size, &text) ? 1 : -1;
         } else if (ConnectOnDemand(text)) {
-            if (m_info.DatabaseType == 4)
+            if (IsOdbcKind(m_info.DatabaseType)) {
+                result = SetBlobOdbc(FormatText(L"UPDATE %s SET %s=? WHERE %s", table, field, condition),
+                                     data, size, rawBytes, text);
+                if (result == 0) {
+                    // No row changed: reported, and error stays as it was.
+                    OnExecuteSQL(logText, 0, L"Cannot find record to update");
+                    return 0;
+                }
+            } else if (m_info.DatabaseType == 4)
                 result = SetBlobSQLite(FormatText(L"UPDATE %s SET %s=? WHERE %s;", table, field, condition),
                                        data, size, text);
             else
@@ -41,12 +51,13 @@ int COXDBConnection::SetDBBlob(const wchar_t* table, const wchar_t* field, const
         result = -1;
     }
     if (result < 0) {
+        CloseWhenDead();
         OnExecuteSQL(logText, 0, text);
         if (error)
             *error = text;
         return 0;
     }
-    if (m_info.DatabaseType == 3)
+    if (m_info.DatabaseType != 4)
         OnExecuteSQL(logText, 1, nullptr);  // SQLite writes no line on success
     return result;
 }
@@ -62,14 +73,22 @@ int COXDBConnection::GetDBBlob(const wchar_t* table, const wchar_t* field, const
     bool found = false;
     int ok = 0;
     try {
-        if (ConnectOnDemand(text)) {
-            ok = m_info.DatabaseType == 4 ? GetBlobSQLite(query, data, size, found, text)
-                                          : GetBlobMySql(query, data, size, found, text);
+        if (m_info.DatabaseType == 6) {
+            ok = m_web.GetDBBlob(table, field, condition, data, size, &text);
+            found = true;
+        } else if (ConnectOnDemand(text)) {
+            if (IsOdbcKind(m_info.DatabaseType))
+                ok = GetBlobOdbc(query, data, size, found, text);
+            else if (m_info.DatabaseType == 4)
+                ok = GetBlobSQLite(query, data, size, found, text);
+            else
+                ok = GetBlobMySql(query, data, size, found, text);
         }
     } catch (...) {
         ok = 0;
     }
     if (!ok) {
+        CloseWhenDead();
         OnExecuteSQL(query, 0, text);
         if (error)
             *error = text;
@@ -83,6 +102,15 @@ int COXDBConnection::GetDBBlob(const wchar_t* table, const wchar_t* field, const
 int COXDBConnection::ReadBatchSQLRecord(CArray<EXESQLITEM*>* items, COXObject* out, CString* error) {
     if (!items || !out || !CheckEngine(error))
         return 0;
+    if (m_info.DatabaseType == 6) {
+        CString text;
+        if (!ConnectOnDemand(text)) {
+            if (error)
+                *error = text;
+            return 0;
+        }
+        return m_web.ReadBatchSQLRecord(items, out, error);
+    }
     try {
         for (EXESQLITEM* item : *items) {
             if (!item)

@@ -16,7 +16,11 @@ int COXDBConnection::ExecuteSQL(const wchar_t* sql, const CStringArray& values, 
             return ExecuteSQLiteBound(sql, *m_boundValues, text, affected);
         if (m_info.DatabaseType == 3)
             return ExecuteMySqlBound(sql, *m_boundValues, text, affected);
-        return 0;
+        if (m_info.DatabaseType == 6) {
+            CString filled;
+            return FillPlaceholders(sql, values, filled, text) ? ExecuteWeb(filled, text, affected) : 0;
+        }
+        return ExecuteOdbcBound(sql, values, text, affected);
     });
 }
 
@@ -32,6 +36,13 @@ IDataReader* COXDBConnection::ExecuteBoundReader(const wchar_t* sql, const CStri
             reader = ReaderSQLiteBound(sql, std::move(bound), text);
         else if (m_info.DatabaseType == 3)
             reader = ReaderMySqlBound(sql, *bound, text);
+        else if (m_info.DatabaseType == 6) {
+            CString filled;
+            if (FillPlaceholders(sql, values, filled, text))
+                reader = ReaderWeb(filled, 0, 0, text);
+        } else {
+            reader = ReaderOdbcBound(sql, values, text);
+        }
         return reader ? 1 : 0;
     });
     return reader;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvoPlatform/core/Format.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
@@ -22,6 +23,8 @@ int COXDBConnection::RunStatement(const wchar_t* sql, CString* error,
     } catch (...) {
         ok = 0;
     }
+    if (!ok)
+        CloseWhenDead();
     OnExecuteSQL(sql, ok, text);
     if (!ok && error)
         *error = text;
@@ -36,7 +39,9 @@ int COXDBConnection::ExecuteSQL(const wchar_t* sql, CString* error, int* affecte
             return ExecuteSQLite(sql, text, affected);
         if (m_info.DatabaseType == 3)
             return ExecuteMySql(sql, text, affected);
-        return 0;
+        if (m_info.DatabaseType == 6)
+            return ExecuteWeb(sql, text, affected);
+        return ExecuteOdbc(sql, text, affected);
     });
 }
 
@@ -63,6 +68,8 @@ int COXDBConnection::ExecuteSQLs(CStringArray* statements, CString* error, int t
 int COXDBConnection::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error, int transaction) {
     if (!items)
         return 0;
+    if (m_info.DatabaseType == 6)
+        return ExecuteWebBatch(*items, error);
     COXDBTranscation* own = nullptr;
     try {
         if (transaction)
@@ -103,4 +110,29 @@ int COXDBConnection::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error,
             *error = L"ExecuteBatchSQL Unknown Error";
         return 0;
     }
+}
+
+int COXDBConnection::ExecuteWebBatch(CArray<EXESQLITEM*>& items, CString* error) {
+    CString text;
+    int ok = 0;
+    try {
+        if (ConnectOnDemand(text))
+            ok = m_web.ExecuteBatchSQL(&items, &text);
+    } catch (...) {
+        ok = 0;
+    }
+    if (error)
+        *error = text;
+    for (EXESQLITEM* item : items) {
+        if (!item)
+            continue;
+        if (item->SQLTYPE == 0)
+            OnExecuteSQL(item->SQL, ok, text);
+        else if (item->SQLTYPE == 1)
+            OnExecuteSQL(
+                FormatText(L"UPDATE %s SET %s=<BLOB> WHERE %s", item->TABLENAME, item->FIELDNAME, item->WHERE)
+                    .c_str(),
+                ok, text);
+    }
+    return ok;
 }

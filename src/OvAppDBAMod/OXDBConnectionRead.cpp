@@ -58,6 +58,12 @@ IDataReader* COXDBConnection::ExecuteReader(const wchar_t* sql, CString* error, 
     IDataReader* reader = nullptr;
     // The log shows the statement as the caller gave it, without the page clause.
     RunStatement(sql, error, [&](CString& text) {
+        if (m_info.DatabaseType == 6)
+            reader = ReaderWeb(sql, page, pageSize, text);
+        else if (IsOdbcKind(m_info.DatabaseType))
+            reader = ReaderOdbc(sql, page, pageSize, text);
+        if (m_info.DatabaseType == 6 || IsOdbcKind(m_info.DatabaseType))
+            return reader ? 1 : 0;
         CString statement(sql);
         if (page > 0 && pageSize > 0)
             statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (page - 1),

@@ -76,8 +76,11 @@ int COXDBConnection::DropColumn(const wchar_t* table, const wchar_t* field, CStr
 
 int COXDBConnection::ChangeColumn(const wchar_t* table, const wchar_t* oldField, const wchar_t* newField,
                                   int fieldType, int size, CString* error) {
-    if (!CheckNames(error, {table, oldField, newField}) || !CheckEngine(error))
+    if (!CheckNames(error, {table, oldField, newField}) || !CheckEngine(error) || m_info.DatabaseType == 6)
         return 0;
+    if (m_info.DatabaseType == 0 && CString(oldField).CompareNoCase(newField) != 0)
+        return RefuseAccessRename(
+            FormatText(L"ALTER TABLE %s RENAME COLUMN %s TO %s", table, oldField, newField), error);
     if (COXSQLDialect::GetFieldTypeName(fieldType, size, m_info.DatabaseType).IsEmpty())
         return UnknownType(fieldType, error);
     CArray<COXField*> fields;
@@ -101,8 +104,18 @@ int COXDBConnection::ChangeColumn(const wchar_t* table, const wchar_t* oldField,
 int COXDBConnection::RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) {
     if (!CheckNames(error, {oldName, newName}) || !CheckEngine(error))
         return 0;
+    if (m_info.DatabaseType == 6)
+        return 0;
     if (CString(oldName).CompareNoCase(newName) == 0)
         return 1;
+    if (m_info.DatabaseType == 0)
+        return RefuseAccessRename(FormatText(L"RENAME TABLE '%s' TO '%s'", oldName, newName), error);
+    if (m_info.DatabaseType == 2) {
+        // Reported under the rename's own log text.
+        CString sql = COXSQLDialect::RenameTableSQL(oldName, newName, 2);
+        return RunStatement(FormatText(L"RENAME TABLE '%s' TO '%s'", oldName, newName).c_str(), error,
+                            [&](CString& text) { return ExecuteOdbc(sql, text, nullptr); });
+    }
     return ExecuteSQL(COXSQLDialect::RenameTableSQL(oldName, newName, m_info.DatabaseType), error, nullptr);
 }
 
@@ -113,12 +126,28 @@ int COXDBConnection::GetDataBaseTables(CStringArray* names, CString* error) {
     CStringArray found;
     int ok = 0;
     try {
-        if (ConnectOnDemand(text))
-            ok = m_info.DatabaseType == 4 ? TablesSQLite(found, text) : TablesMySql(found, text);
+        if (ConnectOnDemand(text)) {
+            switch (m_info.DatabaseType) {
+                case 4:
+                    ok = TablesSQLite(found, text);
+                    break;
+                case 3:
+                    ok = TablesMySql(found, text);
+                    break;
+                case 6:
+                    ok = m_web.GetDataBaseTables(&found, &text);
+                    OnExecuteSQL(L"SELECT * FROM WEBDBTABLES", ok, text);
+                    break;
+                default:
+                    ok = TablesOdbc(found, text);
+                    break;
+            }
+        }
     } catch (...) {
         ok = 0;
     }
     if (!ok) {
+        CloseWhenDead();
         if (error)
             *error = text;
         return 0;
@@ -134,13 +163,29 @@ int COXDBConnection::GetTableFields(const wchar_t* table, CArray<COXField*>* fie
     CArray<COXField*> found;
     int ok = 0;
     try {
-        if (ConnectOnDemand(text))
-            ok =
-                m_info.DatabaseType == 4 ? FieldsSQLite(table, found, text) : FieldsMySql(table, found, text);
+        if (ConnectOnDemand(text)) {
+            switch (m_info.DatabaseType) {
+                case 4:
+                    ok = FieldsSQLite(table, found, text);
+                    break;
+                case 3:
+                    ok = FieldsMySql(table, found, text);
+                    break;
+                case 6:
+                    ok = m_web.GetTableFields(table, &found, &text);
+                    break;
+                default:
+                    ok = FieldsOdbc(table, found, text);
+                    break;
+            }
+        }
     } catch (...) {
         ok = 0;
     }
-    CString query = FormatText(L"SELECT * FROM %s", table);
+    if (!ok)
+        CloseWhenDead();
+    CString query = FormatText(
+        IsOdbcKind(m_info.DatabaseType) ? L"SELECT * FROM %s WHERE 1=0" : L"SELECT * FROM %s", table);
     OnExecuteSQL(query, ok, text);
     if (!ok) {
         for (COXField* field : found)

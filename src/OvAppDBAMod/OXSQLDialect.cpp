@@ -313,3 +313,37 @@ CString COXSQLDialect::BadNameText(const wchar_t* name) {
     return FormatText(GetAppDBModuleText(L"ID_DBAMOD_INVALIDSQLNAME", L"名称[%s]不是合法的表名或字段名"),
                       name ? name : L"");
 }
+
+int COXSQLDialect::FieldTypeFromOdbc(int sqlType, int decimalDigits) {
+    switch (sqlType) {
+        case -7:  // SQL_BIT
+        case -6:  // SQL_TINYINT
+        case 5:   // SQL_SMALLINT
+        case 4:   // SQL_INTEGER
+        case -5:  // SQL_BIGINT
+            return 2;
+        case 7:  // SQL_REAL
+        case 6:  // SQL_FLOAT
+        case 8:  // SQL_DOUBLE
+            return 3;
+        case 3:  // SQL_DECIMAL
+        case 2:  // SQL_NUMERIC
+            return decimalDigits > 0 ? 3 : 2;
+        case 91:  // SQL_TYPE_DATE
+        case 92:  // SQL_TYPE_TIME
+        case 93:  // SQL_TYPE_TIMESTAMP
+        case 9:   // ODBC 2's date, time and timestamp
+        case 10:
+        case 11:
+            return 1;
+        case -2:  // SQL_BINARY
+        case -3:  // SQL_VARBINARY
+        case -4:  // SQL_LONGVARBINARY
+            return 5;
+        case -1:   // SQL_LONGVARCHAR
+        case -10:  // SQL_WLONGVARCHAR
+            return 4;
+        default:
+            return 0;
+    }
+}

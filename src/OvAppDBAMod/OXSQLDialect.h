@@ -23,6 +23,11 @@ public:
     // "CLOB" 4, "BLOB" or "IMAGE" 5, "DATE" or "TIME" 1, otherwise 0.
     static int FieldTypeFromDeclared(const wchar_t* declaredType);
 
+    // The neutral type of an ODBC column type: the integer types and SQL_BIT 2; the floating
+    // types 3; decimal and numeric 3 with digits after the point, else 2; dates, times and
+    // timestamps (ODBC 3 and 2) 1; the binary types 5; the long character types 4; else 0.
+    static int FieldTypeFromOdbc(int sqlType, int decimalDigits);
+
     // The engine's CREATE TABLE for a neutral one: "CREATE TABLE name(" then columns separated by
     // ",", each a name and words, up to the matching ")" (across lines; blanks, line breaks and
     // one ";" may follow). The words that count are one holding "VARCHAR" (with "(n)"),

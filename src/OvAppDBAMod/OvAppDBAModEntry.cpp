@@ -7,6 +7,7 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OvAppDBAMod/AdoExcelFile.h"
 #include "OvAppDBAMod/OXCsvFile.h"
+#include "OvAppDBAMod/AccessJetEngine.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDataAccessor.h"
 #include "OvAppDBAMod/OvAppDBAMod.h"
@@ -19,6 +20,12 @@ CObject* CreateDBConnection() {
 }
 
 CRuntimeClass g_dbConnectionClass{"COXDBConnection", &CreateDBConnection};
+
+CObject* CreateAccessJetEngine() {
+    return new CAccessJetEngine;
+}
+
+CRuntimeClass g_accessJetEngineClass{"CAccessJetEngine", &CreateAccessJetEngine};
 
 COXModuleTrace g_moduleTrace(L"OvAppDBAMod");
 
@@ -35,6 +42,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterRuntimeObj(1040, RUNTIME_CLASS(CAdoExcelFile));
         app->RegisterRuntimeObj(1039, RUNTIME_CLASS(COXCsvFile));
         app->RegisterRuntimeObj(1037, &g_dbConnectionClass);
+        app->RegisterRuntimeObj(1041, &g_accessJetEngineClass);
     } catch (...) {
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvComServer.h"
+#include "OvComServer/OvComServerExp.h"
 #include "OvComServer/OvFTPICEServer.h"
 #include "OvComServer/OvPowerServer.h"
 #include "OvComServer/OvSQLICEServer.h"
@@ -21,6 +22,7 @@ COXModuleTrace g_moduleTrace(L"OvComServer");
 
 COvAppSQLServer g_sqlServer;
 COvPowerServer g_powerServer;
+COvComServerExp g_comServerExp;
 CFileTransServer g_fileTransServer;
 COvSQLICEServer g_sqlIceServer;
 COvFTPICEServer g_ftpIceServer;
@@ -37,6 +39,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLSERVER", &g_sqlServer);
         app->RegisterInterface(L"GUID_SYSPOWERSERVER", &g_powerServer);
+        app->RegisterInterface(L"GUID_OVCOMSERVERMOD", &g_comServerExp);
         app->RegisterInterface(L"GUID_FILETRANSSERVER", &g_fileTransServer);
         app->RegisterInterface(L"GUID_OVSQLICESERVER", &g_sqlIceServer);
         app->RegisterInterface(L"GUID_FILETRANSICESVR", &g_ftpIceServer);

@@ -209,8 +209,7 @@ TEST_P(DbBoundValueTest, BoundReadsGiveTheTextsOfPlainReads) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbBoundValueTest, AllEngines(), EngineName);
 
 TEST(DbBoundValueAccessor, ForwardsUnderItsLock) {
     ScratchFolder folder;

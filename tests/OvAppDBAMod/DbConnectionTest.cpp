@@ -34,34 +34,6 @@ TEST(DbConnectionKinds, NoEngineAndEmptySQLitePathFailWithoutText) {
                                                      "ERROR\tConnect database: failed,error:"}));
 }
 
-TEST(DbConnectionKinds, KindsNotBuiltYetFailWithTheirText) {
-    for (int kind : {0, 1, 2, 5, 6}) {
-        SCOPED_TRACE(kind);
-        AppLogCapture log(1);
-        COXDBConnection db;
-        DBCONNINFO info;
-        info.DatabaseType = kind;
-        info.DBHost = L"db.example";
-        info.DBUserPswd = L"Secret!";
-        db.SetConnInfo(info);
-        CString error, expected;
-        expected.Format(L"Database engine kind %d is not available", kind);
-        EXPECT_EQ(db.Connect(&error), 0);
-        EXPECT_EQ(error, expected);
-        EXPECT_EQ(db.GetDBType(), kind);
-        std::vector<CString> lines = log.WideLines();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].Find(L"ERROR\tConnect database:"), 0);
-        EXPECT_GT(lines[0].Find(L" failed,error:" + expected), 0);
-        EXPECT_LT(lines[0].Find(L"Secret!"), 0);
-        // A statement reports the same text.
-        error.Empty();
-        EXPECT_EQ(db.ExecuteSQL(L"SELECT 1", &error, nullptr), 0);
-        EXPECT_EQ(error, expected);
-        EXPECT_EQ(db.BeginTransaction(), nullptr);
-    }
-}
-
 TEST(DbConnectionKinds, SettingsAreKeptAsGiven) {
     COXDBConnection db;
     DBCONNINFO info;
@@ -159,8 +131,7 @@ TEST_P(DbConnectionTest, PasswordColumnValuesNeverReachTheSqlLog) {
     EXPECT_FALSE(AnyLineHas(sqlLog.WideLines(), L"0CC175B9C0F1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbConnectionTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbConnectionTest, AllEngines(), EngineName);
 
 // MariaDB only.
 class DbMariaDBConnectionTest : public DbTest {};

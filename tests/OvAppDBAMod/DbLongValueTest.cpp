@@ -45,34 +45,6 @@ protected:
     CString m_table;
 };
 
-TEST_P(DbLongValueTest, LongTextIsStoredAsUtf16LittleEndian) {
-    struct Row {
-        const char* name;
-        CString text;
-        std::string bytes;
-    } rows[] = {
-        {"ascii", L"abcd", std::string("a\0b\0c\0d\0", 8)},
-        {"surrogate pair", L"A😀", std::string("A\0\x3D\xD8\x00\xDE", 6)},
-        {"chinese", L"中文", std::string("\x2D\x4E\x87\x65", 4)},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXESQLITEM write = LongItem(1, L"ID=1", row.text);
-        CArray<EXESQLITEM*> batch;
-        batch.Add(&write);
-        CString error;
-        ASSERT_EQ(m_db->ExecuteBatchSQL(&batch, &error, 1), 1) << Utf8(error);
-        EXPECT_EQ(Bytes(L"ID=1"), row.bytes);
-
-        EXESQLITEM read = LongItem(2, L"ID=1");
-        batch.RemoveAll();
-        batch.Add(&read);
-        COXObject bag;
-        ASSERT_EQ(m_db->ReadBatchSQLRecord(&batch, &bag, &error), 1) << Utf8(error);
-        EXPECT_TRUE(bag.GetValue(L"DATA") == row.text);
-    }
-}
-
 TEST_P(DbLongValueTest, BinaryBytesRoundTripUnderAConditionWithAQuote) {
     const std::string bytes("\x00\x27\x5C\xFF\x00x'\\", 8);
     CString error;
@@ -93,8 +65,9 @@ TEST_P(DbLongValueTest, MissingRowsAndFailures) {
     EXPECT_EQ(data, &sentinel);
     EXPECT_EQ(size, 77);
 
-    // SQLite answers the rows changed, MariaDB 1.
-    EXPECT_EQ(m_db->SetDBBlob(m_table, L"DATA", L"ID=99", "ab", 2, 1, &error), IsMySql() ? 1 : 0);
+    // SQLite and ODBC answer whether a row changed, the MariaDB client 1.
+    EXPECT_EQ(m_db->SetDBBlob(m_table, L"DATA", L"ID=99", "ab", 2, 1, &error),
+              GetParam() == Engine::MariaDB ? 1 : 0);
 
     // A failing query answers 0 with the engine's text.
     EXPECT_EQ(m_db->GetDBBlob(m_table, L"NOSUCH", L"ID=1", &data, &size, &error), 0);
@@ -149,25 +122,40 @@ TEST_P(DbLongValueTest, BatchReadFillsOneBag) {
     EXPECT_EQ(m_db->ReadBatchSQLRecord(&batch, &bag, &error), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbLongValueTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbLongValueTest, AllEngines(), EngineName);
 
-TEST(DbLongValueKinds, EnginesNotBuiltAnswerAtOnce) {
-    COXDBConnection db;
-    DBCONNINFO info;
-    info.DatabaseType = 1;
-    db.SetConnInfo(info);
-    char* data = nullptr;
-    int size = 0;
-    CString error;
-    EXPECT_EQ(db.GetDBBlob(L"T", L"C", L"ID=1", &data, &size, &error), 0);
-    EXPECT_EQ(error, L"Database engine kind 1 is not available");
-    EXPECT_EQ(db.SetDBBlob(L"T", L"C", L"ID=1", "ab", 2, 1, &error), 0);
-    EXPECT_EQ(error, L"Database engine kind 1 is not available");
-    CArray<EXESQLITEM*> items;
-    COXObject bag;
-    EXPECT_EQ(db.ReadBatchSQLRecord(&items, &bag, &error), 0);
-    EXPECT_EQ(error, L"Database engine kind 1 is not available");
+// The native clients store long text as UTF-16LE bytes; ODBC sends it as text (DbOdbcTest).
+class DbLongValueNativeTest : public DbLongValueTest {};
+
+TEST_P(DbLongValueNativeTest, LongTextIsStoredAsUtf16LittleEndian) {
+    struct Row {
+        const char* name;
+        CString text;
+        std::string bytes;
+    } rows[] = {
+        {"ascii", L"abcd", std::string("a\0b\0c\0d\0", 8)},
+        {"surrogate pair", L"A😀", std::string("A\0\x3D\xD8\x00\xDE", 6)},
+        {"chinese", L"中文", std::string("\x2D\x4E\x87\x65", 4)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXESQLITEM write = LongItem(1, L"ID=1", row.text);
+        CArray<EXESQLITEM*> batch;
+        batch.Add(&write);
+        CString error;
+        ASSERT_EQ(m_db->ExecuteBatchSQL(&batch, &error, 1), 1) << Utf8(error);
+        EXPECT_EQ(Bytes(L"ID=1"), row.bytes);
+
+        EXESQLITEM read = LongItem(2, L"ID=1");
+        batch.RemoveAll();
+        batch.Add(&read);
+        COXObject bag;
+        ASSERT_EQ(m_db->ReadBatchSQLRecord(&batch, &bag, &error), 1) << Utf8(error);
+        EXPECT_TRUE(bag.GetValue(L"DATA") == row.text);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbLongValueNativeTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppDBAMod/IAdoCvsFile.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
+#include "OvAppDBAMod/IAccessJetEngine.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDbConnection.h"
 #include "OvAppDBAMod/OvAppDBAMod.h"
@@ -91,6 +95,32 @@ TEST_F(DbModuleEntryTest, RegistersItsClassesOnlyWithAnApplication) {
 
     EXPECT_EQ(m_after(&app, 0), 1);
     EXPECT_EQ(m_exit(), 1);
+}
+
+// No Jet engine here: both operations fail with their texts and an existing file stays as it was.
+TEST_F(DbModuleEntryTest, AccessEngineCreatesAndCompactsNothing) {
+    COXAppBase app;
+    EXPECT_EQ(app.CreateRuntimeObj(1041), nullptr);
+    ASSERT_EQ(m_init(&app, 0), 1);
+    CObject* object = app.CreateRuntimeObj(1041);
+    IAccessJetEngine* engine = dynamic_cast<IAccessJetEngine*>(object);
+    ASSERT_NE(engine, nullptr);
+    CString file = m_folder / L"app.mdb";
+    const std::string content("Standard Jet DB\0kept", 21);
+    {
+        std::ofstream out(file.ToUtf8().GetString(), std::ios::binary);
+        out << content;
+    }
+    CString error;
+    EXPECT_EQ(engine->CreateDatabase(file, &error), 0);
+    EXPECT_EQ(error, L"Creating Access database files is not available on this platform");
+    EXPECT_EQ(engine->CompactDatabase(file, m_folder / L"copy.mdb", &error), 0);
+    EXPECT_EQ(error, L"Compacting Access database files is not available on this platform");
+    engine->Release();
+    std::ifstream in(file.ToUtf8().GetString(), std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, content);
+    EXPECT_FALSE(std::filesystem::exists((m_folder / L"copy.mdb").ToUtf8().GetString()));
 }
 
 TEST_F(DbModuleEntryTest, AccessorsHaveConnectionsOfTheirOwn) {

@@ -188,7 +188,6 @@ TEST_P(DbNextIdTest, ObserverTakesAllocationOver) {
     m_db->SetDbConsumer(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbNextIdTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbNextIdTest, AllEngines(), EngineName);
 
 }  // namespace

@@ -119,23 +119,6 @@ TEST_P(DbReaderTest, ValuesNamesAndRanges) {
     EXPECT_EQ(reader->GetFieldValue(2), L"even");
 }
 
-TEST_P(DbReaderTest, ChineseNamesAndValuesAndNonUtf8Bytes) {
-    CString table = Table(L"中文表");
-    Exec(L"CREATE TABLE " + table + L"(名称 VARCHAR(20), RAW VARCHAR(20))");
-    Exec(L"INSERT INTO " + table + L"(名称) VALUES('采集 ✓ 𠀋')");
-    ReaderPtr reader(m_db->ExecuteReader(
-        L"SELECT 名称, " + CString(IsMySql() ? L"X'C4E3BAC3'" : L"CAST(X'C4E3BAC3' AS TEXT)") +
-            L" AS 旧 FROM " + table,
-        nullptr, 0, 0));
-    ASSERT_TRUE(reader);
-    ASSERT_EQ(reader->MoveNext(), 1);
-    EXPECT_EQ(reader->GetFieldName(0), L"名称");
-    EXPECT_EQ(reader->GetFieldValue(L"名称"), L"采集 ✓ 𠀋");
-    // Bytes that are not UTF-8 are read in the ANSI code page (GB18030 here).
-    EXPECT_EQ(reader->GetFieldValue(1), L"你好");
-    EXPECT_EQ(reader->GetFieldName(1), L"旧");
-}
-
 TEST_P(DbReaderTest, ReadRecordTakesTheFirstRowOrLeavesTheBag) {
     COXObject bag;
     bag.SetAt(L"KEEP", L"1");
@@ -219,7 +202,29 @@ TEST_P(DbReaderTest, AFailedCountFailsTheRead) {
     EXPECT_EQ(records.GetCount(), 45);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbReaderTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+INSTANTIATE_TEST_SUITE_P(Engines, DbReaderTest, AllEngines(), EngineName);
+
+// Bytes that are not UTF-8 reach only the native clients as they are.
+class DbReaderNativeTest : public DbReaderTest {};
+
+TEST_P(DbReaderNativeTest, ChineseNamesAndValuesAndNonUtf8Bytes) {
+    CString table = Table(L"中文表");
+    Exec(L"CREATE TABLE " + table + L"(名称 VARCHAR(20), RAW VARCHAR(20))");
+    Exec(L"INSERT INTO " + table + L"(名称) VALUES('采集 ✓ 𠀋')");
+    ReaderPtr reader(m_db->ExecuteReader(
+        L"SELECT 名称, " + CString(IsMySql() ? L"X'C4E3BAC3'" : L"CAST(X'C4E3BAC3' AS TEXT)") +
+            L" AS 旧 FROM " + table,
+        nullptr, 0, 0));
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->MoveNext(), 1);
+    EXPECT_EQ(reader->GetFieldName(0), L"名称");
+    EXPECT_EQ(reader->GetFieldValue(L"名称"), L"采集 ✓ 𠀋");
+    // Bytes that are not UTF-8 are read in the ANSI code page (GB18030 here).
+    EXPECT_EQ(reader->GetFieldValue(1), L"你好");
+    EXPECT_EQ(reader->GetFieldName(1), L"旧");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbReaderNativeTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
                          EngineName);
 
 using DbReaderSQLiteTest = DbReaderTest;

@@ -246,8 +246,7 @@ TEST_P(DbResRecordTest, BuiltStatementsKeepQuotesAndBackslashes) {
     EXPECT_EQ(Stored(1).GetValue(L"TITLE"), changed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbResRecordTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbResRecordTest, AllEngines(), EngineName);
 
 class DbResRecordSQLiteTest : public DbResRecordTest {};
 

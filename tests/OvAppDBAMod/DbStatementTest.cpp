@@ -206,8 +206,7 @@ TEST_P(DbStatementTest, InvalidateRollsBackAndTellsTheObserver) {
     EXPECT_EQ(next->Abort(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbStatementTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbStatementTest, AllEngines(), EngineName);
 
 // Regression: a batch whose commit failed answered 1 and left the transaction open on the
 // connection, so the statements after it joined the failed transaction.

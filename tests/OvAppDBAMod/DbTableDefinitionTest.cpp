@@ -51,38 +51,6 @@ protected:
     }
 };
 
-TEST_P(DbTableDefinitionTest, NeutralTableReadsBackAsWritten) {
-    CString table = Table(L"NEUTRAL");
-    CString error;
-    ASSERT_EQ(
-        m_db->CreateTable(L"create table " + table +
-                              L" (\r\n\tID INT PRIMARY KEY,\r\n\tTITLE VARCHAR(40) NOT NULL,\r\n\tPUBDATE "
-                              L"DATETIME,\r\n\tPRICE DOUBLE,\r\n\tBODY TEXT,\r\n\tDATA BLOB\r\n);",
-                          &error),
-        1)
-        << Utf8(error);
-    std::map<std::string, Column> expected{
-        {"ID", {2, IsMySql() ? 11 : 0, 1}},    {"TITLE", {0, 40, 0}}, {"PUBDATE", {1, IsMySql() ? 19 : 0, 0}},
-        {"PRICE", {3, IsMySql() ? 22 : 0, 0}}, {"BODY", {4, 0, 0}},   {"DATA", {5, 0, 0}},
-    };
-    EXPECT_EQ(Columns(table), expected);
-
-    // Added columns of every type read back as themselves.
-    for (int type = 0; type <= 5; ++type) {
-        SCOPED_TRACE(type);
-        CString name;
-        name.Format(L"ADDED%d", type);
-        ASSERT_EQ(m_db->AddColumn(table, name, type, 25, &error), 1) << Utf8(error);
-        Column column = Columns(table)[Utf8(name)];
-        EXPECT_EQ(column.type, type);
-        if (type == 0) {
-            EXPECT_EQ(column.size, 25);
-        }
-    }
-    EXPECT_EQ(m_db->IsTableHasField(table, L"ADDED3", &error), 1);
-    EXPECT_EQ(m_db->IsTableHasField(table, L"MISSING", &error), 0);
-}
-
 TEST_P(DbTableDefinitionTest, CreatingAnExistingTableFailsAndKeepsItsRows) {
     CString table = Table(L"KEPT");
     CString create = L"CREATE TABLE " + table + L"(ID INT)";
@@ -95,32 +63,6 @@ TEST_P(DbTableDefinitionTest, CreatingAnExistingTableFailsAndKeepsItsRows) {
     // A column without a type word fails before anything runs.
     EXPECT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"_2(ID INTEGER)", &error), 0);
     EXPECT_EQ(error, L"字段 ID 未指定字段类型");
-}
-
-TEST_P(DbTableDefinitionTest, RenamesKeepRows) {
-    CString table = Table(L"OLDNAME");
-    CString renamed = Table(L"NEWNAME");
-    CString error;
-    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"(ID INT, NAME VARCHAR(10))", &error), 1);
-    Exec(L"INSERT INTO " + table + L" VALUES(1,'中文名')");
-    EXPECT_EQ(m_db->RenameTable(table, table, &error), 1);
-
-    ASSERT_EQ(m_db->RenameTable(table, renamed, &error), 1) << Utf8(error);
-    EXPECT_TRUE(HasTable(renamed));
-    EXPECT_FALSE(HasTable(table));
-
-    // A column renamed and widened keeps its values.
-    ASSERT_EQ(m_db->ChangeColumn(renamed, L"NAME", L"TITLE", 0, 30, &error), 1) << Utf8(error);
-    EXPECT_EQ(Scalar(L"SELECT TITLE FROM " + renamed + L" WHERE ID=1"), L"中文名");
-    std::map<std::string, Column> columns = Columns(renamed);
-    EXPECT_EQ(columns.count("NAME"), 0u);
-    EXPECT_EQ(columns["TITLE"].type, 0);
-    EXPECT_EQ(columns["TITLE"].size, IsMySql() ? 30 : 10);  // SQLite keeps the declared type
-
-    // SQLite drops no column; MariaDB does.
-    EXPECT_EQ(m_db->DropColumn(renamed, L"TITLE", &error), IsMySql() ? 1 : 0);
-    EXPECT_EQ(m_db->DropTable(renamed, &error), 1) << Utf8(error);
-    EXPECT_FALSE(HasTable(renamed));
 }
 
 // A name that carries a second statement is refused with a text naming it, and nothing runs.
@@ -159,7 +101,71 @@ TEST_P(DbTableDefinitionTest, NamesCarryingStatementsAreRefused) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM " + victim), L"1");
 }
 
-TEST_P(DbTableDefinitionTest, QuotedLiteralsKeepBackslashesAndQuotes) {
+INSTANTIATE_TEST_SUITE_P(Engines, DbTableDefinitionTest, AllEngines(), EngineName);
+
+// The ODBC rows connect as SQL Server (kind 1), whose dialect neither SQLite nor MariaDB speaks:
+// the dialect cases run on the native clients.
+class DbTableDefinitionNativeTest : public DbTableDefinitionTest {};
+
+TEST_P(DbTableDefinitionNativeTest, NeutralTableReadsBackAsWritten) {
+    CString table = Table(L"NEUTRAL");
+    CString error;
+    ASSERT_EQ(
+        m_db->CreateTable(L"create table " + table +
+                              L" (\r\n\tID INT PRIMARY KEY,\r\n\tTITLE VARCHAR(40) NOT NULL,\r\n\tPUBDATE "
+                              L"DATETIME,\r\n\tPRICE DOUBLE,\r\n\tBODY TEXT,\r\n\tDATA BLOB\r\n);",
+                          &error),
+        1)
+        << Utf8(error);
+    std::map<std::string, Column> expected{
+        {"ID", {2, IsMySql() ? 11 : 0, 1}},    {"TITLE", {0, 40, 0}}, {"PUBDATE", {1, IsMySql() ? 19 : 0, 0}},
+        {"PRICE", {3, IsMySql() ? 22 : 0, 0}}, {"BODY", {4, 0, 0}},   {"DATA", {5, 0, 0}},
+    };
+    EXPECT_EQ(Columns(table), expected);
+
+    // Added columns of every type read back as themselves.
+    for (int type = 0; type <= 5; ++type) {
+        SCOPED_TRACE(type);
+        CString name;
+        name.Format(L"ADDED%d", type);
+        ASSERT_EQ(m_db->AddColumn(table, name, type, 25, &error), 1) << Utf8(error);
+        Column column = Columns(table)[Utf8(name)];
+        EXPECT_EQ(column.type, type);
+        if (type == 0) {
+            EXPECT_EQ(column.size, 25);
+        }
+    }
+    EXPECT_EQ(m_db->IsTableHasField(table, L"ADDED3", &error), 1);
+    EXPECT_EQ(m_db->IsTableHasField(table, L"MISSING", &error), 0);
+}
+
+TEST_P(DbTableDefinitionNativeTest, RenamesKeepRows) {
+    CString table = Table(L"OLDNAME");
+    CString renamed = Table(L"NEWNAME");
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"(ID INT, NAME VARCHAR(10))", &error), 1);
+    Exec(L"INSERT INTO " + table + L" VALUES(1,'中文名')");
+    EXPECT_EQ(m_db->RenameTable(table, table, &error), 1);
+
+    ASSERT_EQ(m_db->RenameTable(table, renamed, &error), 1) << Utf8(error);
+    EXPECT_TRUE(HasTable(renamed));
+    EXPECT_FALSE(HasTable(table));
+
+    // A column renamed and widened keeps its values.
+    ASSERT_EQ(m_db->ChangeColumn(renamed, L"NAME", L"TITLE", 0, 30, &error), 1) << Utf8(error);
+    EXPECT_EQ(Scalar(L"SELECT TITLE FROM " + renamed + L" WHERE ID=1"), L"中文名");
+    std::map<std::string, Column> columns = Columns(renamed);
+    EXPECT_EQ(columns.count("NAME"), 0u);
+    EXPECT_EQ(columns["TITLE"].type, 0);
+    EXPECT_EQ(columns["TITLE"].size, IsMySql() ? 30 : 10);  // SQLite keeps the declared type
+
+    // SQLite drops no column; MariaDB does.
+    EXPECT_EQ(m_db->DropColumn(renamed, L"TITLE", &error), IsMySql() ? 1 : 0);
+    EXPECT_EQ(m_db->DropTable(renamed, &error), 1) << Utf8(error);
+    EXPECT_FALSE(HasTable(renamed));
+}
+
+TEST_P(DbTableDefinitionNativeTest, QuotedLiteralsKeepBackslashesAndQuotes) {
     if (IsMySql()) {
         CString mode = Scalar(L"SELECT @@SESSION.sql_mode");
         EXPECT_LT(mode.Find(L"NO_BACKSLASH_ESCAPES"), 0) << Utf8(mode);
@@ -170,43 +176,7 @@ TEST_P(DbTableDefinitionTest, QuotedLiteralsKeepBackslashesAndQuotes) {
         value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbTableDefinitionTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
-                         EngineName);
-
-TEST(DbTableDefinitionKinds, EnginesNotBuiltAnswerAtOnce) {
-    for (int kind : {0, 1, 2, 5, 6}) {
-        SCOPED_TRACE(kind);
-        COXDBConnection db;
-        DBCONNINFO info;
-        info.DatabaseType = kind;
-        db.SetConnInfo(info);
-        CString expected;
-        expected.Format(L"Database engine kind %d is not available", kind);
-        CString error;
-        CStringArray names;
-        CArray<COXField*> fields;
-        struct Row {
-            const char* name;
-            std::function<int()> call;
-        } rows[] = {
-            {"CreateTable", [&] { return db.CreateTable(L"CREATE TABLE T(A INT)", &error); }},
-            {"DropTable", [&] { return db.DropTable(L"T", &error); }},
-            {"GetDataBaseTables", [&] { return db.GetDataBaseTables(&names, &error); }},
-            {"DropColumn", [&] { return db.DropColumn(L"T", L"C", &error); }},
-            {"GetTableFields", [&] { return db.GetTableFields(L"T", &fields, &error); }},
-            {"RenameTable", [&] { return db.RenameTable(L"T", L"U", &error); }},
-            {"AddColumn", [&] { return db.AddColumn(L"T", L"C", 0, 10, &error); }},
-            {"ChangeColumn", [&] { return db.ChangeColumn(L"T", L"C", L"D", 0, 10, &error); }},
-            {"GetTableRecordCount", [&] { return db.GetTableRecordCount(L"T", &error); }},
-            {"IsTableHasField", [&] { return db.IsTableHasField(L"T", L"C", &error); }},
-        };
-        for (const Row& row : rows) {
-            SCOPED_TRACE(row.name);
-            error.Empty();
-            EXPECT_EQ(row.call(), 0);
-            EXPECT_EQ(error, expected);
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Engines, DbTableDefinitionNativeTest,
+                         ::testing::Values(Engine::SQLite, Engine::MariaDB), EngineName);
 
 }  // namespace

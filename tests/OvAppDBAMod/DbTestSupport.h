@@ -1,5 +1,7 @@
 // The engines the connection tests run on: a SQLite file in a scratch folder and the MariaDB
-// test server that scripts/test starts (ORVO_TEST_MYSQL=host:port:user:password:database). The
+// test server that scripts/test starts (ORVO_TEST_MYSQL=host:port:user:password:database), each
+// reached through its own client library and through unixODBC (the SQLite3 and "MariaDB
+// Unicode" drivers, as a connection of kind 1 with a stored ODBC connection string). The
 // MariaDB rows skip only when the script says why the server is missing (ORVO_TEST_MYSQL_SKIP).
 // Tables made on the shared server carry the process id, so that tests run in parallel.
 #pragma once
@@ -18,10 +20,24 @@
 #include "common/MariaDBTestServer.h"
 #include "common/ScratchFolder.h"
 
-enum class Engine { SQLite, MariaDB };
+enum class Engine { SQLite, MariaDB, SQLiteOdbc, MariaDBOdbc };
 
 inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
-    return info.param == Engine::SQLite ? "SQLite" : "MariaDB";
+    switch (info.param) {
+        case Engine::SQLite:
+            return "SQLite";
+        case Engine::MariaDB:
+            return "MariaDB";
+        case Engine::SQLiteOdbc:
+            return "SQLiteOdbc";
+        default:
+            return "MariaDBOdbc";
+    }
+}
+
+// The four engine rows of the engine-neutral cases.
+inline auto AllEngines() {
+    return ::testing::Values(Engine::SQLite, Engine::MariaDB, Engine::SQLiteOdbc, Engine::MariaDBOdbc);
 }
 
 class DbTest : public ::testing::TestWithParam<Engine> {
@@ -50,12 +66,26 @@ protected:
         m_db.reset();
     }
 
-    bool IsMySql() const { return GetParam() == Engine::MariaDB; }
+    // The row's database is the MariaDB server (through either client).
+    bool IsMySql() const { return GetParam() == Engine::MariaDB || GetParam() == Engine::MariaDBOdbc; }
+    // The row goes through unixODBC.
+    bool IsOdbc() const { return GetParam() == Engine::SQLiteOdbc || GetParam() == Engine::MariaDBOdbc; }
 
     // The settings of this row's database.
     DBCONNINFO Info() const {
         DBCONNINFO info;
-        if (IsMySql()) {
+        if (GetParam() == Engine::MariaDBOdbc) {
+            info.DatabaseType = 1;
+            info.UseConnectionStr = 1;
+            info.DBConnectionStr.Format(
+                L"DRIVER={MariaDB Unicode};SERVER=%s;PORT=%d;DATABASE=%s;UID=%s;PWD=%s;", m_server.host,
+                m_server.port, m_ownDatabase.IsEmpty() ? m_server.database : m_ownDatabase, m_server.user,
+                m_server.password);
+        } else if (GetParam() == Engine::SQLiteOdbc) {
+            info.DatabaseType = 1;
+            info.UseConnectionStr = 1;
+            info.DBConnectionStr = L"DRIVER=SQLite3;Database=" + (m_folder / L"test.db") + L";";
+        } else if (IsMySql()) {
             info.DatabaseType = 3;
             info.DBHost = m_server.host;
             info.DatabasePort = m_server.port;

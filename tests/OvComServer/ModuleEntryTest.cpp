@@ -1,6 +1,7 @@
 // The module's exports and its text lookup.
 #include <gtest/gtest.h>
 
+#include "OrvoAppLib/IActInvokeBase.h"
 #include "OvAppDBAMod/IAdoCvsFile.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
@@ -69,6 +70,10 @@ TEST_F(ModuleEntryTest, RegistersItsServicesOnlyWithAnApplication) {
     EXPECT_NE(registered, &service);
     // The permission service is registered after it.
     EXPECT_NE(dynamic_cast<COvPowerServer*>(GetPowerServer()), nullptr);
+    // The database-management actions answer by name.
+    auto* actions = dynamic_cast<IActInvokeBase*>(app.QueryInterface(L"GUID_OVCOMSERVERMOD"));
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->ActInvoke(L"CallNoSuchAction", L""), L"");
     // Other modules' dispatchers check tokens against the module's own session table.
     auto* sessions = dynamic_cast<IRemoteSessionTable*>(app.QueryInterface(L"GUID_REMOTESESSIONTABLE"));
     ASSERT_NE(sessions, nullptr);

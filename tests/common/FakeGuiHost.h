@@ -1,6 +1,6 @@
 // A GUI host for tests: a set of live windows the test chooses (Window(n) makes handle n), a main
 // window, and a record of every message box; Yes/No and Yes/No/Cancel boxes are answered with
-// questionAnswer.
+// questionAnswer, and the file choices with openPath and savePath (empty: cancelled).
 // Thread-safe.
 #pragma once
 
@@ -54,7 +54,21 @@ public:
         return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? questionAnswer : IDOK;
     }
 
+    CString ChooseFileToOpen(HWND, const wchar_t*, const wchar_t*) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return openPath;
+    }
+    int ChooseFileToSave(const wchar_t*, const wchar_t*, const wchar_t*, CString& path) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (savePath.IsEmpty())
+            return 0;
+        path = savePath;
+        return 1;
+    }
+
     int questionAnswer = IDNO;
+    CString openPath;
+    CString savePath;
 
 private:
     mutable std::mutex m_lock;

@@ -10,6 +10,7 @@
 #include "OvAppDBAMod/IAdoCvsFile.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 #include "OvAppDBAMod/IAdoExcelSheet.h"
+#include "OvAppDBAMod/IAccessJetEngine.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/IDbConnection.h"
@@ -70,6 +71,7 @@ ISysTableField::~ISysTableField() = default;
 ISysResLink::~ISysResLink() = default;
 ISysStatusDict::~ISysStatusDict() = default;
 ISysTimerDealer::~ISysTimerDealer() = default;
+IAccessJetEngine::~IAccessJetEngine() = default;
 IDataAccessor::~IDataAccessor() = default;
 IAdoExcelFile::~IAdoExcelFile() = default;
 IAdoExcelSheet::~IAdoExcelSheet() = default;

@@ -4,7 +4,17 @@
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include "OvAppDBAMod/DBConnInfo.h"
+
 class IGuiClientObject {
 public:
     virtual ~IGuiClientObject();
+
+    // The connection dialog over settings (with an initialise button when showInitButton is
+    // nonzero); 1 when the user accepted the edited settings, 0 when cancelled. Without windows:
+    // 0.
+    virtual int EditDBConnectInfo(DBCONNINFO* settings, int showInitButton, const wchar_t* caption) {
+        (void)settings, (void)showInitButton, (void)caption;
+        return 0;
+    }
 };

@@ -1,0 +1,606 @@
+// COvComServerExp: the database-management actions.
+#include "OvComServer/OvComServerExp.h"
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/Number.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OvAppDBAMod/IAccessJetEngine.h"
+#include "OvAppGuiMod/pages/IGuiClientObject.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLBuilder.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvComServer/ISQLServer.h"
+#include "OvComServer/OvAppSQLServer.h"
+#include "OvComServer/OvComServer.h"
+
+namespace {
+
+struct ActionEntry {
+    int index;
+    const wchar_t* name;
+    CString (COvComServerExp::*action)(const wchar_t*);
+};
+
+const ActionEntry kActions[] = {
+    {0, L"CallConnectAppDatabase", &COvComServerExp::CallConnectAppDatabase},
+    {1, L"CallCreateAppDatabase", &COvComServerExp::CallCreateAppDatabase},
+    {2, L"CallCreateAppDBTable", &COvComServerExp::CallCreateAppDBTable},
+    {3, L"CallDropAppDBTable", &COvComServerExp::CallDropAppDBTable},
+    {4, L"CallRenameAppDBTable", &COvComServerExp::CallRenameAppDBTable},
+    {5, L"CallCreateTableField", &COvComServerExp::CallCreateTableField},
+    {6, L"CallDeleteTableField", &COvComServerExp::CallDeleteTableField},
+    {7, L"CallAlterTableField", &COvComServerExp::CallAlterTableField},
+    {8, L"CallCompactAccessDBFile", &COvComServerExp::CallCompactAccessDBFile},
+    {9, L"CallBackupAccessDBFile", &COvComServerExp::CallBackupAccessDBFile},
+};
+
+// The user parameters that hold the application database's settings.
+const wchar_t* const kSettingNames[] = {
+    L"DatabaseType", L"UseConnectionStr", L"DBConnectionStr", L"DBFilePath", L"DBHost",
+    L"DatabaseName", L"DatabasePort",     L"DBUserName",      L"DBUserPswd", L"DBCharset"};
+
+IGuiHost* Host() {
+    IOXWinApp* app = GetAppInterface();
+    return app ? app->GetGuiHost() : nullptr;
+}
+
+CString AppTitle() {
+    ILanguagePackage* package = GetLanguagePackage();
+    return package ? package->GetAppTitle() : CString();
+}
+
+void ErrorBox(HWND owner, const CString& text) {
+    if (ILanguagePackage* package = GetLanguagePackage())
+        package->ShowErrorBox(owner, L"%s", text);
+}
+
+CString ResultDoc(const wchar_t* result) {
+    COXXMLResult doc;
+    doc.AddRootParam(L"PAM_RESULT", result);
+    return doc.GetDoc();
+}
+
+CString IntText(int value) {
+    CString text;
+    text.Format(L"%d", value);
+    return text;
+}
+
+DBCONNINFO SettingsFromUserParams() {
+    DBCONNINFO info;
+    IOXWinApp* app = GetAppInterface();
+    if (!app)
+        return info;
+    auto text = [app](const wchar_t* name) { return app->GetAppUserParam(name, L""); };
+    info.DatabaseType = TextToInt(text(L"DatabaseType"));
+    info.UseConnectionStr = TextToInt(text(L"UseConnectionStr"));
+    info.DBConnectionStr = text(L"DBConnectionStr");
+    info.DBFilePath = text(L"DBFilePath");
+    info.DBHost = text(L"DBHost");
+    info.DatabaseName = text(L"DatabaseName");
+    info.DatabasePort = TextToInt(text(L"DatabasePort"));
+    info.DBUserName = text(L"DBUserName");
+    info.DBUserPswd = text(L"DBUserPswd");
+    info.DBCharset = text(L"DBCharset");
+    return info;
+}
+
+void WriteUserParams(const DBCONNINFO& info) {
+    IOXWinApp* app = GetAppInterface();
+    if (!app)
+        return;
+    const CString values[] = {IntText(info.DatabaseType),
+                              IntText(info.UseConnectionStr),
+                              info.DBConnectionStr,
+                              info.DBFilePath,
+                              info.DBHost,
+                              info.DatabaseName,
+                              IntText(info.DatabasePort),
+                              info.DBUserName,
+                              info.DBUserPswd,
+                              info.DBCharset};
+    for (size_t i = 0; i < std::size(kSettingNames); ++i)
+        app->SetAppUserParam(kSettingNames[i], values[i]);
+}
+
+// The settings of "PAM_OPENDBCONNDLG"'s source; 0 when the user cancelled.
+int ReadSettings(ISysActInstContext& context, DBCONNINFO& info) {
+    int mode = context.GetIntParam(L"PAM_OPENDBCONNDLG", 1);
+    if (mode == 0) {
+        info = SettingsFromUserParams();
+        IGuiClientObject* gui = GetGuiClient();
+        return gui && gui->EditDBConnectInfo(&info, 1, context.GetParam(L"PAM_INITRESSQLWHERE", 1)) ? 1 : 0;
+    }
+    if (mode == 1) {
+        IGuiHost* host = Host();
+        CString file =
+            host ? host->ChooseFileToOpen(nullptr, L"", context.GetParam(L"PAM_DBFILEFILTER", 1)) : CString();
+        if (file.IsEmpty())
+            return 0;
+        info = DBCONNINFO();
+        info.DatabaseType = context.GetIntParam(L"PAM_DATABASETYPE", 1);
+        info.DBFilePath = file;
+        return 1;
+    }
+    info = DBCONNINFO();
+    info.DatabaseType = context.GetIntParam(L"PAM_DATABASETYPEX", 1);
+    info.UseConnectionStr = context.GetIntParam(L"PAM_DBCONNMETHOD", 1);
+    info.DBConnectionStr = context.GetParam(L"PAM_DBCONNSTR", 1);
+    info.DBFilePath = context.GetParam(L"PAM_DBFILEPATH", 1);
+    info.DBHost = context.GetParam(L"PAM_DBSERVER", 1);
+    info.DatabasePort = context.GetIntParam(L"PAM_DBSERVERPORT", 1);
+    info.DatabaseName = context.GetParam(L"PAM_DATABASENAME", 1);
+    info.DBUserName = context.GetParam(L"PAM_DBUSERNAME", 1);
+    info.DBUserPswd = context.GetParam(L"PAM_DBUSERPSWD", 1);
+    info.DBCharset = context.GetParam(L"PAM_DBCHARSET", 1);
+    return 1;
+}
+
+// Lets go of the application database: empty settings, every pooled connection released.
+void Disconnect(ISQLServer& service) {
+    DBCONNINFO empty;
+    service.SetAppDBConnInfo(0, &empty);
+    if (auto* own = dynamic_cast<COvAppSQLServer*>(&service))
+        own->ReleaseAllConnections();
+}
+
+void Reconnect(ISQLServer& service, DBCONNINFO kept) {
+    service.SetAppDBConnInfo(0, &kept);
+    CString error;
+    service.ConnectAppDatabase(&error);
+}
+
+struct EngineRelease {
+    void operator()(IAccessJetEngine* engine) const { engine->Release(); }
+};
+using EnginePtr = std::unique_ptr<IAccessJetEngine, EngineRelease>;
+
+EnginePtr NewAccessEngine() {
+    IOXWinApp* app = GetAppInterface();
+    CObject* object = app ? app->CreateRuntimeObj(1041) : nullptr;
+    auto* engine = dynamic_cast<IAccessJetEngine*>(object);
+    if (!engine)
+        delete object;
+    return EnginePtr(engine);
+}
+
+// The first name of the list that is missing or not a plain SQL name shows its box; 0 then.
+int CheckNames(ISysActInstContext& context,
+               std::initializer_list<std::pair<CString, std::pair<const wchar_t*, const wchar_t*>>> names) {
+    for (const auto& [name, text] : names) {
+        if (name.IsEmpty() || !COXStringHelper::IsSQLName(name)) {
+            ErrorBox(context.GetCurWnd(), LoadModuleString(text.first, text.second));
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Runs a table or column change on the service; its text in a box when it fails.
+void RunChange(ISysActInstContext& context, const std::function<int(ISQLServer&, CString&)>& change) {
+    ISQLServer* service = GetSQLServer();
+    if (!service)
+        return;
+    CString error;
+    if (!change(*service, error))
+        ErrorBox(context.GetCurWnd(), error);
+}
+
+bool SamePath(const CString& a, const CString& b) {
+    return a.CompareNoCase(b) == 0;
+}
+
+// Copies from over to through a copy beside it and a rename; false with the reason.
+bool ReplaceThroughCopy(const CString& from, const CString& to, CString& reason) {
+    std::error_code code;
+    std::filesystem::path target = ToFsPath(to);
+    std::filesystem::path temporary = target;
+    temporary += ".orvo-new";
+    std::filesystem::remove(temporary, code);
+    if (!std::filesystem::copy_file(ToFsPath(from), temporary, code)) {
+        reason = CString::FromUtf8(code.message());
+        return false;
+    }
+    std::filesystem::rename(temporary, target, code);
+    if (code) {
+        reason = CString::FromUtf8(code.message());
+        std::filesystem::remove(temporary, code);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+COvComServerExp::COvComServerExp() {
+    for (const ActionEntry& entry : kActions) {
+        m_names.SetAt(entry.name, IntText(entry.index));
+        m_table[entry.index] = entry.action;
+    }
+}
+
+COvComServerExp::~COvComServerExp() = default;
+
+CString COvComServerExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
+    CString index;
+    if (!function || !m_names.Lookup(function, index) || index.IsEmpty())
+        return CString();
+    int slot = TextToInt(index);
+    if (slot < 0 || slot >= kTableSize || !m_table[slot])
+        return CString();
+    try {
+        return (this->*m_table[slot])(paramsXml);
+    } catch (...) {
+        return CString();
+    }
+}
+
+CString COvComServerExp::CallConnectAppDatabase(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        DBCONNINFO info;
+        if (!ReadSettings(context, info))
+            return ResultDoc(L"0");
+        ISQLServer* service = GetSQLServer();
+        if (!service)
+            return CString();
+        WriteUserParams(info);
+        CString error;
+        if (service->ConnectAppDatabase(&error))
+            return ResultDoc(L"1");
+        g_AppLogger.LogError(L"连接数据库失败:DBTYPE=%d,DBCONN=%s", info.DatabaseType,
+                             COXStringHelper::DBConnToString(info));
+        CString message =
+            FormatText(LoadModuleString(L"ID_COMSERVER_CONNDBFAILED", L"连接数据库失败:\r\n%s"), error);
+        if (!context.GetIntParam(L"PAM_SILENCE", 1))
+            ErrorBox(context.GetCurWnd(), message);
+        return COXXMLReturnError(0, message).GetDoc();
+    });
+}
+
+CString COvComServerExp::CallCreateAppDatabase(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        ISQLServer* service = GetSQLServer();
+        if (!service)
+            return CString();
+        DBCONNINFO info;
+        if (context.GetIntParam(L"PAM_OPENDBCONNDLG", 1) == 1) {
+            IGuiHost* host = Host();
+            CString path;
+            if (!host ||
+                !host->ChooseFileToSave(L"", context.GetParam(L"PAM_DBFILEFILTER", 1),
+                                        context.GetParam(L"PAM_DBFILEDEFEXT", 1), path) ||
+                path.IsEmpty())
+                return CString();
+            if (PathExists(path) && context.GetIntParam(L"PAM_DELETEEXSITTIP", 1)) {
+                ILanguagePackage* package = GetLanguagePackage();
+                if (!package || package->ShowQuestionBox(nullptr, L"%s",
+                                                         context.GetParam(L"PAM_DELETETIPMESG", 1)) != IDYES)
+                    return CString();
+            }
+            info.DatabaseType = context.GetIntParam(L"PAM_DATABASETYPE", 1);
+            info.DBFilePath = path;
+            if (info.DatabaseType == 0) {
+                // The new file is made beside the chosen one first: nothing is disconnected or
+                // deleted unless it exists.
+                EnginePtr engine = NewAccessEngine();
+                if (!engine)
+                    return CString();
+                CString fresh = path + L".orvo-new";
+                CString error;
+                if (!engine->CreateDatabase(fresh, &error)) {
+                    ErrorBox(nullptr, error);
+                    return CString();
+                }
+                Disconnect(*service);
+                std::error_code code;
+                std::filesystem::rename(ToFsPath(fresh), ToFsPath(path), code);
+                if (code) {
+                    ErrorBox(nullptr, CString::FromUtf8(code.message()));
+                    return CString();
+                }
+            } else {
+                Disconnect(*service);
+                std::error_code code;
+                std::filesystem::remove(ToFsPath(path), code);
+            }
+        } else if (!ReadSettings(context, info)) {
+            return ResultDoc(L"0");
+        }
+        WriteUserParams(info);
+        CString error;
+        if (service->ConnectAppDatabase(&error))
+            return CString();
+        if (!context.GetIntParam(L"PAM_SILENCE", 1))
+            ErrorBox(context.GetCurWnd(), error);
+        return COXXMLReturnError(0, error).GetDoc();
+    });
+}
+
+CString COvComServerExp::CallCreateAppDBTable(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        CString table = context.GetParam(L"PAM_TABLENAME", 1);
+        if (table.IsEmpty()) {
+            g_AppLogger.LogError(L"CallCreateAppDBTable without PAM_TABLENAME");
+            return CString();
+        }
+        if (!COXStringHelper::IsSQLName(table)) {
+            g_AppLogger.LogError(L"CallCreateAppDBTable refused table name:%s", table);
+            return CString();
+        }
+        IGuiHost* host = Host();
+        CString question =
+            FormatText(LoadModuleString(L"ID_CREATEDBTABLE_MESSAGE", L"您确实想要创建数据表:%s吗"), table);
+        if (!host || host->MessageBox(nullptr, question, AppTitle(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return CString();
+        table.MakeUpper();
+        ISQLServer* service = GetSQLServer();
+        ISQLClient* client = GetSQLClient();
+        ISQLBuilder* builder = GetSQLBuilder();
+        IOXWinApp* app = GetAppInterface();
+        if (!service || !client || !builder || !app)
+            return CString();
+        // The dictionary of the application database first, then the configuration's.
+        COXRecordSet dict;
+        COXRecordSet fields;
+        CString error;
+        bool found = false;
+        for (int position : {1, 0}) {
+            dict.RemoveAll();
+            fields.RemoveAll();
+            if (client->ReadQueryRecords(
+                    FormatText(L"SELECT * FROM SysTableDict WHERE UPPER(TABLENAME)='%s'", table).c_str(),
+                    &dict, position, &error) &&
+                dict.GetCount() > 0 &&
+                client->ReadQueryRecords(
+                    FormatText(L"SELECT * FROM SysFieldDict WHERE UPPER(TABLENAME)='%s' ORDER BY TABLEORDER",
+                               table)
+                        .c_str(),
+                    &fields, position, &error) &&
+                fields.GetCount() > 0) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            g_AppLogger.LogError(L"表单%s未定义数据字典", table);
+            return CString();
+        }
+        CObject* object = app->CreateRuntimeObj(1001);
+        auto* resource = dynamic_cast<IResObject*>(object);
+        if (!resource) {
+            delete object;
+            return CString();
+        }
+        struct ReleaseResource {
+            void operator()(IResObject* res) const { res->Release(); }
+        };
+        std::unique_ptr<IResObject, ReleaseResource> owned(resource);
+        COXObject props;
+        props.SetAt(L"SYSRESCODE", table);
+        props.SetAt(L"SYSRESNAME", table);
+        props.SetAt(L"TABLENAME", table);
+        resource->InitProps(&props);
+        resource->InitTableDict(dict.GetAt(0));
+        resource->LoadTableFields(&fields);
+        CArray<EXESQLITEM*> batch;
+        struct FreeBatch {
+            CArray<EXESQLITEM*>& items;
+            ~FreeBatch() {
+                for (EXESQLITEM* item : items)
+                    delete item;
+            }
+        } freeBatch{batch};
+        if (!builder->BuildTableDDL(resource, service->GetConnDatabaseType(0), &batch, &error))
+            return CString();
+        if (service->ExecuteBatchSQL(&batch, -1, &error, 1)) {
+            CString done =
+                FormatText(LoadModuleString(L"ID_CREATEDBTABLE_SUCCESS", L"创建数据表:%s已成功"), table);
+            host->MessageBox(nullptr, done, AppTitle(), MB_OK | MB_ICONINFORMATION);
+        } else {
+            host->MessageBox(nullptr, error, AppTitle(), MB_OK | MB_ICONERROR);
+        }
+        return CString();
+    });
+}
+
+CString COvComServerExp::CallDropAppDBTable(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        CString table = context.GetParam(L"PAM_TABLENAME", 1);
+        if (CheckNames(context, {{table, {L"IDS_DROPTABLE_NOTABLENAME", L"未指定待删除的数据表名"}}}))
+            RunChange(context, [&](ISQLServer& service, CString& error) {
+                return service.DropDBTable(table, -1, &error);
+            });
+        return CString();
+    });
+}
+
+CString COvComServerExp::CallRenameAppDBTable(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        CString oldName = context.GetParam(L"PAM_OLDTABLENAME", 1);
+        CString newName = context.GetParam(L"PAM_NEWTABLENAME", 1);
+        if (CheckNames(context,
+                       {{oldName, {L"IDS_RENAMETABLE_NOOLDTABLENAME", L"未指定待更名的数据表原来名称"}},
+                        {newName, {L"IDS_RENAMETABLE_NONEWTABLENAME", L"未指定待更名的数据表新的名称"}}}))
+            RunChange(context, [&](ISQLServer& service, CString& error) {
+                return service.RenameTableName(oldName, newName, -1, &error);
+            });
+        return CString();
+    });
+}
+
+CString COvComServerExp::CallCreateTableField(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        CString table = context.GetParam(L"PAM_TABLENAME", 1);
+        CString field = context.GetParam(L"PAM_FIELDNAME", 1);
+        int type = context.GetIntParam(L"PAM_FIELDTYPE", 1);
+        int size = context.GetIntParam(L"PAM_FIELDSIZE", 1);
+        if (CheckNames(context, {{table, {L"IDS_CREATEFIELD_NOTABLENAME", L"未指定待创建字段的数据表名称"}},
+                                 {field, {L"IDS_CREATEFIELD_NOFIELDNAME", L"未指定待创建字段的字段名称"}}}))
+            RunChange(context, [&](ISQLServer& service, CString& error) {
+                return service.CreateTableField(table, field, type, size, -1, &error);
+            });
+        return CString();
+    });
+}
+
+CString COvComServerExp::CallDeleteTableField(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        CString table = context.GetParam(L"PAM_TABLENAME", 1);
+        CString field = context.GetParam(L"PAM_FIELDNAME", 1);
+        if (CheckNames(context, {{table, {L"IDS_DROPFIELD_NOTABLENAME", L"未指定待删除字段的数据表名称"}},
+                                 {field, {L"IDS_DROPFIELD_NOFIELDNAME", L"未指定待删除字段的字段名称"}}}))
+            RunChange(context, [&](ISQLServer& service, CString& error) {
+                return service.DropTableField(table, field, -1, &error);
+            });
+        return CString();
+    });
+}
+
+CString COvComServerExp::CallAlterTableField(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        CString table = context.GetParam(L"PAM_TABLENAME", 1);
+        CString oldField = context.GetParam(L"PAM_OLDFIELDNAME", 1);
+        CString newField = context.GetParam(L"PAM_NEWFIELDNAME", 1);
+        int type = context.GetIntParam(L"PAM_FIELDTYPE", 1);
+        int size = context.GetIntParam(L"PAM_FIELDSIZE", 1);
+        if (CheckNames(context,
+                       {{table, {L"IDS_ALTERFIELD_NOTABLENAME", L"未指定待更改字段的数据表名称"}},
+                        {oldField, {L"IDS_ALTERFIELD_NOOLDFIELDNAME", L"未指定待更改字段的字段原来名称"}},
+                        {newField, {L"IDS_ALTERFIELD_NONEWFIELDNAME", L"未指定待更改字段的字段新的名称"}}}))
+            RunChange(context, [&](ISQLServer& service, CString& error) {
+                return service.AlterTableField(table, oldField, newField, type, size, -1, &error);
+            });
+        return CString();
+    });
+}
+
+namespace {
+
+CString CompactParams(const CString& destination, int compact, ISysActInstContext& context) {
+    COXObject bag;
+    bag.SetAt(L"PAM_DSTDBFILEPATH", destination);
+    bag.SetAt(L"PAM_COMPACTDBMODE", compact ? L"1" : L"0");
+    bag.SetAt(L"PAM_NOTIFYWHENDONE", IntText(context.GetIntParam(L"PAM_NOTIFYWHENDONE", 1)));
+    bag.SetAt(L"PAM_RECONNDBFILE", IntText(context.GetIntParam(L"PAM_RECONNDBFILE", 1)));
+    return bag.ToXML();
+}
+
+}  // namespace
+
+CString COvComServerExp::CallCompactAccessDBFile(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        ISQLServer* service = GetSQLServer();
+        if (!service || service->GetConnDatabaseType(0) != 0)
+            return CString();
+        DBCONNINFO info;
+        service->GetAppDBConnInfo(&info, 0);
+        CString folder = PathCombine(COXAppUtility::GetAppFilePath(), L"apptmp");
+        COXAppUtility::CreateDerectory(folder);
+        DoCompactAccessDBFile(CompactParams(PathCombine(folder, PathFileName(info.DBFilePath)), 1, context));
+        return CString();
+    });
+}
+
+CString COvComServerExp::CallBackupAccessDBFile(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        IGuiHost* host = Host();
+        CString path;
+        if (!host ||
+            !host->ChooseFileToSave(L"", context.GetParam(L"PAM_DBFILEFILTER", 1),
+                                    context.GetParam(L"PAM_DBFILEDEFEXT", 1), path) ||
+            path.IsEmpty())
+            return CString();
+        DoCompactAccessDBFile(CompactParams(path, 0, context));
+        return CString();
+    });
+}
+
+int COvComServerExp::DoCompactAccessDBFile(const wchar_t* paramsXml) {
+    try {
+        COXObject params;
+        params.FromXML(paramsXml ? paramsXml : L"");
+        CString destination = params.GetValue(L"PAM_DSTDBFILEPATH");
+        int compact = TextToInt(params.GetValue(L"PAM_COMPACTDBMODE"));
+        int reconnect = TextToInt(params.GetValue(L"PAM_RECONNDBFILE"));
+        int notify = TextToInt(params.GetValue(L"PAM_NOTIFYWHENDONE"));
+        ISQLServer* service = GetSQLServer();
+        if (!service)
+            return 0;
+        DBCONNINFO kept;
+        service->GetAppDBConnInfo(&kept, 0);
+        CString source = kept.DBFilePath;
+        // Every check before anything is let go.
+        std::error_code code;
+        if (source.IsEmpty() || destination.IsEmpty() || SamePath(source, destination)) {
+            g_AppLogger.LogError(
+                L"DoCompactAccessDBFile stopped: the source and destination must differ and be set");
+            return 0;
+        }
+        auto bytes = std::filesystem::file_size(ToFsPath(source), code);
+        if (code || !COXAppUtility::IsHasEnoughSpace(destination, static_cast<ULONGLONG>(bytes))) {
+            g_AppLogger.LogError(
+                L"DoCompactAccessDBFile stopped: the source cannot be read or the disk lacks room");
+            return 0;
+        }
+        EnginePtr engine = NewAccessEngine();
+        if (!engine) {
+            g_AppLogger.LogError(L"DoCompactAccessDBFile stopped: no Access engine");
+            return 0;
+        }
+        Disconnect(*service);
+        // The engine writes beside the destination; the result replaces it, and in compact mode
+        // the source, only through a copy and a rename.
+        CString written = destination + L".orvo-compact";
+        std::filesystem::remove(ToFsPath(written), code);
+        CString error;
+        bool ok = engine->CompactDatabase(source, written, &error) != 0;
+        if (ok) {
+            std::filesystem::rename(ToFsPath(written), ToFsPath(destination), code);
+            if (code) {
+                error = CString::FromUtf8(code.message());
+                ok = false;
+            }
+        }
+        if (ok && compact && PathExists(source)) {
+            ok = ReplaceThroughCopy(destination, source, error);
+            if (ok)
+                std::filesystem::remove(ToFsPath(destination), code);
+        }
+        if (!ok) {
+            std::filesystem::remove(ToFsPath(written), code);
+            ErrorBox(nullptr, error);
+            Reconnect(*service, kept);
+            return 0;
+        }
+        if (notify) {
+            if (IOXWinApp* app = GetAppInterface())
+                app->ShowPopupMesage(
+                    compact ? LoadModuleString(L"ID_COMSERVER_COMPACTACCESSDONE", L"数据库压缩成功")
+                            : LoadModuleString(L"ID_COMSERVER_BACKUPACCESSDONE", L"数据库备份成功"));
+        }
+        if (reconnect)
+            Reconnect(*service, kept);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
