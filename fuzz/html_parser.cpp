@@ -1,6 +1,7 @@
 // The HTML document parser on any input (the bytes as the HTTP client decodes them): parsed with
 // and without a text/html header and a page URL, then written as HTML and as text, its title,
-// links and frames taken; the link-only parser with its next-page links; the page charset.
+// links and frames taken; the link-only parser with its next-page links, and its links kept
+// while parsing, which must equal the tree's; the page charset.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckList(next);
     for (INT_PTR i = 0; i < next.GetSize(); ++i)
         Check(next.GetAt(i)->m_nLinkKind == 1 || next.GetAt(i)->m_nLinkKind == 2);
+    COXURLParser kept;
+    Check(kept.ParseLinks(text, url, L"") == 1);
+    Check(kept.Root()->NumObjects() == 0);
+    COXLinkList compact;
+    Check(kept.TakeHtmlUrlLink(compact) == list.GetSize());
+    COXLinkList::Link link;
+    for (INT_PTR i = 0; i < compact.GetSize(); ++i) {
+        compact.GetAt(i, link);
+        Check(link.url == list.GetAt(i)->m_strURL && link.title == list.GetAt(i)->m_strTitle);
+    }
 
     CString language, charset;
     COXStringEncoder::GetHtmlCharset(text, L"html", language);

@@ -330,6 +330,34 @@ TEST_F(CrawlerPagesTest, LinksOfAPageByDepthOrderRangeAndHook) {
     EXPECT_EQ(spider.IsSpiderURLLogged(L"http://h.test/z"), FALSE);
 }
 
+TEST_F(CrawlerPagesTest, SpecialLinksFirstAndEachAddressOnceWithALaterTitle) {
+    // The special links lead the page's list; an address written again is queued once, with the
+    // title of a later spelling when the first has none.
+    site->SetSiteURL(L"http://h.test/");
+    site->SetMaxSpiderDepth(0);
+    site->SetExtractSpecialURL(1);
+    site->SetExtractHrefBlockPreFix(L"<li>");
+    site->SetExtractHrefBlockSubFix(L"</li>");
+    site->SetExtractHrefURLPreFix(L"href=\"");
+    site->SetExtractHrefURLSubFix(L"\"");
+    site->SetExtractHrefTitlePreFix(L"\">");
+    site->SetExtractHrefTitleSubFix(L"</a>");
+    spider.SetSite(site.get());
+    spider.GetSpiderURLLog().ClearSpiderURLBuffer();
+    const CString page =
+        L"<a href='/a'></a><a href='/b'>B</a><li><a href=\"/s\">S</a></li>"
+        L"<a href='/a'>A named</a><a href='/a'>A later</a><a href='/S'>S again</a>";
+    CURLItem item = Page(L"http://h.test/list", 1);
+    EXPECT_EQ(spider.DoParseHtmlURLLink(site.get(), item, page, L""), 3);
+    const std::vector<CURLItem> items = TakeAll(spider);
+    EXPECT_EQ(Addresses(items),
+              (std::vector<std::wstring>{L"http://h.test/s", L"http://h.test/a", L"http://h.test/b"}));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].m_strTitle, L"S");
+    EXPECT_EQ(items[1].m_strTitle, L"A named");
+    EXPECT_EQ(items[2].m_strTitle, L"B");
+}
+
 // The rows and notices of a site page: links found or none, the script's turn, the sheet.
 TEST_F(CrawlerPagesTest, SitePageRowsScriptTurnAndSheetChange) {
     ListWindow lists;
