@@ -229,18 +229,16 @@ void CFtpClient::_GetFileFromFtpSvr(COXSocket& control, _tagFtpSvrFeat feat, CFt
                     stopped = true;
                     break;
                 }
-                if (!data.IsReadible(kSliceMs)) {
-                    if (m_bStop)
+                // Receive first and wait only when nothing is there: one call a block.
+                int n = data.Receive(block.data(), kBlockSize);
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    if (data.IsReadible(kSliceMs) || m_bStop)
                         continue;
-                    if (MonotonicMs() - lastData >= settings.dataWaitMs || speed.Slow(received) ||
-                        !data.IsCreated())
+                    if (MonotonicMs() - lastData >= settings.dataWaitMs || speed.Slow(received))
                         break;
                     continue;
                 }
                 SignalAlive();
-                int n = data.Receive(block.data(), kBlockSize);
-                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                    continue;
                 if (n <= 0) {
                     ended = n == 0;
                     break;
