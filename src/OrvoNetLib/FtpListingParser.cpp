@@ -1,6 +1,7 @@
 // The FTP listing parser: EPLF, UNIX (NetWare, NetPresenz), VMS and MS-DOS lines.
 #include "OrvoNetLib/FtpListingParser.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "OrvoNetLib/FtpClient.h"
@@ -18,6 +19,11 @@ LONGLONG Number(const wchar_t* text, int length) {
             value = value * 10 + (text[i] - L'0');
     }
     return value;
+}
+
+// A date or time field: a number held small enough that hours and minutes never overflow.
+LONGLONG Field(const wchar_t* text, int length) {
+    return std::min<LONGLONG>(Number(text, length), 1000000);
 }
 
 // Remainder with the sign of the dividend, as the date rules ask.
@@ -233,7 +239,7 @@ bool CFtpListingParser::ParseUnix(CFTPFileStatus& entry, const wchar_t* line, in
                     size = Number(token, n);
                 break;
             case 6:
-                day = Number(token, n);
+                day = Field(token, n);
                 state = 7;
                 break;
             case 7:
@@ -247,7 +253,7 @@ bool CFtpListingParser::ParseUnix(CFTPFileStatus& entry, const wchar_t* line, in
                     return false;
                 } else {
                     entry.m_nMTimeType = 3;
-                    entry.m_nMTime = m_base + DateToSeconds(static_cast<int>(Number(token, n)), month,
+                    entry.m_nMTime = m_base + DateToSeconds(static_cast<int>(Field(token, n)), month,
                                                             static_cast<int>(day));
                 }
                 entry.m_strName = CString(line + j + 1, length - j - 1);
@@ -304,7 +310,7 @@ bool CFtpListingParser::ParseVms(CFTPFileStatus& entry, const wchar_t* line, int
     i = j;
     if (!skipWhile(isNot(L'-')))
         return false;
-    const LONGLONG day = Number(line + i, j - i);
+    const LONGLONG day = Field(line + i, j - i);
     if (!skipWhile(is(L'-')))
         return false;
     i = j;
@@ -318,19 +324,19 @@ bool CFtpListingParser::ParseVms(CFTPFileStatus& entry, const wchar_t* line, int
     i = j;
     if (!skipWhile(isNot(L' ')))
         return false;
-    const LONGLONG year = Number(line + i, j - i);
+    const LONGLONG year = Field(line + i, j - i);
     if (!skipWhile(is(L' ')))
         return false;
     i = j;
     if (!skipWhile(isNot(L':')))
         return false;
-    const LONGLONG hours = Number(line + i, j - i);
+    const LONGLONG hours = Field(line + i, j - i);
     if (!skipWhile(is(L':')))
         return false;
     i = j;
     if (!skipWhile([](wchar_t x) { return x != L':' && x != L' '; }))
         return false;
-    const LONGLONG minutes = Number(line + i, j - i);
+    const LONGLONG minutes = Field(line + i, j - i);
     entry.m_nMTimeType = 2;
     entry.m_nMTime = m_base + DateToSeconds(static_cast<int>(year), month, static_cast<int>(day)) +
                      hours * 3600 + minutes * 60;
@@ -350,19 +356,19 @@ bool CFtpListingParser::ParseDos(CFTPFileStatus& entry, const wchar_t* line, int
     auto isNot = [](wchar_t c) { return [c](wchar_t x) { return x != c; }; };
     if (!skipWhile(isNot(L'-')))
         return false;
-    const int month = static_cast<int>(Number(line, j)) - 1;
+    const int month = static_cast<int>(Field(line, j)) - 1;
     if (!skipWhile(is(L'-')))
         return false;
     i = j;
     if (!skipWhile(isNot(L'-')))
         return false;
-    const LONGLONG day = Number(line + i, j - i);
+    const LONGLONG day = Field(line + i, j - i);
     if (!skipWhile(is(L'-')))
         return false;
     i = j;
     if (!skipWhile(isNot(L' ')))
         return false;
-    LONGLONG year = Number(line + i, j - i);
+    LONGLONG year = Field(line + i, j - i);
     if (year < 50)
         year += 2000;
     if (year < 1000)
@@ -372,13 +378,13 @@ bool CFtpListingParser::ParseDos(CFTPFileStatus& entry, const wchar_t* line, int
     i = j;
     if (!skipWhile(isNot(L':')))
         return false;
-    LONGLONG hours = Number(line + i, j - i);
+    LONGLONG hours = Field(line + i, j - i);
     if (!skipWhile(is(L':')))
         return false;
     i = j;
     if (!skipWhile([](wchar_t x) { return x != L'A' && x != L'P'; }))
         return false;
-    const LONGLONG minutes = Number(line + i, j - i);
+    const LONGLONG minutes = Field(line + i, j - i);
     if (hours == 12)
         hours = 0;
     if (line[j] == L'A' && ++j == length)
