@@ -113,6 +113,7 @@ public:
     ~CStringArray() override;
 };
 
+using CWordArray = CArray<WORD, WORD>;
 using CDWordArray = CArray<DWORD, DWORD>;
 using CUIntArray = CArray<UINT, UINT>;
 using CByteArray = CArray<BYTE, BYTE>;
