@@ -11,13 +11,12 @@
 // own each round, the site rule saved through the facade, "MAXSPIDERCOUNT" 5, "SPIDERPAGEPAUSE" 0,
 // fields TITLE and BODY by prefix and suffix; timed from StartSpiderWebSites to the run-done hook.
 // The peer (bench/peers/gather_site_spider.py) runs 5 requests at once without delays, the same
-// fields by CSS selectors, stores with the same SQLite settings (WAL, synchronous NORMAL, one
-// commit a record), and reports its own crawl time. Our page threads run at nice 19, so the peer
-// runs at nice 19 too. The sides alternate (ours, peer, ours, peer...) for the given rounds; each
-// side's median counts. Every run must store exactly 10,000 records with the same titles and the
-// same bodies after white-space folding as the peer's first run, else the program fails. Prints
-// the load average at the start, pages/s and records/s of each side and "ratio: X" last (peer
-// median time / our median time).
+// fields by CSS selectors, stores with the same SQLite settings (WAL, synchronous NORMAL, commits
+// in groups of at most 50 records or 100 ms), and reports its own crawl time. Our page threads run at nice
+// 19, so the peer runs at nice 19 too. The sides alternate (ours, peer, ours, peer...) for the given rounds;
+// each side's median counts. Every run must store exactly 10,000 records with the same titles and the same
+// bodies after white-space folding as the peer's first run, else the program fails. Prints the load average
+// at the start, pages/s and records/s of each side and "ratio: X" last (peer median time / our median time).
 //   bench_gather_site [corpus folder] [rounds]   (default: ORVO_CORPUS_DIR, else
 //                                                 shared/corpus/articles-en above the working
 //                                                 folder or the program; 3 rounds)

@@ -3,23 +3,31 @@
 Usage: python3 gather_site_spider.py START_URL DATABASE
 Follows every link of the site (its request fingerprints drop repeats); an article page (an
 address holding "article") gives a record of TITLE and BODY by CSS selectors, which the item
-pipeline stores in an SQLite table with a UNIQUE URL hash (WAL, synchronous NORMAL), one commit a
-record. Prints one JSON
+pipeline stores in an SQLite table with a UNIQUE URL hash (WAL, synchronous NORMAL), records
+committed in groups of at most 50 or 100 ms, as ours are. Prints one JSON
 line: the crawl's own seconds (its stats' elapsed time), the records stored and the pages fetched.
 """
 import hashlib
 import json
 import sqlite3
 import sys
+import time
 
 import scrapy
 from scrapy.crawler import CrawlerProcess
+
+
+# The bounds of a commit group, those of our records database.
+GROUP_RECORDS = 50
+GROUP_SECONDS = 0.1
 
 
 class RecordPipeline:
     def __init__(self, path):
         self.path = path
         self.db = None
+        self.pending = 0
+        self.opened = 0.0
 
     @classmethod
     def from_crawler(cls, crawler):
@@ -27,7 +35,7 @@ class RecordPipeline:
 
     def open_spider(self, spider):
         self.db = sqlite3.connect(self.path)
-        # The settings of our records database: WAL, synchronous NORMAL, one commit a record.
+        # The settings of our records database: WAL, synchronous NORMAL, grouped commits.
         self.db.execute("PRAGMA journal_mode=WAL")
         self.db.execute("PRAGMA synchronous=NORMAL")
         self.db.execute(
@@ -36,13 +44,20 @@ class RecordPipeline:
         self.db.commit()
 
     def close_spider(self, spider):
+        self.db.commit()
         self.db.close()
 
     def process_item(self, item, spider):
         digest = hashlib.sha1(item["url"].encode("utf-8")).hexdigest()
         self.db.execute("INSERT OR IGNORE INTO NEWS (TITLE, BODY, URLADDR, URLHASH) VALUES (?, ?, ?, ?)",
                         (item["title"], item["body"], item["url"], digest))
-        self.db.commit()
+        now = time.monotonic()
+        if self.pending == 0:
+            self.opened = now
+        self.pending += 1
+        if self.pending >= GROUP_RECORDS or now - self.opened >= GROUP_SECONDS:
+            self.db.commit()
+            self.pending = 0
         return item
 
 

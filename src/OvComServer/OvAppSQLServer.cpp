@@ -2,6 +2,8 @@
 // pooled connection.
 #include "OvComServer/OvAppSQLServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
@@ -31,17 +33,48 @@ void ReleaseQuietly(IDbConnection* connection) {
 }
 
 // The write unit a thread is inside: the service it belongs to, its connection and transaction,
-// how deep the begins nest, and whether a nested end asked for a rollback.
+// how deep the begins nest, whether a nested end asked for a rollback, and the record group of a
+// grouped unit.
 struct WriteUnit {
     const COvAppSQLServer* owner = nullptr;
     IDbConnection* connection = nullptr;
     IDbTransaction* transaction = nullptr;
     int depth = 0;
     bool doomed = false;
+    std::shared_ptr<OvServer::RecordGroup> group;
 };
 thread_local WriteUnit t_unit;
 
+// The savepoint of the grouped unit being run (one at a time: the writer lock is held).
+constexpr wchar_t kUnitSavepoint[] = L"ORVO_UNIT";
+
+bool RunOnGroup(IDbConnection* connection, const wchar_t* sql) {
+    try {
+        CString text;
+        return connection->ExecuteSQL(sql, &text, nullptr) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
+
+namespace OvServer {
+
+// One transaction shared by the grouped units of several threads. The fields up to ended are
+// used by the thread holding the service's writer lock; ended and committed are set under the
+// group lock when the group ends.
+struct RecordGroup {
+    IDbConnection* connection = nullptr;
+    IDbTransaction* transaction = nullptr;
+    std::chrono::steady_clock::time_point opened;
+    int units = 0;        // units whose work it holds
+    bool broken = false;  // a unit's work could not be undone alone: the group rolls back
+    bool ended = false;
+    bool committed = false;
+};
+
+}  // namespace OvServer
 
 COvAppSQLServer::COvAppSQLServer() {
     _OX_MUTX_GUARD guard(m_poolLock);
@@ -326,6 +359,8 @@ int COvAppSQLServer::BeginWriteUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
         return 0;
     }
     m_writeLock.Lock();
+    if (m_group)
+        FinishGroup();
     IDbConnection* connection = GetNewConnection(-1, 0);
     IDbTransaction* transaction = nullptr;
     try {
@@ -343,13 +378,15 @@ int COvAppSQLServer::BeginWriteUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
         g_AppLogger.LogError(L"BeginWriteUnit: cannot begin a write transaction on the application database");
         return 0;
     }
-    t_unit = WriteUnit{this, connection, transaction, 1, false};
+    t_unit = WriteUnit{this, connection, transaction, 1, false, nullptr};
     return 1;
 }
 
 int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_ANALYSIS {
     if (t_unit.owner != this || t_unit.depth <= 0)
         return 0;
+    if (t_unit.group)
+        return EndGroupedUnit(commit, error);
     if (!commit)
         t_unit.doomed = true;
     if (--t_unit.depth > 0)
@@ -381,6 +418,149 @@ int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_A
     }
     m_writeLock.Unlock();
     return committed;
+}
+
+// ---- Grouped units
+
+int COvAppSQLServer::BeginGroupedUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
+    if (t_unit.depth > 0)
+        return BeginWriteUnit(error);
+    {
+        ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
+        ++m_groupJoining;
+    }
+    m_writeLock.Lock();
+    {
+        ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
+        --m_groupJoining;
+    }
+    if (!m_group) {
+        IDbConnection* connection = GetNewConnection(-1, 0);
+        IDbTransaction* transaction = nullptr;
+        try {
+            if (connection)
+                transaction = connection->BeginTransaction();
+        } catch (...) {
+            transaction = nullptr;
+        }
+        if (!transaction) {
+            if (connection)
+                Discard(connection);
+            m_writeLock.Unlock();
+            if (error)
+                *error = L"cannot begin a write transaction on the application database";
+            g_AppLogger.LogError(
+                L"BeginGroupedUnit: cannot begin a write transaction on the application database");
+            return 0;
+        }
+        m_group = std::make_shared<OvServer::RecordGroup>();
+        m_group->connection = connection;
+        m_group->transaction = transaction;
+        m_group->opened = std::chrono::steady_clock::now();
+    }
+    CString sql;
+    sql.Format(L"SAVEPOINT %s", kUnitSavepoint);
+    if (!RunOnGroup(m_group->connection, sql)) {
+        // The group's connection no longer takes statements: what it holds is lost.
+        m_group->broken = true;
+        FinishGroup();
+        m_writeLock.Unlock();
+        if (error)
+            *error = L"cannot begin a write transaction on the application database";
+        g_AppLogger.LogError(L"BeginGroupedUnit: the record group takes no savepoint");
+        return 0;
+    }
+    t_unit = WriteUnit{this, m_group->connection, m_group->transaction, 1, false, m_group};
+    return 1;
+}
+
+int COvAppSQLServer::EndGroupedUnit(int commit, CString* error) NO_THREAD_SAFETY_ANALYSIS {
+    if (!commit)
+        t_unit.doomed = true;
+    if (--t_unit.depth > 0)
+        return commit ? 1 : 0;
+    WriteUnit unit = std::move(t_unit);
+    t_unit = WriteUnit{};
+    std::shared_ptr<OvServer::RecordGroup> group = std::move(unit.group);
+    CString release, undo;
+    release.Format(L"RELEASE SAVEPOINT %s", kUnitSavepoint);
+    undo.Format(L"ROLLBACK TO SAVEPOINT %s", kUnitSavepoint);
+    const bool kept = !unit.doomed && RunOnGroup(group->connection, release);
+    if (kept) {
+        ++group->units;
+    } else {
+        if (!RunOnGroup(group->connection, undo) || !RunOnGroup(group->connection, release))
+            group->broken = true;
+        // Ids reserved inside the unit went back with it.
+        _OX_MUTX_GUARD ids(m_idLock);
+        m_idBlocks.clear();
+    }
+    bool due = false;
+    {
+        ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
+        due = m_groupJoining == 0 || group->units >= m_groupMaxUnits ||
+              std::chrono::steady_clock::now() - group->opened >= std::chrono::milliseconds(m_groupWindowMs);
+    }
+    if (group->broken || due)
+        FinishGroup();
+    m_writeLock.Unlock();
+    if (!kept) {
+        if (!unit.doomed) {
+            if (error)
+                *error = L"the commit of the application database failed";
+            g_AppLogger.LogError(L"EndWriteUnit: a grouped unit could not be kept");
+        }
+        return 0;
+    }
+    std::unique_lock<BasicLock<std::mutex>> wait(m_groupLock);
+    m_groupEnded.wait(wait, [&] { return group->ended; });
+    if (group->committed)
+        return 1;
+    if (error)
+        *error = L"the commit of the application database failed";
+    return -1;
+}
+
+void COvAppSQLServer::FinishGroup() {
+    std::shared_ptr<OvServer::RecordGroup> group = std::move(m_group);
+    m_group.reset();
+    int committed = 0;
+    bool ended = false;
+    try {
+        if (!group->broken && group->units > 0)
+            committed = group->transaction->Commit();
+        ended = committed || group->transaction->Rollback();
+    } catch (...) {
+        ended = false;
+    }
+    if (ended)
+        group->connection->Invalidate();
+    else
+        Discard(group->connection);  // its transaction ends with the connection
+    if (!committed) {
+        _OX_MUTX_GUARD ids(m_idLock);
+        m_idBlocks.clear();
+        if (group->units > 0)
+            g_AppLogger.LogError(L"EndWriteUnit: the commit of a record group of %d units failed",
+                                 group->units);
+    }
+    {
+        ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
+        group->ended = true;
+        group->committed = committed != 0;
+    }
+    m_groupEnded.notify_all();
+}
+
+void COvAppSQLServer::SetGroupBounds(int maxUnits, int windowMs) {
+    ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
+    m_groupMaxUnits = std::max(maxUnits, 1);
+    m_groupWindowMs = std::max(windowMs, 0);
+}
+
+int COvAppSQLServer::GroupJoiningCount() {
+    ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
+    return m_groupJoining;
 }
 
 int COvAppSQLServer::InWriteUnit() {

@@ -17,8 +17,10 @@
 // except the id lock, which serialises id allocation.
 #pragma once
 
+#include <condition_variable>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -27,6 +29,11 @@
 #include "OrvoPlatform/core/Sync.h"
 #include "OvComServer/IRecordWriteUnit.h"
 #include "OvComServer/ISQLServer.h"
+
+namespace OvServer {
+// The open record group of a service (OvAppSQLServer.cpp).
+struct RecordGroup;
+}  // namespace OvServer
 
 class COvAppSQLServer : public ISQLServer, public CObject, public IRecordWriteUnit {
 public:
@@ -128,10 +135,18 @@ public:
     void ReleaseAllConnections();
 
     // The write unit: one pooled connection in one transaction, used by every operation of the
-    // thread until the outermost end. Only one thread of the process is inside a unit at a time.
+    // thread until the outermost end. Only one thread of the process is inside a unit at a time;
+    // a unit of its own first commits the open record group.
     int BeginWriteUnit(CString* error) override;
+    int BeginGroupedUnit(CString* error) override;
     int EndWriteUnit(int commit, CString* error) override;
     int InWriteUnit() override;
+
+    // A record group is committed by the end of its last unit when no thread waits to join it,
+    // or once it holds maxUnits units or has been open windowMs (by default 50 and 100 ms).
+    void SetGroupBounds(int maxUnits, int windowMs);
+    // The threads waiting to join the record group (a unit of theirs has not begun yet).
+    int GroupJoiningCount();
 
     // The number of idle and of handed-out connections of a key.
     int GetFreeCount(int key);
@@ -160,6 +175,12 @@ private:
     void TuneConnection(IDbConnection& connection);
     // Takes a connection out of the pool's books and releases it.
     void Discard(IDbConnection* connection);
+
+    // Ends the outermost grouped unit of this thread: keeps its work in the group or undoes it,
+    // ends the group when it is due, and waits for the group's end.
+    int EndGroupedUnit(int commit, CString* error);
+    // Commits the open group (rolls it back when a unit broke it) and wakes its units.
+    void FinishGroup() REQUIRES(m_writeLock);
 
     // One allocation attempt under the id lock: 1 an id in *id, 0 the mark moved under us (try
     // again), -1 a failure with its text in error.
@@ -193,6 +214,14 @@ private:
 
     // Held by the thread inside a write unit, from its begin to its commit; taken before m_idLock.
     CMutex m_writeLock ACQUIRED_BEFORE(m_idLock);
+    // The open record group; used only by the thread holding m_writeLock.
+    std::shared_ptr<OvServer::RecordGroup> m_group GUARDED_BY(m_writeLock);
+    // Threads waiting for m_writeLock to join a group, and the ends of groups.
+    BasicLock<std::mutex> m_groupLock;
+    int m_groupJoining GUARDED_BY(m_groupLock) = 0;
+    int m_groupMaxUnits GUARDED_BY(m_groupLock) = 50;
+    int m_groupWindowMs GUARDED_BY(m_groupLock) = 100;
+    std::condition_variable_any m_groupEnded;
     // Serialises id allocation; taken before m_poolLock.
     CMutex m_idLock ACQUIRED_BEFORE(m_poolLock);
     // Guards the settings and the pool.

@@ -66,10 +66,13 @@ public:
                                              COXRecordSet* rows, CString* err) = 0;
     // A write unit of the records database on the calling thread (units nest): what the thread
     // stores until its end (a record and its attachment rows) is kept together or not at all.
-    // 1 when opened; 0 when this process has no records database of its own (nothing to end);
-    // -1 when it could not be opened (err says why).
-    virtual int BeginRecordUnit(CString* err) = 0;
+    // grouped: the unit shares its commit with the grouped units of other threads
+    // (IRecordWriteUnit). 1 when opened; 0 when this process has no records database of its own
+    // (nothing to end); -1 when it could not be opened (err says why).
+    virtual int BeginRecordUnit(int grouped, CString* err) = 0;
     // Ends an opened unit: commit 0, or a failed write inside it, undoes what it stored. 1 when
-    // committed.
+    // committed (a grouped unit: once its group is); -1 when a grouped unit's own work was sound
+    // but its group's commit failed (nothing stored: store it again in a unit of its own). The
+    // record notices and snapshot files of the unit's records follow its commit.
     virtual int EndRecordUnit(int commit, CString* err) = 0;
 };

@@ -65,7 +65,7 @@ public:
     int SetSiteSpiderStatus(int siteId, int status, int userId, CString* err) override;
     int ReadSpiderPendingAttachments(int siteId, int sheetId, int sheetPos, int maxFailures,
                                      COXRecordSet* rows, CString* err) override;
-    int BeginRecordUnit(CString* err) override;
+    int BeginRecordUnit(int grouped, CString* err) override;
     int EndRecordUnit(int commit, CString* err) override;
 
     // Closes and releases every open URL log.

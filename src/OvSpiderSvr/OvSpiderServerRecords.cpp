@@ -1,6 +1,9 @@
 // The record and attachment operations of the gathering server.
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -68,6 +71,10 @@ bool TableOf(IResObject* res, CString& table, CString& key) {
 IRecordWriteUnit* RecordWriteUnit() {
     return dynamic_cast<IRecordWriteUnit*>(GetSQLServer());
 }
+
+// What the records stored in the calling thread's open write unit do once it commits: the
+// record notice and the snapshot file. Dropped when the unit is undone.
+thread_local std::vector<std::function<void()>> t_afterCommit;
 
 bool SnapshotWanted(const SNASHHTMLITEM* snap) {
     return snap && snap->nSaveFlag != 0 && !snap->strSnashHtml.IsEmpty();
@@ -138,14 +145,27 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
         *newId = 0;
         int result = sql->AddNewResTableRecord(resId, newId, record, 1, resPos, err, errorCode);
         if (result) {
-            if (m_recordNotify)
-                m_recordNotify(resId, *newId, record, resPos, m_serverParam);
-            if (SnapshotWanted(snap)) {
-                g_AppLogger.LogDebug(L"===COvSpiderServer::AddNewSpiderRecord====Function out===\n");
+            if (SnapshotWanted(snap))
                 snap->strSnashHtml = OvSpiderSvr::RewriteCharset(snap->strSnashHtml);
-                if (!snap->strSnashPath.IsEmpty())
-                    COXAppUtility::WriteToFile(snap->strSnashPath, snap->strSnashHtml);
+            // Inside a write unit the record is not stored until the unit commits: its notice and
+            // snapshot wait for that.
+            std::function<void()> after;
+            if (m_recordNotify) {
+                after = [notify = m_recordNotify, param = m_serverParam, resId, id = *newId, copy = *record,
+                         resPos]() mutable { notify(resId, id, &copy, resPos, param); };
             }
+            if (SnapshotWanted(snap) && !snap->strSnashPath.IsEmpty()) {
+                after = [before = std::move(after), path = snap->strSnashPath, html = snap->strSnashHtml]() {
+                    if (before)
+                        before();
+                    COXAppUtility::WriteToFile(path, html);
+                };
+            }
+            IRecordWriteUnit* unit = RecordWriteUnit();
+            if (after && unit && unit->InWriteUnit())
+                t_afterCommit.push_back(std::move(after));
+            else if (after)
+                after();
         }
         return result;
     } catch (...) {
@@ -156,16 +176,28 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
     }
 }
 
-int COvSpiderServer::BeginRecordUnit(CString* err) {
+int COvSpiderServer::BeginRecordUnit(int grouped, CString* err) {
     IRecordWriteUnit* unit = RecordWriteUnit();
     if (!unit)
         return 0;
-    return unit->BeginWriteUnit(err) ? 1 : -1;
+    const int opened = grouped ? unit->BeginGroupedUnit(err) : unit->BeginWriteUnit(err);
+    return opened ? 1 : -1;
 }
 
 int COvSpiderServer::EndRecordUnit(int commit, CString* err) {
     IRecordWriteUnit* unit = RecordWriteUnit();
-    return unit ? unit->EndWriteUnit(commit, err) : 0;
+    if (!unit)
+        return 0;
+    const int ended = unit->EndWriteUnit(commit, err);
+    if (unit->InWriteUnit())
+        return ended;
+    std::vector<std::function<void()>> after;
+    after.swap(t_afterCommit);
+    if (ended == 1) {
+        for (std::function<void()>& step : after)
+            step();
+    }
+    return ended;
 }
 
 int COvSpiderServer::AddSpiderAttachment(COXObject* values, int userId, CString* err) {

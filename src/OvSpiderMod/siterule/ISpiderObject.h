@@ -70,13 +70,16 @@ public:
         return 0;
     }
     // A write unit around a record and its attachment rows on the calling thread, so that they
-    // are stored together or not at all: 1 opened, 0 none on this route (remote, or no records
-    // database in the process; nothing to end), -1 not opened (err says why).
-    virtual int BeginRecordUnit(CString* err) {
-        (void)err;
+    // are stored together or not at all; grouped, it shares its commit with other threads'
+    // grouped units. 1 opened, 0 none on this route (remote, or no records database in the
+    // process; nothing to end), -1 not opened (err says why).
+    virtual int BeginRecordUnit(int grouped, CString* err) {
+        (void)grouped, (void)err;
         return 0;
     }
-    // Ends an opened unit; 1 when what it stored is committed.
+    // Ends an opened unit; 1 when what it stored is committed (a grouped unit waits for its
+    // group's commit), -1 when a grouped unit's group failed to commit though its own work was
+    // sound (nothing of it is stored).
     virtual int EndRecordUnit(int commit, CString* err) {
         (void)commit, (void)err;
         return 0;

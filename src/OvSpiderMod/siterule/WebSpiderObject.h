@@ -43,7 +43,7 @@ public:
     int AddNewSpiderRecord(int resId, int* newId, COXObject* record, int resPos, SNASHHTMLITEM* snap,
                            CString* err) override;
     int AddSpiderAttachment(ISpiderAttachment* att, CString* err) override;
-    int BeginRecordUnit(CString* err) override;
+    int BeginRecordUnit(int grouped, CString* err) override;
     int EndRecordUnit(int commit, CString* err) override;
     // Remote: uploads the file first, then hands the server's path over.
     int PutSpiderAttachment(int attId, const wchar_t* localPath, int saveToDb, int compact,

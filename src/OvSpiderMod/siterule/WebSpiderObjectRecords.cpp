@@ -101,12 +101,12 @@ int CWebSpiderObject::AddSpiderAttachment(ISpiderAttachment* att, CString* err) 
 
 // Only the gathering server in process shares the records database's write unit; the remote
 // route stores a record and its attachment rows by separate calls.
-int CWebSpiderObject::BeginRecordUnit(CString* err) {
+int CWebSpiderObject::BeginRecordUnit(int grouped, CString* err) {
     try {
         if (ConnMode(err) != 0)
             return 0;
         ISpiderServer* server = Server(err);
-        return server ? server->BeginRecordUnit(err) : -1;
+        return server ? server->BeginRecordUnit(grouped, err) : -1;
     } catch (...) {
         SetErr(err, L"Spider client unknown error in:BeginRecordUnit");
         return -1;

@@ -460,17 +460,15 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
             g_AppLogger.LogDebug(L"采集线程:%d 已完成对页面判断是否可以保存", item.m_nTaskID);
         }
 
-        SNASHHTMLITEM snapshot;
+        CString snapshotPath, snapshotHtml;
         bool withSnapshot = false;
         if (site->GetSaveSnashHtml() ||
             COXStringHelper::ParseBOOL(record.GetValue(L"PAM_RECORD_ENABLESNASH"))) {
-            CString path = record.GetValue(L"PAM_RECORD_SNASHSAVEPATH");
-            if (path.IsEmpty())
-                path = site->GetSaveSnashHtmlFolder();
+            snapshotPath = record.GetValue(L"PAM_RECORD_SNASHSAVEPATH");
+            if (snapshotPath.IsEmpty())
+                snapshotPath = site->GetSaveSnashHtmlFolder();
             g_AppLogger.LogDebug(L"采集线程:%d 正在保存快照文件", item.m_nTaskID);
-            snapshot.nSaveFlag = 1;
-            snapshot.strSnashPath = path;
-            snapshot.strSnashHtml = DoMakeSnapshotHtml(context);
+            snapshotHtml = DoMakeSnapshotHtml(context);
             withSnapshot = true;
             g_AppLogger.LogDebug(L"采集线程:%d 已完成保存快照文件", item.m_nTaskID);
         }
@@ -481,37 +479,56 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
         CString error;
         const bool withAttachments = context->m_pAttachments && context->m_pAttachments->GetSize() > 0 &&
                                      GetSpiderModFlag(L"PAM_SPIDER_HASSPIDERATT") != 0;
+        std::vector<ISpiderAttachment*> storedAttachments;
         // The record and its attachment rows are committed together, or neither is: a kill or a
-        // failed row leaves no record without its rows. The page's log row follows the commit.
-        int unit = 0;
-        if (store && withAttachments) {
-            unit = store->BeginRecordUnit(&error);
+        // failed row leaves no record without its rows. Records of several page threads share a
+        // commit (a grouped unit waits for its group's); the page's log row, the notice and the
+        // downloads follow the commit, so a kill before it leaves the page to be fetched again.
+        // When a group fails to commit as a whole, the record is stored again in a unit of its own.
+        const COXObject prepared = record;
+        bool stored = false;
+        for (int grouped = 1; grouped >= 0; --grouped) {
+            storedAttachments.clear();
+            recordId = 0;
+            error.Empty();
+            if (!grouped)
+                record = prepared;
+            const int unit = store ? store->BeginRecordUnit(grouped, &error) : 0;
             if (unit < 0) {
                 AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, error);
                 CountFailed();
                 return 0;
             }
-        }
-        std::vector<ISpiderAttachment*> storedAttachments;
-        bool stored = store && store->AddNewSpiderRecord(sheetId, &recordId, &record, position,
-                                                         withSnapshot ? &snapshot : nullptr, &error);
-        if (stored && withAttachments) {
-            g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDATT",
-                                                  L"采集线程:%d 正在保存页面附件记录:%s...", item));
-            const int failedRows = DoStoreAttachmentRows(site, context, &record, storedAttachments);
-            if (failedRows > 0 && unit > 0) {
-                error = L"the attachment rows of the record could not be stored";
-                stored = false;
+            SNASHHTMLITEM snapshot;
+            if (withSnapshot) {
+                snapshot.nSaveFlag = 1;
+                snapshot.strSnashPath = snapshotPath;
+                snapshot.strSnashHtml = snapshotHtml;
             }
-        }
-        if (unit > 0) {
+            stored = store && store->AddNewSpiderRecord(sheetId, &recordId, &record, position,
+                                                        withSnapshot ? &snapshot : nullptr, &error);
+            if (stored && withAttachments) {
+                g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_SAVERECORDATT",
+                                                      L"采集线程:%d 正在保存页面附件记录:%s...", item));
+                const int failedRows = DoStoreAttachmentRows(site, context, &record, storedAttachments);
+                if (failedRows > 0 && unit > 0) {
+                    error = L"the attachment rows of the record could not be stored";
+                    stored = false;
+                }
+            }
+            if (unit <= 0)
+                break;
             CString endError;
-            if (!store->EndRecordUnit(stored ? 1 : 0, &endError) && stored) {
+            const int ended = store->EndRecordUnit(stored ? 1 : 0, &endError);
+            if (ended < 0 && grouped)
+                continue;
+            if (ended != 1 && stored) {
                 error = endError;
                 stored = false;
             }
             if (!stored)
                 recordId = 0;
+            break;
         }
         if (!stored) {
             g_AppLogger.LogDebug(L"采集线程:%d 保存采集记录已失败:%s", item.m_nTaskID, error);
