@@ -30,7 +30,7 @@ bool HasBadChar(const CString& text) {
         if (c == L'\r' || c == L'\n' || c == L'\0')
             return true;
     }
-    return text.str().size() != static_cast<size_t>(text.GetLength());
+    return false;
 }
 
 CStringA Narrow(const char* s) {
