@@ -21,11 +21,16 @@
 #include "OvComClient/metadata/ISysActMsg.h"
 #include "OvComClient/metadata/ISysAppCell.h"
 #include "OvComClient/metadata/ISysLegend.h"
+#include "OvComClient/metadata/ISysMPage.h"
+#include "OvComClient/metadata/ISysMPageCell.h"
 #include "OvComClient/metadata/ISysMenuNode.h"
+#include "OvComClient/metadata/ISysNavTree.h"
+#include "OvComClient/metadata/ISysNavTreeNode.h"
 #include "OvComClient/metadata/ISysResLink.h"
 #include "OvComClient/metadata/ISysStatusBar.h"
 #include "OvComClient/metadata/ISysStatusBarPane.h"
 #include "OvComClient/metadata/ISysStatusDict.h"
+#include "OvComClient/metadata/ISysTabPage.h"
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
@@ -81,6 +86,11 @@ ISysStatusBar::~ISysStatusBar() = default;
 ISysStatusBarPane::~ISysStatusBarPane() = default;
 ISysAppCell::~ISysAppCell() = default;
 ISysLegend::~ISysLegend() = default;
+ISysMPage::~ISysMPage() = default;
+ISysTabPage::~ISysTabPage() = default;
+ISysMPageCell::~ISysMPageCell() = default;
+ISysNavTree::~ISysNavTree() = default;
+ISysNavTreeNode::~ISysNavTreeNode() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;

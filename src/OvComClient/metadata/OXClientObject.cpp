@@ -12,7 +12,9 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysAppCell.h"
 #include "OvComClient/metadata/ISysLegend.h"
+#include "OvComClient/metadata/ISysMPage.h"
 #include "OvComClient/metadata/ISysMenuNode.h"
+#include "OvComClient/metadata/ISysNavTree.h"
 #include "OvComClient/metadata/ISysStatusBar.h"
 #include "OvComClient/metadata/ISysToolBar.h"
 #include "OvComClient/metadata/SysStatusDict.h"
@@ -85,12 +87,6 @@ ISysStatusDict* COXClientObject::GetSysStatusDict(int groupId) {
 
 CArray<ISysTimerDealer*>* COXClientObject::GetSysTimerDealers() {
     return &m_timerDealers;
-}
-ISysMPage* COXClientObject::GetSysMPage(int) {
-    return nullptr;
-}
-ISysNavTree* COXClientObject::GetSysNavTree(int) {
-    return nullptr;
 }
 ISysDBGrid* COXClientObject::GetSysDBGrid(int) {
     return nullptr;
@@ -223,6 +219,10 @@ void ReleaseList(CArray<Object*>& list) {
 
 int COXClientObject::ClearCache() {
     {
+        _OX_MUTX_GUARD hold(m_mpageLock);
+        ReleaseMap(m_mpages);
+    }
+    {
         _OX_MUTX_GUARD hold(m_appCellLock);
         ReleaseList(m_appCells);
     }
@@ -244,6 +244,10 @@ int COXClientObject::ClearCache() {
             delete nodes;
         }
         m_menus.clear();
+    }
+    {
+        _OX_MUTX_GUARD hold(m_navTreeLock);
+        ReleaseMap(m_navTrees);
     }
     {
         _OX_MUTX_GUARD hold(m_toolBarLock);

@@ -65,7 +65,12 @@ public:
     CArray<ISysAppCell*>* GetSysAppCells() override;
     // The families that are not built yet answer null, FALSE, or an empty list.
     CArray<ISysTimerDealer*>* GetSysTimerDealers() override;
+    // A multi-page with its tab pages (TABPAGEORDER), their cells (LOADFLAG 1; a cell of a missing
+    // tab page is dropped) and splitters (the first of a PageSplitID stays; a parent below 1 makes
+    // the tab page's root, a later root replacing it; a splitter of a missing tab page or parent is
+    // linked nowhere). Null when the row is missing.
     ISysMPage* GetSysMPage(int mpageId) override;
+    // A navigation tree with its nodes (NODEORDER, NODEID); null when the row is missing.
     ISysNavTree* GetSysNavTree(int treeId) override;
     ISysDBGrid* GetSysDBGrid(int gridId) override;
     ISysCard* GetSysCard(int cardId) override;
@@ -183,6 +188,10 @@ private:
     std::unordered_map<int, ISysStatusBar*> m_statusBars;
     CMutex m_appCellLock;
     CArray<ISysAppCell*> m_appCells;
+    CMutex m_mpageLock;
+    std::unordered_map<int, ISysMPage*> m_mpages;
+    CMutex m_navTreeLock;
+    std::unordered_map<int, ISysNavTree*> m_navTrees;
     CMutex m_legendLock;
     std::unordered_map<int, ISysLegend*> m_legends;
 

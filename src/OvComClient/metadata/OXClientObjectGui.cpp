@@ -1,5 +1,7 @@
-// COXClientObject: the frame's descriptors (menus, tool bars, status bars, application cells).
+// COXClientObject: the GUI descriptors: menus, tool bars, status bars, application cells, multi-pages,
+// navigation trees and legends.
 #include <algorithm>
+#include <unordered_map>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -8,8 +10,12 @@
 #include "OvComClient/metadata/OXClientObject.h"
 #include "OvComClient/metadata/SysAppCell.h"
 #include "OvComClient/metadata/SysLegend.h"
+#include "OvComClient/metadata/SysMPage.h"
+#include "OvComClient/metadata/SysMPageCell.h"
 #include "OvComClient/metadata/SysMenuNode.h"
+#include "OvComClient/metadata/SysNavTree.h"
 #include "OvComClient/metadata/SysStatusBar.h"
+#include "OvComClient/metadata/SysTabPage.h"
 #include "OvComClient/metadata/SysToolBar.h"
 #include "OvComClient/services/ISQLClient.h"
 
@@ -182,6 +188,114 @@ CArray<ISysAppCell*>* COXClientObject::GetSysAppCells() {
         return 1;
     });
     return &m_appCells;
+}
+
+// ---- Multi-pages and navigation trees ----
+
+ISysMPage* COXClientObject::GetSysMPage(int mpageId) {
+    return Guarded(L"GetSysMPage", static_cast<ISysMPage*>(nullptr), [&]() -> ISysMPage* {
+        _OX_MUTX_GUARD hold(m_mpageLock);
+        if (auto it = m_mpages.find(mpageId); it != m_mpages.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return nullptr;
+        CString sql;
+        sql.Format(L"SELECT * FROM SysMPage WHERE MPageID=%d", mpageId);
+        COXRecordSet header;
+        if (!client->ReadQueryRecords(sql, &header, 0, nullptr) || header.GetCount() < 1)
+            return nullptr;
+        auto* mpage = new CSysMPage;
+        mpage->InitProps(header.GetAt(0));
+        m_mpages[mpageId] = mpage;
+
+        sql.Format(L"SELECT * FROM SYSMPAGETAB WHERE MPAGEID=%d ORDER BY TABPAGEORDER", mpageId);
+        COXRecordSet tabRows;
+        if (!client->ReadQueryRecords(sql, &tabRows, 0, nullptr))
+            return mpage;
+        std::unordered_map<int, CSysTabPage*> tabs;  // this load only
+        for (int i = 0; i < tabRows.GetCount(); ++i) {
+            auto* page = new CSysTabPage;
+            mpage->AddTabPage(page);
+            page->InitProps(tabRows.GetAt(i));
+            tabs[page->GetTabPageID()] = page;
+        }
+
+        sql.Format(
+            L"SELECT * FROM SYSMPAGETABCELL WHERE MPAGEID=%d AND LOADFLAG=1  ORDER BY TABPAGEID,CELLORDER",
+            mpageId);
+        COXRecordSet cellRows;
+        if (client->ReadQueryRecords(sql, &cellRows, 0, nullptr)) {
+            for (int i = 0; i < cellRows.GetCount(); ++i) {
+                auto* cell = new CSysMPageCell;
+                cell->InitProps(cellRows.GetAt(i));
+                auto tab = tabs.find(cell->GetTabPageID());
+                if (tab == tabs.end())
+                    cell->Release();  // no such tab page
+                else
+                    tab->second->AddCell(cell);
+            }
+        }
+
+        sql.Format(
+            L"SELECT * FROM SYSMPAGETABSPLIT WHERE TABPAGEID IN (SELECT TABPAGEID FROM SYSMPAGETAB WHERE "
+            L"MPAGEID=%d) ORDER BY TABPAGEID,SPLITORDER",
+            mpageId);
+        COXRecordSet splitRows;
+        std::unordered_map<int, COXSysTabSpliter*> spliters;  // this load only
+        if (client->ReadQueryRecords(sql, &splitRows, 0, nullptr)) {
+            for (int i = 0; i < splitRows.GetCount(); ++i) {
+                COXObject* row = splitRows.GetAt(i);
+                int splitId = COXStringHelper::ParseINT(row->GetValue(L"PageSplitID"));
+                if (spliters.count(splitId))
+                    continue;  // the first of an id stays
+                auto* spliter = new COXSysTabSpliter;
+                spliter->m_nTabPageID = COXStringHelper::ParseINT(row->GetValue(L"TABPAGEID"));
+                spliter->m_nSplitType = COXStringHelper::ParseINT(row->GetValue(L"SplitType"));
+                spliter->m_nPageSplitID = splitId;
+                spliter->m_nParentSplitID = COXStringHelper::ParseINT(row->GetValue(L"ParentSplitID"));
+                spliter->m_fInitDispRatio = COXStringHelper::ParseFLOAT(row->GetValue(L"INITDISPRATIO"));
+                spliters[splitId] = spliter;
+                mpage->AddSpliter(spliter);
+            }
+        }
+        CArray<COXSysTabSpliter*>& all = mpage->GetSpliters();
+        for (INT_PTR i = 0; i < all.GetSize(); ++i) {
+            COXSysTabSpliter* spliter = all[i];
+            auto tab = tabs.find(spliter->m_nTabPageID);
+            if (tab == tabs.end())
+                continue;
+            if (spliter->m_nParentSplitID < 1)
+                tab->second->SetRootSpliter(spliter);
+            else if (auto parent = spliters.find(spliter->m_nParentSplitID); parent != spliters.end())
+                parent->second->m_arrChildren.Add(spliter);
+        }
+        return mpage;
+    });
+}
+
+ISysNavTree* COXClientObject::GetSysNavTree(int treeId) {
+    return Guarded(L"GetSysNavTree", static_cast<ISysNavTree*>(nullptr), [&]() -> ISysNavTree* {
+        _OX_MUTX_GUARD hold(m_navTreeLock);
+        if (auto it = m_navTrees.find(treeId); it != m_navTrees.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return nullptr;
+        CString sql;
+        sql.Format(L"SELECT * FROM SysNavTree WHERE NavTreeID=%d", treeId);
+        COXRecordSet header;
+        if (!client->ReadQueryRecords(sql, &header, 0, nullptr) || header.GetCount() < 1)
+            return nullptr;
+        auto* tree = new CSysNavTree;
+        tree->InitProps(header.GetAt(0));
+        m_navTrees[treeId] = tree;
+        sql.Format(L"SELECT * FROM SysNavTreeNode where NavTreeID=%d ORDER by NODEORDER,NODEID", treeId);
+        COXRecordSet rows;
+        if (client->ReadQueryRecords(sql, &rows, 0, nullptr) && rows.GetCount() > 0)
+            tree->LoadNodes(&rows);
+        return tree;
+    });
 }
 
 // ---- Legends ----
