@@ -20,12 +20,19 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysActMsg.h"
 #include "OvComClient/metadata/ISysAppCell.h"
+#include "OvComClient/metadata/ISysCard.h"
+#include "OvComClient/metadata/ISysCardField.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysDBGridField.h"
 #include "OvComClient/metadata/ISysLegend.h"
 #include "OvComClient/metadata/ISysMPage.h"
 #include "OvComClient/metadata/ISysMPageCell.h"
 #include "OvComClient/metadata/ISysMenuNode.h"
 #include "OvComClient/metadata/ISysNavTree.h"
 #include "OvComClient/metadata/ISysNavTreeNode.h"
+#include "OvComClient/metadata/ISysReport.h"
+#include "OvComClient/metadata/ISysReportField.h"
+#include "OvComClient/metadata/ISysReportPage.h"
 #include "OvComClient/metadata/ISysResLink.h"
 #include "OvComClient/metadata/ISysStatusBar.h"
 #include "OvComClient/metadata/ISysStatusBarPane.h"
@@ -91,6 +98,13 @@ ISysTabPage::~ISysTabPage() = default;
 ISysMPageCell::~ISysMPageCell() = default;
 ISysNavTree::~ISysNavTree() = default;
 ISysNavTreeNode::~ISysNavTreeNode() = default;
+ISysDBGrid::~ISysDBGrid() = default;
+ISysDBGridField::~ISysDBGridField() = default;
+ISysCard::~ISysCard() = default;
+ISysCardField::~ISysCardField() = default;
+ISysReport::~ISysReport() = default;
+ISysReportPage::~ISysReportPage() = default;
+ISysReportField::~ISysReportField() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;

@@ -7,9 +7,10 @@
 //   interface:  ORVO_SYSFOO_PROPS(ORVO_DECLARE_GETTER)    class:  ORVO_SYSFOO_PROPS(ORVO_DEFINE_GETTER)
 //
 // Getters only: ORVO_DECLARE_GETTER / ORVO_DEFINE_GETTER. A setter before each getter:
-// ORVO_DECLARE_ACCESSORS / ORVO_DEFINE_ACCESSORS. The interface's bodies are neutral (0, empty
-// text, nothing), so a test double overrides only what it needs; the class reads and writes its
-// bag (CComObjBag) under the property's name.
+// ORVO_DECLARE_ACCESSORS / ORVO_DEFINE_ACCESSORS. Tables that mix both have (form, kind, name)
+// rows, form G (a getter) or SG (a setter and a getter): ORVO_DECLARE_PROP / ORVO_DEFINE_PROP. The
+// interface's bodies are neutral (0, empty text, nothing), so a test double overrides only what it needs; the
+// class reads and writes its bag (CComObjBag) under the property's name.
 #pragma once
 
 #include "OrvoPlatform/core/String.h"
@@ -65,3 +66,10 @@
     CString Get##name() override {                  \
         return Text(L"" #name);                     \
     }
+
+#define ORVO_DECLARE_PROP(form, kind, name) ORVO_DECLARE_PROP_##form(kind, name)
+#define ORVO_DECLARE_PROP_G(kind, name) ORVO_DECLARE_GETTER(kind, name)
+#define ORVO_DECLARE_PROP_SG(kind, name) ORVO_DECLARE_ACCESSORS(kind, name)
+#define ORVO_DEFINE_PROP(form, kind, name) ORVO_DEFINE_PROP_##form(kind, name)
+#define ORVO_DEFINE_PROP_G(kind, name) ORVO_DEFINE_GETTER(kind, name)
+#define ORVO_DEFINE_PROP_SG(kind, name) ORVO_DEFINE_ACCESSORS(kind, name)

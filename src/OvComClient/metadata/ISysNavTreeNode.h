@@ -86,18 +86,11 @@ class ISysNavTree;
     X(G, Int, NodeCountActInsID)
 // clang-format on
 
-#define ORVO_DECLARE_NAVNODE_G(kind, name) ORVO_DECLARE_GETTER(kind, name)
-#define ORVO_DECLARE_NAVNODE_SG(kind, name) ORVO_DECLARE_ACCESSORS(kind, name)
-#define ORVO_DECLARE_NAVNODE(form, kind, name) ORVO_DECLARE_NAVNODE_##form(kind, name)
-#define ORVO_DEFINE_NAVNODE_G(kind, name) ORVO_DEFINE_GETTER(kind, name)
-#define ORVO_DEFINE_NAVNODE_SG(kind, name) ORVO_DEFINE_ACCESSORS(kind, name)
-#define ORVO_DEFINE_NAVNODE(form, kind, name) ORVO_DEFINE_NAVNODE_##form(kind, name)
-
 class ISysNavTreeNode : public IComObjBase {
 public:
     ~ISysNavTreeNode() override;
 
     // The tree of the node; loading does not set it (null for loaded nodes).
     virtual ISysNavTree* GetNavTree() { return nullptr; }
-    ORVO_SYSNAVTREENODE_PROPS(ORVO_DECLARE_NAVNODE)
+    ORVO_SYSNAVTREENODE_PROPS(ORVO_DECLARE_PROP)
 };

@@ -11,11 +11,15 @@
 #include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysAppCell.h"
+#include "OvComClient/metadata/ISysCard.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysLegend.h"
 #include "OvComClient/metadata/ISysMPage.h"
 #include "OvComClient/metadata/ISysMenuNode.h"
 #include "OvComClient/metadata/ISysNavTree.h"
+#include "OvComClient/metadata/ISysReport.h"
 #include "OvComClient/metadata/ISysStatusBar.h"
+#include "OvComClient/metadata/ISysTimerDealer.h"
 #include "OvComClient/metadata/ISysToolBar.h"
 #include "OvComClient/metadata/SysStatusDict.h"
 #include "OvComClient/services/ISQLClient.h"
@@ -85,18 +89,6 @@ ISysStatusDict* COXClientObject::GetSysStatusDict(int groupId) {
 
 // ---- Families that come with their descriptors ----
 
-CArray<ISysTimerDealer*>* COXClientObject::GetSysTimerDealers() {
-    return &m_timerDealers;
-}
-ISysDBGrid* COXClientObject::GetSysDBGrid(int) {
-    return nullptr;
-}
-ISysCard* COXClientObject::GetSysCard(int) {
-    return nullptr;
-}
-ISysReport* COXClientObject::GetSysReport(int) {
-    return nullptr;
-}
 BOOL COXClientObject::CheckExpression(const wchar_t* expression, int) {
     if (!expression || !*expression)
         return TRUE;
@@ -227,6 +219,11 @@ int COXClientObject::ClearCache() {
         ReleaseList(m_appCells);
     }
     {
+        _OX_MUTX_GUARD hold(m_timerLock);
+        ReleaseList(m_timerDealers);
+        m_timersLoaded = false;
+    }
+    {
         _OX_MUTX_GUARD holdInsts(m_actInstLock);
         _OX_MUTX_GUARD holdActs(m_actLock);
         for (auto* list : {&m_ownedActInsts, &m_ownedActs}) {
@@ -248,6 +245,18 @@ int COXClientObject::ClearCache() {
     {
         _OX_MUTX_GUARD hold(m_navTreeLock);
         ReleaseMap(m_navTrees);
+    }
+    {
+        _OX_MUTX_GUARD hold(m_cardLock);
+        ReleaseMap(m_cards);
+    }
+    {
+        _OX_MUTX_GUARD hold(m_reportLock);
+        ReleaseMap(m_reports);
+    }
+    {
+        _OX_MUTX_GUARD hold(m_gridLock);
+        ReleaseMap(m_grids);
     }
     {
         _OX_MUTX_GUARD hold(m_toolBarLock);

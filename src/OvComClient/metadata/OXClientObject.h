@@ -63,7 +63,7 @@ public:
     ISysStatusBar* GetSysStatusBar(int statusBarId) override;
     // The cells of LOADFLAG 1 in CELLORDER (made by class id 1022); read again while empty.
     CArray<ISysAppCell*>* GetSysAppCells() override;
-    // The families that are not built yet answer null, FALSE, or an empty list.
+    // The timer dealers in DEALORDER (made by class id 1035), read on the first call only.
     CArray<ISysTimerDealer*>* GetSysTimerDealers() override;
     // A multi-page with its tab pages (TABPAGEORDER), their cells (LOADFLAG 1; a cell of a missing
     // tab page is dropped) and splitters (the first of a PageSplitID stays; a parent below 1 makes
@@ -72,8 +72,12 @@ public:
     ISysMPage* GetSysMPage(int mpageId) override;
     // A navigation tree with its nodes (NODEORDER, NODEID); null when the row is missing.
     ISysNavTree* GetSysNavTree(int treeId) override;
+    // A grid with its columns of DispOrder above 0; null when the row is missing.
     ISysDBGrid* GetSysDBGrid(int gridId) override;
+    // A card with its fields in DispOrder; null when the row is missing.
     ISysCard* GetSysCard(int cardId) override;
+    // A report with its pages (FIELDTYPE 200) and each page's fields; null when the row is
+    // missing, and for that call when the page read fails (the report stays cached).
     ISysReport* GetSysReport(int reportId) override;
     // An act with its messages; cached when found.
     ISysAct* GetSysAct(int actId) override;
@@ -95,8 +99,11 @@ public:
     CString GetAppScript(int scriptId) override;
     // A new script host for every call.
     CString RunScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params) override;
-    // Releases every cached act, act instance, act message and dealer, template and status
-    // dictionary; the template ids and scripts stay.
+    // Releases, in this order, the multi-pages, application cells, timer dealers, acts, act
+    // instances, act messages and dealers, menus, navigation trees, cards, reports, grids, tool
+    // bars, status bars, legend descriptors, templates and status dictionaries (a release that
+    // throws is caught), and empties their caches; the template ids and scripts stay. The legend
+    // images stay in their process-wide caches.
     int ClearCache() override;
     IResObject* CreateResObjectFromXML(const wchar_t* document) override;
     // Loads the sub-nodes of parent depth first (made by class id 1031). A node whose NodeID is
@@ -194,7 +201,13 @@ private:
     std::unordered_map<int, ISysNavTree*> m_navTrees;
     CMutex m_legendLock;
     std::unordered_map<int, ISysLegend*> m_legends;
-
-    // The list that is never null; empty until its family is built.
+    CMutex m_timerLock;
     CArray<ISysTimerDealer*> m_timerDealers;
+    bool m_timersLoaded = false;
+    CMutex m_gridLock;
+    std::unordered_map<int, ISysDBGrid*> m_grids;
+    CMutex m_cardLock;
+    std::unordered_map<int, ISysCard*> m_cards;
+    CMutex m_reportLock;
+    std::unordered_map<int, ISysReport*> m_reports;
 };

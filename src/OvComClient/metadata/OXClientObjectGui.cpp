@@ -1,5 +1,5 @@
-// COXClientObject: the GUI descriptors: menus, tool bars, status bars, application cells, multi-pages,
-// navigation trees and legends.
+// COXClientObject: the GUI descriptors: menus, tool bars, status bars, application cells, timer
+// dealers, multi-pages, navigation trees, grids, cards, reports and legends.
 #include <algorithm>
 #include <unordered_map>
 
@@ -9,13 +9,17 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvComClient/metadata/OXClientObject.h"
 #include "OvComClient/metadata/SysAppCell.h"
+#include "OvComClient/metadata/SysCard.h"
+#include "OvComClient/metadata/SysDBGrid.h"
 #include "OvComClient/metadata/SysLegend.h"
 #include "OvComClient/metadata/SysMPage.h"
 #include "OvComClient/metadata/SysMPageCell.h"
 #include "OvComClient/metadata/SysMenuNode.h"
 #include "OvComClient/metadata/SysNavTree.h"
+#include "OvComClient/metadata/SysReport.h"
 #include "OvComClient/metadata/SysStatusBar.h"
 #include "OvComClient/metadata/SysTabPage.h"
+#include "OvComClient/metadata/SysTimerDealer.h"
 #include "OvComClient/metadata/SysToolBar.h"
 #include "OvComClient/services/ISQLClient.h"
 
@@ -190,6 +194,31 @@ CArray<ISysAppCell*>* COXClientObject::GetSysAppCells() {
     return &m_appCells;
 }
 
+// ---- Timer dealers ----
+
+CArray<ISysTimerDealer*>* COXClientObject::GetSysTimerDealers() {
+    _OX_MUTX_GUARD hold(m_timerLock);
+    if (m_timersLoaded)
+        return &m_timerDealers;
+    m_timersLoaded = true;
+    Guarded(L"GetSysTimerDealers", 0, [&]() {
+        ISQLClient* client = GetSQLClient();
+        COXRecordSet rows;
+        if (!client || !client->ReadQueryRecords(L"SELECT * FROM SYSTIMERDEALER ORDER BY DEALORDER ASC",
+                                                 &rows, 0, nullptr))
+            return 0;
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            auto* dealer = CreateById<ISysTimerDealer>(1035, L"a timer dealer");
+            if (!dealer)
+                continue;
+            m_timerDealers.Add(dealer);
+            dealer->InitProps(rows.GetAt(i));
+        }
+        return 1;
+    });
+    return &m_timerDealers;
+}
+
 // ---- Multi-pages and navigation trees ----
 
 ISysMPage* COXClientObject::GetSysMPage(int mpageId) {
@@ -295,6 +324,97 @@ ISysNavTree* COXClientObject::GetSysNavTree(int treeId) {
         if (client->ReadQueryRecords(sql, &rows, 0, nullptr) && rows.GetCount() > 0)
             tree->LoadNodes(&rows);
         return tree;
+    });
+}
+
+// ---- Grids, cards and reports ----
+
+ISysDBGrid* COXClientObject::GetSysDBGrid(int gridId) {
+    return Guarded(L"GetSysDBGrid", static_cast<ISysDBGrid*>(nullptr), [&]() -> ISysDBGrid* {
+        _OX_MUTX_GUARD hold(m_gridLock);
+        if (auto it = m_grids.find(gridId); it != m_grids.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return nullptr;
+        CString sql;
+        sql.Format(L"SELECT * FROM SYSDBGRID WHERE DBGridID=%d", gridId);
+        COXObject header;
+        if (!client->ReadQueryRecord(sql, &header, 0, nullptr) || header.IsEmpty())
+            return nullptr;
+        auto* grid = new CSysDBGrid;
+        grid->InitProps(&header);
+        m_grids[gridId] = grid;
+        sql.Format(L"SELECT * FROM SysDBGridField WHERE DBGridID=%d and DispOrder>0 ORDER BY DispOrder",
+                   gridId);
+        COXRecordSet rows;
+        if (client->ReadQueryRecords(sql, &rows, 0, nullptr))
+            grid->LoadFields(&rows);
+        return grid;
+    });
+}
+
+ISysCard* COXClientObject::GetSysCard(int cardId) {
+    return Guarded(L"GetSysCard", static_cast<ISysCard*>(nullptr), [&]() -> ISysCard* {
+        _OX_MUTX_GUARD hold(m_cardLock);
+        if (auto it = m_cards.find(cardId); it != m_cards.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return nullptr;
+        CString sql;
+        sql.Format(L"SELECT * FROM SysCard WHERE SysCardID=%d", cardId);
+        COXObject header;
+        if (!client->ReadQueryRecord(sql, &header, 0, nullptr) || header.IsEmpty())
+            return nullptr;
+        auto* card = new CSysCard;
+        card->InitProps(&header);
+        m_cards[cardId] = card;
+        sql.Format(L"SELECT * FROM SysCardField WHERE SysCardID=%d ORDER BY DispOrder ASC", cardId);
+        COXRecordSet rows;
+        if (client->ReadQueryRecords(sql, &rows, 0, nullptr))
+            card->LoadFields(&rows);
+        return card;
+    });
+}
+
+ISysReport* COXClientObject::GetSysReport(int reportId) {
+    return Guarded(L"GetSysReport", static_cast<ISysReport*>(nullptr), [&]() -> ISysReport* {
+        _OX_MUTX_GUARD hold(m_reportLock);
+        if (auto it = m_reports.find(reportId); it != m_reports.end())
+            return it->second;
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return nullptr;
+        CString sql;
+        sql.Format(L"SELECT * FROM SYSREPORT WHERE REPORTID=%d", reportId);
+        COXObject header;
+        if (!client->ReadQueryRecord(sql, &header, 0, nullptr) || header.IsEmpty())
+            return nullptr;
+        auto* report = new CSysReport;
+        report->InitProps(&header);
+        m_reports[reportId] = report;
+        const int kPageType = 200;
+        sql.Format(L"SELECT * FROM SYSREPORTFIELD WHERE REPORTID=%d AND FIELDTYPE=%d ORDER BY DISPORDER",
+                   reportId, kPageType);
+        COXRecordSet pageRows;
+        if (!client->ReadQueryRecords(sql, &pageRows, 0, nullptr))
+            return nullptr;  // stays cached without pages
+        report->LoadPages(&pageRows);
+        for (int i = 0; i < pageRows.GetCount(); ++i) {
+            int pageId = COXStringHelper::ParseINT(pageRows.GetAt(i)->GetValue(L"FIELDID"));
+            ISysReportPage* page = pageId > 0 ? report->GetPageByID(pageId) : nullptr;
+            if (!page)
+                continue;
+            sql.Format(
+                L"SELECT * FROM SYSREPORTFIELD WHERE REPORTID=%d AND PAGEID=%d AND FIELDTYPE<>%d ORDER BY "
+                L"DISPORDER ASC",
+                reportId, pageId, kPageType);
+            COXRecordSet fieldRows;
+            if (client->ReadQueryRecords(sql, &fieldRows, 0, nullptr))
+                page->LoadFields(&fieldRows);
+        }
+        return report;
     });
 }
 

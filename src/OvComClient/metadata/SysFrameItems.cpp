@@ -1,10 +1,11 @@
-// The frame's descriptors: menu nodes, tool bars with their buttons, status bars with their panes
-// and application cells.
+// The frame's descriptors: menu nodes, tool bars with their buttons, status bars with their panes,
+// application cells and timer dealers.
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvComClient/metadata/SysAppCell.h"
 #include "OvComClient/metadata/SysMenuNode.h"
 #include "OvComClient/metadata/SysStatusBar.h"
 #include "OvComClient/metadata/SysStatusBarPane.h"
+#include "OvComClient/metadata/SysTimerDealer.h"
 #include "OvComClient/metadata/SysToolBar.h"
 #include "OvComClient/metadata/SysToolBarBtn.h"
 
@@ -14,6 +15,7 @@ IMPLEMENT_DYNCREATE(CSysToolBarBtn, CObject)
 IMPLEMENT_DYNCREATE(CSysStatusBar, CObject)
 IMPLEMENT_DYNCREATE(CSysStatusBarPane, CObject)
 IMPLEMENT_DYNCREATE(CSysAppCell, CObject)
+IMPLEMENT_DYNCREATE(CSysTimerDealer, CObject)
 
 namespace {
 

@@ -15,7 +15,7 @@ public:
         return 1;
     }
     ISysNavTree* GetNavTree() override { return m_navTree; }
-    ORVO_SYSNAVTREENODE_PROPS(ORVO_DEFINE_NAVNODE)
+    ORVO_SYSNAVTREENODE_PROPS(ORVO_DEFINE_PROP)
 
 private:
     ISysNavTree* m_navTree = nullptr;  // not set by loading
