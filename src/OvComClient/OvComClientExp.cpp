@@ -1,5 +1,6 @@
 // The module's action object: the action table and the SQL, record and script actions.
 #include "OvComClient/OvComClientExp.h"
+#include "OvComClient/OvComClientExpSupport.h"
 
 #include <exception>
 #include <memory>
@@ -18,54 +19,7 @@
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 
-namespace {
-
-const wchar_t kSection[] = L"APPCOMCLIENT";
-const wchar_t kContextName[] = L"CTX_COMCLIENT";
-
-struct ContextRelease {
-    void operator()(ISysActInstContext* context) const { context->Release(); }
-};
-using ContextPtr = std::unique_ptr<ISysActInstContext, ContextRelease>;
-
-// A context read from the request; null when none can be made or the request does not load.
-ContextPtr ReadContext(const wchar_t* xml) {
-    IOXWinApp* app = GetAppInterface();
-    CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
-    auto* context = dynamic_cast<ISysActInstContext*>(object);
-    if (!context) {
-        delete object;
-        return nullptr;
-    }
-    ContextPtr owned(context);
-    if (!context->InitFromXML(xml))
-        return nullptr;
-    return owned;
-}
-
-CString LanguageText(const wchar_t* id, const wchar_t* defaultText) {
-    ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, defaultText, kSection) : CString(defaultText);
-}
-
-CString ErrorDocument(const CString& text) {
-    return COXXMLReturnError(0, text.GetString()).GetDoc();
-}
-
-void ShowError(HWND parent, const CString& text) {
-    if (ILanguagePackage* language = GetLanguagePackage())
-        language->ShowErrorBox(parent, L"%s", text);
-    else
-        g_AppLogger.LogError(L"%s", text);
-}
-
-// A property document's inner part, read into the bag.
-void ParseInner(const CString& inner, COXObject& bag) {
-    if (!inner.IsEmpty())
-        COXStringHelper::ParseProperty(CString(L"<ROOT>" + inner + L"</ROOT>"), &bag, 0);
-}
-
-}  // namespace
+using namespace comclient_exp;
 
 COvComClientExp::COvComClientExp() {
     static const struct {
@@ -112,49 +66,6 @@ CString COvComClientExp::ActInvoke(const wchar_t* function, const wchar_t* param
 }
 
 // The actions of files, users, roles and permissions come with their services.
-CString COvComClientExp::CallGetFileInfoFormFilePath(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallGetRecordAttFileType(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallSaveAttFileToDatabase(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallLoadAttFileFromDatabase(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallDeleteFileFromDatabase(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallLogonAppServer(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallLogoutAppServer(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallRegisterAppUser(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallChangeUserPassword(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallAuthorizePowerTo(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallAuthorizeUserRoleTo(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallAuthorizeUserGroupTo(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallAssignRoleToUser(const wchar_t*) {
-    return CString();
-}
-CString COvComClientExp::CallAttachResInsToPowerID(const wchar_t*) {
-    return CString();
-}
-
 // ---- SQL ----
 
 CString COvComClientExp::CallExecuteSQL(const wchar_t* xml) {
@@ -170,26 +81,7 @@ CString COvComClientExp::CallExecuteSQL(const wchar_t* xml) {
         return ErrorDocument(L"no SQL client");
     // The instance's own statement with macros: its values are bound, never pasted.
     CStringArray values;
-    auto* own = dynamic_cast<CSysActInstContext*>(context.get());
-    ISysActInst* actInst = context->GetActInst();
-    CString inputSql;
-    if (own && actInst && context->GetInputParams()->Lookup(L"PAM_SQL", inputSql)) {
-        COXObject params;
-        actInst->GetParams(&params);
-        CString raw = params.GetValue(L"PAM_SQL");
-        CStringArray names;
-        CSysActInstContext::CollectMacroNames(raw, names);
-        if (names.GetSize() > 0) {
-            COXObject found;
-            for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-                CString value;
-                if (own->FindMacroValue(names[i], value))
-                    found.SetAt(names[i].GetString(), value.GetString());
-            }
-            COXStringHelper::ReplaceSQLParam(raw, values, &found, CString());
-            sql = raw;
-        }
-    }
+    BindOwnStatement(*context, L"PAM_SQL", sql, values);
     CString error;
     int done = values.GetSize() > 0 ? client->ExecuteSQL(sql, values, position, &error, nullptr)
                                     : client->ExecuteSQL(sql, position, &error, nullptr);

@@ -2,8 +2,7 @@
 // finds an action by name without letter case and calls its handler with the request document (a
 // caller-contexts document); an unknown name answers empty text. Every handler reads its request
 // into a context (class id 1020) and its parameters input-first; a request that does not load
-// answers empty text. The file, attachment, user, role and permission actions answer empty text
-// until they are built.
+// answers empty text.
 //
 // Thread safety: the tables are read-only after construction. The threaded script runs are kept
 // and WaitForWorkers (ApplicationExiting, the destructor) waits for them, so no worker outlives
@@ -32,10 +31,19 @@ public:
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
 
+    // Files (OvComClientExpFiles.cpp). Facts about "PAM_FILEPATH" by "PAM_GETINFOTYPE" (0 folder,
+    // 1 title, 2 name, 3 extension, 4 length, 5 absolute, 6 relative path) as "PAM_RETURNVALUE".
     CString CallGetFileInfoFormFilePath(const wchar_t* xml);
+    // "PAM_RETURNVALUE" "1" when the whole extension of "PAM_ATTFILEPATH" is a picture's (gif,
+    // jpg, jpeg, bmp, png, without case), else "0".
     CString CallGetRecordAttFileType(const wchar_t* xml);
+    // Stores "PAM_ATTFILEPATH" in a record through the file-transfer client; with
+    // "PAM_DELETEORGFILE" the user's file is removed after a successful save.
     CString CallSaveAttFileToDatabase(const wchar_t* xml);
+    // Fetches the stored files of the records into a folder ("PAM_LOADPATHMETHOD": 0 apptmp,
+    // 1 "PAM_LOADFOLDERPATH", 2 asked of the GUI host); "PAM_RETURNVALUE" the last file written.
     CString CallLoadAttFileFromDatabase(const wchar_t* xml);
+    // Deletes the stored files of "PAM_BLOBINSIDS", every id passed on.
     CString CallDeleteFileFromDatabase(const wchar_t* xml);
     // "PAM_SQL" at "PAM_SQLEXEPOS". When the statement is the act instance's own PAM_SQL with
     // macros, the macros become bound values (never SQL text). Empty on success, else an error

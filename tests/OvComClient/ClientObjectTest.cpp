@@ -327,12 +327,14 @@ TEST_F(ClientObjectTest, StatusDictionaryFromTheTables) {
     EXPECT_EQ(metadata->GetSysStatusDict(6), nullptr);
 }
 
-TEST_F(ClientObjectTest, UnbuiltFamiliesAnswerEmpty) {
+TEST_F(ClientObjectTest, FamiliesWithoutTablesAnswerEmpty) {
     ASSERT_NE(metadata->GetSysAppCells(), nullptr);
     EXPECT_EQ(metadata->GetSysAppCells()->GetSize(), 0);
     ASSERT_NE(metadata->GetSysTimerDealers(), nullptr);
     EXPECT_EQ(metadata->GetSysTimerDealers()->GetSize(), 0);
-    EXPECT_EQ(metadata->GetSysMenu(1), nullptr);
+    ASSERT_NE(metadata->GetSysMenu(1), nullptr) << "cached before its failed read";
+    EXPECT_EQ(metadata->GetSysMenu(1)->GetSize(), 0);
+    EXPECT_EQ(metadata->GetSysDBGrid(1), nullptr);
     EXPECT_EQ(metadata->GetSysActInst(1), nullptr);
     EXPECT_TRUE(metadata->CheckExpression(L"", 1));
     EXPECT_EQ(metadata->ReservedEntry(1, 2), 0);

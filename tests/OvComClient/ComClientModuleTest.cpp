@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ActTestSupport.h"
+#include "ModuleWorld.h"
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -14,100 +14,7 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "common/HeldPageServer.h"
 
-namespace {
-
-// The act object that follow-up acts reach through the framework; keeps their documents.
-class RecordingActs : public CObject, public IActInvokeBase {
-public:
-    CString ActInvoke(const wchar_t*, const wchar_t* xml) override {
-        ScopedLock hold(lock);
-        documents.push_back(xml);
-        return CString();
-    }
-    BasicLock<std::mutex> lock;
-    std::vector<CString> documents;
-};
-
-class ComClientModuleTest : public ActWorld {
-protected:
-    void SetUp() override {
-        ActWorld::SetUp();
-        if (HasFatalFailure())
-            return;
-        const char* built = std::getenv("ORVO_MODULE_DIR");
-        ASSERT_NE(built, nullptr);
-        // The module beside the application, as start-up finds it.
-        std::filesystem::create_symlink(std::filesystem::path(built) / "OvComClient.so",
-                                        m_folder.path() / "OvComClient.so");
-        m_module = dlopen((m_folder.path() / "OvComClient.so").c_str(), RTLD_NOW);
-        ASSERT_NE(m_module, nullptr) << dlerror();
-        init = reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(m_module, "InitApplicationModule"));
-        afterLoad = reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(m_module, "OnAfterAppLoadAllModule"));
-        exiting = reinterpret_cast<int (*)()>(dlsym(m_module, "ApplicationExiting"));
-        ASSERT_TRUE(init && afterLoad && exiting);
-        ASSERT_EQ(init(&app, 0), 1);
-        ResetServiceCaches();
-        actions = dynamic_cast<IActInvokeBase*>(app.QueryInterface(L"GUID_OVCOMCLIENTMOD"));
-        ASSERT_NE(actions, nullptr);
-        app.RegisterInterface(L"GUID_TESTACTS", &followUps);
-        AddAct(2, L"GUID_TESTACTS", L"FollowUp");
-        AddInst(30, 2);
-        Exec(config, L"CREATE TABLE T(V VARCHAR(50))");
-    }
-    void TearDown() override {
-        if (exiting)
-            exiting();
-        if (IComClientObject* module = GetClientObject())
-            module->ClearCache();
-        if (m_module)
-            dlclose(m_module);
-        ActWorld::TearDown();
-    }
-
-    // A request document with these arguments (and the act instance, when given).
-    CString Request(std::initializer_list<std::pair<const wchar_t*, CString>> args, int actInstId = 0) {
-        CSysActInstContext context;
-        context.SetContextName(L"CTX_Test");
-        if (actInstId)
-            context.SetActInst(GetClientObject()->GetSysActInst(actInstId));
-        for (const auto& [name, value] : args)
-            context.SetArg(name, value.GetString());
-        CString xml;
-        return context.BuildCallerContextsXML(xml);
-    }
-    CString Invoke(const wchar_t* action, std::initializer_list<std::pair<const wchar_t*, CString>> args,
-                   int actInstId = 0) {
-        return actions->ActInvoke(action, Request(args, actInstId).GetString());
-    }
-    static CString ErrorText(const CString& answer) {
-        COXXMLReturnError judged(answer.GetString());
-        return judged.IsSuccessed() ? CString(L"<success>") : CString(judged.GetErrorString());
-    }
-    std::vector<CString> Values() {
-        COXRecordSet rows;
-        CString error;
-        config->ReadQueryRecords(L"SELECT V FROM T ORDER BY V", &rows, &error);
-        std::vector<CString> values;
-        for (int i = 0; i < rows.GetCount(); ++i)
-            values.push_back(rows.GetAt(i)->GetValue(L"V"));
-        return values;
-    }
-    // The arguments of the follow-up act's n-th call.
-    COXObject FollowUpArgs(size_t n) {
-        CSysActInstContext context;
-        COXObject args;
-        if (n < followUps.documents.size() && context.InitFromXML(followUps.documents[n]))
-            context.CopyArgs(&args);
-        return args;
-    }
-
-    void* m_module = nullptr;
-    int (*init)(IOXWinApp*, int) = nullptr;
-    int (*afterLoad)(IOXWinApp*, int) = nullptr;
-    int (*exiting)() = nullptr;
-    IActInvokeBase* actions = nullptr;
-    RecordingActs followUps;
-};
+class ComClientModuleTest : public ModuleWorld {};
 
 TEST_F(ComClientModuleTest, ExportsAndRegistrations) {
     EXPECT_EQ(init(nullptr, 0), 0);
@@ -116,7 +23,8 @@ TEST_F(ComClientModuleTest, ExportsAndRegistrations) {
          {L"GUID_OVAPPSQLCLIENT", L"GUID_SYSPOWERCLIENT", L"GUID_WHATSQLBUILDER", L"GUID_OVAPPCOMMODULE",
           L"GUID_LANGUAGEPACKAGE", L"GUID_FILETRANSCLIENT", L"GUID_OVCOMCLIENTMOD"})
         EXPECT_NE(app.QueryInterface(name), nullptr) << Utf8(name);
-    for (int id : {1015, 1016, 1017, 1018, 1020, 1005, 1001}) {
+    for (int id : {1015, 1017, 1016, 1018, 1020, 1031, 1022, 1005, 1002, 1001, 1013, 1014, 1008, 1009, 1010,
+                   1011, 1012, 1035}) {
         std::unique_ptr<CObject> object(app.CreateRuntimeObj(id));
         EXPECT_NE(object, nullptr) << id;
     }
@@ -128,7 +36,7 @@ TEST_F(ComClientModuleTest, ActionNamesWithoutLetterCase) {
     EXPECT_EQ(ErrorText(Invoke(L"callexecutesql", {})), CString(L"执行语句不可以为空"));
     EXPECT_EQ(Invoke(L"NoSuchAction", {{L"PAM_SQL", L"DELETE FROM T"}}), CString());
     EXPECT_EQ(actions->ActInvoke(L"CallExecuteSQL", L"<not a document"), CString());
-    EXPECT_EQ(Invoke(L"CallLogonAppServer", {}), CString()) << "not built yet";
+    EXPECT_EQ(ErrorText(Invoke(L"calllogonappserver", {})), CString(L"登录账号不允许为空"));
 }
 
 TEST_F(ComClientModuleTest, ExecuteSQL) {
@@ -285,5 +193,3 @@ TEST_F(ComClientModuleTest, ExitWhileAScriptOnAnotherThreadFetches) {
     // A run after the exit finds no client and fetches nothing.
     EXPECT_EQ(module->RunScript(script, L"main", L""), server.Url() + L"|");
 }
-
-}  // namespace

@@ -1,6 +1,7 @@
 // A GUI host for tests: a set of live windows the test chooses (Window(n) makes handle n), a main
 // window, and a record of every message box; Yes/No and Yes/No/Cancel boxes are answered with
-// questionAnswer, and the file choices with openPath and savePath (empty: cancelled).
+// questionAnswer, the file choices with openPath and savePath (empty: cancelled), and the folder
+// dialog with chosenFolder (empty: cancelled).
 // Thread-safe.
 #pragma once
 
@@ -66,9 +67,16 @@ public:
         return 1;
     }
 
+    CString ChooseFolder(HWND, const wchar_t*) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return chosenFolder;
+    }
+
+
     int questionAnswer = IDNO;
     CString openPath;
     CString savePath;
+    CString chosenFolder;
 
 private:
     mutable std::mutex m_lock;

@@ -39,11 +39,13 @@ public:
     }
     // Appends a loaded child without indexing it (owners without lookups).
     void Append(Child* child) { m_items.Add(child); }
-    // Appends a loaded child and indexes it under the id and the name (upper-cased here).
+    // Appends a loaded child and indexes it under the id and the name (upper-cased here; a null
+    // name is not indexed).
     void Append(Child* child, int id, const wchar_t* name) {
         m_items.Add(child);
         m_byId[id] = child;
-        m_byName[COXObject::MakeKey(name)] = child;
+        if (name)
+            m_byName[COXObject::MakeKey(name)] = child;
     }
     // Appends and indexes the child unless it is null or its id (or, with uniqueName, its name)
     // is indexed; 1 when added, 0 when refused.

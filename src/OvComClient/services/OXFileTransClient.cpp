@@ -423,7 +423,14 @@ int COXFileTransClient::OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* fol
         CString target = CString(folder ? folder : L"");
         while (target.GetLength() > 1 && target[target.GetLength() - 1] == L'/')
             target = target.Left(target.GetLength() - 1);
-        CString name = PathFileName(item->FileName);
+        // The stored name comes from a record any writer filled: only its last piece, made a
+        // valid file name, lands in the folder.
+        CString name = COXStringHelper::MakeValidFileName(PathFileName(item->FileName));
+        if (name.IsEmpty() || name == L"." || name == L"..")
+            name.Format(L"attachment_%d", item->ResInstID);
+        CString destination = PathJoinInside(target, name);
+        if (destination.IsEmpty())
+            return SetError(error, L"无效的文件名称");
         std::error_code code;
         if (item->SaveMode == 1 && item->CompactFlag) {
             CString fetched = item->LocalPath;
@@ -436,24 +443,35 @@ int COXFileTransClient::OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* fol
                 return SetError(error, L"解压附件文件失败");
             }
             std::filesystem::remove(ToFsPath(archive), code);
-            if (!name.IsEmpty() && name != L"." && name != L"..")
-                item->LocalPath = PathCombine(target, name);
+            item->LocalPath = destination;
             return 1;
         }
-        if (item->SaveMode != 0)
+        if (item->SaveMode == 1) {
+            // The transfer wrote the bytes into apptmp: moved into the folder under the name.
+            CString fetched = item->LocalPath;
+            if (fetched != destination) {
+                std::filesystem::rename(ToFsPath(fetched), ToFsPath(destination), code);
+                if (code) {
+                    code.clear();
+                    std::filesystem::copy_file(ToFsPath(fetched), ToFsPath(destination),
+                                               std::filesystem::copy_options::overwrite_existing, code);
+                    if (code)
+                        return SetError(error, CString::FromUtf8(code.message()));
+                    std::filesystem::remove(ToFsPath(fetched), code);
+                }
+            }
+            item->LocalPath = destination;
             return 1;
+        }
         if (COXStringHelper::MakeLower(item->LocalPath).Find(L"http://") >= 0)
             return 1;
-        if (name.IsEmpty() || name == L"." || name == L"..")
-            return 1;
         CString source = COXAppUtility::GetAbsoluteFilePath(item->LocalPath);
-        CString copy = PathCombine(target, name);
-        if (source.CompareNoCase(copy) != 0) {
-            std::filesystem::copy_file(ToFsPath(source), ToFsPath(copy),
+        if (source.CompareNoCase(destination) != 0) {
+            std::filesystem::copy_file(ToFsPath(source), ToFsPath(destination),
                                        std::filesystem::copy_options::overwrite_existing, code);
             if (code)
                 return SetError(error, CString::FromUtf8(code.message()));
-            item->LocalPath = copy;
+            item->LocalPath = destination;
         }
         return 1;
     } catch (...) {

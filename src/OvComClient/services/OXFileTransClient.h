@@ -18,6 +18,9 @@ public:
     static constexpr int kPacketSize = 102400;
 
     int DeleteFileFromDatabase(FILETRANSINFO* item, CString* error) override;
+    // The file lands in the folder under the last piece of the stored name, made a valid file
+    // name ("attachment_<record id>" for an empty, "." or ".." name), never outside the folder;
+    // item->LocalPath names it (a web address stored by path stays as it is).
     int OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* folder, CString* error) override;
     int SaveFileToDatabase(FILETRANSINFO* item, CString* error, int context,
                            FILETRANSPROGRESS progress) override;
