@@ -124,6 +124,16 @@ CString COXAppBase::GetAppSysParam(const wchar_t* name, const wchar_t* defaultVa
     return ValueOrAdd(m_sysParams, name, defaultValue);
 }
 
+COXObject COXAppBase::CopySysParams() {
+    ScopedLock<CMutex> lock(m_sysLock);
+    return m_sysParams;
+}
+
+void COXAppBase::SetAppSysParam(const wchar_t* name, const wchar_t* value) {
+    ScopedLock<CMutex> lock(m_sysLock);
+    m_sysParams.SetAt(name, TextOf(value));
+}
+
 COXObject* COXAppBase::GetAppSysParams() {
     return &m_sysParams;
 }

@@ -197,6 +197,9 @@ public:
     virtual void BeforeQuitAppalition();
     // A copy of the run-time parameters taken under their lock.
     COXObject CopyRunTimeParams();
+    // A copy of the system parameters, and a system parameter set, under their lock.
+    COXObject CopySysParams();
+    void SetAppSysParam(const wchar_t* name, const wchar_t* value);
 
     // The class-library application part that GetGlobalWinApp answers (the wx application's);
     // null: none. Not owned.
@@ -225,6 +228,9 @@ protected:
     int m_bCheckSameInstance = 1;
 
 private:
+    // Makes or updates the configuration database from the shipped scripts ("config/cfgdb" in the
+    // application folder; none: nothing); 0 with the reason.
+    int SeedConfigDatabase(CString& error);
     // Fills info from the run-time parameters named prefix + field; 1 when usable.
     int FillConnInfo(const wchar_t* prefix, DBCONNINFO& info);
     // Creates, registers and connects an accessor; log: write the config database's lines.

@@ -238,6 +238,16 @@ protected:
     virtual const wchar_t* ChainContextName() const { return L"CTX_MDIMainFrame"; }
     // Shows the error text of a chain's answer.
     virtual void ShowChainError(const CString& text);
+    // Frees the heap payloads of a message that is not handled.
+    static void FreeMessagePayload(UINT message, WPARAM wParam, LPARAM lParam) {
+        FreePayload({message, wParam, lParam});
+    }
+    // Text with its macros expanded from the context values, then the run-time parameters; a
+    // name found in neither takes missing.
+    CString ExpandFrameMacros(const CString& text, const wchar_t* missing = L"");
+    IOXFrameView& FrameView() { return View(); }
+    IOXWinApp* FrameRegistry() const { return Registry(); }
+    COXTimerScheduler& Timers() { return m_timers; }
 
 private:
     using Function = CString (COXMainFrameHandler::*)(const wchar_t*);
@@ -260,6 +270,9 @@ private:
     void FillFunctionTable();
     // Frees the heap payloads of a message that is not handled.
     static void FreePayload(const Message& message);
+    // Makes the model and the window of a normal tool bar and records it (buddyActInsId: the buddy
+    // act instance, 0 for none); null for a bar without buttons or when the window fails.
+    COXToolBarModel* CreateNormalToolBar(ISysToolBar* toolBar, int buddyActInsId);
     // Runs the chain of a timer dealer with its id as "PAM_TIMERDEALERID".
     void RunDealerChain(UINT id, ISysTimerDealer* dealer);
 
