@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -189,6 +190,61 @@ TEST_F(SeederTest, AFailingScriptChangesNothing) {
     EXPECT_EQ(Ensure(&error), 0);
     EXPECT_FALSE(std::filesystem::exists(db));
     EXPECT_FALSE(std::filesystem::exists(db.string() + ".new"));
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped scripts (copied beside the program) make a configuration database whose main
+// window rows hang together.
+TEST_F(SeederTest, ShippedMainWindowRows) {
+    const char* modules = std::getenv("ORVO_MODULE_DIR");
+    ASSERT_NE(modules, nullptr);
+    std::filesystem::path scripts = std::filesystem::path(modules) / "config" / "cfgdb";
+    ASSERT_TRUE(std::filesystem::is_directory(scripts));
+    CString error;
+    ASSERT_EQ(COXConfigSeeder::EnsureConfigDatabase(CString::FromUtf8(db.string().c_str()).GetString(),
+                                                    CString::FromUtf8(scripts.string().c_str()).GetString(),
+                                                    &error),
+              1)
+        << error.ToUtf8().GetString();
+    struct Row {
+        const char* sql;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME='MainMenuID' AND PARAMTYPE=0", "1"},
+        {"SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME='MAINTOOLBARID' AND PARAMTYPE=0", "1"},
+        {"SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME='MainStatusBarID' AND PARAMTYPE=0", "1"},
+        {"SELECT count(*) FROM SYSAPPPARAM WHERE PARAMNAME IN ('APPTITLEFORMAT','InitActInstIDs')", "2"},
+        {"SELECT count(*) FROM SYSMENUNODE WHERE MENUID=1 AND PARENTID=0 AND VISIBLE=1", "5"},
+        {"SELECT count(*) FROM SYSTOOLBARBTN WHERE TOOLBARID=1 AND VISIBLE=1", "9"},
+        {"SELECT count(*) FROM SysStatusPane WHERE StatusBarID=1 AND Visible=1", "3"},
+        {"SELECT count(*) FROM SysAppCell WHERE LOADFLAG=1", "1"},
+        // Every act instance named by a menu node, a button, a cell or a start-up list exists.
+        {"SELECT count(*) FROM (SELECT ACTINSIDS AS ID FROM SYSMENUNODE WHERE ACTINSIDS<>'' UNION ALL "
+         "SELECT BTNACTINSIDS FROM SYSTOOLBARBTN WHERE BTNACTINSIDS<>'' UNION ALL SELECT ActInsID FROM "
+         "SysAppCell "
+         "UNION ALL SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME='InitActInstIDs') "
+         "WHERE CAST(ID AS INT) NOT IN (SELECT ACTINSID FROM SYSACTINST)",
+         "0"},
+        // Every act instance's act exists and runs a frame function.
+        {"SELECT count(*) FROM SYSACTINST WHERE SYSACTID NOT IN (SELECT SYSACTID FROM SYSACT WHERE "
+         "INTERFACENAME='GUID_MAINFRAMEWND')",
+         "0"},
+        // Every legend named is stored.
+        {"SELECT count(*) FROM (SELECT LEGENDID AS ID FROM SYSMENUNODE UNION ALL SELECT LEGENDID FROM "
+         "SYSTOOLBARBTN "
+         "UNION ALL SELECT LegendID FROM SysStatusPane) WHERE ID>0 AND ID NOT IN (SELECT LegendID FROM "
+         "SysLegend "
+         "WHERE length(Legend)>0)",
+         "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sql);
+        EXPECT_EQ(Query(row.sql), row.value);
+    }
 }
 
 }  // namespace
