@@ -124,6 +124,16 @@ CString COXAppBase::GetAppSysParam(const wchar_t* name, const wchar_t* defaultVa
     return ValueOrAdd(m_sysParams, name, defaultValue);
 }
 
+COXObject COXAppBase::CopySysParams() {
+    ScopedLock<CMutex> lock(m_sysLock);
+    return m_sysParams;
+}
+
+void COXAppBase::SetAppSysParam(const wchar_t* name, const wchar_t* value) {
+    ScopedLock<CMutex> lock(m_sysLock);
+    m_sysParams.SetAt(name, TextOf(value));
+}
+
 COXObject* COXAppBase::GetAppSysParams() {
     return &m_sysParams;
 }
@@ -154,7 +164,11 @@ void COXAppBase::SetSysInfoContext(CString&, CStringArray&) {}
 // ---- Windows ----
 
 CWinApp* COXAppBase::GetGlobalWinApp() {
-    return nullptr;
+    return m_pWinApp;
+}
+
+void COXAppBase::SetGlobalWinApp(CWinApp* winApp) {
+    m_pWinApp = winApp;
 }
 
 int COXAppBase::RegisterDocument(const wchar_t*, HINSTANCE, CMultiDocTemplate*, UINT) {
@@ -164,12 +178,6 @@ int COXAppBase::RegisterDocument(const wchar_t*, HINSTANCE, CMultiDocTemplate*, 
 CView* COXAppBase::NewDocument(const wchar_t*, const wchar_t*) {
     return nullptr;
 }
-
-void COXAppBase::ShowXPopupMenu(int, MENUCONTEXT&, CPoint, HWND) {}
-
-void COXAppBase::ShowXPopupMenu(HMENU, CPoint, HWND) {}
-
-void COXAppBase::ChangeAppLookStyle(int) {}
 
 // ---- The application itself ----
 

@@ -10,6 +10,7 @@
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXConfigSeeder.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -75,6 +76,12 @@ int COXAppBase::InitInstance() {
     if (!step(L"Initialize application modules...", &COXAppBase::InitApplicationModule,
               L"Initialize application modules Failed"))
         return 0;
+    CString seedError;
+    if (!SeedConfigDatabase(seedError)) {
+        g_AppLogger.LogError(L"%s", seedError);
+        ShowStartupBox(GetGuiHost(), m_strAppName, seedError.GetString());
+        return 0;
+    }
     if (!step(nullptr, &COXAppBase::ConnectAppConfigDB, L"Connect application config database failed."))
         return 0;
     if (!step(nullptr, &COXAppBase::ConnectAppUserDatDB, L"Connect application user database failed."))
@@ -133,6 +140,14 @@ int COXAppBase::ExitInstance() {
     return 0;
 }
 
+int COXAppBase::SeedConfigDatabase(CString& error) {
+    // The shipped scripts lie in the application folder, beside the program when it is installed.
+    CString folder = PathCombine(m_strAppPath, L"config/cfgdb");
+    if (!PathIsFolder(folder))
+        return 1;
+    return COXConfigSeeder::EnsureConfigDatabase(m_strConfigDBPath.GetString(), folder.GetString(), &error);
+}
+
 int COXAppBase::InitAppFilePath() {
     for (const wchar_t* sub : {L"applog", L"appdat", L"update"}) {
         std::error_code error;
@@ -186,10 +201,6 @@ int COXAppBase::LoadLanguagePackage() {
 }
 
 int COXAppBase::SaveLanguagePackage() {
-    return 1;
-}
-
-int COXAppBase::InitBCGPWorkSpaceParam() {
     return 1;
 }
 

@@ -3,48 +3,20 @@
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXBagPairs.h"
+#include "OrvoAppLib/OXFrameParams.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysToolBar.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 
 namespace {
-
-// The parameters of one frame function: a context of class 1020 loaded from the function's
-// document, released at the end of the scope. Parameters are read from the input parameters
-// first, then the arguments.
-class FrameParams {
-public:
-    FrameParams(IOXWinApp* app, const wchar_t* xml) {
-        CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
-        m_context = dynamic_cast<ISysActInstContext*>(object);
-        if (!m_context) {
-            delete object;
-            return;
-        }
-        m_loaded = m_context->InitFromXML(xml) != 0;
-    }
-    ~FrameParams() {
-        if (m_context)
-            m_context->Release();
-    }
-    FrameParams(const FrameParams&) = delete;
-    FrameParams& operator=(const FrameParams&) = delete;
-
-    // True when the document loaded.
-    bool Loaded() const { return m_loaded; }
-    CString Text(const wchar_t* name, int inputFirst = 1) { return m_context->GetParam(name, inputFirst); }
-    int Int(const wchar_t* name) { return m_context->GetIntParam(name, 1); }
-
-private:
-    ISysActInstContext* m_context = nullptr;
-    bool m_loaded = false;
-};
 
 // The status bar pane of the parameters' "PAM_STATUSBARPANEID"; -1 when they did not load, or
 // without a status bar or pane.
@@ -111,8 +83,15 @@ CString COXMainFrameHandler::QuitMainApp(const wchar_t*) {
 
 CString COXMainFrameHandler::CreateToolBar(const wchar_t* xml) {
     FrameParams params(Registry(), xml);
-    if (params.Loaded())
-        View().CreateToolBar(params.Int(L"PAM_TOOLBARID"));
+    if (!params.Loaded())
+        return CString();
+    int id = params.Int(L"PAM_TOOLBARID");
+    IComClientObject* metadata = GetClientObject();
+    ISysToolBar* toolBar = id > 0 && metadata ? metadata->GetSysToolBar(id) : nullptr;
+    if (!toolBar || m_toolBars.count(id) || toolBar->GetToolBarType() != 0)
+        return CString();
+    ISysActInst* caller = params.Context()->GetActInst();
+    CreateNormalToolBar(toolBar, caller ? caller->GetActInsID() : 0);
     return CString();
 }
 
@@ -128,7 +107,7 @@ CString COXMainFrameHandler::ReloadAllAppCells(const wchar_t*) {
     IOXWinApp* app = Registry();
     if (!app || !COXStringHelper::ParseINT(app->GetAppRunTimeParam(L"APPDBCONNSTATUS").GetString()))
         return CString();
-    View().CreateAppCells();
+    CreateMDIAppCell();
     DoAfterInitAppActInsts();
     m_timers.SetTimer(kStartupTimer, kStartupDelayMs);
     return CString();
@@ -153,6 +132,8 @@ CString COXMainFrameHandler::ShowOrHideControlBar(const wchar_t* xml) {
         return CString();
     int toolBarId = params.Int(L"PAM_TOOLBARID");
     int state = View().ToggleControlBar(toolBarId);
+    if (state >= 0)
+        SetToolBarVisible(toolBarId, state);
     IOXWinApp* app = Registry();
     if (state >= 0 && app)
         app->SetAppRunTimeParam(CString(FormatText(L"ControlBar%d_Visible", toolBarId)).GetString(),

@@ -223,6 +223,23 @@ public:
         return it == actInsts.end() ? nullptr : it->second;
     }
     CArray<ISysTimerDealer*>* GetSysTimerDealers() override { return &timerDealers; }
+    CArray<ISysMenuNode*>* GetSysMenu(int menuId) override {
+        auto it = menus.find(menuId);
+        return it == menus.end() ? nullptr : &it->second;
+    }
+    ISysToolBar* GetSysToolBar(int toolBarId) override {
+        auto it = toolBars.find(toolBarId);
+        return it == toolBars.end() ? nullptr : it->second;
+    }
+    ISysStatusBar* GetSysStatusBar(int statusBarId) override {
+        auto it = statusBars.find(statusBarId);
+        return it == statusBars.end() ? nullptr : it->second;
+    }
+    CArray<ISysAppCell*>* GetSysAppCells() override { return &appCells; }
+    ISysLegend* GetSysLegend(int legendId) override {
+        auto it = legends.find(legendId);
+        return it == legends.end() ? nullptr : it->second;
+    }
     CString GetAppScript(int scriptId) override {
         auto it = scripts.find(scriptId);
         return it == scripts.end() ? CString() : it->second;
@@ -237,4 +254,10 @@ public:
     std::map<int, ISysActInst*> actInsts;
     // The timer dealers in dealer order (not owned).
     CArray<ISysTimerDealer*> timerDealers;
+    // Menus, tool bars, status bars, app cells and legends by id (not owned).
+    std::map<int, CArray<ISysMenuNode*>> menus;
+    std::map<int, ISysToolBar*> toolBars;
+    std::map<int, ISysStatusBar*> statusBars;
+    CArray<ISysAppCell*> appCells;
+    std::map<int, ISysLegend*> legends;
 };

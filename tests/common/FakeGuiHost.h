@@ -1,7 +1,8 @@
 // A GUI host for tests: a set of live windows the test chooses (Window(n) makes handle n), a main
 // window, and a record of every message box; Yes/No and Yes/No/Cancel boxes are answered with
 // questionAnswer, the file choices with openPath and savePath (empty: cancelled), and the folder
-// dialog with chosenFolder (empty: cancelled).
+// dialog with chosenFolder (empty: cancelled); popup menus are counted and answer chosenCommand;
+// look styles are recorded.
 // Thread-safe.
 #pragma once
 
@@ -72,11 +73,24 @@ public:
         return chosenFolder;
     }
 
+    UINT TrackPopupMenu(const COXMenuItem&, CPoint, HWND) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++menusShown;
+        return chosenCommand;
+    }
+    void ApplyLookStyle(int style) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        lookStyles.push_back(style);
+    }
 
     int questionAnswer = IDNO;
     CString openPath;
     CString savePath;
     CString chosenFolder;
+    // Popup menus shown, the command chosen in them (0: none), and the look styles applied.
+    int menusShown = 0;
+    UINT chosenCommand = 0;
+    std::vector<int> lookStyles;
 
 private:
     mutable std::mutex m_lock;

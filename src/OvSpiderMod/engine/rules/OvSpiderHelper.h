@@ -12,6 +12,7 @@
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
 
 class COXObject;
 class COXURLArray;
@@ -44,6 +45,11 @@ public:
     // Sets the eighteen defaults of a new site rule from the user parameters; 1, 0 for null.
     static int InitSpiderSiteDefault(IOXSpiderSite* site);
     static void EnableAutoRegFaileUseHtml(int useHtml, int useWhat);
+    // A new 16 x 16 icon of the module's small pictures (embedded PNGs, decoded by the installed
+    // IAppUtilityUi): 0-34 the cells of bitmap 14001, 35-44 the icons 3000, 5001, 3001, 3002,
+    // 5003, 5002, 5004, 5005, 5006, 5007. Null outside 0-44 and without a screen. The caller
+    // releases it with COXAppUtility::DestroyIcon.
+    static HICON GetCommonSmallImage(int index);
 
     // Site encoding code of a character set name: 0 GB2312 (and empty or unknown names),
     // 1 UTF-8, 2 GBK, 3 BIG5, 4 ISO-8859-1; blanks around and letter case do not count.
