@@ -1,0 +1,55 @@
+// The main of the window test programs: GoogleTest runs inside a started wx application, on its
+// GUI thread, from within its event loop (so wxYield and modal loops work). Listing the tests
+// (discovery at build time) needs no display.
+#include <cstdlib>
+#include <cstring>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "WxTestSupport.h"
+
+namespace {
+
+bool g_hasDisplay = false;
+int g_result = 0;
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override {
+        wxInitAllImageHandlers();
+        CallAfter([this] {
+            g_result = RUN_ALL_TESTS();
+            ExitMainLoop();
+        });
+        return true;
+    }
+};
+
+bool DisplayNamed() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+bool WxTestHasDisplay() {
+    return g_hasDisplay;
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests) || !DisplayNamed())
+        return RUN_ALL_TESTS();
+    wxApp::SetInstance(new TestApp);
+    if (!wxEntryStart(argc, argv))
+        return RUN_ALL_TESTS();
+    g_hasDisplay = true;
+    if (wxTheApp->CallOnInit())
+        wxTheApp->OnRun();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return g_result;
+}
