@@ -31,6 +31,11 @@ public:
         (void)owner, (void)caption, (void)filter;
         return CString();
     }
+    // Asks the user for a folder; its path, or empty text when cancelled. Headless: empty text.
+    virtual CString ChooseFolder(HWND owner, const wchar_t* title) {
+        (void)owner, (void)title;
+        return CString();
+    }
     // Shows the address in a browser window for a manual log-on; 1 when the user closed it with
     // OK. Headless: 0.
     virtual int ConfirmManualLogon(const wchar_t* address) {

@@ -10,6 +10,9 @@
 #include "OvComClient/metadata/SysActInst.h"
 #include "OvComClient/metadata/SysActInstContext.h"
 #include "OvComClient/metadata/SysActMsg.h"
+#include "OvComClient/metadata/SysAppCell.h"
+#include "OvComClient/metadata/SysLegend.h"
+#include "OvComClient/metadata/SysMenuNode.h"
 #include "OvComClient/metadata/SysResObject.h"
 #include "OvComClient/metadata/SysTableField.h"
 #include "OvComClient/services/OXFileTransClient.h"
@@ -33,9 +36,9 @@ COvPowerClient g_powerClient;
 COXFileTransClient g_fileTransClient;
 COvComClientExp g_actionObject;
 
-// The module's classes by id, in registration order. Menu nodes (1031), application cells (1022),
-// legends (1002), grids (1013, 1014), cards (1008, 1009), reports (1010 to 1012) and timer dealers
-// (1035) take their places here as they are built.
+// The module's classes by id, in registration order. Grids (1013, 1014), cards
+// (1008, 1009), reports (1010 to 1012) and timer dealers (1035) take their places here as they
+// are built.
 const struct {
     int id;
     CRuntimeClass* runtimeClass;
@@ -45,7 +48,10 @@ const struct {
     {1016, RUNTIME_CLASS(CSysActMsg)},
     {1018, RUNTIME_CLASS(CSysActDealer)},
     {1020, RUNTIME_CLASS(CSysActInstContext)},
+    {1031, RUNTIME_CLASS(CSysMenuNode)},
+    {1022, RUNTIME_CLASS(CSysAppCell)},
     {1005, RUNTIME_CLASS(CSysTableField)},
+    {1002, RUNTIME_CLASS(CSysLegend)},
     {1001, RUNTIME_CLASS(CSysResObject)},
 };
 

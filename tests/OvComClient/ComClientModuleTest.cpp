@@ -116,7 +116,7 @@ TEST_F(ComClientModuleTest, ExportsAndRegistrations) {
          {L"GUID_OVAPPSQLCLIENT", L"GUID_SYSPOWERCLIENT", L"GUID_WHATSQLBUILDER", L"GUID_OVAPPCOMMODULE",
           L"GUID_LANGUAGEPACKAGE", L"GUID_FILETRANSCLIENT", L"GUID_OVCOMCLIENTMOD"})
         EXPECT_NE(app.QueryInterface(name), nullptr) << Utf8(name);
-    for (int id : {1015, 1016, 1017, 1018, 1020, 1005, 1001}) {
+    for (int id : {1015, 1017, 1016, 1018, 1020, 1031, 1022, 1005, 1002, 1001}) {
         std::unique_ptr<CObject> object(app.CreateRuntimeObj(id));
         EXPECT_NE(object, nullptr) << id;
     }

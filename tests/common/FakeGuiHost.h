@@ -1,6 +1,6 @@
 // A GUI host for tests: a set of live windows the test chooses (Window(n) makes handle n), a main
 // window, and a record of every message box; Yes/No and Yes/No/Cancel boxes are answered with
-// questionAnswer.
+// questionAnswer; the folder dialog answers chosenFolder (empty: cancelled).
 // Thread-safe.
 #pragma once
 
@@ -54,7 +54,13 @@ public:
         return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? questionAnswer : IDOK;
     }
 
+    CString ChooseFolder(HWND, const wchar_t*) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return chosenFolder;
+    }
+
     int questionAnswer = IDNO;
+    CString chosenFolder;
 
 private:
     mutable std::mutex m_lock;

@@ -19,12 +19,24 @@
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysActMsg.h"
+#include "OvComClient/metadata/ISysAppCell.h"
+#include "OvComClient/metadata/ISysLegend.h"
+#include "OvComClient/metadata/ISysMPage.h"
+#include "OvComClient/metadata/ISysMPageCell.h"
+#include "OvComClient/metadata/ISysMenuNode.h"
+#include "OvComClient/metadata/ISysNavTree.h"
+#include "OvComClient/metadata/ISysNavTreeNode.h"
 #include "OvComClient/metadata/ISysResLink.h"
+#include "OvComClient/metadata/ISysStatusBar.h"
+#include "OvComClient/metadata/ISysStatusBarPane.h"
 #include "OvComClient/metadata/ISysStatusDict.h"
+#include "OvComClient/metadata/ISysTabPage.h"
 #include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/metadata/ISysTimerDealer.h"
+#include "OvComClient/metadata/ISysToolBar.h"
+#include "OvComClient/metadata/ISysToolBarBtn.h"
 #include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/IIceComClient.h"
 #include "OvComClient/services/IIceComServer.h"
@@ -67,6 +79,18 @@ ISysTableField::~ISysTableField() = default;
 ISysResLink::~ISysResLink() = default;
 ISysStatusDict::~ISysStatusDict() = default;
 ISysTimerDealer::~ISysTimerDealer() = default;
+ISysMenuNode::~ISysMenuNode() = default;
+ISysToolBar::~ISysToolBar() = default;
+ISysToolBarBtn::~ISysToolBarBtn() = default;
+ISysStatusBar::~ISysStatusBar() = default;
+ISysStatusBarPane::~ISysStatusBarPane() = default;
+ISysAppCell::~ISysAppCell() = default;
+ISysLegend::~ISysLegend() = default;
+ISysMPage::~ISysMPage() = default;
+ISysTabPage::~ISysTabPage() = default;
+ISysMPageCell::~ISysMPageCell() = default;
+ISysNavTree::~ISysNavTree() = default;
+ISysNavTreeNode::~ISysNavTreeNode() = default;
 IDataAccessor::~IDataAccessor() = default;
 IDataReader::~IDataReader() = default;
 IDbConnection::~IDbConnection() = default;

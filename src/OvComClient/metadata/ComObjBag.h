@@ -54,12 +54,13 @@ protected:
     void SetText(const wchar_t* name, const wchar_t* value) { SetProp(name, value); }
     void SetInt(const wchar_t* name, int value) { SetProp(name, COXStringHelper::toString(value)); }
 
-    // Loading: empties the bag, copies the row's pairs whose name is not empty, then copies the
-    // pairs of the property document held under documentName over them. An unreadable document
-    // is logged by the parser and adds nothing.
-    void LoadRowAndDocument(COXObject* row, const wchar_t* documentName) {
+    // Loading: empties the bag (unless emptyFirst is false), copies the row's pairs whose name is
+    // not empty, then copies the pairs of the property document held under documentName over
+    // them. An unreadable document is logged by the parser and adds nothing.
+    void LoadRowAndDocument(COXObject* row, const wchar_t* documentName, bool emptyFirst = true) {
         ScopedLock<BasicLock<std::mutex>> hold(m_bagLock);
-        m_props.ClearAll();
+        if (emptyFirst)
+            m_props.ClearAll();
         m_props.Append(row);
         if (!documentName)
             return;

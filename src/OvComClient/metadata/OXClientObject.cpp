@@ -10,6 +10,13 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysAppCell.h"
+#include "OvComClient/metadata/ISysLegend.h"
+#include "OvComClient/metadata/ISysMPage.h"
+#include "OvComClient/metadata/ISysMenuNode.h"
+#include "OvComClient/metadata/ISysNavTree.h"
+#include "OvComClient/metadata/ISysStatusBar.h"
+#include "OvComClient/metadata/ISysToolBar.h"
 #include "OvComClient/metadata/SysStatusDict.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/OXScriptParser.h"
@@ -78,26 +85,8 @@ ISysStatusDict* COXClientObject::GetSysStatusDict(int groupId) {
 
 // ---- Families that come with their descriptors ----
 
-CArray<ISysMenuNode*>* COXClientObject::GetSysMenu(int) {
-    return nullptr;
-}
-ISysToolBar* COXClientObject::GetSysToolBar(int) {
-    return nullptr;
-}
-ISysStatusBar* COXClientObject::GetSysStatusBar(int) {
-    return nullptr;
-}
-CArray<ISysAppCell*>* COXClientObject::GetSysAppCells() {
-    return &m_appCells;
-}
 CArray<ISysTimerDealer*>* COXClientObject::GetSysTimerDealers() {
     return &m_timerDealers;
-}
-ISysMPage* COXClientObject::GetSysMPage(int) {
-    return nullptr;
-}
-ISysNavTree* COXClientObject::GetSysNavTree(int) {
-    return nullptr;
 }
 ISysDBGrid* COXClientObject::GetSysDBGrid(int) {
     return nullptr;
@@ -108,16 +97,10 @@ ISysCard* COXClientObject::GetSysCard(int) {
 ISysReport* COXClientObject::GetSysReport(int) {
     return nullptr;
 }
-ISysLegend* COXClientObject::GetSysLegend(int) {
-    return nullptr;
-}
 BOOL COXClientObject::CheckExpression(const wchar_t* expression, int) {
     if (!expression || !*expression)
         return TRUE;
     return COXStringHelper::CalcBOOLExpress(CString(expression)) == 1 ? TRUE : FALSE;
-}
-BOOL COXClientObject::LoadSubMenuNodes(int, ISysMenuNode*) {
-    return FALSE;
 }
 
 int COXClientObject::ReservedEntry(int, int) {
@@ -204,43 +187,89 @@ CString COXClientObject::RunScript(const wchar_t* script, const wchar_t* entry, 
 
 // ---- Releasing ----
 
+namespace {
+
+// Releases the object; a release that throws is caught.
+template <class Object>
+void ReleaseQuietly(Object* object) {
+    try {
+        if (object)
+            object->Release();
+    } catch (...) {
+    }
+}
+
+// Releases every object of the map and empties it.
+template <class Map>
+void ReleaseMap(Map& map) {
+    for (auto& entry : map)
+        ReleaseQuietly(entry.second);
+    map.clear();
+}
+
+// Releases every object of the list and empties it.
+template <class Object>
+void ReleaseList(CArray<Object*>& list) {
+    for (INT_PTR i = 0; i < list.GetSize(); ++i)
+        ReleaseQuietly(list[i]);
+    list.RemoveAll();
+}
+
+}  // namespace
+
 int COXClientObject::ClearCache() {
+    {
+        _OX_MUTX_GUARD hold(m_mpageLock);
+        ReleaseMap(m_mpages);
+    }
+    {
+        _OX_MUTX_GUARD hold(m_appCellLock);
+        ReleaseList(m_appCells);
+    }
     {
         _OX_MUTX_GUARD holdInsts(m_actInstLock);
         _OX_MUTX_GUARD holdActs(m_actLock);
         for (auto* list : {&m_ownedActInsts, &m_ownedActs}) {
-            for (IComObjBase* object : *list) {
-                try {
-                    object->Release();
-                } catch (...) {
-                }
-            }
+            for (IComObjBase* object : *list)
+                ReleaseQuietly(object);
             list->clear();
         }
         m_actInsts.clear();
         m_acts.clear();
     }
     {
-        _OX_MUTX_GUARD hold(m_templateLock);
-        for (auto& [key, resObject] : m_resById) {
-            try {
-                resObject->Release();
-            } catch (...) {
-            }
+        _OX_MUTX_GUARD hold(m_menuLock);
+        for (auto& [menuId, nodes] : m_menus) {
+            ReleaseList(*nodes);
+            delete nodes;
         }
-        m_resById.clear();
+        m_menus.clear();
+    }
+    {
+        _OX_MUTX_GUARD hold(m_navTreeLock);
+        ReleaseMap(m_navTrees);
+    }
+    {
+        _OX_MUTX_GUARD hold(m_toolBarLock);
+        ReleaseMap(m_toolBars);
+    }
+    {
+        _OX_MUTX_GUARD hold(m_statusBarLock);
+        ReleaseMap(m_statusBars);
+    }
+    {
+        _OX_MUTX_GUARD hold(m_legendLock);
+        ReleaseMap(m_legends);
+    }
+    {
+        _OX_MUTX_GUARD hold(m_templateLock);
+        ReleaseMap(m_resById);
         m_resByCode.clear();
         m_releaseList.clear();
     }
     {
         _OX_MUTX_GUARD hold(m_statusLock);
-        for (auto& [groupId, dict] : m_statusDicts) {
-            try {
-                dict->Release();
-            } catch (...) {
-            }
-        }
-        m_statusDicts.clear();
+        ReleaseMap(m_statusDicts);
     }
     return 1;
 }

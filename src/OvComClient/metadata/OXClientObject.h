@@ -54,13 +54,23 @@ public:
     IResObject* GetResObject(int resId, int position, CString* error) override;
     int RemoveResObject(int resId) override;
     ISysStatusDict* GetSysStatusDict(int groupId) override;
-    // The descriptor families that are not built yet answer null, FALSE, or an empty list.
+    // The menu's top-level nodes (VISIBLE 1, NODEORDER), each with its sub-nodes; the list is
+    // cached before it is read, so a failed read stays empty. Null only after an exception.
     CArray<ISysMenuNode*>* GetSysMenu(int menuId) override;
+    // A tool bar with its visible buttons in DISPORDER; null when the row is missing.
     ISysToolBar* GetSysToolBar(int toolBarId) override;
+    // A status bar with its visible panes in DispOrder; null when the row is missing.
     ISysStatusBar* GetSysStatusBar(int statusBarId) override;
+    // The cells of LOADFLAG 1 in CELLORDER (made by class id 1022); read again while empty.
     CArray<ISysAppCell*>* GetSysAppCells() override;
+    // The families that are not built yet answer null, FALSE, or an empty list.
     CArray<ISysTimerDealer*>* GetSysTimerDealers() override;
+    // A multi-page with its tab pages (TABPAGEORDER), their cells (LOADFLAG 1; a cell of a missing
+    // tab page is dropped) and splitters (the first of a PageSplitID stays; a parent below 1 makes
+    // the tab page's root, a later root replacing it; a splitter of a missing tab page or parent is
+    // linked nowhere). Null when the row is missing.
     ISysMPage* GetSysMPage(int mpageId) override;
+    // A navigation tree with its nodes (NODEORDER, NODEID); null when the row is missing.
     ISysNavTree* GetSysNavTree(int treeId) override;
     ISysDBGrid* GetSysDBGrid(int gridId) override;
     ISysCard* GetSysCard(int cardId) override;
@@ -71,6 +81,7 @@ public:
     // combined dealer list appends the act's dealers. Cached when found; a missing row caches
     // nothing. Takes the act-instance lock, then the act lock.
     ISysActInst* GetSysActInst(int actInstId) override;
+    // A legend of the id (0 and below: null without a query); null when the row is missing.
     ISysLegend* GetSysLegend(int legendId) override;
     // True for an empty expression; otherwise true exactly when COXStringHelper::CalcBOOLExpress
     // of it (no bag) answers 1: an expression that does not evaluate is false (its ERROR line
@@ -88,7 +99,14 @@ public:
     // dictionary; the template ids and scripts stay.
     int ClearCache() override;
     IResObject* CreateResObjectFromXML(const wchar_t* document) override;
+    // Loads the sub-nodes of parent depth first (made by class id 1031). A node whose NodeID is
+    // already on the path from the top (parent's ancestors included), or which would lie deeper
+    // than kMaxMenuDepth, is not loaded and gets one WARN line. FALSE for a null parent or a
+    // failed read of the parent's rows.
     BOOL LoadSubMenuNodes(int menuId, ISysMenuNode* parent) override;
+
+    // The deepest level of a menu tree (top nodes are level 1).
+    static constexpr int kMaxMenuDepth = 32;
 
 private:
     struct KeyHash {
@@ -128,6 +146,12 @@ private:
     bool ScriptRoute(int position, CString& script);
     // The language text of a missing template, formatted with the id.
     static CString MissingTemplateText(int resId);
+    // The sub-nodes of parent, whose path from the top holds the NodeIDs of path.
+    BOOL LoadMenuLevel(int menuId, ISysMenuNode* parent, std::vector<int>& path);
+    // A new object of the class id as Interface; null (with an ERROR line naming the id and what
+    // it was for) when the class is missing or of another interface.
+    template <class Interface>
+    static Interface* CreateById(int classId, const wchar_t* what);
     // Bound reads of records (the text values in order).
     static int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* rows,
                            int sqlPosition, CString* error);
@@ -156,7 +180,21 @@ private:
     CMutex m_scriptLock;
     std::unordered_map<int, CString> m_scripts;
 
-    // The lists that are never null; empty until their families are built.
+    CMutex m_menuLock;
+    std::unordered_map<int, CArray<ISysMenuNode*>*> m_menus;  // top-level nodes of each menu
+    CMutex m_toolBarLock;
+    std::unordered_map<int, ISysToolBar*> m_toolBars;
+    CMutex m_statusBarLock;
+    std::unordered_map<int, ISysStatusBar*> m_statusBars;
+    CMutex m_appCellLock;
     CArray<ISysAppCell*> m_appCells;
+    CMutex m_mpageLock;
+    std::unordered_map<int, ISysMPage*> m_mpages;
+    CMutex m_navTreeLock;
+    std::unordered_map<int, ISysNavTree*> m_navTrees;
+    CMutex m_legendLock;
+    std::unordered_map<int, ISysLegend*> m_legends;
+
+    // The list that is never null; empty until its family is built.
     CArray<ISysTimerDealer*> m_timerDealers;
 };
