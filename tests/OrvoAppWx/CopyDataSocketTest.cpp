@@ -77,8 +77,8 @@ TEST_F(CopyDataSocketTest, DocumentsOfTheSameUserReachTheHandlerAndOversizedOnes
     auto send = [&](const std::string& bytes) {
         return std::async(std::launch::async, [&path, bytes] {
             CString reason;
-            return COXCopyDataSocket::SendDocument(path, CStringA(bytes.data(), static_cast<int>(bytes.size())),
-                                                   &reason);
+            return COXCopyDataSocket::SendDocument(
+                path, CStringA(bytes.data(), static_cast<int>(bytes.size())), &reason);
         });
     };
     auto sent = send("<ROOT><A>1</A></ROOT>");

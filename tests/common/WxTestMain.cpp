@@ -35,12 +35,18 @@ bool DisplayNamed() {
 
 }  // namespace
 
+// LeakSanitizer's options when LSAN_OPTIONS does not set them: the toolkit's suppressions.
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" ORVO_LSAN_GUI_SUPPRESSIONS;
+}
+
 bool WxTestHasDisplay() {
     return g_hasDisplay;
 }
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    setenv("NO_AT_BRIDGE", "1", 0);
     if (::testing::GTEST_FLAG(list_tests) || !DisplayNamed())
         return RUN_ALL_TESTS();
     wxApp::SetInstance(new TestApp);

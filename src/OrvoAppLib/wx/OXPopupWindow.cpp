@@ -43,7 +43,8 @@ COXPopupWindow::COXPopupWindow(wxWindow* owner, const _tagPopupMessageParam& mes
         auto* outer = new wxBoxSizer(wxVERTICAL);
         outer->Add(panel, 1, wxEXPAND);
         SetSizerAndFit(outer);
-        SetSize(wxSize(std::max(GetSize().GetWidth(), FromDIP(300)), std::max(GetSize().GetHeight(), FromDIP(120))));
+        SetSize(wxSize(std::max(GetSize().GetWidth(), FromDIP(300)),
+                       std::max(GetSize().GetHeight(), FromDIP(120))));
     }
     if (lastPosition.x == -1 && lastPosition.y == -1) {
         wxRect area = wxDisplay(owner ? owner : static_cast<wxWindow*>(this)).GetClientArea();
