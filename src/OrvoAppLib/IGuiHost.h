@@ -5,10 +5,15 @@
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include <functional>
+
+#include "OrvoPlatform/core/Rect.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
 class CImageList;
+class COXAppBase;
+struct COXMenuItem;
 
 class IGuiHost {
 public:
@@ -63,5 +68,32 @@ public:
         (void)address, (void)userField, (void)passwordField, (void)form, (void)user, (void)password,
             (void)seconds;
         return 0;
+    }
+    // Creates the main frame window of the application from the resource id and links its
+    // handler to the application (COXAppBase::AttachMainFrame): 1 when it was created, 0 when its
+    // creation failed, -1 when the host has no windows. Headless: -1.
+    virtual int CreateMainFrame(COXAppBase* app, UINT resourceId) {
+        (void)app, (void)resourceId;
+        return -1;
+    }
+    // Shows the menu tree at the screen point for the owner and waits for the choice; the chosen
+    // command id, 0 when nothing was chosen. Headless: 0.
+    virtual UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) {
+        (void)menu, (void)screenPoint, (void)owner;
+        return 0;
+    }
+    // The same for a menu built by the caller. Headless: 0.
+    virtual UINT TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) {
+        (void)menu, (void)screenPoint, (void)owner;
+        return 0;
+    }
+    // Applies the look style (0-12; any other value is drawn as 0) to every window. Headless:
+    // nothing.
+    virtual void ApplyLookStyle(int style) { (void)style; }
+    // Passes the window's title (control id 0) and the texts of its static, button and check-box
+    // children (their control ids) through translate and sets the answers. Headless: nothing.
+    virtual void TranslateWindow(
+        HWND window, const std::function<CString(int controlId, const CString& text)>& translate) {
+        (void)window, (void)translate;
     }
 };

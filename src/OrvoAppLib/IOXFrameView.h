@@ -13,6 +13,7 @@
 
 class CFrameWnd;
 class CWnd;
+class COXToolBarModel;
 
 // A popup message: how it appears, its text, the text of its link and the act instances that a
 // click on it runs.
@@ -35,7 +36,8 @@ public:
     // The kinds of MessageBox.
     enum BoxKind { kQuestionBox = 0, kErrorBox = 1, kMessageBox = 2, kWarningBox = 3 };
     // How ShowFrame shows the frame.
-    enum ShowHow { kHide = 0, kMaximizeToFront = 1, kToFront = 2 };
+    // kToggle hides a visible frame and restores a hidden one to the front.
+    enum ShowHow { kHide = 0, kMaximizeToFront = 1, kToFront = 2, kToggle = 3 };
 
     virtual ~IOXFrameView();
 
@@ -73,12 +75,25 @@ public:
         (void)toolBarId;
         return -1;
     }
-    // Creates the metadata tool bar unless it exists.
-    virtual void CreateToolBar(int toolBarId) { (void)toolBarId; }
+    // Creates the window of a tool bar that the handler decided (the model stays the handler's),
+    // shown or hidden; nonzero when it exists afterwards. Without windows: 1, nothing drawn.
+    virtual int CreateToolBarWindow(COXToolBarModel& model, int visible) {
+        (void)model, (void)visible;
+        return 1;
+    }
+    // Shows or hides a created tool bar without activating it.
+    virtual void ShowControlBar(int toolBarId, int show) { (void)toolBarId, (void)show; }
+    // Makes the tab at the index (0 the first) the active one.
+    virtual void ActivateTab(int index) { (void)index; }
+    // The act-instance window hosted for the act instance; null when no tab hosts it.
+    virtual CFrameWnd* FindCellWindow(int actInsId) {
+        (void)actInsId;
+        return nullptr;
+    }
+    // The mouse cursor's screen position.
+    virtual CPoint GetCursorPosition() { return CPoint(0, 0); }
     // Closes the child frame of every tab, from the last tab to the first.
     virtual void CloseAllChildFrames() {}
-    // Creates the act-instance windows of the app cells.
-    virtual void CreateAppCells() {}
     // Lays out and redraws the frame after a change of look.
     virtual void AfterLookChanged() {}
     // Closes (destroys) the frame.

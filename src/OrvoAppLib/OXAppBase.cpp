@@ -154,7 +154,11 @@ void COXAppBase::SetSysInfoContext(CString&, CStringArray&) {}
 // ---- Windows ----
 
 CWinApp* COXAppBase::GetGlobalWinApp() {
-    return nullptr;
+    return m_pWinApp;
+}
+
+void COXAppBase::SetGlobalWinApp(CWinApp* winApp) {
+    m_pWinApp = winApp;
 }
 
 int COXAppBase::RegisterDocument(const wchar_t*, HINSTANCE, CMultiDocTemplate*, UINT) {
@@ -164,12 +168,6 @@ int COXAppBase::RegisterDocument(const wchar_t*, HINSTANCE, CMultiDocTemplate*, 
 CView* COXAppBase::NewDocument(const wchar_t*, const wchar_t*) {
     return nullptr;
 }
-
-void COXAppBase::ShowXPopupMenu(int, MENUCONTEXT&, CPoint, HWND) {}
-
-void COXAppBase::ShowXPopupMenu(HMENU, CPoint, HWND) {}
-
-void COXAppBase::ChangeAppLookStyle(int) {}
 
 // ---- The application itself ----
 

@@ -156,7 +156,8 @@ public:
     // 1 when another application object holds the lock of this application folder and name;
     // the lock is held until this object is destroyed.
     virtual int IsHasSameAppInstance();
-    // The GUI layer's workspace step: 1 here.
+    // The workspace step of start-up: the user's look style ("APPSKINSTYLE", else the system's,
+    // stored as the user's) applied; 1.
     virtual int InitBCGPWorkSpaceParam();
 
     // ---- Background tasks, splash and logon acts (OXAppBaseTasks.cpp).
@@ -183,7 +184,9 @@ public:
     virtual int DoAutoUpdateFile(const wchar_t* commandText);
 
     // ---- Main frame and dragging (OXAppBaseFrame.cpp).
-    // Creates a main-frame handler without a view, owned by the application, and attaches it; 1.
+    // Asks the GUI host for the main frame (it attaches its own handler); when the host has no
+    // windows (-1), creates a main-frame handler without a view, owned by the application, and
+    // attaches it. 1, 0 when the host's frame failed.
     virtual int CreateMDIMainFrame(UINT resourceId);
     // Attaches a frame made elsewhere (not owned); null detaches. A frame created by
     // CreateMDIMainFrame is destroyed when another one is attached.
@@ -194,6 +197,12 @@ public:
     virtual void BeforeQuitAppalition();
     // A copy of the run-time parameters taken under their lock.
     COXObject CopyRunTimeParams();
+
+    // The class-library application part that GetGlobalWinApp answers (the wx application's);
+    // null: none. Not owned.
+    void SetGlobalWinApp(CWinApp* winApp);
+    // The current look style; -1 until ChangeAppLookStyle first applies one.
+    int GetLookStyle() const { return m_nLookStyle.load(); }
 
     // Uses host from now on; null returns to the headless host. Not owned; it must outlive its use.
     void SetGuiHost(IGuiHost* host);
@@ -283,6 +292,8 @@ private:
     CMutex m_frameLock;
     COXMainFrameHandler* m_pFrame GUARDED_BY(m_frameLock) = nullptr;
     std::unique_ptr<COXMainFrameHandler> m_ownedFrame;
+    // The current look style, -1 at first.
+    std::atomic<int> m_nLookStyle{-1};
     // The drag in progress (GUI thread).
     _tagOBJDRAGGINGCONTEXT m_dragContext;
     // The single-instance lock file; -1 while none is held.

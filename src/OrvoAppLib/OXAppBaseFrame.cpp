@@ -3,7 +3,10 @@
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 
-int COXAppBase::CreateMDIMainFrame(UINT) {
+int COXAppBase::CreateMDIMainFrame(UINT resourceId) {
+    int created = GetGuiHost()->CreateMainFrame(this, resourceId);
+    if (created >= 0)
+        return created ? 1 : 0;
     auto frame = std::make_unique<COXMainFrameHandler>(this);
     AttachMainFrame(frame.get());
     m_ownedFrame = std::move(frame);

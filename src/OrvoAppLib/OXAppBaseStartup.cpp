@@ -189,10 +189,6 @@ int COXAppBase::SaveLanguagePackage() {
     return 1;
 }
 
-int COXAppBase::InitBCGPWorkSpaceParam() {
-    return 1;
-}
-
 void COXAppBase::ApplicationExcerptionExit(const wchar_t*, const wchar_t*) {
     ExitApplicationModule();
 }

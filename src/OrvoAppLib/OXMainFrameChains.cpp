@@ -71,7 +71,7 @@ int COXMainFrameHandler::HanlderActInstIDs(const wchar_t* ids, COXObject* args) 
             continue;
         COXXMLReturnError error(answer.GetString());
         if (!error.IsSuccessed()) {
-            View().MessageBox(IOXFrameView::kErrorBox, error.GetErrorString());
+            ShowChainError(CString(error.GetErrorString()));
             return 0;
         }
         COXMarkup xml(answer);
@@ -82,13 +82,17 @@ int COXMainFrameHandler::HanlderActInstIDs(const wchar_t* ids, COXObject* args) 
     return 1;
 }
 
+void COXMainFrameHandler::ShowChainError(const CString& text) {
+    View().MessageBox(IOXFrameView::kErrorBox, text.GetString());
+}
+
 CString COXMainFrameHandler::BuildCurrentContext(COXObject* args, ISysActInst* actInst) {
     ISysActInstContext* context = actInst ? actInst->NewContext(0) : nullptr;
     if (!context)
         return CString();
     return ContextDocument(context, [&] {
         context->SetActInst(actInst);
-        context->SetContextName(L"CTX_MDIMainFrame");
+        context->SetContextName(ChainContextName());
         context->SetParentWnd(nullptr);
         HWND window = View().GetWindowHandle();
         context->SetTopWnd(window);

@@ -111,8 +111,7 @@ CString COXMainFrameHandler::QuitMainApp(const wchar_t*) {
 
 CString COXMainFrameHandler::CreateToolBar(const wchar_t* xml) {
     FrameParams params(Registry(), xml);
-    if (params.Loaded())
-        View().CreateToolBar(params.Int(L"PAM_TOOLBARID"));
+    (void)params;
     return CString();
 }
 
@@ -128,7 +127,7 @@ CString COXMainFrameHandler::ReloadAllAppCells(const wchar_t*) {
     IOXWinApp* app = Registry();
     if (!app || !COXStringHelper::ParseINT(app->GetAppRunTimeParam(L"APPDBCONNSTATUS").GetString()))
         return CString();
-    View().CreateAppCells();
+    CreateMDIAppCell();
     DoAfterInitAppActInsts();
     m_timers.SetTimer(kStartupTimer, kStartupDelayMs);
     return CString();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXToolBarModel.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -165,7 +166,7 @@ int COXMainFrameHandler::DispatchFrameMessages() {
 LONG_PTR COXMainFrameHandler::HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kStartupMessage:
-            View().CreateAppCells();
+            CreateMDIAppCell();
             DoAfterInitAppActInsts();
             View().ShowFrame(IOXFrameView::kToFront);
             m_timers.SetTimer(kStartupTimer, kStartupDelayMs);

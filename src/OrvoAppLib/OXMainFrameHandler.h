@@ -19,9 +19,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/IOXFrameView.h"
+#include "OrvoAppLib/OXMenuBuilder.h"
+#include "OrvoAppLib/OXMenuContext.h"
 #include "OrvoAppLib/OXTimerScheduler.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
@@ -29,9 +33,38 @@
 #include "OrvoPlatform/core/ThreadSafety.h"
 
 class COXAppBase;
+class COXToolBarModel;
 class IOXWinApp;
 class ISysActInst;
+class ISysAppCell;
+class ISysStatusBar;
+class ISysStatusBarPane;
 class ISysTimerDealer;
+class ISysToolBar;
+class ISysToolBarBtn;
+
+// One pane of the status bar as the view draws it, decided by COXMainFrameHandler::InitStatusBar.
+struct COXStatusPane {
+    // 0 for the stretch pane, else 100 + the pane's position in the full pane list.
+    UINT nIndicatorID = 0;
+    ISysStatusBarPane* pPane = nullptr;
+    int bStretch = 0;
+    int bNoBorders = 0;
+    // (COLORREF)-1: the default colour.
+    COLORREF clrText = static_cast<COLORREF>(-1);
+    COLORREF clrBkgnd = static_cast<COLORREF>(-1);
+    CString strText;
+    CString strTip;
+    // The pane's TextAlign as the metadata gives it.
+    int nTextAlign = 0;
+    int bBold = 0;
+    // The legend of the pane's image and its type (1 icon, 2 bitmap with magenta transparent);
+    // 0 for none.
+    int nLegendID = 0;
+    int nLegendType = 0;
+    // The width in pixels; 0 for the stretch pane.
+    int nWidth = 0;
+};
 
 class COXMainFrameHandler : public CObject, public IActInvokeBase {
 public:
@@ -88,7 +121,7 @@ public:
 
     // ---- Messages (OXMainFrameHandler.cpp).
     // Handles a message of the frame; its result. Heap payloads of 0x1403 and 0x1406 are freed.
-    LONG_PTR HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual LONG_PTR HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Queues a message from any thread; the payloads of 0x1403 (lParam: new CString) and 0x1406
     // (wParam: new CString, lParam: new COXObject or null) pass to the handler.
     void PostFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -144,6 +177,68 @@ public:
     CString CallSetAppLogLevel(const wchar_t* xml);
     CString CallSaveAppIniFile(const wchar_t* xml);
 
+    // ---- The frame's window decisions (OXMainFrameWindow.cpp, OXMainFrameBars.cpp,
+    // OXMainFrameCells.cpp): the view draws what they decide.
+    // The window title: the language package's application title without "APPTITLEFORMAT", else
+    // the format with its macros expanded (APPTITLE and APPBUILDDATE stored as user parameters
+    // first; a missing name becomes empty).
+    virtual CString BuildFrameTitle();
+    // Builds the main menu from "MainMenuID" into menuBar's children: 1, 0 when the menu cannot be
+    // built (an empty "MainMenuID", no metadata object), which fails the frame's creation.
+    int BuildMainMenu(COXMenuItem& menuBar);
+    // Runs a command of the main menu, the tool bars, the tray menu or the language menu: 1 when
+    // the command belongs to one of them (handled), else 0.
+    virtual int RouteCommand(UINT id);
+    // The command's enable, check and radio marks: 1 when the id is the frame's, each mark 1, 0
+    // or -1 (leave it alone); 0 for an id the frame does not know.
+    int GetCommandUI(UINT id, int& enable, int& check, int& radio);
+    // The tip of a button or menu node; empty when none.
+    CString GetToolText(UINT id);
+    // Decides the panes of the status bar: 1 when the panes were set (none for a bar without
+    // panes), 0 for a null bar. Fills the pane maps behind FindPanePosition.
+    int InitStatusBar(ISysStatusBar* statusBar, CArray<COXStatusPane>& panes);
+    // The status bar of "MainStatusBarID" with its panes decided; null when none (the view hides
+    // the bar). Sets "MStatusBar_Visible" to "1" when there is one.
+    ISysStatusBar* CreateStatusBar(CArray<COXStatusPane>& panes);
+    // The position in the status bar of the pane whose metadata IndicatorID is id; -1 when none.
+    int FindPanePosition(int indicatorId);
+    // The main tool bar of "MAINTOOLBARID": 1 when made or none is configured, 0 when the id names
+    // no tool bar (the frame's creation fails).
+    int CreateToolBar();
+    // Adds the values of every visible normal tool bar's elements; 0 for a null bag, else 1.
+    int GetToolbarElementsValue(COXObject* bag);
+    // The model of a created tool bar; null when that tool bar was not created.
+    COXToolBarModel* GetToolBarModel(int toolBarId);
+    // Records a shown or hidden tool bar (the view's toggle) and its run-time parameter.
+    void SetToolBarVisible(int toolBarId, int visible);
+    // A document sent by another process (bytes as received): decoded from UTF-8, else from the
+    // ANSI code page, parsed as a property bag; the frame is shown and "ONCOPYDATAACTINSIDS" runs
+    // with it in "CTX_MAINFRAME". 1; 0 when the document does not parse (nothing runs).
+    int HandleCopyData(const CStringA& bytes);
+    // The tray icon's mouse message (WM_LBUTTONDBLCLK, WM_RBUTTONUP); 1 when it did something.
+    virtual int HandleTrayNotify(UINT mouseMessage);
+    // Opens the app cells in order (the first initialised at once, the others delayed) and their
+    // buddy tool bars; 1.
+    int CreateMDIAppCell();
+    // Shows the buddy tool bars of the cell of the act instance and hides the others; 1 when the
+    // act instance is a cell's, else 0.
+    int ShowOrHideCellControlBar(int actInsId);
+    // Set from construction until CreateMDIAppCell ends.
+    int IsCreatingCells() const { return m_bCreatingCells; }
+    // The main menu's and the tray menu's contexts.
+    MENUCONTEXT& GetMainMenuContext() { return m_mainMenuContext; }
+    MENUCONTEXT& GetTrayMenuContext() { return m_trayMenuContext; }
+
+    // Mouse messages of the tray icon.
+    static constexpr UINT kLeftButtonDoubleClick = 0x0203;
+    static constexpr UINT kRightButtonUp = 0x0205;
+
+protected:
+    // The context name of the frame's chains.
+    virtual const wchar_t* ChainContextName() const { return L"CTX_MDIMainFrame"; }
+    // Shows the error text of a chain's answer.
+    virtual void ShowChainError(const CString& text);
+
 private:
     using Function = CString (COXMainFrameHandler::*)(const wchar_t*);
     static constexpr int kFunctionSlots = 40;
@@ -196,4 +291,27 @@ private:
     CCriticalSection m_queueLock;
     std::deque<Message> m_queue GUARDED_BY(m_queueLock);
     std::function<void()> m_postWaker GUARDED_BY(m_queueLock);
+
+    // Menus, bars and cells (frame's thread).
+    MENUCONTEXT m_mainMenuContext;
+    MENUCONTEXT m_trayMenuContext;
+    COXObject m_menuEvalValues;
+    // Command id -> button of every created tool bar.
+    CMap<UINT, UINT, ISysToolBarBtn*, ISysToolBarBtn*> m_buttonMap;
+    struct ToolBarEntry {
+        ISysToolBar* toolBar = nullptr;
+        std::unique_ptr<COXToolBarModel> model;
+        int visible = 0;
+        // The buddy act instance's id; 0 for a bar that is no buddy.
+        int buddyActInsId = 0;
+    };
+    std::map<int, ToolBarEntry> m_toolBars;
+    // Cell act instance id -> cell.
+    std::map<int, ISysAppCell*> m_cells;
+    int m_bCreatingCells = 1;
+    ISysStatusBar* m_pStatusBar = nullptr;
+    // Indicator id -> pane, pane -> indicator id, pane IndicatorID -> position.
+    std::map<UINT, ISysStatusBarPane*> m_paneByIndicator;
+    std::map<ISysStatusBarPane*, UINT> m_indicatorByPane;
+    std::map<int, int> m_panePositions;
 };

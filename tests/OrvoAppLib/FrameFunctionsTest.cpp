@@ -251,7 +251,7 @@ TEST_F(FrameFunctionsTest, FrameMessages) {
     // Null payloads are skipped.
     EXPECT_EQ(frame->HandleFrameMessage(0x1403, 0, 0), 1);
     EXPECT_EQ(frame->HandleFrameMessage(0x1406, 0, 0), 1);
-    EXPECT_EQ(view.calls, (std::vector<CString>{L"cells 0", L"show 2", L"show 1", L"forward 5376"}));
+    EXPECT_EQ(view.calls, (std::vector<CString>{L"tab 0", L"show 2", L"show 1", L"forward 5376"}));
     EXPECT_EQ(service.Functions(), (std::vector<CString>{L"Act12", L"Act13"}));
     EXPECT_TRUE(view.popups.empty());
 

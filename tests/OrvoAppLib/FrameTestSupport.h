@@ -18,6 +18,7 @@
 #include "OrvoAppLib/IOXFrameView.h"
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
+#include "OrvoAppLib/OXToolBarModel.h"
 #include "common/FakeClientServices.h"
 #include "common/FakeGuiHost.h"
 #include "common/ScopedAppDir.h"
@@ -61,7 +62,15 @@ public:
     void ShowPopupMessage(const _tagPopupMessageParam& message) override { popups.push_back(message); }
     void ShowFrame(int how) override { Log(L"show", how, L""); }
     void CloseAllChildFrames() override { Log(L"closeChildren", 0, L""); }
-    void CreateAppCells() override { Log(L"cells", 0, L""); }
+    int CreateToolBarWindow(COXToolBarModel& model, int visible) override {
+        Log(L"toolbar", model.GetToolBarID(), visible ? L"shown" : L"hidden");
+        return 1;
+    }
+    void ShowControlBar(int toolBarId, int show) override {
+        Log(L"bar", toolBarId, show ? L"shown" : L"hidden");
+    }
+    void ActivateTab(int index) override { Log(L"tab", index, L""); }
+    CPoint GetCursorPosition() override { return CPoint(40, 50); }
     void CloseFrame() override { Log(L"close", 0, L""); }
     LONG_PTR ForwardToActiveChild(UINT message, WPARAM, LPARAM) override {
         Log(L"forward", static_cast<int>(message), L"");

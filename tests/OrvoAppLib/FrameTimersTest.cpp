@@ -211,7 +211,7 @@ TEST_F(FrameTimersTest, ClosingTheCellsRemovesTheDealerTimers) {
     // The start-up dealer's timer still fires, without effect.
     EXPECT_EQ(AdvanceTo(25000), 1);
     EXPECT_TRUE(service.Calls().empty());
-    EXPECT_EQ(view.calls, std::vector<CString>({L"cells 0", L"show 2", L"closeChildren 0"}));
+    EXPECT_EQ(view.calls, std::vector<CString>({L"tab 0", L"show 2", L"closeChildren 0"}));
 
     // Reloading needs the connection status.
     frame->ActInvoke(L"ReloadAllAppCells", L"");

@@ -30,7 +30,10 @@ void SplitScheme(const CString& text, CString& scheme, CString& rest) {
 
 }  // namespace
 
-COXAppUtility::~COXAppUtility() = default;
+COXAppUtility::~COXAppUtility() {
+    // Releases a resource module the class loaded, as SetResourceDll does before it sets another.
+    SetResourceDll(nullptr);
+}
 
 CString COXAppUtility::GetAppFileName() {
     return GetProgramPath();

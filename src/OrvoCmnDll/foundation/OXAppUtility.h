@@ -11,6 +11,8 @@
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
+class IAppUtilityUi;
+
 class COXAppUtility {
 public:
     COXAppUtility() = default;
@@ -100,4 +102,57 @@ public:
     static int CopyDerectory(const CString& source, const CString& target);
     // The English text of a file-exception cause (0-14); "I don know." for any other.
     static CString GetFileOptError(int cause);
+
+    // ---- Resources, pictures and the desktop (OXAppUtilityResources.cpp).
+    // A resource module is a folder beside the program: "X.dll" (any case; "X" without an
+    // extension) names the folder "X"; the application's own resources are the folder "res".
+    // It holds "icon%d.png", "bitmap%d.png" and "strings.ini" (section "STRINGS", keys the
+    // decimal ids). Handles of resource modules come from a table of the process (never
+    // addresses); a released handle names nothing.
+    // Installs the screen side (not owned; null: none). Without it icons, bitmaps, the clipboard
+    // and the dialogs answer null, 0 or nothing.
+    static void SetUi(IAppUtilityUi* ui);
+    static IAppUtilityUi* GetUi();
+    // Opens a resource module by its file name (the counterpart of loading a library); null for
+    // an empty name, a name with a folder part or "..", or a missing folder. The caller releases
+    // it with FreeResourceModule.
+    static HINSTANCE OpenResourceModule(const wchar_t* file);
+    static void FreeResourceModule(HINSTANCE module);
+    // The folder of a resource module; empty for null or a released handle.
+    static CString GetResourceModuleFolder(HINSTANCE module);
+    // Makes module the resource module, not owned. While a module handed in before is held,
+    // nothing changes; a module the class loaded is released first.
+    static void SetResourceDll(HINSTANCE module);
+    // Opens the module and makes it the resource module, owned by the class (a held one the class
+    // loaded is released first). While a module handed in by SetResourceDll is held, that one is
+    // kept and marked owned, and the new one is released. The module opened; null when none.
+    static HINSTANCE LoadResourceDll(const wchar_t* file, DWORD flags);
+    // The resource module now held; null when none.
+    static HINSTANCE GetResourceDll();
+    static HICON GetIconFromResources(UINT id, int cx, int cy);
+    static HICON GetIconFromFile(const wchar_t* path, int cx, int cy);
+    // From the named module (opened for the call), or the resource module when file is null.
+    static HICON GetIconFromDll(UINT id, int cx, int cy, const wchar_t* file);
+    static HBITMAP GetBitmapFromResources(UINT id);
+    static HBITMAP GetBitmapFromFile(const wchar_t* path);
+    static HBITMAP GetBitmapFromDll(UINT id, const wchar_t* file);
+    // Empty for id 0, without a module and when the id is missing.
+    static CString GetStringFromResource(UINT id);
+    static CString GetStringFromDll(UINT id, const wchar_t* file);
+    // A new icon of the shared small pictures: 0-34 the cells of "bitmap14001.png", 35-39 the
+    // icons 14002-14006 (OK, Cancel, Save, Open, Close) of "res". Null outside 0-39.
+    static HICON GetCommonSmallImage(int index);
+    static HICON GetOKSmallImage();
+    static HICON GetCancelSmallImage();
+    static HICON GetSaveSmallImage();
+    static HICON GetOpenSmallImage();
+    static HICON GetCloseSmallImage();
+    // Release icons and bitmaps answered above.
+    static void DestroyIcon(HICON icon);
+    static void DeleteBitmap(HBITMAP bitmap);
+    static void CopyStringToClipboard(HWND window, const wchar_t* text);
+    // 1 and the chosen folder; 0 when cancelled.
+    static int BrowseFileFolder(const wchar_t* title, CString& folder);
+    // 1 and a tested ODBC connection string; 0 when cancelled or failed.
+    static int BrowseAndGetODBCConnectionStr(HWND parent, CString& connection, CString& error);
 };

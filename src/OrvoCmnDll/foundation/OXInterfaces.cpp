@@ -4,7 +4,10 @@
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXFrameView.h"
+#include "OrvoAppLib/IOXSpiderWindows.h"
+#include "OrvoAppLib/IOXWebDialogs.h"
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/IAppUtilityUi.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/core/ImageList.h"
 #include "OvAppDBAMod/IDataAccessor.h"
@@ -66,6 +69,9 @@ IRemoteSessionTable::~IRemoteSessionTable() = default;
 ISpiderServer::~ISpiderServer() = default;
 IGuiHost::~IGuiHost() = default;
 IOXFrameView::~IOXFrameView() = default;
+IOXWebDialogs::~IOXWebDialogs() = default;
+IOXSpiderWindows::~IOXSpiderWindows() = default;
+IAppUtilityUi::~IAppUtilityUi() = default;
 IComObjBase::~IComObjBase() = default;
 ISysAct::~ISysAct() = default;
 ISysActInst::~ISysActInst() = default;

@@ -183,10 +183,13 @@ public:
     // ("d100") or a percentage of the reference's width or height ("10%").
     static CRect ParseRect(const wchar_t* text, const CRect& reference);
     // "face,height,italic,underline,strikeout,charset,bold[,1]"; with the eighth item the height
-    // is tenths of a point for dpi (0: the screen's, taken as 96). Returns 0 and leaves the font
-    // alone for fewer than seven items, else 1.
+    // is tenths of a point for dpi (0: the screen's, SetScreenDpi, 96 until set). Returns 0 and leaves the
+    // font alone for fewer than seven items, else 1.
     static int ParseFont(const wchar_t* text, LOGFONT& font, int escapement = 0, int forceBold = 0,
                          int dpi = 0);
+    // The screen's dpi that ParseFont's dpi 0 stands for; 0 or less: 96 again.
+    static void SetScreenDpi(int dpi);
+    static int GetScreenDpi();
     // "%s,%d,%d,%d,%d,%d,%d,1": face, height in tenths of a point at 96 dpi, italic, underline,
     // strike-out, charset, 1 when the weight is 700.
     static CString toString(const LOGFONT& font);

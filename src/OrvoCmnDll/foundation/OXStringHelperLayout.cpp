@@ -1,4 +1,5 @@
 // COXStringHelper: rectangles, fonts and the one-line description of a database connection.
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,8 @@ namespace {
 
 // Pixels per inch of the screen, until the GUI host can tell the real value.
 constexpr int kScreenDpi = 96;
+// What a dpi of 0 means in ParseFont: the screen's, set by the window layer at start.
+std::atomic<int> g_screenDpi{kScreenDpi};
 
 constexpr const wchar_t* kHiddenSecret = L"******";
 
@@ -157,6 +160,14 @@ CRect COXStringHelper::ParseRect(const wchar_t* text, const CRect& reference) {
     return rect;
 }
 
+void COXStringHelper::SetScreenDpi(int dpi) {
+    g_screenDpi.store(dpi > 0 ? dpi : kScreenDpi, std::memory_order_relaxed);
+}
+
+int COXStringHelper::GetScreenDpi() {
+    return g_screenDpi.load(std::memory_order_relaxed);
+}
+
 int COXStringHelper::ParseFont(const wchar_t* text, LOGFONT& font, int escapement, int forceBold, int dpi) {
     CStringArray pieces;
     Split(text, L",", pieces);
@@ -171,7 +182,7 @@ int COXStringHelper::ParseFont(const wchar_t* text, LOGFONT& font, int escapemen
     font.lfWeight = TextToInt(pieces[6]) || forceBold ? FW_BOLD : FW_NORMAL;
     font.lfEscapement = escapement;
     if (pieces.GetSize() == 8) {
-        double perInch = dpi ? dpi : kScreenDpi;
+        double perInch = dpi ? dpi : g_screenDpi.load(std::memory_order_relaxed);
         font.lfHeight =
             ClampToLong(-static_cast<long long>(SaturatedInt(perInch / 72 * font.lfHeight * 0.1 + 0.5)));
     }

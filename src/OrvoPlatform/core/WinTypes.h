@@ -42,6 +42,11 @@ struct HWND__;
 using HWND = HWND__*;
 struct HMENU__;
 using HMENU = HMENU__*;
+// Opaque icon and bitmap handles, made and released by the GUI layer.
+struct HICON__;
+using HICON = HICON__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
 
 // Message-box styles and answers, with their Windows values.
 inline constexpr UINT MB_OK = 0x00000000;

@@ -192,7 +192,23 @@ int COXLanguagePackge::GetLanguageList(CStringArray& names) {
     return 1;
 }
 
-void COXLanguagePackge::TranslateDialog(HWND, const wchar_t*, const wchar_t*) {}
+void COXLanguagePackge::TranslateDialog(HWND dialog, const wchar_t* name, const wchar_t* prefix) {
+    IOXWinApp* app = GetAppInterface();
+    if (!dialog || !app || !IsLanguageEnabled())
+        return;
+    CString dialogName(name ? name : L"");
+    CString section(FormatText(L"%s_%s", CString(prefix ? prefix : L""), dialogName));
+    CString titleId(FormatText(L"ID_%s_TITLE", dialogName));
+    app->GetGuiHost()->TranslateWindow(dialog, [&](int controlId, const CString& text) {
+        if (controlId == 0)
+            return GetLanguageString(titleId.GetString(), text.GetString(), section.GetString());
+        // Controls without an id and empty texts stay as they are, and nothing is written.
+        if (controlId < 0 || text.IsEmpty())
+            return text;
+        CString id(FormatText(L"ID_%s_%d", dialogName, controlId));
+        return GetLanguageString(id.GetString(), text.GetString(), section.GetString());
+    });
+}
 
 int COXLanguagePackge::IsLanguageEnabled() {
     ScopedLock<CMutex> lock(m_lock);
