@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "WxTestSupport.h"
 
@@ -15,9 +16,18 @@ namespace {
 bool g_hasDisplay = false;
 int g_result = 0;
 
+// A wx assertion fails the running test instead of opening a dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message) {
+    ADD_FAILURE() << "wx assertion " << condition.utf8_str() << " in " << function.utf8_str() << " ("
+                  << file.utf8_str() << ":" << line << "): " << message.utf8_str();
+}
+
 class TestApp : public wxApp {
 public:
     bool OnInit() override {
+        wxSetAssertHandler(&FailOnAssert);
+        wxLog::SetLogLevel(wxLOG_Warning);
         wxInitAllImageHandlers();
         CallAfter([this] {
             g_result = RUN_ALL_TESTS();

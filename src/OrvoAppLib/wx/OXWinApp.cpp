@@ -8,9 +8,17 @@
 #include <wx/image.h>
 
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/wx/OXWxAppUtilityUi.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/LegendImages.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysLegend.h"
+#include "OvComClient/metadata/OXLegendImage.h"
 
 COXWinApp::COXWinApp() = default;
 
@@ -27,16 +35,62 @@ bool COXWinApp::OnInit() {
         std::fprintf(stderr, "%s\n", kNoDisplayText);
         return false;
     }
-    wxInitAllImageHandlers();
-    ResetGuiWaits();
-    InstallGuiThreadRunner();
     m_host = std::make_unique<COXWxGuiHost>();
-    COXAppBase& app = GetAppObject();
-    app.SetGuiHost(m_host.get());
     m_started = true;
-    if (!app.InitInstance())
+    if (!StartAppObject(GetAppObject(), *m_host))
         return false;
     return CreateMainWindow() != 0;
+}
+
+namespace {
+
+// The screen side of the application utilities, one per process.
+COXWxAppUtilityUi& UtilityUi() {
+    static COXWxAppUtilityUi* ui = new COXWxAppUtilityUi;  // lives to the end of the process
+    return *ui;
+}
+
+// Legends from the metadata object's decoder.
+COXLegendImages::Pixels LegendPixels(int legendId, bool icon, int width, int height) {
+    COXLegendImages::Pixels pixels;
+    IComClientObject* metadata = GetClientObject();
+    ISysLegend* legend = metadata ? metadata->GetSysLegend(legendId) : nullptr;
+    if (!legend)
+        return pixels;
+    const COXLegendImage* image = icon ? legend->GetLegendIcon(width, height) : legend->GetLegendBitmap();
+    if (!image || image->GetRGBA().empty())
+        return pixels;
+    pixels.width = image->GetWidth();
+    pixels.height = image->GetHeight();
+    pixels.rgba = image->GetRGBA().data();
+    return pixels;
+}
+
+}  // namespace
+
+int COXWinApp::StartAppObject(COXAppBase& app, COXWxGuiHost& host) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+    ResetGuiWaits();
+    InstallGuiThreadRunner();
+    COXAppUtility::SetUi(&UtilityUi());
+    COXStringHelper::SetScreenDpi(wxScreenDC().GetPPI().GetHeight());
+    COXLegendImages::SetSource(&LegendPixels);
+    app.SetGuiHost(&host);
+    app.SetGlobalWinApp(dynamic_cast<CWinApp*>(wxTheApp));
+    return app.InitInstance();
+}
+
+void COXWinApp::StopAppObject(COXAppBase& app) {
+    // Questions that workers wait for are answered cancelled first, so no task holds the exit.
+    CancelAllGuiWaits();
+    app.ExitInstance();
+    app.WaitForXLongTasks();
+    app.SetGuiHost(nullptr);
+    app.SetGlobalWinApp(nullptr);
+    COXLegendImages::SetSource(nullptr);
+    COXAppUtility::SetUi(nullptr);
+    UninstallGuiThreadRunner();
 }
 
 int COXWinApp::CreateMainWindow() {
@@ -46,13 +100,7 @@ int COXWinApp::CreateMainWindow() {
 int COXWinApp::OnExit() {
     if (m_started) {
         m_started = false;
-        // Questions that workers wait for are answered cancelled first, so no task holds the exit.
-        CancelAllGuiWaits();
-        COXAppBase& app = GetAppObject();
-        app.ExitInstance();
-        app.WaitForXLongTasks();
-        app.SetGuiHost(nullptr);
-        UninstallGuiThreadRunner();
+        StopAppObject(GetAppObject());
     }
     return wxApp::OnExit();
 }

@@ -18,6 +18,7 @@
 #include "OrvoPlatform/gui/Wnd.h"
 
 class COXAppBase;
+class COXWxAppUtilityUi;
 class COXWxGuiHost;
 
 class COXWinApp : public wxApp, public CWinApp {
@@ -37,6 +38,11 @@ public:
 
     // True when DISPLAY or WAYLAND_DISPLAY names a display.
     static bool HasDisplay();
+    // The start and the exit of an application object on this thread's wx application (OnInit and
+    // OnExit use them; window tests too): the runner, the host and its services, InitInstance;
+    // then the exit's order. StartAppObject answers InitInstance's result.
+    static int StartAppObject(COXAppBase& app, COXWxGuiHost& host);
+    static void StopAppObject(COXAppBase& app);
     COXWxGuiHost* GetWxGuiHost() { return m_host.get(); }
 
 protected:

@@ -29,6 +29,23 @@ public:
     void BeginObjectDrag(CImageList* images, int x, int y) override;
     void EndObjectDrag(CImageList* images) override;
     CString ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) override;
+    CString ChooseFolder(HWND owner, const wchar_t* title) override;
+    // The site-rule windows: handed on the GUI thread to the object registered as
+    // "GUID_OVWEBDIALOGS" (IOXWebDialogs); without one 0 and one WARN line.
+    int ConfirmManualLogon(const wchar_t* address) override;
+    int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile, const wchar_t* requestHeaders,
+                     const wchar_t* postData, CString& code) override;
+    int RunBrowserDialog(const wchar_t* address, const wchar_t* script, CString& result) override;
+    int RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField, const wchar_t* passwordField,
+                           const wchar_t* form, const wchar_t* user, const wchar_t* password,
+                           int seconds) override;
+    // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
+    int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
+    UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;
+    UINT TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) override;
+    void ApplyLookStyle(int style) override;
+    void TranslateWindow(
+        HWND window, const std::function<CString(int controlId, const CString& text)>& translate) override;
 
     // The wx form of a Windows file filter ("Text|*.txt|All|*.*||"): the empty pieces at its end
     // dropped; an empty filter gives every file.

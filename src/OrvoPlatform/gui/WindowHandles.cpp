@@ -6,6 +6,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <wx/bitmap.h>
+#include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/window.h>
 
@@ -41,6 +44,7 @@ struct Handles {
     std::unordered_map<uintptr_t, std::unique_ptr<IMessageTarget>> ownTargets;
     std::unordered_map<uintptr_t, wxMenu*> menus;
     std::unordered_map<wxMenu*, uintptr_t> menuHandles;
+    std::unordered_map<uintptr_t, wxImage> images;
 };
 
 Handles& TheHandles() {
@@ -203,4 +207,57 @@ HMENU MenuHandleFromText(const wchar_t* text) {
     Handles& handles = TheHandles();
     std::lock_guard<std::mutex> hold(handles.lock);
     return handles.menus.count(key) ? reinterpret_cast<HMENU>(key) : nullptr;
+}
+
+namespace {
+
+uintptr_t MakeImageHandle(const wxImage& image) {
+    if (!image.IsOk())
+        return 0;
+    static MenuTarget imageTarget;
+    uintptr_t key = Key(RegisterMessageTarget(&imageTarget));
+    Handles& handles = TheHandles();
+    std::lock_guard<std::mutex> hold(handles.lock);
+    handles.images[key] = image.Copy();
+    return key;
+}
+
+}  // namespace
+
+HICON MakeIconHandle(const wxImage& image) {
+    return reinterpret_cast<HICON>(MakeImageHandle(image));
+}
+
+HBITMAP MakeBitmapHandle(const wxImage& image) {
+    return reinterpret_cast<HBITMAP>(MakeImageHandle(image));
+}
+
+wxImage GetHandleImage(const void* handle) {
+    Handles& handles = TheHandles();
+    std::lock_guard<std::mutex> hold(handles.lock);
+    auto it = handles.images.find(Key(handle));
+    return it == handles.images.end() ? wxImage() : it->second.Copy();
+}
+
+wxIcon GetHandleIcon(HICON handle) {
+    wxImage image = GetHandleImage(handle);
+    wxIcon icon;
+    if (image.IsOk())
+        icon.CopyFromBitmap(wxBitmap(image));
+    return icon;
+}
+
+wxBitmap GetHandleBitmap(HBITMAP handle) {
+    wxImage image = GetHandleImage(handle);
+    return image.IsOk() ? wxBitmap(image) : wxNullBitmap;
+}
+
+void ReleaseImageHandle(const void* handle) {
+    Handles& handles = TheHandles();
+    {
+        std::lock_guard<std::mutex> hold(handles.lock);
+        if (!handles.images.erase(Key(handle)))
+            return;
+    }
+    UnregisterMessageTarget(reinterpret_cast<HWND>(Key(handle)));
 }

@@ -18,6 +18,9 @@
 
 class wxWindow;
 class wxMenu;
+class wxImage;
+class wxIcon;
+class wxBitmap;
 
 // The window's handle, made on first use; null for a null window.
 HWND GetWindowHandle(wxWindow* window);
@@ -33,6 +36,18 @@ bool ForgetWindowHandle(HWND handle);
 // no live window give null.
 CString HandleToText(HWND handle);
 HWND HandleFromText(const wchar_t* text);
+
+// Icons and bitmaps: an image kept under a new handle (images are safe on any thread; the wx icon
+// or bitmap is made on the GUI thread when asked for). Null for an invalid image.
+HICON MakeIconHandle(const wxImage& image);
+HBITMAP MakeBitmapHandle(const wxImage& image);
+// The icon or bitmap of the handle (GUI thread); invalid for unknown or released handles.
+wxIcon GetHandleIcon(HICON handle);
+wxBitmap GetHandleBitmap(HBITMAP handle);
+// The image of the handle; invalid for unknown handles.
+wxImage GetHandleImage(const void* handle);
+// Releases the handle; unknown handles change nothing.
+void ReleaseImageHandle(const void* handle);
 
 HMENU GetMenuHandle(wxMenu* menu);
 wxMenu* GetHandleMenu(HMENU handle);
