@@ -19,6 +19,16 @@ COXTimerScheduler::COXTimerScheduler(std::function<void(UINT)> onTimer) : m_onTi
 
 void COXTimerScheduler::SetClock(std::function<int64_t()> clock) {
     m_clock = std::move(clock);
+    Changed();
+}
+
+void COXTimerScheduler::SetOnChange(std::function<void()> onChange) {
+    m_onChange = std::move(onChange);
+}
+
+void COXTimerScheduler::Changed() {
+    if (m_onChange)
+        m_onChange();
 }
 
 int64_t COXTimerScheduler::Now() const {
@@ -28,10 +38,12 @@ int64_t COXTimerScheduler::Now() const {
 void COXTimerScheduler::SetTimer(UINT id, int64_t intervalMs) {
     int64_t interval = std::max<int64_t>(intervalMs, 1);
     m_timers[id] = Timer{interval, Now() + interval, ++m_generation};
+    Changed();
 }
 
 void COXTimerScheduler::KillTimer(UINT id) {
-    m_timers.erase(id);
+    if (m_timers.erase(id))
+        Changed();
 }
 
 bool COXTimerScheduler::IsTimerSet(UINT id) const {

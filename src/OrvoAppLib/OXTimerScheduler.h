@@ -31,11 +31,16 @@ public:
     int64_t GetTimerInterval(UINT id) const;
     // The earliest due time, or -1 when no timer is set.
     int64_t GetNextDue() const;
+    // Called after SetTimer, KillTimer and SetClock (not for the re-arming of FireDueTimers, whose
+    // caller asks GetNextDue afterwards), so a driver can re-arm for GetNextDue. Null: nothing.
+    void SetOnChange(std::function<void()> onChange);
     // Calls onTimer once for each timer that is due, in due order (then by id); the number of
     // events.
     int FireDueTimers();
 
 private:
+    void Changed();
+
     struct Timer {
         int64_t interval;
         int64_t due;
@@ -45,6 +50,7 @@ private:
 
     std::function<void(UINT)> m_onTimer;
     std::function<int64_t()> m_clock;
+    std::function<void()> m_onChange;
     std::map<UINT, Timer> m_timers;
     uint64_t m_generation = 0;
 };

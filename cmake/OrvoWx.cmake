@@ -1,0 +1,17 @@
+# wxWidgets 3.2 (GTK 3) as two interface targets: OrvoWx::core (core, base) for the window layer
+# of the platform, OrvoWx::app (core, base, adv, aui, html) for the application's windows. The
+# headers are system headers, so their warnings do not fail our build.
+function(orvo_wx_target name)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS ${ARGN})
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${name} SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  # wx leaves _T to WinTypes.h.
+  target_compile_definitions(${name} INTERFACE ${wxWidgets_DEFINITIONS} wxNO__T)
+  target_compile_options(${name} INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(${name} INTERFACE ${wxWidgets_LIBRARIES})
+endfunction()
+
+if(NOT TARGET OrvoWx::core)
+  orvo_wx_target(OrvoWx::core core base)
+  orvo_wx_target(OrvoWx::app core base adv aui html)
+endif()

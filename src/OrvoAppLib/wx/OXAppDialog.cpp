@@ -1,0 +1,158 @@
+#include "OrvoAppLib/wx/OXAppDialog.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXAppDialogHandler.h"
+#include "OrvoAppLib/wx/OXPopupWindow.h"
+#include "OrvoAppLib/wx/OXTrayIcon.h"
+#include "OrvoAppLib/wx/WxResources.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/Path.h"
+#include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/LegendImages.h"
+#include "OrvoPlatform/gui/TimerDriver.h"
+#include "OrvoPlatform/gui/WxText.h"
+
+COXAppDialog::COXAppDialog(COXAppBase* app, wxWindow* parent)
+    : m_handler(std::make_unique<COXAppDialogHandler>(app, this)), m_alive(std::make_shared<bool>(true)) {
+    if (app)
+        app->AttachMainFrame(m_handler.get());
+    wxDialog::Create(parent, wxID_ANY, "OrvoSpider", wxDefaultPosition, wxSize(640, 480),
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX);
+}
+
+COXAppDialog::~COXAppDialog() {
+    *m_alive = false;
+    m_timers.reset();
+    m_tray.reset();
+    m_handler->SetPostWaker(nullptr);
+    m_handler->SetView(nullptr);
+    m_handler.reset();
+}
+
+int COXAppDialog::CreateDialog() {
+    m_handle.store(GetSafeHwnd(), std::memory_order_release);
+    m_content = new wxPanel(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_content, 1, wxEXPAND);
+    SetSizer(sizer);
+    wxIcon icon = LoadAppIcon(128);
+    if (icon.IsOk())
+        SetIcon(icon);
+    Bind(wxEVT_CLOSE_WINDOW, &COXAppDialog::OnClose, this);
+    Bind(wxEVT_ICONIZE, &COXAppDialog::OnIconize, this);
+
+    std::weak_ptr<bool> alive = m_alive;
+    COXAppDialogHandler* handler = m_handler.get();
+    m_handler->SetPostWaker([alive, handler] {
+        PostToGuiThread([alive, handler] {
+            auto live = alive.lock();
+            if (live && *live)
+                handler->DispatchFrameMessages();
+        });
+    });
+    m_timers = std::make_unique<COXTimerDriver>(m_handler->GetTimerScheduler());
+    SetTitle(ToWx(m_handler->BuildFrameTitle()));
+    m_tray = std::make_unique<COXTrayIcon>([handler](UINT mouse) { handler->HandleTrayNotify(mouse); });
+    if (!m_tray->Install(icon, FromWx(GetTitle())))
+        m_tray.reset();
+    IOXWinApp* app = GetAppInterface();
+    CString image = app ? app->GetAppSysParam(L"NOTIFYBARBKGNDIMAGE", L"") : CString();
+    if (!image.IsEmpty()) {
+        CString path = PathJoinInside(app->GetAppFilePath(), image);
+        wxImage loaded;
+        wxLogNull quiet;
+        if (!path.IsEmpty() && loaded.LoadFile(ToWx(path)))
+            m_notifyImage = wxBitmap(loaded);
+    }
+    m_handler->InitDialog();
+    // The one visibility toggle after opening: the dialog goes to the tray.
+    PostToGuiThread([alive, this] {
+        auto live = alive.lock();
+        if (live && *live)
+            ShowFrame(kToggle);
+    });
+    return 1;
+}
+
+LRESULT COXAppDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kCommandMessage) {
+        m_handler->RouteCommand(static_cast<UINT>(wParam & 0xFFFF));
+        return 0;
+    }
+    return m_handler->HandleFrameMessage(message, wParam, lParam);
+}
+
+void COXAppDialog::ShowPopupMessage(const _tagPopupMessageParam& message) {
+    IOXWinApp* app = GetAppInterface();
+    bool useNotifyBar = app && app->GetAppSysParam(L"USENOTIFYBAR", L"1") != L"0" && m_notifyImage.IsOk();
+    wxBitmap icon;
+    if (message.nImageLegendID > 0) {
+        wxIcon legend = COXLegendImages::GetIcon(message.nImageLegendID, 32, 32);
+        if (legend.IsOk())
+            icon = wxBitmap(legend);
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    auto onClosed = [this, alive](wxPoint position) {
+        auto live = alive.lock();
+        if (!live || !*live)
+            return;
+        m_lastPopup = position;
+        m_lastPopupWindow = nullptr;
+    };
+    COXPopupWindow* popup =
+        useNotifyBar ? new COXNotifyBar(nullptr, message, m_lastPopup, icon, onClosed, m_notifyImage)
+                     : new COXPopupWindow(nullptr, message, m_lastPopup, icon, onClosed);
+    m_lastPopupWindow = popup;
+    popup->Show();
+}
+
+void COXAppDialog::ShowFrame(int how) {
+    switch (how) {
+        case kHide:
+            Hide();
+            break;
+        case kToggle:
+            if (IsShown()) {
+                Hide();
+            } else {
+                Show();
+                Iconize(false);
+                Raise();
+            }
+            break;
+        default:
+            Show();
+            Iconize(false);
+            Raise();
+            break;
+    }
+}
+
+void COXAppDialog::CloseFrame() {
+    m_closing = true;
+    Destroy();
+}
+
+CPoint COXAppDialog::GetCursorPosition() {
+    wxPoint point = wxGetMousePosition();
+    return CPoint(point.x, point.y);
+}
+
+void COXAppDialog::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto() && !m_closing) {
+        event.Veto();
+        Hide();
+        return;
+    }
+    Destroy();
+}
+
+void COXAppDialog::OnIconize(wxIconizeEvent& event) {
+    if (event.IsIconized())
+        Hide();
+    event.Skip();
+}

@@ -1,0 +1,55 @@
+// COXWinApp: the wx application of a program with windows. A program derives from it, answers its
+// one application object (GetAppObject) and names it with wxIMPLEMENT_APP.
+//
+// OnInit refuses to start without a display (DISPLAY and WAYLAND_DISPLAY unset: one line on
+// standard error), installs the GUI-thread runner and the wx GUI host, hands the host and this
+// object to the application, runs the application's start-up (which creates the main frame
+// through the host) and then CreateMainWindow. OnExit cancels every waiting question, runs the
+// application's exit, waits for its background tasks, then takes the host away and clears the
+// runner. An exception in the main loop is logged and the loop goes on.
+//
+// Thread safety: GUI thread.
+#pragma once
+
+#include <memory>
+
+#include <wx/app.h>
+
+#include "OrvoPlatform/gui/Wnd.h"
+
+class COXAppBase;
+class COXWxAppUtilityUi;
+class COXWxGuiHost;
+
+class COXWinApp : public wxApp, public CWinApp {
+public:
+    static constexpr const char* kNoDisplayText = "no display: set DISPLAY or run under xvfb-run";
+
+    COXWinApp();
+    ~COXWinApp() override;
+
+    // The program's application object.
+    virtual COXAppBase& GetAppObject() = 0;
+
+    bool OnInit() override;
+    int OnExit() override;
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+
+    // True when DISPLAY or WAYLAND_DISPLAY names a display.
+    static bool HasDisplay();
+    // The start and the exit of an application object on this thread's wx application (OnInit and
+    // OnExit use them; window tests too): the runner, the host and its services, InitInstance;
+    // then the exit's order. StartAppObject answers InitInstance's result.
+    static int StartAppObject(COXAppBase& app, COXWxGuiHost& host);
+    static void StopAppObject(COXAppBase& app);
+    COXWxGuiHost* GetWxGuiHost() { return m_host.get(); }
+
+protected:
+    // After the application's start-up: the program's own windows. The default does nothing; 1.
+    virtual int CreateMainWindow();
+
+private:
+    std::unique_ptr<COXWxGuiHost> m_host;
+    bool m_started = false;
+};

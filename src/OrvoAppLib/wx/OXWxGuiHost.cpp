@@ -1,0 +1,339 @@
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/generic/dragimgg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include "OrvoAppLib/IOXWebDialogs.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXMenuBuilder.h"
+#include "OrvoAppLib/wx/ModalCancel.h"
+#include "OrvoAppLib/wx/OXLookStyle.h"
+#include "OrvoAppLib/wx/OXMDIFrameWnd.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WxImageList.h"
+#include "OrvoPlatform/gui/WxText.h"
+
+namespace {
+
+long BoxStyle(unsigned int style) {
+    long wxStyle = 0;
+    switch (style & MB_TYPEMASK) {
+        case 1:  // OK and Cancel
+            wxStyle = wxOK | wxCANCEL;
+            break;
+        case MB_YESNOCANCEL:
+            wxStyle = wxYES_NO | wxCANCEL;
+            break;
+        case MB_YESNO:
+            wxStyle = wxYES_NO;
+            break;
+        default:
+            wxStyle = wxOK;
+            break;
+    }
+    switch (style & 0xF0) {
+        case MB_ICONERROR:
+            wxStyle |= wxICON_ERROR;
+            break;
+        case MB_ICONQUESTION:
+            wxStyle |= wxICON_QUESTION;
+            break;
+        case MB_ICONWARNING:
+            wxStyle |= wxICON_WARNING;
+            break;
+        case MB_ICONINFORMATION:
+            wxStyle |= wxICON_INFORMATION;
+            break;
+        default:
+            break;
+    }
+    return wxStyle;
+}
+
+int BoxAnswer(int wxAnswer, unsigned int style) {
+    switch (wxAnswer) {
+        case wxID_OK:
+            return IDOK;
+        case wxID_YES:
+            return IDYES;
+        case wxID_NO:
+            return IDNO;
+        default:
+            return COXWxGuiHost::CancelledAnswer(style);
+    }
+}
+
+}  // namespace
+
+COXWxGuiHost::COXWxGuiHost() = default;
+
+COXWxGuiHost::~COXWxGuiHost() {
+    delete m_drag;
+}
+
+HWND COXWxGuiHost::GetMainWindow() {
+    return m_mainWindow.load(std::memory_order_acquire);
+}
+
+void COXWxGuiHost::SetMainWindow(HWND window) {
+    m_mainWindow.store(window, std::memory_order_release);
+}
+
+int COXWxGuiHost::IsWindow(HWND window) {
+    return GetHandleWindow(window) ? 1 : 0;
+}
+
+int COXWxGuiHost::CancelledAnswer(unsigned int style) {
+    switch (style & MB_TYPEMASK) {
+        case 1:
+        case MB_YESNOCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDOK;
+    }
+}
+
+int COXWxGuiHost::MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) {
+    int answer = CancelledAnswer(style);
+    CString shownText(text ? text : L"");
+    CString shownCaption(caption ? caption : L"");
+    RunOnGuiThreadAndWait([&] {
+        if (GuiWaitCancelled(nullptr))
+            return;
+        // The generic box is a real wx dialog, so it can be closed as cancelled and driven by tests.
+        wxGenericMessageDialog box(GetHandleWindow(owner), ToWx(shownText), ToWx(shownCaption),
+                                   BoxStyle(style));
+        answer = BoxAnswer(ShowModalCancellable(box, nullptr), style);
+    });
+    return answer;
+}
+
+void COXWxGuiHost::BeginObjectDrag(CImageList* images, int x, int y) {
+    RunOnGuiThreadAndWait([&] {
+        auto* list = dynamic_cast<CWxImageList*>(images);
+        if (!list || list->GetImageCount() < 1)
+            return;
+        delete m_drag;
+        m_drag = new wxGenericDragImage(list->GetWxList().GetBitmap(0));
+        wxWindow* window = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        if (!window || !m_drag->BeginDrag(wxPoint(x, y), window, true)) {
+            delete m_drag;
+            m_drag = nullptr;
+            return;
+        }
+        m_drag->Show();
+    });
+}
+
+void COXWxGuiHost::EndObjectDrag(CImageList* images) {
+    RunOnGuiThreadAndWait([&] {
+        if (m_drag) {
+            m_drag->Hide();
+            m_drag->EndDrag();
+            delete m_drag;
+            m_drag = nullptr;
+        }
+    });
+    delete images;
+}
+
+CString COXWxGuiHost::ToWxFilter(const wchar_t* filter) {
+    CString text(filter ? filter : L"");
+    while (text.GetLength() > 0 && text[text.GetLength() - 1] == L'|')
+        text = text.Left(text.GetLength() - 1);
+    if (text.IsEmpty())
+        return CString(L"*");
+    return text;
+}
+
+CString COXWxGuiHost::ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) {
+    CString chosen;
+    CString shownCaption(caption ? caption : L"");
+    CString wildcard = ToWxFilter(filter);
+    RunOnGuiThreadAndWait([&] {
+        if (GuiWaitCancelled(nullptr))
+            return;
+        wxFileDialog dialog(GetHandleWindow(owner), ToWx(shownCaption), wxEmptyString, wxEmptyString,
+                            ToWx(wildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (ShowModalCancellable(dialog, nullptr) == wxID_OK)
+            chosen = FromWx(dialog.GetPath());
+    });
+    return chosen;
+}
+
+CString COXWxGuiHost::ChooseFolder(HWND owner, const wchar_t* title) {
+    CString chosen;
+    CString shownTitle(title ? title : L"");
+    RunOnGuiThreadAndWait([&] {
+        if (GuiWaitCancelled(nullptr))
+            return;
+        wxDirDialog dialog(GetHandleWindow(owner), ToWx(shownTitle), wxEmptyString,
+                           wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+        if (ShowModalCancellable(dialog, nullptr) == wxID_OK)
+            chosen = FromWx(dialog.GetPath());
+    });
+    return chosen;
+}
+
+namespace {
+
+// The web dialogs' object, or null with one WARN line.
+IOXWebDialogs* WebDialogs(const wchar_t* operation) {
+    IOXWinApp* app = GetAppInterface();
+    auto* dialogs = app ? dynamic_cast<IOXWebDialogs*>(app->QueryInterface(L"GUID_OVWEBDIALOGS")) : nullptr;
+    if (!dialogs)
+        g_AppLogger.LogWarn(L"%s: no web dialogs are registered", operation);
+    return dialogs;
+}
+
+wxWindow* OwnerOrTop(HWND owner) {
+    wxWindow* window = GetHandleWindow(owner);
+    if (!window && wxTheApp)
+        window = wxTheApp->GetTopWindow();
+    return window;
+}
+
+void TranslateChildren(wxWindow* parent, const std::function<CString(int, const CString&)>& translate) {
+    for (wxWindow* child : parent->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) ||
+            dynamic_cast<wxCheckBox*>(child))
+            child->SetLabel(ToWx(translate(child->GetId(), FromWx(child->GetLabel()))));
+        TranslateChildren(child, translate);
+    }
+}
+
+}  // namespace
+
+int COXWxGuiHost::ConfirmManualLogon(const wchar_t* address) {
+    int answer = 0;
+    CString text(address ? address : L"");
+    RunOnGuiThreadAndWait([&] {
+        if (IOXWebDialogs* dialogs = WebDialogs(L"ConfirmManualLogon"))
+            answer = dialogs->ConfirmManualLogon(text);
+    });
+    return answer;
+}
+
+int COXWxGuiHost::AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile,
+                               const wchar_t* requestHeaders, const wchar_t* postData, CString& code) {
+    int answer = 0;
+    CString texts[4] = {imageAddress ? imageAddress : L"", imageFile ? imageFile : L"",
+                        requestHeaders ? requestHeaders : L"", postData ? postData : L""};
+    CString typed;
+    RunOnGuiThreadAndWait([&] {
+        if (IOXWebDialogs* dialogs = WebDialogs(L"AskCheckCode"))
+            answer = dialogs->AskCheckCode(texts[0], texts[1], texts[2], texts[3], typed);
+    });
+    if (answer)
+        code = typed;
+    return answer;
+}
+
+int COXWxGuiHost::RunBrowserDialog(const wchar_t* address, const wchar_t* script, CString& result) {
+    int answer = 0;
+    CString texts[2] = {address ? address : L"", script ? script : L""};
+    CString shown;
+    RunOnGuiThreadAndWait([&] {
+        if (IOXWebDialogs* dialogs = WebDialogs(L"RunBrowserDialog"))
+            answer = dialogs->RunBrowserDialog(texts[0], texts[1], shown);
+    });
+    if (answer)
+        result = shown;
+    return answer;
+}
+
+int COXWxGuiHost::RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField,
+                                     const wchar_t* passwordField, const wchar_t* form, const wchar_t* user,
+                                     const wchar_t* password, int seconds) {
+    int answer = 0;
+    CString texts[6] = {
+        address ? address : L"", userField ? userField : L"", passwordField ? passwordField : L"",
+        form ? form : L"",       user ? user : L"",           password ? password : L""};
+    RunOnGuiThreadAndWait([&] {
+        if (IOXWebDialogs* dialogs = WebDialogs(L"RunAutoLogonDialog"))
+            answer = dialogs->RunAutoLogonDialog(texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
+                                                 seconds);
+    });
+    return answer;
+}
+
+int COXWxGuiHost::CreateMainFrame(COXAppBase* app, UINT resourceId) {
+    int created = 0;
+    RunOnGuiThreadAndWait([&] {
+        auto* frame = new COXMDIFrameWnd(app);
+        if (!frame->CreateFrame(resourceId)) {
+            g_AppLogger.LogError(L"The main frame could not be created");
+            frame->CloseFrame();
+            return;
+        }
+        if (wxTheApp)
+            wxTheApp->SetTopWindow(frame);
+        SetMainWindow(frame->GetWindowHandle());
+        frame->Show();
+        frame->Maximize();
+        frame->Raise();
+        created = 1;
+    });
+    return created;
+}
+
+UINT COXWxGuiHost::TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) {
+    UINT chosen = 0;
+    RunOnGuiThreadAndWait([&] {
+        wxWindow* window = OwnerOrTop(owner);
+        if (window)
+            chosen = COXMDIFrameWnd::TrackMenu(window, menu, wxPoint(screenPoint.x, screenPoint.y));
+    });
+    return chosen;
+}
+
+UINT COXWxGuiHost::TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) {
+    UINT chosen = 0;
+    RunOnGuiThreadAndWait([&] {
+        wxMenu* shown = GetHandleMenu(menu);
+        wxWindow* window = OwnerOrTop(owner);
+        if (!shown || !window)
+            return;
+        int id = window->GetPopupMenuSelectionFromUser(
+            *shown, window->ScreenToClient(wxPoint(screenPoint.x, screenPoint.y)));
+        chosen = id == wxID_NONE ? 0 : static_cast<UINT>(id);
+    });
+    return chosen;
+}
+
+void COXWxGuiHost::ApplyLookStyle(int style) {
+    RunOnGuiThreadAndWait([&] {
+        if (auto* frame = dynamic_cast<COXMDIFrameWnd*>(GetHandleWindow(GetMainWindow())))
+            frame->ApplyLook(style);
+        else
+            COXLookStyle::Apply(style, nullptr, nullptr);
+    });
+}
+
+void COXWxGuiHost::TranslateWindow(
+    HWND window, const std::function<CString(int controlId, const CString& text)>& translate) {
+    if (!translate)
+        return;
+    RunOnGuiThreadAndWait([&] {
+        wxWindow* shown = GetHandleWindow(window);
+        if (!shown)
+            return;
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(shown))
+            top->SetTitle(ToWx(translate(0, FromWx(top->GetTitle()))));
+        TranslateChildren(shown, translate);
+    });
+}

@@ -1,0 +1,59 @@
+// COXWxGuiHost: the GUI host that draws: message boxes, file and folder questions, the drag
+// image, progress windows and popup menus with wx; the web and spider windows through the
+// objects registered for them.
+//
+// Thread safety: every operation may be called from any thread. A question from a worker runs on
+// the GUI thread through RunOnGuiThreadAndWait and answers cancelled (IDCANCEL for a box with
+// Cancel, else IDNO or IDOK; empty text; 0) when its wait is cancelled at exit; a box already on
+// screen then closes as cancelled.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "OrvoAppLib/IGuiHost.h"
+
+class wxGenericDragImage;
+class wxWindow;
+
+class COXWxGuiHost : public IGuiHost {
+public:
+    COXWxGuiHost();
+    ~COXWxGuiHost() override;
+
+    // The main window set by the frame that became it; null before.
+    HWND GetMainWindow() override;
+    void SetMainWindow(HWND window);
+    int IsWindow(HWND window) override;
+    int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) override;
+    void BeginObjectDrag(CImageList* images, int x, int y) override;
+    void EndObjectDrag(CImageList* images) override;
+    CString ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) override;
+    CString ChooseFolder(HWND owner, const wchar_t* title) override;
+    // The site-rule windows: handed on the GUI thread to the object registered as
+    // "GUID_OVWEBDIALOGS" (IOXWebDialogs); without one 0 and one WARN line.
+    int ConfirmManualLogon(const wchar_t* address) override;
+    int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile, const wchar_t* requestHeaders,
+                     const wchar_t* postData, CString& code) override;
+    int RunBrowserDialog(const wchar_t* address, const wchar_t* script, CString& result) override;
+    int RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField, const wchar_t* passwordField,
+                           const wchar_t* form, const wchar_t* user, const wchar_t* password,
+                           int seconds) override;
+    // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
+    int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
+    UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;
+    UINT TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) override;
+    void ApplyLookStyle(int style) override;
+    void TranslateWindow(
+        HWND window, const std::function<CString(int controlId, const CString& text)>& translate) override;
+
+    // The wx form of a Windows file filter ("Text|*.txt|All|*.*||"): the empty pieces at its end
+    // dropped; an empty filter gives every file.
+    static CString ToWxFilter(const wchar_t* filter);
+    // The answer of a box of the style when its wait is cancelled.
+    static int CancelledAnswer(unsigned int style);
+
+private:
+    std::atomic<HWND> m_mainWindow{nullptr};
+    wxGenericDragImage* m_drag = nullptr;  // GUI thread only
+};

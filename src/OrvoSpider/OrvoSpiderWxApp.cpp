@@ -1,0 +1,56 @@
+// The program's entry: the windows of the application, or, without them, the client that hands
+// a document to the running application (--send-document FILE) and the refusal to start without
+// a display.
+#include "OrvoSpider/OrvoSpiderWxApp.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "OrvoAppLib/wx/CopyDataSocket.h"
+#include "OrvoPlatform/core/Path.h"
+
+wxIMPLEMENT_APP_NO_MAIN(COrvoSpiderWxApp);
+
+namespace {
+
+// Sends the file's bytes to the running application of this folder; the process's exit code.
+int SendDocument(const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "OrvoSpider: cannot read %s\n", file);
+        return 1;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CString error;
+    CString appName = PathRemoveExtension(PathFileName(GetProgramPath()));
+    CString socketPath = COXCopyDataSocket::SocketPath(appName, GetAppFolder(), &error);
+    if (!socketPath.IsEmpty() &&
+        COXCopyDataSocket::SendDocument(socketPath, CStringA(bytes.data(), static_cast<int>(bytes.size())),
+                                        &error))
+        return 0;
+    std::fprintf(stderr, "OrvoSpider: %s\n", error.ToUtf8().GetString());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--send-document") == 0)
+        return SendDocument(argv[2]);
+    if (argc > 1 && std::strcmp(argv[1], "--send-document") == 0) {
+        std::fprintf(stderr, "usage: OrvoSpider --send-document FILE\n");
+        return 2;
+    }
+    if (!COXWinApp::HasDisplay()) {
+        std::fprintf(stderr, "OrvoSpider: %s\n", COXWinApp::kNoDisplayText);
+        return 1;
+    }
+    int code = wxEntry(argc, argv);
+    if (code != 0)
+        std::fprintf(stderr, "OrvoSpider: start-up failed; the log is in %s/applog.\n",
+                     GetAppFolder().ToUtf8().GetString());
+    return code;
+}

@@ -1,0 +1,134 @@
+// The wx GUI host: questions from workers are asked on the GUI thread, answered as the user chose,
+// and answered cancelled when their wait is cancelled at exit (also while the box is on screen).
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
+#include "OrvoPlatform/gui/GuiThread.h"
+#include "WxTestSupport.h"
+
+namespace {
+
+// Answers every modal dialog with a fixed id without showing it (wxID_NONE: shows it).
+class AnswerHook : public wxModalDialogHook {
+public:
+    explicit AnswerHook(int answer) : m_answer(answer) { Register(); }
+    ~AnswerHook() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        onGui = IsGuiThread();
+        ++shown;
+        title = dialog->GetTitle();
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+    std::atomic<bool> onGui{false};
+    std::atomic<int> shown{0};
+    wxString title;
+
+private:
+    int m_answer;
+};
+
+class GuiHostTest : public WxTest {
+protected:
+    void SetUp() override {
+        WxTest::SetUp();
+        ResetGuiWaits();
+    }
+    void TearDown() override { ResetGuiWaits(); }
+
+    COXWxGuiHost host;
+};
+
+TEST_F(GuiHostTest, WorkerQuestionIsAnsweredOnTheGuiThread) {
+    struct Row {
+        const char* name;
+        unsigned int style;
+        int choice;
+        int expected;
+    } rows[] = {
+        {"yes/no answered no", MB_YESNO | MB_ICONQUESTION, wxID_NO, IDNO},
+        {"yes/no answered yes", MB_YESNO, wxID_YES, IDYES},
+        {"yes/no/cancel cancelled", MB_YESNOCANCEL, wxID_CANCEL, IDCANCEL},
+        {"ok", MB_OK | MB_ICONERROR, wxID_OK, IDOK},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnswerHook hook(row.choice);
+        auto worker = std::async(std::launch::async,
+                                 [&] { return host.MessageBox(nullptr, L"继续吗？", L"问题", row.style); });
+        ASSERT_TRUE(
+            PumpUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(worker.get(), row.expected);
+        EXPECT_EQ(hook.shown, 1);
+        EXPECT_TRUE(hook.onGui);
+        EXPECT_EQ(hook.title, wxString(L"问题"));
+    }
+}
+
+TEST_F(GuiHostTest, WaitingQuestionIsAnsweredCancelledAtExit) {
+    struct Row {
+        const char* name;
+        unsigned int style;
+        int expected;
+    } rows[] = {
+        {"ok box", MB_OK, IDOK},
+        {"ok/cancel box", 1, IDCANCEL},
+        {"yes/no box", MB_YESNO, IDNO},
+        {"yes/no/cancel box", MB_YESNOCANCEL, IDCANCEL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetGuiWaits();
+        AnswerHook hook(wxID_YES);
+        std::promise<void> asking;
+        // The GUI thread handles no events meanwhile: the question stays queued until the exit.
+        auto worker = std::async(std::launch::async, [&] {
+            asking.set_value();
+            return host.MessageBox(nullptr, L"text", L"caption", row.style);
+        });
+        asking.get_future().wait();
+        CancelAllGuiWaits();
+        ASSERT_EQ(worker.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(worker.get(), row.expected);
+        PumpPending();
+        EXPECT_EQ(hook.shown, 0) << "a question whose wait ended is never shown";
+    }
+}
+
+TEST_F(GuiHostTest, BoxOnScreenClosesAsCancelledAtExit) {
+    AnswerHook hook(wxID_NONE);  // shows the box
+    wxTheApp->CallAfter([] { CancelAllGuiWaits(); });
+    EXPECT_EQ(host.MessageBox(nullptr, L"text", L"caption", MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_GE(hook.shown, 1);  // the generic box enters the hook in its own and its base's ShowModal
+}
+
+TEST_F(GuiHostTest, CancelledFileQuestionAnswersEmptyText) {
+    AnswerHook hook(wxID_CANCEL);
+    EXPECT_TRUE(host.ChooseFileToOpen(nullptr, L"Open", L"Text|*.txt||").IsEmpty());
+    EXPECT_EQ(hook.shown, 1);
+}
+
+TEST(GuiHostFilterTest, WindowsFiltersBecomeWxWildcards) {
+    struct Row {
+        const char* name;
+        const wchar_t* filter;
+        const wchar_t* expected;
+    } rows[] = {
+        {"trailing pair", L"Text|*.txt|All|*.*||", L"Text|*.txt|All|*.*"},
+        {"no trailer", L"Text|*.txt", L"Text|*.txt"},
+        {"empty", L"", L"*"},
+        {"null", nullptr, L"*"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COXWxGuiHost::ToWxFilter(row.filter), CString(row.expected));
+    }
+}
+
+}  // namespace
