@@ -8,8 +8,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/menu.h>
 
-namespace {
-
+// Outside an unnamed namespace: wxIMPLEMENT_APP defines wxGetApp() for it.
 class FloorApp : public wxApp {
 public:
     bool OnInit() override {
@@ -37,7 +36,5 @@ public:
 private:
     bool m_reported = false;
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(FloorApp);

@@ -169,7 +169,7 @@ int COXMDIFrameWnd::CreateFrame(UINT resourceId) {
         return 0;
     if (!m_handler->CreateToolBar())
         return 0;
-    if (!CreateStatusBar())
+    if (!CreateFrameStatusBar())
         return 0;
     CreateTray();
     CreateNotifyBar();
@@ -225,7 +225,7 @@ int COXMDIFrameWnd::CreateMenuBar() {
     return 1;
 }
 
-int COXMDIFrameWnd::CreateStatusBar() {
+int COXMDIFrameWnd::CreateFrameStatusBar() {
     m_statusBar = new COXStatusBar(this);
     SetStatusBar(m_statusBar);
     if (!m_statusBar->Init(*m_handler))

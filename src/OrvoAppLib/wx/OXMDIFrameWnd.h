@@ -99,7 +99,7 @@ public:
 
 private:
     int CreateMenuBar();
-    int CreateStatusBar();
+    int CreateFrameStatusBar();
     void CreateTray();
     void CreateNotifyBar();
     void StartCopyDataSocket();
