@@ -1,9 +1,10 @@
-// Internal to the library: the parameters of one frame function (FrameParams), shared by the
-// main frame's and the dialog's functions.
+// Internal to the library and its windows: the parameters of one frame function (FrameParams),
+// shared by the main frame's and the dialog's functions and the wx frame.
 #pragma once
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoPlatform/core/String.h"
+#include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 
 // The parameters of one frame function: a context of class 1020 loaded from the function's
@@ -32,6 +33,8 @@ public:
     CString Text(const wchar_t* name, int inputFirst = 1) { return m_context->GetParam(name, inputFirst); }
     int Int(const wchar_t* name) { return m_context->GetIntParam(name, 1); }
     ISysActInstContext* Context() { return m_context; }
+    // The act instance of the loaded document, or null.
+    ISysActInst* ActInst() { return m_loaded ? m_context->GetActInst() : nullptr; }
 
 private:
     ISysActInstContext* m_context = nullptr;

@@ -9,6 +9,7 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXFrameParams.h"
 #include "OrvoAppLib/OXMDITabOptions.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoAppLib/OXToolBarModel.h"
@@ -40,33 +41,6 @@ wxColour FromColorRef(COLORREF colour) {
         return wxNullColour;
     return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
-
-// A context of class 1020 loaded from a document, released at the end of the scope.
-class LoadedContext {
-public:
-    LoadedContext(IOXWinApp* app, const wchar_t* xml) {
-        CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
-        m_context = dynamic_cast<ISysActInstContext*>(object);
-        if (!m_context) {
-            delete object;
-            return;
-        }
-        m_loaded = m_context->InitFromXML(xml) != 0;
-    }
-    ~LoadedContext() {
-        if (m_context)
-            m_context->Release();
-    }
-    LoadedContext(const LoadedContext&) = delete;
-    LoadedContext& operator=(const LoadedContext&) = delete;
-
-    ISysActInst* ActInst() { return m_loaded ? m_context->GetActInst() : nullptr; }
-    int Int(const wchar_t* name) { return m_context ? m_context->GetIntParam(name, 1) : 0; }
-
-private:
-    ISysActInstContext* m_context = nullptr;
-    bool m_loaded = false;
-};
 
 void AppendMenuItems(wxMenu* menu, const COXMenuItem& parent);
 
@@ -579,7 +553,7 @@ CFrameWnd* COXMDIFrameWnd::CreateFrameDirect(HINSTANCE module, UINT resourceId, 
                                              const wchar_t* contextXml) {
     (void)module;
     std::lock_guard<std::recursive_mutex> hold(m_frameMutex);
-    LoadedContext context(GetAppInterface(), contextXml);
+    FrameParams context(GetAppInterface(), contextXml);
     ISysActInst* actInst = context.ActInst();
     if (!actInst)
         return nullptr;
