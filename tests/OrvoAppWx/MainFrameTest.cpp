@@ -48,7 +48,7 @@ protected:
 };
 
 // Off until the handler's title, menu and tool-bar decisions are still neutral stubs.
-TEST_F(MainFrameTest, DISABLED_OpensWithTheMenuToolBarAndStatusBarOfTheConfiguration) {
+TEST_F(MainFrameTest, OpensWithTheMenuToolBarAndStatusBarOfTheConfiguration) {
     COXMDIFrameWnd* frame = Start();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->IsShown());
@@ -79,7 +79,7 @@ TEST_F(MainFrameTest, DISABLED_OpensWithTheMenuToolBarAndStatusBarOfTheConfigura
 }
 
 // Off until the handler's menu and tool-bar decisions are still neutral stubs.
-TEST_F(MainFrameTest, DISABLED_MenuCommandAndToolButtonRunTheirActChains) {
+TEST_F(MainFrameTest, MenuCommandAndToolButtonRunTheirActChains) {
     // A menu of its own on the main menu, and a button on the main tool bar, each running RecordAct.
     Sql("INSERT INTO SYSMENUNODE(NODEID,MENUID,PARENTID,NODETYPE,NODENAME,ACTINSIDS,VISIBLE,NODEORDER) VALUES"
         "(9801," +
@@ -118,7 +118,7 @@ TEST_F(MainFrameTest, DISABLED_MenuCommandAndToolButtonRunTheirActChains) {
 }
 
 // Off until the handler's tool-bar decisions are still neutral stubs.
-TEST_F(MainFrameTest, DISABLED_ComboSelectionRunsItsSelChangeActsWithTheSelectedValue) {
+TEST_F(MainFrameTest, ComboSelectionRunsItsSelChangeActsWithTheSelectedValue) {
     Sql("INSERT INTO "
         "SYSTOOLBARBTN(BUTTONID,TOOLBARID,BUTTONTYPE,BUTTONNAME,BUTTONTEXT,BUTTONPROP,VISIBLE,DISPORDER) "
         "VALUES(9804," +
@@ -199,7 +199,7 @@ TEST_F(MainFrameTest, PopupFromAWorkerOpensOneWindowThatClosesItself) {
 }
 
 // Off until ends the program on the merged handler; to be looked at.
-TEST_F(MainFrameTest, DISABLED_CreateFrameDirectTwiceGivesOneTab) {
+TEST_F(MainFrameTest, CreateFrameDirectTwiceGivesOneTab) {
     COXMDIFrameWnd* frame = Start();
     ASSERT_NE(frame, nullptr);
     int before = frame->GetTabCount();
@@ -224,7 +224,7 @@ TEST_F(MainFrameTest, DISABLED_CreateFrameDirectTwiceGivesOneTab) {
 }
 
 // Off until the handler's app-cell decisions are still neutral stubs.
-TEST_F(MainFrameTest, DISABLED_OnlyTheFirstCellInitialisesAtStartAndOthersOnTheirFirstActivation) {
+TEST_F(MainFrameTest, OnlyTheFirstCellInitialisesAtStartAndOthersOnTheirFirstActivation) {
     Sql("DELETE FROM SysAppCell");
     Sql("INSERT INTO SYSACTINST(ACTINSID,SYSACTID,INSTNAME,POWERID,PARAMSTR,EXECMODE) VALUES"
         "(9011,9902,'cell one',0,'',0),(9012,9902,'cell two',0,'',0),(9013,9902,'cell three',0,'',0)");
@@ -248,7 +248,7 @@ TEST_F(MainFrameTest, DISABLED_OnlyTheFirstCellInitialisesAtStartAndOthersOnThei
 }
 
 // Off until ends the program on the merged handler; to be looked at.
-TEST_F(MainFrameTest, DISABLED_DocumentOfTheSameUserRunsItsActsAndAnOversizedOneNothing) {
+TEST_F(MainFrameTest, DocumentOfTheSameUserRunsItsActsAndAnOversizedOneNothing) {
     ScratchFolder runtime;
     setenv("XDG_RUNTIME_DIR", runtime.path().string().c_str(), 1);
     SysParam("ONCOPYDATAACTINSIDS", "9001");

@@ -89,6 +89,11 @@ COXMDIFrameWnd::COXMDIFrameWnd(COXAppBase* app)
 
 COXMDIFrameWnd::~COXMDIFrameWnd() {
     *m_alive = false;
+    // Child frames go first, while the tab book they unhook from is still there.
+    if (wxAuiMDIClientWindow* book = GetClientWindow()) {
+        for (size_t left = book->GetPageCount(); left > 0 && book->GetPageCount() > 0; --left)
+            delete book->GetPage(book->GetPageCount() - 1);
+    }
     if (m_copyData)
         m_copyData->Stop();
     m_timers.reset();
