@@ -7,8 +7,8 @@
 //
 // Ours runs OrvoSpider in a fresh application folder each round (links to the built program, its
 // modules, res/ and config/; the configuration database is made by the seeder), with
-// ORVO_BENCH_EXIT_ON_FIRST_PAINT=1: the frame prints "first-paint" on its first paint after the
-// start-up message and closes. The time runs from the spawn to that line.
+// ORVO_BENCH_EXIT_ON_FIRST_PAINT=1: after the start-up message the frame paints itself at once,
+// prints "first-paint" and closes; the floor does the same. The time runs from the spawn to that line.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,5 +1,6 @@
 // The floor of bench_startup: the least a wx program does to open a main window like ours, an
-// empty wxAuiMDIParentFrame with a menu bar. It prints "first-paint" on its first paint and ends.
+// empty wxAuiMDIParentFrame with a menu bar. Once its loop runs it paints the frame at once,
+// prints "first-paint" and ends.
 #include <cstdio>
 
 #include <wx/wx.h>
@@ -19,22 +20,18 @@ public:
         file->Append(wxID_EXIT, "Exit");
         bar->Append(file, "File");
         frame->SetMenuBar(bar);
-        frame->GetClientWindow()->Bind(wxEVT_PAINT, [this, frame](wxPaintEvent& event) {
-            event.Skip();
-            if (m_reported)
-                return;
-            m_reported = true;
-            std::printf("first-paint\n");
-            std::fflush(stdout);
-            CallAfter([frame] { frame->Destroy(); });
-        });
         frame->Show();
         frame->Maximize();
+        // As ours: once the loop runs, the frame is painted at once, reported and closed.
+        CallAfter([frame] {
+            frame->Refresh();
+            frame->Update();
+            std::printf("first-paint\n");
+            std::fflush(stdout);
+            frame->Destroy();
+        });
         return true;
     }
-
-private:
-    bool m_reported = false;
 };
 
 wxIMPLEMENT_APP(FloorApp);
