@@ -20,7 +20,7 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t value) {
 // 0xRRGGBB of a pixel (x, y), top row 0; for 1 to 8 bits a pixel the palette index.
 using PixelFn = std::function<uint32_t(int x, int y)>;
 
-struct BmpSpec {
+struct BmpShape {
     int headerSize = 40;  // 12, 40, 108 or 124
     int bitCount = 24;
     int width = 2;
@@ -32,67 +32,67 @@ struct BmpSpec {
     bool andMask = false;           // an icon's entry: the height doubled, a mask after the rows
 };
 
-// A bitmap file (or an icon's DIB) as the spec says, pixels from pixel.
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const PixelFn& pixel) {
+// A bitmap file (or an icon's DIB) as the shape gives it, pixels from pixel.
+inline std::vector<uint8_t> MakeBmp(const BmpShape& shape, const PixelFn& pixel) {
     std::vector<uint8_t> dib;
-    int storedHeight = (spec.andMask ? 2 : 1) * spec.height * (spec.topDown ? -1 : 1);
-    Put32(dib, spec.headerSize);
-    if (spec.headerSize == 12) {
-        Put16(dib, spec.width);
+    int storedHeight = (shape.andMask ? 2 : 1) * shape.height * (shape.topDown ? -1 : 1);
+    Put32(dib, shape.headerSize);
+    if (shape.headerSize == 12) {
+        Put16(dib, shape.width);
         Put16(dib, static_cast<uint16_t>(storedHeight));
         Put16(dib, 1);
-        Put16(dib, spec.bitCount);
+        Put16(dib, shape.bitCount);
     } else {
-        Put32(dib, spec.width);
+        Put32(dib, shape.width);
         Put32(dib, static_cast<uint32_t>(storedHeight));
         Put16(dib, 1);
-        Put16(dib, spec.bitCount);
+        Put16(dib, shape.bitCount);
         Put32(dib, 0);  // uncompressed
         Put32(dib, 0);
         Put32(dib, 2835);
         Put32(dib, 2835);
         Put32(dib, 0);
         Put32(dib, 0);
-        dib.resize(spec.headerSize, 0);
+        dib.resize(shape.headerSize, 0);
     }
-    if (spec.bitCount <= 8) {
-        for (size_t i = 0; i < (size_t{1} << spec.bitCount); ++i) {
-            uint32_t colour = i < spec.palette.size() ? spec.palette[i] : 0;
+    if (shape.bitCount <= 8) {
+        for (size_t i = 0; i < (size_t{1} << shape.bitCount); ++i) {
+            uint32_t colour = i < shape.palette.size() ? shape.palette[i] : 0;
             dib.push_back(colour & 0xff);
             dib.push_back((colour >> 8) & 0xff);
             dib.push_back((colour >> 16) & 0xff);
-            if (spec.headerSize != 12)
+            if (shape.headerSize != 12)
                 dib.push_back(0);
         }
     }
     size_t pixelsAt = dib.size();
-    size_t stride = (static_cast<size_t>(spec.width) * spec.bitCount + 31) / 32 * 4;
-    for (int row = 0; row < spec.height; ++row) {
-        int y = spec.topDown ? row : spec.height - 1 - row;
+    size_t stride = (static_cast<size_t>(shape.width) * shape.bitCount + 31) / 32 * 4;
+    for (int row = 0; row < shape.height; ++row) {
+        int y = shape.topDown ? row : shape.height - 1 - row;
         std::vector<uint8_t> line(stride, 0);
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < shape.width; ++x) {
             uint32_t value = pixel(x, y);
-            if (spec.bitCount <= 8) {
-                size_t bit = static_cast<size_t>(x) * spec.bitCount;
-                line[bit / 8] |= static_cast<uint8_t>(value << (8 - spec.bitCount - bit % 8));
+            if (shape.bitCount <= 8) {
+                size_t bit = static_cast<size_t>(x) * shape.bitCount;
+                line[bit / 8] |= static_cast<uint8_t>(value << (8 - shape.bitCount - bit % 8));
             } else {
-                size_t at = static_cast<size_t>(x) * spec.bitCount / 8;
+                size_t at = static_cast<size_t>(x) * shape.bitCount / 8;
                 line[at] = value & 0xff, line[at + 1] = (value >> 8) & 0xff,
                 line[at + 2] = (value >> 16) & 0xff;
-                if (spec.bitCount == 32)
+                if (shape.bitCount == 32)
                     line[at + 3] = 0xff;
             }
         }
         dib.insert(dib.end(), line.begin(), line.end());
     }
-    if (spec.andMask)
-        dib.resize(dib.size() + (static_cast<size_t>(spec.width) + 31) / 32 * 4 * spec.height, 0);
-    if (!spec.fileHeader)
+    if (shape.andMask)
+        dib.resize(dib.size() + (static_cast<size_t>(shape.width) + 31) / 32 * 4 * shape.height, 0);
+    if (!shape.fileHeader)
         return dib;
     std::vector<uint8_t> file{'B', 'M'};
     Put32(file, static_cast<uint32_t>(14 + dib.size()));
     Put32(file, 0);
-    Put32(file, static_cast<uint32_t>(spec.pixelOffset >= 0 ? spec.pixelOffset : 14 + pixelsAt));
+    Put32(file, static_cast<uint32_t>(shape.pixelOffset >= 0 ? shape.pixelOffset : 14 + pixelsAt));
     file.insert(file.end(), dib.begin(), dib.end());
     return file;
 }
@@ -102,12 +102,12 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const PixelFn& pixel) {
 inline std::vector<uint8_t> MakeIco(const std::vector<int>& sizes) {
     std::vector<std::vector<uint8_t>> entries;
     for (int size : sizes) {
-        BmpSpec spec;
-        spec.bitCount = 32;
-        spec.width = spec.height = size;
-        spec.fileHeader = false;
-        spec.andMask = true;
-        entries.push_back(MakeBmp(spec, [size](int, int) { return static_cast<uint32_t>(size) << 16; }));
+        BmpShape shape;
+        shape.bitCount = 32;
+        shape.width = shape.height = size;
+        shape.fileHeader = false;
+        shape.andMask = true;
+        entries.push_back(MakeBmp(shape, [size](int, int) { return static_cast<uint32_t>(size) << 16; }));
     }
     std::vector<uint8_t> file;
     Put16(file, 0);

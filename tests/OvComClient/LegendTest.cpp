@@ -41,26 +41,26 @@ std::unique_ptr<COXLegendImage> Bmp(const std::vector<uint8_t>& bytes) {
 TEST(LegendReaderTest, BitmapHeadersDepthsAndRowOrders) {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpShape shape;
     };
-    auto spec = [](int headerSize, int bitCount, bool topDown) {
-        BmpSpec s;
+    auto shape = [](int headerSize, int bitCount, bool topDown) {
+        BmpShape s;
         s.headerSize = headerSize, s.bitCount = bitCount, s.width = 3, s.height = 2, s.topDown = topDown;
         s.palette = kPalette;
         return s;
     };
     const Case cases[] = {
-        {"24 bits, 40-byte header, bottom-up", spec(40, 24, false)},
-        {"24 bits, top-down", spec(40, 24, true)},
-        {"32 bits, 124-byte header", spec(124, 32, false)},
-        {"8 bits, 108-byte header", spec(108, 8, false)},
-        {"4 bits, 108-byte header", spec(108, 4, false)},
-        {"4 bits, 12-byte header", spec(12, 4, true)},
-        {"8 bits, 40-byte header", spec(40, 8, false)},
+        {"24 bits, 40-byte header, bottom-up", shape(40, 24, false)},
+        {"24 bits, top-down", shape(40, 24, true)},
+        {"32 bits, 124-byte header", shape(124, 32, false)},
+        {"8 bits, 108-byte header", shape(108, 8, false)},
+        {"4 bits, 108-byte header", shape(108, 4, false)},
+        {"4 bits, 12-byte header", shape(12, 4, true)},
+        {"8 bits, 40-byte header", shape(40, 8, false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto image = Bmp(MakeBmp(c.spec, c.spec.bitCount <= 8 ? PixelFn(SampleIndex) : PixelFn(Sample)));
+        auto image = Bmp(MakeBmp(c.shape, c.shape.bitCount <= 8 ? PixelFn(SampleIndex) : PixelFn(Sample)));
         ASSERT_NE(image, nullptr);
         ASSERT_EQ(image->GetWidth(), 3);
         ASSERT_EQ(image->GetHeight(), 2);
@@ -68,7 +68,7 @@ TEST(LegendReaderTest, BitmapHeadersDepthsAndRowOrders) {
             for (int x = 0; x < 3; ++x)
                 EXPECT_EQ(Pixel(*image, x, y), Sample(x, y) << 8 | 0xff) << x << "," << y;
     }
-    BmpSpec mono;
+    BmpShape mono;
     mono.bitCount = 1, mono.width = 9, mono.height = 1, mono.palette = {0x000000, 0xffffff};
     auto image = Bmp(MakeBmp(mono, [](int x, int) { return static_cast<uint32_t>(x % 2); }));
     ASSERT_NE(image, nullptr);
@@ -77,7 +77,7 @@ TEST(LegendReaderTest, BitmapHeadersDepthsAndRowOrders) {
 }
 
 TEST(LegendReaderTest, ForgedAndShortBitmapsGiveNothing) {
-    BmpSpec base;
+    BmpShape base;
     base.width = 3, base.height = 2;
     const std::vector<uint8_t> good = MakeBmp(base, Sample);
     auto with = [&](size_t at, uint32_t value) {
@@ -112,7 +112,7 @@ TEST(LegendReaderTest, ForgedAndShortBitmapsGiveNothing) {
         delete[] exact;
     }
 
-    BmpSpec table;
+    BmpShape table;
     table.headerSize = 108, table.bitCount = 4, table.width = 3, table.height = 2, table.palette = kPalette;
     table.pixelOffset = 1 << 20;  // past the end: the pixels after the colour table
     auto image = Bmp(MakeBmp(table, SampleIndex));
@@ -147,9 +147,9 @@ TEST(LegendReaderTest, PngIconsAndTheMagentaMask) {
     std::vector<uint8_t> shortIco(ico.begin(), ico.begin() + 100);
     EXPECT_EQ(DecodeLegendIco(shortIco.data(), shortIco.size(), 16, 16), nullptr);
 
-    BmpSpec spec;
-    spec.width = 3, spec.height = 2;
-    auto bitmap = Bmp(MakeBmp(spec, Sample));
+    BmpShape shape;
+    shape.width = 3, shape.height = 2;
+    auto bitmap = Bmp(MakeBmp(shape, Sample));
     auto icon = IconFromLegendBitmap(*bitmap);
     EXPECT_EQ(Pixel(*icon, 2, 1), 0xff00ff00u) << "magenta is transparent";
     EXPECT_EQ(Pixel(*icon, 0, 0), 0xff0000ffu);
@@ -192,9 +192,9 @@ protected:
 };
 
 TEST_F(LegendTest, BitmapsFromTheDatabaseAndFromFiles) {
-    BmpSpec wide;
+    BmpShape wide;
     wide.width = 3, wide.height = 2;
-    BmpSpec table;
+    BmpShape table;
     table.headerSize = 108, table.bitCount = 4, table.width = 3, table.height = 2, table.palette = kPalette;
     AddLegend(4101, 6, 1, L"", kPng);
     AddLegend(4102, 0, 1, L"", MakeBmp(wide, Sample));
@@ -236,7 +236,7 @@ TEST_F(LegendTest, BitmapsFromTheDatabaseAndFromFiles) {
 }
 
 TEST_F(LegendTest, IconsAtTheirSizesAndFromBitmaps) {
-    BmpSpec wide;
+    BmpShape wide;
     wide.width = 3, wide.height = 2;
     AddLegend(4201, 0, 0, FileShape(L"icons/app.ico"));
     AddLegend(4202, 0, 1, L"", MakeIco({16, 32}));
