@@ -22,10 +22,6 @@ const char kChildDatabase[] = "ORVO_GROUP_KILL_DATABASE";
 const char kChildSite[] = "ORVO_GROUP_KILL_SITE";
 constexpr int kArticles = 30;
 
-std::string ArticleTitle(int n) {
-    return "Grouped article " + std::to_string(n);
-}
-
 // The files the child leaves for the parent: the address of the record kept in the open group,
 // and the mark that the next record holds the group open.
 std::filesystem::path GroupedMark(const std::filesystem::path& folder) {
@@ -44,17 +40,8 @@ TEST_P(RecordGroupKillTest, AGroupLostByAKillIsFetchedAgainAndNothingIsDoubled) 
             html += "<a href='/article/" + std::to_string(a) + "'>Article " + std::to_string(a) + "</a> ";
         return html + "</body></html>";
     });
-    pages.Pages("article", [](const std::string& path) {
-        const int n = std::atoi(path.c_str() + 9);
-        return "<html><body><h1 class=\"title\">" + ArticleTitle(n) + "</h1><div class=\"body\">Body of " +
-               std::to_string(n) + ".</div></body></html>";
-    });
-    SiteRulePtr rule = MakeSite(L"group1", pages.WUrl("/list/1"), 50, {{L"UnmatchURLFilterAction", L"1"}});
-    ASSERT_NE(rule, nullptr);
-    AddURLFilter(rule.get(), L"0", L"article", L"2");
-    AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
-    AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>");
-    const int site = Save(std::move(rule));
+    ServeArticlePages("Grouped article");
+    const int site = SaveArticleSite(L"group1");
     ASSERT_GT(site, 0);
 
     const std::filesystem::path folder = m_folder.path();

@@ -24,10 +24,6 @@ const char kChildDatabase[] = "ORVO_TWO_GATHER_DATABASE";
 const char kChildSite[] = "ORVO_TWO_GATHER_SITE";
 constexpr int kArticles = 40;
 
-std::string ArticleTitle(int n) {
-    return "Shared article " + std::to_string(n);
-}
-
 pid_t StartChild(const std::vector<std::string>& variables) {
     return orvo_test::StartChildTest("*RecordTwoProcessChild.DISABLED_*", variables);
 }
@@ -44,17 +40,8 @@ TEST_P(RecordTwoProcessTest, TwoProcessesStoreEachRecordOnceAndLeaveEveryPageDon
             html += "<a href='/list/" + std::to_string(list + 1) + "'>Next page</a>";
         return html + "</body></html>";
     });
-    pages.Pages("article", [](const std::string& path) {
-        const int n = std::atoi(path.c_str() + 9);
-        return "<html><body><h1 class=\"title\">" + ArticleTitle(n) + "</h1><div class=\"body\">Body of " +
-               std::to_string(n) + ".</div></body></html>";
-    });
-    SiteRulePtr rule = MakeSite(L"two1", pages.WUrl("/list/1"), 50, {{L"UnmatchURLFilterAction", L"1"}});
-    ASSERT_NE(rule, nullptr);
-    AddURLFilter(rule.get(), L"0", L"article", L"2");
-    AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
-    AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>");
-    const int site = Save(std::move(rule));
+    ServeArticlePages("Shared article");
+    const int site = SaveArticleSite(L"two1");
     ASSERT_GT(site, 0);
 
     std::vector<pid_t> children;

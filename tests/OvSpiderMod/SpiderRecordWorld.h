@@ -92,6 +92,25 @@ protected:
         EXPECT_GT(id, 0) << Utf8(error);
         return id;
     }
+    // Article pages "/article/<n>" titled "<titlePrefix> <n>", each with a body.
+    void ServeArticlePages(const std::string& titlePrefix) {
+        pages.Pages("article", [titlePrefix](const std::string& path) {
+            const std::string n = std::to_string(std::atoi(path.c_str() + 9));
+            return "<html><body><h1 class=\"title\">" + titlePrefix + " " + n +
+                   "</h1><div class=\"body\">Body of " + n + ".</div></body></html>";
+        });
+    }
+    // A site from "/list/1" that stores the article pages' title and body; its id, 0 when not saved.
+    int SaveArticleSite(const wchar_t* code) {
+        SiteRulePtr rule = MakeSite(code, pages.WUrl("/list/1"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+        EXPECT_NE(rule, nullptr);
+        if (!rule)
+            return 0;
+        AddURLFilter(rule.get(), L"0", L"article", L"2");
+        AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+        AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+        return Save(std::move(rule));
+    }
     // Runs the sites and waits up to 60 s for the run-done hook (count runs so far).
     bool RunSites(std::initializer_list<UINT> ids, int runs) {
         if (Start(ids) != 1)
