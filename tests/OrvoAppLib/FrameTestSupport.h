@@ -21,6 +21,7 @@
 #include "OrvoAppLib/OXToolBarModel.h"
 #include "common/FakeClientServices.h"
 #include "common/FakeGuiHost.h"
+#include "common/FakeTemplateMetadata.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
@@ -174,7 +175,7 @@ protected:
     ScratchFolder folder;
     ScopedAppDir appDir{folder.path().string()};
     FakeGuiHost host;
-    FakeMetadataObject metadata;
+    FakeTemplateMetadata metadata;
     RecordingService service;
     std::map<int, ActInstPtr> insts;
     std::map<int, ActPtr> acts;

@@ -4,6 +4,7 @@
 #include "OrvoAppLib/OXMenuBuilder.h"
 #include "OrvoAppLib/OXToolBarModel.h"
 #include "WindowTestSupport.h"
+#include "common/NullServices.h"
 
 namespace {
 
@@ -244,6 +245,80 @@ TEST_F(MenuAndBarsTest, CustomiseCommandAndBarsWithoutButtons) {
     EXPECT_EQ(frame->CreateToolBar(), 1);
     EXPECT_EQ(app->GetAppRunTimeParam(L"ControlBar3_Visible"), L"0");
     EXPECT_EQ(view.calls, std::vector<CString>{L"toolbar 3 hidden"});
+}
+
+// The query of combo source 2: records the statement and its bound values and answers rows.
+class ComboQueryClient : public CObject, public NullSQLClient {
+public:
+    using NullSQLClient::ReadQueryRecords;
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records, int,
+                         CString* error) override {
+        statement = sql;
+        bound.clear();
+        for (INT_PTR i = 0; i < values.GetSize(); ++i)
+            bound.push_back(values[i]);
+        if (fail) {
+            if (error)
+                *error = L"no such table: SITES";
+            return 0;
+        }
+        for (auto [name, id] : {std::pair{L"News", L"31"}, std::pair{L"Forums", L"32"}}) {
+            auto* row = new COXObject;
+            row->SetAt(L"SITENAME", name);
+            row->SetAt(L"SITEID", id);
+            records->Add(row);
+        }
+        return 1;
+    }
+    CString statement;
+    std::vector<CString> bound;
+    bool fail = false;
+};
+
+TEST_F(MenuAndBarsTest, ComboItemsFromStatusDictionaryAndQuery) {
+    metadata.AddStatusDict(4, {{11, L"Waiting"}, {12, L"Running"}});
+    ComboQueryClient sql;
+    app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &sql);
+    ResetServiceCaches();
+    app->SetAppRunTimeParam(L"GROUP", L"x' OR '1'='1");
+    CSysToolBar* bar =
+        ToolBar(Bag({{L"ToolBarID", L"8"}}),
+                {Button(1, 113, {{L"ButtonName", L"STATE"}, {L"DATASOURCE", L"1"}, {L"StatusGroupID", L"4"}}),
+                 Button(2, 113,
+                        {{L"ButtonName", L"SITE"},
+                         {L"DATASOURCE", L"2"},
+                         {L"PresetListValue", L"All,0"},
+                         {L"SQL", L"SELECT SITENAME, SITEID FROM SITES WHERE GRP='@GROUP@'"},
+                         {L"LabelFieldName", L"SITENAME"},
+                         {L"DataFieldName", L"SITEID"}})});
+    CMap<UINT, UINT, ISysToolBarBtn*, ISysToolBarBtn*> owner;
+    COXToolBarModel model;
+    ASSERT_EQ(model.LoadToolBarButtons(bar, &owner, &COXMainFrameHandler::BuildCurrentContextCallBack,
+                                       reinterpret_cast<uintptr_t>(frame.get())),
+              1);
+    CArray<COXToolBarElement>& elements = model.GetElements();
+    ASSERT_EQ(elements.GetSize(), 2);
+    ASSERT_EQ(elements[0].items.GetSize(), 2);
+    EXPECT_EQ(elements[0].items[1].strText, L"Running");
+    EXPECT_EQ(elements[0].items[1].nData, 12);
+    EXPECT_EQ(elements[0].pButton->GetProp(L"HASDATA"), L"1");
+    // The preset items first, then the rows; the macro is a bound value, not SQL text.
+    ASSERT_EQ(elements[1].items.GetSize(), 3);
+    EXPECT_EQ(elements[1].items[0].strText, L"All");
+    EXPECT_EQ(elements[1].items[2].strText, L"Forums");
+    EXPECT_EQ(elements[1].items[2].nData, 32);
+    EXPECT_EQ(sql.statement.Find(L"OR"), -1);
+    EXPECT_EQ(sql.bound, std::vector<CString>{L"x' OR '1'='1"});
+
+    // A failing query is logged and keeps the preset items.
+    sql.fail = true;
+    COXToolBarModel failed;
+    ASSERT_EQ(failed.LoadToolBarButtons(bar, &owner, &COXMainFrameHandler::BuildCurrentContextCallBack,
+                                        reinterpret_cast<uintptr_t>(frame.get())),
+              1);
+    ASSERT_EQ(failed.GetElements().GetSize(), 2);
+    ASSERT_EQ(failed.GetElements()[1].items.GetSize(), 1);
+    EXPECT_EQ(failed.GetElements()[1].items[0].strText, L"All");
 }
 
 COXObject Pane(int id, std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> more = {}) {

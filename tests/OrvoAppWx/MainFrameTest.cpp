@@ -47,7 +47,6 @@ protected:
     std::string MainToolBarId() { return "1"; }
 };
 
-// Off until the handler's title, menu and tool-bar decisions are still neutral stubs.
 TEST_F(MainFrameTest, OpensWithTheMenuToolBarAndStatusBarOfTheConfiguration) {
     COXMDIFrameWnd* frame = Start();
     ASSERT_NE(frame, nullptr);
@@ -78,7 +77,6 @@ TEST_F(MainFrameTest, OpensWithTheMenuToolBarAndStatusBarOfTheConfiguration) {
     Screenshot(frame, L"main-window.png");
 }
 
-// Off until the handler's menu and tool-bar decisions are still neutral stubs.
 TEST_F(MainFrameTest, MenuCommandAndToolButtonRunTheirActChains) {
     // A menu of its own on the main menu, and a button on the main tool bar, each running RecordAct.
     Sql("INSERT INTO SYSMENUNODE(NODEID,MENUID,PARENTID,NODETYPE,NODENAME,ACTINSIDS,VISIBLE,NODEORDER) VALUES"
@@ -117,7 +115,6 @@ TEST_F(MainFrameTest, MenuCommandAndToolButtonRunTheirActChains) {
     EXPECT_NE(RunTime(L"TEST_ACT_LAST").Find(L"9002"), -1);
 }
 
-// Off until the handler's tool-bar decisions are still neutral stubs.
 TEST_F(MainFrameTest, ComboSelectionRunsItsSelChangeActsWithTheSelectedValue) {
     Sql("INSERT INTO "
         "SYSTOOLBARBTN(BUTTONID,TOOLBARID,BUTTONTYPE,BUTTONNAME,BUTTONTEXT,BUTTONPROP,VISIBLE,DISPORDER) "
@@ -198,7 +195,6 @@ TEST_F(MainFrameTest, PopupFromAWorkerOpensOneWindowThatClosesItself) {
     ASSERT_TRUE(PumpUntil([&] { return frame->GetLastPopup() == nullptr; }));
 }
 
-// Off until ends the program on the merged handler; to be looked at.
 TEST_F(MainFrameTest, CreateFrameDirectTwiceGivesOneTab) {
     COXMDIFrameWnd* frame = Start();
     ASSERT_NE(frame, nullptr);
@@ -223,7 +219,6 @@ TEST_F(MainFrameTest, CreateFrameDirectTwiceGivesOneTab) {
     EXPECT_EQ(RunTimeInt(L"TEST_INIT_9001"), 1);
 }
 
-// Off until the handler's app-cell decisions are still neutral stubs.
 TEST_F(MainFrameTest, OnlyTheFirstCellInitialisesAtStartAndOthersOnTheirFirstActivation) {
     Sql("DELETE FROM SysAppCell");
     Sql("INSERT INTO SYSACTINST(ACTINSID,SYSACTID,INSTNAME,POWERID,PARAMSTR,EXECMODE) VALUES"
@@ -247,7 +242,6 @@ TEST_F(MainFrameTest, OnlyTheFirstCellInitialisesAtStartAndOthersOnTheirFirstAct
     EXPECT_EQ(RunTimeInt(L"TEST_INIT_9011"), 1);
 }
 
-// Off until ends the program on the merged handler; to be looked at.
 TEST_F(MainFrameTest, DocumentOfTheSameUserRunsItsActsAndAnOversizedOneNothing) {
     ScratchFolder runtime;
     setenv("XDG_RUNTIME_DIR", runtime.path().string().c_str(), 1);

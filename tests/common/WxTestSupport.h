@@ -3,6 +3,7 @@
 // wait with. Without a display every window test skips.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,6 +38,26 @@ inline void PumpPending() {
     for (int round = 0; round < 5 && wxTheApp; ++round) {
         wxTheApp->ProcessPendingEvents();
         wxTheApp->Yield(true);
+    }
+}
+
+// Waits until the display server has handled every request sent so far, so that the events they
+// cause (a late map or unmap) are queued for the next pump. GDK is in the process through wx.
+inline void SyncWithDisplay() {
+    using DisplayFn = void* (*)();
+    using SyncFn = void (*)(void*);
+    static auto display = reinterpret_cast<DisplayFn>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static auto sync = reinterpret_cast<SyncFn>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+    if (display && sync)
+        if (void* current = display())
+            sync(current);
+}
+
+// Handles every event of the requests sent so far, and what those events post in turn.
+inline void PumpSettled() {
+    for (int round = 0; round < 3; ++round) {
+        SyncWithDisplay();
+        PumpPending();
     }
 }
 

@@ -44,6 +44,7 @@ int COXAppDialog::CreateDialog() {
         SetIcon(icon);
     Bind(wxEVT_CLOSE_WINDOW, &COXAppDialog::OnClose, this);
     Bind(wxEVT_ICONIZE, &COXAppDialog::OnIconize, this);
+    Bind(wxEVT_SHOW, &COXAppDialog::OnShow, this);
 
     std::weak_ptr<bool> alive = m_alive;
     COXAppDialogHandler* handler = m_handler.get();
@@ -69,11 +70,14 @@ int COXAppDialog::CreateDialog() {
             m_notifyImage = wxBitmap(loaded);
     }
     m_handler->InitDialog();
+    Show();
     // The one visibility toggle after opening: the dialog goes to the tray.
     PostToGuiThread([alive, this] {
         auto live = alive.lock();
-        if (live && *live)
-            ShowFrame(kToggle);
+        if (!live || !*live)
+            return;
+        ShowFrame(kToggle);
+        m_opened = true;
     });
     return 1;
 }
@@ -113,23 +117,30 @@ void COXAppDialog::ShowPopupMessage(const _tagPopupMessageParam& message) {
 void COXAppDialog::ShowFrame(int how) {
     switch (how) {
         case kHide:
-            Hide();
+            HideToTray();
             break;
         case kToggle:
-            if (IsShown()) {
-                Hide();
-            } else {
-                Show();
-                Iconize(false);
-                Raise();
-            }
+            if (IsShown() && !m_keepHidden)
+                HideToTray();
+            else
+                ShowFromTray();
             break;
         default:
-            Show();
-            Iconize(false);
-            Raise();
+            ShowFromTray();
             break;
     }
+}
+
+void COXAppDialog::HideToTray() {
+    m_keepHidden = true;
+    Hide();
+}
+
+void COXAppDialog::ShowFromTray() {
+    m_keepHidden = false;
+    Show();
+    Iconize(false);
+    Raise();
 }
 
 void COXAppDialog::CloseFrame() {
@@ -145,7 +156,7 @@ CPoint COXAppDialog::GetCursorPosition() {
 void COXAppDialog::OnClose(wxCloseEvent& event) {
     if (event.CanVeto() && !m_closing) {
         event.Veto();
-        Hide();
+        HideToTray();
         return;
     }
     Destroy();
@@ -153,6 +164,18 @@ void COXAppDialog::OnClose(wxCloseEvent& event) {
 
 void COXAppDialog::OnIconize(wxIconizeEvent& event) {
     if (event.IsIconized())
-        Hide();
+        HideToTray();
     event.Skip();
+}
+
+void COXAppDialog::OnShow(wxShowEvent& event) {
+    event.Skip();
+    if (!event.IsShown() || !m_keepHidden)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    CallAfter([this, alive] {
+        auto live = alive.lock();
+        if (live && *live && m_keepHidden && IsShown())
+            Hide();
+    });
 }

@@ -31,6 +31,8 @@ public:
     COXAppDialogHandler* GetHandler() { return m_handler.get(); }
     wxPanel* GetContentPanel() { return m_content; }
     wxWindow* GetLastPopup() { return m_lastPopupWindow; }
+    // True once the opening toggle has run.
+    bool IsOpened() const { return m_opened; }
 
     wxWindow* GetWxWindow() override { return this; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -44,6 +46,9 @@ public:
 private:
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
+    void OnShow(wxShowEvent& event);
+    void HideToTray();
+    void ShowFromTray();
 
     std::unique_ptr<COXAppDialogHandler> m_handler;
     std::atomic<HWND> m_handle{nullptr};
@@ -55,4 +60,7 @@ private:
     wxPoint m_lastPopup{-1, -1};
     wxBitmap m_notifyImage;
     bool m_closing = false;
+    bool m_opened = false;
+    // Hidden in the tray: a late map of the window by GTK hides it again.
+    bool m_keepHidden = false;
 };
