@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -79,6 +81,32 @@ int COXTCPUtility::DecodeStream(COXPacket& packet, char* bytes, int length) {
 
 int COXTCPUtility::EncodeStream(COXPacket& packet, char* buffer, int& length) {
     return packet.ToStream(buffer, length);
+}
+
+int COXStreamBuffer::Feed(COXTCPUtility& framing, const char* bytes, int length, int messages,
+                          const std::function<bool(COXPacket&)>& ready) {
+    if (length > 0)
+        m_bytes.append(bytes, static_cast<size_t>(length));
+    int handed = 0;
+    while (m_consumed < m_bytes.size()) {
+        std::unique_ptr<COXPacket> packet =
+            messages ? std::make_unique<COXMessage>() : std::make_unique<COXPacket>();
+        const int used = framing.DecodeStream(*packet, m_bytes.data() + m_consumed,
+                                              static_cast<int>(m_bytes.size() - m_consumed));
+        if (used < 0)
+            return -1;
+        if (used == 0)
+            break;
+        m_consumed += static_cast<size_t>(used);
+        ++handed;
+        if (!ready(*packet))
+            break;
+    }
+    if (m_consumed == m_bytes.size())
+        Clear();
+    else if (m_consumed > m_bytes.size() / 2)
+        m_bytes.erase(0, std::exchange(m_consumed, 0));
+    return handed;
 }
 
 // COXTCPConnection.
@@ -170,8 +198,7 @@ int COXTCPClient::Connect(const sockaddr_in& address) {
 
 int COXTCPClient::ConnectServer(CString address, int port, CString* error) {
     CloseConnection();
-    m_pending.clear();
-    m_consumed = 0;
+    m_stream.Clear();
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(static_cast<uint16_t>(port));
@@ -230,22 +257,17 @@ int COXTCPClient::SendPacket(COXPacket& packet) {
 
 int COXTCPClient::ReceivePacket(COXPacket& packet, DWORD timeoutMs) {
     const unsigned long long deadline = MonotonicMs() + timeoutMs;
+    const int messages = dynamic_cast<COXMessage*>(&packet) != nullptr;
+    const auto take = [&packet](COXPacket& ready) {
+        if (auto* message = dynamic_cast<COXMessage*>(&packet))
+            message->FromMessage(static_cast<COXMessage&>(ready));
+        else
+            packet.FromStream(ready.GetData(), ready.GetPacketSize());
+        return false;  // one at a time
+    };
     std::vector<char> buffer(64 * 1024);
-    while (m_hSocket >= 0) {
-        if (m_pending.size() > m_consumed) {
-            int used = DecodeStream(packet, m_pending.data() + m_consumed,
-                                    static_cast<int>(m_pending.size() - m_consumed));
-            if (used < 0)
-                return 0;
-            if (used > 0) {
-                m_consumed += static_cast<size_t>(used);
-                if (m_consumed == m_pending.size()) {
-                    m_pending.clear();
-                    m_consumed = 0;
-                }
-                return 1;
-            }
-        }
+    int got = m_stream.Pending() > 0 ? m_stream.Feed(*this, nullptr, 0, messages, take) : 0;
+    while (got == 0 && m_hSocket >= 0) {
         unsigned long long now = MonotonicMs();
         if (now >= deadline || PollOne(m_hSocket, POLLIN, static_cast<int>(deadline - now)) <= 0)
             return 0;
@@ -254,7 +276,7 @@ int COXTCPClient::ReceivePacket(COXPacket& packet, DWORD timeoutMs) {
             continue;
         if (n <= 0)
             return 0;
-        m_pending.append(buffer.data(), static_cast<size_t>(n));
+        got = m_stream.Feed(*this, buffer.data(), static_cast<int>(n), messages, take);
     }
-    return 0;
+    return got > 0 ? 1 : 0;
 }

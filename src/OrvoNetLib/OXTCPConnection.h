@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 
 #include <cstdint>
-#include <string>
 
 #include "OrvoNetLib/OXTCPUtility.h"
 
@@ -39,8 +38,7 @@ public:
     void Touch();
 
     // Bytes received and not yet consumed by the framing.
-    std::string m_pending;
-    size_t m_consumed = 0;
+    COXStreamBuffer m_stream;
 
 protected:
     int m_nSlot = 0;

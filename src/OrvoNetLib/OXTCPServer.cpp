@@ -236,31 +236,19 @@ bool COXTCPServer::ReadConnection(COXTCPConnection& connection) {
     if (n <= 0)
         return false;
     connection.Touch();
-    std::string& pending = connection.m_pending;
-    pending.append(m_readBuffer.data(), static_cast<size_t>(n));
     const int slot = connection.GetSlot();
-    while (connection.m_consumed < pending.size()) {
-        std::unique_ptr<COXPacket> packet =
-            m_nMessageStream ? std::make_unique<COXMessage>() : std::make_unique<COXPacket>();
-        const int used = DecodeStream(*packet, pending.data() + connection.m_consumed,
-                                      static_cast<int>(pending.size() - connection.m_consumed));
-        if (used < 0) {
-            g_AppLogger.LogError(L"COXTCPServer: slot %d sent bytes that form no packet; connection broken", slot);
-            return false;
-        }
-        if (used == 0)
-            break;
-        connection.m_consumed += static_cast<size_t>(used);
-        OnReceiveTcpMessage(slot, *packet);
-        if (GetConnection(slot) != &connection || connection.GetSocket() < 0)
-            return true;  // the callback broke it; the next pass removes it
-    }
-    if (connection.m_consumed == pending.size()) {
-        pending.clear();
-        connection.m_consumed = 0;
-    } else if (connection.m_consumed > pending.size() / 2) {
-        pending.erase(0, connection.m_consumed);
-        connection.m_consumed = 0;
+    bool gone = false;
+    const int handed = connection.m_stream.Feed(*this, m_readBuffer.data(), static_cast<int>(n), m_nMessageStream,
+                                                [&](COXPacket& packet) {
+                                                    OnReceiveTcpMessage(slot, packet);
+                                                    // A callback that broke it ends the reading.
+                                                    gone = GetConnection(slot) != &connection ||
+                                                           connection.GetSocket() < 0;
+                                                    return !gone;
+                                                });
+    if (handed < 0 && !gone) {
+        g_AppLogger.LogError(L"COXTCPServer: slot %d sent bytes that form no packet; connection broken", slot);
+        return false;
     }
     return true;
 }

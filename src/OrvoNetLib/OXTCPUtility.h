@@ -3,6 +3,9 @@
 // length L, then L bytes given to the packet's FromStream.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "OrvoNetLib/OXPacket.h"
 #include "OrvoPlatform/core/String.h"
 
@@ -29,4 +32,24 @@ public:
 
 protected:
     int m_nMaxMessageSize = kDefaultMaxMessageSize;
+};
+
+// The bytes of one connection that the framing has not consumed yet, and the loop that cuts
+// whole streams out of them. At most 4 + the maximum message size bytes wait at a time.
+class COXStreamBuffer {
+public:
+    // Appends bytes, then hands each whole stream to ready as a COXPacket (a COXMessage when
+    // messages is nonzero) until ready answers false or more bytes are needed. Answers the
+    // number of packets handed on, or -1 when the bytes can never form a packet.
+    int Feed(COXTCPUtility& framing, const char* bytes, int length, int messages,
+             const std::function<bool(COXPacket&)>& ready);
+    size_t Pending() const { return m_bytes.size() - m_consumed; }
+    void Clear() {
+        m_bytes.clear();
+        m_consumed = 0;
+    }
+
+private:
+    std::string m_bytes;
+    size_t m_consumed = 0;
 };
