@@ -1,17 +1,23 @@
-# Sourced by scripts/test beside test-mariadb.sh: the FTP server (pyftpdlib) and the SOCKS5 proxy
-# (microsocks) of the network tests, on 127.0.0.1 at free ports.
+# Sourced by scripts/test beside test-mariadb.sh: the FTP server (pyftpdlib), the SOCKS5 proxy
+# (microsocks) and two SMTP servers (aiosmtpd) of the network tests, on 127.0.0.1 at free ports.
 #
 #   orvo_test_servers_start <build folder>
 #
-# makes <build folder>/ftp-test and <build folder>/socks-test, starts both servers and exports
+# makes <build folder>/ftp-test, <build folder>/socks-test and <build folder>/smtp-test, starts
+# the servers and exports
 #   ORVO_TEST_FTP=host:port:user:password:folder
 #   ORVO_TEST_SOCKS5=host:port:user:password
+#   ORVO_TEST_SMTP=host:port:user:password:maildir:cafile  (STARTTLS with a certificate for
+#     127.0.0.1 made by openssl, AUTH LOGIN and PLAIN, each message a file in maildir)
+#   ORVO_TEST_SMTP_PLAIN=host:port                         (no STARTTLS, no AUTH)
 # One EXIT trap stops them by pid, also when the tests fail; it also runs the MariaDB server's
 # stop (orvo_mariadb_stop) when that is defined, so neither replaces the other. A server that
 # cannot be started leaves its variable unset: the tests that need it then fail and say so.
 
 orvo_ftp_pid=""
 orvo_socks_pid=""
+orvo_smtp_pid=""
+orvo_smtp_plain_pid=""
 
 orvo_servers_free_port() {
   if declare -F orvo_mariadb_free_port >/dev/null; then
@@ -44,11 +50,11 @@ orvo_servers_secret() { od -An -N8 -tx1 /dev/urandom | tr -d ' \n'; }
 
 orvo_test_servers_start() {
   local build="$1" port user password python
-  unset ORVO_TEST_FTP ORVO_TEST_SOCKS5
+  unset ORVO_TEST_FTP ORVO_TEST_SOCKS5 ORVO_TEST_SMTP ORVO_TEST_SMTP_PLAIN
   trap orvo_test_exit EXIT
 
-  rm -rf "$build/ftp-test" "$build/socks-test"
-  mkdir -p "$build/ftp-test/root" "$build/socks-test"
+  rm -rf "$build/ftp-test" "$build/socks-test" "$build/smtp-test"
+  mkdir -p "$build/ftp-test/root" "$build/socks-test" "$build/smtp-test/mail"
   python=/usr/bin/python3
   [ -x "$python" ] || python="$(command -v python3)"
   if "$python" -c "import pyftpdlib" 2>/dev/null; then
@@ -84,17 +90,60 @@ orvo_test_servers_start() {
   else
     echo "test-servers: microsocks is missing (scripts/install-deps installs it)" >&2
   fi
+
+  orvo_smtp_servers_start "$build/smtp-test" "$python"
+}
+
+# The SMTP servers: one with STARTTLS (a certificate for 127.0.0.1) and one user, one plain.
+orvo_smtp_servers_start() {
+  local folder="$1" python="$2" port user password
+  if ! "$python" -c "import aiosmtpd" 2>/dev/null; then
+    echo "test-servers: aiosmtpd is missing (scripts/install-deps installs python3-aiosmtpd)" >&2
+    return 0
+  fi
+  if ! openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+      -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
+      -keyout "$folder/key.pem" -out "$folder/cert.pem" >"$folder/openssl.log" 2>&1; then
+    echo "test-servers: openssl could not make the SMTP certificate (see $folder/openssl.log)" >&2
+    return 0
+  fi
+  port="$(orvo_servers_free_port)"
+  user=orvosmtp
+  password="$(orvo_servers_secret)"
+  "$python" "$repo/tests/fixtures/smtp/smtp_server.py" --port "$port" --maildir "$folder/mail" \
+    --cert "$folder/cert.pem" --key "$folder/key.pem" --user "$user" --password "$password" \
+    >"$folder/server.log" 2>&1 &
+  orvo_smtp_pid=$!
+  if orvo_servers_wait "$port" "$orvo_smtp_pid"; then
+    export ORVO_TEST_SMTP="127.0.0.1:$port:$user:$password:$folder/mail:$folder/cert.pem"
+    echo "test-servers: SMTP with STARTTLS on 127.0.0.1:$port, mail in $folder/mail"
+  else
+    echo "test-servers: the SMTP server did not start (see $folder/server.log)" >&2
+  fi
+  port="$(orvo_servers_free_port)"
+  mkdir -p "$folder/plain-mail"
+  "$python" "$repo/tests/fixtures/smtp/smtp_server.py" --port "$port" --maildir "$folder/plain-mail" \
+    >"$folder/plain-server.log" 2>&1 &
+  orvo_smtp_plain_pid=$!
+  if orvo_servers_wait "$port" "$orvo_smtp_plain_pid"; then
+    export ORVO_TEST_SMTP_PLAIN="127.0.0.1:$port"
+    echo "test-servers: SMTP without STARTTLS on 127.0.0.1:$port"
+  else
+    echo "test-servers: the plain SMTP server did not start (see $folder/plain-server.log)" >&2
+  fi
 }
 
 orvo_test_servers_stop() {
   local pid
-  for pid in "$orvo_ftp_pid" "$orvo_socks_pid"; do
+  for pid in "$orvo_ftp_pid" "$orvo_socks_pid" "$orvo_smtp_pid" "$orvo_smtp_plain_pid"; do
     [ -n "$pid" ] || continue
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   orvo_ftp_pid=""
   orvo_socks_pid=""
+  orvo_smtp_pid=""
+  orvo_smtp_plain_pid=""
   return 0
 }
 

@@ -56,17 +56,24 @@ COXSocket::~COXSocket() {
 }
 
 COXSocket::COXSocket(COXSocket&& other) noexcept
-    : m_hSocket(other.Detach()),
+    : m_hSocket(other.m_hSocket),
+      m_ssl(other.m_ssl),
       m_pending(std::move(other.m_pending)),
       m_readTimeout(other.m_readTimeout),
       m_maxReplyBytes(other.m_maxReplyBytes),
       m_replyTotalMs(other.m_replyTotalMs),
-      m_cancel(other.m_cancel) {}
+      m_cancel(other.m_cancel) {
+    other.m_hSocket = INVALID_SOCKET;
+    other.m_ssl = nullptr;
+}
 
 COXSocket& COXSocket::operator=(COXSocket&& other) noexcept {
     if (this != &other) {
         Close();
-        m_hSocket = other.Detach();
+        m_hSocket = other.m_hSocket;
+        m_ssl = other.m_ssl;
+        other.m_hSocket = INVALID_SOCKET;
+        other.m_ssl = nullptr;
         m_pending = std::move(other.m_pending);
         m_readTimeout = other.m_readTimeout;
         m_maxReplyBytes = other.m_maxReplyBytes;
@@ -94,6 +101,7 @@ void COXSocket::Attach(SOCKET handle) {
 }
 
 SOCKET COXSocket::Detach() {
+    EndTls();
     SOCKET handle = m_hSocket;
     m_hSocket = INVALID_SOCKET;
     m_pending.clear();
@@ -101,6 +109,7 @@ SOCKET COXSocket::Detach() {
 }
 
 void COXSocket::Close() {
+    EndTls();
     if (m_hSocket != INVALID_SOCKET)
         close(m_hSocket);
     m_hSocket = INVALID_SOCKET;
@@ -219,6 +228,8 @@ int COXSocket::GetSockOpt(int option, void* value, socklen_t* length, int level)
 }
 
 int COXSocket::Receive(void* buffer, int size, int flags) {
+    if (m_ssl)
+        return TlsReceive(buffer, size);
     while (true) {
         ssize_t n = recv(m_hSocket, buffer, static_cast<size_t>(std::max(size, 0)), flags);
         if (n < 0 && errno == EINTR)
@@ -228,6 +239,8 @@ int COXSocket::Receive(void* buffer, int size, int flags) {
 }
 
 int COXSocket::Send(const void* buffer, int size, int flags) {
+    if (m_ssl)
+        return TlsSend(buffer, size);
     while (true) {
         ssize_t n = send(m_hSocket, buffer, static_cast<size_t>(std::max(size, 0)), flags | MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
@@ -294,6 +307,8 @@ int COXSocket::WaitFor(short events, DWORD ms) {
 }
 
 int COXSocket::IsReadible(DWORD ms) {
+    if (m_ssl && TlsPending() > 0)
+        return 1;
     return WaitFor(POLLIN, ms) == 1 ? 1 : 0;
 }
 

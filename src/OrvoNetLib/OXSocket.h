@@ -8,8 +8,9 @@
 // would close a descriptor number that the system has handed out again). Attach and Detach move
 // a descriptor explicitly.
 //
-// Reading: every byte of a connection goes through Send and Receive, the place for a TLS session
-// of a later client. ReadResponse keeps the bytes that follow a reply for the next call.
+// Reading: every byte of a connection goes through Send and Receive; after StartTls they go
+// through the TLS session (OpenSSL). ReadResponse keeps the bytes that follow a reply for the
+// next call.
 //
 // Threads: one thread uses a socket at a time. A cancel flag (SetCancelFlag) may be set by any
 // thread: every wait of the socket is then cut into slices of at most a second and ends early
@@ -25,6 +26,8 @@
 #include "OrvoNetLib/OXSocketProxy.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
+
+struct ssl_st;
 
 using SOCKET = int;
 constexpr SOCKET INVALID_SOCKET = -1;
@@ -84,8 +87,18 @@ public:
     // A null host sends to the broadcast address; -1 when host cannot be resolved or the send fails.
     int SendTo(const void* buffer, int size, int port, const wchar_t* host = nullptr, int flags = 0);
     // 1 when the socket is ready within ms (0 also when the cancel flag ended the wait).
+    // 1 when the socket is ready within ms (0 also when the cancel flag ended the wait); bytes
+    // pending in a TLS session count as readable.
     int IsReadible(DWORD ms);
     int IsWritable(DWORD ms);
+
+    // Runs a TLS 1.2+ client session over the connected socket. The peer's chain is verified
+    // against the system's CA store plus caFile (a PEM file; null or empty: none), and its name
+    // against host (an address is checked as an IP address), unless ignoreCertErrors is
+    // nonzero. The handshake is bounded by the read wait (SetReadTimeout). 0 with the reason in
+    // *error (the verification text for a certificate that does not verify).
+    int StartTls(const wchar_t* host, const wchar_t* caFile, int ignoreCertErrors, CString* error);
+    int IsTls() const { return m_ssl != nullptr; }
 
     // Connecting.
     int Connect(const sockaddr* address, socklen_t length, CString* error = nullptr);
@@ -144,8 +157,14 @@ private:
     // -1 closed, -2 error.
     int ReadExactly(unsigned char* buffer, int size, unsigned long long deadline);
     int SetBlocking(bool blocking);
+    // Ends the TLS session (a close_notify without waiting for the peer's).
+    void EndTls();
+    int TlsSend(const void* buffer, int size);
+    int TlsReceive(void* buffer, int size);
+    int TlsPending() const;
 
     SOCKET m_hSocket = INVALID_SOCKET;
+    ssl_st* m_ssl = nullptr;
     std::string m_pending;  // bytes received after the last reply
     DWORD m_readTimeout = kDefaultReadTimeout;
     int m_maxReplyBytes = kDefaultMaxReplyBytes;
