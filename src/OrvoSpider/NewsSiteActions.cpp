@@ -46,7 +46,8 @@ std::vector<CString> Lines(const CString& text) {
 }
 
 // The site record of one address, its rule a reference to the template site.
-COXObject ReferringSite(const CString& address, const CString& name, int sheetId, int itemId, int templateSiteId) {
+COXObject ReferringSite(const CString& address, const CString& name, int sheetId, int itemId,
+                        int templateSiteId) {
     COXObject site;
     site.SetAt(L"SITEURL", address);
     site.SetAt(L"SITENAME", name);
@@ -91,14 +92,16 @@ CString CSpiderClientExp::CallBatchAddSiteURLs(const wchar_t* paramsXml) {
         ILanguagePackage* language = GetLanguagePackage();
         if (itemId <= 0) {
             const wchar_t* fallback = L"请选择一个保存目录";
-            return ErrorDoc(language ? language->GetLanguageString(L"ID_OVSITESCAN_SELECTITEM", fallback, L"PUBCMSCLIENT")
-                                     : CString(fallback));
+            return ErrorDoc(
+                language ? language->GetLanguageString(L"ID_OVSITESCAN_SELECTITEM", fallback, L"PUBCMSCLIENT")
+                         : CString(fallback));
         }
         ISpiderObject* facade = GetSpiderObject();
         if (!facade)
             return ErrorDoc(kNoFacade);
         for (const CString& address : addresses) {
-            COXObject site = ReferringSite(address, GetSiteNameFromPage(address), sheetId, itemId, templateSiteId);
+            COXObject site =
+                ReferringSite(address, GetSiteNameFromPage(address), sheetId, itemId, templateSiteId);
             int siteId = 0;
             CString error;
             if (!facade->AddNewSpiderWebSite(&siteId, &site, 1, &error) && language)
@@ -111,11 +114,13 @@ CString CSpiderClientExp::CallBatchAddSiteURLs(const wchar_t* paramsXml) {
 CString CSpiderClientExp::CallAddWebNewsSpiderSite(const wchar_t* paramsXml) {
     return RunActionFrame(paramsXml, [](ISysActInstContext& context) -> CString {
         IComClientObject* metadata = GetClientObject();
-        IResObject* newsSheet = metadata ? metadata->GetResObjectByCode(L"TBLTEXTSHEET", 1, nullptr) : nullptr;
+        IResObject* newsSheet =
+            metadata ? metadata->GetResObjectByCode(L"TBLTEXTSHEET", 1, nullptr) : nullptr;
         if (!newsSheet)
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOTEXTSHEET", L"未配置新闻采集表单记录模板"));
         if (!metadata->GetResObjectByCode(L"RES_SYSITEMINFO", 1, nullptr))
-            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOSYSITEMINFO", L"未配置采集频道分类表单模板"));
+            return ErrorDoc(
+                GetSpiderLangText(L"ID_SPIDERCLIENT_NOSYSITEMINFO", L"未配置采集频道分类表单模板"));
         int itemId = context.GetIntParam(L"PAM_SAVETOUSERITEM", 1);
         CString subSiteText = context.GetParam(L"PAM_SUBSITEPROPS", 1);
         COXObject subSite;
@@ -128,14 +133,18 @@ CString CSpiderClientExp::CallAddWebNewsSpiderSite(const wchar_t* paramsXml) {
             COXObject presetValues;
             hasPreset = COXStringHelper::ParseProperty(preset, &presetValues, 1) != 0;
             if (!hasPreset)
-                g_AppLogger.LogWarn(L"CallAddWebNewsSpiderSite: PAM_PRESETVALUES is not readable, the site gets no preset values");
+                g_AppLogger.LogWarn(
+                    L"CallAddWebNewsSpiderSite: PAM_PRESETVALUES is not readable, the site gets no preset "
+                    L"values");
         }
         if (itemId <= 0)
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_SELECTITEM", L"请选择一个保存频道"));
         ISQLClient* sql = GetSQLClient();
-        int itemSheet = sql ? sql->ReadIntegerField(FormatText(L"SELECT SHEETID FROM SYSITEMINFO WHERE ITEMID=%d", itemId).c_str(),
-                                                    L"SHEETID", 1, nullptr)
-                            : -1;
+        int itemSheet =
+            sql ? sql->ReadIntegerField(
+                      FormatText(L"SELECT SHEETID FROM SYSITEMINFO WHERE ITEMID=%d", itemId).c_str(),
+                      L"SHEETID", 1, nullptr)
+                : -1;
         if (itemSheet != newsSheet->GetSYSRESID())
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOTEXTSHEET", L"选择的频道不是新闻表单"));
         NewsSiteOptions options;

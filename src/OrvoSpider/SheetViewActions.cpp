@@ -28,7 +28,8 @@ bool IsOutdated(IComObjBase* object) {
 
 // The document of a descriptor: its bag under propName and its fields' bags as the list listName.
 template <class Field>
-CString ViewDocument(IComObjBase* view, CArray<Field*>& fields, const wchar_t* propName, const wchar_t* listName) {
+CString ViewDocument(IComObjBase* view, CArray<Field*>& fields, const wchar_t* propName,
+                     const wchar_t* listName) {
     COXXMLResult result;
     result.AddRootParam(propName, COXStringHelper::toString(view->GetProps()));
     CArray<COXObject*, COXObject*> rows;
@@ -64,8 +65,9 @@ CString CSpiderClientExp::CallLoadSpiderSheetReadModel(const wchar_t* paramsXml)
         CString path;
         if (itemId > 0) {
             if (ISQLClient* sql = GetSQLClient())
-                path = sql->ReadStringField(FormatText(L"SELECT READMODEL FROM SYSITEMINFO WHERE ITEMID=%d", itemId).c_str(),
-                                            L"READMODEL", 1, nullptr);
+                path = sql->ReadStringField(
+                    FormatText(L"SELECT READMODEL FROM SYSITEMINFO WHERE ITEMID=%d", itemId).c_str(),
+                    L"READMODEL", 1, nullptr);
             path.Trim();
         }
         if (path.IsEmpty() && sheetId > 0) {

@@ -26,7 +26,8 @@ constexpr wchar_t kTableStart[] =
     L"<TABLE width=95% align='center' border=1 cellPadding=1 cellSpacing=0 borderColor=\"#ff922c\" "
     L"style=\"BORDER-COLLAPSE: collapse\">\r\n<TBODY>\r\n";
 constexpr wchar_t kLongTextRow[] =
-    L"<TR>\r\n<TD valign=\"top\" width=\"150\" align=\"right\" class=\"jnfont6\"><strong>%s:</strong></TD>\r\n"
+    L"<TR>\r\n<TD valign=\"top\" width=\"150\" align=\"right\" "
+    L"class=\"jnfont6\"><strong>%s:</strong></TD>\r\n"
     L"<TD class=\"jnfont6\" id=\"%s\" name=\"%s\">&nbsp;</TD>\r\n</TR>\r\n";
 constexpr wchar_t kPlainRow[] =
     L"<TR>\r\n<TD width=\"150\" align=\"right\" class=\"jnfont6\"><strong>%s:</strong></TD>\r\n"
@@ -182,7 +183,8 @@ int CSpiderClientExp::BuildSheetReadModel(int sheetId, CString& path, CString* e
             if (field->GetRefType() == 2)
                 cell += L"_T";
             CString caption = COXMarkup::EscapeText(field->GetFieldChnName().GetString());
-            rows += CString(FormatText(field->GetFieldType() == 4 ? kLongTextRow : kPlainRow, caption, cell, cell));
+            rows += CString(
+                FormatText(field->GetFieldType() == 4 ? kLongTextRow : kPlainRow, caption, cell, cell));
         }
         rows += kTableEnd;
         CString title = COXMarkup::EscapeText(sheet->GetSysResName().GetString());
@@ -199,7 +201,8 @@ int CSpiderClientExp::BuildSheetReadModel(int sheetId, CString& path, CString* e
         COXObject values;
         values.SetAt(L"READMODEL", relative);
         CString sqlError;
-        if (!sql || !sql->UpdateResTableRecord(reg->GetSYSRESID(), sheetId, &values, 1, 0, &sqlError, nullptr)) {
+        if (!sql ||
+            !sql->UpdateResTableRecord(reg->GetSYSRESID(), sheetId, &values, 1, 0, &sqlError, nullptr)) {
             SetError(error, sqlError);
             return 0;
         }
@@ -222,14 +225,16 @@ ISysDBGrid* CSpiderClientExp::BuildSheetGrid(int sheetId, int templateGridId) {
         ISQLClient* sql = GetSQLClient();
         COXObject row;
         if (!sql ||
-            !sql->ReadQueryRecord(FormatText(L"SELECT * FROM SYSDBGRID WHERE DBGRIDID=%d", templateGridId).c_str(),
-                                  &row, 0, nullptr) ||
+            !sql->ReadQueryRecord(
+                FormatText(L"SELECT * FROM SYSDBGRID WHERE DBGRIDID=%d", templateGridId).c_str(), &row, 0,
+                nullptr) ||
             row.IsEmpty())
             return nullptr;
         grid->InitProps(&row);
         COXRecordSet columns;
         if (sql->ReadQueryRecords(
-                FormatText(L"SELECT * FROM SYSDBGRIDFIELD WHERE DBGRIDID=%d ORDER BY DISPORDER", templateGridId)
+                FormatText(L"SELECT * FROM SYSDBGRIDFIELD WHERE DBGRIDID=%d ORDER BY DISPORDER",
+                           templateGridId)
                     .c_str(),
                 &columns, 0, nullptr))
             grid->LoadFields(&columns);
@@ -301,8 +306,8 @@ ISysCard* CSpiderClientExp::BuildSheetCard(int sheetId) {
         if (!field)
             continue;
         CString name = field->GetFieldName();
-        if (COXStringHelper::ParseINT(field->GetProp(L"SYSFIELDFLAG")) > 0 && name.CompareNoCase(L"URLADDR") != 0 &&
-            name.CompareNoCase(L"ADDDATETIME") != 0)
+        if (COXStringHelper::ParseINT(field->GetProp(L"SYSFIELDFLAG")) > 0 &&
+            name.CompareNoCase(L"URLADDR") != 0 && name.CompareNoCase(L"ADDDATETIME") != 0)
             continue;
         if (defaultSheet && IsNewsField(name))
             continue;

@@ -151,8 +151,9 @@ CString CSpiderClientExp::BuildAttachmentTablesHtml(int sheetId, int recordId) {
         for (int i = 0; i < pictures.GetCount(); ++i) {
             COXObject* row = pictures.GetAt(i);
             CString name = row->GetValue(L"ATTNAME");
-            html += CString(FormatText(L"<tr><td><div><img src=\"%s\" alt=\"%s\"/></div><div>%s</div></td></tr>",
-                                       Attribute(SafeLink(row->GetValue(L"FILEURL"))), Attribute(name), Text(name)));
+            html += CString(
+                FormatText(L"<tr><td><div><img src=\"%s\" alt=\"%s\"/></div><div>%s</div></td></tr>",
+                           Attribute(SafeLink(row->GetValue(L"FILEURL"))), Attribute(name), Text(name)));
         }
         html += L"</table>";
     }
@@ -162,7 +163,8 @@ CString CSpiderClientExp::BuildAttachmentTablesHtml(int sheetId, int recordId) {
             COXObject* row = others.GetAt(i);
             CString name = row->GetValue(L"ATTNAME");
             html += CString(FormatText(L"<tr><td><a href=\"%s\" title=\"%s\">%s</a></td></tr>",
-                                       Attribute(SafeLink(row->GetValue(L"FILEURL"))), Attribute(name), Text(name)));
+                                       Attribute(SafeLink(row->GetValue(L"FILEURL"))), Attribute(name),
+                                       Text(name)));
         }
         html += L"</table>";
     }

@@ -84,7 +84,8 @@ CString CSpiderClientExp::CallDeleteSheetField(const wchar_t* paramsXml) {
             return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOSHEET", L"不存在采集表单"));
         IResObject* fieldReg = metadata->GetResObjectByCode(L"RES_SYSFIELDINFO", 0, nullptr);
         if (!fieldReg)
-            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERMOD_NOFIELDRESTEMPL", L"未定义采集表单字段资源模板"));
+            return ErrorDoc(
+                GetSpiderLangText(L"ID_SPIDERMOD_NOFIELDRESTEMPL", L"未定义采集表单字段资源模板"));
         ISysTableFields* fields = sheet->GetTableFields();
         if (!fields)
             return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOSHEETDICT", L"不存在采集表单数据字典"));
@@ -106,7 +107,8 @@ CString CSpiderClientExp::CallDeleteSheetField(const wchar_t* paramsXml) {
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
         if (!sql->DropTableField(table, name, 1, &error))
-            return ErrorDoc(error.IsEmpty() ? CString(FormatText(L"DropTableField %s.%s failed", table, name)) : error);
+            return ErrorDoc(error.IsEmpty() ? CString(FormatText(L"DropTableField %s.%s failed", table, name))
+                                            : error);
         return ResultDoc(removed ? L"1" : L"0");
     });
 }

@@ -130,7 +130,8 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
         if (!unchanged) {
             if (!COXStringHelper::IsSQLName(name))
                 return ErrorDoc(CString(FormatText(L"invalid field name: %s", name)));
-            if (!sql->AlterTableField(sheet->GetTableName(), field->GetFieldName(), name, type, size, 1, &error))
+            if (!sql->AlterTableField(sheet->GetTableName(), field->GetFieldName(), name, type, size, 1,
+                                      &error))
                 return ErrorDoc(error);
         }
         if (!sql->UpdateResTableRecord(resId, recordId, &values, 1, 0, &error, nullptr))
@@ -185,7 +186,8 @@ CString CSpiderClientExp::CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml
         IResObject* fieldReg = metadata->GetResObjectByCode(L"RES_SYSFIELDINFO", 0, nullptr);
         if (!sql || !fieldReg) {
             undo();
-            return ErrorDoc(GetSpiderLangText(L"ID_SPIDERMOD_NOFIELDRESTEMPL", L"未定义采集表单字段资源模板"));
+            return ErrorDoc(
+                GetSpiderLangText(L"ID_SPIDERMOD_NOFIELDRESTEMPL", L"未定义采集表单字段资源模板"));
         }
         int regId = fieldReg->GetSYSRESID();
         CString error;

@@ -71,8 +71,9 @@ protected:
         SpiderClient::gSpiderObject = nullptr;
     }
     CString AddNewsSite(const COXObject& subSite, const CString& item = L"5", const CString& preset = L"") {
-        return Call(L"CallAddWebNewsSpiderSite",
-                    {{L"PAM_SAVETOUSERITEM", item}, {L"PAM_SUBSITEPROPS", subSite.ToXML()}, {L"PAM_PRESETVALUES", preset}});
+        return Call(L"CallAddWebNewsSpiderSite", {{L"PAM_SAVETOUSERITEM", item},
+                                                  {L"PAM_SUBSITEPROPS", subSite.ToXML()},
+                                                  {L"PAM_PRESETVALUES", preset}});
     }
     static COXObject SubSite(const wchar_t* url, const wchar_t* name, const wchar_t* depth = nullptr) {
         COXObject props;
@@ -110,7 +111,9 @@ TEST_F(NewsSiteActionsTest, AddressListMakesReferringSitesNamedAfterTheirPages) 
     EXPECT_TRUE(facade.added.empty());
 
     facade.refuse = L"/refused";
-    EXPECT_EQ(batch(base + L"/news\r\n" + base + L"/refused\r\n\r\n" + base + L"/news\r\n" + base + L"/missing"), L"");
+    EXPECT_EQ(
+        batch(base + L"/news\r\n" + base + L"/refused\r\n\r\n" + base + L"/news\r\n" + base + L"/missing"),
+        L"");
     ASSERT_EQ(facade.added.size(), 3u) << "a refused address does not stop the others";
     std::vector<FakeGuiHost::Box> boxes = host.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -194,7 +197,7 @@ TEST_F(NewsSiteActionsTest, NewsSiteTakesTheTemplateItsFieldsAndFilters) {
         const wchar_t* keepHtml;
     } fields[] = {
         {L"NEWSTITLE", L"TEXTTITLE", L"", L""},         {L"NEWSAUTHOR", L"TEXTAUTHOR", L"示例网", L""},
-        {L"NEWSSOURCE", L"TEXTSOURCE", L"示例网", L""},  {L"NEWSCONTENT", L"TEXTCONTENT", L"", L"1"},
+        {L"NEWSSOURCE", L"TEXTSOURCE", L"示例网", L""}, {L"NEWSCONTENT", L"TEXTCONTENT", L"", L"1"},
         {L"NEWSKEYWORDS", L"TEXTKEYWORDS", L"", L""},   {L"NEWSABSTRACT", L"TEXTABSTRACT", L"", L""},
         {L"PUBDATETIME", L"TEXTPUBDATE", L"12", L""},
     };
@@ -272,14 +275,17 @@ TEST_F(NewsSiteActionsTest, NewsSiteRefusalsChangeNothing) {
         const wchar_t* answer;  // the error text; null: the empty answer
     } rows[] = {
         {"no channel", L"0", SubSite(L"http://127.0.0.1/", L"站").ToXML(), L"请选择一个保存频道"},
-        {"a channel of another sheet", L"6", SubSite(L"http://127.0.0.1/", L"站").ToXML(), L"选择的频道不是新闻表单"},
-        {"an unknown channel", L"99", SubSite(L"http://127.0.0.1/", L"站").ToXML(), L"选择的频道不是新闻表单"},
+        {"a channel of another sheet", L"6", SubSite(L"http://127.0.0.1/", L"站").ToXML(),
+         L"选择的频道不是新闻表单"},
+        {"an unknown channel", L"99", SubSite(L"http://127.0.0.1/", L"站").ToXML(),
+         L"选择的频道不是新闻表单"},
         {"no address", L"5", SubSite(L"", L"站").ToXML(), L"请输入采集新闻站点地址"},
         {"unreadable site properties", L"5", L"<ROOT><PAM_SITEURL>x</ROOT>", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CString answer = Call(L"CallAddWebNewsSpiderSite", {{L"PAM_SAVETOUSERITEM", row.item}, {L"PAM_SUBSITEPROPS", row.subSite}});
+        CString answer = Call(L"CallAddWebNewsSpiderSite",
+                              {{L"PAM_SAVETOUSERITEM", row.item}, {L"PAM_SUBSITEPROPS", row.subSite}});
         if (row.answer)
             EXPECT_EQ(ErrorText(answer), row.answer);
         else

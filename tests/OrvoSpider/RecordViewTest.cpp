@@ -14,9 +14,15 @@ protected:
         AddSheetRow(70, "Rec70", "记录", "", 0, "REL,RECORDID;ONE;A,B,C;;T X,RECORDID;EMPTYREL,RECORDID");
         AddSheetRow(71, "Rec71", "无关联");
         for (int sheet : {70, 71}) {
-            AddFieldRow({.id = sheet * 100, .sheet = sheet, .order = 0, .name = "RECID", .title = "编号",
-                         .type = 2, .sysFlag = 1});
-            AddFieldRow({.id = sheet * 100 + 1, .sheet = sheet, .order = 1, .name = "TITLE", .title = "标题"});
+            AddFieldRow({.id = sheet * 100,
+                         .sheet = sheet,
+                         .order = 0,
+                         .name = "RECID",
+                         .title = "编号",
+                         .type = 2,
+                         .sysFlag = 1});
+            AddFieldRow(
+                {.id = sheet * 100 + 1, .sheet = sheet, .order = 1, .name = "TITLE", .title = "标题"});
         }
         Sql(m_appDb,
             "INSERT INTO Rec70 VALUES(1,'<b>x</b>'),(2,'pictures only'),(3,'nothing');"
@@ -34,7 +40,8 @@ protected:
         StartSheets();
     }
     CString Read(const wchar_t* sheet, const wchar_t* record) {
-        return Call(L"CallReadSpiderRecord", {{L"PAM_SPIDERSHEETID", sheet}, {L"PAM_SPIDERRECORDID", record}});
+        return Call(L"CallReadSpiderRecord",
+                    {{L"PAM_SPIDERSHEETID", sheet}, {L"PAM_SPIDERRECORDID", record}});
     }
 };
 
@@ -57,7 +64,8 @@ TEST_F(RecordViewTest, RecordCarriesItsRelatedTableAndAttachmentsAsEscapedHtml) 
     EXPECT_EQ(record.GetValue(L"REL"),
               L"<table id=\"REL\">\r\n" + row(L"&lt;b&gt;x&lt;/b&gt;") + row(L"a&amp;b") + L"</table>\r\n");
     EXPECT_EQ(record.GetValue(L"ATTTABLE"),
-              L"<table class=\"pictable\"><tr><td><div><img src=\"http://127.0.0.1/a.png\" alt=\"pic &quot;1&quot;\"/>"
+              L"<table class=\"pictable\"><tr><td><div><img src=\"http://127.0.0.1/a.png\" alt=\"pic "
+              L"&quot;1&quot;\"/>"
               L"</div><div>pic \"1\"</div></td></tr></table>"
               L"<table class=\"atttable\"><tr><td><a href=\"#\" title=\"doc\">doc</a></td></tr>"
               L"<tr><td><a href=\"files/b.zip\" title=\"b&lt;zip&gt;\">b&lt;zip&gt;</a></td></tr></table>");
@@ -80,7 +88,8 @@ TEST_F(RecordViewTest, AttachmentBlocksFollowWhatTheRecordHas) {
         const wchar_t* attachments;
     } rows[] = {
         {"pictures only", L"70", L"2", true,
-         L"<table class=\"pictable\"><tr><td><div><img src=\"ftp://127.0.0.1/c.jpg\" alt=\"c\"/></div><div>c</div>"
+         L"<table class=\"pictable\"><tr><td><div><img src=\"ftp://127.0.0.1/c.jpg\" "
+         L"alt=\"c\"/></div><div>c</div>"
          L"</td></tr></table>"},
         {"neither", L"70", L"3", true, L""},
         {"a sheet without related tables", L"71", L"1", false, L""},
@@ -119,8 +128,8 @@ TEST_F(RecordViewTest, AddressesOutsideTheSafeSchemesBecomeHash) {
         Sql(m_appDb, "DELETE FROM SYSATTACHMENT WHERE RECORDID=3");
         ++id;
         sqlite3_stmt* insert = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(m_appDb, "INSERT INTO SYSATTACHMENT VALUES(?,70,3,0,0,?,'n','f')", -1, &insert,
-                                     nullptr),
+        ASSERT_EQ(sqlite3_prepare_v2(m_appDb, "INSERT INTO SYSATTACHMENT VALUES(?,70,3,0,0,?,'n','f')", -1,
+                                     &insert, nullptr),
                   SQLITE_OK);
         sqlite3_bind_int(insert, 1, id);
         sqlite3_bind_text(insert, 2, row.address, -1, SQLITE_TRANSIENT);

@@ -31,7 +31,8 @@ protected:
     // Sheet 10 "T10" with RECID (system field), TITLE and AUTHOR, and one record.
     void AddNewsLikeSheet() {
         AddSheetRow(10, "T10", "表单十");
-        AddFieldRow({.id = 11, .sheet = 10, .order = 0, .name = "RECID", .title = "编号", .type = 2, .sysFlag = 1});
+        AddFieldRow(
+            {.id = 11, .sheet = 10, .order = 0, .name = "RECID", .title = "编号", .type = 2, .sysFlag = 1});
         AddFieldRow({.id = 12, .sheet = 10, .order = 1, .name = "TITLE", .title = "标题"});
         AddFieldRow({.id = 13, .sheet = 10, .order = 2, .name = "AUTHOR", .title = "作者"});
         AddFieldRow({.id = 14, .sheet = 10, .order = 3, .name = "SOURCE", .title = "来源"});
@@ -81,8 +82,8 @@ TEST_F(SheetActionsTest, NewSheetGetsItsTableAndTellsOnlyTheRegisteredCardBag) {
     StartSheets();
     RegisteredBag card, other;
     EXPECT_EQ(Result(Call(L"CallAddNewSpiderSheet", {{L"PAM_SPIDERSHEETNAME", L"S1"},
-                                                      {L"PAM_SPIDERSHEETTITLE", L"新表单"},
-                                                      {L"PAM_CARDRUNTIMEPROP", card.Id()}})),
+                                                     {L"PAM_SPIDERSHEETTITLE", L"新表单"},
+                                                     {L"PAM_CARDRUNTIMEPROP", card.Id()}})),
               L"1");
     std::string id = Scalar("SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME='S1'");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM S1"), "0") << "the table exists";
@@ -92,13 +93,15 @@ TEST_F(SheetActionsTest, NewSheetGetsItsTableAndTellsOnlyTheRegisteredCardBag) {
         const char* name;
         const wchar_t* sheet;
         CString bag;
-    } rows[] = {{"no bag", L"S2", L"0"}, {"an unknown bag", L"S3", L"2147483000"}, {"not an id", L"S4", L"12x"}};
+    } rows[] = {
+        {"no bag", L"S2", L"0"}, {"an unknown bag", L"S3", L"2147483000"}, {"not an id", L"S4", L"12x"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Result(Call(L"CallAddNewSpiderSheet",
                               {{L"PAM_SPIDERSHEETNAME", row.sheet}, {L"PAM_CARDRUNTIMEPROP", row.bag}})),
                   L"1");
-        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + std::string(CString(row.sheet).ToUtf8().GetString())), "0");
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + std::string(CString(row.sheet).ToUtf8().GetString())),
+                  "0");
     }
     EXPECT_EQ(other.bag.GetCount(), 0);
     EXPECT_EQ(std::string(card.bag.GetValue(L"SHEETID").ToUtf8().GetString()), id);
@@ -109,7 +112,8 @@ TEST_F(SheetActionsTest, NewSheetGetsItsTableAndTellsOnlyTheRegisteredCardBag) {
 
     EXPECT_EQ(Result(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", CString::FromUtf8(id)}})), L"1");
     EXPECT_FALSE(HasTable("S1"));
-    EXPECT_EQ(ErrorText(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", L"0"}})), L"没有选择待删除的表单");
+    EXPECT_EQ(ErrorText(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", L"0"}})),
+              L"没有选择待删除的表单");
 }
 
 TEST_F(SheetActionsTest, FieldRemovalRefusalsInOrder) {
@@ -141,7 +145,8 @@ TEST_F(SheetActionsTest, FieldRemovalRefusalsInOrder) {
                   row.error);
         if (row.withoutFieldRegister) {
             Sql(m_config,
-                "INSERT INTO SYSRESTEMPL VALUES(82,'RES_SYSFIELDINFO','RES_SYSFIELDINFO','SYSFIELDINFO',NULL,NULL)");
+                "INSERT INTO SYSRESTEMPL "
+                "VALUES(82,'RES_SYSFIELDINFO','RES_SYSFIELDINFO','SYSFIELDINFO',NULL,NULL)");
             Restart();
         }
     }
@@ -154,16 +159,17 @@ TEST_F(SheetActionsTest, FieldRemovalRefusalsInOrder) {
 TEST_F(SheetActionsTest, RemovalUnregistersTheFieldAndAColumnLeftBehindIsRegisteredAgain) {
     AddNewsLikeSheet();
     StartSheets();
-    EXPECT_EQ(ErrorText(Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}})),
+    EXPECT_EQ(ErrorText(Call(L"CallDeleteSheetField",
+                             {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}})),
               L"DropTableField T10.AUTHOR failed");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDID=13"), "0");
     EXPECT_EQ(FieldOrder(10), "RECID,TITLE,SOURCE");
     EXPECT_EQ(Scalar("SELECT TITLE || AUTHOR || SOURCE FROM T10"), "tas");
 
     EXPECT_EQ(Result(Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"10"},
-                                                     {L"PAM_FIELDNAME", L"AUTHOR"},
-                                                     {L"PAM_FIELDTITLE", L"作者"},
-                                                     {L"PAM_FIELDLEN", L"50"}})),
+                                                    {L"PAM_FIELDNAME", L"AUTHOR"},
+                                                    {L"PAM_FIELDTITLE", L"作者"},
+                                                    {L"PAM_FIELDLEN", L"50"}})),
               L"1");
     EXPECT_EQ(FieldOrder(10), "RECID,TITLE,SOURCE,AUTHOR");
     EXPECT_EQ(Scalar("SELECT AUTHOR FROM T10"), "a");
@@ -177,8 +183,8 @@ TEST_F(SheetActionsTest, RegisterRowThatCannotGoKeepsTheColumnAndItsValues) {
         "CREATE TRIGGER KEEPAUTHOR BEFORE DELETE ON SYSFIELDINFO WHEN OLD.FIELDNAME='AUTHOR' "
         "BEGIN SELECT RAISE(ABORT, 'the author row is kept'); END");
     StartSheets();
-    CString error =
-        ErrorText(Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}}));
+    CString error = ErrorText(
+        Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}}));
     EXPECT_NE(error.Find(L"the author row is kept"), -1) << error.ToUtf8().GetString();
     EXPECT_EQ(Scalar("SELECT AUTHOR FROM T10"), "a");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDID=13"), "1");
@@ -193,14 +199,15 @@ TEST_F(SheetActionsTest, AddedFieldReachesTheTableTheRegisterAndTheCardBag) {
     extra.SetAt(L"ISCANLIST", L"1");
     extra.SetAt(L"FIELDNAME", L"OVERWRITTEN");
     EXPECT_EQ(Result(Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"10"},
-                                                     {L"PAM_FIELDNAME", L"CITY"},
-                                                     {L"PAM_FIELDTITLE", L"城市"},
-                                                     {L"PAM_FIELDTYPE", L"0"},
-                                                     {L"PAM_FIELDLEN", L"30"},
-                                                     {L"PAM_RESINSTPROPS", extra.ToXML()},
-                                                     {L"PAM_CARDRUNTIMEPROP", card.Id()}})),
+                                                    {L"PAM_FIELDNAME", L"CITY"},
+                                                    {L"PAM_FIELDTITLE", L"城市"},
+                                                    {L"PAM_FIELDTYPE", L"0"},
+                                                    {L"PAM_FIELDLEN", L"30"},
+                                                    {L"PAM_RESINSTPROPS", extra.ToXML()},
+                                                    {L"PAM_CARDRUNTIMEPROP", card.Id()}})),
               L"1");
-    EXPECT_EQ(Rows("SELECT FIELDTITLE, FIELDLENGTH, ISCANLIST FROM SYSFIELDINFO WHERE FIELDNAME='CITY'"), "城市|30|1");
+    EXPECT_EQ(Rows("SELECT FIELDTITLE, FIELDLENGTH, ISCANLIST FROM SYSFIELDINFO WHERE FIELDNAME='CITY'"),
+              "城市|30|1");
     EXPECT_EQ(std::string(card.bag.GetValue(L"FIELDID").ToUtf8().GetString()),
               Scalar("SELECT FIELDID FROM SYSFIELDINFO WHERE FIELDNAME='CITY'"));
     EXPECT_EQ(Scalar("SELECT COUNT(CITY) FROM T10"), "0");
@@ -304,8 +311,9 @@ TEST_F(SheetActionsTest, MovedFieldKeepsItsPlaceAfterARestart) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Call(L"CallMoveSpiderSheetFieldOrder",
-                       {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", row.field}, {L"PAM_MOVETOWARD", row.toward}}),
+        EXPECT_EQ(Call(L"CallMoveSpiderSheetFieldOrder", {{L"PAM_SPIDERSHEETID", L"10"},
+                                                          {L"PAM_SHEETFIELDID", row.field},
+                                                          {L"PAM_MOVETOWARD", row.toward}}),
                   L"");
         EXPECT_EQ(FieldOrder(10), row.order);
     }
@@ -321,8 +329,9 @@ TEST_F(SheetActionsTest, FailedOrderWriteUndoesTheMove) {
         "CREATE TRIGGER KEEPORDER BEFORE UPDATE OF TABLEORDER ON SYSFIELDINFO WHEN OLD.FIELDNAME='AUTHOR' "
         "BEGIN SELECT RAISE(ABORT, 'order is fixed'); END");
     StartSheets();
-    CString answer = Call(L"CallMoveSpiderSheetFieldOrder",
-                          {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"12"}, {L"PAM_MOVETOWARD", L"1"}});
+    CString answer =
+        Call(L"CallMoveSpiderSheetFieldOrder",
+             {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"12"}, {L"PAM_MOVETOWARD", L"1"}});
     EXPECT_NE(ErrorText(answer).Find(L"order is fixed"), -1);
     EXPECT_EQ(FieldOrder(10), "RECID,TITLE,AUTHOR,SOURCE");
     EXPECT_EQ(Rows("SELECT FIELDNAME, TABLEORDER FROM SYSFIELDINFO ORDER BY FIELDID"),

@@ -48,9 +48,16 @@ protected:
     // Sheet 40 "News40" for the grid: a system field, listable and hidden fields, references.
     void AddGridSheet() {
         AddSheetRow(40, "News40", "网格表单");
-        AddFieldRow({.id = 41, .sheet = 40, .order = 0, .name = "RECID", .title = "编号", .type = 2, .canList = 0,
+        AddFieldRow({.id = 41,
+                     .sheet = 40,
+                     .order = 0,
+                     .name = "RECID",
+                     .title = "编号",
+                     .type = 2,
+                     .canList = 0,
                      .sysFlag = 1});
-        AddFieldRow({.id = 42, .sheet = 40, .order = 1, .name = "Title", .title = "标题", .align = 2, .width = 150});
+        AddFieldRow(
+            {.id = 42, .sheet = 40, .order = 1, .name = "Title", .title = "标题", .align = 2, .width = 150});
         AddFieldRow({.id = 43, .sheet = 40, .order = 2, .name = "HIDDEN", .title = "隐藏", .canList = 0});
         AddFieldRow({.id = 44, .sheet = 40, .order = 3, .name = "CITY", .title = "城市", .refType = 3});
         AddFieldRow({.id = 45, .sheet = 40, .order = 4, .name = "AREA", .title = "地区", .refType = 2});
@@ -59,20 +66,25 @@ protected:
 
 TEST_F(SheetViewsTest, ReadModelPageIsUtf8WithEscapedTextsAndIsRecorded) {
     AddSheetRow(30, "News30", "Sheet <1>");
-    AddFieldRow({.id = 31, .sheet = 30, .order = 0, .name = "RECID", .title = "编号", .type = 2, .sysFlag = 1});
+    AddFieldRow(
+        {.id = 31, .sheet = 30, .order = 0, .name = "RECID", .title = "编号", .type = 2, .sysFlag = 1});
     AddFieldRow({.id = 32, .sheet = 30, .order = 1, .name = "BODY", .title = "A&B", .type = 4});
     AddFieldRow({.id = 33, .sheet = 30, .order = 2, .name = "CITY", .title = "城市", .refType = 2});
-    AddFieldRow({.id = 34, .sheet = 30, .order = 3, .name = "HITS", .title = "点击", .type = 2, .refType = 3});
+    AddFieldRow(
+        {.id = 34, .sheet = 30, .order = 3, .name = "HITS", .title = "点击", .type = 2, .refType = 3});
     StartSheets();
     EXPECT_EQ(Param(Call(L"CallCreateSheetReadModel", {{L"PAM_SPIDERSHEETID", L"30"}}), L"PAM_RESULT"), L"1");
 
     const std::string expected =
         "<html>\r\n<head>\r\n<title>Sheet &lt;1&gt;</title>\r\n<meta http-equiv=\"Content-Type\" "
-        "content=\"text/html; charset=utf-8\"><style type=\"text/css\">\r\nbody {background-color: #FFFFCC;}\r\n"
+        "content=\"text/html; charset=utf-8\"><style type=\"text/css\">\r\nbody {background-color: "
+        "#FFFFCC;}\r\n"
         ".jnfont6 {FONT-SIZE: 10pt; FILTER: dropshadow(color=#cccccc,offx=1,offy=1); COLOR: #000000; "
         "FONT-FAMILY: \"宋体\"}\r\n</style></head>\r\n<body>\r\n<TABLE width=95% align='center' border=1 "
-        "cellPadding=1 cellSpacing=0 borderColor=\"#ff922c\" style=\"BORDER-COLLAPSE: collapse\">\r\n<TBODY>\r\n"
-        "<TR>\r\n<TD valign=\"top\" width=\"150\" align=\"right\" class=\"jnfont6\"><strong>A&amp;B:</strong></TD>\r\n"
+        "cellPadding=1 cellSpacing=0 borderColor=\"#ff922c\" style=\"BORDER-COLLAPSE: "
+        "collapse\">\r\n<TBODY>\r\n"
+        "<TR>\r\n<TD valign=\"top\" width=\"150\" align=\"right\" "
+        "class=\"jnfont6\"><strong>A&amp;B:</strong></TD>\r\n"
         "<TD class=\"jnfont6\" id=\"BODY\" name=\"BODY\">&nbsp;</TD>\r\n</TR>\r\n"
         "<TR>\r\n<TD width=\"150\" align=\"right\" class=\"jnfont6\"><strong>城市:</strong></TD>\r\n"
         "<TD class=\"jnfont6\" id=\"CITY_T\" name=\"CITY_T\">&nbsp;</TD>\r\n</TR>\r\n"
@@ -87,10 +99,12 @@ TEST_F(SheetViewsTest, ReadModelPageIsUtf8WithEscapedTextsAndIsRecorded) {
         const char* name;
         const wchar_t* sheet;
         const wchar_t* error;
-    } rows[] = {{"no sheet id", L"0", L"未指定待创建阅读模板的表单"}, {"no such sheet", L"99", L"不存在采集表单"}};
+    } rows[] = {{"no sheet id", L"0", L"未指定待创建阅读模板的表单"},
+                {"no such sheet", L"99", L"不存在采集表单"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ErrorText(Call(L"CallCreateSheetReadModel", {{L"PAM_SPIDERSHEETID", row.sheet}})), row.error);
+        EXPECT_EQ(ErrorText(Call(L"CallCreateSheetReadModel", {{L"PAM_SPIDERSHEETID", row.sheet}})),
+                  row.error);
     }
 }
 
@@ -165,19 +179,41 @@ TEST_F(SheetViewsTest, CardHasOneInputPerFieldWithItsKindAndMask) {
     AddSheetRow(51, "Plain51", "普通");
     for (int sheet : {50, 51}) {
         int base = sheet * 100;
-        AddFieldRow({.id = base + 1, .sheet = sheet, .order = 0, .name = "RECID", .title = "编号", .type = 2,
+        AddFieldRow({.id = base + 1,
+                     .sheet = sheet,
+                     .order = 0,
+                     .name = "RECID",
+                     .title = "编号",
+                     .type = 2,
                      .sysFlag = 1});
-        AddFieldRow({.id = base + 2, .sheet = sheet, .order = 1, .name = "NEWSTITLE", .title = "标题", .length = 200});
-        AddFieldRow({.id = base + 3, .sheet = sheet, .order = 2, .name = "URLADDR", .title = "地址", .sysFlag = 2});
+        AddFieldRow({.id = base + 2,
+                     .sheet = sheet,
+                     .order = 1,
+                     .name = "NEWSTITLE",
+                     .title = "标题",
+                     .length = 200});
+        AddFieldRow(
+            {.id = base + 3, .sheet = sheet, .order = 2, .name = "URLADDR", .title = "地址", .sysFlag = 2});
     }
     AddFieldRow({.id = 5004, .sheet = 50, .order = 3, .name = "NEWSCONTENT", .title = "正文", .type = 4});
-    AddFieldRow({.id = 5005, .sheet = 50, .order = 4, .name = "ADDDATETIME", .title = "加入", .type = 1, .sysFlag = 1});
+    AddFieldRow({.id = 5005,
+                 .sheet = 50,
+                 .order = 4,
+                 .name = "ADDDATETIME",
+                 .title = "加入",
+                 .type = 1,
+                 .sysFlag = 1});
     AddFieldRow({.id = 5006, .sheet = 50, .order = 5, .name = "HITS", .title = "点击", .type = 2});
     AddFieldRow({.id = 5007, .sheet = 50, .order = 6, .name = "PRICE", .title = "价格", .type = 3});
     AddFieldRow({.id = 5008, .sheet = 50, .order = 7, .name = "CATEGORY", .title = "分类", .inputType = 2});
     AddFieldRow({.id = 5009, .sheet = 50, .order = 8, .name = "BORN", .title = "日期", .inputType = 4});
     AddFieldRow({.id = 5010, .sheet = 50, .order = 9, .name = "CLOCK", .title = "时间", .inputType = 5});
-    AddFieldRow({.id = 5011, .sheet = 50, .order = 10, .name = "NOTE", .title = "备注", .inputType = 1,
+    AddFieldRow({.id = 5011,
+                 .sheet = 50,
+                 .order = 10,
+                 .name = "NOTE",
+                 .title = "备注",
+                 .inputType = 1,
                  .defaultValue = "无"});
     StartSheets();
 
@@ -195,20 +231,29 @@ TEST_F(SheetViewsTest, CardHasOneInputPerFieldWithItsKindAndMask) {
         const wchar_t* key;
         const wchar_t* value;  // null: absent or empty
     } rows[] = {
-        {L"URLADDR", L"INPUTTYPE", L"112"},       {L"URLADDR", L"LimitLength", L"50"},
-        {L"URLADDR", L"DISPORDER", L"2"},         {L"URLADDR", L"TextColor", L"255"},
-        {L"URLADDR", L"BkgndColor", L"15780518"}, {L"URLADDR", L"CAPTION", L"地址"},
+        {L"URLADDR", L"INPUTTYPE", L"112"},
+        {L"URLADDR", L"LimitLength", L"50"},
+        {L"URLADDR", L"DISPORDER", L"2"},
+        {L"URLADDR", L"TextColor", L"255"},
+        {L"URLADDR", L"BkgndColor", L"15780518"},
+        {L"URLADDR", L"CAPTION", L"地址"},
         {L"HITS", L"ValidCharacter", L"1234567890-"},
-        {L"HITS", L"DefaultValue", L"0"},         {L"HITS", L"LimitLength", nullptr},
+        {L"HITS", L"DefaultValue", L"0"},
+        {L"HITS", L"LimitLength", nullptr},
         {L"PRICE", L"ValidCharacter", L".1234567890-"},
-        {L"CATEGORY", L"INPUTTYPE", L"113"},      {L"CATEGORY", L"SQL", L"SELECT DISTINCT(CATEGORY) AS LabelFieldName FROM TextSheet"},
-        {L"CATEGORY", L"SQLExePos", L"1"},        {L"CATEGORY", L"DataSource", L"2"},
-        {L"NOTE", L"Multiline", L"1"},            {L"NOTE", L"DefaultValue", L"无"},
+        {L"CATEGORY", L"INPUTTYPE", L"113"},
+        {L"CATEGORY", L"SQL", L"SELECT DISTINCT(CATEGORY) AS LabelFieldName FROM TextSheet"},
+        {L"CATEGORY", L"SQLExePos", L"1"},
+        {L"CATEGORY", L"DataSource", L"2"},
+        {L"NOTE", L"Multiline", L"1"},
+        {L"NOTE", L"DefaultValue", L"无"},
         {L"ADDDATETIME", L"InputTemplate", L"____-__-__ __:__:__"},
         {L"ADDDATETIME", L"Mask", L"dddd-dd-dd dd:dd:dd"},
         {L"ADDDATETIME", L"LimitLength", nullptr},
-        {L"BORN", L"InputTemplate", L"____-__-__"}, {L"BORN", L"Mask", L"dddd-dd-dd"},
-        {L"CLOCK", L"InputTemplate", L"__:__:__"}, {L"CLOCK", L"Mask", L"dd:dd:dd"},
+        {L"BORN", L"InputTemplate", L"____-__-__"},
+        {L"BORN", L"Mask", L"dddd-dd-dd"},
+        {L"CLOCK", L"InputTemplate", L"__:__:__"},
+        {L"CLOCK", L"Mask", L"dd:dd:dd"},
         {L"CLOCK", L"EnableMask", L"1"},
     };
     for (const Row& row : rows) {
@@ -220,14 +265,16 @@ TEST_F(SheetViewsTest, CardHasOneInputPerFieldWithItsKindAndMask) {
     for (const wchar_t* masked : {L"ADDDATETIME", L"BORN", L"CLOCK"}) {
         SCOPED_TRACE(U8(masked));
         COXObject* props = card->GetFieldByName(masked)->GetProps();
-        EXPECT_EQ(Shape(props->GetValue(L"DefaultValue")), props->GetValue(L"Mask")) << "now, in the mask's form";
+        EXPECT_EQ(Shape(props->GetValue(L"DefaultValue")), props->GetValue(L"Mask"))
+            << "now, in the mask's form";
         EXPECT_EQ(props->GetValue(L"MaskTemplate"), props->GetValue(L"DefaultValue"));
     }
     card->Release();
 
     card = exp->BuildSheetCard(51);
     ASSERT_NE(card, nullptr);
-    EXPECT_NE(card->GetFieldByName(L"NEWSTITLE"), nullptr) << "only a default sheet leaves the news fields out";
+    EXPECT_NE(card->GetFieldByName(L"NEWSTITLE"), nullptr)
+        << "only a default sheet leaves the news fields out";
     EXPECT_EQ(card->GetFieldByName(L"NEWSTITLE")->GetProps()->GetValue(L"LimitLength"), L"200");
     card->Release();
     EXPECT_EQ(exp->BuildSheetCard(99), nullptr);
@@ -238,7 +285,9 @@ TEST_F(SheetViewsTest, GridIsAnsweredOnceUntilClearedOrChanged) {
     AddSheetRow(60, "T60", "另一个");
     AddFieldRow({.id = 61, .sheet = 60, .order = 0, .name = "NAME", .title = "名称"});
     StartSheets();
-    auto grid = [&](const wchar_t* sheet) { return Call(L"CallLoadGridFromSpiderSheet", {{L"PAM_SPIDERSHEETID", sheet}}); };
+    auto grid = [&](const wchar_t* sheet) {
+        return Call(L"CallLoadGridFromSpiderSheet", {{L"PAM_SPIDERSHEETID", sheet}});
+    };
     CString first = grid(L"40");
     EXPECT_NE(first.Find(L"DBGRIDPROP"), -1);
     EXPECT_NE(first.Find(L"ID_TABLE_NEWS40_TITLE"), -1);
@@ -253,15 +302,16 @@ TEST_F(SheetViewsTest, GridIsAnsweredOnceUntilClearedOrChanged) {
 
     CString card = Call(L"CallLoadSpiderSheetEditList", {{L"PAM_SPIDERSHEETID", L"40"}});
     EXPECT_NE(card.Find(L"CARDFIELDCOL"), -1);
-    EXPECT_EQ(Call(L"CallLoadSpiderSheetEditList", {{L"PAM_SPIDERSHEETID", L"40"}}), card) << "a card every time";
+    EXPECT_EQ(Call(L"CallLoadSpiderSheetEditList", {{L"PAM_SPIDERSHEETID", L"40"}}), card)
+        << "a card every time";
 
     COXObject props;
     props.SetAt(L"ISCANLIST", L"1");
     ASSERT_EQ(ErrorText(Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"40"},
-                                                         {L"PAM_FIELDNAME", L"NEWCOL"},
-                                                         {L"PAM_FIELDTITLE", L"新列"},
-                                                         {L"PAM_FIELDLEN", L"20"},
-                                                         {L"PAM_RESINSTPROPS", props.ToXML()}})),
+                                                       {L"PAM_FIELDNAME", L"NEWCOL"},
+                                                       {L"PAM_FIELDTITLE", L"新列"},
+                                                       {L"PAM_FIELDLEN", L"20"},
+                                                       {L"PAM_RESINSTPROPS", props.ToXML()}})),
               L"(success)");
     CString rebuilt = grid(L"40");
     EXPECT_NE(rebuilt.Find(L"ID_TABLE_NEWS40_NEWCOL"), -1) << "the marked grid is built again";
@@ -273,11 +323,13 @@ TEST_F(SheetViewsTest, GridIsAnsweredOnceUntilClearedOrChanged) {
 
 TEST_F(SheetViewsTest, ReadModelOfAChannelOrASheetIsBuiltOnlyWhenItsFileIsMissing) {
     AddGridSheet();
-    Sql(m_appDb, "INSERT INTO SYSITEMINFO VALUES(5,40,'models\\chan.htm',0,0),(6,40,' models/gone.htm ',0,0)");
+    Sql(m_appDb,
+        "INSERT INTO SYSITEMINFO VALUES(5,40,'models\\chan.htm',0,0),(6,40,' models/gone.htm ',0,0)");
     PutBytesMakingFolders(m_folder / L"models/chan.htm", "<html/>");
     StartSheets();
     auto load = [&](const wchar_t* sheet, const wchar_t* item) {
-        return Param(Call(L"CallLoadSpiderSheetReadModel", {{L"PAM_SPIDERSHEETID", sheet}, {L"PAM_SPIDERITEMID", item}}),
+        return Param(Call(L"CallLoadSpiderSheetReadModel",
+                          {{L"PAM_SPIDERSHEETID", sheet}, {L"PAM_SPIDERITEMID", item}}),
                      L"PAM_READMODEL");
     };
     EXPECT_EQ(load(L"40", L"5"), m_folder.Folder() + L"/models/chan.htm");

@@ -14,8 +14,8 @@
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
-#include "OvComClient/metadata/IComClientObject.h"
 #include "OrvoSpiderWorld.h"
+#include "OvComClient/metadata/IComClientObject.h"
 
 // One row of the field register.
 struct FieldRow {
@@ -42,10 +42,13 @@ protected:
         if (HasFatalFailure())
             return;
         Sql(m_config,
-            "CREATE TABLE SYSRESTEMPL(SYSRESID INT PRIMARY KEY, SYSRESCODE VARCHAR(50), SYSRESNAME VARCHAR(50), "
+            "CREATE TABLE SYSRESTEMPL(SYSRESID INT PRIMARY KEY, SYSRESCODE VARCHAR(50), SYSRESNAME "
+            "VARCHAR(50), "
             "TABLENAME VARCHAR(50), FILTERSQL TEXT, RESPROP TEXT);"
-            "CREATE TABLE SYSTABLEDICT(TABLENAME VARCHAR(50), TABLECHNNAME VARCHAR(50), KEYFIELDNAME VARCHAR(50));"
-            "CREATE TABLE SYSFIELDDICT(FIELDID INT, TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50), FIELDCHNNAME "
+            "CREATE TABLE SYSTABLEDICT(TABLENAME VARCHAR(50), TABLECHNNAME VARCHAR(50), KEYFIELDNAME "
+            "VARCHAR(50));"
+            "CREATE TABLE SYSFIELDDICT(FIELDID INT, TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50), "
+            "FIELDCHNNAME "
             "VARCHAR(50), FIELDTYPE INT, FIELDLEN INT, TABLEORDER INT, FIELDPROP TEXT);"
             "CREATE TABLE SYSDBGRID(DBGRIDID INT, GRIDNAME VARCHAR(50), PAGESIZE VARCHAR(10), READONLY INT);"
             "CREATE TABLE SYSDBGRIDFIELD(FIELDID INT, DBGRIDID INT, FIELDNAME VARCHAR(50), DISPORDER INT);");
@@ -72,34 +75,43 @@ protected:
                         {"REFTYPE", 2, ""},
                         {"FLDINPUTTYPE", 2, ""},
                         {"FLDDEFAULTVALUE", 0, ""}});
-        ConfigTemplate(81, "RES_TBLTEXTSHEET", "TBLTEXTSHEET", "RECID",
-                       {{"TITLE", 0,
-                         "<SYSFIELDFLAG>1</SYSFIELDFLAG><CANLISTFLAG>1</CANLISTFLAG><INITCANLIST>1</INITCANLIST>"},
-                        {"URLADDR", 0, "<SYSFIELDFLAG>1</SYSFIELDFLAG>"}},
-                       "<SYSFIELDFLAG>1</SYSFIELDFLAG>");
+        ConfigTemplate(
+            81, "RES_TBLTEXTSHEET", "TBLTEXTSHEET", "RECID",
+            {{"TITLE", 0,
+              "<SYSFIELDFLAG>1</SYSFIELDFLAG><CANLISTFLAG>1</CANLISTFLAG><INITCANLIST>1</INITCANLIST>"},
+             {"URLADDR", 0, "<SYSFIELDFLAG>1</SYSFIELDFLAG>"}},
+            "<SYSFIELDFLAG>1</SYSFIELDFLAG>");
 
         Sql(m_appDb,
             "DROP TABLE SYSRESTEMPL;"
-            "CREATE TABLE SYSSHEETINFO(SHEETID INT PRIMARY KEY, SHEETNAME VARCHAR(50), SHEETTITLE VARCHAR(100), "
+            "CREATE TABLE SYSSHEETINFO(SHEETID INT PRIMARY KEY, SHEETNAME VARCHAR(50), SHEETTITLE "
+            "VARCHAR(100), "
             "READMODEL VARCHAR(200), SHEETCODE VARCHAR(50), DEFAULTSHEET INT, RELATESHEETS VARCHAR(200));"
             "CREATE TABLE SYSFIELDINFO(FIELDID INT PRIMARY KEY, SHEETID INT, TABLEORDER INT, RMTFIELDID INT, "
             "FIELDNAME VARCHAR(50), FIELDTITLE VARCHAR(100), FIELDTYPE INT, FIELDLENGTH INT, ISCANLIST INT, "
-            "LISTALIGNFMT INT, LISTWIDTH INT, CHKEXISTFLAG INT, TITLEFLAG INT, ISNOTNULL INT, SYSFIELDFLAG INT, "
+            "LISTALIGNFMT INT, LISTWIDTH INT, CHKEXISTFLAG INT, TITLEFLAG INT, ISNOTNULL INT, SYSFIELDFLAG "
+            "INT, "
             "DEFAULTVALUE VARCHAR(100), REFTYPE INT, FLDINPUTTYPE INT, FLDDEFAULTVALUE VARCHAR(100));"
-            "CREATE TABLE RESTEMPLROWS(SYSRESID INT PRIMARY KEY, SYSRESCODE VARCHAR(50), SYSRESNAME VARCHAR(50), "
+            "CREATE TABLE RESTEMPLROWS(SYSRESID INT PRIMARY KEY, SYSRESCODE VARCHAR(50), SYSRESNAME "
+            "VARCHAR(50), "
             "TABLENAME VARCHAR(50));"
-            "CREATE VIEW SYSRESTEMPL AS SELECT SYSRESID, SYSRESCODE, SYSRESNAME, TABLENAME, NULL AS READMODEL, "
+            "CREATE VIEW SYSRESTEMPL AS SELECT SYSRESID, SYSRESCODE, SYSRESNAME, TABLENAME, NULL AS "
+            "READMODEL, "
             "NULL AS DEFAULTSHEET, NULL AS RELATESHEETS FROM RESTEMPLROWS UNION ALL SELECT SHEETID, "
             "COALESCE(SHEETCODE, 'SHEET_' || SHEETID), SHEETTITLE, SHEETNAME, READMODEL, DEFAULTSHEET, "
             "RELATESHEETS FROM SYSSHEETINFO;"
-            "CREATE VIEW SYSTABLEDICT AS SELECT SHEETNAME AS TABLENAME, SHEETTITLE AS TABLECHNNAME, 'RECID' AS "
+            "CREATE VIEW SYSTABLEDICT AS SELECT SHEETNAME AS TABLENAME, SHEETTITLE AS TABLECHNNAME, 'RECID' "
+            "AS "
             "KEYFIELDNAME FROM SYSSHEETINFO;"
-            "CREATE VIEW SYSFIELDDICT AS SELECT f.FIELDID, s.SHEETNAME AS TABLENAME, f.FIELDNAME, f.FIELDTITLE AS "
+            "CREATE VIEW SYSFIELDDICT AS SELECT f.FIELDID, s.SHEETNAME AS TABLENAME, f.FIELDNAME, "
+            "f.FIELDTITLE AS "
             "FIELDCHNNAME, f.FIELDTYPE, f.FIELDLENGTH AS FIELDLEN, f.REFTYPE, f.TABLEORDER, f.ISCANLIST, "
             "f.LISTALIGNFMT, f.LISTWIDTH, f.SYSFIELDFLAG, f.FLDINPUTTYPE, f.FLDDEFAULTVALUE, CASE WHEN "
-            "f.FIELDNAME = 'RECID' THEN 1 ELSE 0 END AS PRIMARYFLAG FROM SYSFIELDINFO f JOIN SYSSHEETINFO s ON "
+            "f.FIELDNAME = 'RECID' THEN 1 ELSE 0 END AS PRIMARYFLAG FROM SYSFIELDINFO f JOIN SYSSHEETINFO s "
+            "ON "
             "s.SHEETID = f.SHEETID;"
-            "CREATE TABLE SYSITEMINFO(ITEMID INT PRIMARY KEY, SHEETID INT, READMODEL VARCHAR(200), AUTOUPDFLAG "
+            "CREATE TABLE SYSITEMINFO(ITEMID INT PRIMARY KEY, SHEETID INT, READMODEL VARCHAR(200), "
+            "AUTOUPDFLAG "
             "INT, PARENTID INT);"
             "CREATE TABLE SYSATTACHMENT(ATTID INT PRIMARY KEY, SHEETID INT, RECORDID INT, ATTFROMTYPE INT, "
             "ATTTYPE INT, FILEURL VARCHAR(200), ATTNAME VARCHAR(100), FILENAME VARCHAR(100));"
@@ -119,18 +131,20 @@ protected:
     }
     // A field's register row and its column in the sheet's table (RECID has its column).
     void AddFieldRow(const FieldRow& f) {
-        Sql(m_appDb, "INSERT INTO SYSFIELDINFO VALUES(" + std::to_string(f.id) + "," + std::to_string(f.sheet) +
-                         "," + std::to_string(f.order) + ",0,'" + f.name + "','" + f.title + "'," +
-                         std::to_string(f.type) + "," + std::to_string(f.length) + "," +
+        Sql(m_appDb, "INSERT INTO SYSFIELDINFO VALUES(" + std::to_string(f.id) + "," +
+                         std::to_string(f.sheet) + "," + std::to_string(f.order) + ",0,'" + f.name + "','" +
+                         f.title + "'," + std::to_string(f.type) + "," + std::to_string(f.length) + "," +
                          std::to_string(f.canList) + "," + std::to_string(f.align) + "," +
                          std::to_string(f.width) + ",0,0,0," + std::to_string(f.sysFlag) + ",''," +
-                         std::to_string(f.refType) + "," + std::to_string(f.inputType) + ",'" + f.defaultValue +
-                         "')");
+                         std::to_string(f.refType) + "," + std::to_string(f.inputType) + ",'" +
+                         f.defaultValue + "')");
         if (std::string(f.name) != "RECID")
             Sql(m_appDb, "ALTER TABLE " + SheetTable(f.sheet) + " ADD COLUMN " + f.name +
                              (f.type == 2 ? " INT" : " TEXT"));
     }
-    std::string SheetTable(int sheet) { return Scalar("SELECT SHEETNAME FROM SYSSHEETINFO WHERE SHEETID=" + std::to_string(sheet)); }
+    std::string SheetTable(int sheet) {
+        return Scalar("SELECT SHEETNAME FROM SYSSHEETINFO WHERE SHEETID=" + std::to_string(sheet));
+    }
 
     // The first column of the first row of the application database's query; "(none)" without.
     std::string Scalar(const std::string& sql) {
@@ -214,15 +228,15 @@ private:
     // A template of the configuration database: the key field (with keyProps) then the fields.
     void ConfigTemplate(int id, const std::string& code, const std::string& table, const std::string& key,
                         std::initializer_list<ConfigField> fields, const std::string& keyProps = "") {
-        std::string sql = "INSERT INTO SYSRESTEMPL VALUES(" + std::to_string(id) + ",'" + code + "','" + code +
-                          "','" + table + "',NULL,NULL);INSERT INTO SYSTABLEDICT VALUES('" + table + "','" +
-                          table + "','" + key + "');INSERT INTO SYSFIELDDICT VALUES(" + std::to_string(id * 100) +
-                          ",'" + table + "','" + key + "','" + key + "',2,0,0,'<ROOT><PrimaryFlag>1</PrimaryFlag>" +
-                          keyProps + "</ROOT>');";
+        std::string sql = "INSERT INTO SYSRESTEMPL VALUES(" + std::to_string(id) + ",'" + code + "','" +
+                          code + "','" + table + "',NULL,NULL);INSERT INTO SYSTABLEDICT VALUES('" + table +
+                          "','" + table + "','" + key + "');INSERT INTO SYSFIELDDICT VALUES(" +
+                          std::to_string(id * 100) + ",'" + table + "','" + key + "','" + key +
+                          "',2,0,0,'<ROOT><PrimaryFlag>1</PrimaryFlag>" + keyProps + "</ROOT>');";
         int order = 1;
         for (const ConfigField& field : fields) {
-            sql += "INSERT INTO SYSFIELDDICT VALUES(" + std::to_string(id * 100 + order) + ",'" + table + "','" +
-                   field.name + "','" + field.name + "'," + std::to_string(field.type) + "," +
+            sql += "INSERT INTO SYSFIELDDICT VALUES(" + std::to_string(id * 100 + order) + ",'" + table +
+                   "','" + field.name + "','" + field.name + "'," + std::to_string(field.type) + "," +
                    (field.type == 0 ? "200" : "0") + "," + std::to_string(order) + ",'<ROOT>" + field.props +
                    "</ROOT>');";
             ++order;
