@@ -59,13 +59,17 @@ CString CSpiderClientExp::CallAddNewSpiderSheet(const wchar_t* paramsXml) {
 }
 
 CString CSpiderClientExp::CallDeleteSpiderSheet(const wchar_t* paramsXml) {
-    return RunActionFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+    return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
         ISpiderObject* facade = GetSpiderObject();
         if (!facade)
             return ErrorDoc(kNoFacade);
+        int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
         CString error;
-        if (!facade->DeleteSpiderSheet(context.GetIntParam(L"PAM_SPIDERSHEETID", 1), &error))
+        if (!facade->DeleteSpiderSheet(sheetId, &error))
             return ErrorDoc(error);
+        // A cached view of the sheet is not handed out again.
+        MarkSheetGridModified(sheetId);
+        MarkSheetCardModified(sheetId);
         return ResultDoc(L"1");
     });
 }

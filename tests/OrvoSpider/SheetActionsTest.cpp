@@ -110,7 +110,14 @@ TEST_F(SheetActionsTest, NewSheetGetsItsTableAndTellsOnlyTheRegisteredCardBag) {
               L"invalid sheet name: S5;DROP TABLE S1");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM S1"), "0");
 
-    EXPECT_EQ(Result(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", CString::FromUtf8(id)}})), L"1");
+    CString sheetId = CString::FromUtf8(id);
+    auto grid = [&](const CString& sheet) {
+        return Call(L"CallLoadGridFromSpiderSheet", {{L"PAM_SPIDERSHEETID", sheet}});
+    };
+    EXPECT_NE(grid(sheetId).Find(L"ID_TABLE_S1_TITLE"), -1);
+    EXPECT_EQ(Result(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", sheetId}})), L"1");
+    EXPECT_NE(grid(CString::FromUtf8(Scalar("SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME='S2'"))), L"");
+    EXPECT_EQ(grid(sheetId), L"") << "a deleted sheet's grid is not handed out again";
     EXPECT_FALSE(HasTable("S1"));
     EXPECT_EQ(ErrorText(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", L"0"}})),
               L"没有选择待删除的表单");
