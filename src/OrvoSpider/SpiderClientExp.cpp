@@ -72,14 +72,8 @@ CSpiderClientExp::CSpiderClientExp() {
 }
 
 CSpiderClientExp::~CSpiderClientExp() {
-    // Nothing fills the grid and card caches yet; their builders release what they cache.
-    {
-        ScopedLock<CMutex> lock(m_gridLock);
-        m_grids.clear();
-        m_currentGrid = nullptr;
-    }
-    ScopedLock<CMutex> lock(m_cardLock);
-    m_cards.clear();
+    ClearSheetGrids();
+    ClearSheetCards();
 }
 
 CString CSpiderClientExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {

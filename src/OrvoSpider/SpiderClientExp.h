@@ -5,7 +5,8 @@
 // document. An exception inside a handler answers the error document with its text.
 //
 // The object also holds what the handlers share: the crawler and the spider facade, looked up
-// until found; the grid and card caches of the sheet views; and the script cache of the record
+// until found; the grid and card caches of the sheet views (built on first request, rebuilt
+// after a mark or a clearing, released with the object); and the script cache of the record
 // check (one text per sheet, empty when the sheet has no script), read once per sheet and kept
 // until the program ends.
 //
@@ -78,6 +79,34 @@ public:
     // the whole text so changed when there is none.
     static CString CleanTitleText(const wchar_t* title);
 
+    // ---- Sheet views (SheetViewBuilders.cpp). The builders take no lock; the callers hold the
+    // cache's lock while they look up or insert.
+    // Writes the read-model page of the sheet, "<application folder>/models/<table name in lower
+    // case>.htm" (UTF-8), records "models/<name>.htm" as the sheet's "READMODEL" in its register
+    // row and its cached resource, and hands that path out: 1. 0 with the reason in error (when
+    // not null) and nothing recorded otherwise.
+    int BuildSheetReadModel(int sheetId, CString& path, CString* error);
+    // A new grid of the sheet's listable fields, owned by the caller (Release); null when the
+    // sheet, the template grid (templateGridId above 0) or the grid object is missing.
+    ISysDBGrid* BuildSheetGrid(int sheetId, int templateGridId);
+    // A new card of the sheet's fields, owned by the caller (Release); null without sheet.
+    ISysCard* BuildSheetCard(int sheetId);
+    // Release every cached grid (and forget the current one) or card: 1.
+    int ClearSheetGrids();
+    int ClearSheetCards();
+    // Mark the cached grid or card of the sheet to be built again at its next request: 1, or 0
+    // when none is cached (no entry is added). Take the cache's lock.
+    int MarkSheetGridModified(int sheetId);
+    int MarkSheetCardModified(int sheetId);
+
+    // ---- Record view (SpiderRecordView.cpp).
+    // The rows of table whose keyField is the record id as an HTML table (values escaped); empty
+    // text when there is none, the read fails or a name is no SQL name (one WARN line).
+    CString BuildRelatedTableHtml(int sheetId, int recordId, const wchar_t* table, const wchar_t* keyField);
+    // The record's pictures and other attachments as two HTML tables ("pictable", "atttable");
+    // empty text when it has neither.
+    CString BuildAttachmentTablesHtml(int sheetId, int recordId);
+
     // The actions, by index (virtual, so that a test double can stand for one).
     virtual CString CallSpiderBySearchEngine(const wchar_t* paramsXml);        // 0
     virtual CString CallAddNewSpiderSheet(const wchar_t* paramsXml);           // 1
@@ -133,11 +162,11 @@ private:
 
     std::atomic<ISpiderClient*> m_spiderClient{nullptr};
 
-    // Generated sheet grids by key, and the one handed out last; filled by the grid action.
+    // Generated sheet grids by sheet id (owned), and the one handed out last (not owned).
     CMutex m_gridLock;
     std::map<int, ISysDBGrid*> m_grids GUARDED_BY(m_gridLock);
     ISysDBGrid* m_currentGrid GUARDED_BY(m_gridLock) = nullptr;
-    // Generated sheet cards by key; filled by the card action.
+    // Generated sheet cards by sheet id (owned).
     CMutex m_cardLock;
     std::map<int, ISysCard*> m_cards GUARDED_BY(m_cardLock);
     // Record-check scripts by sheet resource id.

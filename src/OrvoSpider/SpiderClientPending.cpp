@@ -4,50 +4,6 @@
 
 namespace SpiderClient {
 
-CString CSpiderClientExp::CallAddNewSpiderSheet(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallDeleteSpiderSheet(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallAddNewSheetField(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallDeleteSheetField(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallCreateSheetReadModel(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallLoadGridFromSpiderSheet(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallClearSpiderSheetDBGrids(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallLoadSpiderSheetReadModel(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallLoadSpiderSheetEditList(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallBackupSpiderConfigToXML(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
@@ -56,15 +12,7 @@ CString CSpiderClientExp::CallRestoreSpiderConfigFromXML(const wchar_t* paramsXm
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallBatchAddSiteURLs(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallAddWebNewsSpiderSite(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
@@ -81,10 +29,6 @@ CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
 }
 
 CString CSpiderClientExp::CallLogonSpiderSystem(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallReadSpiderRecord(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 

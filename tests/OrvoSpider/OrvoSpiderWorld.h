@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoSpider/OrvoSpiderApp.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
@@ -83,6 +86,31 @@ public:
 private:
     FakeSpiderClient* m_crawler;
 };
+
+// Texts in test messages as UTF-8.
+inline void PrintTo(const CString& text, std::ostream* os) {
+    *os << '"' << text.ToUtf8().GetString() << '"';
+}
+
+// A context document whose act instance carries the input parameters (values escaped).
+inline CString Context(std::initializer_list<std::pair<const wchar_t*, CString>> params) {
+    CString inputs;
+    for (const auto& [name, value] : params) {
+        CString text = value;
+        text.Replace(L"&", L"&amp;");
+        text.Replace(L"<", L"&lt;");
+        text.Replace(L">", L"&gt;");
+        inputs += CString(FormatText(L"<%s>%s</%s>", name, text, name));
+    }
+    return L"<CALLERCONTEXTS><CALLERCONTEXT><CONTEXTNAME>CTX_TEST</CONTEXTNAME><INPUTPARAMS>" + inputs +
+           L"</INPUTPARAMS></CALLERCONTEXT></CALLERCONTEXTS>";
+}
+
+// The text of an error document; "(success)" for any other answer.
+inline CString ErrorText(const CString& answer) {
+    COXXMLReturnError judged(answer.GetString());
+    return judged.IsSuccessed() ? CString(L"(success)") : CString(judged.GetErrorString());
+}
 
 class OrvoSpiderWorld : public ::testing::Test {
 protected:

@@ -55,22 +55,6 @@ public:
     int savedAt = -1;
 };
 
-CString Escape(CString text) {
-    text.Replace(L"&", L"&amp;");
-    text.Replace(L"<", L"&lt;");
-    text.Replace(L">", L"&gt;");
-    return text;
-}
-
-// A context document whose act instance carries the input parameters.
-CString Context(std::initializer_list<std::pair<const wchar_t*, CString>> params) {
-    CString inputs;
-    for (const auto& [name, value] : params)
-        inputs += CString(FormatText(L"<%s>%s</%s>", name, Escape(value), name));
-    return L"<CALLERCONTEXTS><CALLERCONTEXT><CONTEXTNAME>CTX_TEST</CONTEXTNAME><INPUTPARAMS>" + inputs +
-           L"</INPUTPARAMS></CALLERCONTEXT></CALLERCONTEXTS>";
-}
-
 struct Engine {
     const wchar_t* selected;
     const wchar_t* id;
@@ -92,11 +76,6 @@ CString Engines(std::initializer_list<Engine> engines) {
     COXObject property;
     property.SetAt(L"SELECTEDPROPERTIES", rows.RecordsToXML());
     return COXStringHelper::toString(&property);
-}
-
-CString ErrorText(const CString& answer) {
-    COXXMLReturnError judged(answer.GetString());
-    return judged.IsSuccessed() ? CString(L"(success)") : CString(judged.GetErrorString());
 }
 
 class SiteActionsTest : public OrvoSpiderWorld {

@@ -1,0 +1,120 @@
+// Gathering sheets: creating and deleting a sheet, removing a field from a sheet and its table.
+#include <chrono>
+#include <thread>
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoSpider/SpiderClientExp.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+
+namespace SpiderClient {
+
+namespace {
+
+CString ErrorDoc(const CString& text) {
+    return COXXMLReturnError(0, text).GetDoc();
+}
+
+CString ResultDoc(const wchar_t* value) {
+    COXXMLResult result;
+    result.AddRootParam(L"PAM_RESULT", value);
+    return result.GetDoc();
+}
+
+constexpr wchar_t kNoFacade[] = L"GUID_OVSPIDEROBJECT not found";
+
+}  // namespace
+
+CString CSpiderClientExp::CallAddNewSpiderSheet(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        COXObject values;
+        values.SetAt(L"SHEETNAME", context.GetParam(L"PAM_SPIDERSHEETNAME", 1));
+        values.SetAt(L"SHEETTITLE", context.GetParam(L"PAM_SPIDERSHEETTITLE", 1));
+        values.SetAt(L"READMODEL", context.GetParam(L"PAM_SHEETREADMODEL", 1));
+        int cardBag = COXObjectRegistry::ParseId(context.GetParam(L"PAM_CARDRUNTIMEPROP", 1));
+        ISpiderObject* facade = GetSpiderObject();
+        if (!facade)
+            return ErrorDoc(kNoFacade);
+        int sheetId = 0;
+        CString error;
+        if (!facade->AddNewSpiderSheet(&values, &sheetId, &error))
+            return ErrorDoc(error);
+        if (cardBag > 0)
+            COXObjectRegistry::SetValue(cardBag, L"SHEETID", COXStringHelper::toString(sheetId));
+        // An Access database shows a new table to other connections only a moment later.
+        ISQLClient* sql = GetSQLClient();
+        if (sql && sql->GetConnDatabaseType(1) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return ResultDoc(L"1");
+    });
+}
+
+CString CSpiderClientExp::CallDeleteSpiderSheet(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        ISpiderObject* facade = GetSpiderObject();
+        if (!facade)
+            return ErrorDoc(kNoFacade);
+        int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+        CString error;
+        if (!facade->DeleteSpiderSheet(sheetId, &error))
+            return ErrorDoc(error);
+        // A cached view of the sheet is not handed out again.
+        MarkSheetGridModified(sheetId);
+        MarkSheetCardModified(sheetId);
+        return ResultDoc(L"1");
+    });
+}
+
+CString CSpiderClientExp::CallDeleteSheetField(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+        int fieldId = context.GetIntParam(L"PAM_SHEETFIELDID", 1);
+        if (sheetId <= 0)
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_DELFIELDSHEET", L"未指定待删除字段的表单"));
+        if (fieldId <= 0)
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_DELSHEETFIELD", L"未指定待删除表单的字段"));
+        IComClientObject* metadata = GetClientObject();
+        IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
+        if (!sheet)
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOSHEET", L"不存在采集表单"));
+        IResObject* fieldReg = metadata->GetResObjectByCode(L"RES_SYSFIELDINFO", 0, nullptr);
+        if (!fieldReg)
+            return ErrorDoc(
+                GetSpiderLangText(L"ID_SPIDERMOD_NOFIELDRESTEMPL", L"未定义采集表单字段资源模板"));
+        ISysTableFields* fields = sheet->GetTableFields();
+        if (!fields)
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOSHEETDICT", L"不存在采集表单数据字典"));
+        ISysTableField* field = fields->GetFieldByID(fieldId);
+        if (!field)
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOSHEETFIELD", L"采集表单中不存在待删除的字段"));
+        ISQLClient* sql = GetSQLClient();
+        if (!sql)
+            return ErrorDoc(L"GUID_OVAPPSQLCLIENT not found");
+
+        // The dictionary row goes first: a column left behind unregistered does no harm (adding
+        // the field again registers it), while a row naming a dropped column fails every store.
+        CString error;
+        if (!sql->DeleteResTableRecord(fieldReg->GetSYSRESID(), fieldId, 1, 0, &error))
+            return ErrorDoc(error);
+        CString table = sheet->GetTableName();
+        CString name = field->GetFieldName();
+        int removed = fields->RemoveField(field);
+        MarkSheetGridModified(sheetId);
+        MarkSheetCardModified(sheetId);
+        if (!sql->DropTableField(table, name, 1, &error))
+            return ErrorDoc(error.IsEmpty() ? CString(FormatText(L"DropTableField %s.%s failed", table, name))
+                                            : error);
+        return ResultDoc(removed ? L"1" : L"0");
+    });
+}
+
+}  // namespace SpiderClient

@@ -1,0 +1,210 @@
+// The sheet designer's actions: adding a field, saving the properties of a sheet or of a field,
+// and moving a field one place up or down. Each change marks the sheet's grid and card outdated.
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoSpider/SpiderClientExp.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+
+namespace SpiderClient {
+
+namespace {
+
+CString ErrorDoc(const CString& text) {
+    return COXXMLReturnError(0, text).GetDoc();
+}
+
+// The properties of a record document into bag: true for empty text (nothing added) or a readable
+// document, false for text that is not one.
+bool ParseProps(const CString& text, COXObject& bag) {
+    return text.IsEmpty() || COXStringHelper::ParseProperty(text, &bag, 1);
+}
+
+// The field's position as the dictionary row's "TABLEORDER".
+int WriteTableOrder(ISQLClient& sql, int fieldRegId, ISysTableField* field, int position, CString& error) {
+    COXObject values;
+    values.SetAt(L"TABLEORDER", COXStringHelper::toString(position));
+    return sql.UpdateResTableRecord(fieldRegId, field->GetFieldID(), &values, 1, 0, &error, nullptr);
+}
+
+}  // namespace
+
+CString CSpiderClientExp::CallAddNewSheetField(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+        COXObject values;
+        if (!ParseProps(context.GetParam(L"PAM_RESINSTPROPS", 1), values))
+            return CString();
+        values.SetAt(L"SHEETID", COXStringHelper::toString(sheetId));
+        values.SetAt(L"FIELDNAME", context.GetParam(L"PAM_FIELDNAME", 1));
+        values.SetAt(L"FIELDTITLE", context.GetParam(L"PAM_FIELDTITLE", 1));
+        values.SetAt(L"FIELDLENGTH", COXStringHelper::toString(context.GetIntParam(L"PAM_FIELDLEN", 1)));
+        values.SetAt(L"FIELDTYPE", COXStringHelper::toString(context.GetIntParam(L"PAM_FIELDTYPE", 1)));
+        int cardBag = COXObjectRegistry::ParseId(context.GetParam(L"PAM_CARDRUNTIMEPROP", 1));
+        ISpiderObject* facade = GetSpiderObject();
+        if (!facade)
+            return ErrorDoc(L"GUID_OVSPIDEROBJECT not found");
+        int fieldId = 0;
+        CString error;
+        if (!facade->AddNewSheetField(&values, sheetId, &fieldId, &error))
+            return ErrorDoc(error);
+        if (cardBag > 0)
+            COXObjectRegistry::SetValue(cardBag, L"FIELDID", COXStringHelper::toString(fieldId));
+        MarkSheetGridModified(sheetId);
+        MarkSheetCardModified(sheetId);
+        COXXMLResult result;
+        result.AddRootParam(L"PAM_RESULT", L"1");
+        return result.GetDoc();
+    });
+}
+
+CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        int resId = context.GetIntParam(L"PAM_RESID", 1);
+        int recordId = context.GetIntParam(L"PAM_RESINSTID", 1);
+        int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+        CString propsText = context.GetParam(L"PAM_RESINSTPROPS", 1);
+        COXObject values;
+        if (resId < 1 || sheetId < 1 || propsText.IsEmpty() || !ParseProps(propsText, values))
+            return CString();
+        IComClientObject* metadata = GetClientObject();
+        ISQLClient* sql = GetSQLClient();
+        if (!metadata || !sql)
+            return CString();
+        IResObject* sheetReg = metadata->GetResObjectByCode(L"RES_SYSSHEETINFO", 0, nullptr);
+        IResObject* fieldReg = metadata->GetResObjectByCode(L"RES_SYSFIELDINFO", 0, nullptr);
+        if (!sheetReg || !fieldReg)
+            return CString();
+        IResObject* sheet = metadata->GetResObject(sheetId, 1, nullptr);
+        if (!sheet)
+            return CString();
+        CString error;
+
+        if (resId == sheetReg->GetSYSRESID()) {
+            CString nameKey = context.GetParam(L"PAM_TABLENAMEFIELD", 1);
+            CString titleKey = context.GetParam(L"PAM_TABLETITLEFIELD", 1);
+            if (nameKey.IsEmpty() || titleKey.IsEmpty())
+                return CString();
+            CString name = values.GetValue(nameKey);
+            CString title = values.GetValue(titleKey);
+            if (name.IsEmpty())
+                return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOTABLENAME", L"表单名称不允许为空"));
+            if (title.IsEmpty())
+                return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOTABLETITLE", L"表单标题不允许为空"));
+            if (name.CompareNoCase(sheet->GetTableName()) != 0)
+                return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_TABLENAMECANNOTCHG", L"表单名称不允许修改"));
+            if (!sql->UpdateResTableRecord(resId, sheetId, &values, 1, 0, &error, nullptr))
+                return ErrorDoc(error);
+            sheet->SetTableName(name);
+            sheet->SetSysResName(title);
+            sheet->GetProps()->Append(values);
+            return CString();
+        }
+        if (resId != fieldReg->GetSYSRESID())
+            return CString();
+
+        ISysTableFields* fields = sheet->GetTableFields();
+        ISysTableField* field = fields ? fields->GetFieldByID(recordId) : nullptr;
+        if (!field)
+            return CString();
+        CString name = values.GetValue(context.GetParam(L"PAM_FIELDNAMEFIELD", 1));
+        CString title = values.GetValue(context.GetParam(L"PAM_FIELDTITLEFIELD", 1));
+        int type = COXStringHelper::ParseINT(values.GetValue(context.GetParam(L"PAM_FIELDTYPEFIELD", 1)));
+        int size = COXStringHelper::ParseINT(values.GetValue(context.GetParam(L"PAM_FIELDSIZEFIELD", 1)));
+        if (name.IsEmpty())
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOFIELDNAME", L"字段名称不允许为空"));
+        if (title.IsEmpty())
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_NOFIELDTITLE", L"字段标题不允许为空"));
+        if (type == 0 && size <= 0)
+            return ErrorDoc(GetSpiderLangText(L"ID_OVSPIDER_FIELDSIZELESSZEROR", L"字符型字段长度必须大于0"));
+        bool unchanged = name.CompareNoCase(field->GetFieldName()) == 0 && type == field->GetFieldType() &&
+                         (type != 0 || size == field->GetFieldLen());
+        if (!unchanged) {
+            if (!COXStringHelper::IsSQLName(name))
+                return ErrorDoc(CString(FormatText(L"invalid field name: %s", name)));
+            if (!sql->AlterTableField(sheet->GetTableName(), field->GetFieldName(), name, type, size, 1,
+                                      &error))
+                return ErrorDoc(error);
+        }
+        if (!sql->UpdateResTableRecord(resId, recordId, &values, 1, 0, &error, nullptr))
+            return ErrorDoc(error);
+        field->GetProps()->Append(values);
+        field->SetFieldName(name);
+        field->SetFieldChnName(title);
+        field->SetFieldType(type);
+        field->SetFieldLen(size);
+        MarkSheetGridModified(sheetId);
+        MarkSheetCardModified(sheetId);
+        return CString();
+    });
+}
+
+CString CSpiderClientExp::CallMoveSpiderSheetFieldOrder(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
+        int sheetId = context.GetIntParam(L"PAM_SPIDERSHEETID", 1);
+        int fieldId = context.GetIntParam(L"PAM_SHEETFIELDID", 1);
+        bool later = context.GetIntParam(L"PAM_MOVETOWARD", 1) != 0;
+        if (sheetId <= 0 || fieldId <= 0)
+            return CString();
+        IComClientObject* metadata = GetClientObject();
+        IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
+        ISysTableFields* fields = sheet ? sheet->GetTableFields() : nullptr;
+        ISysTableField* field = fields ? fields->GetFieldByID(fieldId) : nullptr;
+        if (!field)
+            return CString();
+        CArray<ISysTableField*>& list = *fields->GetFields();
+        if (list.GetSize() == 1)
+            return CString();
+        int at = 0;
+        for (INT_PTR i = 0; i < list.GetSize(); ++i)
+            if (list.GetAt(i) == field) {
+                at = static_cast<int>(i);
+                break;
+            }
+        int other = later ? at + 1 : at - 1;
+        if (other < 0 || other >= list.GetSize())
+            return CString();
+        ISysTableField* neighbour = list.GetAt(other);
+        list.SetAt(at, neighbour);
+        list.SetAt(other, field);
+
+        // The new order is stored, so that it outlives the metadata cache; a failed write puts
+        // the list and the rows back as they were.
+        auto undo = [&] {
+            list.SetAt(at, field);
+            list.SetAt(other, neighbour);
+        };
+        ISQLClient* sql = GetSQLClient();
+        IResObject* fieldReg = metadata->GetResObjectByCode(L"RES_SYSFIELDINFO", 0, nullptr);
+        if (!sql || !fieldReg) {
+            undo();
+            return ErrorDoc(
+                GetSpiderLangText(L"ID_SPIDERMOD_NOFIELDRESTEMPL", L"未定义采集表单字段资源模板"));
+        }
+        int regId = fieldReg->GetSYSRESID();
+        CString error;
+        if (!WriteTableOrder(*sql, regId, field, other, error)) {
+            undo();
+            return ErrorDoc(error);
+        }
+        if (neighbour && !WriteTableOrder(*sql, regId, neighbour, at, error)) {
+            undo();
+            CString ignored;
+            WriteTableOrder(*sql, regId, field, at, ignored);
+            return ErrorDoc(error);
+        }
+        MarkSheetGridModified(sheetId);
+        MarkSheetCardModified(sheetId);
+        return CString();
+    });
+}
+
+}  // namespace SpiderClient

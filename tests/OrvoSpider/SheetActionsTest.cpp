@@ -1,0 +1,348 @@
+// Gathering sheets and their fields through the action object: creating and deleting sheets,
+// removing, adding, changing and moving fields, on the real modules and SQLite files.
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "SheetWorld.h"
+
+namespace {
+
+CString Result(const CString& answer) {
+    COXXMLParam param;
+    param.InitFromXML(answer);
+    return param.GetStringParam(L"PAM_RESULT");
+}
+
+// A registered bag, unregistered when the test ends.
+struct RegisteredBag {
+    RegisteredBag() : id(COXObjectRegistry::Register(&bag)) {}
+    ~RegisteredBag() { COXObjectRegistry::Unregister(id); }
+    CString Id() const { return CString(std::to_wstring(id).c_str()); }
+    COXObject bag;
+    int id;
+};
+
+class SheetActionsTest : public SheetWorld {
+protected:
+    // Sheet 10 "T10" with RECID (system field), TITLE and AUTHOR, and one record.
+    void AddNewsLikeSheet() {
+        AddSheetRow(10, "T10", "表单十");
+        AddFieldRow(
+            {.id = 11, .sheet = 10, .order = 0, .name = "RECID", .title = "编号", .type = 2, .sysFlag = 1});
+        AddFieldRow({.id = 12, .sheet = 10, .order = 1, .name = "TITLE", .title = "标题"});
+        AddFieldRow({.id = 13, .sheet = 10, .order = 2, .name = "AUTHOR", .title = "作者"});
+        AddFieldRow({.id = 14, .sheet = 10, .order = 3, .name = "SOURCE", .title = "来源"});
+        Sql(m_appDb, "INSERT INTO T10 VALUES(1,'t','a','s')");
+    }
+    ISysTableFields* Fields(int sheet) {
+        IResObject* resource = GetClientObject()->GetResObject(sheet, 1, nullptr);
+        return resource ? resource->GetTableFields() : nullptr;
+    }
+    std::string FieldOrder(int sheet) {
+        std::string names;
+        CArray<ISysTableField*>& list = *Fields(sheet)->GetFields();
+        for (INT_PTR i = 0; i < list.GetSize(); ++i)
+            names += (i ? "," : "") + std::string(list.GetAt(i)->GetFieldName().ToUtf8().GetString());
+        return names;
+    }
+    CString SaveField(int fieldId, const wchar_t* name, const wchar_t* title, const wchar_t* type,
+                      const wchar_t* size) {
+        COXObject props;
+        props.SetAt(L"FIELDNAME", name);
+        props.SetAt(L"FIELDTITLE", title);
+        props.SetAt(L"FIELDTYPE", type);
+        props.SetAt(L"FIELDLENGTH", size);
+        return Call(L"CallSaveSpiderSheetProps", {{L"PAM_RESID", L"82"},
+                                                  {L"PAM_RESINSTID", Num(fieldId)},
+                                                  {L"PAM_SPIDERSHEETID", L"10"},
+                                                  {L"PAM_RESINSTPROPS", props.ToXML()},
+                                                  {L"PAM_FIELDNAMEFIELD", L"FIELDNAME"},
+                                                  {L"PAM_FIELDTITLEFIELD", L"FIELDTITLE"},
+                                                  {L"PAM_FIELDTYPEFIELD", L"FIELDTYPE"},
+                                                  {L"PAM_FIELDSIZEFIELD", L"FIELDLENGTH"}});
+    }
+    CString SaveSheet(const wchar_t* name, const wchar_t* title) {
+        COXObject props;
+        props.SetAt(L"SHEETNAME", name);
+        props.SetAt(L"SHEETTITLE", title);
+        return Call(L"CallSaveSpiderSheetProps", {{L"PAM_RESID", L"80"},
+                                                  {L"PAM_RESINSTID", L"10"},
+                                                  {L"PAM_SPIDERSHEETID", L"10"},
+                                                  {L"PAM_RESINSTPROPS", props.ToXML()},
+                                                  {L"PAM_TABLENAMEFIELD", L"SHEETNAME"},
+                                                  {L"PAM_TABLETITLEFIELD", L"SHEETTITLE"}});
+    }
+};
+
+TEST_F(SheetActionsTest, NewSheetGetsItsTableAndTellsOnlyTheRegisteredCardBag) {
+    StartSheets();
+    RegisteredBag card, other;
+    EXPECT_EQ(Result(Call(L"CallAddNewSpiderSheet", {{L"PAM_SPIDERSHEETNAME", L"S1"},
+                                                     {L"PAM_SPIDERSHEETTITLE", L"新表单"},
+                                                     {L"PAM_CARDRUNTIMEPROP", card.Id()}})),
+              L"1");
+    std::string id = Scalar("SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME='S1'");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM S1"), "0") << "the table exists";
+    EXPECT_EQ(std::string(card.bag.GetValue(L"SHEETID").ToUtf8().GetString()), id);
+
+    struct Row {
+        const char* name;
+        const wchar_t* sheet;
+        CString bag;
+    } rows[] = {
+        {"no bag", L"S2", L"0"}, {"an unknown bag", L"S3", L"2147483000"}, {"not an id", L"S4", L"12x"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Result(Call(L"CallAddNewSpiderSheet",
+                              {{L"PAM_SPIDERSHEETNAME", row.sheet}, {L"PAM_CARDRUNTIMEPROP", row.bag}})),
+                  L"1");
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + std::string(CString(row.sheet).ToUtf8().GetString())),
+                  "0");
+    }
+    EXPECT_EQ(other.bag.GetCount(), 0);
+    EXPECT_EQ(std::string(card.bag.GetValue(L"SHEETID").ToUtf8().GetString()), id);
+
+    EXPECT_EQ(ErrorText(Call(L"CallAddNewSpiderSheet", {{L"PAM_SPIDERSHEETNAME", L"S5;DROP TABLE S1"}})),
+              L"invalid sheet name: S5;DROP TABLE S1");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM S1"), "0");
+
+    CString sheetId = CString::FromUtf8(id);
+    auto grid = [&](const CString& sheet) {
+        return Call(L"CallLoadGridFromSpiderSheet", {{L"PAM_SPIDERSHEETID", sheet}});
+    };
+    EXPECT_NE(grid(sheetId).Find(L"ID_TABLE_S1_TITLE"), -1);
+    EXPECT_EQ(Result(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", sheetId}})), L"1");
+    EXPECT_NE(grid(CString::FromUtf8(Scalar("SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME='S2'"))), L"");
+    EXPECT_EQ(grid(sheetId), L"") << "a deleted sheet's grid is not handed out again";
+    EXPECT_FALSE(HasTable("S1"));
+    EXPECT_EQ(ErrorText(Call(L"CallDeleteSpiderSheet", {{L"PAM_SPIDERSHEETID", L"0"}})),
+              L"没有选择待删除的表单");
+}
+
+TEST_F(SheetActionsTest, FieldRemovalRefusalsInOrder) {
+    AddNewsLikeSheet();
+    AddSheetRow(20, "T20", "空表单");
+    StartSheets();
+    struct Row {
+        const char* name;
+        const wchar_t* sheet;
+        const wchar_t* field;
+        bool withoutFieldRegister;
+        const wchar_t* error;
+    } rows[] = {
+        {"sheet id 0, field id 0 too", L"0", L"0", false, L"未指定待删除字段的表单"},
+        {"field id 0", L"10", L"0", false, L"未指定待删除表单的字段"},
+        {"no such sheet", L"999", L"12", false, L"不存在采集表单"},
+        {"no field register", L"10", L"12", true, L"未定义采集表单字段资源模板"},
+        {"sheet without the field", L"20", L"12", false, L"采集表单中不存在待删除的字段"},
+        {"unknown field", L"10", L"999", false, L"采集表单中不存在待删除的字段"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.withoutFieldRegister) {
+            Sql(m_config, "DELETE FROM SYSRESTEMPL WHERE SYSRESID=82");
+            Restart();
+        }
+        EXPECT_EQ(ErrorText(Call(L"CallDeleteSheetField",
+                                 {{L"PAM_SPIDERSHEETID", row.sheet}, {L"PAM_SHEETFIELDID", row.field}})),
+                  row.error);
+        if (row.withoutFieldRegister) {
+            Sql(m_config,
+                "INSERT INTO SYSRESTEMPL "
+                "VALUES(82,'RES_SYSFIELDINFO','RES_SYSFIELDINFO','SYSFIELDINFO',NULL,NULL)");
+            Restart();
+        }
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO"), "4");
+    EXPECT_EQ(Scalar("SELECT AUTHOR FROM T10"), "a");
+}
+
+// The SQLite dialect has no statement that drops a column, so the column stays: unregistered,
+// with its values, and adding the field again registers it again.
+TEST_F(SheetActionsTest, RemovalUnregistersTheFieldAndAColumnLeftBehindIsRegisteredAgain) {
+    AddNewsLikeSheet();
+    StartSheets();
+    EXPECT_EQ(ErrorText(Call(L"CallDeleteSheetField",
+                             {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}})),
+              L"DropTableField T10.AUTHOR failed");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDID=13"), "0");
+    EXPECT_EQ(FieldOrder(10), "RECID,TITLE,SOURCE");
+    EXPECT_EQ(Scalar("SELECT TITLE || AUTHOR || SOURCE FROM T10"), "tas");
+
+    EXPECT_EQ(Result(Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"10"},
+                                                    {L"PAM_FIELDNAME", L"AUTHOR"},
+                                                    {L"PAM_FIELDTITLE", L"作者"},
+                                                    {L"PAM_FIELDLEN", L"50"}})),
+              L"1");
+    EXPECT_EQ(FieldOrder(10), "RECID,TITLE,SOURCE,AUTHOR");
+    EXPECT_EQ(Scalar("SELECT AUTHOR FROM T10"), "a");
+}
+
+// The column used to be dropped before the register row was deleted: when the delete failed, the
+// register still named a column that was gone and every record stored into the sheet failed.
+TEST_F(SheetActionsTest, RegisterRowThatCannotGoKeepsTheColumnAndItsValues) {
+    AddNewsLikeSheet();
+    Sql(m_appDb,
+        "CREATE TRIGGER KEEPAUTHOR BEFORE DELETE ON SYSFIELDINFO WHEN OLD.FIELDNAME='AUTHOR' "
+        "BEGIN SELECT RAISE(ABORT, 'the author row is kept'); END");
+    StartSheets();
+    CString error = ErrorText(
+        Call(L"CallDeleteSheetField", {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"13"}}));
+    EXPECT_NE(error.Find(L"the author row is kept"), -1) << error.ToUtf8().GetString();
+    EXPECT_EQ(Scalar("SELECT AUTHOR FROM T10"), "a");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDID=13"), "1");
+    EXPECT_EQ(FieldOrder(10), "RECID,TITLE,AUTHOR,SOURCE");
+}
+
+TEST_F(SheetActionsTest, AddedFieldReachesTheTableTheRegisterAndTheCardBag) {
+    AddNewsLikeSheet();
+    StartSheets();
+    RegisteredBag card;
+    COXObject extra;
+    extra.SetAt(L"ISCANLIST", L"1");
+    extra.SetAt(L"FIELDNAME", L"OVERWRITTEN");
+    EXPECT_EQ(Result(Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"10"},
+                                                    {L"PAM_FIELDNAME", L"CITY"},
+                                                    {L"PAM_FIELDTITLE", L"城市"},
+                                                    {L"PAM_FIELDTYPE", L"0"},
+                                                    {L"PAM_FIELDLEN", L"30"},
+                                                    {L"PAM_RESINSTPROPS", extra.ToXML()},
+                                                    {L"PAM_CARDRUNTIMEPROP", card.Id()}})),
+              L"1");
+    EXPECT_EQ(Rows("SELECT FIELDTITLE, FIELDLENGTH, ISCANLIST FROM SYSFIELDINFO WHERE FIELDNAME='CITY'"),
+              "城市|30|1");
+    EXPECT_EQ(std::string(card.bag.GetValue(L"FIELDID").ToUtf8().GetString()),
+              Scalar("SELECT FIELDID FROM SYSFIELDINFO WHERE FIELDNAME='CITY'"));
+    EXPECT_EQ(Scalar("SELECT COUNT(CITY) FROM T10"), "0");
+
+    // A property document that does not read adds nothing.
+    EXPECT_EQ(Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"10"},
+                                             {L"PAM_FIELDNAME", L"TOWN"},
+                                             {L"PAM_RESINSTPROPS", L"<ROOT><open></ROOT>"}}),
+              L"");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDNAME='TOWN'"), "0");
+}
+
+TEST_F(SheetActionsTest, SavingPropertiesIsValidatedInOrder) {
+    AddNewsLikeSheet();
+    StartSheets();
+    struct SheetRow {
+        const char* name;
+        const wchar_t* table;
+        const wchar_t* title;
+        const wchar_t* error;
+    } sheetRows[] = {
+        {"empty table name", L"", L"x", L"表单名称不允许为空"},
+        {"empty title", L"T10", L"", L"表单标题不允许为空"},
+        {"another table name", L"T11", L"x", L"表单名称不允许修改"},
+    };
+    for (const SheetRow& row : sheetRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ErrorText(SaveSheet(row.table, row.title)), row.error);
+    }
+    struct FieldRowCase {
+        const char* name;
+        const wchar_t* field;
+        const wchar_t* title;
+        const wchar_t* type;
+        const wchar_t* size;
+        const wchar_t* error;
+    } fieldRows[] = {
+        {"empty field name", L"", L"x", L"0", L"10", L"字段名称不允许为空"},
+        {"empty field title", L"TITLE", L"", L"0", L"10", L"字段标题不允许为空"},
+        {"text of size 0", L"TITLE", L"x", L"0", L"0", L"字符型字段长度必须大于0"},
+        {"text of negative size", L"TITLE", L"x", L"0", L"-3", L"字符型字段长度必须大于0"},
+        {"a new name that is no SQL name", L"A B", L"x", L"0", L"10", L"invalid field name: A B"},
+    };
+    for (const FieldRowCase& row : fieldRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ErrorText(SaveField(12, row.field, row.title, row.type, row.size)), row.error);
+    }
+    EXPECT_EQ(Rows("SELECT SHEETNAME, SHEETTITLE FROM SYSSHEETINFO WHERE SHEETID=10"), "T10|表单十");
+    EXPECT_EQ(Rows("SELECT FIELDNAME, FIELDTITLE FROM SYSFIELDINFO WHERE FIELDID=12"), "TITLE|标题");
+
+    // Unreadable or missing properties answer nothing and change nothing.
+    EXPECT_EQ(Call(L"CallSaveSpiderSheetProps", {{L"PAM_RESID", L"80"},
+                                                 {L"PAM_SPIDERSHEETID", L"10"},
+                                                 {L"PAM_RESINSTPROPS", L"<ROOT><SHEETTITLE>x</ROOT>"},
+                                                 {L"PAM_TABLENAMEFIELD", L"SHEETNAME"},
+                                                 {L"PAM_TABLETITLEFIELD", L"SHEETTITLE"}}),
+              L"");
+    EXPECT_EQ(Call(L"CallSaveSpiderSheetProps", {{L"PAM_RESID", L"80"}, {L"PAM_SPIDERSHEETID", L"10"}}), L"");
+    EXPECT_EQ(Scalar("SELECT SHEETTITLE FROM SYSSHEETINFO WHERE SHEETID=10"), "表单十");
+}
+
+TEST_F(SheetActionsTest, SavedPropertiesReachTheRegisterTheCacheAndTheColumn) {
+    AddNewsLikeSheet();
+    AddFieldRow({.id = 15, .sheet = 10, .order = 4, .name = "HITS", .title = "点击", .type = 2, .length = 0});
+    StartSheets();
+    // The table name in other letter cases is the same name; the cache takes its spelling.
+    EXPECT_EQ(SaveSheet(L"t10", L"改名的表单"), L"");
+    IResObject* sheet = GetClientObject()->GetResObject(10, 1, nullptr);
+    EXPECT_EQ(sheet->GetTableName(), L"t10");
+    EXPECT_EQ(sheet->GetSysResName(), L"改名的表单");
+    EXPECT_EQ(Scalar("SELECT SHEETTITLE FROM SYSSHEETINFO WHERE SHEETID=10"), "改名的表单");
+
+    // Unchanged name, type and size: the row is written, the table is not touched.
+    std::string tableSql = Scalar("SELECT sql FROM sqlite_master WHERE name='T10'");
+    EXPECT_EQ(SaveField(12, L"title", L"新标题", L"0", L"50"), L"");
+    EXPECT_EQ(Scalar("SELECT FIELDTITLE FROM SYSFIELDINFO WHERE FIELDID=12"), "新标题");
+    EXPECT_EQ(Scalar("SELECT sql FROM sqlite_master WHERE name='T10'"), tableSql);
+    // A non-text field of size 0 is accepted.
+    EXPECT_EQ(SaveField(15, L"HITS", L"点击数", L"2", L"0"), L"");
+    EXPECT_EQ(Scalar("SELECT FIELDTITLE FROM SYSFIELDINFO WHERE FIELDID=15"), "点击数");
+    // A new name changes the column; its values stay.
+    EXPECT_EQ(SaveField(13, L"WRITER", L"作者", L"0", L"50"), L"");
+    EXPECT_EQ(Scalar("SELECT WRITER FROM T10"), "a");
+    EXPECT_EQ(Fields(10)->GetFieldByID(13)->GetFieldName(), L"WRITER");
+}
+
+TEST_F(SheetActionsTest, MovedFieldKeepsItsPlaceAfterARestart) {
+    AddNewsLikeSheet();
+    StartSheets();
+    struct Row {
+        const char* name;
+        const wchar_t* field;
+        const wchar_t* toward;
+        const char* order;
+    } rows[] = {
+        {"first field earlier", L"11", L"0", "RECID,TITLE,AUTHOR,SOURCE"},
+        {"last field later", L"14", L"1", "RECID,TITLE,AUTHOR,SOURCE"},
+        {"unknown field", L"99", L"1", "RECID,TITLE,AUTHOR,SOURCE"},
+        {"title later", L"12", L"1", "RECID,AUTHOR,TITLE,SOURCE"},
+        {"source earlier", L"14", L"0", "RECID,AUTHOR,SOURCE,TITLE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Call(L"CallMoveSpiderSheetFieldOrder", {{L"PAM_SPIDERSHEETID", L"10"},
+                                                          {L"PAM_SHEETFIELDID", row.field},
+                                                          {L"PAM_MOVETOWARD", row.toward}}),
+                  L"");
+        EXPECT_EQ(FieldOrder(10), row.order);
+    }
+    EXPECT_EQ(Rows("SELECT FIELDNAME, TABLEORDER FROM SYSFIELDINFO ORDER BY FIELDID"),
+              "RECID|0;TITLE|3;AUTHOR|1;SOURCE|2");
+    Restart();
+    EXPECT_EQ(FieldOrder(10), "RECID,AUTHOR,SOURCE,TITLE");
+}
+
+TEST_F(SheetActionsTest, FailedOrderWriteUndoesTheMove) {
+    AddNewsLikeSheet();
+    Sql(m_appDb,
+        "CREATE TRIGGER KEEPORDER BEFORE UPDATE OF TABLEORDER ON SYSFIELDINFO WHEN OLD.FIELDNAME='AUTHOR' "
+        "BEGIN SELECT RAISE(ABORT, 'order is fixed'); END");
+    StartSheets();
+    CString answer =
+        Call(L"CallMoveSpiderSheetFieldOrder",
+             {{L"PAM_SPIDERSHEETID", L"10"}, {L"PAM_SHEETFIELDID", L"12"}, {L"PAM_MOVETOWARD", L"1"}});
+    EXPECT_NE(ErrorText(answer).Find(L"order is fixed"), -1);
+    EXPECT_EQ(FieldOrder(10), "RECID,TITLE,AUTHOR,SOURCE");
+    EXPECT_EQ(Rows("SELECT FIELDNAME, TABLEORDER FROM SYSFIELDINFO ORDER BY FIELDID"),
+              "RECID|0;TITLE|1;AUTHOR|2;SOURCE|3");
+}
+
+}  // namespace
