@@ -3,6 +3,7 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvAppGuiMod/cards/OXWndKinds.h"
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
 
 namespace {
@@ -18,6 +19,8 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         return 0;
     try {
         app->RegisterInterface(L"GUID_OVAPPGUIMODULE", &g_guiModExp);
+        for (const CommonControl::ControlKind& kind : CommonControl::ControlKinds())
+            app->RegisterRuntimeObj(kind.classId, kind.runtimeClass);
     } catch (...) {
         return 0;
     }
