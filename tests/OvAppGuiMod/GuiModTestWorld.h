@@ -59,9 +59,7 @@ protected:
         SetMethod(0);
     }
     void TearDown() override {
-        for (IOXWndControl* control : m_controls)
-            control->Release();
-        m_controls.clear();
+        ReleaseControls();
         for (CSysActInst* actInst : m_actInsts)
             delete actInst;
         for (CSysAct* act : m_acts)
@@ -87,11 +85,20 @@ protected:
         return control;
     }
 
+    void ReleaseControls() {
+        for (IOXWndControl* control : m_controls)
+            control->Release();
+        m_controls.clear();
+    }
+
     // An act instance of the act whose function is funName, with its ParamStr; owned by the test.
+    // interfaceName names the registered service object that runs the function.
     CSysActInst* AddActInst(int id, const wchar_t* funName, const wchar_t* paramStr = L"",
-                            const wchar_t* instName = L"") {
+                            const wchar_t* instName = L"", const wchar_t* interfaceName = L"") {
         auto* act = new CSysAct;
-        COXObject actRow = Row({{L"SysActID", COXStringHelper::toString(id)}, {L"FunName", funName}});
+        COXObject actRow = Row({{L"SysActID", COXStringHelper::toString(id)},
+                                {L"FunName", funName},
+                                {L"InterfaceName", interfaceName}});
         act->InitProps(&actRow);
         m_acts.push_back(act);
         auto* actInst = new CSysActInst;
