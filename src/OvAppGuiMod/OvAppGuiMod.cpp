@@ -1,14 +1,28 @@
-// The module's entry: nothing registered yet.
+// The module's entry: its class records and its service object.
 #include "OvAppGuiMod/OvAppGuiMod.h"
 
+#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvAppGuiMod/cards/OXWndKinds.h"
+#include "OvAppGuiMod/pages/OvAppGuiModExp.h"
 
 namespace {
 
 COXModuleTrace g_moduleTrace(L"OvAppGuiMod");
 
+COvAppGuiModExp g_guiModExp;
+
 }  // namespace
 
-extern "C" int InitApplicationModule(IOXWinApp*, int) {
+extern "C" int InitApplicationModule(IOXWinApp* app, int) {
+    if (!app)
+        return 0;
+    try {
+        app->RegisterInterface(L"GUID_OVAPPGUIMODULE", &g_guiModExp);
+        for (const CommonControl::ControlKind& kind : CommonControl::ControlKinds())
+            app->RegisterRuntimeObj(kind.classId, kind.runtimeClass);
+    } catch (...) {
+        return 0;
+    }
     return 1;
 }

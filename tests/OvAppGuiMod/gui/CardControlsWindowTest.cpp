@@ -1,0 +1,224 @@
+// The card controls on a test owner, driving the real widgets.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OvAppGuiMod/gui/GuiOwner.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+
+namespace {
+
+using CardControlsWindowTest = GuiWindowTest;
+
+// The context of an act instance for the test owner.
+CString TestContextBuilder(COXObject* values, int actInstId, uintptr_t) {
+    IOXWinApp* app = GetAppInterface();
+    IComClientObject* metadata = GetClientObject();
+    ISysActInst* actInst = metadata ? metadata->GetSysActInst(actInstId) : nullptr;
+    return app && actInst ? app->BuildCurrentContext(values, actInst, nullptr, nullptr) : CString();
+}
+
+// A view that an act makes in place and that answers its value through message 5145.
+class ValueView : public wxPanel, public CWnd {
+public:
+    explicit ValueView(wxWindow* parent) : wxPanel(parent, wxID_ANY) { SetBackgroundColour(*wxYELLOW); }
+    wxWindow* GetWxWindow() override { return this; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == 5145 && lParam) {
+            *reinterpret_cast<CString*>(lParam) = L"42";
+            return 1;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The service object whose "MakeView" makes a ValueView inside "PAM_INPLACEWND".
+class ViewActs : public CObject, public IActInvokeBase {
+public:
+    CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override {
+        if (CString(function) != L"MakeView")
+            return CString();
+        return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
+            createFlag = context.GetParam(L"PAM_CREATEFLAG", 1);
+            wxWindow* host = GetHandleWindow(HandleFromText(context.GetParam(L"PAM_INPLACEWND", 1)));
+            if (!host)
+                return CString(L"0");
+            view = new ValueView(host);
+            return HandleToText(view->GetSafeHwnd());
+        });
+    }
+    CString createFlag;
+    ValueView* view = nullptr;
+};
+
+TEST_F(CardControlsWindowTest, TypingInAnEditBoxRaisesChangeThenKillFocusOnLeaving) {
+    IOXWndControl* edit = PutControl(112, {{L"RESOURCEID", L"8201"},
+                                           {L"FieldName", L"TITLE"},
+                                           {L"Left", L"10"},
+                                           {L"Top", L"10"},
+                                           {L"Width", L"200"},
+                                           {L"Height", L"30"}});
+    IOXWndControl* other = PutControl(112, {{L"RESOURCEID", L"8202"},
+                                            {L"Left", L"10"},
+                                            {L"Top", L"60"},
+                                            {L"Width", L"200"},
+                                            {L"Height", L"30"}});
+    ASSERT_TRUE(edit && other);
+    auto* text = dynamic_cast<wxTextCtrl*>(edit->GetAttachWnd()->GetWxWindow());
+    ASSERT_NE(text, nullptr);
+    frame->Raise();
+    text->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
+    wxUIActionSimulator typing;
+    typing.Text("abc");
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetControlValue() == L"abc"; }));
+    other->GetAttachWnd()->GetWxWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return !events.names.empty() && events.names.back() == L"EN_SETFOCUS"; }));
+    std::vector<CString> seen;
+    for (const CString& name : events.names)
+        if (name == L"EN_CHANGE" || name == L"EN_KILLFOCUS")
+            seen.push_back(name);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], L"EN_CHANGE");
+    EXPECT_EQ(seen[1], L"EN_KILLFOCUS");
+}
+
+TEST_F(CardControlsWindowTest, AComboSelectionRaisesSelChangeWithTheOptionsValue) {
+    IOXWndControl* combo = PutControl(113, {{L"RESOURCEID", L"8210"},
+                                            {L"Type", L"2"},
+                                            {L"DataSource", L"0"},
+                                            {L"ListValue", L"Yes,1;No,0"},
+                                            {L"DefaultValue", L"1"},
+                                            {L"Width", L"160"},
+                                            {L"Height", L"30"}});
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetControlValue(), L"1");
+    CString valueAtEvent;
+    struct ValueProbe : IOXEventHandler {
+        CString* out;
+        void HandleWndEvent(IOXWndEvent* event, COXObject*) override {
+            *out = event->GetWndControl()->GetControlValue();
+        }
+    } probe;
+    probe.out = &valueAtEvent;
+    combo->AddEventHandler(&probe);
+    auto* choice = dynamic_cast<wxChoice*>(combo->GetAttachWnd()->GetWxWindow());
+    ASSERT_NE(choice, nullptr);
+    // What the widget does when the user picks the second option.
+    choice->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, choice->GetId());
+    picked.SetEventObject(choice);
+    picked.SetInt(1);
+    choice->ProcessWindowEvent(picked);
+    ASSERT_EQ(events.names.size(), 1u);
+    EXPECT_EQ(events.names[0], L"CBN_SELCHANGE");
+    EXPECT_EQ(valueAtEvent, L"0");
+    // Setting the current value again raises nothing.
+    combo->SetControlValue(L"0");
+    EXPECT_EQ(events.names.size(), 1u);
+}
+
+TEST_F(CardControlsWindowTest, SetPropertiesMovesTheWindow) {
+    for (int classId : {110, 112, 117, 127}) {
+        SCOPED_TRACE(classId);
+        IOXWndControl* control = PutControl(classId, {{L"RESOURCEID", L"8220"},
+                                                      {L"Caption", L"x"},
+                                                      {L"Width", L"60"},
+                                                      {L"Height", L"40"},
+                                                      {L"Visible", L"1"},
+                                                      {L"Enable", L"1"}});
+        ASSERT_NE(control, nullptr);
+        COXObject moved = Row({{L"RESOURCEID", L"8220"},
+                               {L"Caption", L"x"},
+                               {L"Left", L"10"},
+                               {L"Top", L"20"},
+                               {L"Width", L"100"},
+                               {L"Height", L"22"},
+                               {L"Visible", L"1"},
+                               {L"Enable", L"0"}});
+        control->SetProperties(&moved);
+        wxWindow* window = control->GetAttachWnd()->GetWxWindow();
+        wxRect rect = window->GetRect();
+        EXPECT_EQ(CRect(rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1), CRect(10, 20, 110, 42));
+        EXPECT_FALSE(window->IsThisEnabled());
+    }
+}
+
+TEST_F(CardControlsWindowTest, CheckBoxValueTwoShowsTheThirdState) {
+    IOXWndControl* box = PutControl(
+        111, {{L"RESOURCEID", L"8230"}, {L"Caption", L"Done"}, {L"Width", L"120"}, {L"Height", L"24"}});
+    ASSERT_NE(box, nullptr);
+    box->SetControlValue(L"2");
+    auto* check = dynamic_cast<wxCheckBox*>(box->GetAttachWnd()->GetWxWindow());
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->Get3StateValue(), wxCHK_UNDETERMINED);
+    EXPECT_EQ(box->GetControlValue(), L"2");
+    // Set twice, raised twice.
+    box->SetControlValue(L"2");
+    EXPECT_EQ(events.names.size(), 2u);
+}
+
+TEST_F(CardControlsWindowTest, AHostedActInstanceShowsItsWindowAndAnswersItsValue) {
+    ViewActs acts;
+    app.RegisterInterface(L"GUID_TESTVIEWACTS", &acts);
+    AddActInst(501, L"MakeView", L"", L"", L"GUID_TESTVIEWACTS");
+    IOXWndControl* hosted = PutControl(134,
+                                       {{L"RESOURCEID", L"8240"},
+                                        {L"ACTINSTID", L"501"},
+                                        {L"Left", L"10"},
+                                        {L"Top", L"10"},
+                                        {L"Width", L"200"},
+                                        {L"Height", L"100"}},
+                                       &TestContextBuilder);
+    ASSERT_NE(hosted, nullptr);
+    ASSERT_NE(acts.view, nullptr);
+    EXPECT_EQ(acts.createFlag, L"64");
+    PumpPending();
+    EXPECT_TRUE(acts.view->IsShownOnScreen());
+    EXPECT_EQ(acts.view->GetParent(), hosted->GetAttachWnd()->GetWxWindow());
+    EXPECT_EQ(hosted->GetControlValue(), L"42");
+    // Without a builder the act is not run: an empty container, empty values.
+    IOXWndControl* empty = PutControl(134, {{L"RESOURCEID", L"8241"}, {L"ACTINSTID", L"501"}});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetControlValue(), L"");
+    EXPECT_EQ(empty->ActInvoke(L"Anything", L""), L"");
+}
+
+TEST_F(CardControlsWindowTest, OneOfEachKind) {
+    const int kinds[] = {110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
+                         124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134};
+    int index = 0;
+    for (int classId : kinds) {
+        SCOPED_TRACE(classId);
+        int column = index % 4;
+        int rowIndex = index / 4;
+        ++index;
+        CString left = COXStringHelper::toString(10 + column * 175);
+        CString top = COXStringHelper::toString(10 + rowIndex * 75);
+        CString height = classId == 114 || classId == 115 || classId == 126 ? L"70" : L"34";
+        IOXWndControl* control =
+            PutControl(classId, {{L"RESOURCEID", COXStringHelper::toString(8300 + classId)},
+                                 {L"Caption", CString(L"Kind ") + COXStringHelper::toString(classId)},
+                                 {L"Left", left},
+                                 {L"Top", top},
+                                 {L"Width", L"165"},
+                                 {L"Height", height},
+                                 {L"DataSource", L"0"},
+                                 {L"ListValue", L"One,1;Two,2"},
+                                 {L"Type", L"2"},
+                                 {L"HasCheckBox", L"1"},
+                                 {L"EnableValue", L"1"},
+                                 {L"Format", L"2"},
+                                 {L"TextColor", L"255"},
+                                 {L"UseTextColor", L"1"}});
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(control->GetAttachWnd(), nullptr);
+    }
+    Screenshot(frame, L"card-controls.png");
+}
+
+}  // namespace
