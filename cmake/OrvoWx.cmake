@@ -14,4 +14,6 @@ endfunction()
 if(NOT TARGET OrvoWx::core)
   orvo_wx_target(OrvoWx::core core base)
   orvo_wx_target(OrvoWx::app core base adv aui html)
+  # The card controls of the GUI module: the property grid and the script editor besides.
+  orvo_wx_target(OrvoWx::cards core base adv aui propgrid stc)
 endif()

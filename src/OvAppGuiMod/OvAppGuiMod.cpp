@@ -1,14 +1,25 @@
-// The module's entry: nothing registered yet.
+// The module's entry: its class records and its service object.
 #include "OvAppGuiMod/OvAppGuiMod.h"
 
+#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvAppGuiMod/pages/OvAppGuiModExp.h"
 
 namespace {
 
 COXModuleTrace g_moduleTrace(L"OvAppGuiMod");
 
+COvAppGuiModExp g_guiModExp;
+
 }  // namespace
 
-extern "C" int InitApplicationModule(IOXWinApp*, int) {
+extern "C" int InitApplicationModule(IOXWinApp* app, int) {
+    if (!app)
+        return 0;
+    try {
+        app->RegisterInterface(L"GUID_OVAPPGUIMODULE", &g_guiModExp);
+    } catch (...) {
+        return 0;
+    }
     return 1;
 }

@@ -1,8 +1,8 @@
-// The OvAppGuiMod module's one export until its windows exist: the entry registers nothing, so that the
-// core module list of the program loads.
+// The OvAppGuiMod module's entry: registers the card-control classes and the service object.
 #pragma once
 
 class IOXWinApp;
 
-// 1 for any application, null included; nothing is registered.
+// Registers the module's classes and its service object "GUID_OVAPPGUIMODULE" with the application;
+// 1 when done, 0 without an application. Makes no window and does not touch the tool kit.
 extern "C" int InitApplicationModule(IOXWinApp* app, int reserved);

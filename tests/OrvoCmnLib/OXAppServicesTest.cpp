@@ -58,7 +58,10 @@ class AllServices : public CObject,
                     public NullDataAccessor,
                     public IFileTransClient,
                     public IFileTransServer,
-                    public NullLanguagePackage {};
+                    public NullLanguagePackage {
+public:
+    CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+};
 
 // A registered object that implements none of them.
 class PlainObject : public CObject {};

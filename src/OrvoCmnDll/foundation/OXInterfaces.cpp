@@ -17,6 +17,9 @@
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/IDbConnection.h"
+#include "OvAppGuiMod/cards/IOXEventHandler.h"
+#include "OvAppGuiMod/cards/IOXWndControl.h"
+#include "OvAppGuiMod/cards/IOXWndEvent.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IComObjBase.h"
@@ -125,6 +128,9 @@ IDbConnection::~IDbConnection() = default;
 IDbTransaction::~IDbTransaction() = default;
 IDbConsumer::~IDbConsumer() = default;
 IGuiClientObject::~IGuiClientObject() = default;
+IOXEventHandler::~IOXEventHandler() = default;
+IOXWndEvent::~IOXWndEvent() = default;
+IOXWndControl::~IOXWndControl() = default;
 IComClientObject::~IComClientObject() = default;
 IFileTransClient::~IFileTransClient() = default;
 IIceComClient::~IIceComClient() = default;

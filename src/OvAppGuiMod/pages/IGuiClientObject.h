@@ -1,14 +1,16 @@
 // IGuiClientObject: the GUI module's service object, registered under "GUID_OVAPPGUIMODULE" and found by
-// GetGuiClient.
+// GetGuiClient. Its actions ("CallPropEditList", "CallCreateWndContainer" ...) run through ActInvoke;
+// a name it does not serve answers empty text.
 // The providing class derives from CObject and this interface, and registers its CObject face.
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include "OrvoAppLib/IActInvokeBase.h"
 #include "OvAppDBAMod/DBConnInfo.h"
 
-class IGuiClientObject {
+class IGuiClientObject : public IActInvokeBase {
 public:
-    virtual ~IGuiClientObject();
+    ~IGuiClientObject() override;
 
     // The connection dialog over settings (with an initialise button when showInitButton is
     // nonzero); 1 when the user accepted the edited settings, 0 when cancelled. Without windows:
