@@ -318,6 +318,8 @@ protected:
         for (auto [name, fieldProps] : fields) {
             if (fieldProps.find("<Visible>") == std::string::npos)
                 fieldProps = "<Visible>1</Visible>" + fieldProps;
+            for (size_t at = fieldProps.find('\''); at != std::string::npos; at = fieldProps.find('\'', at + 2))
+                fieldProps.insert(at, 1, '\'');
             Sql(config, "INSERT INTO SYSDBGRIDFIELD VALUES(" + std::to_string(id * 100 + order) + "," +
                             std::to_string(id) + ",'" + name + "',''," + std::to_string(order) + ",'<ROOT>" +
                             fieldProps + "</ROOT>')");
