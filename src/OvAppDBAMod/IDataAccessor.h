@@ -70,4 +70,6 @@ public:
                            CString* error) = 0;
     virtual int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
                                  CString* error) = 0;
+    virtual int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
+                            int pageSize, int* pageCount, int* recordCount, CString* error) = 0;
 };

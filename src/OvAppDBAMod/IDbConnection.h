@@ -161,4 +161,8 @@ public:
                            CString* error) = 0;
     virtual int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
                                  CString* error) = 0;
+    // One page of a bound statement, counted and paged as ReadRecords pages (SQLite and MySQL
+    // with a limit clause, the other engines by skipping the rows before the page).
+    virtual int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
+                            int pageSize, int* pageCount, int* recordCount, CString* error) = 0;
 };

@@ -211,3 +211,65 @@ int COXDBConnection::ReadRecords(const wchar_t* sql, COXRecordSet* out, int* pag
         return 0;
     }
 }
+
+int COXDBConnection::ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
+                                 int pageSize, int* pageCount, int* recordCount, CString* error) {
+    if (!out || !sql || !*sql)
+        return 0;
+    // SQLite and MySQL page with a limit clause; the other engines skip the rows before the page.
+    int kind = GetDBType();
+    bool limitClause = kind == 4 || kind == 3;
+    try {
+        CString statement(sql);
+        statement.TrimRight(L" \t\r\n;");
+        CString count;
+        count.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM (%s) cnt", statement.GetString());
+        int total = 0;
+        {
+            ReaderPtr reader(ExecuteBoundReader(count, values, error));
+            if (!reader)
+                return 0;
+            if (!reader->MoveNext()) {
+                if (error)
+                    *error = L"The record count gave no row";
+                return 0;
+            }
+            total = TextToInt(reader->GetFieldValue(L"RECORDCOUNT"));
+        }
+        int pageNo = page ? *page : 0;
+        int pages = 0;
+        int cap = -1;
+        if (pageSize >= 1) {
+            pages = static_cast<int>((static_cast<std::int64_t>(total) + pageSize - 1) / pageSize);
+            if (pageNo <= 1)
+                pageNo = 1;
+            else if (pages > 0 && pageNo >= pages)
+                pageNo = pages;
+            cap = pageSize;
+            if (limitClause)
+                statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (pageNo - 1),
+                                       pageSize);
+        }
+        if (page)
+            *page = pageNo;
+        if (recordCount)
+            *recordCount = total;
+        if (pageCount)
+            *pageCount = pages;
+        ReaderPtr reader(ExecuteBoundReader(statement, values, error));
+        if (!reader)
+            return 0;
+        if (!limitClause && cap > 0) {
+            for (std::int64_t skip = static_cast<std::int64_t>(pageSize) * (pageNo - 1); skip > 0; --skip) {
+                if (!reader->MoveNext())
+                    break;
+            }
+        }
+        FillRecordSet(*reader, *out, cap);
+        return 1;
+    } catch (...) {
+        if (error)
+            *error = ReaderFailureText(std::current_exception(), L"");
+        return 0;
+    }
+}

@@ -229,3 +229,10 @@ int COXDataAccessor::ReadQueryRecords(const wchar_t* sql, const CStringArray& va
         return m_connection.ReadQueryRecords(sql, values, out, error);
     });
 }
+
+int COXDataAccessor::ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
+                                 int pageSize, int* pageCount, int* recordCount, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.ReadRecords(sql, values, out, page, pageSize, pageCount, recordCount, error);
+    });
+}

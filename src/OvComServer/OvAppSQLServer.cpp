@@ -736,3 +736,11 @@ int COvAppSQLServer::ReadQueryRecords(const wchar_t* sql, const CStringArray& va
         return connection.ReadQueryRecords(sql, values, out, error);
     });
 }
+
+int COvAppSQLServer::ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
+                                          int* pageNo, int pageSize, int* pageCount, int* recordCount, int,
+                                          CString* error) {
+    return OnConnection(L"ReadQueryPageRecords", 0, [&](IDbConnection& connection) {
+        return connection.ReadRecords(sql, values, out, pageNo, pageSize, pageCount, recordCount, error);
+    });
+}

@@ -129,6 +129,9 @@ public:
                         CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int position,
                          CString* error) override;
+    int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* pageNo,
+                             int pageSize, int* pageCount, int* recordCount, int position,
+                             CString* error) override;
 
     // Releases every idle connection and empties the id blocks; connections handed out at the
     // time are released when they are given back.

@@ -100,6 +100,44 @@ TEST_P(DbReaderTest, ReadRecordsClampsThePage) {
     EXPECT_EQ(pageCount, 0);
 }
 
+// The paged read with bound values: the count and the page both take the values, and a value
+// holding a quote stays a value.
+TEST_P(DbReaderTest, BoundPagedReadCountsAndPagesWithTheValues) {
+    CString sql = L"SELECT ID, NAME FROM " + m_table + L" WHERE NOTE=? OR NAME=? ORDER BY ID";
+    struct Row {
+        const char* name;
+        const wchar_t* note;
+        int page, readAs, rows, pageCount, recordCount;
+        const wchar_t* firstId;
+    } rows[] = {
+        {"second page of the even rows and n7", L"even", 2, 2, 10, 3, 23, L"20"},
+        {"beyond the end reads the last", L"even", 9, 3, 3, 3, 23, L"40"},
+        {"a quote matches nothing", L"even' OR '1'='1", 1, 1, 1, 1, 1, L"7"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CStringArray values;
+        values.Add(row.note);
+        values.Add(L"n7");
+        COXRecordSet records;
+        int page = row.page, pageCount = -1, recordCount = -1;
+        CString error;
+        ASSERT_EQ(m_db->ReadRecords(sql, values, &records, &page, 10, &pageCount, &recordCount, &error), 1)
+            << Utf8(error);
+        EXPECT_EQ(page, row.readAs);
+        EXPECT_EQ(pageCount, row.pageCount);
+        EXPECT_EQ(recordCount, row.recordCount);
+        ASSERT_EQ(records.GetCount(), row.rows);
+        EXPECT_EQ(records.GetAt(0)->GetValue(L"ID"), row.firstId);
+    }
+    CStringArray tooFew;
+    COXRecordSet records;
+    int page = 1;
+    CString error;
+    EXPECT_EQ(m_db->ReadRecords(sql, tooFew, &records, &page, 10, nullptr, nullptr, &error), 0);
+    EXPECT_FALSE(error.IsEmpty());
+}
+
 TEST_P(DbReaderTest, ValuesNamesAndRanges) {
     ReaderPtr reader(m_db->ExecuteReader(m_query, nullptr, 0, 0));
     ASSERT_TRUE(reader);

@@ -1,0 +1,308 @@
+// COXListHandler: creation, set-up, the private accessor, the row collection and the user
+// settings.
+#include "OvAppGuiMod/lists/OXListHandler.h"
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvAppDBAMod/DBConnInfo.h"
+#include "OvAppDBAMod/IDataAccessor.h"
+#include "OvAppGuiMod/lists/OXBaseListCtrl.h"
+#include "OvAppGuiMod/pages/ImageSink.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysDBGridField.h"
+#include "OvComClient/services/IPowerClient.h"
+
+namespace GridListCtrl {
+
+COXListHandler::COXListHandler() : COXHandlerBase(50), m_alive(std::make_shared<COXListHandler*>(this)) {
+    SetAction(0, L"CallMoveGridListFirstPage", [this](const wchar_t* xml) { return CallMoveGridListFirstPage(xml); });
+    SetAction(1, L"CallMoveGridListPrevPage", [this](const wchar_t* xml) { return CallMoveGridListPrevPage(xml); });
+    SetAction(2, L"CallMoveGridListNextPage", [this](const wchar_t* xml) { return CallMoveGridListNextPage(xml); });
+    SetAction(3, L"CallMoveGridListLastPage", [this](const wchar_t* xml) { return CallMoveGridListLastPage(xml); });
+    SetAction(4, L"CallGoToGridListPage", [this](const wchar_t* xml) { return CallGoToGridListPage(xml); });
+    SetAction(5, L"CallListAllGridRecords", [this](const wchar_t* xml) { return CallListAllGridRecords(xml); });
+}
+
+COXListHandler::~COXListHandler() {
+    // A result posted by the worker finds no handler after this.
+    *m_alive = nullptr;
+    JoinWorker();
+    if (m_accessor)
+        m_accessor->Release();
+    if (m_dynamicGrid)
+        m_dynamicGrid->Release();
+    RemoveGridListItemData();
+}
+
+CString COXListHandler::GetContextName() const {
+    CString name;
+    name.Format(L"CTX_ListCtrl_%d", m_actInsId);
+    return name;
+}
+
+void COXListHandler::GetStandardValues(COXObject& values) {
+    COXObject* row = nullptr;
+    if (m_view)
+        row = m_view->GetSelectedRowData();
+    values.SetAt(L"PAM_RESID", row ? row->GetValue(L"PAM_RESID") : CString());
+    values.SetAt(L"PAM_RESINSTID", row ? row->GetValue(L"PAM_RESINSTID") : CString());
+    values.SetAt(L"PAM_RESINSTPROPS", row ? row->ToXML() : CString());
+}
+
+ISysDBGrid* COXListHandler::GetSysDBGridList(int gridId) {
+    IComClientObject* metadata = GetClientObject();
+    return gridId >= 1 && metadata ? metadata->GetSysDBGrid(gridId) : nullptr;
+}
+
+int COXListHandler::CreateListHandler(COXBaseListCtrl* view, const CString& contextXml) {
+    m_view = view;
+    SetHandlerWnd(view ? view->GetAttachListCtrlWnd() : nullptr);
+    if (!SetContextText(contextXml))
+        return 0;
+    m_actInst = m_context->GetActInst();
+    IComClientObject* metadata = GetClientObject();
+    if (m_actInst && metadata)
+        m_actInst = metadata->GetSysActInst(m_actInst->GetActInsID());
+    if (!m_actInst)
+        return 0;
+    m_actInsId = m_actInst->GetActInsID();
+    if (m_context->GetIntParam(L"PAM_LOADGRIDMTHD", 1)) {
+        int actInsId = m_context->GetIntParam(L"PAM_LOADGRIDACTINSID", 1);
+        COXObject values;
+        CString refGrid;
+        refGrid.Format(L"%d", m_context->GetIntParam(L"PAM_REFDBGIRDID", 1));
+        values.SetAt(L"PAM_REFDBGIRDID", refGrid);
+        CString params = m_context->GetParam(L"PAM_LOADGRIDACTPARAM", 1);
+        if (!params.IsEmpty())
+            COXStringHelper::ParseProperty(L"<ROOT>" + params + L"</ROOT>", &values, 1);
+        m_grid = GetDBGridFromActInst(actInsId, &values);
+    } else {
+        int gridId = m_context->GetIntParam(L"DBGRIDID", 1);
+        m_initialFilter = m_context->GetParam(L"PAM_INITFILTERSQL", 1);
+        m_presetValues.ClearAll();
+        CString presets = m_context->GetParam(L"PAM_PRESETVALUE", 1);
+        if (!presets.IsEmpty())
+            COXStringHelper::ParseProperty(L"<ROOT>" + presets + L"</ROOT>", &m_presetValues, 1);
+        m_grid = GetSysDBGridList(gridId);
+    }
+    if (!m_grid)
+        return 0;
+    InitializeListCtrl(1, 1);
+    return 1;
+}
+
+ISysDBGrid* COXListHandler::GetDBGridFromActInst(int actInsId, COXObject* values) {
+    IComClientObject* metadata = GetClientObject();
+    IOXWinApp* app = GetAppInterface();
+    ISysActInst* actInst = actInsId > 0 && metadata ? metadata->GetSysActInst(actInsId) : nullptr;
+    if (!actInst || !app)
+        return nullptr;
+    CString answer = app->ActInvoke(actInsId, BuildCurrentContext(values, actInst));
+    if (answer.IsEmpty() || !COXXMLReturnError(answer).IsSuccessed())
+        return nullptr;
+    COXObject props;
+    COXRecordSet fields;
+    COXMarkup xml(answer);
+    if (!xml.FindElem())
+        return nullptr;
+    xml.IntoElem();
+    while (xml.FindElem()) {
+        CString name = xml.GetTagName();
+        if (name.CompareNoCase(L"DBGRIDPROP") == 0) {
+            CString text = xml.GetData();
+            COXStringHelper::ParseProperty(text.IsEmpty() ? xml.GetSubDoc() : text, &props, 1);
+        }
+        else if (name.CompareNoCase(L"DBGRIDFIELDCOL") == 0)
+            fields.AddRecord(xml.GetSubDoc());
+    }
+    auto* grid = dynamic_cast<ISysDBGrid*>(app->CreateRuntimeObj(1013));
+    if (!grid)
+        return nullptr;
+    if (m_dynamicGrid)
+        m_dynamicGrid->Release();
+    m_dynamicGrid = grid;
+    grid->InitProps(&props);
+    grid->LoadFields(&fields);
+    return grid;
+}
+
+int COXListHandler::InitializeListCtrl(int useWorker, int rebuild) {
+    if (!m_grid)
+        return 0;
+    if (rebuild)
+        LoadDBGridUserSettings();
+    m_pageNo = m_pageCount = m_recordCount = 0;
+    if (rebuild) {
+        m_orderBy.Empty();
+        m_currentFilter = CBoundSql();
+        m_pageRead = 0;
+        m_navTree = nullptr;
+        m_legendImageMap.clear();
+        m_actInstLegendMap.clear();
+        m_headerImageMap.clear();
+        if (m_view) {
+            if (IImageSink* items = m_view->GetListItemImageList()) {
+                items->RemoveAll();
+                items->AddResourceIcon(8000);
+                items->AddResourceIcon(8001);
+            }
+            if (IImageSink* headers = m_view->GetListHeaderImages())
+                headers->RemoveAll();
+        }
+        if (m_grid->GetGridStyle() == 4 && m_grid->GetAutoTreeMethod() == 1) {
+            IComClientObject* metadata = GetClientObject();
+            m_navTree = metadata ? metadata->GetSysNavTree(m_grid->GetNaveTreeID()) : nullptr;
+        } else {
+            RecalcDBGridFieldsDispName();
+        }
+        if (m_view) {
+            m_view->ShowDBGridMiniToolBar(m_grid->GetShowMiniToolBar(), m_grid->GetMiniToolBarID());
+            m_view->InitializeListCtrl(m_grid);
+        }
+        CString orderBy;
+        if (GetDBGridUserSettings(L"ORDERBYFIELDS", orderBy) && !orderBy.IsEmpty())
+            m_orderBy = orderBy;
+        else
+            m_orderBy = m_grid->GetOrderByFields();
+        if (COXStringHelper::ParseBOOL(m_grid->GetProp(L"UseOwnerDBAccessor")) && !OpenPrivateAccessor())
+            return 0;
+    }
+    m_currentFilter = CBoundSql(m_initialFilter);
+    if (m_grid->GetLoadData())
+        ReadingGridListRecords(useWorker, 1, 0);
+    return 1;
+}
+
+int COXListHandler::OpenPrivateAccessor() {
+    DBCONNINFO info;
+    info.DatabaseType = COXStringHelper::ParseINT(m_grid->GetProp(L"DatabaseType"));
+    info.DBFilePath = m_grid->GetProp(L"DBFilePath");
+    info.DBConnectURL = m_grid->GetProp(L"DBConnectURL");
+    if (!m_accessor) {
+        IOXWinApp* app = GetAppInterface();
+        CObject* object = app ? app->CreateRuntimeObj(1038) : nullptr;
+        m_accessor = dynamic_cast<IDataAccessor*>(object);
+        if (!m_accessor) {
+            delete object;
+            g_AppLogger.LogError(L"Create publish database accessor failed,not IDataAccessor");
+            return 0;
+        }
+        m_ownsAccessor = 1;
+    }
+    m_accessor->SetConnInfo(info);
+    CString error;
+    if (!m_accessor->Connect(&error))
+        g_AppLogger.LogError(L"Connect database %s failed:%s", COXStringHelper::DBConnToString(info).GetString(),
+                             error.GetString());
+    return 1;
+}
+
+COXObject* COXListHandler::CreateListItemRecordRow(COXObject& record, int added, int select) {
+    std::lock_guard<std::recursive_mutex> guard(m_rowLock);
+    if (!m_view || !m_view->IsRecordEnableCreateRow(record))
+        return nullptr;
+    return m_view->CreateListItemRecordRow(record, added, select);
+}
+
+void COXListHandler::AdoptRowData(COXObject* row) {
+    std::lock_guard<std::recursive_mutex> guard(m_rowLock);
+    if (row)
+        m_rows.Add(row);
+}
+
+int COXListHandler::RemoveGridListItemData() {
+    std::lock_guard<std::recursive_mutex> guard(m_rowLock);
+    for (INT_PTR i = m_rows.GetSize() - 1; i >= 0; --i) {
+        try {
+            delete m_rows[i];
+        } catch (...) {
+        }
+    }
+    m_rows.RemoveAll();
+    m_modifiedRows.clear();
+    m_parentItems.clear();
+    m_nodeItems.clear();
+    return 1;
+}
+
+bool COXListHandler::IsFieldPermitted(ISysDBGridField* field) {
+    if (!field)
+        return false;
+    int power = field->GetPowerID();
+    if (power < 1)
+        return true;
+    IPowerClient* powers = GetPowerClient();
+    IOXWinApp* app = GetAppInterface();
+    return powers && powers->CheckPower(power, app ? app->GetAppRunTimeParams() : nullptr);
+}
+
+namespace {
+
+int UserConfigType() {
+    IComClientObject* metadata = GetClientObject();
+    return metadata ? metadata->GetResObjectID(L"RES_SYSDBGRID", 0) : 0;
+}
+
+}  // namespace
+
+int COXListHandler::LoadDBGridUserSettings() {
+    if (!m_grid || !m_grid->GetEnableSaveRestore())
+        return 0;
+    m_userSettings.ClearAll();
+    IComClientObject* metadata = GetClientObject();
+    return metadata ? metadata->GetUserGUIConfig(UserConfigType(), m_grid->GetDBGridID(), &m_userSettings) : 0;
+}
+
+int COXListHandler::SaveDBGridUserSettings() {
+    if (!m_grid || !m_grid->GetEnableSaveRestore())
+        return 0;
+    if (m_view)
+        m_view->SaveDBGridListState();
+    IComClientObject* metadata = GetClientObject();
+    return metadata ? metadata->SaveUserGUIConfig(UserConfigType(), m_grid->GetDBGridID(), &m_userSettings) : 0;
+}
+
+int COXListHandler::GetDBGridUserSettings(const CString& key, CString& value) {
+    if (!m_grid || !m_grid->GetEnableSaveRestore())
+        return 0;
+    return m_userSettings.Lookup(key, value) ? 1 : 0;
+}
+
+int COXListHandler::SetDBGridUserSettings(const CString& key, const CString& value) {
+    if (!m_grid || !m_grid->GetEnableSaveRestore())
+        return 0;
+    m_userSettings.SetAt(key, value);
+    return 1;
+}
+
+int COXListHandler::SetDBGridUserSettings(const CString& key, int value) {
+    CString text;
+    text.Format(L"%d", value);
+    return SetDBGridUserSettings(key, text);
+}
+
+int COXListHandler::SetDBGridListSortField(ISysDBGridField* field, int ascending) {
+    if (!field || field->GetFieldName().IsEmpty())
+        return 0;
+    m_orderBy.Format(ascending ? L" %s ASC" : L" %s DESC", field->GetFieldName().GetString());
+    SetDBGridUserSettings(L"ORDERBYFIELDS", m_orderBy);
+    SetDBGridUserSettings(L"ORDERBYFIELD", field->GetFieldName());
+    SetDBGridUserSettings(L"ORDERBYMETHOD", ascending ? 1 : 0);
+    DoReadingGridListRecordsThread(1, 0);
+    return 1;
+}
+
+int COXListHandler::LoadGridListRecords(const CBoundSql& filter, int) {
+    m_currentFilter = filter;
+    DoReadingGridListRecordsThread(1, 0);
+    return 1;
+}
+
+}  // namespace GridListCtrl

@@ -1,0 +1,235 @@
+// COXListHandler: the handler behind every record list view. It holds the grid metadata, builds
+// the load SQL (text plus bound values), reads pages of records (on a worker thread when the grid
+// asks for it), owns the row data, translates and decorates cells, and builds tree lists.
+//
+// Threads: everything runs on the GUI thread except the SQL read of a worker job. The worker only
+// reads; its record set reaches the GUI thread through the handler's dispatcher (the hop), where
+// rows are created and the view is told. A result whose read was superseded by a newer one is
+// dropped (a read counter). Without a dispatcher every read runs on the calling thread. The
+// destructor waits for its worker; a result posted after that is dropped by the hop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+#include "OvAppGuiMod/lists/BoundSql.h"
+#include "OvAppGuiMod/pages/OXHandlerBase.h"
+
+class COXRecordSet;
+class IDataAccessor;
+class IImageSink;
+class IResObject;
+class ISysActInst;
+class ISysDBGrid;
+class ISysDBGridField;
+class ISysNavTree;
+class ISysNavTreeNode;
+
+namespace GridListCtrl {
+
+class COXBaseListCtrl;
+
+// The hop to the GUI thread: Post runs the call there later, in posting order. The call owns its
+// payload; a call never run frees it when destroyed.
+class IListDispatcher {
+public:
+    virtual ~IListDispatcher() = default;
+    virtual void Post(std::function<void()> call) = 0;
+};
+
+class COXListHandler : public COXHandlerBase {
+public:
+    COXListHandler();
+    ~COXListHandler() override;
+
+    // ---- set-up and settings
+    void SetDispatcher(std::shared_ptr<IListDispatcher> dispatcher) { m_dispatcher = std::move(dispatcher); }
+    virtual int CreateListHandler(COXBaseListCtrl* view, const CString& contextXml);
+    virtual int InitializeListCtrl(int useWorker, int rebuild);
+    ISysDBGrid* GetDBGridFromActInst(int actInsId, COXObject* values);
+    COXBaseListCtrl* GetListCtrl() const { return m_view; }
+    ISysDBGrid* GetSysDBGrid() const { return m_grid; }
+    CArray<COXObject*>& GetGridRowDataColl() { return m_rows; }
+    COXObject* GetPresetValues() { return &m_presetValues; }
+    static ISysDBGrid* GetSysDBGridList(int gridId);
+    // Under the row lock, a view row for the record when the view accepts it; null otherwise.
+    virtual COXObject* CreateListItemRecordRow(COXObject& record, int added, int select);
+    // Adds row data the view made; owned from then on.
+    void AdoptRowData(COXObject* row);
+    virtual int RemoveGridListItemData();
+    int LoadDBGridUserSettings();
+    int SaveDBGridUserSettings();
+    int GetDBGridUserSettings(const CString& key, CString& value);
+    int SetDBGridUserSettings(const CString& key, const CString& value);
+    int SetDBGridUserSettings(const CString& key, int value);
+    virtual int SetDBGridListSortField(ISysDBGridField* field, int ascending);
+    // Whether the current user may see the field's column (PowerID below 1 or granted).
+    static bool IsFieldPermitted(ISysDBGridField* field);
+
+    // ---- load SQL
+    CBoundSql GetDBGridListLoadRecordsSQL();
+    int RecalcDBGridFieldsDispName();
+    // The condition in force: text with its own bound values.
+    const CBoundSql& GetCurrentFilter() const { return m_currentFilter; }
+    void SetCurrentFilter(const CBoundSql& filter) { m_currentFilter = filter; }
+    const CString& GetOrderByClause() const { return m_orderBy; }
+    virtual int LoadGridListRecords(const CBoundSql& filter, int);
+
+    // ---- reading and paging
+    void ReadingGridListRecords(int useWorker, int paged, int reuseSql);
+    virtual void DoReadingGridListRecordsThread(int paged, int reuseSql);
+    virtual int CreateDBGridListRecordRows(COXRecordSet& rows, int added, int select);
+    virtual void UpdateGridListMiniToolContextData();
+    void ShowGridListFirstPage();
+    void ShowGridListPrevPage();
+    void ShowGridListNextPage();
+    void ShowGridListLastPage();
+    void ShowGridListPageNo(int page);
+    int IsPageRead() const { return m_pageRead; }
+    int GetPageNo() const { return m_pageNo; }
+    int GetPageCount() const { return m_pageCount; }
+    int GetRecordCount() const { return m_recordCount; }
+    bool IsReading() const { return m_busy.load(); }
+    // The error of the last read; empty after a read that worked.
+    const CString& GetReadError() const { return m_readError; }
+    const CBoundSql& GetLastLoadSQL() const { return m_lastSql; }
+    int IsCreatingRows() const { return m_creatingRows; }
+
+    // ---- translation
+    CString TranslateGridColumnRowValue(COXObject* row, ISysDBGridField* field, const CString& value, int);
+    CString TranslateFieldByStaticRef(ISysDBGridField* field, const CString& value);
+    CString TranslateFieldByDynamicRef(ISysDBGridField* field, COXObject* row, const CString& value);
+
+    // ---- colours, bold, images
+    COLORREF GetGridRowTextColor(COXObject* row);
+    COLORREF GetGridRowBkgndColor(COXObject* row);
+    int GetGridRowBold(COXObject* row);
+    COLORREF GetGridRowColumnTextColor(ISysDBGridField* field, COXObject* row);
+    COLORREF GetGridRowColumnBkgndColor(ISysDBGridField* field, COXObject* row);
+    int GetGridRowColumnBold(ISysDBGridField* field, COXObject* row);
+    int GetGridRowImage(COXObject* row);
+    int GetGridRowColumnImage(ISysDBGridField* field, COXObject* row, int refresh);
+    int GetGridColumnImage(ISysDBGridField* field, IImageSink* headerImages);
+    int GetLegendByActInst(int actInsId, COXObject& row, IImageSink* images, int refresh);
+
+    // ---- tree lists
+    virtual void DoSetupTreeListNodeRecords();
+    virtual void SetupTreeListNodeRecords(COXObject* parent, int parentNodeId, int);
+    virtual void LoadTreeNodeItem(COXObject* item, ISysNavTreeNode* node);
+    virtual void SetupTreeListNodeRecords(COXObject* parent, int parentId, COXRecordSet& rows);
+    // Expands the markers of sql; values named by markers become bound values appended to
+    // values (the statement keeps "?" in their place). Always 1.
+    virtual int BuildNodeSQLParam(COXObject* row, CString& sql, CStringArray& values, const CString& sqlParam);
+    ISysNavTreeNode* GetRowDataTreeNode(COXObject* row);
+    COXObject* GetParentItem(COXObject* item) const;
+
+    // ---- actions (the six page actions; the others answer "")
+    CString CallMoveGridListFirstPage(const wchar_t* paramsXml);
+    CString CallMoveGridListPrevPage(const wchar_t* paramsXml);
+    CString CallMoveGridListNextPage(const wchar_t* paramsXml);
+    CString CallMoveGridListLastPage(const wchar_t* paramsXml);
+    CString CallGoToGridListPage(const wchar_t* paramsXml);
+    CString CallListAllGridRecords(const wchar_t* paramsXml);
+
+    // Runs the act instances of the list with the values; see COXHandlerBase.
+    BOOL HandleGridListActInsIDs(const CString& ids, COXObject* values) { return HandleActInstIDs(ids, values); }
+
+    static constexpr int kMaxTreeDepth = 32;
+
+protected:
+    CString GetWindowNameFormat() const override { return L"DBGridList-%d"; }
+    CString GetContextName() const override;
+    void GetStandardValues(COXObject& values) override;
+    COXObject* GetPresetValueBag() override { return &m_presetValues; }
+
+private:
+    struct ReadJob;
+    struct ReadResult;
+    struct QueuedRead {
+        int paged;
+        int reuseSql;
+    };
+
+    int OpenPrivateAccessor();
+    int ExecutePosition() const;
+    int EvaluatePageSize();
+    // The read itself (any thread): fills result from job.
+    static void RunRead(ReadJob& job, ReadResult& result);
+    std::unique_ptr<ReadJob> MakeReadJob(int paged, int reuseSql);
+    // GUI thread: rows, counters, view, mini tool bar, "ON_LOADRECORDDONE".
+    void ApplyReadResult(ReadResult& result);
+    void StartWorker(std::unique_ptr<ReadJob> job);
+    void OnWorkerResult(ReadResult& result);
+    // After a read: the mini tool bar, the busy flag, "ON_LOADRECORDDONE".
+    void FinishRead();
+    // Sets the page number of a move (0 first, 1 previous, 2 next, 3 last, 4 page); false when the
+    // move does nothing.
+    bool MovePage(int move, int page);
+    void JoinWorker();
+    void RunQueuedRead();
+    // Reads through the private accessor or the SQL client (not remote).
+    int ReadFirstRow(const CString& sql, const CStringArray& values, int position, COXObject& out);
+    int ReadAllRows(const CString& sql, const CStringArray& values, int position, COXRecordSet& out);
+    // Decoration value of one method.
+    int DecorationValue(int method, int fixed, const CString& column, int groupId, const CString& statusColumn,
+                        const CString& sql, int position, const wchar_t* answerKey, COXObject* row,
+                        int defaultValue, bool rowLevel);
+    int LegendImage(int legendId, int refresh);
+    void SetupTreeByParent(COXObject* parent, int parentId, COXRecordSet& rows, std::set<int>& visited);
+    void SetupTreeNodes(COXObject* parent, int parentNodeId, int depth);
+    void LoadTreeNodeItemAt(COXObject* item, ISysNavTreeNode* node, int depth);
+    void LinkItem(COXObject* item, COXObject* parent, ISysNavTreeNode* node);
+
+    int m_pageRead = 0;
+    int m_pageNo = 0;
+    int m_pageCount = 0;
+    int m_recordCount = 0;
+    std::atomic<bool> m_busy{false};
+    std::unordered_map<int, int> m_headerImageMap;
+    std::unordered_map<int, int> m_legendImageMap;
+    std::unordered_map<uint64_t, int> m_actInstLegendMap;
+    std::recursive_mutex m_rowLock;
+    CArray<COXObject*> m_rows;
+    int m_creatingRows = 0;
+    std::unordered_map<COXObject*, int> m_modifiedRows;
+    std::unordered_map<COXObject*, COXObject*> m_parentItems;
+    std::unordered_map<COXObject*, ISysNavTreeNode*> m_nodeItems;
+    ISysDBGrid* m_grid = nullptr;
+    int m_actInsId = 0;
+    ISysActInst* m_actInst = nullptr;
+    IDataAccessor* m_accessor = nullptr;
+    int m_ownsAccessor = 0;
+    COXObject m_presetValues;
+    CBoundSql m_currentFilter;
+    CString m_initialFilter;
+    CString m_orderBy;
+    COXBaseListCtrl* m_view = nullptr;
+    int m_positionOverrideFlag = 0;
+    int m_positionOverride = 1;
+    CBoundSql m_lastSql;
+    ISysNavTree* m_navTree = nullptr;
+    ISysDBGrid* m_dynamicGrid = nullptr;
+    COXObject m_userSettings;
+    CString m_readError;
+
+    // Reading worker state (GUI thread, except the flags and counter).
+    std::shared_ptr<IListDispatcher> m_dispatcher;
+    std::shared_ptr<COXListHandler*> m_alive;
+    std::atomic<int> m_readSerial{0};
+    std::thread m_worker;
+    std::unique_ptr<QueuedRead> m_queuedRead;
+    // One depth warning per tree build.
+    int m_treeWarned = 0;
+};
+
+}  // namespace GridListCtrl

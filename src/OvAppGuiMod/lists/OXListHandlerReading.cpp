@@ -1,0 +1,392 @@
+// COXListHandler: reading records (on the calling thread or a worker that only reads), paging,
+// the mini tool bar's values and the page actions.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvAppDBAMod/IDataAccessor.h"
+#include "OvAppGuiMod/lists/OXBaseListCtrl.h"
+#include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace GridListCtrl {
+
+struct COXListHandler::ReadJob {
+    int serial = 0;
+    int paged = 0;
+    CBoundSql sql;
+    int position = 1;
+    int remote = 0;
+    int pageNo = 0;
+    int pageSize = 0;
+    IDataAccessor* accessor = nullptr;
+};
+
+struct COXListHandler::ReadResult {
+    int serial = 0;
+    int paged = 0;
+    int ok = 0;
+    CString error;
+    std::unique_ptr<COXRecordSet> rows = std::make_unique<COXRecordSet>();
+    int pageNo = 0;
+    int pageCount = 0;
+    int recordCount = 0;
+};
+
+int COXListHandler::EvaluatePageSize() {
+    CString expression = m_grid->GetPageSize();
+    expression.Trim();
+    if (expression.IsEmpty())
+        return 0;
+    IOXWinApp* app = GetAppInterface();
+    long error = 0;
+    int size = COXStringHelper::CalcExpressValue(expression, app ? app->GetAppUserParams() : nullptr, &error);
+    return size > 0 ? size : 0;
+}
+
+std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, int reuseSql) {
+    CBoundSql sql = reuseSql && !m_lastSql.IsEmpty() ? m_lastSql : GetDBGridListLoadRecordsSQL();
+    if (sql.IsEmpty())
+        return nullptr;
+    m_lastSql = sql;
+    auto job = std::make_unique<ReadJob>();
+    job->serial = ++m_readSerial;
+    job->sql = sql;
+    job->position = ExecutePosition();
+    job->remote = m_grid->GetRmtSQLFlag();
+    job->accessor = m_accessor;
+    if (paged && m_grid->GetShowAsPage()) {
+        job->paged = 1;
+        job->pageSize = EvaluatePageSize();
+        job->pageNo = m_pageNo;
+    }
+    return job;
+}
+
+void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
+    result.serial = job.serial;
+    result.paged = job.paged;
+    COXRecordSet& rows = *result.rows;
+    const CBoundSql& sql = job.sql;
+    bool bound = sql.values.GetSize() > 0;
+    try {
+        if (job.paged) {
+            int page = job.pageNo, pageCount = 0, recordCount = 0;
+            if (job.accessor) {
+                result.ok = bound ? job.accessor->ReadRecords(sql.text, sql.values, &rows, &page, job.pageSize,
+                                                              &pageCount, &recordCount, &result.error)
+                                  : job.accessor->ReadRecords(sql.text, &rows, &page, job.pageSize, &pageCount,
+                                                              &recordCount, &result.error);
+            } else if (ISQLClient* client = GetSQLClient()) {
+                result.ok = bound ? client->ReadQueryPageRecords(sql.text, sql.values, &rows, job.position, &page,
+                                                                 job.pageSize, &pageCount, &recordCount, &result.error)
+                                  : client->ReadQueryPageRecords(sql.text, &rows, job.position, &page, job.pageSize,
+                                                                 &pageCount, &recordCount, &result.error, job.remote);
+            } else {
+                result.error = L"No SQL client";
+            }
+            result.pageNo = page;
+            result.pageCount = pageCount;
+            result.recordCount = recordCount;
+        } else {
+            if (job.accessor) {
+                result.ok = bound ? job.accessor->ReadQueryRecords(sql.text, sql.values, &rows, &result.error)
+                                  : job.accessor->ReadQueryRecords(sql.text, &rows, &result.error);
+            } else if (ISQLClient* client = GetSQLClient()) {
+                result.ok = bound ? client->ReadQueryRecords(sql.text, sql.values, &rows, job.position, &result.error)
+                                  : client->ReadQueryRecords(sql.text, &rows, job.position, &result.error, job.remote);
+            } else {
+                result.error = L"No SQL client";
+            }
+            result.recordCount = rows.GetCount();
+        }
+    } catch (...) {
+        result.ok = 0;
+        result.error = CurrentExceptionText();
+    }
+    if (!result.ok && result.error.IsEmpty())
+        result.error = L"The records could not be read";
+}
+
+void COXListHandler::ApplyReadResult(ReadResult& result) {
+    if (m_view)
+        m_view->DeleteListAllRecords();
+    RemoveGridListItemData();
+    if (!result.ok) {
+        // A failed read empties the list and says so; it is not "no records".
+        m_readError = result.error;
+        g_AppLogger.LogError(L"Read grid %d records failed:%s", m_grid ? m_grid->GetDBGridID() : 0,
+                             result.error.GetString());
+        m_recordCount = 0;
+        if (!result.paged)
+            m_pageRead = m_pageNo = m_pageCount = 0;
+        else
+            m_pageRead = 1, m_pageNo = m_pageCount = 0;
+        if (m_view && m_view->GetRecordListSink())
+            m_view->GetRecordListSink()->OnRowsAdded();
+        return;
+    }
+    m_readError.Empty();
+    if (result.paged) {
+        m_pageRead = 1;
+        m_pageNo = result.pageNo;
+        m_pageCount = result.pageCount;
+        m_recordCount = result.recordCount;
+        if (m_pageNo == 1 && result.rows->GetCount() == 0)
+            m_pageNo = m_pageCount = 0;
+    } else {
+        m_recordCount = result.recordCount;
+        m_pageRead = m_pageCount = m_pageNo = 0;
+    }
+    CreateDBGridListRecordRows(*result.rows, 0, 0);
+}
+
+int COXListHandler::CreateDBGridListRecordRows(COXRecordSet& rows, int added, int select) {
+    m_creatingRows = 1;
+    if (m_grid && m_grid->GetGridStyle() == 4 && m_grid->GetAutoTreeMethod() == 0) {
+        SetupTreeListNodeRecords(nullptr, 0, rows);
+    } else {
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            if (COXObject* row = rows.GetAt(i))
+                CreateListItemRecordRow(*row, added, select);
+        }
+    }
+    m_creatingRows = 0;
+    if (m_view && m_view->GetRecordListSink())
+        m_view->GetRecordListSink()->OnRowsAdded();
+    return 1;
+}
+
+void COXListHandler::ReadingGridListRecords(int useWorker, int paged, int reuseSql) {
+    if (!m_grid)
+        return;
+    bool navigation = m_navTree || (m_grid->GetGridStyle() == 4 && m_grid->GetAutoTreeMethod() == 1);
+    if (useWorker && m_grid->GetLoadInThread() && m_dispatcher && !navigation) {
+        bool expected = false;
+        if (!m_busy.compare_exchange_strong(expected, true))
+            return;  // a worker read is running: this one is dropped
+        std::unique_ptr<ReadJob> job = MakeReadJob(paged, reuseSql);
+        if (!job) {
+            m_busy = false;
+            UpdateGridListMiniToolContextData();
+            return;
+        }
+        StartWorker(std::move(job));
+        return;
+    }
+    DoReadingGridListRecordsThread(paged, reuseSql);
+}
+
+void COXListHandler::JoinWorker() {
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void COXListHandler::StartWorker(std::unique_ptr<ReadJob> job) {
+    JoinWorker();
+    auto shared = std::shared_ptr<ReadJob>(std::move(job));
+    std::shared_ptr<IListDispatcher> dispatcher = m_dispatcher;
+    std::shared_ptr<COXListHandler*> alive = m_alive;
+    try {
+        m_worker = std::thread([shared, dispatcher, alive] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+            auto result = std::make_shared<ReadResult>();
+            RunRead(*shared, *result);
+            dispatcher->Post([alive, result] {
+                if (COXListHandler* handler = *alive)
+                    handler->OnWorkerResult(*result);
+            });
+        });
+    } catch (const std::system_error& error) {
+        m_busy = false;
+        g_AppLogger.LogError(L"Start grid reading thread failed:%s", CString::FromUtf8(error.what()).GetString());
+    }
+}
+
+void COXListHandler::OnWorkerResult(ReadResult& result) {
+    try {
+        if (result.serial == m_readSerial.load()) {
+            ApplyReadResult(result);
+            FinishRead();
+        } else {
+            m_busy = false;
+        }
+    } catch (...) {
+        m_busy = false;
+        g_AppLogger.LogError(L"Apply grid records failed:%s", CurrentExceptionText().GetString());
+    }
+    RunQueuedRead();
+}
+
+void COXListHandler::RunQueuedRead() {
+    if (!m_queuedRead)
+        return;
+    QueuedRead read = *m_queuedRead;
+    m_queuedRead.reset();
+    DoReadingGridListRecordsThread(read.paged, read.reuseSql);
+}
+
+void COXListHandler::FinishRead() {
+    UpdateGridListMiniToolContextData();
+    m_busy = false;
+    CString ids = m_grid ? m_grid->GetProp(L"ON_LOADRECORDDONE") : CString();
+    if (ids.IsEmpty())
+        return;
+    COXObject values;
+    values.SetParamValue(L"PAM_GRIDPAGEREAD", m_pageRead);
+    values.SetParamValue(L"PAM_GRIDPAGENO", m_pageNo);
+    values.SetParamValue(L"PAM_GRIDPAGECOUNT", m_pageCount);
+    values.SetParamValue(L"PAM_GRIDRECORDCOUNT", m_recordCount);
+    HandleGridListActInsIDs(ids, &values);
+}
+
+void COXListHandler::DoReadingGridListRecordsThread(int paged, int reuseSql) {
+    if (!m_grid)
+        return;
+    if (m_busy.load()) {
+        // The worker's result comes first; this read runs after it and makes it stale.
+        m_queuedRead = std::make_unique<QueuedRead>(QueuedRead{paged, reuseSql});
+        ++m_readSerial;
+        return;
+    }
+    m_busy = true;
+    try {
+        if ((m_grid->GetGridStyle() == 4 && m_grid->GetAutoTreeMethod() == 1) || m_navTree) {
+            DoSetupTreeListNodeRecords();
+        } else if (std::unique_ptr<ReadJob> job = MakeReadJob(paged, reuseSql)) {
+            ReadResult result;
+            RunRead(*job, result);
+            ApplyReadResult(result);
+        }
+    } catch (...) {
+        g_AppLogger.LogError(L"Read grid records failed:%s", CurrentExceptionText().GetString());
+    }
+    FinishRead();
+    RunQueuedRead();
+}
+
+void COXListHandler::UpdateGridListMiniToolContextData() {
+    if (!m_view)
+        return;
+    try {
+        COXObject values(m_presetValues);
+        values.SetParamValue(L"PAGEREAD", m_pageRead);
+        values.SetParamValue(L"PAGENO", m_pageNo);
+        values.SetParamValue(L"PAGECOUNT", m_pageCount);
+        values.SetParamValue(L"RECORDCOUNT", m_recordCount);
+        values.SetAt(L"GRIDLISTSQL", m_lastSql.text);
+        values.SetParamValue(L"READERROR", m_readError.IsEmpty() ? 0 : 1);
+        values.SetAt(L"READERRORTEXT", m_readError);
+        CArray<COXObject*> selected;
+        m_view->GetSelectedRowData(selected);
+        values.SetParamValue(L"SELECTROWCOUNT", static_cast<int>(selected.GetSize()));
+        if (COXObject* row = m_view->GetSelectedRowData())
+            values.Append(*row);
+        m_view->UpdateGridListMiniToolContextData(&values);
+    } catch (...) {
+    }
+}
+
+bool COXListHandler::MovePage(int move, int page) {
+    if (!m_pageRead)
+        return false;
+    switch (move) {
+        case 0:
+            m_pageNo = 1;
+            return true;
+        case 1:
+            if (m_busy.load() || m_pageNo == 1)
+                return false;
+            m_pageNo -= 1;
+            return true;
+        case 2:
+            if (m_busy.load() || m_pageNo == m_pageCount)
+                return false;
+            m_pageNo += 1;
+            return true;
+        case 3:
+            m_pageNo = m_pageCount;
+            return true;
+        default:
+            // Below 1 reads page 1; beyond the end the reader gives the last page.
+            m_pageNo = page < 1 ? 1 : page;
+            return true;
+    }
+}
+
+void COXListHandler::ShowGridListFirstPage() {
+    if (MovePage(0, 0))
+        ReadingGridListRecords(0, 1, 0);
+}
+
+void COXListHandler::ShowGridListPrevPage() {
+    if (MovePage(1, 0))
+        ReadingGridListRecords(0, 1, 0);
+}
+
+void COXListHandler::ShowGridListNextPage() {
+    if (MovePage(2, 0))
+        ReadingGridListRecords(0, 1, 0);
+}
+
+void COXListHandler::ShowGridListLastPage() {
+    if (MovePage(3, 0))
+        ReadingGridListRecords(0, 1, 0);
+}
+
+void COXListHandler::ShowGridListPageNo(int page) {
+    if (MovePage(4, page))
+        ReadingGridListRecords(0, 1, 0);
+}
+
+CString COXListHandler::CallMoveGridListFirstPage(const wchar_t*) {
+    if (MovePage(0, 0))
+        DoReadingGridListRecordsThread(1, 0);
+    return CString();
+}
+
+CString COXListHandler::CallMoveGridListPrevPage(const wchar_t*) {
+    if (MovePage(1, 0))
+        DoReadingGridListRecordsThread(1, 0);
+    return CString();
+}
+
+CString COXListHandler::CallMoveGridListNextPage(const wchar_t*) {
+    if (MovePage(2, 0))
+        DoReadingGridListRecordsThread(1, 0);
+    return CString();
+}
+
+CString COXListHandler::CallMoveGridListLastPage(const wchar_t*) {
+    if (MovePage(3, 0))
+        DoReadingGridListRecordsThread(1, 0);
+    return CString();
+}
+
+CString COXListHandler::CallGoToGridListPage(const wchar_t* paramsXml) {
+    RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
+        if (MovePage(4, context.GetIntParam(L"PAM_PAGENO", 1)))
+            DoReadingGridListRecordsThread(1, 0);
+        return CString();
+    });
+    return CString();
+}
+
+CString COXListHandler::CallListAllGridRecords(const wchar_t* paramsXml) {
+    RunActContextFrame(paramsXml, [this](ISysActInstContext&) {
+        DoReadingGridListRecordsThread(0, 1);
+        return CString();
+    });
+    return CString();
+}
+
+}  // namespace GridListCtrl

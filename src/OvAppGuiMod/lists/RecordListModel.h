@@ -1,0 +1,105 @@
+// CRecordListModel: the record list a grid window shows, without the window. It is the view the
+// handler drives (rows, selection, images), keeps each row's cell texts, colours, bold and images
+// as the handler computed them when the row was made, and answers the window's questions by
+// display row and column, so showing a row costs no widget work. Grouped grids (GridStyle 3) get
+// their rows sorted by the group column with a group row before each group.
+// Thread safety: GUI thread only.
+#pragma once
+
+#include <vector>
+
+#include "OvAppGuiMod/lists/OXBaseListCtrl.h"
+
+namespace GridListCtrl {
+
+// The cell editor a field's InputType chooses for a value.
+enum class CellEditor { None, Bool, Password, Mask, Spin, Text, Choice, Date, Time, Font, Colour, Folder, File };
+
+// One shown column of the grid.
+struct CGridColumn {
+    ISysDBGridField* field = nullptr;
+    CString name;
+    CString title;
+    int width = 100;
+    int locked = 0;
+    int bold = 0;
+    // 0 left, 1 centre, 2 right.
+    int align = 0;
+    int headerImage = -1;
+};
+
+class CRecordListModel : public COXBaseListCtrl {
+public:
+    struct Row {
+        COXObject* data = nullptr;
+        std::vector<CString> cells;
+        std::vector<int> cellImages;
+        COLORREF textColor = static_cast<COLORREF>(-1);
+        COLORREF backColor = static_cast<COLORREF>(-1);
+        int bold = 0;
+        int image = -1;
+        // Row data of the parent row (nested grids); null at the top level.
+        COXObject* parent = nullptr;
+    };
+
+    CRecordListModel();
+    ~CRecordListModel() override;
+
+    // The column plan of a grid: visible fields the user may see, widths 1-1000 else 100, titles
+    // from the language package ("APPGUIDBLIST", FieldCode, FieldTitle as default).
+    static std::vector<CGridColumn> BuildColumnPlan(ISysDBGrid* grid, COXListHandler* handler, IImageSink* headers,
+                                                    int* imageColumn);
+    // The editor of a field for a cell value; None when the field cannot be edited in place.
+    static CellEditor ChooseCellEditor(ISysDBGridField* field, const CString& value);
+    // The options of a choice cell (ComboBoxDataSource 0, 1 or 2) as label and value.
+    static void LoadChoiceOptions(ISysDBGridField* field, CStringArray& labels, CUIntArray& values);
+
+    const std::vector<CGridColumn>& GetColumns() const { return m_columns; }
+    int GetImageColumn() const { return m_imageColumn; }
+    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    const Row* GetRow(int index) const;
+    // Display rows: the rows, with a group row before each group of a grouped grid.
+    int GetDisplayCount() const { return static_cast<int>(m_display.size()); }
+    // The row index of a display row; -1 for a group row (text in groupText).
+    int DisplayToRow(int display, CString* groupText = nullptr) const;
+    CString GetCellText(int display, int column) const;
+    // Whether the field's cells can be edited (AllowEdit and an editor for its type).
+    bool IsCellEditable(int display, int column) const;
+    int GetCurrentRow() const { return m_current; }
+    void SetCurrentRow(int row);
+    void SetSelectedRows(const std::vector<int>& rows);
+
+    int GetSelectedRowData(CArray<COXObject*>& out) override;
+    COXObject* GetSelectedRowData() override;
+    int InitializeListCtrl(ISysDBGrid* grid) override;
+    int DeleteListAllRecords() override;
+    int SelectListCtrlAllItems() override;
+    int UnSelectListCtrlAllItems() override;
+    int GetGridListSelectedCount() override;
+    int GetGridListItemCount() override;
+    int SetGridListSelectedItem(int index) override;
+    int GetGridListSelectedItem() override;
+    int GetListAllRowData(CArray<COXObject*>& out) override;
+    COXObject* CreateListItemRecordRow(COXObject& record, int added, int select) override;
+    COXObject* CreateTreeListNodeRecord(COXObject* parentRow, COXObject& record) override;
+    CString GetGridListFocusCellText() override;
+    int RegisterBuildContextCallBack(ISysActInstContext* context) override;
+
+    // Rebuilds the display rows (grouping); the window calls it when rows were added.
+    void RebuildDisplay();
+    int IsGrouped() const { return m_groupColumn >= 0; }
+
+private:
+    Row MakeRow(COXObject* data, COXObject& record);
+
+    std::vector<CGridColumn> m_columns;
+    int m_imageColumn = 0;
+    int m_groupColumn = -1;
+    std::vector<Row> m_rows;
+    std::vector<int> m_displayRows;
+    std::vector<std::pair<int, CString>> m_display;
+    std::vector<int> m_selected;
+    int m_current = -1;
+};
+
+}  // namespace GridListCtrl
