@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -140,6 +142,11 @@ void ReadUpdateEntries(COXMarkup& xml, int count, CStringArray& lines) {
 }  // namespace
 
 int COXAppBase::CheckAppIsUpdated() {
+    // A replacement stopped halfway is finished or undone by the updater before the
+    // application runs on a mixed folder, whatever the switch says.
+    struct stat journal {};
+    if (stat(PathCombine(m_strAppPath, L"update/apply.journal").ToUtf8().GetString(), &journal) == 0)
+        return 1;
     if (!COXStringHelper::ParseBOOL(GetAppSysParam(L"ENABLEUPDATE", L"1").GetString()))
         return 0;
     CStringArray lines;
@@ -284,6 +291,22 @@ int COXAppBase::DoAutoUpdateFile(const wchar_t* commandText) {
     }
     CStringA argument = CString(commandText ? commandText : L"").ToUtf8();
     CStringA folder = m_strAppPath.ToUtf8();
+    // The environment passes unchanged, but for the trust file of the update server, which the
+    // updater takes from ORVO_UPDATE_CAFILE.
+    std::vector<std::string> variables;
+    CString caFile = GetAppSysParam(L"UPDATECAFILE", L"");
+    if (!caFile.IsEmpty()) {
+        CString absolute = PathIsAbsolute(caFile) ? caFile : PathCombine(m_strAppPath, caFile);
+        variables.push_back(std::string("ORVO_UPDATE_CAFILE=") + absolute.ToUtf8().GetString());
+    }
+    for (char** each = environ; *each; ++each) {
+        if (variables.empty() || std::strncmp(*each, "ORVO_UPDATE_CAFILE=", 19) != 0)
+            variables.emplace_back(*each);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_init(&attributes);
@@ -298,7 +321,7 @@ int COXAppBase::DoAutoUpdateFile(const wchar_t* commandText) {
     posix_spawn_file_actions_addchdir_np(&actions, folder.GetString());
     char* argv[] = {const_cast<char*>(file.GetString()), const_cast<char*>(argument.GetString()), nullptr};
     pid_t pid = 0;
-    int error = posix_spawn(&pid, file.GetString(), &actions, &attributes, argv, environ);
+    int error = posix_spawn(&pid, file.GetString(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {

@@ -243,23 +243,29 @@ TEST_F(UpdateCheckTest, RefusedEntriesAreDroppedWithAWarning) {
 TEST_F(UpdateCheckTest, PendingFilesAreFoundInTheUpdateFolder) {
     fs::create_directories(folder.path() / "update");
     fs::path list = folder.path() / "update" / "toupdatefiles.txt";
+    fs::path journal = folder.path() / "update" / "apply.journal";
     struct Row {
         const char* name;
         const wchar_t* enable;
         const char* content;  // null: no file
+        bool journal;         // a replacement stopped halfway
         int expected;
     } rows[] = {
-        {"switched off", L"0", "a.so;;\r\n", 0},
-        {"empty list", L"1", "", 0},
-        {"one line", L"1", "a.so;;", 1},
-        {"no file", L"1", nullptr, 0},
+        {"switched off", L"0", "a.so;;\r\n", false, 0},
+        {"empty list", L"1", "", false, 0},
+        {"one line", L"1", "a.so;;", false, 1},
+        {"no file", L"1", nullptr, false, 0},
+        {"a journal, switched off", L"0", nullptr, true, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SetSys(L"ENABLEUPDATE", row.enable);
         fs::remove(list);
+        fs::remove(journal);
         if (row.content)
             std::ofstream(list, std::ios::binary) << row.content;
+        if (row.journal)
+            std::ofstream(journal, std::ios::binary) << "ORVORENEW-JOURNAL 1\n";
         EXPECT_EQ(app->CheckAppIsUpdated(), row.expected);
     }
 }
@@ -298,6 +304,29 @@ TEST_F(UpdateCheckTest, UpdaterStartsOnlyWhenItReallyRuns) {
     EXPECT_EQ(app->DoAutoUpdateFile(startup.GetString()), 1);
     EXPECT_EQ(Received(), startup.ToUtf8().GetString());
     EXPECT_TRUE(WaitFor([] { return ZombieChildren() == 0; }));
+}
+
+TEST_F(UpdateCheckTest, TheUpdaterFindsTheTrustFileInItsEnvironment) {
+    CString startup(FormatText(L"APPNAME=%s.exe\r\n", app->GetAppFileName()));
+    WriteUpdater(
+        "#!/bin/sh\nprintf '%s|%s' \"$ORVO_UPDATE_CAFILE\" \"$1\" > received.tmp && mv received.tmp "
+        "received.txt\n",
+        0755);
+    struct Row {
+        const char* name;
+        const wchar_t* caFile;
+        std::string expected;
+    } rows[] = {
+        {"absolute", L"/etc/orvo/ca.pem", "/etc/orvo/ca.pem"},
+        {"relative to the application folder", L"certs/ca.pem", (folder.path() / "certs/ca.pem").string()},
+        {"none", L"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetSys(L"UPDATECAFILE", row.caFile);
+        EXPECT_EQ(app->DoAutoUpdateFile(startup.GetString()), 1);
+        EXPECT_EQ(Received(), row.expected + "|" + startup.ToUtf8().GetString());
+    }
 }
 
 TEST_F(UpdateCheckTest, ManualCheckTellsWhatHappened) {

@@ -14,8 +14,9 @@
 
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvo-test-XXXXXX").string();
+    // A folder under base (the system's temporary folder by default).
+    explicit ScratchFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / "orvo-test-XXXXXX").string();
         if (mkdtemp(pattern.data()))
             m_path = pattern;
     }
