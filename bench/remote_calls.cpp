@@ -30,7 +30,8 @@ public:
 };
 
 // Seconds for the calls spread over the threads; failed calls counted in failures.
-double Run(IIceComClient& client, const CString& document, int calls, int threads, std::atomic<int>& failures) {
+double Run(IIceComClient& client, const CString& document, int calls, int threads,
+           std::atomic<int>& failures) {
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
         Run(client, document, 200, 1, failures);  // connect and warm up
         for (int threads : {1, 8}) {
             double seconds = Run(client, document, calls, threads, failures);
-            std::printf("%s, %d thread(s): %d calls in %.3f s, %.0f calls/s\n", side.name, threads, calls, seconds,
-                        calls / seconds);
+            std::printf("%s, %d thread(s): %d calls in %.3f s, %.0f calls/s\n", side.name, threads, calls,
+                        seconds, calls / seconds);
             if (!side.tls)
                 (threads == 1 ? tcpOne : tcpEight) = seconds;
         }

@@ -260,8 +260,8 @@ Bound ReadBoundValues(COXXMLParam& params, CStringArray& values, CString& error)
     int count = params.GetIntParam(L"PAM_SQLVALUECOUNT");
     params.GetStringArrayParam(L"PAM_SQLVALUES", &values);
     if (count < 0 || count > kMaxBoundValues || values.GetSize() != count) {
-        error.Format(L"bound values: %d sent, %d announced (at most %d)", static_cast<int>(values.GetSize()), count,
-                     kMaxBoundValues);
+        error.Format(L"bound values: %d sent, %d announced (at most %d)", static_cast<int>(values.GetSize()),
+                     count, kMaxBoundValues);
         return Bound::Refused;
     }
     for (INT_PTR i = 0; i < values.GetSize(); ++i) {

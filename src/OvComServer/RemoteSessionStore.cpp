@@ -50,7 +50,8 @@ bool CRemoteSessionStore::Open(const CString& path, CString& error) {
     }
     ::fchmod(fd, 0600);
     ::close(fd);
-    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
         error = SqliteError(m_db);
         Close();
         return false;
@@ -76,8 +77,8 @@ bool CRemoteSessionStore::LoadAll(std::vector<Row>& rows) {
     if (!m_db)
         return false;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT TOKENHASH, USERID, SESSIONID, ADMIN, LASTUSED FROM REMOTESESSION", -1,
-                           &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, "SELECT TOKENHASH, USERID, SESSIONID, ADMIN, LASTUSED FROM REMOTESESSION",
+                           -1, &statement, nullptr) != SQLITE_OK)
         return false;
     int status;
     while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -114,9 +115,10 @@ bool CRemoteSessionStore::Run(const char* sql, const std::vector<std::string>& t
 }
 
 bool CRemoteSessionStore::Put(const Row& row) {
-    return Run("INSERT OR REPLACE INTO REMOTESESSION (TOKENHASH, USERID, SESSIONID, ADMIN, LASTUSED) "
-               "VALUES (?, ?, ?, ?, ?)",
-               {Utf8(row.tokenHash)}, {row.userId, row.sessionId, row.admin ? 1 : 0, row.lastUsed});
+    return Run(
+        "INSERT OR REPLACE INTO REMOTESESSION (TOKENHASH, USERID, SESSIONID, ADMIN, LASTUSED) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {Utf8(row.tokenHash)}, {row.userId, row.sessionId, row.admin ? 1 : 0, row.lastUsed});
 }
 
 bool CRemoteSessionStore::Touch(const std::wstring& tokenHash, int64_t lastUsed) {

@@ -17,8 +17,8 @@
 
 struct COXIceComClient::Impl {
     std::mutex lock;
-    std::optional<COXIceSettings> chosen;      // from UseSettings
-    std::optional<COXIceSettings> settings;    // in use
+    std::optional<COXIceSettings> chosen;    // from UseSettings
+    std::optional<COXIceSettings> settings;  // in use
     std::shared_ptr<Ice::Communicator> communicator;
     std::shared_ptr<OrvoRemote::RemoteGatePrx> proxy;
     std::shared_ptr<Ice::Connection> greeted;  // the connection that answered hello
@@ -81,8 +81,8 @@ CString COXIceComClient::GetLastErrorText() {
     return m_impl->lastError;
 }
 
-int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
-                            int) {
+int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar_t* action,
+                            const wchar_t* params, int) {
     answer.Empty();
     const CString serviceName(service ? service : L"");
     const CString actionName(action ? action : L"");
@@ -132,8 +132,8 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
     else if (!IsValidActionName(actionName))
         refusal.Format(L"invalid action name %s", actionName.GetString());
     else if (document.size() > settings.MessageLimitBytes())
-        refusal.Format(L"document of %d bytes exceeds the message limit of %d KB", static_cast<int>(document.size()),
-                       settings.msgSizeMaxKb);
+        refusal.Format(L"document of %d bytes exceeds the message limit of %d KB",
+                       static_cast<int>(document.size()), settings.msgSizeMaxKb);
     if (!refusal.IsEmpty()) {
         std::lock_guard<std::mutex> lock(m_impl->lock);
         m_impl->lastError = refusal;

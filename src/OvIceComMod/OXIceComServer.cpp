@@ -40,7 +40,8 @@ void CheckKeyFileMode(const CString& path) {
 // registered.
 bool OpenSessionStore(CString* error) {
     IOXWinApp* app = GetAppInterface();
-    auto* table = app ? dynamic_cast<IRemoteSessionTable*>(app->QueryInterface(L"GUID_REMOTESESSIONTABLE")) : nullptr;
+    auto* table =
+        app ? dynamic_cast<IRemoteSessionTable*>(app->QueryInterface(L"GUID_REMOTESESSIONTABLE")) : nullptr;
     if (!table)
         return true;
     CString path = GetAppFolder() + L"/appdat/remotesessions.db";

@@ -172,7 +172,8 @@ bool IsValidActionName(const CString& action) {
         return false;
     for (int i = 0; i < length; ++i) {
         wchar_t c = action[i];
-        bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+        bool ok =
+            (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
         if (!ok)
             return false;
     }

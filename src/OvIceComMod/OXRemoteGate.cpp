@@ -40,12 +40,8 @@ CString WithPeerAddress(COXMarkup& document, const CString& peer) {
     document.ResetPos();
     document.FindElem();
     document.ResetChildPos();
-    bool found = false;
-    while (document.FindChildElem(L"PAM_MACHINEIP")) {
+    while (document.FindChildElem(L"PAM_MACHINEIP"))
         document.SetChildData(peer);
-        found = true;
-    }
-    (void)found;
     document.ResetChildPos();
     if (document.FindChildElem(L"PAM_LOGONINFO")) {
         COXObject logon;
@@ -91,10 +87,12 @@ std::string COXRemoteGate::call(std::string service, std::string action, std::st
     }
     std::string reply = OvIce::ToUtf8(answer);
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    g_AppLogger.LogDebug(L"remote call %s.%s from %s: %d ms, %d bytes in, %d bytes out", serviceText.GetString(),
-                         actionText.GetString(), peer.GetString(), static_cast<int>(elapsed),
-                         static_cast<int>(params.size()), static_cast<int>(reply.size()));
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    g_AppLogger.LogDebug(L"remote call %s.%s from %s: %d ms, %d bytes in, %d bytes out",
+                         serviceText.GetString(), actionText.GetString(), peer.GetString(),
+                         static_cast<int>(elapsed), static_cast<int>(params.size()),
+                         static_cast<int>(reply.size()));
     return reply;
 }
 
@@ -103,13 +101,15 @@ CString COXRemoteGate::Run(const CString& service, const CString& action, const 
     if (!m_settings.IsServiceAllowed(service) || !IsValidActionName(action) || !OvIce::IsValidUtf8(params))
         return BadRequest();
     COXMarkup document;
-    if (!document.SetDoc(CString::FromUtf8(params)) || !document.FindElem() || document.GetTagName() != L"ROOT")
+    if (!document.SetDoc(CString::FromUtf8(params)) || !document.FindElem() ||
+        document.GetTagName() != L"ROOT")
         return BadRequest();
     const CString request = WithPeerAddress(document, peer);
 
     const bool logon = IsLogon(service, action);
     if (logon && IsLogonBlocked(peer))
-        return COXXMLReturnError(0, OvIce::ModuleText(L"ID_ICESERVER_TOOMANYLOGONS", L"登录失败次数过多，请稍后再试"))
+        return COXXMLReturnError(
+                   0, OvIce::ModuleText(L"ID_ICESERVER_TOOMANYLOGONS", L"登录失败次数过多，请稍后再试"))
             .GetDoc();
 
     IOXWinApp* app = GetAppInterface();

@@ -30,7 +30,8 @@ public:
 
 private:
     // The request checked and run; the peer's address as text.
-    CString Run(const CString& service, const CString& action, const std::string& params, const CString& peer);
+    CString Run(const CString& service, const CString& action, const std::string& params,
+                const CString& peer);
     // TRUE while the address may not log on.
     bool IsLogonBlocked(const CString& peer);
     void CountLogon(const CString& peer, bool failed);

@@ -39,7 +39,8 @@ public:
         m_program = std::string(modules) + "/OrvoComSvr";
         std::error_code failed;
         std::filesystem::create_directories(m_folder, failed);
-        for (const char* module : {"OvAppDBAMod", "OvComClient", "OvComServer", "OvSpiderSvr", "OvIceComMod"}) {
+        for (const char* module :
+             {"OvAppDBAMod", "OvComClient", "OvComServer", "OvSpiderSvr", "OvIceComMod"}) {
             std::string file = std::string(module) + ".so";
             std::filesystem::remove(m_folder / file, failed);
             std::filesystem::create_symlink(std::filesystem::path(modules) / file, m_folder / file, failed);
@@ -66,8 +67,8 @@ public:
             "INSERT INTO SYSAPPPARAM VALUES(6,'APPLOGLEVEL','3',1,0,5,5,0,'');";
         int id = 100;
         for (const auto& [name, value] : params) {
-            sql += "INSERT INTO SYSAPPPARAM VALUES(" + std::to_string(id) + ",'" + name + "','" + value + "',0,0,0," +
-                   std::to_string(id) + ",0,'');";
+            sql += "INSERT INTO SYSAPPPARAM VALUES(" + std::to_string(id) + ",'" + name + "','" + value +
+                   "',0,0,0," + std::to_string(id) + ",0,'');";
             ++id;
         }
         char* message = nullptr;
@@ -80,10 +81,11 @@ public:
             return false;
         sqlite3* app = nullptr;
         sqlite3_open((m_folder / "appdb.db").string().c_str(), &app);
-        sqlite3_exec(app,
-                     "CREATE TABLE IF NOT EXISTS SYSRESTEMPL(SYSRESID INT PRIMARY KEY, SYSRESCODE VARCHAR(50), "
-                     "SYSRESNAME VARCHAR(50), TABLENAME VARCHAR(50))",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            app,
+            "CREATE TABLE IF NOT EXISTS SYSRESTEMPL(SYSRESID INT PRIMARY KEY, SYSRESCODE VARCHAR(50), "
+            "SYSRESNAME VARCHAR(50), TABLENAME VARCHAR(50))",
+            nullptr, nullptr, nullptr);
         sqlite3_close(app);
         return true;
     }
@@ -132,7 +134,8 @@ public:
         if (m_pid <= 0)
             return -1;
         kill(m_pid, signal);
-        int code = orvo_test::WaitChildTest(m_pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        int code =
+            orvo_test::WaitChildTest(m_pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
         m_pid = -1;
         ReadUntil("", std::chrono::seconds(0));
         CloseOutput();
@@ -143,7 +146,8 @@ public:
         ReadUntil("\x01", std::chrono::seconds(60));
         if (m_pid <= 0)
             return -1;
-        int code = orvo_test::WaitChildTest(m_pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        int code =
+            orvo_test::WaitChildTest(m_pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
         m_pid = -1;
         CloseOutput();
         return code;
@@ -167,7 +171,8 @@ private:
             size_t at = text.empty() ? std::string::npos : m_output.find(text);
             if (at != std::string::npos && m_output.find('\n', at) != std::string::npos)
                 return true;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd entry{m_out, POLLIN, 0};
             int ready = poll(&entry, 1, static_cast<int>(std::max<long long>(0, left.count())));
             if (ready <= 0)

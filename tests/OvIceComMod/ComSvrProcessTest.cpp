@@ -47,7 +47,8 @@ protected:
         COXXMLParam document;
         document.SetStringParam(L"PAM_SESSIONTOKEN", token);
         CString answer;
-        int result = client.Invoke(answer, L"GUID_OVSQLICESERVER", L"GetConnDatabaseType", document.GetXML(), 0);
+        int result =
+            client.Invoke(answer, L"GUID_OVSQLICESERVER", L"GetConnDatabaseType", document.GetXML(), 0);
         if (ok)
             *ok = result;
         return answer;
@@ -109,7 +110,8 @@ TEST_F(ComSvrProcessTest, SessionsSurviveAKilledServer) {
         CString error;
         ASSERT_TRUE(store.Open(FromFsPath(appFolder / "appdat" / "remotesessions.db"), error))
             << error.ToUtf8().GetString();
-        ASSERT_TRUE(store.Put({HashSessionToken(token).GetString(), 1, 1, false, static_cast<int64_t>(time(nullptr))}));
+        ASSERT_TRUE(store.Put(
+            {HashSessionToken(token).GetString(), 1, 1, false, static_cast<int64_t>(time(nullptr))}));
     }
     StartServer({{"RMTSERVERPORT", "0"}});
     int port = server->Port();
@@ -152,10 +154,13 @@ TEST_F(ComSvrProcessTest, FailedStartsNameTheirCause) {
     };
     const std::vector<Case> cases = {
         {"port in use", {{"RMTSERVERPORT", busyPort}}, "cannot start the remote server"},
-        {"plain TCP on every address", {{"RMTSERVERPORT", "0"}, {"RMTSERVERHOST", "0.0.0.0"}},
+        {"plain TCP on every address",
+         {{"RMTSERVERPORT", "0"}, {"RMTSERVERHOST", "0.0.0.0"}},
          "plain TCP is allowed only on 127.0.0.1; set RMTUSETLS=1 or RMTALLOWPLAINTCP=1"},
         {"missing TLS files",
-         {{"RMTSERVERPORT", "0"}, {"RMTUSETLS", "1"}, {"RMTTLSCERTFILE", "missing.pem"},
+         {{"RMTSERVERPORT", "0"},
+          {"RMTUSETLS", "1"},
+          {"RMTTLSCERTFILE", "missing.pem"},
           {"RMTTLSKEYFILE", "missing.key"}},
          "cannot start the remote server"},
     };

@@ -50,10 +50,8 @@ public:
         CString action;
         CString params;
     };
-    std::function<CString(const CString& action, const CString& params)> answer = [](const CString&,
-                                                                                      const CString& params) {
-        return params;
-    };
+    std::function<CString(const CString& action, const CString& params)> answer =
+        [](const CString&, const CString& params) { return params; };
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override {
         {

@@ -76,7 +76,8 @@ TEST_P(NetworkRoad, BoundValuesTravelWithTheStatement) {
     filter.Add(L"O'Brien 报道 \U0001F600");
     COXRecordSet rows;
     CString error;
-    ASSERT_EQ(sql.ReadQueryRecords(L"SELECT ID, TITLE FROM NEWSX WHERE TITLE = ?", filter, &rows, 1, &error), 1)
+    ASSERT_EQ(sql.ReadQueryRecords(L"SELECT ID, TITLE FROM NEWSX WHERE TITLE = ?", filter, &rows, 1, &error),
+              1)
         << error.ToUtf8().GetString();
     ASSERT_EQ(rows.GetCount(), 1);
     EXPECT_EQ(rows.GetAt(0)->GetValue(L"ID"), L"1");

@@ -99,15 +99,16 @@ TEST_F(Refusals, ClientRefusesBeforeSending) {
         {"outside the list", L"GUID_OVCOMSERVERMOD", L"CallCreateAppDBTable", Document({}), L"not served"},
         {"in-process service", L"GUID_OVAPPSQLSERVER", L"ExecuteSQL", Document({}), L"not served"},
         {"bad action", L"GUID_OVSQLICESERVER", L"Exec;Drop", Document({}), L"invalid action"},
-        {"over the limit", L"GUID_OVSQLICESERVER", L"ExecuteSQL", Document({{L"PAM_BIG", CString(L'x', 70000)}}),
-         L"message limit"},
+        {"over the limit", L"GUID_OVSQLICESERVER", L"ExecuteSQL",
+         Document({{L"PAM_BIG", CString(L'x', 70000)}}), L"message limit"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         int ok = 1;
         EXPECT_EQ(Call(row.service, row.action, row.params, &ok), L"");
         EXPECT_EQ(ok, 0);
-        EXPECT_NE(client.GetLastErrorText().Find(row.reason), -1) << client.GetLastErrorText().ToUtf8().GetString();
+        EXPECT_NE(client.GetLastErrorText().Find(row.reason), -1)
+            << client.GetLastErrorText().ToUtf8().GetString();
     }
     EXPECT_EQ(recorder.CallCount() + management.CallCount() + inProcess.CallCount(), 0u);
     EXPECT_TRUE(app.Popups().empty());
@@ -154,16 +155,15 @@ TEST_F(Refusals, RandomBytesOnThePort) {
 TEST_F(Refusals, LogonsAreThrottledPerAddress) {
     server.StopServer();
     RecordingDispatcher power;
-    power.answer = [](const CString&, const CString&) {
-        return COXXMLReturnError(0, L"密码错误").GetDoc();
-    };
+    power.answer = [](const CString&, const CString&) { return COXXMLReturnError(0, L"密码错误").GetDoc(); };
     app.RegisterInterface(L"GUID_POWERICESERVER", &power);
     serverSettings.logonFailLimit = 5;
     StartServer();
     for (int i = 1; i <= 6; ++i) {
         SCOPED_TRACE(i);
         CString answer = Call(L"GUID_POWERICESERVER", L"LogonAppServer", Document({{L"PAM_LOGONINFO", L""}}));
-        EXPECT_EQ(ErrorText(answer), i <= 5 ? CString(L"密码错误") : CString(L"登录失败次数过多，请稍后再试"));
+        EXPECT_EQ(ErrorText(answer),
+                  i <= 5 ? CString(L"密码错误") : CString(L"登录失败次数过多，请稍后再试"));
     }
     EXPECT_EQ(power.CallCount(), 5u);
     // Other actions of the service are not throttled.

@@ -119,7 +119,8 @@ TEST_F(RoundTrip, SlowDispatcherTimesOut) {
     CString answer = Call(L"GUID_OVSQLICESERVER", L"Slow", Document({}), &ok);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(answer, L"");
-    EXPECT_NE(client.GetLastErrorText().Find(L"Timeout"), -1) << client.GetLastErrorText().ToUtf8().GetString();
+    EXPECT_NE(client.GetLastErrorText().Find(L"Timeout"), -1)
+        << client.GetLastErrorText().ToUtf8().GetString();
     CString sent = Document({{L"PAM_N", L"2"}});
     EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Fast", sent, &ok), sent);
     EXPECT_EQ(ok, 1);

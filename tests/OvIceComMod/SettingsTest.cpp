@@ -12,7 +12,8 @@
 
 namespace {
 
-const CString kPlainRefused = L"plain TCP is allowed only on 127.0.0.1; set RMTUSETLS=1 or RMTALLOWPLAINTCP=1";
+const CString kPlainRefused =
+    L"plain TCP is allowed only on 127.0.0.1; set RMTUSETLS=1 or RMTALLOWPLAINTCP=1";
 
 struct PropertyCase {
     const char* name;
@@ -24,7 +25,10 @@ struct PropertyCase {
 
 TEST(IceSettings, SettingsBecomeProperties) {
     const std::vector<PropertyCase> cases = {
-        {"client defaults", [](COXIceSettings&) {}, false, L"",
+        {"client defaults",
+         [](COXIceSettings&) {},
+         false,
+         L"",
          {{"Ice.MessageSizeMax", "32768"},
           {"Ice.Override.ConnectTimeout", "5000"},
           {"Ice.RetryIntervals", "0 500 2000"},
@@ -32,36 +36,78 @@ TEST(IceSettings, SettingsBecomeProperties) {
           {"Ice.Trace.Protocol", "0"},
           {"IceSSL.VerifyPeer", ""},
           {"Ice.Plugin.IceSSL", ""}}},
-        {"server defaults", [](COXIceSettings&) {}, true, L"",
+        {"server defaults",
+         [](COXIceSettings&) {},
+         true,
+         L"",
          {{"OrvoComSvr.Endpoints", "tcp -h 127.0.0.1 -p 10860"},
           {"Ice.MessageSizeMax", "32768"},
           {"Ice.ThreadPool.Server.Size", "4"},
           {"Ice.ThreadPool.Server.SizeMax", "16"},
           {"Ice.ACM.Server.Timeout", "300"}}},
-        {"client TLS", [](COXIceSettings& s) { s.useTls = true; s.caFile = L"/etc/orvo/ca.pem"; }, false, L"",
+        {"client TLS",
+         [](COXIceSettings& s) {
+             s.useTls = true;
+             s.caFile = L"/etc/orvo/ca.pem";
+         },
+         false,
+         L"",
          {{"IceSSL.VerifyPeer", "2"}, {"IceSSL.CheckCertName", "1"}, {"IceSSL.CAs", "/etc/orvo/ca.pem"}}},
         {"client TLS without a CA file uses the system's",
-         [](COXIceSettings& s) { s.useTls = true; }, false, L"",
+         [](COXIceSettings& s) { s.useTls = true; },
+         false,
+         L"",
          {{"IceSSL.UsePlatformCAs", "1"}, {"IceSSL.CAs", ""}}},
         {"server TLS asking for client certificates",
-         [](COXIceSettings& s) { s.useTls = true; s.host = L"0.0.0.0"; s.verifyClient = true; }, true, L"",
+         [](COXIceSettings& s) {
+             s.useTls = true;
+             s.host = L"0.0.0.0";
+             s.verifyClient = true;
+         },
+         true,
+         L"",
          {{"OrvoComSvr.Endpoints", "ssl -h 0.0.0.0 -p 10860"}, {"IceSSL.VerifyPeer", "2"}}},
-        {"server TLS without client certificates", [](COXIceSettings& s) { s.useTls = true; }, true, L"",
+        {"server TLS without client certificates",
+         [](COXIceSettings& s) { s.useTls = true; },
+         true,
+         L"",
          {{"IceSSL.VerifyPeer", "0"}}},
-        {"client to another host without TLS", [](COXIceSettings& s) { s.host = L"192.0.2.7"; }, false,
-         kPlainRefused, {}},
-        {"server on every address without TLS", [](COXIceSettings& s) { s.host = L"0.0.0.0"; }, true,
-         kPlainRefused, {}},
+        {"client to another host without TLS",
+         [](COXIceSettings& s) { s.host = L"192.0.2.7"; },
+         false,
+         kPlainRefused,
+         {}},
+        {"server on every address without TLS",
+         [](COXIceSettings& s) { s.host = L"0.0.0.0"; },
+         true,
+         kPlainRefused,
+         {}},
         {"client to another host, plain TCP allowed",
-         [](COXIceSettings& s) { s.host = L"192.0.2.7"; s.allowPlainTcp = true; }, false, L"",
+         [](COXIceSettings& s) {
+             s.host = L"192.0.2.7";
+             s.allowPlainTcp = true;
+         },
+         false,
+         L"",
          {{"Ice.MessageSizeMax", "32768"}}},
         {"client to localhost", [](COXIceSettings& s) { s.host = L"localhost"; }, false, L"", {}},
-        {"a name that only starts like loopback", [](COXIceSettings& s) { s.host = L"127.0.0.1.example.org"; },
-         false, kPlainRefused, {}},
+        {"a name that only starts like loopback",
+         [](COXIceSettings& s) { s.host = L"127.0.0.1.example.org"; },
+         false,
+         kPlainRefused,
+         {}},
         {"limits and threads",
-         [](COXIceSettings& s) { s.msgSizeMaxKb = 64; s.serverThreads = 2; s.idleCloseSec = 9; }, true, L"",
-         {{"Ice.MessageSizeMax", "64"}, {"Ice.ThreadPool.Server.Size", "2"},
-          {"Ice.ThreadPool.Server.SizeMax", "2"}, {"Ice.ACM.Server.Timeout", "9"}}},
+         [](COXIceSettings& s) {
+             s.msgSizeMaxKb = 64;
+             s.serverThreads = 2;
+             s.idleCloseSec = 9;
+         },
+         true,
+         L"",
+         {{"Ice.MessageSizeMax", "64"},
+          {"Ice.ThreadPool.Server.Size", "2"},
+          {"Ice.ThreadPool.Server.SizeMax", "2"},
+          {"Ice.ACM.Server.Timeout", "9"}}},
     };
     for (const PropertyCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -90,8 +136,9 @@ TEST(IceSettings, ProxyAndActionNames) {
     EXPECT_EQ(settings.ProxyText(), "OrvoRemoteGate:ssl -h db.example.org -p 4443");
 
     const std::vector<std::pair<CString, bool>> actions = {
-        {L"ExecuteSQL", true},      {L"Get_Record_2", true}, {L"", false},          {L"Exec;Drop", false},
-        {L"Exec Drop", false},      {L"动作", false},        {CString(L'a', 64), true}, {CString(L'a', 65), false},
+        {L"ExecuteSQL", true},     {L"Get_Record_2", true},    {L"", false},
+        {L"Exec;Drop", false},     {L"Exec Drop", false},      {L"动作", false},
+        {CString(L'a', 64), true}, {CString(L'a', 65), false},
     };
     for (const auto& [action, valid] : actions)
         EXPECT_EQ(IsValidActionName(action), valid) << action.ToUtf8().GetString();

@@ -11,7 +11,8 @@ class Tls : public IceWorld {
 protected:
     void SetUp() override {
         IceWorld::SetUp();
-        std::string command = std::string("bash '") + ORVO_ICE_CERT_SCRIPT + "' '" + folder.path().string() + "'";
+        std::string command =
+            std::string("bash '") + ORVO_ICE_CERT_SCRIPT + "' '" + folder.path().string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         serverSettings.useTls = true;
         serverSettings.caFile = File("ca.pem");
