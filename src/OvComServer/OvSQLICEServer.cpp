@@ -243,13 +243,52 @@ CString COvSQLICEServer::GetTableFields(COXXMLParam& params, const RemoteCaller&
     return document.GetDoc();
 }
 
+namespace {
+
+// The most bound values one statement takes over the network, and the longest value.
+constexpr int kMaxBoundValues = 1000;
+constexpr int kMaxBoundValueLength = 1 << 20;
+
+enum class Bound { None, Values, Refused };
+
+// The bound values of the request ("PAM_SQLVALUES" with their count "PAM_SQLVALUECOUNT"); the
+// refusal's text in error when the count does not match or a bound is passed.
+Bound ReadBoundValues(COXXMLParam& params, CStringArray& values, CString& error) {
+    CString countText = params.GetStringParam(L"PAM_SQLVALUECOUNT");
+    if (countText.IsEmpty())
+        return Bound::None;
+    int count = params.GetIntParam(L"PAM_SQLVALUECOUNT");
+    params.GetStringArrayParam(L"PAM_SQLVALUES", &values);
+    if (count < 0 || count > kMaxBoundValues || values.GetSize() != count) {
+        error.Format(L"bound values: %d sent, %d announced (at most %d)", static_cast<int>(values.GetSize()),
+                     count, kMaxBoundValues);
+        return Bound::Refused;
+    }
+    for (INT_PTR i = 0; i < values.GetSize(); ++i) {
+        if (values[i].GetLength() > kMaxBoundValueLength) {
+            error.Format(L"bound value %d is longer than %d characters", static_cast<int>(i + 1),
+                         kMaxBoundValueLength);
+            return Bound::Refused;
+        }
+    }
+    return Bound::Values;
+}
+
+}  // namespace
+
 CString COvSQLICEServer::ExecuteSQL(COXXMLParam& params, const RemoteCaller& caller) {
     ISQLServer* service = GetSQLServer();
     if (!service)
         return NoService();
     CString error;
     int affected = 0;
-    if (!service->ExecuteSQL(params.GetStringParam(L"SQL"), caller.userId, &error, &affected))
+    CStringArray values;
+    Bound bound = ReadBoundValues(params, values, error);
+    if (bound == Bound::Refused)
+        return Error(error);
+    const CString sql = params.GetStringParam(L"SQL");
+    if (!(bound == Bound::Values ? service->ExecuteSQL(sql, values, caller.userId, &error, &affected)
+                                 : service->ExecuteSQL(sql, caller.userId, &error, &affected)))
         return Error(error);
     COXXMLResult document;
     document.AddRootParam(L"PAM_RESULT", L"1");
@@ -324,7 +363,13 @@ CString COvSQLICEServer::ReadQueryRecord(COXXMLParam& params, const RemoteCaller
         return NoService();
     COXObject record;
     CString error;
-    if (!service->ReadQueryRecord(params.GetStringParam(L"SQL"), &record, caller.userId, &error))
+    CStringArray values;
+    Bound bound = ReadBoundValues(params, values, error);
+    if (bound == Bound::Refused)
+        return Error(error);
+    const CString sql = params.GetStringParam(L"SQL");
+    if (!(bound == Bound::Values ? service->ReadQueryRecord(sql, values, &record, caller.userId, &error)
+                                 : service->ReadQueryRecord(sql, &record, caller.userId, &error)))
         return Error(error);
     return RecordDoc(record);
 }
@@ -364,9 +409,15 @@ CString COvSQLICEServer::ReadQueryRecords(COXXMLParam& params, const RemoteCalle
         return NoService();
     COXRecordSet rows;
     CString error;
-    if (!service->ReadQueryRecords(params.GetStringParam(L"SQL"), &rows, caller.userId, &error,
-                                   params.GetIntParam(L"PAM_RMTSQLFLAG"),
-                                   params.GetIntParam(L"PAM_SQLEXEPOS")))
+    CStringArray values;
+    Bound bound = ReadBoundValues(params, values, error);
+    if (bound == Bound::Refused)
+        return Error(error);
+    const CString sql = params.GetStringParam(L"SQL");
+    if (!(bound == Bound::Values ? service->ReadQueryRecords(sql, values, &rows, caller.userId, &error)
+                                 : service->ReadQueryRecords(sql, &rows, caller.userId, &error,
+                                                             params.GetIntParam(L"PAM_RMTSQLFLAG"),
+                                                             params.GetIntParam(L"PAM_SQLEXEPOS"))))
         return Error(error);
     COXXMLResult document;
     document.FillWithProps(rows, L"RECORD", 1);

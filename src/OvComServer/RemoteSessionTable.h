@@ -1,8 +1,13 @@
 // CRemoteSessionTable: the sessions of remote callers, opened by a remote logon and named by a
 // token that travels in every later parameter document. A token is 32 random bytes (getrandom)
-// as 64 upper-case hexadecimal digits. Thread-safe.
+// as 64 upper-case hexadecimal digits; the table keeps only its SHA-256. With a store opened
+// (OpenStore), every open and close is written there and the sessions survive a restart; a
+// session unused for "RMTSESSIONIDLEHOURS" (default 24) is closed at its next lookup and when the
+// store is opened. Thread-safe.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 
 #include "OrvoPlatform/core/Object.h"
@@ -11,25 +16,46 @@
 #include "OrvoPlatform/core/ThreadSafety.h"
 #include "OrvoPlatform/core/WinTypes.h"
 #include "OvComServer/IRemoteSessionTable.h"
+#include "OvComServer/RemoteSessionStore.h"
 
 class CRemoteSessionTable : public IRemoteSessionTable, public CObject {
 public:
+    // Seconds since 1970.
+    using Clock = std::function<int64_t()>;
+
+    CRemoteSessionTable();
+
     // A new session of the user; its token, or empty text when no random bytes could be had.
     CString OpenSession(int userId, int sessionId, BOOL admin);
     // TRUE for an open session's token, its user and admin flag in the outputs (may be null).
     BOOL FindSession(const wchar_t* token, int* userId, BOOL* admin) override;
+    // Closes the session and deletes its stored row.
     void CloseSession(const wchar_t* token);
+    // Empties the memory table and closes the store; the stored rows stay for the next start.
     void CloseAllSessions();
+    // Loads the stored sessions (dropping idle ones) and keeps the store open.
+    int OpenStore(const wchar_t* path, CString* error) override;
+
+    // The clock of the idle rule (tests).
+    void SetClock(Clock clock);
 
 private:
     struct Session {
         int userId = 0;
         int sessionId = 0;
         BOOL admin = FALSE;
+        int64_t lastUsed = 0;
+        int64_t lastStored = 0;
     };
+    int64_t IdleSeconds() const;
+
     CCriticalSection m_lock;
-    std::map<std::wstring, Session> m_sessions GUARDED_BY(m_lock);
+    std::map<std::wstring, Session> m_sessions GUARDED_BY(m_lock);  // by token hash
+    CRemoteSessionStore m_store GUARDED_BY(m_lock);
+    Clock m_clock GUARDED_BY(m_lock);
 };
 
 // The module's table.
 CRemoteSessionTable& GetRemoteSessionTable();
+// The SHA-256 of the token's text as 64 lower-case hexadecimal digits.
+CString HashSessionToken(const wchar_t* token);

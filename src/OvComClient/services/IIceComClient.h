@@ -1,6 +1,6 @@
 // IIceComClient: the client side of the remote-call transport, registered under
-// "GUID_OVICECOMCLIENT" by the transport and found by GetICEClient; absent while no transport is
-// installed (none is built yet).
+// "GUID_OVICECOMCLIENT" by the transport module (OvIceComMod) and found by GetICEClient; absent
+// while no transport module is loaded.
 // The providing class derives from CObject and this interface, and registers its CObject face.
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
@@ -16,4 +16,6 @@ public:
     // not respond. Synchronous; reserved is 0.
     virtual int Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
                        int reserved) = 0;
+    // The reason of the last failed call; empty text when unknown.
+    virtual CString GetLastErrorText() { return CString(); }
 };

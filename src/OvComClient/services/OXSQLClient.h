@@ -150,10 +150,11 @@ private:
     template <class OnAccessor, class OnService, class FillRequest, class OnReply>
     int TableOperation(const wchar_t* operation, const wchar_t* subject, int position, CString* error,
                        OnAccessor onAccessor, OnService onService, FillRequest fillRequest, OnReply onReply);
-    // The bound route: the accessor or the service; the remote route fails with its text.
-    template <class OnAccessor, class OnService>
-    int BoundOperation(const wchar_t* operation, int position, CString* error, OnAccessor onAccessor,
-                       OnService onService);
+    // The bound route: the accessor, the service, or the remote service with the values in the
+    // request ("PAM_SQLVALUES", one "ELE" each, and their count "PAM_SQLVALUECOUNT").
+    template <class OnAccessor, class OnService, class OnReply>
+    int BoundOperation(const wchar_t* operation, const wchar_t* sql, const CStringArray& values, int position,
+                       CString* error, OnAccessor onAccessor, OnService onService, OnReply onReply);
     int ReadBatchAtPosition(CArray<EXESQLITEM*>* items, COXObject* result, int position, CString* error);
 
     COXObject m_props;

@@ -287,9 +287,10 @@ int COXSQLClient::ReadBatchQuery(CArray<EXESQLITEM*>* items, COXObject* result, 
 
 // ---- Bound forms ----
 
-template <class OnAccessor, class OnService>
-int COXSQLClient::BoundOperation(const wchar_t* operation, int position, CString* error,
-                                 OnAccessor onAccessor, OnService onService) {
+template <class OnAccessor, class OnService, class OnReply>
+int COXSQLClient::BoundOperation(const wchar_t* operation, const wchar_t* sql, const CStringArray& values,
+                                 int position, CString* error, OnAccessor onAccessor, OnService onService,
+                                 OnReply onReply) {
     return Guarded(operation, 0, [&] {
         Route route = RouteOf(position);
         switch (route) {
@@ -303,12 +304,19 @@ int COXSQLClient::BoundOperation(const wchar_t* operation, int position, CString
                 return service ? onService(*service, GetCurrentUserID()) : 0;
             }
             case Route::Remote: {
-                CString text;
-                text.Format(L"%s with bound values cannot go to the remote service yet", operation);
-                if (error)
-                    *error = text;
-                g_AppLogger.LogError(L"%s", text);
-                return 0;
+                COXXMLParam request;
+                request.SetStringParam(L"SQL", sql);
+                request.SetStringArrayParam(L"PAM_SQLVALUES", &values);
+                request.SetIntParam(L"PAM_SQLVALUECOUNT", static_cast<int>(values.GetSize()));
+                request.SetIntParam(L"PAM_SQLEXEPOS", position);
+                request.SetIntParam(L"PAM_USERID", GetCurrentUserID());
+                COXXMLParam reply;
+                CString answer;
+                RemoteLog log{CString(FormatText(L"%s:%s but no response", operation, Text(sql))),
+                              L"%s Error:%s", Text(sql)};
+                if (!CallRemote(operation, request.GetXML(), reply, answer, error, log))
+                    return 0;
+                return onReply(reply, answer);
             }
             case Route::Nowhere:
                 break;
@@ -320,10 +328,16 @@ int COXSQLClient::BoundOperation(const wchar_t* operation, int position, CString
 int COXSQLClient::ExecuteSQL(const wchar_t* sql, const CStringArray& values, int position, CString* error,
                              int* affected) {
     return BoundOperation(
-        L"ExecuteSQL", position, error,
+        L"ExecuteSQL", sql, values, position, error,
         [&](IDataAccessor& accessor) { return accessor.ExecuteSQL(sql, values, error, affected); },
         [&](ISQLServer& service, int userId) {
             return service.ExecuteSQL(sql, values, userId, error, affected);
+        },
+        [&](COXXMLParam& reply, const CString&) {
+            int result = reply.GetBoolParam(L"PAM_RESULT") ? 1 : 0;
+            if (result && affected)
+                *affected = reply.GetIntParam(L"RECORDS_AFFECTED");
+            return result;
         });
 }
 
@@ -333,10 +347,14 @@ int COXSQLClient::ReadQueryRecord(const wchar_t* sql, const CStringArray& values
         return 0;
     record->ClearAll();
     return BoundOperation(
-        L"ReadQueryRecord", position, error,
+        L"ReadQueryRecord", sql, values, position, error,
         [&](IDataAccessor& accessor) { return accessor.ReadRecord(sql, values, record, error); },
         [&](ISQLServer& service, int userId) {
             return service.ReadQueryRecord(sql, values, record, userId, error);
+        },
+        [&](COXXMLParam&, const CString& answer) {
+            ReadRecordEntry(answer, record);
+            return 1;
         });
 }
 
@@ -356,10 +374,14 @@ int COXSQLClient::ReadQueryRecords(const wchar_t* sql, const CStringArray& value
     if (!records)
         return 0;
     return BoundOperation(
-        L"ReadQueryRecords", position, error,
+        L"ReadQueryRecords", sql, values, position, error,
         [&](IDataAccessor& accessor) { return accessor.ReadQueryRecords(sql, values, records, error); },
         [&](ISQLServer& service, int userId) {
             return service.ReadQueryRecords(sql, values, records, userId, error);
+        },
+        [&](COXXMLParam&, const CString& answer) {
+            ReadRecordList(answer, records);
+            return 1;
         });
 }
 

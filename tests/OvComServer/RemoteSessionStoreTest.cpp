@@ -1,0 +1,120 @@
+// Remote sessions kept in their SQLite file across a restart of the server.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OvComServer/RemoteSessionTable.h"
+#include "common/FakeWinApp.h"
+#include "common/ScratchFolder.h"
+
+namespace {
+
+class SessionStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gOXWinApp = &app;
+        path = FromFsPath(folder.path() / "appdat" / "remotesessions.db");
+    }
+    void TearDown() override { gOXWinApp = nullptr; }
+
+    // A table as a server start makes it: the stored sessions loaded, the clock at now.
+    std::unique_ptr<CRemoteSessionTable> Start() {
+        auto table = std::make_unique<CRemoteSessionTable>();
+        table->SetClock([this] { return now; });
+        CString error;
+        EXPECT_EQ(table->OpenStore(path, &error), 1) << error.ToUtf8().GetString();
+        return table;
+    }
+
+    // The stored rows' text, every column, for a look at what the file holds.
+    std::string FileText() {
+        sqlite3* db = nullptr;
+        std::string text;
+        if (sqlite3_open_v2(path.ToUtf8().GetString(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_exec(
+                db, "SELECT * FROM REMOTESESSION",
+                [](void* out, int columns, char** values, char**) {
+                    for (int i = 0; i < columns; ++i)
+                        *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "") + "|";
+                    return 0;
+                },
+                &text, nullptr);
+        }
+        sqlite3_close(db);
+        return text;
+    }
+
+    ScratchFolder folder;
+    FakeWinApp app;
+    CString path;
+    int64_t now = 1'700'000'000;
+};
+
+TEST_F(SessionStore, SessionsSurviveARestartAndLogoutDeletesThem) {
+    CString alice, bob;
+    {
+        auto table = Start();
+        alice = table->OpenSession(7, 70, TRUE);
+        bob = table->OpenSession(8, 80, FALSE);
+        table->CloseAllSessions();  // a clean exit empties the memory table only
+        EXPECT_FALSE(table->FindSession(alice, nullptr, nullptr));
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(path.ToUtf8().GetString(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // Only the digest of a token is kept.
+    std::string stored = FileText();
+    EXPECT_EQ(stored.find(alice.ToUtf8().GetString()), std::string::npos);
+    EXPECT_NE(stored.find(HashSessionToken(alice).ToUtf8().GetString()), std::string::npos);
+
+    auto table = Start();
+    int user = 0;
+    BOOL admin = FALSE;
+    ASSERT_TRUE(table->FindSession(alice, &user, &admin));
+    EXPECT_EQ(user, 7);
+    EXPECT_TRUE(admin);
+    ASSERT_TRUE(table->FindSession(bob, &user, &admin));
+    EXPECT_EQ(user, 8);
+    EXPECT_FALSE(admin);
+    EXPECT_FALSE(table->FindSession(L"0123", nullptr, nullptr));
+
+    table->CloseSession(alice);
+    auto restarted = Start();
+    EXPECT_FALSE(restarted->FindSession(alice, nullptr, nullptr));
+    EXPECT_TRUE(restarted->FindSession(bob, nullptr, nullptr));
+}
+
+TEST_F(SessionStore, IdleSessionsAreClosed) {
+    app.sys.SetAt(L"RMTSESSIONIDLEHOURS", L"2");
+    auto table = Start();
+    CString used = table->OpenSession(1, 10, FALSE);
+    CString idle = table->OpenSession(2, 20, FALSE);
+    now += 3600;
+    EXPECT_TRUE(table->FindSession(used, nullptr, nullptr));  // keeps it in use
+    now += 3600 + 60;
+    // Unused for more than two hours: closed at its next lookup.
+    EXPECT_FALSE(table->FindSession(idle, nullptr, nullptr));
+    EXPECT_TRUE(table->FindSession(used, nullptr, nullptr));
+    table->CloseAllSessions();
+
+    // And at start: a session unused for the whole pause is gone.
+    now += 3 * 3600;
+    auto restarted = Start();
+    EXPECT_FALSE(restarted->FindSession(used, nullptr, nullptr));
+    EXPECT_EQ(FileText(), "");
+}
+
+TEST_F(SessionStore, UnusableFileIsRefused) {
+    std::filesystem::create_directories(folder.path() / "appdat");
+    PutBytes(path, std::string(4096, 'x'));
+    CRemoteSessionTable table;
+    CString error;
+    EXPECT_EQ(table.OpenStore(path, &error), 0);
+    EXPECT_FALSE(error.IsEmpty());
+    // The table works in memory all the same.
+    CString token = table.OpenSession(3, 30, FALSE);
+    EXPECT_TRUE(table.FindSession(token, nullptr, nullptr));
+}
+
+}  // namespace

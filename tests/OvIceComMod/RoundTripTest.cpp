@@ -1,0 +1,172 @@
+// Client and server in one process over tcp on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <thread>
+
+#include "IceWorld.h"
+
+namespace {
+
+using RoundTrip = IceWorld;
+
+TEST_F(RoundTrip, TextsArriveAndReturnUnchanged) {
+    StartServer();
+    const CString text = L"中文标题 — emoji \U0001F600 and <markup> & \"quotes\"";
+    recorder.answer = [&](const CString&, const CString& params) {
+        COXXMLParam document;
+        document.InitFromXML(params);
+        return Document({{L"PAM_RESULT", document.GetStringParam(L"PAM_TEXT")}});
+    };
+    int ok = 0;
+    CString answer = Call(L"GUID_OVSQLICESERVER", L"ExecuteSQL", Document({{L"PAM_TEXT", text}}), &ok);
+    EXPECT_EQ(ok, 1);
+    COXXMLParam back;
+    ASSERT_TRUE(back.InitFromXML(answer));
+    EXPECT_EQ(back.GetStringParam(L"PAM_RESULT"), text);
+    auto calls = recorder.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].action, L"ExecuteSQL");
+    COXXMLParam arrived;
+    ASSERT_TRUE(arrived.InitFromXML(calls[0].params));
+    EXPECT_EQ(arrived.GetStringParam(L"PAM_TEXT"), text);
+
+    // The answer text is the dispatcher's, byte for byte, and an empty answer stays empty.
+    recorder.answer = [](const CString&, const CString&) { return CString(L"plain 答复 \U00010348"); };
+    EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Any", Document({})), L"plain 答复 \U00010348");
+    recorder.answer = [](const CString&, const CString&) { return CString(); };
+    ok = 0;
+    EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Any", Document({}), &ok), L"");
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(client.GetLastErrorText(), L"");
+}
+
+// The server writes the address it sees, whatever the client claimed, also in the logon bag.
+TEST_F(RoundTrip, PeerAddressReplacesTheReportedOne) {
+    StartServer();
+    COXObject logon;
+    logon.SetAt(L"PAM_LOGONNAME", L"alice");
+    logon.SetAt(L"PAM_MACHINEIP", L"10.9.9.9");
+    Call(L"GUID_OVSQLICESERVER", L"LogonAppServer",
+         Document({{L"PAM_MACHINEIP", L"10.0.0.1"}, {L"PAM_LOGONINFO", COXStringHelper::toString(&logon)}}));
+    auto calls = recorder.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    COXXMLParam arrived;
+    ASSERT_TRUE(arrived.InitFromXML(calls[0].params));
+    EXPECT_EQ(arrived.GetStringParam(L"PAM_MACHINEIP"), L"127.0.0.1");
+    COXObject bag;
+    ASSERT_TRUE(COXStringHelper::ParseProperty(arrived.GetStringParam(L"PAM_LOGONINFO"), &bag, 1));
+    EXPECT_EQ(bag.GetValue(L"PAM_MACHINEIP"), L"127.0.0.1");
+    EXPECT_EQ(bag.GetValue(L"PAM_LOGONNAME"), L"alice");
+}
+
+TEST_F(RoundTrip, ManyThreadsEachGetTheirOwnAnswers) {
+    StartServer();
+    constexpr int kThreads = 8;
+    constexpr int kCalls = 200;
+    std::atomic<int> wrong{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                CString mark;
+                mark.Format(L"thread %d call %d 线程", t, i);
+                CString sent = Document({{L"PAM_MARK", mark}});
+                CString answer;
+                if (client.Invoke(answer, L"GUID_OVSQLICESERVER", L"Echo", sent, 0) != 1)
+                    ++failed;
+                else if (answer != sent)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failed.load(), 0) << client.GetLastErrorText().ToUtf8().GetString();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(recorder.CallCount(), static_cast<size_t>(kThreads * kCalls));
+}
+
+// A configuration file named by ICE_CONFIG, even one that loads a plugin, is never read.
+TEST_F(RoundTrip, IceConfigVariableChangesNothing) {
+    std::string config = (folder.path() / "ice.cfg").string();
+    std::ofstream(config) << "Ice.Plugin.Evil=libEvilPlugin.so:create\nIce.MessageSizeMax=1\n"
+                             "Ice.Default.Protocol=udp\n";
+    setenv("ICE_CONFIG", config.c_str(), 1);
+    StartServer();
+    CString big = Document({{L"PAM_TEXT", CString(L'x', 4000)}});
+    int ok = 0;
+    CString answer = Call(L"GUID_OVSQLICESERVER", L"Echo", big, &ok);
+    unsetenv("ICE_CONFIG");
+    EXPECT_EQ(ok, 1) << client.GetLastErrorText().ToUtf8().GetString();
+    EXPECT_EQ(answer, big);
+}
+
+// A dispatcher slower than the call time-out: the call fails empty, the next one works.
+TEST_F(RoundTrip, SlowDispatcherTimesOut) {
+    clientSettings.callTimeoutMs = 500;
+    StartServer();
+    std::atomic<bool> slow{true};
+    recorder.answer = [&](const CString&, const CString& params) {
+        if (slow.exchange(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return params;
+    };
+    int ok = 1;
+    CString answer = Call(L"GUID_OVSQLICESERVER", L"Slow", Document({}), &ok);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(answer, L"");
+    EXPECT_NE(client.GetLastErrorText().Find(L"Timeout"), -1)
+        << client.GetLastErrorText().ToUtf8().GetString();
+    CString sent = Document({{L"PAM_N", L"2"}});
+    EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Fast", sent, &ok), sent);
+    EXPECT_EQ(ok, 1);
+}
+
+// An outage is logged once and shown once; the first success after it says how many calls failed.
+TEST_F(RoundTrip, OutageIsReportedOnceAndItsEnd) {
+    AppLogCapture log;
+    int port = StartServer();
+    clientSettings.connectTimeoutMs = 2000;
+    clientSettings.retryIntervals = L"0";
+    client.UseSettings(clientSettings);
+    CString sent = Document({{L"PAM_N", L"1"}});
+    EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Echo", sent), sent);
+
+    server.StopServer();
+    for (int i = 0; i < 3; ++i) {
+        int ok = 1;
+        EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Echo", sent, &ok), L"");
+        EXPECT_EQ(ok, 0);
+    }
+    auto popups = app.Popups();
+    ASSERT_EQ(popups.size(), 1u);
+    CString endpoint;
+    endpoint.Format(L"无法连接通信服务器 127.0.0.1:%d：", port);
+    EXPECT_EQ(popups[0].Find(endpoint), 0) << popups[0].ToUtf8().GetString();
+
+    serverSettings.port = port;
+    server.UseSettings(serverSettings);
+    CString error;
+    ASSERT_EQ(server.StartServer(&error), 1) << error.ToUtf8().GetString();
+    EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Echo", sent), sent);
+
+    int errors = 0;
+    int recovered = 0;
+    CString again;
+    again.Format(L"remote server 127.0.0.1:%d reachable again after 3 failed calls", port);
+    for (const CString& line : log.WideLines()) {
+        if (line.Find(L"无法连接通信服务器") >= 0)
+            ++errors;
+        if (line.Find(again) >= 0)
+            ++recovered;
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(recovered, 1);
+    EXPECT_EQ(app.Popups().size(), 1u);
+}
+
+}  // namespace
