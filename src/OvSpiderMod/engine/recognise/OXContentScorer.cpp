@@ -23,6 +23,9 @@ bool NameIs(const COXParserElement* element, std::initializer_list<const wchar_t
     return false;
 }
 
+// Characters of content-hinted text that keep a furniture-hinted wrapper in play.
+constexpr int kWrappedContent = 500;
+
 // Tags whose content is never article text.
 bool IsSkippedTag(const COXParserElement* element) {
     return NameIs(element, {L"nav", L"footer", L"aside", L"form", L"button", L"select", L"noscript", L"iframe",
@@ -106,7 +109,7 @@ void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth
     Stats& own = m_Stats[element];
     own = Stats();
     own.hint = ClassHint(element);
-    if (depth > 0 && (IsSkippedTag(element) || own.hint < 0) && !NameIs(element, {L"body", L"html"})) {
+    if (depth > 0 && IsSkippedTag(element)) {
         own.skipped = true;
         return;
     }
@@ -133,8 +136,15 @@ void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth
             own.text += sub.text;
             own.links += sub.links;
             own.commas += sub.commas;
+            own.goodText = std::max(own.goodText, sub.goodText);
         }
     }
+    if (own.hint > 0)
+        own.goodText = std::max(own.goodText, own.text - own.links);
+    // Furniture by its class or id, unless it wraps a content block of some size (a page
+    // wrapper named after its advertisement slots, say).
+    if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}))
+        own.skipped = true;
 }
 
 void COXContentScorer::AddScore(COXParserElement* element, double score) {
@@ -258,6 +268,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
     m_pHeading = nullptr;
     if (!root)
         return false;
+    m_Stats.reserve(8192);
     Measure(root, false, 0);
     ScoreParagraphs(root, 0);
     COXParserElement* top = nullptr;

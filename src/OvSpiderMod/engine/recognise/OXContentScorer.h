@@ -41,7 +41,8 @@ private:
         int links = 0;
         int commas = 0;
         double score = 0;
-        int hint = 0;  // ClassHint of the element
+        int hint = 0;       // ClassHint of the element
+        int goodText = 0;   // text of the largest block below with a content hint
         bool candidate = false;
         bool skipped = false;
     };

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -128,10 +129,47 @@ void ReadJsonLd(const CString& page, PageFacts& facts) {
     }
 }
 
+void ReadTimeElements(const CString& page, PageFacts& facts) {
+    // The tag table drops <time> and <article>: they are read from the page text.
+    const int article = page.Find(L"<article");
+    const int articleEnd = article < 0 ? -1 : page.Find(L"</article", article);
+    CString anywhere;
+    int tags = 0;
+    for (int at = page.Find(L"<time"); at >= 0 && tags < 64; at = page.Find(L"<time", at + 5), ++tags) {
+        const int close = page.Find(L'>', at);
+        if (close < 0 || close - at > 1000)
+            break;
+        const CString tag = page.Mid(at, close - at);
+        const int name = tag.Find(L"datetime=");
+        if (name < 0 || tag.GetLength() <= name + 10)
+            continue;
+        const wchar_t quote = tag[name + 9];
+        CString value;
+        if (quote == L'"' || quote == L'\'') {
+            const int end = tag.Find(quote, name + 10);
+            value = tag.Mid(name + 10, end < 0 ? 0 : end - name - 10);
+        }
+        value.Trim();
+        if (value.IsEmpty())
+            continue;
+        CString before = page.Mid(std::max(0, at - 300), std::min(at, 300));
+        before.MakeLower();
+        if (before.Find(L"comment") >= 0)
+            continue;
+        if (article >= 0 && at > article && (articleEnd < 0 || at < articleEnd)) {
+            facts.strTimeValue = value;
+            return;
+        }
+        if (anywhere.IsEmpty())
+            anywhere = value;
+    }
+    facts.strTimeValue = anywhere;
+}
+
 namespace {
 
 struct TreeFacts {
-    CString ogTitle, siteName, metaAuthor, published, modified, locale, timeInArticle, timeAnywhere;
+    CString ogTitle, siteName, metaAuthor, published, modified, locale;
     CString itemHeadline, itemBody, itemAuthor, itemPublished, description, keywords, lang;
 };
 
@@ -188,7 +226,7 @@ CString ItemValue(const COXParserElement* element) {
     return value;
 }
 
-void Walk(const COXParserElement* element, TreeFacts& facts, int inArticle, int depth) {
+void Walk(const COXParserElement* element, TreeFacts& facts, int depth) {
     if (depth > COXParser::kMaxElementLevel)
         return;
     for (int i = 0; i < element->NumObjects(); ++i) {
@@ -203,17 +241,9 @@ void Walk(const COXParserElement* element, TreeFacts& facts, int inArticle, int 
         }
         if (name.CompareNoCase(L"html") == 0)
             SetIfEmpty(facts.lang, child->AttributeValue(L"lang"));
-        if (name.CompareNoCase(L"time") == 0) {
-            CString value = child->AttributeValue(L"datetime");
-            value.Trim();
-            if (!value.IsEmpty() && !IsCommentBlock(child)) {
-                SetIfEmpty(facts.timeAnywhere, value);
-                if (inArticle)
-                    SetIfEmpty(facts.timeInArticle, value);
-            }
-        }
-        CString prop = child->AttributeValue(L"itemprop");
-        if (!prop.IsEmpty()) {
+        const COXAttribute* itemprop = child->NumAttributes() ? child->FindAttribute(L"itemprop") : nullptr;
+        if (itemprop) {
+            CString prop = itemprop->GetStringValue();
             prop.MakeLower();
             if (prop == L"headline")
                 SetIfEmpty(facts.itemHeadline, ItemValue(child));
@@ -227,8 +257,7 @@ void Walk(const COXParserElement* element, TreeFacts& facts, int inArticle, int 
                     facts.itemAuthor = author;
             }
         }
-        const bool article = name.CompareNoCase(L"article") == 0;
-        Walk(child, facts, inArticle + (article ? 1 : 0), depth + 1);
+        Walk(child, facts, depth + 1);
     }
 }
 
@@ -257,7 +286,7 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
     ReadJsonLd(page, facts);
     TreeFacts tree;
     if (root)
-        Walk(root, tree, 0, 0);
+        Walk(root, tree, 0);
     if (!tree.itemHeadline.IsEmpty() || !tree.itemBody.IsEmpty())
         facts.bStatedArticle = true;
     SetIfEmpty(facts.strHeadline, tree.itemHeadline);
@@ -272,7 +301,7 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
     SetIfEmpty(facts.strPublished, tree.published);
     SetIfEmpty(facts.strPublished, tree.itemPublished);
     SetIfEmpty(facts.strModified, tree.modified);
-    facts.strTimeValue = tree.timeInArticle.IsEmpty() ? tree.timeAnywhere : tree.timeInArticle;
+    ReadTimeElements(page, facts);
     CString language = tree.lang;
     if (language.IsEmpty())
         language = HeaderValue(headers, L"Content-Language");

@@ -2,7 +2,8 @@
 // kin, also inside "@graph"), OpenGraph and article meta, itemprop microdata, <time datetime>
 // and the page's language. ReadPageFacts reads the raw page for JSON-LD (the parser drops script
 // content) and the parsed tree for the rest. Texts are as stated (trimmed); dates are the stated
-// texts, read later by COXDateReader. One thread at a time per tree.
+// texts, read later by COXDateReader. <time> and <article>, which the parser drops, are read
+// from the page text. One thread at a time per tree.
 #pragma once
 
 #include "OrvoPlatform/core/String.h"
@@ -33,5 +34,8 @@ constexpr int kMaxJsonLdChars = 1 << 20;
 void ReadPageFacts(const CString& page, COXParserElement* root, const CString& headers, PageFacts& facts);
 // Reads the JSON-LD blocks of a page text into facts (values already set are kept).
 void ReadJsonLd(const CString& page, PageFacts& facts);
+// The datetime of the page's first <time> inside its <article>, else of its first <time> outside
+// reader comments, into facts.strTimeValue.
+void ReadTimeElements(const CString& page, PageFacts& facts);
 
 }  // namespace SpiderKParser

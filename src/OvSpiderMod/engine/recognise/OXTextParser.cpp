@@ -214,30 +214,10 @@ int COXTextParser::ClassifyText(const CString& text) {
 
 // ---- Parse-time hooks
 
-namespace {
-
-// The sectioning elements of newer pages, which the tag table does not know: kept as elements,
-// so that an article's bounds, its page furniture and its <time> can be seen.
-bool IsSectionElement(const wchar_t* name) {
-    static const wchar_t* const kNames[] = {L"article", L"main",  L"section", L"header",     L"footer",
-                                            L"nav",     L"aside", L"time",    L"figure",     L"figcaption"};
-    if (!name)
-        return false;
-    const CString text(name);
-    for (const wchar_t* known : kNames)
-        if (text.CompareNoCase(known) == 0)
-            return true;
-    return false;
-}
-
-}  // namespace
-
 int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
     if (element && (element->IsName(L"tbody", 0) || element->IsName(L"th", 0) ||
                     element->IsName(L"thead", 0) || element->IsName(L"tfoot", 0)))
         return 1;
-    if (element && IsSectionElement(element->GetName()))
-        return 0;
     return COXHtmlParser::IsCanIgnoreStartTag(element);
 }
 
@@ -246,8 +226,6 @@ int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
     if (tag.CompareNoCase(L"tbody") == 0 || tag.CompareNoCase(L"th") == 0 ||
         tag.CompareNoCase(L"thead") == 0 || tag.CompareNoCase(L"tfoot") == 0)
         return 1;
-    if (IsSectionElement(name))
-        return 0;
     return COXHtmlParser::IsCanIgnoreEndTag(name);
 }
 

@@ -342,8 +342,13 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
             block.strTitle = TitleWithoutSite(m_strTitleHint, facts.strPublisher);
         block.strTitle = TitleWithoutSite(block.strTitle, facts.strPublisher);
     }
+    // Bylines are read where a value is still missing or the body may begin with one.
     BylineTexts bylines;
-    CollectBylines(root, bylines, 0);
+    const int firstLine = block.strBodyText.Find(L"\r\n");
+    const bool shortFirstLine = firstLine >= 0 && firstLine < 160;
+    const bool needDate = facts.strPublished.IsEmpty() && facts.strTimeValue.IsEmpty() && block.strPubDate.IsEmpty();
+    if (block.strAuthor.IsEmpty() || needDate || shortFirstLine)
+        CollectBylines(root, bylines, 0);
     const bool listAuthor = block.strAuthor.GetLength() > 80 || block.strAuthor.Find(L'\n') >= 0;
     if (block.strAuthor.IsEmpty() || listAuthor) {
         CString author = facts.strAuthor.GetLength() <= 200 ? facts.strAuthor : CString();

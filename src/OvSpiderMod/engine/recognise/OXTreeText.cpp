@@ -66,11 +66,10 @@ CString ElementText(const COXParserElement* element, int maxChars) {
 namespace {
 
 const wchar_t* const kBad[] = {
-        L"comment", L"footer", L"nav",     L"sidebar",    L"related", L"share",   L"promo",      L"social",
-        L"sponsor", L"advert", L"banner",  L"newsletter", L"cookie",  L"consent", L"subscribe",  L"popup",
-        L"menu",    L"widget", L"outbrain", L"taboola",   L"recommend", L"trending", L"breadcrumb", L"signup",
-        L"masthead", L"toolbar", L"paywall", L"modal",    L"disqus",  L"most-read", L"mostread",  L"teaser",
-        nullptr};
+    L"comment", L"footer",  L"nav",        L"sidebar", L"related",   L"share",     L"promo",      L"social",
+    L"sponsor", L"advert",  L"newsletter", L"cookie",  L"consent",   L"subscribe", L"popup",      L"menu",
+    L"outbrain", L"taboola", L"recommend", L"trending", L"breadcrumb", L"signup", L"masthead", L"disqus",
+    L"most-read", L"mostread", L"paywall", nullptr};
 const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"story",
                                 L"body",    L"text",    L"main", nullptr};
 
