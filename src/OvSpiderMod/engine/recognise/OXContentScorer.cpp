@@ -125,12 +125,14 @@ void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth
         if (IsText(node)) {
             const int chars = CountChars(node->GetText(), own.commas);
             own.text += chars;
+            own.allText += chars;
             if (link)
                 own.links += chars;
         } else if (IsElement(node)) {
             auto* child = static_cast<COXParserElement*>(node);
             Measure(child, link, depth + 1);
             const Stats& sub = m_Stats[child];
+            own.allText += sub.allText;
             if (sub.skipped)
                 continue;
             own.text += sub.text;
@@ -185,6 +187,20 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth) {
         }
         ScoreParagraphs(child, depth + 1);
     }
+}
+
+bool COXContentScorer::Inside(const COXParserElement* element, const COXParserElement* ancestor) {
+    for (int depth = 0; element && depth <= COXParser::kMaxElementLevel; ++depth, element = element->GetParent())
+        if (element == ancestor)
+            return true;
+    return false;
+}
+
+double COXContentScorer::FurnitureShare(const COXParserElement* element) const {
+    auto found = m_Stats.find(element);
+    if (found == m_Stats.end() || found->second.allText == 0)
+        return 0;
+    return 1.0 - static_cast<double>(found->second.text) / found->second.allText;
 }
 
 double COXContentScorer::LinkDensity(const COXParserElement* element) const {
@@ -271,25 +287,52 @@ bool COXContentScorer::Score(COXParserElement* root) {
     m_Stats.reserve(8192);
     Measure(root, false, 0);
     ScoreParagraphs(root, 0);
-    COXParserElement* top = nullptr;
-    double best = 0;
+    std::vector<std::pair<double, COXParserElement*>> ranked;
     for (auto& [element, stats] : m_Stats) {
         if (!stats.candidate || element == root)
             continue;
         stats.score *= 1 - LinkDensity(element);
-        if (stats.score > best || (stats.score == best && top && element->GetLevel() > top->GetLevel())) {
-            best = stats.score;
-            top = const_cast<COXParserElement*>(element);
+        ranked.emplace_back(stats.score, const_cast<COXParserElement*>(element));
+    }
+    if (ranked.empty())
+        return false;
+    const size_t keep = std::min<size_t>(ranked.size(), 6);
+    std::partial_sort(ranked.begin(), ranked.begin() + keep, ranked.end(), [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second->GetLevel() > b.second->GetLevel());
+    });
+    COXParserElement* top = ranked[0].second;
+    double best = ranked[0].first;
+    // An article cut into one block per paragraph: when three of the next best blocks, of the
+    // same tag and class as the best one, score nearly as well, their common ancestor with the
+    // best one holds the article.
+    std::vector<COXParserElement*> close;
+    const CString topClass = top->AttributeValue(L"class");
+    for (size_t i = 1; i < keep; ++i) {
+        COXParserElement* other = ranked[i].second;
+        if (ranked[i].first >= 0.75 * best && other->GetName().CompareNoCase(top->GetName()) == 0 &&
+            other->AttributeValue(L"class") == topClass)
+            close.push_back(other);
+    }
+    if (close.size() >= 3) {
+        COXParserElement* ancestor = top->GetParent();
+        for (int level = 0; ancestor && ancestor != root && level < 12; ++level, ancestor = ancestor->GetParent()) {
+            int inside = 0;
+            for (COXParserElement* other : close)
+                inside += Inside(other, ancestor);
+            if (inside >= 3) {
+                top = ancestor;
+                if (m_Stats[top].score > best)
+                    best = m_Stats[top].score;
+                break;
+            }
         }
     }
-    if (!top)
-        return false;
     COXParserElement* parent = top->GetParent();
     if (!parent) {
         m_Chosen.push_back(top);
     } else {
         const double threshold = std::max(10.0, best * 0.2);
-        const CString topClass = top->AttributeValue(L"class");
+        const CString siblingClass = top->AttributeValue(L"class");
         for (int i = 0; i < parent->NumObjects(); ++i) {
             COXParserObject* node = parent->Object(i);
             if (!IsElement(node))
@@ -303,7 +346,7 @@ bool COXContentScorer::Score(COXParserElement* root) {
             if (stats.skipped || sibling == m_pHeading)
                 continue;
             double bonus = 0;
-            if (!topClass.IsEmpty() && sibling->AttributeValue(L"class") == topClass)
+            if (!siblingClass.IsEmpty() && sibling->AttributeValue(L"class") == siblingClass)
                 bonus = best * 0.2;
             bool take = stats.candidate && stats.score + bonus >= threshold;
             if (!take && sibling->IsName(L"p", 0)) {

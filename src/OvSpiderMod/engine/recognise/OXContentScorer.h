@@ -34,10 +34,14 @@ public:
     double LinkDensity(const COXParserElement* element) const;
     // True when node lies inside one of the chosen blocks.
     bool InBody(const COXParserObject* node) const;
+    // The share of the text below an element that lies in page furniture (comments, related
+    // lists, share bars, ...), 0 when unknown.
+    double FurnitureShare(const COXParserElement* element) const;
 
 private:
     struct Stats {
-        int text = 0;
+        int text = 0;       // without the furniture below
+        int allText = 0;    // with it
         int links = 0;
         int commas = 0;
         double score = 0;
@@ -52,6 +56,7 @@ private:
     void Write(COXParserElement* element, int depth);
     void WriteLine();
     bool IsFurniture(const COXParserElement* element) const;
+    static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
 
     std::unordered_map<const COXParserElement*, Stats> m_Stats;
     std::vector<COXParserElement*> m_Chosen;

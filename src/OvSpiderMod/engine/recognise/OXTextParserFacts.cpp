@@ -21,6 +21,10 @@ namespace {
 // this share, counts as a poor result of the recogniser's own steps.
 constexpr double kShortBodyShare = 0.5;
 constexpr double kLinkShare = 0.5;
+// A container with more text in page furniture (reader comments, related lists) than this share
+// gives way to a scored block of at least kFurnitureBody characters.
+constexpr double kFurnitureShare = 0.4;
+constexpr int kFurnitureBody = 200;
 // A stated articleBody shorter than this share of the body found is a teaser.
 constexpr double kTeaserShare = 0.8;
 
@@ -267,13 +271,30 @@ void TextAfter(const COXParserElement* element, CString& out, int maxChars) {
     }
 }
 
+// A short line that is mostly a date ("Nov 19, 2019 at 9:08 GMT").
+bool IsDateLine(const COXDateReader& reader, const CString& line) {
+    if (line.GetLength() > 80)
+        return false;
+    int at = -1;
+    if (reader.FindInText(line, &at).IsEmpty())
+        return false;
+    int words = 0;
+    bool word = false;
+    for (int i = 0; i < line.GetLength(); ++i) {
+        const bool letter = TextChars::IsUAlpha(line[i]);
+        words += letter && !word;
+        word = letter;
+    }
+    return words <= 6;
+}
+
 // A byline or date line among the first lines of a body is no body text.
-void DropBylineLines(const CStringArray& bylines, _tagTextBlock& block) {
+void DropBylineLines(const CStringArray& bylines, const COXDateReader& reader, _tagTextBlock& block) {
     for (int line = 0; line < 3 && !block.strBodyText.IsEmpty(); ++line) {
         const int end = block.strBodyText.Find(L"\r\n");
         CString first = end < 0 ? block.strBodyText : block.strBodyText.Left(end);
         first.Trim();
-        bool byline = false;
+        bool byline = IsDateLine(reader, first);
         for (int i = 0; i < bylines.GetSize() && !byline; ++i)
             byline = !first.IsEmpty() && bylines[i] == first;
         if (!byline)
@@ -320,7 +341,9 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     if (!hintGiven && scored) {
         const int own = found ? CountLetters(block.strBodyText) : 0;
         useScored = own == 0 || own < kShortBodyShare * scorer.GetBodyLength() ||
-                    (m_pContainer && scorer.LinkDensity(m_pContainer) > kLinkShare);
+                    (m_pContainer && scorer.LinkDensity(m_pContainer) > kLinkShare) ||
+                    (m_pContainer && scorer.GetBodyLength() >= kFurnitureBody &&
+                     scorer.FurnitureShare(m_pContainer) > kFurnitureShare);
     }
     if (useScored) {
         block.strBodyText = scorer.GetBodyText();
@@ -364,14 +387,13 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     if (block.strDescription.IsEmpty())
         block.strDescription = facts.strDescription;
 
-    DropBylineLines(bylines.dates, block);
-
     // The date: stated, <time>, the URL, the own steps' header lines, the text under the title
     // and the bylines, then the page-wide search.
     CString language = facts.strLanguage;
     if (language.IsEmpty())
         language = GuessLanguage(block.strBodyText);
     const COXDateReader reader(language);
+    DropBylineLines(bylines.dates, reader, block);
     if (!block.strPubDate.IsEmpty() && YearOf(block.strPubDate) && YearOf(block.strPubDate) < 1995)
         block.strPubDate.Empty();
     CString date = reader.ReadValue(facts.strPublished);
