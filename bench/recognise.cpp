@@ -4,7 +4,7 @@
 // the peer (bench/peers/readability_text.py) does the same loop in Python and reports its own
 // time. Prints, per side, the mean and median F1 over token bags, the share of pages with F1 of
 // at least 0.9, the empty results and the mean F1 over word 4-gram shingles; then pages/s and
-// "ratio: X" last (peer time / our time).
+// "ratio: X" last (peer time / our time). Ours also prints its share of pages with no article found.
 //   bench_recognise [corpus folder]   (default ../shared/corpus/articles-en)
 #include <json/json.h>
 #include <unicode/uchar.h>
@@ -179,13 +179,17 @@ int main(int argc, char** argv) {
     }
 
     std::vector<CString> ours(pages.size());
+    int noArticle = 0;
     const double ourSeconds = bench::Time([&] {
+        noArticle = 0;
         for (size_t i = 0; i < pages.size(); ++i) {
             SpiderKParser::COXParserMemory memory;
             SpiderKParser::COXTextParser parser;
             parser.SetParserMemory(&memory, 0);
             if (parser.ParseArticle(pages[i], L"", urls[i], L"Content-Type: text/html"))
                 ours[i] = parser.GetTextBlock().strBodyText;
+            else
+                ++noArticle;
         }
     });
 
@@ -220,6 +224,10 @@ int main(int argc, char** argv) {
 
     std::printf("pages: %zu\n", pages.size());
     Report("ours", ours, truths, &ids);
+    std::printf("ours: no article on %d pages (%.1f%%)\n", noArticle,
+                pages.empty() ? 0 : 100.0 * noArticle / pages.size());
+    // The corpus gives bodies only; a title figure needs headlines beside them.
+    std::printf("ours: title F1 not measured (the corpus gives no headlines)\n");
     Report("readability", peer, truths);
     std::printf("ours: %.1f pages/s\n", pages.size() / ourSeconds);
     std::printf("readability: %.1f pages/s\n", pages.size() / peerSeconds);

@@ -550,6 +550,10 @@ int COXTextParser::ParseArticle(const CString& page, const CString& titleHint, c
         int result = ParseArticleBody(page, titleHint, url, headers);
         if (!result)
             m_TextBlock.Reset();
+        if (!IsPlainTextPage(url, headers))
+            result = CompleteArticle(page, url, headers, result, titleHint.GetLength() > 3);
+        if (!result)
+            m_TextBlock.Reset();
         return result;
     } catch (...) {
         m_TextBlock.Reset();

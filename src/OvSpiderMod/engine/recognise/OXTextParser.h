@@ -127,6 +127,11 @@ private:
     };
     int ParseArticleBody(const CString& page, const CString& titleHint, const CString& url,
                          const CString& headers);
+    // After the steps above (found: their result): what the page states about itself, a body
+    // chosen by content scoring where those steps found none or a poor one (only when the caller
+    // gave no title hint), and the article's date in its order of sources (OXTextParserFacts.cpp).
+    int CompleteArticle(const CString& page, const CString& url, const CString& headers, int found,
+                        bool hintGiven);
     void ResetState();
     int CheckTitle(const CString& text);
     void OnTextAttached(COXParserObject* text);

@@ -1,0 +1,138 @@
+// Publication dates of article recognition (TEXTPUBDATE of COXTextParser::ParseArticle) against
+// the pages' known dates, and the rule helpers' first date of a page (GetHtmlPageFirstDate) on
+// the same pages as the peer. The date list (tests/fixtures/dates/articles-en.json, made by
+// make-date-list.py beside it) holds the corpus pages whose date two sources agree on. Prints,
+// per side, the share of pages whose date is right (same day), wrong (another day) and missing,
+// ours also its wrong and missing pages; then "ratio: X" last (peer time / our time).
+//   bench_recognise_dates [corpus folder] [date list]
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+
+#include "BenchSupport.h"
+
+namespace {
+
+CString DecodePage(const CStringA& bytes) {
+    if (COXStringEncoder::IsUTF8Encode(bytes))
+        return COXStringEncoder::UTF8ToCString(bytes, 0);
+    CString charset;
+    if (COXStringEncoder::IsHtmlUTF8Encode(bytes, L"html", charset))
+        charset = L"utf-8";
+    return COXStringEncoder::mbcsToCString(bytes, charset);
+}
+
+// "YYYY-MM-DD" of a date text the rule helpers' parser reads; empty when it reads none.
+std::string DayOf(const CString& date) {
+    long long time = 0;
+    if (date.IsEmpty() || !COvSpiderHelper::ParseDateTimeText(date, &time, 0))
+        return std::string();
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
+    return buffer;
+}
+
+struct Tally {
+    int right = 0, wrong = 0, none = 0;
+    void Count(const std::string& found, const std::string& truth) {
+        if (found.empty())
+            ++none;
+        else if (found == truth)
+            ++right;
+        else
+            ++wrong;
+    }
+    void Print(const char* side, size_t pages) const {
+        std::printf("%s: right %.1f%%, wrong %.1f%%, none %.1f%%\n", side, 100.0 * right / pages,
+                    100.0 * wrong / pages, 100.0 * none / pages);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
+    const std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en";
+    const std::filesystem::path listPath =
+        argc > 2 ? argv[2] : std::filesystem::path(ORVO_DATE_LIST);
+    std::ifstream listFile(listPath, std::ios::binary);
+    Json::Value list;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    if (!Json::parseFromStream(builder, listFile, &list, &errors) || !list.isObject()) {
+        std::fprintf(stderr, "bench_recognise_dates: cannot read %s\n", listPath.c_str());
+        return 1;
+    }
+    std::ifstream truthFile(folder / "ground-truth.json", std::ios::binary);
+    Json::Value truth;
+    if (!Json::parseFromStream(builder, truthFile, &truth, &errors) || !truth.isObject()) {
+        std::fprintf(stderr, "bench_recognise_dates: cannot read %s\n", (folder / "ground-truth.json").c_str());
+        return 1;
+    }
+
+    std::vector<CString> pages, urls;
+    std::vector<std::string> ids, days;
+    for (const auto& id : list.getMemberNames()) {
+        const std::string bytes = bench::ReadPage(folder / "html" / (id + ".html.gz"));
+        if (bytes.empty() || !truth.isMember(id))
+            continue;
+        pages.push_back(DecodePage(CStringA(bytes.c_str(), static_cast<int>(bytes.size()))));
+        urls.push_back(CString::FromUtf8(truth[id]["url"].asString().c_str()));
+        ids.push_back(id);
+        days.push_back(list[id]["date"].asString());
+    }
+    if (pages.empty()) {
+        std::fprintf(stderr, "bench_recognise_dates: no pages of the list in %s\n", folder.c_str());
+        return 1;
+    }
+
+    std::vector<CString> ours(pages.size()), peer(pages.size());
+    const double ourSeconds = bench::Time([&] {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SpiderKParser::COXParserMemory memory;
+            SpiderKParser::COXTextParser parser;
+            parser.SetParserMemory(&memory, 0);
+            if (parser.ParseArticle(pages[i], L"", urls[i], L"Content-Type: text/html"))
+                ours[i] = parser.GetTextBlock().strPubDate;
+        }
+    });
+    const double peerSeconds = bench::Time([&] {
+        for (size_t i = 0; i < pages.size(); ++i)
+            peer[i] = COvSpiderHelper::GetHtmlPageFirstDate(pages[i], urls[i], L"", nullptr, nullptr, nullptr);
+    });
+
+    Tally ourTally, peerTally;
+    std::vector<std::string> misses;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string found = DayOf(ours[i]);
+        ourTally.Count(found, days[i]);
+        peerTally.Count(DayOf(peer[i]), days[i]);
+        if (found != days[i])
+            misses.push_back(ids[i].substr(0, 12) + " want " + days[i] + " got " +
+                             (ours[i].IsEmpty() ? std::string("nothing") : ours[i].ToUtf8().GetString()));
+    }
+    std::printf("pages: %zu\n", pages.size());
+    ourTally.Print("ours", pages.size());
+    for (const auto& miss : misses)
+        std::printf("  miss: %s\n", miss.c_str());
+    peerTally.Print("page first date", pages.size());
+    std::printf("ours: %.1f pages/s\n", pages.size() / ourSeconds);
+    std::printf("page first date: %.1f pages/s\n", pages.size() / peerSeconds);
+    std::printf("ratio: %.2f\n", peerSeconds / ourSeconds);
+    return 0;
+}

@@ -1,0 +1,378 @@
+#include "OvSpiderMod/engine/recognise/OXContentScorer.h"
+
+#include <algorithm>
+
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXTextChars.h"
+#include "OvSpiderMod/engine/recognise/OXTreeText.h"
+
+namespace SpiderKParser {
+
+namespace {
+
+bool IsElement(const COXParserObject* node) {
+    return node && node->GetType() == COXParserObject::OX_ELEMENT;
+}
+bool IsText(const COXParserObject* node) {
+    return node && node->GetType() == COXParserObject::OX_TEXT;
+}
+bool NameIs(const COXParserElement* element, std::initializer_list<const wchar_t*> names) {
+    for (const wchar_t* name : names)
+        if (element->IsName(name, 0))
+            return true;
+    return false;
+}
+
+// Characters of content-hinted text that keep a furniture-hinted wrapper in play.
+constexpr int kWrappedContent = 500;
+
+// Tags whose content is never article text.
+bool IsSkippedTag(const COXParserElement* element) {
+    return NameIs(element, {L"nav", L"footer", L"aside", L"form", L"button", L"select", L"noscript", L"iframe",
+                            L"svg", L"figure", L"figcaption", L"header", L"menu", L"label", L"input", L"textarea",
+                            L"title", L"head", L"dialog"});
+}
+
+bool IsParagraphTag(const COXParserElement* element) {
+    return NameIs(element, {L"p", L"pre", L"td", L"blockquote"});
+}
+
+int TagWeight(const COXParserElement* element) {
+    if (NameIs(element, {L"div", L"article", L"section", L"main"}))
+        return 5;
+    if (NameIs(element, {L"pre", L"td", L"blockquote"}))
+        return 3;
+    if (NameIs(element, {L"address", L"ol", L"ul", L"dl", L"dd", L"dt", L"li", L"form"}))
+        return -3;
+    if (NameIs(element, {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6", L"th"}))
+        return -5;
+    return 0;
+}
+
+int CountChars(const CString& text, int& commas) {
+    int count = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        if (TextChars::IsUSpace(c))
+            continue;
+        ++count;
+        if (c == L',' || c == 0xFF0C || c == 0x3001)
+            ++commas;
+    }
+    return count;
+}
+
+// Lines that are page furniture, whatever block holds them.
+bool IsFurnitureLine(const CString& line) {
+    if (line.GetLength() > 120)
+        return false;
+    CString lower = line;
+    lower.MakeLower();
+    lower.Trim(L" .:|>»\u2192");
+    static const wchar_t* const kWhole[] = {
+        L"advertisement", L"advertising", L"ad", L"ads", L"sponsored", L"read more", L"continue reading",
+        L"skip advertisement", L"story continues below advertisement", L"article continues below advertisement",
+        L"share", L"share this", L"share this article", L"share this story", L"related", L"related articles",
+        L"related stories", L"recommended", L"sign up", L"subscribe", L"comments", L"click here", L"more",
+        L"tweet", L"email", L"print", L"facebook", L"twitter", L"linkedin", L"whatsapp", L"pinterest",
+        L"see more", L"show more", L"back to top", L"anzeige", L"werbung", L"publicité", L"publicidad",
+        L"pubblicità", L"advertentie", L"lesen sie auch", L"mehr zum thema", L"lire aussi", L"leer más",
+        nullptr};
+    for (const wchar_t* const* w = kWhole; *w; ++w)
+        if (lower == *w)
+            return true;
+    static const wchar_t* const kStarts[] = {L"read more:", L"related:",      L"see also:",  L"also read:",
+                                             L"read also:", L"we use cookies", L"this site uses cookies",
+                                             L"this website uses cookies", L"by continuing to use", nullptr};
+    for (const wchar_t* const* w = kStarts; *w; ++w)
+        if (lower.Left(static_cast<int>(std::wcslen(*w))) == *w)
+            return true;
+    return false;
+}
+
+CString EscapeHtml(const CString& text) {
+    CString out;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        switch (text[i]) {
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'&': out += L"&amp;"; break;
+        default: out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
+    Stats& own = m_Stats[element];
+    own = Stats();
+    own.hint = ClassHint(element);
+    if (depth > 0 && IsSkippedTag(element)) {
+        own.skipped = true;
+        return;
+    }
+    if (!m_pHeading && element->IsName(L"h1", 0)) {
+        m_pHeading = element;
+        m_strHeading = ElementText(element, 1000);
+    }
+    const bool link = inLink || element->IsName(L"a", 0);
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            const int chars = CountChars(node->GetText(), own.commas);
+            own.text += chars;
+            own.allText += chars;
+            if (link)
+                own.links += chars;
+        } else if (IsElement(node)) {
+            auto* child = static_cast<COXParserElement*>(node);
+            Measure(child, link, depth + 1);
+            const Stats& sub = m_Stats[child];
+            own.allText += sub.allText;
+            if (sub.skipped)
+                continue;
+            own.text += sub.text;
+            own.links += sub.links;
+            own.commas += sub.commas;
+            own.goodText = std::max(own.goodText, sub.goodText);
+        }
+    }
+    if (own.hint > 0)
+        own.goodText = std::max(own.goodText, own.text - own.links);
+    // Furniture by its class or id, unless it wraps a content block of some size (a page
+    // wrapper named after its advertisement slots, say).
+    if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}))
+        own.skipped = true;
+}
+
+void COXContentScorer::AddScore(COXParserElement* element, double score) {
+    Stats& stats = m_Stats[element];
+    if (!stats.candidate) {
+        stats.candidate = true;
+        stats.score = TagWeight(element) + 25.0 * stats.hint;
+    }
+    stats.score += score;
+}
+
+void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        auto* child = static_cast<COXParserElement*>(node);
+        const Stats& stats = m_Stats[child];
+        if (stats.skipped)
+            continue;
+        bool paragraph = IsParagraphTag(child);
+        if (!paragraph && NameIs(child, {L"div", L"section", L"article", L"span", L"font", L"li"})) {
+            int direct = 0, commas = 0;
+            for (int k = 0; k < child->NumObjects(); ++k)
+                if (IsText(child->Object(k)))
+                    direct += CountChars(child->Object(k)->GetText(), commas);
+            paragraph = direct >= 25 && !child->IsName(L"li", 0);
+        }
+        if (paragraph && stats.text >= 25) {
+            const double score = 1 + stats.commas + std::min(stats.text / 100, 3);
+            COXParserElement* ancestor = element;
+            for (int level = 0; ancestor && level < 5; ++level, ancestor = ancestor->GetParent()) {
+                const double divider = level == 0 ? 1 : level == 1 ? 2 : level * 3;
+                AddScore(ancestor, score / divider);
+            }
+        }
+        ScoreParagraphs(child, depth + 1);
+    }
+}
+
+bool COXContentScorer::Inside(const COXParserElement* element, const COXParserElement* ancestor) {
+    for (int depth = 0; element && depth <= COXParser::kMaxElementLevel; ++depth, element = element->GetParent())
+        if (element == ancestor)
+            return true;
+    return false;
+}
+
+double COXContentScorer::FurnitureShare(const COXParserElement* element) const {
+    auto found = m_Stats.find(element);
+    if (found == m_Stats.end() || found->second.allText == 0)
+        return 0;
+    return 1.0 - static_cast<double>(found->second.text) / found->second.allText;
+}
+
+double COXContentScorer::LinkDensity(const COXParserElement* element) const {
+    auto found = m_Stats.find(element);
+    if (found == m_Stats.end() || found->second.text == 0)
+        return 0;
+    return static_cast<double>(found->second.links) / found->second.text;
+}
+
+bool COXContentScorer::InBody(const COXParserObject* node) const {
+    for (const COXParserElement* e = node ? node->GetParent() : nullptr; e; e = e->GetParent())
+        if (std::find(m_Chosen.begin(), m_Chosen.end(), e) != m_Chosen.end())
+            return true;
+    return false;
+}
+
+bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
+    auto found = m_Stats.find(element);
+    if (found == m_Stats.end() || found->second.skipped)
+        return true;
+    const double density = LinkDensity(element);
+    if (NameIs(element, {L"ul", L"ol", L"div", L"section", L"table", L"dl"}) && density > 0.5 &&
+        found->second.text < 600)
+        return true;
+    return HasFurnitureHint(element) && density > 0.3;
+}
+
+void COXContentScorer::WriteLine() {
+    m_strLine.Trim();
+    if (!m_strLine.IsEmpty() && !IsFurnitureLine(m_strLine)) {
+        if (!m_strText.IsEmpty())
+            m_strText += L"\r\n";
+        m_strText += m_strLine;
+        m_strHtml += L"<p>" + EscapeHtml(m_strLine) + L"</p>\r\n";
+        int commas = 0;
+        m_nLength += CountChars(m_strLine, commas);
+    }
+    m_strLine.Empty();
+}
+
+void COXContentScorer::Write(COXParserElement* element, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        COXParserObject* node = element->Object(i);
+        if (IsText(node)) {
+            const CString& text = node->GetText();
+            if (text.IsEmpty())
+                continue;
+            if (!m_strLine.IsEmpty() && !TextChars::IsUSpace(m_strLine[m_strLine.GetLength() - 1]))
+                m_strLine += L' ';
+            m_strLine += text;
+            continue;
+        }
+        if (!IsElement(node))
+            continue;
+        auto* child = static_cast<COXParserElement*>(node);
+        if (child->IsName(L"br", 0)) {
+            WriteLine();
+            continue;
+        }
+        if (child == m_pHeading || IsFurniture(child))
+            continue;
+        const bool block = IsBlockName(child->GetName());
+        if (block)
+            WriteLine();
+        Write(child, depth + 1);
+        if (block)
+            WriteLine();
+    }
+}
+
+bool COXContentScorer::Score(COXParserElement* root) {
+    m_Stats.clear();
+    m_Chosen.clear();
+    m_strText.Empty();
+    m_strHtml.Empty();
+    m_strLine.Empty();
+    m_nLength = 0;
+    m_strHeading.Empty();
+    m_pHeading = nullptr;
+    if (!root)
+        return false;
+    m_Stats.reserve(8192);
+    Measure(root, false, 0);
+    ScoreParagraphs(root, 0);
+    std::vector<std::pair<double, COXParserElement*>> ranked;
+    for (auto& [element, stats] : m_Stats) {
+        if (!stats.candidate || element == root)
+            continue;
+        stats.score *= 1 - LinkDensity(element);
+        ranked.emplace_back(stats.score, const_cast<COXParserElement*>(element));
+    }
+    if (ranked.empty())
+        return false;
+    const size_t keep = std::min<size_t>(ranked.size(), 6);
+    std::partial_sort(ranked.begin(), ranked.begin() + keep, ranked.end(), [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second->GetLevel() > b.second->GetLevel());
+    });
+    COXParserElement* top = ranked[0].second;
+    double best = ranked[0].first;
+    // An article cut into one block per paragraph: when three of the next best blocks, of the
+    // same tag and class as the best one, score nearly as well, their common ancestor with the
+    // best one holds the article.
+    std::vector<COXParserElement*> close;
+    const CString topClass = top->AttributeValue(L"class");
+    for (size_t i = 1; i < keep; ++i) {
+        COXParserElement* other = ranked[i].second;
+        if (ranked[i].first >= 0.75 * best && other->GetName().CompareNoCase(top->GetName()) == 0 &&
+            other->AttributeValue(L"class") == topClass)
+            close.push_back(other);
+    }
+    if (close.size() >= 3) {
+        COXParserElement* ancestor = top->GetParent();
+        for (int level = 0; ancestor && ancestor != root && level < 12; ++level, ancestor = ancestor->GetParent()) {
+            int inside = 0;
+            for (COXParserElement* other : close)
+                inside += Inside(other, ancestor);
+            if (inside >= 3) {
+                top = ancestor;
+                if (m_Stats[top].score > best)
+                    best = m_Stats[top].score;
+                break;
+            }
+        }
+    }
+    COXParserElement* parent = top->GetParent();
+    if (!parent) {
+        m_Chosen.push_back(top);
+    } else {
+        const double threshold = std::max(10.0, best * 0.2);
+        const CString siblingClass = top->AttributeValue(L"class");
+        for (int i = 0; i < parent->NumObjects(); ++i) {
+            COXParserObject* node = parent->Object(i);
+            if (!IsElement(node))
+                continue;
+            auto* sibling = static_cast<COXParserElement*>(node);
+            if (sibling == top) {
+                m_Chosen.push_back(sibling);
+                continue;
+            }
+            const Stats& stats = m_Stats[sibling];
+            if (stats.skipped || sibling == m_pHeading)
+                continue;
+            double bonus = 0;
+            if (!siblingClass.IsEmpty() && sibling->AttributeValue(L"class") == siblingClass)
+                bonus = best * 0.2;
+            bool take = stats.candidate && stats.score + bonus >= threshold;
+            if (!take && sibling->IsName(L"p", 0)) {
+                const double density = LinkDensity(sibling);
+                if (stats.text > 80 && density < 0.25) {
+                    take = true;
+                } else if (stats.text > 0 && stats.text <= 80 && density == 0) {
+                    const CString text = ElementText(sibling, 200);
+                    take = text.Find(L". ") >= 0 || text.Right(1) == L".";
+                }
+            }
+            if (take)
+                m_Chosen.push_back(sibling);
+        }
+    }
+    for (COXParserElement* element : m_Chosen) {
+        WriteLine();
+        if (IsParagraphTag(element) || element->IsName(L"li", 0)) {
+            Write(element, 0);
+            WriteLine();
+        } else {
+            Write(element, 0);
+        }
+    }
+    WriteLine();
+    return m_nLength > 0;
+}
+
+}  // namespace SpiderKParser

@@ -1,0 +1,71 @@
+// COXContentScorer: chooses an article body by scoring the blocks of a parsed page, for pages
+// where the recogniser's own steps find no article or a poor one. A paragraph scores by its
+// length and commas and hands its score to its parent and grandparents; a block's score is
+// weighed by its tag, its class and id hints and its link density; the best block takes the
+// siblings that continue it. The chosen blocks are written as text (paragraphs on lines of their
+// own, CR LF between them) and as simple HTML, leaving out page furniture inside them (share
+// bars, link lists, "read more" lines, advertisement captions, cookie notices). The tree must
+// outlive the scorer; one thread at a time.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "OrvoPlatform/core/String.h"
+
+class COXParserElement;
+class COXParserObject;
+
+namespace SpiderKParser {
+
+class COXContentScorer {
+public:
+    // Scores the tree below root; true when a block of article text was found.
+    bool Score(COXParserElement* root);
+    // The chosen body (empty before a successful Score).
+    const CString& GetBodyText() const { return m_strText; }
+    const CString& GetBodyHtml() const { return m_strHtml; }
+    // The characters of text (not counting blanks) of the chosen blocks.
+    int GetBodyLength() const { return m_nLength; }
+    // The first heading (H1) of the page, or empty.
+    const CString& GetHeading() const { return m_strHeading; }
+    COXParserElement* GetHeadingElement() const { return m_pHeading; }
+    // Text and link-text characters below an element seen by the last Score (0 when unknown).
+    double LinkDensity(const COXParserElement* element) const;
+    // True when node lies inside one of the chosen blocks.
+    bool InBody(const COXParserObject* node) const;
+    // The share of the text below an element that lies in page furniture (comments, related
+    // lists, share bars, ...), 0 when unknown.
+    double FurnitureShare(const COXParserElement* element) const;
+
+private:
+    struct Stats {
+        int text = 0;       // without the furniture below
+        int allText = 0;    // with it
+        int links = 0;
+        int commas = 0;
+        double score = 0;
+        int hint = 0;       // ClassHint of the element
+        int goodText = 0;   // text of the largest block below with a content hint
+        bool candidate = false;
+        bool skipped = false;
+    };
+    void Measure(COXParserElement* element, bool inLink, int depth);
+    void ScoreParagraphs(COXParserElement* element, int depth);
+    void AddScore(COXParserElement* element, double score);
+    void Write(COXParserElement* element, int depth);
+    void WriteLine();
+    bool IsFurniture(const COXParserElement* element) const;
+    static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
+
+    std::unordered_map<const COXParserElement*, Stats> m_Stats;
+    std::vector<COXParserElement*> m_Chosen;
+    CString m_strText;
+    CString m_strHtml;
+    CString m_strLine;
+    int m_nLength = 0;
+    CString m_strHeading;
+    COXParserElement* m_pHeading = nullptr;
+};
+
+}  // namespace SpiderKParser

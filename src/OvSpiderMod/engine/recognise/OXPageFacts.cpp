@@ -1,0 +1,320 @@
+#include "OvSpiderMod/engine/recognise/OXPageFacts.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXTreeText.h"
+
+namespace SpiderKParser {
+
+namespace {
+
+CString Utf8(const Json::Value& value) {
+    if (!value.isString())
+        return CString();
+    CString text = CString::FromUtf8(value.asString().c_str());
+    text.Trim();
+    return text;
+}
+
+bool IsArticleType(const Json::Value& type) {
+    auto one = [](const Json::Value& v) {
+        if (!v.isString())
+            return false;
+        const std::string name = v.asString();
+        return name.find("Article") != std::string::npos || name.find("BlogPosting") != std::string::npos ||
+               name == "Report";
+    };
+    if (type.isArray()) {
+        for (const auto& v : type)
+            if (one(v))
+                return true;
+        return false;
+    }
+    return one(type);
+}
+
+// A person or organisation: a name text, an object with "name", or a list of them.
+CString NameOf(const Json::Value& value) {
+    if (value.isString())
+        return Utf8(value);
+    if (value.isObject())
+        return Utf8(value["name"]);
+    CString names;
+    if (value.isArray()) {
+        for (Json::ArrayIndex i = 0; i < value.size() && i < 8; ++i) {
+            CString name = NameOf(value[i]);
+            if (name.IsEmpty())
+                continue;
+            if (!names.IsEmpty())
+                names += L", ";
+            names += name;
+        }
+    }
+    return names;
+}
+
+void SetIfEmpty(CString& field, const CString& value) {
+    if (field.IsEmpty() && !value.IsEmpty())
+        field = value;
+}
+
+void TakeItem(const Json::Value& item, PageFacts& facts, int depth) {
+    if (depth > 3)
+        return;
+    if (item.isArray()) {
+        for (Json::ArrayIndex i = 0; i < item.size() && i < 64; ++i)
+            TakeItem(item[i], facts, depth + 1);
+        return;
+    }
+    if (!item.isObject())
+        return;
+    if (item.isMember("@graph"))
+        TakeItem(item["@graph"], facts, depth + 1);
+    const bool article = IsArticleType(item["@type"]);
+    if (article) {
+        facts.bStatedArticle = true;
+        SetIfEmpty(facts.strHeadline, Utf8(item["headline"]));
+        SetIfEmpty(facts.strBody, Utf8(item["articleBody"]));
+        SetIfEmpty(facts.strAuthor, NameOf(item["author"]));
+        SetIfEmpty(facts.strPublisher, NameOf(item["publisher"]));
+        SetIfEmpty(facts.strPublished, Utf8(item["datePublished"]));
+        SetIfEmpty(facts.strModified, Utf8(item["dateModified"]));
+        SetIfEmpty(facts.strLanguage, Utf8(item["inLanguage"]));
+        SetIfEmpty(facts.strDescription, Utf8(item["description"]));
+    }
+}
+
+// An attribute of a start tag's raw text, case ignored; empty when missing.
+bool AttributeHas(const CString& tag, const wchar_t* needle) {
+    CString lower = tag;
+    lower.MakeLower();
+    return lower.Find(needle) >= 0;
+}
+
+}  // namespace
+
+void ReadJsonLd(const CString& page, PageFacts& facts) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["stackLimit"] = 100;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    int blocks = 0;
+    for (int at = page.Find(L"<script"); at >= 0 && blocks < kMaxJsonLdBlocks; at = page.Find(L"<script", at + 7)) {
+        const int close = page.Find(L'>', at);
+        if (close < 0)
+            break;
+        if (!AttributeHas(page.Mid(at, close - at), L"ld+json"))
+            continue;
+        const int end = page.Find(L"</script", close);
+        if (end < 0)
+            break;
+        ++blocks;
+        at = end;
+        if (end - close - 1 > kMaxJsonLdChars)
+            continue;
+        const CStringA text = page.Mid(close + 1, end - close - 1).ToUtf8();
+        Json::Value root;
+        std::string errors;
+        try {
+            if (reader->parse(text.GetString(), text.GetString() + text.GetLength(), &root, &errors))
+                TakeItem(root, facts, 0);
+        } catch (const Json::Exception&) {
+            // Nested deeper than the stack limit: the block is skipped.
+        }
+    }
+}
+
+void ReadTimeElements(const CString& page, PageFacts& facts) {
+    // The tag table drops <time> and <article>: they are read from the page text.
+    const int article = page.Find(L"<article");
+    const int articleEnd = article < 0 ? -1 : page.Find(L"</article", article);
+    CString anywhere;
+    int tags = 0;
+    for (int at = page.Find(L"<time"); at >= 0 && tags < 64; at = page.Find(L"<time", at + 5), ++tags) {
+        const int close = page.Find(L'>', at);
+        if (close < 0 || close - at > 1000)
+            break;
+        const CString tag = page.Mid(at, close - at);
+        const int name = tag.Find(L"datetime=");
+        if (name < 0 || tag.GetLength() <= name + 10)
+            continue;
+        const wchar_t quote = tag[name + 9];
+        CString value;
+        if (quote == L'"' || quote == L'\'') {
+            const int end = tag.Find(quote, name + 10);
+            value = tag.Mid(name + 10, end < 0 ? 0 : end - name - 10);
+        }
+        value.Trim();
+        if (value.IsEmpty())
+            continue;
+        CString before = page.Mid(std::max(0, at - 300), std::min(at, 300));
+        before.MakeLower();
+        if (before.Find(L"comment") >= 0)
+            continue;
+        if (article >= 0 && at > article && (articleEnd < 0 || at < articleEnd)) {
+            facts.strTimeValue = value;
+            return;
+        }
+        if (anywhere.IsEmpty())
+            anywhere = value;
+    }
+    facts.strTimeValue = anywhere;
+}
+
+namespace {
+
+struct TreeFacts {
+    CString ogTitle, siteName, metaAuthor, published, modified, locale;
+    CString itemHeadline, itemBody, itemAuthor, itemPublished, description, keywords, lang;
+};
+
+CString MetaKey(const COXParserElement* meta) {
+    CString key = meta->AttributeValue(L"property");
+    if (key.IsEmpty())
+        key = meta->AttributeValue(L"name");
+    if (key.IsEmpty())
+        key = meta->AttributeValue(L"itemprop");
+    key.Trim();
+    key.MakeLower();
+    return key;
+}
+
+void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
+    const CString key = MetaKey(meta);
+    if (key.IsEmpty())
+        return;
+    CString content = meta->AttributeValue(L"content");
+    content.Trim();
+    if (content.IsEmpty())
+        return;
+    if (key == L"og:title")
+        SetIfEmpty(facts.ogTitle, content);
+    else if (key == L"og:site_name")
+        SetIfEmpty(facts.siteName, content);
+    else if (key == L"og:locale")
+        SetIfEmpty(facts.locale, content);
+    else if (key == L"author" || key == L"article:author" || key == L"dc.creator" || key == L"parsely-author" ||
+             key == L"sailthru.author")
+        SetIfEmpty(facts.metaAuthor, content);
+    else if (key == L"article:published_time" || key == L"datepublished" || key == L"og:published_time" ||
+             key == L"pubdate" || key == L"publishdate" || key == L"publish-date" || key == L"date" ||
+             key == L"dc.date" || key == L"dc.date.issued" || key == L"dcterms.date" || key == L"sailthru.date" ||
+             key == L"parsely-pub-date" || key == L"article.published" || key == L"publication_date" ||
+             key == L"citation_publication_date" || key == L"article:published")
+        SetIfEmpty(facts.published, content);
+    else if (key == L"article:modified_time" || key == L"datemodified" || key == L"og:updated_time")
+        SetIfEmpty(facts.modified, content);
+    else if (key == L"description" || key == L"og:description")
+        SetIfEmpty(facts.description, content);
+    else if (key == L"keywords" || key == L"news_keywords")
+        SetIfEmpty(facts.keywords, content);
+}
+
+// A stated value of an itemprop element: its content or datetime attribute, else its text.
+CString ItemValue(const COXParserElement* element) {
+    CString value = element->AttributeValue(L"content");
+    if (value.IsEmpty())
+        value = element->AttributeValue(L"datetime");
+    if (value.IsEmpty())
+        value = ElementText(element, 2000);
+    value.Trim();
+    return value;
+}
+
+void Walk(const COXParserElement* element, TreeFacts& facts, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!node || node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        const CString& name = child->GetName();
+        if (name.CompareNoCase(L"meta") == 0) {
+            TakeMeta(child, facts);
+            continue;
+        }
+        if (name.CompareNoCase(L"html") == 0)
+            SetIfEmpty(facts.lang, child->AttributeValue(L"lang"));
+        const COXAttribute* itemprop = child->NumAttributes() ? child->FindAttribute(L"itemprop") : nullptr;
+        if (itemprop) {
+            CString prop = itemprop->GetStringValue();
+            prop.MakeLower();
+            if (prop == L"headline")
+                SetIfEmpty(facts.itemHeadline, ItemValue(child));
+            else if (prop == L"articlebody")
+                SetIfEmpty(facts.itemBody, ElementText(child, 1 << 20));
+            else if (prop == L"datepublished")
+                SetIfEmpty(facts.itemPublished, ItemValue(child));
+            else if (prop == L"author" && facts.itemAuthor.IsEmpty()) {
+                CString author = ItemValue(child);
+                if (author.GetLength() <= 100)
+                    facts.itemAuthor = author;
+            }
+        }
+        Walk(child, facts, depth + 1);
+    }
+}
+
+CString HeaderValue(const CString& headers, const wchar_t* name) {
+    CString lower = headers;
+    lower.MakeLower();
+    CString key = name;
+    key.MakeLower();
+    key += L":";
+    int at = lower.Find(key);
+    while (at > 0 && lower[at - 1] != L'\n')
+        at = lower.Find(key, at + 1);
+    if (at < 0)
+        return CString();
+    const int start = at + key.GetLength();
+    int end = headers.Find(L'\n', start);
+    CString value = headers.Mid(start, end < 0 ? headers.GetLength() - start : end - start);
+    value.Trim();
+    return value;
+}
+
+}  // namespace
+
+void ReadPageFacts(const CString& page, COXParserElement* root, const CString& headers, PageFacts& facts) {
+    facts = PageFacts();
+    ReadJsonLd(page, facts);
+    TreeFacts tree;
+    if (root)
+        Walk(root, tree, 0);
+    if (!tree.itemHeadline.IsEmpty() || !tree.itemBody.IsEmpty())
+        facts.bStatedArticle = true;
+    SetIfEmpty(facts.strHeadline, tree.itemHeadline);
+    SetIfEmpty(facts.strHeadline, tree.ogTitle);
+    SetIfEmpty(facts.strBody, tree.itemBody);
+    SetIfEmpty(facts.strAuthor, tree.metaAuthor);
+    SetIfEmpty(facts.strAuthor, tree.itemAuthor);
+    // A profile address is no name.
+    if (facts.strAuthor.Left(4).CompareNoCase(L"http") == 0)
+        facts.strAuthor.Empty();
+    SetIfEmpty(facts.strPublisher, tree.siteName);
+    SetIfEmpty(facts.strPublished, tree.published);
+    SetIfEmpty(facts.strPublished, tree.itemPublished);
+    SetIfEmpty(facts.strModified, tree.modified);
+    ReadTimeElements(page, facts);
+    CString language = tree.lang;
+    if (language.IsEmpty())
+        language = HeaderValue(headers, L"Content-Language");
+    if (language.IsEmpty())
+        language = tree.locale;
+    if (!language.IsEmpty())
+        facts.strLanguage = language;
+    facts.strLanguage.Trim();
+    const int comma = facts.strLanguage.Find(L',');
+    if (comma > 0)
+        facts.strLanguage = facts.strLanguage.Left(comma);
+    SetIfEmpty(facts.strDescription, tree.description);
+    SetIfEmpty(facts.strKeywords, tree.keywords);
+}
+
+}  // namespace SpiderKParser

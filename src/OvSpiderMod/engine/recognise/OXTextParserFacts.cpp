@@ -1,0 +1,437 @@
+// The article recogniser's completion from what a page states about itself, content scoring
+// and the article's date.
+#include <algorithm>
+#include <cstdlib>
+#include <cwchar>
+
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXContentScorer.h"
+#include "OvSpiderMod/engine/recognise/OXDateReader.h"
+#include "OvSpiderMod/engine/recognise/OXPageFacts.h"
+#include "OvSpiderMod/engine/recognise/OXTextChars.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+#include "OvSpiderMod/engine/recognise/OXTreeText.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+
+namespace SpiderKParser {
+
+namespace {
+
+// A body shorter than this share of the scored block, or a container with more link text than
+// this share, counts as a poor result of the recogniser's own steps.
+constexpr double kShortBodyShare = 0.5;
+constexpr double kLinkShare = 0.5;
+// A container with more text in page furniture (reader comments, related lists) than this share
+// gives way to a scored block of at least kFurnitureBody characters.
+constexpr double kFurnitureShare = 0.4;
+constexpr int kFurnitureBody = 200;
+// A stated articleBody shorter than this share of the body found is a teaser.
+constexpr double kTeaserShare = 0.8;
+
+int CountLetters(const CString& text) {
+    int count = 0;
+    for (int i = 0; i < text.GetLength(); ++i)
+        count += !TextChars::IsUSpace(text[i]);
+    return count;
+}
+
+bool IsElement(const COXParserObject* node) {
+    return node && node->GetType() == COXParserObject::OX_ELEMENT;
+}
+
+// The language of a text by its characters and its commonest short words; empty when unsure.
+CString GuessLanguage(const CString& text) {
+    int cjk = 0, letters = 0;
+    const int n = std::min(text.GetLength(), 4000);
+    for (int i = 0; i < n; ++i) {
+        if (TextChars::IsCjk(text[i]))
+            ++cjk;
+        else if (TextChars::IsUAlpha(text[i]))
+            ++letters;
+    }
+    if (cjk > 20 && cjk * 2 > letters)
+        return L"zh";
+    struct Words {
+        const wchar_t* language;
+        const wchar_t* words[6];
+    };
+    static const Words kWords[] = {
+        {L"en", {L" the ", L" and ", L" of ", L" to ", L" is ", L" that "}},
+        {L"de", {L" der ", L" die ", L" und ", L" das ", L" ist ", L" nicht "}},
+        {L"fr", {L" le ", L" les ", L" et ", L" des ", L" est ", L" une "}},
+        {L"es", {L" el ", L" los ", L" y ", L" las ", L" que ", L" por "}},
+        {L"it", {L" il ", L" di ", L" che ", L" della ", L" per ", L" gli "}},
+        {L"pt", {L" o ", L" os ", L" que ", L" não ", L" uma ", L" do "}},
+        {L"nl", {L" de ", L" het ", L" een ", L" en ", L" van ", L" niet "}},
+    };
+    CString sample = L" " + text.Left(n) + L" ";
+    sample.MakeLower();
+    const wchar_t* best = nullptr;
+    int bestCount = 0, second = 0;
+    for (const Words& row : kWords) {
+        int count = 0;
+        for (const wchar_t* word : row.words)
+            for (int at = sample.Find(word); at >= 0; at = sample.Find(word, at + 1))
+                ++count;
+        if (count > bestCount) {
+            second = bestCount;
+            bestCount = count;
+            best = row.language;
+        } else if (count > second) {
+            second = count;
+        }
+    }
+    return best && bestCount >= 5 && bestCount > second * 3 / 2 ? CString(best) : CString();
+}
+
+// The page title without the site's name: the longest piece between " | ", " - ", " – ", " — ".
+CString TitleWithoutSite(const CString& title, const CString& site) {
+    CString best;
+    int start = 0;
+    const int n = title.GetLength();
+    for (int i = 0; i <= n; ++i) {
+        bool cut = i == n;
+        if (!cut && i + 2 < n && title[i] == L' ' && title[i + 2] == L' ' &&
+            (title[i + 1] == L'|' || title[i + 1] == L'-' || title[i + 1] == 0x2013 || title[i + 1] == 0x2014 ||
+             title[i + 1] == 0xB7))
+            cut = true;
+        if (!cut)
+            continue;
+        CString piece = title.Mid(start, i - start);
+        piece.Trim();
+        if (piece.CompareNoCase(site) != 0 && piece.GetLength() > best.GetLength())
+            best = piece;
+        start = i + 3;
+        i += 2;
+    }
+    return best.IsEmpty() ? title : best;
+}
+
+// The body of a stated articleBody text: paragraphs on lines of their own, CR LF between them.
+void WriteStatedBody(const CString& stated, _tagTextBlock& block) {
+    block.strBodyText.Empty();
+    block.strBodyHtml.Empty();
+    int start = 0;
+    const int n = stated.GetLength();
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && stated[i] != L'\n')
+            continue;
+        CString line = stated.Mid(start, i - start);
+        line.Trim();
+        start = i + 1;
+        if (line.IsEmpty())
+            continue;
+        if (!block.strBodyText.IsEmpty())
+            block.strBodyText += L"\r\n";
+        block.strBodyText += line;
+        CString html = line;
+        html.Replace(L"&", L"&amp;");
+        html.Replace(L"<", L"&lt;");
+        html.Replace(L">", L"&gt;");
+        block.strBodyHtml += L"<p>" + html + L"</p>\r\n";
+    }
+}
+
+// A name line of a byline: "By Jane Doe" -> "Jane Doe"; empty when it does not look like names.
+CString BylineName(CString text) {
+    text.Trim();
+    static const wchar_t* const kLeads[] = {L"by ", L"von ", L"par ", L"por ", L"door ", L"di ", L"da ", L"de "};
+    for (const wchar_t* lead : kLeads) {
+        const int length = static_cast<int>(std::wcslen(lead));
+        if (text.Left(length).CompareNoCase(lead) == 0) {
+            text = text.Mid(length);
+            break;
+        }
+    }
+    for (const wchar_t* stop : {L" | ", L"\u00B7", L" - ", L"Updated", L"Published", L"  "}) {
+        const int at = text.Find(stop);
+        if (at > 0)
+            text = text.Left(at);
+    }
+    // "Max Mustermann, 5. März 2024": the name ends at a comma followed by figures.
+    for (int at = text.Find(L','); at > 0; at = text.Find(L',', at + 1)) {
+        bool figures = false;
+        for (int i = at + 1; i < text.GetLength() && !figures; ++i)
+            figures = text[i] >= L'0' && text[i] <= L'9';
+        if (figures) {
+            text = text.Left(at);
+            break;
+        }
+    }
+    text.Trim(L" ,;:|");
+    if (text.GetLength() < 3 || text.GetLength() > 80)
+        return CString();
+    int digits = 0;
+    for (int i = 0; i < text.GetLength(); ++i)
+        digits += text[i] >= L'0' && text[i] <= L'9';
+    return digits ? CString() : text;
+}
+
+// The class, id, rel and itemprop of an element, lower case, blank-separated.
+CString HintsOf(const COXParserElement* element) {
+    CString hints;
+    for (const wchar_t* name : {L"class", L"id", L"rel", L"itemprop"}) {
+        const COXAttribute* attribute = element->FindAttribute(name);
+        if (!attribute)
+            continue;
+        hints += attribute->GetStringValue();
+        hints += L' ';
+    }
+    hints.MakeLower();
+    return hints;
+}
+
+// Words before a date that make it an update date rather than the publication date.
+bool IsUpdateLead(const CString& before) {
+    CString lower = before.Right(24);
+    lower.MakeLower();
+    for (const wchar_t* word : {L"updated", L"modified", L"aktualisiert", L"mis à jour", L"actualizado",
+                                L"aggiornato", L"atualizado", L"bijgewerkt", L"edited"})
+        if (lower.Find(word) >= 0)
+            return true;
+    return false;
+}
+
+// The publication date of a text: the first date not led by an update word, else the first.
+CString DateOfText(const COXDateReader& reader, const CString& text) {
+    CString first;
+    int offset = 0;
+    for (int guard = 0; guard < 8 && offset < text.GetLength(); ++guard) {
+        int at = -1;
+        const CString date = reader.FindInText(text.Mid(offset), &at);
+        if (date.IsEmpty())
+            break;
+        if (!IsUpdateLead(text.Mid(std::max(0, offset + at - 24), std::min(24, offset + at))))
+            return date;
+        if (first.IsEmpty())
+            first = date;
+        offset += at + 1;
+    }
+    return first;
+}
+
+// Byline and date texts of the page: elements whose class, id, rel or itemprop names an author,
+// a byline or a date, outside reader comments, in document order.
+struct BylineTexts {
+    CString author;
+    CStringArray dates;  // texts of byline and date elements
+};
+
+bool StartsWithByWord(const CString& text) {
+    for (const wchar_t* lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "})
+        if (text.Left(static_cast<int>(std::wcslen(lead))).CompareNoCase(lead) == 0)
+            return true;
+    return false;
+}
+
+void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth) {
+    if (depth > COXParser::kMaxElementLevel || out.dates.GetSize() > 40)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        const CString hints = child->NumAttributes() ? HintsOf(child) : CString();
+        if (hints.Find(L"comment") >= 0)
+            continue;
+        const bool author = hints.Find(L"author") >= 0 || hints.Find(L"byline") >= 0;
+        const bool date = author || hints.Find(L"date") >= 0 || hints.Find(L"time") >= 0 ||
+                          hints.Find(L"posted") >= 0 || hints.Find(L"publish") >= 0 || hints.Find(L"meta") >= 0;
+        if (author || date) {
+            const CString text = ElementText(child, 300);
+            if ((author || StartsWithByWord(text)) && out.author.IsEmpty() && text.GetLength() <= 120)
+                out.author = BylineName(text);
+            if (date && text.GetLength() <= 300)
+                out.dates.Add(text);
+            if (text.GetLength() <= 300)
+                continue;
+        }
+        CollectBylines(child, out, depth + 1);
+    }
+}
+
+// The text that follows element in document order, up to maxChars.
+void TextAfter(const COXParserElement* element, CString& out, int maxChars) {
+    for (const COXParserElement* at = element; at && out.GetLength() < maxChars; at = at->GetParent()) {
+        const COXParserElement* parent = at->GetParent();
+        if (!parent)
+            break;
+        int index = -1;
+        parent->GetObjectIndex(const_cast<COXParserElement*>(at), index);
+        for (int i = index + 1; i >= 1 && i < parent->NumObjects() && out.GetLength() < maxChars; ++i) {
+            const COXParserObject* node = parent->Object(i);
+            if (IsElement(node)) {
+                if (!IsCommentBlock(static_cast<const COXParserElement*>(node)))
+                    out += ElementText(static_cast<const COXParserElement*>(node), maxChars - out.GetLength()) + L" ";
+            } else if (node && node->GetType() == COXParserObject::OX_TEXT) {
+                out += node->GetText() + L" ";
+            }
+        }
+    }
+}
+
+// A short line that is mostly a date ("Nov 19, 2019 at 9:08 GMT").
+bool IsDateLine(const COXDateReader& reader, const CString& line) {
+    if (line.GetLength() > 80)
+        return false;
+    int at = -1;
+    if (reader.FindInText(line, &at).IsEmpty())
+        return false;
+    int words = 0;
+    bool word = false;
+    for (int i = 0; i < line.GetLength(); ++i) {
+        const bool letter = TextChars::IsUAlpha(line[i]);
+        words += letter && !word;
+        word = letter;
+    }
+    return words <= 6;
+}
+
+// A byline or date line among the first lines of a body is no body text.
+void DropBylineLines(const CStringArray& bylines, const COXDateReader& reader, _tagTextBlock& block) {
+    for (int line = 0; line < 3 && !block.strBodyText.IsEmpty(); ++line) {
+        const int end = block.strBodyText.Find(L"\r\n");
+        CString first = end < 0 ? block.strBodyText : block.strBodyText.Left(end);
+        first.Trim();
+        bool byline = IsDateLine(reader, first);
+        for (int i = 0; i < bylines.GetSize() && !byline; ++i)
+            byline = !first.IsEmpty() && bylines[i] == first;
+        if (!byline)
+            return;
+        block.strBodyText = end < 0 ? CString() : block.strBodyText.Mid(end + 2);
+        CString html = first;
+        html.Replace(L"&", L"&amp;");
+        html.Replace(L"<", L"&lt;");
+        html.Replace(L">", L"&gt;");
+        const int at = block.strBodyHtml.Find(L"<p>" + html + L"</p>\r\n");
+        if (at >= 0)
+            block.strBodyHtml.Delete(at, html.GetLength() + 9);
+    }
+}
+
+int YearOf(const CString& date) {
+    int digits = 0, year = 0;
+    for (int i = 0; i < date.GetLength() && digits < 4; ++i) {
+        if (date[i] < L'0' || date[i] > L'9')
+            break;
+        year = year * 10 + (date[i] - L'0');
+        ++digits;
+    }
+    return digits == 4 ? year : 0;
+}
+
+}  // namespace
+
+int COXTextParser::CompleteArticle(const CString& page, const CString& url, const CString& headers, int found,
+                                   bool hintGiven) {
+    if (!found && hintGiven)
+        return 0;
+    COXParserElement* root = Root();
+    if (!root || root->NumObjects() == 0)
+        return found;
+    PageFacts facts;
+    ReadPageFacts(page, root, headers, facts);
+    _tagTextBlock& block = m_TextBlock;
+
+    // The body: the recogniser's own, else the best scored block, else the stated body.
+    COXContentScorer scorer;
+    const bool scored = scorer.Score(root);
+    bool useScored = false;
+    if (!hintGiven && scored) {
+        const int own = found ? CountLetters(block.strBodyText) : 0;
+        useScored = own == 0 || own < kShortBodyShare * scorer.GetBodyLength() ||
+                    (m_pContainer && scorer.LinkDensity(m_pContainer) > kLinkShare) ||
+                    (m_pContainer && scorer.GetBodyLength() >= kFurnitureBody &&
+                     scorer.FurnitureShare(m_pContainer) > kFurnitureShare);
+    }
+    if (useScored) {
+        block.strBodyText = scorer.GetBodyText();
+        block.strBodyHtml = scorer.GetBodyHtml();
+    }
+    if (!hintGiven && !facts.strBody.IsEmpty() && (useScored || block.strBodyText.IsEmpty()) &&
+        CountLetters(facts.strBody) >= kTeaserShare * CountLetters(block.strBodyText))
+        WriteStatedBody(facts.strBody, block);
+    if (block.strBodyText.IsEmpty())
+        return 0;
+
+    // Title, author and source where the own steps gave nothing or something plainly worse.
+    if (block.strTitle.IsEmpty() || (!facts.strPublisher.IsEmpty() && block.strTitle == facts.strPublisher)) {
+        if (!facts.strHeadline.IsEmpty())
+            block.strTitle = facts.strHeadline;
+        else if (!scorer.GetHeading().IsEmpty())
+            block.strTitle = scorer.GetHeading();
+        else
+            block.strTitle = TitleWithoutSite(m_strTitleHint, facts.strPublisher);
+        block.strTitle = TitleWithoutSite(block.strTitle, facts.strPublisher);
+    }
+    // Bylines are read where a value is still missing or the body may begin with one.
+    BylineTexts bylines;
+    const int firstLine = block.strBodyText.Find(L"\r\n");
+    const bool shortFirstLine = firstLine >= 0 && firstLine < 160;
+    const bool needDate = facts.strPublished.IsEmpty() && facts.strTimeValue.IsEmpty() && block.strPubDate.IsEmpty();
+    if (block.strAuthor.IsEmpty() || needDate || shortFirstLine)
+        CollectBylines(root, bylines, 0);
+    const bool listAuthor = block.strAuthor.GetLength() > 80 || block.strAuthor.Find(L'\n') >= 0;
+    if (block.strAuthor.IsEmpty() || listAuthor) {
+        CString author = facts.strAuthor.GetLength() <= 200 ? facts.strAuthor : CString();
+        if (author.IsEmpty())
+            author = bylines.author;
+        if (!author.IsEmpty() || listAuthor)
+            block.strAuthor = author;
+    }
+    if (block.strSource.IsEmpty())
+        block.strSource = facts.strPublisher;
+    if (block.strKeywords.IsEmpty())
+        block.strKeywords = facts.strKeywords;
+    if (block.strDescription.IsEmpty())
+        block.strDescription = facts.strDescription;
+
+    // The date: stated, <time>, the URL, the own steps' header lines, the text under the title
+    // and the bylines, then the page-wide search.
+    CString language = facts.strLanguage;
+    if (language.IsEmpty())
+        language = GuessLanguage(block.strBodyText);
+    const COXDateReader reader(language);
+    DropBylineLines(bylines.dates, reader, block);
+    if (!block.strPubDate.IsEmpty() && YearOf(block.strPubDate) && YearOf(block.strPubDate) < 1995)
+        block.strPubDate.Empty();
+    CString date = reader.ReadValue(facts.strPublished);
+    if (date.IsEmpty())
+        date = reader.ReadValue(facts.strTimeValue);
+    const CString urlDate = reader.FromUrl(url);
+    if (!date.IsEmpty() && !urlDate.IsEmpty() &&
+        std::abs(COXDateReader::DayNumber(date) - COXDateReader::DayNumber(urlDate)) == 1) {
+        // A stated time in another zone than the site's (mostly UTC) can fall on the day after
+        // or before the one the site's own address gives.
+        date = urlDate;
+    }
+    if (date.IsEmpty()) {
+        date = urlDate;
+        // The own steps' date of the same day keeps its time.
+        if (!date.IsEmpty() && block.strPubDate.Left(10) == date)
+            date = block.strPubDate;
+    }
+    if (date.IsEmpty())
+        date = block.strPubDate;
+    if (date.IsEmpty() && scorer.GetHeadingElement()) {
+        CString after;
+        TextAfter(scorer.GetHeadingElement(), after, 600);
+        date = DateOfText(reader, after);
+    }
+    for (int i = 0; date.IsEmpty() && i < bylines.dates.GetSize(); ++i)
+        date = DateOfText(reader, bylines.dates[i]);
+    if (date.IsEmpty()) {
+        CString text = block.strBodyText.Left(3000);
+        COvSpiderHelper::PrepareDateTimeParse(text);
+        CStringArray dates;
+        if (COvSpiderHelper::ExtractDateTimeValues(text, dates, 0) && dates.GetSize() > 0 &&
+            YearOf(dates[0]) >= 1995)
+            date = dates[0];
+    }
+    if (!date.IsEmpty())
+        block.strPubDate = date;
+    return 1;
+}
+
+}  // namespace SpiderKParser

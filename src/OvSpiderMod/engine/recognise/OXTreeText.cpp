@@ -1,0 +1,112 @@
+#include "OvSpiderMod/engine/recognise/OXTreeText.h"
+
+#include <cwchar>
+
+#include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXTextChars.h"
+
+namespace SpiderKParser {
+
+namespace {
+
+void AppendText(const COXParserElement* element, CString& out, int maxChars, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects() && out.GetLength() < maxChars; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!node)
+            continue;
+        if (node->GetType() == COXParserObject::OX_ELEMENT) {
+            AppendText(static_cast<const COXParserElement*>(node), out, maxChars, depth + 1);
+        } else if (node->GetType() == COXParserObject::OX_TEXT) {
+            const CString& text = node->GetText();
+            for (int k = 0; k < text.GetLength() && out.GetLength() < maxChars; ++k) {
+                const wchar_t c = TextChars::IsUSpace(text[k]) ? L' ' : text[k];
+                if (c == L' ' && (out.IsEmpty() || out[out.GetLength() - 1] == L' '))
+                    continue;
+                out += c;
+            }
+            if (!out.IsEmpty() && out[out.GetLength() - 1] != L' ')
+                out += L' ';
+        }
+    }
+}
+
+bool HasWord(const CString& hints, const wchar_t* const* words) {
+    for (const wchar_t* const* w = words; *w; ++w)
+        if (hints.Find(*w) >= 0)
+            return true;
+    return false;
+}
+
+CString Hints(const COXParserElement* element) {
+    CString hints;
+    if (!element->NumAttributes())
+        return hints;
+    if (const COXAttribute* attribute = element->FindAttribute(L"class"))
+        hints = attribute->GetStringValue();
+    if (const COXAttribute* attribute = element->FindAttribute(L"id")) {
+        hints += L' ';
+        hints += attribute->GetStringValue();
+    }
+    hints.MakeLower();
+    return hints;
+}
+
+}  // namespace
+
+CString ElementText(const COXParserElement* element, int maxChars) {
+    CString out;
+    if (element)
+        AppendText(element, out, maxChars, 0);
+    out.Trim();
+    return out;
+}
+
+namespace {
+
+const wchar_t* const kBad[] = {
+    L"comment", L"footer",  L"nav",        L"sidebar", L"related",   L"share",     L"promo",      L"social",
+    L"sponsor", L"advert",  L"newsletter", L"cookie",  L"consent",   L"subscribe", L"popup",      L"menu",
+    L"outbrain", L"taboola", L"recommend", L"trending", L"breadcrumb", L"signup", L"masthead", L"disqus",
+    L"most-read", L"mostread", L"paywall", nullptr};
+const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"story",
+                                L"body",    L"text",    L"main", nullptr};
+
+}  // namespace
+
+int ClassHint(const COXParserElement* element) {
+    const CString hints = Hints(element);
+    if (hints.GetLength() < 2)
+        return 0;
+    const bool bad = HasWord(hints, kBad), good = HasWord(hints, kGood);
+    return bad == good ? 0 : good ? 1 : -1;
+}
+
+bool HasFurnitureHint(const COXParserElement* element) {
+    const CString hints = Hints(element);
+    return hints.GetLength() >= 2 && HasWord(hints, kBad);
+}
+
+bool IsCommentBlock(const COXParserElement* element) {
+    for (int depth = 0; element && depth < 64; ++depth, element = element->GetParent()) {
+        const CString hints = Hints(element);
+        if (hints.Find(L"comment") >= 0 || hints.Find(L"disqus") >= 0 || hints.Find(L"repl") >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsBlockName(const CString& name) {
+    static const wchar_t* const kBlocks[] = {
+        L"p",     L"div",     L"li",      L"ul",  L"ol",     L"h1",       L"h2",     L"h3",     L"h4",
+        L"h5",    L"h6",      L"table",   L"tr",  L"td",     L"th",       L"br",     L"pre",    L"blockquote",
+        L"article", L"section", L"main",  L"header", L"footer", L"figure", L"figcaption", L"dl", L"dd",
+        L"dt",    L"hr",      L"address", L"aside", L"nav",  L"form",     L"center", nullptr};
+    for (const wchar_t* const* b = kBlocks; *b; ++b)
+        if (name.CompareNoCase(*b) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace SpiderKParser

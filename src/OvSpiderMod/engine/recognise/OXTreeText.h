@@ -1,0 +1,24 @@
+// Small readers of a parsed page tree shared by the page facts and the content scorer: an
+// element's text, its class and id hints, and block tags.
+#pragma once
+
+#include "OrvoPlatform/core/String.h"
+
+class COXParserElement;
+
+namespace SpiderKParser {
+
+// The texts below element joined (a blank between texts, blanks collapsed), at most maxChars.
+CString ElementText(const COXParserElement* element, int maxChars);
+// +1 when the element's class or id names article content ("article", "content", "post",
+// "entry", "story", "body", "text") and no page furniture, -1 when it names page furniture
+// ("comment", "footer", "nav", "sidebar", "related", "share", "promo", ...) and no content, else 0.
+int ClassHint(const COXParserElement* element);
+// True when the element's class or id names page furniture, whatever else it names.
+bool HasFurnitureHint(const COXParserElement* element);
+// True when the element or an ancestor is a block of reader comments.
+bool IsCommentBlock(const COXParserElement* element);
+// True for the tags that start a line of text (P, DIV, LI, headings, tables, ARTICLE, ...).
+bool IsBlockName(const CString& name);
+
+}  // namespace SpiderKParser

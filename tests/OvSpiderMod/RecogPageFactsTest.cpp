@@ -1,0 +1,252 @@
+// Article recognition on pages outside the recogniser's own forms: values the page states about
+// itself (JSON-LD, OpenGraph, microdata, <time>), dates from URLs and bylines, bodies chosen by
+// content scoring, and the Chinese page whose result stays as the own steps give it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OrvoPlatform/core/Clock.h"
+#include "OvSpiderMod/engine/recognise/OXContentScorer.h"
+#include "OvSpiderMod/engine/recognise/OXPageFacts.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+#include "SpiderModTestSupport.h"
+
+using SpiderKParser::COXParserMemory;
+using SpiderKParser::COXTextParser;
+
+namespace {
+
+// Three paragraphs of an English article.
+const wchar_t kBody[] =
+    L"<p>The city council voted on Tuesday to expand the bicycle network, adding forty kilometres of "
+    L"protected lanes over the next three years.</p>"
+    L"<p>Supporters said the plan would make streets safer for children, while shop owners worried about "
+    L"the loss of parking spaces along the main roads.</p>"
+    L"<p>The first lanes are expected to open in the spring, and the council will publish a map of the "
+    L"routes before the work begins.</p>";
+
+const wchar_t kNav[] =
+    L"<div class=\"nav\"><ul><li><a href=\"/\">Home</a></li><li><a href=\"/world\">World</a></li>"
+    L"<li><a href=\"/sport\">Sport</a></li><li><a href=\"/culture\">Culture</a></li></ul></div>";
+
+const wchar_t kRelated[] =
+    L"<div class=\"related\"><h3>Related</h3><ul><li><a href=\"/1\">Council approves the new budget for "
+    L"schools</a></li><li><a href=\"/2\">Bus fares rise again in the new year</a></li>"
+    L"<li><a href=\"/3\">Where to find the best cycling routes</a></li></ul></div>";
+
+CString Page(const CString& head, const CString& article, const CString& lang = L"en") {
+    return L"<html lang=\"" + lang + L"\"><head><title>Example Times</title>" + head + L"</head><body>" + kNav +
+           L"<div id=\"main\">" + article + L"</div>" + kRelated +
+           L"<div class=\"footer\"><p>© 2024 Example Times. All rights reserved.</p></div></body></html>";
+}
+
+struct Expected {
+    const wchar_t* title;    // null: not checked
+    const wchar_t* author;   // null: not checked
+    const wchar_t* source;   // null: not checked
+    const wchar_t* date;     // null: not checked; empty: no date
+    const wchar_t* inBody;   // a text the body holds
+    const wchar_t* notInBody;
+};
+
+struct PageCase {
+    const char* name;
+    CString page;
+    const wchar_t* url;
+    Expected expected;
+};
+
+class PageFactsTest : public ::testing::Test {
+protected:
+    // 2024-06-15 12:00 local time.
+    ManualClock clock{LocalTime(2024, 6, 15, 12, 0, 0)};
+    ScopedClock scoped{&clock};
+    COXParserMemory memory;
+    COXTextParser parser;
+};
+
+const CString kLongStated =
+    L"The city council voted on Tuesday to expand the bicycle network, adding forty kilometres of protected "
+    L"lanes over the next three years.\nSupporters said the plan would make streets safer for children, "
+    L"while shop owners worried about the loss of parking spaces along the main roads.\nThe first lanes are "
+    L"expected to open in the spring, and the council will publish a map of the routes before the work "
+    L"begins.\nA stated closing paragraph that the page text does not show.";
+
+}  // namespace
+
+TEST_F(PageFactsTest, EachSourceOfAValue) {
+    const CString ld =
+        L"<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@type\":\"NewsArticle\","
+        L"\"headline\":\"Council expands the bicycle network\",\"author\":[{\"@type\":\"Person\",\"name\":"
+        L"\"Jane Doe\"},{\"@type\":\"Person\",\"name\":\"John Roe\"}],\"publisher\":{\"@type\":\"Organization\","
+        L"\"name\":\"Example Times\"},\"datePublished\":\"2024-03-05T08:30:00+01:00\",\"dateModified\":"
+        L"\"2024-03-07T10:00:00+01:00\"}</script>";
+    const CString graph =
+        L"<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@graph\":[{\"@type\":"
+        L"\"WebSite\",\"name\":\"Example Times\"},{\"@type\":[\"Article\",\"BlogPosting\"],\"headline\":"
+        L"\"Council expands the bicycle network\",\"author\":{\"name\":\"Jane Doe\"},\"datePublished\":"
+        L"\"2024-02-01\"}]}</script>";
+    const CString og = L"<meta property=\"og:title\" content=\"Council expands the bicycle network\">"
+                       L"<meta property=\"og:site_name\" content=\"Example Times\">"
+                       L"<meta property=\"article:published_time\" content=\"2024-01-09T07:00:00Z\">"
+                       L"<meta name=\"author\" content=\"Jane Doe\">";
+    const CString teaser =
+        L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"headline\":\"Council expands the "
+        L"bicycle network\",\"articleBody\":\"The city council voted on Tuesday.\"}</script>";
+    const CString full = L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"articleBody\":\"" +
+                         [] {
+                             CString text = kLongStated;
+                             text.Replace(L"\n", L"\\n");
+                             return text;
+                         }() +
+                         L"\"}</script>";
+    const CString h1 = L"<h1>Council expands the bicycle network</h1>";
+    const PageCase cases[] = {
+        {"json-ld", Page(ld, h1 + kBody), L"https://example.com/news/bicycles",
+         {L"Council expands the bicycle network", L"Jane Doe, John Roe", L"Example Times", L"2024-03-05 08:30:00",
+          L"forty kilometres", L"Culture"}},
+        {"json-ld graph", Page(graph, h1 + kBody), L"https://example.com/news/bicycles",
+         {L"Council expands the bicycle network", L"Jane Doe", nullptr, L"2024-02-01", L"shop owners", L"Bus fares"}},
+        {"opengraph", Page(og, h1 + kBody), L"https://example.com/news/bicycles",
+         {L"Council expands the bicycle network", L"Jane Doe", L"Example Times", L"2024-01-09 07:00:00",
+          L"first lanes", L"Home"}},
+        {"microdata",
+         Page(L"", L"<div itemscope itemtype=\"https://schema.org/NewsArticle\"><h1 itemprop=\"headline\">Council "
+                   L"expands the bicycle network</h1><span itemprop=\"author\">Jane Doe</span><meta "
+                   L"itemprop=\"datePublished\" content=\"2023-12-24\"><div itemprop=\"articleBody\">" +
+                       CString(kBody) + L"</div></div>"),
+         L"https://example.com/news/bicycles",
+         {L"Council expands the bicycle network", L"Jane Doe", nullptr, L"2023-12-24", L"forty kilometres",
+          L"Sport"}},
+        {"time element", Page(L"", L"<article>" + h1 + L"<time datetime=\"2023-11-02T16:05:00-05:00\">Nov 2</time>" +
+                                       kBody + L"</article>"),
+         L"https://example.com/news/bicycles", {nullptr, nullptr, nullptr, L"2023-11-02 16:05:00", L"forty", nullptr}},
+        {"url date", Page(L"", h1 + kBody), L"https://example.com/2022/08/17/bicycles/",
+         {nullptr, nullptr, nullptr, L"2022-08-17", L"forty", nullptr}},
+        {"english byline",
+         Page(L"", h1 + L"<div class=\"byline\">By Jane Doe | March 5, 2024</div>" + kBody),
+         L"https://example.com/news/bicycles", {nullptr, L"Jane Doe", nullptr, L"2024-03-05", L"forty", L"By Jane"}},
+        {"german byline",
+         Page(L"", L"<h1>Stadtrat erweitert das Radnetz</h1><p class=\"meta\">Von Max Mustermann, 5. März 2024, "
+                   L"14:30 Uhr</p><p>Der Stadtrat hat am Dienstag beschlossen, das Radnetz um vierzig Kilometer "
+                   L"geschützter Spuren zu erweitern, und die Arbeiten sollen im Frühjahr beginnen.</p><p>Die "
+                   L"Befürworter sagen, dass die Straßen damit für Kinder sicherer werden, während die Händler "
+                   L"den Verlust von Parkplätzen fürchten.</p>",
+              L"de"),
+         L"https://example.de/lokales/radnetz", {nullptr, L"Max Mustermann", nullptr, L"2024-03-05 14:30:00",
+                                                 L"vierzig Kilometer", nullptr}},
+        {"teaser article body", Page(teaser, h1 + kBody), L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, nullptr, L"publish a map", nullptr}},
+        {"full article body", Page(full, h1 + kBody), L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, nullptr, L"stated closing paragraph", nullptr}},
+        {"own steps find nothing", Page(L"", kBody), L"https://example.com/news/bicycles",
+         {L"Example Times", nullptr, nullptr, L"", L"publish a map", L"Bus fares"}},
+        {"comment dates are not taken",
+         Page(L"", h1 + kBody + L"<div class=\"comments\"><div class=\"comment-date\">March 7, 2024</div>"
+                                L"<p>Great news for everyone who rides to work every day, finally.</p></div>"),
+         L"https://example.com/news/bicycles", {nullptr, nullptr, nullptr, L"", L"forty", L"Great news"}},
+        {"update date comes second",
+         Page(L"", h1 + L"<div class=\"dateline\">Updated March 9, 2024 · Published March 4, 2024</div>" + kBody),
+         L"https://example.com/news/bicycles", {nullptr, nullptr, nullptr, L"2024-03-04", L"forty", nullptr}},
+    };
+    for (const PageCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(row.page, L"", row.url, L"Content-Type: text/html"), 1);
+        const auto& block = parser.GetTextBlock();
+        const Expected& want = row.expected;
+        if (want.title) {
+            EXPECT_EQ(block.strTitle, want.title);
+        }
+        if (want.author) {
+            EXPECT_EQ(block.strAuthor, want.author);
+        }
+        if (want.source) {
+            EXPECT_EQ(block.strSource, want.source);
+        }
+        if (want.date) {
+            EXPECT_EQ(block.strPubDate, want.date);
+        }
+        EXPECT_NE(block.strBodyText.Find(want.inBody), -1) << block.strBodyText.ToUtf8();
+        if (want.notInBody) {
+            EXPECT_EQ(block.strBodyText.Find(want.notInBody), -1) << block.strBodyText.ToUtf8();
+        }
+    }
+}
+
+TEST_F(PageFactsTest, BodiesKeepTheirParagraphsAndLeaveFurnitureOut) {
+    const CString page = Page(
+        L"", L"<h1>Council expands the bicycle network</h1><div class=\"article-body\">" + CString(kBody) +
+                 L"<div class=\"share-bar\"><a href=\"/s/fb\">Facebook</a> <a href=\"/s/tw\">Twitter</a></div>"
+                 L"<p>Advertisement</p><p>Read more: <a href=\"/x\">Council budget</a></p>"
+                 L"<p>Work on the lanes will be paid for from the transport budget, the council said.</p></div>"
+                 L"<div class=\"cookie-notice\"><p>We use cookies to improve your experience on this site, "
+                 L"please accept them to continue reading.</p></div>");
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, L"", L"https://example.com/news/bicycles", L""), 1);
+    const CString& text = parser.GetTextBlock().strBodyText;
+    EXPECT_NE(text.Find(L"three years.\r\nSupporters said"), -1) << text.ToUtf8();
+    EXPECT_NE(text.Find(L"transport budget"), -1) << text.ToUtf8();
+    for (const wchar_t* absent : {L"Facebook", L"Advertisement", L"Read more", L"cookies", L"Bus fares", L"Home"}) {
+        SCOPED_TRACE(CString(absent).ToUtf8());
+        EXPECT_EQ(text.Find(absent), -1) << text.ToUtf8();
+    }
+    EXPECT_NE(parser.GetTextBlock().strBodyHtml.Find(L"<p>Supporters said"), -1);
+}
+
+TEST_F(PageFactsTest, LinkListsAndHintedPagesGiveNoArticle) {
+    // Only lists of links: nothing to recognise.
+    CString lists = L"<html><head><title>Example Times</title></head><body>" + CString(kNav) + kRelated +
+                    L"</body></html>";
+    parser.SetParserMemory(&memory, 0);
+    EXPECT_EQ(parser.ParseArticle(lists, L"", L"https://example.com/", L""), 0);
+    EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
+    // A caller's title hint that the page does not hold still gives no article (a further page
+    // of another article), whatever the scoring would find.
+    EXPECT_EQ(parser.ParseArticle(Page(L"", kBody), L"Completely different words here", L"https://example.com/a",
+                                  L""),
+              0);
+}
+
+TEST_F(PageFactsTest, ChinesePageKeepsTheOwnStepsResult) {
+    const CString page =
+        L"<html><head><title>国产大飞机完成首次商业飞行_新闻中心</title></head><body>"
+        L"<div id=\"nav\"><a href=\"/\">首页</a><a href=\"/n\">新闻</a><a href=\"/s\">体育</a></div>"
+        L"<div id=\"main\"><h1>国产大飞机完成首次商业飞行</h1>"
+        L"<div class=\"info\">2023-05-28 10:30 来源 <a href=\"/x\">新华社</a> 作者 张三</div>"
+        L"<div class=\"body\"><p>昨天上午，国产大飞机从上海虹桥机场起飞，完成了首次商业载客飞行，"
+        L"标志着我国民航业进入新的阶段。</p>"
+        L"<p>据介绍，这架飞机搭载了一百多名旅客，经过两个多小时的飞行后平稳降落在北京首都机场。</p>"
+        L"<p>专家表示，这次飞行意义重大，将带动整个产业链的发展，记者王晓明。</p></div></div></body></html>";
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(page, L"", L"http://news.example.com/a/1.html", L""), 1);
+    const auto& block = parser.GetTextBlock();
+    EXPECT_EQ(block.strTitle, L"国产大飞机完成首次商业飞行");
+    EXPECT_EQ(block.strSource, L"新华社");
+    EXPECT_EQ(block.strAuthor, L"王晓明");
+    EXPECT_EQ(block.strPubDate.Left(16), L"2023-05-28 10:30");
+    EXPECT_EQ(block.strBodyText.Find(L"来源"), -1);
+    EXPECT_NE(block.strBodyText.Find(L"昨天上午"), -1);
+}
+
+TEST(PageFacts, JsonLdIsBoundedAndBrokenBlocksAreSkipped) {
+    SpiderKParser::PageFacts facts;
+    // A broken block, then a deep one, then a good one.
+    std::wstring deep(5000, L'[');
+    const CString page = L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",</script>"
+                         L"<script type=\"application/ld+json\">" +
+                         CString(deep.c_str()) +
+                         L"</script><script type='application/ld+json'>{\"@type\":\"BlogPosting\",\"headline\":"
+                         L"\"Kept\",\"datePublished\":\"2020-01-02\"}</script>";
+    SpiderKParser::ReadJsonLd(page, facts);
+    EXPECT_EQ(facts.strHeadline, L"Kept");
+    EXPECT_EQ(facts.strPublished, L"2020-01-02");
+    // A block over the size bound is not read.
+    SpiderKParser::PageFacts big;
+    std::wstring filler(SpiderKParser::kMaxJsonLdChars, L' ');
+    SpiderKParser::ReadJsonLd(L"<script type=\"application/ld+json\">{\"@type\":\"Article\",\"headline\":\"Big\"}" +
+                                  CString(filler.c_str()) + L"</script>",
+                              big);
+    EXPECT_TRUE(big.strHeadline.IsEmpty());
+}
