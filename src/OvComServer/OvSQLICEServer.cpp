@@ -433,10 +433,18 @@ CString COvSQLICEServer::ReadQueryPageRecords(COXXMLParam& params, const RemoteC
     int pageNo = params.GetIntParam(L"PAGENO");
     int pageCount = 0;
     int recordCount = 0;
-    if (!service->ReadQueryPageRecords(params.GetStringParam(L"SQL"), &rows, &pageNo,
-                                       params.GetIntParam(L"PAGESIZE"), &pageCount, &recordCount,
-                                       caller.userId, &error, params.GetIntParam(L"PAM_RMTSQLFLAG"),
-                                       params.GetIntParam(L"PAM_SQLEXEPOS")))
+    CStringArray values;
+    Bound bound = ReadBoundValues(params, values, error);
+    if (bound == Bound::Refused)
+        return Error(error);
+    const CString sql = params.GetStringParam(L"SQL");
+    const int pageSize = params.GetIntParam(L"PAGESIZE");
+    if (!(bound == Bound::Values
+              ? service->ReadQueryPageRecords(sql, values, &rows, &pageNo, pageSize, &pageCount, &recordCount,
+                                              caller.userId, &error)
+              : service->ReadQueryPageRecords(sql, &rows, &pageNo, pageSize, &pageCount, &recordCount,
+                                              caller.userId, &error, params.GetIntParam(L"PAM_RMTSQLFLAG"),
+                                              params.GetIntParam(L"PAM_SQLEXEPOS"))))
         return Error(error);
     COXXMLResult document;
     document.AddRootParam(L"PAGENO", COXStringHelper::toString(pageNo));

@@ -151,10 +151,12 @@ private:
     int TableOperation(const wchar_t* operation, const wchar_t* subject, int position, CString* error,
                        OnAccessor onAccessor, OnService onService, FillRequest fillRequest, OnReply onReply);
     // The bound route: the accessor, the service, or the remote service with the values in the
-    // request ("PAM_SQLVALUES", one "ELE" each, and their count "PAM_SQLVALUECOUNT").
-    template <class OnAccessor, class OnService, class OnReply>
+    // request ("PAM_SQLVALUES", one "ELE" each, and their count "PAM_SQLVALUECOUNT"); fillRequest adds
+    // the operation's own parameters to the remote request.
+    template <class OnAccessor, class OnService, class OnReply, class FillRequest = void (*)(COXXMLParam&)>
     int BoundOperation(const wchar_t* operation, const wchar_t* sql, const CStringArray& values, int position,
-                       CString* error, OnAccessor onAccessor, OnService onService, OnReply onReply);
+                       CString* error, OnAccessor onAccessor, OnService onService, OnReply onReply,
+                       FillRequest fillRequest = [](COXXMLParam&) {});
     int ReadBatchAtPosition(CArray<EXESQLITEM*>* items, COXObject* result, int position, CString* error);
 
     COXObject m_props;

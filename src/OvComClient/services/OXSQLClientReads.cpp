@@ -287,10 +287,10 @@ int COXSQLClient::ReadBatchQuery(CArray<EXESQLITEM*>* items, COXObject* result, 
 
 // ---- Bound forms ----
 
-template <class OnAccessor, class OnService, class OnReply>
+template <class OnAccessor, class OnService, class OnReply, class FillRequest>
 int COXSQLClient::BoundOperation(const wchar_t* operation, const wchar_t* sql, const CStringArray& values,
                                  int position, CString* error, OnAccessor onAccessor, OnService onService,
-                                 OnReply onReply) {
+                                 OnReply onReply, FillRequest fillRequest) {
     return Guarded(operation, 0, [&] {
         Route route = RouteOf(position);
         switch (route) {
@@ -310,6 +310,7 @@ int COXSQLClient::BoundOperation(const wchar_t* operation, const wchar_t* sql, c
                 request.SetIntParam(L"PAM_SQLVALUECOUNT", static_cast<int>(values.GetSize()));
                 request.SetIntParam(L"PAM_SQLEXEPOS", position);
                 request.SetIntParam(L"PAM_USERID", GetCurrentUserID());
+                fillRequest(request);
                 COXXMLParam reply;
                 CString answer;
                 RemoteLog log{CString(FormatText(L"%s:%s but no response", operation, Text(sql))),
@@ -390,14 +391,29 @@ int COXSQLClient::ReadQueryPageRecords(const wchar_t* sql, const CStringArray& v
                                        CString* error) {
     if (!records)
         return 0;
+    int wantedPage = pageNo ? *pageNo : 1;
     return BoundOperation(
-        L"ReadQueryPageRecords", position, error,
+        L"ReadQueryPageRecords", sql, values, position, error,
         [&](IDataAccessor& accessor) {
             return accessor.ReadRecords(sql, values, records, pageNo, pageSize, pageCount, recordCount, error);
         },
         [&](ISQLServer& service, int userId) {
             return service.ReadQueryPageRecords(sql, values, records, pageNo, pageSize, pageCount, recordCount,
                                                 userId, error);
+        },
+        [&](COXXMLParam& reply, const CString& answer) {
+            if (pageNo)
+                *pageNo = reply.GetIntParam(L"PAGENO");
+            if (pageCount)
+                *pageCount = reply.GetIntParam(L"PAGECOUNT");
+            if (recordCount)
+                *recordCount = reply.GetIntParam(L"RECORDCOUNT");
+            ReadRecordList(answer, records);
+            return 1;
+        },
+        [&](COXXMLParam& request) {
+            request.SetIntParam(L"PAGENO", wantedPage);
+            request.SetIntParam(L"PAGESIZE", pageSize);
         });
 }
 
