@@ -189,8 +189,7 @@ void SetPropItemValue(wxPGProperty* item, ISysCardField* field, const CString& t
         }
         case 129: {
             wxVariant value;
-            value << wxColourPropertyValue(
-                CommonControl::MakeWxColour(static_cast<COLORREF>(COXStringHelper::ParseINT(text))));
+            value << CommonControl::MakeWxColour(static_cast<COLORREF>(COXStringHelper::ParseINT(text)));
             item->SetValue(value);
             break;
         }
@@ -241,10 +240,9 @@ CString GetPropItemValue(wxPGProperty* item, ISysCardField* field) {
             return COXStringHelper::toString(desc);
         }
         case 129: {
-            wxColourPropertyValue colour;
+            wxColour colour;
             colour << item->GetValue();
-            return COXStringHelper::toString(
-                static_cast<DWORD>(CommonControl::FromWxColour(colour.m_colour)));
+            return COXStringHelper::toString(static_cast<DWORD>(CommonControl::FromWxColour(colour)));
         }
         case 133:
         case 135: {

@@ -5,55 +5,12 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/gui/GuiOwner.h"
-#include "OvComClient/metadata/ActContextFrame.h"
 
 namespace {
 
 using CardControlsWindowTest = GuiWindowTest;
-
-// The context of an act instance for the test owner.
-CString TestContextBuilder(COXObject* values, int actInstId, uintptr_t) {
-    IOXWinApp* app = GetAppInterface();
-    IComClientObject* metadata = GetClientObject();
-    ISysActInst* actInst = metadata ? metadata->GetSysActInst(actInstId) : nullptr;
-    return app && actInst ? app->BuildCurrentContext(values, actInst, nullptr, nullptr) : CString();
-}
-
-// A view that an act makes in place and that answers its value through message 5145.
-class ValueView : public wxPanel, public CWnd {
-public:
-    explicit ValueView(wxWindow* parent) : wxPanel(parent, wxID_ANY) { SetBackgroundColour(*wxYELLOW); }
-    wxWindow* GetWxWindow() override { return this; }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == 5145 && lParam) {
-            *reinterpret_cast<CString*>(lParam) = L"42";
-            return 1;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-// The service object whose "MakeView" makes a ValueView inside "PAM_INPLACEWND".
-class ViewActs : public CObject, public IActInvokeBase {
-public:
-    CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override {
-        if (CString(function) != L"MakeView")
-            return CString();
-        return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
-            createFlag = context.GetParam(L"PAM_CREATEFLAG", 1);
-            wxWindow* host = GetHandleWindow(HandleFromText(context.GetParam(L"PAM_INPLACEWND", 1)));
-            if (!host)
-                return CString(L"0");
-            view = new ValueView(host);
-            return HandleToText(view->GetSafeHwnd());
-        });
-    }
-    CString createFlag;
-    ValueView* view = nullptr;
-};
 
 TEST_F(CardControlsWindowTest, TypingInAnEditBoxRaisesChangeThenKillFocusOnLeaving) {
     IOXWndControl* edit = PutControl(112, {{L"RESOURCEID", L"8201"},
