@@ -145,6 +145,25 @@ TEST_F(CardControlsWindowTest, AHostedActInstanceShowsItsWindowAndAnswersItsValu
     EXPECT_EQ(empty->ActInvoke(L"Anything", L""), L"");
 }
 
+TEST_F(CardControlsWindowTest, AFontDescriptionThatDoesNotParseKeepsTheOwnersFont) {
+    LOGFONT ownerFont{};
+    ownerFont.lfHeight = -23;
+    ownerFont.lfWeight = FW_NORMAL;
+    struct Case {
+        const wchar_t* desc;
+        int pixelHeight;
+    };
+    for (const Case& row : {Case{L"not a font", 23}, Case{L"", 23}, Case{L"Sans,-15,0,0,0,0,0", 15}}) {
+        SCOPED_TRACE(CString(row.desc).ToUtf8().GetString());
+        IOXWndControl* edit = MakeControl(112);
+        edit->SetControlFont(&ownerFont);
+        COXObject props =
+            Row({{L"RESOURCEID", L"8250"}, {L"FontDesc", row.desc}, {L"Width", L"100"}, {L"Height", L"30"}});
+        ASSERT_TRUE(edit->CreateFromProperties(owner, &props, nullptr, nullptr));
+        EXPECT_EQ(edit->GetAttachWnd()->GetWxWindow()->GetFont().GetPixelSize().GetHeight(), row.pixelHeight);
+    }
+}
+
 TEST_F(CardControlsWindowTest, OneOfEachKind) {
     const int kinds[] = {110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
                          124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134};

@@ -47,6 +47,12 @@ public:
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override {
         if (CString(function) == L"NoWindow")
             return CString(L"0");
+        if (CString(function) == L"Changed") {
+            return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
+                changed = context.GetParam(L"CHANGEDPROPERTY", 1);
+                return CString();
+            });
+        }
         if (CString(function) != L"MakeView")
             return CString();
         return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
@@ -59,6 +65,7 @@ public:
         });
     }
     CString createFlag;
+    CString changed;
     ValueView* view = nullptr;
 };
 

@@ -27,6 +27,7 @@ protected:
         AddActInst(800, L"CallPropEditList");
         AddActInst(801, L"MakeView", L"", L"", L"GUID_TESTVIEWACTS");
         AddActInst(802, L"NoWindow", L"", L"", L"GUID_TESTVIEWACTS");
+        AddActInst(803, L"Changed", L"", L"", L"GUID_TESTVIEWACTS");
         AddToolBar(
             9, Row({{L"Caption", L"Fixture bar"}, {L"ShowCaption", L"1"}}),
             {Row({{L"ButtonID", L"1"},
@@ -98,7 +99,8 @@ TEST_F(PanelsWindowTest, ThePropertyListShowsAFixtureCard) {
     CString answer = gui->ActInvoke(L"CallPropEditList",
                                     Context(800, {{L"PAM_INPLACEWND", HandleToText(GetWindowHandle(owner))},
                                                   {L"INITPROPLISTID", L"21"},
-                                                  {L"PAM_MINITOOLBARID", L"9"}}));
+                                                  {L"PAM_MINITOOLBARID", L"9"},
+                                                  {L"PROPCHANGEDACTINSID", L"803"}}));
     HWND handle = HandleFromText(answer);
     auto* list = dynamic_cast<AutoCardDialog::COXBCGPPropList*>(GetHandleWindow(handle));
     ASSERT_NE(list, nullptr);
@@ -121,6 +123,13 @@ TEST_F(PanelsWindowTest, ThePropertyListShowsAFixtureCard) {
     EXPECT_EQ(bag.GetValue(L"FOLDER"), L"/tmp");
     list->SetSize(owner->GetClientSize());
     Screenshot(frame, L"property-list.png");
+
+    // A change made in the grid runs the change act with all values.
+    wxPGProperty* title = list->Grid()->GetPropertyByLabel("TITLE");
+    ASSERT_NE(title, nullptr);
+    list->Grid()->ChangePropertyValue(title, wxString("Changed title"));
+    EXPECT_NE(acts.changed.Find(L"Changed title"), -1);
+    EXPECT_EQ(list->Model().GetValues().GetValue(L"TITLE"), L"Changed title");
 
     // Without a host window nothing is made.
     EXPECT_EQ(gui->ActInvoke(L"CallPropEditList", Context(800, {{L"PAM_INPLACEWND", L"999999"}})), L"");
