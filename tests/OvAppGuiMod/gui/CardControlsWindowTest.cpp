@@ -176,21 +176,23 @@ TEST_F(CardControlsWindowTest, OneOfEachKind) {
         CString left = COXStringHelper::toString(10 + column * 175);
         CString top = COXStringHelper::toString(10 + rowIndex * 75);
         CString height = classId == 114 || classId == 115 || classId == 126 ? L"70" : L"34";
-        IOXWndControl* control =
-            PutControl(classId, {{L"RESOURCEID", COXStringHelper::toString(8300 + classId)},
-                                 {L"Caption", CString(L"Kind ") + COXStringHelper::toString(classId)},
-                                 {L"Left", left},
-                                 {L"Top", top},
-                                 {L"Width", L"165"},
-                                 {L"Height", height},
-                                 {L"DataSource", L"0"},
-                                 {L"ListValue", L"One,1;Two,2"},
-                                 {L"Type", L"2"},
-                                 {L"HasCheckBox", L"1"},
-                                 {L"EnableValue", L"1"},
-                                 {L"Format", L"2"},
-                                 {L"TextColor", L"255"},
-                                 {L"UseTextColor", L"1"}});
+        IOXWndControl* control = PutControl(
+            classId,
+            {{L"RESOURCEID", COXStringHelper::toString(8300 + classId)},
+             {L"Caption", CString(L"Kind ") + COXStringHelper::toString(classId)},
+             {L"Left", left},
+             {L"Top", top},
+             {L"Width", L"165"},
+             {L"Height", height},
+             {L"DataSource", L"0"},
+             {L"ListValue", L"One,1;Two,2"},
+             {L"Type", L"2"},
+             {L"HasCheckBox", L"1"},
+             {L"EnableValue", L"1"},
+             {L"Format", L"2"},
+             {L"TextColor", L"255"},
+             {L"UseTextColor", L"1"},
+             {L"LISTSQL", L"SELECT 'One' AS PAM_NAMEFIELD, 1 AS PAM_DATAFIELD UNION ALL SELECT 'Two', 2"}});
         ASSERT_NE(control, nullptr);
         ASSERT_NE(control->GetAttachWnd(), nullptr);
     }
