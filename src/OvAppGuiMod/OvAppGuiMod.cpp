@@ -3,6 +3,7 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OvAppGuiMod/lists/GridColorTheme.h"
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
 
 namespace {
@@ -16,6 +17,7 @@ COvAppGuiModExp g_guiModExp;
 extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     if (!app)
         return 0;
+    GridListCtrl::AddGridColorPresets();
     try {
         app->RegisterInterface(L"GUID_OVAPPGUIMODULE", &g_guiModExp);
     } catch (...) {
