@@ -57,9 +57,19 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
 
 void COXGridListCtrl::ApplyColumns() {
     ISysDBGrid* grid = m_model.GetSysDBGrid();
-    if (m_attrs) {
-        int useTheme = grid ? grid->GetEnableTheme() : 0;
-        m_attrs->SetTheme(PickGridColorTheme(useTheme, grid ? grid->GetColorTheme() : 0));
+    const GridColorTheme* theme = PickGridColorTheme(grid ? grid->GetEnableTheme() : 0, grid ? grid->GetColorTheme() : 0);
+    if (m_attrs)
+        m_attrs->SetTheme(theme);
+    if (theme) {
+        // Gradients are drawn flat: the header takes the header items' background and text.
+        wxColour back = ColourOf(theme->headerItems.background), text = ColourOf(theme->headerItems.text);
+        if (back.IsOk())
+            SetLabelBackgroundColour(back);
+        if (text.IsOk())
+            SetLabelTextColour(text);
+        wxColour lines = ColourOf(theme->horizontalLines);
+        if (lines.IsOk())
+            SetGridLineColour(lines);
     }
     SyncShape();
     const auto& columns = m_model.GetColumns();
