@@ -66,14 +66,16 @@ void MakeRecords(const fs::path& file) {
     }
     std::printf("making %d rows in %s\n", kRows, file.c_str());
     sqlite3_open(file.c_str(), &db);
-    Exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE SYSDBVERSION(ID INT);"
-             "CREATE TABLE BIG(ID INTEGER PRIMARY KEY, C1 VARCHAR(40), C2 VARCHAR(40), C3 VARCHAR(40), "
-             "C4 VARCHAR(40), C5 VARCHAR(80), C6 INT, C7 INT, C8 INT, C9 INT, C10 INT); BEGIN");
+    Exec(db,
+         "PRAGMA journal_mode=WAL; CREATE TABLE SYSDBVERSION(ID INT);"
+         "CREATE TABLE BIG(ID INTEGER PRIMARY KEY, C1 VARCHAR(40), C2 VARCHAR(40), C3 VARCHAR(40), "
+         "C4 VARCHAR(40), C5 VARCHAR(80), C6 INT, C7 INT, C8 INT, C9 INT, C10 INT); BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO BIG VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
     for (int id = 1; id <= kRows; ++id) {
         std::string texts[5] = {"标题 " + std::to_string(id), "author" + std::to_string(id % 977),
-                                "source " + std::to_string(id % 131), "2024-05-" + std::to_string(1 + id % 28),
+                                "source " + std::to_string(id % 131),
+                                "2024-05-" + std::to_string(1 + id % 28),
                                 "http://news.example.com/a/" + std::to_string(id) + ".html"};
         sqlite3_bind_int(insert, 1, id);
         for (int c = 0; c < 5; ++c)
@@ -94,54 +96,69 @@ void MakeConfig(const fs::path& file, const fs::path& records) {
     sqlite3_open(file.c_str(), &db);
     std::string fields;
     for (int c = 1; c <= 10; ++c)
-        fields += "(" + std::to_string(c) + ",'BIG','C" + std::to_string(c) + "'," + (c <= 5 ? "0" : "2") + "," +
-                  std::to_string(c) + ",''),";
+        fields += "(" + std::to_string(c) + ",'BIG','C" + std::to_string(c) + "'," + (c <= 5 ? "0" : "2") +
+                  "," + std::to_string(c) + ",''),";
     fields += "(11,'BIG','ID',2,11,'')";
     std::string gridFields;
     for (int c = 1; c <= 10; ++c)
-        gridFields += std::string(c > 1 ? "," : "") + "(" + std::to_string(100 + c) + ",1,'C" + std::to_string(c) +
-                      "',''," + std::to_string(c) + ",'<ROOT><Visible>1</Visible></ROOT>')," + "(" +
-                      std::to_string(200 + c) + ",2,'C" + std::to_string(c) + "',''," + std::to_string(c) +
+        gridFields += std::string(c > 1 ? "," : "") + "(" + std::to_string(100 + c) + ",1,'C" +
+                      std::to_string(c) + "',''," + std::to_string(c) +
+                      ",'<ROOT><Visible>1</Visible></ROOT>')," + "(" + std::to_string(200 + c) + ",2,'C" +
+                      std::to_string(c) + "',''," + std::to_string(c) +
                       ",'<ROOT><Visible>1</Visible></ROOT>')";
-    Exec(db,
-         "CREATE TABLE SYSAPPPARAM(PARAMID INT, PARAMNAME VARCHAR(50), PARAMVALUE VARCHAR(200), PARAMTYPE INT, "
-         "GROUPFLAG INT, PARENTID INT, PARAMORDER INT, PARAMOPEN INT, PARAMPROP TEXT);"
-         "CREATE TABLE SYSAPPMODULE(MODULEID INT, DLLNAME VARCHAR(100));"
-         "INSERT INTO SYSAPPPARAM VALUES(1,'APPVERSION','1.0',0,0,0,0,0,''),(2,'AppDB','',1,1,0,1,0,''),"
-         "(3,'DatabaseType','4',1,0,2,2,0,''),(4,'DBFilePath','" + records.string() + "',1,0,2,3,0,''),"
-         "(5,'LOG','',1,1,0,4,0,''),(6,'APPLOGLEVEL','1',1,0,5,5,0,''),(7,'SQLLOGLEVEL','0',1,0,5,6,0,'');"
-         "CREATE TABLE SYSACT(SYSACTID INT, SYSACTNAME VARCHAR(50), ACTTYPE INT, DLLNAME VARCHAR(50), "
-         "INTERFACENAME VARCHAR(50), FUNNAME VARCHAR(50), PARAINNAMESTR VARCHAR(200), PUBVARNAMESTR VARCHAR(200), "
-         "PUBACTNAMESTR VARCHAR(200), RESID INT);"
-         "CREATE TABLE SYSACTINST(ACTINSID INT, SYSACTID INT, INSTNAME VARCHAR(50), POWERID INT, PARAMSTR TEXT, "
-         "EXECMODE INT);"
-         "CREATE TABLE SYSMSGDEALER(MSGDEALERID INT, SRCACTINSID INT, ACTMSGID INT, ACTTYPE INT, DSTACTINSID INT, "
-         "DEALACTINSIDSTR VARCHAR(200), EXEORDER INT);"
-         "CREATE TABLE SYSDBGRID(DBGRIDID INT, GRIDNAME VARCHAR(50), GRIDPROP TEXT);"
-         "CREATE TABLE SYSDBGRIDFIELD(FIELDID INT, DBGRIDID INT, FIELDNAME VARCHAR(50), DISPFIELDNAME VARCHAR(50), "
-         "DISPORDER INT, FIELDPROP TEXT);"
-         "CREATE TABLE SYSRESTEMPL(SYSRESID INT, SYSRESCODE VARCHAR(50), SYSRESNAME VARCHAR(50), TABLENAME "
-         "VARCHAR(50), FILTERSQL TEXT, RESPROP TEXT);"
-         "CREATE TABLE SYSTABLEDICT(TABLENAME VARCHAR(50), TABLECHNNAME VARCHAR(50), KEYFIELDNAME VARCHAR(50), "
-         "NAMEFIELDNAME VARCHAR(50));"
-         "CREATE TABLE SYSFIELDDICT(FIELDID INT, TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50), FIELDTYPE INT, "
-         "TABLEORDER INT, FIELDPROP TEXT);"
-         "CREATE TABLE SYSRESLINK(RESLINKID INT, SYSRESID INT, LINKRESID INT, SYSRESFIELD VARCHAR(50), "
-         "LINKRESFIELD VARCHAR(50));"
-         "CREATE TABLE SYSAPPFUNC(APPFUNCID INT, APPFUNFIELDNAME VARCHAR(50));"
-         "CREATE TABLE SYSAPPFUNCDICT(SYSRESID INT, RESINSID INT, APPFUNCID INT, APPFUNCVAL VARCHAR(50), "
-         "APPFUNCRESID INT);"
-         "INSERT INTO SYSACT VALUES(1,'grid',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList','','','',0);"
-         "INSERT INTO SYSACTINST VALUES(1,1,'paged',0,'<ROOT><DBGRIDID>1</DBGRIDID></ROOT>',0),"
-         "(2,1,'all',0,'<ROOT><DBGRIDID>2</DBGRIDID></ROOT>',0);"
-         "INSERT INTO SYSDBGRID VALUES(1,'paged','<ROOT><SysResID>12</SysResID><SQLExePos>1</SQLExePos>"
-         "<LoadData>0</LoadData><ShowAsPage>1</ShowAsPage><PageSize>1000</PageSize></ROOT>'),"
-         "(2,'all','<ROOT><SysResID>12</SysResID><SQLExePos>1</SQLExePos><LoadData>0</LoadData>"
-         "<ShowAsPage>0</ShowAsPage><GridSQLWhere>ID&lt;=100000</GridSQLWhere></ROOT>');"
-         "INSERT INTO SYSDBGRIDFIELD VALUES" + gridFields + ";"
-         "INSERT INTO SYSRESTEMPL VALUES(12,'RES_BIG','big','BIG','','');"
-         "INSERT INTO SYSTABLEDICT VALUES('BIG','big','ID','C1');"
-         "INSERT INTO SYSFIELDDICT VALUES" + fields + ";");
+    Exec(
+        db,
+        "CREATE TABLE SYSAPPPARAM(PARAMID INT, PARAMNAME VARCHAR(50), PARAMVALUE VARCHAR(200), PARAMTYPE "
+        "INT, "
+        "GROUPFLAG INT, PARENTID INT, PARAMORDER INT, PARAMOPEN INT, PARAMPROP TEXT);"
+        "CREATE TABLE SYSAPPMODULE(MODULEID INT, DLLNAME VARCHAR(100));"
+        "INSERT INTO SYSAPPPARAM VALUES(1,'APPVERSION','1.0',0,0,0,0,0,''),(2,'AppDB','',1,1,0,1,0,''),"
+        "(3,'DatabaseType','4',1,0,2,2,0,''),(4,'DBFilePath','" +
+            records.string() +
+            "',1,0,2,3,0,''),"
+            "(5,'LOG','',1,1,0,4,0,''),(6,'APPLOGLEVEL','1',1,0,5,5,0,''),(7,'SQLLOGLEVEL','0',1,0,5,6,0,'');"
+            "CREATE TABLE SYSACT(SYSACTID INT, SYSACTNAME VARCHAR(50), ACTTYPE INT, DLLNAME VARCHAR(50), "
+            "INTERFACENAME VARCHAR(50), FUNNAME VARCHAR(50), PARAINNAMESTR VARCHAR(200), PUBVARNAMESTR "
+            "VARCHAR(200), "
+            "PUBACTNAMESTR VARCHAR(200), RESID INT);"
+            "CREATE TABLE SYSACTINST(ACTINSID INT, SYSACTID INT, INSTNAME VARCHAR(50), POWERID INT, PARAMSTR "
+            "TEXT, "
+            "EXECMODE INT);"
+            "CREATE TABLE SYSMSGDEALER(MSGDEALERID INT, SRCACTINSID INT, ACTMSGID INT, ACTTYPE INT, "
+            "DSTACTINSID INT, "
+            "DEALACTINSIDSTR VARCHAR(200), EXEORDER INT);"
+            "CREATE TABLE SYSDBGRID(DBGRIDID INT, GRIDNAME VARCHAR(50), GRIDPROP TEXT);"
+            "CREATE TABLE SYSDBGRIDFIELD(FIELDID INT, DBGRIDID INT, FIELDNAME VARCHAR(50), DISPFIELDNAME "
+            "VARCHAR(50), "
+            "DISPORDER INT, FIELDPROP TEXT);"
+            "CREATE TABLE SYSRESTEMPL(SYSRESID INT, SYSRESCODE VARCHAR(50), SYSRESNAME VARCHAR(50), "
+            "TABLENAME "
+            "VARCHAR(50), FILTERSQL TEXT, RESPROP TEXT);"
+            "CREATE TABLE SYSTABLEDICT(TABLENAME VARCHAR(50), TABLECHNNAME VARCHAR(50), KEYFIELDNAME "
+            "VARCHAR(50), "
+            "NAMEFIELDNAME VARCHAR(50));"
+            "CREATE TABLE SYSFIELDDICT(FIELDID INT, TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50), FIELDTYPE "
+            "INT, "
+            "TABLEORDER INT, FIELDPROP TEXT);"
+            "CREATE TABLE SYSRESLINK(RESLINKID INT, SYSRESID INT, LINKRESID INT, SYSRESFIELD VARCHAR(50), "
+            "LINKRESFIELD VARCHAR(50));"
+            "CREATE TABLE SYSAPPFUNC(APPFUNCID INT, APPFUNFIELDNAME VARCHAR(50));"
+            "CREATE TABLE SYSAPPFUNCDICT(SYSRESID INT, RESINSID INT, APPFUNCID INT, APPFUNCVAL VARCHAR(50), "
+            "APPFUNCRESID INT);"
+            "INSERT INTO SYSACT VALUES(1,'grid',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList','','','',0);"
+            "INSERT INTO SYSACTINST VALUES(1,1,'paged',0,'<ROOT><DBGRIDID>1</DBGRIDID></ROOT>',0),"
+            "(2,1,'all',0,'<ROOT><DBGRIDID>2</DBGRIDID></ROOT>',0);"
+            "INSERT INTO SYSDBGRID VALUES(1,'paged','<ROOT><SysResID>12</SysResID><SQLExePos>1</SQLExePos>"
+            "<LoadData>0</LoadData><ShowAsPage>1</ShowAsPage><PageSize>1000</PageSize></ROOT>'),"
+            "(2,'all','<ROOT><SysResID>12</SysResID><SQLExePos>1</SQLExePos><LoadData>0</LoadData>"
+            "<ShowAsPage>0</ShowAsPage><GridSQLWhere>ID&lt;=100000</GridSQLWhere></ROOT>');"
+            "INSERT INTO SYSDBGRIDFIELD VALUES" +
+            gridFields +
+            ";"
+            "INSERT INTO SYSRESTEMPL VALUES(12,'RES_BIG','big','BIG','','');"
+            "INSERT INTO SYSTABLEDICT VALUES('BIG','big','ID','C1');"
+            "INSERT INTO SYSFIELDDICT VALUES" +
+            fields + ";");
     sqlite3_close(db);
 }
 

@@ -6,15 +6,15 @@
 #include <fstream>
 
 #include "GridListWorld.h"
-#include "common/TestModules.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvAppGuiMod/lists/GridColorTheme.h"
 #include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
-#include "OrvoCmnDll/markup/OXXMLParam.h"
-#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "common/TestModules.h"
 
 namespace {
 
@@ -81,13 +81,27 @@ protected:
 };
 
 TEST_F(GuiModServiceTest, TheTwentyOneNamesInAnyCase) {
-    const wchar_t* names[] = {L"CallAutoCard",           L"CallCreateMDITabPage",     L"CallCreateNaveTree",
-                              L"CallCreateGridList",     L"CallCreateMacroEdit",      L"CallOpenDBConnectDlg",
-                              L"SendContextMessage",     L"CallPropEditList",         L"CallCreateHtmlEditView",
-                              L"CallCreateHtmlReadView", L"CallShellExecute",         L"CallCreateRecordEditList",
-                              L"CallCreateOXLogListCtrl", L"CallCheckPasswordIsSame", L"CallEncryptString",
-                              L"CallDecryptString",      L"CallAdvanceSearchRecordDlg", L"CallCreateListPageOptions",
-                              L"CallHandleActInstIDs",   L"CallTasksPanelContainer",  L"CallCreateWndContainer"};
+    const wchar_t* names[] = {L"CallAutoCard",
+                              L"CallCreateMDITabPage",
+                              L"CallCreateNaveTree",
+                              L"CallCreateGridList",
+                              L"CallCreateMacroEdit",
+                              L"CallOpenDBConnectDlg",
+                              L"SendContextMessage",
+                              L"CallPropEditList",
+                              L"CallCreateHtmlEditView",
+                              L"CallCreateHtmlReadView",
+                              L"CallShellExecute",
+                              L"CallCreateRecordEditList",
+                              L"CallCreateOXLogListCtrl",
+                              L"CallCheckPasswordIsSame",
+                              L"CallEncryptString",
+                              L"CallDecryptString",
+                              L"CallAdvanceSearchRecordDlg",
+                              L"CallCreateListPageOptions",
+                              L"CallHandleActInstIDs",
+                              L"CallTasksPanelContainer",
+                              L"CallCreateWndContainer"};
     for (int slot = 0; slot < 21; ++slot) {
         CString upper = names[slot], lower = names[slot];
         upper.MakeUpper();
@@ -112,14 +126,14 @@ TEST_F(GuiModServiceTest, CreateFlagsPickTheMode) {
         GuiCreateMode mode;
         const wchar_t* answer;
     } cases[] = {
-        {"0x50: in place wins over modal", L"CallCreateGridList", L"80", L"31", "grid", GuiCreateMode::InPlace,
-         L"701"},
+        {"0x50: in place wins over modal", L"CallCreateGridList", L"80", L"31", "grid",
+         GuiCreateMode::InPlace, L"701"},
         {"0x90: the macro editor's MDI frame wins", L"CallCreateMacroEdit", L"144", L"31", "macro",
          GuiCreateMode::MdiChild, L""},
         {"0x10: modal", L"CallCreateGridList", L"16", L"", "grid", GuiCreateMode::Modal, L""},
         {"no flag: modeless", L"CallCreateGridList", L"0", L"", "grid", GuiCreateMode::Modeless, L""},
-        {"in place without a window makes nothing", L"CallCreateGridList", L"64", L"0", "", GuiCreateMode::InPlace,
-         L""},
+        {"in place without a window makes nothing", L"CallCreateGridList", L"64", L"0", "",
+         GuiCreateMode::InPlace, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,26 +167,41 @@ TEST_F(GuiModServiceTest, PresetsAreAddedOnceAndMatchTheTable) {
         std::function<COLORREF(const GridColorTheme&)> value;
         COLORREF expected[4];
     } rows[] = {
-        {"grid background", [](const GridColorTheme& t) { return t.gridBackground; }, {D, D, D, rgb(241, 242, 229)}},
-        {"grid text", [](const GridColorTheme& t) { return t.gridText; }, {D, D, rgb(50, 50, 50), rgb(10, 72, 0)}},
-        {"even rows", [](const GridColorTheme& t) { return t.evenRows.background; },
+        {"grid background",
+         [](const GridColorTheme& t) { return t.gridBackground; },
+         {D, D, D, rgb(241, 242, 229)}},
+        {"grid text",
+         [](const GridColorTheme& t) { return t.gridText; },
+         {D, D, rgb(50, 50, 50), rgb(10, 72, 0)}},
+        {"even rows",
+         [](const GridColorTheme& t) { return t.evenRows.background; },
          {D, rgb(246, 250, 253), rgb(238, 238, 238), rgb(218, 222, 185)}},
-        {"odd rows", [](const GridColorTheme& t) { return t.oddRows.background; }, {D, D, D, rgb(241, 242, 229)}},
-        {"group rows text", [](const GridColorTheme& t) { return t.groupRows.text; },
+        {"odd rows",
+         [](const GridColorTheme& t) { return t.oddRows.background; },
+         {D, D, D, rgb(241, 242, 229)}},
+        {"group rows text",
+         [](const GridColorTheme& t) { return t.groupRows.text; },
          {D, rgb(16, 37, 127), rgb(72, 105, 148), rgb(76, 80, 38)}},
-        {"group rows angle", [](const GridColorTheme& t) { return static_cast<COLORREF>(t.groupRows.gradientAngle); },
+        {"group rows angle",
+         [](const GridColorTheme& t) { return static_cast<COLORREF>(t.groupRows.gradientAngle); },
          {0, 90, 90, 90}},
-        {"selected group rows border", [](const GridColorTheme& t) { return t.selectedGroupRows.border; },
+        {"selected group rows border",
+         [](const GridColorTheme& t) { return t.selectedGroupRows.border; },
          {D, rgb(192, 192, 192), D, rgb(112, 163, 106)}},
-        {"selected rows gradient", [](const GridColorTheme& t) { return t.selectedRows.gradient; },
+        {"selected rows gradient",
+         [](const GridColorTheme& t) { return t.selectedRows.gradient; },
          {D, D, rgb(222, 230, 240), D}},
-        {"header items border", [](const GridColorTheme& t) { return t.headerItems.border; },
+        {"header items border",
+         [](const GridColorTheme& t) { return t.headerItems.border; },
          {D, rgb(136, 176, 228), rgb(173, 183, 205), rgb(199, 171, 153)}},
-        {"selected header items", [](const GridColorTheme& t) { return t.selectedHeaderItems.background; },
+        {"selected header items",
+         [](const GridColorTheme& t) { return t.selectedHeaderItems.background; },
          {D, D, rgb(251, 157, 105), rgb(233, 207, 181)}},
-        {"left offset angle", [](const GridColorTheme& t) { return static_cast<COLORREF>(t.leftOffset.gradientAngle); },
+        {"left offset angle",
+         [](const GridColorTheme& t) { return static_cast<COLORREF>(t.leftOffset.gradientAngle); },
          {0, 90, 0, 45}},
-        {"lines", [](const GridColorTheme& t) { return t.horizontalLines & t.verticalLines & t.headerBackground; },
+        {"lines",
+         [](const GridColorTheme& t) { return t.horizontalLines & t.verticalLines & t.headerBackground; },
          {D, D, D, D}},
         {"preview text", [](const GridColorTheme& t) { return t.previewText; }, {0, 0, 0, 0}},
     };
@@ -197,7 +226,8 @@ TEST_F(GuiModServiceTest, PasswordsAndTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CString answer = Call(L"CallCheckPasswordIsSame", {{L"PAM_PASSWORD", c.password}, {L"PAM_VRFYPSWD", c.again}});
+        CString answer =
+            Call(L"CallCheckPasswordIsSame", {{L"PAM_PASSWORD", c.password}, {L"PAM_VRFYPSWD", c.again}});
         COXXMLReturnError verdict(answer);
         if (c.error) {
             EXPECT_FALSE(verdict.IsSuccessed());
@@ -218,28 +248,34 @@ TEST_F(GuiModServiceTest, PasswordsAndTexts) {
     };
     for (const Code& code : codes) {
         SCOPED_TRACE(Utf8(code.method));
-        EXPECT_EQ(Param(Call(L"CallEncryptString", {{L"PAM_ENCRYPTSTRING", code.text}, {L"PAM_ENCRYPTMETHOD", code.method}}),
+        EXPECT_EQ(Param(Call(L"CallEncryptString",
+                             {{L"PAM_ENCRYPTSTRING", code.text}, {L"PAM_ENCRYPTMETHOD", code.method}}),
                         L"PAM_RETURNVALUE"),
                   code.expected);
     }
-    EXPECT_EQ(Param(Call(L"CallDecryptString", {{L"PAM_DECRYPTSTRING", L"YWJj"}, {L"PAM_DECRYPTMETHOD", L"1"}}),
-                    L"PAM_RETURNVALUE"),
-              L"abc");
-    EXPECT_EQ(Param(Call(L"CallDecryptString", {{L"PAM_DECRYPTSTRING", L"YWJj"}, {L"PAM_DECRYPTMETHOD", L"3"}}),
-                    L"PAM_RETURNVALUE"),
-              L"YWJj");
+    EXPECT_EQ(
+        Param(Call(L"CallDecryptString", {{L"PAM_DECRYPTSTRING", L"YWJj"}, {L"PAM_DECRYPTMETHOD", L"1"}}),
+              L"PAM_RETURNVALUE"),
+        L"abc");
+    EXPECT_EQ(
+        Param(Call(L"CallDecryptString", {{L"PAM_DECRYPTSTRING", L"YWJj"}, {L"PAM_DECRYPTMETHOD", L"3"}}),
+              L"PAM_RETURNVALUE"),
+        L"YWJj");
     EXPECT_EQ(Call(L"CallEncryptString", {{L"PAM_ENCRYPTSTRING", L""}}), L"");
     // DES with the default key round-trips; a changed key gives the known vector.
-    CString cipher = Param(Call(L"CallEncryptString", {{L"PAM_ENCRYPTSTRING", L"abc"}, {L"PAM_ENCRYPTMETHOD", L"0"}}),
-                           L"PAM_RETURNVALUE");
+    CString cipher =
+        Param(Call(L"CallEncryptString", {{L"PAM_ENCRYPTSTRING", L"abc"}, {L"PAM_ENCRYPTMETHOD", L"0"}}),
+              L"PAM_RETURNVALUE");
     EXPECT_NE(cipher, L"AE22ADCCD853785B");
-    EXPECT_EQ(Param(Call(L"CallDecryptString", {{L"PAM_DECRYPTSTRING", cipher}, {L"PAM_DECRYPTMETHOD", L"0"}}),
-                    L"PAM_RETURNVALUE"),
-              L"abc");
+    EXPECT_EQ(
+        Param(Call(L"CallDecryptString", {{L"PAM_DECRYPTSTRING", cipher}, {L"PAM_DECRYPTMETHOD", L"0"}}),
+              L"PAM_RETURNVALUE"),
+        L"abc");
     app->GetAppSysParams()->SetAt(L"APPSTRINGENCRYPTKEY", L"12345678");
-    EXPECT_EQ(Param(Call(L"CallEncryptString", {{L"PAM_ENCRYPTSTRING", L"abc"}, {L"PAM_ENCRYPTMETHOD", L"0"}}),
-                    L"PAM_RETURNVALUE"),
-              L"AE22ADCCD853785B");
+    EXPECT_EQ(
+        Param(Call(L"CallEncryptString", {{L"PAM_ENCRYPTSTRING", L"abc"}, {L"PAM_ENCRYPTMETHOD", L"0"}}),
+              L"PAM_RETURNVALUE"),
+        L"AE22ADCCD853785B");
     EXPECT_EQ(LogCount(L"12345678"), 0) << "the key is never logged";
 }
 
@@ -276,7 +312,8 @@ TEST_F(GuiModServiceTest, ShellExecuteOpensOnlyDocumentsInItsFolders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         launcher.opened.clear();
-        CString answer = Call(L"CallShellExecute", {{L"PAM_EXECFILEPATH", c.target}, {L"PAM_EXECOPENMODE", L"1"}});
+        CString answer =
+            Call(L"CallShellExecute", {{L"PAM_EXECFILEPATH", c.target}, {L"PAM_EXECOPENMODE", L"1"}});
         EXPECT_EQ(launcher.opened.size(), c.opened ? 1u : 0u);
         EXPECT_EQ(COXXMLReturnError(answer).IsSuccessed(), c.opened ? 1 : 0);
     }

@@ -15,8 +15,10 @@ protected:
             return;
         AddArticleTemplates();
         AddArticles(5);
-        AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>",
-                {{"TITLE", ""}});
+        AddGrid(
+            1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>",
+            {{"TITLE", ""}});
         AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
         AddActInst(201, 1);
         AddActInst(202, 2);

@@ -71,7 +71,9 @@ wxGridCellAttr* CGridListAttrProvider::GetAttr(int row, int col, wxGridCellAttr:
     }
     const auto& columns = m_model.GetColumns();
     if (col >= 0 && col < static_cast<int>(columns.size())) {
-        int align = columns[col].align == 1 ? wxALIGN_CENTRE : columns[col].align == 2 ? wxALIGN_RIGHT : wxALIGN_LEFT;
+        int align = columns[col].align == 1   ? wxALIGN_CENTRE
+                    : columns[col].align == 2 ? wxALIGN_RIGHT
+                                              : wxALIGN_LEFT;
         attr->SetAlignment(align, wxALIGN_CENTRE);
         if (!m_model.IsCellEditable(row, col))
             attr->SetReadOnly(true);

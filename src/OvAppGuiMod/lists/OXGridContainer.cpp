@@ -77,8 +77,8 @@ void COXGridContainer::UpdateMiniToolContextData(COXObject* values) {
     if (values->GetValue(L"READERROR") == L"1")
         text = values->GetValue(L"READERRORTEXT");
     else if (values->GetValue(L"PAGEREAD") == L"1")
-        text.Format(L"%s/%s (%s)", values->GetValue(L"PAGENO").GetString(), values->GetValue(L"PAGECOUNT").GetString(),
-                    values->GetValue(L"RECORDCOUNT").GetString());
+        text.Format(L"%s/%s (%s)", values->GetValue(L"PAGENO").GetString(),
+                    values->GetValue(L"PAGECOUNT").GetString(), values->GetValue(L"RECORDCOUNT").GetString());
     else
         text = values->GetValue(L"RECORDCOUNT");
     m_text->SetLabel(ToWx(m_caption.IsEmpty() ? text : m_caption + L" " + text));
@@ -112,7 +112,7 @@ void COXGridContainer::OnWindowMessage(COXWindowMessageEvent& event) {
         event.Skip();
         return;
     }
-    ::SendMessage(m_grid->GetHandle(), message, event.GetWParam(), event.GetLParam());
+    ::SendMessage(m_grid->GetListHandle(), message, event.GetWParam(), event.GetLParam());
     event.SetResult(1);
 }
 

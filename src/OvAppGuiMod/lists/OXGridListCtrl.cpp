@@ -19,7 +19,7 @@ COXGridListCtrl::~COXGridListCtrl() {
     m_model.SetRecordListSink(nullptr);
 }
 
-HWND COXGridListCtrl::GetHandle() {
+HWND COXGridListCtrl::GetListHandle() {
     return GetWindowHandle(this);
 }
 
@@ -36,7 +36,7 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     EnableEditing(true);
     SetRowLabelSize(0);
     m_model.SetContextText(contextXml);
-    m_model.SetListWnd(GetHandle());
+    m_model.SetListWnd(GetListHandle());
     m_model.SetContainer(container);
     m_model.SetImageSinks(m_items.get(), m_headers.get());
     m_model.SetRecordListSink(this);
@@ -57,7 +57,8 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
 
 void COXGridListCtrl::ApplyColumns() {
     ISysDBGrid* grid = m_model.GetSysDBGrid();
-    const GridColorTheme* theme = PickGridColorTheme(grid ? grid->GetEnableTheme() : 0, grid ? grid->GetColorTheme() : 0);
+    const GridColorTheme* theme =
+        PickGridColorTheme(grid ? grid->GetEnableTheme() : 0, grid ? grid->GetColorTheme() : 0);
     if (m_attrs)
         m_attrs->SetTheme(theme);
     if (theme) {
@@ -164,11 +165,13 @@ void COXGridListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
         switch (event.GetMessage()) {
             case WM_ACTCONTEXTMSG:
                 event.SetResult(0);
-                handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(event.GetLParam()), GetHandle());
+                handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(event.GetLParam()),
+                                                 GetListHandle());
                 break;
             case WM_DEALERQUERY:
                 event.SetResult(0);
-                handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(event.GetLParam()), GetHandle());
+                handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(event.GetLParam()),
+                                           GetListHandle());
                 break;
             default:
                 break;

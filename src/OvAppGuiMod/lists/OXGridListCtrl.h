@@ -32,7 +32,7 @@ public:
 
     CRecordListModel& GetModel() { return m_model; }
     COXListHandler* GetHandler() { return m_model.GetHandler(); }
-    HWND GetHandle();
+    HWND GetListHandle();
 
     void OnRowsAdded() override;
     void OnRowsCleared() override;

@@ -26,8 +26,8 @@ bool COXGridListDialog::Create(wxWindow* parent, const CString& contextXml) {
 }
 
 COXGridCellTextDlg::COXGridCellTextDlg(wxWindow* parent, const CString& text)
-    : wxDialog(parent, wxID_ANY, ToWx(GetAppGuiModuleText(L"ID_GRIDCELLTEXT", L"文字内容")), wxDefaultPosition,
-               wxSize(640, 400), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : wxDialog(parent, wxID_ANY, ToWx(GetAppGuiModuleText(L"ID_GRIDCELLTEXT", L"文字内容")),
+               wxDefaultPosition, wxSize(640, 400), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* edit = new wxTextCtrl(this, 8015, ToWx(text), wxDefaultPosition, wxDefaultSize,
                                 wxTE_MULTILINE | wxTE_PROCESS_ENTER);

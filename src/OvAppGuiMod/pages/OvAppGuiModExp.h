@@ -37,14 +37,14 @@ public:
     void SetWindowFactory(IGuiWindowFactory* factory) { m_factory = factory; }
     IGuiWindowFactory* GetWindowFactory();
     void SetDocumentLauncher(IDocumentLauncher* launcher) { m_launcher = launcher; }
-    virtual CString CallCreateGridList(const wchar_t* paramsXml);          // 3
-    virtual CString CallCreateMacroEdit(const wchar_t* paramsXml);         // 4
-    virtual CString SendContextMessage(const wchar_t* paramsXml);          // 6
-    virtual CString CallShellExecute(const wchar_t* paramsXml);            // 10
-    virtual CString CallCheckPasswordIsSame(const wchar_t* paramsXml);     // 13
-    virtual CString CallEncryptString(const wchar_t* paramsXml);           // 14
-    virtual CString CallDecryptString(const wchar_t* paramsXml);           // 15
-    virtual CString CallHandleActInstIDs(const wchar_t* paramsXml);        // 18
+    virtual CString CallCreateGridList(const wchar_t* paramsXml);       // 3
+    virtual CString CallCreateMacroEdit(const wchar_t* paramsXml);      // 4
+    virtual CString SendContextMessage(const wchar_t* paramsXml);       // 6
+    virtual CString CallShellExecute(const wchar_t* paramsXml);         // 10
+    virtual CString CallCheckPasswordIsSame(const wchar_t* paramsXml);  // 13
+    virtual CString CallEncryptString(const wchar_t* paramsXml);        // 14
+    virtual CString CallDecryptString(const wchar_t* paramsXml);        // 15
+    virtual CString CallHandleActInstIDs(const wchar_t* paramsXml);     // 18
 
 private:
     // The action of a slot (any letter case); empty text for empty slots and unknown names.

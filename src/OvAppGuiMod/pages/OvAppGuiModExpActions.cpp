@@ -196,8 +196,8 @@ CString COvAppGuiModExp::CallShellExecute(const wchar_t* paramsXml) {
         IOXWinApp* app = GetAppInterface();
         CString folder = app ? app->GetAppFilePath() : CString();
         CString reason;
-        CString target = CheckShellOpenTarget(path, folder, GetAppSysParam(CString(L"SHELLOPENFOLDERS"), L"appdat;apptmp"),
-                                              reason);
+        CString target = CheckShellOpenTarget(
+            path, folder, GetAppSysParam(CString(L"SHELLOPENFOLDERS"), L"appdat;apptmp"), reason);
         if (target.IsEmpty()) {
             g_AppLogger.LogWarn(L"CallShellExecute refused %s: %s", path.GetString(), reason.GetString());
             return COXXMLReturnError(0, reason).GetDoc();
@@ -214,11 +214,14 @@ CString COvAppGuiModExp::CallCheckPasswordIsSame(const wchar_t* paramsXml) {
         CString password = context.GetParam(L"PAM_PASSWORD", 1);
         CString again = context.GetParam(L"PAM_VRFYPSWD", 1);
         if (password.IsEmpty())
-            return COXXMLReturnError(0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOPASSWORD", L"请输入用户密码")).GetDoc();
+            return COXXMLReturnError(0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOPASSWORD", L"请输入用户密码"))
+                .GetDoc();
         if (again.IsEmpty())
-            return COXXMLReturnError(0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOVRFYPSWD", L"请输入确认密码")).GetDoc();
+            return COXXMLReturnError(0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOVRFYPSWD", L"请输入确认密码"))
+                .GetDoc();
         if (password != again)
-            return COXXMLReturnError(0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOMATCHPSWD", L"两次输入的密码不相符"))
+            return COXXMLReturnError(
+                       0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOMATCHPSWD", L"两次输入的密码不相符"))
                 .GetDoc();
         return ValueAnswer(L"PAM_RESULT", L"1");
     });
@@ -276,8 +279,9 @@ CString COvAppGuiModExp::CallDecryptString(const wchar_t* paramsXml) {
 
 CString COvAppGuiModExp::CallHandleActInstIDs(const wchar_t* paramsXml) {
     return RunActContextFrame(paramsXml, [](ISysActInstContext& context) {
-        CString ids = context.GetIntParam(L"PAM_LOADACTINSTMETHOD", 1) ? context.GetParam(L"PAM_ACTINSTIDS", 1)
-                                                                         : context.GetParam(L"PAM_SELACTINSTIDS", 1);
+        CString ids = context.GetIntParam(L"PAM_LOADACTINSTMETHOD", 1)
+                          ? context.GetParam(L"PAM_ACTINSTIDS", 1)
+                          : context.GetParam(L"PAM_SELACTINSTIDS", 1);
         COXObject values;
         CString params = context.GetParam(L"PAM_ACTPARAMS", 1);
         if (!params.IsEmpty())

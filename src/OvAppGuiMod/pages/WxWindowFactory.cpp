@@ -19,9 +19,9 @@ public:
             wxWindow* parent = GetHandleWindow(request.parent);
             if (!parent)
                 return nullptr;
-            wxRect rect = request.rect.IsRectEmpty()
-                              ? wxRect(parent->GetClientSize())
-                              : wxRect(request.rect.left, request.rect.top, request.rect.Width(), request.rect.Height());
+            wxRect rect = request.rect.IsRectEmpty() ? wxRect(parent->GetClientSize())
+                                                     : wxRect(request.rect.left, request.rect.top,
+                                                              request.rect.Width(), request.rect.Height());
             auto* container = new COXGridContainer;
             if (!container->Create(parent, rect, request.contextXml)) {
                 delete container;

@@ -10,11 +10,11 @@
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
-#include "OvComClient/services/IPowerClient.h"
 #include "OvAppGuiMod/GridListWorld.h"
 #include "OvAppGuiMod/lists/GridListTable.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "OvComClient/services/IPowerClient.h"
 #include "WxTestSupport.h"
 
 using namespace GridListCtrl;
@@ -28,8 +28,9 @@ protected:
         if (HasFatalFailure())
             return;
         AddArticleTemplates();
-        Sql(config, "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
-                    "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
+        Sql(config,
+            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
+            "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
         frame = new wxFrame(nullptr, wxID_ANY, "grid list", wxDefaultPosition, wxSize(720, 420));
         frame->Show();
         PumpPending();
@@ -57,8 +58,9 @@ protected:
 
 TEST_F(GridListWindowTest, GridInPlaceShowsTheRows) {
     AddArticles(5);
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle>"
-               "<OrderByFields>ID</OrderByFields>",
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle>"
+            "<OrderByFields>ID</OrderByFields>",
             {{"TITLE", "<ColumnWidth>0</ColumnWidth>"},
              {"SECRET", "<PowerID>99</PowerID>"},
              {"WRITERID", "<ColumnWidth>5000</ColumnWidth>"},
@@ -92,12 +94,14 @@ TEST_F(GridListWindowTest, GridInPlaceShowsTheRows) {
 
 TEST_F(GridListWindowTest, PageBarAndThemes) {
     AddArticles(5);
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
-               "<EnableTheme>1</EnableTheme><ColorTheme>2</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar>"
-               "<OrderByFields>ID</OrderByFields>",
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<EnableTheme>1</EnableTheme><ColorTheme>2</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar>"
+            "<OrderByFields>ID</OrderByFields>",
             {{"TITLE", "<ColumnWidth>200</ColumnWidth>"}, {"WRITERID", ""}, {"ID", ""}});
-    AddGrid(2, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><EnableTheme>1</EnableTheme>"
-               "<ColorTheme>1</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar><OrderByFields>ID</OrderByFields>",
+    AddGrid(2,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><EnableTheme>1</EnableTheme>"
+            "<ColorTheme>1</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar><OrderByFields>ID</OrderByFields>",
             {{"TITLE", "<ColumnWidth>200</ColumnWidth><FieldTitle>Title</FieldTitle>"},
              {"WRITERID", "<ColumnWidth>160</ColumnWidth><FieldTitle>Writer</FieldTitle>"},
              {"STATE", "<FieldTitle>State</FieldTitle><ColumnAlign>1</ColumnAlign>"},
@@ -140,11 +144,14 @@ TEST_F(GridListWindowTest, PageBarAndThemes) {
 // A paged grid of 1,000,000 rows opens with its first page; scrolling to row 999 keeps the GUI
 // answering (a 10 ms timer's worst lateness is recorded, not judged).
 TEST_F(GridListWindowTest, MillionRowPagedGridStaysResponsive) {
-    Sql(appDb, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000000) "
-               "INSERT INTO ARTICLE SELECT i,'t'||i,'3','s',1,0 FROM n; COMMIT;");
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>1000</PageSize>"
-               "<LoadInThread>1</LoadInThread>",
-            {{"TITLE", ""}, {"WRITERID", ""}, {"ID", ""}});
+    Sql(appDb,
+        "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000000) "
+        "INSERT INTO ARTICLE SELECT i,'t'||i,'3','s',1,0 FROM n; COMMIT;");
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>1000</PageSize>"
+        "<LoadInThread>1</LoadInThread>",
+        {{"TITLE", ""}, {"WRITERID", ""}, {"ID", ""}});
     AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
     ASSERT_EQ(Start(), 1);
     using Clock = std::chrono::steady_clock;
