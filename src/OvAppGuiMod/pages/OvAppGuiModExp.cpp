@@ -51,7 +51,7 @@ CString COvAppGuiModExp::ActInvoke(const wchar_t* function, const wchar_t* param
             return CString();
         }
     }
-    return CString();
+    return InvokeSlot(function, paramsXml);
 }
 
 CString COvAppGuiModExp::CallPropEditList(const wchar_t* paramsXml) {
