@@ -246,13 +246,14 @@ int main(int argc, char** argv) {
                                     [&] { peerBest = std::min(peerBest, RunPeer(streams, peer)); }});
     if (failed || ours.messages != kMessages || peer.messages != kMessages || ours.bytes != peer.bytes ||
         ours.checksums != peer.checksums) {
-        std::fprintf(stderr, "the sides disagree: ours %lld messages %lld bytes, peer %lld messages %lld bytes\n",
+        std::fprintf(stderr,
+                     "the sides disagree: ours %lld messages %lld bytes, peer %lld messages %lld bytes\n",
                      ours.messages, ours.bytes, peer.messages, peer.bytes);
         return 1;
     }
     const double megabytes = static_cast<double>(ours.bytes) / (1024.0 * 1024.0);
-    std::printf("%d messages, %.1f MB of payload, %d clients, best of %d rounds\n", kMessages, megabytes, kClients,
-                rounds);
+    std::printf("%d messages, %.1f MB of payload, %d clients, best of %d rounds\n", kMessages, megabytes,
+                kClients, rounds);
     std::printf("ours (COXTCPServer): %.3f s, %.0f messages/s, %.1f MB/s\n", oursBest, kMessages / oursBest,
                 megabytes / oursBest);
     std::printf("peer (poll loop):    %.3f s, %.0f messages/s, %.1f MB/s\n", peerBest, kMessages / peerBest,

@@ -14,7 +14,9 @@ namespace {
 
 class StreamClient : public CSmtpClient {
 public:
-    StreamClient(std::string bytes, size_t piece) : m_bytes(std::move(bytes)), m_piece(piece) { SetTimeout(0); }
+    StreamClient(std::string bytes, size_t piece) : m_bytes(std::move(bytes)), m_piece(piece) {
+        SetTimeout(0);
+    }
 
 protected:
     int _IsReadible(DWORD) override { return m_at < m_bytes.size(); }

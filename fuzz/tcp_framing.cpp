@@ -27,15 +27,13 @@ Outcome Run(const std::string& stream, const std::vector<size_t>& cuts, int mess
     for (size_t i = 0; at < stream.size() && !outcome.broken; ++i) {
         const size_t piece = cuts.empty() ? stream.size() : cuts[i % cuts.size()];
         const size_t size = std::min(piece, stream.size() - at);
-        const int handed = buffer.Feed(framing, stream.data() + at, static_cast<int>(size), messages,
-                                       [&](COXPacket& packet) {
-                                           outcome.payloads.emplace_back(packet.GetData() ? packet.GetData() : "",
-                                                                         packet.GetData() ? static_cast<size_t>(
-                                                                                                packet.GetPacketSize() -
-                                                                                                (messages ? 32 : 0))
-                                                                                          : 0);
-                                           return true;
-                                       });
+        const int handed = buffer.Feed(
+            framing, stream.data() + at, static_cast<int>(size), messages, [&](COXPacket& packet) {
+                outcome.payloads.emplace_back(
+                    packet.GetData() ? packet.GetData() : "",
+                    packet.GetData() ? static_cast<size_t>(packet.GetPacketSize() - (messages ? 32 : 0)) : 0);
+                return true;
+            });
         outcome.broken = handed < 0;
         Check(buffer.Pending() <= 4 + 4096 + size);
         at += size;

@@ -238,8 +238,8 @@ int CSmtpClient::Connect(const CSmtpServer& server, CString* error) {
                    server.m_nPort, error);
 }
 
-int CSmtpClient::Connect(const wchar_t* host, int method, const wchar_t* user, const wchar_t* password, int port,
-                         CString* error) {
+int CSmtpClient::Connect(const wchar_t* host, int method, const wchar_t* user, const wchar_t* password,
+                         int port, CString* error) {
     const CString hostText(host ? host : L"");
     g_AppLogger.LogDebug(L"====CSmtpClient::Connect====%s=====", hostText);
     if (!_CreateSocket()) {
@@ -251,20 +251,20 @@ int CSmtpClient::Connect(const wchar_t* host, int method, const wchar_t* user, c
         m_Socket.Bind(0, m_strBoundAddress);
     m_strHost = hostText;
     switch (m_Proxy.m_nProxyType) {
-    case COXSocketProxy::kNone:
-        m_bConnected = _Connect(hostText, port, error);
-        break;
-    case COXSocketProxy::kSocks4:
-        m_bConnected = _ConnectViaSocks4(hostText, port, error);
-        break;
-    case COXSocketProxy::kSocks5:
-        m_bConnected = _ConnectViaSocks5(hostText, port, error);
-        break;
-    case COXSocketProxy::kHttpConnect:
-        m_bConnected = _ConnectViaHTTPProxy(hostText, port, error);
-        break;
-    default:
-        break;
+        case COXSocketProxy::kNone:
+            m_bConnected = _Connect(hostText, port, error);
+            break;
+        case COXSocketProxy::kSocks4:
+            m_bConnected = _ConnectViaSocks4(hostText, port, error);
+            break;
+        case COXSocketProxy::kSocks5:
+            m_bConnected = _ConnectViaSocks5(hostText, port, error);
+            break;
+        case COXSocketProxy::kHttpConnect:
+            m_bConnected = _ConnectViaHTTPProxy(hostText, port, error);
+            break;
+        default:
+            break;
     }
     if (!m_bConnected)
         return 0;
@@ -338,19 +338,19 @@ int CSmtpClient::ConnectESMTP(const wchar_t* name, const wchar_t* user, const wc
             method = ChooseAuthenticationMethod(chosenList);
     }
     switch (method) {
-    case MethodCramMD5:
-        return AuthCramMD5(user, password, error);
-    case MethodLogin:
-        return AuthLogin(user, password, error);
-    case MethodPlain:
-        return AuthPlain(user, password, error);
-    case MethodNTLM:
-        if (NTLMAuthenticate(user, password) >= 0)
+        case MethodCramMD5:
+            return AuthCramMD5(user, password, error);
+        case MethodLogin:
+            return AuthLogin(user, password, error);
+        case MethodPlain:
+            return AuthPlain(user, password, error);
+        case MethodNTLM:
+            if (NTLMAuthenticate(user, password) >= 0)
+                return 1;
+            SetError(error, m_strLastCommandResponse);
+            return 0;
+        default:
             return 1;
-        SetError(error, m_strLastCommandResponse);
-        return 0;
-    default:
-        return 1;
     }
 }
 
@@ -470,7 +470,8 @@ int CSmtpClient::AuthCramMD5(const wchar_t* user, const wchar_t* password, CStri
 }
 
 SECURITY_STATUS CSmtpClient::NTLMAuthPhase1(const BYTE* token, DWORD size) {
-    CStringA command = "AUTH NTLM " + Base64Line(reinterpret_cast<const char*>(token), static_cast<int>(size));
+    CStringA command =
+        "AUTH NTLM " + Base64Line(reinterpret_cast<const char*>(token), static_cast<int>(size));
     command += "\r\n";
     return SendSmtpCommand(command, nullptr) ? SEC_E_OK : SEC_E_BAD_BINDINGS;
 }

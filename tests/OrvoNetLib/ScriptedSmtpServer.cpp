@@ -52,7 +52,10 @@ const Bytes kTimestamp("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
 Bytes MakeChallenge(size_t size) {
     Bytes info("\x07\x00\x08\x00", 4);
     info += kTimestamp;
-    info += Bytes("\x02\x00\x04\x00" "D\0M\0", 8);
+    info += Bytes(
+        "\x02\x00\x04\x00"
+        "D\0M\0",
+        8);
     if (size > 0) {
         const size_t pad = size - 48 - info.size() - 8;
         info += Bytes{9, 0, static_cast<char>(pad & 0xFF), static_cast<char>(pad >> 8)};
@@ -161,8 +164,9 @@ void ScriptedSmtpServer::Keep(const std::string& line) {
 
 std::string ScriptedSmtpServer::Base64(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -173,8 +177,9 @@ std::string ScriptedSmtpServer::Unbase64(const std::string& text) {
         if (!std::isspace(static_cast<unsigned char>(c)))
             clean += c;
     std::string out(clean.size() / 4 * 3 + 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
     if (n < 0)
         return std::string();
     out.resize(static_cast<size_t>(n));

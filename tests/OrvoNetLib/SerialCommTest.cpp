@@ -96,10 +96,10 @@ TEST_F(PtyPair, OpenArgumentsReachTheLine) {
         tcflag_t cflagSet;    // bits that must be on
         tcflag_t cflagClear;  // bits that must be off
     } rows[] = {
-        {"8N1 at 115200", 115200, CSerialComm::ParityNone, 8, CSerialComm::StopOne, CSerialComm::FlowNone, B115200,
-         CS8, PARENB | CSTOPB | CRTSCTS},
-        {"7E1", 9600, CSerialComm::ParityEven, 7, CSerialComm::StopOne, CSerialComm::FlowNone, B9600, CS7 | PARENB,
-         PARODD | CMSPAR},
+        {"8N1 at 115200", 115200, CSerialComm::ParityNone, 8, CSerialComm::StopOne, CSerialComm::FlowNone,
+         B115200, CS8, PARENB | CSTOPB | CRTSCTS},
+        {"7E1", 9600, CSerialComm::ParityEven, 7, CSerialComm::StopOne, CSerialComm::FlowNone, B9600,
+         CS7 | PARENB, PARODD | CMSPAR},
         {"7O2", 19200, CSerialComm::ParityOdd, 7, CSerialComm::StopTwo, CSerialComm::FlowNone, B19200,
          CS7 | PARENB | PARODD | CSTOPB, CMSPAR},
         {"mark", 4800, CSerialComm::ParityMark, 8, CSerialComm::StopOne, CSerialComm::FlowNone, B4800,

@@ -8,8 +8,8 @@
 
 #include "../common/NetTestServers.h"
 #include "../common/ScratchFolder.h"
-#include "OrvoPlatform/core/Clock.h"
 #include "OrvoNetLib/SmtpClient.h"
+#include "OrvoPlatform/core/Clock.h"
 #include "ScriptedSmtpServer.h"
 
 namespace {
@@ -111,7 +111,8 @@ TEST(SmtpClientLogOn, LoginWithItsTwoChallenges) {
     server.On("AUTH", AuthLoginAccepting(&user, &password));
     TestClient client;
     CString error;
-    EXPECT_EQ(ConnectTo(client, server, CSmtpClient::MethodLogin, L"someone", L"secret", &error), 1) << Str(error);
+    EXPECT_EQ(ConnectTo(client, server, CSmtpClient::MethodLogin, L"someone", L"secret", &error), 1)
+        << Str(error);
     EXPECT_EQ(user, "someone");
     EXPECT_EQ(password, "secret");
     // The password never stays in the last reply.
@@ -192,8 +193,10 @@ TEST(SmtpClientEnvelope, DsnParameters) {
         const char* rcpt;
     } rows[] = {
         {"none of the bits", 0, 0, "MAIL FROM:<me@x.org> RET=HDRS ENVID=", "RCPT TO:<a@x.org> NOTIFY=NEVER"},
-        {"failure and delay", 6, 1, "MAIL FROM:<me@x.org> RET=FULL ENVID=", "RCPT TO:<a@x.org> NOTIFY=FAILURE,DELAY"},
-        {"all", 7, 0, "MAIL FROM:<me@x.org> RET=HDRS ENVID=", "RCPT TO:<a@x.org> NOTIFY=SUCCESS,FAILURE,DELAY"},
+        {"failure and delay", 6, 1,
+         "MAIL FROM:<me@x.org> RET=FULL ENVID=", "RCPT TO:<a@x.org> NOTIFY=FAILURE,DELAY"},
+        {"all", 7, 0,
+         "MAIL FROM:<me@x.org> RET=HDRS ENVID=", "RCPT TO:<a@x.org> NOTIFY=SUCCESS,FAILURE,DELAY"},
         {"not requested", 0xFFFFFFFF, 0, "MAIL FROM:<me@x.org>", "RCPT TO:<a@x.org>"},
     };
     for (const Row& row : rows) {
@@ -206,7 +209,9 @@ TEST(SmtpClientEnvelope, DsnParameters) {
         CSmtpAddress from(L"me@x.org");
         CString envid;
         const char body[] = "Subject: t\r\n\r\nhi\r\n";
-        EXPECT_EQ(client.SendMessageW(body, sizeof(body) - 1, to, from, envid, nullptr, 0, row.dsn, row.returnType), 1);
+        EXPECT_EQ(
+            client.SendMessageW(body, sizeof(body) - 1, to, from, envid, nullptr, 0, row.dsn, row.returnType),
+            1);
         const std::vector<std::string> commands = server.Commands();
         ASSERT_GE(commands.size(), 3u);
         EXPECT_EQ(commands[1].rfind(row.mail, 0), 0u) << commands[1];
@@ -368,11 +373,11 @@ protected:
 TEST_F(SmtpClientSend, RefusedBeforeMailFrom) {
     CString error;
     // A message file of 0 bytes, and one that does not exist.
-    EXPECT_EQ(m_client.SendMessageW(WriteFile("empty.eml", ""), m_to, m_from, m_envid, &error, 4096,
-                                    0xFFFFFFFF, 0),
-              0);
-    EXPECT_EQ(m_client.SendMessageW(L"/nonexistent/x.eml", m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0),
-              0);
+    EXPECT_EQ(
+        m_client.SendMessageW(WriteFile("empty.eml", ""), m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0),
+        0);
+    EXPECT_EQ(
+        m_client.SendMessageW(L"/nonexistent/x.eml", m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0), 0);
     // A missing attachment.
     CSmtpMessage message;
     message.SetFromAddr(L"me@x.org");
@@ -402,7 +407,8 @@ TEST_F(SmtpClientSend, FileInChunksAndStopByTheCaller) {
     const std::string body = "Subject: s\r\n\r\n" + std::string(10000, 'b') + "\r\n";
     const CString path = WriteFile("m.eml", body);
     CString error;
-    EXPECT_EQ(m_client.SendMessageW(path, m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0), 1) << Str(error);
+    EXPECT_EQ(m_client.SendMessageW(path, m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0), 1)
+        << Str(error);
     EXPECT_EQ(m_server.Data(), body + "\r\n.\r\n");
     EXPECT_EQ(m_client.progress, (std::vector<DWORD>{4096, 8192, static_cast<DWORD>(body.size())}));
     EXPECT_EQ(m_client.endOk, 1);
@@ -410,8 +416,8 @@ TEST_F(SmtpClientSend, FileInChunksAndStopByTheCaller) {
     // The caller stops at the second chunk: the server stays in DATA, so the connection closes.
     m_client.progress.clear();
     m_client.stopAt = 8192;
-    EXPECT_EQ(m_client.SendMessageW(body.data(), static_cast<DWORD>(body.size()), m_to, m_from, m_envid, &error,
-                                    4096, 0xFFFFFFFF, 0),
+    EXPECT_EQ(m_client.SendMessageW(body.data(), static_cast<DWORD>(body.size()), m_to, m_from, m_envid,
+                                    &error, 4096, 0xFFFFFFFF, 0),
               0);
     EXPECT_EQ(Str(error), "sending stopped by the caller");
     EXPECT_EQ(m_client.endOk, 0);

@@ -236,7 +236,8 @@ TEST(TcpServer, BadPeersBreakTheirOwnConnection) {
         std::string bytes;
     } rows[] = {
         {"length over the maximum", std::string("\x00\x00\x10\x00", 4)},  // 1 MiB against 64 KiB
-        {"checksum mismatch", [] {
+        {"checksum mismatch",
+         [] {
              COXMessage message;
              message.SetMessageFlag(COXMessage::kFlagChecksum);
              message.PutPacketData("abcd", 4);
@@ -247,7 +248,11 @@ TEST(TcpServer, BadPeersBreakTheirOwnConnection) {
              stream[32] ^= 1;
              return stream;
          }()},
-        {"length word disagrees", std::string("\x1c\0\0\0" "\0\0\0\0" "\0\0\0\0" "\x1b\0\0\0", 16) +
+        {"length word disagrees", std::string("\x1c\0\0\0"
+                                              "\0\0\0\0"
+                                              "\0\0\0\0"
+                                              "\x1b\0\0\0",
+                                              16) +
                                       std::string(16, '\0')},
     };
     for (const Row& row : rows) {
