@@ -348,6 +348,24 @@ TEST(TcpServer, ExpiredConnectionLeavesWithOneCallback) {
     EXPECT_EQ(server.Broken().size(), 1u);
 }
 
+TEST(TcpServer, StopFromACallbackDoesNotWaitForItself) {
+    RecordingServer server;
+    server.onMessage = [&](int) { server.StopTcpServer(); };
+    const int port = server.Start();
+    ASSERT_GT(port, 0);
+    auto client = Connect(port);
+    ASSERT_TRUE(client);
+    COXPacket packet;
+    packet.PutInt(7);
+    ASSERT_EQ(client->SendPacket(packet), 1);
+    ASSERT_TRUE(WaitFor([&] { return server.IsTcpServerRun() == 0; }));
+    EXPECT_EQ(server.Messages().size(), 1u);
+    // It starts again on the same object.
+    CString error;
+    EXPECT_EQ(server.StartTcpServer(L"127.0.0.1", port, &error), 1) << error.ToUtf8().str();
+    EXPECT_EQ(server.IsTcpServerRun(), 1);
+}
+
 TEST(TcpClient, ConnectFailures) {
     COXTCPClient client;
     CString error;
