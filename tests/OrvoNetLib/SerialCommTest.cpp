@@ -203,6 +203,24 @@ TEST_F(PtyPair, ReadsWritesAndTimeouts) {
     EXPECT_EQ(port.Read(buffer, 10), 1u);
     EXPECT_EQ(port.DataWaiting(50), FALSE);
 
+    // Events: a received character, and an empty output queue.
+    DWORD mask = 0;
+    ASSERT_EQ(port.SetMask(EV_RXCHAR), TRUE);
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        MasterWrite("e");
+    });
+    EXPECT_EQ(port.WaitEvent(mask), TRUE);
+    sender.join();
+    EXPECT_EQ(mask, EV_RXCHAR);
+    EXPECT_EQ(port.Read(buffer, 10), 1u);
+    ASSERT_EQ(port.SetMask(EV_TXEMPTY), TRUE);
+    EXPECT_EQ(port.WaitEvent(mask), TRUE);
+    EXPECT_EQ(mask, EV_TXEMPTY);
+    COMMCONFIG config;
+    EXPECT_EQ(CSerialComm::GetDefaultConfig(12, config), TRUE);
+    EXPECT_EQ(config.dcb.BaudRate, 9600u);
+
     // The interval time-out ends a read after a pause.
     timeouts = COMMTIMEOUTS();
     timeouts.ReadIntervalTimeout = 50;
@@ -235,6 +253,16 @@ TEST_F(PtyPair, OverlappedAndCompletionRoutines) {
     EXPECT_EQ(port.Read(buffer, 4, pending, nullptr), FALSE);
     EXPECT_EQ(port.CancelIo(), TRUE);
     EXPECT_EQ(port.GetOverlappedResult(pending, transferred, 1), FALSE);
+    EXPECT_EQ(port.GetLastError(), ERROR_OPERATION_ABORTED);
+
+    // An overlapped event wait that nothing ends, cancelled the same way.
+    DWORD mask = 0;
+    OVERLAPPED waiting;
+    port.SetMask(EV_RXCHAR);
+    EXPECT_EQ(port.WaitEvent(mask, waiting), FALSE);
+    EXPECT_EQ(port.GetLastError(), ERROR_IO_PENDING);
+    EXPECT_EQ(port.CancelIo(), TRUE);
+    EXPECT_EQ(port.GetOverlappedResult(waiting, transferred, 1), FALSE);
     EXPECT_EQ(port.GetLastError(), ERROR_OPERATION_ABORTED);
 
     // Completion routines run in DispatchCompletions, on the thread that started them.
