@@ -2,6 +2,8 @@
 // the envelope with DSN, replies that servers really send and the faults of bad peers.
 #include <gtest/gtest.h>
 
+#include <openssl/ssl.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "OrvoNetLib/SmtpClient.h"
 #include "OrvoPlatform/core/Clock.h"
 #include "ScriptedSmtpServer.h"
+#include "TestCertificate.h"
 
 namespace {
 
@@ -455,6 +458,40 @@ TEST_F(SmtpClientSend, MessageArrivesAsItsBodyStream) {
     m_client.Disconnect(1);
     EXPECT_EQ(m_server.Count("QUIT"), 1);
     EXPECT_EQ(m_client.IsConnected(), 0);
+}
+
+// TLS from the start (mode 3): a server that speaks TLS before its greeting.
+TEST(SmtpClientTls, ImplicitTlsBeforeTheGreeting) {
+    ScratchFolder folder;
+    const TestCertificate certificate = MakeSelfSignedCertificate(folder.path().string());
+    ASSERT_FALSE(certificate.certPath.empty());
+    std::string helo;
+    ScriptedServer server([&](ScriptedConnection& c) {
+        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_file(context, certificate.certPath.c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_use_PrivateKey_file(context, certificate.keyPath.c_str(), SSL_FILETYPE_PEM);
+        SSL* ssl = SSL_new(context);
+        SSL_set_fd(ssl, c.fd());
+        if (SSL_accept(ssl) == 1) {
+            SSL_write(ssl, "220 tls\r\n", 9);
+            char line[256] = {};
+            const int n = SSL_read(ssl, line, sizeof(line) - 1);
+            helo.assign(line, n > 0 ? static_cast<size_t>(n) : 0);
+            SSL_write(ssl, "250 ok\r\n", 8);
+            SSL_read(ssl, line, sizeof(line));  // until the client goes
+        }
+        SSL_free(ssl);
+        SSL_CTX_free(context);
+    });
+    TestClient client;
+    client.SetTlsMode(CSmtpClient::TlsImplicit);
+    client.SetTlsCaFile(CString::FromUtf8(certificate.certPath));
+    client.SetHeloHostname(L"me.example");
+    CString error;
+    EXPECT_EQ(client.Connect(L"127.0.0.1", 0, L"", L"", server.port(), &error), 1) << Str(error);
+    client.Disconnect(0);
+    ASSERT_TRUE(server.WaitHandled(1));
+    EXPECT_EQ(helo, "HELO me.example\r\n");
 }
 
 TEST(SmtpClientProxy, ConnectThroughSocks5WithUserAndPassword) {
