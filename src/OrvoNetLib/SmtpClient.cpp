@@ -2,6 +2,7 @@
 #include "OrvoNetLib/SmtpClient.h"
 
 #include <string.h>
+#include <sys/time.h>
 
 #include <new>
 #include <vector>
@@ -268,6 +269,10 @@ int CSmtpClient::Connect(const wchar_t* host, int method, const wchar_t* user, c
     }
     if (!m_bConnected)
         return 0;
+    // A server that stops reading cannot hold a send for longer than the time-out either.
+    const timeval limit{static_cast<time_t>(m_dwTimeout / 1000),
+                        static_cast<suseconds_t>((m_dwTimeout % 1000) * 1000)};
+    m_Socket.SetSockOpt(SO_SNDTIMEO, &limit, sizeof(limit));
     if (m_nTlsMode == TlsImplicit) {
         m_Socket.SetReadTimeout(m_dwTimeout);
         if (!m_Socket.StartTls(hostText, m_strTlsCaFile, m_bIgnoreCertErrors, error))

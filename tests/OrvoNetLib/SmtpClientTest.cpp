@@ -338,6 +338,31 @@ TEST(SmtpClientReplies, DripBoundsTheWholeReply) {
     EXPECT_LT(dripped.load(), 1000);
 }
 
+TEST(SmtpClientReplies, ServerThatStopsReadingInData) {
+    ScriptedSmtpServer server;
+    std::atomic<bool> done{false};
+    server.On("DATA", [&](ScriptedSmtpSession& s, const std::string&) {
+        s.Reply("354 go ahead\r\n");
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s.ended = true;
+    });
+    TestClient client;
+    client.SetTimeout(500);
+    ASSERT_EQ(ConnectTo(client, server, 0), 1);
+    CArray<CSmtpAddress> to;
+    to.Add(CSmtpAddress(L"to@x.org"));
+    CSmtpAddress from(L"me@x.org");
+    CString envid, error;
+    const std::string body(32 * 1024 * 1024, 'x');  // more than the socket buffers hold
+    EXPECT_EQ(client.SendMessageW(body.data(), static_cast<DWORD>(body.size()), to, from, envid, &error,
+                                  1 << 20, 0xFFFFFFFF, 0),
+              0);
+    done = true;
+    EXPECT_EQ(Str(error), "Send smtp command error");
+    EXPECT_EQ(client.IsConnected(), 0);
+}
+
 TEST(SmtpClientReplies, CloseDuringAReply) {
     ScriptedSmtpServer server;
     server.On("HELO", [](ScriptedSmtpSession& s, const std::string&) {
