@@ -14,6 +14,9 @@
 
 namespace {
 
+// BOTHER of <asm/termbits.h>: the line's speed is a number of its own.
+constexpr speed_t kOtherRate = 0010000;
+
 class PtyPair : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,6 +113,8 @@ TEST_F(PtyPair, OpenArgumentsReachTheLine) {
          CSerialComm::FlowNone, B1200, CS5 | CSTOPB, PARENB},
         {"CTS/RTS", 57600, CSerialComm::ParityNone, 8, CSerialComm::StopOne, CSerialComm::FlowCtsRts, B57600,
          CS8 | CRTSCTS, PARENB},
+        {"a rate outside the table", 31250, CSerialComm::ParityNone, 8, CSerialComm::StopOne,
+         CSerialComm::FlowNone, kOtherRate, CS8, PARENB},
         {"DSR/DTR has no handshake here", 9600, CSerialComm::ParityNone, 8, CSerialComm::StopOne,
          CSerialComm::FlowDsrDtr, B9600, CS8, CRTSCTS},
     };
