@@ -83,9 +83,9 @@ TEST(SmtpClientLogOn, MethodChoiceFromTheEhloReply) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        std::string user, password;  // outlive the server's handler
         ScriptedSmtpServer server(row.ehlo);
         server.SetNtlmAccount(u"u", u"", u"p");
-        std::string user, password;
         server.On("AUTH", [&](ScriptedSmtpSession& s, const std::string& line) {
             if (line == "AUTH LOGIN")
                 AuthLoginAccepting(&user, &password)(s, line);
@@ -109,8 +109,8 @@ TEST(SmtpClientLogOn, MethodChoiceFromTheEhloReply) {
 }
 
 TEST(SmtpClientLogOn, LoginWithItsTwoChallenges) {
+    std::string user, password;  // outlive the server's handler
     ScriptedSmtpServer server({"AUTH LOGIN"});
-    std::string user, password;
     server.On("AUTH", AuthLoginAccepting(&user, &password));
     TestClient client;
     CString error;
@@ -131,8 +131,8 @@ TEST(SmtpClientLogOn, LoginWithItsTwoChallenges) {
 }
 
 TEST(SmtpClientLogOn, PlainIsFourBytesForOneLetterNames) {
+    std::string credentials;  // outlives the server's handler
     ScriptedSmtpServer server({"AUTH PLAIN"});
-    std::string credentials;
     server.On("AUTH", [&](ScriptedSmtpSession& s, const std::string&) {
         s.Reply("334 \r\n");
         credentials = ScriptedSmtpServer::Unbase64(s.ReadLine());
@@ -144,8 +144,8 @@ TEST(SmtpClientLogOn, PlainIsFourBytesForOneLetterNames) {
 }
 
 TEST(SmtpClientLogOn, CramMd5AnswersTheRfc2195Example) {
+    std::string answer;  // outlives the server's handler
     ScriptedSmtpServer server({"AUTH CRAM-MD5"});
-    std::string answer;
     server.On("AUTH", [&](ScriptedSmtpSession& s, const std::string&) {
         s.Reply("334 " + ScriptedSmtpServer::Base64("<1896.697170952@postoffice.reston.mci.net>") + "\r\n");
         answer = ScriptedSmtpServer::Unbase64(s.ReadLine());
@@ -305,8 +305,8 @@ TEST(SmtpClientReplies, ShortReplyCompletesAndBrokenRepliesFail) {
 }
 
 TEST(SmtpClientReplies, EndlessReplyStopsAtTheCap) {
+    std::atomic<bool> done{false};  // outlives the server's handler
     ScriptedSmtpServer server;
-    std::atomic<bool> done{false};
     server.On("HELO", [&](ScriptedSmtpSession& s, const std::string&) {
         const std::string line = "250-" + std::string(1000, 'x') + "\r\n";
         for (int i = 0; i < 1000 && !done && s.Reply(line); ++i) {
@@ -339,8 +339,8 @@ TEST(SmtpClientReplies, DripBoundsTheWholeReply) {
 }
 
 TEST(SmtpClientReplies, ServerThatStopsReadingInData) {
+    std::atomic<bool> done{false};  // outlives the server's handler
     ScriptedSmtpServer server;
-    std::atomic<bool> done{false};
     server.On("DATA", [&](ScriptedSmtpSession& s, const std::string&) {
         s.Reply("354 go ahead\r\n");
         while (!done)
