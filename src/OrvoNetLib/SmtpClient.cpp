@@ -323,24 +323,25 @@ int CSmtpClient::ConnectESMTP(const wchar_t* name, const wchar_t* user, const wc
         return 0;
     if (method == MethodAuto) {
         method = MethodNone;
-        // "250-AUTH ", "250 AUTH " or the old "250-AUTH=" form; the space form wins.
-        CString chosenList;
+        // "250-AUTH ", "250 AUTH " or the old "250-AUTH=" form; the blank form wins.
+        CString mechanisms;
         bool found = false;
         for (const CString& line : UpperLines(m_strLastCommandResponse)) {
             if (line.GetLength() < 9 || line.Left(3) != L"250" || line.Mid(4, 4) != L"AUTH")
                 continue;
             const wchar_t separator = line.GetAt(8);
-            if (separator == L' ' || (separator == L'=' && !found)) {
-                chosenList = line.Mid(9);
-                if (separator == L' ') {
-                    found = true;
-                    break;
-                }
+            if (separator == L' ') {
+                mechanisms = line.Mid(9);
+                found = true;
+                break;
+            }
+            if (separator == L'=' && !found) {
+                mechanisms = line.Mid(9);
                 found = true;
             }
         }
         if (found)
-            method = ChooseAuthenticationMethod(chosenList);
+            method = ChooseAuthenticationMethod(mechanisms);
     }
     switch (method) {
         case MethodCramMD5:

@@ -14,6 +14,8 @@
 // Threads: a client is used by one thread at a time; every operation blocks that thread.
 #pragma once
 
+#include <functional>
+
 #include "OrvoNetLib/NTLMClientAuth.h"
 #include "OrvoNetLib/OXSocket.h"
 #include "OrvoNetLib/OXSocketProxy.h"
