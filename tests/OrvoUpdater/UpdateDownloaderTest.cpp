@@ -133,6 +133,15 @@ TEST_F(UpdateDownloaderTest, OnlyAWholeFileFromAVerifiedHttpsServerIsTaken) {
     listener.join();
 }
 
+TEST_F(UpdateDownloaderTest, AServerThatStopsSendingFailsTheAttempt) {
+    server->Put("a.so", std::string(100000, 'a'));
+    downloader->SetLowSpeedTime(1);
+    EXPECT_FALSE(downloader->DownloadFile(0, server->Url("/stall/a.so"), folder.Update() / "a.so", "100000"));
+    EXPECT_FALSE(fs::exists(folder.Update() / "a.so"));
+    EXPECT_FALSE(fs::exists(folder.Update() / "a.so.part"));
+    EXPECT_NE(Read(folder.Update() / "renew.log").find("failed"), std::string::npos);
+}
+
 TEST_F(UpdateDownloaderTest, ACopyFolderLeadingOutsideIsRefused) {
     ScratchFolder outside;
     server->Put("a.so", "aaa");
