@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
-#include "OvIceComMod/OXIceComClient.h"
-#include "OvIceComMod/OXIceComServer.h"
-#include "OvIceComMod/OXIceSettings.h"
-#include "OvSpiderMod/SpiderRecordWorld.h"
+#include "GatherNetworkWorld.h"
 #include "common/ChildTest.h"
 
 namespace {
 
 const char kChildPort[] = "ORVO_ICE_GATHER_PORT";
 const char kChildSites[] = "ORVO_ICE_GATHER_SITES";
-constexpr int kArticles = 30;
 
 // The pages of a site: "/<name>list/<n>" with ten links each to "/<name>article/<n>".
 void ServeSite(CrawlTestServer& pages, const std::string& name) {
@@ -40,7 +35,8 @@ void ServeSite(CrawlTestServer& pages, const std::string& name) {
     });
 }
 
-class GatherTwoProcessTest : public SpiderRecordWorld {
+// This process is the server; it saves its sites through the network as well, like any client.
+class GatherTwoProcessTest : public GatherNetworkWorld {
 protected:
     int SaveSiteOf(const std::string& name) {
         SiteRulePtr rule = MakeSite(CString::FromUtf8(name + "site"), pages.WUrl("/" + name + "list/1"), 50,
@@ -78,14 +74,7 @@ TEST_P(GatherTwoProcessTest, TwoClientsStoreEachRecordOnce) {
     const int siteB = SaveSiteOf("b");
     ASSERT_GT(siteA, 0);
     ASSERT_GT(siteB, 0);
-    COXIceComServer server;
-    COXIceSettings settings;
-    settings.port = 0;
-    server.UseSettings(settings);
-    CString error;
-    ASSERT_EQ(server.StartServer(&error), 1) << Utf8(error);
-    CString endpoints = server.GetEndpoints();
-    const int port = COXStringHelper::ParseINT(endpoints.Mid(endpoints.Find(L" -p ") + 4));
+    const int port = settings.port;
 
     // Each client its own site at the same time, then both clients both sites.
     EXPECT_TRUE(RunChildren(port, std::to_string(siteA), std::to_string(siteB)));
