@@ -170,13 +170,13 @@ CString EscapeHtml(const CString& text) {
 
 }  // namespace
 
-void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
+COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
     Stats& own = m_Stats[element];
     own = Stats();
     own.hint = ClassHint(element);
     if (depth > 0 && IsSkippedTag(element)) {
         own.skipped = true;
-        return;
+        return own;
     }
     if (!m_pHeading && NameIs(element, {L"h1"})) {
         m_pHeading = element;
@@ -184,7 +184,7 @@ void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth
     }
     const bool link = inLink || NameIs(element, {L"a"});
     if (depth > COXParser::kMaxElementLevel)
-        return;
+        return own;
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (IsText(node)) {
@@ -194,9 +194,7 @@ void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth
             if (link)
                 own.links += chars;
         } else if (IsElement(node)) {
-            auto* child = static_cast<COXParserElement*>(node);
-            Measure(child, link, depth + 1);
-            const Stats& sub = m_Stats[child];
+            const Stats& sub = Measure(static_cast<COXParserElement*>(node), link, depth + 1);
             own.allText += sub.allText;
             if (sub.skipped)
                 continue;
@@ -212,6 +210,7 @@ void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth
     // wrapper named after its advertisement slots, say).
     if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}))
         own.skipped = true;
+    return own;
 }
 
 void COXContentScorer::AddScore(COXParserElement* element, double score) {

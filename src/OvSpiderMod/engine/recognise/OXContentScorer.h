@@ -53,7 +53,7 @@ private:
         bool candidate = false;
         bool skipped = false;
     };
-    void Measure(COXParserElement* element, bool inLink, int depth);
+    Stats& Measure(COXParserElement* element, bool inLink, int depth);
     void ScoreParagraphs(COXParserElement* element, int depth);
     void AddScore(COXParserElement* element, double score);
     void Write(COXParserElement* element, int depth);
