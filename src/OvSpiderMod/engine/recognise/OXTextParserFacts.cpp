@@ -84,7 +84,7 @@ CString GuessLanguage(const CString& text) {
     return best && bestCount >= 5 && bestCount > second * 3 / 2 ? CString(best) : CString();
 }
 
-// The page title without the site's name: the longest piece between " | ", " - ", " – ", " — ".
+// The page title without the site's name: the longest stretch between " | ", " - ", " – ", " — ".
 CString TitleWithoutSite(const CString& title, const CString& site) {
     CString best;
     int start = 0;
@@ -97,10 +97,10 @@ CString TitleWithoutSite(const CString& title, const CString& site) {
             cut = true;
         if (!cut)
             continue;
-        CString piece = title.Mid(start, i - start);
-        piece.Trim();
-        if (piece.CompareNoCase(site) != 0 && piece.GetLength() > best.GetLength())
-            best = piece;
+        CString segment = title.Mid(start, i - start);
+        segment.Trim();
+        if (segment.CompareNoCase(site) != 0 && segment.GetLength() > best.GetLength())
+            best = segment;
         start = i + 3;
         i += 2;
     }
