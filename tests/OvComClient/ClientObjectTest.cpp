@@ -111,9 +111,12 @@ TEST_F(ClientObjectTest, MissingTemplatesAndCodes) {
     error.Empty();
     EXPECT_EQ(metadata->GetResObjectByCode(L"NOPE", 0, &error), nullptr);
     EXPECT_EQ(error, Missing(-1));
-    // The answer -1 is cached: a row added later is not seen.
+    // The answer -1 is cached: a row added later is not seen
     ExecBoth(L"INSERT INTO SYSRESTEMPL VALUES(30,'NOPE','late','SITES','','')");
     EXPECT_EQ(metadata->GetResObjectID(L"Nope", 0), -1);
+    // until the cache is cleared.
+    metadata->ClearCache();
+    EXPECT_EQ(metadata->GetResObjectID(L"Nope", 0), 30);
 }
 
 class TextPackage : public CObject, public ILanguagePackage {

@@ -274,6 +274,7 @@ int COXClientObject::ClearCache() {
         _OX_MUTX_GUARD hold(m_templateLock);
         ReleaseMap(m_resById);
         m_resByCode.clear();
+        m_resIdByCode.clear();
         m_releaseList.clear();
     }
     {

@@ -154,9 +154,10 @@ private:
     // request ("PAM_SQLVALUES", one "ELE" each, and their count "PAM_SQLVALUECOUNT"); fillRequest adds
     // the operation's own parameters to the remote request.
     template <class OnAccessor, class OnService, class OnReply, class FillRequest = void (*)(COXXMLParam&)>
-    int BoundOperation(const wchar_t* operation, const wchar_t* sql, const CStringArray& values, int position,
-                       CString* error, OnAccessor onAccessor, OnService onService, OnReply onReply,
-                       FillRequest fillRequest = [](COXXMLParam&) {});
+    int BoundOperation(
+        const wchar_t* operation, const wchar_t* sql, const CStringArray& values, int position,
+        CString* error, OnAccessor onAccessor, OnService onService, OnReply onReply,
+        FillRequest fillRequest = [](COXXMLParam&) {});
     int ReadBatchAtPosition(CArray<EXESQLITEM*>* items, COXObject* result, int position, CString* error);
 
     COXObject m_props;

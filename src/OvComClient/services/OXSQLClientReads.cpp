@@ -399,8 +399,8 @@ int COXSQLClient::ReadQueryPageRecords(const wchar_t* sql, const CStringArray& v
                                         error);
         },
         [&](ISQLServer& service, int userId) {
-            return service.ReadQueryPageRecords(sql, values, records, pageNo, pageSize, pageCount, recordCount,
-                                                userId, error);
+            return service.ReadQueryPageRecords(sql, values, records, pageNo, pageSize, pageCount,
+                                                recordCount, userId, error);
         },
         [&](COXXMLParam& reply, const CString& answer) {
             if (pageNo)
