@@ -22,6 +22,7 @@
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvDatXchMod/IExchangeUi.h"
+#include "OvDatXchMod/IExportWriter.h"
 #include "OvDatXchMod/OXExpExcelCfgModel.h"
 #include "OvDatXchMod/OvDatXchModExp.h"
 
@@ -32,6 +33,13 @@ constexpr int kPageSize = 20;
 IGuiHost* GuiHost() {
     IOXWinApp* app = GetAppInterface();
     return app ? app->GetGuiHost() : nullptr;
+}
+
+// Two filters in the "desc|pattern|...||" form as one, the second after the first.
+CString JoinFilters(CString first, CString second) {
+    first.TrimRight(L'|');
+    second.TrimRight(L'|');
+    return first + L"|" + second + L"||";
 }
 
 // The text key of a reference field's value.
@@ -67,19 +75,6 @@ struct ItemBatch {
     ~ItemBatch() {
         for (int i = 0; i < items.GetCount(); ++i)
             delete items[i];
-    }
-};
-
-// Owns the workbook object of class 1040.
-struct ExcelFile {
-    IAdoExcelFile* file = nullptr;
-    ~ExcelFile() { Close(); }
-    void Close() {
-        if (file) {
-            file->EndHtmlExport();
-            file->Release();
-            file = nullptr;
-        }
     }
 };
 
@@ -133,7 +128,7 @@ private:
     CString m_keyField;
     CStringArray m_names;
     CString m_before, m_after;
-    ExcelFile m_excel;
+    std::unique_ptr<DATAEXCHANGE::IExportWriter> m_writer;
     int m_written = 0;
     bool m_stopped = false;
     bool m_cancelled = false;
@@ -197,7 +192,7 @@ bool ExportRun::WriteRecord(COXObject& record, int recordId) {
         COXObject bag = RecordBag(record);
         m_service.RunActInstIDs(m_before, &bag, &m_context);
     }
-    if (!m_excel.file->WriteHtmlRecord(&record))
+    if (!m_writer->WriteRecord(&record))
         return false;
     if (!m_after.IsEmpty()) {
         COXObject bag = RecordBag(record);
@@ -311,32 +306,23 @@ int ExportRun::Run(const wchar_t* properties) {
     CArray<ISysTableField*>* fields = m_fields ? m_fields->GetFields() : nullptr;
     if (!fields)
         return 0;
-    CArray<AdoExcel::_tagExcelColumn> columns;
+    std::vector<DATAEXCHANGE::ExportColumn> columns;
     for (int i = 0; i < fields->GetCount(); ++i) {
         ISysTableField* field = fields->GetAt(i);
         if (!field || !COXStringHelper::ParseBOOL(fieldMap.GetValue(field->GetFieldName())))
             continue;
-        AdoExcel::_tagExcelColumn column;
-        column.strName = field->GetRefType() ? TextKey(field->GetFieldName()) : field->GetFieldName();
-        column.strTitle = field->GetFieldChnName();
-        column.nWidth = 150;
-        columns.Add(column);
+        DATAEXCHANGE::ExportColumn column;
+        column.name = field->GetRefType() ? TextKey(field->GetFieldName()) : field->GetFieldName();
+        column.caption = field->GetFieldChnName();
+        column.fieldType = field->GetFieldType();
+        columns.push_back(column);
         m_names.Add(field->GetFieldName());
     }
-    if (columns.GetCount() == 0)
+    if (columns.empty())
         return 0;
-    IOXWinApp* app = GetAppInterface();
-    CObject* object = app ? app->CreateRuntimeObj(1040) : nullptr;
-    m_excel.file = dynamic_cast<IAdoExcelFile*>(object);
-    if (!m_excel.file) {
-        delete object;
+    m_writer = DATAEXCHANGE::MakeExportWriter(path);
+    if (!m_writer->Begin(path, columns))
         return 0;
-    }
-    if (!m_excel.file->BeginHtmlExport(path, columns)) {
-        m_excel.file->Release();
-        m_excel.file = nullptr;
-        return 0;
-    }
     CString title = m_service.GetModuleText(L"ID_DATXCHMODULE_EXPPORTINGRECORD", L"正在导出表单数据记录...");
     bool ranToEnd = true;
     if (m_context.GetIntParam(L"PAM_EXPORTQUERYMETHOD", 1) == 0)
@@ -344,7 +330,7 @@ int ExportRun::Run(const wchar_t* properties) {
     else
         ranToEnd = RunMethodQuery(title);
     // The file is complete before a done act or the user sees it.
-    m_excel.Close();
+    m_writer->End();
     if (!ranToEnd)
         return 0;
     if (m_stopped) {
@@ -392,7 +378,9 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
         if (!fields)
             return CString();
         IGuiHost* host = GuiHost();
-        CString filter = GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||");
+        CString filter =
+            JoinFilters(GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"),
+                        GetModuleText(L"ID_DATXCHMODULE_XLSXFILTER", L"Excel工作簿(*.xlsx)|*.xlsx;"));
         CString path;
         if (!host || !host->ChooseFileToSave(L"", filter, L"", path) || path.IsEmpty())
             return CString();

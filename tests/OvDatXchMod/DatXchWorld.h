@@ -125,9 +125,9 @@ protected:
         auto init = ModuleExport<InitModuleFunc>(m_module, "InitApplicationModule");
         ASSERT_NE(init, nullptr);
         ASSERT_EQ(init(&app, 0), 1);
-        service = dynamic_cast<COvDatXchModExp*>(app.QueryInterface(L"GUID_OVDATAEXCHANGE"));
-        ASSERT_NE(service, nullptr);
-        service->SetExchangeUi(&ui);
+        exchange = dynamic_cast<COvDatXchModExp*>(app.QueryInterface(L"GUID_OVDATAEXCHANGE"));
+        ASSERT_NE(exchange, nullptr);
+        exchange->SetExchangeUi(&ui);
         app.RegisterInterface(L"GUID_TESTACTS", &acts);
         for (auto [id, function] : {std::pair{81, L"Before"}, {82, L"After"}, {83, L"Done"}}) {
             auto inst = std::make_unique<NamedActInst>();
@@ -154,9 +154,9 @@ protected:
         metadata.AddStatusDict(5, {{1, L"open"}, {2, L"closed"}});
     }
     void TearDown() override {
-        if (service) {
-            service->WaitForJobs(1);
-            service->SetExchangeUi(nullptr);
+        if (exchange) {
+            exchange->WaitForJobs(1);
+            exchange->SetExchangeUi(nullptr);
         }
         for (auto& inst : m_insts)
             metadata.actInsts.erase(inst->id);
@@ -186,8 +186,8 @@ protected:
     }
     // Runs the action and waits for the job it started.
     CString Export(const Params& params, const wchar_t* action = L"CallExportRecordsToExcel") {
-        CString answer = service->ActInvoke(action, Context(params));
-        service->WaitForJobs(0);
+        CString answer = exchange->ActInvoke(action, Context(params));
+        exchange->WaitForJobs(0);
         return answer;
     }
     static Params ExportParams(Params more = {}) {
@@ -229,7 +229,7 @@ protected:
     FakeGuiHost host;
     ScriptedExchangeUi ui;
     BagRecorder acts;
-    COvDatXchModExp* service = nullptr;
+    COvDatXchModExp* exchange = nullptr;
 
 private:
     void* m_module = nullptr;

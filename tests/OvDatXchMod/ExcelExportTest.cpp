@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "DatXchWorld.h"
+#include "SofficeRunner.h"
 #include "OvDatXchMod/OvDatXchMod.h"
 
 namespace {
@@ -28,12 +29,12 @@ TEST_P(ExcelExportTest, DispatchByNameWithoutCase) {
     // The unknown template answers the error document, so the answer shows the action was reached.
     for (const wchar_t* name : {L"CallExportRecordsToExcel", L"callexportrecordstoexcel"}) {
         SCOPED_TRACE(Utf8(name));
-        CString answer = service->ActInvoke(name, Context({{L"PAM_EXPORT_RESID", L"999"}}));
+        CString answer = exchange->ActInvoke(name, Context({{L"PAM_EXPORT_RESID", L"999"}}));
         EXPECT_FALSE(ErrorText(answer).IsEmpty()) << Utf8(answer);
     }
-    EXPECT_EQ(service->ActInvoke(L"NoSuchAction", Context({})), L"");
-    EXPECT_EQ(service->ActInvoke(L"", Context({})), L"");
-    EXPECT_EQ(service->ActInvoke(nullptr, Context({})), L"");
+    EXPECT_EQ(exchange->ActInvoke(L"NoSuchAction", Context({})), L"");
+    EXPECT_EQ(exchange->ActInvoke(L"", Context({})), L"");
+    EXPECT_EQ(exchange->ActInvoke(nullptr, Context({})), L"");
     EXPECT_FALSE(std::filesystem::exists(OutPath("a.xls")));
 }
 
@@ -45,8 +46,8 @@ TEST_P(ExcelExportTest, EntryWithoutApplicationRegistersNothing) {
 
 TEST_P(ExcelExportTest, JobsCopyTheirTextsAndIgnoreUnknownTypes) {
     AddItems(3);
-    EXPECT_EQ(service->StartExchangeJob(7, L"<ROOT/>", L""), 1);
-    service->WaitForJobs(0);
+    EXPECT_EQ(exchange->StartExchangeJob(7, L"<ROOT/>", L""), 1);
+    exchange->WaitForJobs(0);
     EXPECT_TRUE(acts.Calls(L"Done").empty());
 
     // The caller's buffers are overwritten as soon as the start returns.
@@ -58,10 +59,10 @@ TEST_P(ExcelExportTest, JobsCopyTheirTextsAndIgnoreUnknownTypes) {
     props.SetAt(L"PAM_RESID", L"70");
     std::wstring propText(props.ToXML().GetString());
     std::wstring contextText(Context(ExportParams()).GetString());
-    ASSERT_EQ(service->StartExchangeJob(1, propText.c_str(), contextText.c_str()), 1);
+    ASSERT_EQ(exchange->StartExchangeJob(1, propText.c_str(), contextText.c_str()), 1);
     std::fill(propText.begin(), propText.end(), L'x');
     std::fill(contextText.begin(), contextText.end(), L'x');
-    service->WaitForJobs(0);
+    exchange->WaitForJobs(0);
     auto rows = ReadSheet(OutPath("copy.xls"));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3][0], L"item3");
@@ -168,7 +169,7 @@ TEST_P(ExcelExportTest, FieldChoiceAndRefusals) {
 TEST_P(ExcelExportTest, ExitStopsARunningExportWithACompleteFile) {
     AddItems(10000);
     host.savePath = Out("big.xls");
-    ASSERT_EQ(service->ActInvoke(L"CallExportRecordsToExcel", Context(ExportParams())), L"");
+    ASSERT_EQ(exchange->ActInvoke(L"CallExportRecordsToExcel", Context(ExportParams())), L"");
     ASSERT_TRUE(acts.WaitFor(L"After"));
     EXPECT_EQ(ApplicationExiting(), 1);
     auto written = acts.Calls(L"After").size();
@@ -176,6 +177,47 @@ TEST_P(ExcelExportTest, ExitStopsARunningExportWithACompleteFile) {
     EXPECT_TRUE(acts.Calls(L"Done").empty());
     EXPECT_TRUE(EndsWithHtmlClose(FileText(OutPath("big.xls"))));
     EXPECT_EQ(ReadSheet(OutPath("big.xls")).size(), written + 1);
+}
+
+TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
+    Exec(L"INSERT INTO OWNERS VALUES (1, 'O''Neil')");
+    std::wstring longValue(40000, L'x');
+    const wchar_t* names[] = {L"plain", L"a&b", L"<tag>", L"中文字段", longValue.c_str()};
+    for (int i = 0; i < 5; ++i) {
+        CStringArray values;
+        values.Add(COXStringHelper::toString(i + 1));
+        values.Add(names[i]);
+        CString error;
+        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO ITEMS (ID, NAME, STATUS, OWNERID) VALUES (?, ?, 1, 1)",
+                                     values, -1, &error, nullptr),
+                  1)
+            << Utf8(error);
+    }
+    host.savePath = Out("items.XLSX");
+    ui.onExport = [](DATAEXCHANGE::COXExpExcelCfgModel& model) {
+        model.SetTicked(2, 0);
+        model.SetTicked(4, 0);
+    };
+    Export(ExportParams());
+    auto rows = ReadSheet(OutPath("items.XLSX"));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], (std::vector<CString>{L"编号", L"名称", L"所有者"}));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i + 1], (std::vector<CString>{COXStringHelper::toString(i + 1), names[i], L"O'Neil"}));
+    }
+    EXPECT_EQ(rows[5][1], CString(std::wstring(32767, L'x').c_str()));
+
+    // LibreOffice reads the same cells; text cells are quoted, so the key column is a number.
+    auto csvDir = m_folder.path() / "csv";
+    ASSERT_TRUE(SofficeConvert(OutPath("items.XLSX"), "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true",
+                               csvDir, m_folder.path() / "profile"));
+    std::string csv = FileText(csvDir / "items.csv");
+    EXPECT_NE(csv.find("1,\"plain\",\"O'Neil\""), std::string::npos) << csv.substr(0, 300);
+    EXPECT_NE(csv.find("2,\"a&b\""), std::string::npos);
+    EXPECT_NE(csv.find("3,\"<tag>\""), std::string::npos);
+    EXPECT_NE(csv.find("4,\"中文字段\""), std::string::npos);
+    EXPECT_NE(csv.find("5,\"" + std::string(32767, 'x') + "\""), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExcelExportTest, ::testing::Values(Engine::SQLite), EngineName);
