@@ -8,6 +8,10 @@ int CExchangeHeadlessUi::RunExportConfig(COXExpExcelCfgModel&) {
     return 0;
 }
 
+int CExchangeHeadlessUi::RunImportConfig(COXImpExcelCfgModel&) {
+    return 0;
+}
+
 int CExchangeHeadlessUi::OpenDocument(const wchar_t* path, int) {
     g_AppLogger.LogInfo(L"OvDatXchMod: the document %s is ready.", path ? path : L"");
     return 0;

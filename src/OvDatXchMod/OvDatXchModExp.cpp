@@ -61,10 +61,6 @@ CString COvDatXchModExp::ActInvoke(const wchar_t* function, const wchar_t* param
     return (this->*m_actions[entry])(paramsXml);
 }
 
-CString COvDatXchModExp::CallImportRecordFromExcel(const wchar_t* contextXml) {
-    return RunActContextFrame(contextXml, [](ISysActInstContext&) { return CString(); });
-}
-
 CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml) {
     return RunActContextFrame(contextXml, [](ISysActInstContext&) { return CString(); });
 }
@@ -96,7 +92,7 @@ void COvDatXchModExp::RunJob(DataExchangeJob& job) {
         if (job.type == 1)
             DoExportRecordsToExcel(job.properties, job.context);
         else if (job.type == 0)
-            g_AppLogger.LogWarn(L"COvDatXchModExp: the import job is not available here.");
+            DoImportRecordsFromExcel(job.properties, job.context);
     } catch (...) {
         g_AppLogger.LogError(L"COvDatXchModExp: the exchange job failed: %s", CurrentExceptionText().GetString());
     }

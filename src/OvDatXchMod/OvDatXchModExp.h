@@ -48,6 +48,8 @@ public:
     COvDatXchModExp& operator=(const COvDatXchModExp&) = delete;
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    int ImportExcelRecords(const wchar_t* path, const CStringArray& fields, CArray<COXObject*>& rows,
+                           CString* error) override;
 
     // The actions, by table index 0, 1, 2.
     virtual CString CallImportRecordFromExcel(const wchar_t* contextXml);
@@ -63,6 +65,8 @@ public:
     // The language text of the id in the section "DATXCHMODULE"; the default without a package.
     CString GetModuleText(const wchar_t* id, const wchar_t* defaultText);
 
+    // The import job: 1 when it ran to its end, else 0. Runs on the job's thread.
+    int DoImportRecordsFromExcel(const wchar_t* properties, const wchar_t* context);
     // The export job: 1 when it ran to its end, else 0. Runs on the job's thread.
     int DoExportRecordsToExcel(const wchar_t* properties, const wchar_t* context);
 

@@ -23,51 +23,15 @@
 #include "OvComClient/services/ISQLClient.h"
 #include "OvDatXchMod/IExchangeUi.h"
 #include "OvDatXchMod/IExportWriter.h"
+#include "OvDatXchMod/ExchangeSupport.h"
 #include "OvDatXchMod/OXExpExcelCfgModel.h"
 #include "OvDatXchMod/OvDatXchModExp.h"
+
+using namespace DATAEXCHANGE;
 
 namespace {
 
 constexpr int kPageSize = 20;
-
-IGuiHost* GuiHost() {
-    IOXWinApp* app = GetAppInterface();
-    return app ? app->GetGuiHost() : nullptr;
-}
-
-// Two filters in the "desc|pattern|...||" form as one, the second after the first.
-CString JoinFilters(CString first, CString second) {
-    first.TrimRight(L'|');
-    second.TrimRight(L'|');
-    return first + L"|" + second + L"||";
-}
-
-// The text key of a reference field's value.
-CString TextKey(const CString& name) {
-    CString key;
-    key.Format(L"%s_T", name.GetString());
-    return key;
-}
-
-// Fields offered by "PAM_EXPORTFIELDFILTER": 0 all, 1 by expression, 2 by name list.
-bool IsFieldOffered(ISysTableField* field, int filter, const CString& expression, const CStringArray& names) {
-    if (filter == 0)
-        return true;
-    if (filter == 1) {
-        if (expression.IsEmpty())
-            return true;
-        long error = 0;
-        return COXStringHelper::CalcBOOLExpress(expression, field->GetProps(), &error) != 0 || error != 0;
-    }
-    if (filter == 2) {
-        if (names.GetCount() == 0)
-            return true;
-        for (int i = 0; i < names.GetCount(); ++i)
-            if (names[i].CompareNoCase(field->GetFieldName()) == 0)
-                return true;
-    }
-    return false;
-}
 
 // A statement batch that frees its items.
 struct ItemBatch {
@@ -76,29 +40,6 @@ struct ItemBatch {
         for (int i = 0; i < items.GetCount(); ++i)
             delete items[i];
     }
-};
-
-// The progress window of a job through the GUI host.
-class JobProgress {
-public:
-    JobProgress(const CString& title, int total) : m_host(GuiHost()) {
-        if (m_host)
-            m_token = m_host->BeginProgress(title, total);
-    }
-    ~JobProgress() {
-        if (m_host)
-            m_host->EndProgress(m_token);
-    }
-    // False once the user has cancelled.
-    bool Step() {
-        ++m_done;
-        return !m_host || m_host->StepProgress(m_token, m_done, L"");
-    }
-
-private:
-    IGuiHost* m_host;
-    int m_token = 0;
-    int m_done = 0;
 };
 
 // One export run: the template, the exported names, the file and the follow-up lists.

@@ -18,6 +18,7 @@
 #include "OvAppDBAMod/IAdoExcelSheet.h"
 #include "OvDatXchMod/IExchangeUi.h"
 #include "OvDatXchMod/OXExpExcelCfgModel.h"
+#include "OvDatXchMod/OXImpExcelCfgModel.h"
 #include "OvDatXchMod/OvDatXchModExp.h"
 #include "OvSpiderSvr/SpiderServerWorld.h"
 #include "common/FakeGuiHost.h"
@@ -38,6 +39,20 @@ public:
         }
         return 1;
     }
+    int RunImportConfig(DATAEXCHANGE::COXImpExcelCfgModel& model) override {
+        importSheets.clear();
+        for (int i = 0; i < model.GetSheetNames().GetCount(); ++i)
+            importSheets.push_back(model.GetSheetNames()[i]);
+        if (!onImport)
+            return 0;
+        onImport(model);
+        CString message;
+        if (!model.Check(message)) {
+            messages.push_back(message);
+            return 0;
+        }
+        return 1;
+    }
     int OpenDocument(const wchar_t* path, int) override {
         std::lock_guard<std::mutex> lock(m_lock);
         opened.push_back(path);
@@ -50,6 +65,9 @@ public:
 
     // Changes the ticks before the check; null keeps every field ticked.
     std::function<void(DATAEXCHANGE::COXExpExcelCfgModel&)> onExport;
+    // Chooses the sheet and columns of the import dialog; null cancels it.
+    std::function<void(DATAEXCHANGE::COXImpExcelCfgModel&)> onImport;
+    std::vector<CString> importSheets;
     std::vector<CString> offered;
     std::vector<CString> messages;
 
