@@ -61,10 +61,6 @@ CString COvDatXchModExp::ActInvoke(const wchar_t* function, const wchar_t* param
     return (this->*m_actions[entry])(paramsXml);
 }
 
-CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml) {
-    return RunActContextFrame(contextXml, [](ISysActInstContext&) { return CString(); });
-}
-
 int COvDatXchModExp::StartExchangeJob(int type, const wchar_t* properties, const wchar_t* context) {
     auto job = std::make_shared<DataExchangeJob>();
     job->service = this;

@@ -26,6 +26,9 @@ class ISysActInstContext;
 namespace DATAEXCHANGE {
 class IExchangeUi;
 }
+namespace MSWORDREPORT {
+class IDocConverter;
+}
 
 // The record a job's thread receives: texts are copies of the starter's.
 struct DataExchangeJob {
@@ -73,6 +76,8 @@ public:
     // Sets another window seam (not owned); null restores the module's own choice.
     void SetExchangeUi(DATAEXCHANGE::IExchangeUi* ui);
     DATAEXCHANGE::IExchangeUi& GetExchangeUi();
+    // The converter of the Word reports (not owned); null chooses by the output's extension.
+    void SetDocConverter(MSWORDREPORT::IDocConverter* converter) { m_docConverter = converter; }
 
     // Waits for every job to end; with stop non-zero each running job is asked to stop first.
     void WaitForJobs(int stop = 1);
@@ -92,6 +97,7 @@ private:
     // Action name -> table index as decimal text.
     COXObject m_names;
     DATAEXCHANGE::IExchangeUi* m_ui = nullptr;
+    MSWORDREPORT::IDocConverter* m_docConverter = nullptr;
     std::unique_ptr<DATAEXCHANGE::IExchangeUi> m_headlessUi;
     std::mutex m_jobsLock;
     std::list<RunningJob> m_jobs;  // guarded by m_jobsLock
