@@ -51,7 +51,8 @@ SheetGeometry GetSheetGeometry(IAdoExcelSheet* sheet) {
     return geometry;
 }
 
-COXObject ReadHeaderMap(IAdoExcelSheet* sheet, const SheetGeometry& geometry, std::vector<CString>* namesInOrder) {
+COXObject ReadHeaderMap(IAdoExcelSheet* sheet, const SheetGeometry& geometry,
+                        std::vector<CString>* namesInOrder) {
     COXObject map;
     for (int column = geometry.firstColumn; column <= geometry.lastColumn; ++column) {
         CString name = CleanHeaderName(sheet->GetCellValue(geometry.headerRow, column));

@@ -14,7 +14,8 @@ namespace {
 
 CString ImportText(const wchar_t* id, const wchar_t* fallback) {
     ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, fallback, L"DATXCHMODULE_IMPORTCONFIG") : CString(fallback);
+    return language ? language->GetLanguageString(id, fallback, L"DATXCHMODULE_IMPORTCONFIG")
+                    : CString(fallback);
 }
 
 }  // namespace
@@ -62,8 +63,8 @@ int COXImpExcelCfgModel::SelectSheet(const wchar_t* name) {
     m_headers.clear();
     ReadHeaderMap(sheet, geometry, &m_headers);
     m_preview.clear();
-    for (int row = geometry.firstDataRow; row <= geometry.lastRow && row < geometry.firstDataRow + kPreviewRows;
-         ++row) {
+    for (int row = geometry.firstDataRow;
+         row <= geometry.lastRow && row < geometry.firstDataRow + kPreviewRows; ++row) {
         std::vector<CString> cells;
         for (int column = geometry.firstColumn; column <= geometry.lastColumn; ++column)
             cells.push_back(sheet->GetCellValue(row, column));
@@ -76,7 +77,8 @@ int COXImpExcelCfgModel::SelectSheet(const wchar_t* name) {
 }
 
 CString COXImpExcelCfgModel::GetPreviewCell(int row, int column) const {
-    if (row < 0 || row >= GetPreviewRowCount() || column < 0 || column >= static_cast<int>(m_preview[row].size()))
+    if (row < 0 || row >= GetPreviewRowCount() || column < 0 ||
+        column >= static_cast<int>(m_preview[row].size()))
         return CString();
     return m_preview[row][column];
 }
@@ -121,7 +123,8 @@ int COXImpExcelCfgModel::Check(CString& message) {
         if (m_columns[row].IsEmpty()) {
             if (IsRequired(row)) {
                 // The caption goes in by replacement: a translated text is no format.
-                message = ImportText(L"ID_IMPORTCONFIG_NEEDFIELDMAP", L"您必须为字段 %s 选择一个EXCEL字段,该字段不允许为空");
+                message = ImportText(L"ID_IMPORTCONFIG_NEEDFIELDMAP",
+                                     L"您必须为字段 %s 选择一个EXCEL字段,该字段不允许为空");
                 message.Replace(L"%s", GetCaption(row));
                 return 0;
             }

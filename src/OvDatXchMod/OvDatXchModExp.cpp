@@ -76,7 +76,8 @@ int COvDatXchModExp::StartExchangeJob(int type, const wchar_t* properties, const
         });
         m_jobs.push_back({job, std::move(thread)});
     } catch (const std::system_error& error) {
-        g_AppLogger.LogError(L"COvDatXchModExp::StartExchangeJob cannot start the job thread: %S", error.what());
+        g_AppLogger.LogError(L"COvDatXchModExp::StartExchangeJob cannot start the job thread: %S",
+                             error.what());
         return 0;
     }
     return 1;
@@ -90,7 +91,8 @@ void COvDatXchModExp::RunJob(DataExchangeJob& job) {
         else if (job.type == 0)
             DoImportRecordsFromExcel(job.properties, job.context);
     } catch (...) {
-        g_AppLogger.LogError(L"COvDatXchModExp: the exchange job failed: %s", CurrentExceptionText().GetString());
+        g_AppLogger.LogError(L"COvDatXchModExp: the exchange job failed: %s",
+                             CurrentExceptionText().GetString());
     }
     t_jobStop = nullptr;
 }

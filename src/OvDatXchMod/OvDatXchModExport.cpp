@@ -21,9 +21,9 @@
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
+#include "OvDatXchMod/ExchangeSupport.h"
 #include "OvDatXchMod/IExchangeUi.h"
 #include "OvDatXchMod/IExportWriter.h"
-#include "OvDatXchMod/ExchangeSupport.h"
 #include "OvDatXchMod/OXExpExcelCfgModel.h"
 #include "OvDatXchMod/OvDatXchModExp.h"
 
@@ -45,7 +45,8 @@ struct ItemBatch {
 // One export run: the template, the exported names, the file and the follow-up lists.
 class ExportRun {
 public:
-    ExportRun(COvDatXchModExp& service, ISysActInstContext& context) : m_service(service), m_context(context) {}
+    ExportRun(COvDatXchModExp& service, ISysActInstContext& context)
+        : m_service(service), m_context(context) {}
 
     int Run(const wchar_t* properties);
 
@@ -164,7 +165,8 @@ bool ExportRun::RunMethodQuery(const CString& title) {
     COXRecordSet records;
     int page = 1, pageCount = 0, recordCount = 0;
     CString error;
-    if (!sql || !sql->ReadQueryPageRecords(query, &records, 1, &page, kPageSize, &pageCount, &recordCount, &error)) {
+    if (!sql ||
+        !sql->ReadQueryPageRecords(query, &records, 1, &page, kPageSize, &pageCount, &recordCount, &error)) {
         g_AppLogger.LogError(L"导出列表记录到EXCEL文件读取分页记录总数错误:%s", error.GetString());
         return false;
     }
@@ -229,7 +231,8 @@ int ExportRun::Run(const wchar_t* properties) {
     IComClientObject* client = GetClientObject();
     m_res = client ? client->GetResObject(m_resId, m_position, nullptr) : nullptr;
     if (!m_res) {
-        g_AppLogger.LogError(L"Cannot find res templ where resid=%d and resposition =%d", m_resId, m_position);
+        g_AppLogger.LogError(L"Cannot find res templ where resid=%d and resposition =%d", m_resId,
+                             m_position);
         return 0;
     }
     m_keyField = m_res->GetTableDict() ? m_res->GetTableDict()->GetKeyFieldName() : CString();
@@ -319,9 +322,9 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
         if (!fields)
             return CString();
         IGuiHost* host = GuiHost();
-        CString filter =
-            JoinFilters(GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"),
-                        GetModuleText(L"ID_DATXCHMODULE_XLSXFILTER", L"Excel工作簿(*.xlsx)|*.xlsx;"));
+        CString filter = JoinFilters(
+            GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"),
+            GetModuleText(L"ID_DATXCHMODULE_XLSXFILTER", L"Excel工作簿(*.xlsx)|*.xlsx;"));
         CString path;
         if (!host || !host->ChooseFileToSave(L"", filter, L"", path) || path.IsEmpty())
             return CString();
@@ -345,8 +348,8 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
         props.SetAt(L"PAM_RESPOSITION", COXStringHelper::toString(position));
         props.SetAt(L"PAM_SQLEXEPOS", COXStringHelper::toString(sqlExePos));
         if (!StartExchangeJob(1, props.ToXML(), contextXml))
-            return COXXMLReturnError(
-                       0, GetModuleText(L"ID_DATXCHMODULE_STARTJOBFAIL", L"启动数据交换任务失败"))
+            return COXXMLReturnError(0,
+                                     GetModuleText(L"ID_DATXCHMODULE_STARTJOBFAIL", L"启动数据交换任务失败"))
                 .GetDoc();
         return CString();
     });

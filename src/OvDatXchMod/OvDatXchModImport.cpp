@@ -61,7 +61,8 @@ private:
         ISQLClient* sql = GetSQLClient();
         if (!dict || !sql)
             return cell;
-        CString keyField = dict->GetKeyFieldName(), table = res->GetTableName(), nameField = dict->GetNameFieldName();
+        CString keyField = dict->GetKeyFieldName(), table = res->GetTableName(),
+                nameField = dict->GetNameFieldName();
         // Names from the metadata go into the statement only when they are plain SQL names.
         if (!COXStringHelper::IsSQLName(keyField) || !COXStringHelper::IsSQLName(table) ||
             !COXStringHelper::IsSQLName(nameField))
@@ -71,7 +72,8 @@ private:
                          nameField.GetString());
         CStringArray values;
         values.Add(cell);
-        return COXStringHelper::toString(sql->ReadIntegerField(statement, values, keyField, field->GetRefSQLExePos(), nullptr));
+        return COXStringHelper::toString(
+            sql->ReadIntegerField(statement, values, keyField, field->GetRefSQLExePos(), nullptr));
     }
 
     std::map<CString, CString> m_cache;
@@ -108,7 +110,8 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
         IComClientObject* client = GetClientObject();
         IResObject* res = client ? client->GetResObject(resId, position, nullptr) : nullptr;
         if (!res) {
-            g_AppLogger.LogError(L"Cannot find res templ where resid=%d and resposition =%d", resId, position);
+            g_AppLogger.LogError(L"Cannot find res templ where resid=%d and resposition =%d", resId,
+                                 position);
             return CString();
         }
         ISysTableFields* fields = res->GetTableFields();
@@ -134,7 +137,8 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
         }
         IAdoExcelSheet* sheet = workbook.Sheet(sheetName);
         if (!sheet) {
-            g_AppLogger.LogError(L"Import from %s: the sheet %s is missing.", path.GetString(), sheetName.GetString());
+            g_AppLogger.LogError(L"Import from %s: the sheet %s is missing.", path.GetString(),
+                                 sheetName.GetString());
             return CString();
         }
         SheetGeometry geometry = GetSheetGeometry(sheet);
@@ -175,7 +179,8 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
             }
             int recordId = 0;
             CString insertError;
-            if (!sql || !sql->AddNewResTableRecord(resId, &recordId, &record, sqlExePos, position, &insertError, nullptr)) {
+            if (!sql || !sql->AddNewResTableRecord(resId, &recordId, &record, sqlExePos, position,
+                                                   &insertError, nullptr)) {
                 ++failed;
                 g_AppLogger.LogWarn(L"Import from %s: row %d was not inserted: %s", path.GetString(), row,
                                     insertError.GetString());
@@ -188,7 +193,8 @@ int COvDatXchModExp::DoImportRecordsFromExcel(const wchar_t* properties, const w
             }
             ++inserted;
         }
-        g_AppLogger.LogInfo(L"Import from %s: %d records inserted, %d failed.", path.GetString(), inserted, failed);
+        g_AppLogger.LogInfo(L"Import from %s: %d records inserted, %d failed.", path.GetString(), inserted,
+                            failed);
         if (stopped) {
             g_AppLogger.LogInfo(L"The import from %s was stopped.", path.GetString());
             return CString();
@@ -223,10 +229,11 @@ CString COvDatXchModExp::CallImportRecordFromExcel(const wchar_t* contextXml) {
         if (!fields)
             return CString();
         IGuiHost* host = GuiHost();
-        CString path = host ? host->ChooseFileToOpen(nullptr, L"",
-                                                     GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER",
-                                                                   L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"))
-                            : CString();
+        CString path =
+            host ? host->ChooseFileToOpen(nullptr, L"",
+                                          GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER",
+                                                        L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"))
+                 : CString();
         if (path.IsEmpty())
             return CString();
         int fieldFilter = context.GetIntParam(L"PAM_IMPORTFIELDFILTER", 1);
@@ -251,14 +258,15 @@ CString COvDatXchModExp::CallImportRecordFromExcel(const wchar_t* contextXml) {
         props.SetAt(L"PAM_RESPOSITION", COXStringHelper::toString(position));
         props.SetAt(L"PAM_SQLEXEPOS", COXStringHelper::toString(sqlExePos));
         if (!StartExchangeJob(0, props.ToXML(), contextXml))
-            return COXXMLReturnError(0, GetModuleText(L"ID_DATXCHMODULE_STARTJOBFAIL", L"启动数据交换任务失败"))
+            return COXXMLReturnError(0,
+                                     GetModuleText(L"ID_DATXCHMODULE_STARTJOBFAIL", L"启动数据交换任务失败"))
                 .GetDoc();
         return CString();
     });
 }
 
-int COvDatXchModExp::ImportExcelRecords(const wchar_t* path, const CStringArray& fieldList, CArray<COXObject*>& rows,
-                                        CString* error) {
+int COvDatXchModExp::ImportExcelRecords(const wchar_t* path, const CStringArray& fieldList,
+                                        CArray<COXObject*>& rows, CString* error) {
     if (fieldList.GetCount() == 0) {
         if (error)
             *error = GetModuleText(L"ID_DATXCHMODULE_NOEXCHANGEFIELD", L"未指定交互字段");

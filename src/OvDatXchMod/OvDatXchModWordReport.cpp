@@ -32,8 +32,9 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
     return RunActContextFrame(contextXml, [this](ISysActInstContext& context) -> CString {
         CString templatePath = context.GetParam(L"PAM_WORDTEMPLPATH", 1);
         CString reportContext = context.GetParam(L"PAM_REPORTCONTEXT", 1);
-        int resId = context.GetIntParam(L"PAM_REPORTRESMETHOD", 1) == 0 ? context.GetIntParam(L"PAM_REPORTRESID", 1)
-                                                                          : context.GetIntParam(L"PAM_DYNREPORTRESID", 1);
+        int resId = context.GetIntParam(L"PAM_REPORTRESMETHOD", 1) == 0
+                        ? context.GetIntParam(L"PAM_REPORTRESID", 1)
+                        : context.GetIntParam(L"PAM_DYNREPORTRESID", 1);
         int resPosition = context.GetIntParam(L"PAM_REPORTRESATPOS", 1);
         int readActId = context.GetIntParam(L"PAM_READRECORDACTINSID", 1);
         int method = context.GetIntParam(L"PAM_LOADRECORDMETHOD", 1);
@@ -43,9 +44,10 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
         CString outputPath;
         if (context.GetIntParam(L"PAM_OUTPUTFILEMETHOD", 1)) {
             IGuiHost* host = GuiHost();
-            CString filter = JoinFilters(
-                GetModuleText(L"ID_DATXCHMODULE_WORDFILEFILTER", L"Word文件(*.doc)|*.doc;|所有文件(*.*)|*.*;||"),
-                GetModuleText(L"ID_DATXCHMODULE_WORDXFILTER", L"Word文档(*.docx)|*.docx;"));
+            CString filter =
+                JoinFilters(GetModuleText(L"ID_DATXCHMODULE_WORDFILEFILTER",
+                                          L"Word文件(*.doc)|*.doc;|所有文件(*.*)|*.*;||"),
+                            GetModuleText(L"ID_DATXCHMODULE_WORDXFILTER", L"Word文档(*.docx)|*.docx;"));
             if (!host || !host->ChooseFileToSave(L"", filter, L"", outputPath)) {
                 COXXMLResult result;
                 result.AddRootParam(L"PAM_RESULT", L"0");
@@ -66,7 +68,8 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
         MSWORDREPORT::CWordReportBuilder builder;
         builder.SetConverter(m_docConverter);
         builder.Init(resId, resPosition, &values);
-        builder.SetFieldKinds(context.GetParam(L"PAM_HTMLFIELDNAMES", 1), context.GetParam(L"PAM_FILEFIELDNAME", 1));
+        builder.SetFieldKinds(context.GetParam(L"PAM_HTMLFIELDNAMES", 1),
+                              context.GetParam(L"PAM_FILEFIELDNAME", 1));
         CString error;
         if (!builder.OpenTemplate(templatePath, outputPath, &error))
             return ErrorDoc(error);
@@ -81,7 +84,8 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
             }
             COXRecordSet records;
             int page = 1, pageCount = 0, recordCount = 0;
-            if (!sql || !sql->ReadQueryPageRecords(query, &records, 1, &page, kPageSize, &pageCount, &recordCount, &error)) {
+            if (!sql || !sql->ReadQueryPageRecords(query, &records, 1, &page, kPageSize, &pageCount,
+                                                   &recordCount, &error)) {
                 builder.Abandon();
                 return ErrorDoc(error);
             }
@@ -90,7 +94,8 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
             for (int pageNo = 1; pageNo <= pageCount && !cancelled; ++pageNo) {
                 records.RemoveAll();
                 int asked = pageNo;
-                if (!sql->ReadQueryPageRecords(query, &records, 1, &asked, kPageSize, nullptr, nullptr, nullptr))
+                if (!sql->ReadQueryPageRecords(query, &records, 1, &asked, kPageSize, nullptr, nullptr,
+                                               nullptr))
                     continue;
                 for (int i = 0; i < records.GetCount(); ++i) {
                     if (!progress.Step()) {

@@ -59,7 +59,8 @@ int RunBounded(std::vector<std::string> args, CString& error) {
         error.Format(L"cannot start %S: %S", args[0].c_str(), std::strerror(started));
         return -1;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(CSofficeConverter::kTimeoutSeconds);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(CSofficeConverter::kTimeoutSeconds);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -88,7 +89,8 @@ CString CSofficeConverter::FindProgram() {
     size_t start = 0;
     while (start <= folders.size()) {
         size_t end = folders.find(':', start);
-        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string folder =
+            folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!folder.empty()) {
             fs::path candidate = fs::path(folder) / "soffice";
             if (access(candidate.c_str(), X_OK) == 0)
@@ -161,7 +163,8 @@ int CSofficeConverter::Convert(const CString& htmlPath, const CString& outputPat
 std::unique_ptr<IDocConverter> ChooseDocConverter(const CString& outputPath, CString& error) {
     (void)outputPath;
     if (CSofficeConverter::FindProgram().IsEmpty()) {
-        error = L"LibreOffice (soffice) is not installed; set SOFFICEPATH or install libreoffice-writer-nogui";
+        error =
+            L"LibreOffice (soffice) is not installed; set SOFFICEPATH or install libreoffice-writer-nogui";
         return nullptr;
     }
     return std::make_unique<CSofficeConverter>();

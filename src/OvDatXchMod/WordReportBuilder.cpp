@@ -99,7 +99,8 @@ CString RewriteMetaCharset(const CString& header) {
         if (charset >= 0 && charset < end) {
             int valueStart = charset + 8;
             int valueEnd = valueStart;
-            while (valueEnd < end && (std::iswalnum(lower[valueEnd]) || lower[valueEnd] == L'-' || lower[valueEnd] == L'_'))
+            while (valueEnd < end &&
+                   (std::iswalnum(lower[valueEnd]) || lower[valueEnd] == L'-' || lower[valueEnd] == L'_'))
                 ++valueEnd;
             result = result.Left(valueStart + offset) + L"utf-8" + result.Mid(valueEnd + offset);
             offset += 5 - (valueEnd - valueStart);
@@ -111,7 +112,8 @@ CString RewriteMetaCharset(const CString& header) {
         return result;
     const CString tag = L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
     int head = lower.Find(L"<head");
-    if (head >= 0 && head + 5 < lower.GetLength() && (lower[head + 5] == L'>' || std::iswspace(lower[head + 5]))) {
+    if (head >= 0 && head + 5 < lower.GetLength() &&
+        (lower[head + 5] == L'>' || std::iswspace(lower[head + 5]))) {
         int close = lower.Find(L'>', head);
         if (close >= 0)
             return result.Left(close + 1) + tag + result.Mid(close + 1);
@@ -204,7 +206,8 @@ int CWordReportBuilder::OpenTemplate(const wchar_t* templatePath, const wchar_t*
         m_replacements[CString::FromUtf8(templateTitle + ".files")] = CString::FromUtf8(outTitle + ".files");
         for (const auto& entry : fs::directory_iterator(companion, ignored))
             if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
-                fs::copy_file(entry.path(), copy / entry.path().filename(), fs::copy_options::skip_existing, ignored);
+                fs::copy_file(entry.path(), copy / entry.path().filename(), fs::copy_options::skip_existing,
+                              ignored);
     }
     m_header = ReplacePlaceholders(m_header, nullptr);
     m_footer = ReplacePlaceholders(m_footer, nullptr);
@@ -345,7 +348,8 @@ CString CWordReportBuilder::FormatValue(const CString& name, const CString& valu
         ISQLClient* sql = GetSQLClient();
         if (!dict || !sql)
             return value;
-        CString key = dict->GetKeyFieldName(), table = target->GetTableName(), nameField = dict->GetNameFieldName();
+        CString key = dict->GetKeyFieldName(), table = target->GetTableName(),
+                nameField = dict->GetNameFieldName();
         if (key.IsEmpty() || table.IsEmpty() || !COXStringHelper::IsSQLName(key) ||
             !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(nameField))
             return value;
@@ -373,12 +377,14 @@ CString CWordReportBuilder::FormatValue(const CString& name, const CString& valu
     return value;
 }
 
-CString CWordReportBuilder::ReferenceNames(ISysTableField*, const CString& value, IResObject* target, int position) {
+CString CWordReportBuilder::ReferenceNames(ISysTableField*, const CString& value, IResObject* target,
+                                           int position) {
     ISysTableDict* dict = target->GetTableDict();
     ISQLClient* sql = GetSQLClient();
     if (!dict || !sql)
         return value;
-    CString key = dict->GetKeyFieldName(), nameField = dict->GetNameFieldName(), table = target->GetTableName();
+    CString key = dict->GetKeyFieldName(), nameField = dict->GetNameFieldName(),
+            table = target->GetTableName();
     if (key.IsEmpty() || nameField.IsEmpty() || !COXStringHelper::IsSQLName(key) ||
         !COXStringHelper::IsSQLName(nameField) || !COXStringHelper::IsSQLName(table))
         return value;

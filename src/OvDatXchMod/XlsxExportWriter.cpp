@@ -73,7 +73,8 @@ private:
 }  // namespace
 
 std::unique_ptr<IExportWriter> MakeExportWriter(const CString& path) {
-    CString extension = CString::FromUtf8(std::filesystem::path(path.ToUtf8().GetString()).extension().string());
+    CString extension =
+        CString::FromUtf8(std::filesystem::path(path.ToUtf8().GetString()).extension().string());
     if (extension.CompareNoCase(L".xlsx") == 0)
         return std::make_unique<CXlsxExportWriter>();
     return std::make_unique<CHtmlExportWriter>();
@@ -104,7 +105,8 @@ int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn
     format_set_bold(bold);
     for (size_t c = 0; c < columns.size(); ++c) {
         auto column = static_cast<lxw_col_t>(c);
-        worksheet_set_column_pixels(m_sheet, column, column, static_cast<uint32_t>(columns[c].width), nullptr);
+        worksheet_set_column_pixels(m_sheet, column, column, static_cast<uint32_t>(columns[c].width),
+                                    nullptr);
         worksheet_write_string(m_sheet, 0, column, columns[c].caption.ToUtf8().GetString(), bold);
     }
     m_row = 1;

@@ -121,8 +121,8 @@ public:
     }
 
     static constexpr const wchar_t* kKeys[] = {
-        L"PAM_EXPORTRESID", L"PAM_IMPORTRESID", L"PAM_RESPOSITION",      L"PAM_CARDRUNTIMEPROP",
-        L"PAM_RESINSTPROPS", L"PAM_RESINSTID",  L"PAM_EXPORTRECORDCOUNT", L"PAM_IMPORTRECORDCOUNT"};
+        L"PAM_EXPORTRESID",  L"PAM_IMPORTRESID", L"PAM_RESPOSITION",       L"PAM_CARDRUNTIMEPROP",
+        L"PAM_RESINSTPROPS", L"PAM_RESINSTID",   L"PAM_EXPORTRECORDCOUNT", L"PAM_IMPORTRECORDCOUNT"};
     std::function<void(const CString& function, const COXObject& args)> hook;
 
 private:
@@ -156,18 +156,22 @@ protected:
             m_insts.push_back(std::move(inst));
         }
         Exec(L"CREATE TABLE OWNERS (OWNERID INT PRIMARY KEY, ONAME VARCHAR(50))");
-        metadata.AddTemplate(TemplateRow(71, L"RES_OWNERS", L"所有者", L"OWNERS"),
-                             DictRow(L"OWNERS", L"OWNERID", L"ONAME"),
-                             {Field(1, L"OWNERID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"ONAME", 0, 50)});
-        Exec(L"CREATE TABLE ITEMS (ID INT PRIMARY KEY, NAME VARCHAR(50), STATUS INT, OWNERID INT, TAGS "
-             L"VARCHAR(50))");
+        metadata.AddTemplate(
+            TemplateRow(71, L"RES_OWNERS", L"所有者", L"OWNERS"), DictRow(L"OWNERS", L"OWNERID", L"ONAME"),
+            {Field(1, L"OWNERID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"ONAME", 0, 50)});
+        Exec(
+            L"CREATE TABLE ITEMS (ID INT PRIMARY KEY, NAME VARCHAR(50), STATUS INT, OWNERID INT, TAGS "
+            L"VARCHAR(50))");
         metadata.AddTemplate(
             TemplateRow(70, L"RES_ITEMS", L"条目", L"ITEMS"), DictRow(L"ITEMS", L"ID", L"NAME"),
             {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}, {L"FieldChnName", L"编号"}}),
              Field(2, L"NAME", 0, 50, {{L"FieldChnName", L"名称"}, {L"IsNotNull", L"1"}}),
              Field(3, L"STATUS", 2, 0, {{L"FieldChnName", L"状态"}, {L"RefType", L"1"}, {L"RefID", L"5"}}),
              Field(4, L"OWNERID", 2, 0,
-                   {{L"FieldChnName", L"所有者"}, {L"RefType", L"2"}, {L"RefID", L"71"}, {L"RefSQLExePos", L"1"}}),
+                   {{L"FieldChnName", L"所有者"},
+                    {L"RefType", L"2"},
+                    {L"RefID", L"71"},
+                    {L"RefSQLExePos", L"1"}}),
              Field(5, L"TAGS", 0, 50, {{L"FieldChnName", L"标签"}, {L"RefType", L"3"}, {L"RefID", L"4"}})});
         metadata.AddStatusDict(5, {{1, L"open"}, {2, L"closed"}});
     }

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "DatXchWorld.h"
-#include "SofficeRunner.h"
 #include "OvDatXchMod/OvDatXchMod.h"
+#include "SofficeRunner.h"
 
 namespace {
 
@@ -210,8 +210,9 @@ TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
 
     // LibreOffice reads the same cells; text cells are quoted, so the key column is a number.
     auto csvDir = m_folder.path() / "csv";
-    ASSERT_TRUE(SofficeConvert(OutPath("items.XLSX"), "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true",
-                               csvDir, m_folder.path() / "profile"));
+    ASSERT_TRUE(SofficeConvert(OutPath("items.XLSX"),
+                               "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true", csvDir,
+                               m_folder.path() / "profile"));
     std::string csv = FileText(csvDir / "items.csv");
     EXPECT_NE(csv.find("1,\"plain\",\"O'Neil\""), std::string::npos) << csv.substr(0, 300);
     EXPECT_NE(csv.find("2,\"a&b\""), std::string::npos);

@@ -14,8 +14,9 @@ using Sheet = std::vector<std::vector<std::string>>;
 
 // Writes the sheets (name and rows of text cells, empty text: no cell) from the top-left cell
 // (row, column from 0).
-void WriteWorkbook(const std::filesystem::path& path, const std::vector<std::pair<std::string, Sheet>>& sheets,
-                   int firstRow = 0, int firstColumn = 0) {
+void WriteWorkbook(const std::filesystem::path& path,
+                   const std::vector<std::pair<std::string, Sheet>>& sheets, int firstRow = 0,
+                   int firstColumn = 0) {
     lxw_workbook* workbook = workbook_new(path.c_str());
     ASSERT_NE(workbook, nullptr);
     for (const auto& [name, rows] : sheets) {
@@ -24,7 +25,8 @@ void WriteWorkbook(const std::filesystem::path& path, const std::vector<std::pai
             for (size_t c = 0; c < rows[r].size(); ++c)
                 if (!rows[r][c].empty())
                     worksheet_write_string(sheet, static_cast<lxw_row_t>(firstRow + r),
-                                           static_cast<lxw_col_t>(firstColumn + c), rows[r][c].c_str(), nullptr);
+                                           static_cast<lxw_col_t>(firstColumn + c), rows[r][c].c_str(),
+                                           nullptr);
     }
     ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
 }
@@ -48,12 +50,9 @@ protected:
         CString names;
         for (const auto& [field, header] : columns)
             names += CString(field) + L",";
-        Params params{{L"PAM_IMPORT_RESID", L"70"},
-                      {L"PAM_SQLEXEPOS", L"1"},
-                      {L"PAM_IMPORTFIELDFILTER", L"2"},
-                      {L"PAM_IMPORTFIELDNAMES", names},
-                      {L"PAM_BEFOREINSERTACTINSIDS", L"81"},
-                      {L"PAM_AFTERINSERTACTINSIDS", L"82"},
+        Params params{{L"PAM_IMPORT_RESID", L"70"},          {L"PAM_SQLEXEPOS", L"1"},
+                      {L"PAM_IMPORTFIELDFILTER", L"2"},      {L"PAM_IMPORTFIELDNAMES", names},
+                      {L"PAM_BEFOREINSERTACTINSIDS", L"81"}, {L"PAM_AFTERINSERTACTINSIDS", L"82"},
                       {L"PAM_ONIMPORTDONEACTINSIDS", L"83"}};
         params.insert(params.end(), more.begin(), more.end());
         CString answer = exchange->ActInvoke(L"CallImportRecordFromExcel", Context(params));
@@ -132,7 +131,8 @@ TEST_P(ExcelImportTest, MissingSheetAndFailedInsertsAreLogged) {
     EXPECT_EQ(Rows(L"SELECT NAME FROM ITEMS", {L"NAME"}), L"a");
     auto lines = log.Lines();
     auto has = [&](const std::string& part) {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
     };
     EXPECT_TRUE(has("row 3 was not inserted")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(has("1 records inserted, 1 failed")) << ::testing::PrintToString(lines);

@@ -23,7 +23,8 @@ inline std::string FindSoffice() {
     size_t start = 0;
     while (start <= folders.size()) {
         size_t end = folders.find(':', start);
-        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string folder =
+            folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / "soffice";
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate.string();
@@ -43,14 +44,10 @@ inline bool SofficeConvert(const std::filesystem::path& input, const std::string
                                      "libreoffice-calc-nogui (scripts/install-deps)";
     if (program.empty())
         return false;
-    std::vector<std::string> args{program,
-                                  "-env:UserInstallation=file://" + profile.string(),
-                                  "--headless",
-                                  "--norestore",
-                                  "--convert-to",
-                                  format,
-                                  "--outdir",
-                                  outDir.string(),
+    std::vector<std::string> args{program,        "-env:UserInstallation=file://" + profile.string(),
+                                  "--headless",   "--norestore",
+                                  "--convert-to", format,
+                                  "--outdir",     outDir.string(),
                                   input.string()};
     std::vector<char*> argv;
     for (std::string& arg : args)

@@ -47,9 +47,11 @@ public:
 };
 
 const char kTemplate[] =
-    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"><title>@@TITLE@@</title>"
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+    "charset=gb2312\"><title>@@TITLE@@</title>"
     "</head><body><h1>@@TITLE@@ @@NAME@@</h1><img src=\"tpl.files/a.png\">"
-    "<REPORTDETAIL><p>[@@NAME@@|@@WHENAT@@|@@STATUS@@|@@OWNERID@@|@@TAGS@@|@@MISSING@@|@@TITLE@@]</p></REPORTDETAIL>"
+    "<REPORTDETAIL><p>[@@NAME@@|@@WHENAT@@|@@STATUS@@|@@OWNERID@@|@@TAGS@@|@@MISSING@@|@@TITLE@@]</p></"
+    "REPORTDETAIL>"
     "<p>footer @@REPORTPRINTDATE@@ @@REPORTPRINTTIME@@</p></body></html>";
 
 }  // namespace
@@ -60,12 +62,14 @@ protected:
         DatXchWorld::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Exec(L"CREATE TABLE NOTES (ID INT PRIMARY KEY, NAME VARCHAR(50), WHENAT VARCHAR(30), STATUS INT, OWNERID INT, "
-             L"TAGS VARCHAR(50), TAGRES INT)");
+        Exec(
+            L"CREATE TABLE NOTES (ID INT PRIMARY KEY, NAME VARCHAR(50), WHENAT VARCHAR(30), STATUS INT, "
+            L"OWNERID INT, "
+            L"TAGS VARCHAR(50), TAGRES INT)");
         metadata.AddTemplate(
             TemplateRow(72, L"RES_NOTES", L"笔记", L"NOTES"), DictRow(L"NOTES", L"ID", L"NAME"),
-            {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"NAME", 0, 50), Field(3, L"WHENAT", 1, 0),
-             Field(4, L"STATUS", 2, 0, {{L"RefType", L"1"}, {L"RefID", L"5"}}),
+            {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"NAME", 0, 50),
+             Field(3, L"WHENAT", 1, 0), Field(4, L"STATUS", 2, 0, {{L"RefType", L"1"}, {L"RefID", L"5"}}),
              Field(5, L"OWNERID", 2, 0, {{L"RefType", L"2"}, {L"RefID", L"71"}, {L"RefSQLExePos", L"1"}}),
              Field(6, L"TAGS", 0, 50, {{L"RefType", L"3"}, {L"RefID", L"7"}}), Field(7, L"TAGRES", 2, 0)});
         Exec(L"INSERT INTO OWNERS VALUES (1, 'O''Neil')");
@@ -75,7 +79,8 @@ protected:
     }
     CString Template() const { return CString::FromUtf8((m_folder.path() / "tpl.htm").string()); }
     // The HTML of a report of the records through the recording converter.
-    std::string Report(std::vector<COXObject> records, const wchar_t* htmlFields = L"", const wchar_t* fileFields = L"") {
+    std::string Report(std::vector<COXObject> records, const wchar_t* htmlFields = L"",
+                       const wchar_t* fileFields = L"") {
         MSWORDREPORT::CWordReportBuilder builder;
         builder.SetConverter(&converter);
         COXObject context;
@@ -94,7 +99,9 @@ protected:
     static std::string Detail(const std::string& html) {
         auto start = html.find("<p>[");
         auto end = html.find("]</p>", start);
-        return start == std::string::npos || end == std::string::npos ? html : html.substr(start + 4, end - start - 4);
+        return start == std::string::npos || end == std::string::npos
+                   ? html
+                   : html.substr(start + 4, end - start - 4);
     }
 
     RecordingConverter converter;
@@ -109,7 +116,8 @@ TEST_P(WordReportTest, TemplateErrorsNameThePath) {
         {"no file", nullptr, L"打开报表模板文件:%s失败"},
         {"no open mark", "<html>x</html>", L"报表模板文件:%s格式不正确,未定义报表页头"},
         {"no close mark", "<html><REPORTDETAIL>x</html>", L"报表模板文件:%s格式不正确,未定义报表页脚"},
-        {"empty detail", "<html><REPORTDETAIL></REPORTDETAIL></html>", L"报表模板文件:%s格式不正确:未定义明细模板"},
+        {"empty detail", "<html><REPORTDETAIL></REPORTDETAIL></html>",
+         L"报表模板文件:%s格式不正确:未定义明细模板"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -164,7 +172,8 @@ TEST_P(WordReportTest, EscapingByKind) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Detail(Report({Row({{L"NAME", row.value}})}, row.htmlFields, row.fileFields)).substr(0, row.expected.size()),
+        EXPECT_EQ(Detail(Report({Row({{L"NAME", row.value}})}, row.htmlFields, row.fileFields))
+                      .substr(0, row.expected.size()),
                   row.expected);
     }
     std::string cleaned = Detail(Report({Row({{L"NAME", L"<b onclick=\"x()\">bold</b><br>next"}})}, L"NAME"));
@@ -180,7 +189,8 @@ TEST_P(WordReportTest, ReportsUseFoldersOfTheirOwn) {
     EXPECT_EQ(html.find("gb2312"), std::string::npos);
     EXPECT_NE(html.find("a😀"), std::string::npos);
     EXPECT_NE(html.find("src=\"out.files/a.png\""), std::string::npos);
-    EXPECT_NE(std::find(converter.files.begin(), converter.files.end(), "out.files/a.png"), converter.files.end());
+    EXPECT_NE(std::find(converter.files.begin(), converter.files.end(), "out.files/a.png"),
+              converter.files.end());
     EXPECT_FALSE(fs::exists(converter.folders.back()));
 
     // Two reports of one title at once, one finished and one abandoned.
@@ -213,7 +223,8 @@ TEST_P(WordReportTest, LibreOfficeWritesWordDocuments) {
         builder.AddRecord(&record);
         ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
         fs::path txtDir = m_folder.path() / (std::string(name) + "-txt");
-        ASSERT_TRUE(SofficeConvert(OutPath(name), "txt:Text (encoded):UTF8", txtDir, m_folder.path() / "profile"));
+        ASSERT_TRUE(
+            SofficeConvert(OutPath(name), "txt:Text (encoded):UTF8", txtDir, m_folder.path() / "profile"));
         std::string text = ReadText(txtDir / (fs::path(name).stem().string() + ".txt"));
         EXPECT_NE(text.find("记录甲"), std::string::npos) << text;
         EXPECT_NE(text.find("李四"), std::string::npos);
@@ -235,23 +246,39 @@ TEST_P(WordReportTest, ActionAnswers) {
     struct Case {
         const char* name;
         Params params;
-        CString error;   // the error text of the answer; empty: no error
-        bool document;   // a document at the output path
+        CString error;  // the error text of the answer; empty: no error
+        bool document;  // a document at the output path
         std::vector<std::string> present, absent;
     } cases[] = {
         {"save cancelled", {{L"PAM_OUTPUTFILEMETHOD", L"1"}}, L"", false, {}, {}},
         {"no path", {{L"PAM_OUTPUTFILEPATH", L""}}, L"未指定报表输出文件路径", false, {}, {}},
         {"method 0 without SQL", {{L"PAM_LOADRECORDMETHOD", L"0"}}, L"未指定记录查询语句", false, {}, {}},
-        {"method 2 failing", {{L"PAM_LOADRECORDMETHOD", L"2"}, {L"PAM_REPORTRESINSSQL", L"SELECT nonsense FROM nowhere"}},
-         L"*", false, {}, {}},
+        {"method 2 failing",
+         {{L"PAM_LOADRECORDMETHOD", L"2"}, {L"PAM_REPORTRESINSSQL", L"SELECT nonsense FROM nowhere"}},
+         L"*",
+         false,
+         {},
+         {}},
         {"method 3", {{L"PAM_LOADRECORDMETHOD", L"3"}}, L"", true, {"footer"}, {"[first"}},
         {"method 2 without rows",
-         {{L"PAM_LOADRECORDMETHOD", L"2"}, {L"PAM_REPORTRESINSSQL", L"SELECT ID AS PAM_RESINSTID FROM NOTES WHERE ID > 5"}},
-         L"", true, {"footer"}, {"[first"}},
-        {"method 0", {{L"PAM_LOADRECORDMETHOD", L"0"}, {L"PAM_REPORTSQLQUERY", L"SELECT * FROM NOTES ORDER BY ID"}},
-         L"", true, {"[first|", "[second|", "footer 2012-03-02 14:03:07"}, {}},
-        {"method 1 by table", {{L"PAM_LOADRECORDMETHOD", L"1"}, {L"PAM_REPORTRESINSIDS", L"2"}}, L"", true,
-         {"[second|"}, {"[first|"}},
+         {{L"PAM_LOADRECORDMETHOD", L"2"},
+          {L"PAM_REPORTRESINSSQL", L"SELECT ID AS PAM_RESINSTID FROM NOTES WHERE ID > 5"}},
+         L"",
+         true,
+         {"footer"},
+         {"[first"}},
+        {"method 0",
+         {{L"PAM_LOADRECORDMETHOD", L"0"}, {L"PAM_REPORTSQLQUERY", L"SELECT * FROM NOTES ORDER BY ID"}},
+         L"",
+         true,
+         {"[first|", "[second|", "footer 2012-03-02 14:03:07"},
+         {}},
+        {"method 1 by table",
+         {{L"PAM_LOADRECORDMETHOD", L"1"}, {L"PAM_REPORTRESINSIDS", L"2"}},
+         L"",
+         true,
+         {"[second|"},
+         {"[first|"}},
     };
     for (Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -275,7 +302,8 @@ TEST_P(WordReportTest, ActionAnswers) {
         if (row.document) {
             ASSERT_EQ(converter.htmls.size(), before + 1);
             for (const std::string& part : row.present)
-                EXPECT_NE(converter.htmls.back().find(part), std::string::npos) << part << "\n" << converter.htmls.back();
+                EXPECT_NE(converter.htmls.back().find(part), std::string::npos) << part << "\n"
+                                                                                << converter.htmls.back();
             for (const std::string& part : row.absent)
                 EXPECT_EQ(converter.htmls.back().find(part), std::string::npos) << part;
         }
@@ -285,9 +313,10 @@ TEST_P(WordReportTest, ActionAnswers) {
     // A failing converter: the error answer, nothing opened.
     converter.fail = true;
     fs::remove(OutPath("action.doc"));
-    CString answer = exchange->ActInvoke(
-        L"CallExportRecordsToWordReport",
-        Context({{L"PAM_WORDTEMPLPATH", Template()}, {L"PAM_OUTPUTFILEPATH", Out("action.doc")}, {L"PAM_LOADRECORDMETHOD", L"3"}}));
+    CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                         Context({{L"PAM_WORDTEMPLPATH", Template()},
+                                                  {L"PAM_OUTPUTFILEPATH", Out("action.doc")},
+                                                  {L"PAM_LOADRECORDMETHOD", L"3"}}));
     EXPECT_EQ(ErrorText(answer), L"生成Word文档失败:boom");
     EXPECT_EQ(ui.Opened().size(), 4u);
     exchange->SetDocConverter(nullptr);
