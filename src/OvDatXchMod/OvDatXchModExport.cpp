@@ -159,6 +159,36 @@ bool ExportRun::Step(JobProgress& progress) {
     return true;
 }
 
+// The statement of the page after a key when the query is ordered by the template's key alone
+// and the engine takes LIMIT (MySQL, SQLite): "SELECT * FROM (<query>) p WHERE p.<key> > %d
+// ORDER BY p.<key> LIMIT <page size>". Empty otherwise.
+CString KeyedPageFormat(const CString& query, const CString& keyField, int engine) {
+    if ((engine != 3 && engine != 4) || !COXStringHelper::IsSQLName(keyField) || keyField.Find(L'.') >= 0)
+        return CString();
+    CString upper = query;
+    upper.Trim();
+    upper.TrimRight(L';');
+    upper.MakeUpper();
+    CString key = keyField;
+    key.MakeUpper();
+    for (const CString& tail : {L" ORDER BY " + key, L" ORDER BY " + key + L" ASC"}) {
+        if (upper.GetLength() > tail.GetLength() && upper.Right(tail.GetLength()) == tail) {
+            CString inner = query;
+            inner.Trim();
+            inner.TrimRight(L';');
+            inner = inner.Left(upper.GetLength() - tail.GetLength());
+            // A percent sign in the query would be taken by the formatter.
+            if (inner.Find(L'%') >= 0)
+                return CString();
+            CString format;
+            format.Format(L"SELECT * FROM (%s) p WHERE p.%s > %%d ORDER BY p.%s LIMIT %d", inner.GetString(),
+                          keyField.GetString(), keyField.GetString(), kPageSize);
+            return format;
+        }
+    }
+    return CString();
+}
+
 bool ExportRun::RunMethodQuery(const CString& title) {
     ISQLClient* sql = GetSQLClient();
     CString query = m_context.GetParam(L"PAM_EXPORTSQLQUERY", 1);
@@ -171,13 +201,32 @@ bool ExportRun::RunMethodQuery(const CString& title) {
         return false;
     }
     JobProgress progress(title, recordCount);
+    // Pages after the first are read by key when the query allows it, so that each page costs
+    // the same however far the export has come; else by number.
+    CString keyed = KeyedPageFormat(query, m_keyField, sql->GetConnDatabaseType(1));
+    bool firstPageRead = !keyed.IsEmpty();
     for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
-        records.RemoveAll();
-        int asked = pageNo;
-        error.Empty();
-        if (!sql->ReadQueryPageRecords(query, &records, 1, &asked, kPageSize, nullptr, nullptr, &error)) {
-            g_AppLogger.LogError(L"导出列表记录到EXCEL文件读取分页:%d记录错误:%s", pageNo, error.GetString());
-            continue;
+        if (pageNo > 1 || !firstPageRead) {
+            CString lastKey = records.GetCount() > 0
+                                  ? records.GetAt(records.GetCount() - 1)->GetValue(m_keyField)
+                                  : CString();
+            records.RemoveAll();
+            error.Empty();
+            int read = 0;
+            if (!keyed.IsEmpty() && pageNo > 1 && !lastKey.IsEmpty()) {
+                CString statement;
+                statement.Format(keyed, COXStringHelper::ParseINT(lastKey));
+                read = sql->ReadQueryRecords(statement, &records, 1, &error);
+            } else {
+                int asked = pageNo;
+                read = sql->ReadQueryPageRecords(query, &records, 1, &asked, kPageSize, nullptr, nullptr,
+                                                 &error);
+            }
+            if (!read) {
+                g_AppLogger.LogError(L"导出列表记录到EXCEL文件读取分页:%d记录错误:%s", pageNo,
+                                     error.GetString());
+                continue;
+            }
         }
         for (int i = 0; i < records.GetCount(); ++i) {
             if (!Step(progress))
