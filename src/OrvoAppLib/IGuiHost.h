@@ -76,6 +76,19 @@ public:
         (void)title, (void)filter, (void)defaultName, (void)path;
         return 0;
     }
+    // Opens a progress window titled title over the range 0..total; a token for the two calls
+    // below, 0 when none is shown. Any thread may call these. Headless: 0.
+    virtual int BeginProgress(const wchar_t* title, int total) {
+        (void)title, (void)total;
+        return 0;
+    }
+    // Shows done of the range with the text; FALSE once the user has cancelled. Headless: TRUE.
+    virtual BOOL StepProgress(int token, int done, const wchar_t* text) {
+        (void)token, (void)done, (void)text;
+        return TRUE;
+    }
+    // Closes the window of the token (0: nothing). Headless: nothing.
+    virtual void EndProgress(int token) { (void)token; }
     // Creates the main frame window of the application from the resource id and links its
     // handler to the application (COXAppBase::AttachMainFrame): 1 when it was created, 0 when its
     // creation failed, -1 when the host has no windows. Headless: -1.

@@ -1,8 +1,13 @@
-// The OvDatXchMod module's one export until its windows exist: the entry registers nothing, so that the
-// core module list of the program loads.
+// The data-exchange module's exports, the contract every module library keeps with start-up
+// (found by name with dlsym).
 #pragma once
 
 class IOXWinApp;
 
-// 1 for any application, null included; nothing is registered.
-extern "C" int InitApplicationModule(IOXWinApp* app, int reserved);
+extern "C" {
+// Registers the service object under "GUID_OVDATAEXCHANGE"; 1, or 0 with nothing registered for
+// a null application.
+int InitApplicationModule(IOXWinApp* app, int reserved);
+// Stops every running exchange job and waits for it; 1.
+int ApplicationExiting();
+}

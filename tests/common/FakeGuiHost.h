@@ -1,7 +1,8 @@
 // A GUI host for tests: a set of live windows the test chooses (Window(n) makes handle n), a main
 // window, and a record of every message box; Yes/No and Yes/No/Cancel boxes are answered with
 // questionAnswer, the file choices with openPath and savePath (empty: cancelled), and the folder
-// dialog with chosenFolder (empty: cancelled); popup menus are counted and answer chosenCommand;
+// dialog with chosenFolder (empty: cancelled); progress windows record their title and range and
+// answer "cancelled" from step cancelAtStep on (0: never); popup menus are counted and answer chosenCommand;
 // look styles are recorded.
 // Thread-safe.
 #pragma once
@@ -73,6 +74,22 @@ public:
         return chosenFolder;
     }
 
+    int BeginProgress(const wchar_t* title, int total) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        progressTitles.push_back(CString(title ? title : L""));
+        progressTotals.push_back(total);
+        return static_cast<int>(progressTotals.size());
+    }
+    BOOL StepProgress(int, int done, const wchar_t*) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++progressSteps;
+        return cancelAtStep > 0 && done >= cancelAtStep ? FALSE : TRUE;
+    }
+    void EndProgress(int) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++progressEnded;
+    }
+
     UINT TrackPopupMenu(const COXMenuItem&, CPoint, HWND) override {
         std::lock_guard<std::mutex> lock(m_lock);
         ++menusShown;
@@ -91,6 +108,12 @@ public:
     int menusShown = 0;
     UINT chosenCommand = 0;
     std::vector<int> lookStyles;
+    // Progress windows: titles and ranges in order, steps shown, windows closed.
+    std::vector<CString> progressTitles;
+    std::vector<int> progressTotals;
+    int progressSteps = 0;
+    int progressEnded = 0;
+    int cancelAtStep = 0;
 
 private:
     mutable std::mutex m_lock;

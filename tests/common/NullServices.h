@@ -9,6 +9,7 @@
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/ISQLServer.h"
+#include "OvDatXchMod/IDataExchange.h"
 
 class NullDataAccessor : public IDataAccessor {
 public:
@@ -150,6 +151,14 @@ class NullIceComClient : public IIceComClient {
 public:
     int Invoke(CString& answer, const wchar_t*, const wchar_t*, const wchar_t*, int) override {
         answer.Empty();
+        return 0;
+    }
+};
+
+class NullDataExchange : public IDataExchange {
+public:
+    CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+    int ImportExcelRecords(const wchar_t*, const CStringArray&, CArray<COXObject*>&, CString*) override {
         return 0;
     }
 };

@@ -1,0 +1,69 @@
+// Pieces shared by the exchange actions and jobs.
+#include "OvDatXchMod/ExchangeSupport.h"
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComClient/metadata/ISysTableField.h"
+
+namespace DATAEXCHANGE {
+
+IGuiHost* GuiHost() {
+    IOXWinApp* app = GetAppInterface();
+    return app ? app->GetGuiHost() : nullptr;
+}
+
+CString JoinFilters(CString first, CString second) {
+    first.TrimRight(L'|');
+    second.TrimRight(L'|');
+    return first + L"|" + second + L"||";
+}
+
+CString TextKey(const CString& name) {
+    CString key;
+    key.Format(L"%s_T", name.GetString());
+    return key;
+}
+
+bool IsFieldOffered(ISysTableField* field, int filter, const CString& expression, const CStringArray& names) {
+    if (filter == 0)
+        return true;
+    if (filter == 1) {
+        if (expression.IsEmpty())
+            return true;
+        long error = 0;
+        return COXStringHelper::CalcBOOLExpress(expression, field->GetProps(), &error) != 0 || error != 0;
+    }
+    if (filter == 2) {
+        if (names.GetCount() == 0)
+            return true;
+        for (int i = 0; i < names.GetCount(); ++i)
+            if (names[i].CompareNoCase(field->GetFieldName()) == 0)
+                return true;
+    }
+    return false;
+}
+
+void ParsePresetValues(const CString& text, COXObject& bag) {
+    if (!text.IsEmpty())
+        COXStringHelper::ParseProperty(L"<ROOT>" + text + L"</ROOT>", &bag, 0);
+}
+
+JobProgress::JobProgress(const CString& title, int total) : m_host(GuiHost()) {
+    if (m_host)
+        m_token = m_host->BeginProgress(title, total);
+}
+
+JobProgress::~JobProgress() {
+    if (m_host)
+        m_host->EndProgress(m_token);
+}
+
+bool JobProgress::Step() {
+    ++m_done;
+    return !m_host || m_host->StepProgress(m_token, m_done, L"");
+}
+
+}  // namespace DATAEXCHANGE

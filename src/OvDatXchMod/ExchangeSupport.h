@@ -1,0 +1,42 @@
+// Pieces shared by the exchange actions and jobs of this module (internal).
+#pragma once
+
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+
+class IGuiHost;
+class ISysTableField;
+class COXObject;
+
+namespace DATAEXCHANGE {
+
+// The application's GUI host; null without an application.
+IGuiHost* GuiHost();
+// Two filters in the "desc|pattern|...||" form as one, the second after the first.
+CString JoinFilters(CString first, CString second);
+// The text key "<name>_T" of a reference field's value.
+CString TextKey(const CString& name);
+// The field choice of a dialog: 0 every field; 1 those for which the expression holds over the
+// field's bag (empty: all; an evaluation error counts as true); 2 those named in the list without
+// regard to case (empty: all); any other filter none.
+bool IsFieldOffered(ISysTableField* field, int filter, const CString& expression, const CStringArray& names);
+// A bag from preset values written as bare elements; empty when the text is empty or unreadable.
+void ParsePresetValues(const CString& text, COXObject& bag);
+
+// A job's progress window through the GUI host (made and updated by the host on its thread).
+class JobProgress {
+public:
+    JobProgress(const CString& title, int total);
+    ~JobProgress();
+    JobProgress(const JobProgress&) = delete;
+    JobProgress& operator=(const JobProgress&) = delete;
+    // False once the user has cancelled.
+    bool Step();
+
+private:
+    IGuiHost* m_host;
+    int m_token = 0;
+    int m_done = 0;
+};
+
+}  // namespace DATAEXCHANGE

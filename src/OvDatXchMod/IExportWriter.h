@@ -1,0 +1,38 @@
+// IExportWriter: the file an Excel export writes, one record per row. Two forms: the HTML table
+// of the workbook class (any name but ".xlsx") and a real .xlsx workbook (CXlsxExportWriter).
+// MakeExportWriter chooses by the extension. Used by one thread at a time.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "OrvoPlatform/core/String.h"
+
+class COXObject;
+
+namespace DATAEXCHANGE {
+
+struct ExportColumn {
+    // The key of the column's value in each record.
+    CString name;
+    CString caption;
+    int width = 150;
+    // The field type (2 integer, 3 double: values that read wholly as numbers become numbers).
+    int fieldType = 0;
+};
+
+class IExportWriter {
+public:
+    virtual ~IExportWriter() = default;
+    // Creates the file and writes the header row; 1, or 0 when the file cannot be made.
+    virtual int Begin(const CString& path, const std::vector<ExportColumn>& columns) = 0;
+    // One row; 1, or 0 when it was not written.
+    virtual int WriteRecord(COXObject* record) = 0;
+    // Completes and closes the file; 1, or 0 when that failed. Further calls do nothing.
+    virtual int End() = 0;
+};
+
+// The .xlsx writer for a name ending in ".xlsx" (any case), else the HTML table.
+std::unique_ptr<IExportWriter> MakeExportWriter(const CString& path);
+
+}  // namespace DATAEXCHANGE

@@ -1,0 +1,405 @@
+// The Excel export: the action on the calling thread and the job on its own thread.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvAppDBAMod/IAdoExcelFile.h"
+#include "OvAppDBAMod/IDbConnection.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysStatusDict.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ISQLBuilder.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvDatXchMod/ExchangeSupport.h"
+#include "OvDatXchMod/IExchangeUi.h"
+#include "OvDatXchMod/IExportWriter.h"
+#include "OvDatXchMod/OXExpExcelCfgModel.h"
+#include "OvDatXchMod/OvDatXchModExp.h"
+
+using namespace DATAEXCHANGE;
+
+namespace {
+
+constexpr int kPageSize = 20;
+
+// A statement batch that frees its items.
+struct ItemBatch {
+    CArray<EXESQLITEM*> items;
+    ~ItemBatch() {
+        for (int i = 0; i < items.GetCount(); ++i)
+            delete items[i];
+    }
+};
+
+// One export run: the template, the exported names, the file and the follow-up lists.
+class ExportRun {
+public:
+    ExportRun(COvDatXchModExp& service, ISysActInstContext& context)
+        : m_service(service), m_context(context) {}
+
+    int Run(const wchar_t* properties);
+
+private:
+    bool Translate(COXObject& record);
+    CString CachedLookup(int kind, int refId, int position, int value);
+    // Writes one record with its follow-up acts; true when it was written.
+    bool WriteRecord(COXObject& record, int recordId);
+    // Each answers false when the run cannot go on (logged).
+    bool RunMethodQuery(const CString& title);
+    void RunMethodIds(const CString& title);
+    // Steps the progress; false once the job is stopped or the user cancelled.
+    bool Step(JobProgress& progress);
+    COXObject RecordBag(COXObject& record);
+
+    COvDatXchModExp& m_service;
+    ISysActInstContext& m_context;
+    IResObject* m_res = nullptr;
+    ISysTableFields* m_fields = nullptr;
+    int m_resId = 0, m_position = 0, m_sqlExePos = 0;
+    CString m_keyField;
+    CStringArray m_names;
+    CString m_before, m_after;
+    std::unique_ptr<DATAEXCHANGE::IExportWriter> m_writer;
+    int m_written = 0;
+    bool m_stopped = false;
+    bool m_cancelled = false;
+    std::map<CString, CString> m_lookups;
+};
+
+COXObject ExportRun::RecordBag(COXObject& record) {
+    COXObject bag;
+    bag.SetAt(L"PAM_EXPORTRESID", COXStringHelper::toString(m_resId));
+    bag.SetAt(L"PAM_RESPOSITION", COXStringHelper::toString(m_position));
+    CString address;
+    address.Format(L"%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&record)));
+    bag.SetAt(L"PAM_CARDRUNTIMEPROP", address);
+    bag.SetAt(L"PAM_RESINSTPROPS", record.ToXML());
+    return bag;
+}
+
+CString ExportRun::CachedLookup(int kind, int refId, int position, int value) {
+    CString key;
+    key.Format(L"%d:%d:%d:%d", kind, refId, position, value);
+    auto found = m_lookups.find(key);
+    if (found != m_lookups.end())
+        return found->second;
+    CString text;
+    if (kind == 1) {
+        IComClientObject* client = GetClientObject();
+        ISysStatusDict* dict = client ? client->GetSysStatusDict(refId) : nullptr;
+        if (dict)
+            dict->GetStatusNameByValue(text, value);
+    } else if (ISQLClient* sql = GetSQLClient()) {
+        text = sql->GetResInstName(refId, value, position, nullptr);
+    }
+    m_lookups[key] = text;
+    return text;
+}
+
+bool ExportRun::Translate(COXObject& record) {
+    for (int i = 0; i < m_names.GetCount(); ++i) {
+        ISysTableField* field = m_fields->GetFieldByName(m_names[i]);
+        if (!field)
+            continue;
+        CString value = record.GetValue(m_names[i]);
+        int refType = field->GetRefType();
+        if (refType == 1) {
+            IComClientObject* client = GetClientObject();
+            if (client && client->GetSysStatusDict(field->GetRefID()))
+                record.SetAt(TextKey(field->GetFieldName()),
+                             CachedLookup(1, field->GetRefID(), 0, COXStringHelper::ParseINT(value)));
+        } else if (refType == 2 && field->GetRefID() > 0) {
+            record.SetAt(TextKey(field->GetFieldName()),
+                         CachedLookup(2, field->GetRefID(), field->GetRefSQLExePos(),
+                                      COXStringHelper::ParseINT(value)));
+        }
+    }
+    return true;
+}
+
+bool ExportRun::WriteRecord(COXObject& record, int recordId) {
+    Translate(record);
+    if (!m_before.IsEmpty()) {
+        COXObject bag = RecordBag(record);
+        m_service.RunActInstIDs(m_before, &bag, &m_context);
+    }
+    if (!m_writer->WriteRecord(&record))
+        return false;
+    if (!m_after.IsEmpty()) {
+        COXObject bag = RecordBag(record);
+        if (recordId >= 0)
+            bag.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(recordId));
+        m_service.RunActInstIDs(m_after, &bag, &m_context);
+    }
+    ++m_written;
+    return true;
+}
+
+bool ExportRun::Step(JobProgress& progress) {
+    if (IsExchangeJobStopping()) {
+        m_stopped = true;
+        return false;
+    }
+    if (!progress.Step()) {
+        g_AppLogger.LogDebug(L"用户取消导出列表记录到EXCEL文件");
+        m_cancelled = true;
+        return false;
+    }
+    return true;
+}
+
+// The statement of the page after a key when the query is ordered by the template's key alone
+// and the engine takes LIMIT (MySQL, SQLite): "SELECT * FROM (<query>) p WHERE p.<key> > %d
+// ORDER BY p.<key> LIMIT <page size>". Empty otherwise.
+CString KeyedPageFormat(const CString& query, const CString& keyField, int engine) {
+    if ((engine != 3 && engine != 4) || !COXStringHelper::IsSQLName(keyField) || keyField.Find(L'.') >= 0)
+        return CString();
+    CString upper = query;
+    upper.Trim();
+    upper.TrimRight(L';');
+    upper.MakeUpper();
+    CString key = keyField;
+    key.MakeUpper();
+    for (const CString& tail : {L" ORDER BY " + key, L" ORDER BY " + key + L" ASC"}) {
+        if (upper.GetLength() > tail.GetLength() && upper.Right(tail.GetLength()) == tail) {
+            CString inner = query;
+            inner.Trim();
+            inner.TrimRight(L';');
+            inner = inner.Left(upper.GetLength() - tail.GetLength());
+            // A percent sign in the query would be taken by the formatter.
+            if (inner.Find(L'%') >= 0)
+                return CString();
+            CString format;
+            format.Format(L"SELECT * FROM (%s) p WHERE p.%s > %%d ORDER BY p.%s LIMIT %d", inner.GetString(),
+                          keyField.GetString(), keyField.GetString(), kPageSize);
+            return format;
+        }
+    }
+    return CString();
+}
+
+bool ExportRun::RunMethodQuery(const CString& title) {
+    ISQLClient* sql = GetSQLClient();
+    CString query = m_context.GetParam(L"PAM_EXPORTSQLQUERY", 1);
+    COXRecordSet records;
+    int page = 1, pageCount = 0, recordCount = 0;
+    CString error;
+    if (!sql ||
+        !sql->ReadQueryPageRecords(query, &records, 1, &page, kPageSize, &pageCount, &recordCount, &error)) {
+        g_AppLogger.LogError(L"导出列表记录到EXCEL文件读取分页记录总数错误:%s", error.GetString());
+        return false;
+    }
+    JobProgress progress(title, recordCount);
+    // Pages after the first are read by key when the query allows it, so that each page costs
+    // the same however far the export has come; else by number.
+    CString keyed = KeyedPageFormat(query, m_keyField, sql->GetConnDatabaseType(1));
+    bool firstPageRead = !keyed.IsEmpty();
+    for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
+        if (pageNo > 1 || !firstPageRead) {
+            CString lastKey = records.GetCount() > 0
+                                  ? records.GetAt(records.GetCount() - 1)->GetValue(m_keyField)
+                                  : CString();
+            records.RemoveAll();
+            error.Empty();
+            int read = 0;
+            if (!keyed.IsEmpty() && pageNo > 1 && !lastKey.IsEmpty()) {
+                CString statement;
+                statement.Format(keyed, COXStringHelper::ParseINT(lastKey));
+                read = sql->ReadQueryRecords(statement, &records, 1, &error);
+            } else {
+                int asked = pageNo;
+                read = sql->ReadQueryPageRecords(query, &records, 1, &asked, kPageSize, nullptr, nullptr,
+                                                 &error);
+            }
+            if (!read) {
+                g_AppLogger.LogError(L"导出列表记录到EXCEL文件读取分页:%d记录错误:%s", pageNo,
+                                     error.GetString());
+                continue;
+            }
+        }
+        for (int i = 0; i < records.GetCount(); ++i) {
+            if (!Step(progress))
+                return true;
+            if (COXObject* record = records.GetAt(i))
+                WriteRecord(*record, -1);
+        }
+    }
+    return true;
+}
+
+void ExportRun::RunMethodIds(const CString& title) {
+    CUIntArray ids;
+    COXStringHelper::Split(m_context.GetParam(L"PAM_EXPORTINSIDS", 1), L",", ids);
+    m_names.Add(m_keyField);
+    ISQLClient* sql = GetSQLClient();
+    ISQLBuilder* builder = GetSQLBuilder();
+    JobProgress progress(title, static_cast<int>(ids.GetCount()));
+    for (int i = 0; i < ids.GetCount(); ++i) {
+        if (!Step(progress))
+            return;
+        int id = static_cast<int>(ids[i]);
+        if (id < 0 || !sql || !builder)
+            continue;
+        CString where;
+        where.Format(L"%s = %d", m_keyField.GetString(), id);
+        ItemBatch batch;
+        if (!builder->BuildSelectSQL(m_res, sql->GetConnDatabaseType(1), 1, &batch.items, where, &m_names))
+            continue;
+        COXObject record;
+        CString error;
+        if (!sql->ReadBatchQuery(&batch.items, &record, m_sqlExePos, &error))
+            continue;
+        WriteRecord(record, id);
+    }
+}
+
+int ExportRun::Run(const wchar_t* properties) {
+    COXObject props;
+    props.FromXML(properties);
+    CString path = props.GetValue(L"PAM_EXPORTFILEPATH");
+    CString mapText = props.GetValue(L"PAM_EXPORTFIELDMAP");
+    m_resId = COXStringHelper::ParseINT(props.GetValue(L"PAM_RESID"));
+    m_position = COXStringHelper::ParseINT(props.GetValue(L"PAM_RESPOSITION"));
+    m_sqlExePos = COXStringHelper::ParseINT(props.GetValue(L"PAM_SQLEXEPOS"));
+    m_before = m_context.GetParam(L"PAM_BEFOREEXPORTACTINSIDS", 1);
+    m_after = m_context.GetParam(L"PAM_AFTEREXPORTACTINSIDS", 1);
+    CString doneList = m_context.GetParam(L"PAM_ONEXPORTDONEACTINSIDS", 1);
+    int openFile = m_context.GetIntParam(L"PAM_ONEXPORTDONEOPENFILE", 1);
+
+    IComClientObject* client = GetClientObject();
+    m_res = client ? client->GetResObject(m_resId, m_position, nullptr) : nullptr;
+    if (!m_res) {
+        g_AppLogger.LogError(L"Cannot find res templ where resid=%d and resposition =%d", m_resId,
+                             m_position);
+        return 0;
+    }
+    m_keyField = m_res->GetTableDict() ? m_res->GetTableDict()->GetKeyFieldName() : CString();
+    if (m_keyField.IsEmpty()) {
+        g_AppLogger.LogError(L"Cannot find res templ where resid=%d has key field name", m_resId);
+        return 0;
+    }
+    COXObject fieldMap;
+    fieldMap.FromXML(mapText);
+    if (fieldMap.GetCount() == 0) {
+        g_AppLogger.LogError(L"When import data from csv file, there is not field map.");
+        return 0;
+    }
+    m_fields = m_res->GetTableFields();
+    CArray<ISysTableField*>* fields = m_fields ? m_fields->GetFields() : nullptr;
+    if (!fields)
+        return 0;
+    std::vector<DATAEXCHANGE::ExportColumn> columns;
+    for (int i = 0; i < fields->GetCount(); ++i) {
+        ISysTableField* field = fields->GetAt(i);
+        if (!field || !COXStringHelper::ParseBOOL(fieldMap.GetValue(field->GetFieldName())))
+            continue;
+        DATAEXCHANGE::ExportColumn column;
+        column.name = field->GetRefType() ? TextKey(field->GetFieldName()) : field->GetFieldName();
+        column.caption = field->GetFieldChnName();
+        column.fieldType = field->GetFieldType();
+        columns.push_back(column);
+        m_names.Add(field->GetFieldName());
+    }
+    if (columns.empty())
+        return 0;
+    m_writer = DATAEXCHANGE::MakeExportWriter(path);
+    if (!m_writer->Begin(path, columns))
+        return 0;
+    CString title = m_service.GetModuleText(L"ID_DATXCHMODULE_EXPPORTINGRECORD", L"正在导出表单数据记录...");
+    bool ranToEnd = true;
+    if (m_context.GetIntParam(L"PAM_EXPORTQUERYMETHOD", 1) == 0)
+        RunMethodIds(title);
+    else
+        ranToEnd = RunMethodQuery(title);
+    // The file is complete before a done act or the user sees it.
+    m_writer->End();
+    if (!ranToEnd)
+        return 0;
+    if (m_stopped) {
+        g_AppLogger.LogInfo(L"The export to %s was stopped after %d records.", path.GetString(), m_written);
+        return 0;
+    }
+    if (!doneList.IsEmpty()) {
+        COXObject bag;
+        bag.SetAt(L"PAM_IMPORTRESID", COXStringHelper::toString(m_resId));
+        bag.SetAt(L"PAM_RESPOSITION", COXStringHelper::toString(m_position));
+        bag.SetAt(L"PAM_ExPORTRECORDCOUNT", COXStringHelper::toString(m_written));
+        m_service.RunActInstIDs(doneList, &bag, &m_context);
+    }
+    if (openFile)
+        m_service.GetExchangeUi().OpenDocument(path, 0);
+    return 1;
+}
+
+}  // namespace
+
+int COvDatXchModExp::DoExportRecordsToExcel(const wchar_t* properties, const wchar_t* context) {
+    int result = 0;
+    RunActContextFrame(context, [&](ISysActInstContext& actContext) {
+        ExportRun run(*this, actContext);
+        result = run.Run(properties);
+        return CString();
+    });
+    return result;
+}
+
+CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
+    return RunActContextFrame(contextXml, [this, contextXml](ISysActInstContext& context) -> CString {
+        int resId = context.GetIntParam(L"PAM_GETRESID_METHOD", 1) == 0
+                        ? context.GetIntParam(L"PAM_EXPORT_RESID", 1)
+                        : context.GetIntParam(L"PAM_EXPORT_DYNRESID", 1);
+        int position = context.GetIntParam(L"PAM_RESPOSITION", 1);
+        int sqlExePos = context.GetIntParam(L"PAM_SQLEXEPOS", 1);
+        IComClientObject* client = GetClientObject();
+        CString error;
+        IResObject* res = client ? client->GetResObject(resId, position, &error) : nullptr;
+        if (!res)
+            return COXXMLReturnError(0, error).GetDoc();
+        ISysTableFields* tableFields = res->GetTableFields();
+        CArray<ISysTableField*>* fields = tableFields ? tableFields->GetFields() : nullptr;
+        if (!fields)
+            return CString();
+        IGuiHost* host = GuiHost();
+        CString filter = JoinFilters(
+            GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"),
+            GetModuleText(L"ID_DATXCHMODULE_XLSXFILTER", L"Excel工作簿(*.xlsx)|*.xlsx;"));
+        CString path;
+        if (!host || !host->ChooseFileToSave(L"", filter, L"", path) || path.IsEmpty())
+            return CString();
+        int fieldFilter = context.GetIntParam(L"PAM_EXPORTFIELDFILTER", 1);
+        CString expression = context.GetParam(L"PAM_EXPORTFIELDEXPR", 1);
+        CStringArray names;
+        COXStringHelper::Split(context.GetParam(L"PAM_EXPORTFIELDNAMES", 1), L",", names);
+        DATAEXCHANGE::COXExpExcelCfgModel model;
+        for (int i = 0; i < fields->GetCount(); ++i) {
+            ISysTableField* field = fields->GetAt(i);
+            if (field && IsFieldOffered(field, fieldFilter, expression, names))
+                model.AddField(field);
+        }
+        model.Load();
+        if (GetExchangeUi().RunExportConfig(model) != 1)
+            return CString();
+        COXObject props;
+        props.SetAt(L"PAM_EXPORTFILEPATH", path);
+        props.SetAt(L"PAM_EXPORTFIELDMAP", model.GetFieldMap().ToXML());
+        props.SetAt(L"PAM_RESID", COXStringHelper::toString(resId));
+        props.SetAt(L"PAM_RESPOSITION", COXStringHelper::toString(position));
+        props.SetAt(L"PAM_SQLEXEPOS", COXStringHelper::toString(sqlExePos));
+        if (!StartExchangeJob(1, props.ToXML(), contextXml))
+            return COXXMLReturnError(0,
+                                     GetModuleText(L"ID_DATXCHMODULE_STARTJOBFAIL", L"启动数据交换任务失败"))
+                .GetDoc();
+        return CString();
+    });
+}

@@ -1,0 +1,173 @@
+// The LibreOffice converter.
+#include "OvDatXchMod/SofficeConverter.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+
+extern char** environ;
+
+namespace MSWORDREPORT {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const CString& text) {
+    return std::string(text.ToUtf8().GetString());
+}
+
+CString Extension(const CString& path) {
+    CString extension = CString::FromUtf8(fs::path(Utf8(path)).extension().string());
+    extension.MakeLower();
+    return extension;
+}
+
+// A fresh private folder under "apptmp"; empty path on failure.
+fs::path MakePrivateFolder(const char* prefix) {
+    fs::path base = fs::path(Utf8(COXAppUtility::GetAppFilePath())) / "apptmp";
+    std::error_code ignored;
+    fs::create_directories(base, ignored);
+    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        return fs::path();
+    return fs::path(pattern);
+}
+
+// Runs the argument vector; the exit status, or -1 when it could not start or ran too long.
+int RunBounded(std::vector<std::string> args, CString& error) {
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int started = posix_spawn(&child, args[0].c_str(), nullptr, nullptr, argv.data(), environ);
+    if (started != 0) {
+        error.Format(L"cannot start %S: %S", args[0].c_str(), std::strerror(started));
+        return -1;
+    }
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(CSofficeConverter::kTimeoutSeconds);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            error.Format(L"LibreOffice did not finish within %d seconds", CSofficeConverter::kTimeoutSeconds);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!WIFEXITED(status)) {
+        error = L"LibreOffice ended abnormally";
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+CString CSofficeConverter::FindProgram() {
+    CString configured = GetAppSysParam(L"SOFFICEPATH", L"");
+    if (!configured.IsEmpty())
+        return access(Utf8(configured).c_str(), X_OK) == 0 ? configured : CString();
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        std::string folder =
+            folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty()) {
+            fs::path candidate = fs::path(folder) / "soffice";
+            if (access(candidate.c_str(), X_OK) == 0)
+                return CString::FromUtf8(candidate.string());
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return CString();
+}
+
+CString CSofficeConverter::FormatFor(const CString& outputPath) {
+    CString extension = Extension(outputPath);
+    if (extension == L".doc")
+        return L"doc:MS Word 97";
+    if (extension == L".odt" || extension == L".rtf" || extension == L".pdf")
+        return extension.Mid(1);
+    return L"docx:MS Word 2007 XML";
+}
+
+int CSofficeConverter::Convert(const CString& htmlPath, const CString& outputPath, CString& error) {
+    CString program = FindProgram();
+    if (program.IsEmpty()) {
+        error = L"LibreOffice (soffice) is not installed";
+        return 0;
+    }
+    fs::path work = MakePrivateFolder("soffice");
+    if (work.empty()) {
+        error = L"cannot make a folder for LibreOffice";
+        return 0;
+    }
+    fs::path profile = work / "profile";
+    fs::path outDir = work / "out";
+    std::error_code ignored;
+    fs::create_directories(outDir, ignored);
+    CString format = FormatFor(outputPath);
+    int status = RunBounded({Utf8(program), "-env:UserInstallation=file://" + profile.string(), "--headless",
+                             "--norestore", "--infilter=HTML (StarWriter)", "--convert-to", Utf8(format),
+                             "--outdir", outDir.string(), Utf8(htmlPath)},
+                            error);
+    int result = 0;
+    fs::path produced;
+    for (const auto& entry : fs::directory_iterator(outDir, ignored))
+        if (entry.is_regular_file())
+            produced = entry.path();
+    if (status != 0 && error.IsEmpty())
+        error.Format(L"LibreOffice ended with status %d", status);
+    if (status == 0 && produced.empty())
+        error = L"LibreOffice wrote no document";
+    if (status == 0 && !produced.empty()) {
+        fs::path output(Utf8(outputPath));
+        fs::path beside = output;
+        beside += ".part";
+        std::error_code copyError;
+        fs::copy_file(produced, beside, fs::copy_options::overwrite_existing, copyError);
+        if (!copyError)
+            fs::rename(beside, output, copyError);
+        if (copyError) {
+            fs::remove(beside, ignored);
+            error = CString::FromUtf8(copyError.message());
+        } else {
+            result = 1;
+        }
+    }
+    fs::remove_all(work, ignored);
+    return result;
+}
+
+std::unique_ptr<IDocConverter> ChooseDocConverter(const CString& outputPath, CString& error) {
+    (void)outputPath;
+    if (CSofficeConverter::FindProgram().IsEmpty()) {
+        error =
+            L"LibreOffice (soffice) is not installed; set SOFFICEPATH or install libreoffice-writer-nogui";
+        return nullptr;
+    }
+    return std::make_unique<CSofficeConverter>();
+}
+
+}  // namespace MSWORDREPORT

@@ -1,0 +1,160 @@
+// The .xlsx export writer and the writer choice.
+#include "OvDatXchMod/XlsxExportWriter.h"
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <cwchar>
+#include <filesystem>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Collections.h"
+#include "OvAppDBAMod/IAdoExcelFile.h"
+
+namespace DATAEXCHANGE {
+
+namespace {
+
+// True when the whole text reads as a finite number.
+bool ReadsAsNumber(const CString& text, double& value) {
+    CString trimmed = text;
+    trimmed.Trim();
+    if (trimmed.IsEmpty())
+        return false;
+    wchar_t* end = nullptr;
+    value = std::wcstod(trimmed.GetString(), &end);
+    return end && *end == L'\0' && std::isfinite(value);
+}
+
+// The HTML table of the workbook class (1040).
+class CHtmlExportWriter : public IExportWriter {
+public:
+    ~CHtmlExportWriter() override { End(); }
+    int Begin(const CString& path, const std::vector<ExportColumn>& columns) override {
+        IOXWinApp* app = GetAppInterface();
+        CObject* object = app ? app->CreateRuntimeObj(1040) : nullptr;
+        m_file = dynamic_cast<IAdoExcelFile*>(object);
+        if (!m_file) {
+            delete object;
+            return 0;
+        }
+        CArray<AdoExcel::_tagExcelColumn> excelColumns;
+        for (const ExportColumn& column : columns) {
+            AdoExcel::_tagExcelColumn excelColumn;
+            excelColumn.strName = column.name;
+            excelColumn.strTitle = column.caption;
+            excelColumn.nWidth = column.width;
+            excelColumns.Add(excelColumn);
+        }
+        if (!m_file->BeginHtmlExport(path, excelColumns)) {
+            m_file->Release();
+            m_file = nullptr;
+            return 0;
+        }
+        return 1;
+    }
+    int WriteRecord(COXObject* record) override { return m_file ? m_file->WriteHtmlRecord(record) : 0; }
+    int End() override {
+        if (!m_file)
+            return 0;
+        int ended = m_file->EndHtmlExport();
+        m_file->Release();
+        m_file = nullptr;
+        return ended;
+    }
+
+private:
+    IAdoExcelFile* m_file = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<IExportWriter> MakeExportWriter(const CString& path) {
+    CString extension =
+        CString::FromUtf8(std::filesystem::path(path.ToUtf8().GetString()).extension().string());
+    if (extension.CompareNoCase(L".xlsx") == 0)
+        return std::make_unique<CXlsxExportWriter>();
+    return std::make_unique<CHtmlExportWriter>();
+}
+
+CXlsxExportWriter::~CXlsxExportWriter() {
+    End();
+}
+
+int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn>& columns) {
+    End();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    std::string tmp = std::filesystem::temp_directory_path().string();
+    options.tmpdir = tmp.data();
+    m_workbook = workbook_new_opt(path.ToUtf8().GetString(), &options);
+    if (!m_workbook)
+        return 0;
+    m_sheet = workbook_add_worksheet(m_workbook, "EXPORTCONTENT");
+    if (!m_sheet) {
+        End();
+        return 0;
+    }
+    m_path = path;
+    m_columns = columns;
+    m_warned.assign(columns.size(), false);
+    lxw_format* bold = workbook_add_format(m_workbook);
+    format_set_bold(bold);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        auto column = static_cast<lxw_col_t>(c);
+        worksheet_set_column_pixels(m_sheet, column, column, static_cast<uint32_t>(columns[c].width),
+                                    nullptr);
+        worksheet_write_string(m_sheet, 0, column, columns[c].caption.ToUtf8().GetString(), bold);
+    }
+    m_row = 1;
+    return 1;
+}
+
+int CXlsxExportWriter::WriteRecord(COXObject* record) {
+    if (!m_sheet || !record)
+        return 0;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        auto column = static_cast<lxw_col_t>(c);
+        CString value = record->GetValue(m_columns[c].name);
+        if (value.IsEmpty())
+            continue;
+        double number = 0;
+        lxw_error result;
+        if ((m_columns[c].fieldType == 2 || m_columns[c].fieldType == 3) && ReadsAsNumber(value, number)) {
+            result = worksheet_write_number(m_sheet, m_row, column, number, nullptr);
+        } else {
+            if (value.GetLength() > kMaxText) {
+                value = value.Left(kMaxText);
+                if (!m_warned[c]) {
+                    m_warned[c] = true;
+                    g_AppLogger.LogWarn(L"Export to %s: values of the column %s are cut at %d characters.",
+                                        m_path.GetString(), m_columns[c].caption.GetString(), kMaxText);
+                }
+            }
+            result = worksheet_write_string(m_sheet, m_row, column, value.ToUtf8().GetString(), nullptr);
+        }
+        if (result != LXW_NO_ERROR)
+            return 0;
+    }
+    ++m_row;
+    return 1;
+}
+
+int CXlsxExportWriter::End() {
+    if (!m_workbook)
+        return 0;
+    lxw_error result = workbook_close(m_workbook);
+    m_workbook = nullptr;
+    m_sheet = nullptr;
+    if (result != LXW_NO_ERROR) {
+        g_AppLogger.LogError(L"Export to %s: the workbook was not written: %S", m_path.GetString(),
+                             lxw_strerror(result));
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace DATAEXCHANGE

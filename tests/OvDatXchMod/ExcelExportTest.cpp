@@ -1,0 +1,224 @@
+// The service object's dispatch and jobs, and the Excel export through its action and job,
+// checked by reading the written file back with the workbook class.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DatXchWorld.h"
+#include "OvDatXchMod/OvDatXchMod.h"
+#include "SofficeRunner.h"
+
+namespace {
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool EndsWithHtmlClose(const std::string& text) {
+    auto end = text.find_last_not_of("\r\n");
+    return end != std::string::npos && end + 1 >= 7 && text.substr(end + 1 - 7, 7) == "</html>";
+}
+
+}  // namespace
+
+class ExcelExportTest : public DatXchWorld {};
+
+TEST_P(ExcelExportTest, DispatchByNameWithoutCase) {
+    host.savePath = Out("a.xls");
+    // The unknown template answers the error document, so the answer shows the action was reached.
+    for (const wchar_t* name : {L"CallExportRecordsToExcel", L"callexportrecordstoexcel"}) {
+        SCOPED_TRACE(Utf8(name));
+        CString answer = exchange->ActInvoke(name, Context({{L"PAM_EXPORT_RESID", L"999"}}));
+        EXPECT_FALSE(ErrorText(answer).IsEmpty()) << Utf8(answer);
+    }
+    EXPECT_EQ(exchange->ActInvoke(L"NoSuchAction", Context({})), L"");
+    EXPECT_EQ(exchange->ActInvoke(L"", Context({})), L"");
+    EXPECT_EQ(exchange->ActInvoke(nullptr, Context({})), L"");
+    EXPECT_FALSE(std::filesystem::exists(OutPath("a.xls")));
+}
+
+TEST_P(ExcelExportTest, EntryWithoutApplicationRegistersNothing) {
+    auto init = LoadedModuleExport<InitModuleFunc>("OvDatXchMod.so", "InitApplicationModule");
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init(nullptr, 0), 0);
+}
+
+TEST_P(ExcelExportTest, JobsCopyTheirTextsAndIgnoreUnknownTypes) {
+    AddItems(3);
+    EXPECT_EQ(exchange->StartExchangeJob(7, L"<ROOT/>", L""), 1);
+    exchange->WaitForJobs(0);
+    EXPECT_TRUE(acts.Calls(L"Done").empty());
+
+    // The caller's buffers are overwritten as soon as the start returns.
+    COXObject map;
+    map.SetAt(L"NAME", L"1");
+    COXObject props;
+    props.SetAt(L"PAM_EXPORTFILEPATH", Out("copy.xls"));
+    props.SetAt(L"PAM_EXPORTFIELDMAP", map.ToXML());
+    props.SetAt(L"PAM_RESID", L"70");
+    std::wstring propText(props.ToXML().GetString());
+    std::wstring contextText(Context(ExportParams()).GetString());
+    ASSERT_EQ(exchange->StartExchangeJob(1, propText.c_str(), contextText.c_str()), 1);
+    std::fill(propText.begin(), propText.end(), L'x');
+    std::fill(contextText.begin(), contextText.end(), L'x');
+    exchange->WaitForJobs(0);
+    auto rows = ReadSheet(OutPath("copy.xls"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3][0], L"item3");
+}
+
+TEST_P(ExcelExportTest, QueryExportTranslatesReferencesInOrder) {
+    AddItems(45);
+    host.savePath = Out("items.xls");
+    EXPECT_EQ(Export(ExportParams()), L"");
+    auto rows = ReadSheet(OutPath("items.xls"));
+    ASSERT_EQ(rows.size(), 46u);
+    EXPECT_EQ(rows[0], (std::vector<CString>{L"编号", L"名称", L"状态", L"所有者", L"标签"}));
+    for (int i = 1; i <= 45; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i].size(), 5u);
+        EXPECT_EQ(rows[i][0], COXStringHelper::toString(i));
+        EXPECT_EQ(rows[i][1], L"item" + COXStringHelper::toString(i));
+        EXPECT_EQ(rows[i][2], i % 2 ? L"closed" : L"open");
+        EXPECT_EQ(rows[i][3], i % 2 ? L"李四" : L"O'Neil");
+        // Kind 3 is not translated: its text column holds what the record brings (nothing).
+        EXPECT_EQ(rows[i][4], L"");
+    }
+    EXPECT_EQ(host.progressTotals, std::vector<int>{45});
+    EXPECT_EQ(acts.Calls(L"Before").size(), 45u);
+    auto after = acts.Calls(L"After");
+    ASSERT_EQ(after.size(), 45u);
+    EXPECT_EQ(after[0].args.GetValue(L"PAM_EXPORTRESID"), L"70");
+    EXPECT_FALSE(after[0].args.GetValue(L"PAM_CARDRUNTIMEPROP").IsEmpty());
+    EXPECT_NE(after[0].args.GetValue(L"PAM_RESINSTPROPS").Find(L"item1"), -1);
+    EXPECT_EQ(after[0].args.GetValue(L"PAM_RESINSTID"), L"");
+    auto done = acts.Calls(L"Done");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].args.GetValue(L"PAM_IMPORTRESID"), L"70");
+    EXPECT_EQ(done[0].args.GetValue(L"PAM_EXPORTRECORDCOUNT"), L"45");
+    EXPECT_EQ(done[0].args.GetValue(L"PAM_EXPORTRESID"), L"");
+}
+
+TEST_P(ExcelExportTest, IdExportSkipsNegativeIdsAndNamesTheRecord) {
+    AddItems(6);
+    host.savePath = Out("ids.xls");
+    Export(ExportParams({{L"PAM_EXPORTQUERYMETHOD", L"0"}, {L"PAM_EXPORTINSIDS", L"3,-1,5"}}));
+    auto rows = ReadSheet(OutPath("ids.xls"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], L"item3");
+    EXPECT_EQ(rows[2][1], L"item5");
+    EXPECT_EQ(host.progressTotals, std::vector<int>{3});
+    auto after = acts.Calls(L"After");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].args.GetValue(L"PAM_RESINSTID"), L"3");
+    EXPECT_EQ(after[1].args.GetValue(L"PAM_RESINSTID"), L"5");
+}
+
+TEST_P(ExcelExportTest, EmptyQueryWritesTheHeaderOnly) {
+    host.savePath = Out("empty.xls");
+    Export(ExportParams());
+    EXPECT_EQ(ReadSheet(OutPath("empty.xls")).size(), 1u);
+    auto done = acts.Calls(L"Done");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].args.GetValue(L"PAM_EXPORTRECORDCOUNT"), L"0");
+}
+
+// The done acts once ran before the file was closed and saw it without its closing part.
+TEST_P(ExcelExportTest, CancelledExportIsClosedBeforeTheDoneActs) {
+    AddItems(10);
+    host.savePath = Out("cancel.xls");
+    host.cancelAtStep = 2;
+    std::string seenByDone;
+    acts.hook = [&](const CString& function, const COXObject&) {
+        if (function == L"Done")
+            seenByDone = FileText(OutPath("cancel.xls"));
+    };
+    Export(ExportParams({{L"PAM_ONEXPORTDONEOPENFILE", L"1"}}));
+    EXPECT_EQ(ReadSheet(OutPath("cancel.xls")).size(), 2u);
+    auto done = acts.Calls(L"Done");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].args.GetValue(L"PAM_EXPORTRECORDCOUNT"), L"1");
+    EXPECT_TRUE(EndsWithHtmlClose(seenByDone));
+    EXPECT_EQ(ui.Opened(), std::vector<CString>{Out("cancel.xls")});
+    EXPECT_EQ(host.progressEnded, 1);
+}
+
+TEST_P(ExcelExportTest, FieldChoiceAndRefusals) {
+    AddItems(2);
+    host.savePath = Out("names.xls");
+    Export(ExportParams({{L"PAM_EXPORTFIELDFILTER", L"2"}, {L"PAM_EXPORTFIELDNAMES", L"name"}}));
+    EXPECT_EQ(ui.offered, std::vector<CString>{L"名称"});
+    EXPECT_EQ(ReadSheet(OutPath("names.xls"))[0], std::vector<CString>{L"名称"});
+
+    // No field ticked: the model refuses and no job starts.
+    host.savePath = Out("none.xls");
+    ui.onExport = [](DATAEXCHANGE::COXExpExcelCfgModel& model) { model.ClearAll(); };
+    EXPECT_EQ(Export(ExportParams()), L"");
+    EXPECT_EQ(ui.messages, std::vector<CString>{L"至少选择一个字段作导出"});
+    EXPECT_FALSE(std::filesystem::exists(OutPath("none.xls")));
+
+    // The save dialog cancelled: nothing asked, nothing written.
+    ui.onExport = nullptr;
+    ui.offered.clear();
+    host.savePath = L"";
+    EXPECT_EQ(Export(ExportParams()), L"");
+    EXPECT_TRUE(ui.offered.empty());
+}
+
+TEST_P(ExcelExportTest, ExitStopsARunningExportWithACompleteFile) {
+    AddItems(10000);
+    host.savePath = Out("big.xls");
+    ASSERT_EQ(exchange->ActInvoke(L"CallExportRecordsToExcel", Context(ExportParams())), L"");
+    ASSERT_TRUE(acts.WaitFor(L"After"));
+    EXPECT_EQ(ApplicationExiting(), 1);
+    auto written = acts.Calls(L"After").size();
+    EXPECT_LT(written, 10000u);
+    EXPECT_TRUE(acts.Calls(L"Done").empty());
+    EXPECT_TRUE(EndsWithHtmlClose(FileText(OutPath("big.xls"))));
+    EXPECT_EQ(ReadSheet(OutPath("big.xls")).size(), written + 1);
+}
+
+TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
+    Exec(L"INSERT INTO OWNERS VALUES (1, 'O''Neil')");
+    std::wstring longValue(40000, L'x');
+    const wchar_t* names[] = {L"plain", L"a&b", L"<tag>", L"中文字段", longValue.c_str()};
+    for (int i = 0; i < 5; ++i) {
+        CStringArray values;
+        values.Add(COXStringHelper::toString(i + 1));
+        values.Add(names[i]);
+        CString error;
+        ASSERT_EQ(service.ExecuteSQL(L"INSERT INTO ITEMS (ID, NAME, STATUS, OWNERID) VALUES (?, ?, 1, 1)",
+                                     values, -1, &error, nullptr),
+                  1)
+            << Utf8(error);
+    }
+    host.savePath = Out("items.XLSX");
+    ui.onExport = [](DATAEXCHANGE::COXExpExcelCfgModel& model) {
+        model.SetTicked(2, 0);
+        model.SetTicked(4, 0);
+    };
+    Export(ExportParams());
+    auto rows = ReadSheet(OutPath("items.XLSX"));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], (std::vector<CString>{L"编号", L"名称", L"所有者"}));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i + 1], (std::vector<CString>{COXStringHelper::toString(i + 1), names[i], L"O'Neil"}));
+    }
+    EXPECT_EQ(rows[5][1], CString(std::wstring(32767, L'x').c_str()));
+
+    // LibreOffice reads the same cells; text cells are quoted, so the key column is a number.
+    auto csvDir = m_folder.path() / "csv";
+    ASSERT_TRUE(SofficeConvert(OutPath("items.XLSX"),
+                               "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true", csvDir,
+                               m_folder.path() / "profile"));
+    std::string csv = FileText(csvDir / "items.csv");
+    EXPECT_NE(csv.find("1,\"plain\",\"O'Neil\""), std::string::npos) << csv.substr(0, 300);
+    EXPECT_NE(csv.find("2,\"a&b\""), std::string::npos);
+    EXPECT_NE(csv.find("3,\"<tag>\""), std::string::npos);
+    EXPECT_NE(csv.find("4,\"中文字段\""), std::string::npos);
+    EXPECT_NE(csv.find("5,\"" + std::string(32767, 'x') + "\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ExcelExportTest, ::testing::Values(Engine::SQLite), EngineName);

@@ -1,0 +1,224 @@
+// The Excel import: the job through its action, the direct read of rows and the import model,
+// over workbooks written in the test with libxlsxwriter.
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <string>
+
+#include "DatXchWorld.h"
+#include "common/AppLogCapture.h"
+
+namespace {
+
+using Sheet = std::vector<std::vector<std::string>>;
+
+// Writes the sheets (name and rows of text cells, empty text: no cell) from the top-left cell
+// (row, column from 0).
+void WriteWorkbook(const std::filesystem::path& path,
+                   const std::vector<std::pair<std::string, Sheet>>& sheets, int firstRow = 0,
+                   int firstColumn = 0) {
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    ASSERT_NE(workbook, nullptr);
+    for (const auto& [name, rows] : sheets) {
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, name.c_str());
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c)
+                if (!rows[r][c].empty())
+                    worksheet_write_string(sheet, static_cast<lxw_row_t>(firstRow + r),
+                                           static_cast<lxw_col_t>(firstColumn + c), rows[r][c].c_str(),
+                                           nullptr);
+    }
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+}  // namespace
+
+class ExcelImportTest : public DatXchWorld {
+protected:
+    // Imports the workbook's sheet with the field -> header pairs and waits for the job.
+    CString Import(const std::filesystem::path& path, const char* sheet,
+                   std::vector<std::pair<const wchar_t*, const wchar_t*>> columns, Params more = {}) {
+        host.openPath = CString::FromUtf8(path.string());
+        ui.onImport = [=](DATAEXCHANGE::COXImpExcelCfgModel& model) {
+            model.SelectSheet(CString::FromUtf8(sheet));
+            for (int row = 0; row < model.GetFieldCount(); ++row)
+                for (const auto& [field, header] : columns)
+                    if (model.GetField(row)->GetFieldName() == field)
+                        model.SetColumn(row, header);
+        };
+        // Only the mapped fields are offered, so the required key field does not block the dialog.
+        CString names;
+        for (const auto& [field, header] : columns)
+            names += CString(field) + L",";
+        Params params{{L"PAM_IMPORT_RESID", L"70"},          {L"PAM_SQLEXEPOS", L"1"},
+                      {L"PAM_IMPORTFIELDFILTER", L"2"},      {L"PAM_IMPORTFIELDNAMES", names},
+                      {L"PAM_BEFOREINSERTACTINSIDS", L"81"}, {L"PAM_AFTERINSERTACTINSIDS", L"82"},
+                      {L"PAM_ONIMPORTDONEACTINSIDS", L"83"}};
+        params.insert(params.end(), more.begin(), more.end());
+        CString answer = exchange->ActInvoke(L"CallImportRecordFromExcel", Context(params));
+        exchange->WaitForJobs(0);
+        return answer;
+    }
+    void AddOwners() {
+        Exec(L"INSERT INTO OWNERS VALUES (1, 'O''Neil')");
+        Exec(L"INSERT INTO OWNERS VALUES (2, '李四')");
+    }
+};
+
+TEST_P(ExcelImportTest, RowsBecomeRecordsWithLookedUpCodes) {
+    AddOwners();
+    auto path = OutPath("in.xlsx");
+    WriteWorkbook(path, {{"data",
+                          {{"  Na me/ ", "old", "状态", "Owner", "Name"},
+                           {"first", "", "open", "O'Neil", "later-1"},
+                           {"", "", "", "", ""},
+                           {"x", "", "nosuch", "x' OR '1'='1", "later-3"},
+                           {"y", "", "closed", "李四", "later-4"}}}});
+    EXPECT_EQ(Import(path, "data", {{L"NAME", L"Name"}, {L"STATUS", L"状态"}, {L"OWNERID", L"Owner"}}), L"");
+    // "  Na me/ " and "Name" both clean to "Name": the later column wins.
+    EXPECT_EQ(Rows(L"SELECT NAME, STATUS, OWNERID FROM ITEMS ORDER BY ID", {L"NAME", L"STATUS", L"OWNERID"}),
+              L"later-1|1|1;later-3|-1|-1;later-4|2|2");
+    auto done = acts.Calls(L"Done");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].args.GetValue(L"PAM_IMPORTRECORDCOUNT"), L"3");
+    EXPECT_EQ(done[0].args.GetValue(L"PAM_IMPORTRESID"), L"70");
+    EXPECT_EQ(acts.Calls(L"Before").size(), 3u);
+    auto after = acts.Calls(L"After");
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_FALSE(after[0].args.GetValue(L"PAM_RESINSTID").IsEmpty());
+    EXPECT_NE(after[0].args.GetValue(L"PAM_RESINSTPROPS").Find(L"later-1"), -1);
+}
+
+TEST_P(ExcelImportTest, PresetValuesReplaceCellsButMakeNoRow) {
+    auto path = OutPath("preset.xlsx");
+    WriteWorkbook(path, {{"s", {{"Name", "Tags"}, {"a", "t1"}, {"", ""}, {"b", "t2"}}}});
+    Import(path, "s", {{L"NAME", L"Name"}, {L"TAGS", L"Tags"}},
+           {{L"PAM_PRESETVALUES", L"<TAGS>preset</TAGS><STATUS>2</STATUS>"}});
+    EXPECT_EQ(Rows(L"SELECT NAME, TAGS, STATUS FROM ITEMS ORDER BY ID", {L"NAME", L"TAGS", L"STATUS"}),
+              L"a|preset|2;b|preset|2");
+    auto done = acts.Calls(L"Done");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].args.GetValue(L"PAM_IMPORTRECORDCOUNT"), L"2");
+}
+
+// The data once ended at the row numbered like the used-row count, so a sheet whose used range
+// starts below row 1 lost its last rows.
+TEST_P(ExcelImportTest, SheetStartingBelowTheTopKeepsItsLastRow) {
+    auto path = OutPath("low.xlsx");
+    WriteWorkbook(path, {{"s", {{"", "Name"}, {"", "r1"}, {"", "r2"}, {"", "r3"}}}}, 2, 1);
+    Import(path, "s", {{L"NAME", L"Name"}});
+    EXPECT_EQ(Rows(L"SELECT NAME FROM ITEMS ORDER BY ID", {L"NAME"}), L"r1;r2;r3");
+    EXPECT_EQ(host.progressTotals, std::vector<int>{3});
+}
+
+TEST_P(ExcelImportTest, DoneBagWithoutPresetsHoldsThreeKeys) {
+    auto path = OutPath("three.xlsx");
+    WriteWorkbook(path, {{"s", {{"Name"}, {"a"}}}});
+    Import(path, "s", {{L"NAME", L"Name"}});
+    auto done = acts.Calls(L"Done");
+    ASSERT_EQ(done.size(), 1u);
+    std::vector<CString> keys;
+    done[0].args.ForEach([&](const CString& key, const CString&) { keys.push_back(key); });
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<CString>{L"PAM_IMPORTRECORDCOUNT", L"PAM_IMPORTRESID", L"PAM_RESPOSITION"}));
+}
+
+TEST_P(ExcelImportTest, MissingSheetAndFailedInsertsAreLogged) {
+    AppLogCapture log;
+    auto path = OutPath("log.xlsx");
+    WriteWorkbook(path, {{"s", {{"Name", "Tags"}, {"a", "t"}, {"", "no name"}}}});
+    Import(path, "s", {{L"NAME", L"Name"}, {L"TAGS", L"Tags"}});
+    EXPECT_EQ(Rows(L"SELECT NAME FROM ITEMS", {L"NAME"}), L"a");
+    auto lines = log.Lines();
+    auto has = [&](const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("row 3 was not inserted")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has("1 records inserted, 1 failed")) << ::testing::PrintToString(lines);
+
+    // The sheet is gone by the time the job runs.
+    COXObject map;
+    map.SetAt(L"NAME", L"Name");
+    COXObject props;
+    props.SetAt(L"PAM_IMPORTFILEPATH", CString::FromUtf8(path.string()));
+    props.SetAt(L"PAM_IMPORTTABLENAME", L"gone");
+    props.SetAt(L"PAM_IMPORTFIELDMAP", map.ToXML());
+    props.SetAt(L"PAM_RESID", L"70");
+    EXPECT_EQ(exchange->DoImportRecordsFromExcel(props.ToXML(), Context({})), 0);
+    lines = log.Lines();
+    EXPECT_TRUE(has("the sheet gone is missing"));
+}
+
+TEST_P(ExcelImportTest, ImportExcelRecordsReturnsRowsToTheCaller) {
+    auto path = OutPath("direct.xlsx");
+    WriteWorkbook(path, {{"s", {{"name", "Code"}, {"a", "1"}, {"", ""}, {"c", ""}}}});
+    CArray<COXObject*> rows;
+    CString error;
+    CStringArray none;
+    EXPECT_EQ(exchange->ImportExcelRecords(CString::FromUtf8(path.string()), none, rows, &error), 0);
+    EXPECT_EQ(error, L"未指定交互字段");
+
+    CStringArray fields;
+    fields.Add(L"NAME");
+    fields.Add(L"CODE,编码");
+    std::vector<CString> captions;
+    ui.onImport = [&](DATAEXCHANGE::COXImpExcelCfgModel& model) {
+        for (int row = 0; row < model.GetFieldCount(); ++row) {
+            captions.push_back(model.GetCaption(row));
+            model.SetColumn(row, row == 0 ? L"NAME" : L"code");
+        }
+    };
+    ASSERT_EQ(exchange->ImportExcelRecords(CString::FromUtf8(path.string()), fields, rows, &error), 1);
+    EXPECT_EQ(captions, (std::vector<CString>{L"NAME", L"编码"}));
+    ASSERT_EQ(rows.GetCount(), 3);
+    EXPECT_EQ(rows[0]->GetValue(L"NAME"), L"a");
+    EXPECT_EQ(rows[0]->GetValue(L"CODE"), L"1");
+    CString value;
+    EXPECT_TRUE(rows[1]->Lookup(L"NAME", value));
+    EXPECT_EQ(value, L"");
+    EXPECT_EQ(rows[2]->GetValue(L"NAME"), L"c");
+    for (int i = 0; i < rows.GetCount(); ++i)
+        delete rows[i];
+}
+
+TEST_P(ExcelImportTest, ModelPreviewsAndChecksTheChoice) {
+    Sheet first{{"Name", "Tags"}};
+    for (int i = 1; i <= 25; ++i)
+        first.push_back({"n" + std::to_string(i), "t" + std::to_string(i)});
+    auto path = OutPath("model.xlsx");
+    WriteWorkbook(path, {{"first", first}, {"second", {{"Other"}, {"o1"}}}});
+    IResObject* res = GetClientObject()->GetResObject(70, 0, nullptr);
+    ASSERT_NE(res, nullptr);
+    DATAEXCHANGE::COXImpExcelCfgModel model;
+    for (const wchar_t* name : {L"NAME", L"TAGS"})
+        model.AddField(res->GetTableFields()->GetFieldByName(name));
+    model.SetWorkbookPath(CString::FromUtf8(path.string()));
+    ASSERT_EQ(model.Load(), 1);
+    EXPECT_EQ(model.GetSheetName(), L"first");
+    EXPECT_EQ(model.GetPreviewRowCount(), 20);
+    EXPECT_EQ(model.GetPreviewCell(0, 0), L"n20");
+    EXPECT_EQ(model.GetPreviewCell(19, 1), L"t1");
+    EXPECT_EQ(model.GetChoiceText(), L"Name;Tags;");
+
+    CString message;
+    EXPECT_EQ(model.Check(message), 0);
+    EXPECT_EQ(message, L"您必须为字段 名称 选择一个EXCEL字段,该字段不允许为空");
+    model.SetColumn(0, L"Name");
+    ASSERT_EQ(model.Check(message), 1);
+    EXPECT_EQ(model.GetFieldMap().GetCount(), 1);
+    EXPECT_EQ(model.GetFieldMap().GetValue(L"NAME"), L"Name");
+
+    ASSERT_EQ(model.SelectSheet(L"second"), 1);
+    EXPECT_EQ(model.GetChoiceText(), L"Other;");
+    EXPECT_EQ(model.GetColumn(0), L"");
+
+    DATAEXCHANGE::COXImpExcelCfgModel broken;
+    broken.SetWorkbookPath(CString::FromUtf8((m_folder.path() / "nothing.xlsx").string()));
+    EXPECT_EQ(broken.Load(), 0);
+    EXPECT_EQ(broken.GetSheetNames().GetCount(), 0);
+    EXPECT_EQ(broken.Check(message), 0);
+    EXPECT_EQ(message, L"请选择一个EXCEL表单");
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ExcelImportTest, ::testing::Values(Engine::SQLite), EngineName);

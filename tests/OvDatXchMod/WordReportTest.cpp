@@ -1,0 +1,361 @@
+// The Word report: the builder with a converter that keeps the HTML it is given, LibreOffice as
+// the real converter, and the action's answers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "DatXchWorld.h"
+#include "OvDatXchMod/SofficeConverter.h"
+#include "OvDatXchMod/WordReportBuilder.h"
+#include "SofficeRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Keeps the HTML it converts and the files of its folder; writes a small document, or fails.
+class RecordingConverter : public MSWORDREPORT::IDocConverter {
+public:
+    int Convert(const CString& htmlPath, const CString& outputPath, CString& error) override {
+        fs::path html(htmlPath.ToUtf8().GetString());
+        htmls.push_back(ReadText(html));
+        folders.push_back(html.parent_path());
+        for (const auto& entry : fs::recursive_directory_iterator(html.parent_path()))
+            files.push_back(fs::relative(entry.path(), html.parent_path()).string());
+        if (fail) {
+            error = L"boom";
+            return 0;
+        }
+        WriteText(fs::path(outputPath.ToUtf8().GetString()), "document");
+        return 1;
+    }
+    bool fail = false;
+    std::vector<std::string> htmls;
+    std::vector<fs::path> folders;
+    std::vector<std::string> files;
+};
+
+const char kTemplate[] =
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+    "charset=gb2312\"><title>@@TITLE@@</title>"
+    "</head><body><h1>@@TITLE@@ @@NAME@@</h1><img src=\"tpl.files/a.png\">"
+    "<REPORTDETAIL><p>[@@NAME@@|@@WHENAT@@|@@STATUS@@|@@OWNERID@@|@@TAGS@@|@@MISSING@@|@@TITLE@@]</p></"
+    "REPORTDETAIL>"
+    "<p>footer @@REPORTPRINTDATE@@ @@REPORTPRINTTIME@@</p></body></html>";
+
+}  // namespace
+
+class WordReportTest : public DatXchWorld {
+protected:
+    void SetUp() override {
+        DatXchWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(
+            L"CREATE TABLE NOTES (ID INT PRIMARY KEY, NAME VARCHAR(50), WHENAT VARCHAR(30), STATUS INT, "
+            L"OWNERID INT, "
+            L"TAGS VARCHAR(50), TAGRES INT)");
+        metadata.AddTemplate(
+            TemplateRow(72, L"RES_NOTES", L"笔记", L"NOTES"), DictRow(L"NOTES", L"ID", L"NAME"),
+            {Field(1, L"ID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"NAME", 0, 50),
+             Field(3, L"WHENAT", 1, 0), Field(4, L"STATUS", 2, 0, {{L"RefType", L"1"}, {L"RefID", L"5"}}),
+             Field(5, L"OWNERID", 2, 0, {{L"RefType", L"2"}, {L"RefID", L"71"}, {L"RefSQLExePos", L"1"}}),
+             Field(6, L"TAGS", 0, 50, {{L"RefType", L"3"}, {L"RefID", L"7"}}), Field(7, L"TAGRES", 2, 0)});
+        Exec(L"INSERT INTO OWNERS VALUES (1, 'O''Neil')");
+        Exec(L"INSERT INTO OWNERS VALUES (2, '李四')");
+        WriteText(m_folder.path() / "tpl.htm", kTemplate);
+        WriteText(m_folder.path() / "tpl.files" / "a.png", "png");
+    }
+    CString Template() const { return CString::FromUtf8((m_folder.path() / "tpl.htm").string()); }
+    // The HTML of a report of the records through the recording converter.
+    std::string Report(std::vector<COXObject> records, const wchar_t* htmlFields = L"",
+                       const wchar_t* fileFields = L"") {
+        MSWORDREPORT::CWordReportBuilder builder;
+        builder.SetConverter(&converter);
+        COXObject context;
+        context.SetAt(L"TITLE", L"T&T");
+        context.SetAt(L"NAME", L"context-name");
+        builder.Init(72, 0, &context);
+        builder.SetFieldKinds(htmlFields, fileFields);
+        CString error;
+        EXPECT_EQ(builder.OpenTemplate(Template(), Out("out.doc"), &error), 1) << Utf8(error);
+        for (COXObject& record : records)
+            builder.AddRecord(&record);
+        EXPECT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
+        return converter.htmls.empty() ? std::string() : converter.htmls.back();
+    }
+    // The detail line of the first record.
+    static std::string Detail(const std::string& html) {
+        auto start = html.find("<p>[");
+        auto end = html.find("]</p>", start);
+        return start == std::string::npos || end == std::string::npos
+                   ? html
+                   : html.substr(start + 4, end - start - 4);
+    }
+
+    RecordingConverter converter;
+};
+
+TEST_P(WordReportTest, TemplateErrorsNameThePath) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const wchar_t* message;
+    } cases[] = {
+        {"no file", nullptr, L"打开报表模板文件:%s失败"},
+        {"no open mark", "<html>x</html>", L"报表模板文件:%s格式不正确,未定义报表页头"},
+        {"no close mark", "<html><REPORTDETAIL>x</html>", L"报表模板文件:%s格式不正确,未定义报表页脚"},
+        {"empty detail", "<html><REPORTDETAIL></REPORTDETAIL></html>",
+         L"报表模板文件:%s格式不正确:未定义明细模板"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::path path = m_folder.path() / (std::string(row.name) + ".htm");
+        if (row.text)
+            WriteText(path, row.text);
+        CString given = CString::FromUtf8(path.string());
+        MSWORDREPORT::CWordReportBuilder builder;
+        CString error;
+        EXPECT_EQ(builder.OpenTemplate(given, Out("x.doc"), &error), 0);
+        CString expected;
+        expected.Format(row.message, given.GetString());
+        EXPECT_EQ(error, expected);
+    }
+    EXPECT_FALSE(fs::exists(OutPath("x.doc")));
+}
+
+TEST_P(WordReportTest, ValuesAreFormattedAndLookedUp) {
+    COXObject record = Row({{L"name", L"n1"},
+                            {L"WHENAT", L"2024-03-05 07:08:09"},
+                            {L"STATUS", L"2"},
+                            {L"OWNERID", L"1"},
+                            {L"TAGS", L"1,2,9"},
+                            {L"TAGRES", L"71"}});
+    COXObject given = Row({{L"NAME", L"n2"},
+                           {L"WHENAT", L"soon"},
+                           {L"STATUS", L"2"},
+                           {L"STATUS_T", L"given"},
+                           {L"OWNERID", L"1 OR 1=1"},
+                           {L"TAGS", L"x"},
+                           {L"TAGRES", L"71"}});
+    std::string html = Report({record, given});
+    EXPECT_EQ(Detail(html), "n1|2024-03-05 07:08|closed|O&apos;Neil|O&apos;Neil,李四||T&amp;T");
+    auto second = html.substr(html.find("]</p>") + 5);
+    EXPECT_EQ(Detail(second), "n2|soon|given||x||T&amp;T");
+    // Header and footer come from the report values only, filled once.
+    EXPECT_NE(html.find("<h1>T&amp;T context-name</h1>"), std::string::npos);
+}
+
+TEST_P(WordReportTest, EscapingByKind) {
+    struct Case {
+        const char* name;
+        const wchar_t* htmlFields;
+        const wchar_t* fileFields;
+        const wchar_t* value;
+        std::string expected;
+    } cases[] = {
+        {"plain", L"", L"", L"<a&'\"b>\r\nc", "&lt;a&amp;&apos;&quot;b&gt;<p>c"},
+        {"file", L"", L"NAME", L"<a&b>", "<a&b>"},
+        {"html without markup", L"NAME", L"", L"a<3 & b\r\nc\nd\re", "a&lt;3 &amp; b<p>c<p>d<p>e"},
+        {"plain keeps lone LF", L"", L"", L"c\nd", "c\nd"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Detail(Report({Row({{L"NAME", row.value}})}, row.htmlFields, row.fileFields))
+                      .substr(0, row.expected.size()),
+                  row.expected);
+    }
+    std::string cleaned = Detail(Report({Row({{L"NAME", L"<b onclick=\"x()\">bold</b><br>next"}})}, L"NAME"));
+    EXPECT_NE(cleaned.find("bold"), std::string::npos);
+    EXPECT_NE(cleaned.find("next"), std::string::npos);
+    EXPECT_EQ(cleaned.find("<br"), std::string::npos);
+}
+
+TEST_P(WordReportTest, ReportsUseFoldersOfTheirOwn) {
+    std::string html = Report({Row({{L"NAME", L"a😀"}})});
+    // The header's charset is UTF-8 and a character outside GBK survives.
+    EXPECT_NE(html.find("charset=utf-8"), std::string::npos);
+    EXPECT_EQ(html.find("gb2312"), std::string::npos);
+    EXPECT_NE(html.find("a😀"), std::string::npos);
+    EXPECT_NE(html.find("src=\"out.files/a.png\""), std::string::npos);
+    EXPECT_NE(std::find(converter.files.begin(), converter.files.end(), "out.files/a.png"),
+              converter.files.end());
+    EXPECT_FALSE(fs::exists(converter.folders.back()));
+
+    // Two reports of one title at once, one finished and one abandoned.
+    MSWORDREPORT::CWordReportBuilder first, second;
+    first.SetConverter(&converter);
+    CString error;
+    ASSERT_EQ(first.OpenTemplate(Template(), Out("same.doc"), &error), 1);
+    ASSERT_EQ(second.OpenTemplate(Template(), Out("same.doc"), &error), 1);
+    EXPECT_NE(first.GetReportFolder(), second.GetReportFolder());
+    fs::path abandoned = second.GetReportFolder();
+    COXObject one = Row({{L"NAME", L"first"}}), two = Row({{L"NAME", L"second"}});
+    first.AddRecord(&one);
+    second.AddRecord(&two);
+    second.Abandon();
+    ASSERT_EQ(first.Finish(), 1);
+    EXPECT_NE(converter.htmls.back().find("[first|"), std::string::npos);
+    EXPECT_EQ(converter.htmls.back().find("second"), std::string::npos);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::is_empty(m_folder.path() / "apptmp"));
+}
+
+TEST_P(WordReportTest, LibreOfficeWritesWordDocuments) {
+    for (const char* name : {"real.docx", "real.doc"}) {
+        SCOPED_TRACE(name);
+        MSWORDREPORT::CWordReportBuilder builder;
+        builder.Init(72, 0, nullptr);
+        CString error;
+        ASSERT_EQ(builder.OpenTemplate(Template(), Out(name), &error), 1);
+        COXObject record = Row({{L"NAME", L"记录甲"}, {L"OWNERID", L"2"}});
+        builder.AddRecord(&record);
+        ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
+        fs::path txtDir = m_folder.path() / (std::string(name) + "-txt");
+        ASSERT_TRUE(
+            SofficeConvert(OutPath(name), "txt:Text (encoded):UTF8", txtDir, m_folder.path() / "profile"));
+        std::string text = ReadText(txtDir / (fs::path(name).stem().string() + ".txt"));
+        EXPECT_NE(text.find("记录甲"), std::string::npos) << text;
+        EXPECT_NE(text.find("李四"), std::string::npos);
+    }
+    // Without the program the conversion fails with its reason and leaves no file.
+    SetSysParam(L"SOFFICEPATH", CString::FromUtf8((m_folder.path() / "nowhere" / "soffice").string()));
+    MSWORDREPORT::CWordReportBuilder builder;
+    CString error;
+    ASSERT_EQ(builder.OpenTemplate(Template(), Out("none.pdf"), &error), 1);
+    EXPECT_EQ(builder.Finish(), 0);
+    EXPECT_NE(builder.GetErrorText().Find(L"soffice"), -1);
+    EXPECT_FALSE(fs::exists(OutPath("none.pdf")));
+}
+
+TEST_P(WordReportTest, ActionAnswers) {
+    Exec(L"INSERT INTO NOTES VALUES (1, 'first', '', 1, 1, '', 0)");
+    Exec(L"INSERT INTO NOTES VALUES (2, 'second', '', 2, 2, '', 0)");
+    exchange->SetDocConverter(&converter);
+    struct Case {
+        const char* name;
+        Params params;
+        CString error;  // the error text of the answer; empty: no error
+        bool document;  // a document at the output path
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"save cancelled", {{L"PAM_OUTPUTFILEMETHOD", L"1"}}, L"", false, {}, {}},
+        {"no path", {{L"PAM_OUTPUTFILEPATH", L""}}, L"未指定报表输出文件路径", false, {}, {}},
+        {"method 0 without SQL", {{L"PAM_LOADRECORDMETHOD", L"0"}}, L"未指定记录查询语句", false, {}, {}},
+        {"method 2 failing",
+         {{L"PAM_LOADRECORDMETHOD", L"2"}, {L"PAM_REPORTRESINSSQL", L"SELECT nonsense FROM nowhere"}},
+         L"*",
+         false,
+         {},
+         {}},
+        {"method 3", {{L"PAM_LOADRECORDMETHOD", L"3"}}, L"", true, {"footer"}, {"[first"}},
+        {"method 2 without rows",
+         {{L"PAM_LOADRECORDMETHOD", L"2"},
+          {L"PAM_REPORTRESINSSQL", L"SELECT ID AS PAM_RESINSTID FROM NOTES WHERE ID > 5"}},
+         L"",
+         true,
+         {"footer"},
+         {"[first"}},
+        {"method 0",
+         {{L"PAM_LOADRECORDMETHOD", L"0"}, {L"PAM_REPORTSQLQUERY", L"SELECT * FROM NOTES ORDER BY ID"}},
+         L"",
+         true,
+         {"[first|", "[second|", "footer 2012-03-02 14:03:07"},
+         {}},
+        {"method 1 by table",
+         {{L"PAM_LOADRECORDMETHOD", L"1"}, {L"PAM_REPORTRESINSIDS", L"2"}},
+         L"",
+         true,
+         {"[second|"},
+         {"[first|"}},
+    };
+    for (Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove(OutPath("action.doc"));
+        Params params{{L"PAM_WORDTEMPLPATH", Template()},
+                      {L"PAM_REPORTRESID", L"72"},
+                      {L"PAM_REPORTCONTEXT", L"<TITLE>report</TITLE>"},
+                      {L"PAM_OUTPUTFILEPATH", Out("action.doc")},
+                      {L"PAM_LOADRECORDMETHOD", L"1"}};
+        params.insert(params.end(), row.params.begin(), row.params.end());
+        size_t before = converter.htmls.size();
+        CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport", Context(params));
+        if (row.name == std::string("save cancelled")) {
+            EXPECT_NE(answer.Find(L"PAM_RESULT"), -1) << Utf8(answer);
+        } else if (row.error == L"*") {
+            EXPECT_FALSE(ErrorText(answer).IsEmpty()) << Utf8(answer);
+        } else {
+            EXPECT_EQ(ErrorText(answer), row.error) << Utf8(answer);
+        }
+        EXPECT_EQ(fs::exists(OutPath("action.doc")), row.document);
+        if (row.document) {
+            ASSERT_EQ(converter.htmls.size(), before + 1);
+            for (const std::string& part : row.present)
+                EXPECT_NE(converter.htmls.back().find(part), std::string::npos) << part << "\n"
+                                                                                << converter.htmls.back();
+            for (const std::string& part : row.absent)
+                EXPECT_EQ(converter.htmls.back().find(part), std::string::npos) << part;
+        }
+    }
+    EXPECT_EQ(ui.Opened().size(), 4u);
+
+    // A failing converter: the error answer, nothing opened.
+    converter.fail = true;
+    fs::remove(OutPath("action.doc"));
+    CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                         Context({{L"PAM_WORDTEMPLPATH", Template()},
+                                                  {L"PAM_OUTPUTFILEPATH", Out("action.doc")},
+                                                  {L"PAM_LOADRECORDMETHOD", L"3"}}));
+    EXPECT_EQ(ErrorText(answer), L"生成Word文档失败:boom");
+    EXPECT_EQ(ui.Opened().size(), 4u);
+    exchange->SetDocConverter(nullptr);
+}
+
+TEST_P(WordReportTest, ReadingActLeavesOutRecordsItCannotRead) {
+    exchange->SetDocConverter(&converter);
+    // The act answers a record for id 1 and nothing for id 2.
+    acts.hook = nullptr;
+    class ReadingAct : public CObject, public IActInvokeBase {
+    public:
+        CString ActInvoke(const wchar_t*, const wchar_t* paramsXml) override {
+            CString xml = paramsXml;
+            if (xml.Find(L">2<") >= 0)
+                return CString();
+            COXObject record;
+            record.SetAt(L"NAME", L"from-act");
+            return record.ToXML();
+        }
+    } reader;
+    app.RegisterInterface(L"GUID_READACT", &reader);
+    NamedActInst inst;
+    inst.id = 85;
+    inst.act.interfaceName = L"GUID_READACT";
+    inst.act.function = L"Read";
+    metadata.actInsts[85] = &inst;
+    CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                         Context({{L"PAM_WORDTEMPLPATH", Template()},
+                                                  {L"PAM_OUTPUTFILEPATH", Out("act.doc")},
+                                                  {L"PAM_READRECORDACTINSID", L"85"},
+                                                  {L"PAM_LOADRECORDMETHOD", L"1"},
+                                                  {L"PAM_REPORTRESINSIDS", L"1,2"}}));
+    metadata.actInsts.erase(85);
+    EXPECT_EQ(answer, L"") << Utf8(answer);
+    ASSERT_FALSE(converter.htmls.empty());
+    const std::string& html = converter.htmls.back();
+    EXPECT_NE(html.find("[from-act|"), std::string::npos);
+    EXPECT_EQ(html.find("[from-act|", html.find("[from-act|") + 1), std::string::npos);
+    exchange->SetDocConverter(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, WordReportTest, ::testing::Values(Engine::SQLite), EngineName);
