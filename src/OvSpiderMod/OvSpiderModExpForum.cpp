@@ -255,8 +255,11 @@ CString COvSpiderModExp::CallRetrieveBBSForumItems(const wchar_t* paramsXml) {
             site->SetSiteType(2);
             site->SetSubSheetID(subSheet);
             site->SetEnableFlag(1);
-            if (!preset.IsEmpty())
+            if (!preset.IsEmpty()) {
+                // Kept with the rule, so that every thread of the board carries them.
+                site->GetProps()->SetAt(L"PAM_PRESETVALUES", preset.ToXML());
                 site->LoadPresetValues(preset.ToXML());
+            }
             site->SetSiteName(board->GetValue(L"FORUMNAME"));
             site->SetSiteURL(board->GetValue(L"FORUMURL"));
             site->SetUSERITEMID(boardId);

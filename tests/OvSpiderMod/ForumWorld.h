@@ -105,6 +105,8 @@ protected:
             0);
         ResetServiceCaches();
         app.SetAppRunTimeParam(L"PAM_SPIDER_ENABLESUBSHEET", L"1");
+        // New sites (boards among them) follow the links of their start page.
+        app.SetAppUserParam(L"SPIDERDEPTH", L"2");
         app.SetGuiHost(&host);
         ServeForum();
     }

@@ -117,8 +117,9 @@ TEST_P(SpiderModActionsTest, NewAndEditedSites) {
     EXPECT_EQ(made->GetEnableFlag(), 1);
 
     // An edited search-engine site is stored as an ordinary site.
-    SiteRulePtr engine = MakeSite(L"enginesite", L"http://127.0.0.1:9/s?q=@KEY@", kThreadSheet,
-                                  {{L"EngineFlag", L"1"}, {L"RefSiteID", COXStringHelper::toString(newId)}});
+    SiteRulePtr engine = MakeSite(
+        L"enginesite", L"http://127.0.0.1:9/s?q=@KEY@", kThreadSheet,
+        {{L"EngineFlag", L"1"}, {L"RefSiteID", COXStringHelper::toString(newId)}, {L"RefSiteAtPos", L"1"}});
     const int engineId = Save(std::move(engine));
     host.onWizard = nullptr;
     EXPECT_EQ(Act(L"CallModifySpiderSite",
@@ -236,7 +237,9 @@ TEST_P(SpiderModActionsTest, SiteListActions) {
     EXPECT_EQ(SiteCount(), 2);
     host.questionAnswer = IDYES;
     EXPECT_EQ(Act(L"CallClearSpiderSite", {{L"PAM_SPIDERSITEIDS", both}, {L"PAM_SHOWMESSAGE", L"1"}}), L"");
-    EXPECT_EQ(Act(L"CallDeleteSpiderSite", {{L"PAM_SPIDERSITEIDS", CString(FormatText(L"%d", a))}}), L"");
+    EXPECT_EQ(Act(L"CallDeleteSpiderSite",
+                  {{L"PAM_SPIDERSITEIDS", CString(FormatText(L"%d", a))}, {L"PAM_SPIDERSITEATPOS", L"1"}}),
+              L"");
     EXPECT_EQ(SiteCount(), 1);
 
     // A site from a record.
@@ -244,9 +247,11 @@ TEST_P(SpiderModActionsTest, SiteListActions) {
     props.SetAt(L"SITENAME", L"from a record");
     props.SetAt(L"SITEURL", L"http://127.0.0.1:9/record");
     props.SetAt(L"SYSRESID", L"50");
+    props.SetAt(L"HASHCODE", L"A-HASH-OF-ITS-OWN");
     COXObject made;
-    COXStringHelper::ParseProperty(Act(L"CallCreateSiteFromRecord", {{L"PAM_SITEPROP", props.ToXML()}}),
-                                   &made, 1);
+    const CString fromRecord = Act(L"CallCreateSiteFromRecord", {{L"PAM_SITEPROP", props.ToXML()}});
+    EXPECT_EQ(ErrorOf(fromRecord), L"");
+    COXStringHelper::ParseProperty(fromRecord, &made, 1);
     EXPECT_GT(COXStringHelper::ParseINT(made.GetValue(L"PAM_RESINSTID")), 0);
     EXPECT_EQ(made.GetValue(L"PAM_RESINSTPROPS"), props.ToXML());
     EXPECT_EQ(SiteCount(), 2);
@@ -459,9 +464,10 @@ TEST_P(SpiderModActionsTest, ExitWaitsForARunningJob) {
 // ---- Forum templates.
 
 TEST_P(SpiderModActionsTest, ForumTemplatesAddedEditedAndDeleted) {
-    host.onWizard = [](IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ) {
+    int made = 0;
+    host.onWizard = [&made](IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ) {
         site->SetSiteName(L"forum rules");
-        site->SetSiteURL(L"http://127.0.0.1:9/forum");
+        site->SetSiteURL(CString(FormatText(L"http://127.0.0.1:9/forum/%d", ++made)));
         if (templ)
             templ->SetTemplName(L"wizard template");
     };

@@ -302,13 +302,10 @@ int CZipFile::UnZipString(const wchar_t* archive, CStringA& bytes, size_t maxByt
     const std::string_view entry(name.GetString(), static_cast<size_t>(name.GetLength()));
     if (!reader.HasEntry(entry))
         return -1;
-    // One byte over the bound tells an entry that is too large from a damaged one.
-    reader.SetEntryLimit(static_cast<std::uint64_t>(maxBytes) + 1);
+    reader.SetEntryLimit(static_cast<std::uint64_t>(maxBytes));
     std::string out;
     if (!reader.ReadEntry(entry, out))
-        return 0;
-    if (out.size() > maxBytes)
-        return -2;
+        return reader.LastReadOverLimit() ? -2 : 0;
     bytes = CStringA(std::move(out));
     return 1;
 }
