@@ -104,6 +104,9 @@ protected:
              Field(6, L"SAVEPATH", 0, 250), Field(7, L"FILEURL", 0, 250), Field(8, L"ATTTYPE", 2, 0)},
             0);
         ResetServiceCaches();
+        // Downloads an earlier test left behind (one that ran the module's exit) would hold up
+        // this world's tear-down.
+        GetWebDownloader()->RemoveAllDownloadAtt();
         app.SetAppRunTimeParam(L"PAM_SPIDER_ENABLESUBSHEET", L"1");
         // New sites (boards among them) follow the links of their start page.
         app.SetAppUserParam(L"SPIDERDEPTH", L"2");

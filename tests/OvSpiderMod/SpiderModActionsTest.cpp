@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/ZipFile.h"
@@ -46,6 +47,8 @@ protected:
         ForumWorld::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // Another test of the program may have run the module's exit, which refuses jobs.
+        GetSpiderModExp()->ResumeJobsAfterExit();
         app.RegisterInterface(L"GUID_AFTERRECORDER", &recorder);
         after.id = 90;
         after.act.interfaceName = L"GUID_AFTERRECORDER";
@@ -257,6 +260,32 @@ TEST_P(SpiderModActionsTest, SiteListActions) {
     EXPECT_EQ(SiteCount(), 2);
 }
 
+// A statement of the act instance's own parameters: the values of its macros are bound, so a
+// value can never change the statement.
+TEST_P(SpiderModActionsTest, OwnStatementBindsItsMacroValues) {
+    const int a = RuleSite(L"binda", "/list/a");
+    const int b = RuleSite(L"bindb", "/list/b");
+    NamedActInst enable;
+    enable.id = 91;
+    enable.act.interfaceName = L"GUID_OVSPIDERMODULE";
+    enable.act.function = L"CallEnableSpiderSite";
+    enable.params.SetAt(L"PAM_ENABLEMETHOD", L"1");
+    enable.params.SetAt(L"PAM_ENABLEORDISABLE", L"0");
+    enable.params.SetAt(L"PAM_ENABLESQL", L"SELECT SITEID FROM SYSSPIDERSITE WHERE SITENAME='@WANTED@'");
+    metadata.actInsts[91] = &enable;
+    for (const wchar_t* wanted : {L"x' OR '1'='1", L"binda site"}) {
+        SCOPED_TRACE(Utf8(wanted));
+        COXObject args;
+        args.SetAt(L"WANTED", wanted);
+        app.HandleActInstIDs(L"91", &args, nullptr, nullptr);
+    }
+    metadata.actInsts.erase(91);
+    EXPECT_EQ(SiteValue(a, L"ENABLEFLAG"), 0);
+    EXPECT_EQ(SiteValue(b, L"ENABLEFLAG"), 1);
+}
+
+// A stored attachment is queued again and fetched; one whose sheet names its code column with
+// something that is no name is skipped, and nothing of that text reaches a statement.
 TEST_P(SpiderModActionsTest, StoredAttachmentIsFetchedAgain) {
     pages.Pages("files", [](const std::string&) { return std::string("attachment bytes"); });
     metadata.AddTemplate(TemplateRow(50, L"RES_NEWS", L"新闻", L"NEWS"),
@@ -264,13 +293,19 @@ TEST_P(SpiderModActionsTest, StoredAttachmentIsFetchedAgain) {
                          {Field(1, L"NEWSID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"TITLE", 0, 100),
                           Field(6, L"RECCODE", 0, 40)},
                          0);
+    metadata.AddTemplate(
+        TemplateRow(51, L"RES_BADNEWS", L"新闻", L"NEWS"),
+        DictRow(L"NEWS", L"NEWSID", L"", {{L"CodeFieldName", L"RECCODE FROM NEWS; DROP TABLE NEWS --"}}),
+        {Field(1, L"NEWSID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(6, L"RECCODE", 0, 40)}, 0);
     ResetServiceCaches();
     Exec(L"INSERT INTO NEWS (NEWSID, TITLE, RECCODE) VALUES (7, 't', 'R-7')");
-    Exec(
-        CString(L"INSERT INTO SYSATTACHMENT (ATTID, RECORDID, SHEETID, ATTNAME, FILENAME, SAVEPATH, FILEURL) "
-                L"VALUES (5, 7, 50, 'a.txt', 'a.txt', 'apptmp/again/a.txt', '") +
-        pages.WUrl("/files/a.txt") + L"')");
-    EXPECT_EQ(Act(L"CallRedownloadAttFile", {{L"PAM_ATTFILEIDS", L"5"}}), L"");
+    for (const auto& [id, sheet, name] : {std::tuple{5, 50, "a.txt"}, std::tuple{6, 51, "b.txt"}})
+        Exec(CString(
+            FormatText(L"INSERT INTO SYSATTACHMENT (ATTID, RECORDID, SHEETID, ATTNAME, FILENAME, SAVEPATH, "
+                       L"FILEURL) VALUES (%d, 7, %d, '%S', '%S', 'apptmp/again/%S', '%s')",
+                       id, sheet, name, name, name, pages.WUrl(std::string("/files/") + name))));
+    AppLogCapture log(1);
+    EXPECT_EQ(Act(L"CallRedownloadAttFile", {{L"PAM_ATTFILEIDS", L"5,6"}}), L"");
     bool fetched = false;
     for (int i = 0; i < 1200 && !fetched; ++i) {
         fetched = pages.Count("/files/a.txt") > 0 &&
@@ -279,6 +314,12 @@ TEST_P(SpiderModActionsTest, StoredAttachmentIsFetchedAgain) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(fetched);
+    EXPECT_EQ(pages.Count("/files/b.txt"), 0);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS"), L"1");
+    int skipped = 0;
+    for (const std::string& line : log.Lines())
+        skipped += line.find("attachment 6 names no valid") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(skipped, 1);
 }
 
 TEST_P(SpiderModActionsTest, ScriptFileRunsInAJob) {
