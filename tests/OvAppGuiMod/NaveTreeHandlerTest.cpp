@@ -1,0 +1,256 @@
+// The navigation tree handler over the configuration and application databases of the record list
+// tests, driving an in-memory tree: node types, visibility, expanders and loading on demand, the
+// last path, the worker load, removal and the node macros and decorations.
+#include "GridListWorld.h"
+#include "OvAppGuiMod/pages/OXNaveTreeHandler.h"
+#include "OvAppGuiMod/pages/TreeSinkModel.h"
+
+using NaveTreeCtrl::COXNaveTreeHandler;
+using NaveTreeCtrl::CTreeSinkModel;
+
+namespace {
+
+// A handler whose stored settings are the path given to it.
+class SavedPathHandler : public COXNaveTreeHandler {
+public:
+    SavedPathHandler(CString path, CString selNode)
+        : m_path(std::move(path)), m_selNode(std::move(selNode)) {}
+    BOOL LoadNavTreeUserSettings() override { return ParseLastNodePath(m_path, m_selNode); }
+
+private:
+    CString m_path, m_selNode;
+};
+
+class NaveTreeTest : public GridListWorld {
+protected:
+    void SetUp() override {
+        GridListWorld::SetUp();
+        AddArticleTemplates();
+        Sql(config,
+            "INSERT INTO SYSRESTEMPL VALUES(30,'RES_CAT','category','CAT','',''),"
+            "(90,'RES_SYSNAVTREE','tree','SYSNAVTREE','',''),(91,'RES_SYSNAVTREENODE','node','SYSNAVTREENODE'"
+            ",'','');"
+            "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
+            "INSERT INTO SysNavTree VALUES(1,'tree','<ROOT><EnableSaveRestore>1</EnableSaveRestore></ROOT>'),"
+            "(2,'threaded','<ROOT><LoadInThread>1</LoadInThread></ROOT>'),(3,'cycle','');"
+            "INSERT INTO SysNavTreeNode VALUES"
+            "(1,1,0,0,'w','Writers',NULL,NULL,1,0,1,"
+            "'<ROOT><PRESETVALUE>&lt;KIND&gt;w&lt;/KIND&gt;</PRESETVALUE></ROOT>'),"
+            "(2,1,1,1,'wr','@WNAME@','SELECT WID AS PAM_RESINSTID, WNAME FROM WRITER ORDER BY "
+            "WID','',1,20,2,''),"
+            "(3,1,0,0,'h','Hidden',NULL,NULL,1,0,3,"
+            "'<ROOT><VisibleControl>1</VisibleControl><VisibleExpress>@SHOW@</VisibleExpress></ROOT>'),"
+            "(4,1,3,0,'hh','Under hidden',NULL,NULL,1,0,4,''),"
+            "(5,1,0,0,'c','Categories',NULL,NULL,1,0,5,"
+            "'<ROOT><PRESETVALUE>&lt;PAM_RESINSTID&gt;0&lt;/PAM_RESINSTID&gt;</PRESETVALUE></ROOT>'),"
+            "(6,1,5,4,'cat','@CNAME@ (@N@)',"
+            "'SELECT CID AS PAM_RESINSTID, CNAME, PARENT, HOT, INK, PIC FROM CAT WHERE PARENT = "
+            "@PAM_RESINSTID@ ORDER BY CID','',1,30,"
+            "6,'<ROOT><EnableNodeCount>1</EnableNodeCount>"
+            "<NodeCountSQL>SELECT COUNT(*) AS N FROM CAT WHERE CNAME = ''@CNAME@''</NodeCountSQL>"
+            "<NodeCountSQLExePos>1</NodeCountSQLExePos><EnableNodeBold>1</EnableNodeBold><SetBoldMethod>1"
+            "</SetBoldMethod><NodeBoldField>HOT</NodeBoldField><EnableNodeColor>1</EnableNodeColor>"
+            "<SetColorMethod>1</SetColorMethod><TextColorField>INK</TextColorField>"
+            "<EnableNodeImage>1</EnableNodeImage><SetImageMethod>1</SetImageMethod>"
+            "<ImageLegendField>PIC</ImageLegendField></ROOT>'),"
+            "(7,1,2,1,'a','@TITLE@','SELECT ID AS PAM_RESINSTID, TITLE, 0 AS CHILDCOUNT FROM ARTICLE "
+            "WHERE WRITERID = @WR.PAM_RESINSTID@ ORDER BY ID','',1,12,7,''),"
+            "(8,1,7,0,'d','detail',NULL,NULL,1,0,8,''),"
+            "(20,2,0,1,'wr','@WNAME@','SELECT WID AS PAM_RESINSTID, WNAME FROM WRITER ORDER BY "
+            "WID','',1,20,1,''),"
+            "(30,3,0,0,'top','Top',NULL,NULL,1,0,1,"
+            "'<ROOT><PRESETVALUE>&lt;PAM_RESINSTID&gt;1&lt;/PAM_RESINSTID&gt;</PRESETVALUE></ROOT>'),"
+            "(31,3,30,4,'cy','@CNAME@','SELECT CID AS PAM_RESINSTID, CNAME FROM CYC WHERE PARENT = "
+            "@PAM_RESINSTID@',"
+            "'',1,30,2,'<ROOT><LoadSubNode>1</LoadSubNode></ROOT>');");
+        AddActInst(201, 1, "<PAM_NAVTREEID>1</PAM_NAVTREEID>");
+        AddActInst(202, 1, "<PAM_NAVTREEID>2</PAM_NAVTREEID>");
+        AddActInst(203, 1, "<PAM_NAVTREEID>3</PAM_NAVTREEID>");
+        AddActInst(204, 1,
+                   "<PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_TOSELNODEPATH>91,5;30,1;30,2</PAM_TOSELNODEPATH>");
+        AddArticles(3);
+        Sql(appDb,
+            "CREATE TABLE CAT(CID INT, CNAME VARCHAR(50), PARENT INT, HOT INT, INK INT, PIC INT);"
+            "INSERT INTO CAT VALUES(1,'News',0,1,255,0),(2,'World',1,0,0,7),(3,'Local',1,0,0,0),"
+            "(4,'Europe',2,0,0,0),(5,'O''Hara',0,0,0,0);"
+            "CREATE TABLE CYC(CID INT, CNAME VARCHAR(50), PARENT INT);"
+            "INSERT INTO CYC VALUES(1,'A',2),(2,'B',1);");
+        ASSERT_EQ(Start(), 1);
+    }
+
+    std::unique_ptr<COXNaveTreeHandler> Make(int actInstId,
+                                             std::unique_ptr<COXNaveTreeHandler> handler = nullptr) {
+        if (!handler)
+            handler = std::make_unique<COXNaveTreeHandler>();
+        EXPECT_TRUE(handler->CreateNavTree(&tree, ContextOf(actInstId)));
+        return handler;
+    }
+    int Child(int parent, const wchar_t* text) { return tree.FindChild(parent, text); }
+
+    CTreeSinkModel tree;
+};
+
+TEST_F(NaveTreeTest, NodeTypesVisibilityAndLoadingOnDemand) {
+    auto handler = Make(201);
+    EXPECT_EQ(tree.ChildTexts(0), L"Writers,Categories") << "a hidden node and its children make no item";
+    EXPECT_EQ(tree.loaded, 1);
+    int writers = Child(0, L"Writers");
+    COXObject* fixed = handler->GetItemRecord(writers);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->GetValue(L"NODEID"), L"1");
+    EXPECT_EQ(fixed->GetValue(L"PAM_RESID"), L"0");
+    EXPECT_EQ(fixed->GetValue(L"KIND"), L"w");
+    EXPECT_EQ(fixed->GetCount(), 3) << "a fixed node without SQL holds only its id, resource and presets";
+    EXPECT_TRUE(tree.Find(writers)->hasChildren);
+    EXPECT_TRUE(tree.Find(writers)->expanded);
+
+    // Expanding twice loads once.
+    handler->OnItemExpanding(writers);
+    handler->OnItemExpanding(writers);
+    EXPECT_EQ(tree.ChildTexts(writers), L"Ann,Bo,Cy");
+    int ann = Child(writers, L"Ann");
+    EXPECT_TRUE(tree.Find(ann)->hasChildren);
+    handler->OnItemExpanding(ann);
+    EXPECT_EQ(tree.ChildTexts(ann), L"t1,t3") << "the macro with a dot took the writer's id from the parent";
+    EXPECT_FALSE(tree.Find(Child(ann, L"t1"))->hasChildren) << "CHILDCOUNT 0 beats the metadata children";
+
+    // The self-referencing node: an expander where its query has rows, the same query one level down.
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    EXPECT_EQ(tree.ChildTexts(categories), L"News (1),O'Hara (1)");
+    int news = Child(categories, L"News (1)");
+    EXPECT_TRUE(tree.Find(news)->hasChildren);
+    EXPECT_FALSE(tree.Find(Child(categories, L"O'Hara (1)"))->hasChildren);
+    handler->OnItemExpanding(news);
+    EXPECT_EQ(tree.ChildTexts(news), L"World (1),Local (1)");
+    EXPECT_EQ(LogCount(L"WARN"), 0);
+}
+
+TEST_F(NaveTreeTest, DecorationsOfAnItem) {
+    auto handler = Make(201);
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    int news = Child(categories, L"News (1)");
+    handler->OnItemExpanding(news);
+    int world = Child(news, L"World (1)");
+    struct Row {
+        const char* name;
+        int item;
+        bool bold;
+        int64_t ink;
+        std::pair<int, int> legends;
+    } rows[] = {
+        {"bold field, colour field", news, true, 255, {0, 0}},
+        {"image legend from a field, selected falls back to it", world, false, -1, {7, 7}},
+        {"a value with a quote counted by its bound name",
+         Child(categories, L"O'Hara (1)"),
+         false,
+         -1,
+         {0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.item, 0);
+        EXPECT_EQ(tree.Find(row.item)->bold, row.bold);
+        EXPECT_EQ(tree.Find(row.item)->textColour, row.ink);
+        EXPECT_EQ(handler->GetItemLegends(row.item), row.legends);
+    }
+    // A later false bold does not take the bold type away.
+    handler->GetItemRecord(news)->SetAt(L"HOT", L"0");
+    handler->DecorateTreeItem(news, handler->GetRecordTreeNode(handler->GetItemRecord(news)));
+    EXPECT_TRUE(tree.Find(news)->bold);
+}
+
+TEST_F(NaveTreeTest, LastPathRoundTripAndMalformedEntries) {
+    auto first = Make(201);
+    int categories = Child(0, L"Categories");
+    first->OnItemExpanding(categories);
+    int news = Child(categories, L"News (1)");
+    first->OnItemExpanding(news);
+    int world = Child(news, L"World (1)");
+    first->OnItemExpanding(world);
+    int europe = Child(world, L"Europe (1)");
+    CString selNode;
+    CString path = first->GetNodePath(europe, selNode);
+    EXPECT_EQ(path, L"91,5;30,1;30,2;30,4");
+    EXPECT_EQ(selNode, L"30,4");
+    first.reset();
+
+    // Opened again: the path is loaded during the load and its last node selected.
+    tree = CTreeSinkModel();
+    auto again = Make(201, std::make_unique<SavedPathHandler>(path, selNode));
+    int reopened = Child(Child(Child(Child(0, L"Categories"), L"News (1)"), L"World (1)"), L"Europe (1)");
+    ASSERT_NE(reopened, 0);
+    EXPECT_EQ(tree.GetSelection(), reopened);
+
+    // One malformed entry empties the restore set; the selected pair still applies.
+    EXPECT_TRUE(again->ParseLastNodePath(L"91,5;7;30,1", L"30,1"));
+    EXPECT_EQ(again->FindTreeItemByResInst(91, 5), 0);
+    EXPECT_TRUE(again->IsLastSelNode(30, 1));
+
+    // A path given at creation opens without selecting.
+    tree = CTreeSinkModel();
+    auto given = Make(204);
+    int world2 = Child(Child(Child(0, L"Categories"), L"News (1)"), L"World (1)");
+    EXPECT_NE(world2, 0);
+    EXPECT_EQ(tree.GetSelection(), 0);
+}
+
+TEST_F(NaveTreeTest, RemovingAnItemForgetsItsSubtree) {
+    auto handler = Make(201);
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    int news = Child(categories, L"News (1)");
+    handler->OnItemExpanding(news);
+    handler->OnItemExpanding(Child(news, L"World (1)"));
+    ASSERT_NE(handler->FindResInstNodeRecord(30, 4), 0);
+    EXPECT_EQ(handler->FindChildTreeItem(news, 30, 2), Child(news, L"World (1)"));
+    size_t before = tree.Size();
+    EXPECT_TRUE(handler->DeleteTreeNodeItem(news));
+    for (int id : {1, 2, 3, 4})
+        EXPECT_EQ(handler->FindResInstNodeRecord(30, id), 0) << id;
+    EXPECT_EQ(tree.Size(), before - 4);
+    EXPECT_FALSE(handler->DeleteTreeNodeItem(news));
+
+    // Reloading a node makes its children once again.
+    handler->ReloadNode(categories);
+    EXPECT_EQ(tree.ChildTexts(categories), L"News (1),O'Hara (1)");
+}
+
+TEST_F(NaveTreeTest, SelfReferenceCycleStopsWithOneWarning) {
+    auto handler = Make(203);
+    int top = Child(0, L"Top");
+    handler->OnItemExpanding(top);
+    int b = Child(top, L"B");
+    ASSERT_NE(b, 0);
+    int a = Child(b, L"A");
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(tree.ChildTexts(a), L"");
+    EXPECT_EQ(LogCount(L"WARN"), 1);
+}
+
+TEST_F(NaveTreeTest, WorkerLoadAppliedInOrderOnceAndDroppedWithItsTree) {
+    auto hop = std::make_shared<QueueDispatcher>();
+    auto handler = std::make_unique<COXNaveTreeHandler>();
+    handler->SetDispatcher(hop);
+    ASSERT_TRUE(handler->CreateNavTree(&tree, ContextOf(202)));
+    EXPECT_TRUE(handler->IsWorkerBusy());
+    handler->StartLoad();
+    ASSERT_TRUE(hop->WaitPosted(1));
+    EXPECT_EQ(tree.Size(), 0u) << "the worker makes no item itself";
+    EXPECT_EQ(hop->RunPosted(), 1) << "a second load while the worker runs is ignored";
+    EXPECT_EQ(tree.ChildTexts(0), L"Ann,Bo,Cy");
+    EXPECT_EQ(tree.loaded, 1);
+    EXPECT_FALSE(handler->IsWorkerBusy());
+
+    CTreeSinkModel other;
+    auto gone = std::make_unique<COXNaveTreeHandler>();
+    gone->SetDispatcher(hop);
+    ASSERT_TRUE(gone->CreateNavTree(&other, ContextOf(202)));
+    ASSERT_TRUE(hop->WaitPosted(1));
+    gone.reset();
+    hop->RunPosted();
+    EXPECT_EQ(other.Size(), 0u);
+}
+
+}  // namespace
