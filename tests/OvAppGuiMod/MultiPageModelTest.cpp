@@ -6,6 +6,7 @@
 #include <map>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OvAppGuiMod/pages/MPageFramePlans.h"
 #include "OvAppGuiMod/pages/MPageRouter.h"
 #include "OvAppGuiMod/pages/SplitLayout.h"
 #include "OvAppGuiMod/pages/WizardSteps.h"
@@ -222,6 +223,101 @@ TEST(MPageRouterTest, BroadcastReachesEveryWindowOnceAndNeverTheSender) {
         [&](long long window) { received.push_back(window); });
     EXPECT_EQ(received, (std::vector<long long>{10, 20, 30}));
     EXPECT_EQ(sent, received);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MPageFrameModelTest, StatusBarIdsSectionsAndPanes) {
+    EXPECT_EQ(CMPageFrameModel::StatusBarId(L"0"), 0);
+    EXPECT_EQ(CMPageFrameModel::StatusBarId(L"7,8"), 7);
+    EXPECT_EQ(Narrow(CMPageFrameModel::StatusSection(3)), "STATUSBARS03");
+    EXPECT_EQ(Narrow(CMPageFrameModel::StatusSection(12)), "STATUSBARS12");
+
+    struct Row {
+        const char* name;
+        std::vector<CMPageFrameModel::PaneRule> panes;
+        std::vector<int> ids;
+    } rows[] = {
+        {"first stretches", {{true, true, 1}, {true, false, 2}, {true, false, 3}}, {0, 101, 102}},
+        {"a hidden pane still counts", {{true, true, 1}, {false, false, 2}, {true, false, 3}}, {0, 102}},
+        {"position 0 gives way", {{true, true, 1}, {true, false, 2}, {true, true, 3}}, {100, 101, 0}},
+        {"no stretch", {{true, false, 1}, {true, false, 2}}, {100, 101}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CMPageFrameModel::AssignPaneIds(row.panes).commandIds, row.ids);
+    }
+    auto ids = CMPageFrameModel::AssignPaneIds({{true, false, 40}, {false, false, 41}, {true, true, 42}});
+    EXPECT_EQ(ids.indicatorToIndex[42], 1);
+}
+
+TEST(MPageFrameModelTest, ToolBarsOnceEachOfTypeZero) {
+    // 12 and 13 exist with type 0, 14 with type 1; 99 has no metadata.
+    auto typeOf = [](int id) { return id == 14 ? 1 : (id == 99 ? -1 : 0); };
+    EXPECT_EQ(CMPageFrameModel::ToolBarsToCreate(L"12,0,13,12,14,99,-3", typeOf), (std::vector<int>{12, 13}));
+    EXPECT_EQ(Narrow(CMPageFrameModel::VisibleParamName(12)), "ControlBar12_Visible");
+    EXPECT_EQ(Narrow(CMPageFrameModel::VisibleParamValue(true)), "0");
+}
+
+TEST(PageCellPlanTest, CreateFlagsLoadGatesAndParameters) {
+    struct Row {
+        const char* name;
+        int flag;
+        int expected;
+    } rows[] = {
+        {"none", 0, 0x40},
+        {"modal", 0x10, 0x40},
+        {"modeless-free bits kept", 0x201, 0x241},
+        {"in place kept", 0x40, 0x40},
+        {"frame and 0x20", 0xA0, 0x40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CPageCellPlan::CellCreateFlag(row.flag), row.expected);
+    }
+    CPageCellPlan plan;
+    EXPECT_FALSE(plan.BeginLoad(false, false)) << "LoadDataFlag 0 waits for force";
+    EXPECT_TRUE(plan.BeginLoad(false, true));
+    EXPECT_FALSE(plan.BeginLoad(true, true)) << "loaded once";
+    EXPECT_TRUE(CPageCellPlan::IsDeferred(1, false));
+    EXPECT_FALSE(CPageCellPlan::IsDeferred(1, true));
+    EXPECT_FALSE(CPageCellPlan::IsDeferred(-1, false));
+
+    COXObject owner, page;
+    owner.SetAt(L"MPAGEID", L"4");
+    owner.SetAt(L"A", L"1");
+    page.SetAt(L"A", L"2");
+    COXObject params = CPageCellPlan::CellParams(owner, L"123", 0x90, &page);
+    EXPECT_EQ(Narrow(params.GetValue(L"PAM_INPLACEWND")), "123");
+    EXPECT_EQ(Narrow(params.GetValue(L"PAM_CREATEFLAG")), "64");
+    EXPECT_EQ(Narrow(params.GetValue(L"A")), "2");
+    CString unused;
+    EXPECT_FALSE(params.Lookup(L"MPAGEID", unused));
+}
+
+TEST(OutlookPlanTest, StyleTabsAndPendingPages) {
+    struct Row {
+        bool mode2003;
+        int skin;
+        bool large;
+    } rows[] = {{true, 5, false}, {true, 1, false}, {true, 0, false}, {true, 2, true}, {false, 2, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.skin);
+        EXPECT_EQ(COutlookPlan::IsMode2003(row.mode2003, row.skin), row.large);
+    }
+    COutlookPlan plan;
+    // 1 made now, 2 hidden by LoadExpress, 3 pending, 4 a shortcut pane, 5 without a cell.
+    auto tabs = plan.Build({{1}, {2, false, true, false, false}, {3}, {4, true}, {5, false, false}});
+    EXPECT_EQ(tabs, (std::vector<int>{1, 3, 4}));
+    EXPECT_FALSE(plan.IsPending(1));
+    EXPECT_TRUE(plan.IsPending(3));
+    EXPECT_EQ(plan.Activate(1), 3) << "a pending page is made on its first activation";
+    EXPECT_EQ(plan.Activate(1), 0) << "and only then";
+    EXPECT_EQ(plan.Activate(2), 0) << "shortcut panes are never made into cells";
+    EXPECT_EQ(plan.FindTab(4), 2);
+    EXPECT_EQ(plan.FindTab(2), -1) << "an unknown tab page changes nothing";
 }
 
 }  // namespace
