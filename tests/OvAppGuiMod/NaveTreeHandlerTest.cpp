@@ -31,6 +31,9 @@ protected:
             "(90,'RES_SYSNAVTREE','tree','SYSNAVTREE','',''),(91,'RES_SYSNAVTREENODE','node','SYSNAVTREENODE'"
             ",'','');"
             "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
+            "INSERT INTO SYSFIELDDICT "
+            "VALUES(20,'CAT','CID',2,1,0,0,0,0,''),(21,'CAT','CNAME',0,2,0,0,0,0,''),"
+            "(22,'CAT','PARENT',2,3,0,0,0,0,'');"
             "INSERT INTO SysNavTree VALUES(1,'tree','<ROOT><EnableSaveRestore>1</EnableSaveRestore></ROOT>'),"
             "(2,'threaded','<ROOT><LoadInThread>1</LoadInThread></ROOT>'),(3,'cycle','');"
             "INSERT INTO SysNavTreeNode VALUES"
@@ -52,7 +55,9 @@ protected:
             "</SetBoldMethod><NodeBoldField>HOT</NodeBoldField><EnableNodeColor>1</EnableNodeColor>"
             "<SetColorMethod>1</SetColorMethod><TextColorField>INK</TextColorField>"
             "<EnableNodeImage>1</EnableNodeImage><SetImageMethod>1</SetImageMethod>"
-            "<ImageLegendField>PIC</ImageLegendField></ROOT>'),"
+            "<ImageLegendField>PIC</ImageLegendField><EnableLabelEdit>1</EnableLabelEdit><EditFieldName>CNAME"
+            "</EditFieldName><SaveCheckSQLWhere>CNAME = ''@CNAME@'' AND PARENT = @PARENT@</SaveCheckSQLWhere>"
+            "</ROOT>'),"
             "(7,1,2,1,'a','@TITLE@','SELECT ID AS PAM_RESINSTID, TITLE, 0 AS CHILDCOUNT FROM ARTICLE "
             "WHERE WRITERID = @WR.PAM_RESINSTID@ ORDER BY ID','',1,12,7,''),"
             "(8,1,7,0,'d','detail',NULL,NULL,1,0,8,''),"
@@ -74,7 +79,10 @@ protected:
             "INSERT INTO CAT VALUES(1,'News',0,1,255,0),(2,'World',1,0,0,7),(3,'Local',1,0,0,0),"
             "(4,'Europe',2,0,0,0),(5,'O''Hara',0,0,0,0);"
             "CREATE TABLE CYC(CID INT, CNAME VARCHAR(50), PARENT INT);"
-            "INSERT INTO CYC VALUES(1,'A',2),(2,'B',1);");
+            "INSERT INTO CYC VALUES(1,'A',2),(2,'B',1);"
+            "CREATE TRIGGER REFUSE BEFORE UPDATE ON CAT WHEN NEW.CNAME = 'boom' BEGIN SELECT RAISE(ABORT, "
+            "'refused'); "
+            "END;");
         ASSERT_EQ(Start(), 1);
     }
 
@@ -215,6 +223,55 @@ TEST_F(NaveTreeTest, RemovingAnItemForgetsItsSubtree) {
     // Reloading a node makes its children once again.
     handler->ReloadNode(categories);
     EXPECT_EQ(tree.ChildTexts(categories), L"News (1),O'Hara (1)");
+}
+
+std::string CategoryName(sqlite3* db, int id) {
+    sqlite3_stmt* statement = nullptr;
+    std::string name;
+    if (sqlite3_prepare_v2(db, ("SELECT CNAME FROM CAT WHERE CID=" + std::to_string(id)).c_str(), -1,
+                           &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return name;
+}
+
+TEST_F(NaveTreeTest, LabelEditChecksWritesAndRestores) {
+    auto handler = Make(201);
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    int news = Child(categories, L"News (1)");
+    handler->OnItemExpanding(news);
+    int world = Child(news, L"World (1)");
+    tree.SelectItem(world);
+    CString editText;
+    int limit = 0;
+    ASSERT_TRUE(handler->OnBeginLabelEdit(editText, limit));
+    EXPECT_EQ(editText, L"World") << "the stored value, not the label";
+    EXPECT_EQ(limit, 100);
+
+    struct Row {
+        const char* name;
+        const wchar_t* typed;  // null: the edit was cancelled
+        bool written;
+        const char* stored;
+        const wchar_t* label;
+        size_t boxes;
+    } rows[] = {
+        {"cancelled", nullptr, false, "World", L"World (1)", 0},
+        {"a sibling's name is refused", L"Local", false, "World", L"World (1)", 1},
+        {"a failed write keeps label and record", L"boom", false, "World", L"World (1)", 2},
+        {"a quote is stored intact", L"Wo'rld", true, "Wo'rld", L"Wo'rld (1)", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString typed = row.typed ? row.typed : L"";
+        EXPECT_EQ(handler->OnEndLabelEdit(row.typed ? &typed : nullptr) != FALSE, row.written);
+        EXPECT_EQ(CategoryName(appDb, 2), row.stored);
+        EXPECT_EQ(Utf8(handler->GetItemRecord(world)->GetValue(L"CNAME")), row.stored);
+        EXPECT_EQ(tree.GetItemText(world), row.label);
+        EXPECT_EQ(host.Boxes().size(), row.boxes);
+    }
 }
 
 TEST_F(NaveTreeTest, SelfReferenceCycleStopsWithOneWarning) {

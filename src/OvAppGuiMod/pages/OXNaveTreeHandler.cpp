@@ -685,8 +685,9 @@ BOOL COXNaveTreeHandler::ExpandNodeMacros(int item, CString& text, const CString
 }
 
 void COXNaveTreeHandler::ExpandMacros(const Chain& chain, CString& text, const CString& extraValues,
-                                      CStringArray* bound) const {
+                                      CStringArray* bound, const COXObject* extraBag) const {
     COXObject extra = ParseExtraValues(extraValues);
+    extra.Append(extraBag);
     auto valueOf = [&](const CString& name) {
         CString value;
         if (name.CompareNoCase(L"NODEID") == 0 && !chain.empty())

@@ -106,6 +106,13 @@ public:
     // Count, text, bold, image and colour of the item, in that order.
     BOOL DecorateTreeItem(int item, ISysNavTreeNode* node);
 
+    // Label editing of the selected item: the begin answers whether the edit may start and the
+    // stored value of the edit field (at most 100 characters); the end (null: cancelled, nothing
+    // stored) checks for a duplicate, writes the field and decorates the item again. A refused or
+    // failed write leaves the record and the label as they were. TRUE when written.
+    virtual BOOL OnBeginLabelEdit(CString& editText, int& limit);
+    virtual BOOL OnEndLabelEdit(const CString* newText);
+
     COXObject& GetPresetValues() { return m_presets; }
     ISysNavTree* GetNavTree() const { return m_navTree; }
     ITreeSink* GetTree() const { return m_tree; }
@@ -145,8 +152,8 @@ protected:
     bool IsNodeShown(ISysNavTreeNode* node) const;
     bool HasPermittedChildNode(int nodeId) const;
     Chain ChainOf(int item) const;
-    void ExpandMacros(const Chain& chain, CString& text, const CString& extraValues,
-                      CStringArray* bound) const;
+    void ExpandMacros(const Chain& chain, CString& text, const CString& extraValues, CStringArray* bound,
+                      const COXObject* extraBag = nullptr) const;
     int ReadFirst(const CString& sql, const CStringArray& values, int position, COXObject& out) const;
     int ReadAll(const CString& sql, const CStringArray& values, int position, COXRecordSet& out) const;
     void RunLoad();
