@@ -311,3 +311,120 @@ TEST_F(NaveTreeTest, WorkerLoadAppliedInOrderOnceAndDroppedWithItsTree) {
 }
 
 }  // namespace
+
+namespace {
+
+class NaveTreeActionTest : public NaveTreeTest {
+protected:
+    void SetUp() override {
+        NaveTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Sql(config,
+            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
+            "(7,'reload',0,'','GUID_TESTACTS','CallReloadNaveTreeNode');"
+            "INSERT INTO SYSACTINST VALUES(301,1,'record',0,"
+            "'<ROOT><WHO>@WNAME@</WHO><PATH>@PAM_SELNODEPATH@</PATH></ROOT>',0),"
+            "(302,3,'stop',0,'',0),(303,7,'reload',0,'<ROOT><PAM_GETNODEMETHOD>2</PAM_GETNODEMETHOD>"
+            "<PAM_TREENODEID>5</PAM_TREENODEID></ROOT>',0);");
+        if (IComClientObject* metadata = GetClientObject())
+            metadata->ClearCache();
+        Acts().answers[L"Stop"] = L"<ROOT><PAM_RESULT>0</PAM_RESULT></ROOT>";
+        handler = Make(201);
+        writers = Child(0, L"Writers");
+        handler->OnItemExpanding(writers);
+        ann = Child(writers, L"Ann");
+        handler->OnItemExpanding(ann);
+        article = Child(ann, L"t1");
+    }
+    CString Call(const wchar_t* name, std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> args) {
+        return handler->ActInvoke(name, ContextOf(201, args));
+    }
+
+    std::unique_ptr<COXNaveTreeHandler> handler;
+    int writers = 0, ann = 0, article = 0;
+};
+
+TEST_F(NaveTreeActionTest, ActListsSkipZeroStopOnFalseResultAndNeedASelection) {
+    EXPECT_FALSE(handler->HandleNaveTreeActInsIDs(L"301", nullptr)) << "nothing selected";
+    EXPECT_EQ(Acts().Count(L"Record"), 0);
+    tree.SelectItem(article);
+    struct Row {
+        const char* name;
+        const wchar_t* ids;
+        bool result;
+        int records;
+    } rows[] = {
+        {"0 skipped", L"301,0,301", true, 2},
+        {"false PAM_RESULT stops", L"302,301", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Acts().calls.clear();
+        EXPECT_EQ(handler->HandleNaveTreeActInsIDs(row.ids, nullptr) != FALSE, row.result);
+        EXPECT_EQ(Acts().Count(L"Record"), row.records);
+    }
+}
+
+TEST_F(NaveTreeActionTest, ContextOfTheSelectedRecord) {
+    tree.SelectItem(article);
+    ASSERT_TRUE(handler->HandleNaveTreeActInsIDs(L"301", nullptr));
+    ASSERT_EQ(Acts().calls.size(), 1u);
+    const COXObject& args = Acts().calls[0].args;
+    EXPECT_EQ(args.GetValue(L"PAM_RESID"), L"12");
+    EXPECT_EQ(args.GetValue(L"PAM_RESINSTID"), L"1");
+    EXPECT_EQ(args.GetValue(L"WHO"), L"Ann") << "a macro takes the nearest ancestor's field";
+    EXPECT_EQ(args.GetValue(L"PATH"), L"91,1;20,3;12,1");
+}
+
+TEST_F(NaveTreeActionTest, OwnActionsByNameAnyCase) {
+    EXPECT_TRUE(
+        Call(L"callsetcontextpresetvalue",
+             {{L"PAM_SETCTXVALMETHOD", L"0"}, {L"PAM_PRESETVALUES", L"<SHOW>3</SHOW><WHO>O'Neil</WHO>"}})
+            .IsEmpty());
+    EXPECT_EQ(handler->GetPresetValues().GetValue(L"SHOW"), L"3");
+    EXPECT_TRUE(Call(L"CallSetContextPresetValue", {{L"PAM_SETCTXVALMETHOD", L"1"},
+                                                    {L"PAM_VALUESQL",
+                                                     L"SELECT WNAME AS PICK FROM WRITER WHERE "
+                                                     L"WNAME = '@WHO@' OR WID = @SHOW@"},
+                                                    {L"PAM_SQLEXEPOS", L"1"}})
+                    .IsEmpty());
+    EXPECT_EQ(handler->GetPresetValues().GetValue(L"PICK"), L"Ann") << "preset values are bound";
+
+    // An act instance whose entry is the tree's own action runs on the tree, not through the acts.
+    int categories = Child(0, L"Categories");
+    tree.SelectItem(article);
+    ASSERT_TRUE(handler->HandleNaveTreeActInsIDs(L"303", nullptr));
+    EXPECT_EQ(Acts().calls.size(), 0u);
+    EXPECT_EQ(tree.ChildTexts(categories), L"News (1),O'Hara (1)");
+    EXPECT_TRUE(tree.Find(categories)->expanded);
+}
+
+TEST_F(NaveTreeActionTest, DeleteRecordAsksAndLogsRecordsWithoutId) {
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    int news = Child(categories, L"News (1)");
+    handler->OnItemExpanding(news);
+    int local = Child(news, L"Local (1)");
+    tree.SelectItem(local);
+    host.questionAnswer = IDNO;
+    Call(L"CallDeleteNavTreeRecord", {{L"PAM_DELETETIP", L"1"}, {L"PAM_DELETEMESSAGE", L"Delete?"}});
+    EXPECT_EQ(CategoryName(appDb, 3), "Local");
+    EXPECT_EQ(tree.ChildTexts(news), L"World (1),Local (1)");
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    EXPECT_EQ(host.Boxes()[0].text, L"Delete?");
+
+    host.questionAnswer = IDYES;
+    Call(L"CallDeleteNavTreeRecord", {{L"PAM_DELETETIP", L"1"}});
+    EXPECT_EQ(CategoryName(appDb, 3), "");
+    EXPECT_EQ(tree.ChildTexts(news), L"World (1)");
+
+    tree.SelectItem(categories);
+    Call(L"CallDeleteNavTreeRecord", {});
+    EXPECT_EQ(
+        LogCount(L"When CallDeleteNavTreeRecord,the record resid=0 and insid=0,cannot delete the record"), 1);
+    EXPECT_EQ(Child(0, L"Categories"), 0);
+    EXPECT_EQ(handler->FindResInstNodeRecord(30, 2), 0);
+}
+
+}  // namespace

@@ -64,7 +64,9 @@ bool ParsePair(const CString& text, ResPair& pair) {
 
 }  // namespace
 
-COXNaveTreeHandler::COXNaveTreeHandler() : COXHandlerBase(30) {}
+COXNaveTreeHandler::COXNaveTreeHandler() : COXHandlerBase(30) {
+    RegisterActions();
+}
 
 COXNaveTreeHandler::~COXNaveTreeHandler() {
     m_alive->store(false);

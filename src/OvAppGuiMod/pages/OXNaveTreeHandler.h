@@ -113,6 +113,10 @@ public:
     virtual BOOL OnBeginLabelEdit(CString& editText, int& limit);
     virtual BOOL OnEndLabelEdit(const CString* newText);
 
+    // Runs the act instances of the list with a copy of values; FALSE, running nothing, when
+    // nothing is selected; see HandleActInstIDs.
+    BOOL HandleNaveTreeActInsIDs(const CString& ids, COXObject* values);
+
     COXObject& GetPresetValues() { return m_presets; }
     ISysNavTree* GetNavTree() const { return m_navTree; }
     ITreeSink* GetTree() const { return m_tree; }
@@ -124,7 +128,9 @@ public:
 protected:
     CString GetWindowNameFormat() const override { return L"NaveTree-%d"; }
     CString GetContextName() const override { return L"CTX_NaveTreeCtrl"; }
-    COXObject* GetPresetValueBag() override { return &m_presets; }
+    COXObject* GetPresetValueBag() override;
+    // PAM_RESID, PAM_RESINSTID, PAM_RESINSTPROPS and PAM_CARDRUNTIMEPROP of the selected item.
+    void GetStandardValues(COXObject& values) override;
 
     // An item read but not made yet.
     struct Planned {
@@ -157,6 +163,14 @@ protected:
     int ReadFirst(const CString& sql, const CStringArray& values, int position, COXObject& out) const;
     int ReadAll(const CString& sql, const CStringArray& values, int position, COXRecordSet& out) const;
     void RunLoad();
+    void RegisterActions();
+    void RemoveItemAndClearParent(int item);
+    int FindNodeItem(int nodeId) const;
+    CString CallDeleteNavTreeRecord(const wchar_t* xml);
+    CString CallHandleMultiActInsIDs(const wchar_t* xml);
+    CString CallReloadNaveTreeNode(const wchar_t* xml);
+    CString CallFindNaveTreeNodeItem(const wchar_t* xml);
+    CString CallSetContextPresetValue(const wchar_t* xml);
     void OnItemSelectedOnLoad(int item, ISysNavTreeNode* node);
     void RemoveRecord(int item);
     bool TooDeep(int depth, const ResPair& pair, std::set<ResPair>& seen);
@@ -171,6 +185,7 @@ protected:
     IDataAccessor* m_accessor = nullptr;
     bool m_useAccessor = false;
     COXObject m_presets;
+    COXObject m_macroValues;
 
     mutable std::recursive_mutex m_recordMutex;
     std::map<int, std::unique_ptr<COXObject>> m_items;     // item -> record (guarded)
