@@ -2,6 +2,7 @@
 // tests, driving an in-memory tree: node types, visibility, expanders and loading on demand, the
 // last path, the worker load, removal and the node macros and decorations.
 #include "GridListWorld.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OvAppGuiMod/pages/OXNaveTreeHandler.h"
 #include "OvAppGuiMod/pages/TreeSinkModel.h"
 
@@ -56,7 +57,10 @@ protected:
             "<SetColorMethod>1</SetColorMethod><TextColorField>INK</TextColorField>"
             "<EnableNodeImage>1</EnableNodeImage><SetImageMethod>1</SetImageMethod>"
             "<ImageLegendField>PIC</ImageLegendField><EnableLabelEdit>1</EnableLabelEdit><EditFieldName>CNAME"
-            "</EditFieldName><SaveCheckSQLWhere>CNAME = ''@CNAME@'' AND PARENT = @PARENT@</SaveCheckSQLWhere>"
+            "</EditFieldName><EnableDragDrop>1</EnableDragDrop><DragDropTargetResID>30</DragDropTargetResID>"
+            "<DragDropSQLExePos>1</DragDropSQLExePos><DraggingFieldName>PARENT</DraggingFieldName>"
+            "<RefTargetFieldName>PAM_RESINSTID</RefTargetFieldName><SaveCheckSQLWhere>CNAME = ''@CNAME@'' "
+            "AND PARENT = @PARENT@</SaveCheckSQLWhere>"
             "</ROOT>'),"
             "(7,1,2,1,'a','@TITLE@','SELECT ID AS PAM_RESINSTID, TITLE, 0 AS CHILDCOUNT FROM ARTICLE "
             "WHERE WRITERID = @WR.PAM_RESINSTID@ ORDER BY ID','',1,12,7,''),"
@@ -425,6 +429,143 @@ TEST_F(NaveTreeActionTest, DeleteRecordAsksAndLogsRecordsWithoutId) {
         LogCount(L"When CallDeleteNavTreeRecord,the record resid=0 and insid=0,cannot delete the record"), 1);
     EXPECT_EQ(Child(0, L"Categories"), 0);
     EXPECT_EQ(handler->FindResInstNodeRecord(30, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int ParentOf(sqlite3* db, int id) {
+    sqlite3_stmt* statement = nullptr;
+    int parent = -1;
+    if (sqlite3_prepare_v2(db, ("SELECT PARENT FROM CAT WHERE CID=" + std::to_string(id)).c_str(), -1,
+                           &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        parent = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return parent;
+}
+
+class NaveTreeDropTest : public NaveTreeTest {
+protected:
+    void SetUp() override {
+        NaveTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        handler = Make(201);
+        categories = Child(0, L"Categories");
+        handler->OnItemExpanding(categories);
+        news = Child(categories, L"News (1)");
+        ohara = Child(categories, L"O'Hara (1)");
+        handler->OnItemExpanding(news);
+        world = Child(news, L"World (1)");
+        handler->OnItemExpanding(world);
+        europe = Child(world, L"Europe (1)");
+    }
+    // The drag record of a list of category rows (ids, names) aimed at categories.
+    NaveTreeCtrl::NAVDRAGCONTEXT ListDrag(const wchar_t* ids,
+                                          std::vector<std::pair<int, const wchar_t*>> rows) {
+        NaveTreeCtrl::NAVDRAGCONTEXT context;
+        context.nTargetResID = 30;
+        context.nSQLExePos = 1;
+        context.strDraggingField = L"PARENT";
+        context.strRefTargetField = L"PAM_RESINSTID";
+        CString resIds, recordIds;
+        std::vector<std::unique_ptr<COXObject>> bags;
+        CArray<COXObject*, COXObject*> pointers;
+        for (auto [id, name] : rows) {
+            resIds += resIds.IsEmpty() ? L"30" : L",30";
+            CString text;
+            text.Format(L"%d", id);
+            recordIds += (recordIds.IsEmpty() ? L"" : L",") + text;
+            bags.push_back(std::make_unique<COXObject>());
+            bags.back()->SetAt(L"CID", text);
+            bags.back()->SetAt(L"CNAME", name);
+            pointers.Add(bags.back().get());
+        }
+        COXXMLResult xml;
+        xml.FillWithProps(pointers, L"RECORD", 1);
+        context.strRecords = xml.GetDoc();
+        context.strResIDs = resIds;
+        context.strResInstIDs = ids ? CString(ids) : recordIds;
+        return context;
+    }
+
+    std::unique_ptr<COXNaveTreeHandler> handler;
+    int categories = 0, news = 0, ohara = 0, world = 0, europe = 0;
+};
+
+TEST_F(NaveTreeDropTest, RefusalsChangeNothing) {
+    NaveTreeCtrl::NAVDRAGCONTEXT node;
+    ASSERT_TRUE(handler->OnBeginDrag(world, node));
+    NaveTreeCtrl::NAVDRAGCONTEXT noField = node;
+    noField.strDraggingField.Empty();
+    NaveTreeCtrl::NAVDRAGCONTEXT ownSelf;
+    ASSERT_TRUE(handler->OnBeginDrag(news, ownSelf));
+    int writers = Child(0, L"Writers");
+    handler->OnItemExpanding(writers);
+    struct Row {
+        const char* name;
+        NaveTreeCtrl::NAVDRAGCONTEXT context;
+        int target;
+        const wchar_t* line;
+    } rows[] = {
+        {"no record", node, 0, L"Drag target has no data!"},
+        {"no resource", node, categories, L"Drag target has no tree node or tree node res id = 0!"},
+        {"other resource", node, Child(writers, L"Ann"), L"Drag target has tree node res id != 30,is 20"},
+        {"no dragging field", noField, ohara,
+         L"Drag target has tree node parent node row id is empty or row id is empty."},
+        {"list pairs differ", ListDrag(L"3", {{3, L"Local"}, {5, L"x"}}), ohara,
+         L"res inst item count not equal"},
+        {"on itself", ownSelf, news,
+         L"Drag target has tree node tree item is null or source htreeitem equal dest htreeitem."},
+        {"on a descendant", ownSelf, europe, L"drag item is child of target child"},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The drag source of the row's context (the later drags replaced it).
+        NaveTreeCtrl::NAVDRAGCONTEXT scratch;
+        if (row.context.nSourceTree)
+            handler->OnBeginDrag(row.context.strResInstIDs == L"1" ? news : world, scratch);
+        EXPECT_FALSE(handler->DropDraggingObject(row.context, row.target));
+        EXPECT_EQ(LogCount(row.line), 1);
+    }
+    // World dropped on its parent News.
+    NaveTreeCtrl::NAVDRAGCONTEXT again;
+    ASSERT_TRUE(handler->OnBeginDrag(world, again));
+    EXPECT_FALSE(handler->DropDraggingObject(again, news));
+    EXPECT_EQ(LogCount(L"Drag target has tree node tree parent equal dest htreeitem."), 1);
+    for (auto [id, parent] : std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 0}})
+        EXPECT_EQ(ParentOf(appDb, id), parent) << id;
+    EXPECT_EQ(tree.ChildTexts(news), L"World (1),Local (1)");
+}
+
+TEST_F(NaveTreeDropTest, NodeMovesWithItsChildren) {
+    NaveTreeCtrl::NAVDRAGCONTEXT context;
+    ASSERT_TRUE(handler->OnBeginDrag(world, context));
+    ASSERT_TRUE(handler->DropDraggingObject(context, ohara));
+    EXPECT_EQ(ParentOf(appDb, 2), 5);
+    EXPECT_EQ(tree.ChildTexts(news), L"Local (1)");
+    int moved = Child(ohara, L"World (1)");
+    ASSERT_NE(moved, 0);
+    EXPECT_EQ(tree.ChildTexts(moved), L"Europe (1)");
+    EXPECT_EQ(tree.GetParent(handler->FindResInstNodeRecord(30, 4)), moved);
+    EXPECT_EQ(tree.GetSelection(), moved);
+}
+
+TEST_F(NaveTreeDropTest, ListRowsDroppedOneRecordPerRowWritingOnlyTheField) {
+    // The dragged rows carry names read before a change made since: only PARENT is written.
+    Sql(appDb, "UPDATE CAT SET CNAME='Local news' WHERE CID=3");
+    auto context = ListDrag(nullptr, {{3, L"Local"}, {0, L"none"}, {5, L"O'Hara"}});
+    context.strResInstIDs = L"3,0,5";
+    ASSERT_TRUE(handler->DropDraggingObject(context, world));
+    EXPECT_EQ(ParentOf(appDb, 3), 2);
+    EXPECT_EQ(ParentOf(appDb, 5), 2);
+    EXPECT_EQ(CategoryName(appDb, 3), "Local news");
+    ASSERT_EQ(handler->GetLastDropped().size(), 2u) << "one record per row, the 0 pair skipped";
+    EXPECT_EQ(handler->GetLastDropped()[1].GetValue(L"CNAME"), L"O'Hara");
+    EXPECT_EQ(handler->GetLastDropped()[1].GetValue(L"PARENT"), L"2");
+    EXPECT_EQ(tree.GetSelection(), world);
 }
 
 }  // namespace

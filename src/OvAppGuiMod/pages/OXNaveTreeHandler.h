@@ -27,6 +27,7 @@
 #include "OrvoPlatform/core/Collections.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvAppGuiMod/pages/ITreeSink.h"
+#include "OvAppGuiMod/pages/NaveTreeDrag.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
 
 class IDataAccessor;
@@ -117,6 +118,16 @@ public:
     // nothing is selected; see HandleActInstIDs.
     BOOL HandleNaveTreeActInsIDs(const CString& ids, COXObject* values);
 
+    // Starts a drag of the item (selected first): fills the context and makes it the drag source;
+    // FALSE when the node cannot be dragged.
+    virtual BOOL OnBeginDrag(int item, NAVDRAGCONTEXT& context);
+    // Drops the context's records on target: a node of this tree moves under it with its
+    // subtree; records of another window get the target's reference value. Only the dragging
+    // field is written. FALSE with a log line when refused.
+    virtual BOOL DropDraggingObject(NAVDRAGCONTEXT& context, int target);
+    // The dragged records as the last drop from another window wrote them, one per row.
+    const std::vector<COXObject>& GetLastDropped() const { return m_lastDropped; }
+
     COXObject& GetPresetValues() { return m_presets; }
     ISysNavTree* GetNavTree() const { return m_navTree; }
     ITreeSink* GetTree() const { return m_tree; }
@@ -164,6 +175,7 @@ protected:
     int ReadAll(const CString& sql, const CStringArray& values, int position, COXRecordSet& out) const;
     void RunLoad();
     void RegisterActions();
+    BOOL DropFromOtherWindow(NAVDRAGCONTEXT& context, int target, const CString& newValue);
     void RemoveItemAndClearParent(int item);
     int FindNodeItem(int nodeId) const;
     CString CallDeleteNavTreeRecord(const wchar_t* xml);
@@ -186,6 +198,9 @@ protected:
     bool m_useAccessor = false;
     COXObject m_presets;
     COXObject m_macroValues;
+    int m_dragSource = 0;
+    int m_dropTarget = 0;
+    std::vector<COXObject> m_lastDropped;
 
     mutable std::recursive_mutex m_recordMutex;
     std::map<int, std::unique_ptr<COXObject>> m_items;     // item -> record (guarded)
