@@ -193,7 +193,7 @@ TEST_F(NaveTreeTest, LastPathRoundTripAndMalformedEntries) {
     auto again = Make(201, std::make_unique<SavedPathHandler>(path, selNode));
     int reopened = Child(Child(Child(Child(0, L"Categories"), L"News (1)"), L"World (1)"), L"Europe (1)");
     ASSERT_NE(reopened, 0);
-    EXPECT_EQ(tree.GetSelection(), reopened);
+    EXPECT_EQ(tree.GetSelectedItem(), reopened);
 
     // One malformed entry empties the restore set; the selected pair still applies.
     EXPECT_TRUE(again->ParseLastNodePath(L"91,5;7;30,1", L"30,1"));
@@ -205,7 +205,7 @@ TEST_F(NaveTreeTest, LastPathRoundTripAndMalformedEntries) {
     auto given = Make(204);
     int world2 = Child(Child(Child(0, L"Categories"), L"News (1)"), L"World (1)");
     EXPECT_NE(world2, 0);
-    EXPECT_EQ(tree.GetSelection(), 0);
+    EXPECT_EQ(tree.GetSelectedItem(), 0);
 }
 
 TEST_F(NaveTreeTest, RemovingAnItemForgetsItsSubtree) {
@@ -550,7 +550,10 @@ TEST_F(NaveTreeDropTest, NodeMovesWithItsChildren) {
     ASSERT_NE(moved, 0);
     EXPECT_EQ(tree.ChildTexts(moved), L"Europe (1)");
     EXPECT_EQ(tree.GetParent(handler->FindResInstNodeRecord(30, 4)), moved);
-    EXPECT_EQ(tree.GetSelection(), moved);
+    EXPECT_EQ(tree.GetSelectedItem(), moved);
+    // The target's own children were loaded before the move: expanding it adds nothing.
+    handler->OnItemExpanding(ohara);
+    EXPECT_EQ(tree.ChildTexts(ohara), L"World (1)");
 }
 
 TEST_F(NaveTreeDropTest, ListRowsDroppedOneRecordPerRowWritingOnlyTheField) {
@@ -565,7 +568,7 @@ TEST_F(NaveTreeDropTest, ListRowsDroppedOneRecordPerRowWritingOnlyTheField) {
     ASSERT_EQ(handler->GetLastDropped().size(), 2u) << "one record per row, the 0 pair skipped";
     EXPECT_EQ(handler->GetLastDropped()[1].GetValue(L"CNAME"), L"O'Hara");
     EXPECT_EQ(handler->GetLastDropped()[1].GetValue(L"PARENT"), L"2");
-    EXPECT_EQ(tree.GetSelection(), world);
+    EXPECT_EQ(tree.GetSelectedItem(), world);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ public:
     // Shows or hides the expand button without loading anything.
     virtual void SetItemHasChildren(int item, bool has) = 0;
     virtual void SelectItem(int item) = 0;
-    virtual int GetSelection() const = 0;
+    virtual int GetSelectedItem() const = 0;
     // The check state bit, set without moving the selection.
     virtual void SetItemChecked(int item, bool checked) = 0;
     virtual bool IsItemChecked(int item) const = 0;

@@ -50,7 +50,7 @@ void COXNaveTreeHandler::RegisterActions() {
     SetAction(1, names[1], [this](const wchar_t* xml) {
         ReleaseObjectPtr<ISysActInstContext> context(ReadContext(xml));
         if (context)
-            RemoveItemAndClearParent(m_tree ? m_tree->GetSelection() : 0);
+            RemoveItemAndClearParent(m_tree ? m_tree->GetSelectedItem() : 0);
         return CString();
     });
     SetAction(3, names[3], [this](const wchar_t* xml) { return CallDeleteNavTreeRecord(xml); });
@@ -61,7 +61,7 @@ void COXNaveTreeHandler::RegisterActions() {
 }
 
 BOOL COXNaveTreeHandler::HandleNaveTreeActInsIDs(const CString& ids, COXObject* values) {
-    if (ids.IsEmpty() || !m_tree || !m_tree->GetSelection())
+    if (ids.IsEmpty() || !m_tree || !m_tree->GetSelectedItem())
         return FALSE;
     return HandleActInstIDs(ids, values);
 }
@@ -76,7 +76,7 @@ void COXNaveTreeHandler::RemoveItemAndClearParent(int item) {
 
 CString COXNaveTreeHandler::CallDeleteNavTreeRecord(const wchar_t* xml) {
     ReleaseObjectPtr<ISysActInstContext> context(ReadContext(xml));
-    int item = m_tree ? m_tree->GetSelection() : 0;
+    int item = m_tree ? m_tree->GetSelectedItem() : 0;
     COXObject* record = GetItemRecord(item);
     ISysNavTreeNode* node = GetRecordTreeNode(record);
     if (!context || !record || !node)
@@ -137,7 +137,7 @@ CString COXNaveTreeHandler::CallHandleMultiActInsIDs(const wchar_t* xml) {
     CString ids = context->GetParam(L"PAM_ACTINSTIDS", 1);
     CString expression = context->GetParam(L"PAM_HANDLECASEEXPR", 1);
     if (!expression.IsEmpty()) {
-        COXObject* record = GetItemRecord(m_tree ? m_tree->GetSelection() : 0);
+        COXObject* record = GetItemRecord(m_tree ? m_tree->GetSelectedItem() : 0);
         long error = 0;
         switch (COXStringHelper::CalcExpressValue(expression, record, &error)) {
             case 1:
@@ -257,7 +257,7 @@ CString COXNaveTreeHandler::CallSetContextPresetValue(const wchar_t* xml) {
 }
 
 void COXNaveTreeHandler::GetStandardValues(COXObject& values) {
-    int item = m_tree ? m_tree->GetSelection() : 0;
+    int item = m_tree ? m_tree->GetSelectedItem() : 0;
     COXObject* record = GetItemRecord(item);
     ISysNavTreeNode* node = GetRecordTreeNode(record);
     if (!record || !node)
@@ -274,7 +274,7 @@ void COXNaveTreeHandler::GetStandardValues(COXObject& values) {
 COXObject* COXNaveTreeHandler::GetPresetValueBag() {
     // Macro values: the selected record, its path, its ancestors nearest first, then the presets.
     m_macroValues.ClearAll();
-    int item = m_tree ? m_tree->GetSelection() : 0;
+    int item = m_tree ? m_tree->GetSelectedItem() : 0;
     auto addMissing = [this](const COXObject& bag) {
         POSITION pos = bag.GetStartPosition();
         while (pos) {

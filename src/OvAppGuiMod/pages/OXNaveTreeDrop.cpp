@@ -138,6 +138,10 @@ BOOL COXNaveTreeHandler::DropDraggingObject(NAVDRAGCONTEXT& context, int target)
             return FALSE;
         }
     }
+    // A target whose children were never loaded gets them now, before the move, so that a later
+    // expansion does not read the moved record a second time.
+    if (COXStringHelper::ParseINT(targetRecord->GetValue(L"SUBNODELOADFLAG")) == 0)
+        LoadChildNodes(target, targetNode->GetNodeID());
     // Only the dragging field is written, with the record's key.
     COXObject values;
     values.SetAt(context.strDraggingField, newValue);

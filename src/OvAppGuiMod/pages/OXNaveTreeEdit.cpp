@@ -18,7 +18,7 @@ constexpr int kLabelLimit = 100;
 }
 
 BOOL COXNaveTreeHandler::OnBeginLabelEdit(CString& editText, int& limit) {
-    int item = m_tree ? m_tree->GetSelection() : 0;
+    int item = m_tree ? m_tree->GetSelectedItem() : 0;
     COXObject* record = GetItemRecord(item);
     ISysNavTreeNode* node = GetRecordTreeNode(record);
     if (!record || !node || !node->GetEnableLabelEdit())
@@ -31,7 +31,7 @@ BOOL COXNaveTreeHandler::OnBeginLabelEdit(CString& editText, int& limit) {
 BOOL COXNaveTreeHandler::OnEndLabelEdit(const CString* newText) {
     if (!newText)
         return FALSE;
-    int item = m_tree ? m_tree->GetSelection() : 0;
+    int item = m_tree ? m_tree->GetSelectedItem() : 0;
     COXObject* record = GetItemRecord(item);
     if (!record) {
         g_AppLogger.LogError(L"Cannot edit navetreenode because nave tree node data null.");

@@ -620,7 +620,7 @@ BOOL COXNaveTreeHandler::SaveNavTreeUserSettings() {
         if (m_navTree->GetEnableSaveRestore()) {
             COXObject bag;
             CString selNode;
-            bag.SetAt(L"LASTNODEPATH", GetNodePath(m_tree->GetSelection(), selNode));
+            bag.SetAt(L"LASTNODEPATH", GetNodePath(m_tree->GetSelectedItem(), selNode));
             bag.SetAt(L"LASTSELNODE", selNode);
             if (IComClientObject* metadata = GetClientObject())
                 metadata->SaveUserGUIConfig(metadata->GetResObjectID(L"RES_SYSNAVTREE", 0),

@@ -30,7 +30,7 @@ public:
     void SetItemImages(int item, int image, int selectedImage) override;
     void SetItemHasChildren(int item, bool has) override;
     void SelectItem(int item) override;
-    int GetSelection() const override { return m_selection; }
+    int GetSelectedItem() const override { return m_selection; }
     void SetItemChecked(int item, bool checked) override;
     bool IsItemChecked(int item) const override;
     void Expand(int item) override;
