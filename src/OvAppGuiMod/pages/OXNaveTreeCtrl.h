@@ -28,7 +28,13 @@ public:
     wxTreeItemId GetWxItem(int item) const;
     int GetSinkItem(const wxTreeItemId& id) const;
 
-    // ITreeSink
+    // ITreeSink; the wx forms of the same names stay usable with wx items.
+    using wxTreeCtrl::Expand;
+    using wxTreeCtrl::GetItemText;
+    using wxTreeCtrl::SelectItem;
+    using wxTreeCtrl::SetItemBold;
+    using wxTreeCtrl::SetItemHasChildren;
+    using wxTreeCtrl::SetItemText;
     int AddItem(int parent, const CString& text, int image, int selectedImage) override;
     void SetItemText(int item, const CString& text) override;
     CString GetItemText(int item) const override;
