@@ -37,10 +37,13 @@ TEST(HtmlSanitizerTest, DropsScriptsAndKeepsMarkup) {
          L"<a>go</a>"},
         {"iframe", L"x<iframe src=\"http://e.org/\">fallback</iframe>y", L"xy"},
         {"svg with onload", L"<svg onload=\"alert(1)\"><circle/></svg>z", L"z"},
-        {"form, base, meta, link", L"<form><input></form><base href=\"http://e/\"><meta http-equiv=refresh>"
-                                   L"<link rel=stylesheet>t", L"t"},
+        {"form, base, meta, link",
+         L"<form><input></form><base href=\"http://e/\"><meta http-equiv=refresh>"
+         L"<link rel=stylesheet>t",
+         L"t"},
         {"data address other than image", L"<a href=\"data:text/html,<b>x</b>\">d</a>", L"<a>d</a>"},
-        {"data image kept", L"<img src=\"data:image/png;base64,AAAA\">", L"<img src=\"data:image/png;base64,AAAA\">"},
+        {"data image kept", L"<img src=\"data:image/png;base64,AAAA\">",
+         L"<img src=\"data:image/png;base64,AAAA\">"},
         {"plain markup kept", L"<p class=a>One <b>two</b> <font color=red>three</font></p>",
          L"<p class=\"a\">One <b>two</b> <font color=\"red\">three</font></p>"},
         {"unknown tag dropped, text kept", L"<blink>on</blink>", L"on"},
@@ -81,7 +84,8 @@ TEST(HtmlReadTemplateTest, FieldsWrittenIntoTheTemplate) {
         {"an empty value as a bold red space", L"TITLE", L"", FALSE,
          L"<div id=\"TITLE\"><b><font color=\"red\">&nbsp;</font></b></div>"},
         {"text escaped", L"TITLE", L"a<b", FALSE, L"<font color=\"red\">a&lt;b</font>"},
-        {"a br tag becomes a paragraph", L"BODY", L"one<br>two", TRUE, L"<span name=\"BODY\">one<p>two</span>"},
+        {"a br tag becomes a paragraph", L"BODY", L"one<br>two", TRUE,
+         L"<span name=\"BODY\">one<p>two</span>"},
         {"CR LF in plain text becomes a paragraph", L"BODY", L"one\r\ntwo\nthree", TRUE,
          L"<span name=\"BODY\">one<p>two<p>three</span>"},
         {"script in an HTML value removed", L"NOTE", L"<b>x</b><script>document.title='ran'</script>", TRUE,
@@ -91,7 +95,8 @@ TEST(HtmlReadTemplateTest, FieldsWrittenIntoTheTemplate) {
         CHtmlReadTemplate filler;
         filler.LoadTemplate(kTemplate);
         filler.PutHtmlReadField(c.field, c.value, c.html);
-        EXPECT_NE(filler.GetPage().Find(c.expectedPart), -1) << c.what << ": " << filler.GetPage().ToUtf8().GetString();
+        EXPECT_NE(filler.GetPage().Find(c.expectedPart), -1)
+            << c.what << ": " << filler.GetPage().ToUtf8().GetString();
     }
 }
 
@@ -126,7 +131,8 @@ protected:
             "ALTER TABLE SYSFIELDDICT ADD COLUMN FIELDCHNNAME VARCHAR(50);"
             "UPDATE SYSFIELDDICT SET TITLEFLAG=1, FIELDCHNNAME='Title' WHERE FIELDID=2;"
             "INSERT INTO SYSFIELDDICT VALUES(7,'ARTICLE','WRITERS',0,7,4,20,0,1,'',1,'Writers'),"
-            "(8,'ARTICLE','POSTED',1,8,0,0,0,0,'',0,'Posted'),(9,'ARTICLE','STATE2',2,9,1,4,0,0,'',0,'State');");
+            "(8,'ARTICLE','POSTED',1,8,0,0,0,0,'',0,'Posted'),(9,'ARTICLE','STATE2',2,9,1,4,0,0,'',0,'State')"
+            ";");
         ASSERT_EQ(Start(), 1);
     }
 };
@@ -160,7 +166,8 @@ TEST_F(HtmlReadRecordTest, ReferencesDatesAndCaption) {
     };
     const Case cases[] = {
         {"type-4 names in the value's order", L"WRITERS", L"5,3", L"<p id=WRITERS_T>Bo,Ann</p>"},
-        {"a value that is not an id list is not looked up", L"WRITERS", L"5) OR (1=1", L"<p id=WRITERS_T>x</p>"},
+        {"a value that is not an id list is not looked up", L"WRITERS", L"5) OR (1=1",
+         L"<p id=WRITERS_T>x</p>"},
         {"date reformatted", L"POSTED", L"2009-3-5 7:05:09", L"<p id=POSTED>2009-03-05 07:05</p>"},
         {"a date that does not parse unchanged", L"POSTED", L"soon", L"<p id=POSTED>soon</p>"},
         {"status text", L"STATE2", L"1", L"<p id=STATE2_T>open</p>"},
@@ -195,15 +202,16 @@ TEST_F(HtmlReadRecordTest, ImageMapShowsLocalCopiesThatExist) {
     EXPECT_EQ(filler.GetHtmlImageRealURL(L"http://e.org/later.png"), CString(L"http://e.org/later.png"));
     EXPECT_EQ(filler.GetHtmlImageRealURL(L"https://other.org/a.png"), CString(L"https://other.org/a.png"));
     filler.LoadTemplate(L"<div id=BODY></div>");
-    filler.PutHtmlReadField(L"BODY", L"<img src=\"http://e.org/here.png\"><a href=\"mailto:a@b\">m</a>", TRUE);
+    filler.PutHtmlReadField(L"BODY", L"<img src=\"http://e.org/here.png\"><a href=\"mailto:a@b\">m</a>",
+                            TRUE);
     EXPECT_EQ(filler.GetPage().Find(L"http://e.org/here.png"), -1) << Utf8(filler.GetPage());
     EXPECT_NE(filler.GetPage().Find(L"href=\"mailto:a@b\""), -1);
 }
 
 TEST_F(HtmlReadRecordTest, FailedImageQueryAnswersAnError) {
     CHtmlReadTemplate filler;
-    CString answer = filler.CallLoadHtmlImageURLMap(
-        ContextOf(0, {{L"PAM_FIXHTMLIMAGESQL", L"SELECT * FROM NOSUCHTABLE"}, {L"PAM_FIXIMAGESQLEXEPOS", L"1"}}));
+    CString answer = filler.CallLoadHtmlImageURLMap(ContextOf(
+        0, {{L"PAM_FIXHTMLIMAGESQL", L"SELECT * FROM NOSUCHTABLE"}, {L"PAM_FIXIMAGESQLEXEPOS", L"1"}}));
     EXPECT_NE(answer.Find(L"NOSUCHTABLE"), -1) << Utf8(answer);
 }
 

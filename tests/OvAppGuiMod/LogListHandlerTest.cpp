@@ -50,11 +50,11 @@ TEST_F(LogListHandlerTest, ChainsChosenByTheCaseExpression) {
         Acts().calls.clear();
         COXLogListHandler handler;
         ASSERT_TRUE(handler.CreateLogListHandler(nullptr, ContextOf(9)));
-        CString answer = handler.ActInvoke(
-            L"callhandlemultiactinsids", ContextOf(9, {{L"PAM_ACTINSTIDS", L"5,0,7"},
-                                                       {L"PAM_ACTINSTIDSC", L"8"},
-                                                       {L"PAM_ACTINSPARAMS", L"<N>1</N>"},
-                                                       {L"PAM_HANDLECASEEXPR", c.caseExpr}}));
+        CString answer = handler.ActInvoke(L"callhandlemultiactinsids",
+                                           ContextOf(9, {{L"PAM_ACTINSTIDS", L"5,0,7"},
+                                                         {L"PAM_ACTINSTIDSC", L"8"},
+                                                         {L"PAM_ACTINSPARAMS", L"<N>1</N>"},
+                                                         {L"PAM_HANDLECASEEXPR", c.caseExpr}}));
         EXPECT_TRUE(answer.IsEmpty()) << c.what;
         EXPECT_EQ(Tags(), CString(c.expectedTags)) << c.what;
     }

@@ -44,7 +44,8 @@ CString COXLogListHandler::CallHandleMultiActInsIDs(const wchar_t* paramsXml) {
         COXStringHelper::ParseProperty(L"<ROOT>" + valueXml + L"</ROOT>", &values, 1);
     CString caseExpr = context->GetParam(L"PAM_HANDLECASEEXPR", 1);
     if (!caseExpr.IsEmpty()) {
-        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC", L"PAM_ACTINSTIDSD"};
+        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC",
+                                                    L"PAM_ACTINSTIDSD"};
         int choice = COXStringHelper::CalcExpressValue(caseExpr, &values);
         if (choice >= 1 && choice <= 3)
             ids = context->GetParam(kCaseLists[choice - 1], 1);

@@ -49,7 +49,8 @@ std::wstring TagName(const std::wstring& text, size_t lt, bool& endTag) {
     if (endTag)
         ++i;
     size_t start = i;
-    while (i < text.size() && (std::iswalnum(static_cast<wint_t>(text[i])) || text[i] == L'-' || text[i] == L':'))
+    while (i < text.size() &&
+           (std::iswalnum(static_cast<wint_t>(text[i])) || text[i] == L'-' || text[i] == L':'))
         ++i;
     std::wstring name = text.substr(start, i - start);
     for (wchar_t& c : name)
@@ -58,9 +59,10 @@ std::wstring TagName(const std::wstring& text, size_t lt, bool& endTag) {
 }
 
 bool NamesElement(const std::wstring& tag, const CString& name) {
-    static const std::wregex attribute(LR"re((?:^|[\s"'])(?:name|id)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>"']+)))re",
-                                       std::regex::icase);
-    for (auto it = std::wsregex_iterator(tag.begin(), tag.end(), attribute); it != std::wsregex_iterator(); ++it) {
+    static const std::wregex attribute(
+        LR"re((?:^|[\s"'])(?:name|id)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>"']+)))re", std::regex::icase);
+    for (auto it = std::wsregex_iterator(tag.begin(), tag.end(), attribute); it != std::wsregex_iterator();
+         ++it) {
         const std::wsmatch& m = *it;
         std::wstring value = m[1].matched ? m[1].str() : m[2].matched ? m[2].str() : m[3].str();
         if (CString(value).CompareNoCase(name) == 0)
@@ -70,7 +72,7 @@ bool NamesElement(const std::wstring& tag, const CString& name) {
 }
 
 bool IsVoidTag(const std::wstring& name) {
-    static const wchar_t* const kVoid[] = {L"area", L"base", L"br",   L"col",   L"embed", L"hr",    L"img",
+    static const wchar_t* const kVoid[] = {L"area",  L"base", L"br",   L"col",   L"embed",  L"hr",    L"img",
                                            L"input", L"link", L"meta", L"param", L"source", L"track", L"wbr"};
     for (const wchar_t* tag : kVoid)
         if (name == tag)
@@ -84,8 +86,8 @@ bool HasScheme(const CString& url) {
     size_t i = 0;
     if (text.empty() || !std::iswalpha(static_cast<wint_t>(text[0])))
         return false;
-    while (i < text.size() && (std::iswalnum(static_cast<wint_t>(text[i])) || text[i] == L'+' || text[i] == L'-' ||
-                               text[i] == L'.'))
+    while (i < text.size() && (std::iswalnum(static_cast<wint_t>(text[i])) || text[i] == L'+' ||
+                               text[i] == L'-' || text[i] == L'.'))
         ++i;
     return i < text.size() && text[i] == L':';
 }
@@ -108,7 +110,8 @@ CString Unescape(CString text) {
 
 }  // namespace
 
-bool CHtmlReadTemplate::Lookup::StatusText(int dictId, const CString& value, COXObject* record, CString& text) {
+bool CHtmlReadTemplate::Lookup::StatusText(int dictId, const CString& value, COXObject* record,
+                                           CString& text) {
     IComClientObject* metadata = GetClientObject();
     ISysStatusDict* dict = metadata && dictId > 0 ? metadata->GetSysStatusDict(dictId) : nullptr;
     if (!dict)
@@ -120,7 +123,8 @@ bool CHtmlReadTemplate::Lookup::StatusText(int dictId, const CString& value, COX
     return true;
 }
 
-bool CHtmlReadTemplate::Lookup::ReadRows(const CString& sql, int position, COXRecordSet& rows, CString& error) {
+bool CHtmlReadTemplate::Lookup::ReadRows(const CString& sql, int position, COXRecordSet& rows,
+                                         CString& error) {
     ISQLClient* client = GetSQLClient();
     if (!client) {
         error = L"No SQL client";
@@ -168,7 +172,8 @@ bool CHtmlReadTemplate::FindElement(const CString& name, int& contentStart, int&
             return false;
         bool endTag = false;
         std::wstring tagName = TagName(text, at, endTag);
-        if (endTag || tagName.empty() || IsVoidTag(tagName) || !NamesElement(text.substr(at, end - at), name)) {
+        if (endTag || tagName.empty() || IsVoidTag(tagName) ||
+            !NamesElement(text.substr(at, end - at), name)) {
             at = end;
             continue;
         }
@@ -218,7 +223,8 @@ BOOL CHtmlReadTemplate::PutHtmlDocumentField(const CString& name, const CString&
             SaveFieldReadFormat(name, m_page.Mid(start, end - start));
         CString opening, closing;
         if (LoadFieldReadFormat(name, opening, closing))
-            content = opening + (value.IsEmpty() ? CString(L"&nbsp;") : CHtmlSanitizer::EscapeText(value)) + closing;
+            content = opening + (value.IsEmpty() ? CString(L"&nbsp;") : CHtmlSanitizer::EscapeText(value)) +
+                      closing;
         else
             content = CHtmlSanitizer::EscapeText(value);
     }
@@ -254,12 +260,13 @@ BOOL CHtmlReadTemplate::PutHtmlReadField(const CString& name, const CString& val
 CString CHtmlReadTemplate::ReferenceText(const CString& value, int resId, int resPos, int sqlPos) {
     CString table, keyField, nameField;
     // Only a list of ids may enter the statement.
-    if (!GridListCtrl::IsUnsignedIdList(value) || !m_lookup->RefTable(resId, resPos, table, keyField, nameField) ||
-        keyField.IsEmpty() || nameField.IsEmpty())
+    if (!GridListCtrl::IsUnsignedIdList(value) ||
+        !m_lookup->RefTable(resId, resPos, table, keyField, nameField) || keyField.IsEmpty() ||
+        nameField.IsEmpty())
         return CString();
     CString sql, error;
-    sql.Format(L"SELECT %s,%s FROM %s WHERE %s IN(%s)", keyField.GetString(), nameField.GetString(), table.GetString(),
-               keyField.GetString(), value.GetString());
+    sql.Format(L"SELECT %s,%s FROM %s WHERE %s IN(%s)", keyField.GetString(), nameField.GetString(),
+               table.GetString(), keyField.GetString(), value.GetString());
     COXRecordSet rows;
     if (!m_lookup->ReadRows(sql, sqlPos, rows, error) || rows.GetCount() == 0)
         return CString();
@@ -317,7 +324,8 @@ BOOL CHtmlReadTemplate::DisplayReadRecord(COXObject* record, IResObject* res) {
                 shown = text;
             }
         } else if (field->GetRefType() == 4) {
-            CString text = ReferenceText(value, field->GetRefID(), field->GetRefResAtPos(), field->GetRefSQLExePos());
+            CString text =
+                ReferenceText(value, field->GetRefID(), field->GetRefResAtPos(), field->GetRefSQLExePos());
             if (text.IsEmpty()) {
                 captionPart = false;
             } else {
@@ -442,7 +450,10 @@ CString CHtmlReadTemplate::RestoreObjectURLs(const CString& html) const {
         std::wstring tag = text.substr(lt, end - lt);
         bool endTag = false;
         std::wstring name = TagName(text, lt, endTag);
-        const wchar_t* attribute = endTag ? nullptr : name == L"img" ? L" src=\"" : name == L"a" ? L" href=\"" : nullptr;
+        const wchar_t* attribute = endTag           ? nullptr
+                                   : name == L"img" ? L" src=\""
+                                   : name == L"a"   ? L" href=\""
+                                                    : nullptr;
         size_t valueAt = attribute ? tag.find(attribute) : std::wstring::npos;
         if (valueAt != std::wstring::npos) {
             size_t start = valueAt + wcslen(attribute);
@@ -450,7 +461,8 @@ CString CHtmlReadTemplate::RestoreObjectURLs(const CString& html) const {
             CString value = Unescape(CString(tag.substr(start, close - start)));
             value.Trim();
             if (!value.IsEmpty())
-                tag.replace(start, close - start, CHtmlSanitizer::EscapeText(GetHtmlImageRealURL(value)).str());
+                tag.replace(start, close - start,
+                            CHtmlSanitizer::EscapeText(GetHtmlImageRealURL(value)).str());
         }
         out += tag;
         at = end;

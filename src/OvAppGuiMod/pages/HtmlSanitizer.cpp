@@ -10,23 +10,24 @@ namespace {
 
 const std::unordered_set<std::wstring>& AllowedTags() {
     static const std::unordered_set<std::wstring> tags = {
-        L"a",      L"abbr",   L"address", L"article", L"aside", L"b",      L"big",     L"blockquote", L"br",
-        L"caption", L"center", L"cite",   L"code",    L"col",   L"colgroup", L"dd",    L"del",        L"dfn",
-        L"div",    L"dl",     L"dt",      L"em",      L"figcaption", L"figure", L"font", L"footer", L"h1",
-        L"h2",     L"h3",     L"h4",      L"h5",      L"h6",    L"header", L"hr",      L"i",          L"img",
-        L"ins",    L"kbd",    L"li",      L"mark",    L"nobr",  L"ol",     L"p",       L"pre",        L"q",
-        L"s",      L"samp",   L"section", L"small",   L"span",  L"strike", L"strong",  L"sub",        L"sup",
-        L"table",  L"tbody",  L"td",      L"tfoot",   L"th",    L"thead",  L"tr",      L"tt",         L"u",
-        L"ul",     L"var",    L"wbr"};
+        L"a",      L"abbr",    L"address", L"article", L"aside", L"b",   L"big",        L"blockquote",
+        L"br",     L"caption", L"center",  L"cite",    L"code",  L"col", L"colgroup",   L"dd",
+        L"del",    L"dfn",     L"div",     L"dl",      L"dt",    L"em",  L"figcaption", L"figure",
+        L"font",   L"footer",  L"h1",      L"h2",      L"h3",    L"h4",  L"h5",         L"h6",
+        L"header", L"hr",      L"i",       L"img",     L"ins",   L"kbd", L"li",         L"mark",
+        L"nobr",   L"ol",      L"p",       L"pre",     L"q",     L"s",   L"samp",       L"section",
+        L"small",  L"span",    L"strike",  L"strong",  L"sub",   L"sup", L"table",      L"tbody",
+        L"td",     L"tfoot",   L"th",      L"thead",   L"tr",    L"tt",  L"u",          L"ul",
+        L"var",    L"wbr"};
     return tags;
 }
 
 // Elements dropped together with everything inside them.
 const std::unordered_set<std::wstring>& DroppedWithContent() {
     static const std::unordered_set<std::wstring> tags = {
-        L"script", L"iframe", L"frame", L"frameset", L"object", L"embed", L"applet", L"form", L"base",
-        L"meta",   L"link",   L"style", L"svg",      L"math",   L"template", L"noscript", L"textarea",
-        L"select", L"title",  L"head"};
+        L"script",   L"iframe",   L"frame",    L"frameset", L"object", L"embed", L"applet",
+        L"form",     L"base",     L"meta",     L"link",     L"style",  L"svg",   L"math",
+        L"template", L"noscript", L"textarea", L"select",   L"title",  L"head"};
     return tags;
 }
 
@@ -39,8 +40,8 @@ bool IsVoid(const std::wstring& name) {
 
 bool IsAddressAttribute(const std::wstring& name) {
     static const std::unordered_set<std::wstring> names = {
-        L"href",  L"src",   L"action", L"formaction", L"background", L"lowsrc", L"dynsrc",
-        L"cite",  L"longdesc", L"usemap", L"poster", L"data", L"codebase", L"xlink:href", L"srcset"};
+        L"href",     L"src",    L"action", L"formaction", L"background", L"lowsrc",     L"dynsrc", L"cite",
+        L"longdesc", L"usemap", L"poster", L"data",       L"codebase",   L"xlink:href", L"srcset"};
     return names.count(name) > 0;
 }
 
@@ -58,7 +59,8 @@ std::wstring SchemeView(const std::wstring& value) {
         wchar_t c = value[i];
         if (c == L'&') {
             size_t end = value.find(L';', i);
-            std::wstring entity = end == std::wstring::npos ? std::wstring() : Lower(value.substr(i + 1, end - i - 1));
+            std::wstring entity =
+                end == std::wstring::npos ? std::wstring() : Lower(value.substr(i + 1, end - i - 1));
             if (!entity.empty()) {
                 unsigned long code = 0;
                 bool numeric = false;
@@ -94,7 +96,8 @@ std::wstring SchemeView(const std::wstring& value) {
 
 bool IsUnsafeAddress(const std::wstring& value) {
     std::wstring view = SchemeView(value);
-    if (view.rfind(L"javascript:", 0) == 0 || view.rfind(L"vbscript:", 0) == 0 || view.rfind(L"livescript:", 0) == 0)
+    if (view.rfind(L"javascript:", 0) == 0 || view.rfind(L"vbscript:", 0) == 0 ||
+        view.rfind(L"livescript:", 0) == 0)
         return true;
     return view.rfind(L"data:", 0) == 0 && view.rfind(L"data:image/", 0) != 0;
 }
@@ -102,17 +105,27 @@ bool IsUnsafeAddress(const std::wstring& value) {
 bool IsUnsafeStyle(const std::wstring& value) {
     std::wstring view = SchemeView(value);
     return view.find(L"javascript:") != std::wstring::npos || view.find(L"vbscript:") != std::wstring::npos ||
-           view.find(L"expression(") != std::wstring::npos || view.find(L"-moz-binding") != std::wstring::npos;
+           view.find(L"expression(") != std::wstring::npos ||
+           view.find(L"-moz-binding") != std::wstring::npos;
 }
 
 void AppendEscaped(std::wstring& out, const std::wstring& text) {
     for (wchar_t c : text) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        default: out.push_back(c);
+            case L'&':
+                out += L"&amp;";
+                break;
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            case L'"':
+                out += L"&quot;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
 }
@@ -213,8 +226,8 @@ private:
             }
             tag.selfClosing = false;
             size_t attrStart = i;
-            while (i < n && !std::iswspace(static_cast<wint_t>(m_text[i])) && m_text[i] != L'=' && m_text[i] != L'>' &&
-                   m_text[i] != L'/')
+            while (i < n && !std::iswspace(static_cast<wint_t>(m_text[i])) && m_text[i] != L'=' &&
+                   m_text[i] != L'>' && m_text[i] != L'/')
                 ++i;
             if (i == attrStart) {  // a stray "=" or quote
                 ++i;
