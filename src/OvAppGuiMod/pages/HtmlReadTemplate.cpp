@@ -12,6 +12,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvAppGuiMod/lists/SqlMarkers.h"
+#include "OvAppGuiMod/pages/HtmlObjectURLs.h"
 #include "OvAppGuiMod/pages/HtmlSanitizer.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -80,32 +81,12 @@ bool IsVoidTag(const std::wstring& name) {
     return false;
 }
 
-// An address with a scheme (or a drive letter) is left alone; "\" of Windows paths reads as "/".
-bool HasScheme(const CString& url) {
-    const std::wstring& text = url.str();
-    size_t i = 0;
-    if (text.empty() || !std::iswalpha(static_cast<wint_t>(text[0])))
-        return false;
-    while (i < text.size() && (std::iswalnum(static_cast<wint_t>(text[i])) || text[i] == L'+' ||
-                               text[i] == L'-' || text[i] == L'.'))
-        ++i;
-    return i < text.size() && text[i] == L':';
-}
-
 CString MakeAbsolute(CString path) {
     path.Trim();
-    if (path.IsEmpty() || HasScheme(path))
+    if (path.IsEmpty() || HasAddressScheme(path))
         return path;
     path.Replace(L"\\", L"/");
     return COXAppUtility::GetAbsoluteFilePath(path);
-}
-
-CString Unescape(CString text) {
-    text.Replace(L"&quot;", L"\"");
-    text.Replace(L"&lt;", L"<");
-    text.Replace(L"&gt;", L">");
-    text.Replace(L"&amp;", L"&");
-    return text;
 }
 
 }  // namespace
@@ -431,43 +412,7 @@ CString CHtmlReadTemplate::GetHtmlImageRealURL(const CString& url) const {
 }
 
 CString CHtmlReadTemplate::RestoreObjectURLs(const CString& html) const {
-    // The cleaner writes tags in lower case with double-quoted, escaped values.
-    std::wstring text = html.str();
-    std::wstring out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t lt = text.find(L'<', at);
-        if (lt == std::wstring::npos) {
-            out.append(text, at, std::wstring::npos);
-            break;
-        }
-        out.append(text, at, lt - at);
-        size_t end = TagEnd(text, lt);
-        if (end == std::wstring::npos) {
-            out.append(text, lt, std::wstring::npos);
-            break;
-        }
-        std::wstring tag = text.substr(lt, end - lt);
-        bool endTag = false;
-        std::wstring name = TagName(text, lt, endTag);
-        const wchar_t* attribute = endTag           ? nullptr
-                                   : name == L"img" ? L" src=\""
-                                   : name == L"a"   ? L" href=\""
-                                                    : nullptr;
-        size_t valueAt = attribute ? tag.find(attribute) : std::wstring::npos;
-        if (valueAt != std::wstring::npos) {
-            size_t start = valueAt + wcslen(attribute);
-            size_t close = tag.find(L'"', start);
-            CString value = Unescape(CString(tag.substr(start, close - start)));
-            value.Trim();
-            if (!value.IsEmpty())
-                tag.replace(start, close - start,
-                            CHtmlSanitizer::EscapeText(GetHtmlImageRealURL(value)).str());
-        }
-        out += tag;
-        at = end;
-    }
-    return CString(out);
+    return RewriteObjectURLs(html, [this](const CString& url) { return GetHtmlImageRealURL(url); });
 }
 
 }  // namespace HtmlReadView
