@@ -44,8 +44,8 @@ bool HasAddressScheme(const CString& value) {
     if (start >= text.size() || !std::iswalpha(static_cast<wint_t>(text[start])))
         return false;
     size_t i = start;
-    while (i < text.size() &&
-           (std::iswalnum(static_cast<wint_t>(text[i])) || text[i] == L'+' || text[i] == L'-' || text[i] == L'.'))
+    while (i < text.size() && (std::iswalnum(static_cast<wint_t>(text[i])) || text[i] == L'+' ||
+                               text[i] == L'-' || text[i] == L'.'))
         ++i;
     return i < text.size() && text[i] == L':';
 }
