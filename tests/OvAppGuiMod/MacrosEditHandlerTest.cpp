@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvAppGuiMod/pages/OXMacrosEditHandler.h"
+#include "OvAppGuiMod/pages/ScriptSyntaxSettings.h"
 #include "OvComClient/services/ISQLClient.h"
 
 using MacroEditCtrl::COXMacrosEditHandler;
@@ -120,6 +121,35 @@ TEST_F(MacrosEditHandlerTest, FileScriptsSavedToTheirFile) {
     CString back;
     ASSERT_TRUE(COXAppUtility::ReadFromFile(path, back));
     EXPECT_EQ(back, CString(L"-- 中文\nprint(2)"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptSyntaxSettingsTest, RecognisedPartsLoadAndTheRestKeepsTheDefaults) {
+    MacroEditCtrl::CScriptSyntaxSettings settings;
+    EXPECT_NE(settings.GetKeywords(0).Find(L"function"), -1);
+    EXPECT_EQ(settings.Load(L"<SyntaxSettings><Keywords>alpha,beta\n gamma</Keywords>"
+                            L"<Color name=\"Keyword\">#FF0000</Color></SyntaxSettings>"),
+              1);
+    EXPECT_EQ(settings.GetKeywords(0), CString(L"alpha beta gamma"));
+    EXPECT_EQ(settings.GetColour(L"keyword"), 0xFF0000u);
+    struct Case {
+        const char* what;
+        const wchar_t* text;
+    };
+    const Case unreadable[] = {
+        {"not a document", L"<<not xml"},
+        {"another format", L"<ArrayOfSettings><Lexer/></ArrayOfSettings>"},
+        {"a bad colour", L"<SyntaxSettings><Color name=\"comment\">green</Color></SyntaxSettings>"},
+    };
+    for (const Case& c : unreadable) {
+        MacroEditCtrl::CScriptSyntaxSettings fresh;
+        EXPECT_EQ(fresh.Load(c.text), 0) << c.what;
+        EXPECT_NE(fresh.GetKeywords(0).Find(L"while"), -1) << c.what;
+        EXPECT_EQ(fresh.GetColour(L"comment"), 0x008000u) << c.what;
+    }
 }
 
 }  // namespace
