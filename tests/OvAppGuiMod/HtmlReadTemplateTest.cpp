@@ -7,6 +7,7 @@
 
 #include "GridListWorld.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OvAppGuiMod/pages/HtmlReadPresets.h"
 #include "OvAppGuiMod/pages/HtmlReadTemplate.h"
 #include "OvAppGuiMod/pages/HtmlSanitizer.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -213,6 +214,38 @@ TEST_F(HtmlReadRecordTest, FailedImageQueryAnswersAnError) {
     CString answer = filler.CallLoadHtmlImageURLMap(ContextOf(
         0, {{L"PAM_FIXHTMLIMAGESQL", L"SELECT * FROM NOSUCHTABLE"}, {L"PAM_FIXIMAGESQLEXEPOS", L"1"}}));
     EXPECT_NE(answer.Find(L"NOSUCHTABLE"), -1) << Utf8(answer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HtmlReadRecordTest, PresetValuesFromBoundQueries) {
+    COXObject presets;
+    COXObject record = Record({{L"WID", L"5"}});
+    struct Case {
+        const char* what;
+        int method;
+        const wchar_t* presetsXml;
+        const wchar_t* sql;
+        int added;
+        const wchar_t* key;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"key elements", 0, L"<SITE>news</SITE>", L"", 1, L"SITE", L"news"},
+        {"a record value bound", 1, L"", L"SELECT WNAME FROM WRITER WHERE WID=@WID@", 1, L"WNAME", L"Bo"},
+        {"a quote in a preset stays a value", 0, L"<WHO>x' OR '1'='1</WHO>", L"", 1, L"WHO", L"x' OR '1'='1"},
+        {"the hostile preset finds nothing", 1, L"", L"SELECT WNAME AS HIT FROM WRITER WHERE WNAME='@WHO@'",
+         0, L"HIT", L""},
+        {"another method changes nothing", 2, L"<SITE>other</SITE>", L"", 0, L"SITE", L"news"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HtmlReadView::AddContextPresetValues(c.method, c.presetsXml, c.sql, 1, &record, presets),
+                  c.added)
+            << c.what;
+        EXPECT_EQ(presets.GetValue(c.key), CString(c.expected)) << c.what;
+    }
 }
 
 }  // namespace
