@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXGuards.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXScriptKey.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -24,13 +25,6 @@
 #include "OvComClient/metadata/SysStatusDict.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/OXScriptParser.h"
-
-namespace {
-
-// The key of encrypted stored scripts when "APPSCRIPTENCRYPTKEY" is not set.
-const wchar_t kDefaultScriptKey[] = L"plorvensahtuwib";
-
-}  // namespace
 
 COXClientObject::COXClientObject() = default;
 
@@ -162,10 +156,7 @@ CString COXClientObject::GetAppScript(int scriptId) {
             return CString();
         CString script = row.GetValue(L"SCRIPT");
         if (COXStringHelper::ParseINT(row.GetValue(L"ENCRYPTFLAG"))) {
-            CString key = GetAppSysParam(CString(L"APPSCRIPTENCRYPTKEY"), kDefaultScriptKey);
-            if (key.IsEmpty())
-                key = kDefaultScriptKey;
-            script = DataEncrypt::COXDataEncrypt::DecryptStringByDes(script, key);
+            script = DataEncrypt::COXDataEncrypt::DecryptStringByDes(script, GetAppScriptEncryptKey());
         }
         m_scripts[scriptId] = script;
         return script;

@@ -1,0 +1,155 @@
+// The script editor's handler over a recording surface: stored scripts read and written with the
+// stored-script cipher, reloads, sources that are never saved, cancelled file loads.
+#include <gtest/gtest.h>
+
+#include "GridListWorld.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OvAppGuiMod/pages/OXMacrosEditHandler.h"
+#include "OvAppGuiMod/pages/ScriptSyntaxSettings.h"
+#include "OvComClient/services/ISQLClient.h"
+
+using MacroEditCtrl::COXMacrosEditHandler;
+
+namespace {
+
+class TextSurface : public MacroEditCtrl::IScriptEditSurface {
+public:
+    CString GetText() override { return text; }
+    void SetText(const CString& value) override { text = value; }
+    CString text;
+};
+
+const wchar_t kKey[] = L"plorvensahtuwib";
+
+class MacrosEditHandlerTest : public GridListWorld {
+protected:
+    void SetUp() override {
+        GridListWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string cipher = Utf8(DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"print('secret')", kKey));
+        Sql(appDb,
+            "CREATE TABLE SYSAPPSCRIPT(SCRIPTID INT PRIMARY KEY, SCRIPT TEXT, SCRIPTNAME VARCHAR(50), "
+            "SCRIPTTYPE "
+            "INT, ENCRYPTFLAG INT);"
+            "INSERT INTO SYSAPPSCRIPT VALUES(1,'" +
+                cipher + "','hidden',1,1),(2,'print(2)','plain',1,0);");
+        Sql(config,
+            "INSERT INTO SYSRESTEMPL VALUES(30,'RES_SYSAPPSCRIPT','scripts','SYSAPPSCRIPT','','');"
+            "INSERT INTO SYSTABLEDICT VALUES('SYSAPPSCRIPT','scripts','SCRIPTID','SCRIPTNAME');"
+            "INSERT INTO SYSFIELDDICT VALUES(30,'SYSAPPSCRIPT','SCRIPTID',2,1,0,0,0,0,''),"
+            "(31,'SYSAPPSCRIPT','SCRIPT',4,2,0,0,0,0,''),(32,'SYSAPPSCRIPT','SCRIPTNAME',0,3,0,0,0,0,''),"
+            "(33,'SYSAPPSCRIPT','SCRIPTTYPE',2,4,0,0,0,0,''),(34,'SYSAPPSCRIPT','ENCRYPTFLAG',2,5,0,0,0,0,'')"
+            ";");
+        ASSERT_EQ(Start(), 1);
+        ASSERT_EQ(handler.CreateMacrosEditHandler(&surface, nullptr, ContextOf(0)), 1);
+    }
+    CString Stored(int id) {
+        COXRecordSet rows;
+        CString sql;
+        sql.Format(L"SELECT SCRIPT FROM SYSAPPSCRIPT WHERE SCRIPTID=%d", id);
+        GetSQLClient()->ReadQueryRecords(sql, &rows, 1, nullptr);
+        return rows.GetCount() ? rows.GetAt(0)->GetValue(L"SCRIPT") : CString();
+    }
+    void Load(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> args) {
+        handler.ActInvoke(L"CallLoadScript", ContextOf(0, args));
+    }
+    TextSurface surface;
+    COXMacrosEditHandler handler;
+};
+
+TEST_F(MacrosEditHandlerTest, StoredScriptsKeepTheirCipher) {
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"1"}});
+    EXPECT_EQ(surface.text, CString(L"print('secret')"));
+    surface.text = L"print('changed')";
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"1"}});
+    EXPECT_EQ(surface.text, CString(L"print('changed')")) << "the same id is not read again";
+    handler.ActInvoke(L"CallSaveScript", ContextOf(0));
+    EXPECT_EQ(Stored(1), DataEncrypt::COXDataEncrypt::EncryptStringByDes(L"print('changed')", kKey));
+
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+    surface.text = L"print(3)";
+    handler.SaveScript();
+    EXPECT_EQ(Stored(2), CString(L"print(3)"));
+}
+
+TEST_F(MacrosEditHandlerTest, SourcesThatAreNotSaved) {
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+    // A cancelled file load keeps the database source: saving writes the database script.
+    Load({{L"PAM_SCRIPTSOURCE", L"2"}, {L"PAM_SCRIPTFILTER", L"*.lua"}});
+    EXPECT_EQ(handler.GetScriptSource(), 0);
+    surface.text = L"print(4)";
+    handler.SaveScript();
+    EXPECT_EQ(Stored(2), CString(L"print(4)"));
+    // A text of the act is never saved.
+    Load({{L"PAM_SCRIPTSOURCE", L"1"}, {L"PAM_SCRIPTTEXT", L"print(5)"}});
+    EXPECT_EQ(surface.text, CString(L"print(5)"));
+    handler.SaveScript();
+    EXPECT_EQ(Stored(2), CString(L"print(4)"));
+    // Clearing an empty editor asks nothing.
+    int asked = 0;
+    handler.SetDialogs({nullptr, nullptr, [&](const CString&) { return ++asked > 0; }, nullptr});
+    surface.text.Empty();
+    handler.ActInvoke(L"CallClearScript", ContextOf(0));
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(MacrosEditHandlerTest, WithoutTheScriptTemplateNothingIsSaved) {
+    Sql(config, "DELETE FROM SYSRESTEMPL WHERE SYSRESID=30;");
+    GetClientObject()->ClearCache();
+    Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+    surface.text = L"print(6)";
+    handler.SaveScript();
+    EXPECT_EQ(Stored(2), CString(L"print(2)"));
+    EXPECT_TRUE(host.Boxes().empty());
+}
+
+TEST_F(MacrosEditHandlerTest, FileScriptsSavedToTheirFile) {
+    CString path = CString::FromUtf8((m_folder.path() / "a.lua").string());
+    ASSERT_TRUE(COXAppUtility::WriteToFile(path, L"-- 中文\nprint(1)"));
+    handler.SetDialogs({[&](const CString&, CString& chosen) {
+                            chosen = path;
+                            return true;
+                        },
+                        nullptr, nullptr, nullptr});
+    Load({{L"PAM_SCRIPTSOURCE", L"2"}});
+    EXPECT_EQ(surface.text, CString(L"-- 中文\nprint(1)"));
+    surface.text = L"-- 中文\nprint(2)";
+    handler.SaveScript();
+    CString back;
+    ASSERT_TRUE(COXAppUtility::ReadFromFile(path, back));
+    EXPECT_EQ(back, CString(L"-- 中文\nprint(2)"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptSyntaxSettingsTest, RecognisedPartsLoadAndTheRestKeepsTheDefaults) {
+    MacroEditCtrl::CScriptSyntaxSettings settings;
+    EXPECT_NE(settings.GetKeywords(0).Find(L"function"), -1);
+    EXPECT_EQ(settings.Load(L"<SyntaxSettings><Keywords>alpha,beta\n gamma</Keywords>"
+                            L"<Color name=\"Keyword\">#FF0000</Color></SyntaxSettings>"),
+              1);
+    EXPECT_EQ(settings.GetKeywords(0), CString(L"alpha beta gamma"));
+    EXPECT_EQ(settings.GetColour(L"keyword"), 0xFF0000u);
+    struct Case {
+        const char* what;
+        const wchar_t* text;
+    };
+    const Case unreadable[] = {
+        {"not a document", L"<<not xml"},
+        {"another format", L"<ArrayOfSettings><Lexer/></ArrayOfSettings>"},
+        {"a bad colour", L"<SyntaxSettings><Color name=\"comment\">green</Color></SyntaxSettings>"},
+    };
+    for (const Case& c : unreadable) {
+        MacroEditCtrl::CScriptSyntaxSettings fresh;
+        EXPECT_EQ(fresh.Load(c.text), 0) << c.what;
+        EXPECT_NE(fresh.GetKeywords(0).Find(L"while"), -1) << c.what;
+        EXPECT_EQ(fresh.GetColour(L"comment"), 0x008000u) << c.what;
+    }
+}
+
+}  // namespace
