@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "OvAppGuiMod/lists/SqlStatements.h"
+
 namespace SearchRecord {
 
 using GridListCtrl::CBoundSql;
@@ -81,19 +83,7 @@ bool CSearchConditionModel::OperatorCodes(int refType, int fieldType, std::vecto
 }
 
 bool CSearchConditionModel::HasStatementBreak(const CString& text) {
-    wchar_t quote = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        wchar_t ch = text[i];
-        if (quote) {
-            if (ch == quote)
-                quote = 0;  // a doubled quote closes and reopens
-        } else if (ch == L'\'' || ch == L'"') {
-            quote = ch;
-        } else if (ch == L';') {
-            return true;
-        }
-    }
-    return false;
+    return GridListCtrl::FindStatementBreak(text) >= 0;
 }
 
 CString CSearchConditionModel::ShownOfPieces() const {
