@@ -2,6 +2,7 @@
 // typed conditions, the date range, the second search and Find's answers.
 #include <gtest/gtest.h>
 
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OvAppGuiMod/lists/SearchConditionModel.h"
 
 namespace {
@@ -282,6 +283,40 @@ TEST(SearchConditionModelTest, DateRangeAndSecondSearch) {
     ASSERT_EQ(model.Find(filter, message), 0);
     EXPECT_EQ(filter.text, L" (F = ?)");
     EXPECT_EQ(Values(filter), std::vector<CString>{L"p"});
+}
+
+TEST(SearchConditionModelTest, FilterTravelsAsLiteralTextAndBoundForm) {
+    const int kMySql = 3;
+    const int kSQLite = 4;
+    CBoundSql filter{L" (F = ?) OR (G LIKE ?)"};
+    filter.values.Add(L"x') OR ('1'='1");
+    filter.values.Add(L"%a\\b%");
+    COXObject values;
+    CSearchConditionModel::WriteFilter(filter, kSQLite, values);
+    EXPECT_EQ(values.GetValue(L"PAM_SQLFILTER"), L" (F = 'x'') OR (''1''=''1') OR (G LIKE '%a\\b%')");
+    EXPECT_EQ(values.GetValue(L"PAM_SQLFILTERBOUND"), filter.text);
+    CBoundSql back = CSearchConditionModel::ReadFilter(values);
+    EXPECT_EQ(back.text, filter.text);
+    EXPECT_EQ(Values(back), Values(filter));
+    COXObject mysql;
+    CSearchConditionModel::WriteFilter(filter, kMySql, mysql);
+    EXPECT_EQ(mysql.GetValue(L"PAM_SQLFILTER"), L" (F = 'x'') OR (''1''=''1') OR (G LIKE '%a\\\\b%')");
+
+    // Eleven values keep their order; a filter written as text alone is read as text.
+    CBoundSql many{L"(F IN(?,?,?,?,?,?,?,?,?,?,?))"};
+    for (int i = 1; i <= 11; ++i) {
+        CString value;
+        value.Format(L"<%d>&", i);
+        many.values.Add(value);
+    }
+    COXObject manyValues;
+    CSearchConditionModel::WriteFilter(many, kSQLite, manyValues);
+    EXPECT_EQ(Values(CSearchConditionModel::ReadFilter(manyValues)), Values(many));
+    COXObject textOnly;
+    textOnly.SetAt(L"PAM_SQLFILTER", L"(A = 1)");
+    CBoundSql plain = CSearchConditionModel::ReadFilter(textOnly);
+    EXPECT_EQ(plain.text, L"(A = 1)");
+    EXPECT_EQ(plain.values.GetSize(), 0);
 }
 
 }  // namespace

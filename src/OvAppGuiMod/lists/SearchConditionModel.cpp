@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppGuiMod/lists/SqlStatements.h"
 
 namespace SearchRecord {
@@ -241,6 +243,45 @@ CString CSearchConditionModel::LiteralForm(const CBoundSql& filter,
         text += ch;
     }
     return text;
+}
+
+void CSearchConditionModel::WriteFilter(const CBoundSql& filter, int dbKind, COXObject& values) {
+    values.SetAt(L"PAM_SQLFILTER", LiteralForm(filter, [dbKind](const CString& value) {
+                     return COXStringHelper::QuoteSQLString(value, dbKind);
+                 }));
+    values.SetAt(L"PAM_SQLFILTERBOUND", filter.text);
+    COXObject bag;
+    for (INT_PTR i = 0; i < filter.values.GetSize(); ++i) {
+        CString key;
+        key.Format(L"V%d", static_cast<int>(i + 1));
+        bag.SetAt(key, filter.values[i]);
+    }
+    CString xml = bag.ToXML();
+    int open = xml.Find(L'>');
+    int close = xml.ReverseFind(L'<');
+    values.SetAt(L"PAM_SQLFILTERVALUES", open >= 0 && close > open && !filter.values.IsEmpty()
+                                             ? xml.Mid(open + 1, close - open - 1)
+                                             : CString());
+}
+
+CBoundSql CSearchConditionModel::ReadFilter(const COXObject& values) {
+    CString bound;
+    if (!values.Lookup(L"PAM_SQLFILTERBOUND", bound))
+        return CBoundSql(values.GetValue(L"PAM_SQLFILTER"));
+    CBoundSql filter(bound);
+    COXObject bag;
+    CString inner = values.GetValue(L"PAM_SQLFILTERVALUES");
+    if (!inner.IsEmpty())
+        bag.FromXML(L"<ROOT>" + inner + L"</ROOT>");
+    for (int i = 1;; ++i) {
+        CString key;
+        key.Format(L"V%d", i);
+        CString value;
+        if (!bag.Lookup(key, value))
+            break;
+        filter.values.Add(value);
+    }
+    return filter;
 }
 
 }  // namespace SearchRecord

@@ -11,6 +11,8 @@
 #include "OrvoPlatform/core/String.h"
 #include "OvAppGuiMod/lists/BoundSql.h"
 
+class COXObject;
+
 namespace SearchRecord {
 
 // One comparison as the SQL builder writes it: its text with "?" for each value, the values, and
@@ -91,6 +93,14 @@ public:
     // next value as quoted by quote.
     static CString LiteralForm(const GridListCtrl::CBoundSql& filter,
                                const std::function<CString(const CString&)>& quote);
+
+    // Writes a filter into a value bag: "PAM_SQLFILTER" the complete text with the values as
+    // literals of the engine kind, "PAM_SQLFILTERBOUND" the text with "?", "PAM_SQLFILTERVALUES"
+    // the values as the inner part of a bag's XML form under "V1", "V2" ...
+    static void WriteFilter(const GridListCtrl::CBoundSql& filter, int dbKind, COXObject& values);
+    // The filter a bag carries: the bound form when "PAM_SQLFILTERBOUND" is present, else
+    // "PAM_SQLFILTER" as a text without values.
+    static GridListCtrl::CBoundSql ReadFilter(const COXObject& values);
 
 private:
     struct Piece {
