@@ -279,6 +279,71 @@ TEST_F(SQLBuilderTest, ConditionsThatCannotBeBuilt) {
     EXPECT_EQ(condition, L"kept");
 }
 
+TEST_F(SQLBuilderTest, BoundConditionsCarryTheirValues) {
+    struct Case {
+        const char* name;
+        const wchar_t* field;
+        int kind;
+        const wchar_t* value;
+        int op;
+        const wchar_t* expected;
+        std::vector<CString> values;
+    };
+    const Case cases[] = {
+        {"text equal", L"TITLE", kSQLite, L"x') OR ('1'='1", 0, L"(TITLE = ?)", {L"x') OR ('1'='1"}},
+        {"text like", L"TITLE", kSQLite, L"a'b", 5, L"(TITLE LIKE ?)", {L"%a'b%"}},
+        {"like on MySQL matches a backslash", L"TITLE", kMySql, L"\\", 5, L"(TITLE LIKE ?)", {L"%\\\\%"}},
+        {"integer", L"HITS", kSQLite, L"5 OR 1=1", 2, L"(HITS > ?)", {L"5"}},
+        {"float", L"SCORE", kSQLite, L"1.5", 4, L"(SCORE >= ?)", {L"1.500000"}},
+        {"in list", L"TITLE", kSQLite, L"a,,b'c,", 6, L"(TITLE IN(?,?))", {L"a", L"b'c"}},
+        {"in list of integers",
+         L"HITS",
+         kSQLite,
+         L"1, 2,3) OR (1=1",
+         6,
+         L"(HITS IN(?,?,?))",
+         {L"1", L"2", L"3"}},
+        {"date elsewhere", L"PUBDATE", kSQLite, L"2024-3-5", 3, L"(PUBDATE <= ?)", {L"2024-03-05 00:00:00"}},
+        {"Access date",
+         L"PUBDATE",
+         kAccess,
+         L"2024-3-5",
+         0,
+         L"(PUBDATE = cdate(?))",
+         {L"2024-03-05 00:00:00"}},
+        {"Oracle date",
+         L"PUBDATE",
+         kOracle,
+         L"2024/3/5 7:08",
+         1,
+         L"(PUBDATE < To_Date(?, 'yyyy-MM-dd HH24:MI:SS'))",
+         {L"2024-03-05 07:08:00"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString condition;
+        CStringArray values;
+        values.Add(L"earlier");
+        ASSERT_EQ(
+            builder.BuildWhere(Field(row.field), row.kind, row.value, row.op, &condition, &values, nullptr),
+            1);
+        EXPECT_EQ(condition, row.expected);
+        std::vector<CString> got;
+        for (INT_PTR i = 1; i < values.GetSize(); ++i)
+            got.push_back(values[i]);
+        EXPECT_EQ(values[0], L"earlier");
+        EXPECT_EQ(got, row.values);
+    }
+    CString condition = L"kept";
+    CStringArray values;
+    CString error;
+    EXPECT_EQ(builder.BuildWhere(Field(L"TITLE"), kSQLite, L"", 0, &condition, &values, &error), 0);
+    EXPECT_EQ(error, L"请输入查询关键字");
+    EXPECT_EQ(builder.BuildWhere(Field(L"PIC"), kSQLite, L"x", 0, &condition, &values, nullptr), 0);
+    EXPECT_EQ(condition, L"kept");
+    EXPECT_EQ(values.GetSize(), 0);
+}
+
 TEST_F(SQLBuilderTest, JoinedWhereQuotesItsValues) {
     struct Case {
         const char* name;

@@ -139,6 +139,9 @@ public:
     }
     CString BuildDeleteSQL(IResObject*, int, const wchar_t*) override { return CString(); }
     int BuildWhere(ISysTableField*, int, const wchar_t*, int, CString*, CString*) override { return 0; }
+    int BuildWhere(ISysTableField*, int, const wchar_t*, int, CString*, CStringArray*, CString*) override {
+        return 0;
+    }
     CString JoinWhere(IResObject*, int, COXObject*) override { return CString(); }
     CString BuildDateCompare(const wchar_t*, const wchar_t*, const wchar_t*) override { return CString(); }
     int BuildTableDDL(IResObject*, int, CArray<EXESQLITEM*>*, CString*) override { return 0; }

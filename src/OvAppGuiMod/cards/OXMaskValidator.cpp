@@ -1,38 +1,13 @@
 // COXMaskValidator: typed characters checked against the edit box's mask settings.
 #include "OvAppGuiMod/cards/OXMaskValidator.h"
 
+#include "OvAppGuiMod/lists/MaskFormat.h"
+
 #include <wx/textctrl.h>
 
 #include <cwctype>
 
 namespace CommonControl {
-
-namespace {
-
-bool MaskAccepts(wchar_t mask, wchar_t ch) {
-    switch (mask) {
-        case L'D':
-            return std::iswdigit(ch);
-        case L'd':
-            return std::iswdigit(ch) || ch == L' ';
-        case L'C':
-            return std::iswalpha(ch);
-        case L'c':
-            return std::iswalpha(ch) || ch == L' ';
-        case L'A':
-            return std::iswalnum(ch);
-        case L'a':
-            return std::iswalnum(ch) || ch == L' ';
-        case L'+':
-            return ch == L'+' || ch == L'-' || ch == L' ';
-        case L'*':
-            return std::iswprint(ch);
-        default:
-            return true;
-    }
-}
-
-}  // namespace
 
 COXMaskValidator::COXMaskValidator(const Settings& settings) : m_settings(settings) {
     Bind(wxEVT_CHAR, &COXMaskValidator::OnChar, this);
@@ -55,7 +30,7 @@ wchar_t COXMaskValidator::Accept(wchar_t ch, long position) const {
     if (m_settings.digitsOnly && !std::iswdigit(ch))
         return 0;
     if (m_settings.maskEnabled && position >= 0 && position < m_settings.mask.GetLength() &&
-        !MaskAccepts(m_settings.mask[static_cast<int>(position)], ch))
+        !BCGPListCtrl::CMaskFormat::CharFits(m_settings.mask[static_cast<int>(position)], ch))
         return 0;
     return ch;
 }

@@ -44,6 +44,11 @@ public:
     // (with the text in *error when error is not null) or a field type outside 0..5.
     virtual int BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op, CString* condition,
                            CString* error) = 0;
+    // The same condition with "?" in place of each value and the values appended to *values in
+    // order: "(F = ?)", "(F LIKE ?)" with "%value%", "(F IN(?,?))"; dates of Access and Oracle as
+    // "cdate(?)" and "To_Date(?, 'yyyy-MM-dd HH24:MI:SS')" with the value as "%Y-%m-%d %H:%M:%S".
+    virtual int BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op, CString* condition,
+                           CStringArray* values, CString* error) = 0;
     // "(A=..) AND (B=..)" of the bag's non-empty values that name a field of the template.
     virtual CString JoinWhere(IResObject* resObject, int kind, COXObject* values) = 0;
     // "(<field> <op> <date literal>)" in the dialect of the application database; empty text

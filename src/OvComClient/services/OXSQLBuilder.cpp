@@ -369,6 +369,25 @@ bool ValueLiteral(int type, int kind, const CString& value, CString& literal) {
     }
 }
 
+// The bound value of one value of the field's type (numbers as their literals, dates normalised,
+// texts unchanged); false for a type that has none.
+bool BoundValue(int type, const CString& value, CString& bound) {
+    switch (type) {
+        case kString:
+        case kLongText:
+            bound = value;
+            return true;
+        case kInteger:
+        case kFloat:
+            return ValueLiteral(type, kSQLite, value, bound);
+        case kDateTime:
+            bound = NormaliseDate(value);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 COXSQLBuilder::COXSQLBuilder() {
@@ -523,6 +542,62 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
     }
     if (condition)
         *condition = built;
+    return 1;
+}
+
+int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op,
+                              CString* condition, CStringArray* values, CString* error) {
+    if (!field)
+        return 0;
+    CString text(value);
+    if (text.IsEmpty()) {
+        if (error)
+            *error = Text(L"ID_SQLBUILDER_NOFIELDVALUE", L"请输入查询关键字");
+        return 0;
+    }
+    int type = field->GetFieldType();
+    CString bound;
+    if (!BoundValue(type, text, bound))
+        return 0;
+    CString marker = L"?";
+    if (type == kDateTime && kind == kAccess)
+        marker = L"cdate(?)";
+    else if (type == kDateTime && kind == kOracle)
+        marker = L"To_Date(?, 'yyyy-MM-dd HH24:MI:SS')";
+    CString name = field->GetFieldName();
+    CString built;
+    CStringArray taken;
+    if (op >= 0 && op <= 4) {
+        built.Format(L"(%s %s %s)", name, kCompare[op], marker);
+        taken.Add(bound);
+    } else if (op == 5) {
+        CString inner = type == kString || type == kLongText ? text : bound;
+        // MySQL reads a backslash in a pattern as its escape character.
+        if (kind == kMySql)
+            inner.Replace(L"\\", L"\\\\");
+        built.Format(L"(%s LIKE ?)", name);
+        taken.Add(L"%" + inner + L"%");
+    } else if (op == 6) {
+        CStringArray pieces;
+        COXStringHelper::Split(text, L",", pieces);
+        CString list;
+        for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
+            CString piece;
+            BoundValue(type, pieces[i], piece);
+            if (!list.IsEmpty())
+                list += L",";
+            list += marker;
+            taken.Add(piece);
+        }
+        built.Format(L"(%s IN(%s))", name, list);
+    } else {
+        return 1;
+    }
+    if (condition)
+        *condition = built;
+    if (values)
+        for (INT_PTR i = 0; i < taken.GetSize(); ++i)
+            values->Add(taken[i]);
     return 1;
 }
 
