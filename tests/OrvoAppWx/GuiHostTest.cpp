@@ -5,7 +5,9 @@
 #include <thread>
 
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/progdlg.h>
 
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/GuiThread.h"
@@ -112,6 +114,66 @@ TEST_F(GuiHostTest, CancelledFileQuestionAnswersEmptyText) {
     AnswerHook hook(wxID_CANCEL);
     EXPECT_TRUE(host.ChooseFileToOpen(nullptr, L"Open", L"Text|*.txt||").IsEmpty());
     EXPECT_EQ(hook.shown, 1);
+}
+
+TEST_F(GuiHostTest, SaveQuestionAsksBeforeOverwritingAndCancelAnswersZero) {
+    struct OverwriteHook : AnswerHook {
+        OverwriteHook() : AnswerHook(wxID_CANCEL) {}
+        int Enter(wxDialog* dialog) override {
+            overwritePrompt = (dialog->GetWindowStyle() & wxFD_OVERWRITE_PROMPT) != 0;
+            return AnswerHook::Enter(dialog);
+        }
+        bool overwritePrompt = false;
+    } hook;
+    CString path = L"untouched";
+    std::thread worker(
+        [&] { EXPECT_EQ(host.ChooseFileToSave(L"Save", L"Excel|*.xlsx||", L"a.xlsx", path), 0); });
+    ASSERT_TRUE(PumpUntil([&] { return hook.shown.load() == 1; }));
+    worker.join();
+    EXPECT_TRUE(hook.onGui);
+    EXPECT_TRUE(hook.overwritePrompt);
+    EXPECT_EQ(path, L"untouched");
+}
+
+// The progress windows on screen now.
+std::vector<wxProgressDialog*> ProgressWindows() {
+    std::vector<wxProgressDialog*> found;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxProgressDialog*>(window); dialog && !window->IsBeingDeleted())
+            found.push_back(dialog);
+    return found;
+}
+
+TEST_F(GuiHostTest, ProgressOfTwoWorkersShowsTheirStepsAndCancelReachesOnlyItsJob) {
+    int first = 0, second = 0;
+    std::thread worker([&] {
+        first = host.BeginProgress(L"Backup", 4);
+        second = host.BeginProgress(L"Export", 10);
+        EXPECT_TRUE(host.StepProgress(first, 1, L"site 1"));
+    });
+    worker.join();
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(PumpUntil([&] { return ProgressWindows().size() == 2; }));
+    wxProgressDialog* backup = nullptr;
+    for (wxProgressDialog* dialog : ProgressWindows())
+        if (dialog->GetTitle() == "Backup")
+            backup = dialog;
+    ASSERT_NE(backup, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return backup->GetValue() == 1; }));
+    EXPECT_EQ(backup->GetRange(), 4);
+
+    // The Cancel button of the backup's window; its worker learns it at a later step.
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    cancel.SetEventObject(backup);
+    backup->GetEventHandler()->ProcessEvent(cancel);
+    EXPECT_TRUE(PumpUntil([&] { return !host.StepProgress(first, 2, L"site 2"); }));
+    EXPECT_TRUE(host.StepProgress(second, 3, L""));
+
+    host.EndProgress(first);
+    host.EndProgress(second);
+    EXPECT_TRUE(PumpUntil([&] { return ProgressWindows().empty(); }));
+    EXPECT_TRUE(host.StepProgress(first, 3, L"")) << "an ended token cancels nothing";
 }
 
 TEST(GuiHostFilterTest, WindowsFiltersBecomeWxWildcards) {

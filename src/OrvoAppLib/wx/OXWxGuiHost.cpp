@@ -1,5 +1,7 @@
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 
+#include <chrono>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dirdlg.h>
@@ -7,6 +9,7 @@
 #include <wx/generic/dragimgg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/menu.h>
+#include <wx/progdlg.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -187,6 +190,138 @@ CString COXWxGuiHost::ChooseFolder(HWND owner, const wchar_t* title) {
             chosen = FromWx(dialog.GetPath());
     });
     return chosen;
+}
+
+int COXWxGuiHost::ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
+                                   CString& path) {
+    int chosen = 0;
+    CString shownTitle(title ? title : L"");
+    CString name(defaultName ? defaultName : L"");
+    CString wildcard = ToWxFilter(filter);
+    RunOnGuiThreadAndWait([&] {
+        if (GuiWaitCancelled(nullptr))
+            return;
+        wxFileDialog dialog(GetHandleWindow(m_mainWindow.load()), ToWx(shownTitle), wxEmptyString, ToWx(name),
+                            ToWx(wildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
+            path = FromWx(dialog.GetPath());
+            chosen = path.IsEmpty() ? 0 : 1;
+        }
+    });
+    return chosen;
+}
+
+// A progress window's state, shared by the worker and the GUI thread.
+struct COXWxGuiHost::Progress {
+    CString title;
+    int total = 0;
+    std::atomic<bool> cancelled{false};
+    std::mutex lock;
+    int done = 0;                                    // guarded by lock
+    CString text;                                    // guarded by lock
+    bool updatePosted = false;                       // guarded by lock
+    bool ended = false;                              // guarded by lock
+    std::chrono::steady_clock::time_point lastPost;  // guarded by lock
+    wxProgressDialog* dialog = nullptr;              // GUI thread only
+};
+
+int COXWxGuiHost::BeginProgress(const wchar_t* title, int total) {
+    auto progress = std::make_shared<Progress>();
+    progress->title = title ? title : L"";
+    progress->total = total > 0 ? total : 1;
+    int token;
+    {
+        std::lock_guard<std::mutex> hold(m_progressLock);
+        token = ++m_lastProgressToken;
+        m_progress[token] = progress;
+    }
+    // No parent: a job's progress never disables the window the user works in.
+    bool posted = PostToGuiThread([progress] {
+        {
+            std::lock_guard<std::mutex> hold(progress->lock);
+            if (progress->ended)
+                return;
+        }
+        progress->dialog = new wxProgressDialog(ToWx(progress->title), wxT(" "), progress->total, nullptr,
+                                                wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
+    });
+    if (!posted) {
+        std::lock_guard<std::mutex> hold(m_progressLock);
+        m_progress.erase(token);
+        return 0;
+    }
+    return token;
+}
+
+BOOL COXWxGuiHost::StepProgress(int token, int done, const wchar_t* text) {
+    std::shared_ptr<Progress> progress;
+    {
+        std::lock_guard<std::mutex> hold(m_progressLock);
+        auto it = m_progress.find(token);
+        if (it == m_progress.end())
+            return TRUE;
+        progress = it->second;
+    }
+    {
+        std::lock_guard<std::mutex> hold(progress->lock);
+        progress->done = done;
+        progress->text = text ? text : L"";
+    }
+    PostProgressUpdate(progress);
+    return progress->cancelled.load() ? FALSE : TRUE;
+}
+
+void COXWxGuiHost::PostProgressUpdate(const std::shared_ptr<Progress>& progress) {
+    {
+        std::lock_guard<std::mutex> hold(progress->lock);
+        auto now = std::chrono::steady_clock::now();
+        if (progress->updatePosted || now - progress->lastPost < std::chrono::milliseconds(50))
+            return;
+        progress->updatePosted = true;
+        progress->lastPost = now;
+    }
+    bool posted = PostToGuiThread([progress] {
+        int done;
+        CString text;
+        {
+            std::lock_guard<std::mutex> hold(progress->lock);
+            progress->updatePosted = false;
+            if (progress->ended)
+                return;
+            done = progress->done;
+            text = progress->text;
+        }
+        if (!progress->dialog)
+            return;
+        int value = done < 0 ? 0 : done > progress->total ? progress->total : done;
+        if (!progress->dialog->Update(value, text.IsEmpty() ? wxString(wxT(" ")) : ToWx(text)))
+            progress->cancelled.store(true);
+    });
+    if (!posted) {
+        std::lock_guard<std::mutex> hold(progress->lock);
+        progress->updatePosted = false;
+    }
+}
+
+void COXWxGuiHost::EndProgress(int token) {
+    std::shared_ptr<Progress> progress;
+    {
+        std::lock_guard<std::mutex> hold(m_progressLock);
+        auto it = m_progress.find(token);
+        if (it == m_progress.end())
+            return;
+        progress = it->second;
+        m_progress.erase(it);
+    }
+    {
+        std::lock_guard<std::mutex> hold(progress->lock);
+        progress->ended = true;
+    }
+    PostToGuiThread([progress] {
+        if (progress->dialog)
+            progress->dialog->Destroy();
+        progress->dialog = nullptr;
+    });
 }
 
 namespace {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "OrvoAppLib/IGuiHost.h"
 
@@ -30,6 +32,15 @@ public:
     void EndObjectDrag(CImageList* images) override;
     CString ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) override;
     CString ChooseFolder(HWND owner, const wchar_t* title) override;
+    // A wxFileDialog that asks before overwriting.
+    int ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
+                         CString& path) override;
+    // One progress window (wxProgressDialog with Cancel) per token. The worker never waits: its
+    // steps are posted to the GUI thread, at most about 20 a second, and a Cancel pressed there
+    // is answered by its next step.
+    int BeginProgress(const wchar_t* title, int total) override;
+    BOOL StepProgress(int token, int done, const wchar_t* text) override;
+    void EndProgress(int token) override;
     // The site-rule windows: handed on the GUI thread to the object registered as
     // "GUID_OVWEBDIALOGS" (IOXWebDialogs); without one 0 and one WARN line.
     int ConfirmManualLogon(const wchar_t* address) override;
@@ -53,7 +64,14 @@ public:
     // The answer of a box of the style when its wait is cancelled.
     static int CancelledAnswer(unsigned int style);
 
+    struct Progress;
+
 private:
+    void PostProgressUpdate(const std::shared_ptr<Progress>& progress);
+
     std::atomic<HWND> m_mainWindow{nullptr};
-    wxGenericDragImage* m_drag = nullptr;  // GUI thread only
+    std::mutex m_progressLock;
+    std::map<int, std::shared_ptr<Progress>> m_progress;  // guarded by m_progressLock
+    int m_lastProgressToken = 0;                          // guarded by m_progressLock
+    wxGenericDragImage* m_drag = nullptr;                 // GUI thread only
 };
