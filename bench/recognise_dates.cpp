@@ -68,8 +68,7 @@ struct Tally {
 int main(int argc, char** argv) {
     bench::PrintLoadAverage();
     const std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en";
-    const std::filesystem::path listPath =
-        argc > 2 ? argv[2] : std::filesystem::path(ORVO_DATE_LIST);
+    const std::filesystem::path listPath = argc > 2 ? argv[2] : std::filesystem::path(ORVO_DATE_LIST);
     std::ifstream listFile(listPath, std::ios::binary);
     Json::Value list;
     Json::CharReaderBuilder builder;
@@ -81,7 +80,8 @@ int main(int argc, char** argv) {
     std::ifstream truthFile(folder / "ground-truth.json", std::ios::binary);
     Json::Value truth;
     if (!Json::parseFromStream(builder, truthFile, &truth, &errors) || !truth.isObject()) {
-        std::fprintf(stderr, "bench_recognise_dates: cannot read %s\n", (folder / "ground-truth.json").c_str());
+        std::fprintf(stderr, "bench_recognise_dates: cannot read %s\n",
+                     (folder / "ground-truth.json").c_str());
         return 1;
     }
 
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     });
     const double peerSeconds = bench::Time([&] {
         for (size_t i = 0; i < pages.size(); ++i)
-            peer[i] = COvSpiderHelper::GetHtmlPageFirstDate(pages[i], urls[i], L"", nullptr, nullptr, nullptr);
+            peer[i] =
+                COvSpiderHelper::GetHtmlPageFirstDate(pages[i], urls[i], L"", nullptr, nullptr, nullptr);
     });
 
     Tally ourTally, peerTally;

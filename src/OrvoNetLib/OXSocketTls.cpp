@@ -17,7 +17,8 @@ namespace {
 int BioWrite(BIO* bio, const char* data, int size) {
     BIO_clear_retry_flags(bio);
     while (true) {
-        ssize_t n = send(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<size_t>(size), MSG_NOSIGNAL);
+        ssize_t n =
+            send(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<size_t>(size), MSG_NOSIGNAL);
         if (n >= 0)
             return static_cast<int>(n);
         if (errno == EINTR)
@@ -138,7 +139,8 @@ int COXSocket::StartTls(const wchar_t* host, const wchar_t* caFile, int ignoreCe
         if (events == 0) {
             long verify = SSL_get_verify_result(ssl);
             if (verify != X509_V_OK)
-                failure = L"certificate verify failed: " + CString::FromUtf8(X509_verify_cert_error_string(verify));
+                failure =
+                    L"certificate verify failed: " + CString::FromUtf8(X509_verify_cert_error_string(verify));
             else
                 failure = L"TLS handshake failed: " + OpenSslText();
             break;
@@ -157,7 +159,8 @@ int COXSocket::StartTls(const wchar_t* host, const wchar_t* caFile, int ignoreCe
         return 0;
     }
     // A blocking read inside a record never outlasts the read wait.
-    timeval limit{static_cast<time_t>(m_readTimeout / 1000), static_cast<suseconds_t>((m_readTimeout % 1000) * 1000)};
+    timeval limit{static_cast<time_t>(m_readTimeout / 1000),
+                  static_cast<suseconds_t>((m_readTimeout % 1000) * 1000)};
     setsockopt(m_hSocket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     setsockopt(m_hSocket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
     m_ssl = ssl;

@@ -238,16 +238,16 @@ bool COXTCPServer::ReadConnection(COXTCPConnection& connection) {
     connection.Touch();
     const int slot = connection.GetSlot();
     bool gone = false;
-    const int handed = connection.m_stream.Feed(*this, m_readBuffer.data(), static_cast<int>(n), m_nMessageStream,
-                                                [&](COXPacket& packet) {
-                                                    OnReceiveTcpMessage(slot, packet);
-                                                    // A callback that broke it ends the reading.
-                                                    gone = GetConnection(slot) != &connection ||
-                                                           connection.GetSocket() < 0;
-                                                    return !gone;
-                                                });
+    const int handed = connection.m_stream.Feed(
+        *this, m_readBuffer.data(), static_cast<int>(n), m_nMessageStream, [&](COXPacket& packet) {
+            OnReceiveTcpMessage(slot, packet);
+            // A callback that broke it ends the reading.
+            gone = GetConnection(slot) != &connection || connection.GetSocket() < 0;
+            return !gone;
+        });
     if (handed < 0 && !gone) {
-        g_AppLogger.LogError(L"COXTCPServer: slot %d sent bytes that form no packet; connection broken", slot);
+        g_AppLogger.LogError(L"COXTCPServer: slot %d sent bytes that form no packet; connection broken",
+                             slot);
         return false;
     }
     return true;

@@ -30,13 +30,13 @@ std::map<int, CString> g_devices;  // guarded by g_devicesLock
 const struct {
     DWORD rate;
     speed_t speed;
-} kSpeeds[] = {{50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-               {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-               {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-               {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-               {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-               {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-               {3500000, B3500000}, {4000000, B4000000}};
+} kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000}};
 
 int OpenDevice(const CString& device) {
     return open(device.ToUtf8().GetString(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -73,8 +73,8 @@ void CSerialComm::OnCompletion(DWORD /*error*/, DWORD /*bytes*/, OVERLAPPED* ove
     delete overlapped;
 }
 
-void CSerialComm::Open(int port, DWORD baud, Parity parity, BYTE dataBits, StopBits stopBits, FlowControl flow,
-                       int overlapped) {
+void CSerialComm::Open(int port, DWORD baud, Parity parity, BYTE dataBits, StopBits stopBits,
+                       FlowControl flow, int overlapped) {
     Open(GetPortDevice(port), baud, parity, dataBits, stopBits, flow, overlapped);
 }
 
@@ -181,18 +181,18 @@ BOOL CSerialComm::GetState(DCB& dcb) {
     if (dcb.BaudRate == 0 && serial_baud::GetCustom(m_hComm, custom))
         dcb.BaudRate = custom;
     switch (settings.c_cflag & CSIZE) {
-    case CS5:
-        dcb.ByteSize = 5;
-        break;
-    case CS6:
-        dcb.ByteSize = 6;
-        break;
-    case CS7:
-        dcb.ByteSize = 7;
-        break;
-    default:
-        dcb.ByteSize = 8;
-        break;
+        case CS5:
+            dcb.ByteSize = 5;
+            break;
+        case CS6:
+            dcb.ByteSize = 6;
+            break;
+        case CS7:
+            dcb.ByteSize = 7;
+            break;
+        default:
+            dcb.ByteSize = 8;
+            break;
     }
     if (!(settings.c_cflag & PARENB))
         dcb.Parity = NOPARITY;
@@ -229,20 +229,20 @@ BOOL CSerialComm::SetState(DCB& dcb) {
     settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     settings.c_cflag |= sizes[dcb.ByteSize - 5] | CLOCAL | CREAD;
     switch (dcb.Parity) {
-    case ODDPARITY:
-        settings.c_cflag |= PARENB | PARODD;
-        break;
-    case EVENPARITY:
-        settings.c_cflag |= PARENB;
-        break;
-    case MARKPARITY:
-        settings.c_cflag |= PARENB | CMSPAR | PARODD;
-        break;
-    case SPACEPARITY:
-        settings.c_cflag |= PARENB | CMSPAR;
-        break;
-    default:
-        break;
+        case ODDPARITY:
+            settings.c_cflag |= PARENB | PARODD;
+            break;
+        case EVENPARITY:
+            settings.c_cflag |= PARENB;
+            break;
+        case MARKPARITY:
+            settings.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case SPACEPARITY:
+            settings.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
     }
     if (dcb.StopBits != ONESTOPBIT)
         settings.c_cflag |= CSTOPB;
@@ -328,26 +328,26 @@ BOOL CSerialComm::Escape(DWORD function) {
         return FALSE;
     int bits = 0;
     switch (function) {
-    case SETXOFF:
-        return tcflow(m_hComm, TCOOFF) == 0;
-    case SETXON:
-        return tcflow(m_hComm, TCOON) == 0;
-    case SETRTS:
-    case CLRRTS:
-        bits = TIOCM_RTS;
-        return ioctl(m_hComm, function == SETRTS ? TIOCMBIS : TIOCMBIC, &bits) == 0;
-    case SETDTR:
-    case CLRDTR:
-        bits = TIOCM_DTR;
-        return ioctl(m_hComm, function == SETDTR ? TIOCMBIS : TIOCMBIC, &bits) == 0;
-    case SETBREAK:
-        return ioctl(m_hComm, TIOCSBRK) == 0;
-    case CLRBREAK:
-        return ioctl(m_hComm, TIOCCBRK) == 0;
-    case RESETDEV:
-        return TRUE;
-    default:
-        return FALSE;
+        case SETXOFF:
+            return tcflow(m_hComm, TCOOFF) == 0;
+        case SETXON:
+            return tcflow(m_hComm, TCOON) == 0;
+        case SETRTS:
+        case CLRRTS:
+            bits = TIOCM_RTS;
+            return ioctl(m_hComm, function == SETRTS ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+        case SETDTR:
+        case CLRDTR:
+            bits = TIOCM_DTR;
+            return ioctl(m_hComm, function == SETDTR ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+        case SETBREAK:
+            return ioctl(m_hComm, TIOCSBRK) == 0;
+        case CLRBREAK:
+            return ioctl(m_hComm, TIOCCBRK) == 0;
+        case RESETDEV:
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -379,13 +379,13 @@ BOOL CSerialComm::GetProperties(COMMPROP& properties) {
     properties = COMMPROP();
     if (m_hComm < 0)
         return FALSE;
-    properties.dwServiceMask = 1;                 // SP_SERIALCOMM
-    properties.dwMaxBaud = 0x10000000;            // BAUD_USER
-    properties.dwProvSubType = 1;                 // PST_RS232
+    properties.dwServiceMask = 1;       // SP_SERIALCOMM
+    properties.dwMaxBaud = 0x10000000;  // BAUD_USER
+    properties.dwProvSubType = 1;       // PST_RS232
     properties.dwProvCapabilities = 0x1 | 0x2 | 0x4 | 0x10 | 0x20 | 0x40 | 0x80;
-    properties.dwSettableParams = 0x7F;           // parity, baud, data bits, stop bits, handshake...
+    properties.dwSettableParams = 0x7F;  // parity, baud, data bits, stop bits, handshake...
     properties.dwSettableBaud = 0x10000000 | 0x0FFFFFFF;
-    properties.wSettableData = 0x000F;            // 5-8 data bits
+    properties.wSettableData = 0x000F;  // 5-8 data bits
     properties.wSettableStopParity = 0x1F07;
     properties.dwCurrentTxQueue = m_dwOutQueue;
     properties.dwCurrentRxQueue = m_dwInQueue;

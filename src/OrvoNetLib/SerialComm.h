@@ -44,8 +44,8 @@ public:
     static void SetPortDevice(int port, const wchar_t* device);
     static CString GetPortDevice(int port);
 
-    void Open(int port, DWORD baud = 9600, Parity parity = ParityNone, BYTE dataBits = 8, StopBits stopBits = StopOne,
-              FlowControl flow = FlowNone, int overlapped = 0);
+    void Open(int port, DWORD baud = 9600, Parity parity = ParityNone, BYTE dataBits = 8,
+              StopBits stopBits = StopOne, FlowControl flow = FlowNone, int overlapped = 0);
     void Open(const wchar_t* device, DWORD baud = 9600, Parity parity = ParityNone, BYTE dataBits = 8,
               StopBits stopBits = StopOne, FlowControl flow = FlowNone, int overlapped = 0);
     void Close();

@@ -40,11 +40,11 @@ int CSerialComm::WaitPort(short events, int timeoutMs) {
 
 long CSerialComm::DoRead(void* buffer, DWORD count, const COMMTIMEOUTS& timeouts) {
     auto* bytes = static_cast<char*>(buffer);
-    const bool atOnce = timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutMultiplier == 0 &&
-                        timeouts.ReadTotalTimeoutConstant == 0;
-    const bool firstByte = timeouts.ReadIntervalTimeout == MAXDWORD &&
-                           timeouts.ReadTotalTimeoutMultiplier == MAXDWORD &&
-                           timeouts.ReadTotalTimeoutConstant > 0 && timeouts.ReadTotalTimeoutConstant < MAXDWORD;
+    const bool atOnce = timeouts.ReadIntervalTimeout == MAXDWORD &&
+                        timeouts.ReadTotalTimeoutMultiplier == 0 && timeouts.ReadTotalTimeoutConstant == 0;
+    const bool firstByte =
+        timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutMultiplier == MAXDWORD &&
+        timeouts.ReadTotalTimeoutConstant > 0 && timeouts.ReadTotalTimeoutConstant < MAXDWORD;
     const unsigned long long total =
         firstByte ? timeouts.ReadTotalTimeoutConstant
                   : static_cast<unsigned long long>(timeouts.ReadTotalTimeoutMultiplier) * count +
@@ -184,8 +184,8 @@ BOOL CSerialComm::StartOverlapped(OVERLAPPED& overlapped, DWORD* transferred, st
 
 BOOL CSerialComm::Read(void* buffer, DWORD count, OVERLAPPED& overlapped, DWORD* transferred) {
     const COMMTIMEOUTS timeouts = m_timeouts;
-    const bool atOnce = timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutMultiplier == 0 &&
-                        timeouts.ReadTotalTimeoutConstant == 0;
+    const bool atOnce = timeouts.ReadIntervalTimeout == MAXDWORD &&
+                        timeouts.ReadTotalTimeoutMultiplier == 0 && timeouts.ReadTotalTimeoutConstant == 0;
     return StartOverlapped(
         overlapped, transferred, [this, buffer, count, timeouts] { return DoRead(buffer, count, timeouts); },
         [this, atOnce, count] { return atOnce || BytesWaiting() >= count; }, false);
@@ -228,8 +228,9 @@ BOOL CSerialComm::WriteEx(const void* buffer, DWORD count) {
 
 BOOL CSerialComm::GetOverlappedResult(OVERLAPPED& overlapped, DWORD& transferred, int wait) {
     std::unique_lock<std::mutex> guard(m_lock);
-    auto found = std::find_if(m_pending.begin(), m_pending.end(),
-                              [&](const std::unique_ptr<Pending>& p) { return p->overlapped == &overlapped; });
+    auto found = std::find_if(m_pending.begin(), m_pending.end(), [&](const std::unique_ptr<Pending>& p) {
+        return p->overlapped == &overlapped;
+    });
     if (found != m_pending.end()) {
         if (!(*found)->done && !wait) {
             m_dwLastError = ERROR_IO_INCOMPLETE;
@@ -355,6 +356,6 @@ BOOL CSerialComm::WaitEvent(DWORD& mask, OVERLAPPED& overlapped) {
     const DWORD eventMask = m_dwEventMask;
     DWORD* out = &mask;
     return StartOverlapped(
-        overlapped, nullptr,
-        [this, out, eventMask] { return DoWaitEvent(*out, eventMask) ? 0L : -1L; }, [] { return false; }, false);
+        overlapped, nullptr, [this, out, eventMask] { return DoWaitEvent(*out, eventMask) ? 0L : -1L; },
+        [] { return false; }, false);
 }

@@ -2,6 +2,7 @@
 #include "OrvoNetLib/SmtpClient.h"
 
 #include <string.h>
+#include <sys/time.h>
 
 #include <new>
 #include <vector>
@@ -238,8 +239,8 @@ int CSmtpClient::Connect(const CSmtpServer& server, CString* error) {
                    server.m_nPort, error);
 }
 
-int CSmtpClient::Connect(const wchar_t* host, int method, const wchar_t* user, const wchar_t* password, int port,
-                         CString* error) {
+int CSmtpClient::Connect(const wchar_t* host, int method, const wchar_t* user, const wchar_t* password,
+                         int port, CString* error) {
     const CString hostText(host ? host : L"");
     g_AppLogger.LogDebug(L"====CSmtpClient::Connect====%s=====", hostText);
     if (!_CreateSocket()) {
@@ -251,23 +252,27 @@ int CSmtpClient::Connect(const wchar_t* host, int method, const wchar_t* user, c
         m_Socket.Bind(0, m_strBoundAddress);
     m_strHost = hostText;
     switch (m_Proxy.m_nProxyType) {
-    case COXSocketProxy::kNone:
-        m_bConnected = _Connect(hostText, port, error);
-        break;
-    case COXSocketProxy::kSocks4:
-        m_bConnected = _ConnectViaSocks4(hostText, port, error);
-        break;
-    case COXSocketProxy::kSocks5:
-        m_bConnected = _ConnectViaSocks5(hostText, port, error);
-        break;
-    case COXSocketProxy::kHttpConnect:
-        m_bConnected = _ConnectViaHTTPProxy(hostText, port, error);
-        break;
-    default:
-        break;
+        case COXSocketProxy::kNone:
+            m_bConnected = _Connect(hostText, port, error);
+            break;
+        case COXSocketProxy::kSocks4:
+            m_bConnected = _ConnectViaSocks4(hostText, port, error);
+            break;
+        case COXSocketProxy::kSocks5:
+            m_bConnected = _ConnectViaSocks5(hostText, port, error);
+            break;
+        case COXSocketProxy::kHttpConnect:
+            m_bConnected = _ConnectViaHTTPProxy(hostText, port, error);
+            break;
+        default:
+            break;
     }
     if (!m_bConnected)
         return 0;
+    // A server that stops reading cannot hold a send for longer than the time-out either.
+    const timeval limit{static_cast<time_t>(m_dwTimeout / 1000),
+                        static_cast<suseconds_t>((m_dwTimeout % 1000) * 1000)};
+    m_Socket.SetSockOpt(SO_SNDTIMEO, &limit, sizeof(limit));
     if (m_nTlsMode == TlsImplicit) {
         m_Socket.SetReadTimeout(m_dwTimeout);
         if (!m_Socket.StartTls(hostText, m_strTlsCaFile, m_bIgnoreCertErrors, error))
@@ -318,39 +323,40 @@ int CSmtpClient::ConnectESMTP(const wchar_t* name, const wchar_t* user, const wc
         return 0;
     if (method == MethodAuto) {
         method = MethodNone;
-        // "250-AUTH ", "250 AUTH " or the old "250-AUTH=" form; the space form wins.
-        CString chosenList;
+        // "250-AUTH ", "250 AUTH " or the old "250-AUTH=" form; the blank form wins.
+        CString mechanisms;
         bool found = false;
         for (const CString& line : UpperLines(m_strLastCommandResponse)) {
             if (line.GetLength() < 9 || line.Left(3) != L"250" || line.Mid(4, 4) != L"AUTH")
                 continue;
             const wchar_t separator = line.GetAt(8);
-            if (separator == L' ' || (separator == L'=' && !found)) {
-                chosenList = line.Mid(9);
-                if (separator == L' ') {
-                    found = true;
-                    break;
-                }
+            if (separator == L' ') {
+                mechanisms = line.Mid(9);
+                found = true;
+                break;
+            }
+            if (separator == L'=' && !found) {
+                mechanisms = line.Mid(9);
                 found = true;
             }
         }
         if (found)
-            method = ChooseAuthenticationMethod(chosenList);
+            method = ChooseAuthenticationMethod(mechanisms);
     }
     switch (method) {
-    case MethodCramMD5:
-        return AuthCramMD5(user, password, error);
-    case MethodLogin:
-        return AuthLogin(user, password, error);
-    case MethodPlain:
-        return AuthPlain(user, password, error);
-    case MethodNTLM:
-        if (NTLMAuthenticate(user, password) >= 0)
+        case MethodCramMD5:
+            return AuthCramMD5(user, password, error);
+        case MethodLogin:
+            return AuthLogin(user, password, error);
+        case MethodPlain:
+            return AuthPlain(user, password, error);
+        case MethodNTLM:
+            if (NTLMAuthenticate(user, password) >= 0)
+                return 1;
+            SetError(error, m_strLastCommandResponse);
+            return 0;
+        default:
             return 1;
-        SetError(error, m_strLastCommandResponse);
-        return 0;
-    default:
-        return 1;
     }
 }
 
@@ -470,7 +476,8 @@ int CSmtpClient::AuthCramMD5(const wchar_t* user, const wchar_t* password, CStri
 }
 
 SECURITY_STATUS CSmtpClient::NTLMAuthPhase1(const BYTE* token, DWORD size) {
-    CStringA command = "AUTH NTLM " + Base64Line(reinterpret_cast<const char*>(token), static_cast<int>(size));
+    CStringA command =
+        "AUTH NTLM " + Base64Line(reinterpret_cast<const char*>(token), static_cast<int>(size));
     command += "\r\n";
     return SendSmtpCommand(command, nullptr) ? SEC_E_OK : SEC_E_BAD_BINDINGS;
 }

@@ -14,6 +14,8 @@
 // Threads: a client is used by one thread at a time; every operation blocks that thread.
 #pragma once
 
+#include <functional>
+
 #include "OrvoNetLib/NTLMClientAuth.h"
 #include "OrvoNetLib/OXSocket.h"
 #include "OrvoNetLib/OXSocketProxy.h"
@@ -36,7 +38,14 @@ class CSmtpClient : public CNTLMClientAuth {
 public:
     // Authentication methods of Connect and ConnectESMTP; any other value is EHLO without a
     // log-on.
-    enum { MethodNone = 0, MethodCramMD5 = 1, MethodLogin = 2, MethodPlain = 3, MethodNTLM = 4, MethodAuto = 5 };
+    enum {
+        MethodNone = 0,
+        MethodCramMD5 = 1,
+        MethodLogin = 2,
+        MethodPlain = 3,
+        MethodNTLM = 4,
+        MethodAuto = 5
+    };
     // TLS modes (SetTlsMode).
     enum { TlsNever = 0, TlsWhenOffered = 1, TlsRequired = 2, TlsImplicit = 3 };
     static constexpr int kMaxReplyBytes = 256 * 1024;
@@ -52,8 +61,8 @@ public:
 
     // 1 when connected, greeted and (when asked) logged on. m_bConnected stays 1 when a step
     // after the TCP connection fails; the owner then calls Disconnect.
-    virtual int Connect(const wchar_t* host, int method, const wchar_t* user, const wchar_t* password, int port,
-                        CString* error);
+    virtual int Connect(const wchar_t* host, int method, const wchar_t* user, const wchar_t* password,
+                        int port, CString* error);
     virtual int Connect(const CSmtpServer& server, CString* error);
     // QUIT when graceful (its reply not looked at), then the socket is closed and m_bConnected
     // cleared, also when QUIT cannot be sent.
@@ -106,8 +115,8 @@ public:
     // A ready-made message (header, blank line, dot-stuffed body, CR LF line ends).
     int SendMessageW(const char* bytes, DWORD count, CArray<CSmtpAddress>& recipients, CSmtpAddress& from,
                      CString& envid, CString* error, DWORD chunk, DWORD dsn, int returnType);
-    int SendMessageW(const wchar_t* path, CArray<CSmtpAddress>& recipients, CSmtpAddress& from, CString& envid,
-                     CString* error, DWORD chunk, DWORD dsn, int returnType);
+    int SendMessageW(const wchar_t* path, CArray<CSmtpAddress>& recipients, CSmtpAddress& from,
+                     CString& envid, CString* error, DWORD chunk, DWORD dsn, int returnType);
 
     int IsConnected() const { return m_bConnected; }
     CString GetLastCommandResponse() const { return m_strLastCommandResponse; }
@@ -145,8 +154,9 @@ protected:
     CStringA DecodeChallenge(bool firstWord) const;
     int SendEnvelope(CArray<CSmtpAddress>& recipients, CSmtpAddress& from, CString& envid, DWORD dsn,
                      int returnType, CString* error);
-    int SendReadyMade(const std::function<int(char*, DWORD)>& read, DWORD total, CArray<CSmtpAddress>& recipients,
-                      CSmtpAddress& from, CString& envid, CString* error, DWORD chunk, DWORD dsn, int returnType);
+    int SendReadyMade(const std::function<int(char*, DWORD)>& read, DWORD total,
+                      CArray<CSmtpAddress>& recipients, CSmtpAddress& from, CString& envid, CString* error,
+                      DWORD chunk, DWORD dsn, int returnType);
     void StopInData(const CString& text, CString* error);
 
     COXSocket m_Socket;

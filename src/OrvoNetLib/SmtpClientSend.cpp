@@ -37,7 +37,8 @@ const wchar_t kStopped[] = L"sending stopped by the caller";
 
 }  // namespace
 
-CStringA CSmtpClient::FormMailFromCommand(const CSmtpAddress& from, DWORD dsn, int returnType, CString& envid) {
+CStringA CSmtpClient::FormMailFromCommand(const CSmtpAddress& from, DWORD dsn, int returnType,
+                                          CString& envid) {
     CString command;
     if (dsn == 0xFFFFFFFF) {
         command.Format(L"MAIL FROM:<%s>\r\n", from.m_strEmailAddress);
@@ -155,8 +156,8 @@ int CSmtpClient::SendEnvelope(CArray<CSmtpAddress>& recipients, CSmtpAddress& fr
 }
 
 int CSmtpClient::SendReadyMade(const std::function<int(char*, DWORD)>& read, DWORD total,
-                               CArray<CSmtpAddress>& recipients, CSmtpAddress& from, CString& envid, CString* error,
-                               DWORD chunk, DWORD dsn, int returnType) {
+                               CArray<CSmtpAddress>& recipients, CSmtpAddress& from, CString& envid,
+                               CString* error, DWORD chunk, DWORD dsn, int returnType) {
     if (!SendEnvelope(recipients, from, envid, dsn, returnType, error))
         return 0;
     if (!SendSmtpCommand("DATA\r\n", error) || !ReadCommandResponse(354, error))
@@ -194,8 +195,9 @@ int CSmtpClient::SendReadyMade(const std::function<int(char*, DWORD)>& read, DWO
     return 1;
 }
 
-int CSmtpClient::SendMessageW(const char* bytes, DWORD count, CArray<CSmtpAddress>& recipients, CSmtpAddress& from,
-                              CString& envid, CString* error, DWORD chunk, DWORD dsn, int returnType) {
+int CSmtpClient::SendMessageW(const char* bytes, DWORD count, CArray<CSmtpAddress>& recipients,
+                              CSmtpAddress& from, CString& envid, CString* error, DWORD chunk, DWORD dsn,
+                              int returnType) {
     if (!SafeEnvelope(recipients, from, envid)) {
         SetError(error, kBadAddress);
         return 0;
@@ -240,8 +242,8 @@ int CSmtpClient::SendMessageW(const wchar_t* path, CArray<CSmtpAddress>& recipie
         }
         return static_cast<int>(done);
     };
-    const int result = SendReadyMade(read, static_cast<DWORD>(info.st_size), recipients, from, envid, error, chunk,
-                                     dsn, returnType);
+    const int result = SendReadyMade(read, static_cast<DWORD>(info.st_size), recipients, from, envid, error,
+                                     chunk, dsn, returnType);
     close(fd);
     return result;
 }

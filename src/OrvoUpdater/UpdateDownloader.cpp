@@ -152,11 +152,14 @@ bool CUpdateDownloader::DownloadFile(int row, const std::string& address, const 
     }
     fs::path part = localPath;
     part += ".part";
+    // Checked before the folders are made (a link must not lead their making out) and after.
     std::error_code ec;
-    fs::create_directories(localPath.parent_path(), ec);
-    if (!RealPathInside(m_app.UpdateFolder(), localPath.parent_path())) {
+    bool inside = RealPathInside(m_app.AppFolder(), localPath.parent_path());
+    if (inside)
+        fs::create_directories(localPath.parent_path(), ec);
+    if (!inside || !RealPathInside(m_app.AppFolder(), localPath.parent_path())) {
         m_app.Log().Error("Download of " + address + " refused: " + localPath.string() +
-                          " leads out of the update folder");
+                          " leads out of the application folder");
         return false;
     }
     CURL* curl = curl_easy_init();

@@ -87,7 +87,7 @@ bool CUpdateTransaction::Check(const std::vector<UpdateTarget>& targets, std::st
             why = "the downloaded copy " + Copy(entry).string() + " is missing";
             return false;
         }
-        if (!RealPathInside(m_update, Copy(entry).parent_path()) ||
+        if (!RealPathInside(m_app, Copy(entry).parent_path()) ||
             !RealPathInside(m_app, Target(entry).parent_path())) {
             why = "the destination '" + target.dest + "' leads out of the application folder";
             return false;
@@ -228,8 +228,8 @@ bool CUpdateTransaction::Prepare(std::string& why) {
             struct stat old {};
             fs::path backup = Backup(entry);
             fs::path beside = WithSuffix(backup, kBackupSuffix);
-            if (stat(target.c_str(), &old) != 0 || !MakeFolders(m_app / "backup", entry.dest) ||
-                !RealPathInside(m_app / "backup", backup.parent_path()) ||
+            if (stat(target.c_str(), &old) != 0 || !RealPathInside(m_app, backup.parent_path()) ||
+                !MakeFolders(m_app / "backup", entry.dest) || !RealPathInside(m_app, backup.parent_path()) ||
                 !m_ops.CopyFile(target, beside, old.st_mode) || !m_ops.SyncFile(beside) ||
                 !m_ops.Rename(beside, backup)) {
                 why = "cannot back up " + target.string();
@@ -356,7 +356,7 @@ void CUpdateTransaction::Discard(const std::vector<UpdateTarget>& targets) {
         std::string why;
         entry.name = target.name;
         if (CheckEntry(target.name, target.dest, entry.dest, why) &&
-            RealPathInside(m_update, Copy(entry).parent_path()))
+            RealPathInside(m_app, Copy(entry).parent_path()))
             m_entries.push_back(entry);
     }
     DeleteCopiesAndLists();

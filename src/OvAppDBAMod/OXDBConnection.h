@@ -106,8 +106,8 @@ public:
     int ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
                          CString* error) override;
-    int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page, int pageSize,
-                    int* pageCount, int* recordCount, CString* error) override;
+    int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
+                    int pageSize, int* pageCount, int* recordCount, CString* error) override;
 
     // The SQL log hook every statement reports to once: "执行SQL成功: SQL : %s" (success, SQL
     // logging on) or "执行SQL错误:[%s] SQL: %s" (failure) to g_SQLLogger.

@@ -65,8 +65,8 @@ public:
     int ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
                          CString* error) override;
-    int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page, int pageSize,
-                    int* pageCount, int* recordCount, CString* error) override;
+    int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
+                    int pageSize, int* pageCount, int* recordCount, CString* error) override;
 
 private:
     CCriticalSection m_lock;

@@ -4,6 +4,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OvAppGuiMod/cards/OXWndKinds.h"
+#include "OvAppGuiMod/lists/GridColorTheme.h"
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
 
 namespace {
@@ -17,6 +18,7 @@ COvAppGuiModExp g_guiModExp;
 extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     if (!app)
         return 0;
+    GridListCtrl::AddGridColorPresets();
     try {
         app->RegisterInterface(L"GUID_OVAPPGUIMODULE", &g_guiModExp);
         for (const CommonControl::ControlKind& kind : CommonControl::ControlKinds())

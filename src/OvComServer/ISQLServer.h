@@ -246,8 +246,8 @@ public:
     }
     // One page; *pageNo is written back as clamped.
     virtual int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out,
-                                     int* pageNo, int pageSize, int* pageCount, int* recordCount, int position,
-                                     CString* error) {
+                                     int* pageNo, int pageSize, int* pageCount, int* recordCount,
+                                     int position, CString* error) {
         (void)sql, (void)values, (void)out, (void)pageNo, (void)pageSize, (void)pageCount, (void)recordCount;
         (void)position, (void)error;
         return 0;

@@ -1,8 +1,8 @@
 // The scripted SMTP server of the mail client tests.
 #include "ScriptedSmtpServer.h"
 
-#include <nettle/hmac.h>
-#include <nettle/md4.h>
+#include "NtlmServerSide.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -11,84 +11,6 @@
 #include <cstring>
 
 namespace {
-
-using Bytes = std::string;
-
-Bytes Utf16(const std::u16string& text) {
-    Bytes out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
-}
-
-Bytes Hmac(const Bytes& key, const Bytes& data) {
-    hmac_md5_ctx ctx;
-    hmac_md5_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
-    hmac_md5_update(&ctx, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
-    Bytes out(16, 0);
-    hmac_md5_digest(&ctx, 16, reinterpret_cast<uint8_t*>(out.data()));
-    return out;
-}
-
-uint32_t Le32(const Bytes& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-Bytes Field(const Bytes& token, size_t at) {
-    if (token.size() < at + 8)
-        return Bytes();
-    const size_t length = Le32(token, at) & 0xFFFF;
-    const size_t offset = Le32(token, at + 4);
-    return offset + length <= token.size() ? token.substr(offset, length) : Bytes();
-}
-
-const Bytes kServerChallenge("\x01\x23\x45\x67\x89\xab\xcd\xef", 8);
-const Bytes kTimestamp("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
-
-// A CHALLENGE with a timestamp in its target information, padded up to size when asked.
-Bytes MakeChallenge(size_t size) {
-    Bytes info("\x07\x00\x08\x00", 4);
-    info += kTimestamp;
-    info += Bytes("\x02\x00\x04\x00" "D\0M\0", 8);
-    if (size > 0) {
-        const size_t pad = size - 48 - info.size() - 8;
-        info += Bytes{9, 0, static_cast<char>(pad & 0xFF), static_cast<char>(pad >> 8)};
-        info += Bytes(pad, 'x');
-    }
-    info += Bytes(4, '\0');
-    Bytes token("NTLMSSP\0", 8);
-    token += Bytes("\x02\0\0\0\0\0\0\0\x30\0\0\0\x05\x82\x89\xA2", 16);
-    token += kServerChallenge;
-    token += Bytes(8, '\0');
-    const char lo = static_cast<char>(info.size() & 0xFF), hi = static_cast<char>(info.size() >> 8);
-    token += Bytes{lo, hi, lo, hi, 48, 0, 0, 0};
-    return token + info;
-}
-
-bool CheckAuthenticate(const Bytes& auth, const std::u16string& user, const std::u16string& domain,
-                       const std::u16string& password) {
-    if (auth.size() < 64 || auth.compare(0, 8, Bytes("NTLMSSP\0", 8)) != 0 || Le32(auth, 8) != 3)
-        return false;
-    if (Field(auth, 36) != Utf16(user) || Field(auth, 28) != Utf16(domain))
-        return false;
-    const Bytes nt = Field(auth, 20);
-    const Bytes secret = Utf16(password);
-    Bytes ntHash(16, 0);
-    md4_ctx md4;
-    md4_init(&md4);
-    md4_update(&md4, secret.size(), reinterpret_cast<const uint8_t*>(secret.data()));
-    md4_digest(&md4, 16, reinterpret_cast<uint8_t*>(ntHash.data()));
-    std::u16string upper = user;
-    for (char16_t& c : upper)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-    const Bytes key = Hmac(ntHash, Utf16(upper) + Utf16(domain));
-    return nt.size() > 32 && Hmac(key, kServerChallenge + nt.substr(16)) == nt.substr(0, 16) &&
-           nt.substr(24, 8) == kTimestamp;
-}
 
 std::string Verb(const std::string& line) {
     std::string verb = line.substr(0, line.find(' '));
@@ -161,8 +83,9 @@ void ScriptedSmtpServer::Keep(const std::string& line) {
 
 std::string ScriptedSmtpServer::Base64(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -173,8 +96,9 @@ std::string ScriptedSmtpServer::Unbase64(const std::string& text) {
         if (!std::isspace(static_cast<unsigned char>(c)))
             clean += c;
     std::string out(clean.size() / 4 * 3 + 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
     if (n < 0)
         return std::string();
     out.resize(static_cast<size_t>(n));
@@ -196,12 +120,12 @@ void ScriptedSmtpServer::PlayNtlm(ScriptedSmtpSession& session, const std::strin
         std::lock_guard<std::mutex> guard(m_lock);
         size = m_challengeSize;
     }
-    session.Reply("334 " + Base64(MakeChallenge(size)) + "\r\n");
+    session.Reply("334 " + Base64(ntlm_server::Challenge(size)) + "\r\n");
     const std::string answer = session.ReadLine();
     bool ok;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        ok = CheckAuthenticate(Unbase64(answer), m_ntlmUser, m_ntlmDomain, m_ntlmPassword);
+        ok = ntlm_server::Accepts(Unbase64(answer), m_ntlmUser, m_ntlmDomain, m_ntlmPassword);
         m_ntlmAccepted = ok;
     }
     session.Reply(ok ? "235 accepted\r\n" : "535 refused\r\n");

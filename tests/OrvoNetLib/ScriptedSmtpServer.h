@@ -41,8 +41,8 @@ public:
     void On(const std::string& verb, Handler handler);
     void Greeting(const std::string& text);
     // The known user of the NTLM check (AUTH NTLM is answered by the check).
-    void SetNtlmAccount(const std::u16string& user, const std::u16string& domain, const std::u16string& password,
-                        size_t challengeSize = 0);
+    void SetNtlmAccount(const std::u16string& user, const std::u16string& domain,
+                        const std::u16string& password, size_t challengeSize = 0);
 
     std::vector<std::string> Commands() const;
     int Count(const std::string& prefix) const;

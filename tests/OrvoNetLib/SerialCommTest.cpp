@@ -14,6 +14,9 @@
 
 namespace {
 
+// BOTHER of <asm/termbits.h>: the line's speed is a number of its own.
+constexpr speed_t kOtherRate = 0010000;
+
 class PtyPair : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,10 +99,10 @@ TEST_F(PtyPair, OpenArgumentsReachTheLine) {
         tcflag_t cflagSet;    // bits that must be on
         tcflag_t cflagClear;  // bits that must be off
     } rows[] = {
-        {"8N1 at 115200", 115200, CSerialComm::ParityNone, 8, CSerialComm::StopOne, CSerialComm::FlowNone, B115200,
-         CS8, PARENB | CSTOPB | CRTSCTS},
-        {"7E1", 9600, CSerialComm::ParityEven, 7, CSerialComm::StopOne, CSerialComm::FlowNone, B9600, CS7 | PARENB,
-         PARODD | CMSPAR},
+        {"8N1 at 115200", 115200, CSerialComm::ParityNone, 8, CSerialComm::StopOne, CSerialComm::FlowNone,
+         B115200, CS8, PARENB | CSTOPB | CRTSCTS},
+        {"7E1", 9600, CSerialComm::ParityEven, 7, CSerialComm::StopOne, CSerialComm::FlowNone, B9600,
+         CS7 | PARENB, PARODD | CMSPAR},
         {"7O2", 19200, CSerialComm::ParityOdd, 7, CSerialComm::StopTwo, CSerialComm::FlowNone, B19200,
          CS7 | PARENB | PARODD | CSTOPB, CMSPAR},
         {"mark", 4800, CSerialComm::ParityMark, 8, CSerialComm::StopOne, CSerialComm::FlowNone, B4800,
@@ -110,6 +113,8 @@ TEST_F(PtyPair, OpenArgumentsReachTheLine) {
          CSerialComm::FlowNone, B1200, CS5 | CSTOPB, PARENB},
         {"CTS/RTS", 57600, CSerialComm::ParityNone, 8, CSerialComm::StopOne, CSerialComm::FlowCtsRts, B57600,
          CS8 | CRTSCTS, PARENB},
+        {"a rate outside the table", 31250, CSerialComm::ParityNone, 8, CSerialComm::StopOne,
+         CSerialComm::FlowNone, kOtherRate, CS8, PARENB},
         {"DSR/DTR has no handshake here", 9600, CSerialComm::ParityNone, 8, CSerialComm::StopOne,
          CSerialComm::FlowDsrDtr, B9600, CS8, CRTSCTS},
     };
@@ -203,6 +208,24 @@ TEST_F(PtyPair, ReadsWritesAndTimeouts) {
     EXPECT_EQ(port.Read(buffer, 10), 1u);
     EXPECT_EQ(port.DataWaiting(50), FALSE);
 
+    // Events: a received character, and an empty output queue.
+    DWORD mask = 0;
+    ASSERT_EQ(port.SetMask(EV_RXCHAR), TRUE);
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        MasterWrite("e");
+    });
+    EXPECT_EQ(port.WaitEvent(mask), TRUE);
+    sender.join();
+    EXPECT_EQ(mask, EV_RXCHAR);
+    EXPECT_EQ(port.Read(buffer, 10), 1u);
+    ASSERT_EQ(port.SetMask(EV_TXEMPTY), TRUE);
+    EXPECT_EQ(port.WaitEvent(mask), TRUE);
+    EXPECT_EQ(mask, EV_TXEMPTY);
+    COMMCONFIG config;
+    EXPECT_EQ(CSerialComm::GetDefaultConfig(12, config), TRUE);
+    EXPECT_EQ(config.dcb.BaudRate, 9600u);
+
     // The interval time-out ends a read after a pause.
     timeouts = COMMTIMEOUTS();
     timeouts.ReadIntervalTimeout = 50;
@@ -235,6 +258,16 @@ TEST_F(PtyPair, OverlappedAndCompletionRoutines) {
     EXPECT_EQ(port.Read(buffer, 4, pending, nullptr), FALSE);
     EXPECT_EQ(port.CancelIo(), TRUE);
     EXPECT_EQ(port.GetOverlappedResult(pending, transferred, 1), FALSE);
+    EXPECT_EQ(port.GetLastError(), ERROR_OPERATION_ABORTED);
+
+    // An overlapped event wait that nothing ends, cancelled the same way.
+    DWORD mask = 0;
+    OVERLAPPED waiting;
+    port.SetMask(EV_RXCHAR);
+    EXPECT_EQ(port.WaitEvent(mask, waiting), FALSE);
+    EXPECT_EQ(port.GetLastError(), ERROR_IO_PENDING);
+    EXPECT_EQ(port.CancelIo(), TRUE);
+    EXPECT_EQ(port.GetOverlappedResult(waiting, transferred, 1), FALSE);
     EXPECT_EQ(port.GetLastError(), ERROR_OPERATION_ABORTED);
 
     // Completion routines run in DispatchCompletions, on the thread that started them.

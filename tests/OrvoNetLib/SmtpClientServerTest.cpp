@@ -150,8 +150,8 @@ TEST_F(SmtpClientServer, PlainLogOnWithoutTls) {
 TEST_F(SmtpClientServer, CertificateMustVerifyUnlessIgnored) {
     CSmtpClient strict;
     CString error;
-    EXPECT_EQ(strict.Connect(m_server.host, CSmtpClient::MethodAuto, m_server.user, m_server.password, m_server.port,
-                             &error),
+    EXPECT_EQ(strict.Connect(m_server.host, CSmtpClient::MethodAuto, m_server.user, m_server.password,
+                             m_server.port, &error),
               0);
     EXPECT_NE(Str(error).find("certificate verify failed"), std::string::npos) << Str(error);
 

@@ -2,15 +2,18 @@
 // the envelope with DSN, replies that servers really send and the faults of bad peers.
 #include <gtest/gtest.h>
 
+#include <openssl/ssl.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "../common/NetTestServers.h"
 #include "../common/ScratchFolder.h"
-#include "OrvoPlatform/core/Clock.h"
 #include "OrvoNetLib/SmtpClient.h"
+#include "OrvoPlatform/core/Clock.h"
 #include "ScriptedSmtpServer.h"
+#include "TestCertificate.h"
 
 namespace {
 
@@ -80,9 +83,9 @@ TEST(SmtpClientLogOn, MethodChoiceFromTheEhloReply) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        std::string user, password;  // outlive the server's handler
         ScriptedSmtpServer server(row.ehlo);
         server.SetNtlmAccount(u"u", u"", u"p");
-        std::string user, password;
         server.On("AUTH", [&](ScriptedSmtpSession& s, const std::string& line) {
             if (line == "AUTH LOGIN")
                 AuthLoginAccepting(&user, &password)(s, line);
@@ -106,12 +109,13 @@ TEST(SmtpClientLogOn, MethodChoiceFromTheEhloReply) {
 }
 
 TEST(SmtpClientLogOn, LoginWithItsTwoChallenges) {
+    std::string user, password;  // outlive the server's handler
     ScriptedSmtpServer server({"AUTH LOGIN"});
-    std::string user, password;
     server.On("AUTH", AuthLoginAccepting(&user, &password));
     TestClient client;
     CString error;
-    EXPECT_EQ(ConnectTo(client, server, CSmtpClient::MethodLogin, L"someone", L"secret", &error), 1) << Str(error);
+    EXPECT_EQ(ConnectTo(client, server, CSmtpClient::MethodLogin, L"someone", L"secret", &error), 1)
+        << Str(error);
     EXPECT_EQ(user, "someone");
     EXPECT_EQ(password, "secret");
     // The password never stays in the last reply.
@@ -127,8 +131,8 @@ TEST(SmtpClientLogOn, LoginWithItsTwoChallenges) {
 }
 
 TEST(SmtpClientLogOn, PlainIsFourBytesForOneLetterNames) {
+    std::string credentials;  // outlives the server's handler
     ScriptedSmtpServer server({"AUTH PLAIN"});
-    std::string credentials;
     server.On("AUTH", [&](ScriptedSmtpSession& s, const std::string&) {
         s.Reply("334 \r\n");
         credentials = ScriptedSmtpServer::Unbase64(s.ReadLine());
@@ -140,8 +144,8 @@ TEST(SmtpClientLogOn, PlainIsFourBytesForOneLetterNames) {
 }
 
 TEST(SmtpClientLogOn, CramMd5AnswersTheRfc2195Example) {
+    std::string answer;  // outlives the server's handler
     ScriptedSmtpServer server({"AUTH CRAM-MD5"});
-    std::string answer;
     server.On("AUTH", [&](ScriptedSmtpSession& s, const std::string&) {
         s.Reply("334 " + ScriptedSmtpServer::Base64("<1896.697170952@postoffice.reston.mci.net>") + "\r\n");
         answer = ScriptedSmtpServer::Unbase64(s.ReadLine());
@@ -192,8 +196,10 @@ TEST(SmtpClientEnvelope, DsnParameters) {
         const char* rcpt;
     } rows[] = {
         {"none of the bits", 0, 0, "MAIL FROM:<me@x.org> RET=HDRS ENVID=", "RCPT TO:<a@x.org> NOTIFY=NEVER"},
-        {"failure and delay", 6, 1, "MAIL FROM:<me@x.org> RET=FULL ENVID=", "RCPT TO:<a@x.org> NOTIFY=FAILURE,DELAY"},
-        {"all", 7, 0, "MAIL FROM:<me@x.org> RET=HDRS ENVID=", "RCPT TO:<a@x.org> NOTIFY=SUCCESS,FAILURE,DELAY"},
+        {"failure and delay", 6, 1,
+         "MAIL FROM:<me@x.org> RET=FULL ENVID=", "RCPT TO:<a@x.org> NOTIFY=FAILURE,DELAY"},
+        {"all", 7, 0,
+         "MAIL FROM:<me@x.org> RET=HDRS ENVID=", "RCPT TO:<a@x.org> NOTIFY=SUCCESS,FAILURE,DELAY"},
         {"not requested", 0xFFFFFFFF, 0, "MAIL FROM:<me@x.org>", "RCPT TO:<a@x.org>"},
     };
     for (const Row& row : rows) {
@@ -206,7 +212,9 @@ TEST(SmtpClientEnvelope, DsnParameters) {
         CSmtpAddress from(L"me@x.org");
         CString envid;
         const char body[] = "Subject: t\r\n\r\nhi\r\n";
-        EXPECT_EQ(client.SendMessageW(body, sizeof(body) - 1, to, from, envid, nullptr, 0, row.dsn, row.returnType), 1);
+        EXPECT_EQ(
+            client.SendMessageW(body, sizeof(body) - 1, to, from, envid, nullptr, 0, row.dsn, row.returnType),
+            1);
         const std::vector<std::string> commands = server.Commands();
         ASSERT_GE(commands.size(), 3u);
         EXPECT_EQ(commands[1].rfind(row.mail, 0), 0u) << commands[1];
@@ -297,8 +305,8 @@ TEST(SmtpClientReplies, ShortReplyCompletesAndBrokenRepliesFail) {
 }
 
 TEST(SmtpClientReplies, EndlessReplyStopsAtTheCap) {
+    std::atomic<bool> done{false};  // outlives the server's handler
     ScriptedSmtpServer server;
-    std::atomic<bool> done{false};
     server.On("HELO", [&](ScriptedSmtpSession& s, const std::string&) {
         const std::string line = "250-" + std::string(1000, 'x') + "\r\n";
         for (int i = 0; i < 1000 && !done && s.Reply(line); ++i) {
@@ -328,6 +336,31 @@ TEST(SmtpClientReplies, DripBoundsTheWholeReply) {
     done = true;
     EXPECT_GE(dripped.load(), 2);
     EXPECT_LT(dripped.load(), 1000);
+}
+
+TEST(SmtpClientReplies, ServerThatStopsReadingInData) {
+    std::atomic<bool> done{false};  // outlives the server's handler
+    ScriptedSmtpServer server;
+    server.On("DATA", [&](ScriptedSmtpSession& s, const std::string&) {
+        s.Reply("354 go ahead\r\n");
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s.ended = true;
+    });
+    TestClient client;
+    client.SetTimeout(500);
+    ASSERT_EQ(ConnectTo(client, server, 0), 1);
+    CArray<CSmtpAddress> to;
+    to.Add(CSmtpAddress(L"to@x.org"));
+    CSmtpAddress from(L"me@x.org");
+    CString envid, error;
+    const std::string body(32 * 1024 * 1024, 'x');  // more than the socket buffers hold
+    EXPECT_EQ(client.SendMessageW(body.data(), static_cast<DWORD>(body.size()), to, from, envid, &error,
+                                  1 << 20, 0xFFFFFFFF, 0),
+              0);
+    done = true;
+    EXPECT_EQ(Str(error), "Send smtp command error");
+    EXPECT_EQ(client.IsConnected(), 0);
 }
 
 TEST(SmtpClientReplies, CloseDuringAReply) {
@@ -368,11 +401,11 @@ protected:
 TEST_F(SmtpClientSend, RefusedBeforeMailFrom) {
     CString error;
     // A message file of 0 bytes, and one that does not exist.
-    EXPECT_EQ(m_client.SendMessageW(WriteFile("empty.eml", ""), m_to, m_from, m_envid, &error, 4096,
-                                    0xFFFFFFFF, 0),
-              0);
-    EXPECT_EQ(m_client.SendMessageW(L"/nonexistent/x.eml", m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0),
-              0);
+    EXPECT_EQ(
+        m_client.SendMessageW(WriteFile("empty.eml", ""), m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0),
+        0);
+    EXPECT_EQ(
+        m_client.SendMessageW(L"/nonexistent/x.eml", m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0), 0);
     // A missing attachment.
     CSmtpMessage message;
     message.SetFromAddr(L"me@x.org");
@@ -402,7 +435,8 @@ TEST_F(SmtpClientSend, FileInChunksAndStopByTheCaller) {
     const std::string body = "Subject: s\r\n\r\n" + std::string(10000, 'b') + "\r\n";
     const CString path = WriteFile("m.eml", body);
     CString error;
-    EXPECT_EQ(m_client.SendMessageW(path, m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0), 1) << Str(error);
+    EXPECT_EQ(m_client.SendMessageW(path, m_to, m_from, m_envid, &error, 4096, 0xFFFFFFFF, 0), 1)
+        << Str(error);
     EXPECT_EQ(m_server.Data(), body + "\r\n.\r\n");
     EXPECT_EQ(m_client.progress, (std::vector<DWORD>{4096, 8192, static_cast<DWORD>(body.size())}));
     EXPECT_EQ(m_client.endOk, 1);
@@ -410,8 +444,8 @@ TEST_F(SmtpClientSend, FileInChunksAndStopByTheCaller) {
     // The caller stops at the second chunk: the server stays in DATA, so the connection closes.
     m_client.progress.clear();
     m_client.stopAt = 8192;
-    EXPECT_EQ(m_client.SendMessageW(body.data(), static_cast<DWORD>(body.size()), m_to, m_from, m_envid, &error,
-                                    4096, 0xFFFFFFFF, 0),
+    EXPECT_EQ(m_client.SendMessageW(body.data(), static_cast<DWORD>(body.size()), m_to, m_from, m_envid,
+                                    &error, 4096, 0xFFFFFFFF, 0),
               0);
     EXPECT_EQ(Str(error), "sending stopped by the caller");
     EXPECT_EQ(m_client.endOk, 0);
@@ -449,6 +483,40 @@ TEST_F(SmtpClientSend, MessageArrivesAsItsBodyStream) {
     m_client.Disconnect(1);
     EXPECT_EQ(m_server.Count("QUIT"), 1);
     EXPECT_EQ(m_client.IsConnected(), 0);
+}
+
+// TLS from the start (mode 3): a server that speaks TLS before its greeting.
+TEST(SmtpClientTls, ImplicitTlsBeforeTheGreeting) {
+    ScratchFolder folder;
+    const TestCertificate certificate = MakeSelfSignedCertificate(folder.path().string());
+    ASSERT_FALSE(certificate.certPath.empty());
+    std::string helo;
+    ScriptedServer server([&](ScriptedConnection& c) {
+        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_file(context, certificate.certPath.c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_use_PrivateKey_file(context, certificate.keyPath.c_str(), SSL_FILETYPE_PEM);
+        SSL* ssl = SSL_new(context);
+        SSL_set_fd(ssl, c.fd());
+        if (SSL_accept(ssl) == 1) {
+            SSL_write(ssl, "220 tls\r\n", 9);
+            char line[256] = {};
+            const int n = SSL_read(ssl, line, sizeof(line) - 1);
+            helo.assign(line, n > 0 ? static_cast<size_t>(n) : 0);
+            SSL_write(ssl, "250 ok\r\n", 8);
+            SSL_read(ssl, line, sizeof(line));  // until the client goes
+        }
+        SSL_free(ssl);
+        SSL_CTX_free(context);
+    });
+    TestClient client;
+    client.SetTlsMode(CSmtpClient::TlsImplicit);
+    client.SetTlsCaFile(CString::FromUtf8(certificate.certPath));
+    client.SetHeloHostname(L"me.example");
+    CString error;
+    EXPECT_EQ(client.Connect(L"127.0.0.1", 0, L"", L"", server.port(), &error), 1) << Str(error);
+    client.Disconnect(0);
+    ASSERT_TRUE(server.WaitHandled(1));
+    EXPECT_EQ(helo, "HELO me.example\r\n");
 }
 
 TEST(SmtpClientProxy, ConnectThroughSocks5WithUserAndPassword) {

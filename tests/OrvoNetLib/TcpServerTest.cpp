@@ -236,7 +236,8 @@ TEST(TcpServer, BadPeersBreakTheirOwnConnection) {
         std::string bytes;
     } rows[] = {
         {"length over the maximum", std::string("\x00\x00\x10\x00", 4)},  // 1 MiB against 64 KiB
-        {"checksum mismatch", [] {
+        {"checksum mismatch",
+         [] {
              COXMessage message;
              message.SetMessageFlag(COXMessage::kFlagChecksum);
              message.PutPacketData("abcd", 4);
@@ -247,7 +248,11 @@ TEST(TcpServer, BadPeersBreakTheirOwnConnection) {
              stream[32] ^= 1;
              return stream;
          }()},
-        {"length word disagrees", std::string("\x1c\0\0\0" "\0\0\0\0" "\0\0\0\0" "\x1b\0\0\0", 16) +
+        {"length word disagrees", std::string("\x1c\0\0\0"
+                                              "\0\0\0\0"
+                                              "\0\0\0\0"
+                                              "\x1b\0\0\0",
+                                              16) +
                                       std::string(16, '\0')},
     };
     for (const Row& row : rows) {
@@ -341,6 +346,24 @@ TEST(TcpServer, ExpiredConnectionLeavesWithOneCallback) {
     EXPECT_EQ(server.GetConnectionCount(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(server.Broken().size(), 1u);
+}
+
+TEST(TcpServer, StopFromACallbackDoesNotWaitForItself) {
+    RecordingServer server;
+    server.onMessage = [&](int) { server.StopTcpServer(); };
+    const int port = server.Start();
+    ASSERT_GT(port, 0);
+    auto client = Connect(port);
+    ASSERT_TRUE(client);
+    COXPacket packet;
+    packet.PutInt(7);
+    ASSERT_EQ(client->SendPacket(packet), 1);
+    ASSERT_TRUE(WaitFor([&] { return server.IsTcpServerRun() == 0; }));
+    EXPECT_EQ(server.Messages().size(), 1u);
+    // It starts again on the same object.
+    CString error;
+    EXPECT_EQ(server.StartTcpServer(L"127.0.0.1", port, &error), 1) << error.ToUtf8().str();
+    EXPECT_EQ(server.IsTcpServerRun(), 1);
 }
 
 TEST(TcpClient, ConnectFailures) {

@@ -304,17 +304,20 @@ TEST_F(SheetActionsTest, SavedPropertiesReachTheRegisterTheCacheAndTheColumn) {
 TEST_F(SheetActionsTest, MovedFieldKeepsItsPlaceAfterARestart) {
     AddNewsLikeSheet();
     StartSheets();
+    auto grid = [&] { return Call(L"CallLoadGridFromSpiderSheet", {{L"PAM_SPIDERSHEETID", L"10"}}); };
+    EXPECT_NE(grid(), L"");
     struct Row {
         const char* name;
         const wchar_t* field;
         const wchar_t* toward;
         const char* order;
+        bool rebuilt;  // the grid was marked outdated
     } rows[] = {
-        {"first field earlier", L"11", L"0", "RECID,TITLE,AUTHOR,SOURCE"},
-        {"last field later", L"14", L"1", "RECID,TITLE,AUTHOR,SOURCE"},
-        {"unknown field", L"99", L"1", "RECID,TITLE,AUTHOR,SOURCE"},
-        {"title later", L"12", L"1", "RECID,AUTHOR,TITLE,SOURCE"},
-        {"source earlier", L"14", L"0", "RECID,AUTHOR,SOURCE,TITLE"},
+        {"first field earlier", L"11", L"0", "RECID,TITLE,AUTHOR,SOURCE", false},
+        {"last field later", L"14", L"1", "RECID,TITLE,AUTHOR,SOURCE", false},
+        {"unknown field", L"99", L"1", "RECID,TITLE,AUTHOR,SOURCE", false},
+        {"title later", L"12", L"1", "RECID,AUTHOR,TITLE,SOURCE", true},
+        {"source earlier", L"14", L"0", "RECID,AUTHOR,SOURCE,TITLE", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -323,6 +326,7 @@ TEST_F(SheetActionsTest, MovedFieldKeepsItsPlaceAfterARestart) {
                                                           {L"PAM_MOVETOWARD", row.toward}}),
                   L"");
         EXPECT_EQ(FieldOrder(10), row.order);
+        EXPECT_EQ(grid() != L"", row.rebuilt);
     }
     EXPECT_EQ(Rows("SELECT FIELDNAME, TABLEORDER FROM SYSFIELDINFO ORDER BY FIELDID"),
               "RECID|0;TITLE|3;AUTHOR|1;SOURCE|2");

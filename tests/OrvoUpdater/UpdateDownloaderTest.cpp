@@ -133,6 +133,25 @@ TEST_F(UpdateDownloaderTest, OnlyAWholeFileFromAVerifiedHttpsServerIsTaken) {
     listener.join();
 }
 
+TEST_F(UpdateDownloaderTest, AServerThatStopsSendingFailsTheAttempt) {
+    server->Put("a.so", std::string(100000, 'a'));
+    downloader->SetLowSpeedTime(1);
+    EXPECT_FALSE(downloader->DownloadFile(0, server->Url("/stall/a.so"), folder.Update() / "a.so", "100000"));
+    EXPECT_FALSE(fs::exists(folder.Update() / "a.so"));
+    EXPECT_FALSE(fs::exists(folder.Update() / "a.so.part"));
+    EXPECT_NE(Read(folder.Update() / "renew.log").find("failed"), std::string::npos);
+}
+
+TEST_F(UpdateDownloaderTest, ACopyFolderLeadingOutsideIsRefused) {
+    ScratchFolder outside;
+    server->Put("a.so", "aaa");
+    fs::create_directories(folder.Update());
+    fs::create_directory_symlink(outside.path(), folder.Update() / "out");
+    EXPECT_FALSE(downloader->DownloadUpdateFiles({Entry("/files/a.so", "3", "1", "out/sub")}));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(server->Hits("/files/a.so"), 0);
+}
+
 TEST_F(UpdateDownloaderTest, StopEndsASlowDownloadAndRecordsNothing) {
     server->Put("big.so", std::string(1024 * 1024, 'b'));
     std::thread worker([&] { downloader->DownloadUpdateFiles({Entry("/slow/big.so", "1mb", "1", "")}); });

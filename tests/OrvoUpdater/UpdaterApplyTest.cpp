@@ -160,6 +160,21 @@ TEST(UpdaterApplyTest, TheApplicationIsNeverLockedOutByItsPendingList) {
     EXPECT_NE(Read(folder.Update() / "renew.log").find("Update rolled back"), std::string::npos);
 }
 
+TEST(UpdaterApplyTest, ABackupFolderLeadingOutsideRollsTheApplyBack) {
+    ScratchFolder outside;
+    AppFolder folder;
+    folder.WriteScriptApp();
+    fs::create_directory_symlink(outside.path(), folder / "backup");
+    Write(folder / "a.so", "old a");
+    folder.PutCopy("a.so", "", "new a");
+    Write(folder.Update() / "toupdatefiles.txt", "a.so;;");
+    EXPECT_TRUE(MakeUpdater(folder)->ApplyPendingUpdate());
+    EXPECT_EQ(Read(folder / "a.so"), "old a");
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_FALSE(fs::exists(folder.Update() / "toupdatefiles.txt"));
+    EXPECT_EQ(folder.Started(1), 1);
+}
+
 TEST(UpdaterApplyTest, AListInAnUnknownEncodingIsSetAsideAndTheApplicationStarted) {
     AppFolder folder;
     folder.WriteScriptApp();

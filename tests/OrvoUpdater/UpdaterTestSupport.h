@@ -197,6 +197,7 @@ inline std::map<std::string, std::string> TreeOutsideUpdate(const fs::path& root
 //   /to-http/<path>    302 to the same file over http://
 //   /short/<path>      announces the file's length, sends half of it and closes
 //   /slow/<path>       the file in blocks of 1 KB with a pause after each, until the server goes
+//   /stall/<path>      half the file, then nothing until the server goes
 // Every request's path and headers are kept.
 class UpdateFileServer {
 public:
@@ -246,6 +247,19 @@ public:
                                               m_closing.wait_for(guard, std::chrono::milliseconds(50),
                                                                  [this] { return m_stopping; });
                                               return !m_stopping;
+                                          });
+        });
+        m_server.Get(R"(/stall/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+            Keep(request);
+            auto bytes = std::make_shared<std::string>();
+            Find(request.matches[1], *bytes);
+            response.set_content_provider(bytes->size(), "application/octet-stream",
+                                          [this, bytes](size_t, size_t, httplib::DataSink& sink) {
+                                              sink.write(bytes->data(), bytes->size() / 2);
+                                              std::unique_lock<std::mutex> guard(m_lock);
+                                              m_closing.wait_for(guard, std::chrono::seconds(60),
+                                                                 [this] { return m_stopping; });
+                                              return false;
                                           });
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");

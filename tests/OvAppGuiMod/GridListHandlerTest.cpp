@@ -53,7 +53,8 @@ protected:
 TEST_F(GridListHandlerTest, LoadSqlIsBuiltFromTheGridAndRuns) {
     const std::string plain = "<LoadData>0</LoadData><SQLExePos>1</SQLExePos>";
     AddGrid(1, plain + "<SysResID>12</SysResID>", {{"TITLE", ""}, {"WRITERID", ""}});
-    AddGrid(2, plain + "<SysResID>12</SysResID><GridSQL>SELECT ID AS PAM_RESINSTID,TITLE FROM ARTICLE</GridSQL>",
+    AddGrid(2,
+            plain + "<SysResID>12</SysResID><GridSQL>SELECT ID AS PAM_RESINSTID,TITLE FROM ARTICLE</GridSQL>",
             {{"TITLE", ""}});
     AddGrid(3, plain + "<SysResID>14</SysResID><GridSQLWhere>ID&gt;1</GridSQLWhere>", {{"TITLE", ""}});
     AddGrid(4, plain + "<SysResID>12</SysResID>", {{"ID", ""}, {"TITLE", ""}});
@@ -64,8 +65,9 @@ TEST_F(GridListHandlerTest, LoadSqlIsBuiltFromTheGridAndRuns) {
              {"SECRET", "<PowerID>99</PowerID>"}});
     for (int grid = 1; grid <= 6; ++grid)
         AddActInst(100 + grid, 1,
-                   "<DBGRIDID>" + std::to_string(grid) + "</DBGRIDID><PAM_PRESETVALUE>&lt;WHO&gt;O''Neil&lt;/WHO&gt;"
-                   "</PAM_PRESETVALUE>");
+                   "<DBGRIDID>" + std::to_string(grid) +
+                       "</DBGRIDID><PAM_PRESETVALUE>&lt;WHO&gt;O''Neil&lt;/WHO&gt;"
+                       "</PAM_PRESETVALUE>");
     Sql(appDb, "INSERT INTO WRITER VALUES(9,'O''Neil')");
     ASSERT_EQ(Start(), 1);
     PowersWithout99 powers;
@@ -83,21 +85,31 @@ TEST_F(GridListHandlerTest, LoadSqlIsBuiltFromTheGridAndRuns) {
     };
     const CString t2 = L"t2";
     const Case cases[] = {
-        {"the worked example, sorted on TITLE", 101,
+        {"the worked example, sorted on TITLE",
+         101,
          [](COXListHandler& h) { h.SetDBGridListSortField(h.GetSysDBGrid()->GetFieldByName(L"TITLE"), 1); },
-         L"SELECT TITLE,(SELECT WNAME FROM WRITER WHERE WRITER.WID=t.WRITERID) AS WRITERID_T,WRITERID,ID,12 AS "
+         L"SELECT TITLE,(SELECT WNAME FROM WRITER WHERE WRITER.WID=t.WRITERID) AS WRITERID_T,WRITERID,ID,12 "
+         L"AS "
          L"PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE t ORDER BY  TITLE ASC",
          {},
          5},
-        {"GridSQL stays as written, filter and sort ignored", 102,
+        {"GridSQL stays as written, filter and sort ignored",
+         102,
          [&](COXListHandler& h) {
              h.SetCurrentFilter(CBoundSql(L"ID=1"));
              h.SetDBGridListSortField(h.GetSysDBGrid()->GetFieldByName(L"TITLE"), 0);
          },
-         L"SELECT ID AS PAM_RESINSTID,TITLE FROM ARTICLE", {}, 5},
-        {"GridSQLWhere joins the template filter", 103, nullptr,
-         L"SELECT TITLE,ID,14 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE t WHERE STATE=1 AND (ID>1)", {}, 3},
-        {"a filter with its values takes the place of GridSQLWhere", 103,
+         L"SELECT ID AS PAM_RESINSTID,TITLE FROM ARTICLE",
+         {},
+         5},
+        {"GridSQLWhere joins the template filter",
+         103,
+         nullptr,
+         L"SELECT TITLE,ID,14 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE t WHERE STATE=1 AND (ID>1)",
+         {},
+         3},
+        {"a filter with its values takes the place of GridSQLWhere",
+         103,
          [&](COXListHandler& h) {
              CBoundSql filter(L"TITLE=? OR TITLE=?");
              filter.values.Add(L"t2");
@@ -106,14 +118,22 @@ TEST_F(GridListHandlerTest, LoadSqlIsBuiltFromTheGridAndRuns) {
          },
          L"SELECT TITLE,ID,14 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE t WHERE STATE=1 AND (TITLE=? OR "
          L"TITLE=?)",
-         {L"t2", L"t3"}, 1},
-        {"a grid field named like the key", 104, nullptr,
-         L"SELECT ID,TITLE,12 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE t", {}, 5},
+         {L"t2", L"t3"},
+         1},
+        {"a grid field named like the key",
+         104,
+         nullptr,
+         L"SELECT ID,TITLE,12 AS PAM_RESID,ID AS PAM_RESINSTID FROM ARTICLE t",
+         {},
+         5},
         {"no key field, no record id", 105, nullptr, L"SELECT TXT,16 AS PAM_RESID FROM NOTE t", {}, 2},
-        {"a preset with a quote is bound; a column the user may not see is not read", 106, nullptr,
+        {"a preset with a quote is bound; a column the user may not see is not read",
+         106,
+         nullptr,
          L"SELECT TITLE,(SELECT COUNT(*) FROM WRITER w WHERE w.WNAME=?) AS WCOUNT,ID,12 AS PAM_RESID,ID AS "
          L"PAM_RESINSTID FROM ARTICLE t",
-         {L"O'Neil"}, 5},
+         {L"O'Neil"},
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,11 +163,13 @@ TEST_F(GridListHandlerTest, LoadSqlIsBuiltFromTheGridAndRuns) {
 
 // Five articles, two a page ("GRIDPAGESIZE" is 2): the page moves and what they read.
 TEST_F(GridListHandlerTest, PageMovesReadTheirPage) {
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage>"
-               "<PageSize>@GRIDPAGESIZE@</PageSize><OrderByFields>ID</OrderByFields>",
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage>"
+            "<PageSize>@GRIDPAGESIZE@</PageSize><OrderByFields>ID</OrderByFields>",
             {{"TITLE", ""}});
-    AddGrid(2, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
-               "<GridSQLWhere>ID&gt;99</GridSQLWhere>",
+    AddGrid(2,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<GridSQLWhere>ID&gt;99</GridSQLWhere>",
             {{"TITLE", ""}});
     AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
     AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
@@ -178,8 +200,8 @@ TEST_F(GridListHandlerTest, PageMovesReadTheirPage) {
         {"previous on page 1 does nothing", [&] { handler->ShowGridListPrevPage(); }, 1, 1, L"t1,t2"},
         {"next", [&] { handler->ShowGridListNextPage(); }, 2, 2, L"t3,t4"},
         {"last", [&] { handler->ShowGridListLastPage(); }, 3, 3, L"t5"},
-        {"next on the last page does nothing", [&] { handler->ActInvoke(L"CallMoveGridListNextPage", L""); }, 3, 3,
-         L"t5"},
+        {"next on the last page does nothing", [&] { handler->ActInvoke(L"CallMoveGridListNextPage", L""); },
+         3, 3, L"t5"},
         {"last again reads again", [&] { handler->ShowGridListLastPage(); }, 3, 4, L"t5"},
         {"first", [&] { handler->ActInvoke(L"CallMoveGridListFirstPage", L""); }, 1, 5, L"t1,t2"},
         {"first again reads again", [&] { handler->ShowGridListFirstPage(); }, 1, 6, L"t1,t2"},
@@ -212,8 +234,9 @@ TEST_F(GridListHandlerTest, PageMovesReadTheirPage) {
 }
 
 TEST_F(GridListHandlerTest, LoadDoneActsGetTheCounters) {
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
-               "<ON_LOADRECORDDONE>201,0,x,202</ON_LOADRECORDDONE>",
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<ON_LOADRECORDDONE>201,0,x,202</ON_LOADRECORDDONE>",
             {{"TITLE", ""}});
     AddGrid(2, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos>", {{"TITLE", ""}});
     AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
@@ -263,8 +286,9 @@ protected:
         GridListHandlerTest::SetUp();
         if (HasFatalFailure())
             return;
-        AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><LoadInThread>1</LoadInThread>"
-                   "<ShowAsPage>1</ShowAsPage><PageSize>10</PageSize><OrderByFields>ID</OrderByFields>",
+        AddGrid(1,
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><LoadInThread>1</LoadInThread>"
+                "<ShowAsPage>1</ShowAsPage><PageSize>10</PageSize><OrderByFields>ID</OrderByFields>",
                 {{"TITLE", ""}, {"ID", ""}});
         AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
         ASSERT_EQ(Start(), 1);
@@ -318,18 +342,22 @@ TEST_F(GridListWorkerTest, HandlerDestroyedDuringARead) {
 // References, status texts and SQL translations, and the values that must never become SQL.
 TEST_F(GridListHandlerTest, TranslationsAndBoundValues) {
     // WRITERID is read at position 3 by its own statement (the load SQL has no "_T" column).
-    Sql(config, "UPDATE SYSFIELDDICT SET REFSQLEXEPOS=3 WHERE FIELDNAME='WRITERID';"
-                "INSERT INTO SYSSTATUSGROUP VALUES(1,'state',0);"
-                "INSERT INTO SYSSTATUSDICT VALUES(1,0,'draft',1,''),(1,1,'live',2,'');");
-    Sql(appDb, "DELETE FROM WRITER WHERE WID=3; UPDATE ARTICLE SET WRITERID='3,5' WHERE ID=1;"
-               "UPDATE ARTICLE SET WRITERID='1) OR 1=1 --' WHERE ID=2;");
+    Sql(config,
+        "UPDATE SYSFIELDDICT SET REFSQLEXEPOS=3 WHERE FIELDNAME='WRITERID';"
+        "INSERT INTO SYSSTATUSGROUP VALUES(1,'state',0);"
+        "INSERT INTO SYSSTATUSDICT VALUES(1,0,'draft',1,''),(1,1,'live',2,'');");
+    Sql(appDb,
+        "DELETE FROM WRITER WHERE WID=3; UPDATE ARTICLE SET WRITERID='3,5' WHERE ID=1;"
+        "UPDATE ARTICLE SET WRITERID='1) OR 1=1 --' WHERE ID=2;");
     AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
             {{"WRITERID", "<NeedTranslate>1</NeedTranslate><TranslateMthd>6</TranslateMthd>"},
-             {"STATE", "<NeedTranslate>1</NeedTranslate><TranslateMthd>0</TranslateMthd>"
-                       "<TransBySGroupID>1</TransBySGroupID>"},
-             {"TITLE", "<NeedTranslate>1</NeedTranslate><TranslateMthd>1</TranslateMthd>"
-                       "<TransBySQL>SELECT UPPER(TITLE) || ' ok' AS PAM_FIELDVALUE FROM ARTICLE WHERE "
-                       "TITLE=@TITLE@ AND 'Ab'='Ab'</TransBySQL><TransSQLExePos>1</TransSQLExePos>"}});
+             {"STATE",
+              "<NeedTranslate>1</NeedTranslate><TranslateMthd>0</TranslateMthd>"
+              "<TransBySGroupID>1</TransBySGroupID>"},
+             {"TITLE",
+              "<NeedTranslate>1</NeedTranslate><TranslateMthd>1</TranslateMthd>"
+              "<TransBySQL>SELECT UPPER(TITLE) || ' ok' AS PAM_FIELDVALUE FROM ARTICLE WHERE "
+              "TITLE=@TITLE@ AND 'Ab'='Ab'</TransBySQL><TransSQLExePos>1</TransSQLExePos>"}});
     AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
     ASSERT_EQ(Start(), 1);
     TestListView view;
@@ -362,10 +390,12 @@ TEST_F(GridListHandlerTest, TranslationsAndBoundValues) {
 // per (act instance, legend).
 TEST_F(GridListHandlerTest, ActLegendsEnterTheImageListOncePerActInstance) {
     AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos>",
-            {{"TITLE", "<RowColHasImage>1</RowColHasImage><RowColLegendMthd>4</RowColLegendMthd>"
-                       "<RowColLegendActInsID>301</RowColLegendActInsID>"},
-             {"ID", "<RowColHasImage>1</RowColHasImage><RowColLegendMthd>4</RowColLegendMthd>"
-                    "<RowColLegendActInsID>302</RowColLegendActInsID>"}});
+            {{"TITLE",
+              "<RowColHasImage>1</RowColHasImage><RowColLegendMthd>4</RowColLegendMthd>"
+              "<RowColLegendActInsID>301</RowColLegendActInsID>"},
+             {"ID",
+              "<RowColHasImage>1</RowColHasImage><RowColLegendMthd>4</RowColLegendMthd>"
+              "<RowColLegendActInsID>302</RowColLegendActInsID>"}});
     AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
     AddActInst(301, 4);
     AddActInst(302, 4);
@@ -388,10 +418,12 @@ TEST_F(GridListHandlerTest, ActLegendsEnterTheImageListOncePerActInstance) {
 class GridTreeTest : public GridListHandlerTest {};
 
 TEST_F(GridTreeTest, ParentColumnTreeOfThreeLevels) {
-    Sql(appDb, "DELETE FROM ARTICLE; INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'b','3','s',1,1),"
-               "(3,'c','3','s',1,2),(4,'orphan','3','s',1,99)");
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle>"
-               "<AutoTreeMethod>0</AutoTreeMethod><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>",
+    Sql(appDb,
+        "DELETE FROM ARTICLE; INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'b','3','s',1,1),"
+        "(3,'c','3','s',1,2),(4,'orphan','3','s',1,99)");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle>"
+            "<AutoTreeMethod>0</AutoTreeMethod><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>",
             {{"TITLE", ""}});
     AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
     ASSERT_EQ(Start(), 1);
@@ -406,8 +438,9 @@ TEST_F(GridTreeTest, ParentColumnTreeOfThreeLevels) {
 
 TEST_F(GridTreeTest, ParentCycleStopsWithOneWarning) {
     Sql(appDb, "DELETE FROM ARTICLE; INSERT INTO ARTICLE VALUES(0,'self','3','s',1,0),(1,'a','3','s',1,0)");
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle>"
-               "<AutoTreeMethod>0</AutoTreeMethod><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>",
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle>"
+            "<AutoTreeMethod>0</AutoTreeMethod><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>",
             {{"TITLE", ""}});
     AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
     ASSERT_EQ(Start(), 1);
@@ -420,18 +453,22 @@ TEST_F(GridTreeTest, ParentCycleStopsWithOneWarning) {
 // Navigation nodes: a fixed node without SQL, a type-4 node that opens level after level, and a
 // type-4 node whose SQL never runs dry, which stops at the depth limit with one warning.
 TEST_F(GridTreeTest, NavigationNodeTree) {
-    Sql(appDb, "DELETE FROM ARTICLE; INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'b','3','s',1,1),"
-               "(3,'c','3','s',1,2)");
-    Sql(config, "INSERT INTO SysNavTree VALUES(1,'tree',''),(2,'endless','');"
-                "INSERT INTO SysNavTreeNode VALUES(1,1,0,0,'root','All',NULL,NULL,1,0,1,''),"
-                "(2,1,1,4,'art','',"
-                "'SELECT ID, TITLE FROM ARTICLE WHERE PID=@ART.ID@','',1,12,2,''),"
-                "(3,2,0,4,'loop','','SELECT ID, TITLE FROM ARTICLE WHERE ID=1','',1,12,1,'')");
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle>"
-               "<AutoTreeMethod>1</AutoTreeMethod><NaveTreeID>1</NaveTreeID>",
+    Sql(appDb,
+        "DELETE FROM ARTICLE; INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'b','3','s',1,1),"
+        "(3,'c','3','s',1,2)");
+    Sql(config,
+        "INSERT INTO SysNavTree VALUES(1,'tree',''),(2,'endless','');"
+        "INSERT INTO SysNavTreeNode VALUES(1,1,0,0,'root','All',NULL,NULL,1,0,1,''),"
+        "(2,1,1,4,'art','',"
+        "'SELECT ID, TITLE FROM ARTICLE WHERE PID=@ART.ID@','',1,12,2,''),"
+        "(3,2,0,4,'loop','','SELECT ID, TITLE FROM ARTICLE WHERE ID=1','',1,12,1,'')");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle>"
+            "<AutoTreeMethod>1</AutoTreeMethod><NaveTreeID>1</NaveTreeID>",
             {{"TITLE", ""}});
-    AddGrid(2, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle>"
-               "<AutoTreeMethod>1</AutoTreeMethod><NaveTreeID>2</NaveTreeID>",
+    AddGrid(2,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle>"
+            "<AutoTreeMethod>1</AutoTreeMethod><NaveTreeID>2</NaveTreeID>",
             {{"TITLE", ""}});
     AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID><PAM_PRESETVALUE>&lt;ID&gt;0&lt;/ID&gt;</PAM_PRESETVALUE>");
     AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");

@@ -200,11 +200,13 @@ protected:
         for (const char* module : {"OvAppDBAMod", "OvComClient", "OvComServer", "OvAppGuiMod"}) {
             std::string file = std::string(module) + ".so";
             std::error_code error;
-            std::filesystem::create_symlink(std::filesystem::path(modules) / file, m_folder.path() / file, error);
+            std::filesystem::create_symlink(std::filesystem::path(modules) / file, m_folder.path() / file,
+                                            error);
             ASSERT_FALSE(error) << error.message();
         }
         m_appName = COXAppBase().GetAppFileName();
-        ASSERT_EQ(sqlite3_open((m_folder.path() / (Utf8(m_appName) + ".dll")).string().c_str(), &config), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open((m_folder.path() / (Utf8(m_appName) + ".dll")).string().c_str(), &config),
+                  SQLITE_OK);
         ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &appDb), SQLITE_OK);
         Sql(config,
             "CREATE TABLE SYSAPPPARAM(PARAMID INT, PARAMNAME VARCHAR(50), PARAMVALUE VARCHAR(200), "
@@ -312,13 +314,16 @@ protected:
     }
     // A grid with its properties (a "<ROOT>" document's inner elements) and its fields, each
     // (name, properties); a field is visible unless its properties say otherwise.
-    void AddGrid(int id, const std::string& props, const std::vector<std::pair<std::string, std::string>>& fields) {
-        Sql(config, "INSERT INTO SYSDBGRID VALUES(" + std::to_string(id) + ",'grid','<ROOT>" + props + "</ROOT>')");
+    void AddGrid(int id, const std::string& props,
+                 const std::vector<std::pair<std::string, std::string>>& fields) {
+        Sql(config,
+            "INSERT INTO SYSDBGRID VALUES(" + std::to_string(id) + ",'grid','<ROOT>" + props + "</ROOT>')");
         int order = 1;
         for (auto [name, fieldProps] : fields) {
             if (fieldProps.find("<Visible>") == std::string::npos)
                 fieldProps = "<Visible>1</Visible>" + fieldProps;
-            for (size_t at = fieldProps.find('\''); at != std::string::npos; at = fieldProps.find('\'', at + 2))
+            for (size_t at = fieldProps.find('\''); at != std::string::npos;
+                 at = fieldProps.find('\'', at + 2))
                 fieldProps.insert(at, 1, '\'');
             Sql(config, "INSERT INTO SYSDBGRIDFIELD VALUES(" + std::to_string(id * 100 + order) + "," +
                             std::to_string(id) + ",'" + name + "',''," + std::to_string(order) + ",'<ROOT>" +
@@ -334,13 +339,14 @@ protected:
     void AddArticles(int count) {
         std::string values;
         for (int id = 1; id <= count; ++id)
-            values += (id > 1 ? "," : "") + std::string("(") + std::to_string(id) + ",'t" + std::to_string(id) +
-                      "','" + std::to_string(id % 2 ? 3 : 5) + "','s',1,0)";
+            values += (id > 1 ? "," : "") + std::string("(") + std::to_string(id) + ",'t" +
+                      std::to_string(id) + "','" + std::to_string(id % 2 ? 3 : 5) + "','s',1,0)";
         Sql(appDb, "INSERT INTO ARTICLE VALUES" + values);
     }
 
     // The caller-contexts document of the act instance with the arguments.
-    CString ContextOf(int actInstId, std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> args = {}) {
+    CString ContextOf(int actInstId,
+                      std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> args = {}) {
         IComClientObject* metadata = GetClientObject();
         ISysActInst* actInst = metadata ? metadata->GetSysActInst(actInstId) : nullptr;
         auto* context = dynamic_cast<ISysActInstContext*>(app->CreateRuntimeObj(1020));
@@ -358,7 +364,8 @@ protected:
 
     // A handler over a view, made from the act instance's context; the handler or null.
     std::unique_ptr<GridListCtrl::COXListHandler> MakeHandler(
-        TestListView& view, int actInstId, std::shared_ptr<GridListCtrl::IListDispatcher> dispatcher = nullptr) {
+        TestListView& view, int actInstId,
+        std::shared_ptr<GridListCtrl::IListDispatcher> dispatcher = nullptr) {
         auto handler = std::make_unique<GridListCtrl::COXListHandler>();
         handler->SetDispatcher(std::move(dispatcher));
         view.model.SetHandler(handler.get());
@@ -372,7 +379,8 @@ protected:
         CString out;
         for (int row = 0; row < model.GetRowCount(); ++row) {
             const auto& cells = model.GetRow(row)->cells;
-            out += (row ? L"," : L"") + (column < static_cast<int>(cells.size()) ? cells[column] : CString(L"?"));
+            out += (row ? L"," : L"") +
+                   (column < static_cast<int>(cells.size()) ? cells[column] : CString(L"?"));
         }
         return out;
     }

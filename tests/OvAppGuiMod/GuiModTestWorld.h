@@ -48,7 +48,10 @@ protected:
 
     void SetUp() override {
         SQLClientTest::SetUp();
-        m_guiModule = OpenModule("OvAppGuiMod.so");
+        // The module stays loaded for the program: it brings the window tool kit, whose libraries
+        // keep their registrations until the process ends.
+        static void* const module = OpenModule("OvAppGuiMod.so");
+        m_guiModule = module;
         ASSERT_NE(m_guiModule, nullptr) << "OvAppGuiMod.so beside the tests (ORVO_MODULE_DIR)";
         auto init = reinterpret_cast<InitFunc>(dlsym(m_guiModule, "InitApplicationModule"));
         ASSERT_NE(init, nullptr);
@@ -69,8 +72,6 @@ protected:
         for (CSysCard* card : m_cards)
             delete card;
         SQLClientTest::TearDown();
-        if (m_guiModule)
-            dlclose(m_guiModule);
     }
 
     // A control of the class id with the properties, released at the end of the test.

@@ -38,7 +38,6 @@ TEST(GuiModuleEntryWithoutAppTest, RefusesANullApplication) {
     auto init = reinterpret_cast<int (*)(IOXWinApp*, int)>(dlsym(module, "InitApplicationModule"));
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(init(nullptr, 0), 0);
-    dlclose(module);
 }
 
 }  // namespace

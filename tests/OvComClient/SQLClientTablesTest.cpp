@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXField.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "SQLClientTestSupport.h"
@@ -382,7 +383,7 @@ TEST_F(SQLClientTablesTest, RecordNamesAndTemplatesWithoutAKey) {
     EXPECT_EQ(client.GetResInstName(6, 3, 0, nullptr), L"third");
 }
 
-TEST_F(SQLClientTablesTest, BoundFormsTakeValuesOnEveryLocalRoute) {
+TEST_F(SQLClientTablesTest, BoundFormsTakeValuesOnEveryRoute) {
     app.RegisterInterface(L"GUID_APPCFGACCESSOR", dynamic_cast<CObject*>(config));
     app.RegisterInterface(L"GUID_USERDATAACCESSOR", dynamic_cast<CObject*>(userData));
     ResetServiceCaches();
@@ -416,13 +417,24 @@ TEST_F(SQLClientTablesTest, BoundFormsTakeValuesOnEveryLocalRoute) {
         EXPECT_EQ(service.Calls().back().values, std::vector<CString>{tricky});
         EXPECT_EQ(service.Calls().back().userId, 42);
     }
+    // The remote route carries the values with the statement.
     SetMethod(1);
     RegisterTransport();
+    transport.answers[L"ExecuteSQL"] = kOk;
     COXSQLClient remote;
     CString error;
-    EXPECT_EQ(remote.ExecuteSQL(L"DELETE FROM t WHERE a=?", values, 1, &error, nullptr), 0);
-    EXPECT_NE(error.Find(L"remote"), -1) << Utf8Of(error);
-    EXPECT_TRUE(transport.Calls().empty());
+    EXPECT_EQ(remote.ExecuteSQL(L"DELETE FROM t WHERE a=?", values, 1, &error, nullptr), 1) << Utf8Of(error);
+    ASSERT_EQ(transport.Calls().size(), 1u);
+    const FakeTransport::Call call = transport.Calls().back();
+    EXPECT_EQ(call.action, L"ExecuteSQL");
+    EXPECT_EQ(Param(call.document, L"SQL"), L"DELETE FROM t WHERE a=?");
+    EXPECT_EQ(Param(call.document, L"PAM_SQLVALUECOUNT"), L"1");
+    COXXMLParam sent;
+    ASSERT_TRUE(sent.InitFromXML(call.document));
+    CStringArray carried;
+    sent.GetStringArrayParam(L"PAM_SQLVALUES", &carried);
+    ASSERT_EQ(carried.GetSize(), 1);
+    EXPECT_EQ(carried[0], tricky);
 }
 
 }  // namespace

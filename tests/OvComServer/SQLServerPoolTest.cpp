@@ -235,7 +235,8 @@ public:
     int ReadQueryRecords(const wchar_t*, COXRecordSet*, CString*) override { return 0; }
     int GetNextID(const wchar_t*, const wchar_t*, CString*, int) override { return -1; }
     int ReadRecords(const wchar_t*, COXRecordSet*, int*, int, int*, int*, CString*) override { return 0; }
-    int ReadRecords(const wchar_t*, const CStringArray&, COXRecordSet*, int*, int, int*, int*, CString*) override {
+    int ReadRecords(const wchar_t*, const CStringArray&, COXRecordSet*, int*, int, int*, int*,
+                    CString*) override {
         return 0;
     }
     int AddResRecord(int, int*, COXObject*, CString*) override { return 0; }

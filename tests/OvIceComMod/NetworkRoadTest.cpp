@@ -127,6 +127,7 @@ TEST_P(NetworkRoad, ForgedTokensAndGuessedPasswordsAreRefused) {
     EXPECT_EQ(ErrorText(NetLogon(L"bob", L"pw2")), L"登录失败次数过多，请稍后再试");
 }
 
-INSTANTIATE_TEST_SUITE_P(SQLite, NetworkRoad, ::testing::Values(Engine::SQLite), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, NetworkRoad, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
 
 }  // namespace

@@ -171,4 +171,34 @@ TEST_F(Refusals, LogonsAreThrottledPerAddress) {
     EXPECT_EQ(power.CallCount(), 6u);
 }
 
+// A servant of another protocol version: its hello is not ours.
+class OtherGate : public OrvoRemote::RemoteGate {
+public:
+    std::string call(std::string, std::string, std::string, const Ice::Current&) override {
+        ++calls;
+        return "<ROOT/>";
+    }
+    std::string hello(const Ice::Current&) override { return "OTHER-REMOTE 2"; }
+    std::atomic<int> calls{0};
+};
+
+TEST_F(Refusals, ServerOfAnotherProtocolIsRefused) {
+    Ice::InitializationData data;
+    data.properties = Ice::createProperties();
+    data.properties->setProperty("Other.Endpoints", "tcp -h 127.0.0.1 -p 0");
+    raw = Ice::initialize(data);
+    auto adapter = raw->createObjectAdapter("Other");
+    auto gate = std::make_shared<OtherGate>();
+    adapter->add(gate, Ice::stringToIdentity("OrvoRemoteGate"));
+    adapter->activate();
+    COXIceSettings settings = clientSettings;
+    settings.port = EndpointPort(CString::FromUtf8(adapter->getEndpoints().front()->toString()));
+    client.UseSettings(settings);
+    int ok = 1;
+    EXPECT_EQ(Call(L"GUID_OVSQLICESERVER", L"Echo", Document({}), &ok), L"");
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(client.GetLastErrorText(), L"server speaks another protocol: OTHER-REMOTE 2");
+    EXPECT_EQ(gate->calls.load(), 0);
+}
+
 }  // namespace

@@ -76,6 +76,20 @@ TEST_F(Tls, ServerAsksForClientCertificates) {
     EXPECT_EQ(recorder.CallCount(), 1u);
 }
 
+// A key file that group or others may read is named in a WARN line; the server starts all the same.
+TEST_F(Tls, OpenKeyFileIsWarnedAbout) {
+    std::filesystem::permissions(folder.path() / "server.key", std::filesystem::perms(0644));
+    AppLogCapture log;
+    StartServer();
+    int warnings = 0;
+    for (const std::string& line : log.Lines())
+        warnings += line.rfind("WARN", 0) == 0 &&
+                            line.find("server.key is readable by group or others") != std::string::npos
+                        ? 1
+                        : 0;
+    EXPECT_EQ(warnings, 1);
+}
+
 // Start failures name their cause: a missing certificate file.
 TEST_F(Tls, MissingCertificateFailsTheStart) {
     serverSettings.certFile = File("missing.pem");

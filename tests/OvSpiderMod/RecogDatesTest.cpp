@@ -75,10 +75,10 @@ TEST(RecogDates, MonthNamesFromLocaleData) {
         const wchar_t* word;
         int month;
     } const cases[] = {
-        {L"January", 1}, {L"Feb.", 2},    {L"märz", 3},    {L"MARS", 3},      {L"avril", 4},    {L"Mai", 5},
-        {L"juin", 6},    {L"luglio", 7},  {L"agosto", 8},  {L"Sept", 9},      {L"outubro", 10}, {L"okt", 10},
-        {L"noviembre", 11}, {L"déc", 12}, {L"mrt", 3},     {L"Ma", 0},        {L"Mart", 0},     {L"Marsupial", 0},
-        {L"today", 0},
+        {L"January", 1},  {L"Feb.", 2}, {L"märz", 3},       {L"MARS", 3},   {L"avril", 4},
+        {L"Mai", 5},      {L"juin", 6}, {L"luglio", 7},     {L"agosto", 8}, {L"Sept", 9},
+        {L"outubro", 10}, {L"okt", 10}, {L"noviembre", 11}, {L"déc", 12},   {L"mrt", 3},
+        {L"Ma", 0},       {L"Mart", 0}, {L"Marsupial", 0},  {L"today", 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(CString(row.word).ToUtf8());

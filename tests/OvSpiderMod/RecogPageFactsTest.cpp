@@ -36,17 +36,17 @@ const wchar_t kRelated[] =
     L"<li><a href=\"/3\">Where to find the best cycling routes</a></li></ul></div>";
 
 CString Page(const CString& head, const CString& article, const CString& lang = L"en") {
-    return L"<html lang=\"" + lang + L"\"><head><title>Example Times</title>" + head + L"</head><body>" + kNav +
-           L"<div id=\"main\">" + article + L"</div>" + kRelated +
+    return L"<html lang=\"" + lang + L"\"><head><title>Example Times</title>" + head + L"</head><body>" +
+           kNav + L"<div id=\"main\">" + article + L"</div>" + kRelated +
            L"<div class=\"footer\"><p>© 2024 Example Times. All rights reserved.</p></div></body></html>";
 }
 
 struct Expected {
-    const wchar_t* title;    // null: not checked
-    const wchar_t* author;   // null: not checked
-    const wchar_t* source;   // null: not checked
-    const wchar_t* date;     // null: not checked; empty: no date
-    const wchar_t* inBody;   // a text the body holds
+    const wchar_t* title;   // null: not checked
+    const wchar_t* author;  // null: not checked
+    const wchar_t* source;  // null: not checked
+    const wchar_t* date;    // null: not checked; empty: no date
+    const wchar_t* inBody;  // a text the body holds
     const wchar_t* notInBody;
 };
 
@@ -77,9 +77,11 @@ const CString kLongStated =
 
 TEST_F(PageFactsTest, EachSourceOfAValue) {
     const CString ld =
-        L"<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@type\":\"NewsArticle\","
+        L"<script "
+        L"type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@type\":\"NewsArticle\","
         L"\"headline\":\"Council expands the bicycle network\",\"author\":[{\"@type\":\"Person\",\"name\":"
-        L"\"Jane Doe\"},{\"@type\":\"Person\",\"name\":\"John Roe\"}],\"publisher\":{\"@type\":\"Organization\","
+        L"\"Jane Doe\"},{\"@type\":\"Person\",\"name\":\"John "
+        L"Roe\"}],\"publisher\":{\"@type\":\"Organization\","
         L"\"name\":\"Example Times\"},\"datePublished\":\"2024-03-05T08:30:00+01:00\",\"dateModified\":"
         L"\"2024-03-07T10:00:00+01:00\"}</script>";
     const CString graph =
@@ -87,68 +89,94 @@ TEST_F(PageFactsTest, EachSourceOfAValue) {
         L"\"WebSite\",\"name\":\"Example Times\"},{\"@type\":[\"Article\",\"BlogPosting\"],\"headline\":"
         L"\"Council expands the bicycle network\",\"author\":{\"name\":\"Jane Doe\"},\"datePublished\":"
         L"\"2024-02-01\"}]}</script>";
-    const CString og = L"<meta property=\"og:title\" content=\"Council expands the bicycle network\">"
-                       L"<meta property=\"og:site_name\" content=\"Example Times\">"
-                       L"<meta property=\"article:published_time\" content=\"2024-01-09T07:00:00Z\">"
-                       L"<meta name=\"author\" content=\"Jane Doe\">";
+    const CString og =
+        L"<meta property=\"og:title\" content=\"Council expands the bicycle network\">"
+        L"<meta property=\"og:site_name\" content=\"Example Times\">"
+        L"<meta property=\"article:published_time\" content=\"2024-01-09T07:00:00Z\">"
+        L"<meta name=\"author\" content=\"Jane Doe\">";
     const CString teaser =
         L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"headline\":\"Council expands the "
         L"bicycle network\",\"articleBody\":\"The city council voted on Tuesday.\"}</script>";
-    const CString full = L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"articleBody\":\"" +
-                         [] {
-                             CString text = kLongStated;
-                             text.Replace(L"\n", L"\\n");
-                             return text;
-                         }() +
-                         L"\"}</script>";
+    const CString full =
+        L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"articleBody\":\"" +
+        [] {
+            CString text = kLongStated;
+            text.Replace(L"\n", L"\\n");
+            return text;
+        }() +
+        L"\"}</script>";
     const CString h1 = L"<h1>Council expands the bicycle network</h1>";
     const PageCase cases[] = {
-        {"json-ld", Page(ld, h1 + kBody), L"https://example.com/news/bicycles",
-         {L"Council expands the bicycle network", L"Jane Doe, John Roe", L"Example Times", L"2024-03-05 08:30:00",
-          L"forty kilometres", L"Culture"}},
-        {"json-ld graph", Page(graph, h1 + kBody), L"https://example.com/news/bicycles",
-         {L"Council expands the bicycle network", L"Jane Doe", nullptr, L"2024-02-01", L"shop owners", L"Bus fares"}},
-        {"opengraph", Page(og, h1 + kBody), L"https://example.com/news/bicycles",
+        {"json-ld",
+         Page(ld, h1 + kBody),
+         L"https://example.com/news/bicycles",
+         {L"Council expands the bicycle network", L"Jane Doe, John Roe", L"Example Times",
+          L"2024-03-05 08:30:00", L"forty kilometres", L"Culture"}},
+        {"json-ld graph",
+         Page(graph, h1 + kBody),
+         L"https://example.com/news/bicycles",
+         {L"Council expands the bicycle network", L"Jane Doe", nullptr, L"2024-02-01", L"shop owners",
+          L"Bus fares"}},
+        {"opengraph",
+         Page(og, h1 + kBody),
+         L"https://example.com/news/bicycles",
          {L"Council expands the bicycle network", L"Jane Doe", L"Example Times", L"2024-01-09 07:00:00",
           L"first lanes", L"Home"}},
         {"microdata",
-         Page(L"", L"<div itemscope itemtype=\"https://schema.org/NewsArticle\"><h1 itemprop=\"headline\">Council "
-                   L"expands the bicycle network</h1><span itemprop=\"author\">Jane Doe</span><meta "
-                   L"itemprop=\"datePublished\" content=\"2023-12-24\"><div itemprop=\"articleBody\">" +
-                       CString(kBody) + L"</div></div>"),
+         Page(L"",
+              L"<div itemscope itemtype=\"https://schema.org/NewsArticle\"><h1 itemprop=\"headline\">Council "
+              L"expands the bicycle network</h1><span itemprop=\"author\">Jane Doe</span><meta "
+              L"itemprop=\"datePublished\" content=\"2023-12-24\"><div itemprop=\"articleBody\">" +
+                  CString(kBody) + L"</div></div>"),
          L"https://example.com/news/bicycles",
          {L"Council expands the bicycle network", L"Jane Doe", nullptr, L"2023-12-24", L"forty kilometres",
           L"Sport"}},
-        {"time element", Page(L"", L"<article>" + h1 + L"<time datetime=\"2023-11-02T16:05:00-05:00\">Nov 2</time>" +
-                                       kBody + L"</article>"),
-         L"https://example.com/news/bicycles", {nullptr, nullptr, nullptr, L"2023-11-02 16:05:00", L"forty", nullptr}},
-        {"url date", Page(L"", h1 + kBody), L"https://example.com/2022/08/17/bicycles/",
+        {"time element",
+         Page(L"", L"<article>" + h1 + L"<time datetime=\"2023-11-02T16:05:00-05:00\">Nov 2</time>" + kBody +
+                       L"</article>"),
+         L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, L"2023-11-02 16:05:00", L"forty", nullptr}},
+        {"url date",
+         Page(L"", h1 + kBody),
+         L"https://example.com/2022/08/17/bicycles/",
          {nullptr, nullptr, nullptr, L"2022-08-17", L"forty", nullptr}},
         {"english byline",
          Page(L"", h1 + L"<div class=\"byline\">By Jane Doe | March 5, 2024</div>" + kBody),
-         L"https://example.com/news/bicycles", {nullptr, L"Jane Doe", nullptr, L"2024-03-05", L"forty", L"By Jane"}},
+         L"https://example.com/news/bicycles",
+         {nullptr, L"Jane Doe", nullptr, L"2024-03-05", L"forty", L"By Jane"}},
         {"german byline",
-         Page(L"", L"<h1>Stadtrat erweitert das Radnetz</h1><p class=\"meta\">Von Max Mustermann, 5. März 2024, "
-                   L"14:30 Uhr</p><p>Der Stadtrat hat am Dienstag beschlossen, das Radnetz um vierzig Kilometer "
-                   L"geschützter Spuren zu erweitern, und die Arbeiten sollen im Frühjahr beginnen.</p><p>Die "
-                   L"Befürworter sagen, dass die Straßen damit für Kinder sicherer werden, während die Händler "
-                   L"den Verlust von Parkplätzen fürchten.</p>",
+         Page(L"",
+              L"<h1>Stadtrat erweitert das Radnetz</h1><p class=\"meta\">Von Max Mustermann, 5. März 2024, "
+              L"14:30 Uhr</p><p>Der Stadtrat hat am Dienstag beschlossen, das Radnetz um vierzig Kilometer "
+              L"geschützter Spuren zu erweitern, und die Arbeiten sollen im Frühjahr beginnen.</p><p>Die "
+              L"Befürworter sagen, dass die Straßen damit für Kinder sicherer werden, während die Händler "
+              L"den Verlust von Parkplätzen fürchten.</p>",
               L"de"),
-         L"https://example.de/lokales/radnetz", {nullptr, L"Max Mustermann", nullptr, L"2024-03-05 14:30:00",
-                                                 L"vierzig Kilometer", nullptr}},
-        {"teaser article body", Page(teaser, h1 + kBody), L"https://example.com/news/bicycles",
+         L"https://example.de/lokales/radnetz",
+         {nullptr, L"Max Mustermann", nullptr, L"2024-03-05 14:30:00", L"vierzig Kilometer", nullptr}},
+        {"teaser article body",
+         Page(teaser, h1 + kBody),
+         L"https://example.com/news/bicycles",
          {nullptr, nullptr, nullptr, nullptr, L"publish a map", nullptr}},
-        {"full article body", Page(full, h1 + kBody), L"https://example.com/news/bicycles",
+        {"full article body",
+         Page(full, h1 + kBody),
+         L"https://example.com/news/bicycles",
          {nullptr, nullptr, nullptr, nullptr, L"stated closing paragraph", nullptr}},
-        {"own steps find nothing", Page(L"", kBody), L"https://example.com/news/bicycles",
+        {"own steps find nothing",
+         Page(L"", kBody),
+         L"https://example.com/news/bicycles",
          {L"Example Times", nullptr, nullptr, L"", L"publish a map", L"Bus fares"}},
         {"comment dates are not taken",
-         Page(L"", h1 + kBody + L"<div class=\"comments\"><div class=\"comment-date\">March 7, 2024</div>"
-                                L"<p>Great news for everyone who rides to work every day, finally.</p></div>"),
-         L"https://example.com/news/bicycles", {nullptr, nullptr, nullptr, L"", L"forty", L"Great news"}},
+         Page(L"", h1 + kBody +
+                       L"<div class=\"comments\"><div class=\"comment-date\">March 7, 2024</div>"
+                       L"<p>Great news for everyone who rides to work every day, finally.</p></div>"),
+         L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, L"", L"forty", L"Great news"}},
         {"update date comes second",
-         Page(L"", h1 + L"<div class=\"dateline\">Updated March 9, 2024 · Published March 4, 2024</div>" + kBody),
-         L"https://example.com/news/bicycles", {nullptr, nullptr, nullptr, L"2024-03-04", L"forty", nullptr}},
+         Page(L"",
+              h1 + L"<div class=\"dateline\">Updated March 9, 2024 · Published March 4, 2024</div>" + kBody),
+         L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, L"2024-03-04", L"forty", nullptr}},
     };
     for (const PageCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -177,22 +205,29 @@ TEST_F(PageFactsTest, EachSourceOfAValue) {
 
 TEST_F(PageFactsTest, BodiesKeepTheirParagraphsAndLeaveFurnitureOut) {
     const CString page = Page(
-        L"", L"<h1>Council expands the bicycle network</h1><div class=\"article-body\">" + CString(kBody) +
-                 L"<div class=\"share-bar\"><a href=\"/s/fb\">Facebook</a> <a href=\"/s/tw\">Twitter</a></div>"
-                 L"<p>Advertisement</p><p>Read more: <a href=\"/x\">Council budget</a></p>"
-                 L"<p>Work on the lanes will be paid for from the transport budget, the council said.</p></div>"
-                 L"<div class=\"cookie-notice\"><p>We use cookies to improve your experience on this site, "
-                 L"please accept them to continue reading.</p></div>");
+        L"",
+        L"<h1>Council expands the bicycle network</h1><div class=\"article-body\">" + CString(kBody) +
+            L"<img src=\"/pic/lanes.jpg\" width=\"640\"><img src=\"/pic/pixel.gif\" width=\"1\">"
+            L"<div class=\"share-bar\"><a href=\"/s/fb\">Facebook</a> <a href=\"/s/tw\">Twitter</a></div>"
+            L"<p>Advertisement</p><p>Read more: <a href=\"/x\">Council budget</a></p>"
+            L"<p>Work on the lanes will be paid for from the transport budget, the council said.</p></div>"
+            L"<div class=\"cookie-notice\"><p>We use cookies to improve your experience on this site, "
+            L"please accept them to continue reading.</p></div>");
     parser.SetParserMemory(&memory, 0);
     ASSERT_EQ(parser.ParseArticle(page, L"", L"https://example.com/news/bicycles", L""), 1);
     const CString& text = parser.GetTextBlock().strBodyText;
     EXPECT_NE(text.Find(L"three years.\r\nSupporters said"), -1) << text.ToUtf8();
     EXPECT_NE(text.Find(L"transport budget"), -1) << text.ToUtf8();
-    for (const wchar_t* absent : {L"Facebook", L"Advertisement", L"Read more", L"cookies", L"Bus fares", L"Home"}) {
+    for (const wchar_t* absent :
+         {L"Facebook", L"Advertisement", L"Read more", L"cookies", L"Bus fares", L"Home"}) {
         SCOPED_TRACE(CString(absent).ToUtf8());
         EXPECT_EQ(text.Find(absent), -1) << text.ToUtf8();
     }
-    EXPECT_NE(parser.GetTextBlock().strBodyHtml.Find(L"<p>Supporters said"), -1);
+    const CString& html = parser.GetTextBlock().strBodyHtml;
+    EXPECT_NE(html.Find(L"<p>Supporters said"), -1);
+    // The article's picture goes with the body (its attachment), a tracking pixel does not.
+    EXPECT_NE(html.Find(L"<img src=\"/pic/lanes.jpg\">"), -1) << html.ToUtf8();
+    EXPECT_EQ(html.Find(L"pixel.gif"), -1);
 }
 
 TEST_F(PageFactsTest, LinkListsAndHintedPagesGiveNoArticle) {
@@ -204,8 +239,8 @@ TEST_F(PageFactsTest, LinkListsAndHintedPagesGiveNoArticle) {
     EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
     // A caller's title hint that the page does not hold still gives no article (a further page
     // of another article), whatever the scoring would find.
-    EXPECT_EQ(parser.ParseArticle(Page(L"", kBody), L"Completely different words here", L"https://example.com/a",
-                                  L""),
+    EXPECT_EQ(parser.ParseArticle(Page(L"", kBody), L"Completely different words here",
+                                  L"https://example.com/a", L""),
               0);
 }
 
@@ -234,19 +269,21 @@ TEST(PageFacts, JsonLdIsBoundedAndBrokenBlocksAreSkipped) {
     SpiderKParser::PageFacts facts;
     // A broken block, then a deep one, then a good one.
     std::wstring deep(5000, L'[');
-    const CString page = L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",</script>"
-                         L"<script type=\"application/ld+json\">" +
-                         CString(deep.c_str()) +
-                         L"</script><script type='application/ld+json'>{\"@type\":\"BlogPosting\",\"headline\":"
-                         L"\"Kept\",\"datePublished\":\"2020-01-02\"}</script>";
+    const CString page =
+        L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",</script>"
+        L"<script type=\"application/ld+json\">" +
+        CString(deep.c_str()) +
+        L"</script><script type='application/ld+json'>{\"@type\":\"BlogPosting\",\"headline\":"
+        L"\"Kept\",\"datePublished\":\"2020-01-02\"}</script>";
     SpiderKParser::ReadJsonLd(page, facts);
     EXPECT_EQ(facts.strHeadline, L"Kept");
     EXPECT_EQ(facts.strPublished, L"2020-01-02");
     // A block over the size bound is not read.
     SpiderKParser::PageFacts big;
     std::wstring filler(SpiderKParser::kMaxJsonLdChars, L' ');
-    SpiderKParser::ReadJsonLd(L"<script type=\"application/ld+json\">{\"@type\":\"Article\",\"headline\":\"Big\"}" +
-                                  CString(filler.c_str()) + L"</script>",
-                              big);
+    SpiderKParser::ReadJsonLd(
+        L"<script type=\"application/ld+json\">{\"@type\":\"Article\",\"headline\":\"Big\"}" +
+            CString(filler.c_str()) + L"</script>",
+        big);
     EXPECT_TRUE(big.strHeadline.IsEmpty());
 }

@@ -218,7 +218,7 @@ BOOL COXStaticRefPicker::BrowseReference() {
     params.SetAt(L"REFSELECTEDRESIDS", resIds);
     params.SetAt(L"SELECTEDINSTIDS", JoinIds(m_ids));
     params.SetAt(L"REFSELECTEDINSTIDS", JoinIds(m_ids));
-    IComClientObject* metadata = GetClientObject();
+    IComClientObject* metadata = ::GetClientObject();
     CString error;
     IResObject* resource = metadata ? metadata->GetResObject(m_nRefResID, 0, &error) : nullptr;
     int selectAct = resource ? resource->GetSelectInsID() : 0;
@@ -282,7 +282,7 @@ CString COXStaticRefPicker::ActInvoke(const wchar_t* function, const wchar_t* pa
         int group = context.GetIntParam(L"PAM_SDICTGROUPID", 1);
         if (group < 1)
             return CString();
-        IComClientObject* metadata = GetClientObject();
+        IComClientObject* metadata = ::GetClientObject();
         ISysStatusDict* dict = metadata ? metadata->GetSysStatusDict(group) : nullptr;
         if (dict) {
             CString text;

@@ -39,7 +39,7 @@ BOOL COXUserCustomWnd::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBUIL
     TakeWindow(container, container);
 
     int actInstId = IntProperty(L"ACTINSTID");
-    IComClientObject* metadata = GetClientObject();
+    IComClientObject* metadata = ::GetClientObject();
     if (actInstId <= 0 || !metadata || !metadata->GetSysActInst(actInstId))
         return TRUE;
     COXObject params;

@@ -24,16 +24,15 @@ BOOL COXWndGroupBox::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBUILDE
     int align = IntProperty(L"HorizontalAlignment");
     long style = align == 1 ? wxALIGN_CENTRE_HORIZONTAL : (align == 2 ? wxALIGN_RIGHT : 0);
     m_bCheckBox = IntProperty(L"HasCheckBox") ? 1 : 0;
-    wxStaticBox* box = nullptr;
+    // The check box is the box's child over its caption, so it goes with the box.
+    auto* box = new wxStaticBox(owner, controlId, m_bCheckBox ? wxString() : ToWx(GetCaption()),
+                                RectPos(rect), RectSize(rect), style);
     if (m_bCheckBox) {
-        auto* label = new wxCheckBox(owner, wxID_ANY, ToWx(GetCaption()));
-        box = new wxStaticBox(owner, controlId, label, RectPos(rect), RectSize(rect), style);
+        auto* label = new wxCheckBox(box, wxID_ANY, ToWx(GetCaption()), wxPoint(8, 0));
         m_checkBox = label;
         label->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
             OnControlNotify(GetControlID(), kNotifyClicked, nullptr, nullptr);
         });
-    } else {
-        box = new wxStaticBox(owner, controlId, ToWx(GetCaption()), RectPos(rect), RectSize(rect), style);
     }
     TakeWindow(box);
     COLORREF colour = 0;
@@ -56,6 +55,21 @@ void COXWndGroupBox::SetControlValue(const wchar_t* value) {
     auto* check = dynamic_cast<wxCheckBox*>(m_checkBox);
     if (m_bCheckBox && check && AttachedWx())
         check->SetValue(COXStringHelper::ParseBOOL(value) != 0);
+}
+
+CString COXWndGroupBox::GetWindowText() {
+    auto* check = dynamic_cast<wxCheckBox*>(m_checkBox);
+    if (m_bCheckBox && check && AttachedWx())
+        return FromWx(check->GetLabel());
+    return COXWndControl::GetWindowText();
+}
+
+void COXWndGroupBox::SetWindowText(const CString& text) {
+    auto* check = dynamic_cast<wxCheckBox*>(m_checkBox);
+    if (m_bCheckBox && check && AttachedWx())
+        check->SetLabel(ToWx(text));
+    else
+        COXWndControl::SetWindowText(text);
 }
 
 CString COXWndGroupBox::GetControlName() {

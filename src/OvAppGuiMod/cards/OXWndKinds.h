@@ -164,6 +164,11 @@ public:
                           COXObject* builderData) override;
     BOOL OnControlNotify(UINT commandId, int code, void* extra, void* handlerInfo) override;
 
+protected:
+    // With a check box the caption is the check box's.
+    CString GetWindowText() override;
+    void SetWindowText(const CString& text) override;
+
 private:
     int m_bCheckBox = 0;
     wxWindow* m_checkBox = nullptr;

@@ -47,7 +47,8 @@ std::vector<GridColorTheme> MakePresets() {
     p3.evenRows = Group(Rgb(218, 222, 185), D, D, 0, D);
     p3.oddRows = Group(Rgb(241, 242, 229), D, D, 0, D);
     p3.groupRows = Group(Rgb(163, 173, 81), Rgb(76, 80, 38), Rgb(218, 222, 185), 90, Rgb(163, 173, 81));
-    p3.selectedGroupRows = Group(Rgb(112, 163, 106), Rgb(0, 0, 0), Rgb(154, 190, 149), 90, Rgb(112, 163, 106));
+    p3.selectedGroupRows =
+        Group(Rgb(112, 163, 106), Rgb(0, 0, 0), Rgb(154, 190, 149), 90, Rgb(112, 163, 106));
     p3.selectedRows = Group(Rgb(233, 207, 181), Rgb(76, 9, 0), D, 0, Rgb(214, 141, 32));
     p3.headerItems = Group(Rgb(205, 180, 163), Rgb(128, 37, 0), Rgb(217, 198, 186), 90, Rgb(199, 171, 153));
     p3.selectedHeaderItems =

@@ -22,12 +22,17 @@
 namespace GridListCtrl {
 
 COXListHandler::COXListHandler() : COXHandlerBase(50), m_alive(std::make_shared<COXListHandler*>(this)) {
-    SetAction(0, L"CallMoveGridListFirstPage", [this](const wchar_t* xml) { return CallMoveGridListFirstPage(xml); });
-    SetAction(1, L"CallMoveGridListPrevPage", [this](const wchar_t* xml) { return CallMoveGridListPrevPage(xml); });
-    SetAction(2, L"CallMoveGridListNextPage", [this](const wchar_t* xml) { return CallMoveGridListNextPage(xml); });
-    SetAction(3, L"CallMoveGridListLastPage", [this](const wchar_t* xml) { return CallMoveGridListLastPage(xml); });
+    SetAction(0, L"CallMoveGridListFirstPage",
+              [this](const wchar_t* xml) { return CallMoveGridListFirstPage(xml); });
+    SetAction(1, L"CallMoveGridListPrevPage",
+              [this](const wchar_t* xml) { return CallMoveGridListPrevPage(xml); });
+    SetAction(2, L"CallMoveGridListNextPage",
+              [this](const wchar_t* xml) { return CallMoveGridListNextPage(xml); });
+    SetAction(3, L"CallMoveGridListLastPage",
+              [this](const wchar_t* xml) { return CallMoveGridListLastPage(xml); });
     SetAction(4, L"CallGoToGridListPage", [this](const wchar_t* xml) { return CallGoToGridListPage(xml); });
-    SetAction(5, L"CallListAllGridRecords", [this](const wchar_t* xml) { return CallListAllGridRecords(xml); });
+    SetAction(5, L"CallListAllGridRecords",
+              [this](const wchar_t* xml) { return CallListAllGridRecords(xml); });
 }
 
 COXListHandler::~COXListHandler() {
@@ -118,8 +123,7 @@ ISysDBGrid* COXListHandler::GetDBGridFromActInst(int actInsId, COXObject* values
         if (name.CompareNoCase(L"DBGRIDPROP") == 0) {
             CString text = xml.GetData();
             COXStringHelper::ParseProperty(text.IsEmpty() ? xml.GetSubDoc() : text, &props, 1);
-        }
-        else if (name.CompareNoCase(L"DBGRIDFIELDCOL") == 0)
+        } else if (name.CompareNoCase(L"DBGRIDFIELDCOL") == 0)
             fields.AddRecord(xml.GetSubDoc());
     }
     auto* grid = dynamic_cast<ISysDBGrid*>(app->CreateRuntimeObj(1013));
@@ -199,8 +203,8 @@ int COXListHandler::OpenPrivateAccessor() {
     m_accessor->SetConnInfo(info);
     CString error;
     if (!m_accessor->Connect(&error))
-        g_AppLogger.LogError(L"Connect database %s failed:%s", COXStringHelper::DBConnToString(info).GetString(),
-                             error.GetString());
+        g_AppLogger.LogError(L"Connect database %s failed:%s",
+                             COXStringHelper::DBConnToString(info).GetString(), error.GetString());
     return 1;
 }
 
@@ -257,7 +261,8 @@ int COXListHandler::LoadDBGridUserSettings() {
         return 0;
     m_userSettings.ClearAll();
     IComClientObject* metadata = GetClientObject();
-    return metadata ? metadata->GetUserGUIConfig(UserConfigType(), m_grid->GetDBGridID(), &m_userSettings) : 0;
+    return metadata ? metadata->GetUserGUIConfig(UserConfigType(), m_grid->GetDBGridID(), &m_userSettings)
+                    : 0;
 }
 
 int COXListHandler::SaveDBGridUserSettings() {
@@ -266,7 +271,8 @@ int COXListHandler::SaveDBGridUserSettings() {
     if (m_view)
         m_view->SaveDBGridListState();
     IComClientObject* metadata = GetClientObject();
-    return metadata ? metadata->SaveUserGUIConfig(UserConfigType(), m_grid->GetDBGridID(), &m_userSettings) : 0;
+    return metadata ? metadata->SaveUserGUIConfig(UserConfigType(), m_grid->GetDBGridID(), &m_userSettings)
+                    : 0;
 }
 
 int COXListHandler::GetDBGridUserSettings(const CString& key, CString& value) {

@@ -129,7 +129,8 @@ public:
     virtual void SetupTreeListNodeRecords(COXObject* parent, int parentId, COXRecordSet& rows);
     // Expands the markers of sql; values named by markers become bound values appended to
     // values (the statement keeps "?" in their place). Always 1.
-    virtual int BuildNodeSQLParam(COXObject* row, CString& sql, CStringArray& values, const CString& sqlParam);
+    virtual int BuildNodeSQLParam(COXObject* row, CString& sql, CStringArray& values,
+                                  const CString& sqlParam);
     ISysNavTreeNode* GetRowDataTreeNode(COXObject* row);
     COXObject* GetParentItem(COXObject* item) const;
 
@@ -142,7 +143,9 @@ public:
     CString CallListAllGridRecords(const wchar_t* paramsXml);
 
     // Runs the act instances of the list with the values; see COXHandlerBase.
-    BOOL HandleGridListActInsIDs(const CString& ids, COXObject* values) { return HandleActInstIDs(ids, values); }
+    BOOL HandleGridListActInsIDs(const CString& ids, COXObject* values) {
+        return HandleActInstIDs(ids, values);
+    }
 
     static constexpr int kMaxTreeDepth = 32;
 
@@ -181,9 +184,9 @@ private:
     int ReadFirstRow(const CString& sql, const CStringArray& values, int position, COXObject& out);
     int ReadAllRows(const CString& sql, const CStringArray& values, int position, COXRecordSet& out);
     // Decoration value of one method.
-    int DecorationValue(int method, int fixed, const CString& column, int groupId, const CString& statusColumn,
-                        const CString& sql, int position, const wchar_t* answerKey, COXObject* row,
-                        int defaultValue, bool rowLevel);
+    int DecorationValue(int method, int fixed, const CString& column, int groupId,
+                        const CString& statusColumn, const CString& sql, int position,
+                        const wchar_t* answerKey, COXObject* row, int defaultValue, bool rowLevel);
     int LegendImage(int legendId, int refresh);
     void SetupTreeByParent(COXObject* parent, int parentId, COXRecordSet& rows, std::set<int>& visited);
     void SetupTreeNodes(COXObject* parent, int parentNodeId, int depth);

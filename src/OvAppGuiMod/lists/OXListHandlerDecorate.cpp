@@ -17,7 +17,8 @@ namespace GridListCtrl {
 
 int COXListHandler::DecorationValue(int method, int fixed, const CString& column, int groupId,
                                     const CString& statusColumn, const CString& sql, int position,
-                                    const wchar_t* answerKey, COXObject* row, int defaultValue, bool rowLevel) {
+                                    const wchar_t* answerKey, COXObject* row, int defaultValue,
+                                    bool rowLevel) {
     switch (method) {
         case 0:
             return fixed;
@@ -67,16 +68,16 @@ COLORREF COXListHandler::GetGridRowBkgndColor(COXObject* row) {
         return static_cast<COLORREF>(-1);
     return static_cast<COLORREF>(DecorationValue(
         m_grid->GetRowBkgndColorMthd(), m_grid->GetRowBkgndColor(), m_grid->GetRowBkgndColorField(),
-        m_grid->GetRowBkgndColorSGroupID(), m_grid->GetRowBkgndColorSGroupField(), m_grid->GetRowBkgndColorSQL(),
-        m_grid->GetRowBkgndColorSQLExePos(), L"PAM_COLOR", row, -1, true));
+        m_grid->GetRowBkgndColorSGroupID(), m_grid->GetRowBkgndColorSGroupField(),
+        m_grid->GetRowBkgndColorSQL(), m_grid->GetRowBkgndColorSQLExePos(), L"PAM_COLOR", row, -1, true));
 }
 
 int COXListHandler::GetGridRowBold(COXObject* row) {
     if (!m_grid || !m_grid->GetRowHasBold())
         return 0;
     return DecorationValue(m_grid->GetRowBoldMthd(), m_grid->GetRowBold(), m_grid->GetRowBoldField(),
-                           m_grid->GetRowBoldSGroupID(), m_grid->GetRowBoldSGroupField(), m_grid->GetRowBoldSQL(),
-                           m_grid->GetRowBoldSQLExePos(), L"PAM_BOLD", row, 0, true);
+                           m_grid->GetRowBoldSGroupID(), m_grid->GetRowBoldSGroupField(),
+                           m_grid->GetRowBoldSQL(), m_grid->GetRowBoldSQLExePos(), L"PAM_BOLD", row, 0, true);
 }
 
 COLORREF COXListHandler::GetGridRowColumnTextColor(ISysDBGridField* field, COXObject* row) {
@@ -109,16 +110,17 @@ int COXListHandler::LegendImage(int legendId, int refresh) {
     if (legendId < 1 || !m_view)
         return -1;
     int side = m_grid && m_grid->GetGridStyle() == 5 ? 32 : 16;
-    return AddLegendImageToList(legendId, m_view->GetListItemImageList(), m_legendImageMap, side, side, refresh);
+    return AddLegendImageToList(legendId, m_view->GetListItemImageList(), m_legendImageMap, side, side,
+                                refresh);
 }
 
 int COXListHandler::GetGridRowImage(COXObject* row) {
     if (!m_grid || !m_grid->GetRowHasImage())
         return -1;
-    int legend = DecorationValue(m_grid->GetRowLegendMthd(), m_grid->GetRowLegendID(), m_grid->GetRowLegendField(),
-                                 m_grid->GetRowLegendSGroupID(), m_grid->GetRowLegendSGroupField(),
-                                 m_grid->GetRowLegendSQL(), m_grid->GetRowLegendSQLExePos(), L"PAM_LEGENDID", row,
-                                 0, false);
+    int legend = DecorationValue(m_grid->GetRowLegendMthd(), m_grid->GetRowLegendID(),
+                                 m_grid->GetRowLegendField(), m_grid->GetRowLegendSGroupID(),
+                                 m_grid->GetRowLegendSGroupField(), m_grid->GetRowLegendSQL(),
+                                 m_grid->GetRowLegendSQLExePos(), L"PAM_LEGENDID", row, 0, false);
     return LegendImage(legend, 0);
 }
 
@@ -128,7 +130,8 @@ int COXListHandler::GetGridRowColumnImage(ISysDBGridField* field, COXObject* row
     if (field->GetRowColLegendMthd() == 4) {
         if (!row || !m_view)
             return -1;
-        return GetLegendByActInst(field->GetRowColLegendActInsID(), *row, m_view->GetListItemImageList(), refresh);
+        return GetLegendByActInst(field->GetRowColLegendActInsID(), *row, m_view->GetListItemImageList(),
+                                  refresh);
     }
     int legend = DecorationValue(field->GetRowColLegendMthd(), field->GetRowColLegendID(),
                                  field->GetRowColLegendField(), field->GetRowColLegendSGroupID(),
@@ -156,10 +159,12 @@ int COXListHandler::GetLegendByActInst(int actInsId, COXObject& row, IImageSink*
     params.InitFromXML(answer);
     params.GetStringParam(L"PAM_LEGENDTYPE");
     int legendId = params.GetIntParam(L"PAM_LEGENDID");
-    auto icon = reinterpret_cast<HICON>(static_cast<intptr_t>(COXStringHelper::ParseINT(params.GetStringParam(L"PAM_LEGEND"))));
+    auto icon = reinterpret_cast<HICON>(
+        static_cast<intptr_t>(COXStringHelper::ParseINT(params.GetStringParam(L"PAM_LEGEND"))));
     if (!icon)
         return -1;
-    uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(actInsId)) << 32) | static_cast<uint32_t>(legendId);
+    uint64_t key =
+        (static_cast<uint64_t>(static_cast<uint32_t>(actInsId)) << 32) | static_cast<uint32_t>(legendId);
     auto found = m_actInstLegendMap.find(key);
     if (found != m_actInstLegendMap.end() && found->second >= 0) {
         if (refresh)

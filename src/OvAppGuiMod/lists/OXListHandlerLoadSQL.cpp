@@ -22,7 +22,9 @@ struct SelectList {
     CStringArray columns;
     std::unordered_set<std::wstring> selected;
 
-    static std::wstring Key(const CString& name) { return std::wstring(COXObject::MakeKey(name).GetString()); }
+    static std::wstring Key(const CString& name) {
+        return std::wstring(COXObject::MakeKey(name).GetString());
+    }
     bool IsSelected(const CString& name) const { return selected.count(Key(name)) > 0; }
     void Mark(const CString& name) { selected.insert(Key(name)); }
     void AddName(const CString& name) {
@@ -55,7 +57,8 @@ void ReplaceNoCase(CString& text, const CString& find, const wchar_t* replacemen
 
 IResObject* GridResObject(ISysDBGrid* grid) {
     IComClientObject* metadata = GetClientObject();
-    return grid && metadata ? metadata->GetResObject(grid->GetSysResID(), grid->GetResAtPos(), nullptr) : nullptr;
+    return grid && metadata ? metadata->GetResObject(grid->GetSysResID(), grid->GetResAtPos(), nullptr)
+                            : nullptr;
 }
 
 bool IsNavigationTree(ISysDBGrid* grid) {
@@ -65,7 +68,8 @@ bool IsNavigationTree(ISysDBGrid* grid) {
 // The referenced template of a field with RefType 2, when its table, name and key are known.
 IResObject* NamedReference(ISysTableField* field, CString& table, CString& nameField, CString& keyField) {
     IComClientObject* metadata = GetClientObject();
-    IResObject* ref = metadata ? metadata->GetResObject(field->GetRefID(), field->GetRefResAtPos(), nullptr) : nullptr;
+    IResObject* ref =
+        metadata ? metadata->GetResObject(field->GetRefID(), field->GetRefResAtPos(), nullptr) : nullptr;
     ISysTableDict* dict = ref ? ref->GetTableDict() : nullptr;
     if (!dict)
         return nullptr;
@@ -138,8 +142,8 @@ CBoundSql COXListHandler::GetDBGridListLoadRecordsSQL() {
                 if (NamedReference(tableField, table, nameField, keyField)) {
                     CString column;
                     column.Format(L"(SELECT %s FROM %s WHERE %s.%s=t.%s) AS %s_T", nameField.GetString(),
-                                  table.GetString(), table.GetString(), keyField.GetString(), name.GetString(),
-                                  name.GetString());
+                                  table.GetString(), table.GetString(), keyField.GetString(),
+                                  name.GetString(), name.GetString());
                     select.columns.Add(column);
                     CString display;
                     display.Format(L"%s_T", name.GetString());
@@ -196,7 +200,8 @@ CBoundSql COXListHandler::GetDBGridListLoadRecordsSQL() {
     if (!m_grid->GetGroupByFields().IsEmpty())
         query += L" GROUP BY " + m_grid->GetGroupByFields();
     CString order;
-    if (m_grid->GetGridStyle() == 4 && m_grid->GetAutoTreeMethod() == 0 && !m_grid->GetPRowIDField().IsEmpty())
+    if (m_grid->GetGridStyle() == 4 && m_grid->GetAutoTreeMethod() == 0 &&
+        !m_grid->GetPRowIDField().IsEmpty())
         order = L" ORDER BY " + m_grid->GetPRowIDField() + L" ASC ";
     if (!m_orderBy.IsEmpty()) {
         order = order.IsEmpty() ? CString(L" ORDER BY ") : order + L",";

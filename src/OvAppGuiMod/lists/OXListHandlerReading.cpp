@@ -82,15 +82,18 @@ void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
         if (job.paged) {
             int page = job.pageNo, pageCount = 0, recordCount = 0;
             if (job.accessor) {
-                result.ok = bound ? job.accessor->ReadRecords(sql.text, sql.values, &rows, &page, job.pageSize,
-                                                              &pageCount, &recordCount, &result.error)
-                                  : job.accessor->ReadRecords(sql.text, &rows, &page, job.pageSize, &pageCount,
-                                                              &recordCount, &result.error);
+                result.ok = bound
+                                ? job.accessor->ReadRecords(sql.text, sql.values, &rows, &page, job.pageSize,
+                                                            &pageCount, &recordCount, &result.error)
+                                : job.accessor->ReadRecords(sql.text, &rows, &page, job.pageSize, &pageCount,
+                                                            &recordCount, &result.error);
             } else if (ISQLClient* client = GetSQLClient()) {
-                result.ok = bound ? client->ReadQueryPageRecords(sql.text, sql.values, &rows, job.position, &page,
-                                                                 job.pageSize, &pageCount, &recordCount, &result.error)
-                                  : client->ReadQueryPageRecords(sql.text, &rows, job.position, &page, job.pageSize,
-                                                                 &pageCount, &recordCount, &result.error, job.remote);
+                result.ok =
+                    bound
+                        ? client->ReadQueryPageRecords(sql.text, sql.values, &rows, job.position, &page,
+                                                       job.pageSize, &pageCount, &recordCount, &result.error)
+                        : client->ReadQueryPageRecords(sql.text, &rows, job.position, &page, job.pageSize,
+                                                       &pageCount, &recordCount, &result.error, job.remote);
             } else {
                 result.error = L"No SQL client";
             }
@@ -102,8 +105,10 @@ void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
                 result.ok = bound ? job.accessor->ReadQueryRecords(sql.text, sql.values, &rows, &result.error)
                                   : job.accessor->ReadQueryRecords(sql.text, &rows, &result.error);
             } else if (ISQLClient* client = GetSQLClient()) {
-                result.ok = bound ? client->ReadQueryRecords(sql.text, sql.values, &rows, job.position, &result.error)
-                                  : client->ReadQueryRecords(sql.text, &rows, job.position, &result.error, job.remote);
+                result.ok =
+                    bound
+                        ? client->ReadQueryRecords(sql.text, sql.values, &rows, job.position, &result.error)
+                        : client->ReadQueryRecords(sql.text, &rows, job.position, &result.error, job.remote);
             } else {
                 result.error = L"No SQL client";
             }
@@ -208,7 +213,8 @@ void COXListHandler::StartWorker(std::unique_ptr<ReadJob> job) {
         });
     } catch (const std::system_error& error) {
         m_busy = false;
-        g_AppLogger.LogError(L"Start grid reading thread failed:%s", CString::FromUtf8(error.what()).GetString());
+        g_AppLogger.LogError(L"Start grid reading thread failed:%s",
+                             CString::FromUtf8(error.what()).GetString());
     }
 }
 

@@ -21,7 +21,8 @@ namespace GridListCtrl {
 namespace {
 
 // The names of the ids of value, in order, joined by ","; ids without a row give nothing.
-CString JoinNames(const CString& value, COXRecordSet& rows, const CString& keyField, const CString& nameField) {
+CString JoinNames(const CString& value, COXRecordSet& rows, const CString& keyField,
+                  const CString& nameField) {
     CStringArray ids;
     COXStringHelper::Split(value, L",", ids);
     CString joined;
@@ -46,22 +47,24 @@ CString JoinNames(const CString& value, COXRecordSet& rows, const CString& keyFi
 
 }  // namespace
 
-int COXListHandler::ReadFirstRow(const CString& sql, const CStringArray& values, int position, COXObject& out) {
+int COXListHandler::ReadFirstRow(const CString& sql, const CStringArray& values, int position,
+                                 COXObject& out) {
     if (m_accessor)
         return m_accessor->ReadRecord(sql, values, &out, nullptr);
     ISQLClient* client = GetSQLClient();
     return client ? client->ReadQueryRecord(sql, values, &out, position, nullptr) : 0;
 }
 
-int COXListHandler::ReadAllRows(const CString& sql, const CStringArray& values, int position, COXRecordSet& out) {
+int COXListHandler::ReadAllRows(const CString& sql, const CStringArray& values, int position,
+                                COXRecordSet& out) {
     if (m_accessor)
         return m_accessor->ReadQueryRecords(sql, values, &out, nullptr);
     ISQLClient* client = GetSQLClient();
     return client ? client->ReadQueryRecords(sql, values, &out, position, nullptr) : 0;
 }
 
-CString COXListHandler::TranslateGridColumnRowValue(COXObject* row, ISysDBGridField* field, const CString& value,
-                                                    int) {
+CString COXListHandler::TranslateGridColumnRowValue(COXObject* row, ISysDBGridField* field,
+                                                    const CString& value, int) {
     if (!field || value.IsEmpty() || !field->GetNeedTranslate())
         return value;
     IComClientObject* metadata = GetClientObject();
@@ -119,14 +122,16 @@ CString COXListHandler::TranslateFieldByStaticRef(ISysDBGridField* field, const 
     if (COXStringHelper::ParseINT(value) == 0)
         return CString();
     IComClientObject* metadata = GetClientObject();
-    IResObject* res = m_grid && metadata ? metadata->GetResObject(m_grid->GetSysResID(), m_grid->GetResAtPos(), nullptr)
-                                         : nullptr;
+    IResObject* res = m_grid && metadata
+                          ? metadata->GetResObject(m_grid->GetSysResID(), m_grid->GetResAtPos(), nullptr)
+                          : nullptr;
     ISysTableFields* tableFields = res ? res->GetTableFields() : nullptr;
     if (!tableFields)
         return CString();
     ISysTableField* tableField = tableFields->GetFieldByName(field->GetFieldName());
-    IResObject* ref = tableField ? metadata->GetResObject(tableField->GetRefID(), tableField->GetRefResAtPos(), nullptr)
-                                 : nullptr;
+    IResObject* ref =
+        tableField ? metadata->GetResObject(tableField->GetRefID(), tableField->GetRefResAtPos(), nullptr)
+                   : nullptr;
     ISysTableDict* dict = ref ? ref->GetTableDict() : nullptr;
     if (!dict)
         return value;
@@ -143,7 +148,8 @@ CString COXListHandler::TranslateFieldByStaticRef(ISysDBGridField* field, const 
     return JoinNames(value, rows, keyField, nameField);
 }
 
-CString COXListHandler::TranslateFieldByDynamicRef(ISysDBGridField* field, COXObject* row, const CString& value) {
+CString COXListHandler::TranslateFieldByDynamicRef(ISysDBGridField* field, COXObject* row,
+                                                   const CString& value) {
     if (value.IsEmpty() || !field || !row)
         return value;
     IComClientObject* metadata = GetClientObject();

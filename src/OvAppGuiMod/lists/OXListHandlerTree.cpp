@@ -40,7 +40,8 @@ COXObject* COXListHandler::GetParentItem(COXObject* item) const {
     return found == m_parentItems.end() ? nullptr : found->second;
 }
 
-int COXListHandler::BuildNodeSQLParam(COXObject* row, CString& sql, CStringArray& values, const CString& sqlParam) {
+int COXListHandler::BuildNodeSQLParam(COXObject* row, CString& sql, CStringArray& values,
+                                      const CString& sqlParam) {
     COXObject params = ParseNodeParams(sqlParam);
     BindSqlMarkers(sql, values, [&](const CString& marker) {
         MarkerValue value;
@@ -205,7 +206,8 @@ void COXListHandler::SetupTreeListNodeRecords(COXObject* parent, int parentId, C
     SetupTreeByParent(parent, parentId, rows, visited);
 }
 
-void COXListHandler::SetupTreeByParent(COXObject* parent, int parentId, COXRecordSet& rows, std::set<int>& visited) {
+void COXListHandler::SetupTreeByParent(COXObject* parent, int parentId, COXRecordSet& rows,
+                                       std::set<int>& visited) {
     if (!m_grid || !m_view)
         return;
     CString rowIdField = m_grid->GetRowIDField(), parentField = m_grid->GetPRowIDField();

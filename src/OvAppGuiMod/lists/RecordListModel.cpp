@@ -46,8 +46,8 @@ std::vector<CGridColumn> CRecordListModel::BuildColumnPlan(ISysDBGrid* grid, COX
         column.width = width < 1 || width > 1000 ? 100 : width;
         column.headerImage = handler ? handler->GetGridColumnImage(field, headers) : -1;
         if (!field->GetNotShowColText()) {
-            column.title = language ? language->GetLanguageString(field->GetFieldCode(), field->GetFieldTitle(),
-                                                                   L"APPGUIDBLIST")
+            column.title = language ? language->GetLanguageString(field->GetFieldCode(),
+                                                                  field->GetFieldTitle(), L"APPGUIDBLIST")
                                     : field->GetFieldTitle();
         }
         column.locked = field->GetColumnLocked();
@@ -68,7 +68,8 @@ CellEditor CRecordListModel::ChooseCellEditor(ISysDBGridField* field, const CStr
         case 112: {
             if (field->GetPassword())
                 return CellEditor::Password;
-            if (field->GetEnableMask() && !field->GetEditMask().IsEmpty() && !field->GetEditTemplate().IsEmpty())
+            if (field->GetEnableMask() && !field->GetEditMask().IsEmpty() &&
+                !field->GetEditTemplate().IsEmpty())
                 return CellEditor::Mask;
             int low = field->GetMinSpinValue(), high = field->GetMaxSpinValue();
             int number = COXStringHelper::ParseINT(value);
@@ -111,11 +112,13 @@ void CRecordListModel::LoadChoiceOptions(ISysDBGridField* field, CStringArray& l
         }
         case 1: {
             IComClientObject* metadata = GetClientObject();
-            ISysStatusDict* dict = metadata ? metadata->GetSysStatusDict(field->GetComboBoxSGroupID()) : nullptr;
+            ISysStatusDict* dict =
+                metadata ? metadata->GetSysStatusDict(field->GetComboBoxSGroupID()) : nullptr;
             CArray<COXObject*>* items = dict ? dict->GetItems() : nullptr;
             for (INT_PTR i = 0; items && i < items->GetSize(); ++i) {
                 labels.Add(items->GetAt(i)->GetValue(L"STATUSNAME"));
-                values.Add(static_cast<UINT>(COXStringHelper::ParseINT(items->GetAt(i)->GetValue(L"SYSRESID"))));
+                values.Add(
+                    static_cast<UINT>(COXStringHelper::ParseINT(items->GetAt(i)->GetValue(L"SYSRESID"))));
             }
             break;
         }
@@ -123,11 +126,13 @@ void CRecordListModel::LoadChoiceOptions(ISysDBGridField* field, CStringArray& l
             ISQLClient* client = GetSQLClient();
             COXRecordSet rows;
             if (!client || field->GetComboBoxSQL().IsEmpty() ||
-                !client->ReadQueryRecords(field->GetComboBoxSQL(), &rows, field->GetComboBoxSQLExePos(), nullptr, 0))
+                !client->ReadQueryRecords(field->GetComboBoxSQL(), &rows, field->GetComboBoxSQLExePos(),
+                                          nullptr, 0))
                 break;
             for (int i = 0; i < rows.GetCount(); ++i) {
                 labels.Add(rows.GetAt(i)->GetValue(L"OPTIONNAME"));
-                values.Add(static_cast<UINT>(COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"OPTIONVALUE"))));
+                values.Add(
+                    static_cast<UINT>(COXStringHelper::ParseINT(rows.GetAt(i)->GetValue(L"OPTIONVALUE"))));
             }
             break;
         }

@@ -13,7 +13,21 @@
 namespace GridListCtrl {
 
 // The cell editor a field's InputType chooses for a value.
-enum class CellEditor { None, Bool, Password, Mask, Spin, Text, Choice, Date, Time, Font, Colour, Folder, File };
+enum class CellEditor {
+    None,
+    Bool,
+    Password,
+    Mask,
+    Spin,
+    Text,
+    Choice,
+    Date,
+    Time,
+    Font,
+    Colour,
+    Folder,
+    File
+};
 
 // One shown column of the grid.
 struct CGridColumn {
@@ -47,8 +61,8 @@ public:
 
     // The column plan of a grid: visible fields the user may see, widths 1-1000 else 100, titles
     // from the language package ("APPGUIDBLIST", FieldCode, FieldTitle as default).
-    static std::vector<CGridColumn> BuildColumnPlan(ISysDBGrid* grid, COXListHandler* handler, IImageSink* headers,
-                                                    int* imageColumn);
+    static std::vector<CGridColumn> BuildColumnPlan(ISysDBGrid* grid, COXListHandler* handler,
+                                                    IImageSink* headers, int* imageColumn);
     // The editor of a field for a cell value; None when the field cannot be edited in place.
     static CellEditor ChooseCellEditor(ISysDBGridField* field, const CString& value);
     // The options of a choice cell (ComboBoxDataSource 0, 1 or 2) as label and value.

@@ -50,7 +50,8 @@ CString GetAppGuiModuleText(const wchar_t* id, const wchar_t* defaultText) {
             return cached;
     }
     ILanguagePackage* language = GetLanguagePackage();
-    CString text = language ? language->GetLanguageString(id, defaultText, L"APPGUIMODULE") : CString(defaultText);
+    CString text =
+        language ? language->GetLanguageString(id, defaultText, L"APPGUIMODULE") : CString(defaultText);
     std::lock_guard<std::mutex> guard(g_textLock);
     g_texts.SetAt(id, text);
     return text;

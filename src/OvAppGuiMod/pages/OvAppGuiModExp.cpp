@@ -1,8 +1,17 @@
 // COvAppGuiModExp: the actions of the GUI module, by name.
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
 
+#include <wx/window.h>
+
 #include <cwchar>
 #include <iterator>
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OvAppGuiMod/cards/OXBCGPPropList.h"
+#include "OvAppGuiMod/cards/OXWndContainer.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 
 namespace {
 
@@ -15,6 +24,16 @@ const ActionEntry kActions[] = {
     {L"CallPropEditList", &COvAppGuiModExp::CallPropEditList},
     {L"CallCreateWndContainer", &COvAppGuiModExp::CallCreateWndContainer},
 };
+
+// The host window "PAM_INPLACEWND" names; null for an unknown or destroyed handle.
+wxWindow* InPlaceHost(ISysActInstContext& context) {
+    return GetHandleWindow(HandleFromText(context.GetParam(L"PAM_INPLACEWND", 1)));
+}
+
+CRect ClientRect(wxWindow* host) {
+    wxSize size = host->GetClientSize();
+    return CRect(0, 0, size.GetWidth(), size.GetHeight());
+}
 
 }  // namespace
 
@@ -32,13 +51,35 @@ CString COvAppGuiModExp::ActInvoke(const wchar_t* function, const wchar_t* param
             return CString();
         }
     }
-    return CString();
+    return InvokeSlot(function, paramsXml);
 }
 
-CString COvAppGuiModExp::CallPropEditList(const wchar_t*) {
-    return CString();
+CString COvAppGuiModExp::CallPropEditList(const wchar_t* paramsXml) {
+    CString context = paramsXml ? paramsXml : L"";
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& parsed) {
+        wxWindow* host = InPlaceHost(parsed);
+        if (!host)
+            return CString();
+        auto* list = new AutoCardDialog::COXBCGPPropList;
+        // A list that fails has deleted itself.
+        if (!list->Create(0x50000000, ClientRect(host), host, static_cast<UINT>(GetGlobalResourceID()), 1,
+                          context))
+            return CString();
+        return HandleToText(list->GetSafeHwnd());
+    });
 }
 
-CString COvAppGuiModExp::CallCreateWndContainer(const wchar_t*) {
-    return CString();
+CString COvAppGuiModExp::CallCreateWndContainer(const wchar_t* paramsXml) {
+    CString context = paramsXml ? paramsXml : L"";
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& parsed) {
+        wxWindow* host = InPlaceHost(parsed);
+        if (!host || !(parsed.GetIntParam(L"PAM_CREATEFLAG", 1) & 0x40))
+            return CString();
+        auto* container = new WndContainer::COXWndContainer;
+        // A container that fails has deleted itself; "" answers for it.
+        if (!container->Create(0x50000000, ClientRect(host), host, static_cast<UINT>(GetGlobalResourceID()),
+                               1, context))
+            return CString();
+        return HandleToText(container->GetSafeHwnd());
+    });
 }

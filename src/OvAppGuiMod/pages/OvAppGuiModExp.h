@@ -9,6 +9,9 @@
 #include "OrvoPlatform/core/String.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 
+class IDocumentLauncher;
+class IGuiWindowFactory;
+
 class COvAppGuiModExp : public CObject, public IGuiClientObject {
 public:
     COvAppGuiModExp() = default;
@@ -24,4 +27,28 @@ public:
     // A window container in place (bit 0x40 of "PAM_CREATEFLAG"): its window handle as decimal
     // text, "" otherwise and when the container could not be made.
     virtual CString CallCreateWndContainer(const wchar_t* paramsXml);
+
+    // ---- The table of the 30 slots (21 names; any letter case) and the list and utility actions.
+    static constexpr int kActionSlots = 30;
+    // The slot of an action name, any letter case; -1 for names the table lacks.
+    static int FindActionSlot(const wchar_t* function);
+    // The window maker (null: the default, headless until a wx application runs) and the desktop
+    // launcher of "CallShellExecute" (null: the default); neither is owned.
+    void SetWindowFactory(IGuiWindowFactory* factory) { m_factory = factory; }
+    IGuiWindowFactory* GetWindowFactory();
+    void SetDocumentLauncher(IDocumentLauncher* launcher) { m_launcher = launcher; }
+    virtual CString CallCreateGridList(const wchar_t* paramsXml);       // 3
+    virtual CString CallCreateMacroEdit(const wchar_t* paramsXml);      // 4
+    virtual CString SendContextMessage(const wchar_t* paramsXml);       // 6
+    virtual CString CallShellExecute(const wchar_t* paramsXml);         // 10
+    virtual CString CallCheckPasswordIsSame(const wchar_t* paramsXml);  // 13
+    virtual CString CallEncryptString(const wchar_t* paramsXml);        // 14
+    virtual CString CallDecryptString(const wchar_t* paramsXml);        // 15
+    virtual CString CallHandleActInstIDs(const wchar_t* paramsXml);     // 18
+
+private:
+    // The action of a slot (any letter case); empty text for empty slots and unknown names.
+    CString InvokeSlot(const wchar_t* function, const wchar_t* paramsXml);
+    IGuiWindowFactory* m_factory = nullptr;
+    IDocumentLauncher* m_launcher = nullptr;
 };

@@ -128,6 +128,6 @@ public:
                                  int position, CString* error) = 0;
     // One page; *pageNo is written back as clamped; pageCount and recordCount may be null.
     virtual int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,
-                                     int position, int* pageNo, int pageSize, int* pageCount, int* recordCount,
-                                     CString* error) = 0;
+                                     int position, int* pageNo, int pageSize, int* pageCount,
+                                     int* recordCount, CString* error) = 0;
 };

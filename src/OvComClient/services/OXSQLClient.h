@@ -104,8 +104,8 @@ public:
                             int position, CString* error) override;
     int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records, int position,
                          CString* error) override;
-    int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records, int position,
-                             int* pageNo, int pageSize, int* pageCount, int* recordCount,
+    int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,
+                             int position, int* pageNo, int pageSize, int* pageCount, int* recordCount,
                              CString* error) override;
 
 private:

@@ -387,15 +387,16 @@ int COXSQLClient::ReadQueryRecords(const wchar_t* sql, const CStringArray& value
 }
 
 int COXSQLClient::ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* records,
-                                       int position, int* pageNo, int pageSize, int* pageCount, int* recordCount,
-                                       CString* error) {
+                                       int position, int* pageNo, int pageSize, int* pageCount,
+                                       int* recordCount, CString* error) {
     if (!records)
         return 0;
     int wantedPage = pageNo ? *pageNo : 1;
     return BoundOperation(
         L"ReadQueryPageRecords", sql, values, position, error,
         [&](IDataAccessor& accessor) {
-            return accessor.ReadRecords(sql, values, records, pageNo, pageSize, pageCount, recordCount, error);
+            return accessor.ReadRecords(sql, values, records, pageNo, pageSize, pageCount, recordCount,
+                                        error);
         },
         [&](ISQLServer& service, int userId) {
             return service.ReadQueryPageRecords(sql, values, records, pageNo, pageSize, pageCount, recordCount,

@@ -5,55 +5,12 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/gui/GuiOwner.h"
-#include "OvComClient/metadata/ActContextFrame.h"
 
 namespace {
 
 using CardControlsWindowTest = GuiWindowTest;
-
-// The context of an act instance for the test owner.
-CString TestContextBuilder(COXObject* values, int actInstId, uintptr_t) {
-    IOXWinApp* app = GetAppInterface();
-    IComClientObject* metadata = GetClientObject();
-    ISysActInst* actInst = metadata ? metadata->GetSysActInst(actInstId) : nullptr;
-    return app && actInst ? app->BuildCurrentContext(values, actInst, nullptr, nullptr) : CString();
-}
-
-// A view that an act makes in place and that answers its value through message 5145.
-class ValueView : public wxPanel, public CWnd {
-public:
-    explicit ValueView(wxWindow* parent) : wxPanel(parent, wxID_ANY) { SetBackgroundColour(*wxYELLOW); }
-    wxWindow* GetWxWindow() override { return this; }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == 5145 && lParam) {
-            *reinterpret_cast<CString*>(lParam) = L"42";
-            return 1;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-// The service object whose "MakeView" makes a ValueView inside "PAM_INPLACEWND".
-class ViewActs : public CObject, public IActInvokeBase {
-public:
-    CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override {
-        if (CString(function) != L"MakeView")
-            return CString();
-        return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
-            createFlag = context.GetParam(L"PAM_CREATEFLAG", 1);
-            wxWindow* host = GetHandleWindow(HandleFromText(context.GetParam(L"PAM_INPLACEWND", 1)));
-            if (!host)
-                return CString(L"0");
-            view = new ValueView(host);
-            return HandleToText(view->GetSafeHwnd());
-        });
-    }
-    CString createFlag;
-    ValueView* view = nullptr;
-};
 
 TEST_F(CardControlsWindowTest, TypingInAnEditBoxRaisesChangeThenKillFocusOnLeaving) {
     IOXWndControl* edit = PutControl(112, {{L"RESOURCEID", L"8201"},
@@ -188,6 +145,25 @@ TEST_F(CardControlsWindowTest, AHostedActInstanceShowsItsWindowAndAnswersItsValu
     EXPECT_EQ(empty->ActInvoke(L"Anything", L""), L"");
 }
 
+TEST_F(CardControlsWindowTest, AFontDescriptionThatDoesNotParseKeepsTheOwnersFont) {
+    LOGFONT ownerFont{};
+    ownerFont.lfHeight = -23;
+    ownerFont.lfWeight = FW_NORMAL;
+    struct Case {
+        const wchar_t* desc;
+        int pixelHeight;
+    };
+    for (const Case& row : {Case{L"not a font", 23}, Case{L"", 23}, Case{L"Sans,-15,0,0,0,0,0", 15}}) {
+        SCOPED_TRACE(CString(row.desc).ToUtf8().GetString());
+        IOXWndControl* edit = MakeControl(112);
+        edit->SetControlFont(&ownerFont);
+        COXObject props =
+            Row({{L"RESOURCEID", L"8250"}, {L"FontDesc", row.desc}, {L"Width", L"100"}, {L"Height", L"30"}});
+        ASSERT_TRUE(edit->CreateFromProperties(owner, &props, nullptr, nullptr));
+        EXPECT_EQ(edit->GetAttachWnd()->GetWxWindow()->GetFont().GetPixelSize().GetHeight(), row.pixelHeight);
+    }
+}
+
 TEST_F(CardControlsWindowTest, OneOfEachKind) {
     const int kinds[] = {110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
                          124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134};
@@ -200,21 +176,23 @@ TEST_F(CardControlsWindowTest, OneOfEachKind) {
         CString left = COXStringHelper::toString(10 + column * 175);
         CString top = COXStringHelper::toString(10 + rowIndex * 75);
         CString height = classId == 114 || classId == 115 || classId == 126 ? L"70" : L"34";
-        IOXWndControl* control =
-            PutControl(classId, {{L"RESOURCEID", COXStringHelper::toString(8300 + classId)},
-                                 {L"Caption", CString(L"Kind ") + COXStringHelper::toString(classId)},
-                                 {L"Left", left},
-                                 {L"Top", top},
-                                 {L"Width", L"165"},
-                                 {L"Height", height},
-                                 {L"DataSource", L"0"},
-                                 {L"ListValue", L"One,1;Two,2"},
-                                 {L"Type", L"2"},
-                                 {L"HasCheckBox", L"1"},
-                                 {L"EnableValue", L"1"},
-                                 {L"Format", L"2"},
-                                 {L"TextColor", L"255"},
-                                 {L"UseTextColor", L"1"}});
+        IOXWndControl* control = PutControl(
+            classId,
+            {{L"RESOURCEID", COXStringHelper::toString(8300 + classId)},
+             {L"Caption", CString(L"Kind ") + COXStringHelper::toString(classId)},
+             {L"Left", left},
+             {L"Top", top},
+             {L"Width", L"165"},
+             {L"Height", height},
+             {L"DataSource", L"0"},
+             {L"ListValue", L"One,1;Two,2"},
+             {L"Type", L"2"},
+             {L"HasCheckBox", L"1"},
+             {L"EnableValue", L"1"},
+             {L"Format", L"2"},
+             {L"TextColor", L"255"},
+             {L"UseTextColor", L"1"},
+             {L"LISTSQL", L"SELECT 'One' AS PAM_NAMEFIELD, 1 AS PAM_DATAFIELD UNION ALL SELECT 'Two', 2"}});
         ASSERT_NE(control, nullptr);
         ASSERT_NE(control->GetAttachWnd(), nullptr);
     }

@@ -5,15 +5,68 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/Wnd.h"
 #include "OvAppGuiMod/GuiModTestWorld.h"
+#include "OvComClient/metadata/ActContextFrame.h"
 #include "common/WxTestSupport.h"
 
 class TestOwnerPanel : public wxPanel, public CWnd {
 public:
     explicit TestOwnerPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
     wxWindow* GetWxWindow() override { return this; }
+};
+
+// The context of an act instance for the test owner.
+inline CString TestContextBuilder(COXObject* values, int actInstId, uintptr_t) {
+    IOXWinApp* app = GetAppInterface();
+    IComClientObject* metadata = GetClientObject();
+    ISysActInst* actInst = metadata ? metadata->GetSysActInst(actInstId) : nullptr;
+    return app && actInst ? app->BuildCurrentContext(values, actInst, nullptr, nullptr) : CString();
+}
+
+// A view that an act makes in place and that answers its value through message 5145.
+class ValueView : public wxPanel, public CWnd {
+public:
+    explicit ValueView(wxWindow* parent) : wxPanel(parent, wxID_ANY) { SetBackgroundColour(*wxYELLOW); }
+    wxWindow* GetWxWindow() override { return this; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == 5145 && lParam) {
+            *reinterpret_cast<CString*>(lParam) = L"42";
+            return 1;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The service object whose "MakeView" makes a ValueView inside "PAM_INPLACEWND".
+class ViewActs : public CObject, public IActInvokeBase {
+public:
+    CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override {
+        if (CString(function) == L"NoWindow")
+            return CString(L"0");
+        if (CString(function) == L"Changed") {
+            return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
+                changed = context.GetParam(L"CHANGEDPROPERTY", 1);
+                return CString();
+            });
+        }
+        if (CString(function) != L"MakeView")
+            return CString();
+        return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
+            createFlag = context.GetParam(L"PAM_CREATEFLAG", 1);
+            wxWindow* host = GetHandleWindow(HandleFromText(context.GetParam(L"PAM_INPLACEWND", 1)));
+            if (!host)
+                return CString(L"0");
+            view = new ValueView(host);
+            return HandleToText(view->GetSafeHwnd());
+        });
+    }
+    CString createFlag;
+    CString changed;
+    ValueView* view = nullptr;
 };
 
 class GuiWindowTest : public GuiModTest {

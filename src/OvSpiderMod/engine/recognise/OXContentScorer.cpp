@@ -1,8 +1,10 @@
 #include "OvSpiderMod/engine/recognise/OXContentScorer.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
@@ -16,21 +18,34 @@ bool IsElement(const COXParserObject* node) {
 bool IsText(const COXParserObject* node) {
     return node && node->GetType() == COXParserObject::OX_TEXT;
 }
+// The element's name is one of names (lower case), case ignored; the first letter and the length
+// sort most names out before a comparison.
 bool NameIs(const COXParserElement* element, std::initializer_list<const wchar_t*> names) {
+    const CString& own = element->GetName();
+    const int length = own.GetLength();
+    if (length == 0)
+        return false;
+    const wchar_t first = own[0] >= L'A' && own[0] <= L'Z' ? static_cast<wchar_t>(own[0] + 32) : own[0];
     for (const wchar_t* name : names)
-        if (element->IsName(name, 0))
+        if (name[0] == first && static_cast<int>(std::wcslen(name)) == length && own.CompareNoCase(name) == 0)
             return true;
     return false;
 }
+
+// A sibling block with more link text than this share is a list of teasers, not the article.
+constexpr double kSiblingLinks = 0.3;
+
+// Pictures with a stated width or height under this stay out of the body.
+constexpr int kSmallPicture = 200;
 
 // Characters of content-hinted text that keep a furniture-hinted wrapper in play.
 constexpr int kWrappedContent = 500;
 
 // Tags whose content is never article text.
 bool IsSkippedTag(const COXParserElement* element) {
-    return NameIs(element, {L"nav", L"footer", L"aside", L"form", L"button", L"select", L"noscript", L"iframe",
-                            L"svg", L"figure", L"figcaption", L"header", L"menu", L"label", L"input", L"textarea",
-                            L"title", L"head", L"dialog"});
+    return NameIs(element, {L"nav", L"footer", L"aside", L"form", L"button", L"select", L"noscript",
+                            L"iframe", L"svg", L"figure", L"figcaption", L"header", L"menu", L"label",
+                            L"input", L"textarea", L"title", L"head", L"dialog"});
 }
 
 bool IsParagraphTag(const COXParserElement* element) {
@@ -69,21 +84,64 @@ bool IsFurnitureLine(const CString& line) {
     CString lower = line;
     lower.MakeLower();
     lower.Trim(L" .:|>»\u2192");
-    static const wchar_t* const kWhole[] = {
-        L"advertisement", L"advertising", L"ad", L"ads", L"sponsored", L"read more", L"continue reading",
-        L"skip advertisement", L"story continues below advertisement", L"article continues below advertisement",
-        L"share", L"share this", L"share this article", L"share this story", L"related", L"related articles",
-        L"related stories", L"recommended", L"sign up", L"subscribe", L"comments", L"click here", L"more",
-        L"tweet", L"email", L"print", L"facebook", L"twitter", L"linkedin", L"whatsapp", L"pinterest",
-        L"see more", L"show more", L"back to top", L"anzeige", L"werbung", L"publicité", L"publicidad",
-        L"pubblicità", L"advertentie", L"lesen sie auch", L"mehr zum thema", L"lire aussi", L"leer más",
-        nullptr};
+    static const wchar_t* const kWhole[] = {L"advertisement",
+                                            L"advertising",
+                                            L"ad",
+                                            L"ads",
+                                            L"sponsored",
+                                            L"read more",
+                                            L"continue reading",
+                                            L"skip advertisement",
+                                            L"story continues below advertisement",
+                                            L"article continues below advertisement",
+                                            L"share",
+                                            L"share this",
+                                            L"share this article",
+                                            L"share this story",
+                                            L"related",
+                                            L"related articles",
+                                            L"related stories",
+                                            L"recommended",
+                                            L"sign up",
+                                            L"subscribe",
+                                            L"comments",
+                                            L"click here",
+                                            L"more",
+                                            L"tweet",
+                                            L"email",
+                                            L"print",
+                                            L"facebook",
+                                            L"twitter",
+                                            L"linkedin",
+                                            L"whatsapp",
+                                            L"pinterest",
+                                            L"see more",
+                                            L"show more",
+                                            L"back to top",
+                                            L"anzeige",
+                                            L"werbung",
+                                            L"publicité",
+                                            L"publicidad",
+                                            L"pubblicità",
+                                            L"advertentie",
+                                            L"lesen sie auch",
+                                            L"mehr zum thema",
+                                            L"lire aussi",
+                                            L"leer más",
+                                            nullptr};
     for (const wchar_t* const* w = kWhole; *w; ++w)
         if (lower == *w)
             return true;
-    static const wchar_t* const kStarts[] = {L"read more:", L"related:",      L"see also:",  L"also read:",
-                                             L"read also:", L"we use cookies", L"this site uses cookies",
-                                             L"this website uses cookies", L"by continuing to use", nullptr};
+    static const wchar_t* const kStarts[] = {L"read more:",
+                                             L"related:",
+                                             L"see also:",
+                                             L"also read:",
+                                             L"read also:",
+                                             L"we use cookies",
+                                             L"this site uses cookies",
+                                             L"this website uses cookies",
+                                             L"by continuing to use",
+                                             nullptr};
     for (const wchar_t* const* w = kStarts; *w; ++w)
         if (lower.Left(static_cast<int>(std::wcslen(*w))) == *w)
             return true;
@@ -94,10 +152,17 @@ CString EscapeHtml(const CString& text) {
     CString out;
     for (int i = 0; i < text.GetLength(); ++i) {
         switch (text[i]) {
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'&': out += L"&amp;"; break;
-        default: out += text[i];
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            case L'&':
+                out += L"&amp;";
+                break;
+            default:
+                out += text[i];
         }
     }
     return out;
@@ -105,21 +170,21 @@ CString EscapeHtml(const CString& text) {
 
 }  // namespace
 
-void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
+COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth) {
     Stats& own = m_Stats[element];
     own = Stats();
     own.hint = ClassHint(element);
     if (depth > 0 && IsSkippedTag(element)) {
         own.skipped = true;
-        return;
+        return own;
     }
-    if (!m_pHeading && element->IsName(L"h1", 0)) {
+    if (!m_pHeading && NameIs(element, {L"h1"})) {
         m_pHeading = element;
         m_strHeading = ElementText(element, 1000);
     }
-    const bool link = inLink || element->IsName(L"a", 0);
+    const bool link = inLink || NameIs(element, {L"a"});
     if (depth > COXParser::kMaxElementLevel)
-        return;
+        return own;
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (IsText(node)) {
@@ -129,9 +194,7 @@ void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth
             if (link)
                 own.links += chars;
         } else if (IsElement(node)) {
-            auto* child = static_cast<COXParserElement*>(node);
-            Measure(child, link, depth + 1);
-            const Stats& sub = m_Stats[child];
+            const Stats& sub = Measure(static_cast<COXParserElement*>(node), link, depth + 1);
             own.allText += sub.allText;
             if (sub.skipped)
                 continue;
@@ -147,6 +210,7 @@ void COXContentScorer::Measure(COXParserElement* element, bool inLink, int depth
     // wrapper named after its advertisement slots, say).
     if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}))
         own.skipped = true;
+    return own;
 }
 
 void COXContentScorer::AddScore(COXParserElement* element, double score) {
@@ -175,7 +239,7 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth) {
             for (int k = 0; k < child->NumObjects(); ++k)
                 if (IsText(child->Object(k)))
                     direct += CountChars(child->Object(k)->GetText(), commas);
-            paragraph = direct >= 25 && !child->IsName(L"li", 0);
+            paragraph = direct >= 25 && !NameIs(child, {L"li"});
         }
         if (paragraph && stats.text >= 25) {
             const double score = 1 + stats.commas + std::min(stats.text / 100, 3);
@@ -190,7 +254,8 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth) {
 }
 
 bool COXContentScorer::Inside(const COXParserElement* element, const COXParserElement* ancestor) {
-    for (int depth = 0; element && depth <= COXParser::kMaxElementLevel; ++depth, element = element->GetParent())
+    for (int depth = 0; element && depth <= COXParser::kMaxElementLevel;
+         ++depth, element = element->GetParent())
         if (element == ancestor)
             return true;
     return false;
@@ -241,6 +306,21 @@ void COXContentScorer::WriteLine() {
     m_strLine.Empty();
 }
 
+void COXContentScorer::WriteImage(const COXParserElement* image) {
+    const CString source = image->AttributeValue(L"src");
+    if (source.IsEmpty() || source.Left(5).CompareNoCase(L"data:") == 0)
+        return;
+    // Pictures that say they are small (icons, tracking pixels) stay out.
+    for (const wchar_t* size : {L"width", L"height"}) {
+        const CString value = image->AttributeValue(size);
+        const int pixels = TextToInt(value);
+        if (pixels > 0 && pixels < kSmallPicture)
+            return;
+    }
+    WriteLine();
+    m_strHtml += L"<p style=\"text-align:center;\"><img src=\"" + EscapeHtml(source) + L"\"></p>\r\n";
+}
+
 void COXContentScorer::Write(COXParserElement* element, int depth) {
     if (depth > COXParser::kMaxElementLevel)
         return;
@@ -258,8 +338,12 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
         if (!IsElement(node))
             continue;
         auto* child = static_cast<COXParserElement*>(node);
-        if (child->IsName(L"br", 0)) {
+        if (NameIs(child, {L"br"})) {
             WriteLine();
+            continue;
+        }
+        if (NameIs(child, {L"img"})) {
+            WriteImage(child);
             continue;
         }
         if (child == m_pHeading || IsFurniture(child))
@@ -271,6 +355,12 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
         if (block)
             WriteLine();
     }
+}
+
+void COXContentScorer::MeasureBlock(COXParserElement* block) {
+    m_Stats.clear();
+    if (block)
+        Measure(block, false, 0);
 }
 
 bool COXContentScorer::Score(COXParserElement* root) {
@@ -315,7 +405,8 @@ bool COXContentScorer::Score(COXParserElement* root) {
     }
     if (close.size() >= 3) {
         COXParserElement* ancestor = top->GetParent();
-        for (int level = 0; ancestor && ancestor != root && level < 12; ++level, ancestor = ancestor->GetParent()) {
+        for (int level = 0; ancestor && ancestor != root && level < 12;
+             ++level, ancestor = ancestor->GetParent()) {
             int inside = 0;
             for (COXParserElement* other : close)
                 inside += Inside(other, ancestor);
@@ -348,7 +439,8 @@ bool COXContentScorer::Score(COXParserElement* root) {
             double bonus = 0;
             if (!siblingClass.IsEmpty() && sibling->AttributeValue(L"class") == siblingClass)
                 bonus = best * 0.2;
-            bool take = stats.candidate && stats.score + bonus >= threshold;
+            bool take =
+                stats.candidate && stats.score + bonus >= threshold && LinkDensity(sibling) <= kSiblingLinks;
             if (!take && sibling->IsName(L"p", 0)) {
                 const double density = LinkDensity(sibling);
                 if (stats.text > 80 && density < 0.25) {

@@ -3,9 +3,9 @@
 // length and commas and hands its score to its parent and grandparents; a block's score is
 // weighed by its tag, its class and id hints and its link density; the best block takes the
 // siblings that continue it. The chosen blocks are written as text (paragraphs on lines of their
-// own, CR LF between them) and as simple HTML, leaving out page furniture inside them (share
-// bars, link lists, "read more" lines, advertisement captions, cookie notices). The tree must
-// outlive the scorer; one thread at a time.
+// own, CR LF between them) and as simple HTML (with its pictures), leaving out page furniture inside them
+// (share bars, link lists, "read more" lines, advertisement captions, cookie notices). The tree must outlive
+// the scorer; one thread at a time.
 #pragma once
 
 #include <unordered_map>
@@ -22,6 +22,9 @@ class COXContentScorer {
 public:
     // Scores the tree below root; true when a block of article text was found.
     bool Score(COXParserElement* root);
+    // Measures one block only (its text, link text and furniture), for LinkDensity and
+    // FurnitureShare, without choosing a body.
+    void MeasureBlock(COXParserElement* block);
     // The chosen body (empty before a successful Score).
     const CString& GetBodyText() const { return m_strText; }
     const CString& GetBodyHtml() const { return m_strHtml; }
@@ -40,21 +43,22 @@ public:
 
 private:
     struct Stats {
-        int text = 0;       // without the furniture below
-        int allText = 0;    // with it
+        int text = 0;     // without the furniture below
+        int allText = 0;  // with it
         int links = 0;
         int commas = 0;
         double score = 0;
-        int hint = 0;       // ClassHint of the element
-        int goodText = 0;   // text of the largest block below with a content hint
+        int hint = 0;      // ClassHint of the element
+        int goodText = 0;  // text of the largest block below with a content hint
         bool candidate = false;
         bool skipped = false;
     };
-    void Measure(COXParserElement* element, bool inLink, int depth);
+    Stats& Measure(COXParserElement* element, bool inLink, int depth);
     void ScoreParagraphs(COXParserElement* element, int depth);
     void AddScore(COXParserElement* element, double score);
     void Write(COXParserElement* element, int depth);
     void WriteLine();
+    void WriteImage(const COXParserElement* image);
     bool IsFurniture(const COXParserElement* element) const;
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
 

@@ -235,7 +235,8 @@ int COXDateReader::MonthOfName(const CString& word) {
 }
 
 CString COXDateReader::Accept(const Parts& p) const {
-    if (p.year < kFirstYear || p.month < 1 || p.month > 12 || p.day < 1 || p.day > DaysInMonth(p.year, p.month))
+    if (p.year < kFirstYear || p.month < 1 || p.month > 12 || p.day < 1 ||
+        p.day > DaysInMonth(p.year, p.month))
         return CString();
     if (p.hasTime && (p.hour > 23 || p.minute > 59 || p.second > 59))
         return CString();
@@ -364,13 +365,15 @@ bool ReadTrailingTime(const CString& text, int& i, int& hour, int& minute, int& 
         ++k;
     } else {
         k = SkipBlanks(text, k);
-        if (k < text.GetLength() && (text[k] == L',' || text[k] == L'-' || text[k] == L'|' || text[k] == 0xB7 ||
-                                     text[k] == L'/' || text[k] == 0x2014 || text[k] == 0x2013))
+        if (k < text.GetLength() &&
+            (text[k] == L',' || text[k] == L'-' || text[k] == L'|' || text[k] == 0xB7 || text[k] == L'/' ||
+             text[k] == 0x2014 || text[k] == 0x2013))
             k = SkipBlanks(text, k + 1);
         int w = k;
         const CString word = ReadWord(text, w);
         if (!word.IsEmpty()) {
-            static const wchar_t* const kJoins[] = {L"at", L"um", L"à", L"a", L"às", L"alle", L"om", L"las", L"à"};
+            static const wchar_t* const kJoins[] = {L"at",   L"um", L"à",   L"a", L"às",
+                                                    L"alle", L"om", L"las", L"à"};
             bool join = false;
             for (const wchar_t* j : kJoins)
                 join = join || word.CompareNoCase(j) == 0;

@@ -104,7 +104,8 @@ void ReadJsonLd(const CString& page, PageFacts& facts) {
     builder["stackLimit"] = 100;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     int blocks = 0;
-    for (int at = page.Find(L"<script"); at >= 0 && blocks < kMaxJsonLdBlocks; at = page.Find(L"<script", at + 7)) {
+    for (int at = page.Find(L"<script"); at >= 0 && blocks < kMaxJsonLdBlocks;
+         at = page.Find(L"<script", at + 7)) {
         const int close = page.Find(L'>', at);
         if (close < 0)
             break;
@@ -198,14 +199,14 @@ void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
         SetIfEmpty(facts.siteName, content);
     else if (key == L"og:locale")
         SetIfEmpty(facts.locale, content);
-    else if (key == L"author" || key == L"article:author" || key == L"dc.creator" || key == L"parsely-author" ||
-             key == L"sailthru.author")
+    else if (key == L"author" || key == L"article:author" || key == L"dc.creator" ||
+             key == L"parsely-author" || key == L"sailthru.author")
         SetIfEmpty(facts.metaAuthor, content);
     else if (key == L"article:published_time" || key == L"datepublished" || key == L"og:published_time" ||
              key == L"pubdate" || key == L"publishdate" || key == L"publish-date" || key == L"date" ||
-             key == L"dc.date" || key == L"dc.date.issued" || key == L"dcterms.date" || key == L"sailthru.date" ||
-             key == L"parsely-pub-date" || key == L"article.published" || key == L"publication_date" ||
-             key == L"citation_publication_date" || key == L"article:published")
+             key == L"dc.date" || key == L"dc.date.issued" || key == L"dcterms.date" ||
+             key == L"sailthru.date" || key == L"parsely-pub-date" || key == L"article.published" ||
+             key == L"publication_date" || key == L"citation_publication_date" || key == L"article:published")
         SetIfEmpty(facts.published, content);
     else if (key == L"article:modified_time" || key == L"datemodified" || key == L"og:updated_time")
         SetIfEmpty(facts.modified, content);

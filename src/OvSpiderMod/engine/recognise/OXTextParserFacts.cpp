@@ -84,7 +84,7 @@ CString GuessLanguage(const CString& text) {
     return best && bestCount >= 5 && bestCount > second * 3 / 2 ? CString(best) : CString();
 }
 
-// The page title without the site's name: the longest piece between " | ", " - ", " – ", " — ".
+// The page title without the site's name: the longest stretch between " | ", " - ", " – ", " — ".
 CString TitleWithoutSite(const CString& title, const CString& site) {
     CString best;
     int start = 0;
@@ -92,15 +92,15 @@ CString TitleWithoutSite(const CString& title, const CString& site) {
     for (int i = 0; i <= n; ++i) {
         bool cut = i == n;
         if (!cut && i + 2 < n && title[i] == L' ' && title[i + 2] == L' ' &&
-            (title[i + 1] == L'|' || title[i + 1] == L'-' || title[i + 1] == 0x2013 || title[i + 1] == 0x2014 ||
-             title[i + 1] == 0xB7))
+            (title[i + 1] == L'|' || title[i + 1] == L'-' || title[i + 1] == 0x2013 ||
+             title[i + 1] == 0x2014 || title[i + 1] == 0xB7))
             cut = true;
         if (!cut)
             continue;
-        CString piece = title.Mid(start, i - start);
-        piece.Trim();
-        if (piece.CompareNoCase(site) != 0 && piece.GetLength() > best.GetLength())
-            best = piece;
+        CString segment = title.Mid(start, i - start);
+        segment.Trim();
+        if (segment.CompareNoCase(site) != 0 && segment.GetLength() > best.GetLength())
+            best = segment;
         start = i + 3;
         i += 2;
     }
@@ -135,7 +135,8 @@ void WriteStatedBody(const CString& stated, _tagTextBlock& block) {
 // A name line of a byline: "By Jane Doe" -> "Jane Doe"; empty when it does not look like names.
 CString BylineName(CString text) {
     text.Trim();
-    static const wchar_t* const kLeads[] = {L"by ", L"von ", L"par ", L"por ", L"door ", L"di ", L"da ", L"de "};
+    static const wchar_t* const kLeads[] = {L"by ",   L"von ", L"par ", L"por ",
+                                            L"door ", L"di ",  L"da ",  L"de "};
     for (const wchar_t* lead : kLeads) {
         const int length = static_cast<int>(std::wcslen(lead));
         if (text.Left(length).CompareNoCase(lead) == 0) {
@@ -237,7 +238,8 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
             continue;
         const bool author = hints.Find(L"author") >= 0 || hints.Find(L"byline") >= 0;
         const bool date = author || hints.Find(L"date") >= 0 || hints.Find(L"time") >= 0 ||
-                          hints.Find(L"posted") >= 0 || hints.Find(L"publish") >= 0 || hints.Find(L"meta") >= 0;
+                          hints.Find(L"posted") >= 0 || hints.Find(L"publish") >= 0 ||
+                          hints.Find(L"meta") >= 0;
         if (author || date) {
             const CString text = ElementText(child, 300);
             if ((author || StartsWithByWord(text)) && out.author.IsEmpty() && text.GetLength() <= 120)
@@ -263,7 +265,9 @@ void TextAfter(const COXParserElement* element, CString& out, int maxChars) {
             const COXParserObject* node = parent->Object(i);
             if (IsElement(node)) {
                 if (!IsCommentBlock(static_cast<const COXParserElement*>(node)))
-                    out += ElementText(static_cast<const COXParserElement*>(node), maxChars - out.GetLength()) + L" ";
+                    out +=
+                        ElementText(static_cast<const COXParserElement*>(node), maxChars - out.GetLength()) +
+                        L" ";
             } else if (node && node->GetType() == COXParserObject::OX_TEXT) {
                 out += node->GetText() + L" ";
             }
@@ -310,6 +314,24 @@ void DropBylineLines(const CStringArray& bylines, const COXDateReader& reader, _
     }
 }
 
+// The characters of the texts the own steps classed as paragraphs, outside links.
+int ParagraphLetters(const COXParserElement* element, int depth = 0) {
+    constexpr DWORD kParagraphMark = 2;
+    constexpr DWORD kLinkMark = 0x20;
+    int letters = 0;
+    if (depth > COXParser::kMaxElementLevel)
+        return 0;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsElement(node))
+            letters += ParagraphLetters(static_cast<const COXParserElement*>(node), depth + 1);
+        else if (node && node->GetType() == COXParserObject::OX_TEXT && (node->GetData() & kParagraphMark) &&
+                 !(node->GetData() & kLinkMark))
+            letters += CountLetters(node->GetText());
+    }
+    return letters;
+}
+
 int YearOf(const CString& date) {
     int digits = 0, year = 0;
     for (int i = 0; i < date.GetLength() && digits < 4; ++i) {
@@ -334,16 +356,27 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     ReadPageFacts(page, root, headers, facts);
     _tagTextBlock& block = m_TextBlock;
 
-    // The body: the recogniser's own, else the best scored block, else the stated body.
+    // The body: the recogniser's own, else the best scored block, else the stated body. The
+    // page is scored only when the own body may be poor: short against the page's paragraph
+    // text, or its block mostly links or furniture.
     COXContentScorer scorer;
-    const bool scored = scorer.Score(root);
+    bool scored = false;
     bool useScored = false;
-    if (!hintGiven && scored) {
+    if (!hintGiven) {
         const int own = found ? CountLetters(block.strBodyText) : 0;
-        useScored = own == 0 || own < kShortBodyShare * scorer.GetBodyLength() ||
-                    (m_pContainer && scorer.LinkDensity(m_pContainer) > kLinkShare) ||
-                    (m_pContainer && scorer.GetBodyLength() >= kFurnitureBody &&
-                     scorer.FurnitureShare(m_pContainer) > kFurnitureShare);
+        bool poor = own == 0 || own < kShortBodyShare * ParagraphLetters(root);
+        if (!poor && m_pContainer) {
+            scorer.MeasureBlock(m_pContainer);
+            poor = scorer.LinkDensity(m_pContainer) > kLinkShare ||
+                   scorer.FurnitureShare(m_pContainer) > kFurnitureShare;
+        }
+        if (poor) {
+            scored = scorer.Score(root);
+            useScored = scored && (own == 0 || own < kShortBodyShare * scorer.GetBodyLength() ||
+                                   (m_pContainer && scorer.LinkDensity(m_pContainer) > kLinkShare) ||
+                                   (m_pContainer && scorer.GetBodyLength() >= kFurnitureBody &&
+                                    scorer.FurnitureShare(m_pContainer) > kFurnitureShare));
+        }
     }
     if (useScored) {
         block.strBodyText = scorer.GetBodyText();
@@ -359,7 +392,7 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     if (block.strTitle.IsEmpty() || (!facts.strPublisher.IsEmpty() && block.strTitle == facts.strPublisher)) {
         if (!facts.strHeadline.IsEmpty())
             block.strTitle = facts.strHeadline;
-        else if (!scorer.GetHeading().IsEmpty())
+        else if (scored && !scorer.GetHeading().IsEmpty())
             block.strTitle = scorer.GetHeading();
         else
             block.strTitle = TitleWithoutSite(m_strTitleHint, facts.strPublisher);
@@ -369,8 +402,10 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     BylineTexts bylines;
     const int firstLine = block.strBodyText.Find(L"\r\n");
     const bool shortFirstLine = firstLine >= 0 && firstLine < 160;
-    const bool needDate = facts.strPublished.IsEmpty() && facts.strTimeValue.IsEmpty() && block.strPubDate.IsEmpty();
-    if (block.strAuthor.IsEmpty() || needDate || shortFirstLine)
+    const bool needDate =
+        facts.strPublished.IsEmpty() && facts.strTimeValue.IsEmpty() && block.strPubDate.IsEmpty();
+    const bool needAuthor = block.strAuthor.IsEmpty() && facts.strAuthor.IsEmpty();
+    if (needAuthor || needDate || (shortFirstLine && StartsWithByWord(block.strBodyText)))
         CollectBylines(root, bylines, 0);
     const bool listAuthor = block.strAuthor.GetLength() > 80 || block.strAuthor.Find(L'\n') >= 0;
     if (block.strAuthor.IsEmpty() || listAuthor) {
@@ -414,9 +449,12 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     }
     if (date.IsEmpty())
         date = block.strPubDate;
-    if (date.IsEmpty() && scorer.GetHeadingElement()) {
+    const COXParserElement* heading = scored ? scorer.GetHeadingElement() : nullptr;
+    if (!heading && m_pTitle)
+        heading = m_pTitle->GetParent();
+    if (date.IsEmpty() && heading) {
         CString after;
-        TextAfter(scorer.GetHeadingElement(), after, 600);
+        TextAfter(heading, after, 600);
         date = DateOfText(reader, after);
     }
     for (int i = 0; date.IsEmpty() && i < bylines.dates.GetSize(); ++i)

@@ -66,10 +66,10 @@ CString ElementText(const COXParserElement* element, int maxChars) {
 namespace {
 
 const wchar_t* const kBad[] = {
-    L"comment", L"footer",  L"nav",        L"sidebar", L"related",   L"share",     L"promo",      L"social",
-    L"sponsor", L"advert",  L"newsletter", L"cookie",  L"consent",   L"subscribe", L"popup",      L"menu",
-    L"outbrain", L"taboola", L"recommend", L"trending", L"breadcrumb", L"signup", L"masthead", L"disqus",
-    L"most-read", L"mostread", L"paywall", nullptr};
+    L"comment", L"footer",   L"nav",      L"sidebar",    L"related",   L"share",    L"promo",
+    L"social",  L"sponsor",  L"advert",   L"newsletter", L"cookie",    L"consent",  L"subscribe",
+    L"popup",   L"menu",     L"outbrain", L"taboola",    L"recommend", L"trending", L"breadcrumb",
+    L"signup",  L"masthead", L"disqus",   L"most-read",  L"mostread",  L"paywall",  nullptr};
 const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"story",
                                 L"body",    L"text",    L"main", nullptr};
 
@@ -99,12 +99,17 @@ bool IsCommentBlock(const COXParserElement* element) {
 
 bool IsBlockName(const CString& name) {
     static const wchar_t* const kBlocks[] = {
-        L"p",     L"div",     L"li",      L"ul",  L"ol",     L"h1",       L"h2",     L"h3",     L"h4",
-        L"h5",    L"h6",      L"table",   L"tr",  L"td",     L"th",       L"br",     L"pre",    L"blockquote",
-        L"article", L"section", L"main",  L"header", L"footer", L"figure", L"figcaption", L"dl", L"dd",
-        L"dt",    L"hr",      L"address", L"aside", L"nav",  L"form",     L"center", nullptr};
+        L"p",      L"div",     L"li",     L"ul",         L"ol",      L"h1",      L"h2",
+        L"h3",     L"h4",      L"h5",     L"h6",         L"table",   L"tr",      L"td",
+        L"th",     L"br",      L"pre",    L"blockquote", L"article", L"section", L"main",
+        L"header", L"footer",  L"figure", L"figcaption", L"dl",      L"dd",      L"dt",
+        L"hr",     L"address", L"aside",  L"nav",        L"form",    L"center",  nullptr};
+    const int length = name.GetLength();
+    if (length == 0 || length > 10)
+        return false;
+    const wchar_t first = name[0] >= L'A' && name[0] <= L'Z' ? static_cast<wchar_t>(name[0] + 32) : name[0];
     for (const wchar_t* const* b = kBlocks; *b; ++b)
-        if (name.CompareNoCase(*b) == 0)
+        if ((*b)[0] == first && static_cast<int>(std::wcslen(*b)) == length && name.CompareNoCase(*b) == 0)
             return true;
     return false;
 }

@@ -1,0 +1,119 @@
+#include "OvAppGuiMod/lists/OXGridContainer.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/MessageTarget.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WindowMessage.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "OvAppGuiMod/pages/OXHandlerBase.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+
+namespace GridListCtrl {
+
+bool COXGridContainer::Create(wxWindow* parent, const wxRect& rect, const CString& contextXml) {
+    ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
+    if (!context || !context->InitFromXML(contextXml) || !context->GetActInst())
+        return false;
+    IComClientObject* metadata = ::GetClientObject();
+    ISysDBGrid* grid = metadata ? metadata->GetSysDBGrid(context->GetIntParam(L"DBGridID", 1)) : nullptr;
+    if (!grid)
+        return false;
+    if (!wxPanel::Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL))
+        return false;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_bar = new wxPanel(this);
+    auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
+    const std::pair<int, const wchar_t*> buttons[] = {
+        {kPageFirstId, L"|<"}, {kPagePrevId, L"<"}, {kPageNextId, L">"}, {kPageLastId, L">|"}};
+    for (auto [id, text] : buttons) {
+        auto* button = new wxButton(m_bar, id, text, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        barSizer->Add(button, 0, wxALL, 1);
+        button->Bind(wxEVT_BUTTON, &COXGridContainer::OnPageButton, this);
+    }
+    m_text = new wxStaticText(m_bar, kPageTextId, wxString());
+    barSizer->Add(m_text, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+    m_bar->SetSizer(barSizer);
+    sizer->Add(m_bar, 0, wxEXPAND);
+    // Until the tree-list and icon views exist every style shows the grid view.
+    m_grid = new COXGridListCtrl;
+    if (!m_grid->Create(this, wxID_ANY, contextXml, this)) {
+        delete m_grid;
+        m_grid = nullptr;
+        return false;
+    }
+    sizer->Add(m_grid, 1, wxEXPAND);
+    SetSizer(sizer);
+    ShowDBGridMiniToolBar(grid->GetShowMiniToolBar(), grid->GetMiniToolBarID());
+    Bind(wxEVT_OX_WINDOW_MESSAGE, &COXGridContainer::OnWindowMessage, this);
+    Layout();
+    return true;
+}
+
+void COXGridContainer::ShowDBGridMiniToolBar(int show, int) {
+    if (m_bar) {
+        m_bar->Show(show != 0);
+        Layout();
+    }
+}
+
+void COXGridContainer::SetDBGridListMiniToolCaption(const CString& caption) {
+    m_caption = caption;
+}
+
+void COXGridContainer::UpdateMiniToolContextData(COXObject* values) {
+    if (!values)
+        return;
+    m_values = *values;
+    if (!m_text)
+        return;
+    CString text;
+    if (values->GetValue(L"READERROR") == L"1")
+        text = values->GetValue(L"READERRORTEXT");
+    else if (values->GetValue(L"PAGEREAD") == L"1")
+        text.Format(L"%s/%s (%s)", values->GetValue(L"PAGENO").GetString(),
+                    values->GetValue(L"PAGECOUNT").GetString(), values->GetValue(L"RECORDCOUNT").GetString());
+    else
+        text = values->GetValue(L"RECORDCOUNT");
+    m_text->SetLabel(ToWx(m_caption.IsEmpty() ? text : m_caption + L" " + text));
+}
+
+void COXGridContainer::OnPageButton(wxCommandEvent& event) {
+    COXListHandler* handler = m_grid ? m_grid->GetHandler() : nullptr;
+    if (!handler)
+        return;
+    switch (event.GetId()) {
+        case kPageFirstId:
+            handler->ShowGridListFirstPage();
+            break;
+        case kPagePrevId:
+            handler->ShowGridListPrevPage();
+            break;
+        case kPageNextId:
+            handler->ShowGridListNextPage();
+            break;
+        case kPageLastId:
+            handler->ShowGridListLastPage();
+            break;
+        default:
+            break;
+    }
+}
+
+void COXGridContainer::OnWindowMessage(COXWindowMessageEvent& event) {
+    UINT message = event.GetMessage();
+    if (message < 5120 || message > 9215 || !m_grid) {
+        event.Skip();
+        return;
+    }
+    ::SendMessage(m_grid->GetListHandle(), message, event.GetWParam(), event.GetLParam());
+    event.SetResult(1);
+}
+
+}  // namespace GridListCtrl

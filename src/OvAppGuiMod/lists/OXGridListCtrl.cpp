@@ -1,0 +1,184 @@
+#include "OvAppGuiMod/lists/OXGridListCtrl.h"
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WindowMessage.h"
+#include "OvAppGuiMod/lists/GridColorTheme.h"
+#include "OvAppGuiMod/lists/GridListTable.h"
+#include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/lists/WxListSupport.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysDBGridField.h"
+
+namespace GridListCtrl {
+
+COXGridListCtrl::COXGridListCtrl() = default;
+
+COXGridListCtrl::~COXGridListCtrl() {
+    // The handler goes first: it waits for its worker, whose result then finds no window.
+    m_model.SetRecordListSink(nullptr);
+}
+
+HWND COXGridListCtrl::GetListHandle() {
+    return GetWindowHandle(this);
+}
+
+bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& contextXml,
+                             IGridContainerHost* container) {
+    if (!wxGrid::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE))
+        return false;
+    m_items = std::make_unique<CWxImageSink>(16, 16);
+    m_headers = std::make_unique<CWxImageSink>(16, 16);
+    m_table = new CGridListTable(m_model);
+    m_attrs = new CGridListAttrProvider(m_model);
+    m_table->SetAttrProvider(m_attrs);
+    SetTable(m_table, true, wxGridSelectRows);
+    EnableEditing(true);
+    SetRowLabelSize(0);
+    m_model.SetContextText(contextXml);
+    m_model.SetListWnd(GetListHandle());
+    m_model.SetContainer(container);
+    m_model.SetImageSinks(m_items.get(), m_headers.get());
+    m_model.SetRecordListSink(this);
+    Bind(wxEVT_OX_WINDOW_MESSAGE, &COXGridListCtrl::OnWindowMessage, this);
+    Bind(wxEVT_GRID_SELECT_CELL, &COXGridListCtrl::OnSelect, this);
+    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &COXGridListCtrl::OnLabelClick, this);
+    Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &COXGridListCtrl::OnDoubleClick, this);
+    auto handler = std::make_unique<COXListHandler>();
+    handler->SetDispatcher(std::make_shared<CWxListDispatcher>(this));
+    m_model.SetHandler(handler.get());
+    m_handler = std::move(handler);
+    Bind(wxEVT_MENU, &COXGridListCtrl::OnMenu, this);
+    m_model.CreateBaseListCtrl();
+    ApplyColumns();
+    SyncShape();
+    return true;
+}
+
+void COXGridListCtrl::ApplyColumns() {
+    ISysDBGrid* grid = m_model.GetSysDBGrid();
+    const GridColorTheme* theme =
+        PickGridColorTheme(grid ? grid->GetEnableTheme() : 0, grid ? grid->GetColorTheme() : 0);
+    if (m_attrs)
+        m_attrs->SetTheme(theme);
+    if (theme) {
+        // Gradients are drawn flat: the header takes the header items' background and text.
+        wxColour back = ColourOf(theme->headerItems.background), text = ColourOf(theme->headerItems.text);
+        if (back.IsOk())
+            SetLabelBackgroundColour(back);
+        if (text.IsOk())
+            SetLabelTextColour(text);
+        wxColour lines = ColourOf(theme->horizontalLines);
+        if (lines.IsOk())
+            SetGridLineColour(lines);
+    }
+    SyncShape();
+    const auto& columns = m_model.GetColumns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        SetColSize(static_cast<int>(i), columns[i].width);
+    if (grid) {
+        SetColLabelSize(grid->GetEnableHeader() ? wxGRID_AUTOSIZE : 0);
+        EnableDragColMove(grid->GetMoveColumn() != 0);
+    }
+}
+
+void COXGridListCtrl::SyncShape() {
+    if (!m_table)
+        return;
+    int rows = m_table->GetNumberRows(), cols = m_table->GetNumberCols();
+    BeginBatch();
+    if (cols < m_shownCols) {
+        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_COLS_DELETED, cols, m_shownCols - cols);
+        ProcessTableMessage(message);
+    } else if (cols > m_shownCols) {
+        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_COLS_APPENDED, cols - m_shownCols);
+        ProcessTableMessage(message);
+    }
+    if (rows < m_shownRows) {
+        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_ROWS_DELETED, rows, m_shownRows - rows);
+        ProcessTableMessage(message);
+    } else if (rows > m_shownRows) {
+        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - m_shownRows);
+        ProcessTableMessage(message);
+    }
+    m_shownRows = rows;
+    m_shownCols = cols;
+    EndBatch();
+    ForceRefresh();
+}
+
+void COXGridListCtrl::OnRowsAdded() {
+    m_model.RebuildDisplay();
+    if (m_shownCols != static_cast<int>(m_model.GetColumns().size()))
+        ApplyColumns();
+    SyncShape();
+}
+
+void COXGridListCtrl::OnRowsCleared() {
+    SyncShape();
+}
+
+void COXGridListCtrl::OnRowChanged(int) {
+    ForceRefresh();
+}
+
+void COXGridListCtrl::OnSelect(wxGridEvent& event) {
+    m_model.SetCurrentRow(m_model.DisplayToRow(event.GetRow()));
+    std::vector<int> rows;
+    for (int display : GetSelectedRows())
+        rows.push_back(m_model.DisplayToRow(display));
+    if (rows.empty())
+        rows.push_back(m_model.DisplayToRow(event.GetRow()));
+    m_model.SetSelectedRows(rows);
+    event.Skip();
+}
+
+void COXGridListCtrl::OnLabelClick(wxGridEvent& event) {
+    COXListHandler* handler = GetHandler();
+    int col = event.GetCol();
+    const auto& columns = m_model.GetColumns();
+    if (!handler || col < 0 || col >= static_cast<int>(columns.size())) {
+        event.Skip();
+        return;
+    }
+    m_sortAscending = m_sortColumn == col ? !m_sortAscending : true;
+    m_sortColumn = col;
+    handler->SetDBGridListSortField(columns[col].field, m_sortAscending ? 1 : 0);
+}
+
+void COXGridListCtrl::OnDoubleClick(wxGridEvent& event) {
+    event.Skip();
+}
+
+// Only command events are offered to the popup menu's command ids.
+void COXGridListCtrl::OnMenu(wxCommandEvent& event) {
+    COXListHandler* handler = GetHandler();
+    if (!handler || !handler->HandleCommandEvent(event.GetId()))
+        event.Skip();
+}
+
+void COXGridListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
+    COXListHandler* handler = GetHandler();
+    if (!handler)
+        return;
+    try {
+        switch (event.GetMessage()) {
+            case WM_ACTCONTEXTMSG:
+                event.SetResult(0);
+                handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(event.GetLParam()),
+                                                 GetListHandle());
+                break;
+            case WM_DEALERQUERY:
+                event.SetResult(0);
+                handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(event.GetLParam()),
+                                           GetListHandle());
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        event.SetResult(0);
+    }
+}
+
+}  // namespace GridListCtrl

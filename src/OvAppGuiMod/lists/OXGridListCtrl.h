@@ -1,0 +1,63 @@
+// COXGridListCtrl: the grid view of a record list: a wxGrid in virtual mode over the record list
+// model, which is the view the handler drives. The window only shows and forwards: cell texts and
+// looks come from the model, the act messages (5132, 5142) and values (5145, 5146) go to the
+// handler, a page move or a sort to the handler. Sub-rows of a nested grid show in a popup below
+// their row.
+// Thread safety: GUI thread only; the handler's worker reaches it through its hop.
+#pragma once
+
+#include <memory>
+
+#include <wx/grid.h>
+
+#include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/lists/RecordListModel.h"
+
+class COXWindowMessageEvent;
+
+namespace GridListCtrl {
+
+class CGridListTable;
+class CGridListAttrProvider;
+class CWxImageSink;
+
+class COXGridListCtrl : public wxGrid, public IRecordListSink {
+public:
+    COXGridListCtrl();
+    ~COXGridListCtrl() override;
+
+    // Keeps the context, makes the grid window and its handler (which may read rows at once);
+    // false when the window cannot be made.
+    bool Create(wxWindow* parent, wxWindowID id, const CString& contextXml, IGridContainerHost* container);
+
+    CRecordListModel& GetModel() { return m_model; }
+    COXListHandler* GetHandler() { return m_model.GetHandler(); }
+    HWND GetListHandle();
+
+    void OnRowsAdded() override;
+    void OnRowsCleared() override;
+    void OnRowChanged(int row) override;
+
+private:
+    void SyncShape();
+    void ApplyColumns();
+    void OnWindowMessage(::COXWindowMessageEvent& event);
+    void OnSelect(wxGridEvent& event);
+    void OnLabelClick(wxGridEvent& event);
+    void OnDoubleClick(wxGridEvent& event);
+    void OnMenu(wxCommandEvent& event);
+
+    std::unique_ptr<CWxImageSink> m_items;
+    std::unique_ptr<CWxImageSink> m_headers;
+    CGridListTable* m_table = nullptr;
+    CGridListAttrProvider* m_attrs = nullptr;
+    int m_shownRows = 0;
+    int m_shownCols = 0;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
+    CRecordListModel m_model;
+    // Destroyed before the model: it waits for its worker and frees the rows.
+    std::unique_ptr<COXListHandler> m_handler;
+};
+
+}  // namespace GridListCtrl

@@ -1,0 +1,39 @@
+#include "OvAppGuiMod/lists/OXGridListDialog.h"
+
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
+
+namespace GridListCtrl {
+
+bool COXGridListDialog::Create(wxWindow* parent, const CString& contextXml) {
+    if (!wxDialog::Create(parent, wxID_ANY, wxT("Dialog"), wxDefaultPosition, wxSize(560, 320),
+                          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
+        return false;
+    m_container = new COXGridContainer;
+    if (!m_container->Create(this, wxRect(), contextXml)) {
+        m_container->Destroy();
+        m_container = nullptr;
+        return false;
+    }
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_container, 1, wxEXPAND);
+    SetSizer(sizer);
+    return true;
+}
+
+COXGridCellTextDlg::COXGridCellTextDlg(wxWindow* parent, const CString& text)
+    : wxDialog(parent, wxID_ANY, ToWx(GetAppGuiModuleText(L"ID_GRIDCELLTEXT", L"文字内容")),
+               wxDefaultPosition, wxSize(640, 400), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* edit = new wxTextCtrl(this, 8015, ToWx(text), wxDefaultPosition, wxDefaultSize,
+                                wxTE_MULTILINE | wxTE_PROCESS_ENTER);
+    sizer->Add(edit, 1, wxEXPAND | wxALL, 4);
+    sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 4);
+    SetSizer(sizer);
+}
+
+}  // namespace GridListCtrl

@@ -1,0 +1,73 @@
+#include "OvAppGuiMod/lists/WxListSupport.h"
+
+#include <wx/app.h>
+#include <wx/icon.h>
+
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoPlatform/gui/LegendImages.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OvComClient/metadata/OXLegendImage.h"
+
+namespace GridListCtrl {
+
+namespace {
+
+wxBitmap BitmapOf(const COXLegendImage* image, int width, int height) {
+    if (!image)
+        return wxNullBitmap;
+    COXLegendImages::Pixels pixels{image->GetWidth(), image->GetHeight(), image->GetRGBA().data()};
+    wxBitmap bitmap = COXLegendImages::ToBitmap(pixels);
+    if (bitmap.IsOk() && (bitmap.GetWidth() != width || bitmap.GetHeight() != height))
+        bitmap = wxBitmap(bitmap.ConvertToImage().Scale(width, height));
+    return bitmap;
+}
+
+}  // namespace
+
+int CWxImageSink::Add(const COXLegendImage* image) {
+    int width = 0, height = 0;
+    m_list.GetSize(0, width, height);
+    wxBitmap bitmap = BitmapOf(image, width, height);
+    return bitmap.IsOk() ? m_list.Add(bitmap) : -1;
+}
+
+bool CWxImageSink::Replace(int index, const COXLegendImage* image) {
+    int width = 0, height = 0;
+    m_list.GetSize(0, width, height);
+    wxBitmap bitmap = BitmapOf(image, width, height);
+    return bitmap.IsOk() && index >= 0 && index < m_list.GetImageCount() && m_list.Replace(index, bitmap);
+}
+
+int CWxImageSink::AddIcon(HICON icon) {
+    wxIcon picture = GetHandleIcon(icon);
+    return picture.IsOk() ? m_list.Add(picture) : -1;
+}
+
+bool CWxImageSink::ReplaceIcon(int index, HICON icon) {
+    wxIcon picture = GetHandleIcon(icon);
+    return picture.IsOk() && index >= 0 && index < m_list.GetImageCount() && m_list.Replace(index, picture);
+}
+
+int CWxImageSink::AddResourceIcon(int resourceId) {
+    HICON handle = COXAppUtility::GetIconFromResources(static_cast<UINT>(resourceId), 16, 16);
+    wxIcon picture = GetHandleIcon(handle);
+    if (!picture.IsOk()) {
+        // An empty picture keeps the indexes of the images that follow.
+        wxBitmap blank(16, 16, 32);
+        return m_list.Add(blank);
+    }
+    return m_list.Add(picture);
+}
+
+void CWxListDispatcher::Post(std::function<void()> call) {
+    if (!wxTheApp)
+        return;
+    // The event is queued from any thread; the window is looked at on the GUI thread.
+    std::shared_ptr<wxWeakRef<wxWindow>> target = m_window;
+    wxTheApp->CallAfter([target, call = std::move(call)] {
+        if (target->get())
+            call();
+    });
+}
+
+}  // namespace GridListCtrl

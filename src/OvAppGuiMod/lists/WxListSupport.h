@@ -1,0 +1,45 @@
+// The window side of the record lists: an image list of legends and module icons for a view, and
+// the hop that takes a reading worker's result to the GUI thread (a wx event that finds its window
+// gone does nothing).
+#pragma once
+
+#include <memory>
+
+#include <wx/imaglist.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/pages/ImageSink.h"
+
+namespace GridListCtrl {
+
+class CWxImageSink : public IImageSink {
+public:
+    CWxImageSink(int width, int height) : m_list(width, height, true) {}
+    wxImageList& GetWxList() { return m_list; }
+    int Add(const COXLegendImage* image) override;
+    bool Replace(int index, const COXLegendImage* image) override;
+    int AddIcon(HICON icon) override;
+    bool ReplaceIcon(int index, HICON icon) override;
+    int AddResourceIcon(int resourceId) override;
+    void RemoveAll() override { m_list.RemoveAll(); }
+    int GetCount() const override { return m_list.GetImageCount(); }
+
+private:
+    wxImageList m_list;
+};
+
+// Posts each call to the window's event queue; a call whose window is gone is dropped.
+class CWxListDispatcher : public IListDispatcher {
+public:
+    // Made on the GUI thread; Post may be called from any thread.
+    explicit CWxListDispatcher(wxWindow* window) : m_window(std::make_shared<wxWeakRef<wxWindow>>(window)) {}
+    void Post(std::function<void()> call) override;
+
+private:
+    // Read on the GUI thread only.
+    std::shared_ptr<wxWeakRef<wxWindow>> m_window;
+};
+
+}  // namespace GridListCtrl

@@ -1,0 +1,33 @@
+// IGuiWindowFactory: how the service object makes its windows, one operation per window kind. A
+// request carries the parsed create mode, the parent window of an in-place window, its rectangle
+// and the act context document; the answer is the new window's handle, or 0 when nothing was made
+// (an MDI frame, a modal dialog that ended and a modeless window answer 0 as well).
+// CHeadlessWindowFactory makes nothing; the module uses it until a wx application runs.
+#pragma once
+
+#include "OrvoPlatform/core/Rect.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+// The bits of "PAM_CREATEFLAG", tested in this order.
+enum class GuiCreateMode { MdiChild, InPlace, Modal, Modeless };
+
+struct CGuiCreateRequest {
+    GuiCreateMode mode = GuiCreateMode::Modeless;
+    HWND parent = nullptr;
+    CRect rect;
+    CString contextXml;
+};
+
+class IGuiWindowFactory {
+public:
+    virtual ~IGuiWindowFactory() = default;
+    virtual HWND CreateGridList(const CGuiCreateRequest& request) = 0;
+    virtual HWND CreateMacroEdit(const CGuiCreateRequest& request) = 0;
+};
+
+class CHeadlessWindowFactory : public IGuiWindowFactory {
+public:
+    HWND CreateGridList(const CGuiCreateRequest&) override { return nullptr; }
+    HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
+};

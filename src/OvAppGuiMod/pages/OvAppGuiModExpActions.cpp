@@ -1,0 +1,293 @@
+// COvAppGuiModExp: the slot table of the 21 names, the record list windows and the utility
+// actions.
+#include <cwchar>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
+#include "OvAppGuiMod/pages/IDocumentLauncher.h"
+#include "OvAppGuiMod/pages/IGuiWindowFactory.h"
+#include "OvAppGuiMod/pages/OvAppGuiModExp.h"
+#include "OvAppGuiMod/pages/ShellOpenPolicy.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/ISysActInst.h"
+
+// The default window maker and launcher of the running tool kit (WxWindowFactory.cpp).
+IGuiWindowFactory* DefaultGuiWindowFactory();
+IDocumentLauncher* DefaultDocumentLauncher();
+
+namespace {
+
+using Action = CString (COvAppGuiModExp::*)(const wchar_t*);
+
+struct Slot {
+    const wchar_t* name;
+    Action action;
+};
+
+// Slot order is the table's; names whose windows come later answer empty text until then.
+const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
+    {L"CallAutoCard", nullptr},
+    {L"CallCreateMDITabPage", nullptr},
+    {L"CallCreateNaveTree", nullptr},
+    {L"CallCreateGridList", &COvAppGuiModExp::CallCreateGridList},
+    {L"CallCreateMacroEdit", &COvAppGuiModExp::CallCreateMacroEdit},
+    {L"CallOpenDBConnectDlg", nullptr},
+    {L"SendContextMessage", &COvAppGuiModExp::SendContextMessage},
+    {L"CallPropEditList", &COvAppGuiModExp::CallPropEditList},
+    {L"CallCreateHtmlEditView", nullptr},
+    {L"CallCreateHtmlReadView", nullptr},
+    {L"CallShellExecute", &COvAppGuiModExp::CallShellExecute},
+    {L"CallCreateRecordEditList", nullptr},
+    {L"CallCreateOXLogListCtrl", nullptr},
+    {L"CallCheckPasswordIsSame", &COvAppGuiModExp::CallCheckPasswordIsSame},
+    {L"CallEncryptString", &COvAppGuiModExp::CallEncryptString},
+    {L"CallDecryptString", &COvAppGuiModExp::CallDecryptString},
+    {L"CallAdvanceSearchRecordDlg", nullptr},
+    {L"CallCreateListPageOptions", nullptr},
+    {L"CallHandleActInstIDs", &COvAppGuiModExp::CallHandleActInstIDs},
+    {L"CallTasksPanelContainer", nullptr},
+    {L"CallCreateWndContainer", &COvAppGuiModExp::CallCreateWndContainer},
+};
+
+CString ValueAnswer(const wchar_t* name, const CString& value) {
+    COXXMLResult result;
+    result.AddRootParam(name, value);
+    return result.GetDoc();
+}
+
+// The create mode of "PAM_CREATEFLAG": 0x80 (when the action has an MDI frame), 0x40, 0x10,
+// otherwise modeless.
+GuiCreateMode ModeOf(int flag, bool mdi) {
+    if (mdi && (flag & 0x80))
+        return GuiCreateMode::MdiChild;
+    if (flag & 0x40)
+        return GuiCreateMode::InPlace;
+    if (flag & 0x10)
+        return GuiCreateMode::Modal;
+    return GuiCreateMode::Modeless;
+}
+
+// The request of a creation action; false when an in-place window names no parent.
+bool ReadCreateRequest(ISysActInstContext& context, const wchar_t* paramsXml, bool mdi, bool inPlaceRect,
+                       CGuiCreateRequest& request) {
+    request.mode = ModeOf(context.GetIntParam(L"PAM_CREATEFLAG", 1), mdi);
+    request.contextXml = paramsXml ? paramsXml : L"";
+    if (request.mode != GuiCreateMode::InPlace)
+        return true;
+    int parent = COXStringHelper::ParseINT(context.GetArg(L"PAM_INPLACEWND"));
+    if (parent == 0)
+        return false;
+    request.parent = reinterpret_cast<HWND>(static_cast<intptr_t>(parent));
+    if (inPlaceRect) {
+        CString rect = context.GetParam(L"PAM_INPLACERECT", 1);
+        if (!rect.IsEmpty())
+            request.rect = COXStringHelper::ParseRect(rect);
+    }
+    return true;
+}
+
+CString HandleText(HWND window) {
+    CString text;
+    if (window)
+        text.Format(L"%d", static_cast<int>(reinterpret_cast<intptr_t>(window)));
+    return text;
+}
+
+CString EncryptKey() {
+    return GetAppSysParam(CString(L"APPSTRINGENCRYPTKEY"), L"mvbtarel");
+}
+
+}  // namespace
+
+int COvAppGuiModExp::FindActionSlot(const wchar_t* function) {
+    if (!function)
+        return -1;
+    for (int slot = 0; slot < kActionSlots; ++slot) {
+        if (kSlots[slot].name && ::wcscasecmp(kSlots[slot].name, function) == 0)
+            return slot;
+    }
+    return -1;
+}
+
+IGuiWindowFactory* COvAppGuiModExp::GetWindowFactory() {
+    return m_factory ? m_factory : DefaultGuiWindowFactory();
+}
+
+CString COvAppGuiModExp::InvokeSlot(const wchar_t* function, const wchar_t* paramsXml) {
+    int slot = FindActionSlot(function);
+    if (slot < 0 || !kSlots[slot].action)
+        return CString();
+    try {
+        return (this->*kSlots[slot].action)(paramsXml);
+    } catch (...) {
+        CString text = CurrentExceptionText();
+        g_AppLogger.LogError(L"COvAppGuiModExp::%s failed:%s", function, text.GetString());
+        return COXXMLReturnError(0, text).GetDoc();
+    }
+}
+
+CString COvAppGuiModExp::CallCreateGridList(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        CGuiCreateRequest request;
+        if (!ReadCreateRequest(context, paramsXml, false, true, request))
+            return CString();
+        HWND window = GetWindowFactory()->CreateGridList(request);
+        return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();
+    });
+}
+
+CString COvAppGuiModExp::CallCreateMacroEdit(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        CGuiCreateRequest request;
+        if (!ReadCreateRequest(context, paramsXml, true, true, request))
+            return CString();
+        if (request.mode != GuiCreateMode::InPlace && request.mode != GuiCreateMode::MdiChild)
+            return CString();
+        HWND window = GetWindowFactory()->CreateMacroEdit(request);
+        return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();
+    });
+}
+
+CString COvAppGuiModExp::SendContextMessage(const wchar_t* paramsXml) {
+    if (!paramsXml || !*paramsXml)
+        return CString();
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        COXObject args, inputs, cached;
+        context.CopyArgs(&args);
+        context.CopyInputParams(&inputs);
+        context.GetMPageCachedVar(&cached, 1);
+        int messageId = context.GetIntParam(L"PAM_ACTMSGID", 1);
+        if (messageId <= 0)
+            return CString();
+        COXObject values(inputs);
+        values.Append(args);
+        POSITION pos = cached.GetStartPosition();
+        while (pos) {
+            CString key, value, present;
+            cached.GetNextAssoc(pos, key, value);
+            if (!key.IsEmpty() && values.Lookup(key, present))
+                values.SetAt(key, value);
+        }
+        ACTMSGCONTEXT message;
+        message.nCode = 5149;
+        message.nMsgID = messageId;
+        message.pValues = &values;
+        message.hSender = context.GetCurWnd();
+        ISysActInst* actInst = context.GetActInst();
+        message.nSrcActInstID = actInst ? actInst->GetActInsID() : -1;
+        context.DispatchActMessage(&message);
+        return message.strAnswer;
+    });
+}
+
+CString COvAppGuiModExp::CallShellExecute(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        CString path = context.GetParam(L"PAM_EXECFILEPATH", 1);
+        if (path.IsEmpty())
+            return CString();
+        IOXWinApp* app = GetAppInterface();
+        CString folder = app ? app->GetAppFilePath() : CString();
+        CString reason;
+        CString target = CheckShellOpenTarget(
+            path, folder, GetAppSysParam(CString(L"SHELLOPENFOLDERS"), L"appdat;apptmp"), reason);
+        if (target.IsEmpty()) {
+            g_AppLogger.LogWarn(L"CallShellExecute refused %s: %s", path.GetString(), reason.GetString());
+            return COXXMLReturnError(0, reason).GetDoc();
+        }
+        IDocumentLauncher* launcher = m_launcher ? m_launcher : DefaultDocumentLauncher();
+        if (launcher)
+            launcher->Open(target);
+        return CString();
+    });
+}
+
+CString COvAppGuiModExp::CallCheckPasswordIsSame(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) {
+        CString password = context.GetParam(L"PAM_PASSWORD", 1);
+        CString again = context.GetParam(L"PAM_VRFYPSWD", 1);
+        if (password.IsEmpty())
+            return COXXMLReturnError(0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOPASSWORD", L"请输入用户密码"))
+                .GetDoc();
+        if (again.IsEmpty())
+            return COXXMLReturnError(0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOVRFYPSWD", L"请输入确认密码"))
+                .GetDoc();
+        if (password != again)
+            return COXXMLReturnError(
+                       0, GetAppGuiModuleText(L"ID_APPGUIMOD_NOMATCHPSWD", L"两次输入的密码不相符"))
+                .GetDoc();
+        return ValueAnswer(L"PAM_RESULT", L"1");
+    });
+}
+
+CString COvAppGuiModExp::CallEncryptString(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) {
+        CString text = context.GetParam(L"PAM_ENCRYPTSTRING", 1);
+        if (text.IsEmpty())
+            return CString();
+        using DataEncrypt::COXDataEncrypt;
+        CString result;
+        switch (context.GetIntParam(L"PAM_ENCRYPTMETHOD", 1)) {
+            case 0:
+                result = COXDataEncrypt::EncryptStringByDes(text, EncryptKey());
+                break;
+            case 1:
+                result = COXDataEncrypt::EncryptStringByMd5(text);
+                break;
+            case 2:
+                result = COXDataEncrypt::MakeStringHash(text);
+                break;
+            case 3:
+                result = COXDataEncrypt::EncryptStringByBase64(text);
+                break;
+            default:
+                result = text;
+                break;
+        }
+        return ValueAnswer(L"PAM_RETURNVALUE", result);
+    });
+}
+
+CString COvAppGuiModExp::CallDecryptString(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) {
+        CString text = context.GetParam(L"PAM_DECRYPTSTRING", 1);
+        if (text.IsEmpty())
+            return CString();
+        using DataEncrypt::COXDataEncrypt;
+        CString result;
+        switch (context.GetIntParam(L"PAM_DECRYPTMETHOD", 1)) {
+            case 0:
+                result = COXDataEncrypt::DecryptStringByDes(text, EncryptKey());
+                break;
+            case 1:
+                result = COXDataEncrypt::DecryptStringByBase64(text);
+                break;
+            default:
+                result = text;
+                break;
+        }
+        return ValueAnswer(L"PAM_RETURNVALUE", result);
+    });
+}
+
+CString COvAppGuiModExp::CallHandleActInstIDs(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [](ISysActInstContext& context) {
+        CString ids = context.GetIntParam(L"PAM_LOADACTINSTMETHOD", 1)
+                          ? context.GetParam(L"PAM_ACTINSTIDS", 1)
+                          : context.GetParam(L"PAM_SELACTINSTIDS", 1);
+        COXObject values;
+        CString params = context.GetParam(L"PAM_ACTPARAMS", 1);
+        if (!params.IsEmpty())
+            COXStringHelper::ParseProperty(L"<ROOT>" + params + L"</ROOT>", &values, 1);
+        if (IOXWinApp* app = GetAppInterface())
+            app->HandleActInstIDs(ids, &values, &context, L"CTX_APPGUIMOD");
+        return CString();
+    });
+}

@@ -1,0 +1,73 @@
+// The window maker and the desktop launcher of a running wx application.
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
+#include "OvAppGuiMod/lists/OXGridListDialog.h"
+#include "OvAppGuiMod/pages/IDocumentLauncher.h"
+#include "OvAppGuiMod/pages/IGuiWindowFactory.h"
+
+namespace {
+
+class CWxWindowFactory : public IGuiWindowFactory {
+public:
+    HWND CreateGridList(const CGuiCreateRequest& request) override {
+        using namespace GridListCtrl;
+        if (request.mode == GuiCreateMode::InPlace) {
+            wxWindow* parent = GetHandleWindow(request.parent);
+            if (!parent)
+                return nullptr;
+            wxRect rect = request.rect.IsRectEmpty() ? wxRect(parent->GetClientSize())
+                                                     : wxRect(request.rect.left, request.rect.top,
+                                                              request.rect.Width(), request.rect.Height());
+            auto* container = new COXGridContainer;
+            if (!container->Create(parent, rect, request.contextXml)) {
+                delete container;
+                return nullptr;
+            }
+            container->Show();
+            return GetWindowHandle(container);
+        }
+        auto* dialog = new COXGridListDialog;
+        if (!dialog->Create(nullptr, request.contextXml)) {
+            dialog->Destroy();
+            return nullptr;
+        }
+        if (request.mode == GuiCreateMode::Modal) {
+            dialog->ShowModal();
+            dialog->Destroy();
+            return nullptr;
+        }
+        dialog->Show();
+        return nullptr;
+    }
+    HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
+};
+
+class CWxDocumentLauncher : public IDocumentLauncher {
+public:
+    bool Open(const CString& target) override {
+        CString lower = target;
+        lower.MakeLower();
+        if (lower.Find(L"http://") == 0 || lower.Find(L"https://") == 0 || lower.Find(L"mailto:") == 0)
+            return wxLaunchDefaultBrowser(ToWx(target));
+        return wxLaunchDefaultApplication(ToWx(target));
+    }
+};
+
+}  // namespace
+
+IGuiWindowFactory* DefaultGuiWindowFactory() {
+    static CHeadlessWindowFactory headless;
+    static CWxWindowFactory windows;
+    if (wxTheApp)
+        return &windows;
+    return &headless;
+}
+
+IDocumentLauncher* DefaultDocumentLauncher() {
+    static CWxDocumentLauncher launcher;
+    return wxTheApp ? &launcher : nullptr;
+}

@@ -1,0 +1,180 @@
+// The grid list windows under Xvfb: "CallCreateGridList" in place in a test frame, the grid view
+// over the record list model, the page bar, the colour themes and a paged grid of 1,000,000 rows.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <chrono>
+
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WindowShot.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/GridListWorld.h"
+#include "OvAppGuiMod/lists/GridListTable.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
+#include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "WxTestSupport.h"
+
+using namespace GridListCtrl;
+
+class GridListWindowTest : public GridListWorld {
+protected:
+    void SetUp() override {
+        if (!WxTestHasDisplay())
+            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
+        GridListWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        AddArticleTemplates();
+        Sql(config,
+            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
+            "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
+        frame = new wxFrame(nullptr, wxID_ANY, "grid list", wxDefaultPosition, wxSize(720, 420));
+        frame->Show();
+        PumpPending();
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        PumpPending();
+        GridListWorld::TearDown();
+    }
+
+    // The container "CallCreateGridList" made in place in the frame for the act instance.
+    COXGridContainer* CreateInFrame(int actInstId) {
+        CString parent = HandleToText(GetWindowHandle(frame));
+        CString answer = app->ActInvoke(actInstId, ContextOf(actInstId, {{L"PAM_INPLACEWND", parent}}));
+        PumpPending();
+        return dynamic_cast<COXGridContainer*>(GetHandleWindow(HandleFromText(answer)));
+    }
+    static CString Cell(COXGridListCtrl* grid, int row, int col) {
+        return FromWx(grid->GetCellValue(row, col));
+    }
+
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(GridListWindowTest, GridInPlaceShowsTheRows) {
+    AddArticles(5);
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle>"
+            "<OrderByFields>ID</OrderByFields>",
+            {{"TITLE", "<ColumnWidth>0</ColumnWidth>"},
+             {"SECRET", "<PowerID>99</PowerID>"},
+             {"WRITERID", "<ColumnWidth>5000</ColumnWidth>"},
+             {"ID", "<ColumnWidth>60</ColumnWidth>"}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    // The user lacks power 99 (a power client that grants everything else).
+    class Powers : public CObject, public IPowerClient {
+    public:
+        int CheckPower(int powerId, COXObject*) override { return powerId != 99; }
+    } powers;
+    CObject* real = app->QueryInterface(L"GUID_SYSPOWERCLIENT");
+    app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &powers);
+    ResetServiceCaches();
+
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXGridListCtrl* grid = container->GetGridView();
+    ASSERT_NE(grid, nullptr) << "style 1 gets the grid view";
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 5; }));
+    ASSERT_EQ(grid->GetNumberCols(), 3) << "the column the user may not see is not there";
+    EXPECT_EQ(Cell(grid, 0, 0), L"t1");
+    EXPECT_EQ(Cell(grid, 4, 0), L"t5");
+    EXPECT_EQ(Cell(grid, 0, 1), L"Ann");
+    EXPECT_EQ(grid->GetColSize(0), 100);
+    EXPECT_EQ(grid->GetColSize(1), 100);
+    EXPECT_EQ(grid->GetColSize(2), 60);
+    app->RegisterInterface(L"GUID_SYSPOWERCLIENT", real);
+    ResetServiceCaches();
+}
+
+TEST_F(GridListWindowTest, PageBarAndThemes) {
+    AddArticles(5);
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<EnableTheme>1</EnableTheme><ColorTheme>2</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar>"
+            "<OrderByFields>ID</OrderByFields>",
+            {{"TITLE", "<ColumnWidth>200</ColumnWidth>"}, {"WRITERID", ""}, {"ID", ""}});
+    AddGrid(2,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><EnableTheme>1</EnableTheme>"
+            "<ColorTheme>1</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", "<ColumnWidth>200</ColumnWidth><FieldTitle>Title</FieldTitle>"},
+             {"WRITERID", "<ColumnWidth>160</ColumnWidth><FieldTitle>Writer</FieldTitle>"},
+             {"STATE", "<FieldTitle>State</FieldTitle><ColumnAlign>1</ColumnAlign>"},
+             {"ID", "<FieldTitle>Record</FieldTitle><ColumnAlign>2</ColumnAlign>"}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    AddActInst(102, 7, "<DBGRIDID>2</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXGridListCtrl* grid = container->GetGridView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }));
+    EXPECT_EQ(Cell(grid, 0, 0), L"t1");
+    // The page bar's next button shows page 2.
+    auto* next = dynamic_cast<wxButton*>(container->FindWindow(kPageNextId));
+    ASSERT_NE(next, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, kPageNextId);
+    click.SetEventObject(next);
+    next->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return Cell(grid, 0, 0) == L"t3"; }));
+    EXPECT_EQ(container->GetMiniToolValues().GetValue(L"PAGENO"), L"2");
+    // Theme 2 colours the even rows.
+    wxGridCellAttr* even = grid->GetTable()->GetAttrProvider()->GetAttr(0, 0, wxGridCellAttr::Any);
+    ASSERT_NE(even, nullptr);
+    EXPECT_EQ(even->GetBackgroundColour(), wxColour(238, 238, 238));
+    even->DecRef();
+
+    // Theme 1, for a person to look at.
+    container->Destroy();
+    COXGridContainer* shown = CreateInFrame(102);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return shown->GetGridView()->GetNumberRows() == 5; }));
+    frame->Layout();
+    PumpPending();
+    const char* source = std::getenv("ORVO_SOURCE_DIR");
+    std::string shot = source ? std::string(source) + "/docs/screenshots/grid-list.png"
+                              : (m_folder.path() / "grid-list.png").string();
+    EXPECT_TRUE(SaveWindowPng(frame, CString::FromUtf8(shot.c_str())));
+}
+
+// A paged grid of 1,000,000 rows opens with its first page; scrolling to row 999 keeps the GUI
+// answering (a 10 ms timer's worst lateness is recorded, not judged).
+TEST_F(GridListWindowTest, MillionRowPagedGridStaysResponsive) {
+    Sql(appDb,
+        "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000000) "
+        "INSERT INTO ARTICLE SELECT i,'t'||i,'3','s',1,0 FROM n; COMMIT;");
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>1000</PageSize>"
+        "<LoadInThread>1</LoadInThread>",
+        {{"TITLE", ""}, {"WRITERID", ""}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration worst{};
+    Clock::time_point last = Clock::now();
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        Clock::time_point now = Clock::now();
+        worst = std::max(worst, now - last - std::chrono::milliseconds(10));
+        last = now;
+    });
+    timer.Start(10);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXGridListCtrl* grid = container->GetGridView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1000; }));
+    EXPECT_EQ(grid->GetHandler()->GetPageCount(), 1000);
+    EXPECT_EQ(grid->GetHandler()->GetRecordCount(), 1000000);
+    grid->MakeCellVisible(999, 0);
+    grid->GoToCell(999, 0);
+    PumpPending();
+    EXPECT_EQ(Cell(grid, 999, 0), L"t1000");
+    timer.Stop();
+    RecordProperty("worst_timer_lateness_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count()));
+}
