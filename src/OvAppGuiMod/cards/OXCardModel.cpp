@@ -672,6 +672,18 @@ ISysActInstContext* COXCardModel::LoadActionContext(const wchar_t* paramsXml) co
     return context;
 }
 
+CString COXCardModel::QueryParam(ISysActInstContext* context, const wchar_t* name) {
+    ISysActInst* actInst = context->GetActInst();
+    if (actInst) {
+        COXObject params;
+        actInst->GetParams(&params);
+        CString raw;
+        if (params.Lookup(name, raw))
+            return raw;
+    }
+    return context->GetParam(name, 1);
+}
+
 // ---- Dialog actions.
 
 CString COXCardModel::CallDialogOnOK(const wchar_t*) {
@@ -748,7 +760,7 @@ CString COXCardModel::CallSetContextPresetValue(const wchar_t* paramsXml) {
             m_values.Append(bag);
     } else if (method == 1) {
         ISQLClient* sql = GetSQLClient();
-        CString query = context->GetParam(L"PAM_VALUESQL", 1);
+        CString query = QueryParam(context.get(), L"PAM_VALUESQL");
         if (!sql || query.IsEmpty())
             return CString();
         CStringArray bound;

@@ -140,6 +140,9 @@ protected:
     CString GetKeyFieldName() const;
     // A context made from the action's document; null when it does not load.
     ISysActInstContext* LoadActionContext(const wchar_t* paramsXml) const;
+    // A query parameter as the act instance holds it, its "@NAME@" macros not yet pasted in
+    // (the context's input copy has them replaced by raw values); else the context's value.
+    static CString QueryParam(ISysActInstContext* context, const wchar_t* name);
     void ReevaluateDeferred();
 
 private:

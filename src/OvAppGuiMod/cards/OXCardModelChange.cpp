@@ -60,7 +60,7 @@ CString COXCardModel::CallChangeCardFieldValue(const wchar_t* paramsXml) {
         }
         case 1: {
             // The card's values are gathered text: they are bound, never pasted into the query.
-            CString sql = context->GetParam(L"PAM_SQLQUEERY", 1);
+            CString sql = QueryParam(context.get(), L"PAM_SQLQUEERY");
             ISQLClient* client = GetSQLClient();
             if (sql.IsEmpty() || !client)
                 return CString();
