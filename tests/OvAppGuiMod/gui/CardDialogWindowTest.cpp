@@ -1,0 +1,119 @@
+// The card dialog's window: elements made as widgets, keys that never close the card, values
+// through the messages, and a button whose list ends the card.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "OvAppGuiMod/cards/OXCardWx.h"
+#include "OvAppGuiMod/cards/OXDialogHandler.h"
+#include "OvAppGuiMod/gui/GuiOwner.h"
+
+namespace {
+
+using namespace AutoCardDialog;
+
+class CardDialogWindowTest : public GuiWindowTest {
+protected:
+    // A card of a title edit and an OK button whose click runs act 8 ("CallDialogOnOK").
+    void SetUp() override {
+        GuiWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        AddActInst(8, L"CallDialogOnOK", L"<ROOT></ROOT>");
+        AddActInst(9, L"CallSetContextPresetValue",
+                   L"<ROOT><PAM_SETCTXVALMETHOD>2</PAM_SETCTXVALMETHOD><PAM_FIELDNAME>ENTERED</PAM_FIELDNAME>"
+                   L"<PAM_FIELDVALUE>1</PAM_FIELDVALUE></ROOT>");
+        CSysCard* card = AddCard(
+            3, {Row({{L"FieldID", L"1"}, {L"FieldName", L"TITLE"}, {L"InputType", L"112"}, {L"Left", L"20"},
+                     {L"Top", L"20"}, {L"Width", L"200"}, {L"Height", L"28"}}),
+                Row({{L"FieldID", L"2"}, {L"FieldName", L"OK"}, {L"InputType", L"110"}, {L"Caption", L"OK"},
+                     {L"Left", L"20"}, {L"Top", L"70"}, {L"Width", L"90"}, {L"Height", L"30"},
+                     {L"BN_CLICKED", L"8"}})});
+        card->SetProp(L"Border", L"1");
+        card->SetProp(L"Width", L"320");
+        card->SetProp(L"Height", L"160");
+        card->SetProp(L"Caption", L"Card");
+        card->SetProp(L"WM_ENTERKEYDOWN", L"9");
+    }
+
+    COXDialogHandler* OpenCard(const wchar_t* presets) {
+        ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
+        context->SetArg(L"PAM_SYSCARDID", L"3");
+        context->SetArg(L"PAM_PRESETVALUES", presets);
+        CString xml;
+        context->BuildCallerContextsXML(xml);
+        COXDialogHandler* dialog = MakeCardDialogForBorder(1);
+        if (!dialog->CreateCardDialog(frame, xml)) {
+            delete dialog;
+            return nullptr;
+        }
+        dialog->Show();
+        PumpUntil([&] { return dialog->IsShownOnScreen(); });
+        return dialog;
+    }
+
+    static wxWindow* Widget(COXDialogHandler* dialog, const wchar_t* name) {
+        const auto* controls = dialog->Model().FindControls(name);
+        return controls ? CommonControl::WxWindowOf((*controls)[0]->GetAttachWnd()) : nullptr;
+    }
+};
+
+TEST_F(CardDialogWindowTest, KeysKeepTheCardOpenAndTheButtonListEndsIt) {
+    COXDialogHandler* dialog = OpenCard(L"<TITLE>first</TITLE>");
+    ASSERT_NE(dialog, nullptr);
+    wxWindow* title = Widget(dialog, L"TITLE");
+    auto* text = dynamic_cast<wxTextCtrl*>(title);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetValue(), "first");
+    EXPECT_EQ(title->GetParent(), dialog);
+
+    dialog->Raise();
+    text->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
+    wxUIActionSimulator keys;
+    keys.Char(WXK_ESCAPE);
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Model().GetValues().GetValue(L"ENTERED") == L"1"; }))
+        << "Enter runs the card's Enter list";
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->Model().GetEndCode(), 0);
+
+    // Values go both ways as a property document.
+    CString values;
+    dialog->WindowProc(5145, 0, reinterpret_cast<LPARAM>(&values));
+    EXPECT_NE(values.Find(L"<TITLE>first</TITLE>"), -1) << values.ToUtf8().GetString();
+    EXPECT_EQ(dialog->WindowProc(5146, 0, reinterpret_cast<LPARAM>(L"<ROOT><TITLE>O'Brien</TITLE></ROOT>")), 1);
+    EXPECT_EQ(text->GetValue(), "O'Brien");
+    EXPECT_EQ(dialog->WindowProc(5146, 0, reinterpret_cast<LPARAM>(L"<ROOT><TITLE>x</ROOT>")), 0);
+    EXPECT_EQ(text->GetValue(), "O'Brien");
+
+    wxWindow* ok = nullptr;
+    for (IOXWndControl* control : dialog->Model().GetControls())
+        if (control->GetElementType() == 110)
+            ok = CommonControl::WxWindowOf(control->GetAttachWnd());
+    ASSERT_NE(ok, nullptr);
+    bool gone = false;
+    dialog->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == dialog)
+            gone = true;
+        event.Skip();
+    });
+    wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+    click.SetEventObject(ok);
+    ok->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return gone; })) << "OK ends a modeless card";
+}
+
+TEST_F(CardDialogWindowTest, ACardWithoutTheIdMakesNoWindow) {
+    ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
+    context->SetArg(L"PAM_SYSCARDID", L"77");
+    CString xml;
+    context->BuildCallerContextsXML(xml);
+    auto* dialog = new COXCardDialog;
+    EXPECT_FALSE(dialog->CreateCardDialog(frame, xml));
+    EXPECT_FALSE(dialog->GetHandle());
+    delete dialog;
+}
+
+}  // namespace
