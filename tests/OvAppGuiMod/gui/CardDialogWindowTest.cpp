@@ -8,6 +8,7 @@
 #include "OvAppGuiMod/cards/OXCardWx.h"
 #include "OvAppGuiMod/cards/OXDialogHandler.h"
 #include "OvAppGuiMod/gui/GuiOwner.h"
+#include "OvAppGuiMod/pages/IGuiClientObject.h"
 
 namespace {
 
@@ -103,6 +104,39 @@ TEST_F(CardDialogWindowTest, KeysKeepTheCardOpenAndTheButtonListEndsIt) {
     click.SetEventObject(ok);
     ok->GetEventHandler()->ProcessEvent(click);
     ASSERT_TRUE(PumpUntil([&] { return gone; })) << "OK ends a modeless card";
+}
+
+TEST_F(CardDialogWindowTest, CallAutoCardOpensAModelessCardAndAnswersItsHandle) {
+    IGuiClientObject* gui = GetGuiClient();
+    ASSERT_NE(gui, nullptr);
+    AddActInst(20, L"CallAutoCard");
+    auto context = [&](const wchar_t* cardId, const wchar_t* flag) {
+        COXObject bag = Row({{L"PAM_SYSCARDID", cardId},
+                             {L"PAM_CREATEFLAG", flag},
+                             {L"PAM_PRESETVALUES", L"<TITLE>from the caller</TITLE>"}});
+        return app.BuildCurrentContext(&bag, metadata.GetSysActInst(20), nullptr, nullptr);
+    };
+    struct Case {
+        const char* name;
+        const wchar_t* cardId;
+        const wchar_t* flag;
+    } refused[] = {{"no such card", L"77", L"0"}, {"in place", L"3", L"64"}};
+    for (const Case& row : refused) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(gui->ActInvoke(L"CallAutoCard", context(row.cardId, row.flag)), L"");
+    }
+
+    CString answer = gui->ActInvoke(L"CallAutoCard", context(L"3", L"0"));
+    auto* dialog = dynamic_cast<COXDialogHandler*>(GetHandleWindow(HandleFromText(answer)));
+    ASSERT_NE(dialog, nullptr) << answer.ToUtf8().GetString();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_FALSE(dialog->IsModal());
+    auto* text = dynamic_cast<wxTextCtrl*>(Widget(dialog, L"TITLE"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetValue(), "from the caller");
+    HWND handle = dialog->GetSafeHwnd();
+    dialog->Close();
+    ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; })) << "a closed card goes";
 }
 
 TEST_F(CardDialogWindowTest, ACardWithoutTheIdMakesNoWindow) {
