@@ -7,6 +7,7 @@
 #include "OvAppGuiMod/cards/CardWindowLayout.h"
 #include "OvAppGuiMod/cards/OXCardModel.h"
 #include "OvAppGuiMod/cards/OXWndControl.h"
+#include "OvComClient/services/OXSQLBuilder.h"
 
 using namespace AutoCardDialog;
 
@@ -309,6 +310,47 @@ TEST_F(CardModelTest, FieldChangeMethods) {
     CString error;
     ASSERT_TRUE(sqlClient.ReadQueryRecord(L"SELECT COUNT(*) AS N FROM PEOPLE", &record, 0, &error));
     EXPECT_EQ(record.GetValue(L"N"), L"2");
+}
+
+TEST_F(CardModelTest, SaveInsertsThenUpdatesTheSameRowThroughTheSQLClient) {
+    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80))");
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    ConfigSQL(L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT)");
+    COXObject key = FieldRow(1, L"ID", 2);
+    key.SetAt(L"PrimaryFlag", L"1");
+    metadata.AddTemplate(40, L"ITEMS", L"ITEMS", L"ID", {key, FieldRow(2, L"TITLE", 0, 80)});
+    CSysCard* card = AddCard(12, {Field(1, L"ID", 112), Field(2, L"TITLE", 112)});
+    card->SetProp(L"SysResID", L"40");
+    AddAct(70, L"CallCollectCardFieldsValue");
+    AddAct(71, L"CallSaveResRecord");
+    AddAct(72, L"CallSaveResRecord", L"<PAM_ONLYUPDATE>1</PAM_ONLYUPDATE>");
+    auto rows = [&] {
+        COXObject record;
+        CString error;
+        EXPECT_TRUE(sqlClient.ReadQueryRecord(L"SELECT COUNT(*) AS N, MAX(ID) AS ID, MAX(TITLE) AS T FROM ITEMS",
+                                              &record, 0, &error))
+            << error.ToUtf8().GetString();
+        return record;
+    };
+
+    auto updateOnly = Open(12, L"<TITLE>nothing</TITLE>");
+    EXPECT_FALSE(Run(*updateOnly, L"70,72")) << "\"PAM_RESULT\" 0 stops the list";
+    EXPECT_TRUE(updateOnly->messages.empty());
+    EXPECT_EQ(rows().GetValue(L"N"), L"0") << "no key: nothing written";
+
+    auto model = Open(12, L"<TITLE>O'Brien</TITLE>");
+    ASSERT_TRUE(Run(*model, L"70,71")) << (model->messages.empty() ? std::string() : std::string(model->messages[0].ToUtf8().GetString()));
+    COXObject first = rows();
+    EXPECT_EQ(first.GetValue(L"N"), L"1");
+    EXPECT_EQ(first.GetValue(L"T"), L"O'Brien");
+    EXPECT_EQ(model->GetValues().GetValue(L"ID"), first.GetValue(L"ID")) << "the new id is written back";
+
+    (*model->FindControls(L"TITLE"))[0]->SetControlValue(L"second");
+    ASSERT_TRUE(Run(*model, L"70,71"));
+    COXObject second = rows();
+    EXPECT_EQ(second.GetValue(L"N"), L"1") << "the second save updates the same row";
+    EXPECT_EQ(second.GetValue(L"T"), L"second");
 }
 
 TEST_F(CardModelTest, ValuesDocumentsThatDoNotParseChangeNothing) {

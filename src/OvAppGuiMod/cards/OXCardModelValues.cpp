@@ -284,6 +284,10 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
                                            &error, nullptr))
                 return ErrorDoc(error);
             m_values.SetParamValue(keyField, recordId);
+            // The key's element takes the new id too, so the next collect and save update this row.
+            if (const std::vector<IOXWndControl*>* keys = FindControls(keyField))
+                for (IOXWndControl* control : *keys)
+                    control->SetControlValue(m_values.GetValue(keyField));
             return ResultDoc(L"1");
         }
         if (recordId <= 0)
