@@ -328,8 +328,8 @@ TEST_F(CardModelTest, SaveInsertsThenUpdatesTheSameRowThroughTheSQLClient) {
     auto rows = [&] {
         COXObject record;
         CString error;
-        EXPECT_TRUE(sqlClient.ReadQueryRecord(L"SELECT COUNT(*) AS N, MAX(ID) AS ID, MAX(TITLE) AS T FROM ITEMS",
-                                              &record, 0, &error))
+        EXPECT_TRUE(sqlClient.ReadQueryRecord(
+            L"SELECT COUNT(*) AS N, MAX(ID) AS ID, MAX(TITLE) AS T FROM ITEMS", &record, 0, &error))
             << error.ToUtf8().GetString();
         return record;
     };
@@ -340,7 +340,8 @@ TEST_F(CardModelTest, SaveInsertsThenUpdatesTheSameRowThroughTheSQLClient) {
     EXPECT_EQ(rows().GetValue(L"N"), L"0") << "no key: nothing written";
 
     auto model = Open(12, L"<TITLE>O'Brien</TITLE>");
-    ASSERT_TRUE(Run(*model, L"70,71")) << (model->messages.empty() ? std::string() : std::string(model->messages[0].ToUtf8().GetString()));
+    ASSERT_TRUE(Run(*model, L"70,71"))
+        << (model->messages.empty() ? std::string() : std::string(model->messages[0].ToUtf8().GetString()));
     COXObject first = rows();
     EXPECT_EQ(first.GetValue(L"N"), L"1");
     EXPECT_EQ(first.GetValue(L"T"), L"O'Brien");

@@ -191,8 +191,8 @@ void COXDialogHandler::SavePlacement() {
     if (!metadata || type <= 0 || m_frame.borderKind == 0)
         return;
     wxRect rect = GetRect();
-    CardPlacement placement{rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1,
-                            IsMaximized() ? 3 : 1, 0};
+    CardPlacement placement{rect.GetLeft(),       rect.GetTop(),         rect.GetRight() + 1,
+                            rect.GetBottom() + 1, IsMaximized() ? 3 : 1, 0};
     COXObject bag;
     metadata->GetUserGUIConfig(type, m_model->GetCardID(), &bag);
     bag.SetAt(L"DIALOGPOSITON", FormatDialogPosition(placement));
@@ -211,7 +211,8 @@ void COXDialogHandler::RestorePlacement() {
     if (!ParseDialogPosition(bag.GetValue(L"DIALOGPOSITON"), placement))
         return;
     if (m_frame.resizable)
-        SetSize(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top);
+        SetSize(placement.left, placement.top, placement.right - placement.left,
+                placement.bottom - placement.top);
     else
         Move(placement.left, placement.top);
 }

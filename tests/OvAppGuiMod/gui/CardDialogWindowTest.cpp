@@ -25,12 +25,22 @@ protected:
         AddActInst(9, L"CallSetContextPresetValue",
                    L"<ROOT><PAM_SETCTXVALMETHOD>2</PAM_SETCTXVALMETHOD><PAM_FIELDNAME>ENTERED</PAM_FIELDNAME>"
                    L"<PAM_FIELDVALUE>1</PAM_FIELDVALUE></ROOT>");
-        CSysCard* card = AddCard(
-            3, {Row({{L"FieldID", L"1"}, {L"FieldName", L"TITLE"}, {L"InputType", L"112"}, {L"Left", L"20"},
-                     {L"Top", L"20"}, {L"Width", L"200"}, {L"Height", L"28"}}),
-                Row({{L"FieldID", L"2"}, {L"FieldName", L"OK"}, {L"InputType", L"110"}, {L"Caption", L"OK"},
-                     {L"Left", L"20"}, {L"Top", L"70"}, {L"Width", L"90"}, {L"Height", L"30"},
-                     {L"BN_CLICKED", L"8"}})});
+        CSysCard* card = AddCard(3, {Row({{L"FieldID", L"1"},
+                                          {L"FieldName", L"TITLE"},
+                                          {L"InputType", L"112"},
+                                          {L"Left", L"20"},
+                                          {L"Top", L"20"},
+                                          {L"Width", L"200"},
+                                          {L"Height", L"28"}}),
+                                     Row({{L"FieldID", L"2"},
+                                          {L"FieldName", L"OK"},
+                                          {L"InputType", L"110"},
+                                          {L"Caption", L"OK"},
+                                          {L"Left", L"20"},
+                                          {L"Top", L"70"},
+                                          {L"Width", L"90"},
+                                          {L"Height", L"30"},
+                                          {L"BN_CLICKED", L"8"}})});
         card->SetProp(L"Border", L"1");
         card->SetProp(L"Width", L"320");
         card->SetProp(L"Height", L"160");
@@ -84,7 +94,8 @@ TEST_F(CardDialogWindowTest, KeysKeepTheCardOpenAndTheButtonListEndsIt) {
     CString values;
     dialog->WindowProc(5145, 0, reinterpret_cast<LPARAM>(&values));
     EXPECT_NE(values.Find(L"<TITLE>first</TITLE>"), -1) << values.ToUtf8().GetString();
-    EXPECT_EQ(dialog->WindowProc(5146, 0, reinterpret_cast<LPARAM>(L"<ROOT><TITLE>O'Brien</TITLE></ROOT>")), 1);
+    EXPECT_EQ(dialog->WindowProc(5146, 0, reinterpret_cast<LPARAM>(L"<ROOT><TITLE>O'Brien</TITLE></ROOT>")),
+              1);
     EXPECT_EQ(text->GetValue(), "O'Brien");
     EXPECT_EQ(dialog->WindowProc(5146, 0, reinterpret_cast<LPARAM>(L"<ROOT><TITLE>x</ROOT>")), 0);
     EXPECT_EQ(text->GetValue(), "O'Brien");
