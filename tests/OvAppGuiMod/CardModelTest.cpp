@@ -305,6 +305,13 @@ TEST_F(CardModelTest, FieldChangeMethods) {
         for (IOXWndControl* control : *model->FindControls(L"T"))
             EXPECT_EQ(control->GetControlValue(), row.expected);
     }
+    // The preset query binds the card's values the same way.
+    auto model = Open(8, L"<WHO>O'Brien</WHO>");
+    AddAct(90, L"CallSetContextPresetValue",
+           L"<PAM_SETCTXVALMETHOD>1</PAM_SETCTXVALMETHOD>"
+           L"<PAM_VALUESQL>SELECT ID AS FOUND FROM PEOPLE WHERE NAME = @WHO@</PAM_VALUESQL>");
+    Run(*model, L"90");
+    EXPECT_EQ(model->GetValues().GetValue(L"FOUND"), L"6");
     // The quote in the value was bound: the table is intact.
     COXObject record;
     CString error;

@@ -9,6 +9,7 @@
 #include "OvAppGuiMod/cards/OXDialogHandler.h"
 #include "OvAppGuiMod/gui/GuiOwner.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
+#include "OvComClient/services/OXSQLBuilder.h"
 
 namespace {
 
@@ -115,6 +116,92 @@ TEST_F(CardDialogWindowTest, KeysKeepTheCardOpenAndTheButtonListEndsIt) {
     click.SetEventObject(ok);
     ok->GetEventHandler()->ProcessEvent(click);
     ASSERT_TRUE(PumpUntil([&] { return gone; })) << "OK ends a modeless card";
+}
+
+TEST_F(CardDialogWindowTest, TheSaveButtonStoresTheTypedTitleOnceTheRequiredFieldIsFilled) {
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80))");
+    ConfigSQL(L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT)");
+    COXObject key = FieldRow(1, L"ID", 2);
+    key.SetAt(L"PrimaryFlag", L"1");
+    metadata.AddTemplate(40, L"ITEMS", L"ITEMS", L"ID", {key, FieldRow(2, L"TITLE", 0, 80)});
+    AddActInst(70, L"CallCollectCardFieldsValue", L"<ROOT></ROOT>");
+    AddActInst(71, L"CallSaveResRecord", L"<ROOT></ROOT>");
+    CSysCard* card = AddCard(4, {Row({{L"FieldID", L"1"},
+                                      {L"FieldName", L"TITLE"},
+                                      {L"InputType", L"112"},
+                                      {L"IsNotNull", L"1"},
+                                      {L"Caption", L"Title"},
+                                      {L"Left", L"20"},
+                                      {L"Top", L"20"},
+                                      {L"Width", L"200"},
+                                      {L"Height", L"28"}}),
+                                 Row({{L"FieldID", L"2"},
+                                      {L"FieldName", L"SAVE"},
+                                      {L"InputType", L"110"},
+                                      {L"Caption", L"Save"},
+                                      {L"Left", L"20"},
+                                      {L"Top", L"70"},
+                                      {L"Width", L"90"},
+                                      {L"Height", L"30"},
+                                      {L"BN_CLICKED", L"70,71,8"}})});
+    card->SetProp(L"SysResID", L"40");
+    card->SetProp(L"Border", L"2");
+    card->SetProp(L"Width", L"320");
+    card->SetProp(L"Height", L"160");
+    auto count = [&] {
+        COXObject record;
+        CString error;
+        EXPECT_TRUE(sqlClient.ReadQueryRecord(L"SELECT COUNT(*) AS N, MAX(TITLE) AS T FROM ITEMS", &record, 0,
+                                              &error));
+        return record;
+    };
+
+    ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
+    context->SetArg(L"PAM_SYSCARDID", L"4");
+    CString xml;
+    context->BuildCallerContextsXML(xml);
+    COXDialogHandler* dialog = MakeCardDialogForBorder(2);
+    ASSERT_TRUE(dialog->CreateCardDialog(frame, xml));
+    EXPECT_TRUE(dialog->HasFlag(wxRESIZE_BORDER)) << "\"Border\" 2 is a sizing frame";
+    dialog->Show();
+    ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+    bool gone = false;
+    dialog->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == dialog)
+            gone = true;
+        event.Skip();
+    });
+    wxWindow* save = nullptr;
+    for (IOXWndControl* control : dialog->Model().GetControls())
+        if (control->GetElementType() == 110)
+            save = CommonControl::WxWindowOf(control->GetAttachWnd());
+    ASSERT_NE(save, nullptr);
+    auto click = [&] {
+        wxCommandEvent event(wxEVT_BUTTON, save->GetId());
+        event.SetEventObject(save);
+        save->GetEventHandler()->ProcessEvent(event);
+    };
+
+    click();
+    PumpPending();
+    EXPECT_FALSE(gone) << "the empty required title keeps the card open";
+    EXPECT_EQ(count().GetValue(L"N"), L"0");
+
+    auto* text = dynamic_cast<wxTextCtrl*>(Widget(dialog, L"TITLE"));
+    ASSERT_NE(text, nullptr);
+    dialog->Raise();
+    text->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
+    wxUIActionSimulator typing;
+    typing.Text("Tom's");
+    ASSERT_TRUE(PumpUntil([&] { return text->GetValue() == "Tom's"; }));
+    click();
+    ASSERT_TRUE(PumpUntil([&] { return gone; })) << "saved, then OK ends the card";
+    COXObject stored = count();
+    EXPECT_EQ(stored.GetValue(L"N"), L"1");
+    EXPECT_EQ(stored.GetValue(L"T"), L"Tom's");
 }
 
 TEST_F(CardDialogWindowTest, CallAutoCardOpensAModelessCardAndAnswersItsHandle) {
