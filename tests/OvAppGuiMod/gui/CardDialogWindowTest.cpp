@@ -237,6 +237,40 @@ TEST_F(CardDialogWindowTest, CallAutoCardOpensAModelessCardAndAnswersItsHandle) 
     ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; })) << "a closed card goes";
 }
 
+// Clicks the OK button of the running modal card once its loop runs; tries a bounded number of times.
+void ClickOkOfModalCard(int triesLeft) {
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<COXDialogHandler*>(top);
+        if (!dialog || !dialog->IsModal())
+            continue;
+        for (IOXWndControl* control : dialog->Model().GetControls()) {
+            wxWindow* button = control->GetElementType() == 110
+                                   ? CommonControl::WxWindowOf(control->GetAttachWnd())
+                                   : nullptr;
+            if (!button)
+                continue;
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+            return;
+        }
+    }
+    if (triesLeft > 0)
+        wxTheApp->CallAfter([triesLeft] { ClickOkOfModalCard(triesLeft - 1); });
+}
+
+TEST_F(CardDialogWindowTest, AModalCardAnswersItsDialogResult) {
+    IGuiClientObject* gui = GetGuiClient();
+    ASSERT_NE(gui, nullptr);
+    AddActInst(20, L"CallAutoCard");
+    COXObject bag = Row({{L"PAM_SYSCARDID", L"3"}, {L"PAM_CREATEFLAG", L"16"}});
+    CString context = app.BuildCurrentContext(&bag, metadata.GetSysActInst(20), nullptr, nullptr);
+    wxTheApp->CallAfter([] { ClickOkOfModalCard(10000); });
+    CString answer = gui->ActInvoke(L"CallAutoCard", context);
+    EXPECT_NE(answer.Find(L"<PAM_RESULT>1</PAM_RESULT>"), -1) << answer.ToUtf8().GetString();
+    PumpPending();
+}
+
 TEST_F(CardDialogWindowTest, ACardWithoutTheIdMakesNoWindow) {
     ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
     context->SetArg(L"PAM_SYSCARDID", L"77");
