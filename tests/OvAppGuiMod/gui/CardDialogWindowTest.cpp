@@ -197,6 +197,7 @@ TEST_F(CardDialogWindowTest, TheSaveButtonStoresTheTypedTitleOnceTheRequiredFiel
     wxUIActionSimulator typing;
     typing.Text("Tom's");
     ASSERT_TRUE(PumpUntil([&] { return text->GetValue() == "Tom's"; }));
+    Screenshot(dialog, L"card-dialog.png");
     click();
     ASSERT_TRUE(PumpUntil([&] { return gone; })) << "saved, then OK ends the card";
     COXObject stored = count();
