@@ -3,6 +3,8 @@
 
 #include <wx/app.h>
 
+#include <algorithm>
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
@@ -118,6 +120,7 @@ BOOL COXDialogHandler::CreateCardDialog(wxWindow* parent, const CString& context
     Bind(wxEVT_LEFT_DOWN, &COXDialogHandler::OnLeftDown, this);
     Bind(wxEVT_CLOSE_WINDOW, &COXDialogHandler::OnClose, this);
     Bind(wxEVT_TIMER, &COXDialogHandler::OnTimer, this);
+    Bind(wxEVT_SIZE, &COXDialogHandler::OnSize, this);
     // Widgets paint their own background where the card wants it transparent.
     if (m_frame.transparent)
         SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
@@ -127,6 +130,7 @@ BOOL COXDialogHandler::CreateCardDialog(wxWindow* parent, const CString& context
         Move(m_frame.x, m_frame.y);
     RestorePlacement();
     m_model->OpenCard();
+    m_openClient = GetClientSize();
     return TRUE;
 }
 
@@ -178,6 +182,33 @@ void COXDialogHandler::OnLeftDown(wxMouseEvent& event) {
 
 void COXDialogHandler::OnClose(wxCloseEvent&) {
     EndCard(2);
+}
+
+void COXDialogHandler::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    if (m_openClient.GetWidth() <= 0)
+        return;
+    wxSize now = GetClientSize();
+    int dw = now.GetWidth() - m_openClient.GetWidth();
+    int dh = now.GetHeight() - m_openClient.GetHeight();
+    // Anchored elements keep their corners at a share of the growth: 0, 50 or 100 percent.
+    for (IOXWndControl* control : m_model->GetControls()) {
+        wxWindow* window = CommonControl::WxWindowOf(control->GetAttachWnd());
+        if (!window || !COXStringHelper::ParseBOOL(control->GetPropertyValue(L"NeedAnchor")))
+            continue;
+        int x1, y1, x2, y2;
+        GetAnchorPoint(COXStringHelper::ParseINT(control->GetPropertyValue(L"TopLeft")), x1, y1);
+        GetAnchorPoint(COXStringHelper::ParseINT(control->GetPropertyValue(L"BottomRight")), x2, y2);
+        if (x1 < 0 || x2 < 0)
+            continue;
+        CRect rect;
+        control->GetControlRect(rect);
+        int left = rect.left + dw * x1 / 100;
+        int top = rect.top + dh * y1 / 100;
+        int right = rect.right + dw * x2 / 100;
+        int bottom = rect.bottom + dh * y2 / 100;
+        window->SetSize(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    }
 }
 
 void COXDialogHandler::OnTimer(wxTimerEvent&) {

@@ -1,7 +1,8 @@
 // AutoCardDialog::COXDialogHandler: the window of a card dialog. A wxDialog at absolute positions
 // that owns a COXCardModel: it makes the card's elements as children at their rectangles, keeps
-// their shown and enabled states in the widgets, runs the card timer on one wxTimer, and answers
-// the card's messages (5132 act message, 5142 dealer query, 5145/5146 values as a property
+// their shown and enabled states in the widgets, moves elements with "NeedAnchor" by their
+// "TopLeft" and "BottomRight" anchor codes when the window is resized, runs the card timer on one wxTimer,
+// and answers the card's messages (5132 act message, 5142 dealer query, 5145/5146 values as a property
 // document; the other private messages and WM_COMMAND go on to the elements).
 //
 // Enter runs the "WM_ENTERKEYDOWN" list and Esc goes to the focused element; neither closes the
@@ -57,12 +58,14 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnSize(wxSizeEvent& event);
     void EndCard(int code);
     void SavePlacement();
     void RestorePlacement();
 
     std::unique_ptr<WindowModel> m_model;
     CardFrame m_frame;
+    wxSize m_openClient;
     wxTimer m_timer;
     bool m_ended = false;
 };

@@ -133,6 +133,9 @@ TEST_F(CardDialogWindowTest, TheSaveButtonStoresTheTypedTitleOnceTheRequiredFiel
                                       {L"InputType", L"112"},
                                       {L"IsNotNull", L"1"},
                                       {L"Caption", L"Title"},
+                                      {L"NeedAnchor", L"1"},
+                                      {L"TopLeft", L"7"},
+                                      {L"BottomRight", L"9"},
                                       {L"Left", L"20"},
                                       {L"Top", L"20"},
                                       {L"Width", L"200"},
@@ -198,6 +201,13 @@ TEST_F(CardDialogWindowTest, TheSaveButtonStoresTheTypedTitleOnceTheRequiredFiel
     typing.Text("Tom's");
     ASSERT_TRUE(PumpUntil([&] { return text->GetValue() == "Tom's"; }));
     Screenshot(dialog, L"card-dialog.png");
+    // Anchors 7 and 9: the title follows the bottom edge and takes the whole growth in width.
+    wxPoint before = text->GetPosition();
+    int width = text->GetSize().GetWidth();
+    dialog->SetClientSize(dialog->GetClientSize() + wxSize(100, 40));
+    ASSERT_TRUE(PumpUntil([&] { return text->GetPosition().y == before.y + 40; }));
+    EXPECT_EQ(text->GetPosition().x, before.x);
+    EXPECT_EQ(text->GetSize().GetWidth(), width + 100);
     click();
     ASSERT_TRUE(PumpUntil([&] { return gone; })) << "saved, then OK ends the card";
     COXObject stored = count();
