@@ -1,17 +1,22 @@
 // COvAppGuiModExp: the actions of the GUI module, by name.
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
 
+#include <wx/app.h>
 #include <wx/window.h>
 
 #include <cwchar>
 #include <iterator>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/cards/OXBCGPPropList.h"
+#include "OvAppGuiMod/cards/OXDialogHandler.h"
 #include "OvAppGuiMod/cards/OXWndContainer.h"
 #include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysCard.h"
 
 namespace {
 
@@ -81,5 +86,35 @@ CString COvAppGuiModExp::CallCreateWndContainer(const wchar_t* paramsXml) {
                                1, context))
             return CString();
         return HandleToText(container->GetSafeHwnd());
+    });
+}
+
+CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
+    CString context = paramsXml ? paramsXml : L"";
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& parsed) {
+        IComClientObject* metadata = ::GetClientObject();
+        int cardId = parsed.GetIntParam(L"PAM_SYSCARDID", 1);
+        ISysCard* card = metadata && cardId > 0 ? metadata->GetSysCard(cardId) : nullptr;
+        int flag = parsed.GetIntParam(L"PAM_CREATEFLAG", 1);
+        if (!card || (flag & 0x40))
+            return CString();
+        // The animation settings of a modal card have no wx counterpart.
+        wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        int border = COXStringHelper::ParseINT(card->GetProp(L"Border"));
+        if (card->GetProp(L"Border").IsEmpty())
+            border = 1;
+        AutoCardDialog::COXDialogHandler* dialog = AutoCardDialog::MakeCardDialogForBorder(border);
+        if (!dialog->CreateCardDialog(owner, context)) {
+            delete dialog;
+            return CString();
+        }
+        if (flag & 0x10) {
+            int code = dialog->RunModal();
+            CString result = dialog->Model().GetDialogResult();
+            dialog->Destroy();
+            return result.IsEmpty() ? COXStringHelper::toString(code) : result;
+        }
+        dialog->Show();
+        return HandleToText(dialog->GetSafeHwnd());
     });
 }

@@ -28,6 +28,12 @@ public:
     // text, "" otherwise and when the container could not be made.
     virtual CString CallCreateWndContainer(const wchar_t* paramsXml);
 
+    // A card dialog of "PAM_SYSCARDID": bit 0x10 of "PAM_CREATEFLAG" runs it modally over the main
+    // window (the frame by the card's "Border") and answers the dialog result; otherwise a
+    // modeless dialog that deletes itself, answered by its handle as decimal text. "" without a
+    // card of that id, and for bit 0x40 (a card in place is not made yet).
+    virtual CString CallAutoCard(const wchar_t* paramsXml);
+
     // ---- The table of the 30 slots (21 names; any letter case) and the list and utility actions.
     static constexpr int kActionSlots = 30;
     // The slot of an action name, any letter case; -1 for names the table lacks.

@@ -34,7 +34,7 @@ struct Slot {
 
 // Slot order is the table's; names whose windows come later answer empty text until then.
 const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
-    {L"CallAutoCard", nullptr},
+    {L"CallAutoCard", &COvAppGuiModExp::CallAutoCard},
     {L"CallCreateMDITabPage", nullptr},
     {L"CallCreateNaveTree", nullptr},
     {L"CallCreateGridList", &COvAppGuiModExp::CallCreateGridList},

@@ -1,0 +1,390 @@
+// The card's values: presets, filling and collecting the elements, loading and saving the record.
+#include <set>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvAppGuiMod/cards/IOXWndControl.h"
+#include "OvAppGuiMod/cards/OXCardModel.h"
+#include "OvAppGuiMod/pages/AppGuiModHelpers.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysCard.h"
+#include "OvComClient/metadata/ISysCardField.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace AutoCardDialog {
+
+namespace {
+
+CString ResultDoc(const wchar_t* value) {
+    COXXMLResult result;
+    result.AddRootParam(L"PAM_RESULT", value);
+    return result.GetDoc();
+}
+
+CString ErrorDoc(const CString& text) {
+    return COXXMLReturnError(0, text).GetDoc();
+}
+
+bool IsRadio(IOXWndControl* control) {
+    return control->GetElementType() == 116;
+}
+
+}  // namespace
+
+BOOL COXCardModel::ApplyPresetValues() {
+    CString text = m_context ? m_context->GetParam(L"PAM_PRESETVALUES", 1) : CString();
+    if (text.IsEmpty())
+        return TRUE;
+    g_AppLogger.LogDebug(L"Set dialog preset context value:%s", text.GetString());
+    COXMarkup xml;
+    if (!xml.SetDoc(L"<ROOT>" + text + L"</ROOT>") || !xml.FindElem()) {
+        g_AppLogger.LogError(L"Preset card fields value parse preset value error:%s preset value:%s",
+                             L"not well-formed", text.GetString());
+        return FALSE;
+    }
+    COXObject local;
+    xml.IntoElem();
+    while (xml.FindElem()) {
+        CString tag = xml.GetTagName();
+        CString value = xml.GetData();
+        int open = value.Find(L"[[");
+        if (open >= 0 && value.Find(L"]]", open + 2) >= 0) {
+            m_deferred.SetAt(tag, value);
+            continue;
+        }
+        local.SetAt(tag, value);
+        if (m_card && tag.CompareNoCase(L"PAM_RESID") == 0)
+            m_card->SetSysResID(COXStringHelper::ParseINT(value));
+        else if (m_card && tag.CompareNoCase(L"PAM_RESPOSITION") == 0)
+            m_card->SetResAtPos(COXStringHelper::ParseINT(value));
+    }
+    m_presets.Append(local);
+    m_values.Append(local);
+    return TRUE;
+}
+
+int COXCardModel::FillCardFieldValues(COXObject* source) {
+    COXObject empty;
+    if (!source)
+        source = &empty;
+    COXObject* runtime = nullptr;
+    if (m_context && m_context->GetIntParam(L"PAM_ENABLESETAPPPROP", 1))
+        if (IOXWinApp* app = GetAppInterface())
+            runtime = app->GetAppRunTimeParams();
+    CString whole = source->ToXML();
+    std::set<std::wstring> targets;
+    for (IOXWndControl* control : m_controls) {
+        if (control->IsMultiValues()) {
+            control->SetControlValue(whole);
+            continue;
+        }
+        CString name = control->GetControlName();
+        if (name.IsEmpty())
+            continue;
+        if (control->IsValueToXML()) {
+            CString target = control->GetValueToField();
+            target.MakeUpper();
+            if (target.IsEmpty())
+                continue;
+            CString value;
+            if (targets.insert(std::wstring(target.GetString())).second) {
+                CString doc = (*source)[target];
+                COXObject entries;
+                entries.FromXML(doc);
+                source->Append(entries);
+                if (entries.Lookup(name, value) || !(value = control->GetDefaultValue()).IsEmpty())
+                    control->SetControlValue(value);
+            } else {
+                control->SetControlValue(source->GetValue(name));
+            }
+            continue;
+        }
+        CString value;
+        if (source->Lookup(name, value) || (runtime && runtime->Lookup(name, value)) ||
+            !(value = control->GetDefaultValue()).IsEmpty()) {
+            control->SetControlValue(value);
+            m_values.SetAt(name, value);
+        } else {
+            m_values.SetAt(name, L"");
+        }
+    }
+    m_values.Append(source);
+    return 1;
+}
+
+int COXCardModel::CollectCardFieldValues(COXObject* target) {
+    if (!target)
+        return 1;
+    std::map<std::wstring, COXObject> documents;
+    for (IOXWndControl* control : m_controls) {
+        CString name = control->GetControlName();
+        if (name.IsEmpty())
+            continue;
+        CString value = control->GetControlValue();
+        if (!(IsRadio(control) && value.IsEmpty()))
+            target->SetAt(name, value);
+        if (control->IsMultiValues()) {
+            COXObject entries;
+            entries.FromXML(value);
+            target->Append(entries);
+        } else if (control->IsValueToXML()) {
+            CString key = control->GetValueToField();
+            key.MakeUpper();
+            if (key.IsEmpty())
+                continue;
+            auto [it, fresh] = documents.try_emplace(std::wstring(key.GetString()));
+            if (fresh && !m_values.GetValue(key).IsEmpty())
+                it->second.FromXML(m_values.GetValue(key));
+            it->second.SetAt(name, value);
+        }
+    }
+    for (auto& [key, document] : documents)
+        target->SetAt(key.c_str(), document.ToXML());
+    return 1;
+}
+
+BOOL COXCardModel::LoadCardRecord(int resId, int recordId, int position, int resPosition,
+                                  const CString& properties) {
+    if (resId <= 0 || recordId <= 0) {
+        if (!properties.IsEmpty()) {
+            COXObject source(m_presets);
+            source.FromXML(properties);
+            FillCardFieldValues(&source);
+        }
+        return TRUE;
+    }
+    IComClientObject* metadata = GetClientObject();
+    ISQLClient* sql = GetSQLClient();
+    if (!metadata || !sql || !metadata->GetResObject(resId, resPosition, nullptr))
+        return FALSE;
+    COXObject record;
+    CString error;
+    if (!sql->ReadResTableRecord(resId, recordId, position, resPosition, &record, &error)) {
+        ShowMessage(error);
+        return FALSE;
+    }
+    COXObject source(m_presets);
+    source.Append(record);
+    FillCardFieldValues(&source);
+    return TRUE;
+}
+
+int COXCardModel::ResetCardFieldValues() {
+    m_values.ClearAll();
+    m_values.Append(m_presets);
+    for (IOXWndControl* control : m_controls) {
+        CString name = control->GetControlName();
+        CString value;
+        if (name.IsEmpty() || !m_presets.Lookup(name, value))
+            value = control->GetDefaultValue();
+        control->SetControlValue(value);
+        if (!name.IsEmpty())
+            m_values.SetAt(name, value);
+    }
+    UpdateElementStates();
+    return 1;
+}
+
+BOOL COXCardModel::CheckCardFieldValueValid(CString* error) {
+    try {
+        for (IOXWndControl* control : m_controls) {
+            ISysCardField* field = m_controlToField[control];
+            if (!field || !field->GetIsNotNull() || !IsElementShown(control))
+                continue;
+            if (!m_values.GetValue(field->GetFieldName()).IsEmpty())
+                continue;
+            CString cardName = m_card ? m_card->GetCardName() : CString();
+            ILanguagePackage* language = GetLanguagePackage();
+            CString tip = control->GetPropertyValue(L"NULLTIP");
+            CString message = tip;
+            if (language && !tip.IsEmpty())
+                message = language->GetLanguageString(control->GetPropertyValue(L"FIELDCODE") + L"_NULLTIP",
+                                                      tip, cardName);
+            if (message.IsEmpty()) {
+                CString format = language ? language->GetLanguageString(L"ID_OXCARDDIALOG_FIELDNOTNULL",
+                                                                        L"请输入 %s 不允许为空", cardName)
+                                          : CString(L"请输入 %s 不允许为空");
+                message = format;
+                message.Replace(L"%s", field->GetCaption());
+            }
+            if (error)
+                *error = message;
+            return FALSE;
+        }
+        return TRUE;
+    } catch (...) {
+        g_AppLogger.LogError(L"Unknow error int COXDialogHandler::CheckCardFieldValueValid");
+        return FALSE;
+    }
+}
+
+CString COXCardModel::GetCardValuesXml() {
+    COXObject bag;
+    CollectCardFieldValues(&bag);
+    return bag.ToXML();
+}
+
+int COXCardModel::SetCardValuesXml(const wchar_t* xml) {
+    COXObject bag;
+    if (!xml || !*xml || !bag.FromXML(xml))
+        return 0;
+    FillCardFieldValues(&bag);
+    return 1;
+}
+
+// ---- Value actions.
+
+CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
+    try {
+        ReleaseObjectPtr<ISysActInstContext> context(LoadActionContext(paramsXml));
+        if (!context || !m_card)
+            return CString();
+        int onlyUpdate = context->GetIntParam(L"PAM_ONLYUPDATE", 1);
+        int resId = m_card->GetSysResID();
+        int resPosition = m_card->GetResAtPos();
+        if (resId < 1) {
+            g_AppLogger.LogError(L"CallSaveResRecord But Not Set ResID int CARD");
+            return ErrorDoc(GetAppGuiModuleText(L"IDS_CARDDIALOG_NORESID", L"卡片未定义资源模板"));
+        }
+        IResObject* res = GetResObject();
+        if (!res) {
+            g_AppLogger.LogError(L"CallSaveResRecord But Not Fint ResID=%d ResObject", resId);
+            return ErrorDoc(GetAppGuiModuleText(L"IDS_CARDDIALOG_NORESTEMPL", L"定义资源模板不存在"));
+        }
+        CString error;
+        if (!CheckCardFieldValueValid(&error)) {
+            g_AppLogger.LogError(L"CallSaveResRecord But CheckCardFieldValueValid Return FALSE");
+            return ErrorDoc(error);
+        }
+        CString keyField = GetKeyFieldName();
+        if (keyField.IsEmpty()) {
+            g_AppLogger.LogError(L"CallSaveResRecord But ResID=%d ResObject KeyFieldName is NULL", resId);
+            CString text =
+                GetAppGuiModuleText(L"IDS_RESOBJECT_NOKEYFIELD", L"数据表:%s 字典中未设置主键字段");
+            text.Replace(L"%s", res->GetTableName());
+            return ErrorDoc(text);
+        }
+        ISQLClient* sql = GetSQLClient();
+        if (!sql)
+            return ErrorDoc(L"");
+        int recordId = COXStringHelper::ParseINT(m_values.GetValue(keyField));
+        COXObject record(m_values);
+        if (!onlyUpdate && recordId < 1) {
+            recordId = 0;
+            if (!sql->AddNewResTableRecord(resId, &recordId, &record, m_card->GetSQLExePos(), resPosition,
+                                           &error, nullptr))
+                return ErrorDoc(error);
+            m_values.SetParamValue(keyField, recordId);
+            // The key's element takes the new id too, so the next collect and save update this row.
+            if (const std::vector<IOXWndControl*>* keys = FindControls(keyField))
+                for (IOXWndControl* control : *keys)
+                    control->SetControlValue(m_values.GetValue(keyField));
+            return ResultDoc(L"1");
+        }
+        if (recordId <= 0)
+            return ResultDoc(L"0");
+        if (!sql->UpdateResTableRecord(resId, recordId, &record, m_card->GetSQLExePos(), resPosition, &error,
+                                       nullptr))
+            return ErrorDoc(error);
+        return ResultDoc(L"1");
+    } catch (...) {
+        g_AppLogger.LogError(L"CallSaveResRecord failed:%s", CurrentExceptionText().GetString());
+        return ErrorDoc(L"");
+    }
+}
+
+CString COXCardModel::CallSaveAppProperty(const wchar_t*) {
+    IOXWinApp* app = GetAppInterface();
+    COXObject* params = app ? app->GetAppUserParams() : nullptr;
+    if (!params)
+        return CString();
+    for (IOXWndControl* control : m_controls) {
+        CString name = control->GetControlName();
+        CString existing;
+        if (name.IsEmpty() || !params->Lookup(name, existing))
+            continue;
+        CString value = control->GetControlValue();
+        if (IsRadio(control) && value.IsEmpty())
+            continue;
+        app->SetAppUserParam(name, value);
+    }
+    return CString();
+}
+
+CString COXCardModel::CallCheckCardFieldsValid(const wchar_t*) {
+    CString error;
+    if (!CheckCardFieldValueValid(&error))
+        return ErrorDoc(error);
+    return ResultDoc(L"1");
+}
+
+CString COXCardModel::CallResetCardFieldsValue(const wchar_t*) {
+    ResetCardFieldValues();
+    return CString();
+}
+
+CString COXCardModel::CallReturnCardFieldValue(const wchar_t* paramsXml) {
+    ReleaseObjectPtr<ISysActInstContext> context(LoadActionContext(paramsXml));
+    if (!context)
+        return CString();
+    CString name = context->GetParam(L"RETURNCARDFIELD", 1);
+    name.MakeUpper();
+    if (name.IsEmpty()) {
+        ShowMessage(GetAppGuiModuleText(L"ID_AUTOCARD_NORETURNFIELD", L"未设置返回的字段"));
+        return CString();
+    }
+    ISysCardField* field = m_card ? m_card->GetFieldByName(name) : nullptr;
+    if (!field)
+        return CString();
+    if (IOXWndControl* control = GetFieldControl(field))
+        return control->GetControlValue();
+    CString value;
+    if (m_presets.Lookup(name, value))
+        return value;
+    CString text = GetAppGuiModuleText(L"ID_AUTOCARD_NOCARDFIELD", L"卡片上没有对应的字段:%s");
+    text.Replace(L"%s", name);
+    ShowMessage(text);
+    return CString();
+}
+
+CString COXCardModel::CallCollectCardFieldsValue(const wchar_t*) {
+    CollectCardFieldValues(&m_values);
+    return CString();
+}
+
+CString COXCardModel::CallLoadDialogEditRecord(const wchar_t* paramsXml) {
+    ReleaseObjectPtr<ISysActInstContext> context(LoadActionContext(paramsXml));
+    if (!context)
+        return CString();
+    int resId = context->GetIntParam(
+        context->GetIntParam(L"PAM_EDITRESMETHOD", 1) ? L"PAM_DYNRESID" : L"PAM_RESID", 1);
+    int recordId = context->GetIntParam(L"PAM_RESINSTID", 1);
+    int resPosition = context->GetIntParam(L"PAM_RESPOSITION", 1);
+    CString properties = context->GetParam(L"PAM_RESINSTPROPS", 1);
+    ResetCardFieldValues();
+    LoadCardRecord(resId, recordId, 1, resPosition, properties);
+    return CString();
+}
+
+CString COXCardModel::CallLoadCardElementValues(const wchar_t* paramsXml) {
+    ReleaseObjectPtr<ISysActInstContext> context(LoadActionContext(paramsXml));
+    if (!context)
+        return CString();
+    int resId = context->GetIntParam(
+        context->GetIntParam(L"PAM_GETRESMETHOD", 1) ? L"PAM_LOADDYNRESID" : L"PAM_LOADRESID", 1);
+    LoadCardRecord(resId, context->GetIntParam(L"PAM_LOADINSID", 1),
+                   context->GetIntParam(L"PAM_LOADSQLEXEPOS", 1),
+                   context->GetIntParam(L"PAM_LOADRESATPOS", 1), CString());
+    return CString();
+}
+
+}  // namespace AutoCardDialog

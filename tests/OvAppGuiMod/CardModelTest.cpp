@@ -1,0 +1,419 @@
+// The card dialog's model without windows: elements, values, the act runner, the field-change
+// methods and the window arithmetic.
+#include <gtest/gtest.h>
+
+#include "GuiModTestWorld.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OvAppGuiMod/cards/CardWindowLayout.h"
+#include "OvAppGuiMod/cards/OXCardModel.h"
+#include "OvAppGuiMod/cards/OXWndControl.h"
+#include "OvComClient/services/OXSQLBuilder.h"
+
+using namespace AutoCardDialog;
+
+namespace {
+
+// A card control that keeps its value without a window (radio buttons by "RadioValue").
+class ValueControl : public CommonControl::COXWndControl, public CObject {
+    DECLARE_DYNCREATE(ValueControl)
+
+public:
+    CString GetControlValue() override {
+        if (GetElementType() == 116)
+            return m_value == GetPropertyValue(L"RadioValue") ? m_value : CString();
+        return m_value;
+    }
+    void SetControlValue(const wchar_t* value) override { m_value = value ? value : L""; }
+    BOOL CreateControlWnd(CWnd*, int, CONTEXTBUILDER, COXObject*) override { return TRUE; }
+    BOOL OnControlNotify(UINT, int, void*, void*) override { return FALSE; }
+
+private:
+    CString m_value;
+};
+IMPLEMENT_DYNCREATE(ValueControl, CObject)
+
+COXObject Field(int id, const wchar_t* name, int type,
+                std::initializer_list<std::pair<const wchar_t*, CString>> more = {}) {
+    COXObject row = Row({{L"FieldID", COXStringHelper::toString(id)},
+                         {L"FieldName", name},
+                         {L"InputType", COXStringHelper::toString(type)},
+                         {L"Left", L"10"},
+                         {L"Top", L"10"}});
+    for (const auto& [key, value] : more)
+        row.SetAt(key, value);
+    return row;
+}
+
+// The model over a card, opened from a context that names it.
+class TestCardModel : public COXCardModel {
+public:
+    using COXCardModel::GetKeyFieldName;
+    std::vector<CString> messages;
+
+protected:
+    void ShowMessage(const CString& text) override { messages.push_back(text); }
+};
+
+}  // namespace
+
+class CardModelTest : public GuiModTest {
+protected:
+    void SetUp() override {
+        GuiModTest::SetUp();
+        for (int kind : {110, 112, 115, 116})
+            app.RegisterRuntimeObj(kind, RUNTIME_CLASS(ValueControl));
+    }
+
+    std::unique_ptr<TestCardModel> Open(int cardId, const CString& presets = CString(), int createFlag = 0) {
+        auto model = std::make_unique<TestCardModel>();
+        COXObject args = Row({{L"PAM_SYSCARDID", COXStringHelper::toString(cardId)},
+                              {L"PAM_PRESETVALUES", presets},
+                              {L"PAM_CREATEFLAG", COXStringHelper::toString(createFlag)}});
+        ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
+        POSITION pos = args.GetStartPosition();
+        while (pos) {
+            CString key, value;
+            args.GetNextAssoc(pos, key, value);
+            context->SetArg(key, value);
+        }
+        CString xml;
+        context->BuildCallerContextsXML(xml);
+        model->SetContextText(xml);
+        EXPECT_EQ(model->InitCardDialog(), 1);
+        model->OpenCard();
+        return model;
+    }
+
+    CString Tab(TestCardModel& model, const wchar_t* name) {
+        return (*model.FindControls(name))[0]->GetPropertyValue(L"TABORDER");
+    }
+
+    // An act instance whose parameters are the elements of params.
+    void AddAct(int id, const wchar_t* function, const CString& params = CString()) {
+        CString document = L"<ROOT>" + params + L"</ROOT>";
+        AddActInst(id, function, document.GetString());
+    }
+
+    // Runs one act of the card action through the model's runner.
+    BOOL Run(TestCardModel& model, const CString& ids) { return model.HandleActInstIDs(ids, nullptr); }
+};
+
+TEST_F(CardModelTest, ElementsAreMadeChildrenFirstAndShiftedUnlessEmbedded) {
+    AddCard(1, {Field(1, L"BOX", 115), Field(2, L"A", 112, {{L"ParentID", L"1"}}),
+                Field(3, L"B", 112, {{L"ParentID", L"1"}}), Field(4, L"GHOST", 999)});
+    auto model = Open(1);
+    ASSERT_EQ(model->GetControls().size(), 3u) << "a type without a control is skipped";
+    EXPECT_EQ(Tab(*model, L"A"), L"1");
+    EXPECT_EQ(Tab(*model, L"B"), L"2");
+    EXPECT_EQ(Tab(*model, L"BOX"), L"3");
+    EXPECT_EQ((*model->FindControls(L"A"))[0]->GetPropertyValue(L"RESOURCEID"), L"4096");
+    IOXWndControl* a = (*model->FindControls(L"A"))[0];
+    EXPECT_EQ(a->GetLeft(), 6);
+    EXPECT_EQ(a->GetTop(), 8);
+
+    auto embedded = Open(1, CString(), 0x40);
+    IOXWndControl* inner = (*embedded->FindControls(L"A"))[0];
+    EXPECT_EQ(inner->GetLeft(), 10);
+    EXPECT_EQ(inner->GetTop(), 10);
+}
+
+TEST_F(CardModelTest, TextIdsKeepSixDigitsFromOneThousand) {
+    struct Case {
+        int fieldId;
+        const wchar_t* expected;
+    } cases[] = {{7, L"ID_D_00007"}, {42, L"ID_D_00042"}, {1234, L"ID_D_001234"}, {12345, L"ID_D_12345"}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fieldId);
+        EXPECT_EQ(COXCardModel::MakeFieldTextId(L"D", row.fieldId), row.expected);
+    }
+    EXPECT_EQ(COXCardModel::MakeDialogCode(L"", 7), L"DIALOG007");
+    EXPECT_EQ(COXCardModel::MakeDialogCode(L"", 123), L"DIALOG123");
+    EXPECT_EQ(COXCardModel::MakeDialogCode(L"CARD", 7), L"CARD");
+}
+
+TEST_F(CardModelTest, PresetsDeferredAndSharedNames) {
+    AddCard(
+        2, {Field(1, L"NAME", 112), Field(2, L"TITLE", 112), Field(3, L"NOTE", 112), Field(4, L"NAME", 112)});
+    auto model = Open(2, L"<NAME>Tom</NAME><TITLE>[[NAME]]-copy</TITLE>");
+    EXPECT_EQ(model->GetDeferredPresets().GetValue(L"TITLE"), L"[[NAME]]-copy");
+    const auto* names = model->FindControls(L"name");
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->size(), 2u);
+    for (IOXWndControl* control : *names)
+        EXPECT_EQ(control->GetControlValue(), L"Tom");
+    CString note;
+    EXPECT_TRUE(model->GetValues().Lookup(L"NOTE", note)) << "a field without a value gets an empty entry";
+    EXPECT_EQ(note, L"");
+
+    // Any act that ends re-evaluates the deferred preset.
+    AddAct(30, L"CallCollectCardFieldsValue");
+    EXPECT_TRUE(Run(*model, L"30"));
+    EXPECT_EQ(model->GetValues().GetValue(L"TITLE"), L"Tom-copy");
+
+    // A preset document that does not parse changes nothing.
+    auto bad = Open(2, L"<NAME>Tom</TITLE>");
+    EXPECT_EQ(bad->GetPresets().GetCount(), 0);
+}
+
+TEST_F(CardModelTest, RadioGroupSuppliesTheSelectedValue) {
+    AddCard(3, {Field(1, L"KIND", 116, {{L"RadioValue", L"1"}}),
+                Field(2, L"KIND", 116, {{L"RadioValue", L"2"}})});
+    auto model = Open(3);
+    for (IOXWndControl* control : *model->FindControls(L"KIND"))
+        control->SetControlValue(L"2");
+    COXObject collected;
+    model->CollectCardFieldValues(&collected);
+    EXPECT_EQ(collected.GetValue(L"KIND"), L"2");
+}
+
+TEST_F(CardModelTest, EnableExpressionWinsOverVisibility) {
+    AddCard(4, {Field(1, L"FLAG", 112), Field(2, L"DETAIL", 112,
+                                              {{L"EnableControl", L"1"},
+                                               {L"EnableExpress", L"@FLAG@>0"},
+                                               {L"VisibleControl", L"1"},
+                                               {L"VisibleExpress", L"0>1"}})});
+    auto model = Open(4, L"<FLAG>1</FLAG>");
+    IOXWndControl* detail = (*model->FindControls(L"DETAIL"))[0];
+    EXPECT_TRUE(model->IsElementEnabled(detail));
+    EXPECT_TRUE(model->IsElementShown(detail)) << "the visibility expression is not evaluated";
+    model->GetValues().SetAt(L"FLAG", L"0");
+    model->UpdateElementStates();
+    EXPECT_FALSE(model->IsElementEnabled(detail));
+}
+
+TEST_F(CardModelTest, ActListStopsAtTheFailedCheckAndKeepsTheFirstAnswer) {
+    AddCard(5, {Field(1, L"NAME", 112, {{L"IsNotNull", L"1"}, {L"Caption", L"名称"}}),
+                Field(2, L"HIDDEN", 112, {{L"IsNotNull", L"1"}, {L"Visible", L"0"}})});
+    AddAct(5, L"CallSetContextPresetValue",
+           L"<PAM_SETCTXVALMETHOD>2</PAM_SETCTXVALMETHOD>"
+           L"<PAM_FIELDNAME>STEP</PAM_FIELDNAME><PAM_FIELDVALUE>5</PAM_FIELDVALUE>");
+    AddAct(6, L"CallCheckCardFieldsValid");
+    AddAct(7, L"CallSetContextPresetValue",
+           L"<PAM_SETCTXVALMETHOD>2</PAM_SETCTXVALMETHOD>"
+           L"<PAM_FIELDNAME>STEP</PAM_FIELDNAME><PAM_FIELDVALUE>7</PAM_FIELDVALUE>");
+    AddAct(8, L"CallDialogOnOK");
+    AddAct(9, L"CallDialogOnCancel");
+    AddAct(10, L"CallReturnCardFieldValue", L"<RETURNCARDFIELD>NAME</RETURNCARDFIELD>");
+    auto model = Open(5);
+    EXPECT_FALSE(Run(*model, L"5,6,7"));
+    EXPECT_EQ(model->GetValues().GetValue(L"STEP"), L"5");
+    ASSERT_EQ(model->messages.size(), 1u);
+    EXPECT_EQ(model->messages[0], L"请输入 名称 不允许为空") << "the hidden required field does not fail";
+
+    model->GetValues().SetAt(L"NAME", L"x");
+    EXPECT_TRUE(Run(*model, L"6,999,8")) << "an unknown id is skipped";
+    EXPECT_EQ(model->GetEndCode(), 1);
+    EXPECT_NE(model->GetDialogResult().Find(L"PAM_RESULT"), -1);
+
+    auto other = Open(5);
+    (*other->FindControls(L"NAME"))[0]->SetControlValue(L"Tom");
+    EXPECT_TRUE(Run(*other, L"10,9"));
+    EXPECT_EQ(other->GetEndCode(), 2);
+    EXPECT_NE(other->GetDialogResult().Find(L"<PAM_RESULT>0</PAM_RESULT>"), -1) << "Cancel's answer wins";
+}
+
+TEST_F(CardModelTest, TimerRunsItsListUpToTheDealCount) {
+    CSysCard* card = AddCard(6, {Field(1, L"N", 112)});
+    AddAct(40, L"CallChangeCardFieldValue",
+           L"<PAM_CHANGECARDFIELD>N</PAM_CHANGECARDFIELD><PAM_CHANGEVALUEMETHOD>5</PAM_CHANGEVALUEMETHOD>"
+           L"<PAM_CHANGEVALUEEXPR>@N@+1</PAM_CHANGEVALUEEXPR>");
+    card->SetProp(L"EnableTimer", L"1");
+    card->SetProp(L"TimerSeconds", L"5");
+    card->SetProp(L"TimerDealCount", L"3");
+    card->SetProp(L"WM_TIMER", L"40");
+    auto model = Open(6, L"<N>0</N>");
+    EXPECT_EQ(model->StartCardTimers(), 5000);
+    int ticks = 0;
+    while (ticks < 10 && model->IsTimerRunning()) {
+        model->OnCardTimer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(model->GetValues().GetValue(L"N"), L"3");
+}
+
+TEST_F(CardModelTest, RuntimePropIsARegistryIdThatDiesWithTheDialog) {
+    AddCard(7, {Field(1, L"N", 112)});
+    AddAct(50, L"CallCollectCardFieldsValue");
+    auto model = Open(7);
+    int id = model->GetValuesRegistryId();
+    EXPECT_EQ(COXObjectRegistry::Find(id), &model->GetValues());
+    CString context = model->BuildCurrentContext(nullptr, metadata.GetSysActInst(50));
+    EXPECT_NE(
+        context.Find(L"<PAM_CARDRUNTIMEPROP>" + COXStringHelper::toString(id) + L"</PAM_CARDRUNTIMEPROP>"),
+        -1);
+    EXPECT_NE(context.Find(L"CTX_AUTOCARDDIALOG"), -1);
+    model.reset();
+    EXPECT_EQ(COXObjectRegistry::Find(id), nullptr);
+}
+
+TEST_F(CardModelTest, FieldChangeMethods) {
+    ConfigSQL(L"CREATE TABLE PEOPLE (ID INT PRIMARY KEY, NAME VARCHAR(40))");
+    ConfigSQL(L"INSERT INTO PEOPLE VALUES (5, 'Ann')");
+    ConfigSQL(L"INSERT INTO PEOPLE VALUES (6, 'O''Brien')");
+    AddCard(8, {Field(1, L"T", 112), Field(2, L"T", 112), Field(3, L"SRC", 112), Field(4, L"ID", 112),
+                Field(5, L"WHO", 112)});
+    struct Case {
+        const char* name;
+        const wchar_t* params;
+        const wchar_t* expected;
+    } cases[] = {
+        {"copy",
+         L"<PAM_CHANGEVALUEMETHOD>0</PAM_CHANGEVALUEMETHOD><PAM_REFCARDFIELDNAME>SRC</PAM_REFCARDFIELDNAME>",
+         L"src"},
+        {"bound query",
+         L"<PAM_CHANGEVALUEMETHOD>1</PAM_CHANGEVALUEMETHOD>"
+         L"<PAM_SQLQUEERY>SELECT ID AS PAM_FIELDVALUE FROM PEOPLE WHERE NAME = @WHO@</PAM_SQLQUEERY>",
+         L"6"},
+        {"bad query",
+         L"<PAM_CHANGEVALUEMETHOD>1</PAM_CHANGEVALUEMETHOD><PAM_SQLQUEERY>SELECT FROM</PAM_SQLQUEERY>",
+         L"old"},
+        {"value", L"<PAM_CHANGEVALUEMETHOD>2</PAM_CHANGEVALUEMETHOD><PAM_NEWFIELDVALUE>v</PAM_NEWFIELDVALUE>",
+         L"v"},
+        {"expression",
+         L"<PAM_CHANGEVALUEMETHOD>5</PAM_CHANGEVALUEMETHOD><PAM_CHANGEVALUEEXPR>2*3</PAM_CHANGEVALUEEXPR>",
+         L"6"},
+        {"first match",
+         L"<PAM_CHANGEVALUEMETHOD>6</PAM_CHANGEVALUEMETHOD><PAM_EXTRACTMETHOD>1</PAM_EXTRACTMETHOD>"
+         L"<PAM_EXTRACTSTRING>a1b2</PAM_EXTRACTSTRING><PAM_REGULAREXPR>([0-9])</PAM_REGULAREXPR>",
+         L"1"},
+        {"all matches",
+         L"<PAM_CHANGEVALUEMETHOD>6</PAM_CHANGEVALUEMETHOD><PAM_EXTRACTMETHOD>1</"
+         L"PAM_EXTRACTMETHOD><PAM_EXTRACTMULT>1</PAM_EXTRACTMULT>"
+         L"<PAM_EXTRACTSTRING>a1b2</PAM_EXTRACTSTRING><PAM_REGULAREXPR>([0-9])</PAM_REGULAREXPR>",
+         L"1,2"},
+        {"hash of empty",
+         L"<PAM_CHANGEVALUEMETHOD>8</PAM_CHANGEVALUEMETHOD><PAM_MAKEHASHSTRING></PAM_MAKEHASHSTRING>", L""},
+        {"hash",
+         L"<PAM_CHANGEVALUEMETHOD>8</PAM_CHANGEVALUEMETHOD><PAM_MAKEHASHSTRING>abc</PAM_MAKEHASHSTRING>",
+         L"A9993E364706816ABA3E25717850C26C9CD0D89D"},
+        {"md5", L"<PAM_CHANGEVALUEMETHOD>9</PAM_CHANGEVALUEMETHOD><PAM_MAKEMD5STRING>abc</PAM_MAKEMD5STRING>",
+         L"900150983CD24FB0D6963F7D28E17F72"},
+        {"only when empty",
+         L"<PAM_CHANGEFIELDISEMPTY>1</PAM_CHANGEFIELDISEMPTY><PAM_CHANGEVALUEMETHOD>2</PAM_CHANGEVALUEMETHOD>"
+         L"<PAM_NEWFIELDVALUE>v</PAM_NEWFIELDVALUE>",
+         L"old"},
+        {"unknown method", L"<PAM_CHANGEVALUEMETHOD>42</PAM_CHANGEVALUEMETHOD>", L"old"},
+    };
+    int id = 60;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto model = Open(8, L"<WHO>O'Brien</WHO><T>old</T><SRC>src</SRC>");
+        AddAct(++id, L"CallChangeCardFieldValue",
+               CString(L"<PAM_CHANGECARDFIELD>t</PAM_CHANGECARDFIELD>") + row.params);
+        Run(*model, COXStringHelper::toString(id));
+        for (IOXWndControl* control : *model->FindControls(L"T"))
+            EXPECT_EQ(control->GetControlValue(), row.expected);
+    }
+    // The preset query binds the card's values the same way.
+    auto model = Open(8, L"<WHO>O'Brien</WHO>");
+    AddAct(90, L"CallSetContextPresetValue",
+           L"<PAM_SETCTXVALMETHOD>1</PAM_SETCTXVALMETHOD>"
+           L"<PAM_VALUESQL>SELECT ID AS FOUND FROM PEOPLE WHERE NAME = @WHO@</PAM_VALUESQL>");
+    Run(*model, L"90");
+    EXPECT_EQ(model->GetValues().GetValue(L"FOUND"), L"6");
+    // The quote in the value was bound: the table is intact.
+    COXObject record;
+    CString error;
+    ASSERT_TRUE(sqlClient.ReadQueryRecord(L"SELECT COUNT(*) AS N FROM PEOPLE", &record, 0, &error));
+    EXPECT_EQ(record.GetValue(L"N"), L"2");
+}
+
+TEST_F(CardModelTest, SaveInsertsThenUpdatesTheSameRowThroughTheSQLClient) {
+    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80))");
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    ConfigSQL(L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT)");
+    COXObject key = FieldRow(1, L"ID", 2);
+    key.SetAt(L"PrimaryFlag", L"1");
+    metadata.AddTemplate(40, L"ITEMS", L"ITEMS", L"ID", {key, FieldRow(2, L"TITLE", 0, 80)});
+    CSysCard* card = AddCard(12, {Field(1, L"ID", 112), Field(2, L"TITLE", 112)});
+    card->SetProp(L"SysResID", L"40");
+    AddAct(70, L"CallCollectCardFieldsValue");
+    AddAct(71, L"CallSaveResRecord");
+    AddAct(72, L"CallSaveResRecord", L"<PAM_ONLYUPDATE>1</PAM_ONLYUPDATE>");
+    auto rows = [&] {
+        COXObject record;
+        CString error;
+        EXPECT_TRUE(sqlClient.ReadQueryRecord(
+            L"SELECT COUNT(*) AS N, MAX(ID) AS ID, MAX(TITLE) AS T FROM ITEMS", &record, 0, &error))
+            << error.ToUtf8().GetString();
+        return record;
+    };
+
+    auto updateOnly = Open(12, L"<TITLE>nothing</TITLE>");
+    EXPECT_FALSE(Run(*updateOnly, L"70,72")) << "\"PAM_RESULT\" 0 stops the list";
+    EXPECT_TRUE(updateOnly->messages.empty());
+    EXPECT_EQ(rows().GetValue(L"N"), L"0") << "no key: nothing written";
+
+    auto model = Open(12, L"<TITLE>O'Brien</TITLE>");
+    ASSERT_TRUE(Run(*model, L"70,71"))
+        << (model->messages.empty() ? std::string() : std::string(model->messages[0].ToUtf8().GetString()));
+    COXObject first = rows();
+    EXPECT_EQ(first.GetValue(L"N"), L"1");
+    EXPECT_EQ(first.GetValue(L"T"), L"O'Brien");
+    EXPECT_EQ(model->GetValues().GetValue(L"ID"), first.GetValue(L"ID")) << "the new id is written back";
+
+    (*model->FindControls(L"TITLE"))[0]->SetControlValue(L"second");
+    ASSERT_TRUE(Run(*model, L"70,71"));
+    COXObject second = rows();
+    EXPECT_EQ(second.GetValue(L"N"), L"1") << "the second save updates the same row";
+    EXPECT_EQ(second.GetValue(L"T"), L"second");
+}
+
+TEST_F(CardModelTest, ValuesDocumentsThatDoNotParseChangeNothing) {
+    AddCard(9, {Field(1, L"A", 112)});
+    auto model = Open(9, L"<A>one</A>");
+    EXPECT_EQ(model->SetCardValuesXml(L"<ROOT><A>two</ROOT>"), 0);
+    EXPECT_EQ((*model->FindControls(L"A"))[0]->GetControlValue(), L"one");
+    EXPECT_EQ(model->SetCardValuesXml(L"<ROOT><A>two</A></ROOT>"), 1);
+    EXPECT_NE(model->GetCardValuesXml().Find(L"<A>two</A>"), -1);
+}
+
+TEST(CardWindowLayoutTest, FramesPlacementsAndAnchors) {
+    COXObject framed = Row({{L"Border", L"1"}, {L"Width", L"300"}, {L"Height", L"200"}});
+    CardFrame frame = ComputeCardFrame(framed, false, false, 0, 0);
+    EXPECT_EQ(frame.width, 300);
+    EXPECT_EQ(frame.height, 223);
+    EXPECT_TRUE(frame.center);
+    EXPECT_TRUE(frame.caption);
+    EXPECT_FALSE(frame.resizable);
+
+    COXObject plain =
+        Row({{L"Border", L"0"}, {L"Xpos", L"0"}, {L"Ypos", L"50"}, {L"Width", L"100"}, {L"Height", L"80"}});
+    frame = ComputeCardFrame(plain, false, false, 7, 9);
+    EXPECT_EQ(frame.x, 7);
+    EXPECT_EQ(frame.y, 9);
+    EXPECT_EQ(frame.height, 80);
+
+    COXObject embedded = Row(
+        {{L"Border", L"1"}, {L"Caption", L"x"}, {L"Center", L"1"}, {L"Width", L"10"}, {L"Height", L"10"}});
+    frame = ComputeCardFrame(embedded, true, false, 0, 0);
+    EXPECT_EQ(frame.borderKind, 0);
+    EXPECT_FALSE(frame.center);
+
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+    } positions[] = {
+        {L"100,100,500,400,1,0", true}, {L"100,100,500,400,1", false}, {L"a,1,2,3,4,5", false}, {L"", false}};
+    for (const Case& row : positions) {
+        SCOPED_TRACE(CString(row.text).ToUtf8().GetString());
+        CardPlacement placement;
+        EXPECT_EQ(ParseDialogPosition(row.text, placement), row.ok);
+        if (row.ok) {
+            EXPECT_EQ(placement.right - placement.left, 400);
+            EXPECT_EQ(placement.bottom - placement.top, 300);
+            EXPECT_EQ(FormatDialogPosition(placement), row.text);
+        }
+    }
+    int x = 0, y = 0;
+    GetAnchorPoint(7, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 100);
+    GetAnchorPoint(9, x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 100);
+    GetAnchorPoint(12, x, y);
+    EXPECT_EQ(x, -1);
+}
