@@ -6,13 +6,40 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 
 namespace DATAEXCHANGE {
 
 IGuiHost* GuiHost() {
     IOXWinApp* app = GetAppInterface();
     return app ? app->GetGuiHost() : nullptr;
+}
+
+bool ReadActionTemplate(ISysActInstContext& context, const wchar_t* fixedKey, const wchar_t* dynamicKey,
+                        ActionTemplate& out, CString& answer) {
+    out.resId = context.GetIntParam(L"PAM_GETRESID_METHOD", 1) == 0 ? context.GetIntParam(fixedKey, 1)
+                                                                    : context.GetIntParam(dynamicKey, 1);
+    out.position = context.GetIntParam(L"PAM_RESPOSITION", 1);
+    out.sqlExePos = context.GetIntParam(L"PAM_SQLEXEPOS", 1);
+    IComClientObject* client = GetClientObject();
+    CString error;
+    out.res = client ? client->GetResObject(out.resId, out.position, &error) : nullptr;
+    if (!out.res) {
+        answer = COXXMLReturnError(0, error).GetDoc();
+        return false;
+    }
+    ISysTableFields* tableFields = out.res->GetTableFields();
+    out.fields = tableFields ? tableFields->GetFields() : nullptr;
+    if (!out.fields) {
+        answer.Empty();
+        return false;
+    }
+    return true;
 }
 
 CString JoinFilters(CString first, CString second) {

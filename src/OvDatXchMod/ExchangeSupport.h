@@ -5,6 +5,8 @@
 #include "OrvoPlatform/core/String.h"
 
 class IGuiHost;
+class IResObject;
+class ISysActInstContext;
 class ISysTableField;
 class COXObject;
 
@@ -22,6 +24,20 @@ CString TextKey(const CString& name);
 bool IsFieldOffered(ISysTableField* field, int filter, const CString& expression, const CStringArray& names);
 // A bag from preset values written as bare elements; empty when the text is empty or unreadable.
 void ParsePresetValues(const CString& text, COXObject& bag);
+
+// The template an Excel action works on: "PAM_GETRESID_METHOD" 0 takes the fixed id of fixedKey,
+// any other the dynamic one of dynamicKey, at "PAM_RESPOSITION", with "PAM_SQLEXEPOS".
+struct ActionTemplate {
+    int resId = 0;
+    int position = 0;
+    int sqlExePos = 0;
+    IResObject* res = nullptr;
+    CArray<ISysTableField*>* fields = nullptr;
+};
+// Reads it; false with the action's answer in answer (the error document without a template,
+// empty text without fields).
+bool ReadActionTemplate(ISysActInstContext& context, const wchar_t* fixedKey, const wchar_t* dynamicKey,
+                        ActionTemplate& out, CString& answer);
 
 // A job's progress window through the GUI host (made and updated by the host on its thread).
 class JobProgress {

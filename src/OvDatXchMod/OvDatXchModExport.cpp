@@ -356,20 +356,14 @@ int COvDatXchModExp::DoExportRecordsToExcel(const wchar_t* properties, const wch
 
 CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
     return RunActContextFrame(contextXml, [this, contextXml](ISysActInstContext& context) -> CString {
-        int resId = context.GetIntParam(L"PAM_GETRESID_METHOD", 1) == 0
-                        ? context.GetIntParam(L"PAM_EXPORT_RESID", 1)
-                        : context.GetIntParam(L"PAM_EXPORT_DYNRESID", 1);
-        int position = context.GetIntParam(L"PAM_RESPOSITION", 1);
-        int sqlExePos = context.GetIntParam(L"PAM_SQLEXEPOS", 1);
-        IComClientObject* client = GetClientObject();
-        CString error;
-        IResObject* res = client ? client->GetResObject(resId, position, &error) : nullptr;
-        if (!res)
-            return COXXMLReturnError(0, error).GetDoc();
-        ISysTableFields* tableFields = res->GetTableFields();
-        CArray<ISysTableField*>* fields = tableFields ? tableFields->GetFields() : nullptr;
-        if (!fields)
-            return CString();
+        ActionTemplate target;
+        CString answer;
+        if (!ReadActionTemplate(context, L"PAM_EXPORT_RESID", L"PAM_EXPORT_DYNRESID", target, answer))
+            return answer;
+        const int resId = target.resId;
+        const int position = target.position;
+        const int sqlExePos = target.sqlExePos;
+        CArray<ISysTableField*>* fields = target.fields;
         IGuiHost* host = GuiHost();
         CString filter = JoinFilters(
             GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"),

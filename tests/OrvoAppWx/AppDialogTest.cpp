@@ -3,8 +3,6 @@
 // workers.
 #include <thread>
 
-#include <wx/modalhook.h>
-
 #include "OrvoAppLib/OXAppDialogHandler.h"
 #include "OrvoAppLib/wx/OXAppDialog.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
@@ -21,21 +19,6 @@ public:
         m_moduleList.Add(L"OvComClient");
         m_moduleList.Add(L"OvComServer");
     }
-};
-
-class AnswerQuestions : public wxModalDialogHook {
-public:
-    explicit AnswerQuestions(int answer) : m_answer(answer) { Register(); }
-    ~AnswerQuestions() override { Unregister(); }
-    int Enter(wxDialog*) override {
-        ++asked;
-        return m_answer;
-    }
-    void Exit(wxDialog*) override {}
-    int asked = 0;
-
-private:
-    int m_answer;
 };
 
 class AppDialogTest : public WxAppWorld {
@@ -118,14 +101,14 @@ TEST_F(AppDialogTest, ExitQuestionKeepsTheDialogOnNoAndEndsItOnYes) {
     ASSERT_NE(dialog, nullptr);
     HWND handle = dialog->GetWindowHandle();
     {
-        AnswerQuestions no(wxID_NO);
+        AnswerDialogs no(wxID_NO);
         dialog->GetHandler()->ActInvoke(L"QuitMainApp", L"");
         EXPECT_EQ(no.asked, 1);
     }
     PumpPending();
     ASSERT_EQ(GetHandleWindow(handle), dialog);
     {
-        AnswerQuestions yes(wxID_YES);
+        AnswerDialogs yes(wxID_YES);
         dialog->GetHandler()->ActInvoke(L"QuitMainApp", L"");
         EXPECT_EQ(yes.asked, 1);
     }

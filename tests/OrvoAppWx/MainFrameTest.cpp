@@ -25,22 +25,6 @@
 
 namespace {
 
-// Answers every modal dialog with a fixed id without showing it.
-class AnswerDialogs : public wxModalDialogHook {
-public:
-    explicit AnswerDialogs(int answer) : m_answer(answer) { Register(); }
-    ~AnswerDialogs() override { Unregister(); }
-    int Enter(wxDialog*) override {
-        ++asked;
-        return m_answer;
-    }
-    void Exit(wxDialog*) override {}
-    int asked = 0;
-
-private:
-    int m_answer;
-};
-
 class MainFrameTest : public WxAppWorld {
 protected:
     std::string MainMenuId() { return "1"; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <wx/modalhook.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,22 @@
 #include "ScratchFolder.h"
 #include "ServiceCaches.h"
 #include "WxTestSupport.h"
+
+// Answers every modal dialog with a fixed id without showing it.
+class AnswerDialogs : public wxModalDialogHook {
+public:
+    explicit AnswerDialogs(int answer) : m_answer(answer) { Register(); }
+    ~AnswerDialogs() override { Unregister(); }
+    int Enter(wxDialog*) override {
+        ++asked;
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+    int asked = 0;
+
+private:
+    int m_answer;
+};
 
 // The application of the tests: the core modules the frame needs, and the main frame 128 after
 // the framework's start-up, as the program's application does.
