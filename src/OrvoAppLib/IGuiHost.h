@@ -13,10 +13,25 @@
 
 class CImageList;
 class COXAppBase;
+class COXRecordSet;
+class IOXSpiderSite;
 struct COXMenuItem;
+namespace SpiderObjects {
+class COXBBSTempl;
+}  // namespace SpiderObjects
 
 class IGuiHost {
 public:
+    // Kinds of CreateSpiderPanel.
+    enum SpiderPanelKind {
+        kSpiderLogPanel = 0,
+        kSpiderTaskPanel = 1,
+        kDownloaderPanel = 2,
+        kSelectURLPanel = 3,
+        kSiteLinkItemPanel = 4,
+        kForumBoardItemPanel = 5
+    };
+
     virtual ~IGuiHost();
 
     // The main window, or null while there is none.
@@ -103,4 +118,45 @@ public:
         HWND window, const std::function<CString(int controlId, const CString& text)>& translate) {
         (void)window, (void)translate;
     }
+
+    // ---- The spider module's windows.
+    // Runs the site wizard modally on the site (and the forum template, may be null); 1 when it
+    // ended with OK and changed them. Headless: 0.
+    virtual int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
+                              int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql,
+                              int presetSheetId, int presetItemId) {
+        (void)site, (void)templ, (void)mode, (void)resPos, (void)sqlPos, (void)listTableSql,
+            (void)listItemSql, (void)presetSheetId, (void)presetItemId;
+        return 0;
+    }
+    // Lets the user tick forum boards; 1 on OK, with "SELECTED" set in the chosen rows.
+    // Headless: 0.
+    virtual int SelectForumBoards(COXRecordSet* rows) {
+        (void)rows;
+        return 0;
+    }
+    // A spider panel of the kind (SpiderPanelKind) as a visible child of the host window, in the
+    // rectangle (null: the host's client area), handed the caller-context document; its handle,
+    // null when none was made. Headless: null.
+    virtual HWND CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) {
+        (void)kind, (void)host, (void)rect, (void)contextXml;
+        return nullptr;
+    }
+    // Runs the extraction test dialog modally; its answer, 0 when cancelled. Headless: 0.
+    virtual int RunExtractTestDialog() { return 0; }
+
+    // ---- Progress of a worker, callable from any thread; the worker never touches a window.
+    // Opens a progress window with the title and a range of total steps; a token, 0 when no
+    // window was opened. Default: 0.
+    virtual int BeginProgress(const wchar_t* title, int total) {
+        (void)title, (void)total;
+        return 0;
+    }
+    // Shows done of the range and the text; FALSE once the user has cancelled. Default: TRUE.
+    virtual BOOL StepProgress(int token, int done, const wchar_t* text) {
+        (void)token, (void)done, (void)text;
+        return TRUE;
+    }
+    // Closes the window of the token. Default: nothing.
+    virtual void EndProgress(int token) { (void)token; }
 };

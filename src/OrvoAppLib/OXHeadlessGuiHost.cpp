@@ -1,5 +1,6 @@
 #include "OrvoAppLib/OXHeadlessGuiHost.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -28,4 +29,27 @@ int COXHeadlessGuiHost::MessageBox(HWND, const wchar_t* text, const wchar_t* cap
 
 void COXHeadlessGuiHost::SetQuestionAnswer(int answer) {
     m_questionAnswer.store(answer, std::memory_order_relaxed);
+}
+
+bool COXHeadlessGuiHost::TakeProgressLine() {
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    long long last = m_lastProgressLine.load();
+    while (now - last >= 1000 || last == 0)
+        if (m_lastProgressLine.compare_exchange_weak(last, now))
+            return true;
+    return false;
+}
+
+int COXHeadlessGuiHost::BeginProgress(const wchar_t* title, int total) {
+    if (TakeProgressLine())
+        g_AppLogger.LogInfo(L"Progress [%s]: 0/%d", title ? title : L"", total);
+    return m_nextProgress.fetch_add(1);
+}
+
+BOOL COXHeadlessGuiHost::StepProgress(int token, int done, const wchar_t* text) {
+    if (TakeProgressLine())
+        g_AppLogger.LogInfo(L"Progress %d: %d %s", token, done, text ? text : L"");
+    return TRUE;
 }

@@ -1,7 +1,8 @@
 // COXHeadlessGuiHost: the GUI host of a process without a screen. It has no windows; a message
 // box is written to standard error and as an information line to g_AppLogger, and answered from
 // the host's setting: IDOK, or for a Yes/No or Yes/No/Cancel box the set question answer (IDNO
-// unless set; IDCANCEL reads as IDNO in a Yes/No box).
+// unless set; IDCANCEL reads as IDNO in a Yes/No box). A worker's progress is logged: its title
+// and count, at most one information line a second; it is never cancelled.
 // Thread-safe.
 #pragma once
 
@@ -17,9 +18,17 @@ public:
     int IsWindow(HWND window) override;
     int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int style) override;
 
+    int BeginProgress(const wchar_t* title, int total) override;
+    BOOL StepProgress(int token, int done, const wchar_t* text) override;
+
     // The answer of later question boxes: IDYES, IDNO or IDCANCEL.
     void SetQuestionAnswer(int answer);
 
 private:
+    // One progress line a second at most; true when a line may be written now.
+    bool TakeProgressLine();
+
     std::atomic<int> m_questionAnswer{IDNO};
+    std::atomic<int> m_nextProgress{1};
+    std::atomic<long long> m_lastProgressLine{0};
 };

@@ -115,8 +115,10 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
 }
 
 extern "C" int ApplicationExiting() {
-    // The workers first, each stopped and waited for: the crawler, the downloader, the search
-    // engine; then the attachments on their way into the database; then the scripts' client.
+    // The action object's background jobs end first (none starts after this), then the workers,
+    // each stopped and waited for: the crawler, the downloader, the search engine; then the
+    // attachments on their way into the database; then the scripts' client.
+    ExitStep(L"waiting for the background jobs", [] { GetSpiderModExp()->StopJobsForExit(); });
     ExitStep(L"stopping the crawler", [] {
         // The module's crawler, and the client put in its place when there is one.
         COvWebSiteSpider* spider = GetModuleSpider();

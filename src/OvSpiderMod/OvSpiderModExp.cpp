@@ -109,7 +109,9 @@ COvSpiderModExp::COvSpiderModExp() {
     }
 }
 
-COvSpiderModExp::~COvSpiderModExp() = default;
+COvSpiderModExp::~COvSpiderModExp() {
+    StopJobsForExit();
+}
 
 CString COvSpiderModExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     CString index;
@@ -126,10 +128,6 @@ CString COvSpiderModExp::ActInvoke(const wchar_t* function, const wchar_t* param
 
 CString COvSpiderModExp::RunActionFrame(const wchar_t* paramsXml, const ActionBody& body) {
     return RunActContextFrame(paramsXml, body);
-}
-
-CString COvSpiderModExp::PendingAction(const wchar_t* paramsXml) {
-    return RunActionFrame(paramsXml, [](ISysActInstContext&) { return CString(); });
 }
 
 // ---- The run actions.
@@ -220,101 +218,7 @@ CString COvSpiderModExp::CallSetSpiderRecordPresetValue(const wchar_t* paramsXml
 }
 
 CString COvSpiderModExp::CallSpiderModuleUnitTest(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-// ---- The actions that come with their windows and their steps.
-
-CString COvSpiderModExp::CallAddNewSpiderSite(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallModifySpiderSite(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallCreateSpiderLogList(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallCreateSpiderTaskList(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallCreateDownloaderLogList(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallCreateSiteFromRecord(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallDeleteSpiderSite(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallResetSpiderSite(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallEnableSpiderSite(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallClearSpiderSite(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallBackupSpiderSiteToXML(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallRestoreSpiderSiteFromXML(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallRetrieveBBSForumItems(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallAddNewBBSForumTempl(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallModifyBBSForumTempl(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallRunSpiderScript(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallRedownloadAttFile(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallTestExtractWebPageValue(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallCreateWebSiteItemPanel(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallCreateWebForumItemPanel(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallDeleteBBSForumTempl(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallShowWebLogonDialog(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString COvSpiderModExp::CallCreateSelectURLList(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
+    return RunActionFrame(paramsXml, [](ISysActInstContext&) { return CString(); });
 }
 
 COvSpiderModExp* GetSpiderModExp() {

@@ -9,13 +9,20 @@
 // ActInvoke. Answers: empty text, an error document, a result document with "PAM_RESULT" "0", or
 // the value the action names.
 //
-// The actions that a gathering run uses are built here (module parameters, start and stop of a
-// run, one file download, a script run, preset record values); the wizard, panel and dialog
-// actions and those of site backup, restore and forum templates read their context and answer
-// empty text until their windows exist.
+// Source files by group: the frame and the run actions (OvSpiderModExp.cpp), the engine calls
+// (OvSpiderModExpEngine.cpp), sites (OvSpiderModExpSites.cpp), panels (OvSpiderModExpPanels.cpp),
+// forum templates and subscriptions (OvSpiderModExpForum.cpp), background jobs
+// (OvSpiderModExpJobs.cpp). Windows are questions to the application's GUI host (wizard, board
+// selection, panels, extraction test, file dialogs, progress). Site id lists taken from text keep
+// only their decimal pieces (others dropped with a WARN line); statements carried in act
+// parameters bind the act instance's own macros.
 //
-// Thread safety: the name map and the table never change after construction; actions keep no
-// state of their own and may run on any thread, as the services they call allow.
+// Background jobs (backup, restore, a script file) run on threads of their own that the object
+// tracks; StopJobsForExit (the module's exit) refuses new jobs and waits for the running ones.
+//
+// Thread safety: the name map and the table never change after construction; the job list has
+// its own lock; actions keep no other state and may run on any thread, as the services they call
+// allow.
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
@@ -23,10 +30,26 @@
 #include "OrvoPlatform/core/Object.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 
+#include <atomic>
 #include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+class ISpiderAttachment;
 class ISpiderClient;
 class ISysActInstContext;
+class COvSpiderModExp;
+
+// One background job: 0 backup, 1 restore, 2 script file; its parameter bag's XML and the
+// caller-context document of the action. Owned by the job's thread.
+struct SPIDERMODJOB {
+    COvSpiderModExp* pOwner;
+    int nType;
+    CString strParams;
+    CString strCallerContext;
+};
 
 class COvSpiderModExp : public CObject, public IActInvokeBase {
 public:
@@ -38,6 +61,23 @@ public:
     COvSpiderModExp& operator=(const COvSpiderModExp&) = delete;
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+
+    // Job types.
+    enum { kJobBackup = 0, kJobRestore = 1, kJobScript = 2 };
+    // The bound of a restored backup's document (system parameter "SITEBACKUPMAXBYTES").
+    static constexpr long long kDefaultBackupMaxBytes = 256ll * 1024 * 1024;
+    // Starts the job on a tracked thread of its own (taking it); 1, or 0 (the job deleted) once
+    // the exit has begun or no thread could be made.
+    int StartModJob(SPIDERMODJOB* job);
+    // Refuses every later job and waits for the running ones. Not on a job's thread.
+    void StopJobsForExit();
+    // The jobs started and not yet ended.
+    int GetRunningJobCount();
+    // Waits for the running jobs without refusing new ones.
+    void WaitForJobs();
+    // Takes jobs again after StopJobsForExit, for a process that goes on after the module's exit
+    // (tests).
+    void ResumeJobsAfterExit();
 
     // The module parameters that CallInitializeSpiderMod stores, in their order (35 names).
     static const wchar_t* const kModuleParams[];
@@ -79,8 +119,6 @@ protected:
     using ActionBody = ActContextBody;
     // The action frame described above.
     CString RunActionFrame(const wchar_t* paramsXml, const ActionBody& body);
-    // The frame of an action without its windows yet: reads the context, answers empty text.
-    CString PendingAction(const wchar_t* paramsXml);
 
     // What the actions ask of the crawler and the downloader beyond ISpiderClient (virtual, so
     // that a test double can stand for them).
@@ -91,12 +129,34 @@ protected:
     virtual int AppendSiteRunValues(ISpiderClient* crawler, COXObject& values);
     // Queues the download of one file to the path with the module's downloader; 1 when queued.
     virtual int DownloadWebFile(const CString& url, const CString& savePath);
+    // Queues a copy of the stored attachment with the module's downloader.
+    virtual void QueueAttachment(ISpiderAttachment* attachment);
+
+    // The steps of a job; errors go to the log only.
+    void RunModJob(SPIDERMODJOB* job);
+    void DoBackupJob(const SPIDERMODJOB& job);
+    void DoRestoreJob(const SPIDERMODJOB& job);
+    void DoScriptJob(const SPIDERMODJOB& job);
+    // A panel of the kind from the in-place parameters, or an item page filling its host.
+    CString CreatePanel(const wchar_t* paramsXml, int kind);
+    CString CreateItemPage(const wchar_t* paramsXml, int kind);
 
 private:
     using Action = CString (COvSpiderModExp::*)(const wchar_t* paramsXml);
+    struct JobThread {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    // Joins the job threads that have ended (m_jobsLock held).
+    void JoinEndedJobs();
+
     Action m_actions[kTableSize] = {};
     // Action name -> table index as decimal text.
     COXObject m_names;
+
+    std::mutex m_jobsLock;
+    std::list<std::unique_ptr<JobThread>> m_jobs;  // guarded by m_jobsLock
+    bool m_bExiting = false;                       // guarded by m_jobsLock
 };
 
 // The module's action object (one static object of the module).

@@ -20,6 +20,11 @@ int COvSpiderModExp::AppendSiteRunValues(ISpiderClient* crawler, COXObject& valu
     return spider ? spider->AppendSiteRunValues(values) : 0;
 }
 
+void COvSpiderModExp::QueueAttachment(ISpiderAttachment* attachment) {
+    if (COvWebDownloader* downloader = GetWebDownloader())
+        downloader->AddDownloadAttachment(attachment);
+}
+
 int COvSpiderModExp::DownloadWebFile(const CString& url, const CString& savePath) {
     COvWebDownloader* downloader = GetWebDownloader();
     return downloader ? downloader->DownloadFile(url, savePath) : 0;

@@ -2,14 +2,22 @@
 // window, and a record of every message box; Yes/No and Yes/No/Cancel boxes are answered with
 // questionAnswer, the file choices with openPath and savePath (empty: cancelled), and the folder
 // dialog with chosenFolder (empty: cancelled); popup menus are counted and answer chosenCommand;
-// look styles are recorded.
+// look styles are recorded. The spider windows: the site wizard answers wizardAnswer after
+// running onWizard (which may change the site and template), the board selection ticks the rows
+// of selectBoards (none ticked: answers 0), panels answer a handle counted from 9000 and record
+// their kind, host and rectangle; the log-on dialogs record their texts and answer logonAnswer
+// (the check code checkCode); progress windows record every step and answer FALSE from step
+// cancelAtStep on (0: never), running onStep (outside the lock) first.
 // Thread-safe.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
+
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoPlatform/core/String.h"
@@ -83,7 +91,101 @@ public:
         lookStyles.push_back(style);
     }
 
+    int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos, int,
+                      const wchar_t*, const wchar_t*, int, int) override {
+        std::function<void(IOXSpiderSite*, SpiderObjects::COXBBSTempl*)> body;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            wizardModes.push_back(mode);
+            wizardResPositions.push_back(resPos);
+            body = onWizard;
+        }
+        if (body)
+            body(site, templ);
+        return wizardAnswer;
+    }
+    int SelectForumBoards(COXRecordSet* rows) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        boardsOffered = rows ? rows->GetCount() : 0;
+        if (!rows || selectBoards.empty())
+            return 0;
+        for (int index : selectBoards)
+            if (index >= 0 && index < rows->GetCount())
+                rows->GetAt(index)->SetAt(L"SELECTED", L"1");
+        return 1;
+    }
+    HWND CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t*) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        panels.push_back({kind, host, rect ? *rect : CRect(), rect != nullptr});
+        return Window(9000 + panels.size());
+    }
+    int RunExtractTestDialog() override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++extractTests;
+        return 0;
+    }
+    int ConfirmManualLogon(const wchar_t* address) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        logons.push_back({CString(address ? address : L"")});
+        return logonAnswer;
+    }
+    int AskCheckCode(const wchar_t* imageAddress, const wchar_t* imageFile, const wchar_t* requestHeaders,
+                     const wchar_t* postData, CString& code) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        logons.push_back(
+            {CString(imageAddress), CString(imageFile), CString(requestHeaders), CString(postData)});
+        if (logonAnswer == 1)
+            code = checkCode;
+        return logonAnswer;
+    }
+    int BeginProgress(const wchar_t* title, int total) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        progressTitles.push_back(CString(title ? title : L""));
+        progressTotals.push_back(total);
+        return static_cast<int>(progressTitles.size());
+    }
+    BOOL StepProgress(int, int done, const wchar_t*) override {
+        std::function<void(int)> body;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++progressSteps;
+            body = onStep;
+        }
+        if (body)
+            body(done);
+        std::lock_guard<std::mutex> lock(m_lock);
+        return cancelAtStep > 0 && progressSteps >= cancelAtStep ? FALSE : TRUE;
+    }
+    void EndProgress(int) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++progressEnded;
+    }
+
+    struct Panel {
+        int kind;
+        HWND host;
+        CRect rect;
+        bool withRect;
+    };
+
     int questionAnswer = IDNO;
+    // The spider windows' answers and what they saw (read them when no action runs).
+    int wizardAnswer = 0;
+    std::function<void(IOXSpiderSite*, SpiderObjects::COXBBSTempl*)> onWizard;
+    std::vector<int> wizardModes, wizardResPositions;
+    std::vector<int> selectBoards;
+    int boardsOffered = 0;
+    std::vector<Panel> panels;
+    int extractTests = 0;
+    int logonAnswer = 0;
+    CString checkCode;
+    std::vector<std::vector<CString>> logons;
+    int cancelAtStep = 0;
+    std::function<void(int)> onStep;
+    std::vector<CString> progressTitles;
+    std::vector<int> progressTotals;
+    int progressSteps = 0;
+    int progressEnded = 0;
     CString openPath;
     CString savePath;
     CString chosenFolder;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -257,5 +258,54 @@ int CZipFile::UnZipFile(const wchar_t* archive, const wchar_t* folder, const wch
                 return undo();
         }
     }
+    return 1;
+}
+
+int CZipFile::ZipString(const CStringA& bytes, const wchar_t* archive, const wchar_t* entryName) {
+    if (!archive || !*archive || !entryName || !*entryName)
+        return 0;
+    CString archivePath(archive);
+    std::error_code code;
+    std::filesystem::remove(ToFsPath(archivePath), code);
+    int error = 0;
+    Archive zip(zip_open(ToFsPath(archivePath).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!zip)
+        return 0;
+    // The source reads the caller's bytes until zip_close, which runs before this returns.
+    zip_source_t* data =
+        zip_source_buffer(zip.get(), bytes.GetString(), static_cast<zip_uint64_t>(bytes.GetLength()), 0);
+    if (!data)
+        return 0;
+    CStringA name = CString(entryName).ToUtf8();
+    if (zip_file_add(zip.get(), name.GetString(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(data);
+        return 0;
+    }
+    zip_t* raw = zip.release();
+    if (zip_close(raw) != 0) {
+        zip_discard(raw);
+        std::filesystem::remove(ToFsPath(archivePath), code);
+        return 0;
+    }
+    return 1;
+}
+
+int CZipFile::UnZipString(const wchar_t* archive, CStringA& bytes, size_t maxBytes,
+                          const wchar_t* entryName) {
+    bytes.Empty();
+    if (!archive || !*archive || !entryName || !*entryName)
+        return 0;
+    CZipReader reader;
+    if (!reader.Open(CString(archive)))
+        return 0;
+    const CStringA name = CString(entryName).ToUtf8();
+    const std::string_view entry(name.GetString(), static_cast<size_t>(name.GetLength()));
+    if (!reader.HasEntry(entry))
+        return -1;
+    reader.SetEntryLimit(static_cast<std::uint64_t>(maxBytes));
+    std::string out;
+    if (!reader.ReadEntry(entry, out))
+        return reader.LastReadOverLimit() ? -2 : 0;
+    bytes = CStringA(std::move(out));
     return 1;
 }

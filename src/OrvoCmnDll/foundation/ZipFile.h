@@ -2,6 +2,7 @@
 // library and the file system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "OrvoPlatform/core/String.h"
@@ -23,4 +24,12 @@ public:
     // would pass the limit or an entry is damaged, removing the files it wrote. 1 on success.
     static int UnZipFile(const wchar_t* archive, const wchar_t* folder, const wchar_t* password,
                          std::uint64_t limit = kDefaultUnpackLimit);
+    // Writes a new archive (replacing one at the path) holding the bytes as one entry of that
+    // name. 1 on success, else 0 and no archive.
+    static int ZipString(const CStringA& bytes, const wchar_t* archive, const wchar_t* entryName);
+    // Reads the entry of that name (CZipReader; any ASCII case) into bytes, bounded while it is
+    // read. 1 on success; 0 when the archive does not open or the entry is damaged, -1 when it has
+    // no such entry, -2 when the entry holds more than maxBytes; bytes is then empty.
+    static int UnZipString(const wchar_t* archive, CStringA& bytes, size_t maxBytes,
+                           const wchar_t* entryName);
 };

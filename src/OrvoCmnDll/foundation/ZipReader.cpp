@@ -102,6 +102,7 @@ bool CZipReader::HasEntry(std::string_view name) const {
 
 bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* error) const {
     bytes.clear();
+    m_overLimit = false;
     const CString shown = CString::FromUtf8(name);
     auto found = m_entries.find(LowerAscii(name));
     if (!m_archive || found == m_entries.end()) {
@@ -131,6 +132,7 @@ bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* e
             break;
         if (bytes.size() + static_cast<std::uint64_t>(n) > m_limit) {
             bytes.clear();
+            m_overLimit = true;
             CString text;
             text.Format(L"the part %s is larger than %I64u bytes", shown.GetString(),
                         static_cast<unsigned long long>(m_limit));

@@ -41,6 +41,8 @@ public:
     // header claims: going over it fails. false with a text naming the entry for a missing,
     // damaged or encrypted entry or one over the bound; bytes is then empty.
     bool ReadEntry(std::string_view name, std::string& bytes, CString* error = nullptr) const;
+    // True when the last ReadEntry failed for going over the bound.
+    bool LastReadOverLimit() const { return m_overLimit; }
 
 private:
     bool Index(CString* error);
@@ -49,4 +51,5 @@ private:
     std::string m_bytes;                                       // the archive opened from bytes
     std::unordered_map<std::string, std::uint64_t> m_entries;  // lower-case name -> index
     std::uint64_t m_limit = kDefaultEntryLimit;
+    mutable bool m_overLimit = false;
 };

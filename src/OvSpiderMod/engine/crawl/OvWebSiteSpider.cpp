@@ -111,12 +111,6 @@ void COvWebSiteSpider::SetPageDownloadCallback(PFNSPIDERPAGEDOWNLOAD hook) {
     m_pfnPageDownload.store(hook);
 }
 
-int COvWebSiteSpider::RetrieveBBSForumItems(const wchar_t* url, int* siteId, COXRecordSet& forums,
-                                            CString* extra) {
-    (void)url, (void)siteId, (void)forums, (void)extra;
-    return 0;
-}
-
 void COvWebSiteSpider::OnHttpClientIdle() {}
 
 int COvWebSiteSpider::ResetSpiderState() {

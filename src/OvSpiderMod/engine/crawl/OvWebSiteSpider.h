@@ -119,7 +119,10 @@ public:
                             CString* error) override;
     int AddSpiderURLItem(const wchar_t* url, const wchar_t* title, int level, int pageRole,
                          BOOL atHead) override;
-    // 0 until forum templates exist.
+    // Fetches the page on the caller's thread with a client of its own (the run's client and its
+    // pending work are not touched) and matches the stored forum templates against it; 1 with
+    // the template's site id and the boards in forums. 0 for an empty address (nothing fetched),
+    // a failed fetch or no match (extra, when not null, gets the helper's text).
     int RetrieveBBSForumItems(const wchar_t* url, int* siteId, COXRecordSet& forums, CString* extra) override;
 
     // ---- CHttpClient notifications.
@@ -294,10 +297,24 @@ public:
     // The tally of the innermost page scope of this thread, or null.
     static PageTally* CurrentPageTally();
 
-protected:
+    // ---- Forum and micro-blog pages (OvWebSiteSpiderForum.cpp). The page's stored flag follows
+    // the page tally: 2 when the opening post (an entry) was stored or refused on purpose.
+    // A forum thread page: the opening post into the site's sheet, every reply into its sub-sheet
+    // with the parent-link fields set to the opening post's id (a refused reply is skipped with
+    // one ERROR line); nothing with "PAM_SPIDER_ENABLESUBSHEET" 0 or a forum-page hook answering
+    // 0. 1 when the page had ranges and the opening post was stored (or nothing was to store).
+    int DoStructBBSPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText, CString responseHeaders);
+    // A micro-blog page split at the site's separator, each entry stored once: 1 when entries
+    // were found or the page hook refused the page.
     int DoStructMicroBlogPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
                                   CString responseHeaders);
+    // One entry (the context's page text) stored under its content key (the hash of its hash
+    // fields' values, else of its values that are neither dates nor integers), on its own copy of
+    // the page item; 1 when handed to the record save, 0 for no value or a repeat.
+    int DoStructMicroBlogRecord(IOXSpiderSite* site, SpiderObjects::COXExtractContext* context,
+                                CString pageText);
 
+protected:
     // ---- Steps of the page routing and the site-page parse.
     // A record page (or, with listPage, a list page of a link-only site) through its route in a
     // page scope; then its stored flag from the scope's tally, written once.

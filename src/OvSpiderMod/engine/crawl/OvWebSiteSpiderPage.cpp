@@ -1,6 +1,5 @@
 // A fetched page of a run: its route by site type, item type and page role, the repeated log-on,
-// the record-page parse by the site script and the store of a record a script hands over; the
-// micro-blog stand-in.
+// the record-page parse by the site script and the store of a record a script hands over.
 #include <utility>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -100,7 +99,11 @@ void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CStr
 void COvWebSiteSpider::RoutePage(IOXSpiderSite* site, CURLItem& item, const CString& html,
                                  const CString& headers) {
     if (site->GetSiteType() == 3) {
+        const CString hash = item.m_strURLHash;
+        PageScope scope;
         DoStructMicroBlogPageHtml(site, item, html, headers);
+        m_URLLog.SetURLItemSpiderFlag(hash, item.m_strURL, item.m_strTitle, item.m_nLevel,
+                                      scope.Tally().Flag());
     } else if (item.m_nItemType == 3 && site->GetGatherURLOnly()) {
         HandleRecordPage(site, item, html, headers, true);
     } else if (item.m_nMode == 1) {
@@ -202,10 +205,4 @@ int COvWebSiteSpider::DoAddNewSheetRecord(CString url, CString title, int level,
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoAddNewSheetRecord");
         return 0;
     }
-}
-
-int COvWebSiteSpider::DoStructMicroBlogPageHtml(IOXSpiderSite* site, CURLItem& item, CString pageText,
-                                                CString responseHeaders) {
-    (void)site, (void)item, (void)pageText, (void)responseHeaders;
-    return 0;
 }

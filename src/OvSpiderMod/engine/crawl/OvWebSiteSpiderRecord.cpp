@@ -195,8 +195,8 @@ int COvWebSiteSpider::DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CS
         }
         int result = 1;
         if (action == 2) {
-            // Forum pages have their own route; until it exists they are read as ordinary pages.
-            result = DoStructWebPageHtml(site, item, pageText, responseHeaders);
+            result = site->GetSiteType() == 2 ? DoStructBBSPageHtml(site, item, pageText, responseHeaders)
+                                              : DoStructWebPageHtml(site, item, pageText, responseHeaders);
         } else {
             AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, L"该网页不满足提取条件");
             CountRefused();

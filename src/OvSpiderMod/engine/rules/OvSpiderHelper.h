@@ -15,6 +15,7 @@
 #include "OrvoPlatform/core/WinTypes.h"
 
 class COXObject;
+class COXRecordSet;
 class COXURLArray;
 class CURLItem;
 class IOXSpiderSite;
@@ -28,6 +29,7 @@ class COXParserMemory;
 }  // namespace SpiderKParser
 
 namespace SpiderObjects {
+class COXBBSTempl;
 class COXExtractContext;
 class COXSpiderURLLog;
 class CSysAttachmentArray;
@@ -322,4 +324,26 @@ public:
     // skipped). 1 when the script queued a page or a model was generated, else 0.
     static int DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem& start, const wchar_t* page,
                                             SpiderObjects::COXSpiderURLLog& queue);
+
+    // ---- Forum items (OvSpiderHelperForum.cpp). Templates come from SYSBBSTEMPL at position 0.
+
+    // Tries the stored templates in TEMPLORDER order; the first that matches the page fills
+    // matched (a new template, through Init) and cuts the boards into items (FORUMURL, FORUMNAME,
+    // URLPOSTDATA, URLREQUEST). 1 when a template matched and an item was added. No template:
+    // 0 and the "ID_SPIDEHTTPCLIENT_NOBBSTEMPL" text in errorText; a failing query: 0 with
+    // errorText untouched.
+    static int ReadBBSForumItems(const wchar_t* url, const wchar_t* html, SpiderObjects::COXBBSTempl& matched,
+                                 COXRecordSet& items, CString* errorText);
+    // 1 when a rule of list A finds its value between its marks and the item rules cut a board,
+    // and list B is empty or one of its rules does the same.
+    static int IsMatchBBsTempl(const wchar_t* url, const wchar_t* html, SpiderObjects::COXBBSTempl* templ);
+    // Appends the board items the template's item rules cut from the page; 1 when any was added.
+    // One link once per rule; blocks without a title or a link are skipped.
+    static int ExtractBBSForumItems(const wchar_t* url, const wchar_t* html,
+                                    SpiderObjects::COXBBSTempl* templ, COXRecordSet& items, CString* unused);
+    // The values of the site's fields of the sheet, extracted from the post's text into record;
+    // fields of method 5 and code 19 (the opening post's number) are not extracted but marked "1"
+    // in marks. 1 when a value was stored.
+    static int DoExtractBBSRecord(IOXSpiderSite* site, CURLItem& post, const wchar_t* html, int sheetId,
+                                  COXObject& marks, COXObject& record);
 };
