@@ -75,12 +75,16 @@
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderAttachmentArray.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
 IOXWinApp::~IOXWinApp() = default;
 IActInvokeBase::~IActInvokeBase() = default;
 IRemoteSessionTable::~IRemoteSessionTable() = default;
 ISpiderServer::~ISpiderServer() = default;
+ISpiderSiteField::~ISpiderSiteField() = default;
+ISpiderURLFilter::~ISpiderURLFilter() = default;
 IGuiHost::~IGuiHost() = default;
 IOXFrameView::~IOXFrameView() = default;
 IOXWebDialogs::~IOXWebDialogs() = default;

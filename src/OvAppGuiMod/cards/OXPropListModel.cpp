@@ -17,12 +17,6 @@
 
 namespace {
 
-CString FlagKey(HWND window, const wchar_t* name) {
-    CString key;
-    key.Format(L"%d-%s", static_cast<int>(reinterpret_cast<intptr_t>(window)), name ? name : L"");
-    return key;
-}
-
 ISysActInstContext* NewContext() {
     IOXWinApp* app = GetAppInterface();
     CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
@@ -48,16 +42,6 @@ void ForEachPair(COXObject& bag, Visit visit) {
 }
 
 }  // namespace
-
-BOOL IsContextMsgReceiverFlag(ACTMSGCONTEXT* message, HWND window, const wchar_t* name) {
-    CString value;
-    return message && message->mapFlags.Lookup(FlagKey(window, name), value) && value == L"1";
-}
-
-void SetContextMsgReceiverFlag(ACTMSGCONTEXT* message, HWND window, const wchar_t* name, BOOL flag) {
-    if (message)
-        message->mapFlags.SetAt(FlagKey(window, name), flag ? L"1" : L"0");
-}
 
 namespace AutoCardDialog {
 

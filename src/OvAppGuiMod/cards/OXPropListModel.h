@@ -23,9 +23,9 @@ class ISysCard;
 class ISysCardField;
 struct ACTMSGCONTEXT;
 
-// The receiver flag of a window and name on an act message ("%d-%s" of the handle and the name).
-BOOL IsContextMsgReceiverFlag(ACTMSGCONTEXT* message, HWND window, const wchar_t* name);
-void SetContextMsgReceiverFlag(ACTMSGCONTEXT* message, HWND window, const wchar_t* name, BOOL flag);
+// The receiver flags of act messages are the handler conventions' (pages/OXHandlerBase.h).
+BOOL IsContextMsgReceiverFlag(ACTMSGCONTEXT* message, HWND window, const wchar_t* windowName);
+void SetContextMsgReceiverFlag(ACTMSGCONTEXT* message, HWND window, const wchar_t* windowName, BOOL flag);
 
 namespace AutoCardDialog {
 
