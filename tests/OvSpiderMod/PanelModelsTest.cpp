@@ -1,7 +1,13 @@
 // The gathering panels' models driven with the payloads the crawler and the downloader post.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +17,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoPlatform/core/MessageTarget.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
@@ -436,4 +443,105 @@ TEST(SiteURLItemModelTest, FilterMovesRejectedRowsToTheEnd) {
     EXPECT_EQ(model.GetRowCount(), 0);
     EXPECT_EQ(model.m_nDepth, 3);
     EXPECT_FALSE(model.m_strInclude.IsEmpty());
+}
+
+namespace {
+
+constexpr UINT kDrainedMarker = 0x8000;
+std::atomic<int> g_copiesMade{0};
+std::atomic<int> g_copiesFreed{0};
+
+// An attachment copy that counts how often it is freed.
+class CountedAttachment : public SpiderObjects::CSpiderAttachment {
+public:
+    CountedAttachment() { ++g_copiesMade; }
+    ~CountedAttachment() override { ++g_copiesFreed; }
+};
+
+// The three lists' message handling on the delivery thread, as the windows do it.
+class ModelsTarget : public IMessageTarget {
+public:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_SPIDER_DOWNLOADLOG)
+            return downloads.HandleDownloadLog(wParam, lParam);
+        if (msg == WM_SPIDER_URLLOG)
+            return urls.HandleMessage(wParam, lParam);
+        if (msg == kDrainedMarker) {
+            std::lock_guard<std::mutex> lock(mutex);
+            drained = true;
+            changed.notify_all();
+            return 0;
+        }
+        return tasks.HandleMessage(msg, wParam, lParam);
+    }
+    CTaskListModel tasks;
+    CURLLogModel urls;
+    CDownloadLogModel downloads;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool drained = false;
+};
+
+}  // namespace
+
+TEST(PanelPayloadsTest, ListDestroyedHalfwayFreesEveryPayloadOnce) {
+    auto target = std::make_unique<ModelsTarget>();
+    HWND handle = RegisterMessageTarget(target.get());
+    constexpr int kPerThread = 2500;
+    std::atomic<int> posted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                const WPARAM id = static_cast<WPARAM>(70000 + t * kPerThread + i);
+                switch (i % 5) {
+                    case 0: {
+                        auto* copy = new CountedAttachment;
+                        copy->SetAttID(static_cast<int>(id));
+                        const LPARAM payload = reinterpret_cast<LPARAM>(static_cast<ISpiderAttachment*>(copy));
+                        if (!PostMessage(handle, WM_SPIDER_DOWNLOADLOG, (id << 16) | 10, payload,
+                                         ReleaseDownloadLogPayload))
+                            ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, (id << 16) | 10, payload);
+                        break;
+                    }
+                    case 1: {
+                        const LPARAM payload = reinterpret_cast<LPARAM>(new CString(L"failed"));
+                        if (!PostMessage(handle, WM_SPIDER_DOWNLOADLOG, (id << 16) | 16, payload,
+                                         ReleaseDownloadLogPayload))
+                            ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, (id << 16) | 16, payload);
+                        break;
+                    }
+                    case 2: {
+                        auto* info = new SPIDERURLLOGINFO;
+                        info->strURL = L"http://127.0.0.1/page";
+                        PostSpiderMessage(handle, WM_SPIDER_URLLOG, 0, info);
+                        break;
+                    }
+                    case 3:
+                        PostSpiderMessage(handle, WM_SPIDER_SITEEVENT, i % 3, SiteBag(t));
+                        break;
+                    default:
+                        PostSpiderMessage(handle, WM_SPIDER_NEWRECORD, id, new CString(L"<ROOT/>"));
+                        break;
+                }
+                if (++posted == 2 * kPerThread)
+                    UnregisterMessageTarget(handle);  // the list goes halfway
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    // Messages dropped undelivered are released when the queue reaches them; a marker posted to a
+    // live target after them shows that it has.
+    ModelsTarget marker;
+    HWND markerHandle = RegisterMessageTarget(&marker);
+    ASSERT_TRUE(PostMessage(markerHandle, kDrainedMarker, 0, 0));
+    {
+        std::unique_lock<std::mutex> lock(marker.mutex);
+        ASSERT_TRUE(marker.changed.wait_for(lock, std::chrono::seconds(60), [&] { return marker.drained; }));
+    }
+    UnregisterMessageTarget(markerHandle);
+    EXPECT_EQ(g_copiesMade.load(), 4 * kPerThread / 5);
+    EXPECT_EQ(g_copiesFreed.load(), g_copiesMade.load());
+    EXPECT_GT(target->urls.GetRowCount() + target->downloads.GetRowCount(), 0);
 }

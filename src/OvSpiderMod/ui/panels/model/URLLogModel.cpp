@@ -1,5 +1,7 @@
 #include "OvSpiderMod/ui/panels/model/URLLogModel.h"
 
+#include <memory>
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
@@ -18,6 +20,13 @@ int CURLLogModel::AddRow(const SPIDERURLLOGINFO& info) {
     row.cells[4] = info.strText;
     m_rows.push_back(std::move(row));
     return GetRowCount() - 1;
+}
+
+int CURLLogModel::HandleMessage(WPARAM, LPARAM lParam) {
+    std::unique_ptr<SPIDERURLLOGINFO> info(reinterpret_cast<SPIDERURLLOGINFO*>(lParam));
+    if (info)
+        AddRow(*info);
+    return 0;
 }
 
 int CURLLogModel::ClampMaxRows(int rows) {

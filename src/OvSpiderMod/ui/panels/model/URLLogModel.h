@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
 
 struct SPIDERURLLOGINFO;
 
@@ -21,6 +22,8 @@ public:
 
     // Answers the new row's index.
     int AddRow(const SPIDERURLLOGINFO& info);
+    // WM_SPIDER_URLLOG: takes and frees the heap payload (0 ignored). Answers 0.
+    int HandleMessage(WPARAM wParam, LPARAM lParam);
     // A cap outside 100..1,000,000 gives the default.
     void SetMaxRows(int rows);
     int GetMaxRows() const { return m_nMaxRows; }
