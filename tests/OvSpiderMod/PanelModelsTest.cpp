@@ -21,6 +21,7 @@
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
+#include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/panels/model/DownloadLogModel.h"
 #include "OvSpiderMod/ui/panels/model/LogListExport.h"
 #include "OvSpiderMod/ui/panels/model/SelectURLModel.h"
@@ -544,4 +545,46 @@ TEST(PanelPayloadsTest, ListDestroyedHalfwayFreesEveryPayloadOnce) {
     EXPECT_EQ(g_copiesMade.load(), 4 * kPerThread / 5);
     EXPECT_EQ(g_copiesFreed.load(), g_copiesMade.load());
     EXPECT_GT(target->urls.GetRowCount() + target->downloads.GetRowCount(), 0);
+}
+
+namespace {
+
+class RecordingOpener : public SpiderUi::IOpener {
+public:
+    void OpenAddress(const CString& url) override { opened.push_back(url); }
+    void OpenFile(const CString& path) override { opened.push_back(path); }
+    std::vector<CString> opened;
+};
+
+}  // namespace
+
+TEST(OpenerTest, OnlyWebAddressesAndFilesJustWritten) {
+    RecordingOpener recorder;
+    SpiderUi::IOpener* previous = SpiderUi::InstallOpener(&recorder);
+    struct Case {
+        const wchar_t* url;
+        int opened;
+    };
+    for (const Case& c : std::vector<Case>{{L"http://127.0.0.1/a", 1},
+                                           {L"HTTPS://127.0.0.1/", 1},
+                                           {L"file:///etc/passwd", 0},
+                                           {L"javascript:alert(1)", 0},
+                                           {L"myapp://x", 0},
+                                           {L"http://", 0},
+                                           {L"", 0},
+                                           {L"/usr/bin/xterm", 0}})
+        EXPECT_EQ(SpiderUi::OpenAddress(c.url), c.opened) << c.url;
+
+    const auto dir = std::filesystem::temp_directory_path() / "orvo-opener";
+    std::filesystem::create_directories(dir);
+    const CString saved = CString::FromUtf8((dir / "log.txt").string());
+    EXPECT_EQ(SpiderUi::OpenFile(saved), 0);  // not written yet
+    ASSERT_TRUE(CLogListExport::WriteTextFile(saved, {{L"a"}}));
+    EXPECT_EQ(SpiderUi::OpenFile(saved), 1);
+    EXPECT_EQ(SpiderUi::OpenFile(saved), 0);  // once only
+    EXPECT_EQ(SpiderUi::OpenFile(L"/bin/sh"), 0);
+    std::filesystem::remove_all(dir);
+
+    SpiderUi::InstallOpener(previous);
+    EXPECT_EQ(recorder.opened, (std::vector<CString>{L"http://127.0.0.1/a", L"HTTPS://127.0.0.1/", saved}));
 }

@@ -2,6 +2,7 @@
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/ui/common/Opener.h"
 
 namespace SpiderLogList {
 
@@ -19,7 +20,10 @@ CStringArray CLogListExport::ToTabLines(const Rows& rows) {
 }
 
 int CLogListExport::WriteTextFile(const CString& path, const Rows& rows) {
-    return COXAppUtility::WriteLineToFile(path, ToTabLines(rows));
+    if (!COXAppUtility::WriteLineToFile(path, ToTabLines(rows)))
+        return 0;
+    SpiderUi::NoteWrittenFile(path);
+    return 1;
 }
 
 CString CLogListExport::GetFileFilter() {

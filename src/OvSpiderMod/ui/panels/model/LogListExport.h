@@ -14,7 +14,8 @@ public:
     using Rows = std::vector<std::vector<CString>>;
 
     static CStringArray ToTabLines(const Rows& rows);
-    // Writes the text form to path (created or truncated); 1 when written.
+    // Writes the text form to path (created or truncated); 1 when written, and the file may
+    // then be opened once (SpiderUi::OpenFile).
     static int WriteTextFile(const CString& path, const Rows& rows);
     // The save dialog's filter (section "SPIDERCLIENT_SPIDERTASKLIST").
     static CString GetFileFilter();
