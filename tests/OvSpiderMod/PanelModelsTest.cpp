@@ -4,13 +4,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,18 +137,27 @@ TEST(TaskListModelTest, MessagesRaiseTheirEvents) {
         const wchar_t* value;
     };
     const std::vector<Case> cases = {
-        {WM_SPIDER_RUNSTATUS, 0, [] { return Payload(SiteBag(0, {{L"SPIDER_RUNSTATUS", L"3"}})); },
+        {WM_SPIDER_RUNSTATUS, 0,
+         [] {
+             return Payload(SiteBag(0, {{L"SPIDER_RUNSTATUS", L"3"}}));
+         },
          L"PAM_ONSPIDER_START", L"SPIDER_RUNSTATUS", L"3"},
-        {WM_SPIDER_RUNSTATUS, 0, [] { return Payload(SiteBag(0, {{L"SPIDER_RUNSTATUS", L"0"}})); },
+        {WM_SPIDER_RUNSTATUS, 0,
+         [] {
+             return Payload(SiteBag(0, {{L"SPIDER_RUNSTATUS", L"0"}}));
+         },
          L"PAM_ONSPIDER_STOP", L"SPIDER_RUNSTATUS", L"0"},
-        {WM_SPIDER_RUNSTATUS, 0, [] { return Payload(SiteBag(0, {{L"SPIDER_RUNSTATUS", L"1"}})); }, nullptr,
-         nullptr, nullptr},
+        {WM_SPIDER_RUNSTATUS, 0,
+         [] {
+             return Payload(SiteBag(0, {{L"SPIDER_RUNSTATUS", L"1"}}));
+         },
+         nullptr, nullptr, nullptr},
         {WM_SPIDER_STATUSTEXT, 0, [] { return reinterpret_cast<LPARAM>(new CString(L"busy")); },
          L"PAM_ONSPIDER_URLSTATUS", L"PAM_SPIDERSTATUSTEXT", L"busy"},
-        {WM_SPIDER_THREADCOUNT, 0, [] { return LPARAM(4); }, L"PAM_ONSPIDER_THREADCHANGE", L"PAM_SPIDERSTATUSTEXT",
-         L"采集线程:4"},
-        {WM_SPIDER_PROGRESS, 3, [] { return LPARAM(10); }, L"PAM_ONSPIDER_PROPGRESSCHG", L"PAM_SPIDERSTATUSTEXT",
-         L"采集进度:3/10"},
+        {WM_SPIDER_THREADCOUNT, 0, [] { return LPARAM(4); }, L"PAM_ONSPIDER_THREADCHANGE",
+         L"PAM_SPIDERSTATUSTEXT", L"采集线程:4"},
+        {WM_SPIDER_PROGRESS, 3, [] { return LPARAM(10); }, L"PAM_ONSPIDER_PROPGRESSCHG",
+         L"PAM_SPIDERSTATUSTEXT", L"采集进度:3/10"},
         {WM_SPIDER_SHEETCHANGE, 0, [] { return Payload(SiteBag(2)); }, L"PAM_ONSPIDER_SHEETCHANGE",
          L"PAM_SPIDERSITE_SITEID", L"2"},
         {WM_SPIDER_SITEEVENT, 7, [] { return Payload(SiteBag(2)); }, nullptr, nullptr, nullptr},
@@ -175,7 +184,8 @@ TEST(TaskListModelTest, NewRecordFieldsComeLast) {
     record.SetValue(L"PAM_RESINSTID", L"override");
     world.model.HandleMessage(WM_SPIDER_NEWRECORD, 42, reinterpret_cast<LPARAM>(new CString(record.ToXML())));
     TaskWorld plain;
-    plain.model.HandleMessage(WM_SPIDER_NEWRECORD, 42, reinterpret_cast<LPARAM>(new CString(COXObject().ToXML())));
+    plain.model.HandleMessage(WM_SPIDER_NEWRECORD, 42,
+                              reinterpret_cast<LPARAM>(new CString(COXObject().ToXML())));
     ASSERT_EQ(world.events.size(), 1u);
     EXPECT_EQ(world.events[0].param, L"PAM_ONSPIDER_NEWRECORD");
     EXPECT_EQ(world.events[0].bag.GetValue(L"PAM_RESINSTID"), L"override");
@@ -210,7 +220,8 @@ TEST(URLLogModelTest, CapEmptiesBeforeTheAdd) {
     EXPECT_EQ(model.GetImage(1), 0);
     EXPECT_EQ(model.GetCell(0, 3), L"3");
     EXPECT_EQ(model.GetCell(0, 1), L"http://a/");
-    for (auto [asked, kept] : std::vector<std::pair<int, int>>{{99, 2000}, {100, 100}, {1000000, 1000000}, {1000001, 2000}})
+    for (auto [asked, kept] :
+         std::vector<std::pair<int, int>>{{99, 2000}, {100, 100}, {1000000, 1000000}, {1000001, 2000}})
         EXPECT_EQ(CURLLogModel::ClampMaxRows(asked), kept) << asked;
 }
 
@@ -326,7 +337,8 @@ TEST(SelectURLModelTest, FillFilterAndValue) {
         model.SetChecked(3, TRUE);
         model.FilterByKeywords(c.filter);
         for (int row = 0; row < 4; ++row)
-            EXPECT_EQ(bool(model.IsChecked(row)), c.ticked[static_cast<size_t>(row)]) << c.filter << " " << row;
+            EXPECT_EQ(bool(model.IsChecked(row)), c.ticked[static_cast<size_t>(row)])
+                << c.filter << " " << row;
         const auto& items = model.GetComboItems();
         EXPECT_EQ(items.size(), *c.filter ? 1u : 0u) << c.filter;
     }
@@ -499,7 +511,8 @@ TEST(PanelPayloadsTest, ListDestroyedHalfwayFreesEveryPayloadOnce) {
                     case 0: {
                         auto* copy = new CountedAttachment;
                         copy->SetAttID(static_cast<int>(id));
-                        const LPARAM payload = reinterpret_cast<LPARAM>(static_cast<ISpiderAttachment*>(copy));
+                        const LPARAM payload =
+                            reinterpret_cast<LPARAM>(static_cast<ISpiderAttachment*>(copy));
                         if (!PostMessage(handle, WM_SPIDER_DOWNLOADLOG, (id << 16) | 10, payload,
                                          ReleaseDownloadLogPayload))
                             ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, (id << 16) | 10, payload);

@@ -129,12 +129,23 @@ int CTaskListModel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SPIDER_SITEEVENT: {
             std::unique_ptr<COXObject> bag(reinterpret_cast<COXObject*>(lParam));
             switch (static_cast<int>(wParam)) {
-                case 0: AddTask(*bag); break;
-                case 1: OnSiteStart(*bag); break;
-                case 2: OnSiteEnd(*bag); break;
-                case 3: OnSiteFailed(*bag, 3); break;
-                case 4: OnSiteFailed(*bag, 4); break;
-                default: break;
+                case 0:
+                    AddTask(*bag);
+                    break;
+                case 1:
+                    OnSiteStart(*bag);
+                    break;
+                case 2:
+                    OnSiteEnd(*bag);
+                    break;
+                case 3:
+                    OnSiteFailed(*bag, 3);
+                    break;
+                case 4:
+                    OnSiteFailed(*bag, 4);
+                    break;
+                default:
+                    break;
             }
             break;
         }

@@ -16,7 +16,7 @@ public:
     struct Row {
         CString strURL;
         CString strTitle;
-        int nImage = 0;       // 0 kept, 1 rejected
+        int nImage = 0;          // 0 kept, 1 rejected
         BOOL bRejected = FALSE;  // shown in red
     };
 
