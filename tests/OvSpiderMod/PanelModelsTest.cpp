@@ -28,6 +28,7 @@
 #include "OvSpiderMod/ui/panels/model/TaskListModel.h"
 #include "OvSpiderMod/ui/panels/model/URLLogModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/SiteURLItemModel.h"
+#include "SpiderModTestSupport.h"
 
 using namespace SpiderLogList;
 
@@ -600,4 +601,27 @@ TEST(OpenerTest, OnlyWebAddressesAndFilesJustWritten) {
 
     SpiderUi::InstallOpener(previous);
     EXPECT_EQ(recorder.opened, (std::vector<CString>{L"http://127.0.0.1/a", L"HTTPS://127.0.0.1/", saved}));
+}
+
+TEST_F(SpiderModTest, URLLogCapComesFromTheUserParameter) {
+    struct Case {
+        const wchar_t* value;  // null: not set
+        int cap;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, 2000},
+                                           {L"100000", 100000},
+                                           {L"100", 100},
+                                           {L"99", 2000},
+                                           {L"1000000", 1000000},
+                                           {L"1000001", 2000},
+                                           {L"-5", 2000},
+                                           {L"many", 2000},
+                                           {L" 5000 ", 5000}}) {
+        if (c.value)
+            app.SetAppUserParam(L"SPIDERURLLOGMAXROWS", c.value);
+        else
+            app.GetAppUserParams()->RemoveKey(L"SPIDERURLLOGMAXROWS");
+        EXPECT_EQ(CURLLogModel::ReadMaxRowsParam(), c.cap) << (c.value ? c.value : L"unset");
+    }
+    app.GetAppUserParams()->RemoveKey(L"SPIDERURLLOGMAXROWS");
 }
