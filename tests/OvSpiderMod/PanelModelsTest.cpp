@@ -252,17 +252,19 @@ TEST(DownloadLogModelTest, CodesChangeTheirRows) {
         const wchar_t* cell5;
         int image;
         int rows;
+        int progress;  // -1: no bar
     };
     const std::vector<Case> cases = {
-        {12, 0, L"", L"", 0, 1},
-        {12, 1023, L"1.00 K", L"", 0, 1},
-        {12, 1048575, L"1024.00 K", L"", 0, 1},
-        {12, 1048576, L"1.00 M", L"", 0, 1},
-        {14, 2048, L"", L"完成:2.00 K", 0, 1},
-        {14, 2097152, L"", L"完成:2.00 M", 0, 1},
-        {15, 0, L"", L"下载失败", 2, 1},
-        {15, 10, nullptr, nullptr, 0, 0},
-        {11, 0, L"", L"", 1, 1},
+        {12, 0, L"", L"", 0, 1, 0},
+        {12, 1023, L"1.00 K", L"", 0, 1, 0},
+        {12, 1048575, L"1024.00 K", L"", 0, 1, 0},
+        {12, 1048576, L"1.00 M", L"", 0, 1, 0},
+        {13, 55, L"", L"", 0, 1, 55},
+        {14, 2048, L"", L"完成:2.00 K", 0, 1, -1},
+        {14, 2097152, L"", L"完成:2.00 M", 0, 1, -1},
+        {15, 0, L"", L"下载失败", 2, 1, -1},
+        {15, 10, nullptr, nullptr, 0, 0, -1},
+        {11, 0, L"", L"", 1, 1, 0},
     };
     for (long long id : {7LL, 70000LL}) {
         for (const Case& c : cases) {
@@ -275,6 +277,7 @@ TEST(DownloadLogModelTest, CodesChangeTheirRows) {
             EXPECT_EQ(model.GetCell(0, 4), c.cell4) << c.code << " " << c.value;
             EXPECT_EQ(model.GetCell(0, 5), c.cell5) << c.code << " " << c.value;
             EXPECT_EQ(model.GetImage(0), c.image) << c.code << " " << c.value;
+            EXPECT_EQ(model.GetProgress(0), c.progress) << c.code << " " << c.value;
         }
     }
 }

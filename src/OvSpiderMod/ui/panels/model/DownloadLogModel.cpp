@@ -95,7 +95,8 @@ int CDownloadLogModel::HandleDownloadLog(WPARAM wParam, LPARAM lParam) {
             if (target.nProgress >= 0)
                 target.nProgress = static_cast<int>(lParam < 0 ? 0 : (lParam > 100 ? 100 : lParam));
             break;
-        case COvWebDownloader::kLogBytes:
+        case COvWebDownloader::kLogBytes:  // no length known: the text in place of the bar
+            target.nProgress = -1;
             target.cells[5] = FormatBytesText(static_cast<long long>(lParam));
             break;
         case COvWebDownloader::kLogDone:
