@@ -18,17 +18,23 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoPlatform/core/MessageTarget.h"
+#include "OvComClient/metadata/SysAct.h"
+#include "OvComClient/metadata/SysActInst.h"
+#include "OvComClient/metadata/SysActInstContext.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/SpiderAttachment.h"
 #include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/panels/model/DownloadLogModel.h"
+#include "OvSpiderMod/ui/panels/model/LogListContext.h"
 #include "OvSpiderMod/ui/panels/model/LogListExport.h"
 #include "OvSpiderMod/ui/panels/model/SelectURLModel.h"
 #include "OvSpiderMod/ui/panels/model/TaskListModel.h"
 #include "OvSpiderMod/ui/panels/model/URLLogModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/SiteURLItemModel.h"
 #include "SpiderModTestSupport.h"
+#include "common/FakeClientServices.h"
+#include "common/ServiceCaches.h"
 
 using namespace SpiderLogList;
 
@@ -627,4 +633,95 @@ TEST_F(SpiderModTest, URLLogCapComesFromTheUserParameter) {
         EXPECT_EQ(CURLLogModel::ReadMaxRowsParam(), c.cap) << (c.value ? c.value : L"unset");
     }
     app.GetAppUserParams()->RemoveKey(L"SPIDERURLLOGMAXROWS");
+}
+
+namespace {
+
+// The metadata stand-in with act instances, and the act context class, for a list's context.
+class LogListContextTest : public SpiderModTest {
+protected:
+    void SetUp() override {
+        SpiderModTest::SetUp();
+        ResetServiceCaches();
+        app.RegisterRuntimeObj(1020, RUNTIME_CLASS(CSysActInstContext));
+        app.RegisterInterface(L"GUID_OVAPPCOMMODULE", &metadata);
+    }
+    void TearDown() override {
+        app.RegisterInterface(L"GUID_OVAPPCOMMODULE", nullptr);
+        SpiderModTest::TearDown();
+        for (CSysActInst* actInst : m_actInsts)
+            actInst->Release();
+        for (CSysAct* act : m_acts)
+            act->Release();
+    }
+    CSysActInst* AddActInst(int id, const wchar_t* paramStr, const wchar_t* instName) {
+        auto* act = new CSysAct;
+        COXObject actRow;
+        actRow.SetValue(L"SysActID", COXStringHelper::toString(id));
+        act->InitProps(&actRow);
+        m_acts.push_back(act);
+        auto* actInst = new CSysActInst;
+        COXObject row;
+        row.SetValue(L"ActInsID", COXStringHelper::toString(id));
+        row.SetValue(L"SysActID", COXStringHelper::toString(id));
+        row.SetValue(L"Instname", instName);
+        row.SetValue(L"ParamStr", paramStr);
+        actInst->InitProps(&row);
+        actInst->SetSysAct(act);
+        m_actInsts.push_back(actInst);
+        metadata.actInsts[id] = actInst;
+        return actInst;
+    }
+    // The argument of a built caller-contexts XML.
+    CString ArgOf(const CString& xml, const wchar_t* name) {
+        CSysActInstContext context;
+        context.InitFromXML(xml);
+        return context.GetArg(name);
+    }
+
+    FakeMetadataObject metadata;
+
+private:
+    std::vector<CSysAct*> m_acts;
+    std::vector<CSysActInst*> m_actInsts;
+};
+
+}  // namespace
+
+TEST_F(LogListContextTest, ContextArgumentsAndEventActions) {
+    AddActInst(11, L"<ROOT/>", L"Tasks");
+    AddActInst(12, L"<ROOT><PAM_ARG>@PAM_SPIDERSITE_SITEID@-@NONE@</PAM_ARG><PAM_BOTH>inst</PAM_BOTH></ROOT>",
+               L"");
+    AddActInst(13, L"<ROOT/>", L"");
+
+    CLogListContext missing;
+    COXObject none;
+    CString missingXml = app.BuildCurrentContext(&none, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(missing.Init(missingXml));
+    EXPECT_EQ(missing.GetContextName(), L"CTX_SpiderListCtrl");
+
+    CLogListContext list;
+    ASSERT_TRUE(list.Init(app.BuildCurrentContext(&none, metadata.GetSysActInst(11), nullptr, nullptr)));
+    EXPECT_EQ(list.GetContextName(), L"CTX_ListCtrl_Tasks");
+
+    COXObject bag;
+    bag.SetValue(L"PAM_SPIDERSITE_SITEID", L"7");
+    bag.SetValue(L"PAM_BOTH", L"bag");
+    const CString built = list.BuildCurrentContext(bag, metadata.GetSysActInst(12));
+    EXPECT_EQ(ArgOf(built, L"PAM_ARG"), L"7-");
+    EXPECT_EQ(ArgOf(built, L"PAM_BOTH"), L"bag");
+    EXPECT_NE(built.Find(L"CTX_ListCtrl_Tasks"), -1);
+
+    std::vector<int> ran;
+    list.SetInvoker([&](int id, const CString&) { ran.push_back(id); });
+    struct Case {
+        const wchar_t* ids;
+        std::vector<int> ran;
+    };
+    for (const Case& c :
+         std::vector<Case>{{L"12,,13", {12, 13}}, {L"99,13", {13}}, {L"", {}}, {L",x,", {}}}) {
+        ran.clear();
+        list.RunEventActions(c.ids, bag);
+        EXPECT_EQ(ran, c.ran) << c.ids;
+    }
 }
