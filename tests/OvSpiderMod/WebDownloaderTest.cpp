@@ -428,10 +428,10 @@ TEST_F(WebDownloaderTest, AddressNamesStayInsideTheFolder) {
 
 TEST_F(WebDownloaderTest, ProgressWithAndWithoutLength) {
     Add(21, "/get?id=5", L"p/with.png");
-    Add(22, "/chunked", L"p/without.gif");
+    Add(70000, "/chunked", L"p/without.gif");  // an id beyond 16 bits
     std::vector<LogList::Message> messages = list.WaitUntilEnded(2);
 
-    std::vector<LogList::Message> with = list.Of(messages, 21), without = list.Of(messages, 22);
+    std::vector<LogList::Message> with = list.Of(messages, 21), without = list.Of(messages, 70000);
     auto has = [](const std::vector<LogList::Message>& of, int code) {
         for (const LogList::Message& message : of)
             if (message.code == code)

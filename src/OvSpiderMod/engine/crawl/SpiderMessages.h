@@ -29,7 +29,8 @@ class COXObject;
 #define WM_SPIDER_NEWRECORD 0x2506
 // lParam heap COXObject.
 #define WM_SPIDER_SHEETCHANGE 0x2507
-// wParam (id << 16) + code; lParam per code (the downloader's ReleaseDownloadLogPayload).
+// wParam (id << 16) | code, the id uncut (wParam >> 16); lParam per code (the downloader's
+// ReleaseDownloadLogPayload).
 #define WM_SPIDER_DOWNLOADLOG 0x2508
 
 // One row of the gathered-URL log list.

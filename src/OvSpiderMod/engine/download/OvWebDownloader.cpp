@@ -229,8 +229,9 @@ bool COvWebDownloader::Pause(int ms) {
 }
 
 void COvWebDownloader::PostLog(int id, int code, LPARAM lParam) {
+    // The id is not cut: WPARAM is 64 bits wide here.
     const WPARAM wParam =
-        (static_cast<WPARAM>(static_cast<unsigned int>(id) & 0xFFFF) << 16) + static_cast<WPARAM>(code);
+        (static_cast<WPARAM>(static_cast<unsigned int>(id)) << 16) | static_cast<WPARAM>(code);
     HWND window = GetDownloadLogWindow();
     if (window && PostMessage(window, WM_SPIDER_DOWNLOADLOG, wParam, lParam, ReleaseDownloadLogPayload))
         return;

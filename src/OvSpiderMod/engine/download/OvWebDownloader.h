@@ -35,9 +35,9 @@ class ISpiderAttachment;
 class ISpiderObject;
 
 #ifndef WM_SPIDER_DOWNLOADLOG
-// wParam (id << 16) + code; lParam per code (10: a heap ISpiderAttachment, 16 and 17: a heap
-// CString). The message is posted: the payload is the receiver's, which calls
-// ReleaseDownloadLogPayload (or ReleaseSpiderMessage) after handling whatever it answers.
+// wParam (id << 16) | code, the id not cut (wParam >> 16; the code is wParam & 0xFFFF); lParam per code (10:
+// a heap ISpiderAttachment, 16 and 17: a heap CString). The message is posted: the payload is the receiver's,
+// which calls ReleaseDownloadLogPayload (or ReleaseSpiderMessage) after handling whatever it answers.
 #define WM_SPIDER_DOWNLOADLOG 0x2508
 #endif
 

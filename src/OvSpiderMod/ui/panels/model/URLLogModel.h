@@ -1,0 +1,44 @@
+// CURLLogModel: the rows of the gathered-URL log. More rows than the cap empty the list before
+// the next add. GUI thread only.
+#pragma once
+
+#include <vector>
+
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+struct SPIDERURLLOGINFO;
+
+namespace SpiderLogList {
+
+class CURLLogModel {
+public:
+    enum { kColumnCount = 5, kDefaultMaxRows = 2000, kMinMaxRows = 100, kMaxMaxRows = 1000000 };
+
+    struct Row {
+        int nImage = 0;
+        CString cells[kColumnCount];
+    };
+
+    // Answers the new row's index.
+    int AddRow(const SPIDERURLLOGINFO& info);
+    // WM_SPIDER_URLLOG: takes and frees the heap payload (0 ignored). Answers 0.
+    int HandleMessage(WPARAM wParam, LPARAM lParam);
+    // A cap outside 100..1,000,000 gives the default.
+    void SetMaxRows(int rows);
+    int GetMaxRows() const { return m_nMaxRows; }
+    // The cap of the user parameter "SPIDERURLLOGMAXROWS".
+    static int ReadMaxRowsParam();
+    static int ClampMaxRows(int rows);
+    void RemoveAll() { m_rows.clear(); }
+
+    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    CString GetCell(int row, int col) const;
+    int GetImage(int row) const;
+
+private:
+    std::vector<Row> m_rows;
+    int m_nMaxRows = kDefaultMaxRows;
+};
+
+}  // namespace SpiderLogList
