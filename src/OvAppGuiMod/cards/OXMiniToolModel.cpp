@@ -1,5 +1,6 @@
 // COXMiniToolModel: the mini tool bar's elements, values, states and contexts.
 #include "OvAppGuiMod/cards/OXMiniToolModel.h"
+#include "OvAppGuiMod/pages/OXHandlerBase.h"
 
 #include <cwchar>
 
@@ -24,15 +25,6 @@ namespace {
 std::map<HWND, COXMiniToolModel*>& BarsByHandle() {
     static std::map<HWND, COXMiniToolModel*> bars;
     return bars;
-}
-
-ISysActInstContext* NewContext() {
-    IOXWinApp* app = GetAppInterface();
-    CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
-    auto* context = dynamic_cast<ISysActInstContext*>(object);
-    if (!context)
-        delete object;
-    return context;
 }
 
 CString LanguageText(const CString& id, const CString& defaultText, const CString& section) {
@@ -79,7 +71,7 @@ BOOL COXMiniToolModel::CreateMiniToolBar(const wchar_t* contextText) {
         m_context = nullptr;
     }
     m_actInst = nullptr;
-    m_context = NewContext();
+    m_context = CreateActInstContext();
     if (!m_context || !m_context->InitFromXML(contextText ? contextText : L""))
         return FALSE;
     ISysActInst* contextInst = m_context->GetActInst();
@@ -344,7 +336,7 @@ HWND COXMiniToolModel::GetTopWnd() {
 }
 
 CString COXMiniToolModel::BuildCurrentContext(COXObject* params, ISysActInst* actInst) {
-    ISysActInstContext* context = NewContext();
+    ISysActInstContext* context = CreateActInstContext();
     if (!context)
         return CString();
     CString document;

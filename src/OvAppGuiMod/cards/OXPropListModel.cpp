@@ -1,5 +1,6 @@
 // COXPropListModel: the property list's items, values, messages and contexts.
 #include "OvAppGuiMod/cards/OXPropListModel.h"
+#include "OvAppGuiMod/pages/OXHandlerBase.h"
 
 #include <map>
 
@@ -16,15 +17,6 @@
 #include "OvComClient/services/ISQLClient.h"
 
 namespace {
-
-ISysActInstContext* NewContext() {
-    IOXWinApp* app = GetAppInterface();
-    CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
-    auto* context = dynamic_cast<ISysActInstContext*>(object);
-    if (!context)
-        delete object;
-    return context;
-}
 
 std::map<HWND, AutoCardDialog::COXPropListModel*>& ListsByHandle() {
     static std::map<HWND, AutoCardDialog::COXPropListModel*> lists;
@@ -69,7 +61,7 @@ BOOL COXPropListModel::InitFromContext(const wchar_t* contextText) {
         m_context->Release();
         m_context = nullptr;
     }
-    m_context = NewContext();
+    m_context = CreateActInstContext();
     if (!m_context || !m_context->InitFromXML(contextText ? contextText : L""))
         return FALSE;
     m_actInst = m_context->GetActInst();
@@ -227,7 +219,7 @@ void COXPropListModel::OnPropertyChanged(ISysCardField* field) {
 int COXPropListModel::OnActContextMessage(ACTMSGCONTEXT* message) {
     if (!message || message->strContext.IsEmpty())
         return 0;
-    ISysActInstContext* context = NewContext();
+    ISysActInstContext* context = CreateActInstContext();
     if (!context)
         return 0;
     if (!context->InitFromXML(message->strContext)) {
@@ -274,7 +266,7 @@ int COXPropListModel::OnActContextMessage(ACTMSGCONTEXT* message) {
 }
 
 CString COXPropListModel::CallSetupPropListFromActInst(const wchar_t* contextText) {
-    ISysActInstContext* context = NewContext();
+    ISysActInstContext* context = CreateActInstContext();
     if (!context)
         return CString();
     if (!context->InitFromXML(contextText ? contextText : L"")) {
@@ -351,7 +343,7 @@ void COXPropListModel::ExpandParamMacros(CString& text, COXObject* vars) {
 }
 
 CString COXPropListModel::BuildCurrentContext(ISysActInst* actInst, COXObject* args) {
-    ISysActInstContext* context = NewContext();
+    ISysActInstContext* context = CreateActInstContext();
     if (!context)
         return CString();
     CString document;

@@ -1,5 +1,6 @@
 // COXWndContainer: a child act's window in place under a mini tool bar.
 #include "OvAppGuiMod/cards/OXWndContainer.h"
+#include "OvAppGuiMod/pages/OXHandlerBase.h"
 
 #include <wx/sizer.h>
 
@@ -37,12 +38,9 @@ BOOL COXWndContainer::Create(DWORD, const CRect& rect, wxWindow* parent, UINT id
 
 bool COXWndContainer::Build() {
     IOXWinApp* app = GetAppInterface();
-    CObject* object = app ? app->CreateRuntimeObj(1020) : nullptr;
-    auto* context = dynamic_cast<ISysActInstContext*>(object);
-    if (!context) {
-        delete object;
+    ISysActInstContext* context = app ? CreateActInstContext() : nullptr;
+    if (!context)
         return false;
-    }
     struct Release {
         ISysActInstContext* context;
         ~Release() { context->Release(); }
