@@ -314,6 +314,9 @@ TEST_P(SpiderModActionsTest, StoredAttachmentIsFetchedAgain) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(fetched);
+    // The file is stored into its row before anything else is looked at.
+    for (int i = 0; i < 1200 && !GetWebDownloader()->IsIdle(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(pages.Count("/files/b.txt"), 0);
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS"), L"1");
     int skipped = 0;

@@ -61,8 +61,9 @@ protected:
             spider->SetPageParseCallback(nullptr);
             spider->SetRecordCheckCallback(nullptr);
         }
-        // The downloader outlives the test: let its files finish before the folder goes.
-        for (int i = 0; i < 1200 && GetWebDownloader()->GetListedCount() > 0; ++i)
+        // The downloader outlives the test: let its files and uploads finish before the folder goes.
+        for (int i = 0; i < 1200 && (GetWebDownloader()->GetListedCount() > 0 || !GetWebDownloader()->IsIdle());
+             ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         CrawlerWorld::TearDown();
     }

@@ -156,6 +156,8 @@ public:
                               bool& changed);
     // The name a download is written under before it is complete: ".<name>.part" beside path.
     static CString TemporaryDownloadPath(const CString& path);
+    // No download in flight and no upload worker.
+    bool IsIdle();
 
 private:
     struct Listed {
@@ -178,8 +180,6 @@ private:
     // The attachment of attId (above 0) is taken in hand; false when it already is.
     bool TakeInHand(int attId);
     void ReleaseInHand(int attId);
-    // No download in flight and no upload worker.
-    bool IsIdle();
     void PostSummary();
     void QueueUpload(std::unique_ptr<_tagAttToDBItem> entry);
     void RunUploadWorker();
