@@ -93,8 +93,13 @@ void COXMainFrameHandler::FillFunctionTable() {
     int index = 0;
     for (const Entry& entry : entries) {
         m_functionNames.SetParamValue(entry.name, index);
+        m_functionSpellings.Add(entry.name);
         m_functions[index++] = entry.function;
     }
+}
+
+void COXMainFrameHandler::GetActionNames(CStringArray& names) {
+    names.Append(m_functionSpellings);
 }
 
 CString COXMainFrameHandler::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {

@@ -23,6 +23,7 @@
 #include <set>
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoAppLib/IOXFrameView.h"
 #include "OrvoAppLib/OXMenuBuilder.h"
 #include "OrvoAppLib/OXMenuContext.h"
@@ -66,7 +67,7 @@ struct COXStatusPane {
     int nWidth = 0;
 };
 
-class COXMainFrameHandler : public CObject, public IActInvokeBase {
+class COXMainFrameHandler : public CObject, public IActInvokeBase, public IActNameList {
 public:
     // Messages of the frame.
     static constexpr UINT kStartupMessage = 0x1401;
@@ -96,6 +97,8 @@ public:
     // Runs the function of that name (any case) with the parameter document; "" and the ERROR
     // line "Cannot find function name:%s" for a name the frame does not have.
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
     // ---- Act-instance chains (OXMainFrameChains.cpp).
     // Runs the comma list of act instances with args in order; 0 for an empty list or when an
@@ -285,6 +288,7 @@ private:
     IOXFrameView m_neutralView;
 
     COXObject m_functionNames;
+    CStringArray m_functionSpellings;
     Function m_functions[kFunctionSlots] = {};
 
     COXObject m_contextValues;

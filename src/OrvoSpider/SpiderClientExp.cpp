@@ -76,6 +76,11 @@ CSpiderClientExp::~CSpiderClientExp() {
     ClearSheetCards();
 }
 
+void CSpiderClientExp::GetActionNames(CStringArray& names) {
+    for (const auto& entry : kActions)
+        names.Add(entry.name);
+}
+
 CString CSpiderClientExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     CString index;
     if (!function || !m_names.Lookup(function, index) || index.IsEmpty()) {

@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
@@ -41,7 +42,7 @@ namespace SpiderClient {
 // clear it between worlds).
 extern std::atomic<ISpiderObject*> gSpiderObject;
 
-class CSpiderClientExp : public CObject, public IActInvokeBase {
+class CSpiderClientExp : public CObject, public IActInvokeBase, public IActNameList {
 public:
     // Sets the run-time parameter "PAM_SPIDER_HASSEARCHDATA" to "1" and fills the two tables.
     CSpiderClientExp();
@@ -52,6 +53,8 @@ public:
     // The handler's answer; empty text, with the error line "COvPubClientExp::ActInvoke Not Found
     // Function, FunName is:%s", for a name outside the map.
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
     // The spider facade ("GUID_OVSPIDEROBJECT"), kept process-wide once found; null while nothing
     // of that type is registered (asked again at the next call).

@@ -47,12 +47,17 @@ COvComClientExp::COvComClientExp() {
     int index = 0;
     for (const auto& action : kActions) {
         m_names.SetParamValue(action.name, index);
+        m_actionNames.Add(action.name);
         m_handlers[index++] = action.handler;
     }
 }
 
 COvComClientExp::~COvComClientExp() {
     WaitForWorkers();
+}
+
+void COvComClientExp::GetActionNames(CStringArray& names) {
+    names.Append(m_actionNames);
 }
 
 CString COvComClientExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
 
 class ISysActInstContext;
 
-class COvComClientExp : public CObject, public IActInvokeBase {
+class COvComClientExp : public CObject, public IActInvokeBase, public IActNameList {
 public:
     COvComClientExp();
     ~COvComClientExp() override;
@@ -30,6 +31,8 @@ public:
     COvComClientExp& operator=(const COvComClientExp&) = delete;
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
     // Files (OvComClientExpFiles.cpp). Facts about "PAM_FILEPATH" by "PAM_GETINFOTYPE" (0 folder,
     // 1 title, 2 name, 3 extension, 4 length, 5 absolute, 6 relative path) as "PAM_RETURNVALUE".
@@ -81,6 +84,7 @@ private:
     };
 
     COXObject m_names;
+    CStringArray m_actionNames;
     Handler m_handlers[kHandlerSlots] = {};
 
     BasicLock<std::mutex> m_workerLock;

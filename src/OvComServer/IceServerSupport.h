@@ -49,12 +49,18 @@ BOOL IsGuardedResource(int resId, int resPosition);
 // The name table: each name to its index.
 class ActionTable {
 public:
-    void Add(const wchar_t* name, int index) { m_names.SetAt(name, COXStringHelper::toString(index)); }
+    void Add(const wchar_t* name, int index) {
+        m_names.SetAt(name, COXStringHelper::toString(index));
+        m_spellings.Add(name);
+    }
     // The index of the name; -1 when it is not served.
     int Find(const wchar_t* name) const;
+    // The names as added.
+    const CStringArray& Names() const { return m_spellings; }
 
 private:
     COXObject m_names;
+    CStringArray m_spellings;
 };
 
 // A dispatcher's actions: each name to its handler on the owner and its gate. An action not
@@ -68,6 +74,7 @@ public:
         m_names.Add(name, index);
         m_entries[index] = Entry{handler, gate};
     }
+    const CStringArray& Names() const { return m_names.Names(); }
 
     CString Invoke(Owner& owner, const wchar_t* dispatcher, const wchar_t* function,
                    const wchar_t* paramsXml) const {

@@ -240,6 +240,11 @@ COvComServerExp::COvComServerExp() {
 
 COvComServerExp::~COvComServerExp() = default;
 
+void COvComServerExp::GetActionNames(CStringArray& names) {
+    for (const auto& entry : kActions)
+        names.Add(entry.name);
+}
+
 CString COvComServerExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     CString index;
     if (!function || !m_names.Lookup(function, index) || index.IsEmpty())

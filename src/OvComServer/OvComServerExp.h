@@ -17,10 +17,11 @@
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 
-class COvComServerExp : public CObject, public IActInvokeBase {
+class COvComServerExp : public CObject, public IActInvokeBase, public IActNameList {
 public:
     static constexpr int kTableSize = 30;
 
@@ -30,6 +31,8 @@ public:
     COvComServerExp& operator=(const COvComServerExp&) = delete;
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
     // The worker of compaction and backup over a property-bag document ("PAM_DSTDBFILEPATH",
     // "PAM_COMPACTDBMODE", "PAM_NOTIFYWHENDONE", "PAM_RECONNDBFILE"): 1 or 0. Its checks run

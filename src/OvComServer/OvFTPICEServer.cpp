@@ -88,6 +88,10 @@ void COvFTPICEServer::Add(const wchar_t* name, int index, Handler handler) {
     m_handlers[index] = handler;
 }
 
+void COvFTPICEServer::GetActionNames(CStringArray& names) {
+    names.Append(m_names.Names());
+}
+
 CString COvFTPICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     try {
         int index = m_names.Find(function);

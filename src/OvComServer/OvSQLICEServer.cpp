@@ -119,6 +119,10 @@ COvSQLICEServer::COvSQLICEServer() {
     m_actions.Add(L"CheckRecordIsValid", 24, &COvSQLICEServer::CheckRecordIsValid, Gate::Session);
 }
 
+void COvSQLICEServer::GetActionNames(CStringArray& names) {
+    names.Append(m_actions.Names());
+}
+
 CString COvSQLICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     return m_actions.Invoke(*this, L"COvSQLICEServer", function, paramsXml);
 }

@@ -6,15 +6,18 @@
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvComServer/IceServerSupport.h"
 
 class COXXMLParam;
 
-class COvSQLICEServer : public CObject, public IActInvokeBase {
+class COvSQLICEServer : public CObject, public IActInvokeBase, public IActNameList {
 public:
     COvSQLICEServer();
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
 private:
     CString GetConnDatabaseType(COXXMLParam& params, const OvServer::RemoteCaller& caller);

@@ -42,6 +42,10 @@ CPowerICEServer::CPowerICEServer() {
     m_actions.Add(L"UpgradeAppDBPowerConfig", 7, &CPowerICEServer::UpgradeAppDBPowerConfig, Gate::Admin);
 }
 
+void CPowerICEServer::GetActionNames(CStringArray& names) {
+    names.Append(m_actions.Names());
+}
+
 CString CPowerICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     return m_actions.Invoke(*this, L"CPowerICEServer", function, paramsXml);
 }

@@ -8,15 +8,18 @@
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvComServer/IceServerSupport.h"
 
 class COXXMLParam;
 
-class CPowerICEServer : public CObject, public IActInvokeBase {
+class CPowerICEServer : public CObject, public IActInvokeBase, public IActNameList {
 public:
     CPowerICEServer();
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
     // TRUE when the logon name is listed in "RMTADMINUSERS".
     static BOOL IsRemoteAdmin(const CString& logonName);

@@ -51,6 +51,11 @@ COvDatXchModExp::~COvDatXchModExp() {
     WaitForJobs(1);
 }
 
+void COvDatXchModExp::GetActionNames(CStringArray& names) {
+    for (const auto& entry : kActions)
+        names.Add(entry.name);
+}
+
 CString COvDatXchModExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     CString index;
     if (!function || !m_names.Lookup(function, index) || index.IsEmpty())

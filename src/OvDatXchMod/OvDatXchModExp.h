@@ -20,6 +20,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvDatXchMod/IDataExchange.h"
+#include "OrvoAppLib/IActNameList.h"
 
 class ISysActInstContext;
 
@@ -41,7 +42,7 @@ struct DataExchangeJob {
     std::atomic<bool> done{false};
 };
 
-class COvDatXchModExp : public CObject, public IDataExchange {
+class COvDatXchModExp : public CObject, public IDataExchange, public IActNameList {
 public:
     static constexpr int kTableSize = 30;
 
@@ -51,6 +52,8 @@ public:
     COvDatXchModExp& operator=(const COvDatXchModExp&) = delete;
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
     int ImportExcelRecords(const wchar_t* path, const CStringArray& fields, CArray<COXObject*>& rows,
                            CString* error) override;
 

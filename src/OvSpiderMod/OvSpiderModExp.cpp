@@ -113,6 +113,11 @@ COvSpiderModExp::~COvSpiderModExp() {
     StopJobsForExit();
 }
 
+void COvSpiderModExp::GetActionNames(CStringArray& names) {
+    for (const auto& entry : kActions)
+        names.Add(entry.name);
+}
+
 CString COvSpiderModExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     CString index;
     int entry = -1;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvComClient/metadata/ActContextFrame.h"
@@ -51,7 +52,7 @@ struct SPIDERMODJOB {
     CString strCallerContext;
 };
 
-class COvSpiderModExp : public CObject, public IActInvokeBase {
+class COvSpiderModExp : public CObject, public IActInvokeBase, public IActNameList {
 public:
     static constexpr int kTableSize = 50;
 
@@ -61,6 +62,8 @@ public:
     COvSpiderModExp& operator=(const COvSpiderModExp&) = delete;
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
     // Job types.
     enum { kJobBackup = 0, kJobRestore = 1, kJobScript = 2 };

@@ -41,6 +41,15 @@ COvSpiderSvrExp::COvSpiderSvrExp() {
     m_names.SetAt(L"CallInitializeSpiderAtt", L"1");
 }
 
+void COvSpiderSvrExp::GetActionNames(CStringArray& names) {
+    POSITION pos = m_names.GetStartPosition();
+    while (pos) {
+        CString name, index;
+        m_names.GetNextAssoc(pos, name, index);
+        names.Add(name);
+    }
+}
+
 CString COvSpiderSvrExp::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     CString index;
     if (!function || !m_names.Lookup(function, index) || index.IsEmpty())

@@ -6,10 +6,11 @@
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 
-class COvSpiderSvrExp : public CObject, public IActInvokeBase {
+class COvSpiderSvrExp : public CObject, public IActInvokeBase, public IActNameList {
 public:
     COvSpiderSvrExp();
 
@@ -18,6 +19,8 @@ public:
 
     // Names match in any letter case; an unknown name answers empty text.
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
 private:
     using Action = CString (COvSpiderSvrExp::*)(const wchar_t* paramsXml);

@@ -103,6 +103,7 @@ CSpiderICEServer::CSpiderICEServer() {
     for (const auto& entry : entries) {
         m_handlers[index] = entry.handler;
         m_names.SetAt(entry.name, COXStringHelper::toString(index));
+        m_actionNames.Add(entry.name);
         ++index;
     }
 }
@@ -110,6 +111,10 @@ CSpiderICEServer::CSpiderICEServer() {
 ISpiderServer* CSpiderICEServer::Server() {
     IOXWinApp* app = GetAppInterface();
     return app ? dynamic_cast<ISpiderServer*>(app->QueryInterface(L"GUID_OVSPIDERSERVER")) : nullptr;
+}
+
+void CSpiderICEServer::GetActionNames(CStringArray& names) {
+    names.Append(m_actionNames);
 }
 
 CString CSpiderICEServer::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {

@@ -8,16 +8,19 @@
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 
 class COXXMLParam;
 class ISpiderServer;
 
-class CSpiderICEServer : public CObject, public IActInvokeBase {
+class CSpiderICEServer : public CObject, public IActInvokeBase, public IActNameList {
 public:
     CSpiderICEServer();
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
 private:
     using Handler = CString (CSpiderICEServer::*)(COXXMLParam& params, int userId);
@@ -44,4 +47,5 @@ private:
 
     Handler m_handlers[30] = {};
     COXObject m_names;
+    CStringArray m_actionNames;
 };

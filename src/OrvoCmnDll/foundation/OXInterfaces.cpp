@@ -2,6 +2,7 @@
 // each interface's type information in this library, which every module links, so dynamic_cast
 // to an interface works whichever module made the object.
 #include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXFrameView.h"
 #include "OrvoAppLib/IOXSpiderWindows.h"
@@ -81,6 +82,7 @@
 
 IOXWinApp::~IOXWinApp() = default;
 IActInvokeBase::~IActInvokeBase() = default;
+IActNameList::~IActNameList() = default;
 IRemoteSessionTable::~IRemoteSessionTable() = default;
 ISpiderServer::~ISpiderServer() = default;
 ISpiderSiteField::~ISpiderSiteField() = default;

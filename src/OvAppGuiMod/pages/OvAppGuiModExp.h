@@ -8,11 +8,12 @@
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/String.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
+#include "OrvoAppLib/IActNameList.h"
 
 class IDocumentLauncher;
 class IGuiWindowFactory;
 
-class COvAppGuiModExp : public CObject, public IGuiClientObject {
+class COvAppGuiModExp : public CObject, public IGuiClientObject, public IActNameList {
 public:
     COvAppGuiModExp() = default;
     ~COvAppGuiModExp() override;
@@ -20,6 +21,8 @@ public:
     COvAppGuiModExp& operator=(const COvAppGuiModExp&) = delete;
 
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names of the action table, as spelt there.
+    void GetActionNames(CStringArray& names) override;
 
     // A property list in place: its window handle as decimal text, "" when the context does not
     // parse or names no host window.

@@ -117,6 +117,13 @@ int COvAppGuiModExp::FindActionSlot(const wchar_t* function) {
     return -1;
 }
 
+void COvAppGuiModExp::GetActionNames(CStringArray& names) {
+    for (const Slot& slot : kSlots) {
+        if (slot.name && slot.action)
+            names.Add(slot.name);
+    }
+}
+
 IGuiWindowFactory* COvAppGuiModExp::GetWindowFactory() {
     return m_factory ? m_factory : DefaultGuiWindowFactory();
 }
