@@ -228,6 +228,7 @@ protected:
     int m_bCheckSameInstance = 1;
 
 private:
+    friend class COXConfigCheck;  // loads act modules as act invocation does
     // Makes or updates the configuration database from the shipped scripts ("config/cfgdb" in the
     // application folder; none: nothing); 0 with the reason.
     int SeedConfigDatabase(CString& error);

@@ -1,6 +1,6 @@
 // The program's entry: the windows of the application, or, without them, the client that hands
-// a document to the running application (--send-document FILE) and the refusal to start without
-// a display.
+// a document to the running application (--send-document FILE), the configuration check
+// (--check-config) and the refusal to start without a display.
 #include "OrvoSpider/OrvoSpiderWxApp.h"
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "OrvoAppLib/wx/CopyDataSocket.h"
+#include "OrvoSpider/ConfigCheckCommand.h"
 #include "OrvoPlatform/core/Path.h"
 
 wxIMPLEMENT_APP_NO_MAIN(COrvoSpiderWxApp);
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: OrvoSpider --send-document FILE\n");
         return 2;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--check-config") == 0)
+        return CheckConfigCommand(stdout, stderr);
     if (!COXWinApp::HasDisplay()) {
         std::fprintf(stderr, "OrvoSpider: %s\n", COXWinApp::kNoDisplayText);
         return 1;
