@@ -133,13 +133,15 @@ public:
         };
         CString name = app ? app->GetAppFileName() : CString();
         for (const wchar_t* language : {L"chs", L"enu"})
-            m_languageFiles.push_back(PathCombine(languageFolder, CString(FormatText(L"%s_%s.ini", name, language))));
+            m_languageFiles.push_back(
+                PathCombine(languageFolder, CString(FormatText(L"%s_%s.ini", name, language))));
         m_appName = Upper(name);
     }
 
     void Run() {
         std::vector<Row> tables;
-        Query(m_db, L"SELECT name FROM sqlite_master WHERE type='table' ORDER BY name COLLATE NOCASE", tables);
+        Query(m_db, L"SELECT name FROM sqlite_master WHERE type='table' ORDER BY name COLLATE NOCASE",
+              tables);
         for (const Row& table : tables)
             ScanTable(table.begin()->second);
         CheckActs();
@@ -188,7 +190,9 @@ private:
             }
             for (int target : ids) {
                 if (target > 0 && !m_actInsts.count(target))
-                    Add(table, id, CString(FormatText(L"%s names act instance %d, which does not exist", where, target)));
+                    Add(table, id,
+                        CString(
+                            FormatText(L"%s names act instance %d, which does not exist", where, target)));
             }
             return;
         }
@@ -203,7 +207,9 @@ private:
             return;
         for (int target : ids) {
             if (target > 0 && !reference.ids.count(target))
-                Add(table, id, CString(FormatText(L"%s names %s %d, which does not exist", where, reference.word, target)));
+                Add(table, id,
+                    CString(
+                        FormatText(L"%s names %s %d, which does not exist", where, reference.word, target)));
         }
     }
 
@@ -215,7 +221,8 @@ private:
             return;
         bool menu = Upper(table) == L"SYSMENUNODE";
         for (const Row& row : rows) {
-            CString id = menu ? RowValue(row, L"MENUID") + L"/" + RowValue(row, L"NODEID") : row.at(columns[0]);
+            CString id =
+                menu ? RowValue(row, L"MENUID") + L"/" + RowValue(row, L"NODEID") : row.at(columns[0]);
             for (const CString& column : columns) {
                 const CString& value = row.at(column);
                 if (value.IsEmpty())
@@ -247,7 +254,8 @@ private:
         for (const Row& row : rows) {
             int act = COXStringHelper::ParseINT(RowValue(row, L"SYSACTID").GetString());
             if (!m_acts.count(act))
-                Add(L"SYSACTINST", RowValue(row, L"ACTINSID"), CString(FormatText(L"act %d does not exist", act)));
+                Add(L"SYSACTINST", RowValue(row, L"ACTINSID"),
+                    CString(FormatText(L"act %d does not exist", act)));
         }
         rows.clear();
         Query(m_db, L"SELECT SYSACTID, DLLNAME, INTERFACENAME, FUNNAME FROM SYSACT ORDER BY SYSACTID", rows);
@@ -298,7 +306,9 @@ private:
 
     void CheckMenus() {
         std::vector<Row> rows;
-        if (!Query(m_db, L"SELECT MENUID, NODEID, PARENTID, NODECODE FROM SYSMENUNODE ORDER BY MENUID, NODEID", rows))
+        if (!Query(m_db,
+                   L"SELECT MENUID, NODEID, PARENTID, NODECODE FROM SYSMENUNODE ORDER BY MENUID, NODEID",
+                   rows))
             return;
         std::map<std::pair<int, int>, int> parents;
         for (const Row& row : rows) {
@@ -372,7 +382,8 @@ private:
     void CheckOne(const CString& id, const CString& value, const std::set<int>& ids, const wchar_t* word) {
         int target = COXStringHelper::ParseINT(value.GetString());
         if (target > 0 && !ids.count(target))
-            Add(L"SYSAPPPARAM", id, CString(FormatText(L"PARAMVALUE names %s %d, which does not exist", word, target)));
+            Add(L"SYSAPPPARAM", id,
+                CString(FormatText(L"PARAMVALUE names %s %d, which does not exist", word, target)));
     }
 
     struct Names {
@@ -395,8 +406,8 @@ private:
 
 }  // namespace
 
-int COXConfigCheck::Run(const wchar_t* dbPath, const wchar_t* languageFolder, std::vector<COXConfigFault>& faults,
-                        CString* error) {
+int COXConfigCheck::Run(const wchar_t* dbPath, const wchar_t* languageFolder,
+                        std::vector<COXConfigFault>& faults, CString* error) {
     CString path(dbPath ? dbPath : L"");
     sqlite3* db = nullptr;
     if (path.IsEmpty() || !PathExists(path) ||
@@ -407,7 +418,9 @@ int COXConfigCheck::Run(const wchar_t* dbPath, const wchar_t* languageFolder, st
         return 0;
     }
     COXAppBase* app = m_app;
-    auto loader = [app](const CString& dllName) { return app ? app->LoadModuleLibrary(dllName, nullptr) : nullptr; };
+    auto loader = [app](const CString& dllName) {
+        return app ? app->LoadModuleLibrary(dllName, nullptr) : nullptr;
+    };
     Checker(m_app, loader, db, CString(languageFolder ? languageFolder : L""), faults).Run();
     sqlite3_close(db);
     return 1;

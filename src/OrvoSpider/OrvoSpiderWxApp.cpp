@@ -10,8 +10,8 @@
 #include <string>
 
 #include "OrvoAppLib/wx/CopyDataSocket.h"
-#include "OrvoSpider/ConfigCheckCommand.h"
 #include "OrvoPlatform/core/Path.h"
+#include "OrvoSpider/ConfigCheckCommand.h"
 
 wxIMPLEMENT_APP_NO_MAIN(COrvoSpiderWxApp);
 

@@ -17,10 +17,10 @@
 #include <mutex>
 #include <thread>
 
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvDatXchMod/IDataExchange.h"
-#include "OrvoAppLib/IActNameList.h"
 
 class ISysActInstContext;
 

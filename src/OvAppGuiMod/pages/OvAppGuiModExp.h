@@ -5,10 +5,10 @@
 // Thread safety: GUI thread only.
 #pragma once
 
+#include "OrvoAppLib/IActNameList.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/String.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
-#include "OrvoAppLib/IActNameList.h"
 
 class IDocumentLauncher;
 class IGuiWindowFactory;

@@ -1,0 +1,263 @@
+// The dead-entry check of the configuration: one broken row per fault kind, and the shipped
+// configuration through the program's --check-config.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "OrvoAppLib/IActInvokeBase.h"
+#include "OrvoAppLib/IActNameList.h"
+#include "OrvoAppLib/OXConfigCheck.h"
+#include "OrvoSpiderWorld.h"
+
+namespace {
+
+// A registered action object that cannot list its actions.
+class UnlistedActions : public CObject, public IActInvokeBase {
+public:
+    CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+};
+
+class ConfigCheckTest : public OrvoSpiderWorld {
+protected:
+    // Sound rows of every table the check reads, a macro where a run-time value goes, and the
+    // language files with the menu's one code.
+    void AddSoundConfiguration() {
+        Sql(m_config,
+            "CREATE TABLE SYSACT(SYSACTID INT, SYSACTNAME VARCHAR(50), ACTTYPE INT, DLLNAME VARCHAR(50), "
+            "INTERFACENAME VARCHAR(50), FUNNAME VARCHAR(50));"
+            "CREATE TABLE SYSACTINST(ACTINSID INT, SYSACTID INT, INSTNAME VARCHAR(50), POWERID INT, PARAMSTR "
+            "TEXT);"
+            "CREATE TABLE SYSMSGDEALER(MSGDEALERID INT, SRCACTINSID INT, DSTACTINSID INT, DEALACTINSIDSTR "
+            "TEXT);"
+            "CREATE TABLE SYSMENUNODE(NODEID INT, MENUID INT, PARENTID INT, NODECODE VARCHAR(50), "
+            "ACTINSIDS VARCHAR(100), LEGENDID INT);"
+            "CREATE TABLE SYSTOOLBAR(TOOLBARID INT, LOADACTINSID INT, LEGENDID INT);"
+            "CREATE TABLE SYSTOOLBARBTN(BUTTONID INT, TOOLBARID INT, BTNACTINSIDS VARCHAR(100), BUTTONPROP "
+            "TEXT);"
+            "CREATE TABLE SysStatusBar(StatusBarID INT);"
+            "CREATE TABLE SysStatusPane(IndicatorID INT, StatusBarID INT, DBKActInsIDs VARCHAR(100), "
+            "LegendID INT);"
+            "CREATE TABLE SysAppCell(AppCellID INT, ActInsID INT, ToolBarActInsIDs VARCHAR(100));"
+            "CREATE TABLE SysLegend(LegendID INT, LegendName VARCHAR(50));"
+            "CREATE TABLE SYSDBGRID(DBGRIDID INT, SYSRESID INT, GRIDPROP TEXT);"
+            "CREATE TABLE SysCard(SysCardID INT, CardProp TEXT);"
+            "CREATE TABLE SysMPage(MPageID INT);"
+            "CREATE TABLE SYSRESTEMPL(SYSRESID INT, TABLENAME VARCHAR(50));"
+            "INSERT INTO SYSACT VALUES(1,'quit',1,'','GUID_MAINFRAMEWND','QuitMainApp'),"
+            "(2,'sheet',1,'','GUID_ORVOSPIDERAPP','calladdnewspidersheet'),"
+            "(3,'grid',1,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
+            "(4,'export',1,'','GUID_OVDATAEXCHANGE','CallExportRecordsToExcel'),"
+            "(5,'start',1,'','GUID_OVSPIDERMODULE','CallInitializeSpiderMod'),"
+            "(6,'entry',1,'OvSpiderSvr.dll','','InitApplicationModule');"
+            "INSERT INTO SYSACTINST VALUES(1,1,'quit',0,''),"
+            "(2,2,'sheet',0,'<PARAMS><PAM_SYSCARDID>@CARD@</PAM_SYSCARDID><DBGRIDID>1</DBGRIDID></PARAMS>'),"
+            "(3,3,'grid',0,'<PARAMS><DBGRIDID>1</DBGRIDID><MPAGEID>1</MPAGEID><PAM_SYSRESID>1</"
+            "PAM_SYSRESID></PARAMS>'),"
+            "(4,5,'events',0,'<PARAMS><PAM_ONSPIDER_START>1,2</PAM_ONSPIDER_START></PARAMS>');"
+            "INSERT INTO SYSMSGDEALER VALUES(1,2,0,'1,3');"
+            "INSERT INTO SYSMENUNODE VALUES(1,1,0,'ID_BOTH','',1),(2,1,1,'','1,2',0),(3,1,2,'','3',0);"
+            "INSERT INTO SYSTOOLBAR VALUES(1,0,1);"
+            "INSERT INTO SYSTOOLBARBTN VALUES(1,1,'1','<PROPS><CBN_SELCHANGE>2</CBN_SELCHANGE></PROPS>');"
+            "INSERT INTO SysStatusBar VALUES(1);"
+            "INSERT INTO SysStatusPane VALUES(1,1,'2',1);"
+            "INSERT INTO SysAppCell VALUES(1,3,'1;2');"
+            "INSERT INTO SysLegend VALUES(1,'quit');"
+            "INSERT INTO SYSDBGRID VALUES(1,1,'<PROPS><DBKActInsIDs>2</DBKActInsIDs></PROPS>');"
+            "INSERT INTO SysCard VALUES(1,'<PROPS><OnLoadActInsIDs>@ACTS@</OnLoadActInsIDs></PROPS>');"
+            "INSERT INTO SysMPage VALUES(1);"
+            "INSERT INTO SYSRESTEMPL VALUES(1,'NEWS');"
+            "INSERT INTO SYSAPPPARAM(PARAMID,PARAMNAME,PARAMVALUE,PARAMTYPE,GROUPFLAG) VALUES"
+            "(50,'MainMenuID','1',0,0),(51,'MAINTOOLBARID','1',0,0),(52,'MainStatusBarID','1',0,0),"
+            "(53,'LOGONDIALOG','0',0,0);");
+        CString section(FormatText(L"%s_MENUBAR001", m_appName));
+        section.MakeUpper();
+        std::string head = "[" + Utf8(section) + "]\n";
+        PutBytesMakingFolders(File(L"%s/applan/%s_chs.ini"), head + "ID_BOTH=文件\nID_ONLYCHS=只有中文\n");
+        PutBytesMakingFolders(File(L"%s/applan/%s_enu.ini"), head + "ID_BOTH=File\n");
+    }
+
+    std::vector<CString> CheckLines() {
+        std::vector<COXConfigFault> faults;
+        CString error;
+        EXPECT_EQ(COXConfigCheck(app.get()).Run(faults, &error), 1) << Utf8(error);
+        std::vector<CString> lines;
+        for (const COXConfigFault& fault : faults)
+            lines.push_back(fault.Line());
+        return lines;
+    }
+
+    UnlistedActions m_unlisted;
+};
+
+TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
+    ASSERT_EQ(Start(), 1);
+    AddSoundConfiguration();
+    app->RegisterInterface(L"GUID_TESTUNLISTED", &m_unlisted);
+    ASSERT_EQ(CheckLines(), std::vector<CString>{});
+
+    CString enu(FormatText(L"%s_enu.ini", m_appName));
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* undo;
+        CString line;
+    } cases[] = {
+        {"act instance of a missing act", "INSERT INTO SYSACTINST VALUES(900,99,'x',0,'')",
+         "DELETE FROM SYSACTINST WHERE ACTINSID=900", L"SYSACTINST 900: act 99 does not exist"},
+        {"parameters that do not parse", "INSERT INTO SYSACTINST VALUES(900,1,'x',0,'<PARAMS><A>1</PARAMS>')",
+         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
+         L"SYSACTINST 900: ParamStr is not a parameter document"},
+        {"interface not registered", "INSERT INTO SYSACT VALUES(900,'x',1,'','GUID_NOSUCHOBJECT','Call')",
+         "DELETE FROM SYSACT WHERE SYSACTID=900",
+         L"SYSACT 900: interface GUID_NOSUCHOBJECT is not registered"},
+        {"object without a name list", "INSERT INTO SYSACT VALUES(900,'x',1,'','GUID_TESTUNLISTED','Call')",
+         "DELETE FROM SYSACT WHERE SYSACTID=900", L"SYSACT 900: GUID_TESTUNLISTED cannot list actions"},
+        {"function the object lacks",
+         "INSERT INTO SYSACT VALUES(900,'x',1,'','GUID_OVSPIDERSVRMOD','CallNoSuch')",
+         "DELETE FROM SYSACT WHERE SYSACTID=900",
+         L"SYSACT 900: GUID_OVSPIDERSVRMOD has no action CallNoSuch"},
+        {"module without the export",
+         "INSERT INTO SYSACT VALUES(900,'x',1,'OvSpiderSvr.dll','','NoSuchExport')",
+         "DELETE FROM SYSACT WHERE SYSACTID=900",
+         L"SYSACT 900: module OvSpiderSvr.dll does not export NoSuchExport"},
+        {"module that does not load", "INSERT INTO SYSACT VALUES(900,'x',1,'NoSuchModule.dll','','Call')",
+         "DELETE FROM SYSACT WHERE SYSACTID=900", L"SYSACT 900: module NoSuchModule.dll does not load"},
+        {"menu node act instances", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'','1, 77',0)",
+         "DELETE FROM SYSMENUNODE WHERE NODEID=900",
+         L"SYSMENUNODE 1/900: ACTINSIDS names act instance 77, which does not exist"},
+        {"tool-bar button act instances", "INSERT INTO SYSTOOLBARBTN VALUES(900,1,'77','')",
+         "DELETE FROM SYSTOOLBARBTN WHERE BUTTONID=900",
+         L"SYSTOOLBARBTN 900: BTNACTINSIDS names act instance 77, which does not exist"},
+        {"status pane double-click", "INSERT INTO SysStatusPane VALUES(900,1,'77',0)",
+         "DELETE FROM SysStatusPane WHERE IndicatorID=900",
+         L"SysStatusPane 900: DBKACTINSIDS names act instance 77, which does not exist"},
+        {"app cell", "INSERT INTO SysAppCell VALUES(900,77,'')", "DELETE FROM SysAppCell WHERE AppCellID=900",
+         L"SysAppCell 900: ACTINSID names act instance 77, which does not exist"},
+        {"dealer's act list", "INSERT INTO SYSMSGDEALER VALUES(900,1,0,'1,77')",
+         "DELETE FROM SYSMSGDEALER WHERE MSGDEALERID=900",
+         L"SYSMSGDEALER 900: DEALACTINSIDSTR names act instance 77, which does not exist"},
+        {"grid property document",
+         "INSERT INTO SYSDBGRID VALUES(900,1,'<PROPS><CLKActInsIDs>77</CLKActInsIDs></PROPS>')",
+         "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
+         L"SYSDBGRID 900: GRIDPROP/CLKACTINSIDS names act instance 77, which does not exist"},
+        {"spider event parameter",
+         "INSERT INTO SYSACTINST "
+         "VALUES(900,5,'x',0,'<PARAMS><PAM_ONSPIDER_STOP>77</PAM_ONSPIDER_STOP></PARAMS>')",
+         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
+         L"SYSACTINST 900: PARAMSTR/PAM_ONSPIDER_STOP names act instance 77, which does not exist"},
+        {"start-up act instances",
+         "INSERT INTO SYSAPPPARAM(PARAMID,PARAMNAME,PARAMVALUE) VALUES(900,'InitActInstIDs','1,77')",
+         "DELETE FROM SYSAPPPARAM WHERE PARAMID=900",
+         L"SYSAPPPARAM 900 (InitActInstIDs): PARAMVALUE names act instance 77, which does not exist"},
+        {"logon act instance", "UPDATE SYSAPPPARAM SET PARAMVALUE='77' WHERE PARAMID=53",
+         "UPDATE SYSAPPPARAM SET PARAMVALUE='0' WHERE PARAMID=53",
+         L"SYSAPPPARAM 53 (LOGONDIALOG): PARAMVALUE names act instance 77, which does not exist"},
+        {"main menu", "UPDATE SYSAPPPARAM SET PARAMVALUE='7' WHERE PARAMID=50",
+         "UPDATE SYSAPPPARAM SET PARAMVALUE='1' WHERE PARAMID=50",
+         L"SYSAPPPARAM 50 (MainMenuID): PARAMVALUE names menu 7, which does not exist"},
+        {"an id list that is no list", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'','1,x',0)",
+         "DELETE FROM SYSMENUNODE WHERE NODEID=900",
+         L"SYSMENUNODE 1/900: ACTINSIDS \"1,x\" is not an id list"},
+        {"parent outside the menu", "INSERT INTO SYSMENUNODE VALUES(900,1,950,'','',0)",
+         "DELETE FROM SYSMENUNODE WHERE NODEID=900", L"SYSMENUNODE 1/900: parent 950 is not in menu 1"},
+        {"a node that is its own ancestor", "INSERT INTO SYSMENUNODE VALUES(900,1,900,'','',0)",
+         "DELETE FROM SYSMENUNODE WHERE NODEID=900", L"SYSMENUNODE 1/900: the node is its own ancestor"},
+        {"legend", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'','',77)",
+         "DELETE FROM SYSMENUNODE WHERE NODEID=900",
+         L"SYSMENUNODE 1/900: LEGENDID names legend 77, which does not exist"},
+        {"grid", "INSERT INTO SYSACTINST VALUES(900,3,'x',0,'<PARAMS><DBGRIDID>77</DBGRIDID></PARAMS>')",
+         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
+         L"SYSACTINST 900: PARAMSTR/DBGRIDID names grid 77, which does not exist"},
+        {"card",
+         "INSERT INTO SYSACTINST VALUES(900,3,'x',0,'<PARAMS><PAM_SYSCARDID>77</PAM_SYSCARDID></PARAMS>')",
+         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
+         L"SYSACTINST 900: PARAMSTR/PAM_SYSCARDID names card 77, which does not exist"},
+        {"multi-page", "INSERT INTO SYSACTINST VALUES(900,3,'x',0,'<PARAMS><MPAGEID>77</MPAGEID></PARAMS>')",
+         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
+         L"SYSACTINST 900: PARAMSTR/MPAGEID names multi-page 77, which does not exist"},
+        {"template", "INSERT INTO SYSDBGRID VALUES(900,77,'')", "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
+         L"SYSDBGRID 900: SYSRESID names template 77, which does not exist"},
+        {"caption code without its English text", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'ID_ONLYCHS','',0)",
+         "DELETE FROM SYSMENUNODE WHERE NODEID=900",
+         CString(FormatText(L"SYSMENUNODE 1/900: NodeCode ID_ONLYCHS has no text in %s", enu))},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Sql(m_config, row.sql);
+        EXPECT_EQ(CheckLines(), std::vector<CString>{row.line});
+        Sql(m_config, row.undo);
+    }
+    EXPECT_EQ(CheckLines(), std::vector<CString>{});
+}
+
+// Every action object the program and its modules register lists its actions, each name once.
+TEST_F(ConfigCheckTest, EveryActionObjectListsItsActions) {
+    ASSERT_EQ(Start(), 1);
+    for (const wchar_t* name :
+         {L"GUID_ORVOSPIDERAPP", L"GUID_OVSPIDERMODULE", L"GUID_OVSPIDERSVRMOD", L"GUID_OVCOMCLIENTMOD",
+          L"GUID_OVCOMSERVERMOD", L"GUID_OVSQLICESERVER", L"GUID_POWERICESERVER", L"GUID_FILETRANSICESVR",
+          L"GUID_SPIDERICESERVER", L"GUID_MAINFRAMEWND", L"GUID_OVAPPGUIMODULE", L"GUID_OVDATAEXCHANGE"}) {
+        SCOPED_TRACE(CString(name).ToUtf8().GetString());
+        auto* list = dynamic_cast<IActNameList*>(app->QueryInterface(name));
+        ASSERT_NE(list, nullptr);
+        CStringArray names;
+        list->GetActionNames(names);
+        EXPECT_GT(names.GetSize(), 0);
+        std::set<CString> seen;
+        for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+            CString upper = names[i];
+            upper.MakeUpper();
+            EXPECT_TRUE(seen.insert(upper).second) << names[i].ToUtf8().GetString();
+        }
+    }
+}
+
+TEST_F(ConfigCheckTest, ADatabaseThatCannotBeOpenedIsAnError) {
+    ASSERT_EQ(Start(), 1);
+    std::vector<COXConfigFault> faults;
+    CString error;
+    EXPECT_EQ(COXConfigCheck(app.get()).Run(File(L"%s/missing.dll").GetString(), L"", faults, &error), 0);
+    EXPECT_GE(error.Find(L"missing.dll"), 0);
+    EXPECT_TRUE(faults.empty());
+}
+
+// The program's command on an application folder made from the shipped scripts: nothing printed,
+// exit 0; one dead row added, its line and exit 1.
+TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
+    sqlite3_close(m_config);
+    m_config = nullptr;
+    std::filesystem::remove(Utf8(File(L"%s/%s.dll")));
+    std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+    std::filesystem::create_directories(m_folder.path() / "config");
+    std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+    std::string command = "ORVO_APP_DIR='" + m_folder.path().string() + "' '" +
+                          (modules / "OrvoSpider").string() + "' --check-config 2>&1";
+    auto run = [&](std::string& output) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[512];
+        while (size_t count = fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, count);
+        int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string output;
+    EXPECT_EQ(run(output), 0) << output;
+    EXPECT_EQ(output, "");
+
+    sqlite3* config = nullptr;
+    // The program's configuration database, made by its first run.
+    ASSERT_EQ(sqlite3_open_v2((m_folder.path() / "config" / "OrvoSpider.dll").string().c_str(), &config,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    Sql(config, "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME) VALUES(99999, 99999, 'dead')");
+    sqlite3_close(config);
+    output.clear();
+    EXPECT_EQ(run(output), 1);
+    EXPECT_EQ(output, "SYSACTINST 99999: act 99999 does not exist\n");
+}
+
+}  // namespace
