@@ -51,8 +51,10 @@ public:
     // a disabled or missing user is refused. Its logout asks no server.
     int LogonLocalUser(int userId, CString* error) override;
 
-    // The connection method, read from "AppDBConnMthd" the first time.
+    // The connection method, read from "AppDBConnMthd" the first time after ResetConnMethod
+    // (called when the module is initialised for an application).
     int GetConnMethod();
+    void ResetConnMethod() { m_method = -1; }
     // This machine's name and its first IPv4 address of an interface that is up and not the
     // loopback ("127.0.0.1" without one).
     static CString GetMachineName();
