@@ -21,12 +21,24 @@ int Fail(CString* error, const CString& text) {
 
 }  // namespace
 
-CString COXFirstStartPassword::CheckNewPassword(const CString& password, const CString& again) {
+COXFirstStartPassword::Check COXFirstStartPassword::CheckNewPassword(const CString& password,
+                                                                      const CString& again) {
     if (password != again)
-        return L"the two passwords differ";
+        return kPasswordsDiffer;
     if (password.GetLength() < kMinLength)
-        return CString(FormatText(L"a password needs at least %d characters", kMinLength));
-    return CString();
+        return kPasswordTooShort;
+    return kPasswordOk;
+}
+
+CString COXFirstStartPassword::ReasonText(Check check) {
+    switch (check) {
+        case kPasswordsDiffer:
+            return L"the two passwords differ";
+        case kPasswordTooShort:
+            return CString(FormatText(L"a password needs at least %d characters", kMinLength));
+        default:
+            return CString();
+    }
 }
 
 CString COXFirstStartPassword::StoredForm(const CString& password) {
@@ -49,9 +61,10 @@ int COXFirstStartPassword::EnsurePasswords(ISQLClient* client, IGuiHost* host, i
         if (!host || !host->AskNewPassword(name, password))
             return Fail(error, CString(FormatText(kStopText, name)));
         // The host's answer is checked again: the environment's has passed no dialog.
-        CString reason = CheckNewPassword(password, password);
-        if (!reason.IsEmpty())
-            return Fail(error, CString(FormatText(L"the password of %s is refused: %s", name, reason)));
+        Check check = CheckNewPassword(password, password);
+        if (check != kPasswordOk)
+            return Fail(error,
+                        CString(FormatText(L"the password of %s is refused: %s", name, ReasonText(check))));
         CStringArray values;
         values.Add(StoredForm(password));
         values.Add(user->GetValue(L"USERID"));

@@ -23,9 +23,11 @@ public:
     // or a SYSUSER table there is nothing to do: 1. Rows already set are never changed.
     static int EnsurePasswords(ISQLClient* client, IGuiHost* host, int connMethod, CString* error);
 
-    // The empty text when the new password may be used: both typed alike, at least kMinLength
-    // characters; else the reason to show.
-    static CString CheckNewPassword(const CString& password, const CString& again);
+    enum Check { kPasswordOk = 0, kPasswordsDiffer = 1, kPasswordTooShort = 2 };
+    // Whether the new password may be used: both typed alike, at least kMinLength characters.
+    static Check CheckNewPassword(const CString& password, const CString& again);
+    // The check's reason in English (empty for kPasswordOk), for logs and the stop text.
+    static CString ReasonText(Check check);
 
     // The stored form of a password: the MD5 text in upper-case hex.
     static CString StoredForm(const CString& password);

@@ -225,7 +225,8 @@ TEST(NewPasswordTest, MustMatchAndHoldEightCharacters) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(CString(row.password).ToUtf8().GetString());
-        EXPECT_EQ(COXFirstStartPassword::CheckNewPassword(row.password, row.again), row.reason);
+        EXPECT_EQ(COXFirstStartPassword::ReasonText(COXFirstStartPassword::CheckNewPassword(row.password, row.again)),
+                  row.reason);
     }
     EXPECT_EQ(COXFirstStartPassword::StoredForm(L"correct horse").ToUtf8().GetString(), std::string(kStoredForm));
 }
