@@ -150,8 +150,6 @@ int COXAppBase::DoShowAppSplashWnd(const wchar_t*) {
 }
 
 int COXAppBase::ShowAppLogonDialog() {
-    if (!COXStringHelper::ParseBOOL(GetAppSysParam(L"SHOWLOGONDIALOG", L"0").GetString()))
-        return 1;
     const int method = GetAppUserParam(L"AppDBConnMthd", 0);
     CString stop;
     if (!COXFirstStartPassword::EnsurePasswords(GetSQLClient(), GetGuiHost(), method, &stop)) {
@@ -170,6 +168,8 @@ int COXAppBase::ShowAppLogonDialog() {
             return 0;
         }
     }
+    if (!COXStringHelper::ParseBOOL(GetAppSysParam(L"SHOWLOGONDIALOG", L"0").GetString()))
+        return 1;
     int id = 0;
     ISysActInst* actInst = ActInstOfParam(*this, L"LOGONDIALOG", id);
     if (id <= 0)

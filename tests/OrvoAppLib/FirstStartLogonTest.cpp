@@ -103,6 +103,8 @@ protected:
 };
 
 TEST_F(FirstStartLogonTest, HeadlessFirstStartStoresTheDigestAndLogsOnWithoutTheAct) {
+    // Asked and logged on whether or not a logon act is configured.
+    Sql("DELETE FROM SYSAPPPARAM WHERE PARAMNAME IN ('SHOWLOGONDIALOG','LOGONDIALOG')");
     setenv("ORVO_ADMIN_PASSWORD", "correct horse", 1);
     ASSERT_EQ(StartWith(true), 1);
     EXPECT_EQ(Config("SELECT LOGONPSWD FROM SYSUSER WHERE USERID=1"), kStoredForm);
