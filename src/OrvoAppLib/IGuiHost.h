@@ -159,4 +159,18 @@ public:
     }
     // Closes the window of the token. Default: nothing.
     virtual void EndProgress(int token) { (void)token; }
+    // Asks for the first password of the user (a dialog with two masked fields that must match);
+    // 1 with it in password, 0 when cancelled. Headless: ORVO_ADMIN_PASSWORD, read once and
+    // removed from the environment (0 without it).
+    virtual int AskNewPassword(const wchar_t* logonName, CString& password) {
+        (void)logonName, (void)password;
+        return 0;
+    }
+    // The logon act's name and password when the host answers them itself (1), else 0 and the
+    // act asks. Headless: ORVO_LOGON_NAME and ORVO_LOGON_PASSWORD, read once and removed from the
+    // environment; neither is logged.
+    virtual int AnswerLogon(CString& logonName, CString& password) {
+        (void)logonName, (void)password;
+        return 0;
+    }
 };

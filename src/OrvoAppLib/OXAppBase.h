@@ -171,8 +171,13 @@ public:
     virtual int ShowAppSplashWnd();
     // Runs the splash act "APPSPLASHWND" with the application's context; 1.
     virtual int DoShowAppSplashWnd(const wchar_t* text);
-    // The logon act "LOGONDIALOG" when "SHOWLOGONDIALOG" is true: its "PAM_RESULT", 0 for an
-    // empty or error answer, and 0 when the act instance cannot be found. 1 without a logon.
+    // First, enabled users without a password get one (COXFirstStartPassword; refused or
+    // cancelled: 0 with a box), and with "AppDBConnMthd" 0 and exactly one enabled user in
+    // SYSUSER that user is logged on through IPowerClient::LogonLocalUser (1, or 0 when refused).
+    // Else the logon act "LOGONDIALOG" when "SHOWLOGONDIALOG" is true: its "PAM_RESULT", 0 for an
+    // empty or error answer, and 0 when the act instance cannot be found; 1 without a logon. A
+    // host that answers the logon (IGuiHost::AnswerLogon) hands the act "PAM_LOGONNAME" and
+    // "PAM_LOGONPSWD".
     virtual int ShowAppLogonDialog();
 
     // ---- Update check and updater launch (OXAppBaseUpdate.cpp).

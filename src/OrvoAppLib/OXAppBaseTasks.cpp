@@ -1,13 +1,17 @@
 // COXAppBase: background tasks, the splash act and the logon act.
 #include <exception>
 
+#include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "OvComClient/services/ISQLClient.h"
 
 namespace {
 
@@ -26,6 +30,17 @@ ISysActInst* ActInstOfParam(COXAppBase& app, const wchar_t* param, int& id) {
         return nullptr;
     IComClientObject* metadata = GetClientObject();
     return metadata ? metadata->GetSysActInst(id) : nullptr;
+}
+
+// The one enabled user of the configuration database; 0 with none, two or more, or no table.
+int OnlyEnabledUser() {
+    ISQLClient* client = GetSQLClient();
+    if (!client || !client->IsHasTable(L"SYSUSER", 0, nullptr))
+        return 0;
+    CUIntArray ids;
+    if (!client->ReadIntegerFields(L"SELECT USERID FROM SYSUSER WHERE ENABLEFLAG=1", L"USERID", 0, &ids, nullptr))
+        return 0;
+    return ids.GetSize() == 1 ? static_cast<int>(ids[0]) : 0;
 }
 
 }  // namespace
@@ -135,6 +150,24 @@ int COXAppBase::DoShowAppSplashWnd(const wchar_t*) {
 }
 
 int COXAppBase::ShowAppLogonDialog() {
+    const int method = GetAppUserParam(L"AppDBConnMthd", 0);
+    CString stop;
+    if (!COXFirstStartPassword::EnsurePasswords(GetSQLClient(), GetGuiHost(), method, &stop)) {
+        g_AppLogger.LogError(L"%s", stop);
+        GetGuiHost()->MessageBox(nullptr, stop.GetString(), m_strAppName.GetString(), MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    // The embedded default with one user logs that user on without asking.
+    IPowerClient* power = GetPowerClient();
+    if (method == 0 && power) {
+        if (int userId = OnlyEnabledUser(); userId > 0) {
+            CString error;
+            if (power->LogonLocalUser(userId, &error))
+                return 1;
+            g_AppLogger.LogError(L"Local logon of user %d failed: %s", userId, error);
+            return 0;
+        }
+    }
     if (!COXStringHelper::ParseBOOL(GetAppSysParam(L"SHOWLOGONDIALOG", L"0").GetString()))
         return 1;
     int id = 0;
@@ -147,6 +180,13 @@ int COXAppBase::ShowAppLogonDialog() {
         return 0;
     }
     COXObject args;
+    // A host that answers the logon itself (headless) hands the act its name and password.
+    CString logonName;
+    CString password;
+    if (GetGuiHost()->AnswerLogon(logonName, password)) {
+        args.SetAt(L"PAM_LOGONNAME", logonName);
+        args.SetAt(L"PAM_LOGONPSWD", password);
+    }
     CString context = BuildCurrentContext(&args, actInst, nullptr, nullptr);
     CString answer = ActInvoke(id, context.GetString());
     if (answer.IsEmpty())

@@ -135,8 +135,42 @@ int UserVersion(sqlite3* db) {
     return version;
 }
 
-// Runs the scripts numbered above the database's user_version.
-bool RunScripts(const CString& dbPath, const std::vector<Script>& scripts, CString& error) {
+// Copies the open database whole to "<file>.bak" (written aside, then renamed over the old copy).
+bool KeepBackup(sqlite3* db, const CString& dbPath, CString& error) {
+    CString backup = dbPath + L".bak";
+    CString aside = backup + L".new";
+    std::error_code code;
+    std::filesystem::remove(ToFsPath(aside), code);
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(aside.ToUtf8().GetString(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* copy = sqlite3_backup_init(target, "main", db, "main");
+        if (copy) {
+            rc = sqlite3_backup_step(copy, -1);
+            sqlite3_backup_finish(copy);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        } else {
+            rc = sqlite3_errcode(target);
+        }
+    }
+    CString reason = CString::FromUtf8(target ? sqlite3_errmsg(target) : "out of memory");
+    sqlite3_close(target);
+    if (rc == SQLITE_OK) {
+        std::filesystem::rename(ToFsPath(aside), ToFsPath(backup), code);
+        if (!code)
+            return true;
+        reason = CString::FromUtf8(code.message().c_str());
+    }
+    std::filesystem::remove(ToFsPath(aside), code);
+    error = CString(FormatText(L"config database %s: %s", backup, reason));
+    return false;
+}
+
+// Runs the scripts numbered above the database's user_version; an existing database (keep set) is
+// copied to "<file>.bak" before the first of them. A database newer than every script is left as
+// it is, with a warning.
+bool RunScripts(const CString& dbPath, const std::vector<Script>& scripts, bool keep, CString& error) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(dbPath.ToUtf8().GetString(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
@@ -150,11 +184,18 @@ bool RunScripts(const CString& dbPath, const std::vector<Script>& scripts, CStri
     bool ok = version >= 0;
     if (!ok)
         error = CString(FormatText(L"config database %s: %s", dbPath, CString::FromUtf8(sqlite3_errmsg(db))));
+    if (ok && !scripts.empty() && version > scripts.back().number)
+        g_AppLogger.LogWarn(L"Config database %s is version %d, newer than the newest script %s; started as it is",
+                            dbPath, version, scripts.back().name);
+    bool kept = !keep;
     for (const Script& script : scripts) {
         if (!ok)
             break;
         if (script.number > version) {
-            ok = RunScript(db, script, error);
+            if (!kept)
+                ok = kept = KeepBackup(db, dbPath, error);
+            if (ok)
+                ok = RunScript(db, script, error);
             if (ok)
                 g_AppLogger.LogInfo(L"Config script %s run", script.name);
         }
@@ -174,14 +215,14 @@ int COXConfigSeeder::EnsureConfigDatabase(const wchar_t* dbPath, const wchar_t* 
     if (database.IsEmpty())
         reason = L"no config database path";
     if (ok && PathExists(database)) {
-        ok = RunScripts(database, scripts, reason);
+        ok = RunScripts(database, scripts, true, reason);
     } else if (ok) {
         // A new database is made aside and renamed when whole.
         CString fresh = database + L".new";
         std::error_code code;
         std::filesystem::remove(ToFsPath(fresh), code);
         std::filesystem::create_directories(ToFsPath(PathFolder(database)), code);
-        ok = RunScripts(fresh, scripts, reason);
+        ok = RunScripts(fresh, scripts, false, reason);
         if (ok) {
             std::filesystem::rename(ToFsPath(fresh), ToFsPath(database), code);
             if (code) {

@@ -5,6 +5,10 @@
 //   renamed over the name, so a start killed midway leaves no half-made database.
 // - An existing database runs only the scripts numbered above its user_version, each in one
 //   transaction that also sets user_version.
+// - Before the first of those scripts the database is copied whole to "<file>.bak" (the copy of
+//   an earlier run is replaced); a failed copy runs nothing.
+// - A database whose user_version is above the newest script (an older program on a newer
+//   configuration) is used as it is, with one WARN line.
 // - A failing script changes nothing (its transaction is rolled back, a new file removed) and
 //   answers "config script %s line %d: %s" (file name, line of the failing statement, SQLite's
 //   text).

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoPlatform/core/String.h"
@@ -52,4 +54,42 @@ BOOL COXHeadlessGuiHost::StepProgress(int token, int done, const wchar_t* text) 
     if (TakeProgressLine())
         g_AppLogger.LogInfo(L"Progress %d: %d %s", token, done, text ? text : L"");
     return TRUE;
+}
+
+namespace {
+
+// The environment is read and changed under one lock.
+std::mutex& EnvironmentLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The variable's value (UTF-8), then the variable removed; false when it is not set.
+bool TakeVariable(const char* name, CString& value) {
+    const char* text = std::getenv(name);
+    if (!text)
+        return false;
+    value = CString::FromUtf8(text);
+    unsetenv(name);
+    return true;
+}
+
+}  // namespace
+
+int COXHeadlessGuiHost::AskNewPassword(const wchar_t*, CString& password) {
+    std::lock_guard<std::mutex> lock(EnvironmentLock());
+    return TakeVariable("ORVO_ADMIN_PASSWORD", password) ? 1 : 0;
+}
+
+int COXHeadlessGuiHost::AnswerLogon(CString& logonName, CString& password) {
+    std::lock_guard<std::mutex> lock(EnvironmentLock());
+    CString name;
+    CString secret;
+    bool named = TakeVariable("ORVO_LOGON_NAME", name);
+    TakeVariable("ORVO_LOGON_PASSWORD", secret);
+    if (!named)
+        return 0;
+    logonName = name;
+    password = secret;
+    return 1;
 }

@@ -77,6 +77,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     try {
         app->RegisterInterface(L"GUID_OVAPPSQLCLIENT", &g_sqlClient);
         app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &g_powerClient);
+        g_powerClient.ResetConnMethod();
         app->RegisterInterface(L"GUID_WHATSQLBUILDER", &g_sqlBuilder);
         app->RegisterInterface(L"GUID_OVAPPCOMMODULE", &g_clientObject);
         app->RegisterInterface(L"GUID_LANGUAGEPACKAGE", &g_languagePackage);

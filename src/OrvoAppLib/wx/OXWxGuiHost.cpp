@@ -21,6 +21,7 @@
 #include "OrvoAppLib/wx/ModalCancel.h"
 #include "OrvoAppLib/wx/OXLookStyle.h"
 #include "OrvoAppLib/wx/OXMDIFrameWnd.h"
+#include "OrvoAppLib/wx/OXNewPasswordDialog.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/gui/GuiThread.h"
@@ -190,6 +191,21 @@ CString COXWxGuiHost::ChooseFolder(HWND owner, const wchar_t* title) {
             chosen = FromWx(dialog.GetPath());
     });
     return chosen;
+}
+
+int COXWxGuiHost::AskNewPassword(const wchar_t* logonName, CString& password) {
+    int given = 0;
+    CString name(logonName ? logonName : L"");
+    RunOnGuiThreadAndWait([&] {
+        if (GuiWaitCancelled(nullptr))
+            return;
+        COXNewPasswordDialog dialog(GetHandleWindow(m_mainWindow.load()), name);
+        if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
+            password = dialog.GetPassword();
+            given = 1;
+        }
+    });
+    return given;
 }
 
 int COXWxGuiHost::ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,

@@ -50,6 +50,8 @@ public:
     int RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField, const wchar_t* passwordField,
                            const wchar_t* form, const wchar_t* user, const wchar_t* password,
                            int seconds) override;
+    // COXNewPasswordDialog on the GUI thread, over the main window when there is one.
+    int AskNewPassword(const wchar_t* logonName, CString& password) override;
     // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
     int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
     UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;

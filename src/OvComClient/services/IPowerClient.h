@@ -76,4 +76,10 @@ public:
         (void)resourceCode, (void)table, (void)rows, (void)peerMap, (void)error;
         return 0;
     }
+    // Logs on the configuration database's user without a password: the embedded default's one
+    // local user. 1, or 0 with the reason in *error (may be null). Neutral: 0.
+    virtual int LogonLocalUser(int userId, CString* error) {
+        (void)userId, (void)error;
+        return 0;
+    }
 };

@@ -203,6 +203,7 @@ int COvPowerClient::LogonAppServer(const wchar_t* logonName, const wchar_t* pass
         if (method == 1)
             SetRemoteSessionToken(token);
         TakeUser(user);
+        m_localLogon = false;
         if (method == 1 && admin) {
             CString upgradeError;
             if (!UpgradeAppDBPower(&upgradeError)) {
@@ -219,10 +220,61 @@ int COvPowerClient::LogonAppServer(const wchar_t* logonName, const wchar_t* pass
     }
 }
 
+int COvPowerClient::LogonLocalUser(int userId, CString* error) {
+    try {
+        if (GetConnMethod() != 0)
+            return SetError(error, L"a local logon needs AppDBConnMthd 0");
+        if (userId <= 0)
+            return SetError(error, L"no user to log on");
+        ISQLClient* client = GetSQLClient();
+        if (!client)
+            return SetError(error, L"no SQL client");
+        CString upgradeError;
+        if (!UpgradeAppDBPower(&upgradeError)) {
+            g_AppLogger.LogError(L"Check application power version error:%s", upgradeError);
+            return SetError(error, upgradeError);
+        }
+        CStringArray key;
+        key.Add(COXStringHelper::toString(userId));
+        COXObject user;
+        CString readError;
+        if (!client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", key, &user, 0, &readError) ||
+            user.GetCount() == 0)
+            return SetError(error, readError.IsEmpty() ? CString(L"登录用户不存在") : readError);
+        // The uploaded copy is the user the application database knows, as after a logon.
+        int peer = COXStringHelper::ParseINT(user.GetValue(L"PEERID"));
+        if (peer > 0) {
+            CStringArray peerKey;
+            peerKey.Add(COXStringHelper::toString(peer));
+            COXObject copy;
+            if (client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", peerKey, &copy, 1, nullptr) &&
+                copy.GetCount() > 0)
+                user = copy;
+        }
+        if (!COXStringHelper::ParseBOOL(user.GetValue(L"ENABLEFLAG")))
+            return SetError(error, L"登录用户已被禁用");
+        user.SetAt(L"SESSIONID", user.GetValue(L"USERID"));
+        TakeUser(user);
+        m_localLogon = true;
+        g_AppLogger.LogInfo(L"User %s logged on locally", user.GetValue(L"LOGONNAME"));
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"LogonLocalUser take place unknown error.");
+        return 0;
+    }
+}
+
 int COvPowerClient::LogoutAppServer(CString* error) {
     try {
         if (!m_logged)
             return 1;
+        if (m_localLogon) {
+            // The server never saw a local logon.
+            DropUser();
+            ClearCache();
+            m_localLogon = false;
+            return 1;
+        }
         int method = GetConnMethod();
         COXXMLParam params;
         params.SetIntParam(L"PAM_USERID", GetCurUserID());

@@ -7,7 +7,8 @@
 // A remote logon keeps the session token of the answer (SetRemoteSessionToken) and, when the
 // session is an admin one, then uploads the permission tables; an in-process logon uploads first.
 // The grant cache (configuration power id -> grant) is emptied at every logon and logout; a
-// logout releases the user, so checks refuse until the next logon. The user bag never keeps
+// logout releases the user, so checks refuse until the next logon. A local logon (LogonLocalUser)
+// takes the user's row without a password on the embedded default. The user bag never keeps
 // "LOGONPSWD" or the token. The cache is guarded by a lock; the user and the flags are not.
 #pragma once
 
@@ -45,9 +46,15 @@ public:
     int UploadPowerTables(CString* error) override;
     int UpgradeAppDBPowerConfig(const wchar_t* resourceCode, const wchar_t* table, COXRecordSet* rows,
                                 COXObject* peerMap, CString* error) override;
+    // Only with "AppDBConnMthd" 0: uploads the permission tables as a logon does, then takes the
+    // user's row (its copy in the application database when uploaded, else the configuration's);
+    // a disabled or missing user is refused. Its logout asks no server.
+    int LogonLocalUser(int userId, CString* error) override;
 
-    // The connection method, read from "AppDBConnMthd" the first time.
+    // The connection method, read from "AppDBConnMthd" the first time after ResetConnMethod
+    // (called when the module is initialised for an application).
     int GetConnMethod();
+    void ResetConnMethod() { m_method = -1; }
     // This machine's name and its first IPv4 address of an interface that is up and not the
     // loopback ("127.0.0.1" without one).
     static CString GetMachineName();
@@ -64,6 +71,7 @@ private:
 
     CSysUser* m_user = nullptr;
     int m_logged = 0;
+    bool m_localLogon = false;
     int m_method = -1;
     CCriticalSection m_cacheLock;
     std::map<int, ISysPower*> m_cache GUARDED_BY(m_cacheLock);

@@ -1,0 +1,236 @@
+// The first start's password and the logon of the embedded default, through a real start-up:
+// the shipped users-and-roles script in the configuration database, the real SQL and permission
+// clients of the communication-client module, and a logon act that records its context.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "FrameTestSupport.h"
+#include "OrvoAppLib/OXFirstStartPassword.h"
+#include "OrvoAppLib/OXHeadlessGuiHost.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "StartupTestSupport.h"
+
+namespace {
+
+const char kStopText[] = "no password is set for admin; set ORVO_ADMIN_PASSWORD or start with a display";
+// MD5 of "correct horse", upper-case hex.
+const char kStoredForm[] = "3CB4E732631F47E6EB961F34554B7CDE";
+
+// A host that answers the password question with its text (empty: cancelled) and counts it.
+class PasswordHost : public FakeGuiHost {
+public:
+    int AskNewPassword(const wchar_t* logonName, CString& password) override {
+        ++asked;
+        askedFor = logonName;
+        if (answer.IsEmpty())
+            return 0;
+        password = answer;
+        return 1;
+    }
+    CString answer;
+    int asked = 0;
+    CString askedFor;
+};
+
+class FirstStartLogonTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string script =
+            TakeBytes(FromFsPath(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "config" / "cfgdb" /
+                                 "0004-users-roles.sql"));
+        ASSERT_FALSE(script.empty());
+        Sql(script);
+        // The permission upload finds no template to copy.
+        Sql("CREATE TABLE SYSRESTEMPL(SYSRESID INT, SYSRESCODE VARCHAR(50), SYSRESNAME VARCHAR(50), "
+            "TABLENAME VARCHAR(50), SYSRESTYPE INT)");
+        SysParam("SHOWLOGONDIALOG", "1");
+        SysParam("LOGONDIALOG", "5");
+        act = MakeAct(L"", L"GUID_RECORDER", L"Act5");
+        inst = MakeActInst(5, L"logon", act.get());
+        metadata.actInsts[5] = inst.get();
+        service.answers[L"Act5"] = L"<ROOT><PAM_RESULT>1</PAM_RESULT></ROOT>";
+        unsetenv("ORVO_ADMIN_PASSWORD");
+    }
+    void TearDown() override {
+        unsetenv("ORVO_ADMIN_PASSWORD");
+        unsetenv("ORVO_LOGON_NAME");
+        unsetenv("ORVO_LOGON_PASSWORD");
+        StartupTest::TearDown();
+    }
+
+    // Starts with the password host, or with the process's headless host.
+    int StartWith(bool headless) {
+        m_app.reset();
+        ResetServiceCaches();
+        service.Clear();
+        m_app = std::make_unique<TestApp>(asker, metadata);
+        if (headless)
+            m_app->SetGuiHost(nullptr);
+        m_app->m_bCheckSameInstance = 0;
+        m_app->RegisterInterface(L"GUID_RECORDER", &service);
+        return m_app->InitInstance();
+    }
+    std::string Config(const std::string& sql) {
+        std::string value;
+        sqlite3_exec(
+            m_db, sql.c_str(),
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "NULL";
+                return 0;
+            },
+            &value, nullptr);
+        return value;
+    }
+    int LoggedOnUser() {
+        IPowerClient* power = GetPowerClient();
+        return power && power->IsLogon() ? power->GetLogonUserID() : 0;
+    }
+    std::string LastBox() {
+        auto boxes = asker.Boxes();
+        return boxes.empty() ? "" : boxes.back().text.ToUtf8().GetString();
+    }
+
+    PasswordHost asker;
+    RecordingService service;
+    ActPtr act;
+    ActInstPtr inst;
+};
+
+TEST_F(FirstStartLogonTest, HeadlessFirstStartStoresTheDigestAndLogsOnWithoutTheAct) {
+    // Asked and logged on whether or not a logon act is configured.
+    Sql("DELETE FROM SYSAPPPARAM WHERE PARAMNAME IN ('SHOWLOGONDIALOG','LOGONDIALOG')");
+    setenv("ORVO_ADMIN_PASSWORD", "correct horse", 1);
+    ASSERT_EQ(StartWith(true), 1);
+    EXPECT_EQ(Config("SELECT LOGONPSWD FROM SYSUSER WHERE USERID=1"), kStoredForm);
+    EXPECT_EQ(std::getenv("ORVO_ADMIN_PASSWORD"), nullptr);
+    EXPECT_EQ(LoggedOnUser(), 1);
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"LOGONNAME"), L"admin");
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"LOGONPSWD"), L"");
+    EXPECT_TRUE(service.Calls().empty());
+    // The password is not in the log.
+    EXPECT_EQ(TakeBytes(File(L"%s/applog/%s.log")).find("correct horse"), std::string::npos);
+
+    // The next start asks nothing and logs the one user on again; a local logon logs out without
+    // a server.
+    ASSERT_EQ(StartWith(false), 1);
+    EXPECT_EQ(asker.asked, 0);
+    EXPECT_EQ(LoggedOnUser(), 1);
+    EXPECT_TRUE(service.Calls().empty());
+    CString error;
+    EXPECT_EQ(GetPowerClient()->LogoutAppServer(&error), 1) << error.ToUtf8().GetString();
+    EXPECT_EQ(LoggedOnUser(), 0);
+}
+
+TEST_F(FirstStartLogonTest, WithoutAPasswordStartUpStops) {
+    struct Row {
+        const char* name;
+        bool headless;
+        const wchar_t* answer;
+        std::string text;  // in the log, and in the box of the test's host
+    } rows[] = {
+        {"headless without the variable", true, L"", kStopText},
+        {"the dialog cancelled", false, L"", kStopText},
+        {"a short password", false, L"seven77",
+         "the password of admin is refused: a password needs at least 8 characters"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        asker.answer = row.answer;
+        EXPECT_EQ(StartWith(row.headless), 0);
+        EXPECT_EQ(Config("SELECT LOGONPSWD FROM SYSUSER WHERE USERID=1"), "");
+        EXPECT_EQ(LoggedOnUser(), 0);
+        EXPECT_TRUE(service.Calls().empty());
+        EXPECT_NE(TakeBytes(File(L"%s/applog/%s.log")).find(row.text), std::string::npos);
+        if (!row.headless) {
+            EXPECT_EQ(LastBox(), row.text);
+        }
+    }
+    EXPECT_EQ(asker.askedFor, L"admin");
+}
+
+TEST_F(FirstStartLogonTest, ASecondUserRunsTheLogonActWithTheHostsAnswer) {
+    Sql("INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG) "
+        "VALUES(100000, 1, 'ann', '" + std::string(kStoredForm) + "', 'Ann', 1)");
+    // A disabled user without a password is neither asked for nor counted.
+    Sql("INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG) "
+        "VALUES(100001, 1, 'old', '', 'Old', 0)");
+    asker.answer = L"correct horse";
+    ASSERT_EQ(StartWith(false), 1);
+    EXPECT_EQ(asker.asked, 1);
+    EXPECT_EQ(Config("SELECT LOGONPSWD FROM SYSUSER WHERE USERID=100001"), "");
+    ASSERT_EQ(service.Functions(), std::vector<CString>{L"Act5"});
+    EXPECT_EQ(service.Calls()[0].context.GetValue(L"ARG_PAM_LOGONNAME"), L"");
+
+    // Headless, the variables answer the act and leave the environment.
+    setenv("ORVO_LOGON_NAME", "ann", 1);
+    setenv("ORVO_LOGON_PASSWORD", "correct horse", 1);
+    ASSERT_EQ(StartWith(true), 1);
+    ASSERT_EQ(service.Functions(), std::vector<CString>{L"Act5"});
+    EXPECT_EQ(service.Calls()[0].context.GetValue(L"ARG_PAM_LOGONNAME"), L"ann");
+    EXPECT_EQ(service.Calls()[0].context.GetValue(L"ARG_PAM_LOGONPSWD"), L"correct horse");
+    EXPECT_EQ(std::getenv("ORVO_LOGON_NAME"), nullptr);
+    EXPECT_EQ(std::getenv("ORVO_LOGON_PASSWORD"), nullptr);
+    EXPECT_EQ(TakeBytes(File(L"%s/applog/%s.log")).find("correct horse"), std::string::npos);
+}
+
+TEST_F(FirstStartLogonTest, RemoteModeRunsTheLogonActAndRefusesALocalLogon) {
+    UserGroup(1, "AppDB", 1);
+    UserParam(1, "AppDBConnMthd", "1", 0, "");
+    asker.answer = L"correct horse";
+    ASSERT_EQ(StartWith(false), 1);
+    EXPECT_EQ(Config("SELECT LOGONPSWD FROM SYSUSER WHERE USERID=1"), kStoredForm);
+    EXPECT_EQ(service.Functions(), std::vector<CString>{L"Act5"});
+    CString error;
+    EXPECT_EQ(GetPowerClient()->LogonLocalUser(1, &error), 0);
+    EXPECT_EQ(error, L"a local logon needs AppDBConnMthd 0");
+    EXPECT_EQ(LoggedOnUser(), 0);
+}
+
+TEST(HeadlessHostTest, AnswersFromTheEnvironmentOnce) {
+    COXHeadlessGuiHost host;
+    CString password;
+    CString name;
+    unsetenv("ORVO_ADMIN_PASSWORD");
+    unsetenv("ORVO_LOGON_NAME");
+    EXPECT_EQ(host.AskNewPassword(L"admin", password), 0);
+    EXPECT_EQ(host.AnswerLogon(name, password), 0);
+    setenv("ORVO_ADMIN_PASSWORD", "密码 with spaces", 1);
+    EXPECT_EQ(host.AskNewPassword(L"admin", password), 1);
+    EXPECT_EQ(password, L"密码 with spaces");
+    EXPECT_EQ(host.AskNewPassword(L"admin", password), 0);
+    setenv("ORVO_LOGON_NAME", "admin", 1);
+    setenv("ORVO_LOGON_PASSWORD", "x", 1);
+    EXPECT_EQ(host.AnswerLogon(name, password), 1);
+    EXPECT_EQ(name, L"admin");
+    EXPECT_EQ(password, L"x");
+    EXPECT_EQ(host.AnswerLogon(name, password), 0);
+}
+
+TEST(NewPasswordTest, MustMatchAndHoldEightCharacters) {
+    struct Row {
+        const wchar_t* password;
+        const wchar_t* again;
+        const wchar_t* reason;
+    } rows[] = {
+        {L"correct horse", L"correct horse", L""},
+        {L"12345678", L"12345678", L""},
+        {L"1234567", L"1234567", L"a password needs at least 8 characters"},
+        {L"", L"", L"a password needs at least 8 characters"},
+        {L"correct horse", L"correct hors", L"the two passwords differ"},
+        {L"八个汉字的密码啊", L"八个汉字的密码啊", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.password).ToUtf8().GetString());
+        EXPECT_EQ(COXFirstStartPassword::ReasonText(COXFirstStartPassword::CheckNewPassword(row.password, row.again)),
+                  row.reason);
+    }
+    EXPECT_EQ(COXFirstStartPassword::StoredForm(L"correct horse").ToUtf8().GetString(), std::string(kStoredForm));
+}
+
+}  // namespace
