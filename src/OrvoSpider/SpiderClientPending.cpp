@@ -20,23 +20,11 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallInstallSpiderURLAPI(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallLogonSpiderSystem(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallRestoreSpiderConfigFromDat(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
