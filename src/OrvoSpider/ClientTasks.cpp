@@ -48,6 +48,12 @@ unsigned CSpiderClientExp::ClientTaskThreadProc(CLIENTTASK* task) {
 
 int CSpiderClientExp::RunClientTask(int type, const wchar_t* params, const wchar_t* context) {
     switch (type) {
+        case 1:
+            BackupSpiderSites(params, context);
+            break;
+        case 2:
+            RestoreSpiderSites(params, context);
+            break;
         case 4:
             RestoreSitesFromDat(params, context);
             break;

@@ -87,6 +87,29 @@ static CString StartRestoreTask(CSpiderClientExp& owner, ISysActInstContext& con
     }
 }
 
+CString CSpiderClientExp::CallBackupSpiderConfigToXML(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [this, paramsXml](ISysActInstContext&) -> CString {
+        try {
+            IGuiHost* host = AppGuiHost();
+            CString path;
+            if (!host || host->ChooseFileToSave(L"", SiteFileFilter(), L"", path) != 1 || path.IsEmpty())
+                return CString();
+            COXObject params;
+            params.SetAt(L"PAM_BACKUPFILEPATH", path);
+            StartClientTask(1, params.ToXML(), paramsXml);
+            return CString();
+        } catch (...) {
+            return ErrorDoc(L"备份采集站点数据发生未知错误");
+        }
+    });
+}
+
+CString CSpiderClientExp::CallRestoreSpiderConfigFromXML(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [this, paramsXml](ISysActInstContext& context) -> CString {
+        return StartRestoreTask(*this, context, paramsXml, 2);
+    });
+}
+
 CString CSpiderClientExp::CallRestoreSpiderConfigFromDat(const wchar_t* paramsXml) {
     return RunActionFrame(paramsXml, [this, paramsXml](ISysActInstContext& context) -> CString {
         return StartRestoreTask(*this, context, paramsXml, 4);
@@ -96,7 +119,7 @@ CString CSpiderClientExp::CallRestoreSpiderConfigFromDat(const wchar_t* paramsXm
 int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* context) {
     int result = 0;
     try {
-        RunActionFrame(context, [&](ISysActInstContext& caller) -> CString {
+        const CString answer = RunActionFrame(context, [&](ISysActInstContext& caller) -> CString {
             COXObject bag;
             COXStringHelper::ParseProperty(params ? params : L"", &bag, 1);
             const CString path = bag.GetValue(L"PAM_RESOTREFILEPATH");
@@ -183,6 +206,8 @@ int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* 
             result = 1;
             return CString();
         });
+        if (!answer.IsEmpty())
+            g_AppLogger.LogError(L"Site task ended with: %s", answer);
     } catch (...) {
         g_AppLogger.LogError(L"Restore spider site from file unknown error.");
         return 0;

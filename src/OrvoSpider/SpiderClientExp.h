@@ -142,6 +142,25 @@ public:
     // The tasks still running.
     int GetRunningClientTaskCount();
 
+    // ---- The site backup file (SiteBackup.cpp), run on a task's thread. job is the task's
+    // parameter bag, params the act context XML.
+    // Writes the chosen sites ("PAM_SPIDERSITEIDS", or the one SELECT of "PAM_LOADSITESQL") with
+    // their sheets, gathered fields and (with "PAM_NEEDBACKUPITEM") channels to the file of
+    // "PAM_BACKUPFILEPATH" (a temporary file renamed onto it, mode 0600), then the follow-up acts
+    // with "PAM_BACKUPSITECOUNT": 1; 0 (logged, nothing written) otherwise.
+    int BackupSpiderSites(const wchar_t* job, const wchar_t* params);
+    // Reads the whole file of "PAM_RESOTREFILEPATH" first (one entry "sites.xml" within the
+    // system parameter "SITEBACKUPMAXBYTES"), then makes each item's sheets, fields, channel and
+    // new site, then the follow-up acts with "PAM_RESTORESITECOUNT": 1 at the end or on cancel.
+    // An item that fails ends the restore with 0; the sheets it made are deleted again, what
+    // earlier items made stays.
+    int RestoreSpiderSites(const wchar_t* job, const wchar_t* params);
+    // The channel's ancestors, root first, as "name,sheet,legend" joined by ";" (names without
+    // "," and ";"); empty without parent.
+    CString GetItemParentNames(int resId, int position, int itemId);
+    // Finds or makes the ancestors of the names; the last one's id, 0 without one or on failure.
+    int RestoreItemParentPath(int resId, int position, const wchar_t* names, int oldSheetId, int newSheetId);
+
     // ---- The site-list restore (SiteBackupActions.cpp): the sites of the ".dat" file of
     // "PAM_RESOTREFILEPATH", filed under channels by name, then the follow-up acts with the count.
     // 1 when it reached the end (an unreadable file counts 0 sites), 0 when it stopped early.

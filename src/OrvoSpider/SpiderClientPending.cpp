@@ -4,14 +4,6 @@
 
 namespace SpiderClient {
 
-CString CSpiderClientExp::CallBackupSpiderConfigToXML(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallRestoreSpiderConfigFromXML(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
