@@ -47,6 +47,11 @@ int COrvoSpiderApp::InitInstance() {
     return 1;
 }
 
+int COrvoSpiderApp::ExitInstance() {
+    m_spiderClientExp.StopClientTasks();
+    return COXAppBase::ExitInstance();
+}
+
 int COrvoSpiderApp::InstallSpiderHooks() {
     ISpiderClient* client = m_spiderClientExp.QuerySpiderClient();
     if (!client) {

@@ -25,6 +25,9 @@ public:
     // passed) "PAM_SPIDER_HASSEARCHDATA" "1", the main frame 128 and the crawler's hooks. 1 when
     // the framework started, else 0.
     int InitInstance() override;
+    // Stops the action object's background tasks (their progress loops read it as cancelled)
+    // and waits for them, then the framework's exit, so no task runs while the modules unload.
+    int ExitInstance() override;
 
     // The crawler's record-check hook: 1 (keep) for a null application; otherwise the
     // application's CheckSpiderRecord, with the reason "不符合需要采集的要求" for a refusal that

@@ -72,6 +72,7 @@ CSpiderClientExp::CSpiderClientExp() {
 }
 
 CSpiderClientExp::~CSpiderClientExp() {
+    StopClientTasks();
     ClearSheetGrids();
     ClearSheetCards();
 }

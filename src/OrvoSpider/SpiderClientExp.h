@@ -17,7 +17,11 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "OrvoAppLib/IActInvokeBase.h"
@@ -42,8 +46,21 @@ namespace SpiderClient {
 // clear it between worlds).
 extern std::atomic<ISpiderObject*> gSpiderObject;
 
+// A background task: owned by its thread, deleted when the task ends.
+struct CLIENTTASK {
+    class CSpiderClientExp* pOwner = nullptr;
+    int nType = 0;       // 1 backup, 2 restore, 3 link records, 4 site-list restore
+    CString strParams;   // the task's own parameter bag as XML
+    CString strContext;  // the act context XML the starting action received
+};
+
 class CSpiderClientExp : public CObject, public IActInvokeBase, public IActNameList {
 public:
+    // The shipped account of the logon check (system parameters "SPIDERLOGONUSER" and
+    // "SPIDERLOGONPSWDHASH").
+    static const wchar_t kDefaultLogonUser[];
+    static const wchar_t kDefaultLogonHash[];
+
     // Sets the run-time parameter "PAM_SPIDER_HASSEARCHDATA" to "1" and fills the two tables.
     CSpiderClientExp();
     ~CSpiderClientExp() override;
@@ -110,6 +127,48 @@ public:
     // empty text when it has neither.
     CString BuildAttachmentTablesHtml(int sheetId, int recordId);
 
+    // ---- Background tasks (ClientTasks.cpp). Each task runs on a thread of its own that the
+    // object tracks; none outlives the object.
+    // Starts the task on a new thread: 1; 0 when no thread could be had or the tasks are stopped.
+    int StartClientTask(int type, const wchar_t* params, const wchar_t* context);
+    // The thread's body: runs the task, then deletes it; 0.
+    static unsigned ClientTaskThreadProc(CLIENTTASK* task);
+    // Runs the task of the type on the calling thread: 1 (an unknown type does nothing).
+    int RunClientTask(int type, const wchar_t* params, const wchar_t* context);
+    // Waits for the running tasks.
+    void WaitForClientTasks();
+    // Sets the stop flag (progress loops read it as cancelled, no task starts after it), then
+    // waits for the running tasks.
+    void StopClientTasks();
+    // TRUE once StopClientTasks was called.
+    bool ClientTasksStopping() const { return m_stopTasks.load(); }
+    // The tasks still running.
+    int GetRunningClientTaskCount();
+
+    // ---- The site backup file (SiteBackup.cpp), run on a task's thread. job is the task's
+    // parameter bag, params the act context XML.
+    // Writes the chosen sites ("PAM_SPIDERSITEIDS", or the one SELECT of "PAM_LOADSITESQL") with
+    // their sheets, gathered fields and (with "PAM_NEEDBACKUPITEM") channels to the file of
+    // "PAM_BACKUPFILEPATH" (a temporary file renamed onto it, mode 0600), then the follow-up acts
+    // with "PAM_BACKUPSITECOUNT": 1; 0 (logged, nothing written) otherwise.
+    int BackupSpiderSites(const wchar_t* job, const wchar_t* params);
+    // Reads the whole file of "PAM_RESOTREFILEPATH" first (one entry "sites.xml" within the
+    // system parameter "SITEBACKUPMAXBYTES"), then makes each item's sheets, fields, channel and
+    // new site, then the follow-up acts with "PAM_RESTORESITECOUNT": 1 at the end or on cancel.
+    // An item that fails ends the restore with 0; the sheets it made are deleted again, what
+    // earlier items made stays.
+    int RestoreSpiderSites(const wchar_t* job, const wchar_t* params);
+    // The channel's ancestors, root first, as "name,sheet,legend" joined by ";" (names without
+    // "," and ";"); empty without parent.
+    CString GetItemParentNames(int resId, int position, int itemId);
+    // Finds or makes the ancestors of the names; the last one's id, 0 without one or on failure.
+    int RestoreItemParentPath(int resId, int position, const wchar_t* names, int oldSheetId, int newSheetId);
+
+    // ---- The site-list restore (SiteBackupActions.cpp): the sites of the ".dat" file of
+    // "PAM_RESOTREFILEPATH", filed under channels by name, then the follow-up acts with the count.
+    // 1 when it reached the end (an unreadable file counts 0 sites), 0 when it stopped early.
+    int RestoreSitesFromDat(const wchar_t* params, const wchar_t* context);
+
     // The actions, by index (virtual, so that a test double can stand for one).
     virtual CString CallSpiderBySearchEngine(const wchar_t* paramsXml);        // 0
     virtual CString CallAddNewSpiderSheet(const wchar_t* paramsXml);           // 1
@@ -159,6 +218,12 @@ private:
     // line written); -1 when the table name is empty (nothing cached).
     int LookupSheetScript(int sheetId, const CString& tableName, CString& script);
 
+    struct TaskThread {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    void JoinEndedTasks();
+
     Handler m_handlers[kHandlerSlots] = {};
     // Action name -> slot index as decimal text.
     COXObject m_names;
@@ -175,6 +240,10 @@ private:
     // Record-check scripts by sheet resource id.
     CMutex m_scriptLock;
     std::unordered_map<int, CString> m_scripts GUARDED_BY(m_scriptLock);
+    // Background tasks.
+    std::mutex m_taskLock;
+    std::list<std::unique_ptr<TaskThread>> m_tasks;
+    std::atomic<bool> m_stopTasks{false};
 };
 
 }  // namespace SpiderClient

@@ -4,14 +4,6 @@
 
 namespace SpiderClient {
 
-CString CSpiderClientExp::CallBackupSpiderConfigToXML(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallRestoreSpiderConfigFromXML(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
@@ -20,23 +12,11 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallInstallSpiderURLAPI(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallLogonSpiderSystem(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallRestoreSpiderConfigFromDat(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 

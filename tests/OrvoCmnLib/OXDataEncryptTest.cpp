@@ -229,3 +229,37 @@ TEST(OXDataEncrypt, SameSecret) {
     EXPECT_EQ(COXDataEncrypt::IsSameSecret(digest, CString()), 0);
     EXPECT_EQ(COXDataEncrypt::IsSameSecret(CString(), CString()), 1);
 }
+
+TEST(OXDataEncrypt, PasswordHashIsSaltedAndChecksOnlyItsOwnForm) {
+    using DataEncrypt::COXDataEncrypt;
+    const CString first = COXDataEncrypt::MakePasswordHash(L"vexlor7#");
+    const CString second = COXDataEncrypt::MakePasswordHash(L"vexlor7#");
+    ASSERT_EQ(first.Left(21), L"pbkdf2-sha256$100000$");
+    EXPECT_EQ(first.GetLength(), 21 + 32 + 1 + 64);
+    EXPECT_NE(first, second) << "each hash draws its own salt";
+    EXPECT_EQ(COXDataEncrypt::CheckPasswordHash(L"vexlor7#", first), 1);
+    EXPECT_EQ(COXDataEncrypt::CheckPasswordHash(L"vexlor7#", second), 1);
+    EXPECT_EQ(COXDataEncrypt::CheckPasswordHash(L"密码", COXDataEncrypt::MakePasswordHash(L"密码")), 1);
+
+    CString damagedKey = first;
+    damagedKey.SetAt(damagedKey.GetLength() - 1,
+                     damagedKey[damagedKey.GetLength() - 1] == L'0' ? L'1' : L'0');
+    const struct {
+        const wchar_t* password;
+        CString stored;
+    } refused[] = {
+        {L"vexlor7", first},
+        {L"Vexlor7#", first},
+        {L"", first},
+        {L"vexlor7#", COXDataEncrypt::MakeStringHash(L"vexlor7#")},
+        {L"vexlor7#", damagedKey},
+        {L"vexlor7#", first.Left(first.GetLength() - 2)},
+        {L"vexlor7#", L"pbkdf2-sha256$1000$" + first.Mid(21)},
+        {L"vexlor7#", first + L"$00"},
+        {L"vexlor7#", L"pbkdf2-sha1" + first.Mid(13)},
+        {L"vexlor7#", L""},
+    };
+    for (const auto& test : refused)
+        EXPECT_EQ(COXDataEncrypt::CheckPasswordHash(test.password, test.stored), 0)
+            << test.password << " / " << test.stored.ToUtf8().GetString();
+}

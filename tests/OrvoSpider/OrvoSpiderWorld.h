@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,8 +83,27 @@ public:
         RegisterInterface(L"GUID_OVSPIDERCLIENT", m_crawler);
         return COrvoSpiderApp::InitAfterAppLoadAllModule();
     }
+    // Follow-up acts are recorded (the list and the arguments' XML), not run.
+    int HandleActInstIDs(const wchar_t* actInstIds, COXObject* args, ISysActInstContext*,
+                         const wchar_t* contextName) override {
+        std::lock_guard<std::mutex> hold(m_actLock);
+        m_acts.push_back({CString(actInstIds ? actInstIds : L""), args ? args->ToXML() : CString(),
+                          CString(contextName ? contextName : L"")});
+        return 1;
+    }
+    struct FollowUp {
+        CString ids;
+        CString argsXml;
+        CString contextName;
+    };
+    std::vector<FollowUp> FollowUps() {
+        std::lock_guard<std::mutex> hold(m_actLock);
+        return m_acts;
+    }
 
 private:
+    std::mutex m_actLock;
+    std::vector<FollowUp> m_acts;
     FakeSpiderClient* m_crawler;
 };
 

@@ -4,7 +4,9 @@
 #include <nettle/des.h>
 #include <nettle/md5.h>
 #include <nettle/memops.h>
+#include <nettle/pbkdf2.h>
 #include <nettle/sha1.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <climits>
@@ -301,6 +303,91 @@ int COXDataEncrypt::IsSameSecret(const CString& left, const CString& right) {
                       static_cast<size_t>(left.GetLength()) * sizeof(wchar_t))
                ? 1
                : 0;
+}
+
+namespace {
+
+constexpr unsigned kHashIterations = 100000;
+constexpr size_t kHashSaltBytes = 16;
+constexpr size_t kHashKeyBytes = 32;
+constexpr wchar_t kHashScheme[] = L"pbkdf2-sha256";
+
+CString LowerHex(const uint8_t* bytes, size_t length) {
+    static const wchar_t digits[] = L"0123456789abcdef";
+    CString text;
+    for (size_t i = 0; i < length; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// The bytes of lower- or upper-case hex text; false for any other text.
+bool ParseHex(const CString& text, std::vector<uint8_t>& bytes) {
+    if (text.IsEmpty() || text.GetLength() % 2)
+        return false;
+    auto digit = [](wchar_t c) -> int {
+        if (c >= L'0' && c <= L'9')
+            return c - L'0';
+        if (c >= L'a' && c <= L'f')
+            return c - L'a' + 10;
+        if (c >= L'A' && c <= L'F')
+            return c - L'A' + 10;
+        return -1;
+    };
+    bytes.clear();
+    for (int i = 0; i < text.GetLength(); i += 2) {
+        int high = digit(text[i]);
+        int low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return true;
+}
+
+CString DeriveKeyHex(const CString& password, const std::vector<uint8_t>& salt) {
+    const CStringA secret = password.ToUtf8();
+    uint8_t key[kHashKeyBytes];
+    pbkdf2_hmac_sha256(static_cast<size_t>(secret.GetLength()),
+                       reinterpret_cast<const uint8_t*>(secret.GetString()), kHashIterations, salt.size(),
+                       salt.data(), sizeof key, key);
+    return LowerHex(key, sizeof key);
+}
+
+}  // namespace
+
+CString COXDataEncrypt::MakePasswordHash(const CString& password) {
+    std::vector<uint8_t> salt(kHashSaltBytes);
+    size_t filled = 0;
+    while (filled < salt.size()) {
+        ssize_t got = getrandom(salt.data() + filled, salt.size() - filled, 0);
+        if (got <= 0)
+            return CString();
+        filled += static_cast<size_t>(got);
+    }
+    CString text;
+    text.Format(L"%s$%u$%s$%s", kHashScheme, kHashIterations, LowerHex(salt.data(), salt.size()).GetString(),
+                DeriveKeyHex(password, salt).GetString());
+    return text;
+}
+
+int COXDataEncrypt::CheckPasswordHash(const CString& password, const CString& stored) {
+    CString parts[4];
+    int start = 0;
+    for (int i = 0; i < 4; ++i) {
+        int end = i < 3 ? stored.Find(L'$', start) : stored.GetLength();
+        if (end < 0)
+            return 0;
+        parts[i] = stored.Mid(start, end - start);
+        start = end + 1;
+    }
+    std::vector<uint8_t> salt, key;
+    if (parts[0] != kHashScheme || parts[1] != L"100000" || parts[3].Find(L'$') >= 0 ||
+        !ParseHex(parts[2], salt) || salt.size() != kHashSaltBytes || !ParseHex(parts[3], key) ||
+        key.size() != kHashKeyBytes)
+        return 0;
+    return IsSameSecret(DeriveKeyHex(password, salt), parts[3].MakeLower()) ? 1 : 0;
 }
 
 }  // namespace DataEncrypt

@@ -56,6 +56,13 @@ public:
     // 1 when the two texts are equal, compared in time that does not depend on where they
     // differ (for stored secrets such as password digests); texts of different lengths differ.
     static int IsSameSecret(const CString& left, const CString& right);
+    // A stored secret for a password: PBKDF2-SHA256 over its UTF-8 bytes with a random 16-byte
+    // salt, 100000 iterations, a 32-byte key, as "pbkdf2-sha256$100000$<salt hex>$<key hex>";
+    // empty when no random salt can be had.
+    static CString MakePasswordHash(const CString& password);
+    // 1 when the password gives the stored key (compared in constant time); 0 for another
+    // password and for a stored text of any other form.
+    static int CheckPasswordHash(const CString& password, const CString& stored);
 };
 
 // One MD5 digest as text. The text lives in the object, so each object (one per digest, on the

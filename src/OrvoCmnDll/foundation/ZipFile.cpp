@@ -15,6 +15,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Path.h"
 
 namespace {
@@ -29,8 +30,13 @@ struct EntryCloser {
 };
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
-// TRUE when the entry name stays inside the folder it is unpacked into.
 bool IsSafeName(const std::string& name) {
+    return CZipFile::IsSafeEntryName(name);
+}
+
+}  // namespace
+
+bool CZipFile::IsSafeEntryName(const std::string& name) {
     if (name.empty() || name[0] == '/' || name[0] == '\\')
         return false;
     if (name.size() >= 2 && name[1] == ':')
@@ -46,6 +52,8 @@ bool IsSafeName(const std::string& name) {
     }
     return true;
 }
+
+namespace {
 
 // A descriptor closed when it goes; -1 holds none.
 class Descriptor {
@@ -307,5 +315,125 @@ int CZipFile::UnZipString(const wchar_t* archive, CStringA& bytes, size_t maxByt
     if (!reader.ReadEntry(entry, out))
         return reader.LastReadOverLimit() ? -2 : 0;
     bytes = CStringA(std::move(out));
+    return 1;
+}
+
+int CZipFile::UnZipOnlyString(const wchar_t* archive, const wchar_t* entryName, CStringA& bytes,
+                              size_t maxBytes, CString& error) {
+    bytes.Empty();
+    error.Empty();
+    const CString path(archive ? archive : L"");
+    const CString wanted(entryName ? entryName : L"");
+    auto refuse = [&](const wchar_t* why) {
+        bytes.Empty();
+        error = CString(FormatText(L"%s: %s", path, why));
+        return 0;
+    };
+    if (path.IsEmpty() || wanted.IsEmpty())
+        return refuse(L"no file named");
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(ToFsPath(path), code))
+        return refuse(L"the file is missing");
+    if (std::filesystem::file_size(ToFsPath(path), code) == 0)
+        return refuse(L"the file is empty");
+    int openError = 0;
+    Archive zip(zip_open(ToFsPath(path).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &openError));
+    if (!zip)
+        return refuse(L"the file is no readable zip archive");
+    if (zip_get_num_entries(zip.get(), 0) != 1)
+        return refuse(L"the archive does not hold exactly one entry");
+    const char* name = zip_get_name(zip.get(), 0, ZIP_FL_ENC_GUESS);
+    if (!name || !IsSafeName(name))
+        return refuse(L"the archive's entry name is unsafe");
+    if (CString::FromUtf8(name) != wanted)
+        return refuse(L"the archive's entry has another name");
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(zip.get(), 0, 0, &info) != 0 || IsFolderEntry(name))
+        return refuse(L"the archive's entry is no regular file");
+    if ((info.valid & ZIP_STAT_SIZE) && info.size > maxBytes)
+        return refuse(L"the entry is larger than the bound");
+    Entry entry(zip_fopen_index(zip.get(), 0, 0));
+    if (!entry)
+        return refuse(L"the entry cannot be read");
+    std::string out;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (got < 0)
+            return refuse(L"the entry is damaged");
+        if (got == 0)
+            break;
+        if (out.size() + static_cast<size_t>(got) > maxBytes)
+            return refuse(L"the entry is larger than the bound");
+        out.append(buffer.data(), static_cast<size_t>(got));
+    }
+    if (out.empty())
+        return refuse(L"the entry is empty");
+    bytes = CStringA(std::move(out));
+    return 1;
+}
+
+int CZipFile::AddFolder(const wchar_t* folder, const wchar_t* name) {
+    if (!folder || !*folder)
+        return 0;
+    const std::filesystem::path root = ToFsPath(CString(folder));
+    std::error_code code;
+    if (!std::filesystem::is_directory(root, code))
+        return 0;
+    std::string prefix = CString(name ? name : L"").ToUtf8().GetString();
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    if (!prefix.empty() && !IsSafeName(prefix))
+        return 0;
+    std::vector<std::pair<CString, std::string>> found;
+    std::filesystem::recursive_directory_iterator it(root, code), end;
+    for (; !code && it != end; it.increment(code)) {
+        if (!it->is_regular_file(code) || it->is_symlink(code))
+            continue;
+        std::string relative = std::filesystem::relative(it->path(), root, code).generic_string();
+        if (code || relative.empty() || !IsSafeName(relative))
+            return 0;
+        found.emplace_back(CString::FromUtf8(it->path().c_str()),
+                           prefix.empty() ? relative : prefix + "/" + relative);
+    }
+    if (code)
+        return 0;
+    for (auto& file : found)
+        m_files.push_back(std::move(file));
+    return 1;
+}
+
+int CZipFile::ZipMultiFile(const wchar_t* archive, const wchar_t* password) {
+    if (!archive || !*archive)
+        return 0;
+    CString archivePath(archive);
+    std::error_code code;
+    std::filesystem::remove(ToFsPath(archivePath), code);
+    int error = 0;
+    Archive zip(zip_open(ToFsPath(archivePath).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!zip)
+        return 0;
+    CStringA secret = CString(password ? password : L"").ToUtf8();
+    for (const auto& [file, entryName] : m_files) {
+        zip_source_t* data = zip_source_file(zip.get(), ToFsPath(file).c_str(), 0, -1);
+        if (!data)
+            return 0;
+        zip_int64_t index =
+            zip_file_add(zip.get(), entryName.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(data);
+            return 0;
+        }
+        if (!secret.IsEmpty() && zip_file_set_encryption(zip.get(), static_cast<zip_uint64_t>(index),
+                                                         ZIP_EM_AES_256, secret.GetString()) != 0)
+            return 0;
+    }
+    zip_t* raw = zip.release();
+    if (zip_close(raw) != 0) {
+        zip_discard(raw);
+        std::filesystem::remove(ToFsPath(archivePath), code);
+        return 0;
+    }
     return 1;
 }

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "OrvoPlatform/core/String.h"
 
@@ -32,4 +35,26 @@ public:
     // no such entry, -2 when the entry holds more than maxBytes; bytes is then empty.
     static int UnZipString(const wchar_t* archive, CStringA& bytes, size_t maxBytes,
                            const wchar_t* entryName);
+    // Reads an archive that must hold exactly one regular entry, of that name (exact case), with a
+    // name UnZipFile would accept, into bytes, bounded by maxBytes while it is read (nothing is
+    // allocated beyond it) and checked against its CRC. 1 on success; 0 with a text naming the
+    // file in error for a missing, empty, damaged or foreign file, another entry count or name,
+    // or more than maxBytes; bytes is then empty.
+    static int UnZipOnlyString(const wchar_t* archive, const wchar_t* entryName, CStringA& bytes,
+                               size_t maxBytes, CString& error);
+    // TRUE when an entry name stays inside the folder it is unpacked into: relative, with no ".."
+    // step and no drive letter.
+    static bool IsSafeEntryName(const std::string& name);
+
+    // Notes the regular files under the folder (recursively, links not followed) for the next
+    // ZipMultiFile, as entries under name ("" : at the archive's root), written with "/". 1 when
+    // the folder was read, else 0 and nothing noted.
+    int AddFolder(const wchar_t* folder, const wchar_t* name);
+    // Writes a new archive (replacing one at the path) of the noted files; a non-empty password
+    // encrypts them (AES-256). The notes are kept. 1 on success, else 0 and no archive.
+    int ZipMultiFile(const wchar_t* archive, const wchar_t* password);
+
+private:
+    // (file on disk, entry name) in the order noted.
+    std::vector<std::pair<CString, std::string>> m_files;
 };
