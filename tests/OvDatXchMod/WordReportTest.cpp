@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "DatXchWorld.h"
+#include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OvDatXchMod/SofficeConverter.h"
 #include "OvDatXchMod/WordReportBuilder.h"
 #include "SofficeRunner.h"
@@ -237,6 +238,27 @@ TEST_P(WordReportTest, LibreOfficeWritesWordDocuments) {
     EXPECT_EQ(builder.Finish(), 0);
     EXPECT_NE(builder.GetErrorText().Find(L"soffice"), -1);
     EXPECT_FALSE(fs::exists(OutPath("none.pdf")));
+}
+
+TEST_P(WordReportTest, WithoutLibreOfficeTheOwnWriterServes) {
+    SetSysParam(L"SOFFICEPATH", CString::FromUtf8((m_folder.path() / "nowhere" / "soffice").string()));
+    for (const char* name : {"own.docx", "own.doc", "own.report"}) {
+        SCOPED_TRACE(name);
+        MSWORDREPORT::CWordReportBuilder builder;
+        builder.Init(72, 0, nullptr);
+        CString error;
+        ASSERT_EQ(builder.OpenTemplate(Template(), Out(name), &error), 1);
+        COXObject record = Row({{L"NAME", L"记录甲"}, {L"OWNERID", L"2"}});
+        builder.AddRecord(&record);
+        ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
+        CZipReader package;
+        std::string document;
+        ASSERT_TRUE(package.Open(Out(name)));
+        ASSERT_TRUE(package.ReadEntry("word/document.xml", document));
+        EXPECT_NE(document.find("[记录甲|"), std::string::npos) << document;
+        EXPECT_NE(document.find("李四"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_empty(m_folder.path() / "apptmp"));
 }
 
 TEST_P(WordReportTest, ActionAnswers) {

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "OrvoPlatform/core/String.h"
 
@@ -32,4 +35,8 @@ public:
     // no such entry, -2 when the entry holds more than maxBytes; bytes is then empty.
     static int UnZipString(const wchar_t* archive, CStringA& bytes, size_t maxBytes,
                            const wchar_t* entryName);
+    // Writes a new archive (replacing one at the path) holding each (UTF-8 name, bytes) pair as
+    // one entry, in order (a package such as a .docx). 1 on success, else 0 and no archive.
+    static int ZipEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                          const wchar_t* archive);
 };
