@@ -76,23 +76,23 @@ std::wstring Attribute(const COXParserElement* element, const wchar_t* name) {
 void AppendEscaped(std::wstring& out, const std::wstring& text) {
     for (wchar_t c : text) {
         switch (c) {
-        case L'&':
-            out += L"&amp;";
-            break;
-        case L'<':
-            out += L"&lt;";
-            break;
-        case L'>':
-            out += L"&gt;";
-            break;
-        case L'"':
-            out += L"&quot;";
-            break;
-        default:
-            if ((c < 0x20 && c != L'\t' && c != L'\n') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE ||
-                c == 0xFFFF || static_cast<unsigned long>(c) > 0x10FFFF)
+            case L'&':
+                out += L"&amp;";
                 break;
-            out += c;
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            case L'"':
+                out += L"&quot;";
+                break;
+            default:
+                if ((c < 0x20 && c != L'\t' && c != L'\n') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE ||
+                    c == 0xFFFF || static_cast<unsigned long>(c) > 0x10FFFF)
+                    break;
+                out += c;
         }
     }
 }
@@ -133,7 +133,8 @@ std::wstring ParseColour(const std::wstring& raw) {
             digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
         if (digits.size() != 6 || !hex(digits))
             return std::wstring();
-        std::transform(digits.begin(), digits.end(), digits.begin(), [](wchar_t c) { return std::towupper(c); });
+        std::transform(digits.begin(), digits.end(), digits.begin(),
+                       [](wchar_t c) { return std::towupper(c); });
         return digits;
     }
     if (text.rfind(L"rgb(", 0) == 0 && text.back() == L')') {
@@ -142,7 +143,10 @@ std::wstring ParseColour(const std::wstring& raw) {
         size_t start = 0;
         for (int& part : parts) {
             size_t comma = inner.find(L',', start);
-            part = std::clamp(ToInt(inner.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start), 0), 0, 255);
+            part = std::clamp(
+                ToInt(inner.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start),
+                      0),
+                0, 255);
             if (comma == std::wstring::npos)
                 break;
             start = comma + 1;
@@ -194,7 +198,8 @@ std::vector<std::pair<std::wstring, std::wstring>> ParseStyle(const std::wstring
         std::wstring part = style.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
         size_t colon = part.find(L':');
         if (colon != std::wstring::npos)
-            declarations.emplace_back(Lower(Trim(part.substr(0, colon))), Lower(Trim(part.substr(colon + 1))));
+            declarations.emplace_back(Lower(Trim(part.substr(0, colon))),
+                                      Lower(Trim(part.substr(colon + 1))));
         if (end == std::wstring::npos)
             break;
         start = end + 1;
@@ -272,8 +277,10 @@ public:
             L"xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>";
         xml += m_body;
         xml += L"<w:sectPr><w:pgSz w:w=\"" + std::to_wstring(kPageWidth) + L"\" w:h=\"" +
-               std::to_wstring(kPageHeight) + L"\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
-               L"w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+               std::to_wstring(kPageHeight) +
+               L"\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+               L"w:left=\"1440\" w:header=\"720\" w:footer=\"720\" "
+               L"w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
         return xml;
     }
 
@@ -303,15 +310,15 @@ private:
         for (int i = 0; i < element->NumObjects(); ++i) {
             COXParserObject* child = element->Object(i);
             switch (child->GetType()) {
-            case COXParserObject::OX_ELEMENT:
-                Element(static_cast<COXParserElement*>(child), format);
-                break;
-            case COXParserObject::OX_TEXT:
-            case COXParserObject::OX_CDATA:
-                Text(child->GetText().str(), format);
-                break;
-            default:
-                break;
+                case COXParserObject::OX_ELEMENT:
+                    Element(static_cast<COXParserElement*>(child), format);
+                    break;
+                case COXParserObject::OX_TEXT:
+                case COXParserObject::OX_CDATA:
+                    Text(child->GetText().str(), format);
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -376,29 +383,33 @@ private:
         else if (align == L"justify")
             properties += L"<w:jc w:val=\"both\"/>";
         if (name.size() == 2 && name[0] == L'h' && name[1] >= L'1' && name[1] <= L'6')
-            properties += L"<w:outlineLvl w:val=\"" + std::wstring(1, static_cast<wchar_t>(name[1] - 1)) + L"\"/>";
+            properties +=
+                L"<w:outlineLvl w:val=\"" + std::wstring(1, static_cast<wchar_t>(name[1] - 1)) + L"\"/>";
         return properties;
     }
 
     static bool IsBlock(const std::wstring& name) {
         static const wchar_t* const kBlocks[] = {
-            L"p",      L"div",     L"h1",    L"h2",     L"h3",      L"h4",     L"h5",         L"h6",
-            L"ul",     L"ol",      L"dl",    L"dt",     L"dd",      L"pre",    L"blockquote", L"center",
+            L"p",       L"div",     L"h1",      L"h2",     L"h3",     L"h4",   L"h5",         L"h6",
+            L"ul",      L"ol",      L"dl",      L"dt",     L"dd",     L"pre",  L"blockquote", L"center",
             L"address", L"section", L"article", L"header", L"footer", L"form", L"fieldset",   L"hr",
-            L"caption", L"nav",    L"main",  L"aside",  L"figure"};
-        return std::any_of(std::begin(kBlocks), std::end(kBlocks), [&](const wchar_t* block) { return name == block; });
+            L"caption", L"nav",     L"main",    L"aside",  L"figure"};
+        return std::any_of(std::begin(kBlocks), std::end(kBlocks),
+                           [&](const wchar_t* block) { return name == block; });
     }
 
     static bool IsVoid(const std::wstring& name) {
-        static const wchar_t* const kVoid[] = {L"br",   L"img",  L"hr",   L"meta", L"link",  L"input",
-                                               L"col",  L"area", L"base", L"wbr",  L"param", L"source"};
-        return std::any_of(std::begin(kVoid), std::end(kVoid), [&](const wchar_t* tag) { return name == tag; });
+        static const wchar_t* const kVoid[] = {L"br",  L"img",  L"hr",   L"meta", L"link",  L"input",
+                                               L"col", L"area", L"base", L"wbr",  L"param", L"source"};
+        return std::any_of(std::begin(kVoid), std::end(kVoid),
+                           [&](const wchar_t* tag) { return name == tag; });
     }
 
     void Element(COXParserElement* element, const RunFormat& inherited) {
         std::wstring name = Name(element);
-        if (name == L"head" || name == L"script" || name == L"style" || name == L"title" || name == L"select" ||
-            name == L"textarea" || name == L"noscript" || name == L"object" || name == L"iframe")
+        if (name == L"head" || name == L"script" || name == L"style" || name == L"title" ||
+            name == L"select" || name == L"textarea" || name == L"noscript" || name == L"object" ||
+            name == L"iframe")
             return;
         if (IsVoid(name)) {
             if (name == L"br")
@@ -428,7 +439,8 @@ private:
             FlushParagraph();
             std::wstring saved = m_properties;
             int depth = std::max<int>(1, static_cast<int>(m_lists.size()));
-            m_properties = L"<w:ind w:left=\"" + std::to_wstring(360 * depth + 360) + L"\" w:hanging=\"360\"/>";
+            m_properties =
+                L"<w:ind w:left=\"" + std::to_wstring(360 * depth + 360) + L"\" w:hanging=\"360\"/>";
             std::wstring marker = L"\x2022";
             if (!m_lists.empty() && m_lists.back().numbered)
                 marker = std::to_wstring(++m_lists.back().counter) + L".";
@@ -491,7 +503,8 @@ private:
         size_t start = 0;
         while (start <= text.size()) {
             size_t tab = text.find(L'\t', start);
-            std::wstring piece = text.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start);
+            std::wstring piece =
+                text.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start);
             if (!piece.empty()) {
                 run += L"<w:t xml:space=\"preserve\">";
                 AppendEscaped(run, piece);
@@ -577,7 +590,8 @@ private:
         if (borders) {
             xml += L"<w:tblBorders>";
             for (const wchar_t* side : {L"top", L"left", L"bottom", L"right", L"insideH", L"insideV"})
-                xml += std::wstring(L"<w:") + side + L" w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>";
+                xml += std::wstring(L"<w:") + side +
+                       L" w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>";
             xml += L"</w:tblBorders>";
         }
         xml += L"<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>";
@@ -602,14 +616,16 @@ private:
                 // A cell ends with a paragraph.
                 if (content.size() < 6 || content.compare(content.size() - 6, 6, L"</w:p>") != 0)
                     content += L"<w:p/>";
-                xml += L"<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_wstring(columnWidth * span) + L"\" w:type=\"dxa\"/>";
+                xml += L"<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_wstring(columnWidth * span) +
+                       L"\" w:type=\"dxa\"/>";
                 if (span > 1)
                     xml += L"<w:gridSpan w:val=\"" + std::to_wstring(span) + L"\"/>";
                 xml += L"</w:tcPr>" + content + L"</w:tc>";
             }
             // Word wants every row to fill the grid.
             for (; used < columns; ++used)
-                xml += L"<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_wstring(columnWidth) + L"\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>";
+                xml += L"<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_wstring(columnWidth) +
+                       L"\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>";
             xml += L"</w:tr>";
         }
         xml += L"</w:tbl>";
@@ -623,13 +639,15 @@ private:
         std::wstring source = Trim(rawSource);
         if (Lower(source.substr(0, 7)) == L"file://")
             source = source.substr(7);
-        if (source.empty() || source.find(L"://") != std::wstring::npos || Lower(source.substr(0, 5)) == L"data:")
+        if (source.empty() || source.find(L"://") != std::wstring::npos ||
+            Lower(source.substr(0, 5)) == L"data:")
             return fs::path();
         // Percent escapes as a browser reads them in a relative reference.
         std::string bytes = CString(source.c_str()).ToUtf8().GetString();
         std::string decoded;
         for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == '%' && i + 2 < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[i + 1])) &&
+            if (bytes[i] == '%' && i + 2 < bytes.size() &&
+                std::isxdigit(static_cast<unsigned char>(bytes[i + 1])) &&
                 std::isxdigit(static_cast<unsigned char>(bytes[i + 2]))) {
                 decoded += static_cast<char>(std::stoi(bytes.substr(i + 1, 2), nullptr, 16));
                 i += 2;
@@ -692,14 +710,19 @@ private:
         m_media.push_back({"image" + std::to_string(m_media.size() + 1) + "." + kind, std::move(bytes)});
         std::wstring number = std::to_wstring(m_media.size());
         std::wstring extent = L"cx=\"" + std::to_wstring(cx) + L"\" cy=\"" + std::to_wstring(cy) + L"\"";
-        AppendRun(L"<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent " + extent +
-                  L"/><wp:docPr id=\"" + number + L"\" name=\"Picture " + number +
-                  L"\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-                  L"<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" + number + L"\" name=\"Picture " + number +
-                  L"\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + number +
-                  L"\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
-                  L"<a:ext " + extent + L"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
-                  L"</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>");
+        AppendRun(
+            L"<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent " +
+            extent + L"/><wp:docPr id=\"" + number + L"\" name=\"Picture " + number +
+            L"\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+            L"<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" +
+            number + L"\" name=\"Picture " + number +
+            L"\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + number +
+            L"\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+            L"y=\"0\"/>"
+            L"<a:ext " +
+            extent +
+            L"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
+            L"</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>");
     }
 
     fs::path m_folder;
@@ -739,7 +762,8 @@ int CHtmlToDocx::Convert(const CString& htmlPath, const CString& outputPath, CSt
     std::string types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Default Extension=\"png\" ContentType=\"image/png\"/>"
         "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
@@ -757,16 +781,17 @@ int CHtmlToDocx::Convert(const CString& htmlPath, const CString& outputPath, CSt
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (size_t i = 0; i < media.size(); ++i)
-        documentRels += "<Relationship Id=\"rIdImg" + std::to_string(i + 1) +
-                        "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-                        "Target=\"media/" + media[i].name + "\"/>";
+        documentRels +=
+            "<Relationship Id=\"rIdImg" + std::to_string(i + 1) +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+            "Target=\"media/" +
+            media[i].name + "\"/>";
     documentRels += "</Relationships>";
 
-    std::vector<std::pair<std::string, std::string>> entries{
-        {"[Content_Types].xml", types},
-        {"_rels/.rels", packageRels},
-        {"word/document.xml", Utf8(document.str())},
-        {"word/_rels/document.xml.rels", documentRels}};
+    std::vector<std::pair<std::string, std::string>> entries{{"[Content_Types].xml", types},
+                                                             {"_rels/.rels", packageRels},
+                                                             {"word/document.xml", Utf8(document.str())},
+                                                             {"word/_rels/document.xml.rels", documentRels}};
     for (Media& picture : media)
         entries.emplace_back("word/media/" + picture.name, std::move(picture.bytes));
 

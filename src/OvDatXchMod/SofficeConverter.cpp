@@ -166,9 +166,10 @@ std::unique_ptr<IDocConverter> ChooseDocConverter(const CString& outputPath, CSt
         return std::make_unique<CSofficeConverter>();
     CString extension = Extension(outputPath);
     if (extension == L".odt" || extension == L".rtf" || extension == L".pdf") {
-        error.Format(L"LibreOffice (soffice) is not installed, and the %s format needs it; set SOFFICEPATH or "
-                     L"install libreoffice-writer-nogui",
-                     extension.GetString());
+        error.Format(
+            L"LibreOffice (soffice) is not installed, and the %s format needs it; set SOFFICEPATH or "
+            L"install libreoffice-writer-nogui",
+            extension.GetString());
         return nullptr;
     }
     // Word and LibreOffice open a .docx package under the name ".doc" by its content.

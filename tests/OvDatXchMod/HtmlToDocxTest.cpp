@@ -82,8 +82,9 @@ protected:
     // The document's XML for a piece of body HTML, and the pictures taken.
     std::string Xml(const std::string& body, std::vector<MSWORDREPORT::CHtmlToDocx::Media>* media = nullptr) {
         std::vector<MSWORDREPORT::CHtmlToDocx::Media> taken;
-        CString xml = MSWORDREPORT::CHtmlToDocx::BuildDocumentXml(CString::FromUtf8("<html><body>" + body + "</body></html>"),
-                                                                  Wide(m_report), media ? *media : taken);
+        CString xml = MSWORDREPORT::CHtmlToDocx::BuildDocumentXml(
+            CString::FromUtf8("<html><body>" + body + "</body></html>"), Wide(m_report),
+            media ? *media : taken);
         return xml.ToUtf8().GetString();
     }
 
@@ -98,15 +99,18 @@ TEST_F(HtmlToDocxTest, PackageHoldsTheReportInOrder) {
     WriteFile(output, "an older file");
     MSWORDREPORT::CHtmlToDocx writer;
     CString error;
-    ASSERT_EQ(writer.Convert(Wide(m_report / "report.htm"), Wide(output), error), 1) << error.ToUtf8().GetString();
+    ASSERT_EQ(writer.Convert(Wide(m_report / "report.htm"), Wide(output), error), 1)
+        << error.ToUtf8().GetString();
     EXPECT_FALSE(fs::exists(m_scratch.path() / "out.docx.part"));
 
-    EXPECT_NE(Entry(output, "[Content_Types].xml").find("wordprocessingml.document.main+xml"), std::string::npos);
+    EXPECT_NE(Entry(output, "[Content_Types].xml").find("wordprocessingml.document.main+xml"),
+              std::string::npos);
     EXPECT_NE(Entry(output, "_rels/.rels").find("word/document.xml"), std::string::npos);
     std::string document = Entry(output, "word/document.xml");
-    ExpectInOrder(document, {"Quarterly report", ">plain<", "<w:b/>", "> bold run<", "> and<", "<w:i/>", "> slanted<", "<w:tbl>",
-                             "<w:tblBorders>", "<w:tr>", "名称", "所有者", "<w:tr>", "记录甲", "李四", "</w:tbl>",
-                             "r:embed=\"rIdImg1\"", "中文结尾", "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"});
+    ExpectInOrder(document,
+                  {"Quarterly report", ">plain<", "<w:b/>", "> bold run<", "> and<", "<w:i/>", "> slanted<",
+                   "<w:tbl>", "<w:tblBorders>", "<w:tr>", "名称", "所有者", "<w:tr>", "记录甲", "李四",
+                   "</w:tbl>", "r:embed=\"rIdImg1\"", "中文结尾", "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"});
     EXPECT_EQ(document.find("not in the text"), std::string::npos);
     EXPECT_EQ(document.find("color: red"), std::string::npos);
     EXPECT_EQ(Count(document, "<w:tc>"), 4u);
@@ -127,31 +131,50 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
         std::vector<std::string> present;  // in order
         std::vector<std::string> absent;
     } cases[] = {
-        {"entities and white space", "<p>  a &amp;\n\n  b&lt;c&gt; &quot;q&quot;  </p>",
-         {">a &amp; b&lt;c&gt; &quot;q&quot;</w:t>"}, {"&amp;amp;", "> a", "  "}},
+        {"entities and white space",
+         "<p>  a &amp;\n\n  b&lt;c&gt; &quot;q&quot;  </p>",
+         {">a &amp; b&lt;c&gt; &quot;q&quot;</w:t>"},
+         {"&amp;amp;", "> a", "  "}},
         {"line break", "<p>one<br>two</p>", {"one", "<w:br/>", "two"}, {}},
-        {"headings", "<h2>Title</h2><p>x</p>", {"<w:outlineLvl w:val=\"1\"/>", "<w:b/>", "<w:sz w:val=\"36\"/>", "Title"}, {}},
-        {"font tag", "<font color=\"#00ff00\" size=\"5\">green</font>",
-         {"<w:color w:val=\"00FF00\"/>", "<w:sz w:val=\"36\"/>", "green"}, {}},
+        {"headings",
+         "<h2>Title</h2><p>x</p>",
+         {"<w:outlineLvl w:val=\"1\"/>", "<w:b/>", "<w:sz w:val=\"36\"/>", "Title"},
+         {}},
+        {"font tag",
+         "<font color=\"#00ff00\" size=\"5\">green</font>",
+         {"<w:color w:val=\"00FF00\"/>", "<w:sz w:val=\"36\"/>", "green"},
+         {}},
         {"inline styles",
          "<span style=\"font-weight:bold; font-style:italic; text-decoration:underline line-through; "
          "color:rgb(255,0,0); font-size:10pt\">styled</span>",
          {"<w:b/>", "<w:i/>", "<w:strike/>", "<w:color w:val=\"FF0000\"/>", "<w:sz w:val=\"20\"/>",
           "<w:u w:val=\"single\"/>", "styled"},
          {}},
-        {"super and subscript", "x<sup>2</sup>H<sub>2</sub>O<u>u</u><s>s</s>",
-         {"superscript", ">2<", "subscript", "<w:u w:val=\"single\"/>", "<w:strike/>"}, {}},
-        {"lists", "<ul><li>apple</li><li>pear</li></ul><ol><li>first</li><li>second</li></ol>",
-         {"\xe2\x80\xa2", "<w:tab/>", "apple", "\xe2\x80\xa2", "pear", ">1.</w:t>", "first", ">2.</w:t>", "second"}, {}},
+        {"super and subscript",
+         "x<sup>2</sup>H<sub>2</sub>O<u>u</u><s>s</s>",
+         {"superscript", ">2<", "subscript", "<w:u w:val=\"single\"/>", "<w:strike/>"},
+         {}},
+        {"lists",
+         "<ul><li>apple</li><li>pear</li></ul><ol><li>first</li><li>second</li></ol>",
+         {"\xe2\x80\xa2", "<w:tab/>", "apple", "\xe2\x80\xa2", "pear", ">1.</w:t>", "first", ">2.</w:t>",
+          "second"},
+         {}},
         {"column span",
          "<table><tr><td colspan=\"2\">wide</td></tr><tr><td>a</td><td>b</td></tr></table>",
          {"<w:gridCol", "<w:gridCol", "<w:gridSpan w:val=\"2\"/>", "wide", ">a<", ">b<"},
          {"<w:tblBorders>"}},
-        {"short row filled", "<table border=\"1\"><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
-         {">c<", "<w:p/></w:tc></w:tr>"}, {}},
-        {"centred", "<p align=\"center\">mid</p><div style=\"text-align:right\">end</div>",
-         {"<w:jc w:val=\"center\"/>", "mid", "<w:jc w:val=\"right\"/>", "end"}, {}},
-        {"unclosed void tags", "<p>a<br>b<img src=\"nowhere.png\">c</p>", {">a<", "<w:br/>", ">b<", ">c<"}, {"<w:drawing>"}},
+        {"short row filled",
+         "<table border=\"1\"><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+         {">c<", "<w:p/></w:tc></w:tr>"},
+         {}},
+        {"centred",
+         "<p align=\"center\">mid</p><div style=\"text-align:right\">end</div>",
+         {"<w:jc w:val=\"center\"/>", "mid", "<w:jc w:val=\"right\"/>", "end"},
+         {}},
+        {"unclosed void tags",
+         "<p>a<br>b<img src=\"nowhere.png\">c</p>",
+         {">a<", "<w:br/>", ">b<", ">c<"},
+         {"<w:drawing>"}},
         {"control characters dropped", "<p>a\x01\x02z</p>", {">az<"}, {"\x01"}},
     };
     for (const Case& row : cases) {

@@ -307,7 +307,8 @@ int CZipFile::ZipEntries(const std::vector<std::pair<std::string, std::string>>&
             zip_source_buffer(zip.get(), bytes.data(), static_cast<zip_uint64_t>(bytes.size()), 0);
         if (!data)
             return 0;
-        if (name.empty() || zip_file_add(zip.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        if (name.empty() ||
+            zip_file_add(zip.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             zip_source_free(data);
             return 0;
         }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+// The generic box needs the message dialog's base first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 

@@ -60,8 +60,10 @@ COXExpExcelCfgDlg::COXExpExcelCfgDlg(wxWindow* parent, COXExpExcelCfgModel& mode
             ShowTicks();
         },
         IDC_CLEARALL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, IDC_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, IDC_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, IDC_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, IDC_CANCEL);
 
     if (ILanguagePackage* language = GetLanguagePackage())
         language->TranslateDialog(GetWindowHandle(this), L"EXPORTCONFIG", L"DATXCHMODULE");

@@ -21,7 +21,8 @@ namespace {
 
 CString ImportText(const wchar_t* id, const wchar_t* fallback) {
     ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(id, fallback, L"DATXCHMODULE_IMPORTCONFIG") : CString(fallback);
+    return language ? language->GetLanguageString(id, fallback, L"DATXCHMODULE_IMPORTCONFIG")
+                    : CString(fallback);
 }
 
 }  // namespace
@@ -83,8 +84,10 @@ COXImpExcelCfgDlg::COXImpExcelCfgDlg(wxWindow* parent, COXImpExcelCfgModel& mode
 
     m_sheets->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSheetChosen(); });
     m_fields->Bind(wxEVT_GRID_CELL_CHANGED, &COXImpExcelCfgDlg::OnCellChanged, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, IDC_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, IDC_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, IDC_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, IDC_CANCEL);
 
     SetMinSize(FromDIP(wxSize(480, 400)));
     SetSize(FromDIP(wxSize(640, 520)));

@@ -22,7 +22,14 @@ class COXImpExcelCfgModel;
 
 class COXImpExcelCfgDlg : public wxDialog {
 public:
-    enum { IDC_PROMPT = 1491, IDC_SHEETS = 16001, IDC_FIELDS = 5014, IDC_PREVIEW = 5015, IDC_OK = 1, IDC_CANCEL = 2 };
+    enum {
+        IDC_PROMPT = 1491,
+        IDC_SHEETS = 16001,
+        IDC_FIELDS = 5014,
+        IDC_PREVIEW = 5015,
+        IDC_OK = 1,
+        IDC_CANCEL = 2
+    };
 
     COXImpExcelCfgDlg(wxWindow* parent, COXImpExcelCfgModel& model);
 

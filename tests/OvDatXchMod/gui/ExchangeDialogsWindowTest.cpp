@@ -10,18 +10,21 @@
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+// The generic box needs the message dialog's base first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
 #include <xlsxwriter.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvDatXchMod/DatXchWorld.h"
 #include "OvDatXchMod/ui/ExchangeWxUi.h"
 #include "OvDatXchMod/ui/OXExpExcelCfgDlg.h"
@@ -92,7 +95,8 @@ void Screenshot(wxWindow* window, const wchar_t* name) {
 
 using Sheet = std::vector<std::vector<std::string>>;
 
-void WriteWorkbook(const std::filesystem::path& path, const std::vector<std::pair<std::string, Sheet>>& sheets) {
+void WriteWorkbook(const std::filesystem::path& path,
+                   const std::vector<std::pair<std::string, Sheet>>& sheets) {
     lxw_workbook* workbook = workbook_new(path.c_str());
     ASSERT_NE(workbook, nullptr);
     for (const auto& [name, rows] : sheets) {
@@ -363,6 +367,41 @@ TEST_P(ExchangeDialogsWindowTest, ProgressWindowCancelStopsTheExport) {
                 return false;
         return true;
     }));
+}
+
+TEST_P(ExchangeDialogsWindowTest, OnlyAWrittenFileIsHandedToTheLauncher) {
+    class RecordingLauncher : public IDocumentLauncher {
+    public:
+        bool Open(const CString& target) override {
+            opened.push_back(target);
+            return true;
+        }
+        std::vector<CString> opened;
+    } launcher;
+    wxUi.SetDocumentLauncher(&launcher);
+    std::ofstream(OutPath("report.docx")) << "document";
+    std::filesystem::create_directories(OutPath("folder"));
+    std::filesystem::create_symlink(OutPath("report.docx"), OutPath("link.docx"));
+    struct Case {
+        const char* name;
+        CString path;
+        int opened;
+    } cases[] = {
+        {"written file", Out("report.docx"), 1},
+        {"folder", Out("folder"), 0},
+        {"link", Out("link.docx"), 0},
+        {"missing", Out("none.docx"), 0},
+        {"address", L"http://127.0.0.1/report.docx", 0},
+        {"empty", L"", 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        size_t before = launcher.opened.size();
+        EXPECT_EQ(wxUi.OpenDocument(row.path.GetString(), 1), row.opened);
+        EXPECT_EQ(launcher.opened.size(), before + row.opened);
+    }
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0], Out("report.docx"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExchangeDialogsWindowTest, ::testing::Values(Engine::SQLite), EngineName);
