@@ -175,6 +175,11 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          "<p>a<br>b<img src=\"nowhere.png\">c</p>",
          {">a<", "<w:br/>", ">b<", ">c<"},
          {"<w:drawing>"}},
+        {"no markup at all", "just 1 < 2 & 3 > 2 more", {"just 1", "more"}, {"<w:drawing>"}},
+        {"unclosed items and cells",
+         "<ul><li>one<li>two</ul><table><tr><td>a<td>b</table>",
+         {">one<", ">two<", "<w:tbl>", ">a<", ">b<", "</w:tbl>"},
+         {}},
         {"control characters dropped", "<p>a\x01\x02z</p>", {">az<"}, {"\x01"}},
     };
     for (const Case& row : cases) {
