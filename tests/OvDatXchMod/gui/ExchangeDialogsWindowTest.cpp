@@ -25,10 +25,12 @@
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvDatXchMod/DatXchWorld.h"
 #include "OvDatXchMod/ui/ExchangeWxUi.h"
 #include "OvDatXchMod/ui/OXExpExcelCfgDlg.h"
 #include "OvDatXchMod/ui/OXImpExcelCfgDlg.h"
+#include "common/ServiceCaches.h"
 #include "common/WxTestSupport.h"
 
 namespace {
@@ -367,6 +369,53 @@ TEST_P(ExchangeDialogsWindowTest, ProgressWindowCancelStopsTheExport) {
                 return false;
         return true;
     }));
+}
+
+// A language package that translates every dialog text into "<control id>:<text>" through the GUI
+// host, and the sheet prompt into English.
+class MarkingLanguage : public CObject, public ILanguagePackage {
+public:
+    CString GetLanguageString(const wchar_t* id, const wchar_t* defaultText,
+                              const wchar_t* section) override {
+        if (CString(id) == L"ID_IMPORTCONFIG_SHEET" && CString(section) == L"DATXCHMODULE_IMPORTCONFIG")
+            return L"Choose a sheet:";
+        return defaultText;
+    }
+    void TranslateDialog(HWND dialog, const wchar_t* name, const wchar_t* prefix) override {
+        dialogs.push_back(CString(prefix) + L"_" + name);
+        GetAppInterface()->GetGuiHost()->TranslateWindow(dialog, [](int id, const CString& text) {
+            return id == 0 ? L"title:" + text : FormatText(L"%d:%s", id, text);
+        });
+    }
+    std::vector<CString> dialogs;
+};
+
+TEST_P(ExchangeDialogsWindowTest, DialogTextsAreTranslatedByResourceId) {
+    MarkingLanguage language;
+    app.RegisterInterface(L"GUID_LANGUAGEPACKAGE", &language);
+    ResetServiceCaches();
+    DATAEXCHANGE::COXExpExcelCfgModel exportModel;
+    exportModel.AddField(Fields({L"NAME"})[0]);
+    exportModel.Load();
+    {
+        COXExpExcelCfgDlg dialog(nullptr, exportModel);
+        EXPECT_EQ(FromWx(dialog.GetTitle()), L"title:导出记录到EXCEL文件");
+        EXPECT_EQ(FromWx(dialog.FindWindow(COXExpExcelCfgDlg::IDC_TICKALL)->GetLabel()), L"16003:全选");
+        EXPECT_EQ(FromWx(dialog.FindWindow(COXExpExcelCfgDlg::IDC_CLEARALL)->GetLabel()), L"16004:反选");
+        EXPECT_EQ(FromWx(dialog.FindWindow(COXExpExcelCfgDlg::IDC_OK)->GetLabel()), L"1:确定");
+        EXPECT_EQ(FromWx(dialog.FindWindow(COXExpExcelCfgDlg::IDC_CANCEL)->GetLabel()), L"2:取消");
+    }
+    DATAEXCHANGE::COXImpExcelCfgModel importModel;
+    importModel.AddField(Fields({L"NAME"})[0]);
+    {
+        COXImpExcelCfgDlg dialog(nullptr, importModel);
+        EXPECT_EQ(FromWx(dialog.GetTitle()), L"title:从EXCEL文件导入记录");
+        EXPECT_EQ(FromWx(dialog.GetPrompt()->GetLabel()), L"Choose a sheet:");
+        EXPECT_EQ(FromWx(dialog.FindWindow(COXImpExcelCfgDlg::IDC_CANCEL)->GetLabel()), L"2:取消");
+    }
+    EXPECT_EQ(language.dialogs,
+              (std::vector<CString>{L"DATXCHMODULE_EXPORTCONFIG", L"DATXCHMODULE_IMPORTCONFIG"}));
+    ResetServiceCaches();
 }
 
 TEST_P(ExchangeDialogsWindowTest, OnlyAWrittenFileIsHandedToTheLauncher) {
