@@ -10,6 +10,7 @@
 #include "OvDatXchMod/SofficeConverter.h"
 #include "OvDatXchMod/WordReportBuilder.h"
 #include "SofficeRunner.h"
+#include "common/AppLogCapture.h"
 
 namespace {
 
@@ -244,6 +245,7 @@ TEST_P(WordReportTest, WithoutLibreOfficeTheOwnWriterServes) {
     SetSysParam(L"SOFFICEPATH", CString::FromUtf8((m_folder.path() / "nowhere" / "soffice").string()));
     for (const char* name : {"own.docx", "own.doc", "own.report"}) {
         SCOPED_TRACE(name);
+        AppLogCapture log;
         MSWORDREPORT::CWordReportBuilder builder;
         builder.Init(72, 0, nullptr);
         CString error;
@@ -257,6 +259,12 @@ TEST_P(WordReportTest, WithoutLibreOfficeTheOwnWriterServes) {
         ASSERT_TRUE(package.ReadEntry("word/document.xml", document));
         EXPECT_NE(document.find("[记录甲|"), std::string::npos) << document;
         EXPECT_NE(document.find("李四"), std::string::npos);
+        // Only the ".doc" name says that its content is a .docx package.
+        size_t warnings = 0;
+        for (const std::string& line : log.Lines())
+            warnings +=
+                line.find("WARN") != std::string::npos && line.find(".docx format") != std::string::npos;
+        EXPECT_EQ(warnings, std::string(name) == "own.doc" ? 1u : 0u);
     }
     EXPECT_TRUE(fs::is_empty(m_folder.path() / "apptmp"));
 }
