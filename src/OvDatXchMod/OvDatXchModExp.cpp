@@ -11,6 +11,7 @@
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvDatXchMod/IExchangeUi.h"
+#include "OvDatXchMod/ui/ExchangeWxUi.h"
 
 namespace {
 
@@ -147,5 +148,8 @@ void COvDatXchModExp::SetExchangeUi(DATAEXCHANGE::IExchangeUi* ui) {
 }
 
 DATAEXCHANGE::IExchangeUi& COvDatXchModExp::GetExchangeUi() {
-    return m_ui ? *m_ui : *m_headlessUi;
+    if (m_ui)
+        return *m_ui;
+    DATAEXCHANGE::IExchangeUi* windows = DATAEXCHANGE::GetWxExchangeUi();
+    return windows ? *windows : *m_headlessUi;
 }

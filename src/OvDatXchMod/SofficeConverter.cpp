@@ -17,6 +17,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OvDatXchMod/HtmlToDocx.h"
 
 extern char** environ;
 
@@ -161,13 +162,21 @@ int CSofficeConverter::Convert(const CString& htmlPath, const CString& outputPat
 }
 
 std::unique_ptr<IDocConverter> ChooseDocConverter(const CString& outputPath, CString& error) {
-    (void)outputPath;
-    if (CSofficeConverter::FindProgram().IsEmpty()) {
-        error =
-            L"LibreOffice (soffice) is not installed; set SOFFICEPATH or install libreoffice-writer-nogui";
+    if (!CSofficeConverter::FindProgram().IsEmpty())
+        return std::make_unique<CSofficeConverter>();
+    CString extension = Extension(outputPath);
+    if (extension == L".odt" || extension == L".rtf" || extension == L".pdf") {
+        error.Format(
+            L"LibreOffice (soffice) is not installed, and the %s format needs it; set SOFFICEPATH or "
+            L"install libreoffice-writer-nogui",
+            extension.GetString());
         return nullptr;
     }
-    return std::make_unique<CSofficeConverter>();
+    // Word and LibreOffice open a .docx package under the name ".doc" by its content.
+    if (extension == L".doc")
+        g_AppLogger.LogWarn(L"OvDatXchMod: without LibreOffice %s is written in the .docx format.",
+                            outputPath.GetString());
+    return std::make_unique<CHtmlToDocx>();
 }
 
 }  // namespace MSWORDREPORT

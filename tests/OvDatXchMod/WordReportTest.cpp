@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "DatXchWorld.h"
+#include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OvDatXchMod/SofficeConverter.h"
 #include "OvDatXchMod/WordReportBuilder.h"
 #include "SofficeRunner.h"
+#include "common/AppLogCapture.h"
 
 namespace {
 
@@ -237,6 +239,34 @@ TEST_P(WordReportTest, LibreOfficeWritesWordDocuments) {
     EXPECT_EQ(builder.Finish(), 0);
     EXPECT_NE(builder.GetErrorText().Find(L"soffice"), -1);
     EXPECT_FALSE(fs::exists(OutPath("none.pdf")));
+}
+
+TEST_P(WordReportTest, WithoutLibreOfficeTheOwnWriterServes) {
+    SetSysParam(L"SOFFICEPATH", CString::FromUtf8((m_folder.path() / "nowhere" / "soffice").string()));
+    for (const char* name : {"own.docx", "own.doc", "own.report"}) {
+        SCOPED_TRACE(name);
+        AppLogCapture log;
+        MSWORDREPORT::CWordReportBuilder builder;
+        builder.Init(72, 0, nullptr);
+        CString error;
+        ASSERT_EQ(builder.OpenTemplate(Template(), Out(name), &error), 1);
+        COXObject record = Row({{L"NAME", L"记录甲"}, {L"OWNERID", L"2"}});
+        builder.AddRecord(&record);
+        ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
+        CZipReader package;
+        std::string document;
+        ASSERT_TRUE(package.Open(Out(name)));
+        ASSERT_TRUE(package.ReadEntry("word/document.xml", document));
+        EXPECT_NE(document.find("[记录甲|"), std::string::npos) << document;
+        EXPECT_NE(document.find("李四"), std::string::npos);
+        // Only the ".doc" name says that its content is a .docx package.
+        size_t warnings = 0;
+        for (const std::string& line : log.Lines())
+            warnings +=
+                line.find("WARN") != std::string::npos && line.find(".docx format") != std::string::npos;
+        EXPECT_EQ(warnings, std::string(name) == "own.doc" ? 1u : 0u);
+    }
+    EXPECT_TRUE(fs::is_empty(m_folder.path() / "apptmp"));
 }
 
 TEST_P(WordReportTest, ActionAnswers) {

@@ -298,6 +298,38 @@ int CZipFile::ZipString(const CStringA& bytes, const wchar_t* archive, const wch
     return 1;
 }
 
+int CZipFile::ZipEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                         const wchar_t* archive) {
+    if (!archive || !*archive || entries.empty())
+        return 0;
+    CString archivePath(archive);
+    std::error_code code;
+    std::filesystem::remove(ToFsPath(archivePath), code);
+    int error = 0;
+    Archive zip(zip_open(ToFsPath(archivePath).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!zip)
+        return 0;
+    for (const auto& [name, bytes] : entries) {
+        // The source reads the caller's bytes until zip_close, which runs before this returns.
+        zip_source_t* data =
+            zip_source_buffer(zip.get(), bytes.data(), static_cast<zip_uint64_t>(bytes.size()), 0);
+        if (!data)
+            return 0;
+        if (name.empty() ||
+            zip_file_add(zip.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(data);
+            return 0;
+        }
+    }
+    zip_t* raw = zip.release();
+    if (zip_close(raw) != 0) {
+        zip_discard(raw);
+        std::filesystem::remove(ToFsPath(archivePath), code);
+        return 0;
+    }
+    return 1;
+}
+
 int CZipFile::UnZipString(const wchar_t* archive, CStringA& bytes, size_t maxBytes,
                           const wchar_t* entryName) {
     bytes.Empty();

@@ -54,6 +54,11 @@ public:
     // encrypts them (AES-256). The notes are kept. 1 on success, else 0 and no archive.
     int ZipMultiFile(const wchar_t* archive, const wchar_t* password);
 
+    // Writes a new archive (replacing one at the path) holding each (UTF-8 name, bytes) pair as
+    // one entry, in order (a package such as a .docx). 1 on success, else 0 and no archive.
+    static int ZipEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                          const wchar_t* archive);
+
 private:
     // (file on disk, entry name) in the order noted.
     std::vector<std::pair<CString, std::string>> m_files;

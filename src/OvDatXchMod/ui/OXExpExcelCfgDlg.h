@@ -1,0 +1,33 @@
+// COXExpExcelCfgDlg: the export field dialog over COXExpExcelCfgModel: a check list of the
+// template's fields (all ticked as the model opens), "全选" ticks every field, "反选" clears every
+// tick, OK runs the model's Check (a refusal shows the error box and keeps the dialog open) and
+// ends the modal loop with wxID_OK. The controls carry their resource ids as wx ids, so that the
+// language package translates them by those ids ("EXPORTCONFIG", prefix "DATXCHMODULE").
+// GUI thread only.
+#pragma once
+
+#include <wx/dialog.h>
+
+class wxCheckListBox;
+
+namespace DATAEXCHANGE {
+
+class COXExpExcelCfgModel;
+
+class COXExpExcelCfgDlg : public wxDialog {
+public:
+    enum { IDC_FIELDS = 16002, IDC_TICKALL = 16003, IDC_CLEARALL = 16004, IDC_OK = 1, IDC_CANCEL = 2 };
+
+    COXExpExcelCfgDlg(wxWindow* parent, COXExpExcelCfgModel& model);
+
+    wxCheckListBox* GetFieldList() { return m_fields; }
+
+private:
+    void ShowTicks();
+    void OnOk();
+
+    COXExpExcelCfgModel& m_model;
+    wxCheckListBox* m_fields = nullptr;
+};
+
+}  // namespace DATAEXCHANGE

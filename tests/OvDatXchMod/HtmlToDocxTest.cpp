@@ -1,0 +1,234 @@
+// The own .docx writer: the package read back entry by entry, the document's XML for the HTML
+// forms a report uses, pictures only from the report's folder, and LibreOffice reading the result.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "OrvoCmnDll/foundation/ZipReader.h"
+#include "OvDatXchMod/HtmlToDocx.h"
+#include "SofficeRunner.h"
+#include "common/ScratchFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A valid 4 by 3 pixel PNG.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x03\x08"
+    "\x02\x00\x00\x00\x3b\x96\x39\x91\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x47\x0c"
+    "\x38\x39\x00\xf5\x31\x0b\xf5\x35\x7b\xfb\x82\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    73);
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+CString Wide(const fs::path& path) {
+    return CString::FromUtf8(path.string());
+}
+
+std::string Entry(const fs::path& package, const char* name) {
+    CZipReader reader;
+    std::string bytes;
+    if (!reader.Open(Wide(package)) || !reader.ReadEntry(name, bytes))
+        return std::string();
+    return bytes;
+}
+
+// Each needle appears, in the order given.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& needles) {
+    size_t at = 0;
+    for (const std::string& needle : needles) {
+        size_t found = text.find(needle, at);
+        ASSERT_NE(found, std::string::npos) << needle << " (in order) in\n" << text;
+        at = found + needle.size();
+    }
+}
+
+size_t Count(const std::string& text, const std::string& needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+const char kReport[] =
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+    "<title>not in the text</title><style>p { color: red }</style></head><body>"
+    "<h1>Quarterly   report</h1>"
+    "<p>plain <b>bold run</b> and <i>slanted</i></p>"
+    "<table border=\"1\"><tr><th>名称</th><th>所有者</th></tr><tr><td>记录甲</td><td>李四</td></tr></table>"
+    "<p><img src=\"report.files/pic.png\"><img src=\"../outside.png\"><img src=\"http://127.0.0.1/x.png\">"
+    "<img src=\"report.files/../../outside.png\"></p>"
+    "<p>中文结尾</p></body></html>";
+
+class HtmlToDocxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_report = m_scratch.path() / "report";
+        WriteFile(m_report / "report.htm", kReport);
+        WriteFile(m_report / "report.files" / "pic.png", kPng);
+        WriteFile(m_scratch.path() / "outside.png", kPng);
+    }
+    // The document's XML for a piece of body HTML, and the pictures taken.
+    std::string Xml(const std::string& body, std::vector<MSWORDREPORT::CHtmlToDocx::Media>* media = nullptr) {
+        std::vector<MSWORDREPORT::CHtmlToDocx::Media> taken;
+        CString xml = MSWORDREPORT::CHtmlToDocx::BuildDocumentXml(
+            CString::FromUtf8("<html><body>" + body + "</body></html>"), Wide(m_report),
+            media ? *media : taken);
+        return xml.ToUtf8().GetString();
+    }
+
+    ScratchFolder m_scratch;
+    fs::path m_report;
+};
+
+}  // namespace
+
+TEST_F(HtmlToDocxTest, PackageHoldsTheReportInOrder) {
+    fs::path output = m_scratch.path() / "out.docx";
+    WriteFile(output, "an older file");
+    MSWORDREPORT::CHtmlToDocx writer;
+    CString error;
+    ASSERT_EQ(writer.Convert(Wide(m_report / "report.htm"), Wide(output), error), 1)
+        << error.ToUtf8().GetString();
+    EXPECT_FALSE(fs::exists(m_scratch.path() / "out.docx.part"));
+
+    EXPECT_NE(Entry(output, "[Content_Types].xml").find("wordprocessingml.document.main+xml"),
+              std::string::npos);
+    EXPECT_NE(Entry(output, "_rels/.rels").find("word/document.xml"), std::string::npos);
+    std::string document = Entry(output, "word/document.xml");
+    ExpectInOrder(document,
+                  {"Quarterly report", ">plain<", "<w:b/>", "> bold run<", "> and<", "<w:i/>", "> slanted<",
+                   "<w:tbl>", "<w:tblBorders>", "<w:tr>", "名称", "所有者", "<w:tr>", "记录甲", "李四",
+                   "</w:tbl>", "r:embed=\"rIdImg1\"", "中文结尾", "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"});
+    EXPECT_EQ(document.find("not in the text"), std::string::npos);
+    EXPECT_EQ(document.find("color: red"), std::string::npos);
+    EXPECT_EQ(Count(document, "<w:tc>"), 4u);
+    // Only the picture inside the report's folder is taken, sized from its own header.
+    EXPECT_EQ(Count(document, "<w:drawing>"), 1u);
+    EXPECT_NE(document.find("cx=\"38100\" cy=\"28575\""), std::string::npos);
+    std::string rels = Entry(output, "word/_rels/document.xml.rels");
+    EXPECT_NE(rels.find("Id=\"rIdImg1\""), std::string::npos);
+    EXPECT_NE(rels.find("Target=\"media/image1.png\""), std::string::npos);
+    EXPECT_EQ(Entry(output, "word/media/image1.png"), kPng);
+    EXPECT_EQ(Entry(output, "word/media/image2.png"), "");
+}
+
+TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> present;  // in order
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"entities and white space",
+         "<p>  a &amp;\n\n  b&lt;c&gt; &quot;q&quot;  </p>",
+         {">a &amp; b&lt;c&gt; &quot;q&quot;</w:t>"},
+         {"&amp;amp;", "> a", "  "}},
+        {"line break", "<p>one<br>two</p>", {"one", "<w:br/>", "two"}, {}},
+        {"headings",
+         "<h2>Title</h2><p>x</p>",
+         {"<w:outlineLvl w:val=\"1\"/>", "<w:b/>", "<w:sz w:val=\"36\"/>", "Title"},
+         {}},
+        {"font tag",
+         "<font color=\"#00ff00\" size=\"5\">green</font>",
+         {"<w:color w:val=\"00FF00\"/>", "<w:sz w:val=\"36\"/>", "green"},
+         {}},
+        {"inline styles",
+         "<span style=\"font-weight:bold; font-style:italic; text-decoration:underline line-through; "
+         "color:rgb(255,0,0); font-size:10pt\">styled</span>",
+         {"<w:b/>", "<w:i/>", "<w:strike/>", "<w:color w:val=\"FF0000\"/>", "<w:sz w:val=\"20\"/>",
+          "<w:u w:val=\"single\"/>", "styled"},
+         {}},
+        {"super and subscript",
+         "x<sup>2</sup>H<sub>2</sub>O<u>u</u><s>s</s>",
+         {"superscript", ">2<", "subscript", "<w:u w:val=\"single\"/>", "<w:strike/>"},
+         {}},
+        {"lists",
+         "<ul><li>apple</li><li>pear</li></ul><ol><li>first</li><li>second</li></ol>",
+         {"\xe2\x80\xa2", "<w:tab/>", "apple", "\xe2\x80\xa2", "pear", ">1.</w:t>", "first", ">2.</w:t>",
+          "second"},
+         {}},
+        {"column span",
+         "<table><tr><td colspan=\"2\">wide</td></tr><tr><td>a</td><td>b</td></tr></table>",
+         {"<w:gridCol", "<w:gridCol", "<w:gridSpan w:val=\"2\"/>", "wide", ">a<", ">b<"},
+         {"<w:tblBorders>"}},
+        {"short row filled",
+         "<table border=\"1\"><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+         {">c<", "<w:p/></w:tc></w:tr>"},
+         {}},
+        {"centred",
+         "<p align=\"center\">mid</p><div style=\"text-align:right\">end</div>",
+         {"<w:jc w:val=\"center\"/>", "mid", "<w:jc w:val=\"right\"/>", "end"},
+         {}},
+        {"unclosed void tags",
+         "<p>a<br>b<img src=\"nowhere.png\">c</p>",
+         {">a<", "<w:br/>", ">b<", ">c<"},
+         {"<w:drawing>"}},
+        {"no markup at all", "just 1 < 2 & 3 > 2 more", {"just 1", "more"}, {"<w:drawing>"}},
+        {"unclosed items and cells",
+         "<ul><li>one<li>two</ul><table><tr><td>a<td>b</table>",
+         {">one<", ">two<", "<w:tbl>", ">a<", ">b<", "</w:tbl>"},
+         {}},
+        {"control characters dropped", "<p>a\x01\x02z</p>", {">az<"}, {"\x01"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string xml = Xml(row.body);
+        ExpectInOrder(xml, row.present);
+        for (const std::string& part : row.absent)
+            EXPECT_EQ(xml.find(part), std::string::npos) << part << " in\n" << xml;
+    }
+}
+
+TEST_F(HtmlToDocxTest, PicturesComeOnlyFromTheReportFolder) {
+    fs::create_symlink(m_scratch.path() / "outside.png", m_report / "report.files" / "link.png");
+    WriteFile(m_report / "report.files" / "fake.png", "not a picture at all, but long enough");
+    WriteFile(m_report / "report.files" / "pic one.png", kPng);
+    struct Case {
+        const char* name;
+        std::string source;
+        bool taken;
+    } cases[] = {
+        {"inside", "report.files/pic.png", true},
+        {"escaped blank", "report.files/pic%20one.png", true},
+        {"file address inside", "file://" + (m_report / "report.files" / "pic.png").string(), true},
+        {"climbing out", "../outside.png", false},
+        {"absolute outside", (m_scratch.path() / "outside.png").string(), false},
+        {"link to outside", "report.files/link.png", false},
+        {"network", "http://127.0.0.1/pic.png", false},
+        {"not a picture", "report.files/fake.png", false},
+        {"missing", "report.files/none.png", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<MSWORDREPORT::CHtmlToDocx::Media> media;
+        std::string xml = Xml("<img src=\"" + row.source + "\" width=\"8\">", &media);
+        EXPECT_EQ(media.size(), row.taken ? 1u : 0u);
+        EXPECT_EQ(Count(xml, "<w:drawing>"), row.taken ? 1u : 0u);
+        if (row.taken) {  // the width given, the height kept in proportion
+            EXPECT_NE(xml.find("cx=\"76200\" cy=\"57150\""), std::string::npos) << xml;
+        }
+    }
+}
+
+TEST_F(HtmlToDocxTest, LibreOfficeReadsThePackage) {
+    fs::path output = m_scratch.path() / "read.docx";
+    MSWORDREPORT::CHtmlToDocx writer;
+    CString error;
+    ASSERT_EQ(writer.Convert(Wide(m_report / "report.htm"), Wide(output), error), 1);
+    fs::path text = m_scratch.path() / "txt";
+    ASSERT_TRUE(SofficeConvert(output, "txt:Text (encoded):UTF8", text, m_scratch.path() / "profile"));
+    std::string read = ReadFile(text / "read.txt");
+    ExpectInOrder(read, {"Quarterly report", "bold run", "名称", "记录甲", "李四", "中文结尾"});
+}
