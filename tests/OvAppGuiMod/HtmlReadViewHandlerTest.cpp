@@ -71,7 +71,8 @@ TEST_F(HtmlReadViewHandlerTest, ReadModelAndRecordMethods) {
     const Case cases[] = {
         {"address and key elements",
          {{L"PAM_READMODELURL", L"read.html"}, {L"PAM_READRECORDPROP", L"<TITLE>Given</TITLE>"}},
-         L"Given", 0},
+         L"Given",
+         0},
         {"model by query, record of the template",
          {{L"PAM_LOADREADMODELMETHOD", L"1"},
           {L"PAM_READMODELSQL", L"SELECT 'read.html' AS READMODEL"},
@@ -80,7 +81,8 @@ TEST_F(HtmlReadViewHandlerTest, ReadModelAndRecordMethods) {
           {L"PAM_LOADREADRECORDMETHOD", L"1"},
           {L"PAM_READRECORDINSID", L"2"},
           {L"PAM_READRECORDSQLEXEPOS", L"1"}},
-         L"t2", 2},
+         L"t2",
+         2},
         {"model by act, record by query",
          {{L"PAM_LOADREADMODELMETHOD", L"2"},
           {L"PAM_READMODELACTINSID", L"5"},
@@ -88,7 +90,8 @@ TEST_F(HtmlReadViewHandlerTest, ReadModelAndRecordMethods) {
           {L"PAM_LOADREADRECORDMETHOD", L"2"},
           {L"PAM_READRECORDSQL", L"SELECT * FROM ARTICLE WHERE ID=3"},
           {L"PAM_READRECORDXSQLEXEPOS", L"1"}},
-         L"t3", 3},
+         L"t3",
+         3},
     };
     for (const Case& c : cases) {
         Acts().answers[L"Record"] = modelAnswer.GetDoc();
@@ -154,8 +157,10 @@ TEST_F(HtmlReadViewHandlerTest, RefreshBeforeAnyLoadShowsTheError) {
 TEST_F(HtmlReadViewHandlerTest, NavigationsOnlyOnRequest) {
     handler.ActInvoke(L"CallReadViewNavigateToURL", ContextOf(9, {{L"PAM_NAVIGATEURL", L"read.html"}}));
     ASSERT_EQ(surface.pages.size(), 1u);
+    // A load the browser did not ask for (its first blank page) keeps the request open.
+    EXPECT_FALSE(handler.OnDocumentLoaded());
     EXPECT_TRUE(handler.AllowNavigation(surface.base));
-    handler.OnDocumentLoaded();
+    EXPECT_TRUE(handler.OnDocumentLoaded());
     EXPECT_FALSE(handler.AllowNavigation(L"file:///etc/passwd"));
     EXPECT_FALSE(handler.AllowNavigation(L"https://e.org/"));
     EXPECT_EQ(handler.GetRefusedNavigations(), 2);

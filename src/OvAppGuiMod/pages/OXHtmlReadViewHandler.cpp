@@ -66,25 +66,31 @@ CString FolderAddress(const CString& path) {
 }  // namespace
 
 COXHtmlReadViewHandler::COXHtmlReadViewHandler() : COXHandlerBase(30), m_surface(&m_noSurface) {
-    SetAction(0, L"CallRefreshHtmlReadRecord", [this](const wchar_t* x) { return CallRefreshHtmlReadRecord(x); });
-    SetAction(1, L"CallSelectAllHtmlReadText", [this](const wchar_t* x) { return CallSelectAllHtmlReadText(x); });
+    SetAction(0, L"CallRefreshHtmlReadRecord",
+              [this](const wchar_t* x) { return CallRefreshHtmlReadRecord(x); });
+    SetAction(1, L"CallSelectAllHtmlReadText",
+              [this](const wchar_t* x) { return CallSelectAllHtmlReadText(x); });
     SetAction(2, L"CallCopySelectedHtmlReadText",
               [this](const wchar_t* x) { return CallCopySelectedHtmlReadText(x); });
     SetAction(3, L"CallFindHtmlReadContentText",
               [this](const wchar_t* x) { return CallFindHtmlReadContentText(x); });
-    SetAction(4, L"CallHandleMultiActInsIDs", [this](const wchar_t* x) { return CallHandleMultiActInsIDs(x); });
+    SetAction(4, L"CallHandleMultiActInsIDs",
+              [this](const wchar_t* x) { return CallHandleMultiActInsIDs(x); });
     SetAction(5, L"CallLoadModelAndDispRecord",
               [this](const wchar_t* x) { return CallLoadModelAndDispRecord(x); });
-    SetAction(6, L"CallSetContextPresetValue", [this](const wchar_t* x) { return CallSetContextPresetValue(x); });
+    SetAction(6, L"CallSetContextPresetValue",
+              [this](const wchar_t* x) { return CallSetContextPresetValue(x); });
     SetAction(7, L"CallInvokeMiniToolElementAct",
               [this](const wchar_t* x) { return CallInvokeMiniToolElementAct(x); });
     SetAction(8, L"CallLoadHtmlImageURLMap", [this](const wchar_t* x) { return CallLoadHtmlImageURLMap(x); });
-    SetAction(9, L"CallReadViewNavigateToURL", [this](const wchar_t* x) { return CallReadViewNavigateToURL(x); });
+    SetAction(9, L"CallReadViewNavigateToURL",
+              [this](const wchar_t* x) { return CallReadViewNavigateToURL(x); });
     SetAction(10, L"CallSetMiniToolCaption", [this](const wchar_t* x) { return CallSetMiniToolCaption(x); });
     m_template.SetCaptionSink([this](const CString& caption) { m_surface->SetCaption(caption); });
 }
 
-BOOL COXHtmlReadViewHandler::CreateHtmlReadHandler(IHtmlReadSurface* surface, HWND view, const CString& paramsXml) {
+BOOL COXHtmlReadViewHandler::CreateHtmlReadHandler(IHtmlReadSurface* surface, HWND view,
+                                                   const CString& paramsXml) {
     if (paramsXml.IsEmpty())
         return FALSE;
     m_surface = surface ? surface : &m_noSurface;
@@ -125,7 +131,7 @@ bool COXHtmlReadViewHandler::ReadTemplateFile(const CString& path, CString& text
 }
 
 int COXHtmlReadViewHandler::Navigate2ReadModel(const CString& url) {
-    m_navigationAllowed = true;
+    m_navigation = Navigation::Requested;
     m_template.ClearAllFieldFormat();
     CString address = AbsoluteURL(url);
     if (HasAddressScheme(address) && !IsFileAddress(address)) {
@@ -149,18 +155,23 @@ int COXHtmlReadViewHandler::Navigate2ReadModel(const CString& url) {
 
 BOOL COXHtmlReadViewHandler::DisplayReadRecord() {
     m_page = m_template.Fill(m_templateText, &m_record, m_res);
-    m_navigationAllowed = true;
+    m_navigation = Navigation::Requested;
     m_surface->ShowPage(m_page, FolderAddress(m_templatePath));
     return m_templateLoaded ? TRUE : FALSE;
 }
 
-void COXHtmlReadViewHandler::OnDocumentLoaded() {
-    m_navigationAllowed = false;
+bool COXHtmlReadViewHandler::OnDocumentLoaded() {
+    if (m_navigation != Navigation::Loading)
+        return false;
+    m_navigation = Navigation::Refused;
+    return true;
 }
 
 bool COXHtmlReadViewHandler::AllowNavigation(const CString& url) {
-    if (m_navigationAllowed)
+    if (m_navigation != Navigation::Refused) {
+        m_navigation = Navigation::Loading;
         return true;
+    }
     ++m_refused;
     g_AppLogger.LogInfo(L"Html read view: navigation to %s refused", url.GetString());
     return false;
@@ -184,7 +195,7 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
         return CString();
     ISysActInstContext& c = *context.get();
     m_resId = c.GetIntParam(L"PAM_READRESIDMETHOD", 1) != 0 ? c.GetIntParam(L"PAM_READRECORDSELRESID", 1)
-                                                             : c.GetIntParam(L"PAM_READRECORDRESID", 1);
+                                                            : c.GetIntParam(L"PAM_READRECORDRESID", 1);
     m_resPosition = c.GetIntParam(L"PAM_READRECORDRESATPOS", 1);
     AddKeyElements(c.GetParam(L"PAM_PRESETVALUES", 1), m_presets);
     IComClientObject* metadata = GetClientObject();
@@ -193,79 +204,80 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
 
     CString url;
     switch (c.GetIntParam(L"PAM_LOADREADMODELMETHOD", 1)) {
-    case 0:
-        url = c.GetParam(L"PAM_READMODELURL", 1);
-        break;
-    case 1: {
-        COXObject row;
-        CString error;
-        if (!client || !client->ReadQueryRecord(c.GetParam(L"PAM_READMODELSQL", 1), &row,
-                                                c.GetIntParam(L"PAM_READMODELSQLEXEPOS", 1), &error)) {
-            ShowErrorText(client ? error : CString(L"No SQL client"));
-            return CString();
+        case 0:
+            url = c.GetParam(L"PAM_READMODELURL", 1);
+            break;
+        case 1: {
+            COXObject row;
+            CString error;
+            if (!client || !client->ReadQueryRecord(c.GetParam(L"PAM_READMODELSQL", 1), &row,
+                                                    c.GetIntParam(L"PAM_READMODELSQLEXEPOS", 1), &error)) {
+                ShowErrorText(client ? error : CString(L"No SQL client"));
+                return CString();
+            }
+            url = row.GetValue(L"READMODEL");
+            break;
         }
-        url = row.GetValue(L"READMODEL");
-        break;
-    }
-    case 2: {
-        CString answer;
-        if (!RunActInst(c.GetIntParam(L"PAM_READMODELACTINSID", 1), c.GetParam(L"PAM_READMODELACTPARAM", 1),
-                        answer) ||
-            answer.IsEmpty() || !COXXMLReturnError(answer).IsSuccessed())
-            return CString();
-        COXObject result;
-        result.FromXML(answer);
-        url = result.GetValue(L"PAM_READMODEL");
-        break;
-    }
-    default:
-        break;
+        case 2: {
+            CString answer;
+            if (!RunActInst(c.GetIntParam(L"PAM_READMODELACTINSID", 1),
+                            c.GetParam(L"PAM_READMODELACTPARAM", 1), answer) ||
+                answer.IsEmpty() || !COXXMLReturnError(answer).IsSuccessed())
+                return CString();
+            COXObject result;
+            result.FromXML(answer);
+            url = result.GetValue(L"PAM_READMODEL");
+            break;
+        }
+        default:
+            break;
     }
 
     COXObject bag;
     switch (c.GetIntParam(L"PAM_LOADREADRECORDMETHOD", 1)) {
-    case 0:
-        AddKeyElements(c.GetParam(L"PAM_READRECORDPROP", 1), bag);
-        break;
-    case 1: {
-        CString error;
-        int position = c.GetIntParam(L"PAM_READRECORDSQLEXEPOS", 1);
-        int recordId = c.GetIntParam(L"PAM_READRECORDINSID", 1);
-        if (!client || !client->ReadResTableRecord(m_resId, recordId, position, m_resPosition, &bag, &error)) {
-            if (error.IsEmpty())
-                error.Format(L"The record %d of the resource %d cannot be read", recordId, m_resId);
-            ShowErrorText(error);
-            return CString();
-        }
-        m_recordSqlPosition = position;
-        break;
-    }
-    case 2: {
-        CString error;
-        if (!client || !client->ReadQueryRecord(c.GetParam(L"PAM_READRECORDSQL", 1), &bag,
-                                                c.GetIntParam(L"PAM_READRECORDXSQLEXEPOS", 1), &error)) {
-            ShowErrorText(client ? error : CString(L"No SQL client"));
-            return CString();
-        }
-        break;
-    }
-    case 3: {
-        CString answer;
-        if (!RunActInst(c.GetIntParam(L"PAM_READRECORDACTINSID", 1), c.GetParam(L"PAM_READRECORDACTPARAM", 1),
-                        answer))
-            return CString();
-        if (!answer.IsEmpty()) {
-            COXXMLReturnError verdict(answer);
-            if (!verdict.IsSuccessed()) {
-                ShowErrorText(verdict.GetErrorString());
+        case 0:
+            AddKeyElements(c.GetParam(L"PAM_READRECORDPROP", 1), bag);
+            break;
+        case 1: {
+            CString error;
+            int position = c.GetIntParam(L"PAM_READRECORDSQLEXEPOS", 1);
+            int recordId = c.GetIntParam(L"PAM_READRECORDINSID", 1);
+            if (!client ||
+                !client->ReadResTableRecord(m_resId, recordId, position, m_resPosition, &bag, &error)) {
+                if (error.IsEmpty())
+                    error.Format(L"The record %d of the resource %d cannot be read", recordId, m_resId);
+                ShowErrorText(error);
                 return CString();
             }
-            bag.FromXML(answer);
+            m_recordSqlPosition = position;
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        case 2: {
+            CString error;
+            if (!client || !client->ReadQueryRecord(c.GetParam(L"PAM_READRECORDSQL", 1), &bag,
+                                                    c.GetIntParam(L"PAM_READRECORDXSQLEXEPOS", 1), &error)) {
+                ShowErrorText(client ? error : CString(L"No SQL client"));
+                return CString();
+            }
+            break;
+        }
+        case 3: {
+            CString answer;
+            if (!RunActInst(c.GetIntParam(L"PAM_READRECORDACTINSID", 1),
+                            c.GetParam(L"PAM_READRECORDACTPARAM", 1), answer))
+                return CString();
+            if (!answer.IsEmpty()) {
+                COXXMLReturnError verdict(answer);
+                if (!verdict.IsSuccessed()) {
+                    ShowErrorText(verdict.GetErrorString());
+                    return CString();
+                }
+                bag.FromXML(answer);
+            }
+            break;
+        }
+        default:
+            break;
     }
 
     m_recordId = KeyOf(bag);
@@ -288,8 +300,8 @@ CString COXHtmlReadViewHandler::CallRefreshHtmlReadRecord(const wchar_t* paramsX
     ISQLClient* client = GetSQLClient();
     COXObject bag;
     CString error;
-    if (!client || !client->ReadResTableRecord(m_resId, m_recordId, m_recordSqlPosition, m_resPosition, &bag,
-                                               &error)) {
+    if (!client ||
+        !client->ReadResTableRecord(m_resId, m_recordId, m_recordSqlPosition, m_resPosition, &bag, &error)) {
         // The resource lookup fails without a text of its own.
         if (error.IsEmpty())
             error.Format(L"The record %d of the resource %d cannot be read", m_recordId, m_resId);
@@ -329,7 +341,8 @@ CString COXHtmlReadViewHandler::CallHandleMultiActInsIDs(const wchar_t* paramsXm
     AddKeyElements(context->GetParam(L"PAM_ACTINSPARAMS", 1), values);
     CString caseExpr = context->GetParam(L"PAM_HANDLECASEEXPR", 1);
     if (!caseExpr.IsEmpty()) {
-        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC", L"PAM_ACTINSTIDSD"};
+        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC",
+                                                    L"PAM_ACTINSTIDSD"};
         int choice = COXStringHelper::CalcExpressValue(caseExpr, &m_record);
         if (choice >= 1 && choice <= 3)
             ids = context->GetParam(kCaseLists[choice - 1], 1);
@@ -342,9 +355,9 @@ CString COXHtmlReadViewHandler::CallSetContextPresetValue(const wchar_t* paramsX
     ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
     if (!context || !context->InitFromXML(paramsXml))
         return CString();
-    AddContextPresetValues(context->GetIntParam(L"PAM_SETCTXVALMETHOD", 1), context->GetParam(L"PAM_PRESETVALUES", 1),
-                           context->GetParam(L"PAM_VALUESQL", 1), context->GetIntParam(L"PAM_SQLEXEPOS", 1),
-                           &m_record, m_presets);
+    AddContextPresetValues(context->GetIntParam(L"PAM_SETCTXVALMETHOD", 1),
+                           context->GetParam(L"PAM_PRESETVALUES", 1), context->GetParam(L"PAM_VALUESQL", 1),
+                           context->GetIntParam(L"PAM_SQLEXEPOS", 1), &m_record, m_presets);
     return CString();
 }
 
@@ -355,7 +368,8 @@ CString COXHtmlReadViewHandler::CallInvokeMiniToolElementAct(const wchar_t* para
     CString name = context->GetParam(L"PAM_CARDFIELDNAME", 1);
     int actInstId = context->GetIntParam(L"PAM_ACTINSTID", 1);
     IComClientObject* metadata = GetClientObject();
-    ISysActInst* actInst = !name.IsEmpty() && actInstId >= 1 && metadata ? metadata->GetSysActInst(actInstId) : nullptr;
+    ISysActInst* actInst =
+        !name.IsEmpty() && actInstId >= 1 && metadata ? metadata->GetSysActInst(actInstId) : nullptr;
     if (!actInst)
         return CString();
     COXObject values(m_presets);

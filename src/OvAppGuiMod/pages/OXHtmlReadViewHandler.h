@@ -24,17 +24,17 @@ public:
     // ("PAM_POPUPMENUBARID") and loads "PAM_INITREADMODELURL" when it is set.
     BOOL CreateHtmlReadHandler(IHtmlReadSurface* surface, HWND view, const CString& paramsXml);
 
-    CString CallRefreshHtmlReadRecord(const wchar_t* paramsXml);          // 0
-    CString CallSelectAllHtmlReadText(const wchar_t* paramsXml);          // 1
-    CString CallCopySelectedHtmlReadText(const wchar_t* paramsXml);       // 2
-    CString CallFindHtmlReadContentText(const wchar_t* paramsXml);        // 3
-    CString CallHandleMultiActInsIDs(const wchar_t* paramsXml);           // 4
-    CString CallLoadModelAndDispRecord(const wchar_t* paramsXml);         // 5
-    CString CallSetContextPresetValue(const wchar_t* paramsXml);          // 6
-    CString CallInvokeMiniToolElementAct(const wchar_t* paramsXml);       // 7
-    CString CallLoadHtmlImageURLMap(const wchar_t* paramsXml);            // 8
-    CString CallReadViewNavigateToURL(const wchar_t* paramsXml);          // 9
-    CString CallSetMiniToolCaption(const wchar_t* paramsXml);             // 10
+    CString CallRefreshHtmlReadRecord(const wchar_t* paramsXml);     // 0
+    CString CallSelectAllHtmlReadText(const wchar_t* paramsXml);     // 1
+    CString CallCopySelectedHtmlReadText(const wchar_t* paramsXml);  // 2
+    CString CallFindHtmlReadContentText(const wchar_t* paramsXml);   // 3
+    CString CallHandleMultiActInsIDs(const wchar_t* paramsXml);      // 4
+    CString CallLoadModelAndDispRecord(const wchar_t* paramsXml);    // 5
+    CString CallSetContextPresetValue(const wchar_t* paramsXml);     // 6
+    CString CallInvokeMiniToolElementAct(const wchar_t* paramsXml);  // 7
+    CString CallLoadHtmlImageURLMap(const wchar_t* paramsXml);       // 8
+    CString CallReadViewNavigateToURL(const wchar_t* paramsXml);     // 9
+    CString CallSetMiniToolCaption(const wchar_t* paramsXml);        // 10
 
     BOOL HandleHtmlReadActInsIDs(const CString& ids, COXObject* values);
 
@@ -43,8 +43,11 @@ public:
     int Navigate2ReadModel(const CString& url);
     // Shows the read record in the loaded template at once; FALSE without a template.
     BOOL DisplayReadRecord();
-    // The surface finished loading a page: later navigations are refused until the next load.
-    void OnDocumentLoaded();
+    // Navigation permission: a load request allows the browser's next navigation; once that
+    // navigation has loaded, navigations are refused until the next request. A load the browser
+    // finishes without having asked (its first blank page) changes nothing. True for the end of
+    // a requested load.
+    bool OnDocumentLoaded();
     // Whether the browser may go to the address now; a refused one is logged and counted.
     bool AllowNavigation(const CString& url);
     int GetRefusedNavigations() const { return m_refused; }
@@ -88,7 +91,9 @@ private:
     bool m_templateLoaded = false;
     CString m_page;
     CHtmlReadTemplate m_template;
-    bool m_navigationAllowed = true;
+    enum class Navigation { Refused, Requested, Loading };
+    // Requested at first, so that the initial read model loads.
+    Navigation m_navigation = Navigation::Requested;
     int m_refused = 0;
 };
 

@@ -2,14 +2,36 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListDialog.h"
+#include "OvAppGuiMod/lists/OXLogListWnd.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
+#include "OvAppGuiMod/pages/OXHtmlReadView.h"
 
 namespace {
+
+// The parent and rectangle of an in-place request; null parent for an unknown handle.
+wxWindow* InPlaceParent(const CGuiCreateRequest& request, wxRect& rect) {
+    wxWindow* parent = GetHandleWindow(request.parent);
+    if (parent)
+        rect = request.rect.IsRectEmpty()
+                   ? wxRect(parent->GetClientSize())
+                   : wxRect(request.rect.left, request.rect.top, request.rect.Width(), request.rect.Height());
+    return parent;
+}
+
+// Places a made window on its rectangle and shows it; its handle, or null.
+HWND Placed(wxWindow* window, CWnd* wnd, const wxRect& rect) {
+    if (!window)
+        return nullptr;
+    window->SetSize(rect);
+    window->Show();
+    return wnd->GetSafeHwnd();
+}
 
 class CWxWindowFactory : public IGuiWindowFactory {
 public:
@@ -44,6 +66,25 @@ public:
         return nullptr;
     }
     HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
+    HWND CreateHtmlReadView(const CGuiCreateRequest& request) override {
+        wxRect rect;
+        wxWindow* parent = InPlaceParent(request, rect);
+        auto* view = parent ? HtmlReadView::COXHtmlReadViewContainer::Create(parent, GetGlobalResourceID(),
+                                                                             request.contextXml)
+                            : nullptr;
+        return Placed(view, view, rect);
+    }
+    HWND CreateLogList(const CGuiCreateRequest& request) override {
+        wxRect rect;
+        wxWindow* parent = InPlaceParent(request, rect);
+        auto* list = parent ? XLogListCtrl::COXLogListContainer::Create(parent, GetGlobalResourceID(),
+                                                                        request.contextXml)
+                            : nullptr;
+        if (list)
+            SendMessage(list->GetSafeHwnd(), 0x140B, 0,
+                        reinterpret_cast<LPARAM>(request.contextXml.GetString()));
+        return Placed(list, list, rect);
+    }
 };
 
 class CWxDocumentLauncher : public IDocumentLauncher {
