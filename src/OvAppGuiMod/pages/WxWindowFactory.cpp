@@ -8,6 +8,7 @@
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListDialog.h"
 #include "OvAppGuiMod/lists/OXLogListWnd.h"
+#include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
@@ -65,7 +66,17 @@ public:
         dialog->Show();
         return nullptr;
     }
-    HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
+    // In place; the child frame of the main frame (0x80) is not made here yet.
+    HWND CreateMacroEdit(const CGuiCreateRequest& request) override {
+        if (request.mode != GuiCreateMode::InPlace)
+            return nullptr;
+        wxRect rect;
+        wxWindow* parent = InPlaceParent(request, rect);
+        auto* editor = parent ? MacroEditCtrl::COXMacroEditContainer::Create(parent, GetGlobalResourceID(),
+                                                                             request.contextXml)
+                              : nullptr;
+        return Placed(editor, editor, rect);
+    }
     HWND CreateHtmlReadView(const CGuiCreateRequest& request) override {
         wxRect rect;
         wxWindow* parent = InPlaceParent(request, rect);
