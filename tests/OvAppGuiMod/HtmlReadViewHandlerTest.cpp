@@ -39,9 +39,10 @@ protected:
             return;
         AddArticleTemplates();
         AddArticles(3);
-        // 5 answers the read model or the record; 9 holds the view; 7 records.
+        // 5 answers the read model or the record; 9 holds the view; 7 and 8 record.
         AddActInst(5, 1);
         AddActInst(7, 1, "<WHO>@PAM_RESID@/@PAM_RESINSTID@/@SITE@</WHO>");
+        AddActInst(8, 1, "<WHO>eight</WHO>");
         AddActInst(9, 1);
         WriteTemplate("read.html", "<html><body><h1 id=TITLE>x</h1><p id=PID>y</p></body></html>");
         ASSERT_EQ(Start(), 1);
@@ -214,8 +215,6 @@ TEST_F(HtmlReadViewHandlerTest, PresetsAndContextMacros) {
 
 TEST_F(HtmlReadViewHandlerTest, CaseExpressionOverTheReadRecord) {
     Load({{L"PAM_READMODELURL", L"read.html"}, {L"PAM_READRECORDPROP", L"<PID>2</PID>"}});
-    AddActInst(8, 1, "<WHO>eight</WHO>");
-    GetClientObject()->ClearCache();
     handler.ActInvoke(L"CallHandleMultiActInsIDs", ContextOf(9, {{L"PAM_ACTINSTIDS", L"7"},
                                                                  {L"PAM_ACTINSTIDSC", L"8"},
                                                                  {L"PAM_HANDLECASEEXPR", L"@PID@"}}));
