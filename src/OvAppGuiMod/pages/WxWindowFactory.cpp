@@ -11,6 +11,7 @@
 #include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
+#include "OvAppGuiMod/pages/OXHtmlEditView.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
 
 namespace {
@@ -84,6 +85,14 @@ public:
                                                                              request.contextXml)
                             : nullptr;
         return Placed(view, view, rect);
+    }
+    HWND CreateHtmlEditView(const CGuiCreateRequest& request) override {
+        wxRect rect;
+        wxWindow* parent = InPlaceParent(request, rect);
+        auto* editor = parent ? HtmlEditView::COXHtmlEditViewContainer::Create(parent, GetGlobalResourceID(),
+                                                                               request.contextXml)
+                              : nullptr;
+        return Placed(editor, editor, rect);
     }
     HWND CreateLogList(const CGuiCreateRequest& request) override {
         wxRect rect;
