@@ -17,3 +17,12 @@ if(NOT TARGET OrvoWx::core)
   # The card controls of the GUI module: the property grid and the script editor besides.
   orvo_wx_target(OrvoWx::cards core base adv aui propgrid stc)
 endif()
+
+# The browser windows of the GUI module: wx web view over WebKitGTK, whose own API turns scripts
+# off (GetNativeBackend).
+if(NOT TARGET OrvoWx::web)
+  orvo_wx_target(OrvoWx::web core base webview)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+  target_link_libraries(OrvoWx::web INTERFACE PkgConfig::WEBKIT2GTK)
+endif()

@@ -24,6 +24,10 @@ public:
     virtual ~IGuiWindowFactory() = default;
     virtual HWND CreateGridList(const CGuiCreateRequest& request) = 0;
     virtual HWND CreateMacroEdit(const CGuiCreateRequest& request) = 0;
+    // In-place windows of the read view, the HTML editor and the log list; none by default.
+    virtual HWND CreateHtmlReadView(const CGuiCreateRequest& request) { return (void)request, nullptr; }
+    virtual HWND CreateHtmlEditView(const CGuiCreateRequest& request) { return (void)request, nullptr; }
+    virtual HWND CreateLogList(const CGuiCreateRequest& request) { return (void)request, nullptr; }
 };
 
 class CHeadlessWindowFactory : public IGuiWindowFactory {

@@ -8,10 +8,12 @@
 #include "OrvoAppLib/IActNameList.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 
 class IDocumentLauncher;
 class IGuiWindowFactory;
+struct CGuiCreateRequest;
 
 class COvAppGuiModExp : public CObject, public IGuiClientObject, public IActNameList {
 public:
@@ -54,10 +56,16 @@ public:
     virtual CString CallEncryptString(const wchar_t* paramsXml);        // 14
     virtual CString CallDecryptString(const wchar_t* paramsXml);        // 15
     virtual CString CallHandleActInstIDs(const wchar_t* paramsXml);     // 18
+    // In place only (bit 0x40 of "PAM_CREATEFLAG"): the window's handle as decimal text.
+    virtual CString CallCreateHtmlEditView(const wchar_t* paramsXml);   // 8
+    virtual CString CallCreateHtmlReadView(const wchar_t* paramsXml);   // 9
+    virtual CString CallCreateOXLogListCtrl(const wchar_t* paramsXml);  // 12
 
 private:
     // The action of a slot (any letter case); empty text for empty slots and unknown names.
     CString InvokeSlot(const wchar_t* function, const wchar_t* paramsXml);
+    CString CreateInPlace(const wchar_t* paramsXml,
+                          HWND (IGuiWindowFactory::*make)(const CGuiCreateRequest&));
     IGuiWindowFactory* m_factory = nullptr;
     IDocumentLauncher* m_launcher = nullptr;
 };

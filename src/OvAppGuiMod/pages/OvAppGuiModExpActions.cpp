@@ -42,11 +42,11 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallOpenDBConnectDlg", nullptr},
     {L"SendContextMessage", &COvAppGuiModExp::SendContextMessage},
     {L"CallPropEditList", &COvAppGuiModExp::CallPropEditList},
-    {L"CallCreateHtmlEditView", nullptr},
-    {L"CallCreateHtmlReadView", nullptr},
+    {L"CallCreateHtmlEditView", &COvAppGuiModExp::CallCreateHtmlEditView},
+    {L"CallCreateHtmlReadView", &COvAppGuiModExp::CallCreateHtmlReadView},
     {L"CallShellExecute", &COvAppGuiModExp::CallShellExecute},
     {L"CallCreateRecordEditList", nullptr},
-    {L"CallCreateOXLogListCtrl", nullptr},
+    {L"CallCreateOXLogListCtrl", &COvAppGuiModExp::CallCreateOXLogListCtrl},
     {L"CallCheckPasswordIsSame", &COvAppGuiModExp::CallCheckPasswordIsSame},
     {L"CallEncryptString", &COvAppGuiModExp::CallEncryptString},
     {L"CallDecryptString", &COvAppGuiModExp::CallDecryptString},
@@ -161,6 +161,31 @@ CString COvAppGuiModExp::CallCreateMacroEdit(const wchar_t* paramsXml) {
         HWND window = GetWindowFactory()->CreateMacroEdit(request);
         return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();
     });
+}
+
+// The in-place windows (bit 0x40): their handle as decimal text; "" for other modes and when no
+// window was made.
+CString COvAppGuiModExp::CreateInPlace(const wchar_t* paramsXml,
+                                       HWND (IGuiWindowFactory::*make)(const CGuiCreateRequest&)) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        CGuiCreateRequest request;
+        if (!ReadCreateRequest(context, paramsXml, false, true, request) ||
+            request.mode != GuiCreateMode::InPlace)
+            return CString();
+        return HandleText((GetWindowFactory()->*make)(request));
+    });
+}
+
+CString COvAppGuiModExp::CallCreateHtmlEditView(const wchar_t* paramsXml) {
+    return CreateInPlace(paramsXml, &IGuiWindowFactory::CreateHtmlEditView);
+}
+
+CString COvAppGuiModExp::CallCreateHtmlReadView(const wchar_t* paramsXml) {
+    return CreateInPlace(paramsXml, &IGuiWindowFactory::CreateHtmlReadView);
+}
+
+CString COvAppGuiModExp::CallCreateOXLogListCtrl(const wchar_t* paramsXml) {
+    return CreateInPlace(paramsXml, &IGuiWindowFactory::CreateLogList);
 }
 
 CString COvAppGuiModExp::SendContextMessage(const wchar_t* paramsXml) {

@@ -2,14 +2,38 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListDialog.h"
+#include "OvAppGuiMod/lists/OXLogListWnd.h"
+#include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
+#include "OvAppGuiMod/pages/OXHtmlEditView.h"
+#include "OvAppGuiMod/pages/OXHtmlReadView.h"
 
 namespace {
+
+// The parent and rectangle of an in-place request; null parent for an unknown handle.
+wxWindow* InPlaceParent(const CGuiCreateRequest& request, wxRect& rect) {
+    wxWindow* parent = GetHandleWindow(request.parent);
+    if (parent)
+        rect = request.rect.IsRectEmpty()
+                   ? wxRect(parent->GetClientSize())
+                   : wxRect(request.rect.left, request.rect.top, request.rect.Width(), request.rect.Height());
+    return parent;
+}
+
+// Places a made window on its rectangle and shows it; its handle, or null.
+HWND Placed(wxWindow* window, CWnd* wnd, const wxRect& rect) {
+    if (!window)
+        return nullptr;
+    window->SetSize(rect);
+    window->Show();
+    return wnd->GetSafeHwnd();
+}
 
 class CWxWindowFactory : public IGuiWindowFactory {
 public:
@@ -43,7 +67,44 @@ public:
         dialog->Show();
         return nullptr;
     }
-    HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
+    // In place; the child frame of the main frame (0x80) is not made here yet.
+    HWND CreateMacroEdit(const CGuiCreateRequest& request) override {
+        if (request.mode != GuiCreateMode::InPlace)
+            return nullptr;
+        wxRect rect;
+        wxWindow* parent = InPlaceParent(request, rect);
+        auto* editor = parent ? MacroEditCtrl::COXMacroEditContainer::Create(parent, GetGlobalResourceID(),
+                                                                             request.contextXml)
+                              : nullptr;
+        return Placed(editor, editor, rect);
+    }
+    HWND CreateHtmlReadView(const CGuiCreateRequest& request) override {
+        wxRect rect;
+        wxWindow* parent = InPlaceParent(request, rect);
+        auto* view = parent ? HtmlReadView::COXHtmlReadViewContainer::Create(parent, GetGlobalResourceID(),
+                                                                             request.contextXml)
+                            : nullptr;
+        return Placed(view, view, rect);
+    }
+    HWND CreateHtmlEditView(const CGuiCreateRequest& request) override {
+        wxRect rect;
+        wxWindow* parent = InPlaceParent(request, rect);
+        auto* editor = parent ? HtmlEditView::COXHtmlEditViewContainer::Create(parent, GetGlobalResourceID(),
+                                                                               request.contextXml)
+                              : nullptr;
+        return Placed(editor, editor, rect);
+    }
+    HWND CreateLogList(const CGuiCreateRequest& request) override {
+        wxRect rect;
+        wxWindow* parent = InPlaceParent(request, rect);
+        auto* list = parent ? XLogListCtrl::COXLogListContainer::Create(parent, GetGlobalResourceID(),
+                                                                        request.contextXml)
+                            : nullptr;
+        if (list)
+            SendMessage(list->GetSafeHwnd(), 0x140B, 0,
+                        reinterpret_cast<LPARAM>(request.contextXml.GetString()));
+        return Placed(list, list, rect);
+    }
 };
 
 class CWxDocumentLauncher : public IDocumentLauncher {
