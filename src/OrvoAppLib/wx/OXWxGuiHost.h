@@ -50,6 +50,9 @@ public:
     int RunAutoLogonDialog(const wchar_t* address, const wchar_t* userField, const wchar_t* passwordField,
                            const wchar_t* form, const wchar_t* user, const wchar_t* password,
                            int seconds) override;
+    // A spider panel: handed on the GUI thread to the object registered as "GUID_OVSPIDERWINDOWS"
+    // (IOXSpiderWindows); without one null and one WARN line.
+    HWND CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) override;
     // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
     int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
     UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;
