@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/combobox.h>
+#include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/listctrl.h>
@@ -82,7 +83,11 @@ protected:
         if (frame)
             frame->Destroy();
         frame = nullptr;
-        PumpPending();
+        // Top-level windows go at idle time; none may stay on screen for the next test.
+        PumpUntil([] {
+            wxTheApp->ProcessIdle();
+            return wxTopLevelWindows.IsEmpty();
+        });
         SpiderUi::InstallOpener(previousOpener);
         app.RegisterInterface(L"GUID_OVAPPCOMMODULE", nullptr);
         app.SetGuiHost(nullptr);
@@ -127,8 +132,14 @@ protected:
         const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
         if (!folder || !*folder || !window)
             return;
-        PumpPending();
+        wxGetTopLevelParent(window)->Raise();
+        window->Refresh();
+        PumpSettled();
         window->Update();
+        for (int round = 0; round < 10; ++round) {  // GTK draws on its frame clock
+            PumpSettled();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         CString path = CString::FromUtf8(folder) + L"/" + name;
         EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
     }
@@ -267,7 +278,13 @@ TEST_F(SpiderPanelsTest, PostedMessagesFillThePanelsAndTheyGoCleanly) {
     EXPECT_EQ(tasks->GetModel().GetState(0), CTaskListModel::kRunning);
     EXPECT_EQ(downloads->GetModel().FindRow(70000), 0);
     EXPECT_EQ(downloads->GetModel().GetCell(0, 4), L"2.00 M");
-    EXPECT_EQ(dynamic_cast<wxListCtrl*>(downloads->GetListWindow())->GetItemText(0, 5), wxString::FromUTF8("完成:45.00%"));
+    auto* downloadView = dynamic_cast<wxDataViewCtrl*>(downloads->GetListWindow());
+    ASSERT_NE(downloadView, nullptr);
+    auto* downloadRows = dynamic_cast<wxDataViewVirtualListModel*>(downloadView->GetModel());
+    EXPECT_EQ(downloadRows->GetCount(), 3u);
+    wxVariant bar;
+    downloadRows->GetValueByRow(bar, 0, 5);
+    EXPECT_EQ(bar.GetString(), wxString::FromUTF8("45\t完成:45.00%"));  // a bar at 45 with its text
     EXPECT_EQ(downloads->GetModel().GetImage(1), CDownloadLogModel::kFailed);
     Screenshot(host, L"gathering-panels.png");
 

@@ -48,6 +48,8 @@ COvLogListCtrl::COvLogListCtrl(wxWindow* parent, IListRows& rows, bool checkBoxe
     wxFont bold = GetFont();
     bold.MakeBold();
     m_bold.SetFont(bold);
+    m_red.SetTextColour(wxColour(255, 0, 0));
+    m_red.SetBackgroundColour(*wxWHITE);
 }
 
 wxString COvLogListCtrl::OnGetItemText(long item, long column) const {
@@ -63,9 +65,11 @@ int COvLogListCtrl::OnGetItemColumnImage(long item, long column) const {
 }
 
 wxItemAttr* COvLogListCtrl::OnGetItemAttr(long item) const {
-    if (item >= 0 && item < m_rows.GetRowCount() && m_rows.IsBold(static_cast<int>(item)))
-        return &m_bold;
-    return nullptr;
+    if (item < 0 || item >= m_rows.GetRowCount())
+        return nullptr;
+    if (m_rows.IsRed(static_cast<int>(item)))
+        return &m_red;
+    return m_rows.IsBold(static_cast<int>(item)) ? &m_bold : nullptr;
 }
 
 bool COvLogListCtrl::OnGetItemIsChecked(long item) const {
@@ -108,8 +112,12 @@ BOOL COvLogPanel::Create(DWORD style, const CRect* rect, wxWindow* parent, UINT 
         showToolBar = false;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     if (showToolBar && m_captionId) {
+        // The caption beside the tool bar, so that a longer caption takes the room it needs.
         BuildToolBar();
-        sizer->Add(m_toolBar, 0, wxEXPAND);
+        auto* header = new wxBoxSizer(wxHORIZONTAL);
+        header->Add(m_caption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
+        header->Add(m_toolBar, 1, wxEXPAND);
+        sizer->Add(header, 0, wxEXPAND);
     }
     m_listWindow = MakeListWindow();
     sizer->Add(m_listWindow, 1, wxEXPAND);
@@ -122,11 +130,23 @@ BOOL COvLogPanel::Create(DWORD style, const CRect* rect, wxWindow* parent, UINT 
     return TRUE;
 }
 
+std::vector<wxBitmap> COvLogPanel::RowBitmaps() const {
+    std::vector<wxBitmap> bitmaps;
+    for (int index : m_rowImageIndexes)
+        bitmaps.push_back(SmallImage(index));
+    return bitmaps;
+}
+
+int COvLogPanel::GetColumnWidth(int col) const {
+    COvLogListCtrl* list = ReportList();
+    return list ? list->GetColumnWidth(col) : m_columns.at(static_cast<size_t>(col)).width;
+}
+
 wxWindow* COvLogPanel::MakeListWindow() {
     auto* list = new COvLogListCtrl(this, Rows(), false);
     m_rowImages = std::make_unique<wxImageList>(16, 16, true, 2);
-    for (int index : m_rowImageIndexes)
-        m_rowImages->Add(SmallImage(index));
+    for (const wxBitmap& bitmap : RowBitmaps())
+        m_rowImages->Add(bitmap);
     list->SetImageList(m_rowImages.get(), wxIMAGE_LIST_SMALL);
     for (size_t col = 0; col < m_columns.size(); ++col) {
         const ColumnSpec& spec = m_columns[col];
@@ -144,12 +164,10 @@ void COvLogPanel::BuildToolBar() {
     m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT | wxTB_NODIVIDER);
     m_toolBar->SetToolBitmapSize(wxSize(16, 16));
-    m_caption = new wxStaticText(m_toolBar, wxID_ANY, ToWx(Text(m_captionId, m_captionDefault)));
+    m_caption = new wxStaticText(this, wxID_ANY, ToWx(Text(m_captionId, m_captionDefault)));
     wxFont bold = m_caption->GetFont();
     bold.MakeBold();
     m_caption->SetFont(bold);
-    m_toolBar->AddControl(m_caption);
-    m_toolBar->AddSeparator();
     AddToolControls(m_toolBar);
     for (const ToolSpec& tool : m_tools) {
         if (!tool.command) {
@@ -172,7 +190,7 @@ CString COvLogPanel::GetCaptionText() const {
 void COvLogPanel::SetCaptionText(const CString& text) {
     if (m_caption && FromWx(m_caption->GetLabel()) != text) {
         m_caption->SetLabel(ToWx(text));
-        m_toolBar->Realize();
+        Layout();
     }
 }
 
@@ -280,10 +298,9 @@ void COvLogPanel::SaveLogListToFile() {
     } else if (extension == L"xls") {
         std::vector<CString> titles;
         std::vector<int> widths;
-        COvLogListCtrl* list = ReportList();
         for (size_t col = 0; col < m_columns.size(); ++col) {
             titles.push_back(Text(m_columns[col].textId, m_columns[col].text));
-            widths.push_back(list ? list->GetColumnWidth(static_cast<int>(col)) : m_columns[col].width);
+            widths.push_back(GetColumnWidth(static_cast<int>(col)));
         }
         if (WriteExcelFile(path, titles, widths, AllRows())) {
             SpiderUi::NoteWrittenFile(path);

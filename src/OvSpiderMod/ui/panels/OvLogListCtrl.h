@@ -50,6 +50,8 @@ public:
     virtual CString GetCell(int row, int col) const = 0;
     virtual int GetImage(int row) const = 0;
     virtual bool IsBold(int row) const { return (void)row, false; }
+    // Shown in red on white (a rejected row).
+    virtual bool IsRed(int row) const { return (void)row, false; }
     virtual bool IsChecked(int row) const { return (void)row, false; }
     virtual void OnCheckChanged(int row, bool checked) { (void)row, (void)checked; }
 };
@@ -66,6 +68,7 @@ public:
 private:
     IListRows& m_rows;
     mutable wxItemAttr m_bold;
+    mutable wxItemAttr m_red;
 };
 
 class COvLogPanel : public wxPanel, public CWnd {
@@ -95,10 +98,14 @@ public:
     virtual std::vector<int> GetSelectedRows() const;
 
 protected:
+    // The column's shown width in pixels.
+    virtual int GetColumnWidth(int col) const;
     // Whether "PAM_HIDEMINITOOLBAR" may hide the tool bar.
     virtual bool HonoursHideToolBar() const { return false; }
     // Makes the list window (a COvLogListCtrl by default) and its columns.
     virtual wxWindow* MakeListWindow();
+    // The row images' bitmaps (m_rowImageIndexes).
+    std::vector<wxBitmap> RowBitmaps() const;
     virtual IListRows& Rows() = 0;
     // Called once the window and the context exist (registration, first rows).
     virtual void OnCreated() {}

@@ -170,6 +170,27 @@ void COvDownloaderPanel::OnCreated() {
             downloader->SetDownloadLogWindow(GetSafeHwnd());
 }
 
+wxWindow* COvDownloaderPanel::MakeListWindow() {
+    m_view = new CDownloadListView(this, *this, [this](int row) { return m_model.GetProgress(row); }, RowBitmaps());
+    for (size_t col = 0; col < m_columns.size(); ++col)
+        m_view->AddColumn(ToWx(Text(m_columns[col].textId, m_columns[col].text)), m_columns[col].width, col == 5);
+    return m_view;
+}
+
+std::vector<int> COvDownloaderPanel::GetSelectedRows() const {
+    return m_view ? m_view->GetSelectedRows() : std::vector<int>();
+}
+
+void COvDownloaderPanel::SelectRows(const std::vector<int>& rows) {
+    if (m_view)
+        m_view->SelectRows(rows);
+}
+
+int COvDownloaderPanel::GetColumnWidth(int col) const {
+    wxDataViewColumn* column = m_view ? m_view->GetColumn(static_cast<unsigned int>(col)) : nullptr;
+    return column ? column->GetWidth() : m_columns.at(static_cast<size_t>(col)).width;
+}
+
 CString COvDownloaderPanel::GetCell(int row, int col) const {
     const int progress = col == 5 ? m_model.GetProgress(row) : -1;
     if (progress >= 0)
@@ -186,8 +207,11 @@ LRESULT COvDownloaderPanel::OnListMessage(UINT message, WPARAM wParam, LPARAM lP
 }
 
 void COvDownloaderPanel::UpdateView(int first, int last) {
-    SetCaptionText(m_model.GetCaption().IsEmpty() ? GetCaptionText() : m_model.GetCaption());
-    COvLogPanel::UpdateView(first, last);
+    (void)first, (void)last;
+    if (!m_model.GetCaption().IsEmpty())
+        SetCaptionText(m_model.GetCaption());
+    if (m_view)
+        m_view->UpdateRows(m_model.GetRowCount());
 }
 
 void COvDownloaderPanel::OnListCommand(int command) {

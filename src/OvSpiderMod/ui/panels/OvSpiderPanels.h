@@ -6,6 +6,7 @@
 #pragma once
 
 #include "OvSpiderMod/ui/common/InPlaceValue.h"
+#include "OvSpiderMod/ui/panels/DownloadListView.h"
 #include "OvSpiderMod/ui/panels/OvLogListCtrl.h"
 #include "OvSpiderMod/ui/panels/model/DownloadLogModel.h"
 #include "OvSpiderMod/ui/panels/model/SelectURLModel.h"
@@ -75,10 +76,19 @@ public:
 
 protected:
     IListRows& Rows() override { return *this; }
+    wxWindow* MakeListWindow() override;
     void OnCreated() override;
     LRESULT OnListMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnListCommand(int command) override;
     void UpdateView(int first, int last) override;
+
+public:
+    std::vector<int> GetSelectedRows() const override;
+    int GetColumnWidth(int col) const override;
+    // Selects the rows (tests, and a re-download asked by an act).
+    void SelectRows(const std::vector<int>& rows);
+
+private:
 
 private:
     int GetRowCount() const override { return m_model.GetRowCount(); }
@@ -88,6 +98,7 @@ private:
     void BrowseSource();
 
     CDownloadLogModel m_model;
+    CDownloadListView* m_view = nullptr;
     bool m_registered = false;
 };
 

@@ -54,6 +54,7 @@ private:
     int GetRowCount() const override { return m_model.GetRowCount(); }
     CString GetCell(int row, int col) const override;
     int GetImage(int row) const override { return m_model.GetRow(row).nImage; }
+    bool IsRed(int row) const override { return m_model.GetRow(row).bRejected; }
     void ReadControls();
     void ShowModel();
 
