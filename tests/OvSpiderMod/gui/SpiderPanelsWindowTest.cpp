@@ -5,6 +5,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
@@ -59,6 +64,18 @@ public:
     void OpenAddress(const CString& url) override { opened.push_back(url); }
     void OpenFile(const CString& path) override { opened.push_back(path); }
     std::vector<CString> opened;
+};
+
+// The wx host with the save question answered by the test.
+class SaveAnswerHost : public COXWxGuiHost {
+public:
+    int ChooseFileToSave(const wchar_t*, const wchar_t*, const wchar_t*, CString& path) override {
+        ++asked;
+        path = answer;
+        return answer.IsEmpty() ? 0 : 1;
+    }
+    CString answer;
+    int asked = 0;
 };
 
 class SpiderPanelsTest : public SpiderModTest {
@@ -144,7 +161,7 @@ protected:
         EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
     }
 
-    COXWxGuiHost wxHost;
+    SaveAnswerHost wxHost;
     COXWxAppUtilityUi utilityUi;
     FakeMetadataObject metadata;
     RecordingOpener opener;
@@ -288,6 +305,48 @@ TEST_F(SpiderPanelsTest, PostedMessagesFillThePanelsAndTheyGoCleanly) {
     EXPECT_EQ(downloads->GetModel().GetImage(1), CDownloadLogModel::kFailed);
     Screenshot(host, L"gathering-panels.png");
 
+    // Saved as text: one line per row, every cell followed by a tab, CR LF between lines; only the
+    // file just written is opened. xls without the Excel class and other extensions write nothing.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvo-spider-panels";
+    std::filesystem::create_directories(folder);
+    struct SaveCase {
+        const char* name;
+        const char* asked;
+        const char* written;  // null: nothing written
+    };
+    for (const SaveCase& c : std::vector<SaveCase>{{"no extension", "log", "log.txt"},
+                                                  {"xls without the Excel class", "log.xls", nullptr},
+                                                  {"other extension", "log.sh", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        opener.opened.clear();
+        std::filesystem::remove(folder / c.asked);
+        wxHost.answer = CString::FromUtf8((folder / c.asked).string().c_str());
+        SendMessage(urls->GetSafeHwnd(), CWnd::kCommandMessage, COvSpiderLogPanel::kSaveLog, 0);
+        if (!c.written) {
+            EXPECT_FALSE(std::filesystem::exists(folder / c.asked));
+            EXPECT_TRUE(opener.opened.empty());
+            continue;
+        }
+        const std::filesystem::path written = folder / c.written;
+        std::ifstream in(written, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CStringArray expected;
+        for (int row = 0; row < urls->GetModel().GetRowCount(); ++row) {
+            CString line;
+            for (int col = 0; col < CURLLogModel::kColumnCount; ++col)
+                line += urls->GetModel().GetCell(row, col) + L"\t";
+            expected.Add(line);
+        }
+        std::string joined;
+        for (INT_PTR i = 0; i < expected.GetSize(); ++i)
+            joined += std::string(i ? "\r\n" : "") + WideToAnsi(expected[i].GetString());
+        EXPECT_EQ(bytes, joined);
+        ASSERT_EQ(opener.opened.size(), 1u);
+        EXPECT_EQ(opener.opened[0], CString::FromUtf8(written.string().c_str()));
+    }
+    std::filesystem::remove_all(folder);
+    opener.opened.clear();
+
     // The browse command opens the first selected row's address through the opener.
     urlList->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     urlList->SetItemState(5, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -384,4 +443,49 @@ TEST_F(SpiderPanelsTest, SiteAddressPanelFetchesOnAWorkerAndFilters) {
 
     server.stop();
     serving.join();
+}
+
+namespace {
+
+std::atomic<int> g_made{0};
+std::atomic<int> g_freed{0};
+
+class CountedAttachment : public SpiderObjects::CSpiderAttachment {
+public:
+    CountedAttachment() { ++g_made; }
+    ~CountedAttachment() override { ++g_freed; }
+};
+
+}  // namespace
+
+// Four threads post the downloader's queued-attachment message while the panel goes halfway:
+// every copy is freed once, by the panel or, once it is gone, by the sender (ASan sees the rest).
+TEST_F(SpiderPanelsTest, PayloadsToAPanelDestroyedHalfwayAreFreedOnce) {
+    auto* downloads = PanelOf<COvDownloaderPanel>(GetSpiderModExp()->CallCreateDownloaderLogList(ContextXml(host, nullptr)));
+    ASSERT_NE(downloads, nullptr);
+    const HWND handle = downloads->GetSafeHwnd();
+    g_made = 0;
+    g_freed = 0;
+    std::atomic<int> posted{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 2500; ++i) {
+                auto* copy = new CountedAttachment;
+                copy->SetAttID(t * 100000 + i);
+                const LPARAM payload = reinterpret_cast<LPARAM>(static_cast<ISpiderAttachment*>(copy));
+                if (!PostMessage(handle, WM_SPIDER_DOWNLOADLOG, Code(i, 10), payload, ReleaseDownloadLogPayload))
+                    ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, Code(i, 10), payload);
+                ++posted;
+            }
+        });
+    }
+    ASSERT_TRUE(PumpUntil([&] { return downloads->GetModel().GetRowCount() >= 1000 || posted == 10000; }));
+    downloads->Destroy();
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_TRUE(PumpUntil([] { return g_freed == g_made; }));
+    EXPECT_EQ(g_made, 10000);
+    EXPECT_EQ(g_freed, 10000);
+    EXPECT_EQ(GetDownloaderList(), nullptr);
 }
