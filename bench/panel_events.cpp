@@ -151,7 +151,8 @@ public:
                     list->SetItem(it->second, 5, wxString::Format("%.2f%%", static_cast<double>(lParam)));
             } else if (code == 10) {
                 auto* attachment = reinterpret_cast<ISpiderAttachment*>(lParam);
-                m_rows[attachment->GetAttID()] = list->InsertItem(list->GetItemCount(), ToWx(attachment->GetFileURL()));
+                m_rows[attachment->GetAttID()] =
+                    list->InsertItem(list->GetItemCount(), ToWx(attachment->GetFileURL()));
             }
             ReleaseDownloadLogPayload(msg, wParam, lParam);
             ++downloadMessages;
@@ -173,13 +174,16 @@ Figures RunPeer(wxFrame* frame, int urlMessages, int progressMessages, StallMete
     frame->Layout();
     HWND handle = RegisterMessageTarget(&peer, true);
     for (int id = 1; id <= kAttachments; ++id)
-        PostMessage(handle, WM_SPIDER_DOWNLOADLOG, Code(0, 10), QueuedAttachment(id), ReleaseDownloadLogPayload);
+        PostMessage(handle, WM_SPIDER_DOWNLOADLOG, Code(0, 10), QueuedAttachment(id),
+                    ReleaseDownloadLogPayload);
     Pump([&] { return peer.downloadMessages == kAttachments; });
     Figures figures;
     meter.Begin();
     const auto start = Clock::now();
     std::thread posting([&] { PostAll(handle, handle, urlMessages, progressMessages); });
-    Pump([&] { return peer.urlRows == urlMessages && peer.downloadMessages == kAttachments + progressMessages; });
+    Pump([&] {
+        return peer.urlRows == urlMessages && peer.downloadMessages == kAttachments + progressMessages;
+    });
     figures.seconds = Seconds(Clock::now() - start);
     posting.join();
     meter.Stop();
@@ -201,7 +205,8 @@ Figures RunOurs(COXAppBase& app, wxFrame* frame, int urlMessages, int progressMe
     const CString xml = app.BuildCurrentContext(&bag, GetClientObject()->GetSysActInst(11), nullptr, nullptr);
     auto* urls = new SpiderLogList::COvSpiderLogPanel;
     auto* downloads = new SpiderLogList::COvDownloaderPanel;
-    if (!urls->Create(0, nullptr, frame, 1, TRUE, xml) || !downloads->Create(0, nullptr, frame, 2, TRUE, xml)) {
+    if (!urls->Create(0, nullptr, frame, 1, TRUE, xml) ||
+        !downloads->Create(0, nullptr, frame, 2, TRUE, xml)) {
         std::fprintf(stderr, "the panels could not be made\n");
         std::exit(1);
     }
@@ -219,11 +224,12 @@ Figures RunOurs(COXAppBase& app, wxFrame* frame, int urlMessages, int progressMe
     std::thread posting([&] {
         PostAll(urlHandle, downloadHandle, urlMessages, progressMessages);
         // Delivery keeps posting order: this caption comes after every progress message.
-        PostMessage(downloadHandle, WM_SPIDER_DOWNLOADLOG, Code(0, 17), reinterpret_cast<LPARAM>(new CString(L"end")),
-                    ReleaseDownloadLogPayload);
+        PostMessage(downloadHandle, WM_SPIDER_DOWNLOADLOG, Code(0, 17),
+                    reinterpret_cast<LPARAM>(new CString(L"end")), ReleaseDownloadLogPayload);
     });
     Pump([&] {
-        return urls->GetModel().GetRowCount() == std::min(urlMessages, 100000) && downloads->GetModel().GetCaption() == L"end";
+        return urls->GetModel().GetRowCount() == std::min(urlMessages, 100000) &&
+               downloads->GetModel().GetCaption() == L"end";
     });
     urls->FlushView();
     downloads->FlushView();
@@ -246,9 +252,10 @@ Figures RunOurs(COXAppBase& app, wxFrame* frame, int urlMessages, int progressMe
 }
 
 void Print(const char* side, const Figures& figures, int messages) {
-    std::printf("%s: %d messages in %.2f s (%.0f messages/s), longest GUI stall %.1f ms, scroll to and select the "
-                "last row %.1f ms\n",
-                side, messages, figures.seconds, messages / figures.seconds, figures.stallMs, figures.scrollMs);
+    std::printf(
+        "%s: %d messages in %.2f s (%.0f messages/s), longest GUI stall %.1f ms, scroll to and select the "
+        "last row %.1f ms\n",
+        side, messages, figures.seconds, messages / figures.seconds, figures.stallMs, figures.scrollMs);
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ CString COvSpiderModExp::CallClearSpiderSite(const wchar_t* paramsXml) {
 }
 
 std::unique_ptr<SpiderObjects::CSpiderAttachment> spidermod_exp::ReadStoredAttachment(int attId,
-                                                                                    const wchar_t* caller) {
+                                                                                      const wchar_t* caller) {
     IResObject* attachments = ResourceByCode(L"RES_SYSATTACHMENT");
     ISQLClient* sql = GetSQLClient();
     IComClientObject* metadata = GetClientObject();
@@ -272,10 +272,12 @@ std::unique_ptr<SpiderObjects::CSpiderAttachment> spidermod_exp::ReadStoredAttac
     if (!dict)
         return nullptr;
     attachment->SetSheetTitle(sheet->GetSysResName());
-    const CString code = dict->GetCodeFieldName(), table = dict->GetTableName(), key = dict->GetKeyFieldName();
-    if (!COXStringHelper::IsSQLName(code) || !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key)) {
-        g_AppLogger.LogError(L"%s: the sheet of attachment %d names no valid code, table or key column", caller,
-                             attId);
+    const CString code = dict->GetCodeFieldName(), table = dict->GetTableName(),
+                  key = dict->GetKeyFieldName();
+    if (!COXStringHelper::IsSQLName(code) || !COXStringHelper::IsSQLName(table) ||
+        !COXStringHelper::IsSQLName(key)) {
+        g_AppLogger.LogError(L"%s: the sheet of attachment %d names no valid code, table or key column",
+                             caller, attId);
         return nullptr;
     }
     CString select(FormatText(L"SELECT %s FROM %s WHERE %s=%d", code, table, key, attachment->GetRecordID()));

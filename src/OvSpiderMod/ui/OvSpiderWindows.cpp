@@ -28,9 +28,8 @@ bool g_registered = false;
 template <class Panel>
 HWND MakePanel(wxWindow* host, const CRect* rect, const wchar_t* contextXml) {
     auto panel = std::make_unique<Panel>();
-    if (!panel->Create(kChildVisible, rect, host, static_cast<UINT>(GetGlobalResourceID()), TRUE,
-                       contextXml))
-        return nullptr;  // no window was made: the object goes here
+    if (!panel->Create(kChildVisible, rect, host, static_cast<UINT>(GetGlobalResourceID()), TRUE, contextXml))
+        return nullptr;                     // no window was made: the object goes here
     return panel.release()->GetSafeHwnd();  // the window owns it now
 }
 
@@ -42,24 +41,24 @@ HWND COvSpiderWindows::CreateSpiderPanel(int kind, HWND host, const CRect* rect,
         return nullptr;
     try {
         switch (kind) {
-        case IGuiHost::kSpiderLogPanel:
-            return MakePanel<SpiderLogList::COvSpiderLogPanel>(parent, rect, contextXml);
-        case IGuiHost::kSpiderTaskPanel:
-            return MakePanel<SpiderLogList::COvSpiderTaskPanel>(parent, rect, contextXml);
-        case IGuiHost::kDownloaderPanel:
-            return MakePanel<SpiderLogList::COvDownloaderPanel>(parent, rect, contextXml);
-        case IGuiHost::kSelectURLPanel:
-            return MakePanel<SpiderLogList::COvSelectURLPanel>(parent, rect, contextXml);
-        case IGuiHost::kSiteLinkItemPanel: {
-            auto* panel = new SpiderRuleCfg::CWebSiteURLItemDlg;
-            if (!panel->Create(parent, contextXml)) {
-                delete panel;
-                return nullptr;
+            case IGuiHost::kSpiderLogPanel:
+                return MakePanel<SpiderLogList::COvSpiderLogPanel>(parent, rect, contextXml);
+            case IGuiHost::kSpiderTaskPanel:
+                return MakePanel<SpiderLogList::COvSpiderTaskPanel>(parent, rect, contextXml);
+            case IGuiHost::kDownloaderPanel:
+                return MakePanel<SpiderLogList::COvDownloaderPanel>(parent, rect, contextXml);
+            case IGuiHost::kSelectURLPanel:
+                return MakePanel<SpiderLogList::COvSelectURLPanel>(parent, rect, contextXml);
+            case IGuiHost::kSiteLinkItemPanel: {
+                auto* panel = new SpiderRuleCfg::CWebSiteURLItemDlg;
+                if (!panel->Create(parent, contextXml)) {
+                    delete panel;
+                    return nullptr;
+                }
+                return panel->GetSafeHwnd();
             }
-            return panel->GetSafeHwnd();
-        }
-        default:
-            return nullptr;
+            default:
+                return nullptr;
         }
     } catch (const std::exception& error) {
         g_AppLogger.LogError(L"Spider windows: panel %d failed: %S", kind, error.what());

@@ -16,9 +16,9 @@
 #include <wx/combobox.h>
 #include <wx/dataview.h>
 #include <wx/frame.h>
-#include <wx/textctrl.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include "OrvoAppLib/IGuiHost.h"
@@ -84,7 +84,7 @@ protected:
         if (!WxTestHasDisplay())
             GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
         SpiderModTest::SetUp();
-        InstallGuiThreadRunner();  // as the wx application does: windows answer on the GUI thread
+        InstallGuiThreadRunner();          // as the wx application does: windows answer on the GUI thread
         COXAppUtility::SetUi(&utilityUi);  // the module's icons
         app.SetGuiHost(&wxHost);
         app.RegisterRuntimeObj(1020, RUNTIME_CLASS(CSysActInstContext));
@@ -123,7 +123,8 @@ protected:
         acts.push_back(act);
         auto* actInst = new CSysActInst;
         CString idText = COXStringHelper::toString(id);
-        COXObject row = Row({{L"ActInsID", idText}, {L"SysActID", L"1"}, {L"Instname", instName}, {L"ParamStr", L"<ROOT/>"}});
+        COXObject row = Row(
+            {{L"ActInsID", idText}, {L"SysActID", L"1"}, {L"Instname", instName}, {L"ParamStr", L"<ROOT/>"}});
         actInst->InitProps(&row);
         actInst->SetSysAct(act);
         actInsts.push_back(actInst);
@@ -139,7 +140,8 @@ protected:
             bag.SetValue(L"PAM_INPLACERECT", rect);
         for (const auto& [key, value] : more)
             bag.SetValue(key, value);
-        return app.BuildCurrentContext(&bag, actInstId ? metadata.GetSysActInst(actInstId) : nullptr, nullptr, nullptr);
+        return app.BuildCurrentContext(&bag, actInstId ? metadata.GetSysActInst(actInstId) : nullptr, nullptr,
+                                       nullptr);
     }
     template <class Panel>
     Panel* PanelOf(const CString& handleText) {
@@ -231,15 +233,18 @@ TEST_F(SpiderPanelsTest, ActionsMakeVisibleChildPanelsOfEveryKind) {
 
 TEST_F(SpiderPanelsTest, PostedMessagesFillThePanelsAndTheyGoCleanly) {
     COvSpiderModExp* actions = GetSpiderModExp();
-    auto* tasks = PanelOf<COvSpiderTaskPanel>(actions->CallCreateSpiderTaskList(ContextXml(host, L"0,0,1000,200")));
-    auto* urls = PanelOf<COvSpiderLogPanel>(actions->CallCreateSpiderLogList(ContextXml(host, L"0,200,1000,460")));
-    auto* downloads =
-        PanelOf<COvDownloaderPanel>(actions->CallCreateDownloaderLogList(ContextXml(host, L"0,460,1000,720")));
+    auto* tasks =
+        PanelOf<COvSpiderTaskPanel>(actions->CallCreateSpiderTaskList(ContextXml(host, L"0,0,1000,200")));
+    auto* urls =
+        PanelOf<COvSpiderLogPanel>(actions->CallCreateSpiderLogList(ContextXml(host, L"0,200,1000,460")));
+    auto* downloads = PanelOf<COvDownloaderPanel>(
+        actions->CallCreateDownloaderLogList(ContextXml(host, L"0,460,1000,720")));
     ASSERT_TRUE(tasks && urls && downloads);
     EXPECT_TRUE(tasks->IsRegistered() && urls->IsRegistered() && downloads->IsRegistered());
     EXPECT_EQ(GetSpiderTaskList(), tasks->GetSafeHwnd());
     // A second list of a kind is not taken.
-    auto* second = PanelOf<COvSpiderLogPanel>(actions->CallCreateSpiderLogList(ContextXml(host, L"0,0,10,10")));
+    auto* second =
+        PanelOf<COvSpiderLogPanel>(actions->CallCreateSpiderLogList(ContextXml(host, L"0,0,10,10")));
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->IsRegistered());
     second->Destroy();
@@ -261,10 +266,10 @@ TEST_F(SpiderPanelsTest, PostedMessagesFillThePanelsAndTheyGoCleanly) {
     }
     for (std::thread& worker : workers)
         worker.join();
-    PostMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 0, reinterpret_cast<LPARAM>(SiteBag(1, L"新闻站点")),
-                ReleaseSpiderMessage);
-    PostMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 0, reinterpret_cast<LPARAM>(SiteBag(2, L"博客站点")),
-                ReleaseSpiderMessage);
+    PostMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 0,
+                reinterpret_cast<LPARAM>(SiteBag(1, L"新闻站点")), ReleaseSpiderMessage);
+    PostMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 0,
+                reinterpret_cast<LPARAM>(SiteBag(2, L"博客站点")), ReleaseSpiderMessage);
     PostMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 1, reinterpret_cast<LPARAM>(SiteBag(1, L"")),
                 ReleaseSpiderMessage);
     const HWND log = GetDownloaderList();
@@ -276,10 +281,10 @@ TEST_F(SpiderPanelsTest, PostedMessagesFillThePanelsAndTheyGoCleanly) {
     }
     PostMessage(log, WM_SPIDER_DOWNLOADLOG, Code(70000, 12), 2 * 1048576, ReleaseDownloadLogPayload);
     PostMessage(log, WM_SPIDER_DOWNLOADLOG, Code(70000, 13), 45, ReleaseDownloadLogPayload);
-    PostMessage(log, WM_SPIDER_DOWNLOADLOG, Code(70001, 16), reinterpret_cast<LPARAM>(new CString(L"连接被拒绝")),
-                ReleaseDownloadLogPayload);
-    PostMessage(log, WM_SPIDER_DOWNLOADLOG, Code(0, 17), reinterpret_cast<LPARAM>(new CString(L"下载成功:1 下载失败:1")),
-                ReleaseDownloadLogPayload);
+    PostMessage(log, WM_SPIDER_DOWNLOADLOG, Code(70001, 16),
+                reinterpret_cast<LPARAM>(new CString(L"连接被拒绝")), ReleaseDownloadLogPayload);
+    PostMessage(log, WM_SPIDER_DOWNLOADLOG, Code(0, 17),
+                reinterpret_cast<LPARAM>(new CString(L"下载成功:1 下载失败:1")), ReleaseDownloadLogPayload);
 
     ASSERT_TRUE(PumpUntil([&] {
         return urls->GetModel().GetRowCount() == 100 && tasks->GetModel().GetRowCount() == 2 &&
@@ -315,8 +320,8 @@ TEST_F(SpiderPanelsTest, PostedMessagesFillThePanelsAndTheyGoCleanly) {
         const char* written;  // null: nothing written
     };
     for (const SaveCase& c : std::vector<SaveCase>{{"no extension", "log", "log.txt"},
-                                                  {"xls without the Excel class", "log.xls", nullptr},
-                                                  {"other extension", "log.sh", nullptr}}) {
+                                                   {"xls without the Excel class", "log.xls", nullptr},
+                                                   {"other extension", "log.sh", nullptr}}) {
         SCOPED_TRACE(c.name);
         opener.opened.clear();
         std::filesystem::remove(folder / c.asked);
@@ -390,7 +395,9 @@ TEST_F(SpiderPanelsTest, PickerTicksFiltersAndAnswersItsValue) {
     Screenshot(picker, L"url-picker.png");
 
     CString value;
-    EXPECT_EQ(SendMessage(picker->GetSafeHwnd(), SpiderUi::kGetValueMessage, 0, reinterpret_cast<LPARAM>(&value)), 0);
+    EXPECT_EQ(
+        SendMessage(picker->GetSafeHwnd(), SpiderUi::kGetValueMessage, 0, reinterpret_cast<LPARAM>(&value)),
+        0);
     EXPECT_NE(value.Find(L"http://a/news/1"), -1);
     EXPECT_EQ(value.Find(L"http://a/about"), -1);
 
@@ -416,7 +423,7 @@ TEST_F(SpiderPanelsTest, SiteAddressPanelFetchesOnAWorkerAndFilters) {
 
     const CString base = CString(L"http://127.0.0.1:") + COXStringHelper::toString(port) + L"/";
     const CString answer = GetSpiderModExp()->CallCreateWebSiteItemPanel(
-        ContextXml(host, nullptr, 11, {{L"PAM_INITWEBSITEURL", base}}));
+        ContextXml(host, nullptr, 11, {{L"PAM_INITWEBSITEURL", base}, {L"PAM_SHOWSPIDERDEPTH", L"1"}}));
     auto* panel = dynamic_cast<SpiderRuleCfg::CWebSiteURLItemDlg*>(GetHandleWindow(HandleFromText(answer)));
     ASSERT_NE(panel, nullptr);
     panel->OnFetch();
@@ -425,7 +432,8 @@ TEST_F(SpiderPanelsTest, SiteAddressPanelFetchesOnAWorkerAndFilters) {
     EXPECT_EQ(panel->GetModel().m_strName, L"Loopback News");
     ASSERT_EQ(panel->GetModel().GetRowCount(), 3);
 
-    auto* include = dynamic_cast<wxTextCtrl*>(panel->FindControl(SpiderRuleCfg::CWebSiteURLItemDlg::kInclude));
+    auto* include =
+        dynamic_cast<wxTextCtrl*>(panel->FindControl(SpiderRuleCfg::CWebSiteURLItemDlg::kInclude));
     include->SetValue("article,news");
     SendMessage(panel->GetSafeHwnd(), CWnd::kCommandMessage, SpiderRuleCfg::CWebSiteURLItemDlg::kApply, 0);
     EXPECT_TRUE(panel->GetModel().GetRow(2).bRejected);
@@ -461,7 +469,8 @@ public:
 // Four threads post the downloader's queued-attachment message while the panel goes halfway:
 // every copy is freed once, by the panel or, once it is gone, by the sender (ASan sees the rest).
 TEST_F(SpiderPanelsTest, PayloadsToAPanelDestroyedHalfwayAreFreedOnce) {
-    auto* downloads = PanelOf<COvDownloaderPanel>(GetSpiderModExp()->CallCreateDownloaderLogList(ContextXml(host, nullptr)));
+    auto* downloads = PanelOf<COvDownloaderPanel>(
+        GetSpiderModExp()->CallCreateDownloaderLogList(ContextXml(host, nullptr)));
     ASSERT_NE(downloads, nullptr);
     const HWND handle = downloads->GetSafeHwnd();
     g_made = 0;
@@ -474,7 +483,8 @@ TEST_F(SpiderPanelsTest, PayloadsToAPanelDestroyedHalfwayAreFreedOnce) {
                 auto* copy = new CountedAttachment;
                 copy->SetAttID(t * 100000 + i);
                 const LPARAM payload = reinterpret_cast<LPARAM>(static_cast<ISpiderAttachment*>(copy));
-                if (!PostMessage(handle, WM_SPIDER_DOWNLOADLOG, Code(i, 10), payload, ReleaseDownloadLogPayload))
+                if (!PostMessage(handle, WM_SPIDER_DOWNLOADLOG, Code(i, 10), payload,
+                                 ReleaseDownloadLogPayload))
                     ReleaseDownloadLogPayload(WM_SPIDER_DOWNLOADLOG, Code(i, 10), payload);
                 ++posted;
             }

@@ -20,8 +20,8 @@ const char* const kTagName = "orvo.resid";
 void TranslateChildren(wxWindow* window, const CString& word, const CString& section) {
     for (wxWindow* child : window->GetChildren()) {
         const int id = GetResourceId(child);
-        if (id > 0 && (wxDynamicCast(child, wxStaticText) || wxDynamicCast(child, wxButton) ||
-                       wxDynamicCast(child, wxCheckBox))) {
+        if (id > 0 && (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) ||
+                       dynamic_cast<wxCheckBox*>(child))) {
             CString key(FormatText(L"ID_%s_%d", word.GetString(), id).c_str());
             CString text = LookupLanguageText(key, FromWx(child->GetLabel()), section);
             child->SetLabel(ToWx(text));
@@ -53,7 +53,7 @@ void TranslateWindow(wxWindow* window, const wchar_t* pageWord) {
         return;
     const CString word(pageWord);
     const CString section = L"SPIDERCLIENT_" + word;
-    if (auto* top = wxDynamicCast(window, wxTopLevelWindow)) {
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(window)) {
         CString key(FormatText(L"ID_%s_TITLE", word.GetString()).c_str());
         top->SetTitle(ToWx(LookupLanguageText(key, FromWx(top->GetTitle()), section)));
     }

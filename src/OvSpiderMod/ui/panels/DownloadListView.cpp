@@ -54,7 +54,9 @@ public:
         }
     }
     unsigned int GetColumnCount() const override { return 6; }
-    wxString GetColumnType(unsigned int col) const override { return col == 0 ? "wxDataViewIconText" : "string"; }
+    wxString GetColumnType(unsigned int col) const override {
+        return col == 0 ? "wxDataViewIconText" : "string";
+    }
     void GetValueByRow(wxVariant& variant, unsigned int row, unsigned int col) const override {
         const int index = static_cast<int>(row);
         if (index >= m_rows.GetRowCount()) {
@@ -64,8 +66,9 @@ public:
         const wxString text = ToWx(m_rows.GetCell(index, static_cast<int>(col)));
         if (col == 0) {
             const int image = m_rows.GetImage(index);
-            wxIcon icon = image >= 0 && image < static_cast<int>(m_icons.size()) ? m_icons[static_cast<size_t>(image)]
-                                                                                  : wxIcon();
+            wxIcon icon = image >= 0 && image < static_cast<int>(m_icons.size())
+                              ? m_icons[static_cast<size_t>(image)]
+                              : wxIcon();
             variant << wxDataViewIconText(text, icon);
         } else if (col == m_barColumn) {
             variant = wxString::Format("%d\t", m_progress(index)) + text;

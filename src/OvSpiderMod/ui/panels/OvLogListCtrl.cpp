@@ -289,7 +289,8 @@ void COvLogPanel::SaveLogListToFile() {
     IOXWinApp* app = GetAppInterface();
     IGuiHost* host = app ? app->GetGuiHost() : nullptr;
     CString path;
-    if (!host || host->ChooseFileToSave(L"", CLogListExport::GetFileFilter(), L"", path) != 1 || path.IsEmpty())
+    if (!host || host->ChooseFileToSave(L"", CLogListExport::GetFileFilter(), L"", path) != 1 ||
+        path.IsEmpty())
         return;
     const CString extension = CLogListExport::NormaliseSavePath(path);
     if (extension == L"txt") {

@@ -171,9 +171,11 @@ void COvDownloaderPanel::OnCreated() {
 }
 
 wxWindow* COvDownloaderPanel::MakeListWindow() {
-    m_view = new CDownloadListView(this, *this, [this](int row) { return m_model.GetProgress(row); }, RowBitmaps());
+    m_view = new CDownloadListView(
+        this, *this, [this](int row) { return m_model.GetProgress(row); }, RowBitmaps());
     for (size_t col = 0; col < m_columns.size(); ++col)
-        m_view->AddColumn(ToWx(Text(m_columns[col].textId, m_columns[col].text)), m_columns[col].width, col == 5);
+        m_view->AddColumn(ToWx(Text(m_columns[col].textId, m_columns[col].text)), m_columns[col].width,
+                          col == 5);
     return m_view;
 }
 
@@ -216,21 +218,21 @@ void COvDownloaderPanel::UpdateView(int first, int last) {
 
 void COvDownloaderPanel::OnListCommand(int command) {
     switch (command) {
-    case kRedownload:
-        RedownloadSelected();
-        break;
-    case kSaveLog:
-        SaveLogListToFile();
-        break;
-    case kClearLog:
-        m_model.RemoveAll();
-        MarkDirty(-1, -1);
-        break;
-    case kBrowse:
-        BrowseSource();
-        break;
-    default:
-        break;
+        case kRedownload:
+            RedownloadSelected();
+            break;
+        case kSaveLog:
+            SaveLogListToFile();
+            break;
+        case kClearLog:
+            m_model.RemoveAll();
+            MarkDirty(-1, -1);
+            break;
+        case kBrowse:
+            BrowseSource();
+            break;
+        default:
+            break;
     }
 }
 
@@ -289,8 +291,9 @@ wxWindow* COvSelectURLPanel::MakeListWindow() {
 }
 
 void COvSelectURLPanel::AddToolControls(wxToolBar* toolBar) {
-    auto* label = new wxStaticText(toolBar, wxID_ANY, ToWx(Text(L"ID_SELECTURLLIST_FILTERTITLE", L"过滤关键字:")),
-                                   wxDefaultPosition, wxSize(100, -1), wxALIGN_RIGHT);
+    auto* label =
+        new wxStaticText(toolBar, wxID_ANY, ToWx(Text(L"ID_SELECTURLLIST_FILTERTITLE", L"过滤关键字:")),
+                         wxDefaultPosition, wxSize(100, -1), wxALIGN_RIGHT);
     toolBar->AddControl(label);
     m_keywords = new wxComboBox(toolBar, wxID_ANY, wxString(), wxDefaultPosition, wxSize(150, -1), 0, nullptr,
                                 wxCB_DROPDOWN | wxCB_SORT | wxTE_PROCESS_ENTER);
@@ -303,7 +306,8 @@ void COvSelectURLPanel::AddToolControls(wxToolBar* toolBar) {
 void COvSelectURLPanel::OnCreated() {
     ISysActInstContext* context = Context().GetContext();
     if (context)
-        m_model.FillURLs(context->GetParam(L"PAM_TOSELECTURLADDR", 1), context->GetParam(L"PAM_TOSELECTURLTITLE", 1),
+        m_model.FillURLs(context->GetParam(L"PAM_TOSELECTURLADDR", 1),
+                         context->GetParam(L"PAM_TOSELECTURLTITLE", 1),
                          context->GetIntParam(L"PAM_TOSELECTURLACTION", 1));
     MarkDirty(-1, -1);
     FlushView();

@@ -89,7 +89,6 @@ public:
     void SelectRows(const std::vector<int>& rows);
 
 private:
-
 private:
     int GetRowCount() const override { return m_model.GetRowCount(); }
     CString GetCell(int row, int col) const override;

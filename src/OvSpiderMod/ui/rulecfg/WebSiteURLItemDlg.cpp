@@ -10,14 +10,14 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WxText.h"
-#include "OrvoAppLib/IOXWinApp.h"
-#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 
@@ -58,8 +58,7 @@ bool CWebSiteURLItemDlg::Create(wxWindow* host, const wchar_t* contextXml) {
         if (auto* context = dynamic_cast<ISysActInstContext*>(object)) {
             if (context->InitFromXML(contextXml ? contextXml : L"")) {
                 initial = context->GetParam(L"PAM_INITWEBSITEURL", 1);
-                CString depthText = context->GetParam(L"PAM_SHOWSPIDERDEPTH", 1);
-                showDepth = depthText.IsEmpty() ? 1 : context->GetIntParam(L"PAM_SHOWSPIDERDEPTH", 1);
+                showDepth = context->GetIntParam(L"PAM_SHOWSPIDERDEPTH", 1);
             }
             context->Release();
         } else {

@@ -27,8 +27,18 @@ class CWebSiteURLItemDlg : public wxPanel,
                            public SpiderUi::IInPlaceValue,
                            private SpiderLogList::IListRows {
 public:
-    enum { kAddress = 1047, kFetch = 5038, kName = 1268, kDepth = 5053, kDepthLabel = 5069, kInclude = 5049,
-           kExclude = 4002, kApply = 5016, kHint = 5070, kList = 1425 };
+    enum {
+        kAddress = 1047,
+        kFetch = 5038,
+        kName = 1268,
+        kDepth = 5053,
+        kDepthLabel = 5069,
+        kInclude = 5049,
+        kExclude = 4002,
+        kApply = 5016,
+        kHint = 5070,
+        kList = 1425
+    };
 
     CWebSiteURLItemDlg();
     ~CWebSiteURLItemDlg() override;
