@@ -6,6 +6,7 @@
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
@@ -24,6 +25,7 @@
 #include "OvSpiderMod/siterule/WebSpiderSiteInfo.h"
 #include "OvSpiderMod/siterule/WebSpiderSitePage.h"
 #include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
+#include "OvSpiderMod/ui/OvSpiderWindows.h"
 
 namespace {
 
@@ -108,6 +110,8 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterInterface(L"GUID_OVSEARCHENGINE", dynamic_cast<CObject*>(GetSearchEngine()));
         CreateModuleFolders();
         StartSpiderScriptClient();
+        // The panels and the site address panel, under the wx host only.
+        SpiderUi::RegisterSpiderWindows(app);
     } catch (...) {
         return 0;
     }
@@ -132,5 +136,6 @@ extern "C" int ApplicationExiting() {
     ExitStep(L"stopping the search engine", StopSearchForExit);
     ExitStep(L"emptying apptmp", ClearModuleTempFolder);
     ExitStep(L"stopping the script HTTP client", StopSpiderScriptClient);
+    ExitStep(L"removing the spider windows", [] { SpiderUi::UnregisterSpiderWindows(GetAppInterface()); });
     return 1;
 }

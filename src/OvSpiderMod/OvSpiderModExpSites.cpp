@@ -254,6 +254,38 @@ CString COvSpiderModExp::CallClearSpiderSite(const wchar_t* paramsXml) {
     });
 }
 
+std::unique_ptr<SpiderObjects::CSpiderAttachment> spidermod_exp::ReadStoredAttachment(int attId,
+                                                                                      const wchar_t* caller) {
+    IResObject* attachments = ResourceByCode(L"RES_SYSATTACHMENT");
+    ISQLClient* sql = GetSQLClient();
+    IComClientObject* metadata = GetClientObject();
+    if (attId <= 0 || !attachments || !sql || !metadata)
+        return nullptr;
+    COXObject row;
+    CString error;
+    if (!sql->ReadResTableRecord(attachments->GetSYSRESID(), attId, 1, 0, &row, &error))
+        return nullptr;
+    auto attachment = std::make_unique<SpiderObjects::CSpiderAttachment>();
+    attachment->InitProps(&row);
+    IResObject* sheet = metadata->GetResObject(attachment->GetSheetID(), 0, nullptr);
+    ISysTableDict* dict = sheet ? sheet->GetTableDict() : nullptr;
+    if (!dict)
+        return nullptr;
+    attachment->SetSheetTitle(sheet->GetSysResName());
+    const CString code = dict->GetCodeFieldName(), table = dict->GetTableName(),
+                  key = dict->GetKeyFieldName();
+    if (!COXStringHelper::IsSQLName(code) || !COXStringHelper::IsSQLName(table) ||
+        !COXStringHelper::IsSQLName(key)) {
+        g_AppLogger.LogError(L"%s: the sheet of attachment %d names no valid code, table or key column",
+                             caller, attId);
+        return nullptr;
+    }
+    CString select(FormatText(L"SELECT %s FROM %s WHERE %s=%d", code, table, key, attachment->GetRecordID()));
+    attachment->SetRecordCode(sql->ReadStringField(select, code, 1, &error));
+    attachment->SetSaveMethod(1);
+    return attachment;
+}
+
 CString COvSpiderModExp::CallRedownloadAttFile(const wchar_t* paramsXml) {
     return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
         CStringArray ids;
@@ -265,42 +297,11 @@ CString COvSpiderModExp::CallRedownloadAttFile(const wchar_t* paramsXml) {
                                      context.GetIntParam(L"PAM_READATTIDSQLPOS", 1), ids, error))
                 g_AppLogger.LogError(L"CallRedownloadAttFile: %s", error);
         }
-        IResObject* attachments = ResourceByCode(L"RES_SYSATTACHMENT");
-        ISQLClient* sql = GetSQLClient();
-        IComClientObject* metadata = GetClientObject();
-        if (ids.GetSize() == 0 || !attachments || !sql || !metadata)
-            return CString();
         for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
-            const int attId = COXStringHelper::ParseINT(ids[i]);
-            if (attId <= 0)
-                continue;
-            COXObject row;
-            CString error;
-            if (!sql->ReadResTableRecord(attachments->GetSYSRESID(), attId, 1, 0, &row, &error))
-                continue;
-            std::unique_ptr<SpiderObjects::CSpiderAttachment> attachment(
-                new SpiderObjects::CSpiderAttachment);
-            attachment->InitProps(&row);
-            IResObject* sheet = metadata->GetResObject(attachment->GetSheetID(), 0, nullptr);
-            ISysTableDict* dict = sheet ? sheet->GetTableDict() : nullptr;
-            if (!dict)
-                continue;
-            attachment->SetSheetTitle(sheet->GetSysResName());
-            const CString code = dict->GetCodeFieldName(), table = dict->GetTableName(),
-                          key = dict->GetKeyFieldName();
-            if (!COXStringHelper::IsSQLName(code) || !COXStringHelper::IsSQLName(table) ||
-                !COXStringHelper::IsSQLName(key)) {
-                g_AppLogger.LogError(
-                    L"CallRedownloadAttFile: the sheet of attachment %d names no valid "
-                    L"code, table or key column",
-                    attId);
-                continue;
-            }
-            CString select(
-                FormatText(L"SELECT %s FROM %s WHERE %s=%d", code, table, key, attachment->GetRecordID()));
-            attachment->SetRecordCode(sql->ReadStringField(select, code, 1, &error));
-            attachment->SetSaveMethod(1);
-            QueueAttachment(attachment.get());
+            std::unique_ptr<SpiderObjects::CSpiderAttachment> attachment =
+                ReadStoredAttachment(COXStringHelper::ParseINT(ids[i]), L"CallRedownloadAttFile");
+            if (attachment)
+                QueueAttachment(attachment.get());
         }
         return CString();
     });

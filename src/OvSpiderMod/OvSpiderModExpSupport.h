@@ -2,6 +2,8 @@
 // the act instance's own statements and after-actions. Internal to the module.
 #pragma once
 
+#include <memory>
+
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -15,6 +17,9 @@
 class ISysActInstContext;
 class IOXSpiderSite;
 class IResObject;
+namespace SpiderObjects {
+class CSpiderAttachment;
+}
 
 namespace spidermod_exp {
 
@@ -65,5 +70,9 @@ IOXSpiderSite* NewSiteRule();
 void ResetAsNewSite(IOXSpiderSite* site);
 // The resource template of the code at position 0, or null.
 IResObject* ResourceByCode(const wchar_t* code);
+// The stored attachment of the id (RES_SYSATTACHMENT at position 1) with its sheet title and
+// record code, ready to queue again; null when the record, its sheet or a valid code, table or
+// key column name is missing (the last logged with the caller's name).
+std::unique_ptr<SpiderObjects::CSpiderAttachment> ReadStoredAttachment(int attId, const wchar_t* caller);
 
 }  // namespace spidermod_exp

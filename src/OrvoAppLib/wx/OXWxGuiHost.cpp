@@ -15,6 +15,7 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include "OrvoAppLib/IOXSpiderWindows.h"
 #include "OrvoAppLib/IOXWebDialogs.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoAppLib/OXMenuBuilder.h"
@@ -368,6 +369,24 @@ void TranslateChildren(wxWindow* parent, const std::function<CString(int, const 
 }
 
 }  // namespace
+
+HWND COXWxGuiHost::CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) {
+    HWND panel = nullptr;
+    const CString xml(contextXml ? contextXml : L"");
+    const bool hasRect = rect != nullptr;
+    const CRect area = rect ? *rect : CRect();
+    RunOnGuiThreadAndWait([&] {
+        IOXWinApp* app = GetAppInterface();
+        auto* windows =
+            app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
+        if (!windows) {
+            g_AppLogger.LogWarn(L"CreateSpiderPanel: no spider windows are registered.");
+            return;
+        }
+        panel = windows->CreateSpiderPanel(kind, host, hasRect ? &area : nullptr, xml);
+    });
+    return panel;
+}
 
 int COXWxGuiHost::ConfirmManualLogon(const wchar_t* address) {
     int answer = 0;

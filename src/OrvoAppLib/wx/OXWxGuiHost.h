@@ -52,6 +52,9 @@ public:
                            int seconds) override;
     // COXNewPasswordDialog on the GUI thread, over the main window when there is one.
     int AskNewPassword(const wchar_t* logonName, CString& password) override;
+    // A spider panel: handed on the GUI thread to the object registered as "GUID_OVSPIDERWINDOWS"
+    // (IOXSpiderWindows); without one null and one WARN line.
+    HWND CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) override;
     // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
     int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
     UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;

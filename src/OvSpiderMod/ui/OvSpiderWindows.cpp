@@ -1,0 +1,89 @@
+#include "OvSpiderMod/ui/OvSpiderWindows.h"
+
+#include <exception>
+#include <memory>
+
+#include <wx/app.h>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OvSpiderMod/ui/common/WxOpener.h"
+#include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
+
+namespace SpiderUi {
+
+namespace {
+
+// WS_CHILD | WS_VISIBLE.
+constexpr DWORD kChildVisible = 0x50000000;
+
+COvSpiderWindows g_windows;
+CDesktopOpener g_opener;
+bool g_registered = false;
+
+template <class Panel>
+HWND MakePanel(wxWindow* host, const CRect* rect, const wchar_t* contextXml) {
+    auto panel = std::make_unique<Panel>();
+    if (!panel->Create(kChildVisible, rect, host, static_cast<UINT>(GetGlobalResourceID()), TRUE, contextXml))
+        return nullptr;                     // no window was made: the object goes here
+    return panel.release()->GetSafeHwnd();  // the window owns it now
+}
+
+}  // namespace
+
+HWND COvSpiderWindows::CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) {
+    wxWindow* parent = GetHandleWindow(host);
+    if (!parent)
+        return nullptr;
+    try {
+        switch (kind) {
+            case IGuiHost::kSpiderLogPanel:
+                return MakePanel<SpiderLogList::COvSpiderLogPanel>(parent, rect, contextXml);
+            case IGuiHost::kSpiderTaskPanel:
+                return MakePanel<SpiderLogList::COvSpiderTaskPanel>(parent, rect, contextXml);
+            case IGuiHost::kDownloaderPanel:
+                return MakePanel<SpiderLogList::COvDownloaderPanel>(parent, rect, contextXml);
+            case IGuiHost::kSelectURLPanel:
+                return MakePanel<SpiderLogList::COvSelectURLPanel>(parent, rect, contextXml);
+            case IGuiHost::kSiteLinkItemPanel: {
+                auto* panel = new SpiderRuleCfg::CWebSiteURLItemDlg;
+                if (!panel->Create(parent, contextXml)) {
+                    delete panel;
+                    return nullptr;
+                }
+                return panel->GetSafeHwnd();
+            }
+            default:
+                return nullptr;
+        }
+    } catch (const std::exception& error) {
+        g_AppLogger.LogError(L"Spider windows: panel %d failed: %S", kind, error.what());
+    }
+    return nullptr;
+}
+
+int RegisterSpiderWindows(IOXWinApp* app) {
+    if (!app || !wxTheApp)
+        return 0;
+    app->RegisterInterface(L"GUID_OVSPIDERWINDOWS", &g_windows);
+    InstallOpener(&g_opener);
+    g_registered = true;
+    return 1;
+}
+
+void UnregisterSpiderWindows(IOXWinApp* app) {
+    if (!g_registered)
+        return;
+    g_registered = false;
+    if (app && app->QueryInterface(L"GUID_OVSPIDERWINDOWS") == &g_windows)
+        app->RegisterInterface(L"GUID_OVSPIDERWINDOWS", nullptr);
+    IOpener* previous = InstallOpener(nullptr);
+    if (previous != &g_opener)
+        InstallOpener(previous);  // a test's opener stays
+}
+
+}  // namespace SpiderUi

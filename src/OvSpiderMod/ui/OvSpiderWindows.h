@@ -1,0 +1,26 @@
+// SpiderUi::COvSpiderWindows: the spider module's windows behind the GUI host's spider questions,
+// registered as "GUID_OVSPIDERWINDOWS" while the module is loaded under the wx host. It makes the
+// gathering panels (kinds 0-3) and the site address panel (kind 4); the other questions answer
+// cancelled. GUI thread only (the wx host marshals the calls).
+#pragma once
+
+#include "OrvoAppLib/IOXSpiderWindows.h"
+#include "OrvoPlatform/core/Object.h"
+
+class IOXWinApp;
+
+namespace SpiderUi {
+
+class COvSpiderWindows : public CObject, public IOXSpiderWindows {
+public:
+    // The panel's handle; null for another kind or when creation failed.
+    HWND CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) override;
+};
+
+// Registers the windows object and the desktop opener when a wx application runs (the module's
+// entry); answers 1 when registered.
+int RegisterSpiderWindows(IOXWinApp* app);
+// Removes both again (before the module unloads).
+void UnregisterSpiderWindows(IOXWinApp* app);
+
+}  // namespace SpiderUi

@@ -1,0 +1,69 @@
+#include "OvSpiderMod/ui/common/SpiderUiText.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+
+namespace SpiderUi {
+
+namespace {
+
+// The tag is kept in the window's name, which wx uses for nothing else here.
+const char* const kTagName = "orvo.resid";
+
+void TranslateChildren(wxWindow* window, const CString& word, const CString& section) {
+    for (wxWindow* child : window->GetChildren()) {
+        const int id = GetResourceId(child);
+        if (id > 0 && (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) ||
+                       dynamic_cast<wxCheckBox*>(child))) {
+            CString key(FormatText(L"ID_%s_%d", word.GetString(), id).c_str());
+            CString text = LookupLanguageText(key, FromWx(child->GetLabel()), section);
+            child->SetLabel(ToWx(text));
+        }
+        TranslateChildren(child, word, section);
+    }
+}
+
+}  // namespace
+
+void SetResourceId(wxWindow* window, int id) {
+    if (window)
+        window->SetName(wxString::Format("%s:%d", kTagName, id));
+}
+
+int GetResourceId(wxWindow* window) {
+    if (!window)
+        return 0;
+    wxString name = window->GetName();
+    wxString prefix = wxString(kTagName) + ":";
+    long id = 0;
+    if (!name.StartsWith(prefix) || !name.Mid(prefix.length()).ToLong(&id))
+        return 0;
+    return static_cast<int>(id);
+}
+
+void TranslateWindow(wxWindow* window, const wchar_t* pageWord) {
+    if (!window || !pageWord)
+        return;
+    const CString word(pageWord);
+    const CString section = L"SPIDERCLIENT_" + word;
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(window)) {
+        CString key(FormatText(L"ID_%s_TITLE", word.GetString()).c_str());
+        top->SetTitle(ToWx(LookupLanguageText(key, FromWx(top->GetTitle()), section)));
+    }
+    TranslateChildren(window, word, section);
+}
+
+CString PageText(const wchar_t* pageWord, const wchar_t* key, const wchar_t* defaultText) {
+    const CString word(pageWord);
+    return LookupLanguageText(CString(FormatText(L"ID_%s_%s", word.GetString(), key).c_str()), defaultText,
+                              L"SPIDERCLIENT_" + word);
+}
+
+}  // namespace SpiderUi

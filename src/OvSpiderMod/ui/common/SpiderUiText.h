@@ -1,0 +1,24 @@
+// The spider windows' texts: the "Texts" convention over the module's cached language lookup,
+// and the resource ids of controls kept as a tag (the original ids lie in wx's stock id range,
+// so they are never used as wx window ids). GUI thread only.
+#pragma once
+
+#include "OrvoPlatform/core/String.h"
+
+class wxWindow;
+
+namespace SpiderUi {
+
+// Tags the control with its resource id (the original dialog's control id).
+void SetResourceId(wxWindow* window, int id);
+// The tag of SetResourceId; 0 without one.
+int GetResourceId(wxWindow* window);
+
+// Section "SPIDERCLIENT_" + page word: the caption from "ID_<word>_TITLE" and each static text
+// and button with a positive resource id from "ID_<word>_<id>", the shown text as default.
+void TranslateWindow(wxWindow* window, const wchar_t* pageWord);
+
+// LookupLanguageText of "ID_<word>_<key>" in section "SPIDERCLIENT_<word>".
+CString PageText(const wchar_t* pageWord, const wchar_t* key, const wchar_t* defaultText);
+
+}  // namespace SpiderUi
