@@ -24,6 +24,12 @@ public:
     virtual ~IGuiWindowFactory() = default;
     virtual HWND CreateGridList(const CGuiCreateRequest& request) = 0;
     virtual HWND CreateMacroEdit(const CGuiCreateRequest& request) = 0;
+    // The multi-page of "MPAGEID": the frame in place or as an MDI page, the wizard otherwise.
+    virtual HWND CreateMPage(const CGuiCreateRequest&) { return nullptr; }
+    // The navigation tree's container in place, or its dialog.
+    virtual HWND CreateNaveTree(const CGuiCreateRequest&) { return nullptr; }
+    // The list page options panel in place.
+    virtual HWND CreateListPageOptions(const CGuiCreateRequest&) { return nullptr; }
 };
 
 class CHeadlessWindowFactory : public IGuiWindowFactory {

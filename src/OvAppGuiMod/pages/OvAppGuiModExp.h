@@ -43,6 +43,9 @@ public:
     void SetWindowFactory(IGuiWindowFactory* factory) { m_factory = factory; }
     IGuiWindowFactory* GetWindowFactory();
     void SetDocumentLauncher(IDocumentLauncher* launcher) { m_launcher = launcher; }
+    virtual CString CallCreateMDITabPage(const wchar_t* paramsXml);     // 1
+    virtual CString CallCreateNaveTree(const wchar_t* paramsXml);       // 2
+    virtual CString CallCreateListPageOptions(const wchar_t* paramsXml);  // 17
     virtual CString CallCreateGridList(const wchar_t* paramsXml);       // 3
     virtual CString CallCreateMacroEdit(const wchar_t* paramsXml);      // 4
     virtual CString SendContextMessage(const wchar_t* paramsXml);       // 6

@@ -9,6 +9,11 @@
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
 
+// The multi-page, navigation tree and list page options windows (WxMPageFactory.cpp).
+HWND MakeMPageWindow(const CGuiCreateRequest& request);
+HWND MakeNaveTreeWindow(const CGuiCreateRequest& request);
+HWND MakeListPageOptions(const CGuiCreateRequest& request);
+
 namespace {
 
 class CWxWindowFactory : public IGuiWindowFactory {
@@ -44,6 +49,9 @@ public:
         return nullptr;
     }
     HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
+    HWND CreateMPage(const CGuiCreateRequest& request) override { return MakeMPageWindow(request); }
+    HWND CreateNaveTree(const CGuiCreateRequest& request) override { return MakeNaveTreeWindow(request); }
+    HWND CreateListPageOptions(const CGuiCreateRequest& request) override { return MakeListPageOptions(request); }
 };
 
 class CWxDocumentLauncher : public IDocumentLauncher {
