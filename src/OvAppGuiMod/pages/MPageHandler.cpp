@@ -53,7 +53,8 @@ CString CMPageHandler::BuildCellContext(int actInstId, COXObject* args) {
 
 void CMPageHandler::AddActivateAction(IMPageTabs* tabs) {
     SetAction(0, L"CallActiveMPageTabPage", [tabs](const wchar_t* xml) {
-        return WithContext(xml, [&](ISysActInstContext& c) { tabs->ActivateTabPage(c.GetIntParam(L"PAM_TABPAGEID", 1)); });
+        return WithContext(
+            xml, [&](ISysActInstContext& c) { tabs->ActivateTabPage(c.GetIntParam(L"PAM_TABPAGEID", 1)); });
     });
 }
 
@@ -94,7 +95,8 @@ void CMPageHandler::AddTabActions(IMPageTabs* tabs) {
                 COXObject args;
                 c.CopyArgs(&args);
                 COXStringHelper::ReplaceSQLParam(sql, values, &args, CString(), &m_contextValues);
-                if (!client->ReadQueryRecord(sql, values, &pairs, c.GetIntParam(L"PAM_SQLEXEPOS", 1), nullptr))
+                if (!client->ReadQueryRecord(sql, values, &pairs, c.GetIntParam(L"PAM_SQLEXEPOS", 1),
+                                             nullptr))
                     return;
             }
             POSITION pos = pairs.GetStartPosition();
@@ -126,7 +128,8 @@ CString CMPageHandler::HandleMultiActInsIDs(ISysActInstContext& context) {
         COXStringHelper::ParseProperty(L"<ROOT>" + valueXml + L"</ROOT>", &values, 1);
     CString caseExpr = context.GetParam(L"PAM_HANDLECASEEXPR", 1);
     if (!caseExpr.IsEmpty()) {
-        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC", L"PAM_ACTINSTIDSD"};
+        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC",
+                                                    L"PAM_ACTINSTIDSD"};
         int choice = COXStringHelper::CalcExpressValue(caseExpr, &values);
         if (choice >= 1 && choice <= 3)
             ids = context.GetParam(kCaseLists[choice - 1], 1);

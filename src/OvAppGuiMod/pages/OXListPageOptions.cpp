@@ -79,7 +79,8 @@ bool COXListPageOptions::Init(const CString& contextXml) {
         if (!IsTabPageShown(page, nullptr))
             continue;
         int image = -1;
-        wxBitmap icon = page->GetLegendID() > 0 ? CommonControl::LegendBitmap(page->GetLegendID(), 0, 32, 32) : wxBitmap();
+        wxBitmap icon = page->GetLegendID() > 0 ? CommonControl::LegendBitmap(page->GetLegendID(), 0, 32, 32)
+                                                : wxBitmap();
         if (icon.IsOk())
             image = m_list->GetImageList(wxIMAGE_LIST_NORMAL)->Add(icon);
         long item = m_list->InsertItem(m_list->GetItemCount(), ToWx(page->GetTabPageLabel()), image);
@@ -96,7 +97,8 @@ bool COXListPageOptions::Init(const CString& contextXml) {
 }
 
 COXMPageCellView* COXListPageOptions::GetView(int item) const {
-    return item >= 0 && item < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(item)].second : nullptr;
+    return item >= 0 && item < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(item)].second
+                                                                : nullptr;
 }
 
 void COXListPageOptions::ShowPage(int item) {

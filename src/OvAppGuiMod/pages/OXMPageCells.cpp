@@ -72,7 +72,8 @@ HWND InvokeCellWindow(IMPageCellOwner* owner, ISysMPageCell* cell, HWND host, co
         HWND window = HandleFromText(app->ActInvoke(cell->GetActInsID(), contextXml));
         return GetHandleWindow(window) ? window : nullptr;
     } catch (...) {
-        g_AppLogger.LogError(L"Cell %d made no window:%s", cell->GetCellID(), CurrentExceptionText().GetString());
+        g_AppLogger.LogError(L"Cell %d made no window:%s", cell->GetCellID(),
+                             CurrentExceptionText().GetString());
         return nullptr;
     }
 }
@@ -393,8 +394,9 @@ bool COXMPageSplitFrame::Build() {
     if (!m_root)
         return false;
     BuildSplitter(this, m_root, 0);
-    m_top = m_root ? (m_splitters.count(m_root) ? static_cast<wxWindow*>(m_splitters[m_root]) : m_panes[m_root])
-                   : nullptr;
+    m_top = m_root
+                ? (m_splitters.count(m_root) ? static_cast<wxWindow*>(m_splitters[m_root]) : m_panes[m_root])
+                : nullptr;
     wxSize size = GetClientSize();
     ApplyRatios(size.GetWidth(), size.GetHeight());
     return true;
@@ -432,8 +434,8 @@ void COXMPageSplitFrame::ApplyRatios(int width, int height) {
             COXSysTabSpliter* child = record->m_arrChildren[i];
             auto rect = child ? rects.find(child->m_nPageSplitID) : rects.end();
             if (rect != rects.end())
-                splitter->SetIdealSize(static_cast<int>(i), splitter->IsRows() ? rect->second.Height()
-                                                                                 : rect->second.Width());
+                splitter->SetIdealSize(static_cast<int>(i),
+                                       splitter->IsRows() ? rect->second.Height() : rect->second.Width());
         }
         splitter->LayoutPanes();
     }

@@ -69,8 +69,8 @@ public:
     // Loads the tab page's cells once: the page replaces the view's (when given), the owner too,
     // the values are added; nothing without LoadDataFlag or force. messageWnd gets the cells'
     // messages 5120-9215.
-    void LoadPageCells(ISysTabPage* page, IMPageCellOwner* owner, HWND messageWnd, const COXObject* pageValues,
-                       bool force);
+    void LoadPageCells(ISysTabPage* page, IMPageCellOwner* owner, HWND messageWnd,
+                       const COXObject* pageValues, bool force);
     // Makes one cell's window in a new container inside the default rectangle; 1 when made.
     int CreateCellWindow(ISysMPageCell* cell, const CRect& defaultRect, bool force);
     // Makes a deferred cell now (CreateType 1); false when no deferred cell has that id.

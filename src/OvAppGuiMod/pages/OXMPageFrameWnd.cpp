@@ -96,7 +96,9 @@ bool COXMPageTabedView::BuildTabs(const CString& contextXml) {
                 continue;
             auto* view = new COXMPageCellView(this, wxRect(GetClientSize()));
             AddPage(view, ToWx(page->GetTabPageLabel()), false);
-            wxBitmap icon = page->GetLegendID() > 0 ? CommonControl::LegendBitmap(page->GetLegendID(), 0, 16, 16) : wxBitmap();
+            wxBitmap icon = page->GetLegendID() > 0
+                                ? CommonControl::LegendBitmap(page->GetLegendID(), 0, 16, 16)
+                                : wxBitmap();
             if (icon.IsOk())
                 SetPageBitmap(GetPageCount() - 1, icon);
             m_tabs.push_back(Tab{page, view, page->GetTabPageLabel(), true});
@@ -125,7 +127,8 @@ void COXMPageTabedView::ResizeTargetTo(ISysTabPage* page) {
 }
 
 COXMPageCellView* COXMPageTabedView::GetCellView(int tab) const {
-    return tab >= 0 && tab < static_cast<int>(m_tabs.size()) ? m_tabs[static_cast<size_t>(tab)].view : nullptr;
+    return tab >= 0 && tab < static_cast<int>(m_tabs.size()) ? m_tabs[static_cast<size_t>(tab)].view
+                                                             : nullptr;
 }
 
 void COXMPageTabedView::OnPageChanged(wxAuiNotebookEvent& event) {
@@ -176,7 +179,8 @@ bool COXMPageTabedView::ActivateTabPage(int tabPageId) {
 }
 
 void COXMPageTabedView::ShowTab(int index, bool show) {
-    if (index < 0 || index >= static_cast<int>(m_tabs.size()) || m_tabs[static_cast<size_t>(index)].shown == show)
+    if (index < 0 || index >= static_cast<int>(m_tabs.size()) ||
+        m_tabs[static_cast<size_t>(index)].shown == show)
         return;
     Tab& tab = m_tabs[static_cast<size_t>(index)];
     tab.shown = show;
@@ -307,7 +311,8 @@ LRESULT COXMPageTabedView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 // ---- COXMPageOutlookBar ----
 
 COXMPageOutlookBar::COXMPageOutlookBar(wxWindow* parent, COXMPageFrameWnd* frame)
-    : wxPanel(parent, GetGlobalResourceID(), wxDefaultPosition, parent ? parent->GetClientSize() : wxDefaultSize),
+    : wxPanel(parent, GetGlobalResourceID(), wxDefaultPosition,
+              parent ? parent->GetClientSize() : wxDefaultSize),
       m_frame(frame) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_buttons = new wxPanel(this);
@@ -476,8 +481,9 @@ void COXMPageFrameWnd::AddOutlookPaneButtons(ISysTabPage* page, wxPanel* pane) {
         wxBitmap image = CommonControl::LegendBitmap(button->GetLegendID(), 0, 32, 32);
         if (!image.IsOk())
             continue;
-        CString label = language ? language->GetLanguageString(button->GetButtonCode(), button->GetButtonText(), section)
-                                 : button->GetButtonText();
+        CString label =
+            language ? language->GetLanguageString(button->GetButtonCode(), button->GetButtonText(), section)
+                     : button->GetButtonText();
         int command = GetGlobalResourceID();
         m_commands[command] = button;
         auto* bitmapButton = new wxBitmapButton(pane, command, image);

@@ -62,7 +62,8 @@ wxButton* COXMPageWizardSheet::GetButton(int id) const {
 }
 
 COXMPageWizardPage* COXMPageWizardSheet::GetPage(int index) const {
-    return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(index)]
+                                                                  : nullptr;
 }
 
 void COXMPageWizardSheet::OnSize(wxSizeEvent& event) {

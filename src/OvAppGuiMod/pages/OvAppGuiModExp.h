@@ -43,9 +43,6 @@ public:
     void SetWindowFactory(IGuiWindowFactory* factory) { m_factory = factory; }
     IGuiWindowFactory* GetWindowFactory();
     void SetDocumentLauncher(IDocumentLauncher* launcher) { m_launcher = launcher; }
-    virtual CString CallCreateMDITabPage(const wchar_t* paramsXml);     // 1
-    virtual CString CallCreateNaveTree(const wchar_t* paramsXml);       // 2
-    virtual CString CallCreateListPageOptions(const wchar_t* paramsXml);  // 17
     virtual CString CallCreateGridList(const wchar_t* paramsXml);       // 3
     virtual CString CallCreateMacroEdit(const wchar_t* paramsXml);      // 4
     virtual CString SendContextMessage(const wchar_t* paramsXml);       // 6
@@ -54,6 +51,11 @@ public:
     virtual CString CallEncryptString(const wchar_t* paramsXml);        // 14
     virtual CString CallDecryptString(const wchar_t* paramsXml);        // 15
     virtual CString CallHandleActInstIDs(const wchar_t* paramsXml);     // 18
+
+    // The multi-page frame or wizard, the navigation tree, the list page options.
+    virtual CString CallCreateMDITabPage(const wchar_t* paramsXml);       // 1
+    virtual CString CallCreateNaveTree(const wchar_t* paramsXml);         // 2
+    virtual CString CallCreateListPageOptions(const wchar_t* paramsXml);  // 17
 
 private:
     // The action of a slot (any letter case); empty text for empty slots and unknown names.

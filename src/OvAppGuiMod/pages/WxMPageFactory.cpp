@@ -2,10 +2,10 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
-#include "OrvoPlatform/gui/WindowHandles.h"
-#include "OrvoPlatform/gui/WxText.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
 #include "OvAppGuiMod/pages/OXListPageOptions.h"
 #include "OvAppGuiMod/pages/OXMPageFrameWnd.h"

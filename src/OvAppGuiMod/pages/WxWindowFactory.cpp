@@ -51,7 +51,9 @@ public:
     HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
     HWND CreateMPage(const CGuiCreateRequest& request) override { return MakeMPageWindow(request); }
     HWND CreateNaveTree(const CGuiCreateRequest& request) override { return MakeNaveTreeWindow(request); }
-    HWND CreateListPageOptions(const CGuiCreateRequest& request) override { return MakeListPageOptions(request); }
+    HWND CreateListPageOptions(const CGuiCreateRequest& request) override {
+        return MakeListPageOptions(request);
+    }
 };
 
 class CWxDocumentLauncher : public IDocumentLauncher {

@@ -33,30 +33,37 @@ protected:
                 {{"ID", "<ColumnWidth>60</ColumnWidth>"}, {"TITLE", ""}});
         const std::string settings =
             "CREATE TABLE USRGUICONFIG(CONFIGID INT, CFGTYPE INT, CFGINSID INT, CONFIGPROP TEXT);";
-        Sql(appDb, settings + "CREATE TABLE CAT(CID INT, CNAME VARCHAR(50), PARENT INT);"
-                              "INSERT INTO CAT VALUES(1,'News',0),(2,'Sport',0);");
+        Sql(appDb, settings +
+                       "CREATE TABLE CAT(CID INT, CNAME VARCHAR(50), PARENT INT);"
+                       "INSERT INTO CAT VALUES(1,'News',0),(2,'Sport',0);");
         Sql(config,
             settings +
-            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
-            "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
-            "(8,'tree',0,'','GUID_OVAPPGUIMODULE','CallCreateNaveTree'),"
-            "(9,'mpage',0,'','GUID_OVAPPGUIMODULE','CallCreateMDITabPage');"
-            "INSERT INTO SYSRESTEMPL VALUES(30,'RES_CAT','category','CAT','',''),"
-            "(77,'RES_SYSMPAGETABSPLIT','split','SYSMPAGETABSPLIT','','');"
-            "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
-            "INSERT INTO SYSFIELDDICT VALUES(20,'CAT','CID',2,1,0,0,0,0,''),(21,'CAT','CNAME',0,2,0,0,0,0,'');"
-            "INSERT INTO SysNavTree VALUES(1,'tree','<ROOT></ROOT>');"
-            "INSERT INTO SysNavTreeNode VALUES(1,1,0,4,'cat','@CNAME@',"
-            "'SELECT CID AS PAM_RESINSTID, CNAME FROM CAT ORDER BY CID','',1,30,1,'<ROOT></ROOT>');"
-            "CREATE TABLE SysMPage(MPageID INT, MPageCode VARCHAR(20), MPageName VARCHAR(50), MPageType INT, "
-            "MPAGEPROP TEXT);"
-            "CREATE TABLE SYSMPAGETAB(TABPAGEID INT, MPAGEID INT, TABPAGELABEL VARCHAR(50), LEGENDID INT, "
-            "POWERID INT, TABPAGEPROP TEXT, LOADEXPRESS TEXT, LOADDATAFLAG INT, TABPAGETYPE INT, "
-            "TABPAGEORDER INT, SHORTCUTBARID INT);"
-            "CREATE TABLE SYSMPAGETABCELL(CELLID INT, MPAGEID INT, TABPAGEID INT, CREATETYPE INT, CELLRECT "
-            "VARCHAR(50), CELLORDER INT, CELLNAME VARCHAR(50), ACTINSID INT, LOADFLAG INT, PAGESPLITID INT);"
-            "CREATE TABLE SYSMPAGETABSPLIT(PAGESPLITID INT, TABPAGEID INT, PARENTSPLITID INT, SPLITTYPE INT, "
-            "INITDISPRATIO FLOAT, SPLITORDER INT);");
+                "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
+                "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
+                "(8,'tree',0,'','GUID_OVAPPGUIMODULE','CallCreateNaveTree'),"
+                "(9,'mpage',0,'','GUID_OVAPPGUIMODULE','CallCreateMDITabPage');"
+                "INSERT INTO SYSRESTEMPL VALUES(30,'RES_CAT','category','CAT','',''),"
+                "(77,'RES_SYSMPAGETABSPLIT','split','SYSMPAGETABSPLIT','','');"
+                "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
+                "INSERT INTO SYSFIELDDICT "
+                "VALUES(20,'CAT','CID',2,1,0,0,0,0,''),(21,'CAT','CNAME',0,2,0,0,0,0,'');"
+                "INSERT INTO SysNavTree VALUES(1,'tree','<ROOT></ROOT>');"
+                "INSERT INTO SysNavTreeNode VALUES(1,1,0,4,'cat','@CNAME@',"
+                "'SELECT CID AS PAM_RESINSTID, CNAME FROM CAT ORDER BY CID','',1,30,1,'<ROOT></ROOT>');"
+                "CREATE TABLE SysMPage(MPageID INT, MPageCode VARCHAR(20), MPageName VARCHAR(50), MPageType "
+                "INT, "
+                "MPAGEPROP TEXT);"
+                "CREATE TABLE SYSMPAGETAB(TABPAGEID INT, MPAGEID INT, TABPAGELABEL VARCHAR(50), LEGENDID "
+                "INT, "
+                "POWERID INT, TABPAGEPROP TEXT, LOADEXPRESS TEXT, LOADDATAFLAG INT, TABPAGETYPE INT, "
+                "TABPAGEORDER INT, SHORTCUTBARID INT);"
+                "CREATE TABLE SYSMPAGETABCELL(CELLID INT, MPAGEID INT, TABPAGEID INT, CREATETYPE INT, "
+                "CELLRECT "
+                "VARCHAR(50), CELLORDER INT, CELLNAME VARCHAR(50), ACTINSID INT, LOADFLAG INT, PAGESPLITID "
+                "INT);"
+                "CREATE TABLE SYSMPAGETABSPLIT(PAGESPLITID INT, TABPAGEID INT, PARENTSPLITID INT, SPLITTYPE "
+                "INT, "
+                "INITDISPRATIO FLOAT, SPLITORDER INT);");
         AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
         AddActInst(102, 8, "<PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
         frame = new wxFrame(nullptr, wxID_ANY, "multi-page", wxPoint(0, 0), wxSize(820, 520));
@@ -74,14 +81,15 @@ protected:
     // Multi-page 1: tab "Split" (a tree beside a grid, 30/70), tab "Tree", tab "Later" (loaded
     // when shown); type gives the layout.
     void AddTabbedPage(int type) {
-        Sql(config, "INSERT INTO SysMPage VALUES(1,'mp','Pages'," + std::to_string(type) +
-                        ",'<ROOT></ROOT>');"
-                        "INSERT INTO SYSMPAGETAB VALUES(11,1,'Split',0,0,'','',1,0,1,0),"
-                        "(12,1,'Tree',0,0,'','',1,0,2,0),(13,1,'Later',0,0,'','',0,0,3,0);"
-                        "INSERT INTO SYSMPAGETABCELL VALUES(1,1,11,0,'',1,'tree',102,1,2),"
-                        "(2,1,11,0,'',2,'grid',101,1,3),(3,1,12,0,'',1,'tree',102,1,0),"
-                        "(4,1,13,0,'',1,'grid',101,1,0);"
-                        "INSERT INTO SYSMPAGETABSPLIT VALUES(1,11,0,0,100,1),(2,11,1,0,30,1),(3,11,1,0,70,2);");
+        Sql(config,
+            "INSERT INTO SysMPage VALUES(1,'mp','Pages'," + std::to_string(type) +
+                ",'<ROOT></ROOT>');"
+                "INSERT INTO SYSMPAGETAB VALUES(11,1,'Split',0,0,'','',1,0,1,0),"
+                "(12,1,'Tree',0,0,'','',1,0,2,0),(13,1,'Later',0,0,'','',0,0,3,0);"
+                "INSERT INTO SYSMPAGETABCELL VALUES(1,1,11,0,'',1,'tree',102,1,2),"
+                "(2,1,11,0,'',2,'grid',101,1,3),(3,1,12,0,'',1,'tree',102,1,0),"
+                "(4,1,13,0,'',1,'grid',101,1,0);"
+                "INSERT INTO SYSMPAGETABSPLIT VALUES(1,11,0,0,100,1),(2,11,1,0,30,1),(3,11,1,0,70,2);");
     }
     COXMPageFrameWnd* OpenInPlace() {
         CString parent = HandleToText(GetWindowHandle(frame));
@@ -211,9 +219,7 @@ TEST_F(MultiPageWindowTest, WizardNextBackFinish) {
 TEST_F(MultiPageWindowTest, OutlookSwitchesPagesAndRunsAShortcut) {
     AddTabbedPage(1);
     // A fourth page of shortcut buttons from tool bar 5.
-    Sql(config,
-        "INSERT INTO SYSMPAGETAB VALUES(14,1,'Shortcuts',0,0,'','',0,1,4,5);"
-        );
+    Sql(config, "INSERT INTO SYSMPAGETAB VALUES(14,1,'Shortcuts',0,0,'','',0,1,4,5);");
     AddActInst(301, 1);
     ASSERT_EQ(Start(), 1);
     COXMPageFrameWnd* page = OpenInPlace();
