@@ -9,6 +9,9 @@
 #include <wx/wupdlock.h>
 
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXToolBarModel.h"
+#include "OrvoAppLib/wx/OXBCGPToolBar.h"
+#include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
@@ -19,10 +22,13 @@
 #include "OvComClient/metadata/ISysActDealer.h"
 #include "OvComClient/metadata/ISysMPage.h"
 #include "OvComClient/metadata/ISysMPageCell.h"
+#include "OvComClient/metadata/ISysStatusBar.h"
+#include "OvComClient/metadata/ISysStatusBarPane.h"
 #include "OvComClient/metadata/ISysTabPage.h"
 #include "OvComClient/metadata/ISysToolBar.h"
 #include "OvComClient/metadata/ISysToolBarBtn.h"
 #include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/IPowerClient.h"
 
 namespace MultTabPage {
 
@@ -207,8 +213,8 @@ void COXMPageTabedView::SetTabLabel(int index, const CString& label) {
         SetPageText(static_cast<size_t>(at), ToWx(label));
 }
 
-bool COXMPageTabedView::SetStatusBarPaneText(int, const CString&) {
-    return false;
+bool COXMPageTabedView::SetStatusBarPaneText(int indicatorId, const CString& text) {
+    return m_frame && m_frame->SetStatusBarPaneText(indicatorId, text);
 }
 
 std::vector<HWND> COXMPageTabedView::HostedWindows() const {
@@ -373,15 +379,127 @@ COXMPageFrameWnd::COXMPageFrameWnd(wxWindow* parent, const wxRect& rect, int pag
     Bind(wxEVT_SIZE, &COXMPageFrameWnd::OnSize, this);
 }
 
-COXMPageFrameWnd::~COXMPageFrameWnd() = default;
+COXMPageFrameWnd::~COXMPageFrameWnd() {
+    // The bars go before the models they show.
+    for (COXBCGPToolBar* bar : m_toolBars)
+        bar->Destroy();
+}
 
 void COXMPageFrameWnd::OnSize(wxSizeEvent& event) {
     event.Skip();
     wxSize size = GetClientSize();
-    if (m_view)
-        m_view->SetSize(0, 0, size.x, size.y);
     if (m_outlook)
         m_outlook->SetSize(0, 0, size.x, size.y);
+    if (!m_view)
+        return;
+    int top = 0;
+    for (COXBCGPToolBar* bar : m_toolBars) {
+        if (!bar->IsShown())
+            continue;
+        int height = bar->GetBestSize().y;
+        bar->SetSize(0, top, size.x, height);
+        top += height;
+    }
+    int bottom = m_statusBar && m_statusBar->IsShown() ? m_statusBar->GetBestSize().y : 0;
+    if (m_statusBar)
+        m_statusBar->SetSize(0, size.y - bottom, size.x, bottom);
+    m_view->SetSize(0, top, size.x, std::max(1, size.y - top - bottom));
+}
+
+void COXMPageFrameWnd::CreateToolBars() {
+    IComClientObject* metadata = ::GetClientObject();
+    ISysActInstContext* context = m_handler.GetOwnContext();
+    if (!metadata || !context)
+        return;
+    std::vector<int> ids =
+        CMPageFrameModel::ToolBarsToCreate(context->GetParam(L"PAM_TOOLBARIDS", 1), [&](int id) {
+            ISysToolBar* bar = metadata->GetSysToolBar(id);
+            return bar ? bar->GetToolBarType() : -1;
+        });
+    IOXWinApp* app = GetAppInterface();
+    for (int id : ids) {
+        ISysToolBar* bar = metadata->GetSysToolBar(id);
+        auto model = std::make_unique<COXToolBarModel>();
+        CMap<UINT, UINT, ISysToolBarBtn*, ISysToolBarBtn*> buttons;
+        if (!model->LoadToolBarButtons(bar, &buttons, &COXHandlerBase::BuildContextCallback,
+                                       m_handler.GetCookie()))
+            continue;
+        POSITION pos = buttons.GetStartPosition();
+        while (pos) {
+            UINT command = 0;
+            ISysToolBarBtn* button = nullptr;
+            buttons.GetNextAssoc(pos, command, button);
+            m_commands[static_cast<int>(command)] = button;
+        }
+        auto* toolBar = new COXBCGPToolBar(this, *model, GetSafeHwnd());
+        bool hidden = COXStringHelper::ParseINT(bar->GetProp(L"InitUnvisible")) != 0;
+        if (app)
+            app->SetAppRunTimeParam(CMPageFrameModel::VisibleParamName(id),
+                                    CMPageFrameModel::VisibleParamValue(hidden));
+        toolBar->Show(!hidden);
+        m_toolBarModels.push_back(std::move(model));
+        m_toolBars.push_back(toolBar);
+    }
+}
+
+bool COXMPageFrameWnd::CreateFrameStatusBar() {
+    ISysActInstContext* context = m_handler.GetOwnContext();
+    IComClientObject* metadata = ::GetClientObject();
+    int id = context ? CMPageFrameModel::StatusBarId(context->GetParam(L"PAM_STATUSBARIDS", 1)) : 0;
+    ISysStatusBar* bar = id > 0 && metadata ? metadata->GetSysStatusBar(id) : nullptr;
+    if (!bar)
+        return true;
+    m_statusBar = new COXStatusBar(this);
+    IOXWinApp* app = GetAppInterface();
+    COXObject* runtime = app ? app->GetAppRunTimeParams() : nullptr;
+    IPowerClient* power = GetPowerClient();
+    ILanguagePackage* language = GetLanguagePackage();
+    CString section = CMPageFrameModel::StatusSection(id);
+    CArray<ISysStatusBarPane*>& panes = bar->GetPanes();
+    std::vector<CMPageFrameModel::PaneRule> rules;
+    for (INT_PTR i = 0; i < panes.GetSize(); ++i) {
+        ISysStatusBarPane* pane = panes[i];
+        CMPageFrameModel::PaneRule rule;
+        rule.shown = (!pane->GetVisibleControl() ||
+                      COXStringHelper::CalcBOOLExpress(pane->GetVisibleExpress(), runtime) == 1) &&
+                     (pane->GetPowerID() < 1 || (power && power->CheckPower(pane->GetPowerID(), runtime)));
+        rule.stretch = pane->GetStretch() != 0;
+        rule.indicatorId = pane->GetIndicatorID();
+        rules.push_back(rule);
+    }
+    CMPageFrameModel::PaneIds ids = CMPageFrameModel::AssignPaneIds(rules);
+    m_paneIds = ids.commandIds;
+    m_indicatorToIndex = ids.indicatorToIndex;
+    std::vector<COXStatusBar::Pane> shown;
+    for (INT_PTR i = 0; i < panes.GetSize(); ++i) {
+        if (!rules[static_cast<size_t>(i)].shown)
+            continue;
+        ISysStatusBarPane* pane = panes[i];
+        COXStatusBar::Pane look;
+        look.indicatorId = pane->GetIndicatorID();
+        look.text = language ? language->GetLanguageString(pane->GetIndicatorCode(), pane->GetIndicatorText(),
+                                                           section)
+                             : pane->GetIndicatorText();
+        if (!look.text.IsEmpty())
+            COXStringHelper::ReplaceParam(look.text, runtime, CString());
+        look.tip = pane->GetTooltip();
+        look.width = pane->GetWidth() > 0 ? pane->GetWidth() : 80;
+        look.stretch = pane->GetStretch() != 0;
+        look.noBorders = pane->GetNoborders() != 0;
+        look.bold = pane->GetFontBold() != 0;
+        look.align = pane->GetTextAlign();
+        shown.push_back(look);
+    }
+    m_statusBar->SetPanes(std::move(shown));
+    return true;
+}
+
+bool COXMPageFrameWnd::SetStatusBarPaneText(int indicatorId, const CString& text) {
+    auto index = m_indicatorToIndex.find(indicatorId);
+    if (!m_statusBar || index == m_indicatorToIndex.end())
+        return false;
+    m_statusBar->SetPaneText(index->second, text);
+    return true;
 }
 
 bool COXMPageFrameWnd::InitFromContext(const CString& contextXml) {
@@ -389,7 +507,11 @@ bool COXMPageFrameWnd::InitFromContext(const CString& contextXml) {
         return false;
     if (m_pageType == 1)
         return BuildOutlookBar();
+    CreateToolBars();
+    CreateFrameStatusBar();
     SendMessage(m_view->GetSafeHwnd(), kInitMessage, 0, reinterpret_cast<LPARAM>(contextXml.GetString()));
+    wxSizeEvent size(GetSize());
+    OnSize(size);
     return true;
 }
 

@@ -24,10 +24,16 @@
 #include "OvAppGuiMod/pages/MPageHandler.h"
 #include "OvAppGuiMod/pages/OXMPageCells.h"
 
+class COXStatusBar;
+class COXToolBarModel;
 class ISysMPage;
 class ISysTabPage;
 class ISysToolBarBtn;
 class wxButton;
+
+namespace CommonTools {
+class COXBCGPToolBar;
+}
 
 namespace MultTabPage {
 
@@ -128,13 +134,24 @@ public:
     bool ActivateTabPage(int tabPageId) override;
     void ShowTab(int, bool) override {}
     void SetTabLabel(int, const CString&) override {}
-    bool SetStatusBarPaneText(int, const CString&) override { return false; }
+    // The pane of the indicator gets the text; false without a metadata status bar or pane.
+    bool SetStatusBarPaneText(int indicatorId, const CString& text) override;
+
+    // Tabbed layout: the tool bars made from "PAM_TOOLBARIDS" and the status bar.
+    const std::vector<CommonTools::COXBCGPToolBar*>& GetToolBars() const { return m_toolBars; }
+    COXStatusBar* GetStatusBar() const { return m_statusBar; }
+    // The command ids of the shown status bar panes, in order.
+    const std::vector<int>& GetPaneCommandIds() const { return m_paneIds; }
+    // Whether the frame holds a tool bar.
+    bool IsFrameFlagSet() const { return !m_toolBars.empty(); }
 
 private:
     bool BuildOutlookBar();
     void CreateOutlookPage(ISysTabPage* page, bool force);
     void AddOutlookPaneButtons(ISysTabPage* page, wxPanel* pane);
     void CreateOutlookCell(ISysTabPage* page);
+    void CreateToolBars();
+    bool CreateFrameStatusBar();
     void OnSize(wxSizeEvent& event);
 
     int m_pageType;
@@ -145,6 +162,11 @@ private:
     std::map<ISysTabPage*, bool> m_pending;
     std::map<ISysMPageCell*, COXMCellContainer*> m_containers;
     std::map<int, ISysToolBarBtn*> m_commands;
+    std::vector<std::unique_ptr<COXToolBarModel>> m_toolBarModels;
+    std::vector<CommonTools::COXBCGPToolBar*> m_toolBars;
+    COXStatusBar* m_statusBar = nullptr;
+    std::vector<int> m_paneIds;
+    std::map<int, int> m_indicatorToIndex;
 };
 
 }  // namespace MultTabPage

@@ -6,6 +6,9 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 
+#include "OrvoAppLib/OXToolBarModel.h"
+#include "OrvoAppLib/wx/OXBCGPToolBar.h"
+#include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
@@ -63,9 +66,27 @@ protected:
                 "INT);"
                 "CREATE TABLE SYSMPAGETABSPLIT(PAGESPLITID INT, TABPAGEID INT, PARENTSPLITID INT, SPLITTYPE "
                 "INT, "
-                "INITDISPRATIO FLOAT, SPLITORDER INT);");
+                "INITDISPRATIO FLOAT, SPLITORDER INT);"
+                // Tool bar 5 with one button; status bar 3 with three panes, the middle one stretching.
+                "CREATE TABLE SYSTOOLBAR(TOOLBARID INT, TOOLBARCODE VARCHAR(50), TOOLBARNAME VARCHAR(50), "
+                "TOOLBARTYPE INT, TOOLBARPROP TEXT);"
+                "CREATE TABLE SYSTOOLBARBTN(BUTTONID INT, PARENTID INT, TOOLBARID INT, LEGENDID INT, "
+                "BUTTONTYPE "
+                "INT, BUTTONTEXT VARCHAR(50), BTNACTINSIDS VARCHAR(100), VISIBLE INT, DISPORDER INT);"
+                "INSERT INTO SYSTOOLBAR VALUES(5,'tb','tools',0,'');"
+                "INSERT INTO SYSTOOLBARBTN VALUES(1,0,5,0,110,'Run','301',1,1);"
+                "CREATE TABLE SysStatusBar(StatusBarID INT, StatusBarCode VARCHAR(50), StatusBarName "
+                "VARCHAR(50), "
+                "StatusBarProp TEXT);"
+                "CREATE TABLE SysStatusPane(StatusBarID INT, IndicatorID INT, IndicatorText VARCHAR(100), "
+                "Stretch "
+                "INT, Width INT, Visible INT, DispOrder INT);"
+                "INSERT INTO SysStatusBar VALUES(3,'sb','status','');"
+                "INSERT INTO SysStatusPane "
+                "VALUES(3,7,'one',0,60,1,1),(3,8,'two',1,0,1,2),(3,9,'three',0,60,1,3);");
         AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
         AddActInst(102, 8, "<PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+        AddActInst(301, 1);
         frame = new wxFrame(nullptr, wxID_ANY, "multi-page", wxPoint(0, 0), wxSize(820, 520));
         frame->Show();
         PumpUntil([&] { return frame->IsShownOnScreen(); });
@@ -93,7 +114,10 @@ protected:
     }
     COXMPageFrameWnd* OpenInPlace() {
         CString parent = HandleToText(GetWindowHandle(frame));
-        AddActInstOnce(201, 9, "<MPAGEID>1</MPAGEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+        AddActInstOnce(
+            201, 9,
+            "<MPAGEID>1</MPAGEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG><PAM_TOOLBARIDS>5,5</PAM_TOOLBARIDS>"
+            "<PAM_STATUSBARIDS>3</PAM_STATUSBARIDS>");
         CString answer = app->ActInvoke(201, ContextOf(201, {{L"PAM_INPLACEWND", parent}}));
         PumpPending();
         return dynamic_cast<COXMPageFrameWnd*>(GetHandleWindow(HandleFromText(answer)));
@@ -146,13 +170,28 @@ TEST_F(MultiPageWindowTest, TabbedPageWithSplitSwitchesResizesAndKeepsTheRatio) 
     EXPECT_EQ(CountTrees(split), 1);
     Screenshotting(frame, "multi-page.png");
 
+    // One tool bar (named twice) whose button runs its act instance; the status bar's panes.
+    ASSERT_EQ(page->GetToolBars().size(), 1u);
+    EXPECT_EQ(page->GetPaneCommandIds(), (std::vector<int>{100, 0, 102}));
+    UINT command = page->GetToolBars()[0]->GetModel().GetElements()[0].nCmdID;
+    page->GetToolBars()[0]->ClickButton(command);
+    ASSERT_TRUE(PumpUntil([&] { return Acts().Count(L"Record") == 1; }));
+    view->GetHandler().ActInvoke(
+        L"CallSetStatusBarPaneText",
+        ContextOf(201, {{L"PAM_STATUSBARPANEID", L"9"}, {L"PAM_STATUSBARPANETEXT", L"ready"}}));
+    EXPECT_EQ(page->GetStatusBar()->GetPane(2)->text, L"ready");
+
+    // A second 5131 adds no tabs; a tab without an icon is activated by its tab page id.
+    SendMessage(view->GetSafeHwnd(), 5131, 0, reinterpret_cast<LPARAM>(ContextOf(201).GetString()));
+    EXPECT_EQ(view->GetPageCount(), 3u);
+    view->GetHandler().ActInvoke(L"callactivempagetabpage", ContextOf(201, {{L"PAM_TABPAGEID", L"12"}}));
+    EXPECT_EQ(view->GetSelection(), 1);
+
     // A tab without LoadDataFlag stays empty when shown (only the first tab is loaded by force).
     view->SetSelection(2);
     PumpPending();
     EXPECT_FALSE(view->GetCellView(2)->IsLoaded());
     EXPECT_TRUE(view->GetCellView(2)->GetCellWindowMap().empty());
-    view->SetSelection(1);
-    PumpPending();
     EXPECT_EQ(CountTrees(view->GetCellView(1)), 1);
 
     // Resize: the split follows; the user drags nothing, so the ratio stays 30%.
@@ -220,7 +259,6 @@ TEST_F(MultiPageWindowTest, OutlookSwitchesPagesAndRunsAShortcut) {
     AddTabbedPage(1);
     // A fourth page of shortcut buttons from tool bar 5.
     Sql(config, "INSERT INTO SYSMPAGETAB VALUES(14,1,'Shortcuts',0,0,'','',0,1,4,5);");
-    AddActInst(301, 1);
     ASSERT_EQ(Start(), 1);
     COXMPageFrameWnd* page = OpenInPlace();
     ASSERT_NE(page, nullptr);
