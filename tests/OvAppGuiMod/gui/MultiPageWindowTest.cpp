@@ -44,7 +44,8 @@ protected:
                 "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
                 "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
                 "(8,'tree',0,'','GUID_OVAPPGUIMODULE','CallCreateNaveTree'),"
-                "(9,'mpage',0,'','GUID_OVAPPGUIMODULE','CallCreateMDITabPage');"
+                "(9,'mpage',0,'','GUID_OVAPPGUIMODULE','CallCreateMDITabPage'),"
+                "(10,'cell',0,'','GUID_TESTACTS','CreateMpageCell');"
                 "INSERT INTO SYSRESTEMPL VALUES(30,'RES_CAT','category','CAT','',''),"
                 "(77,'RES_SYSMPAGETABSPLIT','split','SYSMPAGETABSPLIT','','');"
                 "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
@@ -109,7 +110,7 @@ protected:
                 "(12,1,'Tree',0,0,'','',1,0,2,0),(13,1,'Later',0,0,'','',0,0,3,0);"
                 "INSERT INTO SYSMPAGETABCELL VALUES(1,1,11,0,'',1,'tree',102,1,2),"
                 "(2,1,11,0,'',2,'grid',101,1,3),(3,1,12,0,'',1,'tree',102,1,0),"
-                "(4,1,13,0,'',1,'grid',101,1,0);"
+                "(4,1,13,0,'',1,'grid',101,1,0),(5,1,12,1,'',2,'late',101,1,0);"
                 "INSERT INTO SYSMPAGETABSPLIT VALUES(1,11,0,0,100,1),(2,11,1,0,30,1),(3,11,1,0,70,2);");
     }
     COXMPageFrameWnd* OpenInPlace() {
@@ -139,8 +140,10 @@ protected:
         const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
         if (!folder || !*folder)
             return;
-        PumpPending();
+        window->Refresh();
+        PumpSettled();
         window->Update();
+        PumpSettled();
         SaveWindowPng(window, CString::FromUtf8((std::string(folder) + "/" + name).c_str()).GetString());
     }
 
@@ -221,13 +224,23 @@ TEST_F(MultiPageWindowTest, WizardNextBackFinish) {
     AddTabbedPage(0);
     ASSERT_EQ(Start(), 1);
     AddActInst(202, 9, "<MPAGEID>1</MPAGEID>");
+    AddActInst(203, 10);
     auto* sheet = new COXMPageWizardSheet(nullptr, false);
     ASSERT_TRUE(sheet->Build(ContextOf(202)));
+    frame->Hide();
+    sheet->Move(0, 0);
     sheet->wxDialog::Show();
-    PumpPending();
+    ASSERT_TRUE(PumpUntil([&] { return sheet->IsShownOnScreen(); }));
     EXPECT_EQ(FromWx(sheet->GetTitle()), CString(L"Pages 第1步骤 - [Split]"));
     EXPECT_FALSE(sheet->GetButton(COXMPageWizardSheet::kBackId)->IsEnabled());
     Screenshotting(sheet, "multi-page-wizard.png");
+
+    // Cancel answered No keeps the wizard.
+    host.questionAnswer = IDNO;
+    EXPECT_FALSE(sheet->Cancel());
+    EXPECT_TRUE(sheet->IsShown());
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"是否退出该向导？");
 
     // Next by a click on the button, then Back.
     wxCommandEvent click(wxEVT_BUTTON, COXMPageWizardSheet::kNextId);
@@ -245,6 +258,16 @@ TEST_F(MultiPageWindowTest, WizardNextBackFinish) {
     EXPECT_EQ(FromWx(sheet->GetButton(COXMPageWizardSheet::kNextId)->GetLabel()), CString(L"完成"));
     // The third page's cell was made with the page (a wizard page loads on its first visit).
     EXPECT_EQ(sheet->GetPage(2)->GetCellWindowMap().size(), 1u);
+
+    // "CreateMpageCell" makes the deferred cell of the second page, once per act instance.
+    EXPECT_EQ(sheet->GetPage(1)->GetCellWindowMap().size(), 1u);
+    ACTMSGCONTEXT message;
+    message.strContext = ContextOf(203, {{L"PAM_MPAGECELLID", L"5"}});
+    SendMessage(sheet->GetSafeHwnd(), 5132, 0, reinterpret_cast<LPARAM>(&message));
+    EXPECT_EQ(sheet->GetPage(1)->GetCellWindowMap().size(), 2u);
+    CString flag;
+    EXPECT_TRUE(message.mapFlags.Lookup(L"__REFRUSH_MPAGE_FLAG__", flag));
+    EXPECT_EQ(flag, L"1");
 
     // Finish destroys the modeless wizard.
     wxWindowID id = sheet->GetId();
