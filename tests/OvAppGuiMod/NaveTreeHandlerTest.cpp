@@ -330,7 +330,9 @@ protected:
             "INSERT INTO SYSACTINST VALUES(301,1,'record',0,"
             "'<ROOT><WHO>@WNAME@</WHO><PATH>@PAM_SELNODEPATH@</PATH></ROOT>',0),"
             "(302,3,'stop',0,'',0),(303,7,'reload',0,'<ROOT><PAM_GETNODEMETHOD>2</PAM_GETNODEMETHOD>"
-            "<PAM_TREENODEID>5</PAM_TREENODEID></ROOT>',0);");
+            "<PAM_TREENODEID>5</PAM_TREENODEID></ROOT>',0);"
+            "INSERT INTO SYSFIELDDICT VALUES(23,'CAT','HOT',2,4,0,0,0,0,''),(24,'CAT','INK',2,5,0,0,0,0,''),"
+            "(25,'CAT','PIC',2,6,0,0,0,0,'');");
         if (IComClientObject* metadata = GetClientObject())
             metadata->ClearCache();
         Acts().answers[L"Stop"] = L"<ROOT><PAM_RESULT>0</PAM_RESULT></ROOT>";
@@ -429,6 +431,141 @@ TEST_F(NaveTreeActionTest, DeleteRecordAsksAndLogsRecordsWithoutId) {
         LogCount(L"When CallDeleteNavTreeRecord,the record resid=0 and insid=0,cannot delete the record"), 1);
     EXPECT_EQ(Child(0, L"Categories"), 0);
     EXPECT_EQ(handler->FindResInstNodeRecord(30, 2), 0);
+}
+
+int CategoryInt(sqlite3* db, const std::string& column, int id) {
+    sqlite3_stmt* statement = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, ("SELECT " + column + " FROM CAT WHERE CID=" + std::to_string(id)).c_str(), -1,
+                           &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+TEST_F(NaveTreeActionTest, RenumberingClosesGapsWhenTheLastChildMovesDown) {
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    Sql(appDb, "UPDATE CAT SET HOT = 7 WHERE CID = 1; UPDATE CAT SET HOT = 9 WHERE CID = 5;");
+    tree.SelectItem(Child(categories, L"O'Hara (1)"));
+    EXPECT_TRUE(
+        Call(L"CallMoveNaveTreeNodeOrder", {{L"PAM_MOVETOWARD", L"1"}, {L"PAM_ORDERFIELDNAME", L"HOT"}})
+            .IsEmpty());
+    EXPECT_EQ(tree.ChildTexts(categories), L"News (1),O'Hara (1)") << "the last child stays last";
+    EXPECT_EQ(CategoryInt(appDb, "HOT", 1), 1);
+    EXPECT_EQ(CategoryInt(appDb, "HOT", 5), 2);
+
+    // Up: O'Hara goes first with its record, and stays selected.
+    Call(L"CallMoveNaveTreeNodeOrder", {{L"PAM_MOVETOWARD", L"0"}, {L"PAM_ORDERFIELDNAME", L"HOT"}});
+    EXPECT_EQ(tree.ChildTexts(categories), L"O'Hara (1),News (1)");
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), L"O'Hara (1)");
+    EXPECT_EQ(CategoryInt(appDb, "HOT", 5), 1);
+    EXPECT_EQ(CategoryInt(appDb, "HOT", 1), 2);
+    EXPECT_EQ(handler->GetItemPair(tree.GetSelectedItem()), NaveTreeCtrl::ResPair(30, 5));
+}
+
+TEST_F(NaveTreeActionTest, LookActionsShowAndStoreTheirValues) {
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    int news = Child(categories, L"News (1)");
+    const std::pair<const wchar_t*, const wchar_t*> world[] = {{L"PAM_NAVTREENODERESID", L"30"},
+                                                               {L"PAM_NAVTREENODEINSID", L"1"}};
+    // The image fields get the legend ids the decorations read.
+    Call(L"CallSetNaveTreeNodeImage", {world[0],
+                                       world[1],
+                                       {L"PAM_SETUPIMAGEMEHTOD", L"1"},
+                                       {L"PAM_NAVTREENODLEGENDID", L"9"},
+                                       {L"PAM_IMAGEFIELD", L"PIC"}});
+    EXPECT_EQ(CategoryInt(appDb, "PIC", 1), 9);
+    EXPECT_EQ(handler->GetItemLegends(news), std::make_pair(9, 9));
+
+    Call(L"CallSetNaveTreeNodeColor", {world[0],
+                                       world[1],
+                                       {L"PAM_SETUPCOLORMEHTOD", L"2"},
+                                       {L"PAM_NAVTREENODECOLOR", L"65280"},
+                                       {L"PAM_SETTEXTCOLOR", L"1"},
+                                       {L"PAM_COLORFIELD", L"INK"}});
+    EXPECT_EQ(tree.Find(news)->textColour, 65280);
+    EXPECT_EQ(CategoryInt(appDb, "INK", 1), 65280);
+    Call(L"CallSetNaveTreeNodeColor",
+         {world[0], world[1], {L"PAM_SETUPCOLORMEHTOD", L"0"}, {L"PAM_SETTEXTCOLOR", L"1"}});
+    EXPECT_EQ(tree.Find(news)->textColour, -1) << "method 0 restores the default colour";
+
+    Call(L"CallSetNaveTreeNodeBold", {world[0],
+                                      world[1],
+                                      {L"PAM_SETUPBOLDMEHTOD", L"1"},
+                                      {L"PAM_BOLDSHOWFLAG", L"0"},
+                                      {L"PAM_BOLDFIELD", L"HOT"}});
+    EXPECT_FALSE(tree.Find(news)->bold);
+    EXPECT_EQ(CategoryInt(appDb, "HOT", 1), 0);
+}
+
+TEST_F(NaveTreeActionTest, AddingAndCreatingNodes) {
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    // A record already shown under the parent only expands it.
+    Call(L"CallAddNewNaveTreeNode",
+         {{L"PAM_NAVNODEID", L"6"},
+          {L"PAM_RESINSTPROPS", L"<PAM_RESINSTID>5</PAM_RESINSTID><CNAME>O'Hara</CNAME>"},
+          {L"PAM_GETPARENTNODEMTHD", L"2"},
+          {L"PAM_PARENTNODEID", L"5"}});
+    EXPECT_EQ(tree.ChildTexts(categories), L"News (1),O'Hara (1)");
+    EXPECT_TRUE(tree.Find(categories)->expanded);
+    Call(L"CallAddNewNaveTreeNode",
+         {{L"PAM_NAVNODEID", L"6"},
+          {L"PAM_RESINSTPROPS", L"<PAM_RESINSTID>8</PAM_RESINSTID><CNAME>Arts</CNAME>"},
+          {L"PAM_GETPARENTNODEMTHD", L"2"},
+          {L"PAM_PARENTNODEID", L"99"}});
+    EXPECT_EQ(LogCount(L"Cannot locate parent item no parent node id=99"), 1);
+    Call(L"CallAddNewNaveTreeNode",
+         {{L"PAM_NAVNODEID", L"6"},
+          {L"PAM_RESINSTPROPS", L"<PAM_RESINSTID>8</PAM_RESINSTID><CNAME>Arts</CNAME>"},
+          {L"PAM_GETPARENTNODEMTHD", L"0"},
+          {L"PAM_PARENT_RESID", L"30"},
+          {L"PAM_PARENT_RESINSTID", L"1"}});
+    int news = Child(categories, L"News (1)");
+    EXPECT_NE(Child(news, L"Arts (0)"), 0);
+
+    // A new record: no parent method puts it at the top, with its record id.
+    Sql(appDb, "CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT);");
+    Call(L"CallCreateNewNodeRecord", {{L"PAM_NAVNODEID", L"6"},
+                                      {L"PAM_PRESETVALUE", L"<CNAME>Tech</CNAME><PARENT>0</PARENT>"},
+                                      {L"PAM_GETPARENTNODEMTHD", L"3"}});
+    EXPECT_EQ(LogCount(L"To create new nave tree node record,but there is no parent item"), 1);
+    int tech = tree.GetSelectedItem();
+    ASSERT_NE(tech, 0);
+    EXPECT_EQ(tree.GetParent(tech), 0);
+    int techId = handler->GetItemPair(tech).second;
+    EXPECT_GT(techId, 5);
+    EXPECT_EQ(CategoryName(appDb, techId), "Tech");
+    Call(L"CallCreateNewNodeRecord", {{L"PAM_NAVNODEID", L"77"}});
+    EXPECT_EQ(LogCount(L"CallCreateNewNodeRecord ther is no navertree node id to create."), 1);
+}
+
+TEST_F(NaveTreeActionTest, FieldDataByValueMethod) {
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    int news = Child(categories, L"News (1)");
+    struct Row {
+        const wchar_t* method;
+        const wchar_t* value;
+        const wchar_t* cname;
+    } rows[] = {
+        {L"0", L"<CNAME>Plain</CNAME>", L"Plain"},
+        {L"1", L"<CNAME>2+@PAM_RESINSTID@*3</CNAME>", L"5"},
+        {L"2", L"<CNAME>SELECT WNAME AS CNAME FROM WRITER WHERE WID = @PAM_RESINSTID@ + 2</CNAME>", L"Ann"},
+    };
+    for (const Row& row : rows) {
+        Call(L"CallSetNavTreeNodeFieldData", {{L"PAM_GETNODEMETHOD", L"0"},
+                                              {L"PAM_NODERESID", L"30"},
+                                              {L"PAM_NODEINSID", L"1"},
+                                              {L"PAM_FIELDVALMETHOD", row.method},
+                                              {L"PAM_FIELDVALUE", row.value},
+                                              {L"PAM_VALSQLEXXPOS", L"1"}});
+        EXPECT_EQ(handler->GetItemRecord(news)->GetValue(L"CNAME"), row.cname) << Utf8(row.method);
+    }
+    EXPECT_EQ(CategoryName(appDb, 1), "News") << "no database write";
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ public:
     virtual HWND CreateHtmlReadView(const CGuiCreateRequest& request) { return (void)request, nullptr; }
     virtual HWND CreateHtmlEditView(const CGuiCreateRequest& request) { return (void)request, nullptr; }
     virtual HWND CreateLogList(const CGuiCreateRequest& request) { return (void)request, nullptr; }
+    // The multi-page of "MPAGEID": the frame in place or as an MDI page, the wizard otherwise.
+    virtual HWND CreateMPage(const CGuiCreateRequest&) { return nullptr; }
+    // The navigation tree's container in place, or its dialog.
+    virtual HWND CreateNaveTree(const CGuiCreateRequest&) { return nullptr; }
+    // The list page options panel in place.
+    virtual HWND CreateListPageOptions(const CGuiCreateRequest&) { return nullptr; }
 };
 
 class CHeadlessWindowFactory : public IGuiWindowFactory {

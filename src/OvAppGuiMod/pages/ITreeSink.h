@@ -22,7 +22,7 @@ public:
     virtual CString GetItemText(int item) const = 0;
     virtual void SetItemBold(int item, bool bold) = 0;
     virtual bool IsItemBold(int item) const = 0;
-    // Colours in the 0x00BBGGRR form; -1 leaves the control's own colour.
+    // Colours in the 0x00BBGGRR form; -1 leaves the colour as it is, -2 restores the control's own.
     virtual void SetItemColours(int item, int64_t text, int64_t background) = 0;
     virtual void SetItemImages(int item, int image, int selectedImage) = 0;
     // Shows or hides the expand button without loading anything.
@@ -40,6 +40,8 @@ public:
     virtual int CopySubtree(int item, int newParent, int after, std::vector<std::pair<int, int>>& copied) = 0;
     virtual int GetParent(int item) const = 0;
     virtual std::vector<int> GetChildren(int item) const = 0;
+    // Starts the label editor on the item; nothing by default.
+    virtual void BeginLabelEdit(int item) { (void)item; }
 
     // Told once a full load was applied.
     virtual void OnTreeLoaded() {}

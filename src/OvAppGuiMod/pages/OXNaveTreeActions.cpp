@@ -53,7 +53,16 @@ void COXNaveTreeHandler::RegisterActions() {
             RemoveItemAndClearParent(m_tree ? m_tree->GetSelectedItem() : 0);
         return CString();
     });
+    SetAction(2, names[2], [this](const wchar_t* xml) { return CallAddNewNaveTreeNode(xml); });
     SetAction(3, names[3], [this](const wchar_t* xml) { return CallDeleteNavTreeRecord(xml); });
+    SetAction(4, names[4], [this](const wchar_t* xml) { return CallUpdateNavTreeRecord(xml); });
+    SetAction(5, names[5], [this](const wchar_t* xml) { return CallEditNaveTreeNodeField(xml); });
+    SetAction(6, names[6], [this](const wchar_t* xml) { return CallCreateNewNodeRecord(xml); });
+    SetAction(7, names[7], [this](const wchar_t* xml) { return CallSetNavTreeNodeFieldData(xml); });
+    SetAction(9, names[9], [this](const wchar_t* xml) { return CallMoveNaveTreeNodeOrder(xml); });
+    SetAction(10, names[10], [this](const wchar_t* xml) { return CallSetNaveTreeNodeLook(xml, 0); });
+    SetAction(11, names[11], [this](const wchar_t* xml) { return CallSetNaveTreeNodeLook(xml, 1); });
+    SetAction(12, names[12], [this](const wchar_t* xml) { return CallSetNaveTreeNodeLook(xml, 2); });
     SetAction(8, names[8], [this](const wchar_t* xml) { return CallHandleMultiActInsIDs(xml); });
     SetAction(13, names[13], [this](const wchar_t* xml) { return CallReloadNaveTreeNode(xml); });
     SetAction(14, names[14], [this](const wchar_t* xml) { return CallFindNaveTreeNodeItem(xml); });

@@ -108,10 +108,10 @@ void COXNaveTreeCtrl::SetItemColours(int item, int64_t text, int64_t background)
     wxTreeItemId id = GetWxItem(item);
     if (!item || !id.IsOk())
         return;
-    if (text >= 0)
-        SetItemTextColour(id, FromColorRef(text));
-    if (background >= 0)
-        SetItemBackgroundColour(id, FromColorRef(background));
+    if (text >= 0 || text == -2)
+        SetItemTextColour(id, text >= 0 ? FromColorRef(text) : wxNullColour);
+    if (background >= 0 || background == -2)
+        SetItemBackgroundColour(id, background >= 0 ? FromColorRef(background) : wxNullColour);
 }
 
 void COXNaveTreeCtrl::SetItemImages(int item, int image, int selectedImage) {
@@ -236,6 +236,12 @@ void COXNaveTreeCtrl::OnEndLabelEdit(wxTreeEvent& event) {
     }
     CString typed(event.GetLabel().wc_str());
     m_handler->OnEndLabelEdit(&typed);
+}
+
+void COXNaveTreeCtrl::BeginLabelEdit(int item) {
+    wxTreeItemId id = GetWxItem(item);
+    if (id.IsOk())
+        EditLabel(id);
 }
 
 }  // namespace NaveTreeCtrl

@@ -52,6 +52,7 @@ public:
     int CopySubtree(int item, int newParent, int after, std::vector<std::pair<int, int>>& copied) override;
     int GetParent(int item) const override;
     std::vector<int> GetChildren(int item) const override;
+    void BeginLabelEdit(int item) override;
 
 private:
     void OnExpanding(wxTreeEvent& event);

@@ -136,6 +136,12 @@ public:
     // The pair an item stands for (see GetNodePath); (0, 0) when unknown.
     ResPair GetItemPair(int item) const;
 
+    // New values of the item's record by value method (0 copied, 1 expressions, 2 queries, their
+    // macros bound); the label (textOnly) or every decoration made again. No database write.
+    BOOL SetTreeItemFieldData(int item, int method, const CString& valueText, BOOL textOnly, int position);
+    // Moves the item one place among its siblings with its subtree; the moved item or 0.
+    int MoveTreeItem(int item, bool down);
+
 protected:
     CString GetWindowNameFormat() const override { return L"NaveTree-%d"; }
     CString GetContextName() const override { return L"CTX_NaveTreeCtrl"; }
@@ -183,6 +189,20 @@ protected:
     CString CallReloadNaveTreeNode(const wchar_t* xml);
     CString CallFindNaveTreeNodeItem(const wchar_t* xml);
     CString CallSetContextPresetValue(const wchar_t* xml);
+    CString CallEditNaveTreeNodeField(const wchar_t* xml);
+    CString CallAddNewNaveTreeNode(const wchar_t* xml);
+    CString CallCreateNewNodeRecord(const wchar_t* xml);
+    CString CallUpdateNavTreeRecord(const wchar_t* xml);
+    CString CallSetNavTreeNodeFieldData(const wchar_t* xml);
+    CString CallMoveNaveTreeNodeOrder(const wchar_t* xml);
+    // Bold (0), colour (1) or image (2) of the item of a pair, written to its field.
+    CString CallSetNaveTreeNodeLook(const wchar_t* xml, int kind);
+    // The item of a locating method (0 pair, 1 queries, 2 node id, 3 selected); -1 when not found.
+    int LocateItem(ISysActInstContext& context, int method, const wchar_t* resIdName,
+                   const wchar_t* recordIdName, const wchar_t* nodeIdName);
+    // Writes one field of the item's record to the database; FALSE (error text set) on failure.
+    BOOL WriteItemField(int item, const CString& field, const CString& value, int position, int resPosition,
+                        CString& error);
     void OnItemSelectedOnLoad(int item, ISysNavTreeNode* node);
     void RemoveRecord(int item);
     bool TooDeep(int depth, const ResPair& pair, std::set<ResPair>& seen);

@@ -61,6 +61,11 @@ public:
     virtual CString CallCreateHtmlReadView(const wchar_t* paramsXml);   // 9
     virtual CString CallCreateOXLogListCtrl(const wchar_t* paramsXml);  // 12
 
+    // The multi-page frame or wizard, the navigation tree, the list page options.
+    virtual CString CallCreateMDITabPage(const wchar_t* paramsXml);       // 1
+    virtual CString CallCreateNaveTree(const wchar_t* paramsXml);         // 2
+    virtual CString CallCreateListPageOptions(const wchar_t* paramsXml);  // 17
+
 private:
     // The action of a slot (any letter case); empty text for empty slots and unknown names.
     CString InvokeSlot(const wchar_t* function, const wchar_t* paramsXml);

@@ -17,6 +17,7 @@
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
 #include "OvAppGuiMod/pages/ShellOpenPolicy.h"
 #include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
 
 // The default window maker and launcher of the running tool kit (WxWindowFactory.cpp).
@@ -35,8 +36,8 @@ struct Slot {
 // Slot order is the table's; names whose windows come later answer empty text until then.
 const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallAutoCard", &COvAppGuiModExp::CallAutoCard},
-    {L"CallCreateMDITabPage", nullptr},
-    {L"CallCreateNaveTree", nullptr},
+    {L"CallCreateMDITabPage", &COvAppGuiModExp::CallCreateMDITabPage},
+    {L"CallCreateNaveTree", &COvAppGuiModExp::CallCreateNaveTree},
     {L"CallCreateGridList", &COvAppGuiModExp::CallCreateGridList},
     {L"CallCreateMacroEdit", &COvAppGuiModExp::CallCreateMacroEdit},
     {L"CallOpenDBConnectDlg", nullptr},
@@ -51,7 +52,7 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallEncryptString", &COvAppGuiModExp::CallEncryptString},
     {L"CallDecryptString", &COvAppGuiModExp::CallDecryptString},
     {L"CallAdvanceSearchRecordDlg", nullptr},
-    {L"CallCreateListPageOptions", nullptr},
+    {L"CallCreateListPageOptions", &COvAppGuiModExp::CallCreateListPageOptions},
     {L"CallHandleActInstIDs", &COvAppGuiModExp::CallHandleActInstIDs},
     {L"CallTasksPanelContainer", nullptr},
     {L"CallCreateWndContainer", &COvAppGuiModExp::CallCreateWndContainer},
@@ -148,6 +149,44 @@ CString COvAppGuiModExp::CallCreateGridList(const wchar_t* paramsXml) {
             return CString();
         HWND window = GetWindowFactory()->CreateGridList(request);
         return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();
+    });
+}
+
+CString COvAppGuiModExp::CallCreateMDITabPage(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        IComClientObject* metadata = GetClientObject();
+        int mpageId = context.GetIntParam(L"MPAGEID", 1);
+        if (mpageId == 0 || !metadata || !metadata->GetSysMPage(mpageId))
+            return CString();
+        CGuiCreateRequest request;
+        if (!ReadCreateRequest(context, paramsXml, true, false, request))
+            return CString();
+        HWND window = GetWindowFactory()->CreateMPage(request);
+        return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();
+    });
+}
+
+CString COvAppGuiModExp::CallCreateNaveTree(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        CGuiCreateRequest request;
+        if (!ReadCreateRequest(context, paramsXml, false, true, request))
+            return CString();
+        HWND window = GetWindowFactory()->CreateNaveTree(request);
+        return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();
+    });
+}
+
+CString COvAppGuiModExp::CallCreateListPageOptions(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        // In place whenever "PAM_INPLACEWND" names a window; nothing otherwise.
+        int parent = COXStringHelper::ParseINT(context.GetArg(L"PAM_INPLACEWND"));
+        if (parent == 0)
+            return CString();
+        CGuiCreateRequest request;
+        request.mode = GuiCreateMode::InPlace;
+        request.parent = reinterpret_cast<HWND>(static_cast<intptr_t>(parent));
+        request.contextXml = paramsXml ? paramsXml : L"";
+        return HandleText(GetWindowFactory()->CreateListPageOptions(request));
     });
 }
 

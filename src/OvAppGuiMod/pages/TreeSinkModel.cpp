@@ -50,10 +50,10 @@ bool CTreeSinkModel::IsItemBold(int item) const {
 
 void CTreeSinkModel::SetItemColours(int item, int64_t text, int64_t background) {
     if (Item* found = Get(item)) {
-        if (text >= 0)
-            found->textColour = text;
-        if (background >= 0)
-            found->backColour = background;
+        if (text >= 0 || text == -2)
+            found->textColour = text >= 0 ? text : -1;
+        if (background >= 0 || background == -2)
+            found->backColour = background >= 0 ? background : -1;
     }
 }
 

@@ -14,6 +14,11 @@
 #include "OvAppGuiMod/pages/OXHtmlEditView.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
 
+// The multi-page, navigation tree and list page options windows (WxMPageFactory.cpp).
+HWND MakeMPageWindow(const CGuiCreateRequest& request);
+HWND MakeNaveTreeWindow(const CGuiCreateRequest& request);
+HWND MakeListPageOptions(const CGuiCreateRequest& request);
+
 namespace {
 
 // The parent and rectangle of an in-place request; null parent for an unknown handle.
@@ -104,6 +109,11 @@ public:
             SendMessage(list->GetSafeHwnd(), 0x140B, 0,
                         reinterpret_cast<LPARAM>(request.contextXml.GetString()));
         return Placed(list, list, rect);
+    }
+    HWND CreateMPage(const CGuiCreateRequest& request) override { return MakeMPageWindow(request); }
+    HWND CreateNaveTree(const CGuiCreateRequest& request) override { return MakeNaveTreeWindow(request); }
+    HWND CreateListPageOptions(const CGuiCreateRequest& request) override {
+        return MakeListPageOptions(request);
     }
 };
 

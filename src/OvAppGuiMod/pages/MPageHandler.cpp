@@ -1,0 +1,141 @@
+// CMPageHandler: contexts, cached variables and the tabbed view's actions.
+#include "OvAppGuiMod/pages/MPageHandler.h"
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace MultTabPage {
+
+namespace {
+
+// Runs body over the context of the document; "" when it does not load.
+template <class Body>
+CString WithContext(const wchar_t* paramsXml, Body body) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        body(context);
+        return CString();
+    });
+}
+
+}  // namespace
+
+CMPageHandler::CMPageHandler(const CString& contextName, const CString& windowNameFormat)
+    : COXHandlerBase(40), m_contextName(contextName), m_windowName(windowNameFormat) {}
+
+int CMPageHandler::Init(const CString& contextXml) {
+    if (!SetContextText(contextXml) || !m_context)
+        return 0;
+    CString presets = m_context->GetParam(L"PAM_PRESETVALUES", 1);
+    if (!presets.IsEmpty()) {
+        COXObject values;
+        if (COXStringHelper::ParseProperty(L"<ROOT>" + presets + L"</ROOT>", &values, 1))
+            m_contextValues.Append(values);
+    }
+    m_router.LoadCachedVars(m_context->GetParam(L"PAM_MUTIPAGE_CACHEVAR", 1));
+    return 1;
+}
+
+void CMPageHandler::GetStandardValues(COXObject& values) {
+    values.Append(m_contextValues);
+    values.Append(m_router.GetCachedVars());
+}
+
+CString CMPageHandler::BuildCellContext(int actInstId, COXObject* args) {
+    IComClientObject* metadata = GetClientObject();
+    ISysActInst* actInst = metadata ? metadata->GetSysActInst(actInstId) : nullptr;
+    return actInst ? BuildCurrentContext(args, actInst) : CString();
+}
+
+void CMPageHandler::AddActivateAction(IMPageTabs* tabs) {
+    SetAction(0, L"CallActiveMPageTabPage", [tabs](const wchar_t* xml) {
+        return WithContext(
+            xml, [&](ISysActInstContext& c) { tabs->ActivateTabPage(c.GetIntParam(L"PAM_TABPAGEID", 1)); });
+    });
+}
+
+void CMPageHandler::AddSaveTabValuesAction() {
+    SetAction(0, L"CallSaveMPageTabValues", [](const wchar_t*) { return CString(); });
+}
+
+void CMPageHandler::AddTabActions(IMPageTabs* tabs) {
+    AddActivateAction(tabs);
+    SetAction(1, L"CallShowMPageTabPage", [tabs](const wchar_t* xml) {
+        return WithContext(xml, [&](ISysActInstContext& c) {
+            tabs->ShowTab(c.GetIntParam(L"PAM_TABPAGEINDEX", 1), c.GetIntParam(L"PAM_SHOWORHIDE", 1) != 0);
+        });
+    });
+    SetAction(2, L"CallSetMPageTabLabel", [tabs](const wchar_t* xml) {
+        return WithContext(xml, [&](ISysActInstContext& c) {
+            tabs->SetTabLabel(c.GetIntParam(L"PAM_TABPAGEINDEX", 1), c.GetParam(L"PAM_TABPAGELABEL", 1));
+        });
+    });
+    SetAction(3, L"CallHandleMultiActInsIDs", [this](const wchar_t* xml) {
+        return WithContext(xml, [&](ISysActInstContext& c) { HandleMultiActInsIDs(c); });
+    });
+    SetAction(4, L"CallSetContextPresetValue", [this](const wchar_t* xml) {
+        return WithContext(xml, [&](ISysActInstContext& c) {
+            COXObject pairs;
+            int method = c.GetIntParam(L"PAM_SETCTXVALMETHOD", 1);
+            if (method == 0) {
+                CString text = c.GetParam(L"PAM_PRESETVALUES", 1);
+                if (!text.IsEmpty())
+                    COXStringHelper::ParseProperty(L"<ROOT>" + text + L"</ROOT>", &pairs, 1);
+            } else if (method == 1) {
+                ISQLClient* client = GetSQLClient();
+                CString sql = c.GetParam(L"PAM_VALUESQL", 1);
+                if (!client || sql.IsEmpty())
+                    return;
+                // Macros stand as values and are bound.
+                CStringArray values;
+                COXObject args;
+                c.CopyArgs(&args);
+                COXStringHelper::ReplaceSQLParam(sql, values, &args, CString(), &m_contextValues);
+                if (!client->ReadQueryRecord(sql, values, &pairs, c.GetIntParam(L"PAM_SQLEXEPOS", 1),
+                                             nullptr))
+                    return;
+            }
+            POSITION pos = pairs.GetStartPosition();
+            while (pos) {
+                CString key, value;
+                pairs.GetNextAssoc(pos, key, value);
+                if (!key.IsEmpty())
+                    m_contextValues.SetAt(key, value);
+            }
+        });
+    });
+    SetAction(5, L"CallSetStatusBarPaneText", [tabs](const wchar_t* xml) {
+        return WithContext(xml, [&](ISysActInstContext& c) {
+            CString text = c.GetParam(L"PAM_STATUSBARPANETEXT", 1);
+            if (!text.IsEmpty() && c.GetIntParam(L"PAM_NEEDREPLACETEXT", 1)) {
+                IOXWinApp* app = GetAppInterface();
+                COXStringHelper::ReplaceParam(text, app ? app->GetAppRunTimeParams() : nullptr, CString());
+            }
+            tabs->SetStatusBarPaneText(c.GetIntParam(L"PAM_STATUSBARPANEID", 1), text);
+        });
+    });
+}
+
+CString CMPageHandler::HandleMultiActInsIDs(ISysActInstContext& context) {
+    CString ids = context.GetParam(L"PAM_ACTINSTIDS", 1);
+    COXObject values;
+    CString valueXml = context.GetParam(L"PAM_ACTINSPARAMS", 1);
+    if (!valueXml.IsEmpty())
+        COXStringHelper::ParseProperty(L"<ROOT>" + valueXml + L"</ROOT>", &values, 1);
+    CString caseExpr = context.GetParam(L"PAM_HANDLECASEEXPR", 1);
+    if (!caseExpr.IsEmpty()) {
+        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC",
+                                                    L"PAM_ACTINSTIDSD"};
+        int choice = COXStringHelper::CalcExpressValue(caseExpr, &values);
+        if (choice >= 1 && choice <= 3)
+            ids = context.GetParam(kCaseLists[choice - 1], 1);
+    }
+    HandleActInstIDs(ids, &values);
+    return CString();
+}
+
+}  // namespace MultTabPage

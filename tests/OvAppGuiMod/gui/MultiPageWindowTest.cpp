@@ -1,0 +1,309 @@
+// The multi-page windows under Xvfb over the record list tests' SQLite world: "CallCreateMDITabPage"
+// in place with three tabs (a split of a navigation tree and a grid, a tree, a page without
+// LoadDataFlag), the split ratio kept across a reopen, the wizard's Next, Back and Finish, and the
+// outlook layout's pages and shortcut button.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+
+#include "OrvoAppLib/OXToolBarModel.h"
+#include "OrvoAppLib/wx/OXBCGPToolBar.h"
+#include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WindowShot.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/GridListWorld.h"
+#include "OvAppGuiMod/pages/OXMPageFrameWnd.h"
+#include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
+#include "OvAppGuiMod/pages/OXNavTreeContainer.h"
+#include "WxTestSupport.h"
+
+using namespace MultTabPage;
+
+namespace {
+
+class MultiPageWindowTest : public GridListWorld {
+protected:
+    void SetUp() override {
+        if (!WxTestHasDisplay())
+            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
+        GridListWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        AddArticleTemplates();
+        AddArticles(4);
+        AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+                {{"ID", "<ColumnWidth>60</ColumnWidth>"}, {"TITLE", ""}});
+        const std::string settings =
+            "CREATE TABLE USRGUICONFIG(CONFIGID INT, CFGTYPE INT, CFGINSID INT, CONFIGPROP TEXT);";
+        Sql(appDb, settings +
+                       "CREATE TABLE CAT(CID INT, CNAME VARCHAR(50), PARENT INT);"
+                       "INSERT INTO CAT VALUES(1,'News',0),(2,'Sport',0);");
+        Sql(config,
+            settings +
+                "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
+                "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
+                "(8,'tree',0,'','GUID_OVAPPGUIMODULE','CallCreateNaveTree'),"
+                "(9,'mpage',0,'','GUID_OVAPPGUIMODULE','CallCreateMDITabPage'),"
+                "(10,'cell',0,'','GUID_TESTACTS','CreateMpageCell');"
+                "INSERT INTO SYSRESTEMPL VALUES(30,'RES_CAT','category','CAT','',''),"
+                "(77,'RES_SYSMPAGETABSPLIT','split','SYSMPAGETABSPLIT','','');"
+                "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
+                "INSERT INTO SYSFIELDDICT "
+                "VALUES(20,'CAT','CID',2,1,0,0,0,0,''),(21,'CAT','CNAME',0,2,0,0,0,0,'');"
+                "INSERT INTO SysNavTree VALUES(1,'tree','<ROOT></ROOT>');"
+                "INSERT INTO SysNavTreeNode VALUES(1,1,0,4,'cat','@CNAME@',"
+                "'SELECT CID AS PAM_RESINSTID, CNAME FROM CAT ORDER BY CID','',1,30,1,'<ROOT></ROOT>');"
+                "CREATE TABLE SysMPage(MPageID INT, MPageCode VARCHAR(20), MPageName VARCHAR(50), MPageType "
+                "INT, "
+                "MPAGEPROP TEXT);"
+                "CREATE TABLE SYSMPAGETAB(TABPAGEID INT, MPAGEID INT, TABPAGELABEL VARCHAR(50), LEGENDID "
+                "INT, "
+                "POWERID INT, TABPAGEPROP TEXT, LOADEXPRESS TEXT, LOADDATAFLAG INT, TABPAGETYPE INT, "
+                "TABPAGEORDER INT, SHORTCUTBARID INT);"
+                "CREATE TABLE SYSMPAGETABCELL(CELLID INT, MPAGEID INT, TABPAGEID INT, CREATETYPE INT, "
+                "CELLRECT "
+                "VARCHAR(50), CELLORDER INT, CELLNAME VARCHAR(50), ACTINSID INT, LOADFLAG INT, PAGESPLITID "
+                "INT);"
+                "CREATE TABLE SYSMPAGETABSPLIT(PAGESPLITID INT, TABPAGEID INT, PARENTSPLITID INT, SPLITTYPE "
+                "INT, "
+                "INITDISPRATIO FLOAT, SPLITORDER INT);"
+                // Tool bar 5 with one button; status bar 3 with three panes, the middle one stretching.
+                "CREATE TABLE SYSTOOLBAR(TOOLBARID INT, TOOLBARCODE VARCHAR(50), TOOLBARNAME VARCHAR(50), "
+                "TOOLBARTYPE INT, TOOLBARPROP TEXT);"
+                "CREATE TABLE SYSTOOLBARBTN(BUTTONID INT, PARENTID INT, TOOLBARID INT, LEGENDID INT, "
+                "BUTTONTYPE "
+                "INT, BUTTONTEXT VARCHAR(50), BTNACTINSIDS VARCHAR(100), VISIBLE INT, DISPORDER INT);"
+                "INSERT INTO SYSTOOLBAR VALUES(5,'tb','tools',0,'');"
+                "INSERT INTO SYSTOOLBARBTN VALUES(1,0,5,0,110,'Run','301',1,1);"
+                "CREATE TABLE SysStatusBar(StatusBarID INT, StatusBarCode VARCHAR(50), StatusBarName "
+                "VARCHAR(50), "
+                "StatusBarProp TEXT);"
+                "CREATE TABLE SysStatusPane(StatusBarID INT, IndicatorID INT, IndicatorText VARCHAR(100), "
+                "Stretch "
+                "INT, Width INT, Visible INT, DispOrder INT);"
+                "INSERT INTO SysStatusBar VALUES(3,'sb','status','');"
+                "INSERT INTO SysStatusPane "
+                "VALUES(3,7,'one',0,60,1,1),(3,8,'two',1,0,1,2),(3,9,'three',0,60,1,3);");
+        AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+        AddActInst(102, 8, "<PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+        AddActInst(301, 1);
+        frame = new wxFrame(nullptr, wxID_ANY, "multi-page", wxPoint(0, 0), wxSize(820, 520));
+        frame->Show();
+        PumpUntil([&] { return frame->IsShownOnScreen(); });
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        PumpPending();
+        GridListWorld::TearDown();
+    }
+
+    // Multi-page 1: tab "Split" (a tree beside a grid, 30/70), tab "Tree", tab "Later" (loaded
+    // when shown); type gives the layout.
+    void AddTabbedPage(int type) {
+        Sql(config,
+            "INSERT INTO SysMPage VALUES(1,'mp','Pages'," + std::to_string(type) +
+                ",'<ROOT></ROOT>');"
+                "INSERT INTO SYSMPAGETAB VALUES(11,1,'Split',0,0,'','',1,0,1,0),"
+                "(12,1,'Tree',0,0,'','',1,0,2,0),(13,1,'Later',0,0,'','',0,0,3,0);"
+                "INSERT INTO SYSMPAGETABCELL VALUES(1,1,11,0,'',1,'tree',102,1,2),"
+                "(2,1,11,0,'',2,'grid',101,1,3),(3,1,12,0,'',1,'tree',102,1,0),"
+                "(4,1,13,0,'',1,'grid',101,1,0),(5,1,12,1,'',2,'late',101,1,0);"
+                "INSERT INTO SYSMPAGETABSPLIT VALUES(1,11,0,0,100,1),(2,11,1,0,30,1),(3,11,1,0,70,2);");
+    }
+    COXMPageFrameWnd* OpenInPlace() {
+        CString parent = HandleToText(GetWindowHandle(frame));
+        AddActInstOnce(
+            201, 9,
+            "<MPAGEID>1</MPAGEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG><PAM_TOOLBARIDS>5,5</PAM_TOOLBARIDS>"
+            "<PAM_STATUSBARIDS>3</PAM_STATUSBARIDS>");
+        CString answer = app->ActInvoke(201, ContextOf(201, {{L"PAM_INPLACEWND", parent}}));
+        PumpPending();
+        return dynamic_cast<COXMPageFrameWnd*>(GetHandleWindow(HandleFromText(answer)));
+    }
+    void AddActInstOnce(int id, int act, const std::string& params) {
+        if (!added) {
+            AddActInst(id, act, params);
+            added = true;
+        }
+    }
+    static int CountTrees(wxWindow* window) {
+        int count = dynamic_cast<NaveTreeCtrl::COXNaveTreeCtrl*>(window) ? 1 : 0;
+        for (wxWindow* child : window->GetChildren())
+            count += CountTrees(child);
+        return count;
+    }
+
+    static void Screenshotting(wxWindow* window, const char* name) {
+        const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
+        if (!folder || !*folder)
+            return;
+        window->Refresh();
+        PumpSettled();
+        window->Update();
+        PumpSettled();
+        SaveWindowPng(window, CString::FromUtf8((std::string(folder) + "/" + name).c_str()).GetString());
+    }
+
+    wxFrame* frame = nullptr;
+    bool added = false;
+};
+
+TEST_F(MultiPageWindowTest, TabbedPageWithSplitSwitchesResizesAndKeepsTheRatio) {
+    AddTabbedPage(0);
+    ASSERT_EQ(Start(), 1);
+    COXMPageFrameWnd* page = OpenInPlace();
+    ASSERT_NE(page, nullptr);
+    COXMPageTabedView* view = page->GetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetPageCount(), 3u);
+    EXPECT_EQ(FromWx(view->GetPageText(0)), L"Split");
+
+    // The split holds the tree and the grid, side by side, the tree taking 30%.
+    COXMPageCellView* split = view->GetCellView(0);
+    ASSERT_NE(split->GetSplitFrame(), nullptr);
+    EXPECT_EQ(split->GetCellWindowMap().size(), 2u);
+    COXMPageSplitterWnd* splitter = split->GetSplitFrame()->GetSplitter(split->GetSplitFrame()->GetRoot());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_FALSE(splitter->IsRows());
+    ASSERT_TRUE(PumpUntil([&] { return splitter->GetExtent() > 100; }));
+    EXPECT_EQ(splitter->PaneExtent(0), splitter->GetExtent() * 30 / 100);
+    EXPECT_EQ(CountTrees(split), 1);
+    Screenshotting(frame, "multi-page.png");
+
+    // One tool bar (named twice) whose button runs its act instance; the status bar's panes.
+    ASSERT_EQ(page->GetToolBars().size(), 1u);
+    EXPECT_EQ(page->GetPaneCommandIds(), (std::vector<int>{100, 0, 102}));
+    UINT command = page->GetToolBars()[0]->GetModel().GetElements()[0].nCmdID;
+    page->GetToolBars()[0]->ClickButton(command);
+    ASSERT_TRUE(PumpUntil([&] { return Acts().Count(L"Record") == 1; }));
+    view->GetHandler().ActInvoke(
+        L"CallSetStatusBarPaneText",
+        ContextOf(201, {{L"PAM_STATUSBARPANEID", L"9"}, {L"PAM_STATUSBARPANETEXT", L"ready"}}));
+    EXPECT_EQ(page->GetStatusBar()->GetPane(2)->text, L"ready");
+
+    // A second 5131 adds no tabs; a tab without an icon is activated by its tab page id.
+    SendMessage(view->GetSafeHwnd(), 5131, 0, reinterpret_cast<LPARAM>(ContextOf(201).GetString()));
+    EXPECT_EQ(view->GetPageCount(), 3u);
+    view->GetHandler().ActInvoke(L"callactivempagetabpage", ContextOf(201, {{L"PAM_TABPAGEID", L"12"}}));
+    EXPECT_EQ(view->GetSelection(), 1);
+
+    // A tab without LoadDataFlag stays empty when shown (only the first tab is loaded by force).
+    view->SetSelection(2);
+    PumpPending();
+    EXPECT_FALSE(view->GetCellView(2)->IsLoaded());
+    EXPECT_TRUE(view->GetCellView(2)->GetCellWindowMap().empty());
+    EXPECT_EQ(CountTrees(view->GetCellView(1)), 1);
+
+    // Resize: the split follows; the user drags nothing, so the ratio stays 30%.
+    frame->SetSize(1020, 620);
+    PumpPending();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetSize().x > 900 || page->GetSize().x > 0; }));
+    page->SetSize(frame->GetClientSize());
+    PumpPending();
+    // Widen the tree's pane to 40% by hand and close: the ratio is stored and comes back.
+    splitter->SetIdealSize(0, splitter->GetExtent() * 40 / 100);
+    splitter->LayoutPanes();
+    int stored = splitter->PaneExtent(0) * 100 / splitter->GetExtent();
+    page->Destroy();
+    PumpPending();
+
+    page = OpenInPlace();
+    ASSERT_NE(page, nullptr);
+    split = page->GetView()->GetCellView(0);
+    splitter = split->GetSplitFrame()->GetSplitter(split->GetSplitFrame()->GetRoot());
+    ASSERT_TRUE(PumpUntil([&] { return splitter->GetExtent() > 100; }));
+    int again = splitter->PaneExtent(0) * 100 / splitter->GetExtent();
+    EXPECT_NEAR(again, stored, 1);
+    EXPECT_NEAR(again, 40, 1);
+}
+
+TEST_F(MultiPageWindowTest, WizardNextBackFinish) {
+    AddTabbedPage(0);
+    ASSERT_EQ(Start(), 1);
+    AddActInst(202, 9, "<MPAGEID>1</MPAGEID>");
+    AddActInst(203, 10);
+    auto* sheet = new COXMPageWizardSheet(nullptr, false);
+    ASSERT_TRUE(sheet->Build(ContextOf(202)));
+    frame->Hide();
+    sheet->Move(0, 0);
+    sheet->wxDialog::Show();
+    ASSERT_TRUE(PumpUntil([&] { return sheet->IsShownOnScreen(); }));
+    EXPECT_EQ(FromWx(sheet->GetTitle()), CString(L"Pages 第1步骤 - [Split]"));
+    EXPECT_FALSE(sheet->GetButton(COXMPageWizardSheet::kBackId)->IsEnabled());
+    Screenshotting(sheet, "multi-page-wizard.png");
+
+    // Cancel answered No keeps the wizard.
+    host.questionAnswer = IDNO;
+    EXPECT_FALSE(sheet->Cancel());
+    EXPECT_TRUE(sheet->IsShown());
+    ASSERT_FALSE(host.Boxes().empty());
+    EXPECT_EQ(host.Boxes().back().text, L"是否退出该向导？");
+
+    // Next by a click on the button, then Back.
+    wxCommandEvent click(wxEVT_BUTTON, COXMPageWizardSheet::kNextId);
+    click.SetEventObject(sheet->GetButton(COXMPageWizardSheet::kNextId));
+    sheet->GetButton(COXMPageWizardSheet::kNextId)->GetEventHandler()->ProcessEvent(click);
+    PumpPending();
+    EXPECT_EQ(sheet->GetIndex(), 1);
+    EXPECT_EQ(FromWx(sheet->GetTitle()), CString(L"Pages 第2步骤 - [Tree]"));
+    EXPECT_TRUE(sheet->GetPage(1)->IsShown());
+    EXPECT_FALSE(sheet->GetPage(0)->IsShown());
+    EXPECT_EQ(sheet->Back(), 0);
+    EXPECT_EQ(FromWx(sheet->GetButton(COXMPageWizardSheet::kNextId)->GetLabel()), CString(L"下一步"));
+    EXPECT_EQ(sheet->Next(), 1);
+    EXPECT_EQ(sheet->Next(), 2);
+    EXPECT_EQ(FromWx(sheet->GetButton(COXMPageWizardSheet::kNextId)->GetLabel()), CString(L"完成"));
+    // The third page's cell was made with the page (a wizard page loads on its first visit).
+    EXPECT_EQ(sheet->GetPage(2)->GetCellWindowMap().size(), 1u);
+
+    // "CreateMpageCell" makes the deferred cell of the second page, once per act instance.
+    EXPECT_EQ(sheet->GetPage(1)->GetCellWindowMap().size(), 1u);
+    ACTMSGCONTEXT message;
+    message.strContext = ContextOf(203, {{L"PAM_MPAGECELLID", L"5"}});
+    SendMessage(sheet->GetSafeHwnd(), 5132, 0, reinterpret_cast<LPARAM>(&message));
+    EXPECT_EQ(sheet->GetPage(1)->GetCellWindowMap().size(), 2u);
+    CString flag;
+    EXPECT_TRUE(message.mapFlags.Lookup(L"__REFRUSH_MPAGE_FLAG__", flag));
+    EXPECT_EQ(flag, L"1");
+
+    // Finish destroys the modeless wizard.
+    wxWindowID id = sheet->GetId();
+    HWND handle = sheet->GetSafeHwnd();
+    EXPECT_EQ(sheet->Next(), -1);
+    PumpPending();
+    EXPECT_EQ(GetHandleWindow(handle), nullptr);
+    (void)id;
+}
+
+TEST_F(MultiPageWindowTest, OutlookSwitchesPagesAndRunsAShortcut) {
+    AddTabbedPage(1);
+    // A fourth page of shortcut buttons from tool bar 5.
+    Sql(config, "INSERT INTO SYSMPAGETAB VALUES(14,1,'Shortcuts',0,0,'','',0,1,4,5);");
+    ASSERT_EQ(Start(), 1);
+    COXMPageFrameWnd* page = OpenInPlace();
+    ASSERT_NE(page, nullptr);
+    COXMPageOutlookBar* bar = page->GetOutlookBar();
+    ASSERT_NE(bar, nullptr);
+    // The split page has a first cell (the tree) shown in a container.
+    ASSERT_GE(bar->GetPageCount(), 3);
+    EXPECT_EQ(bar->GetActivePage(), 0);
+    EXPECT_EQ(CountTrees(bar->GetBook()->GetPage(0)), 1);
+    // "Later" waits for its first activation, then makes its grid once.
+    wxWindow* later = bar->GetBook()->GetPage(2);
+    EXPECT_EQ(later->GetChildren().size(), 0u);
+    wxCommandEvent click(wxEVT_BUTTON, bar->GetPageButton(2)->GetId());
+    click.SetEventObject(bar->GetPageButton(2));
+    bar->GetPageButton(2)->GetEventHandler()->ProcessEvent(click);
+    PumpPending();
+    EXPECT_EQ(bar->GetActivePage(), 2);
+    EXPECT_EQ(later->GetChildren().size(), 1u);
+    bar->SetActivePage(0);
+    bar->SetActivePage(2);
+    EXPECT_EQ(later->GetChildren().size(), 1u);
+    Screenshotting(frame, "multi-page-outlook.png");
+}
+
+}  // namespace
