@@ -6,15 +6,28 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListDialog.h"
+#include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
 
 namespace {
 
+// The dialogs a record list opens from its actions.
+void InstallListDialogs() {
+    using GridListCtrl::COXListHandler;
+    COXListHandler::SetSearchDialogRunner(&SearchRecord::RunSearchRecordDialog);
+    COXListHandler::SetCellTextViewer([](HWND owner, const CString& text) {
+        GridListCtrl::COXGridCellTextDlg dialog(GetHandleWindow(owner), text);
+        dialog.ShowModal();
+    });
+}
+
 class CWxWindowFactory : public IGuiWindowFactory {
 public:
     HWND CreateGridList(const CGuiCreateRequest& request) override {
         using namespace GridListCtrl;
+        InstallListDialogs();
         if (request.mode == GuiCreateMode::InPlace) {
             wxWindow* parent = GetHandleWindow(request.parent);
             if (!parent)
