@@ -30,7 +30,8 @@ protected:
             return;
         AddArticleTemplates();
         AddArticles(5);
-        Sql(appDb, "CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50),FIELDNAME VARCHAR(50) NULL,MAXRECDID INT)");
+        Sql(appDb,
+            "CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50),FIELDNAME VARCHAR(50) NULL,MAXRECDID INT)");
         const char* keys[] = {"VK_RETURN", "VK_SPACE", "VK_PRIOR", "VK_NEXT",   "VK_LEFT",
                               "VK_UP",     "VK_RIGHT", "VK_DOWN",  "VK_DELETE", "VK_F5"};
         std::string keyProps;
@@ -45,10 +46,11 @@ protected:
                     keyProps,
                 {{"TITLE", ""}, {"STATE", ""}, {"WRITERID", ""}});
         // Grid 2: pages of two.
-        AddGrid(2,
-                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
-                "<OrderByFields>ID</OrderByFields><CLKActInsIDs>201</CLKActInsIDs>",
-                {{"TITLE", ""}});
+        AddGrid(
+            2,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<OrderByFields>ID</OrderByFields><CLKActInsIDs>201</CLKActInsIDs>",
+            {{"TITLE", ""}});
         // Grid 3: the first three articles only.
         AddGrid(3,
                 "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
@@ -107,10 +109,10 @@ TEST_F(GridListActionsTest, EventsRunTheirLists) {
     TestListView view;
     auto handler = MakeHandler(view, 101);
     ASSERT_EQ(view.model.GetRowCount(), 5);
-    const std::pair<UINT, const wchar_t*> keys[] = {
-        {13, L"VK_RETURN"}, {32, L"VK_SPACE"}, {33, L"VK_PRIOR"}, {34, L"VK_NEXT"},   {37, L"VK_LEFT"},
-        {38, L"VK_UP"},     {39, L"VK_RIGHT"}, {40, L"VK_DOWN"},  {46, L"VK_DELETE"}, {116, L"VK_F5"},
-        {65, nullptr}};
+    const std::pair<UINT, const wchar_t*> keys[] = {{13, L"VK_RETURN"}, {32, L"VK_SPACE"}, {33, L"VK_PRIOR"},
+                                                    {34, L"VK_NEXT"},   {37, L"VK_LEFT"},  {38, L"VK_UP"},
+                                                    {39, L"VK_RIGHT"},  {40, L"VK_DOWN"},  {46, L"VK_DELETE"},
+                                                    {116, L"VK_F5"},    {65, nullptr}};
     for (auto [key, name] : keys) {
         SCOPED_TRACE(key);
         Acts().calls.clear();
@@ -306,9 +308,10 @@ TEST_F(GridListActionsTest, DeleteAsksSkipsUnsavedRowsAndReportsFailures) {
     EXPECT_EQ(view.model.GetRowCount(), 4);
 
     // A never-saved row leaves without touching the table (a trigger would refuse any delete).
-    Sql(appDb, "CREATE TRIGGER KEEP BEFORE DELETE ON ARTICLE BEGIN SELECT RAISE(ABORT,'rows are kept'); END;");
-    Act(*handler, L"CallAddGridListEmptyRecord", {{L"PAM_PRESETVALUE", L"<TITLE>draft</TITLE>"},
-                                                  {L"PAM_SELECTEDFLAG", L"1"}});
+    Sql(appDb,
+        "CREATE TRIGGER KEEP BEFORE DELETE ON ARTICLE BEGIN SELECT RAISE(ABORT,'rows are kept'); END;");
+    Act(*handler, L"CallAddGridListEmptyRecord",
+        {{L"PAM_PRESETVALUE", L"<TITLE>draft</TITLE>"}, {L"PAM_SELECTEDFLAG", L"1"}});
     boxes = host.Boxes().size();
     EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
     EXPECT_EQ(view.model.GetRowCount(), 4);
@@ -329,7 +332,8 @@ TEST_F(GridListActionsTest, MovesAndFieldData) {
     TestListView view;
     auto handler = MakeHandler(view, 102);
     auto move = [&](const wchar_t* toward, const wchar_t* number = L"0") {
-        Act(*handler, L"CallMoveGridListSelectedItem", {{L"PAM_MOVETOWARD", toward}, {L"PAM_GOTORECORDNO", number}});
+        Act(*handler, L"CallMoveGridListSelectedItem",
+            {{L"PAM_MOVETOWARD", toward}, {L"PAM_GOTORECORDNO", number}});
     };
     move(L"5");
     EXPECT_EQ(handler->GetPageNo(), 3);
@@ -349,16 +353,21 @@ TEST_F(GridListActionsTest, MovesAndFieldData) {
 
     // Pairs of different counts change nothing; a query reads row values as bound values.
     Act(*handler, L"CallSetDBGridListFieldData",
-        {{L"PAM_ROWFIELDDATA", L"<TITLE>x</TITLE>"}, {L"PAM_WHICHLISTROW", L"1"},
-         {L"PAM_LISTROWRESIDS", L"12,12"}, {L"PAM_LISTROWINSIDS", L"3"}});
+        {{L"PAM_ROWFIELDDATA", L"<TITLE>x</TITLE>"},
+         {L"PAM_WHICHLISTROW", L"1"},
+         {L"PAM_LISTROWRESIDS", L"12,12"},
+         {L"PAM_LISTROWINSIDS", L"3"}});
     EXPECT_EQ(Column(view.model, 0), L"t3,t4");
     Act(*handler, L"CallSetDBGridListFieldData",
         {{L"PAM_ROWFIELDDATA", L"<TITLE>SELECT WNAME AS TITLE FROM WRITER WHERE WID=@ID@</TITLE>"},
          {L"PAM_CALCFIELDATA", L"2"}});
     EXPECT_EQ(Column(view.model, 0), L"Ann,t4");
     Act(*handler, L"CallSetDBGridListFieldData",
-        {{L"PAM_ROWFIELDDATA", L"<TITLE>@ID@*10</TITLE>"}, {L"PAM_CALCFIELDATA", L"1"}, {L"PAM_WHICHLISTROW", L"1"},
-         {L"PAM_LISTROWRESIDS", L"12"}, {L"PAM_LISTROWINSIDS", L"4"}});
+        {{L"PAM_ROWFIELDDATA", L"<TITLE>@ID@*10</TITLE>"},
+         {L"PAM_CALCFIELDATA", L"1"},
+         {L"PAM_WHICHLISTROW", L"1"},
+         {L"PAM_LISTROWRESIDS", L"12"},
+         {L"PAM_LISTROWINSIDS", L"4"}});
     EXPECT_EQ(Column(view.model, 0), L"Ann,40");
     EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=4"), "t4");
 }
@@ -373,15 +382,23 @@ TEST_F(GridListActionsTest, GridFromQueryTakesTheLastStatementWhole) {
         std::vector<const wchar_t*> fields;
         int rows;
     } cases[] = {
-        {"two one-line statements", L"SELECT ID FROM ARTICLE;\nSELECT TITLE, STATE FROM ARTICLE;", L"0",
-         {L"TITLE", L"STATE"}, 0},
-        {"a SELECT over three lines", L"SELECT TITLE,\n  WRITERID\nFROM ARTICLE WHERE ID<3", L"3",
-         {L"TITLE", L"WRITERID"}, 2},
+        {"two one-line statements",
+         L"SELECT ID FROM ARTICLE;\nSELECT TITLE, STATE FROM ARTICLE;",
+         L"0",
+         {L"TITLE", L"STATE"},
+         0},
+        {"a SELECT over three lines",
+         L"SELECT TITLE,\n  WRITERID\nFROM ARTICLE WHERE ID<3",
+         L"3",
+         {L"TITLE", L"WRITERID"},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Act(*handler, L"CallCreateGridFromSQLQuery",
-            {{L"PAM_GRIDSQLQUERY", c.query}, {L"PAM_REFDBGRIDID", c.reference}, {L"PAM_SQLEXEPOS", L"1"},
+            {{L"PAM_GRIDSQLQUERY", c.query},
+             {L"PAM_REFDBGRIDID", c.reference},
+             {L"PAM_SQLEXEPOS", L"1"},
              {L"PAM_DBGRIDRESID", L"12"}});
         ISysDBGrid* grid = handler->GetSysDBGrid();
         ASSERT_NE(grid, nullptr);
@@ -390,7 +407,8 @@ TEST_F(GridListActionsTest, GridFromQueryTakesTheLastStatementWhole) {
             ISysDBGridField* field = grid->GetFields()[i];
             EXPECT_EQ(field->GetFieldID(), -100 - static_cast<int>(i));
             EXPECT_EQ(field->GetFieldName(), c.fields[i]);
-            EXPECT_EQ(field->GetFieldCode(), CString(FormatText(L"ID_TABLE_%s_%s", c.reference, c.fields[i])));
+            EXPECT_EQ(field->GetFieldCode(),
+                      CString(FormatText(L"ID_TABLE_%s_%s", c.reference, c.fields[i])));
         }
         EXPECT_EQ(view.model.GetRowCount(), c.rows);
     }
@@ -410,7 +428,8 @@ TEST_F(GridListActionsTest, SearchDialogAndBoldRows) {
     EXPECT_EQ(Column(view.model, 0), L"t2");
     // The bound form of a filter from the search travels beside its literal text.
     Act(*handler, L"CallFilterDBGridRecords",
-        {{L"PAM_SQLFILTER", L"TITLE='t3'"}, {L"PAM_SQLFILTERBOUND", L"TITLE=?"},
+        {{L"PAM_SQLFILTER", L"TITLE='t3'"},
+         {L"PAM_SQLFILTERBOUND", L"TITLE=?"},
          {L"PAM_SQLFILTERVALUES", L"<V1>t3</V1>"}});
     EXPECT_EQ(Column(view.model, 0), L"t3");
     Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L"ID<3"}});
@@ -419,15 +438,20 @@ TEST_F(GridListActionsTest, SearchDialogAndBoldRows) {
     // Dynamic bold: the shown row 1 (STATE 1) toggles to 0; hidden row 4 starts from the flag.
     Sql(appDb, "UPDATE ARTICLE SET STATE=0 WHERE ID=4");
     Act(*handler, L"CallSetDBGridListRowsBold",
-        {{L"PAM_GRIDLISTROWINSIDS", L"1,4"}, {L"PAM_SETBOLDRESID", L"12"}, {L"PAM_BOLDSHOWFLAG", L"1"},
-         {L"PAM_DYNAMICBOLDSHOW", L"1"}, {L"PAM_BOLDFIELD", L"STATE"}});
+        {{L"PAM_GRIDLISTROWINSIDS", L"1,4"},
+         {L"PAM_SETBOLDRESID", L"12"},
+         {L"PAM_BOLDSHOWFLAG", L"1"},
+         {L"PAM_DYNAMICBOLDSHOW", L"1"},
+         {L"PAM_BOLDFIELD", L"STATE"}});
     EXPECT_EQ(view.model.GetRow(0)->bold, 0);
     EXPECT_EQ(Count("SELECT STATE FROM ARTICLE WHERE ID=1"), 0);
     EXPECT_EQ(Count("SELECT STATE FROM ARTICLE WHERE ID=4"), 1);
     EXPECT_EQ(RowData(view, 0)->GetValue(L"STATE"), L"0");
     // The colour dialog cancelled (the headless answer) changes nothing.
     Act(*handler, L"CallSetDBGridListRowsColor",
-        {{L"PAM_GRIDLISTROWRESIDS", L"12"}, {L"PAM_GRIDLISTROWINSIDS", L"1"}, {L"PAM_COLORMETHOD", L"0"},
+        {{L"PAM_GRIDLISTROWRESIDS", L"12"},
+         {L"PAM_GRIDLISTROWINSIDS", L"1"},
+         {L"PAM_COLORMETHOD", L"0"},
          {L"PAM_COLORFIELD", L"STATE"}});
     EXPECT_EQ(Count("SELECT STATE FROM ARTICLE WHERE ID=1"), 0);
 }

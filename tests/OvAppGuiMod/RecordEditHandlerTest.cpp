@@ -14,12 +14,16 @@ namespace {
 
 class RecordingEditView : public RecordEditList::IRecordEditView {
 public:
-    void LoadCardFieldRows(ISysCard* card) override { rows = card ? static_cast<int>(card->GetFields().GetSize()) : 0; }
+    void LoadCardFieldRows(ISysCard* card) override {
+        rows = card ? static_cast<int>(card->GetFields().GetSize()) : 0;
+    }
     void ShowRecordValues(COXObject& record) override {
         shown = record;
         ++shows;
     }
-    void SetFieldEditClosed(const CString& name, bool closed) override { closedFields.SetAt(name, closed ? L"1" : L"0"); }
+    void SetFieldEditClosed(const CString& name, bool closed) override {
+        closedFields.SetAt(name, closed ? L"1" : L"0");
+    }
     void CommitEditor() override { ++commits; }
     int rows = -1;
     int shows = 0;
@@ -38,13 +42,15 @@ protected:
             return;
         AddArticleTemplates();
         AddArticles(3);
-        Sql(appDb, "CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50),FIELDNAME VARCHAR(50) NULL,MAXRECDID INT)");
+        Sql(appDb,
+            "CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50),FIELDNAME VARCHAR(50) NULL,MAXRECDID INT)");
         Sql(config,
             "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
             "(8,'card',0,'','GUID_TESTACTS','Card')");
-        AddActInst(501, 1,
-                   "<PAM_LOADCARDMETHOD>1</PAM_LOADCARDMETHOD><PAM_LOADCARDACTINSID>502</PAM_LOADCARDACTINSID>"
-                   "<PAM_RECORD_RESID>12</PAM_RECORD_RESID><PAM_SQLEXEPOS>1</PAM_SQLEXEPOS>");
+        AddActInst(
+            501, 1,
+            "<PAM_LOADCARDMETHOD>1</PAM_LOADCARDMETHOD><PAM_LOADCARDACTINSID>502</PAM_LOADCARDACTINSID>"
+            "<PAM_RECORD_RESID>12</PAM_RECORD_RESID><PAM_SQLEXEPOS>1</PAM_SQLEXEPOS>");
         AddActInst(502, 8);
         AddActInst(503, 1, "<PAM_LOADCARDMETHOD>2</PAM_LOADCARDMETHOD><PAM_SQLEXEPOS>1</PAM_SQLEXEPOS>");
         ASSERT_EQ(Start(), 1);
@@ -118,25 +124,31 @@ TEST_F(RecordEditHandlerTest, NewRecordInsertsThenUpdates) {
 TEST_F(RecordEditHandlerTest, LoadsKeepValuesAndCloseFields) {
     auto handler = Make(501);
     Act(*handler, L"CallLoadEditListRecord",
-        {{L"PAM_LOADRECORDMETHOD", L"0"}, {L"PAM_RECORD_RESID", L"12"}, {L"PAM_RECORD_INSID", L"3"},
+        {{L"PAM_LOADRECORDMETHOD", L"0"},
+         {L"PAM_RECORD_RESID", L"12"},
+         {L"PAM_RECORD_INSID", L"3"},
          {L"PAM_SQLEXEPOS", L"1"}});
     EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"t3");
     EXPECT_EQ(view.shown.GetValue(L"TITLE"), L"t3");
     // Loading the card again over the loaded record keeps its values.
     Act(*handler, L"CallLoadEditListFields",
-        {{L"PAM_LOADCARDMETHOD", L"1"}, {L"PAM_LOADCARDACTINSID", L"502"}, {L"PAM_RECORD_RESID", L"12"},
+        {{L"PAM_LOADCARDMETHOD", L"1"},
+         {L"PAM_LOADCARDACTINSID", L"502"},
+         {L"PAM_RECORD_RESID", L"12"},
          {L"PAM_SQLEXEPOS", L"1"}});
     EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"t3");
     // A load by SQL, then method 3 empties the record.
     Act(*handler, L"CallLoadEditListRecord",
-        {{L"PAM_LOADRECORDMETHOD", L"2"}, {L"PAM_LOADSQLQUERY", L"SELECT TITLE FROM ARTICLE WHERE ID=1"},
+        {{L"PAM_LOADRECORDMETHOD", L"2"},
+         {L"PAM_LOADSQLQUERY", L"SELECT TITLE FROM ARTICLE WHERE ID=1"},
          {L"PAM_LOADSQLEXEPOS", L"1"}});
     EXPECT_EQ(handler->GetRecord().GetValue(L"TITLE"), L"t1");
     Act(*handler, L"CallLoadEditListRecord", {{L"PAM_LOADRECORDMETHOD", L"3"}});
     EXPECT_EQ(handler->GetRecord().GetCount(), 0);
     EXPECT_EQ(view.shown.GetCount(), 0);
 
-    Act(*handler, L"CallEnableListFieldEdit", {{L"PAM_FIELDNAMES", L"TITLE, STATE,"}, {L"PAM_ENABLEFLAG", L"1"}});
+    Act(*handler, L"CallEnableListFieldEdit",
+        {{L"PAM_FIELDNAMES", L"TITLE, STATE,"}, {L"PAM_ENABLEFLAG", L"1"}});
     EXPECT_EQ(view.closedFields.GetValue(L"TITLE"), L"1");
     EXPECT_EQ(view.closedFields.GetValue(L"STATE"), L"1");
     EXPECT_EQ(view.closedFields.GetCount(), 2);

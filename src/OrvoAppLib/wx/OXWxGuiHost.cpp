@@ -1,10 +1,10 @@
-#include <wx/colordlg.h>
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 
 #include <chrono>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/generic/dragimgg.h>

@@ -107,7 +107,8 @@ void COXListHandler::InitActionTable() {
     };
     for (const Entry& entry : kTable) {
         Member member = entry.member;
-        SetAction(entry.index, entry.name, [this, member](const wchar_t* xml) { return (this->*member)(xml); });
+        SetAction(entry.index, entry.name,
+                  [this, member](const wchar_t* xml) { return (this->*member)(xml); });
     }
     // The row image action of the decorations keeps its place in the table.
     m_names.SetAt(L"CallUpdateGridListItemImage", L"13");
@@ -168,17 +169,20 @@ CString COXListHandler::CallAddDBGridListItem(const wchar_t* xml) {
             int resId = COXStringHelper::ParseINT(p.Text(L"PAM_GETNODERESIDSQL"));
             int insId = COXStringHelper::ParseINT(p.Text(L"PAM_GETNODEINSIDSQL"));
             if (resId < 1 || insId < 1) {
-                g_AppLogger.LogError(L"When CallAddDBGridListItem cannot locate res inst node,RESID=%d INSID=%d",
-                                     resId, insId);
+                g_AppLogger.LogError(
+                    L"When CallAddDBGridListItem cannot locate res inst node,RESID=%d INSID=%d", resId,
+                    insId);
             } else {
                 parent = m_view->GetGridListRowData(resId, insId);
                 if (!parent)
                     g_AppLogger.LogError(
-                        L"When CallAddDBGridListItem find locate res inst node,RESID=%d INSID=%d", resId, insId);
+                        L"When CallAddDBGridListItem find locate res inst node,RESID=%d INSID=%d", resId,
+                        insId);
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     COXObject* item = m_view->CreateTreeListNodeRecord(parent, bag);
     if (item) {
@@ -241,9 +245,11 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
         CString error;
         if (recordId < 1) {
             int newId = 0;
-            int ok = m_accessor && m_ownsAccessor
-                         ? m_accessor->AddResRecord(resId, &newId, row, &error)
-                         : (sql ? sql->AddNewResTableRecord(resId, &newId, row, exePos, resPos, &error, nullptr) : 0);
+            int ok =
+                m_accessor && m_ownsAccessor
+                    ? m_accessor->AddResRecord(resId, &newId, row, &error)
+                    : (sql ? sql->AddNewResTableRecord(resId, &newId, row, exePos, resPos, &error, nullptr)
+                           : 0);
             if (ok && newId > 0) {
                 row->SetAt(L"PAM_RESINSTID", Decimal(newId));
                 if (!keyField.IsEmpty())
@@ -252,10 +258,11 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
                 continue;
             }
         } else if (m_modifiedRows.count(row)) {
-            int ok = m_accessor && m_ownsAccessor
-                         ? m_accessor->UpdateResRecord(resId, recordId, row, &error)
-                         : (sql ? sql->UpdateResTableRecord(resId, recordId, row, exePos, resPos, &error, nullptr)
-                                : 0);
+            int ok =
+                m_accessor && m_ownsAccessor
+                    ? m_accessor->UpdateResRecord(resId, recordId, row, &error)
+                    : (sql ? sql->UpdateResTableRecord(resId, recordId, row, exePos, resPos, &error, nullptr)
+                           : 0);
             if (ok) {
                 m_modifiedRows.erase(row);
                 continue;
@@ -311,16 +318,16 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
             continue;
         }
         CString error;
-        int ok = m_accessor && m_ownsAccessor ? m_accessor->DeleteResRecord(resId, recordId, &error)
-                                              : (sql ? sql->DeleteResTableRecord(resId, recordId, exePos, resPos, &error)
-                                                     : 0);
+        int ok = m_accessor && m_ownsAccessor
+                     ? m_accessor->DeleteResRecord(resId, recordId, &error)
+                     : (sql ? sql->DeleteResTableRecord(resId, recordId, exePos, resPos, &error) : 0);
         if (!ok) {
             if (error.IsEmpty())
                 error = L"delete failed";
             if (language)
                 language->ShowErrorBox(GetHandlerWnd(), L"%s", error);
-            g_AppLogger.LogError(L"When CallDeleteGridListItem Failed,ResID=%d InsID=%d Error=%s", resId, recordId,
-                                 error.GetString());
+            g_AppLogger.LogError(L"When CallDeleteGridListItem Failed,ResID=%d InsID=%d Error=%s", resId,
+                                 recordId, error.GetString());
             return FailureAnswer(error);
         }
         if (!onDelete.IsEmpty()) {
@@ -368,8 +375,8 @@ CString COXListHandler::CallUpdateGridListItem(const wchar_t* xml) {
     int resId = p.Int(L"PAM_RESID"), instId = p.Int(L"PAM_RESINSTID");
     CString props = p.Text(L"PAM_RESINSTPROPS", 0);
     COXObject bag;
-    if (props.IsEmpty() || resId < 1 || !COXStringHelper::ParseProperty(props, &bag, 1) || bag.GetCount() == 0 ||
-        !m_view)
+    if (props.IsEmpty() || resId < 1 || !COXStringHelper::ParseProperty(props, &bag, 1) ||
+        bag.GetCount() == 0 || !m_view)
         return CString();
     m_view->UpdateListItemRecordRow(bag, resId, instId);
     return CString();
@@ -459,7 +466,9 @@ CString COXListHandler::CallMoveGridListSelectedItem(const wchar_t* xml) {
             }
             select(0);
             break;
-        case 1: select(0); break;
+        case 1:
+            select(0);
+            break;
         case 2:
             if (current < 0)
                 select(0);
@@ -513,7 +522,8 @@ CString COXListHandler::CallMoveGridListSelectedItem(const wchar_t* xml) {
             select((number - 1) % size);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return CString();
 }

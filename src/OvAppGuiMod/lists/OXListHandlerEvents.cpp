@@ -58,17 +58,28 @@ bool COXListHandler::IsNavNodeTreeList() const {
 
 CString COXListHandler::KeyName(UINT key) {
     switch (key) {
-        case 13: return L"VK_RETURN";
-        case 32: return L"VK_SPACE";
-        case 33: return L"VK_PRIOR";
-        case 34: return L"VK_NEXT";
-        case 37: return L"VK_LEFT";
-        case 38: return L"VK_UP";
-        case 39: return L"VK_RIGHT";
-        case 40: return L"VK_DOWN";
-        case 46: return L"VK_DELETE";
-        case 116: return L"VK_F5";
-        default: return CString();
+        case 13:
+            return L"VK_RETURN";
+        case 32:
+            return L"VK_SPACE";
+        case 33:
+            return L"VK_PRIOR";
+        case 34:
+            return L"VK_NEXT";
+        case 37:
+            return L"VK_LEFT";
+        case 38:
+            return L"VK_UP";
+        case 39:
+            return L"VK_RIGHT";
+        case 40:
+            return L"VK_DOWN";
+        case 46:
+            return L"VK_DELETE";
+        case 116:
+            return L"VK_F5";
+        default:
+            return CString();
     }
 }
 
@@ -318,7 +329,9 @@ int COXListHandler::GetListCtrlValue(COXObject* values, int kind) {
         CArray<COXObject*, COXObject*> taken;
         CArray<COXObject*> rows;
         switch (kind) {
-            case 0: m_view->GetSelectedRowData(rows); break;
+            case 0:
+                m_view->GetSelectedRowData(rows);
+                break;
             case 2:
                 // The marked rows in display order.
                 m_view->GetListAllRowData(rows);
@@ -326,7 +339,9 @@ int COXListHandler::GetListCtrlValue(COXObject* values, int kind) {
                     if (!m_modifiedRows.count(rows[i]))
                         rows.RemoveAt(i);
                 break;
-            default: m_view->GetListAllRowData(rows); break;
+            default:
+                m_view->GetListAllRowData(rows);
+                break;
         }
         CString condition = m_grid->GetReturnValueExpr();
         for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
@@ -549,7 +564,8 @@ void COXListHandler::OnDBGridListBegindrag(CPoint screenPoint, CPoint clientPoin
     m_dragInstIds = instIds;
     m_dragRecords = records.GetDoc();
     _tagOBJDRAGGINGCONTEXT context;
-    context.nContextID = m_grid->GetDragDropTargetActInsID() ? m_grid->GetDragDropTargetActInsID() : m_actInsId;
+    context.nContextID =
+        m_grid->GetDragDropTargetActInsID() ? m_grid->GetDragDropTargetActInsID() : m_actInsId;
     POINT hotSpot{clientPoint.x, clientPoint.y};
     context.pDragImages = m_view->CreateDraggingImageList(&hotSpot);
     context.nHotSpotX = screenPoint.x;
@@ -562,9 +578,9 @@ void COXListHandler::OnDBGridListBegindrag(CPoint screenPoint, CPoint clientPoin
 
 void COXListHandler::OnDBGridListMouseMove(UINT, CPoint screenPoint, HWND windowUnderCursor) {
     IOXWinApp* app = GetAppInterface();
-    int dragId = m_grid && m_grid->GetDragDropTargetActInsID() ? m_grid->GetDragDropTargetActInsID() : m_actInsId;
-    if (!app || !m_view ||
-        !app->IsDraggingObject(dragId, reinterpret_cast<CWnd*>(GetHandlerWnd())))
+    int dragId =
+        m_grid && m_grid->GetDragDropTargetActInsID() ? m_grid->GetDragDropTargetActInsID() : m_actInsId;
+    if (!app || !m_view || !app->IsDraggingObject(dragId, reinterpret_cast<CWnd*>(GetHandlerWnd())))
         return;
     IGuiHost* host = app->GetGuiHost();
     CImageList* images = app->GetDraggingImages();

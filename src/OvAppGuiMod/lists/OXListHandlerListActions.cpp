@@ -177,7 +177,8 @@ CString COXListHandler::CallSetGridListColumnCheck(const wchar_t* xml) {
         return CString();
     CString field = p.Text(L"PAM_COLUMNFIELDNAME");
     if (!field.IsEmpty())
-        m_view->SetGridListColumnCheck(field, p.Int(L"PAM_COLUMNCHECKEDMARK"), p.Text(L"PAM_MATCHCHECKSEXPR"));
+        m_view->SetGridListColumnCheck(field, p.Int(L"PAM_COLUMNCHECKEDMARK"),
+                                       p.Text(L"PAM_MATCHCHECKSEXPR"));
     return CString();
 }
 
@@ -231,10 +232,17 @@ CString COXListHandler::CallHandleMultiActInsIDs(const wchar_t* xml) {
         COXObject* row = m_view ? m_view->GetSelectedRowData() : nullptr;
         COXObject none;
         switch (COXStringHelper::CalcExpressValue(expression, row ? row : &none)) {
-            case 1: ids = p.Text(L"PAM_ACTINSTIDSB"); break;
-            case 2: ids = p.Text(L"PAM_ACTINSTIDSC"); break;
-            case 3: ids = p.Text(L"PAM_ACTINSTIDSD"); break;
-            default: break;
+            case 1:
+                ids = p.Text(L"PAM_ACTINSTIDSB");
+                break;
+            case 2:
+                ids = p.Text(L"PAM_ACTINSTIDSC");
+                break;
+            case 3:
+                ids = p.Text(L"PAM_ACTINSTIDSD");
+                break;
+            default:
+                break;
         }
     }
     HandleGridListActInsIDs(ids, &values);
@@ -247,7 +255,9 @@ CString COXListHandler::CallSetContextPresetValue(const wchar_t* xml) {
         return CString();
     COXObject fresh;
     switch (p.Int(L"PAM_SETCTXVALMETHOD")) {
-        case 0: ParseElements(p.Text(L"PAM_PRESETVALUES"), fresh); break;
+        case 0:
+            ParseElements(p.Text(L"PAM_PRESETVALUES"), fresh);
+            break;
         case 1: {
             // Presets are bound, never pasted into the query.
             CString sql = p.Text(L"PAM_VALUESQL");
@@ -280,7 +290,8 @@ CString COXListHandler::CallSetContextPresetValue(const wchar_t* xml) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     m_presetValues.Append(fresh);
     return CString();
@@ -300,7 +311,8 @@ CString COXListHandler::CallSetDBGridListRowsBold(const wchar_t* xml) {
         if (resIds.GetSize() == 0)
             return CString();
     } else {
-        CString resId = Decimal(p.Int(p.Int(L"PAM_GETRESMETHOD") ? L"PAM_SETBOLDDYNRESID" : L"PAM_SETBOLDRESID"));
+        CString resId =
+            Decimal(p.Int(p.Int(L"PAM_GETRESMETHOD") ? L"PAM_SETBOLDDYNRESID" : L"PAM_SETBOLDRESID"));
         for (INT_PTR i = 0; i < instIds.GetSize(); ++i)
             resIds.Add(resId);
     }
@@ -354,9 +366,14 @@ CString COXListHandler::CallSetDBGridListRowsColor(const wchar_t* xml) {
             colour = static_cast<int>(chosen);
             break;
         }
-        case 1: colour = p.Int(L"PAM_ROWCOLOR"); break;
-        case 2: colour = p.Int(L"PAM_SETCOLOR"); break;
-        default: break;
+        case 1:
+            colour = p.Int(L"PAM_ROWCOLOR");
+            break;
+        case 2:
+            colour = p.Int(L"PAM_SETCOLOR");
+            break;
+        default:
+            break;
     }
     CStringArray resIds, instIds;
     COXStringHelper::Split(resText, L",", resIds);

@@ -133,9 +133,10 @@ int COXRecordEditHandler::CreateRecordEditHandler(IRecordEditView* list, const C
     if (m_card) {
         LoadUserSettings();
         if (m_list)
-            m_list->SetupEditColumns(c.GetParam(L"PAM_COLUMNNAMETITLE", 1), c.GetParam(L"PAM_COLUMNVALUETITLE", 1),
-                                     c.GetIntParam(L"PAM_COLUMNNAMEWIDTH", 1), c.GetIntParam(L"PAM_COLUMNVALWIDTH", 1),
-                                     c.GetIntParam(L"PAM_COLUMNHEADERBOLD", 1), c.GetIntParam(L"PAM_HASGRIDLINE", 1));
+            m_list->SetupEditColumns(
+                c.GetParam(L"PAM_COLUMNNAMETITLE", 1), c.GetParam(L"PAM_COLUMNVALUETITLE", 1),
+                c.GetIntParam(L"PAM_COLUMNNAMEWIDTH", 1), c.GetIntParam(L"PAM_COLUMNVALWIDTH", 1),
+                c.GetIntParam(L"PAM_COLUMNHEADERBOLD", 1), c.GetIntParam(L"PAM_HASGRIDLINE", 1));
         LoadEditListFields();
     }
     return 1;
@@ -144,15 +145,20 @@ int COXRecordEditHandler::CreateRecordEditHandler(IRecordEditView* list, const C
 void COXRecordEditHandler::LoadCard(int method, ISysActInstContext& context) {
     IComClientObject* metadata = ::GetClientObject();
     switch (method) {
-        case 0: m_card = metadata ? metadata->GetSysCard(context.GetIntParam(L"PAM_EDITCARDID", 1)) : nullptr; break;
+        case 0:
+            m_card = metadata ? metadata->GetSysCard(context.GetIntParam(L"PAM_EDITCARDID", 1)) : nullptr;
+            break;
         case 1: {
             COXObject params;
             ParseElements(context.GetParam(L"PAM_LOADCARDACTINSTPARAM", 1), params);
             m_card = LoadCardByAct(context.GetIntParam(L"PAM_LOADCARDACTINSID", 1), &params);
             break;
         }
-        case 2: m_card = nullptr; break;
-        default: break;
+        case 2:
+            m_card = nullptr;
+            break;
+        default:
+            break;
     }
 }
 
@@ -222,7 +228,8 @@ ISysCard* COXRecordEditHandler::LoadCardByAct(int actInsId, COXObject* params) {
     return card;
 }
 
-int COXRecordEditHandler::LoadRecordByAct(int actInsId, COXObject* params, COXObject& record, CString& error) {
+int COXRecordEditHandler::LoadRecordByAct(int actInsId, COXObject* params, COXObject& record,
+                                          CString& error) {
     IComClientObject* metadata = ::GetClientObject();
     ISysActInst* inst = actInsId > 0 && metadata ? metadata->GetSysActInst(actInsId) : nullptr;
     IOXWinApp* app = GetAppInterface();
@@ -355,7 +362,8 @@ CString COXRecordEditHandler::BuildCurrentContext(COXObject* values, ISysActInst
         while (pos) {
             CString key, value;
             params.GetNextAssoc(pos, key, value);
-            ExpandMarkers(value, [&](const CString& name, bool& found) { return MarkerValue(name, values, found); });
+            ExpandMarkers(value,
+                          [&](const CString& name, bool& found) { return MarkerValue(name, values, found); });
             context->SetArg(key, value);
         }
     }
@@ -522,7 +530,8 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     m_record.ClearAll();
     m_record.Append(values);
@@ -594,10 +603,17 @@ CString COXRecordEditHandler::CallHandleMultiActInsIDs(const wchar_t* xml) {
     CString expression = p.Text(L"PAM_HANDLECASEEXPR");
     if (!expression.IsEmpty()) {
         switch (COXStringHelper::CalcExpressValue(expression, &m_record)) {
-            case 1: ids = p.Text(L"PAM_ACTINSTIDSB"); break;
-            case 2: ids = p.Text(L"PAM_ACTINSTIDSC"); break;
-            case 3: ids = p.Text(L"PAM_ACTINSTIDSD"); break;
-            default: break;
+            case 1:
+                ids = p.Text(L"PAM_ACTINSTIDSB");
+                break;
+            case 2:
+                ids = p.Text(L"PAM_ACTINSTIDSC");
+                break;
+            case 3:
+                ids = p.Text(L"PAM_ACTINSTIDSD");
+                break;
+            default:
+                break;
         }
     }
     HandleEditListActInsIDs(ids, &params);

@@ -21,7 +21,8 @@ public:
     virtual HWND GetListWnd() { return nullptr; }
     virtual void SetupEditColumns(const CString& nameTitle, const CString& valueTitle, int nameWidth,
                                   int valueWidth, int headerBold, int gridLines) {
-        (void)nameTitle, (void)valueTitle, (void)nameWidth, (void)valueWidth, (void)headerBold, (void)gridLines;
+        (void)nameTitle, (void)valueTitle, (void)nameWidth, (void)valueWidth, (void)headerBold,
+            (void)gridLines;
     }
     virtual void LoadCardFieldRows(ISysCard* card) { (void)card; }
     virtual void ShowRecordValues(COXObject& record) { (void)record; }
@@ -51,7 +52,9 @@ public:
     int GetEditListValue(COXObject* values);
     int SetEditListValue(COXObject* values);
     int SetRecordFieldValue(const CString& name, const CString& value);
-    int HandleEditListActInsIDs(const CString& ids, COXObject* values) { return HandleActInstIDs(ids, values); }
+    int HandleEditListActInsIDs(const CString& ids, COXObject* values) {
+        return HandleActInstIDs(ids, values);
+    }
     LRESULT HandleActContextMessage(ACTMSGCONTEXT* message, HWND window) override;
     // Message 5142.
     int FillExecuteContext(DEALERMSGCONTEXT* request);

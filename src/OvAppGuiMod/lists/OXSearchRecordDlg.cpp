@@ -53,7 +53,8 @@ CString MessageOf(int message) {
     if (section == L"APPGUIMODULE")
         return GetAppGuiModuleText(text.id, text.defaultText);
     ILanguagePackage* language = GetLanguagePackage();
-    return language ? language->GetLanguageString(text.id, text.defaultText, text.section) : CString(text.defaultText);
+    return language ? language->GetLanguageString(text.id, text.defaultText, text.section)
+                    : CString(text.defaultText);
 }
 
 }  // namespace
@@ -69,8 +70,8 @@ COXStaticRefEdit::COXStaticRefEdit(wxWindow* parent, int id, const wxPoint& at, 
     });
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_text = new wxTextCtrl(this, wxID_ANY);
-    m_browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxSize(size.y + 4, size.y),
-                            wxBU_EXACTFIT);
+    m_browse =
+        new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxSize(size.y + 4, size.y), wxBU_EXACTFIT);
     sizer->Add(m_text, 1, wxEXPAND);
     sizer->Add(m_browse, 0, wxEXPAND);
     SetSizer(sizer);
@@ -193,7 +194,9 @@ COXSearchRecordDlg::COXSearchRecordDlg(wxWindow* parent, const CString& contextX
     m_status->Hide();
     button(4022, L"并且", 108, 76, 25, 15)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPiece(L" AND"); });
     button(4023, L"或者", 134, 76, 25, 15)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPiece(L" OR"); });
-    button(4014, L"非(NOT)", 108, 94, 52, 15)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPiece(L" NOT"); });
+    button(4014, L"非(NOT)", 108, 94, 52, 15)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        OnPiece(L" NOT");
+    });
     button(4024, L"(", 108, 111, 25, 15)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPiece(L" ("); });
     button(4025, L")", 134, 111, 25, 15)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPiece(L")"); });
     button(4026, L"增加", 108, 129, 25, 15)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); });
@@ -225,7 +228,8 @@ COXSearchRecordDlg::COXSearchRecordDlg(wxWindow* parent, const CString& contextX
     m_fieldList->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFieldChange(); });
     m_rangeCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         bool on = m_rangeCheck->GetValue();
-        for (wxWindow* window : std::initializer_list<wxWindow*>{m_fromLabel, m_toLabel, m_rangeStart, m_rangeEnd})
+        for (wxWindow* window :
+             std::initializer_list<wxWindow*>{m_fromLabel, m_toLabel, m_rangeStart, m_rangeEnd})
             window->Show(on);
     });
 
@@ -239,7 +243,8 @@ COXSearchRecordDlg::COXSearchRecordDlg(wxWindow* parent, const CString& contextX
         language->TranslateDialog(GetWindowHandle(this), L"ID_SEARCHDIALOG", L"");
     ReadParams();
     SetupForms();
-    for (wxWindow* window : std::initializer_list<wxWindow*>{m_fromLabel, m_toLabel, m_rangeStart, m_rangeEnd})
+    for (wxWindow* window :
+         std::initializer_list<wxWindow*>{m_fromLabel, m_toLabel, m_rangeStart, m_rangeEnd})
         window->Hide();
     m_rangeCheck->Show(m_rangeVisible != 0);
     m_secondCheck->Show(m_secondVisible != 0);
@@ -263,7 +268,8 @@ COXSearchRecordDlg::COXSearchRecordDlg(wxWindow* parent, const CString& contextX
         }
         // Reads no row: only whether the text prepares as one expression on the table, in the
         // application database whose engine the comparisons are written for.
-        CString check = L"SELECT COUNT(*) FROM " + res->GetTableName() + L" WHERE (" + condition + L") AND 1=0";
+        CString check =
+            L"SELECT COUNT(*) FROM " + res->GetTableName() + L" WHERE (" + condition + L") AND 1=0";
         COXObject record;
         CStringArray none;
         return sql->ReadQueryRecord(check, none, &record, 1, &error);
@@ -338,9 +344,11 @@ int COXSearchRecordDlg::LoadSearchFields(int formId) {
     CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
     for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
         ISysTableField* field = list->GetAt(i);
-        if (!m_fieldFilter.IsEmpty() && COXStringHelper::CalcBOOLExpress(m_fieldFilter, field->GetProps()) != 1)
+        if (!m_fieldFilter.IsEmpty() &&
+            COXStringHelper::CalcBOOLExpress(m_fieldFilter, field->GetProps()) != 1)
             continue;
-        m_fieldList->Append(ToWx(field->GetFieldChnName().IsEmpty() ? field->GetFieldName() : field->GetFieldChnName()));
+        m_fieldList->Append(
+            ToWx(field->GetFieldChnName().IsEmpty() ? field->GetFieldName() : field->GetFieldChnName()));
         m_fields.push_back(field);
     }
     if (!m_fields.empty())
@@ -503,17 +511,20 @@ void COXSearchRecordDlg::OnClear() {
 
 void COXSearchRecordDlg::OnFind() {
     IComClientObject* metadata = ::GetClientObject();
-    IResObject* res = m_formId > 0 && metadata ? metadata->GetResObject(m_formId, m_formPos, nullptr) : nullptr;
+    IResObject* res =
+        m_formId > 0 && metadata ? metadata->GetResObject(m_formId, m_formPos, nullptr) : nullptr;
     if (!res)
         return;
     SyncConditionFromBox();
     ISysTableFields* fields = res->GetTableFields();
-    ISysTableField* rangeField = fields && !m_rangeField.IsEmpty() ? fields->GetFieldByName(m_rangeField) : nullptr;
-    m_model.SetDateRange(m_rangeVisible && !m_rangeField.IsEmpty(), m_rangeCheck->GetValue(),
-                         FromPicker(m_rangeStart), FromPicker(m_rangeEnd), rangeField != nullptr,
-                         [this, rangeField](const CString& value, int op, SearchComparison& out, CString& error) {
-                             return BuildComparison(rangeField, value, op, out, error);
-                         });
+    ISysTableField* rangeField =
+        fields && !m_rangeField.IsEmpty() ? fields->GetFieldByName(m_rangeField) : nullptr;
+    m_model.SetDateRange(
+        m_rangeVisible && !m_rangeField.IsEmpty(), m_rangeCheck->GetValue(), FromPicker(m_rangeStart),
+        FromPicker(m_rangeEnd), rangeField != nullptr,
+        [this, rangeField](const CString& value, int op, SearchComparison& out, CString& error) {
+            return BuildComparison(rangeField, value, op, out, error);
+        });
     m_model.SetSecondSearch(m_secondVisible != 0, m_secondCheck->GetValue());
     GridListCtrl::CBoundSql filter;
     CString message;

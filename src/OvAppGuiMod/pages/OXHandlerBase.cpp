@@ -57,9 +57,9 @@ BOOL IsActInstPermitted(ISysActInst* actInst) {
         return TRUE;
     const wchar_t* defaultText = L"您没有权限使用 [%s] 功能";
     ILanguagePackage* language = GetLanguagePackage();
-    CString format = language ? language->GetLanguageString(L"ID_HASNOPOWER_RUNACTINST", defaultText,
-                                                            L"APPPOWCLIENT")
-                              : CString(defaultText);
+    CString format =
+        language ? language->GetLanguageString(L"ID_HASNOPOWER_RUNACTINST", defaultText, L"APPPOWCLIENT")
+                 : CString(defaultText);
     CString text(FormatText(format.GetString(), actInst->GetInstname()));
     if (language)
         language->ShowErrorBox(nullptr, L"%s", text);

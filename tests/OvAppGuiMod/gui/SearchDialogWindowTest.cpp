@@ -2,11 +2,11 @@
 // through its real controls; its bound filter reaches the grid, and a typed condition is checked
 // before it is used.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <chrono>
 
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
@@ -29,8 +29,9 @@ protected:
             return;
         AddArticleTemplates();
         AddArticles(5);
-        Sql(appDb, "UPDATE ARTICLE SET TITLE='a''b' WHERE ID=2; UPDATE ARTICLE SET TITLE='x'') OR (''1''=''1' "
-                   "WHERE ID=4;");
+        Sql(appDb,
+            "UPDATE ARTICLE SET TITLE='a''b' WHERE ID=2; UPDATE ARTICLE SET TITLE='x'') OR (''1''=''1' "
+            "WHERE ID=4;");
         Sql(config,
             "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
             "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
@@ -69,9 +70,9 @@ protected:
                 dialog->EndModal(wxID_CANCEL);
         });
         COXListHandler* handler = container->GetGridView()->GetHandler();
-        return handler->ActInvoke(L"CallAdvanceSearchRecordDlg",
-                                  ContextOf(101, {{L"PAM_INITSEARCHRESID", L"12"},
-                                                  {L"PAM_ONOKCLOSEDIALOG", L"1"}}));
+        return handler->ActInvoke(
+            L"CallAdvanceSearchRecordDlg",
+            ContextOf(101, {{L"PAM_INITSEARCHRESID", L"12"}, {L"PAM_ONOKCLOSEDIALOG", L"1"}}));
     }
     static void Click(wxWindow& dialog, int id) {
         auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
