@@ -145,6 +145,12 @@ public:
     // Runs the extraction test dialog modally; its answer, 0 when cancelled. Headless: 0.
     virtual int RunExtractTestDialog() { return 0; }
 
+    // The colour dialog starting at colour: 1 with the colour chosen, 0 cancelled. Headless: 0.
+    virtual int ChooseColour(HWND owner, COLORREF& colour) {
+        (void)owner, (void)colour;
+        return 0;
+    }
+
     // ---- Progress of a worker, callable from any thread; the worker never touches a window.
     // Opens a progress window with the title and a range of total steps; a token, 0 when no
     // window was opened. Default: 0.

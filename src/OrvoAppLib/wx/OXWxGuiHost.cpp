@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/generic/dragimgg.h>
@@ -176,6 +177,23 @@ CString COXWxGuiHost::ChooseFileToOpen(HWND owner, const wchar_t* caption, const
                             ToWx(wildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (ShowModalCancellable(dialog, nullptr) == wxID_OK)
             chosen = FromWx(dialog.GetPath());
+    });
+    return chosen;
+}
+
+int COXWxGuiHost::ChooseColour(HWND owner, COLORREF& colour) {
+    int chosen = 0;
+    RunOnGuiThreadAndWait([&] {
+        if (GuiWaitCancelled(nullptr))
+            return;
+        wxColourData data;
+        data.SetColour(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+        wxColourDialog dialog(GetHandleWindow(owner), &data);
+        if (ShowModalCancellable(dialog, nullptr) != wxID_OK)
+            return;
+        wxColour picked = dialog.GetColourData().GetColour();
+        colour = static_cast<COLORREF>(picked.Red() | (picked.Green() << 8) | (picked.Blue() << 16));
+        chosen = 1;
     });
     return chosen;
 }

@@ -32,6 +32,7 @@ public:
     void EndObjectDrag(CImageList* images) override;
     CString ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) override;
     CString ChooseFolder(HWND owner, const wchar_t* title) override;
+    int ChooseColour(HWND owner, COLORREF& colour) override;
     // A wxFileDialog that asks before overwriting.
     int ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
                          CString& path) override;

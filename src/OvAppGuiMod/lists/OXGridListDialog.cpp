@@ -30,9 +30,10 @@ COXGridCellTextDlg::COXGridCellTextDlg(wxWindow* parent, const CString& text)
                wxDefaultPosition, wxSize(640, 400), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* edit = new wxTextCtrl(this, 8015, ToWx(text), wxDefaultPosition, wxDefaultSize,
-                                wxTE_MULTILINE | wxTE_PROCESS_ENTER);
+                                wxTE_MULTILINE | wxTE_READONLY);
     sizer->Add(edit, 1, wxEXPAND | wxALL, 4);
-    sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 4);
+    // Read-only: nothing typed here could be kept.
+    sizer->Add(CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 4);
     SetSizer(sizer);
 }
 

@@ -5,6 +5,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -22,17 +23,7 @@
 namespace GridListCtrl {
 
 COXListHandler::COXListHandler() : COXHandlerBase(50), m_alive(std::make_shared<COXListHandler*>(this)) {
-    SetAction(0, L"CallMoveGridListFirstPage",
-              [this](const wchar_t* xml) { return CallMoveGridListFirstPage(xml); });
-    SetAction(1, L"CallMoveGridListPrevPage",
-              [this](const wchar_t* xml) { return CallMoveGridListPrevPage(xml); });
-    SetAction(2, L"CallMoveGridListNextPage",
-              [this](const wchar_t* xml) { return CallMoveGridListNextPage(xml); });
-    SetAction(3, L"CallMoveGridListLastPage",
-              [this](const wchar_t* xml) { return CallMoveGridListLastPage(xml); });
-    SetAction(4, L"CallGoToGridListPage", [this](const wchar_t* xml) { return CallGoToGridListPage(xml); });
-    SetAction(5, L"CallListAllGridRecords",
-              [this](const wchar_t* xml) { return CallListAllGridRecords(xml); });
+    InitActionTable();
 }
 
 COXListHandler::~COXListHandler() {
@@ -47,9 +38,8 @@ COXListHandler::~COXListHandler() {
 }
 
 CString COXListHandler::GetContextName() const {
-    CString name;
-    name.Format(L"CTX_ListCtrl_%d", m_actInsId);
-    return name;
+    CString instName = m_actInst ? m_actInst->GetInstname() : CString();
+    return instName.IsEmpty() ? CString(L"CTX_ListCtrl") : CString(FormatText(L"CTX_ListCtrl_%s", instName));
 }
 
 void COXListHandler::GetStandardValues(COXObject& values) {
@@ -230,6 +220,9 @@ int COXListHandler::RemoveGridListItemData() {
         }
     }
     m_rows.RemoveAll();
+    for (auto& [row, id] : m_rowRegistry)
+        COXObjectRegistry::Unregister(id);
+    m_rowRegistry.clear();
     m_modifiedRows.clear();
     m_parentItems.clear();
     m_nodeItems.clear();

@@ -20,6 +20,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/Rect.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 #include "OvAppGuiMod/lists/BoundSql.h"
@@ -134,7 +135,91 @@ public:
     ISysNavTreeNode* GetRowDataTreeNode(COXObject* row);
     COXObject* GetParentItem(COXObject* item) const;
 
-    // ---- actions (the six page actions; the others answer "")
+    // ---- events (OXListHandlerEvents.cpp); points are screen positions from the view
+    virtual int HandleKeydownActInst(UINT key);
+    virtual int HandlerOnItemSelectChange();
+    virtual int HandlerOnLButtonDblClk(UINT flags, CPoint point);
+    virtual int HandlerOnRButtonDown(UINT flags, CPoint point);
+    virtual int HandlerOnMouseWheel(UINT flags, short delta, CPoint point);
+    virtual void OnDBGridListBegindrag(CPoint screenPoint, CPoint clientPoint);
+    virtual void OnDBGridListMouseMove(UINT flags, CPoint screenPoint, HWND windowUnderCursor);
+    virtual void OnDBGridListLButtonUp(UINT flags, CPoint point);
+    virtual void OnDBGridListLButtonDown(UINT flags, CPoint point) { (void)flags, (void)point; }
+    // The command state of a popup item: FALSE (default routing) for unknown ids and for nodes
+    // without an enabling expression.
+    BOOL OnCmdMsgEnable(int commandId, BOOL& enabled) override;
+    virtual int HandlerSysActContextMsg(UINT message, ACTMSGCONTEXT* record);
+    LRESULT HandleActContextMessage(ACTMSGCONTEXT* message, HWND window) override;
+    // The key name of a virtual key code ("VK_RETURN" ...); empty for other keys.
+    static CString KeyName(UINT key);
+
+    // ---- context, values and lookup
+    CString BuildCurrentContext(COXObject* args, ISysActInst* inst) override;
+    CString BuildCurrentContext(COXObject* args, ISysActInst* inst, ISysActInstContext* caller);
+    int CalculateParamValue(CString& text) override;
+    int GetSelectedItemIndex();
+    virtual int GetListCtrlValue(COXObject* values, int kind);
+    virtual int SetListCtrlValue(COXObject* values);
+    int LoadAndLocateResTableRecord(const CUIntArray& recordIds);
+    // The registry id of a row bag (registered the first time a context names it); 0 for null.
+    int GetRowRegistryId(COXObject* row);
+    // Whether the grid is a navigation-node tree list (style 4, auto tree method 1).
+    bool IsNavNodeTreeList() const;
+    COXObject* GetPopupRow() const { return m_popupRow; }
+    int GetDropTargetRow() const { return m_dropTarget; }
+    // The drag record of the last drag start (resource and record ids, "RECORD" list).
+    const CString& GetDragResIDs() const { return m_dragResIds; }
+    const CString& GetDragInstIDs() const { return m_dragInstIds; }
+    const CString& GetDragRecords() const { return m_dragRecords; }
+
+    // ---- record actions (OXListHandlerActions.cpp)
+    // An unknown name logs a debug line and answers "".
+    CString ActInvoke(const wchar_t* name, const wchar_t* paramsXml) override;
+    virtual int SetRecordModify(COXObject* row);
+    bool IsRecordModified(COXObject* row) const { return m_modifiedRows.count(row) > 0; }
+    CString CallAddDBGridListItem(const wchar_t* paramsXml);
+    CString CallSaveDBGridListItem(const wchar_t* paramsXml);
+    CString CallDeleteGridListItem(const wchar_t* paramsXml);
+    CString CallUpdateGridListItem(const wchar_t* paramsXml);
+    CString CallRemoveGridListItem(const wchar_t* paramsXml);
+    CString CallAddGridListEmptyRecord(const wchar_t* paramsXml);
+    CString CallEditGridListRecordField(const wchar_t* paramsXml);
+    CString CallClearGridListItem(const wchar_t* paramsXml);
+    CString CallMoveUpGridListItem(const wchar_t* paramsXml);
+    CString CallMoveDownGridListItem(const wchar_t* paramsXml);
+    CString CallMoveTopGridListItem(const wchar_t* paramsXml);
+    CString CallMoveBottomGridListItem(const wchar_t* paramsXml);
+    CString CallSelectListAllItems(const wchar_t* paramsXml);
+    CString CallUnSelectListAllItems(const wchar_t* paramsXml);
+    CString CallMoveGridListSelectedItem(const wchar_t* paramsXml);
+    CString CallSetDBGridListFieldData(const wchar_t* paramsXml);
+
+    // ---- list actions (OXListHandlerListActions.cpp)
+    CString CallReloadDBGridList(const wchar_t* paramsXml);
+    CString CallFilterDBGridRecords(const wchar_t* paramsXml);
+    CString CallRefreshDBGridRecords(const wchar_t* paramsXml);
+    CString CallLoadAndLocateRecords(const wchar_t* paramsXml);
+    CString CallAdvanceSearchRecordDlg(const wchar_t* paramsXml);
+    CString CallSetGridListSQLExePos(const wchar_t* paramsXml);
+    CString CallSetDBGridListStyle(const wchar_t* paramsXml);
+    CString CallSetGridListColumnCheck(const wchar_t* paramsXml);
+    CString CallShowGridListCellText(const wchar_t* paramsXml);
+    CString CallSetMiniToolCaption(const wchar_t* paramsXml);
+    CString CallInvokeMiniToolElementAct(const wchar_t* paramsXml);
+    CString CallHandleMultiActInsIDs(const wchar_t* paramsXml);
+    CString CallSetContextPresetValue(const wchar_t* paramsXml);
+    CString CallSetDBGridListRowsBold(const wchar_t* paramsXml);
+    CString CallSetDBGridListRowsColor(const wchar_t* paramsXml);
+    CString CallSetDBGridListDBAccessor(const wchar_t* paramsXml);
+    CString CallCreateGridFromSQLQuery(const wchar_t* paramsXml);
+    // The advanced search dialog as the list shows it: 1 confirmed (filter set), 0 any other end.
+    using SearchDialogRunner = std::function<int(const CString& contextXml, CBoundSql& filter)>;
+    static void SetSearchDialogRunner(SearchDialogRunner runner);
+    // The cell text dialog of "CallShowGridListCellText".
+    using CellTextViewer = std::function<void(HWND owner, const CString& text)>;
+    static void SetCellTextViewer(CellTextViewer viewer);
+
+    // ---- actions (the page actions)
     CString CallMoveGridListFirstPage(const wchar_t* paramsXml);
     CString CallMoveGridListPrevPage(const wchar_t* paramsXml);
     CString CallMoveGridListNextPage(const wchar_t* paramsXml);
@@ -146,6 +231,8 @@ public:
     BOOL HandleGridListActInsIDs(const CString& ids, COXObject* values) {
         return HandleActInstIDs(ids, values);
     }
+    // The answer of an action that failed: an error document with the text.
+    static CString FailureAnswer(const CString& text);
 
     static constexpr int kMaxTreeDepth = 32;
 
@@ -153,6 +240,7 @@ protected:
     CString GetWindowNameFormat() const override { return L"DBGridList-%d"; }
     CString GetContextName() const override;
     void GetStandardValues(COXObject& values) override;
+    void RegisterOnContext(ISysActInstContext* context) const;
     COXObject* GetPresetValueBag() override { return &m_presetValues; }
 
 private:
@@ -233,6 +321,25 @@ private:
     std::unique_ptr<QueuedRead> m_queuedRead;
     // One depth warning per tree build.
     int m_treeWarned = 0;
+
+    // Events and actions.
+    // The lookup bag of markers: context rules (args and the list value bag) or macro rules.
+    void MarkerValues(COXObject* args, COXObject* listValues, bool contextRules, const CString& text,
+                      COXObject& out);
+    void ForgetRow(COXObject* row);
+    void InitActionTable();
+    // Resource id, position and execute position of a row; false when the row is skipped.
+    bool RowResource(COXObject* row, int& resId, int& resPos, int& exePos, bool overridePos);
+    // The row's record id: "PAM_RESINSTID", else the key field's value.
+    int RowRecordId(COXObject* row, int resId, int resPos, CString* keyField);
+    void MoveAndNotify(int moved);
+    std::unordered_map<COXObject*, int> m_rowRegistry;
+    COXObject* m_popupRow = nullptr;
+    int m_dropTarget = -1;
+    CString m_dragResIds;
+    CString m_dragInstIds;
+    CString m_dragRecords;
+    std::mutex m_queryLock;
 };
 
 }  // namespace GridListCtrl

@@ -354,6 +354,97 @@ CString CRecordListModel::GetGridListFocusCellText() {
     return m_rows[m_current].cells.empty() ? CString() : m_rows[m_current].cells[0];
 }
 
+int CRecordListModel::FindRowByResInstID(int resId, int insId) {
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        COXObject* data = m_rows[i].data;
+        if (COXStringHelper::ParseINT(data->GetValue(L"PAM_RESID")) == resId &&
+            COXStringHelper::ParseINT(data->GetValue(L"PAM_RESINSTID")) == insId)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CRecordListModel::SelectListCtrlItem(int resId, int insId) {
+    int row = FindRowByResInstID(resId, insId);
+    if (row < 0)
+        return 0;
+    if (std::find(m_selected.begin(), m_selected.end(), row) == m_selected.end())
+        m_selected.push_back(row);
+    m_current = row;
+    return 1;
+}
+
+COXObject* CRecordListModel::GetGridListRowData(int resId, int insId) {
+    int row = FindRowByResInstID(resId, insId);
+    return row < 0 ? nullptr : m_rows[row].data;
+}
+
+int CRecordListModel::UpdateListItemRecordRow(COXObject& record, int resId, int insId) {
+    int index = FindRowByResInstID(resId, insId);
+    if (index < 0)
+        return 0;
+    Row& row = m_rows[index];
+    // Only the keys the record has change.
+    POSITION pos = record.GetStartPosition();
+    while (pos) {
+        CString key, value;
+        record.GetNextAssoc(pos, key, value);
+        row.data->SetAt(key, value);
+    }
+    Row fresh = MakeRow(row.data, *row.data);
+    fresh.parent = row.parent;
+    row = std::move(fresh);
+    if (GetRecordListSink())
+        GetRecordListSink()->OnRowChanged(index);
+    return 1;
+}
+
+int CRecordListModel::DeleteSelectedListItem() {
+    if (m_selected.empty())
+        return 0;
+    std::vector<int> gone = m_selected;
+    std::sort(gone.rbegin(), gone.rend());
+    for (int row : gone)
+        m_rows.erase(m_rows.begin() + row);
+    m_selected.clear();
+    m_current = -1;
+    RebuildDisplay();
+    if (GetRecordListSink())
+        GetRecordListSink()->OnRowsAdded();
+    return 1;
+}
+
+int CRecordListModel::SetDBGridListRowBold(int resId, int insId, int bold) {
+    int row = FindRowByResInstID(resId, insId);
+    if (row < 0)
+        return 0;
+    m_rows[row].bold = bold;
+    if (GetRecordListSink())
+        GetRecordListSink()->OnRowChanged(row);
+    return 1;
+}
+
+int CRecordListModel::SetDBGridListRowColor(int resId, int insId, int isText, int color) {
+    int row = FindRowByResInstID(resId, insId);
+    if (row < 0)
+        return 0;
+    (isText ? m_rows[row].textColor : m_rows[row].backColor) = static_cast<COLORREF>(color);
+    if (GetRecordListSink())
+        GetRecordListSink()->OnRowChanged(row);
+    return 1;
+}
+
+int CRecordListModel::MoveSelectedListItem(int up) {
+    int row = m_current;
+    int to = up ? row - 1 : row + 1;
+    if (row < 0 || to < 0 || to >= static_cast<int>(m_rows.size()))
+        return 0;
+    std::swap(m_rows[row], m_rows[to]);
+    SetGridListSelectedItem(to);
+    RebuildDisplay();
+    return 1;
+}
+
 int CRecordListModel::RegisterBuildContextCallBack(ISysActInstContext* context) {
     COXListHandler* handler = GetHandler();
     if (!context || !handler)

@@ -97,6 +97,14 @@ public:
     COXObject* CreateListItemRecordRow(COXObject& record, int added, int select) override;
     COXObject* CreateTreeListNodeRecord(COXObject* parentRow, COXObject& record) override;
     CString GetGridListFocusCellText() override;
+    int FindRowByResInstID(int resId, int insId) override;
+    int SelectListCtrlItem(int resId, int insId) override;
+    COXObject* GetGridListRowData(int resId, int insId) override;
+    int UpdateListItemRecordRow(COXObject& record, int resId, int insId) override;
+    int DeleteSelectedListItem() override;
+    int SetDBGridListRowBold(int resId, int insId, int bold) override;
+    int SetDBGridListRowColor(int resId, int insId, int isText, int color) override;
+    int MoveSelectedListItem(int up) override;
     int RegisterBuildContextCallBack(ISysActInstContext* context) override;
 
     // Rebuilds the display rows (grouping); the window calls it when rows were added.

@@ -18,6 +18,7 @@
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysMenuNode.h"
 #include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/IPowerClient.h"
 
 namespace {
 
@@ -45,6 +46,25 @@ BOOL IsContextMsgReceiverFlag(ACTMSGCONTEXT* message, HWND window, const wchar_t
     if (!message->mapFlags.Lookup(ReceiverKey(window, windowName), value))
         return FALSE;
     return COXStringHelper::ParseINT(value) > 0;
+}
+
+BOOL IsActInstPermitted(ISysActInst* actInst) {
+    if (!actInst || actInst->GetPowerID() <= 0)
+        return TRUE;
+    IPowerClient* power = GetPowerClient();
+    IOXWinApp* app = GetAppInterface();
+    if (power && power->CheckPower(actInst->GetPowerID(), app ? app->GetAppRunTimeParams() : nullptr))
+        return TRUE;
+    const wchar_t* defaultText = L"您没有权限使用 [%s] 功能";
+    ILanguagePackage* language = GetLanguagePackage();
+    CString format =
+        language ? language->GetLanguageString(L"ID_HASNOPOWER_RUNACTINST", defaultText, L"APPPOWCLIENT")
+                 : CString(defaultText);
+    CString text(FormatText(format.GetString(), actInst->GetInstname()));
+    if (language)
+        language->ShowErrorBox(nullptr, L"%s", text);
+    g_AppLogger.LogWarn(L"%s", text.GetString());
+    return FALSE;
 }
 
 ISysActInstContext* CreateActInstContext() {
@@ -181,7 +201,7 @@ BOOL COXHandlerBase::HandleActInstIDs(const CString& ids, COXObject* values) {
             ISysAct* act = actInst->GetSysAct();
             CString entry = act ? act->GetFunName() : CString();
             if (!entry.IsEmpty() && HasAction(entry))
-                answer = ActInvoke(entry, context);
+                answer = IsActInstPermitted(actInst) ? ActInvoke(entry, context) : CString();
             else if (app)
                 answer = app->ActInvoke(id, context);
         } catch (...) {
@@ -325,7 +345,8 @@ LRESULT COXHandlerBase::HandleActContextMessage(ACTMSGCONTEXT* message, HWND win
         if (IsContextMsgReceiverFlag(message, window, windowName))
             return 0;
         SetContextMsgReceiverFlag(message, window, windowName, TRUE);
-        message->strAnswer = ActInvoke(act->GetFunName(), message->strContext);
+        if (HasAction(act->GetFunName()) && IsActInstPermitted(actInst))
+            message->strAnswer = ActInvoke(act->GetFunName(), message->strContext);
         return 1;
     } catch (...) {
         g_AppLogger.LogError(L"Act message failed:%s", CurrentExceptionText().GetString());

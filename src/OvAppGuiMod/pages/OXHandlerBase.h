@@ -50,6 +50,11 @@ private:
     T* m_object;
 };
 
+// Whether an act instance run directly on a handler may run: a PowerID above 0 needs the
+// permission client's grant (none: refused), as the application's act invocation checks. A
+// refusal shows the application's refusal box.
+BOOL IsActInstPermitted(ISysActInst* actInst);
+
 // A new act context (class 1020) of the application; null without one.
 ISysActInstContext* CreateActInstContext();
 

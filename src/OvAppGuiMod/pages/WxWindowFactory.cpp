@@ -9,6 +9,8 @@
 #include "OvAppGuiMod/lists/OXGridListDialog.h"
 #include "OvAppGuiMod/lists/OXLogListWnd.h"
 #include "OvAppGuiMod/pages/CustomEditCtrl.h"
+#include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
 #include "OvAppGuiMod/pages/OXHtmlEditView.h"
@@ -40,10 +42,21 @@ HWND Placed(wxWindow* window, CWnd* wnd, const wxRect& rect) {
     return wnd->GetSafeHwnd();
 }
 
+// The dialogs a record list opens from its actions.
+void InstallListDialogs() {
+    using GridListCtrl::COXListHandler;
+    COXListHandler::SetSearchDialogRunner(&SearchRecord::RunSearchRecordDialog);
+    COXListHandler::SetCellTextViewer([](HWND owner, const CString& text) {
+        GridListCtrl::COXGridCellTextDlg dialog(GetHandleWindow(owner), text);
+        dialog.ShowModal();
+    });
+}
+
 class CWxWindowFactory : public IGuiWindowFactory {
 public:
     HWND CreateGridList(const CGuiCreateRequest& request) override {
         using namespace GridListCtrl;
+        InstallListDialogs();
         if (request.mode == GuiCreateMode::InPlace) {
             wxWindow* parent = GetHandleWindow(request.parent);
             if (!parent)

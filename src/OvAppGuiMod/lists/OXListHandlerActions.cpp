@@ -1,0 +1,585 @@
+// COXListHandler: the action table and the record actions (add, save, delete, remove, update,
+// move, select, field values).
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvAppDBAMod/IDataAccessor.h"
+#include "OvAppGuiMod/lists/OXBaseListCtrl.h"
+#include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysNavTree.h"
+#include "OvComClient/metadata/ISysNavTreeNode.h"
+#include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/services/ILanguagePackage.h"
+#include "OvComClient/services/ISQLClient.h"
+
+namespace GridListCtrl {
+
+namespace {
+
+// The per-call context of an action, released on every path.
+struct ActionParams {
+    explicit ActionParams(const wchar_t* xml) : context(CreateActInstContext()) {
+        ok = context && context->InitFromXML(xml ? xml : L"");
+    }
+    int Int(const wchar_t* name, int inputFirst = 1) { return context->GetIntParam(name, inputFirst); }
+    CString Text(const wchar_t* name, int inputFirst = 1) { return context->GetParam(name, inputFirst); }
+    ReleaseObjectPtr<ISysActInstContext> context;
+    bool ok = false;
+};
+
+// Parses "<ROOT>" + elements + "</ROOT>" into bag.
+void ParseElements(const CString& elements, COXObject& bag) {
+    if (!elements.IsEmpty())
+        COXStringHelper::ParseProperty(L"<ROOT>" + elements + L"</ROOT>", &bag, 1);
+}
+
+CString Decimal(int value) {
+    CString text;
+    text.Format(L"%d", value);
+    return text;
+}
+
+CString ListText(const wchar_t* id, const wchar_t* defaultText) {
+    ILanguagePackage* language = GetLanguagePackage();
+    return language ? language->GetLanguageString(id, defaultText, L"APPGUIDBLIST") : CString(defaultText);
+}
+
+bool SplitPairs(const CString& first, const CString& second, CStringArray& a, CStringArray& b) {
+    COXStringHelper::Split(first, L",", a);
+    COXStringHelper::Split(second, L",", b);
+    return a.GetSize() > 0 && a.GetSize() == b.GetSize();
+}
+
+}  // namespace
+
+void COXListHandler::InitActionTable() {
+    using Member = CString (COXListHandler::*)(const wchar_t*);
+    struct Entry {
+        int index;
+        const wchar_t* name;
+        Member member;
+    };
+    static const Entry kTable[] = {
+        {0, L"CallReloadDBGridList", &COXListHandler::CallReloadDBGridList},
+        {1, L"CallAddDBGridListItem", &COXListHandler::CallAddDBGridListItem},
+        {2, L"CallSaveDBGridListItem", &COXListHandler::CallSaveDBGridListItem},
+        {3, L"CallFilterDBGridRecords", &COXListHandler::CallFilterDBGridRecords},
+        {4, L"CallDeleteGridListItem", &COXListHandler::CallDeleteGridListItem},
+        {5, L"CallUpdateGridListItem", &COXListHandler::CallUpdateGridListItem},
+        {6, L"CallMoveGridListFirstPage", &COXListHandler::CallMoveGridListFirstPage},
+        {7, L"CallMoveGridListPrevPage", &COXListHandler::CallMoveGridListPrevPage},
+        {8, L"CallMoveGridListNextPage", &COXListHandler::CallMoveGridListNextPage},
+        {9, L"CallMoveGridListLastPage", &COXListHandler::CallMoveGridListLastPage},
+        {10, L"CallGoToGridListPage", &COXListHandler::CallGoToGridListPage},
+        {11, L"CallRemoveGridListItem", &COXListHandler::CallRemoveGridListItem},
+        {12, L"CallLoadAndLocateRecords", &COXListHandler::CallLoadAndLocateRecords},
+        {14, L"CallMoveUpGridListItem", &COXListHandler::CallMoveUpGridListItem},
+        {15, L"CallMoveDownGridListItem", &COXListHandler::CallMoveDownGridListItem},
+        {16, L"CallSelectListAllItems", &COXListHandler::CallSelectListAllItems},
+        {17, L"CallUnSelectListAllItems", &COXListHandler::CallUnSelectListAllItems},
+        {18, L"CallAddGridListEmptyRecord", &COXListHandler::CallAddGridListEmptyRecord},
+        {19, L"CallEditGridListRecordField", &COXListHandler::CallEditGridListRecordField},
+        {20, L"CallSetContextPresetValue", &COXListHandler::CallSetContextPresetValue},
+        {21, L"CallSetMiniToolCaption", &COXListHandler::CallSetMiniToolCaption},
+        {22, L"CallClearGridListItem", &COXListHandler::CallClearGridListItem},
+        {23, L"CallRefreshDBGridRecords", &COXListHandler::CallRefreshDBGridRecords},
+        {24, L"CallSetDBGridListFieldData", &COXListHandler::CallSetDBGridListFieldData},
+        {25, L"CallHandleMultiActInsIDs", &COXListHandler::CallHandleMultiActInsIDs},
+        {26, L"CallMoveGridListSelectedItem", &COXListHandler::CallMoveGridListSelectedItem},
+        {27, L"CallInvokeMiniToolElementAct", &COXListHandler::CallInvokeMiniToolElementAct},
+        {28, L"CallSetDBGridListRowsBold", &COXListHandler::CallSetDBGridListRowsBold},
+        {29, L"CallSetDBGridListRowsColor", &COXListHandler::CallSetDBGridListRowsColor},
+        {30, L"CallSetDBGridListDBAccessor", &COXListHandler::CallSetDBGridListDBAccessor},
+        {31, L"CallCreateGridFromSQLQuery", &COXListHandler::CallCreateGridFromSQLQuery},
+        {32, L"CallListAllGridRecords", &COXListHandler::CallListAllGridRecords},
+        {33, L"CallMoveTopGridListItem", &COXListHandler::CallMoveTopGridListItem},
+        {34, L"CallMoveBottomGridListItem", &COXListHandler::CallMoveBottomGridListItem},
+        {35, L"CallAdvanceSearchRecordDlg", &COXListHandler::CallAdvanceSearchRecordDlg},
+        {36, L"CallSetDBGridListStyle", &COXListHandler::CallSetDBGridListStyle},
+        {37, L"CallSetGridListColumnCheck", &COXListHandler::CallSetGridListColumnCheck},
+        {38, L"CallShowGridListCellText", &COXListHandler::CallShowGridListCellText},
+        {39, L"CallSetGridListSQLExePos", &COXListHandler::CallSetGridListSQLExePos},
+    };
+    for (const Entry& entry : kTable) {
+        Member member = entry.member;
+        SetAction(entry.index, entry.name,
+                  [this, member](const wchar_t* xml) { return (this->*member)(xml); });
+    }
+    // The row image action of the decorations keeps its place in the table.
+    m_names.SetAt(L"CallUpdateGridListItemImage", L"13");
+}
+
+CString COXListHandler::ActInvoke(const wchar_t* name, const wchar_t* paramsXml) {
+    if (!HasAction(name)) {
+        g_AppLogger.LogDebug(L"GridList Handler cannot find function name:%s", name ? name : L"");
+        return CString();
+    }
+    return COXHandlerBase::ActInvoke(name, paramsXml);
+}
+
+int COXListHandler::SetRecordModify(COXObject* row) {
+    if (!row)
+        return 0;
+    m_modifiedRows[row] = 1;
+    return 1;
+}
+
+CString COXListHandler::CallAddDBGridListItem(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok || !m_grid)
+        return CString();
+    CString props = p.Text(L"PAM_RESINSTPROPS");
+    COXObject bag;
+    if (props.IsEmpty() || !COXStringHelper::ParseProperty(props, &bag, 1) || bag.GetCount() == 0)
+        return CString();
+    if (!p.Int(L"PAM_ADDTREELISTITEM")) {
+        CreateListItemRecordRow(bag, 1, 0);
+        return CString();
+    }
+    ISysNavTree* tree = m_navTree;
+    ISysNavTreeNode* node = tree ? tree->GetNodeByID(p.Int(L"PAM_NAVNODEID")) : nullptr;
+    if (!node || !m_view)
+        return CString();
+    COXObject* parent = nullptr;
+    switch (p.Int(L"PAM_GETNODEMETHOD")) {
+        case 0: {
+            int parentId = p.Int(L"PAM_PARENTNODEID");
+            ISysNavTreeNode* parentNode = parentId >= 1 ? tree->GetNodeByID(parentId) : nullptr;
+            if (!parentNode)
+                return CString();
+            for (auto& [item, itemNode] : m_nodeItems)
+                if (itemNode == parentNode) {
+                    parent = item;
+                    break;
+                }
+            break;
+        }
+        case 1: {
+            int resId = p.Int(L"PAM_NODERESID"), insId = p.Int(L"PAM_NODEINSID");
+            if (resId >= 1 && insId >= 1)
+                parent = m_view->GetGridListRowData(resId, insId);
+            break;
+        }
+        case 2: {
+            int resId = COXStringHelper::ParseINT(p.Text(L"PAM_GETNODERESIDSQL"));
+            int insId = COXStringHelper::ParseINT(p.Text(L"PAM_GETNODEINSIDSQL"));
+            if (resId < 1 || insId < 1) {
+                g_AppLogger.LogError(
+                    L"When CallAddDBGridListItem cannot locate res inst node,RESID=%d INSID=%d", resId,
+                    insId);
+            } else {
+                parent = m_view->GetGridListRowData(resId, insId);
+                if (!parent)
+                    g_AppLogger.LogError(
+                        L"When CallAddDBGridListItem find locate res inst node,RESID=%d INSID=%d", resId,
+                        insId);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    COXObject* item = m_view->CreateTreeListNodeRecord(parent, bag);
+    if (item) {
+        LinkItem(item, parent, node);
+        SetupTreeListNodeRecords(item, node->GetNodeID(), 0);
+    }
+    return CString();
+}
+
+CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok || !m_grid || !m_view)
+        return CString();
+    CArray<COXObject*> rows;
+    m_view->GetListAllRowData(rows);
+    if (rows.GetSize() == 0)
+        return CString();
+    bool work = false;
+    for (INT_PTR i = 0; i < rows.GetSize() && !work; ++i) {
+        COXObject* row = rows[i];
+        if (!row)
+            continue;
+        int resId = 0, resPos = 0, exePos = 0;
+        bool known = RowResource(row, resId, resPos, exePos, true);
+        work = m_modifiedRows.count(row) || (known && RowRecordId(row, resId, resPos, nullptr) <= 0);
+    }
+    if (!work)
+        return CString();
+    CString parentKey;
+    int parentResId = p.Int(L"PAM_PARENT_RESID"), parentInstId = p.Int(L"PAM_PARENT_RESINSTID");
+    IComClientObject* metadata = GetClientObject();
+    if (parentResId > 0 && parentInstId > 0 && metadata) {
+        IResObject* parentRes = metadata->GetResObject(parentResId, 0, nullptr);
+        ISysTableDict* dict = parentRes ? parentRes->GetTableDict() : nullptr;
+        parentKey = dict ? dict->GetKeyFieldName() : CString();
+    }
+    IOXWinApp* app = GetAppInterface();
+    IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+    CString title = ListText(L"ID_DBGRIDLIST_SAVERECORD", L"正在保存修改记录...");
+    int token = host ? host->BeginProgress(title, static_cast<int>(rows.GetSize())) : 0;
+    ISQLClient* sql = GetSQLClient();
+    ILanguagePackage* language = GetLanguagePackage();
+    CString firstError;
+    for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
+        if (host && !host->StepProgress(token, static_cast<int>(i) + 1, title))
+            break;
+        COXObject* row = rows[i];
+        if (!row)
+            continue;
+        if (!parentKey.IsEmpty())
+            row->SetAt(parentKey, Decimal(parentInstId));
+        int resId = 0, resPos = 0, exePos = 0;
+        if (!RowResource(row, resId, resPos, exePos, true))
+            continue;
+        IResObject* res = metadata ? metadata->GetResObject(resId, resPos, nullptr) : nullptr;
+        if (!res)
+            continue;
+        CString keyField;
+        int recordId = RowRecordId(row, resId, resPos, &keyField);
+        CString error;
+        if (recordId < 1) {
+            int newId = 0;
+            int ok =
+                m_accessor && m_ownsAccessor
+                    ? m_accessor->AddResRecord(resId, &newId, row, &error)
+                    : (sql ? sql->AddNewResTableRecord(resId, &newId, row, exePos, resPos, &error, nullptr)
+                           : 0);
+            if (ok && newId > 0) {
+                row->SetAt(L"PAM_RESINSTID", Decimal(newId));
+                if (!keyField.IsEmpty())
+                    row->SetAt(keyField, Decimal(newId));
+                m_modifiedRows.erase(row);
+                continue;
+            }
+        } else if (m_modifiedRows.count(row)) {
+            int ok =
+                m_accessor && m_ownsAccessor
+                    ? m_accessor->UpdateResRecord(resId, recordId, row, &error)
+                    : (sql ? sql->UpdateResTableRecord(resId, recordId, row, exePos, resPos, &error, nullptr)
+                           : 0);
+            if (ok) {
+                m_modifiedRows.erase(row);
+                continue;
+            }
+        } else {
+            continue;
+        }
+        if (error.IsEmpty())
+            error = L"save failed";
+        if (firstError.IsEmpty())
+            firstError = error;
+        if (language)
+            language->ShowErrorBox(GetHandlerWnd(), L"%s", error);
+        else
+            g_AppLogger.LogError(L"%s", error.GetString());
+    }
+    if (host)
+        host->EndProgress(token);
+    return firstError.IsEmpty() ? CString() : FailureAnswer(firstError);
+}
+
+CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok || !m_grid || !m_view)
+        return CString();
+    ILanguagePackage* language = GetLanguagePackage();
+    if (p.Int(L"DELETETIP")) {
+        CString code = p.Text(L"PAM_DELETETIPMSGCODE");
+        CString question = code.IsEmpty()
+                               ? ListText(L"ID_DBGRIDLIST_DELETERECORD", L"您确实想要删除所有选中的记录吗？")
+                               : ListText(code, p.Text(L"PAM_DELETETIPMSGTEXT"));
+        if (!language || language->ShowQuestionBox(GetHandlerWnd(), L"%s", question) != IDYES)
+            return CString();
+    }
+    CString onDelete = p.Text(L"PAM_ONDELETEACTINSIDS");
+    CArray<COXObject*> rows;
+    m_view->GetSelectedRowData(rows);
+    ISQLClient* sql = GetSQLClient();
+    for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
+        COXObject* row = rows[i];
+        if (!row)
+            continue;
+        int resId = 0, resPos = 0, exePos = 0;
+        if (!RowResource(row, resId, resPos, exePos, false))
+            continue;
+        CString keyField;
+        int recordId = RowRecordId(row, resId, resPos, &keyField);
+        if (COXStringHelper::ParseINT(row->GetValue(L"PAM_RESINSTID")) <= 0 && keyField.IsEmpty())
+            continue;
+        if (recordId < 1) {
+            m_view->RemoveListItemKeyMap(resId, recordId);
+            ForgetRow(row);
+            continue;
+        }
+        CString error;
+        int ok = m_accessor && m_ownsAccessor
+                     ? m_accessor->DeleteResRecord(resId, recordId, &error)
+                     : (sql ? sql->DeleteResTableRecord(resId, recordId, exePos, resPos, &error) : 0);
+        if (!ok) {
+            if (error.IsEmpty())
+                error = L"delete failed";
+            if (language)
+                language->ShowErrorBox(GetHandlerWnd(), L"%s", error);
+            g_AppLogger.LogError(L"When CallDeleteGridListItem Failed,ResID=%d InsID=%d Error=%s", resId,
+                                 recordId, error.GetString());
+            return FailureAnswer(error);
+        }
+        if (!onDelete.IsEmpty()) {
+            COXObject values(*row);
+            values.SetAt(L"PAM_RESID", Decimal(resId));
+            values.SetAt(L"PAM_RESINSTID", Decimal(recordId));
+            values.SetAt(L"PAM_RESINSTPROPS", row->ToXML());
+            HandleGridListActInsIDs(onDelete, &values);
+        }
+        m_view->RemoveListItemKeyMap(resId, recordId);
+        ForgetRow(row);
+    }
+    m_view->DeleteSelectedListItem();
+    return CString();
+}
+
+CString COXListHandler::CallRemoveGridListItem(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok || !m_grid || !m_view)
+        return CString();
+    CArray<COXObject*> rows;
+    m_view->GetSelectedRowData(rows);
+    for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
+        COXObject* row = rows[i];
+        if (!row)
+            continue;
+        int resId = m_grid->GetSysResID();
+        if (IsNavNodeTreeList()) {
+            ISysNavTreeNode* node = GetRowDataTreeNode(row);
+            if (!node)
+                continue;
+            resId = node->GetResID();
+        }
+        m_view->RemoveListItemKeyMap(resId, COXStringHelper::ParseINT(row->GetValue(L"PAM_RESINSTID")));
+        ForgetRow(row);
+    }
+    m_view->DeleteSelectedListItem();
+    return CString();
+}
+
+CString COXListHandler::CallUpdateGridListItem(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok)
+        return CString();
+    int resId = p.Int(L"PAM_RESID"), instId = p.Int(L"PAM_RESINSTID");
+    CString props = p.Text(L"PAM_RESINSTPROPS", 0);
+    COXObject bag;
+    if (props.IsEmpty() || resId < 1 || !COXStringHelper::ParseProperty(props, &bag, 1) ||
+        bag.GetCount() == 0 || !m_view)
+        return CString();
+    m_view->UpdateListItemRecordRow(bag, resId, instId);
+    return CString();
+}
+
+CString COXListHandler::CallAddGridListEmptyRecord(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok || !m_view)
+        return CString();
+    COXObject bag;
+    ParseElements(p.Text(L"PAM_PRESETVALUE"), bag);
+    m_view->UnSelectListCtrlAllItems();
+    CreateListItemRecordRow(bag, 1, p.Int(L"PAM_SELECTEDFLAG"));
+    return CString();
+}
+
+CString COXListHandler::CallEditGridListRecordField(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok || !m_view)
+        return CString();
+    CString field = p.Text(L"PAM_EDITFIELDNAME");
+    COXObject* row = m_view->GetSelectedRowData();
+    if (!field.IsEmpty() && row)
+        m_view->EditSelItemRecordField(row, field);
+    return CString();
+}
+
+CString COXListHandler::CallClearGridListItem(const wchar_t*) {
+    if (m_view)
+        m_view->DeleteListAllRecords();
+    return CString();
+}
+
+void COXListHandler::MoveAndNotify(int moved) {
+    if (moved)
+        HandlerOnItemSelectChange();
+}
+
+CString COXListHandler::CallMoveUpGridListItem(const wchar_t*) {
+    if (m_view)
+        MoveAndNotify(m_view->MoveSelectedListItem(1));
+    return CString();
+}
+
+CString COXListHandler::CallMoveDownGridListItem(const wchar_t*) {
+    if (m_view)
+        MoveAndNotify(m_view->MoveSelectedListItem(0));
+    return CString();
+}
+
+CString COXListHandler::CallMoveTopGridListItem(const wchar_t*) {
+    if (m_view)
+        MoveAndNotify(m_view->MoveSelListItemToTop());
+    return CString();
+}
+
+CString COXListHandler::CallMoveBottomGridListItem(const wchar_t*) {
+    if (m_view)
+        MoveAndNotify(m_view->MoveSelListItemToBottom());
+    return CString();
+}
+
+CString COXListHandler::CallSelectListAllItems(const wchar_t*) {
+    if (m_view)
+        m_view->SelectListCtrlAllItems();
+    return CString();
+}
+
+CString COXListHandler::CallUnSelectListAllItems(const wchar_t*) {
+    if (m_view)
+        m_view->UnSelectListCtrlAllItems();
+    return CString();
+}
+
+CString COXListHandler::CallMoveGridListSelectedItem(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok || !m_view)
+        return CString();
+    auto select = [this](int index) { MoveAndNotify(m_view->SetGridListSelectedItem(index)); };
+    int count = m_view->GetGridListItemCount();
+    int current = m_view->GetGridListSelectedCount() > 0 ? m_view->GetGridListSelectedItem() : -1;
+    switch (p.Int(L"PAM_MOVETOWARD")) {
+        case 0:
+            if (m_pageRead) {
+                m_pageNo = 1;
+                DoReadingGridListRecordsThread(1, 0);
+            }
+            select(0);
+            break;
+        case 1:
+            select(0);
+            break;
+        case 2:
+            if (current < 0)
+                select(0);
+            else if (current > 0)
+                select(current - 1);
+            else if (m_pageRead && m_pageNo > 1) {
+                ShowGridListPrevPage();
+                int rows = m_view->GetGridListItemCount();
+                if (rows > 0)
+                    select(rows - 1);
+            }
+            break;
+        case 3:
+            if (current < 0)
+                select(0);
+            else if (current >= count - 1) {
+                if (m_pageRead && m_pageNo < m_pageCount) {
+                    ShowGridListNextPage();
+                    select(0);
+                }
+            } else {
+                select(current + 1);
+            }
+            break;
+        case 4:
+            if (count > 0)
+                select(count - 1);
+            break;
+        case 5: {
+            ShowGridListLastPage();
+            int rows = m_view->GetGridListItemCount();
+            if (rows > 0)
+                select(rows - 1);
+            break;
+        }
+        case 6: {
+            int number = p.Int(L"PAM_GOTORECORDNO");
+            if (number < 1)
+                break;
+            if (!m_pageRead) {
+                select(number - 1);
+                break;
+            }
+            // The page holding the 1-based number, that row selected.
+            int size = EvaluatePageSize();
+            if (size < 1)
+                break;
+            int page = (number - 1) / size + 1;
+            if (page != m_pageNo)
+                ShowGridListPageNo(page);
+            select((number - 1) % size);
+            break;
+        }
+        default:
+            break;
+    }
+    return CString();
+}
+
+CString COXListHandler::CallSetDBGridListFieldData(const wchar_t* xml) {
+    ActionParams p(xml);
+    if (!p.ok || !m_view)
+        return CString();
+    CString data = p.Text(L"PAM_ROWFIELDDATA");
+    if (data.IsEmpty())
+        return CString();
+    COXObject fields;
+    ParseElements(data, fields);
+    CStringArray resIds, instIds;
+    if (p.Int(L"PAM_WHICHLISTROW")) {
+        if (!SplitPairs(p.Text(L"PAM_LISTROWRESIDS"), p.Text(L"PAM_LISTROWINSIDS"), resIds, instIds))
+            return CString();
+    } else {
+        CArray<COXObject*> rows;
+        m_view->GetSelectedRowData(rows);
+        for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
+            if (!rows[i])
+                continue;
+            resIds.Add(rows[i]->GetValue(L"PAM_RESID"));
+            instIds.Add(rows[i]->GetValue(L"PAM_RESINSTID"));
+        }
+        if (resIds.GetSize() == 0)
+            return CString();
+    }
+    int method = p.Int(L"PAM_CALCFIELDATA");
+    ISQLClient* sql = GetSQLClient();
+    for (INT_PTR i = 0; i < resIds.GetSize(); ++i) {
+        int resId = COXStringHelper::ParseINT(resIds[i]), instId = COXStringHelper::ParseINT(instIds[i]);
+        COXObject* row = m_view->GetGridListRowData(resId, instId);
+        if (!row)
+            continue;
+        COXObject values;
+        POSITION pos = fields.GetStartPosition();
+        while (pos) {
+            CString key, value;
+            fields.GetNextAssoc(pos, key, value);
+            if (method == 1) {
+                value = Decimal(COXStringHelper::CalcExpressValue(value, row));
+            } else if (method == 2) {
+                // Row values are bound, never pasted into the query.
+                CStringArray bound;
+                CString query = value;
+                COXStringHelper::ReplaceSQLParam(query, bound, row, CString());
+                CString error;
+                value = sql ? sql->ReadStringField(query, bound, key, 1, &error) : CString();
+            }
+            values.SetAt(key, value);
+        }
+        m_view->UpdateListItemRecordRow(values, resId, instId);
+    }
+    return CString();
+}
+
+}  // namespace GridListCtrl

@@ -1,0 +1,457 @@
+// The record list handler's events, context, list values and actions over real SQLite databases.
+#include <gtest/gtest.h>
+
+#include "GridListWorld.h"
+#include "OrvoCmnDll/foundation/OXObjectRegistry.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysDBGridField.h"
+#include "OvComClient/services/IPowerClient.h"
+
+using GridListCtrl::CBoundSql;
+using GridListCtrl::COXListHandler;
+
+namespace {
+
+// Grants every power but 99.
+class PowersWithout99 : public CObject, public IPowerClient {
+public:
+    int CheckPower(int powerId, COXObject*) override { return powerId != 99; }
+};
+
+}  // namespace
+
+class GridListActionsTest : public GridListWorld {
+protected:
+    void SetUp() override {
+        GridListWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        AddArticleTemplates();
+        AddArticles(5);
+        Sql(appDb,
+            "CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50),FIELDNAME VARCHAR(50) NULL,MAXRECDID INT)");
+        const char* keys[] = {"VK_RETURN", "VK_SPACE", "VK_PRIOR", "VK_NEXT",   "VK_LEFT",
+                              "VK_UP",     "VK_RIGHT", "VK_DOWN",  "VK_DELETE", "VK_F5"};
+        std::string keyProps;
+        for (int i = 0; i < 10; ++i) {
+            keyProps += std::string("<") + keys[i] + ">" + std::to_string(400 + i) + "</" + keys[i] + ">";
+            AddActInst(400 + i, 1, std::string("<KEY>") + keys[i] + "</KEY>");
+        }
+        // Grid 1: the articles in id order, a click and a double click list and the keys.
+        AddGrid(1,
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
+                "<CLKActInsIDs>201</CLKActInsIDs><DBKActInsIDs>202</DBKActInsIDs><EnableDrag>1</EnableDrag>" +
+                    keyProps,
+                {{"TITLE", ""}, {"STATE", ""}, {"WRITERID", ""}});
+        // Grid 2: pages of two.
+        AddGrid(
+            2,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<OrderByFields>ID</OrderByFields><CLKActInsIDs>201</CLKActInsIDs>",
+            {{"TITLE", ""}});
+        // Grid 3: the first three articles only.
+        AddGrid(3,
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
+                "<GridSQLWhere>ID&lt;=3</GridSQLWhere>",
+                {{"TITLE", ""}, {"STATE", ""}});
+        AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+        AddActInst(102, 1, "<DBGRIDID>2</DBGRIDID>");
+        AddActInst(103, 1, "<DBGRIDID>3</DBGRIDID>");
+        AddActInst(201, 1, "<EVENT>click</EVENT>");
+        AddActInst(202, 1, "<EVENT>double</EVENT>");
+        AddActInst(210, 1,
+                   "<A>@PAM_RESINSTID@</A><B>@WHO@</B><C>@pam_dbgridid@</C><D>@NOPE@</D>"
+                   "<E>@PAM_LISTSQLFILTER@</E>");
+        Sql(config,
+            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
+            "(7,'delete',0,'','GUID_OVAPPGUIMODULE','CallDeleteGridListItem');"
+            "INSERT INTO SYSACTINST VALUES(301,7,'guarded delete',99,'<ROOT></ROOT>',0),"
+            "(302,7,'open delete',0,'<ROOT></ROOT>',0);");
+        ASSERT_EQ(Start(), 1);
+    }
+    void TearDown() override {
+        COXListHandler::SetSearchDialogRunner(nullptr);
+        GridListWorld::TearDown();
+    }
+
+    CString Act(COXListHandler& handler, const wchar_t* name,
+                std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> args = {}) {
+        return handler.ActInvoke(name, ContextOf(201, args));
+    }
+    int Count(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(appDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
+        int value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
+    }
+    std::string Text(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(appDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
+        std::string value;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return value;
+    }
+    COXObject* RowData(TestListView& view, int row) { return view.model.GetRow(row)->data; }
+    static int Occurrences(const CString& text, const CString& part) {
+        int count = 0;
+        for (int at = text.Find(part); at >= 0; at = text.Find(part, at + part.GetLength()))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(GridListActionsTest, EventsRunTheirLists) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    ASSERT_EQ(view.model.GetRowCount(), 5);
+    const std::pair<UINT, const wchar_t*> keys[] = {{13, L"VK_RETURN"}, {32, L"VK_SPACE"}, {33, L"VK_PRIOR"},
+                                                    {34, L"VK_NEXT"},   {37, L"VK_LEFT"},  {38, L"VK_UP"},
+                                                    {39, L"VK_RIGHT"},  {40, L"VK_DOWN"},  {46, L"VK_DELETE"},
+                                                    {116, L"VK_F5"},    {65, nullptr}};
+    for (auto [key, name] : keys) {
+        SCOPED_TRACE(key);
+        Acts().calls.clear();
+        EXPECT_EQ(handler->HandleKeydownActInst(key), 1);
+        ASSERT_EQ(Acts().calls.size(), name ? 1u : 0u);
+        if (name) {
+            EXPECT_EQ(Acts().calls[0].args.GetValue(L"KEY"), name);
+        }
+    }
+    struct Case {
+        const char* name;
+        std::vector<int> rows;
+        int answer;
+        int clicks;
+    } cases[] = {{"one row", {1}, 1, 1}, {"two rows", {1, 2}, 0, 0}, {"none", {}, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Acts().calls.clear();
+        view.model.SetSelectedRows(c.rows);
+        view.model.SetCurrentRow(c.rows.empty() ? -1 : c.rows[0]);
+        EXPECT_EQ(handler->HandlerOnItemSelectChange(), c.answer);
+        EXPECT_EQ(Acts().Count(L"Record"), c.clicks);
+    }
+    Acts().calls.clear();
+    EXPECT_EQ(handler->HandlerOnLButtonDblClk(0, CPoint(1, 1)), 1);
+    ASSERT_EQ(Acts().calls.size(), 1u);
+    EXPECT_EQ(Acts().calls[0].args.GetValue(L"EVENT"), L"double");
+    // The grid has no popup menu; a command the menu does not hold is declined.
+    EXPECT_EQ(handler->HandlerOnRButtonDown(0, CPoint(1, 1)), 0);
+    EXPECT_FALSE(handler->HandleCommandEvent(4711));
+    BOOL enabled = TRUE;
+    EXPECT_FALSE(handler->OnCmdMsgEnable(4711, enabled));
+}
+
+TEST_F(GridListActionsTest, ContextMarkersAndRowBag) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    handler->SetCurrentFilter(CBoundSql(L"ID>0"));
+    struct Case {
+        const char* name;
+        int row;
+        const wchar_t* presetId;
+        const wchar_t* argWho;
+        const wchar_t* a;
+        const wchar_t* b;
+    } cases[] = {
+        {"no row: the marker stays", -1, nullptr, nullptr, L"@PAM_RESINSTID@", L"preset"},
+        {"no row: the presets have it", -1, L"77", nullptr, L"77", L"preset"},
+        {"a row wins over the presets", 2, L"77", nullptr, L"3", L"preset"},
+        {"arguments win", 2, nullptr, L"arg", L"3", L"arg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Acts().calls.clear();
+        COXObject* presets = handler->GetPresetValues();
+        presets->ClearAll();
+        presets->SetAt(L"WHO", L"preset");
+        if (c.presetId)
+            presets->SetAt(L"PAM_RESINSTID", c.presetId);
+        view.model.SetSelectedRows(c.row < 0 ? std::vector<int>{} : std::vector<int>{c.row});
+        view.model.SetCurrentRow(c.row);
+        COXObject values;
+        if (c.argWho)
+            values.SetAt(L"WHO", c.argWho);
+        ASSERT_TRUE(handler->HandleGridListActInsIDs(L"210", &values));
+        ASSERT_EQ(Acts().calls.size(), 1u);
+        const COXObject& args = Acts().calls[0].args;
+        EXPECT_EQ(args.GetValue(L"A"), c.a);
+        EXPECT_EQ(args.GetValue(L"B"), c.b);
+        EXPECT_EQ(args.GetValue(L"C"), L"1");
+        EXPECT_EQ(args.GetValue(L"D"), L"@NOPE@");
+        EXPECT_EQ(args.GetValue(L"E"), L"ID>0");
+    }
+    // The row travels by registry id, not by address; the id dies with the handler.
+    int id = COXObjectRegistry::ParseId(Acts().calls[0].args.GetValue(L"PAM_CARDRUNTIMEPROP"));
+    EXPECT_EQ(COXObjectRegistry::Find(id), RowData(view, 2));
+    // The macro rules: no list value bag, the presets and the load SQL.
+    CString text = L"@WHO@|@PAM_GRIDSELITEMINDEX@|@PAM_RESID@";
+    handler->CalculateParamValue(text);
+    EXPECT_EQ(text, L"preset|2|12");
+    handler.reset();
+    EXPECT_EQ(COXObjectRegistry::Find(id), nullptr);
+}
+
+TEST_F(GridListActionsTest, ListValuesAndLocating) {
+    TestListView view;
+    auto handler = MakeHandler(view, 103);
+    ASSERT_EQ(view.model.GetRowCount(), 3);
+    COXObject none;
+    ASSERT_EQ(handler->GetListCtrlValue(&none, 0), 1);
+    CString unused;
+    EXPECT_FALSE(none.Lookup(L"PAM_RESID", unused));
+    EXPECT_EQ(none.GetValue(L"SELECTEDINSTIDS"), L"");
+    view.model.SetSelectedRows({0, 2});
+    COXObject two;
+    ASSERT_EQ(handler->GetListCtrlValue(&two, 0), 1);
+    EXPECT_EQ(two.GetValue(L"PAM_RESID"), L"12");
+    EXPECT_EQ(two.GetValue(L"PAM_RESINSTID"), L"1");
+    EXPECT_EQ(two.GetValue(L"SELECTEDRESIDS"), L"12,12");
+    EXPECT_EQ(two.GetValue(L"SELECTEDINSTIDS"), L"1,3");
+    EXPECT_EQ(Occurrences(two.GetValue(L"SELECTEDPROPERTIES"), L"<RECORD_ITEM>"), 2);
+    EXPECT_EQ(handler->GetListCtrlValue(nullptr, 0), 0);
+
+    // Lists of different counts: only "PAM_RESINSTID" counts.
+    view.model.UnSelectListCtrlAllItems();
+    COXObject set;
+    set.SetAt(L"PAM_RESID", L"12");
+    set.SetAt(L"PAM_RESINSTID", L"2");
+    set.SetAt(L"SELECTEDRESIDS", L"12,12");
+    set.SetAt(L"SELECTEDINSTIDS", L"3");
+    EXPECT_EQ(handler->SetListCtrlValue(&set), 1);
+    EXPECT_EQ(view.model.GetGridListSelectedCount(), 1);
+    EXPECT_EQ(view.model.GetSelectedRowData()->GetValue(L"ID"), L"2");
+    // A record not shown is read with a key filter; the filter in force stays.
+    handler->SetCurrentFilter(CBoundSql(L"ID<=3"));
+    Act(*handler, L"CallLoadAndLocateRecords", {{L"PAM_RESID", L"12"}, {L"PAM_RESINSTID", L"5"}});
+    EXPECT_EQ(view.model.GetRowCount(), 4);
+    EXPECT_EQ(view.model.GetSelectedRowData()->GetValue(L"TITLE"), L"t5");
+    EXPECT_EQ(handler->GetCurrentFilter().text, L"ID<=3");
+}
+
+TEST_F(GridListActionsTest, DragStartFillsTheRecords) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    view.model.SetSelectedRows({1, 3});
+    handler->OnDBGridListBegindrag(CPoint(10, 10), CPoint(2, 2));
+    EXPECT_EQ(handler->GetDragResIDs(), L"12,12");
+    EXPECT_EQ(handler->GetDragInstIDs(), L"2,4");
+    EXPECT_EQ(Occurrences(handler->GetDragRecords(), L"<RECORD_ITEM>"), 2);
+    EXPECT_NE(handler->GetDragRecords().Find(L"<TITLE>t4</TITLE>"), -1);
+}
+
+TEST_F(GridListActionsTest, SaveInsertsNewRowsAndUpdatesMarkedOnes) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    Act(*handler, L"CallAddGridListEmptyRecord",
+        {{L"PAM_PRESETVALUE", L"<TITLE>fresh</TITLE><STATE>1</STATE>"}, {L"PAM_SELECTEDFLAG", L"1"}});
+    ASSERT_EQ(view.model.GetRowCount(), 6);
+    COXObject* fresh = RowData(view, 5);
+    COXObject* second = RowData(view, 1);
+    second->SetAt(L"TITLE", L"edited");
+    handler->SetRecordModify(second);
+    EXPECT_EQ(Act(*handler, L"CallSaveDBGridListItem"), L"");
+    EXPECT_EQ(host.progressTitles.back(), L"正在保存修改记录...");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 6);
+    int newId = COXStringHelper::ParseINT(fresh->GetValue(L"PAM_RESINSTID"));
+    EXPECT_GT(newId, 5);
+    EXPECT_EQ(fresh->GetValue(L"ID"), fresh->GetValue(L"PAM_RESINSTID"));
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=" + std::to_string(newId)), "fresh");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=2"), "edited");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=3"), "t3");
+    EXPECT_FALSE(handler->IsRecordModified(second));
+    // Nothing new or marked: no progress window, nothing written.
+    size_t windows = host.progressTitles.size();
+    Sql(appDb, "UPDATE ARTICLE SET TITLE='outside' WHERE ID=2");
+    EXPECT_EQ(Act(*handler, L"CallSaveDBGridListItem"), L"");
+    EXPECT_EQ(host.progressTitles.size(), windows);
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=2"), "outside");
+    // Cancelled at the second row: the later rows keep their marks.
+    RowData(view, 0)->SetAt(L"TITLE", L"one");
+    RowData(view, 2)->SetAt(L"TITLE", L"three");
+    handler->SetRecordModify(RowData(view, 0));
+    handler->SetRecordModify(RowData(view, 2));
+    host.cancelAtStep = host.progressSteps + 2;
+    Act(*handler, L"CallSaveDBGridListItem");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=1"), "one");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=3"), "t3");
+    EXPECT_FALSE(handler->IsRecordModified(RowData(view, 0)));
+    EXPECT_TRUE(handler->IsRecordModified(RowData(view, 2)));
+}
+
+TEST_F(GridListActionsTest, DeleteAsksSkipsUnsavedRowsAndReportsFailures) {
+    PowersWithout99 powers;
+    app->RegisterInterface(L"GUID_SYSPOWERCLIENT", &powers);
+    ResetServiceCaches();
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    view.model.SetSelectedRows({0});
+    host.questionAnswer = IDNO;
+    Act(*handler, L"CallDeleteGridListItem", {{L"DELETETIP", L"1"}});
+    EXPECT_EQ(host.Boxes().back().text, L"您确实想要删除所有选中的记录吗？");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 5);
+    EXPECT_EQ(view.model.GetRowCount(), 5);
+
+    // The permission of a list action run directly on the list.
+    size_t boxes = host.Boxes().size();
+    handler->HandleGridListActInsIDs(L"301", nullptr);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 5);
+    EXPECT_EQ(host.Boxes().size(), boxes + 1);
+    EXPECT_NE(host.Boxes().back().text.Find(L"guarded delete"), -1);
+    handler->HandleGridListActInsIDs(L"302", nullptr);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE WHERE ID=1"), 0);
+    EXPECT_EQ(view.model.GetRowCount(), 4);
+
+    // A never-saved row leaves without touching the table (a trigger would refuse any delete).
+    Sql(appDb,
+        "CREATE TRIGGER KEEP BEFORE DELETE ON ARTICLE BEGIN SELECT RAISE(ABORT,'rows are kept'); END;");
+    Act(*handler, L"CallAddGridListEmptyRecord",
+        {{L"PAM_PRESETVALUE", L"<TITLE>draft</TITLE>"}, {L"PAM_SELECTEDFLAG", L"1"}});
+    boxes = host.Boxes().size();
+    EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
+    EXPECT_EQ(view.model.GetRowCount(), 4);
+    EXPECT_EQ(host.Boxes().size(), boxes);
+    // A refused delete answers an error document, shows its box and keeps the row.
+    view.model.SetSelectedRows({0});
+    CString answer = Act(*handler, L"CallDeleteGridListItem");
+    COXXMLReturnError error(answer);
+    EXPECT_FALSE(error.IsSuccessed());
+    EXPECT_NE(CString(error.GetErrorString()).Find(L"rows are kept"), -1);
+    EXPECT_EQ(host.Boxes().size(), boxes + 1);
+    EXPECT_EQ(view.model.GetRowCount(), 4);
+    EXPECT_EQ(LogCount(L"When CallDeleteGridListItem Failed,ResID=12 InsID=2"), 1);
+    app->RegisterInterface(L"GUID_SYSPOWERCLIENT", nullptr);
+}
+
+TEST_F(GridListActionsTest, MovesAndFieldData) {
+    TestListView view;
+    auto handler = MakeHandler(view, 102);
+    auto move = [&](const wchar_t* toward, const wchar_t* number = L"0") {
+        Act(*handler, L"CallMoveGridListSelectedItem",
+            {{L"PAM_MOVETOWARD", toward}, {L"PAM_GOTORECORDNO", number}});
+    };
+    move(L"5");
+    EXPECT_EQ(handler->GetPageNo(), 3);
+    EXPECT_EQ(view.model.GetSelectedRowData()->GetValue(L"TITLE"), L"t5");
+    Acts().calls.clear();
+    move(L"3");
+    EXPECT_EQ(handler->GetPageNo(), 3);
+    EXPECT_EQ(view.model.GetSelectedRowData()->GetValue(L"TITLE"), L"t5");
+    EXPECT_EQ(Acts().Count(L"Record"), 0);
+    // A record number with paging: its page, its row.
+    move(L"6", L"4");
+    EXPECT_EQ(handler->GetPageNo(), 2);
+    EXPECT_EQ(view.model.GetSelectedRowData()->GetValue(L"TITLE"), L"t4");
+    EXPECT_EQ(Acts().Count(L"Record"), 1);
+    move(L"2");
+    EXPECT_EQ(view.model.GetSelectedRowData()->GetValue(L"TITLE"), L"t3");
+
+    // Pairs of different counts change nothing; a query reads row values as bound values.
+    Act(*handler, L"CallSetDBGridListFieldData",
+        {{L"PAM_ROWFIELDDATA", L"<TITLE>x</TITLE>"},
+         {L"PAM_WHICHLISTROW", L"1"},
+         {L"PAM_LISTROWRESIDS", L"12,12"},
+         {L"PAM_LISTROWINSIDS", L"3"}});
+    EXPECT_EQ(Column(view.model, 0), L"t3,t4");
+    Act(*handler, L"CallSetDBGridListFieldData",
+        {{L"PAM_ROWFIELDDATA", L"<TITLE>SELECT WNAME AS TITLE FROM WRITER WHERE WID=@ID@</TITLE>"},
+         {L"PAM_CALCFIELDATA", L"2"}});
+    EXPECT_EQ(Column(view.model, 0), L"Ann,t4");
+    Act(*handler, L"CallSetDBGridListFieldData",
+        {{L"PAM_ROWFIELDDATA", L"<TITLE>@ID@*10</TITLE>"},
+         {L"PAM_CALCFIELDATA", L"1"},
+         {L"PAM_WHICHLISTROW", L"1"},
+         {L"PAM_LISTROWRESIDS", L"12"},
+         {L"PAM_LISTROWINSIDS", L"4"}});
+    EXPECT_EQ(Column(view.model, 0), L"Ann,40");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=4"), "t4");
+}
+
+TEST_F(GridListActionsTest, GridFromQueryTakesTheLastStatementWhole) {
+    TestListView view;
+    auto handler = MakeHandler(view, 103);
+    struct Case {
+        const char* name;
+        const wchar_t* query;
+        const wchar_t* reference;
+        std::vector<const wchar_t*> fields;
+        int rows;
+    } cases[] = {
+        {"two one-line statements",
+         L"SELECT ID FROM ARTICLE;\nSELECT TITLE, STATE FROM ARTICLE;",
+         L"0",
+         {L"TITLE", L"STATE"},
+         0},
+        {"a SELECT over three lines",
+         L"SELECT TITLE,\n  WRITERID\nFROM ARTICLE WHERE ID<3",
+         L"3",
+         {L"TITLE", L"WRITERID"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Act(*handler, L"CallCreateGridFromSQLQuery",
+            {{L"PAM_GRIDSQLQUERY", c.query},
+             {L"PAM_REFDBGRIDID", c.reference},
+             {L"PAM_SQLEXEPOS", L"1"},
+             {L"PAM_DBGRIDRESID", L"12"}});
+        ISysDBGrid* grid = handler->GetSysDBGrid();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->GetFields().GetSize(), static_cast<INT_PTR>(c.fields.size()));
+        for (size_t i = 0; i < c.fields.size(); ++i) {
+            ISysDBGridField* field = grid->GetFields()[i];
+            EXPECT_EQ(field->GetFieldID(), -100 - static_cast<int>(i));
+            EXPECT_EQ(field->GetFieldName(), c.fields[i]);
+            EXPECT_EQ(field->GetFieldCode(),
+                      CString(FormatText(L"ID_TABLE_%s_%s", c.reference, c.fields[i])));
+        }
+        EXPECT_EQ(view.model.GetRowCount(), c.rows);
+    }
+}
+
+TEST_F(GridListActionsTest, SearchDialogAndBoldRows) {
+    TestListView view;
+    auto handler = MakeHandler(view, 103);
+    CString answer = Act(*handler, L"CallAdvanceSearchRecordDlg");
+    EXPECT_NE(answer.Find(L"<PAM_RESULT>0</PAM_RESULT>"), -1);
+    COXListHandler::SetSearchDialogRunner([](const CString&, CBoundSql& filter) {
+        filter = CBoundSql(L"TITLE=?");
+        filter.values.Add(L"t2");
+        return 1;
+    });
+    EXPECT_EQ(Act(*handler, L"CallAdvanceSearchRecordDlg"), L"");
+    EXPECT_EQ(Column(view.model, 0), L"t2");
+    // The bound form of a filter from the search travels beside its literal text.
+    Act(*handler, L"CallFilterDBGridRecords",
+        {{L"PAM_SQLFILTER", L"TITLE='t3'"},
+         {L"PAM_SQLFILTERBOUND", L"TITLE=?"},
+         {L"PAM_SQLFILTERVALUES", L"<V1>t3</V1>"}});
+    EXPECT_EQ(Column(view.model, 0), L"t3");
+    Act(*handler, L"CallFilterDBGridRecords", {{L"PAM_SQLFILTER", L"ID<3"}});
+    EXPECT_EQ(Column(view.model, 0), L"t1,t2");
+
+    // Dynamic bold: the shown row 1 (STATE 1) toggles to 0; hidden row 4 starts from the flag.
+    Sql(appDb, "UPDATE ARTICLE SET STATE=0 WHERE ID=4");
+    Act(*handler, L"CallSetDBGridListRowsBold",
+        {{L"PAM_GRIDLISTROWINSIDS", L"1,4"},
+         {L"PAM_SETBOLDRESID", L"12"},
+         {L"PAM_BOLDSHOWFLAG", L"1"},
+         {L"PAM_DYNAMICBOLDSHOW", L"1"},
+         {L"PAM_BOLDFIELD", L"STATE"}});
+    EXPECT_EQ(view.model.GetRow(0)->bold, 0);
+    EXPECT_EQ(Count("SELECT STATE FROM ARTICLE WHERE ID=1"), 0);
+    EXPECT_EQ(Count("SELECT STATE FROM ARTICLE WHERE ID=4"), 1);
+    EXPECT_EQ(RowData(view, 0)->GetValue(L"STATE"), L"0");
+    // The colour dialog cancelled (the headless answer) changes nothing.
+    Act(*handler, L"CallSetDBGridListRowsColor",
+        {{L"PAM_GRIDLISTROWRESIDS", L"12"},
+         {L"PAM_GRIDLISTROWINSIDS", L"1"},
+         {L"PAM_COLORMETHOD", L"0"},
+         {L"PAM_COLORFIELD", L"STATE"}});
+    EXPECT_EQ(Count("SELECT STATE FROM ARTICLE WHERE ID=1"), 0);
+}
