@@ -240,8 +240,9 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
     std::filesystem::create_directories(m_folder.path() / "config");
     std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
-    std::string command = "ORVO_APP_DIR='" + m_folder.path().string() + "' '" +
-                          (modules / "OrvoSpider").string() + "' --check-config 2>&1";
+    // A first start without a display takes the administrator's password from the environment.
+    std::string command = "ORVO_ADMIN_PASSWORD=check-config-1 ORVO_APP_DIR='" + m_folder.path().string() +
+                          "' '" + (modules / "OrvoSpider").string() + "' --check-config 2>&1";
     auto run = [&](std::string& output) {
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
