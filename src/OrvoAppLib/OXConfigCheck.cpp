@@ -115,6 +115,16 @@ bool IsActInstKey(const CString& key) {
     return key.Find(L"PAM_ONSPIDER_") == 0;
 }
 
+// A control event of a card or bar property document ("BN_CLICKED", "CBN_SELCHANGE", ...),
+// whose value lists the act instances the event runs.
+bool IsEventKey(const CString& key) {
+    for (const wchar_t* head : {L"BN_", L"CBN_", L"EN_", L"LBN_", L"WM_"}) {
+        if (key.Find(head) == 0)
+            return true;
+    }
+    return false;
+}
+
 class Checker {
 public:
     using ModuleLoader = std::function<void*(const CString& dllName)>;
@@ -147,6 +157,7 @@ public:
         CheckActs();
         CheckMenus();
         CheckParameters();
+        CheckReached();
     }
 
 private:
@@ -180,7 +191,7 @@ private:
                     const CString& where) {
         if (value.Find(L'@') >= 0)
             return;
-        if (IsActInstKey(key)) {
+        if (IsActInstKey(key) || (where.Find(L'/') >= 0 && IsEventKey(key))) {
             if (Upper(table) == L"SYSACTINST" && key == L"ACTINSID")
                 return;
             std::vector<int> ids;
@@ -189,6 +200,7 @@ private:
                 return;
             }
             for (int target : ids) {
+                m_reached.insert(target);
                 if (target > 0 && !m_actInsts.count(target))
                     Add(table, id,
                         CString(
@@ -379,6 +391,15 @@ private:
         }
     }
 
+    // Act instances nothing names: no menu, bar, tree, page, card, grid, dealer, act instance or
+    // parameter runs them.
+    void CheckReached() {
+        for (int actInst : m_actInsts) {
+            if (!m_reached.count(actInst))
+                Add(L"SYSACTINST", CString(FormatText(L"%d", actInst)), L"no row or parameter names it");
+        }
+    }
+
     void CheckOne(const CString& id, const CString& value, const std::set<int>& ids, const wchar_t* word) {
         int target = COXStringHelper::ParseINT(value.GetString());
         if (target > 0 && !ids.count(target))
@@ -398,6 +419,7 @@ private:
     std::vector<COXConfigFault>& m_faults;
     std::set<int> m_acts;
     std::set<int> m_actInsts;
+    std::set<int> m_reached;  // act instances some row or parameter names
     std::map<CString, Reference> m_references;
     std::vector<CString> m_languageFiles;
     CString m_appName;

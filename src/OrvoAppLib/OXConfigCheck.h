@@ -4,9 +4,10 @@
 // - every act's InterfaceName is registered and lists (IActNameList) its FunName, or, without an
 //   InterfaceName, its DLLName loads and exports FunName;
 // - every id list names existing act instances: columns and property-document keys ending in
-//   "ActInsID(s)", "ActInstID(s)" or "ActInsIDStr", the spider module's "PAM_ONSPIDER_*" events,
-//   and the system parameters "InitActInstIDs", "LOGONDIALOG", "APPSPLASHWND", "ClickActInsIDs",
-//   "ONCOPYDATAACTINSIDS";
+//   "ActInsID(s)", "ActInstID(s)" or "ActInsIDStr", control events of property documents
+//   ("BN_", "CBN_", "EN_", "LBN_", "WM_"), the spider module's "PAM_ONSPIDER_*" events, and the
+//   system parameters "InitActInstIDs", "LOGONDIALOG", "APPSPLASHWND", "ClickActInsIDs",
+//   "ONCOPYDATAACTINSIDS"; and every act instance is named by one of them (none unreachable);
 // - every menu node's parent is in its menu and no node is its own ancestor;
 // - every legend, grid, card, multi-page and template id named by a row or a ParamStr exists, and
 //   so do the menus, tool bar and status bar the system parameters name;

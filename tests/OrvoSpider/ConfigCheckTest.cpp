@@ -62,7 +62,7 @@ protected:
             "INSERT INTO SYSTOOLBARBTN VALUES(1,1,'1','<PROPS><CBN_SELCHANGE>2</CBN_SELCHANGE></PROPS>');"
             "INSERT INTO SysStatusBar VALUES(1);"
             "INSERT INTO SysStatusPane VALUES(1,1,'2',1);"
-            "INSERT INTO SysAppCell VALUES(1,3,'1;2');"
+            "INSERT INTO SysAppCell VALUES(1,3,'1;2;4');"
             "INSERT INTO SysLegend VALUES(1,'quit');"
             "INSERT INTO SYSDBGRID VALUES(1,1,'<PROPS><DBKActInsIDs>2</DBKActInsIDs></PROPS>');"
             "INSERT INTO SysCard VALUES(1,'<PROPS><OnLoadActInsIDs>@ACTS@</OnLoadActInsIDs></PROPS>');"
@@ -98,17 +98,22 @@ TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
     ASSERT_EQ(CheckLines(), std::vector<CString>{});
 
     CString enu(FormatText(L"%s_enu.ini", m_appName));
+    const char* kRestoreEvents =
+        "UPDATE SYSACTINST SET PARAMSTR='<PARAMS><PAM_ONSPIDER_START>1,2</PAM_ONSPIDER_START></PARAMS>' "
+        "WHERE ACTINSID=4";
     struct Case {
         const char* name;
         const char* sql;
         const char* undo;
         CString line;
     } cases[] = {
-        {"act instance of a missing act", "INSERT INTO SYSACTINST VALUES(900,99,'x',0,'')",
-         "DELETE FROM SYSACTINST WHERE ACTINSID=900", L"SYSACTINST 900: act 99 does not exist"},
-        {"parameters that do not parse", "INSERT INTO SYSACTINST VALUES(900,1,'x',0,'<PARAMS><A>1</PARAMS>')",
-         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
-         L"SYSACTINST 900: ParamStr is not a parameter document"},
+        {"act instance of a missing act", "UPDATE SYSACTINST SET SYSACTID=99 WHERE ACTINSID=4",
+         "UPDATE SYSACTINST SET SYSACTID=5 WHERE ACTINSID=4", L"SYSACTINST 4: act 99 does not exist"},
+        {"act instance nothing names", "INSERT INTO SYSACTINST VALUES(900,1,'x',0,'')",
+         "DELETE FROM SYSACTINST WHERE ACTINSID=900", L"SYSACTINST 900: no row or parameter names it"},
+        {"parameters that do not parse",
+         "UPDATE SYSACTINST SET PARAMSTR='<PARAMS><A>1</PARAMS>' WHERE ACTINSID=4", kRestoreEvents,
+         L"SYSACTINST 4: ParamStr is not a parameter document"},
         {"interface not registered", "INSERT INTO SYSACT VALUES(900,'x',1,'','GUID_NOSUCHOBJECT','Call')",
          "DELETE FROM SYSACT WHERE SYSACTID=900",
          L"SYSACT 900: interface GUID_NOSUCHOBJECT is not registered"},
@@ -143,10 +148,14 @@ TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
          "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
          L"SYSDBGRID 900: GRIDPROP/CLKACTINSIDS names act instance 77, which does not exist"},
         {"spider event parameter",
-         "INSERT INTO SYSACTINST "
-         "VALUES(900,5,'x',0,'<PARAMS><PAM_ONSPIDER_STOP>77</PAM_ONSPIDER_STOP></PARAMS>')",
-         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
-         L"SYSACTINST 900: PARAMSTR/PAM_ONSPIDER_STOP names act instance 77, which does not exist"},
+         "UPDATE SYSACTINST SET PARAMSTR='<PARAMS><PAM_ONSPIDER_STOP>77</PAM_ONSPIDER_STOP></PARAMS>' "
+         "WHERE ACTINSID=4",
+         kRestoreEvents,
+         L"SYSACTINST 4: PARAMSTR/PAM_ONSPIDER_STOP names act instance 77, which does not exist"},
+        {"card control event",
+         "INSERT INTO SYSTOOLBARBTN VALUES(900,1,'','<PROPS><CBN_SELCHANGE>77</CBN_SELCHANGE></PROPS>')",
+         "DELETE FROM SYSTOOLBARBTN WHERE BUTTONID=900",
+         L"SYSTOOLBARBTN 900: BUTTONPROP/CBN_SELCHANGE names act instance 77, which does not exist"},
         {"start-up act instances",
          "INSERT INTO SYSAPPPARAM(PARAMID,PARAMNAME,PARAMVALUE) VALUES(900,'InitActInstIDs','1,77')",
          "DELETE FROM SYSAPPPARAM WHERE PARAMID=900",
@@ -167,16 +176,15 @@ TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
         {"legend", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'','',77)",
          "DELETE FROM SYSMENUNODE WHERE NODEID=900",
          L"SYSMENUNODE 1/900: LEGENDID names legend 77, which does not exist"},
-        {"grid", "INSERT INTO SYSACTINST VALUES(900,3,'x',0,'<PARAMS><DBGRIDID>77</DBGRIDID></PARAMS>')",
-         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
-         L"SYSACTINST 900: PARAMSTR/DBGRIDID names grid 77, which does not exist"},
+        {"grid", "UPDATE SYSACTINST SET PARAMSTR='<PARAMS><DBGRIDID>77</DBGRIDID></PARAMS>' WHERE ACTINSID=4",
+         kRestoreEvents, L"SYSACTINST 4: PARAMSTR/DBGRIDID names grid 77, which does not exist"},
         {"card",
-         "INSERT INTO SYSACTINST VALUES(900,3,'x',0,'<PARAMS><PAM_SYSCARDID>77</PAM_SYSCARDID></PARAMS>')",
-         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
-         L"SYSACTINST 900: PARAMSTR/PAM_SYSCARDID names card 77, which does not exist"},
-        {"multi-page", "INSERT INTO SYSACTINST VALUES(900,3,'x',0,'<PARAMS><MPAGEID>77</MPAGEID></PARAMS>')",
-         "DELETE FROM SYSACTINST WHERE ACTINSID=900",
-         L"SYSACTINST 900: PARAMSTR/MPAGEID names multi-page 77, which does not exist"},
+         "UPDATE SYSACTINST SET PARAMSTR='<PARAMS><PAM_SYSCARDID>77</PAM_SYSCARDID></PARAMS>' WHERE "
+         "ACTINSID=4",
+         kRestoreEvents, L"SYSACTINST 4: PARAMSTR/PAM_SYSCARDID names card 77, which does not exist"},
+        {"multi-page",
+         "UPDATE SYSACTINST SET PARAMSTR='<PARAMS><MPAGEID>77</MPAGEID></PARAMS>' WHERE ACTINSID=4",
+         kRestoreEvents, L"SYSACTINST 4: PARAMSTR/MPAGEID names multi-page 77, which does not exist"},
         {"template", "INSERT INTO SYSDBGRID VALUES(900,77,'')", "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
          L"SYSDBGRID 900: SYSRESID names template 77, which does not exist"},
         {"caption code without its English text", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'ID_ONLYCHS','',0)",
@@ -224,7 +232,7 @@ TEST_F(ConfigCheckTest, ADatabaseThatCannotBeOpenedIsAnError) {
 }
 
 // The program's command on an application folder made from the shipped scripts: nothing printed,
-// exit 0; one dead row added, its line and exit 1.
+// exit 0; one act instance pointed at a missing act, its line and exit 1.
 TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     sqlite3_close(m_config);
     m_config = nullptr;
@@ -232,8 +240,9 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
     std::filesystem::create_directories(m_folder.path() / "config");
     std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
-    std::string command = "ORVO_APP_DIR='" + m_folder.path().string() + "' '" +
-                          (modules / "OrvoSpider").string() + "' --check-config 2>&1";
+    // A first start without a display takes the administrator's password from the environment.
+    std::string command = "ORVO_ADMIN_PASSWORD=check-config-1 ORVO_APP_DIR='" + m_folder.path().string() +
+                          "' '" + (modules / "OrvoSpider").string() + "' --check-config 2>&1";
     auto run = [&](std::string& output) {
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
@@ -253,11 +262,11 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     ASSERT_EQ(sqlite3_open_v2((m_folder.path() / "config" / "OrvoSpider.dll").string().c_str(), &config,
                               SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
-    Sql(config, "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME) VALUES(99999, 99999, 'dead')");
+    Sql(config, "UPDATE SYSACTINST SET SYSACTID = 99999 WHERE ACTINSID = 1");
     sqlite3_close(config);
     output.clear();
     EXPECT_EQ(run(output), 1);
-    EXPECT_EQ(output, "SYSACTINST 99999: act 99999 does not exist\n");
+    EXPECT_EQ(output, "SYSACTINST 1: act 99999 does not exist\n");
 }
 
 }  // namespace
