@@ -247,7 +247,8 @@ int COvPowerClient::LogonLocalUser(int userId, CString* error) {
             CStringArray peerKey;
             peerKey.Add(COXStringHelper::toString(peer));
             COXObject copy;
-            if (client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", peerKey, &copy, 1, nullptr) &&
+            if (client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", peerKey, &copy, 1,
+                                        nullptr) &&
                 copy.GetCount() > 0)
                 user = copy;
         }
