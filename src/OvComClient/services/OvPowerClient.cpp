@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
@@ -330,6 +331,9 @@ int COvPowerClient::ChangeUserPassword(const wchar_t* oldPassword, const wchar_t
         int method = GetConnMethod();
         const wchar_t* oldText = oldPassword ? oldPassword : L"";
         const wchar_t* newText = newPassword ? newPassword : L"";
+        // A new password is never weaker than a first one; the empty one is the server's refusal.
+        if (*newText && CString(newText).GetLength() < COXFirstStartPassword::kMinLength)
+            return SetError(error, L"新密码至少需要 8 个字符");
         COXXMLParam params;
         params.SetIntParam(L"PAM_USERID", GetCurUserID());
         params.SetStringParam(L"PAM_OLDPASSWORD", oldText);
