@@ -38,7 +38,8 @@ int OnlyEnabledUser() {
     if (!client || !client->IsHasTable(L"SYSUSER", 0, nullptr))
         return 0;
     CUIntArray ids;
-    if (!client->ReadIntegerFields(L"SELECT USERID FROM SYSUSER WHERE ENABLEFLAG=1", L"USERID", 0, &ids, nullptr))
+    if (!client->ReadIntegerFields(L"SELECT USERID FROM SYSUSER WHERE ENABLEFLAG=1", L"USERID", 0, &ids,
+                                   nullptr))
         return 0;
     return ids.GetSize() == 1 ? static_cast<int>(ids[0]) : 0;
 }

@@ -185,8 +185,9 @@ bool RunScripts(const CString& dbPath, const std::vector<Script>& scripts, bool 
     if (!ok)
         error = CString(FormatText(L"config database %s: %s", dbPath, CString::FromUtf8(sqlite3_errmsg(db))));
     if (ok && !scripts.empty() && version > scripts.back().number)
-        g_AppLogger.LogWarn(L"Config database %s is version %d, newer than the newest script %s; started as it is",
-                            dbPath, version, scripts.back().name);
+        g_AppLogger.LogWarn(
+            L"Config database %s is version %d, newer than the newest script %s; started as it is", dbPath,
+            version, scripts.back().name);
     bool kept = !keep;
     for (const Script& script : scripts) {
         if (!ok)

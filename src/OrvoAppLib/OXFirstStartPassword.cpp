@@ -22,7 +22,7 @@ int Fail(CString* error, const CString& text) {
 }  // namespace
 
 COXFirstStartPassword::Check COXFirstStartPassword::CheckNewPassword(const CString& password,
-                                                                      const CString& again) {
+                                                                     const CString& again) {
     if (password != again)
         return kPasswordsDiffer;
     if (password.GetLength() < kMinLength)
@@ -45,7 +45,8 @@ CString COXFirstStartPassword::StoredForm(const CString& password) {
     return DataEncrypt::COXDataEncrypt::EncryptStringByMd5(password);
 }
 
-int COXFirstStartPassword::EnsurePasswords(ISQLClient* client, IGuiHost* host, int connMethod, CString* error) {
+int COXFirstStartPassword::EnsurePasswords(ISQLClient* client, IGuiHost* host, int connMethod,
+                                           CString* error) {
     if (!client || !client->IsHasTable(L"SYSUSER", 0, nullptr))
         return 1;
     COXRecordSet users;
@@ -75,7 +76,8 @@ int COXFirstStartPassword::EnsurePasswords(ISQLClient* client, IGuiHost* host, i
                                 L"LOGONPSWD='')",
                                 values, 0, &writeError, &changed) ||
             changed != 1)
-            return Fail(error, CString(FormatText(L"the password of %s cannot be stored: %s", name, writeError)));
+            return Fail(error,
+                        CString(FormatText(L"the password of %s cannot be stored: %s", name, writeError)));
         g_AppLogger.LogInfo(L"The first password of %s is set", name);
         int peer = COXStringHelper::ParseINT(user->GetValue(L"PEERID"));
         if (connMethod == 0 && peer > 0) {

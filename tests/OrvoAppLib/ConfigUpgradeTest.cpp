@@ -35,12 +35,10 @@ protected:
     }
 
     int Ensure(CString* error) {
-        return COXConfigSeeder::EnsureConfigDatabase(FromFsPath(db).GetString(), FromFsPath(scripts).GetString(),
-                                                     error);
+        return COXConfigSeeder::EnsureConfigDatabase(FromFsPath(db).GetString(),
+                                                     FromFsPath(scripts).GetString(), error);
     }
-    void Script(const char* name, const std::string& text) {
-        PutBytes(FromFsPath(scripts / name), text);
-    }
+    void Script(const char* name, const std::string& text) { PutBytes(FromFsPath(scripts / name), text); }
     // The first column of the first row, "" without a row, "error" when the query fails.
     static std::string Value(const fs::path& file, const std::string& sql) {
         sqlite3* handle = nullptr;
@@ -51,7 +49,8 @@ protected:
                 int rc = sqlite3_step(statement);
                 value = rc == SQLITE_ROW && sqlite3_column_text(statement, 0)
                             ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
-                            : rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : "error";
+                        : rc == SQLITE_ROW || rc == SQLITE_DONE ? ""
+                                                                : "error";
             }
             sqlite3_finalize(statement);
         }
@@ -105,7 +104,7 @@ TEST_F(ConfigUpgradeTest, LifeOfOneConfigurationDatabase) {
         const char* name;
         std::function<void()> before;
         int answer;
-        const char* error;  // the answer's text, or "" when it succeeds
+        const char* error;                                        // the answer's text, or "" when it succeeds
         std::vector<std::pair<std::string, std::string>> values;  // query, value on the database
         const char* backupVersion;  // user_version of "<file>.bak"; null: no such file
         const char* warning;        // part of the one WARN line; null: none
@@ -124,7 +123,8 @@ TEST_F(ConfigUpgradeTest, LifeOfOneConfigurationDatabase) {
          [&] { Exec(kUserWork); },
          1,
          "",
-         {{"PRAGMA user_version", version}, {"SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMID=3", "my title"}},
+         {{"PRAGMA user_version", version},
+          {"SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMID=3", "my title"}},
          nullptr,
          nullptr},
         {"an upgrade keeps the user's rows",
@@ -144,7 +144,10 @@ TEST_F(ConfigUpgradeTest, LifeOfOneConfigurationDatabase) {
          version.c_str(),
          nullptr},
         {"a broken upgrade changes nothing and keeps the copy",
-         [&] { Script("9001-broken.sql", "DELETE FROM SYSMENUNODE WHERE NODEID=90;\n\nINSERT INTO Nowhere VALUES(1);\n"); },
+         [&] {
+             Script("9001-broken.sql",
+                    "DELETE FROM SYSMENUNODE WHERE NODEID=90;\n\nINSERT INTO Nowhere VALUES(1);\n");
+         },
          0,
          "config script 9001-broken.sql line 3: no such table: Nowhere",
          {{"PRAGMA user_version", "9000"}, {"SELECT count(*) FROM SYSMENUNODE WHERE NODEID=90", "1"}},

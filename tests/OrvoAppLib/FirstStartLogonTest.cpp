@@ -41,9 +41,8 @@ protected:
         StartupTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::string script =
-            TakeBytes(FromFsPath(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "config" / "cfgdb" /
-                                 "0004-users-roles.sql"));
+        std::string script = TakeBytes(FromFsPath(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) /
+                                                  "config" / "cfgdb" / "0004-users-roles.sql"));
         ASSERT_FALSE(script.empty());
         Sql(script);
         // The permission upload finds no template to copy.
@@ -156,7 +155,8 @@ TEST_F(FirstStartLogonTest, WithoutAPasswordStartUpStops) {
 
 TEST_F(FirstStartLogonTest, ASecondUserRunsTheLogonActWithTheHostsAnswer) {
     Sql("INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG) "
-        "VALUES(100000, 1, 'ann', '" + std::string(kStoredForm) + "', 'Ann', 1)");
+        "VALUES(100000, 1, 'ann', '" +
+        std::string(kStoredForm) + "', 'Ann', 1)");
     // A disabled user without a password is neither asked for nor counted.
     Sql("INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG) "
         "VALUES(100001, 1, 'old', '', 'Old', 0)");
@@ -227,10 +227,56 @@ TEST(NewPasswordTest, MustMatchAndHoldEightCharacters) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(CString(row.password).ToUtf8().GetString());
-        EXPECT_EQ(COXFirstStartPassword::ReasonText(COXFirstStartPassword::CheckNewPassword(row.password, row.again)),
+        EXPECT_EQ(COXFirstStartPassword::ReasonText(
+                      COXFirstStartPassword::CheckNewPassword(row.password, row.again)),
                   row.reason);
     }
-    EXPECT_EQ(COXFirstStartPassword::StoredForm(L"correct horse").ToUtf8().GetString(), std::string(kStoredForm));
+    EXPECT_EQ(COXFirstStartPassword::StoredForm(L"correct horse").ToUtf8().GetString(),
+              std::string(kStoredForm));
+}
+
+}  // namespace
+
+namespace {
+
+// A user already copied into the application database (its PEERID): the first password reaches
+// the copy as well, and the local logon takes the copy, as a logon through the server would.
+TEST_F(FirstStartLogonTest, TheCopyInTheApplicationDatabaseGetsThePasswordAndIsLoggedOn) {
+    std::error_code error;
+    std::filesystem::create_symlink(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "OvComServer.so",
+                                    m_folder.path() / "OvComServer.so", error);
+    ASSERT_FALSE(error);
+    Sql("INSERT INTO SYSAPPMODULE VALUES(1,'OvComServer.dll')");
+    UserGroup(1, "AppDB", 1);
+    UserParam(1, "DatabaseType", "4", 0, "");
+    UserParam(1, "DBFilePath", "appdb.db", 0, "");
+    Sql("UPDATE SYSUSER SET PEERID=7 WHERE USERID=1");
+    sqlite3* appDb = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &appDb), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(appDb,
+                     "CREATE TABLE SYSUSER(USERID INT PRIMARY KEY, UNITID INT, LOGONNAME VARCHAR(50), "
+                     "LOGONPSWD VARCHAR(50), USERNAME VARCHAR(50), ENABLEFLAG INT, PEERID INT, APPID INT);"
+                     "INSERT INTO SYSUSER VALUES(7, 1, 'admin', '', 'copy', 1, 1, 1);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    setenv("ORVO_ADMIN_PASSWORD", "correct horse", 1);
+    ASSERT_EQ(StartWith(true), 1);
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"APPDBCONNSTATUS"), L"1");
+    EXPECT_EQ(Config("SELECT LOGONPSWD FROM SYSUSER WHERE USERID=1"), kStoredForm);
+    std::string copied;
+    sqlite3_exec(
+        appDb, "SELECT LOGONPSWD FROM SYSUSER WHERE USERID=7",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "NULL";
+            return 0;
+        },
+        &copied, nullptr);
+    sqlite3_close(appDb);
+    EXPECT_EQ(copied, kStoredForm);
+    EXPECT_EQ(LoggedOnUser(), 7);
+    EXPECT_EQ(m_app->GetAppRunTimeParam(L"USERNAME"), L"copy");
+    m_app->ExitInstance();
 }
 
 }  // namespace

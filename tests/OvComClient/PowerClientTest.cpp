@@ -110,6 +110,11 @@ TEST_P(PowerClientTest, EdgeCasesAndMendsInProcess) {
     EXPECT_EQ(GetRunTimeParam(CString(L"SESSIONID"), L""), L"1");
     EXPECT_EQ(GetRunTimeParam(CString(L"LOGONPSWD"), L""), L"") << "no password digest among the parameters";
     EXPECT_EQ(client.GetLogonUser()->GetLogonPswd(), L"");
+    // A new password under 8 characters is refused before the server is asked; the old one stays.
+    EXPECT_EQ(client.ChangeUserPassword(L"pw1", L"seven77", &error), 0);
+    EXPECT_EQ(error, L"新密码至少需要 8 个字符");
+    EXPECT_EQ(Rows(L"SELECT LOGONPSWD FROM SYSUSER WHERE USERID=1", {L"LOGONPSWD"}), Md5(L"pw1"));
+    error.Empty();
     struct Check {
         const char* name;
         int powerId;

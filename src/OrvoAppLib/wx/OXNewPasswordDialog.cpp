@@ -31,15 +31,17 @@ COXNewPasswordDialog::COXNewPasswordDialog(wxWindow* parent, const CString& logo
     : wxDialog(parent, wxID_ANY, ToWx(Text(L"ID_FIRSTPSWD_TITLE", L"设置密码"))) {
     CString prompt = Text(L"ID_FIRSTPSWD_PROMPT", L"用户 %s 还没有密码。请设置密码（至少 %d 个字符）：");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY,
-                                ToWx(CString(FormatText(prompt.GetString(), logonName,
-                                                        COXFirstStartPassword::kMinLength)))),
-               0, wxALL, 10);
+    sizer->Add(
+        new wxStaticText(
+            this, wxID_ANY,
+            ToWx(CString(FormatText(prompt.GetString(), logonName, COXFirstStartPassword::kMinLength)))),
+        0, wxALL, 10);
     auto* fields = new wxFlexGridSizer(2, 8, 8);
     fields->AddGrowableCol(1);
-    m_password = new wxTextCtrl(this, kPasswordField, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxTE_PASSWORD);
-    m_again = new wxTextCtrl(this, kAgainField, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
+    m_password =
+        new wxTextCtrl(this, kPasswordField, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
+    m_again =
+        new wxTextCtrl(this, kAgainField, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
     fields->Add(new wxStaticText(this, wxID_ANY, ToWx(Text(L"ID_FIRSTPSWD_NEW", L"新密码："))), 0,
                 wxALIGN_CENTER_VERTICAL);
     fields->Add(m_password, 1, wxEXPAND);
@@ -64,7 +66,8 @@ CString COXNewPasswordDialog::GetPassword() const {
 }
 
 void COXNewPasswordDialog::OnOK(wxCommandEvent&) {
-    switch (COXFirstStartPassword::CheckNewPassword(FromWx(m_password->GetValue()), FromWx(m_again->GetValue()))) {
+    switch (COXFirstStartPassword::CheckNewPassword(FromWx(m_password->GetValue()),
+                                                    FromWx(m_again->GetValue()))) {
         case COXFirstStartPassword::kPasswordOk:
             EndModal(wxID_OK);
             return;
@@ -72,8 +75,9 @@ void COXNewPasswordDialog::OnOK(wxCommandEvent&) {
             m_reason->SetLabel(ToWx(Text(L"ID_FIRSTPSWD_DIFFER", L"两次输入的密码不一致")));
             break;
         default:
-            m_reason->SetLabel(ToWx(CString(FormatText(Text(L"ID_FIRSTPSWD_SHORT", L"密码至少需要 %d 个字符").GetString(),
-                                                       COXFirstStartPassword::kMinLength))));
+            m_reason->SetLabel(
+                ToWx(CString(FormatText(Text(L"ID_FIRSTPSWD_SHORT", L"密码至少需要 %d 个字符").GetString(),
+                                        COXFirstStartPassword::kMinLength))));
             break;
     }
     m_again->Clear();

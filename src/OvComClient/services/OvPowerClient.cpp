@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRemoteInvoke.h"
@@ -247,7 +248,8 @@ int COvPowerClient::LogonLocalUser(int userId, CString* error) {
             CStringArray peerKey;
             peerKey.Add(COXStringHelper::toString(peer));
             COXObject copy;
-            if (client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", peerKey, &copy, 1, nullptr) &&
+            if (client->ReadQueryRecord(L"SELECT * FROM SYSUSER WHERE USERID=?", peerKey, &copy, 1,
+                                        nullptr) &&
                 copy.GetCount() > 0)
                 user = copy;
         }
@@ -329,6 +331,9 @@ int COvPowerClient::ChangeUserPassword(const wchar_t* oldPassword, const wchar_t
         int method = GetConnMethod();
         const wchar_t* oldText = oldPassword ? oldPassword : L"";
         const wchar_t* newText = newPassword ? newPassword : L"";
+        // A new password is never weaker than a first one; the empty one is the server's refusal.
+        if (*newText && CString(newText).GetLength() < COXFirstStartPassword::kMinLength)
+            return SetError(error, L"新密码至少需要 8 个字符");
         COXXMLParam params;
         params.SetIntParam(L"PAM_USERID", GetCurUserID());
         params.SetStringParam(L"PAM_OLDPASSWORD", oldText);

@@ -8,7 +8,8 @@
 // session is an admin one, then uploads the permission tables; an in-process logon uploads first.
 // The grant cache (configuration power id -> grant) is emptied at every logon and logout; a
 // logout releases the user, so checks refuse until the next logon. A local logon (LogonLocalUser)
-// takes the user's row without a password on the embedded default. The user bag never keeps
+// takes the user's row without a password on the embedded default. A new password under 8
+// characters is refused before any server is asked. The user bag never keeps
 // "LOGONPSWD" or the token. The cache is guarded by a lock; the user and the flags are not.
 #pragma once
 
