@@ -10,6 +10,7 @@
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/wx/ModalCancel.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/gui/GuiThread.h"
@@ -39,7 +40,7 @@ int CExchangeWxUi::RunExportConfig(COXExpExcelCfgModel& model) {
     int answer = 0;
     RunOnGuiThreadAndWait([&] {
         COXExpExcelCfgDlg dialog(nullptr, model);
-        answer = dialog.ShowModal() == wxID_OK ? 1 : 0;
+        answer = ShowModalCancellable(dialog, nullptr) == wxID_OK ? 1 : 0;
     });
     return answer;
 }
@@ -48,7 +49,7 @@ int CExchangeWxUi::RunImportConfig(COXImpExcelCfgModel& model) {
     int answer = 0;
     RunOnGuiThreadAndWait([&] {
         COXImpExcelCfgDlg dialog(nullptr, model);
-        answer = dialog.ShowModal() == wxID_OK ? 1 : 0;
+        answer = ShowModalCancellable(dialog, nullptr) == wxID_OK ? 1 : 0;
     });
     return answer;
 }

@@ -1,7 +1,8 @@
 // CExchangeWxUi: the window seam of the data-exchange module on wxWidgets. The two dialogs are
-// shown modally on the GUI thread (the calling thread waits); a document is handed to the
-// document launcher only when it is a regular file (one this process has just written), never a
-// folder or an address. The module takes this form when a wx application runs.
+// shown modally on the GUI thread (the calling thread waits) and close as cancelled when the
+// application exits; a document is handed to the document launcher only when it is a regular
+// file (one this process has just written), never a folder or an address. The module takes this
+// form when a wx application runs.
 // Thread safety: every member may be called from any thread.
 #pragma once
 
