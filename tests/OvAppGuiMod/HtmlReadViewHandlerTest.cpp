@@ -9,6 +9,7 @@
 
 #include "GridListWorld.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
+#include "OvAppGuiMod/pages/HtmlPageCharset.h"
 #include "OvAppGuiMod/pages/OXHtmlReadViewHandler.h"
 
 using HtmlReadView::COXHtmlReadViewHandler;
@@ -30,6 +31,22 @@ public:
     CString caption;
     COXObject toolValues;
 };
+
+TEST(HtmlPageCharsetTest, MetaCharsetsBecomeUtf8) {
+    struct Case {
+        const wchar_t* page;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"<META http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"><p>charset=gb2312</p>",
+         L"<META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"><p>charset=gb2312</p>"},
+        {L"<meta charset='GBK'>", L"<meta charset='UTF-8'>"},
+        {L"<p>no meta</p>", L"<p>no meta</p>"},
+        {L"<meta charset=", L"<meta charset="},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HtmlReadView::SetPageCharsetUtf8(c.page), CString(c.expected)) << Utf8(c.page);
+}
 
 class HtmlReadViewHandlerTest : public GridListWorld {
 protected:

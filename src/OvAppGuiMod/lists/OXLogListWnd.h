@@ -1,8 +1,8 @@
 // The log list window: XLogListCtrl::COXLogListContainer, a panel with an optional tool bar strip
 // ("PAM_MINITOOLBARID" above 0) over COXLogListCtrl, an empty report-style list. The container
 // passes messages 5120-9215 and commands to the list; the list makes its handler once on 5131 and
-// answers the act message (5132) and the dealer query (5142) through it. The tool bar strip is a
-// plain wxToolBar standing in for the module's mini tool bar until that is shared.
+// answers the act message (5132) and the dealer query (5142) through it. The tool bar strip is the
+// module's mini tool bar, whose events go to the list's handler.
 //
 // Thread safety: GUI thread only.
 #pragma once
@@ -15,7 +15,9 @@
 #include "OrvoPlatform/gui/Wnd.h"
 #include "OvAppGuiMod/lists/OXLogListHandler.h"
 
-class wxToolBar;
+namespace AutoCardDialog {
+class COXBCGPMiniTool;
+}
 
 namespace XLogListCtrl {
 
@@ -38,12 +40,12 @@ public:
     wxWindow* GetWxWindow() override { return this; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     COXLogListCtrl* GetListCtrl() const { return m_list; }
-    wxToolBar* GetMiniToolBar() const { return m_toolBar; }
+    AutoCardDialog::COXBCGPMiniTool* GetMiniToolBar() const { return m_toolBar; }
 
 private:
     COXLogListContainer(wxWindow* parent, int id);
     COXLogListCtrl* m_list = nullptr;
-    wxToolBar* m_toolBar = nullptr;
+    AutoCardDialog::COXBCGPMiniTool* m_toolBar = nullptr;
 };
 
 }  // namespace XLogListCtrl

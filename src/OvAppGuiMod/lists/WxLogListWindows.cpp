@@ -1,11 +1,11 @@
 // The log list container and control.
 #include <wx/sizer.h>
-#include <wx/toolbar.h>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
+#include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
 #include "OvAppGuiMod/lists/OXLogListWnd.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 
@@ -58,11 +58,9 @@ COXLogListContainer* COXLogListContainer::Create(wxWindow* parent, int id, const
         return nullptr;
     auto* container = new COXLogListContainer(parent, id);
     if (context->GetIntParam(L"PAM_MINITOOLBARID", 1) > 0) {
-        container->m_toolBar =
-            new wxToolBar(container, GetGlobalResourceID(), wxDefaultPosition, wxDefaultSize,
-                          wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_NOICONS);
-        container->m_toolBar->Realize();
+        container->m_toolBar = new AutoCardDialog::COXBCGPMiniTool(container, GetGlobalResourceID());
         container->GetSizer()->Add(container->m_toolBar, 0, wxEXPAND);
+        container->m_toolBar->CreateMiniToolBar(paramsXml);
     }
     container->m_list = new COXLogListCtrl(container, GetGlobalResourceID(), paramsXml);
     container->GetSizer()->Add(container->m_list, 1, wxEXPAND);
@@ -75,6 +73,9 @@ LRESULT COXLogListContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         (message >= kFirstPrivateMessage && message <= kLastPrivateMessage) || message == kCommandMessage;
     if (relayed && m_list) {
         SendMessage(m_list->GetSafeHwnd(), message, wParam, lParam);
+        // Tool bar events reach the handler once it exists.
+        if (m_toolBar && m_list->GetHandler())
+            m_toolBar->SetOXEventHandler(m_list->GetHandler());
         return 1;
     }
     return CWnd::WindowProc(message, wParam, lParam);

@@ -332,6 +332,11 @@ BOOL COXHtmlReadViewHandler::HandleHtmlReadActInsIDs(const CString& ids, COXObje
     return HandleActInstIDs(ids, values);
 }
 
+void COXHtmlReadViewHandler::HandleWndEvent(IOXWndEvent* event, COXObject* params) {
+    (void)params;
+    COXHandlerBase::HandleWndEvent(event, nullptr);
+}
+
 CString COXHtmlReadViewHandler::CallHandleMultiActInsIDs(const wchar_t* paramsXml) {
     ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
     if (!context || !context->InitFromXML(paramsXml))

@@ -37,6 +37,8 @@ public:
     CString CallSetMiniToolCaption(const wchar_t* paramsXml);        // 10
 
     BOOL HandleHtmlReadActInsIDs(const CString& ids, COXObject* values);
+    // Tool bar events run the control's list without the event's values.
+    void HandleWndEvent(IOXWndEvent* event, COXObject* params) override;
 
     // Loads the template of the address (made absolute unless it has a scheme) and shows the read
     // record in it; 1. The template file is read again even for the same address.

@@ -1,4 +1,5 @@
 // The HTML content editor's view and container over wxWebView.
+#include <webkit2/webkit2.h>
 #include <wx/clrpicker.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
@@ -108,6 +109,9 @@ COXHtmlEditView::COXHtmlEditView(wxWindow* parent, int id) : wxPanel(parent, id)
     m_web =
         wxWebView::New(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxWebViewBackendDefault);
     if (m_web) {
+        // The editor's own scripts run; scripts in the edited content do not.
+        if (auto* native = static_cast<WebKitWebView*>(m_web->GetNativeBackend()))
+            webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(native), FALSE);
         m_web->EnableContextMenu(false);
         GetSizer()->Add(m_web, 1, wxEXPAND);
         m_web->Bind(wxEVT_WEBVIEW_NAVIGATING, &COXHtmlEditView::OnNavigating, this);

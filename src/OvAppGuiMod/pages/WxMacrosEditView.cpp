@@ -144,7 +144,8 @@ void CCustomEditCtrl::GoToLineDialog() {
 
 void CCustomEditCtrl::OnKeyDown(wxKeyEvent& event) {
     // The kit's keys (Ctrl A, C, V, X, Y, Z among them) are the control's own.
-    if (wxGetKeyState(WXK_CONTROL) && !event.AltDown() && (event.GetKeyCode() == 'G')) {
+    if ((wxGetKeyState(WXK_CONTROL) || event.ControlDown()) && !event.AltDown() &&
+        event.GetKeyCode() == 'G') {
         GoToLineDialog();
         return;
     }
@@ -304,7 +305,8 @@ LRESULT CMacrosEditView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 void CMacrosEditView::OnKeyDown(wxKeyEvent& event) {
     try {
-        bool control = wxGetKeyState(WXK_CONTROL);
+        // The key state, or the event's own modifier for keys that were sent.
+        bool control = wxGetKeyState(WXK_CONTROL) || event.ControlDown();
         int key = event.GetKeyCode();
         if (control && (key == 'S' || key == WXK_F4) && m_handler) {
             m_handler->SaveScript();

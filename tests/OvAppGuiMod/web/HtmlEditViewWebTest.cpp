@@ -77,10 +77,14 @@ TEST_F(HtmlEditViewWebTest, BoldImageAndChineseSaved) {
     ASSERT_EQ(added.GetSize(), 1);
     EXPECT_EQ(added[0], image);
 
-    // Round trip: the saved text loaded again keeps its Chinese characters.
-    SendMessage(HandleFromText(handle), 5146, 0, reinterpret_cast<LPARAM>(L"<p>再来一次</p>"));
+    // Round trip: the saved text loaded again keeps its Chinese characters; its scripts do not run.
+    SendMessage(HandleFromText(handle), 5146, 0,
+                reinterpret_cast<LPARAM>(L"<p>再来一次</p><img src=\"x\" onerror=\"document.title='ran'\">"
+                                         L"<script>document.title='ran'</script>"));
     ASSERT_TRUE(PumpUntil([&] { return view->GetHandler()->IsReady(); }));
+    PumpSettled();
     EXPECT_NE(view->GetHandler()->GetContentText().Find(L"再来一次"), -1);
+    EXPECT_EQ(view->GetWebView()->GetCurrentTitle(), wxString("text edit"));
     container->Destroy();
     PumpPending();
 }
