@@ -523,6 +523,17 @@ TEST_F(SpiderPanelsTest, HiddenToolBarsAndRemovingFinishedTasks) {
         PumpPending();
     }
 
+    // A tool bar click runs its command once (here: one save question, cancelled).
+    auto* urls = PanelOf<COvSpiderLogPanel>(actions->CallCreateSpiderLogList(ContextXml(host, nullptr)));
+    ASSERT_TRUE(urls && urls->GetToolBar());
+    wxHost.answer.Empty();
+    wxCommandEvent click(wxEVT_TOOL, COvSpiderLogPanel::kSaveLog);
+    click.SetEventObject(urls->GetToolBar());
+    urls->GetToolBar()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(wxHost.asked, 1);
+    urls->Destroy();
+    PumpPending();
+
     auto* tasks = PanelOf<COvSpiderTaskPanel>(actions->CallCreateSpiderTaskList(ContextXml(host, nullptr)));
     ASSERT_NE(tasks, nullptr);
     for (int site = 1; site <= 3; ++site)
