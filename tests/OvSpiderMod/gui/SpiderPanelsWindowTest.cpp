@@ -499,3 +499,55 @@ TEST_F(SpiderPanelsTest, PayloadsToAPanelDestroyedHalfwayAreFreedOnce) {
     EXPECT_EQ(g_freed, 10000);
     EXPECT_EQ(GetDownloaderList(), nullptr);
 }
+
+// "PAM_HIDEMINITOOLBAR" hides the tool bar of the task list and the URL log only; the task list's
+// 9504 removes finished rows and keeps waiting and running ones.
+TEST_F(SpiderPanelsTest, HiddenToolBarsAndRemovingFinishedTasks) {
+    COvSpiderModExp* actions = GetSpiderModExp();
+    struct Case {
+        const char* name;
+        CString (COvSpiderModExp::*action)(const wchar_t*);
+        bool toolBarShown;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"task list", &COvSpiderModExp::CallCreateSpiderTaskList, false},
+                           {"URL log", &COvSpiderModExp::CallCreateSpiderLogList, false},
+                           {"download log", &COvSpiderModExp::CallCreateDownloaderLogList, true},
+                           {"URL picker", &COvSpiderModExp::CallCreateSelectURLList, true}}) {
+        SCOPED_TRACE(c.name);
+        auto* panel = PanelOf<COvLogPanel>(
+            (actions->*c.action)(ContextXml(host, nullptr, 11, {{L"PAM_HIDEMINITOOLBAR", L"1"}})));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->GetToolBar() != nullptr, c.toolBarShown);
+        panel->Destroy();
+        PumpPending();
+    }
+
+    // A tool bar click runs its command once (here: one save question, cancelled).
+    auto* urls = PanelOf<COvSpiderLogPanel>(actions->CallCreateSpiderLogList(ContextXml(host, nullptr)));
+    ASSERT_TRUE(urls && urls->GetToolBar());
+    wxHost.answer.Empty();
+    wxCommandEvent click(wxEVT_TOOL, COvSpiderLogPanel::kSaveLog);
+    click.SetEventObject(urls->GetToolBar());
+    urls->GetToolBar()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(wxHost.asked, 1);
+    urls->Destroy();
+    PumpPending();
+
+    auto* tasks = PanelOf<COvSpiderTaskPanel>(actions->CallCreateSpiderTaskList(ContextXml(host, nullptr)));
+    ASSERT_NE(tasks, nullptr);
+    for (int site = 1; site <= 3; ++site)
+        SendMessage(tasks->GetSafeHwnd(), WM_SPIDER_SITEEVENT, 0,
+                    reinterpret_cast<LPARAM>(SiteBag(site, L"s")));
+    SendMessage(tasks->GetSafeHwnd(), WM_SPIDER_SITEEVENT, 1, reinterpret_cast<LPARAM>(SiteBag(2, L"")));
+    COXObject* end = SiteBag(3, L"");
+    end->SetValue(L"PAM_SPIDERSITE_RESULT", L"1");
+    end->SetValue(L"PAM_SPIDERSITE_CHANGECOUNT", L"20");
+    SendMessage(tasks->GetSafeHwnd(), WM_SPIDER_SITEEVENT, 2, reinterpret_cast<LPARAM>(end));
+    ASSERT_EQ(tasks->GetModel().GetRowCount(), 3);
+    EXPECT_EQ(tasks->GetModel().GetCell(2, 5), L"20");
+    SendMessage(tasks->GetSafeHwnd(), CWnd::kCommandMessage, COvSpiderTaskPanel::kRemoveFinished, 0);
+    tasks->FlushView();
+    EXPECT_EQ(tasks->GetModel().GetRowCount(), 2);
+    EXPECT_EQ(dynamic_cast<wxListCtrl*>(tasks->GetListWindow())->GetItemCount(), 2);
+}

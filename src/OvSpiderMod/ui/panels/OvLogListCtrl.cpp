@@ -123,7 +123,7 @@ BOOL COvLogPanel::Create(DWORD style, const CRect* rect, wxWindow* parent, UINT 
     sizer->Add(m_listWindow, 1, wxEXPAND);
     SetSizer(sizer);
     Layout();
-    Bind(wxEVT_TOOL, [this](wxCommandEvent& event) { WindowProc(kCommandMessage, event.GetId(), 0); });
+    // Tool bar buttons and popup menu items (wxEVT_TOOL is wxEVT_MENU): one command each.
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { WindowProc(kCommandMessage, event.GetId(), 0); });
     OnCreated();
     Show();
