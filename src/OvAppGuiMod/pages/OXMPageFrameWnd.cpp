@@ -566,9 +566,19 @@ bool COXMPageFrameWnd::BuildOutlookBar() {
     wxWindowUpdateLocker noRedraw(this);
     int position = 0;
     for (ISysTabPage* page : TabPages(mpage)) {
+        int before = m_outlook->GetPageCount();
         if (IsTabPageShown(page, &m_handler.GetContextValues()))
             CreateOutlookPage(page, position == 0);
         ++position;
+        if (m_outlook->GetPageCount() == before)
+            continue;
+        // The tab's icon: the large legend in the 2003 style, the small one otherwise.
+        wxBitmap icon = m_outlook->IsMode2003()
+                            ? CommonControl::LegendBitmap(
+                                  COXStringHelper::ParseINT(page->GetProp(L"LargeLegendID")), 0, 24, 22)
+                            : CommonControl::LegendBitmap(page->GetLegendID(), 0, 16, 16);
+        if (icon.IsOk())
+            m_outlook->GetPageButton(before)->SetBitmap(icon);
     }
     m_outlook->Layout();
     if (m_outlook->GetPageCount() > 0)
