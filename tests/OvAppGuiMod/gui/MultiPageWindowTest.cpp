@@ -322,6 +322,7 @@ TEST_F(MultiPageWindowTest, TreeAndListPageOptionsInPlace) {
         dynamic_cast<NaveTreeCtrl::COXNavTreeContainer*>(GetHandleWindow(HandleFromText(answer)));
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(CountTrees(container), 1);
+    EXPECT_FALSE(container->GetMiniTool()->IsShown()) << "the tree asks for no mini tool bar";
     container->Destroy();
     PumpPending();
 
