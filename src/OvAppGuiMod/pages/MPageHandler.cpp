@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActDealer.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/services/ISQLClient.h"
 
@@ -136,6 +137,54 @@ CString CMPageHandler::HandleMultiActInsIDs(ISysActInstContext& context) {
     }
     HandleActInstIDs(ids, &values);
     return CString();
+}
+
+bool CMPageHandler::AnswerDealer(DEALERMSGCONTEXT* query, HWND self,
+                                 const std::vector<DealerCandidate>& candidates, int tabIndex) {
+    if (!query || query->bHandled || !query->pDealer || !query->pMsg)
+        return false;
+    CString mark = COXStringHelper::toString(static_cast<int>(reinterpret_cast<intptr_t>(self)));
+    CString visited;
+    if (query->mapMarks.Lookup(mark, visited) && COXStringHelper::ParseINT(visited) >= 1)
+        return false;
+    query->mapMarks.SetAt(mark, L"1");
+    IComClientObject* metadata = GetClientObject();
+    if (!metadata || !metadata->GetSysActInst(query->pMsg->nSrcActInstID))
+        return false;
+    ISysActDealer* dealer = query->pDealer;
+    if (dealer->GetActMsgID() != query->pMsg->nMsgID)
+        return false;
+    HWND target = nullptr;
+    if (GetActInst() && GetActInstID() == dealer->GetDstActInsID()) {
+        target = self;
+    } else {
+        for (const DealerCandidate& candidate : candidates) {
+            if (candidate.actInsId > 0 && candidate.actInsId == dealer->GetDstActInsID() &&
+                candidate.window) {
+                target = candidate.window;
+                break;
+            }
+        }
+    }
+    if (!target)
+        return false;
+    CString condition = dealer->GetProp(L"IFEXPRESSION");
+    CString index = COXStringHelper::toString(tabIndex);
+    condition.Replace(L"@MPAGE_TABINDEX@", index);
+    COXObject cached;
+    if (m_router.GetCachedVars().IsEmpty() && m_context)
+        m_context->GetMPageCachedVar(&cached, 1);
+    COXStringHelper::ReplaceParam(condition, &m_router.GetCachedVars(), CString(), query->pMsg->pValues,
+                                  &cached);
+    if (condition.IsEmpty() || metadata->CheckExpression(condition, 1)) {
+        query->hWnd = target;
+        query->nCookie = GetCookie();
+        query->pfnBuilder = &COXHandlerBase::BuildContextCallback;
+    } else {
+        query->strCondition = condition;
+    }
+    query->bHandled = 1;
+    return true;
 }
 
 }  // namespace MultTabPage

@@ -6,6 +6,8 @@
 // Thread safety: GUI thread only.
 #pragma once
 
+#include <vector>
+
 #include "OvAppGuiMod/pages/MPageRouter.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
 #include "OvAppGuiMod/pages/OXMPageCellsOwner.h"
@@ -47,6 +49,19 @@ public:
     // IMPageCellOwner
     CString BuildCellContext(int actInstId, COXObject* args) override;
     ISysActInstContext* GetOwnerContext() override { return GetOwnContext(); }
+
+    // A window that may take a dealer's act message: the act instance it runs and its handle.
+    struct DealerCandidate {
+        int actInsId = 0;
+        HWND window = nullptr;
+    };
+    // The dealer query (5142) of a multi-page window: once per window (its mark), the first
+    // candidate whose act instance is the dealer's destination for that message (the window's own
+    // act instance first) takes it when the dealer's "IFEXPRESSION" (macros from the cached
+    // variables, the message's variables and "MPAGE_TABINDEX") holds; a failed condition is left
+    // in the query. Both mark the query handled. False when no candidate matched.
+    bool AnswerDealer(DEALERMSGCONTEXT* query, HWND self, const std::vector<DealerCandidate>& candidates,
+                      int tabIndex);
 
     // The act list "PAM_ACTINSTIDS" (or the B/C/D lists picked by "PAM_HANDLECASEEXPR") with
     // "PAM_ACTINSPARAMS" as values.

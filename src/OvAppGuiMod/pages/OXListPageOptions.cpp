@@ -11,6 +11,7 @@
 #include "OvAppGuiMod/pages/MPageTabFilter.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysMPage.h"
+#include "OvComClient/metadata/ISysMPageCell.h"
 #include "OvComClient/metadata/ISysTabPage.h"
 
 namespace MultTabPage {
@@ -128,8 +129,18 @@ void COXListPageOptions::OnPaintTitle(wxPaintEvent&) {
 
 LRESULT COXListPageOptions::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == 5142 && lParam) {
-        auto* query = reinterpret_cast<DEALERMSGCONTEXT*>(lParam);
-        m_handler.HandleDealerQuery(query, GetSafeHwnd());
+        // The cells of every page, hidden pages too.
+        std::vector<CMPageHandler::DealerCandidate> candidates;
+        for (auto& [page, view] : m_pages)
+            for (const auto& [cell, window] : view->GetCellWindowMap())
+                candidates.push_back({cell->GetActInsID(), window});
+        m_handler.AnswerDealer(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd(), candidates, 0);
+        return 0;
+    }
+    if (message == 5147 && wParam && lParam) {
+        // A forwarded action call: wParam the function name and parameters, lParam the answer.
+        const auto* call = reinterpret_cast<const CString*>(wParam);
+        *reinterpret_cast<CString*>(lParam) = m_handler.ActInvoke(call[0], call[1]);
         return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);

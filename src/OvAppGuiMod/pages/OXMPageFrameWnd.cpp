@@ -39,6 +39,7 @@ constexpr UINT kActMessage = 5132;
 constexpr UINT kCachedVarsMessage = 5140;
 constexpr UINT kOutlookQuery = 5141;
 constexpr UINT kDealerMessage = 5142;
+constexpr UINT kContextNotify = 5143;
 constexpr UINT kCacheControl = 5144;
 constexpr UINT kGetValue = 5145;
 constexpr UINT kSetValue = 5146;
@@ -257,20 +258,45 @@ LRESULT COXMPageTabedView::OnActMessage(ACTMSGCONTEXT* message) {
 }
 
 LRESULT COXMPageTabedView::OnDealerQuery(DEALERMSGCONTEXT* query) {
-    if (!query || query->bHandled || !query->pDealer)
-        return 0;
-    m_handler.HandleDealerQuery(query, GetSafeHwnd());
-    if (query->bHandled)
-        return 0;
-    int target = query->pDealer->GetDstActInsID();
+    // The cells' windows tab by tab, then the windows nested in them, then the notified ones.
+    std::vector<CMPageHandler::DealerCandidate> candidates;
+    for (const Tab& tab : m_tabs)
+        for (const auto& [cell, window] : tab.view->GetCellWindowMap())
+            candidates.push_back({cell->GetActInsID(), window});
     for (const Tab& tab : m_tabs) {
         for (const auto& [cell, window] : tab.view->GetCellWindowMap()) {
-            if (window && cell->GetActInsID() == target) {
-                query->bHandled = 1;
-                query->hWnd = window;
-                return 0;
-            }
+            BOOL outlook = FALSE;
+            CellWindowMap nested;
+            SendMessage(window, kOutlookQuery, reinterpret_cast<WPARAM>(&outlook),
+                        reinterpret_cast<LPARAM>(&nested));
+            for (const auto& [nestedCell, nestedWindow] : nested)
+                candidates.push_back({nestedCell->GetActInsID(), nestedWindow});
         }
+    }
+    for (const auto& [window, actInsId] : m_notified)
+        if (GetHandleWindow(window))
+            candidates.push_back({actInsId, window});
+    int active = GetSelection();
+    m_handler.AnswerDealer(query, GetSafeHwnd(), candidates, active);
+    return 0;
+}
+
+LRESULT COXMPageTabedView::OnContextNotify(CTXNOTIFYCONTEXT* notify) {
+    if (!notify || notify->bHandled)
+        return 0;
+    CString mark = COXStringHelper::toString(static_cast<int>(reinterpret_cast<intptr_t>(GetSafeHwnd())));
+    CString visited;
+    if (notify->mapMarks.Lookup(mark, visited))
+        return 0;
+    notify->mapMarks.SetAt(mark, L"1");
+    HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(notify->nValue1));
+    for (const Tab& tab : m_tabs) {
+        if (!tab.view->FindCellOfWindow(window))
+            continue;
+        notify->bHandled = 1;
+        if (notify->nValue2 > 0)
+            m_notified[window] = notify->nValue2;
+        return 1;
     }
     return 0;
 }
@@ -289,6 +315,8 @@ LRESULT COXMPageTabedView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             return 1;
         case kDealerMessage:
             return OnDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam));
+        case kContextNotify:
+            return OnContextNotify(reinterpret_cast<CTXNOTIFYCONTEXT*>(lParam));
         case kCacheControl:
             // wParam 200, a debug hook calling an address from a bag, is not built.
             return 1;
@@ -538,9 +566,19 @@ bool COXMPageFrameWnd::BuildOutlookBar() {
     wxWindowUpdateLocker noRedraw(this);
     int position = 0;
     for (ISysTabPage* page : TabPages(mpage)) {
+        int before = m_outlook->GetPageCount();
         if (IsTabPageShown(page, &m_handler.GetContextValues()))
             CreateOutlookPage(page, position == 0);
         ++position;
+        if (m_outlook->GetPageCount() == before)
+            continue;
+        // The tab's icon: the large legend in the 2003 style, the small one otherwise.
+        wxBitmap icon = m_outlook->IsMode2003()
+                            ? CommonControl::LegendBitmap(
+                                  COXStringHelper::ParseINT(page->GetProp(L"LargeLegendID")), 0, 24, 22)
+                            : CommonControl::LegendBitmap(page->GetLegendID(), 0, 16, 16);
+        if (icon.IsOk())
+            m_outlook->GetPageButton(before)->SetBitmap(icon);
     }
     m_outlook->Layout();
     if (m_outlook->GetPageCount() > 0)

@@ -71,6 +71,7 @@ private:
     std::vector<HWND> HostedWindows() const;
     LRESULT OnActMessage(ACTMSGCONTEXT* message);
     LRESULT OnDealerQuery(DEALERMSGCONTEXT* query);
+    LRESULT OnContextNotify(CTXNOTIFYCONTEXT* notify);
     void ResizeTargetTo(ISysTabPage* page);
 
     COXMPageFrameWnd* m_frame;
@@ -80,6 +81,7 @@ private:
     bool m_ready = true;
     COXMPageCellView* m_lastView = nullptr;
     wxWindow* m_resizeTarget = nullptr;
+    std::map<HWND, int> m_notified;  // window -> act instance (5143)
 };
 
 class COXMPageOutlookBar : public wxPanel {

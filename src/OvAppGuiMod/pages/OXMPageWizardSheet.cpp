@@ -9,6 +9,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysAct.h"
@@ -281,6 +282,37 @@ LRESULT COXMPageWizardSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             return 1;
         case kCacheControl:
             return 1;
+        case 5142: {
+            // The cells of each page in page order, then the notified windows.
+            std::vector<CMPageHandler::DealerCandidate> candidates;
+            for (COXMPageWizardPage* page : m_pages)
+                if (page)
+                    for (const auto& [cell, window] : page->GetCellWindowMap())
+                        candidates.push_back({cell->GetActInsID(), window});
+            for (const auto& [window, actInsId] : m_notified)
+                if (GetHandleWindow(window))
+                    candidates.push_back({actInsId, window});
+            m_handler.AnswerDealer(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd(), candidates,
+                                   m_steps.GetIndex());
+            return 0;
+        }
+        case 5143: {
+            auto* notify = reinterpret_cast<CTXNOTIFYCONTEXT*>(lParam);
+            CString mark = HandleToText(GetSafeHwnd()), visited;
+            if (!notify || notify->bHandled || notify->mapMarks.Lookup(mark, visited))
+                return 0;
+            notify->mapMarks.SetAt(mark, L"1");
+            HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(notify->nValue1));
+            for (COXMPageWizardPage* page : m_pages) {
+                if (page && page->FindCellOfWindow(window)) {
+                    notify->bHandled = 1;
+                    if (notify->nValue2 > 0)
+                        m_notified[window] = notify->nValue2;
+                    return 1;
+                }
+            }
+            return 0;
+        }
         default:
             return CWnd::WindowProc(message, wParam, lParam);
     }

@@ -10,6 +10,7 @@
 
 #include <wx/dialog.h>
 
+#include <map>
 #include <vector>
 
 #include "OrvoPlatform/gui/Wnd.h"
@@ -70,6 +71,7 @@ private:
     std::vector<ISysTabPage*> m_tabPages;
     std::vector<COXMPageWizardPage*> m_pages;
     wxRect m_pageArea;
+    std::map<HWND, int> m_notified;  // window -> act instance (5143)
 };
 
 }  // namespace MultTabPage

@@ -4,21 +4,48 @@
 #include <wx/sizer.h>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComClient/metadata/ISysNavTree.h"
 
 namespace NaveTreeCtrl {
 
 COXNavTreeContainer::COXNavTreeContainer(wxWindow* parent, const wxRect& rect)
     : wxPanel(parent, GetGlobalResourceID(), rect.GetPosition(), rect.GetSize()) {
-    m_tree = new COXNaveTreeCtrl(this);
+    m_miniTool = new AutoCardDialog::COXBCGPMiniTool(this);
+    m_tree = new COXNaveTreeCtrl(this, GetGlobalResourceID());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_miniTool, 0, wxEXPAND);
     sizer->Add(m_tree, 1, wxEXPAND);
     SetSizer(sizer);
+    m_miniTool->Hide();
 }
 
 bool COXNavTreeContainer::Create(const CString& contextXml) {
-    bool made = m_tree->Create(contextXml);
+    if (!m_tree->Create(contextXml))
+        return false;
+    m_miniTool->CreateMiniToolBar(contextXml);
+    ISysNavTree* tree = m_tree->GetTreeHandler() ? m_tree->GetTreeHandler()->GetNavTree() : nullptr;
+    bool show = tree && tree->GetShowMiniToolBar() != 0;
+    if (show)
+        m_miniTool->LoadMiniToolBar(tree->GetMiniToolBarID());
+    m_miniTool->Show(show);
     Layout();
-    return made;
+    return true;
+}
+
+void COXNavTreeContainer::UpdateContextData(CMapStringToString* values) {
+    m_miniTool->UpdateContextData(values);
+}
+
+LRESULT COXNavTreeContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    COXNaveTreeHandler* handler = m_tree->GetTreeHandler();
+    if (message == 5132 && handler)
+        return handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(lParam), GetSafeHwnd());
+    if (message == 5142 && handler)
+        return handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd());
+    if (message >= 5120 && message <= 9215)
+        return 1;
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 COXNavTreeDialog::COXNavTreeDialog(wxWindow* parent)

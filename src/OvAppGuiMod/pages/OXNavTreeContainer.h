@@ -1,5 +1,7 @@
-// COXNavTreeContainer: a panel holding the navigation tree (COXNaveTreeCtrl) made from an act
-// context; COXNavTreeDialog: the same in a dialog ("导航树", 203 x 114 dialog units).
+// COXNavTreeContainer: a panel holding the mini tool bar (shown with the tree's ShowMiniToolBar,
+// loaded from MiniToolBarID) over the navigation tree (COXNaveTreeCtrl) made from an act context;
+// act messages (5132) and dealer queries (5142) go to the tree's handler. COXNavTreeDialog: the
+// same in a dialog ("导航树", 203 x 114 dialog units).
 //
 // Thread safety: GUI thread only.
 #pragma once
@@ -8,6 +10,7 @@
 #include <wx/panel.h>
 
 #include "OrvoPlatform/gui/Wnd.h"
+#include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 
 namespace NaveTreeCtrl {
@@ -16,11 +19,16 @@ class COXNavTreeContainer : public wxPanel, public CWnd {
 public:
     COXNavTreeContainer(wxWindow* parent, const wxRect& rect);
     wxWindow* GetWxWindow() override { return this; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Makes the tree; false without the tree metadata.
     bool Create(const CString& contextXml);
     COXNaveTreeCtrl* GetTree() const { return m_tree; }
+    AutoCardDialog::COXBCGPMiniTool* GetMiniTool() const { return m_miniTool; }
+    // The selected record's values to the mini tool bar.
+    void UpdateContextData(CMapStringToString* values);
 
 private:
+    AutoCardDialog::COXBCGPMiniTool* m_miniTool;
     COXNaveTreeCtrl* m_tree;
 };
 

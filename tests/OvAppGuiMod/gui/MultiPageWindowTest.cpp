@@ -13,6 +13,7 @@
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/GridListWorld.h"
+#include "OvAppGuiMod/pages/OXListPageOptions.h"
 #include "OvAppGuiMod/pages/OXMPageFrameWnd.h"
 #include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
 #include "OvAppGuiMod/pages/OXNavTreeContainer.h"
@@ -45,7 +46,8 @@ protected:
                 "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
                 "(8,'tree',0,'','GUID_OVAPPGUIMODULE','CallCreateNaveTree'),"
                 "(9,'mpage',0,'','GUID_OVAPPGUIMODULE','CallCreateMDITabPage'),"
-                "(10,'cell',0,'','GUID_TESTACTS','CreateMpageCell');"
+                "(10,'cell',0,'','GUID_TESTACTS','CreateMpageCell'),"
+                "(11,'options',0,'','GUID_OVAPPGUIMODULE','CallCreateListPageOptions');"
                 "INSERT INTO SYSRESTEMPL VALUES(30,'RES_CAT','category','CAT','',''),"
                 "(77,'RES_SYSMPAGETABSPLIT','split','SYSMPAGETABSPLIT','','');"
                 "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
@@ -140,6 +142,8 @@ protected:
         const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
         if (!folder || !*folder)
             return;
+        // Windows of earlier tests may still stand over it until their deferred destruction.
+        wxGetTopLevelParent(window)->Raise();
         window->Refresh();
         PumpSettled();
         window->Update();
@@ -304,6 +308,47 @@ TEST_F(MultiPageWindowTest, OutlookSwitchesPagesAndRunsAShortcut) {
     bar->SetActivePage(2);
     EXPECT_EQ(later->GetChildren().size(), 1u);
     Screenshotting(frame, "multi-page-outlook.png");
+}
+
+TEST_F(MultiPageWindowTest, TreeAndListPageOptionsInPlace) {
+    AddTabbedPage(0);
+    AddActInst(401, 11, "<PAM_MPAGEID>1</PAM_MPAGEID><PAM_TITLEBKCOLOR>16711680</PAM_TITLEBKCOLOR>");
+    ASSERT_EQ(Start(), 1);
+    CString parent = HandleToText(GetWindowHandle(frame));
+
+    // The navigation tree in its container.
+    CString answer = app->ActInvoke(102, ContextOf(102, {{L"PAM_INPLACEWND", parent}}));
+    auto* container =
+        dynamic_cast<NaveTreeCtrl::COXNavTreeContainer*>(GetHandleWindow(HandleFromText(answer)));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(CountTrees(container), 1);
+    EXPECT_FALSE(container->GetMiniTool()->IsShown()) << "the tree asks for no mini tool bar";
+    container->Destroy();
+    PumpPending();
+
+    // The options page: an icon per tab page, the first page's cells shown.
+    answer = app->ActInvoke(401, ContextOf(401, {{L"PAM_INPLACEWND", parent}}));
+    auto* options = dynamic_cast<COXListPageOptions*>(GetHandleWindow(HandleFromText(answer)));
+    ASSERT_NE(options, nullptr);
+    PumpPending();
+    ASSERT_EQ(options->GetList()->GetItemCount(), 3);
+    EXPECT_EQ(options->GetTitleText(), L"Split");
+    EXPECT_TRUE(options->GetView(0)->IsShown());
+    EXPECT_NE(options->GetView(0)->GetSplitFrame(), nullptr);
+    options->GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    PumpPending();
+    EXPECT_EQ(options->GetTitleText(), L"Tree");
+    EXPECT_TRUE(options->GetView(1)->IsShown());
+    EXPECT_FALSE(options->GetView(0)->IsShown());
+    // A page without LoadDataFlag stays empty when selected.
+    EXPECT_FALSE(options->GetView(2)->IsLoaded());
+    // The forwarded action call answers "" for its one action.
+    CString call[2] = {L"CallSaveMPageTabValues", ContextOf(401)};
+    CString result = L"x";
+    SendMessage(options->GetSafeHwnd(), 5147, reinterpret_cast<WPARAM>(call),
+                reinterpret_cast<LPARAM>(&result));
+    EXPECT_TRUE(result.IsEmpty());
+    Screenshotting(frame, "list-page-options.png");
 }
 
 }  // namespace
