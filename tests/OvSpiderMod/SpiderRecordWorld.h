@@ -62,8 +62,8 @@ protected:
             spider->SetRecordCheckCallback(nullptr);
         }
         // The downloader outlives the test: let its files and uploads finish before the folder goes.
-        for (int i = 0; i < 1200 && (GetWebDownloader()->GetListedCount() > 0 || !GetWebDownloader()->IsIdle());
-             ++i)
+        for (int i = 0;
+             i < 1200 && (GetWebDownloader()->GetListedCount() > 0 || !GetWebDownloader()->IsIdle()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         CrawlerWorld::TearDown();
     }
