@@ -24,6 +24,11 @@ public:
     virtual ~IGuiWindowFactory() = default;
     virtual HWND CreateGridList(const CGuiCreateRequest& request) = 0;
     virtual HWND CreateMacroEdit(const CGuiCreateRequest& request) = 0;
+    // The record edit list in place; nothing for other modes.
+    virtual HWND CreateRecordEditList(const CGuiCreateRequest& request) {
+        (void)request;
+        return nullptr;
+    }
 };
 
 class CHeadlessWindowFactory : public IGuiWindowFactory {

@@ -52,6 +52,9 @@ public:
     virtual CString CallDecryptString(const wchar_t* paramsXml);        // 15
     virtual CString CallHandleActInstIDs(const wchar_t* paramsXml);     // 18
 
+    // Slot 11: the record edit list in place.
+    virtual CString CallCreateRecordEditList(const wchar_t* paramsXml);
+
 private:
     // The action of a slot (any letter case); empty text for empty slots and unknown names.
     CString InvokeSlot(const wchar_t* function, const wchar_t* paramsXml);

@@ -45,7 +45,7 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallCreateHtmlEditView", nullptr},
     {L"CallCreateHtmlReadView", nullptr},
     {L"CallShellExecute", &COvAppGuiModExp::CallShellExecute},
-    {L"CallCreateRecordEditList", nullptr},
+    {L"CallCreateRecordEditList", &COvAppGuiModExp::CallCreateRecordEditList},
     {L"CallCreateOXLogListCtrl", nullptr},
     {L"CallCheckPasswordIsSame", &COvAppGuiModExp::CallCheckPasswordIsSame},
     {L"CallEncryptString", &COvAppGuiModExp::CallEncryptString},
@@ -141,6 +141,16 @@ CString COvAppGuiModExp::CallCreateGridList(const wchar_t* paramsXml) {
             return CString();
         HWND window = GetWindowFactory()->CreateGridList(request);
         return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();
+    });
+}
+
+CString COvAppGuiModExp::CallCreateRecordEditList(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        CGuiCreateRequest request;
+        if (!ReadCreateRequest(context, paramsXml, false, true, request) ||
+            request.mode != GuiCreateMode::InPlace)
+            return CString();
+        return HandleText(GetWindowFactory()->CreateRecordEditList(request));
     });
 }
 

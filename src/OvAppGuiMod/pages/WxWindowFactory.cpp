@@ -7,6 +7,7 @@
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListDialog.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
@@ -57,6 +58,21 @@ public:
         return nullptr;
     }
     HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
+    HWND CreateRecordEditList(const CGuiCreateRequest& request) override {
+        wxWindow* parent = request.mode == GuiCreateMode::InPlace ? GetHandleWindow(request.parent) : nullptr;
+        if (!parent)
+            return nullptr;
+        auto* container = RecordEditList::COXRecordEditContainer::Create(parent, request.contextXml);
+        if (!container)
+            return nullptr;
+        if (!request.rect.IsRectEmpty())
+            container->SetSize(request.rect.left, request.rect.top, request.rect.Width(),
+                               request.rect.Height());
+        else
+            container->SetSize(parent->GetClientSize());
+        container->Show();
+        return GetWindowHandle(container);
+    }
 };
 
 class CWxDocumentLauncher : public IDocumentLauncher {
