@@ -24,6 +24,11 @@ public:
     virtual ~IGuiWindowFactory() = default;
     virtual HWND CreateGridList(const CGuiCreateRequest& request) = 0;
     virtual HWND CreateMacroEdit(const CGuiCreateRequest& request) = 0;
+    // The advanced search dialog, modal: 1 when Find closed it, 0 for any other end (headless: 0).
+    virtual int RunSearchRecordDialog(const CString& contextXml) {
+        (void)contextXml;
+        return 0;
+    }
     // The record edit list in place; nothing for other modes.
     virtual HWND CreateRecordEditList(const CGuiCreateRequest& request) {
         (void)request;

@@ -50,7 +50,7 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallCheckPasswordIsSame", &COvAppGuiModExp::CallCheckPasswordIsSame},
     {L"CallEncryptString", &COvAppGuiModExp::CallEncryptString},
     {L"CallDecryptString", &COvAppGuiModExp::CallDecryptString},
-    {L"CallAdvanceSearchRecordDlg", nullptr},
+    {L"CallAdvanceSearchRecordDlg", &COvAppGuiModExp::CallAdvanceSearchRecordDlg},
     {L"CallCreateListPageOptions", nullptr},
     {L"CallHandleActInstIDs", &COvAppGuiModExp::CallHandleActInstIDs},
     {L"CallTasksPanelContainer", nullptr},
@@ -142,6 +142,14 @@ CString COvAppGuiModExp::CallCreateGridList(const wchar_t* paramsXml) {
         HWND window = GetWindowFactory()->CreateGridList(request);
         return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();
     });
+}
+
+CString COvAppGuiModExp::CallAdvanceSearchRecordDlg(const wchar_t* paramsXml) {
+    if (GetWindowFactory()->RunSearchRecordDialog(CString(paramsXml ? paramsXml : L"")) == 1)
+        return CString();
+    COXXMLResult result;
+    result.AddRootParam(L"PAM_RESULT", L"0");
+    return result.GetDoc();
 }
 
 CString COvAppGuiModExp::CallCreateRecordEditList(const wchar_t* paramsXml) {

@@ -58,6 +58,10 @@ public:
         return nullptr;
     }
     HWND CreateMacroEdit(const CGuiCreateRequest&) override { return nullptr; }
+    int RunSearchRecordDialog(const CString& contextXml) override {
+        GridListCtrl::CBoundSql filter;
+        return SearchRecord::RunSearchRecordDialog(contextXml, filter);
+    }
     HWND CreateRecordEditList(const CGuiCreateRequest& request) override {
         wxWindow* parent = request.mode == GuiCreateMode::InPlace ? GetHandleWindow(request.parent) : nullptr;
         if (!parent)
