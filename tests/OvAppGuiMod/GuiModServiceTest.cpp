@@ -27,6 +27,15 @@ public:
     };
     HWND CreateGridList(const CGuiCreateRequest& request) override { return Make("grid", request); }
     HWND CreateMacroEdit(const CGuiCreateRequest& request) override { return Make("macro", request); }
+    HWND CreateRecordEditList(const CGuiCreateRequest& request) override {
+        return Make("record edit", request);
+    }
+    int RunSearchRecordDialog(const CString& contextXml) override {
+        searches.push_back(contextXml);
+        return searchAnswer;
+    }
+    int searchAnswer = 0;
+    std::vector<CString> searches;
     HWND Make(const char* kind, const CGuiCreateRequest& request) {
         made.push_back({kind, request.mode, request.parent});
         return reinterpret_cast<HWND>(static_cast<intptr_t>(700 + made.size()));
@@ -342,4 +351,20 @@ TEST(GuiModHelpers, ExtractDigitRuns) {
             EXPECT_EQ(found, digits);
         }
     }
+}
+
+// The search dialog answers "PAM_RESULT" 0 unless Find closed it; the record edit list is made only
+// in place.
+TEST_F(GuiModServiceTest, SearchDialogAndRecordEditList) {
+    EXPECT_EQ(Param(Call(L"CallAdvanceSearchRecordDlg", {}), L"PAM_RESULT"), L"0");
+    factory.searchAnswer = 1;
+    EXPECT_EQ(Call(L"CallAdvanceSearchRecordDlg", {}), L"");
+    ASSERT_EQ(factory.searches.size(), 2u);
+    EXPECT_EQ(Call(L"CallCreateRecordEditList", {{L"PAM_CREATEFLAG", L"16"}}), L"");
+    EXPECT_TRUE(factory.made.empty());
+    CString answer =
+        Call(L"CallCreateRecordEditList", {{L"PAM_CREATEFLAG", L"64"}, {L"PAM_INPLACEWND", L"31"}});
+    ASSERT_EQ(factory.made.size(), 1u);
+    EXPECT_EQ(factory.made[0].kind, "record edit");
+    EXPECT_EQ(answer, L"701");
 }

@@ -49,6 +49,26 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     m_model.SetHandler(handler.get());
     m_handler = std::move(handler);
     Bind(wxEVT_MENU, &COXGridListCtrl::OnMenu, this);
+    Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
+        if (COXListHandler* list = GetHandler()) {
+            wxPoint at = ClientToScreen(event.GetPosition());
+            list->HandlerOnRButtonDown(0, CPoint(at.x, at.y));
+        }
+    });
+    GetGridWindow()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        event.Skip();
+        COXListHandler* list = GetHandler();
+        UINT key = VirtualKeyOf(event.GetKeyCode());
+        if (list && key)
+            list->HandleKeydownActInst(key);
+    });
+    GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+        COXListHandler* list = GetHandler();
+        wxPoint at = wxGetMousePosition();
+        if (!list ||
+            !list->HandlerOnMouseWheel(0, static_cast<short>(event.GetWheelRotation()), CPoint(at.x, at.y)))
+            event.Skip();
+    });
     m_model.CreateBaseListCtrl();
     ApplyColumns();
     SyncShape();
@@ -131,6 +151,8 @@ void COXGridListCtrl::OnSelect(wxGridEvent& event) {
         rows.push_back(m_model.DisplayToRow(event.GetRow()));
     m_model.SetSelectedRows(rows);
     event.Skip();
+    if (COXListHandler* list = GetHandler())
+        list->HandlerOnItemSelectChange();
 }
 
 void COXGridListCtrl::OnLabelClick(wxGridEvent& event) {
@@ -148,6 +170,38 @@ void COXGridListCtrl::OnLabelClick(wxGridEvent& event) {
 
 void COXGridListCtrl::OnDoubleClick(wxGridEvent& event) {
     event.Skip();
+    if (COXListHandler* list = GetHandler()) {
+        wxPoint at = event.GetPosition();
+        list->HandlerOnLButtonDblClk(0, CPoint(at.x, at.y));
+    }
+}
+
+UINT COXGridListCtrl::VirtualKeyOf(int wxKey) {
+    switch (wxKey) {
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            return 13;
+        case WXK_SPACE:
+            return 32;
+        case WXK_PAGEUP:
+            return 33;
+        case WXK_PAGEDOWN:
+            return 34;
+        case WXK_LEFT:
+            return 37;
+        case WXK_UP:
+            return 38;
+        case WXK_RIGHT:
+            return 39;
+        case WXK_DOWN:
+            return 40;
+        case WXK_DELETE:
+            return 46;
+        case WXK_F5:
+            return 116;
+        default:
+            return 0;
+    }
 }
 
 // Only command events are offered to the popup menu's command ids.
@@ -173,6 +227,23 @@ void COXGridListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
                 handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(event.GetLParam()),
                                            GetListHandle());
                 break;
+            case 5145:
+                // The list value bag of the rows the grid's return kind takes, as XML.
+                event.SetResult(0);
+                if (auto* out = reinterpret_cast<CString*>(event.GetLParam())) {
+                    COXObject values;
+                    handler->GetListCtrlValue(&values, -1);
+                    *out = values.ToXML();
+                }
+                break;
+            case 5146: {
+                event.SetResult(0);
+                COXObject values;
+                if (const auto* text = reinterpret_cast<const wchar_t*>(event.GetLParam()))
+                    values.FromXML(text);
+                handler->SetListCtrlValue(&values);
+                break;
+            }
             default:
                 break;
         }

@@ -45,6 +45,8 @@ private:
     void OnSelect(wxGridEvent& event);
     void OnLabelClick(wxGridEvent& event);
     void OnDoubleClick(wxGridEvent& event);
+    // The virtual key code a list handler knows ("VK_RETURN" ...); 0 for other keys.
+    static UINT VirtualKeyOf(int wxKey);
     void OnMenu(wxCommandEvent& event);
 
     std::unique_ptr<CWxImageSink> m_items;

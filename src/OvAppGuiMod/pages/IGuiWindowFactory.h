@@ -34,6 +34,16 @@ public:
     virtual HWND CreateNaveTree(const CGuiCreateRequest&) { return nullptr; }
     // The list page options panel in place.
     virtual HWND CreateListPageOptions(const CGuiCreateRequest&) { return nullptr; }
+    // The advanced search dialog, modal: 1 when Find closed it, 0 for any other end (headless: 0).
+    virtual int RunSearchRecordDialog(const CString& contextXml) {
+        (void)contextXml;
+        return 0;
+    }
+    // The record edit list in place; nothing for other modes.
+    virtual HWND CreateRecordEditList(const CGuiCreateRequest& request) {
+        (void)request;
+        return nullptr;
+    }
 };
 
 class CHeadlessWindowFactory : public IGuiWindowFactory {

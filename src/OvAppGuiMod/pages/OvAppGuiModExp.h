@@ -66,6 +66,11 @@ public:
     virtual CString CallCreateNaveTree(const wchar_t* paramsXml);         // 2
     virtual CString CallCreateListPageOptions(const wchar_t* paramsXml);  // 17
 
+    // Slot 11: the record edit list in place.
+    virtual CString CallCreateRecordEditList(const wchar_t* paramsXml);
+    // Slot 16: the advanced search dialog, modal; "PAM_RESULT" "0" unless Find closed it.
+    virtual CString CallAdvanceSearchRecordDlg(const wchar_t* paramsXml);
+
 private:
     // The action of a slot (any letter case); empty text for empty slots and unknown names.
     CString InvokeSlot(const wchar_t* function, const wchar_t* paramsXml);

@@ -46,12 +46,12 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallCreateHtmlEditView", &COvAppGuiModExp::CallCreateHtmlEditView},
     {L"CallCreateHtmlReadView", &COvAppGuiModExp::CallCreateHtmlReadView},
     {L"CallShellExecute", &COvAppGuiModExp::CallShellExecute},
-    {L"CallCreateRecordEditList", nullptr},
+    {L"CallCreateRecordEditList", &COvAppGuiModExp::CallCreateRecordEditList},
     {L"CallCreateOXLogListCtrl", &COvAppGuiModExp::CallCreateOXLogListCtrl},
     {L"CallCheckPasswordIsSame", &COvAppGuiModExp::CallCheckPasswordIsSame},
     {L"CallEncryptString", &COvAppGuiModExp::CallEncryptString},
     {L"CallDecryptString", &COvAppGuiModExp::CallDecryptString},
-    {L"CallAdvanceSearchRecordDlg", nullptr},
+    {L"CallAdvanceSearchRecordDlg", &COvAppGuiModExp::CallAdvanceSearchRecordDlg},
     {L"CallCreateListPageOptions", &COvAppGuiModExp::CallCreateListPageOptions},
     {L"CallHandleActInstIDs", &COvAppGuiModExp::CallHandleActInstIDs},
     {L"CallTasksPanelContainer", nullptr},
@@ -187,6 +187,24 @@ CString COvAppGuiModExp::CallCreateListPageOptions(const wchar_t* paramsXml) {
         request.parent = reinterpret_cast<HWND>(static_cast<intptr_t>(parent));
         request.contextXml = paramsXml ? paramsXml : L"";
         return HandleText(GetWindowFactory()->CreateListPageOptions(request));
+    });
+}
+
+CString COvAppGuiModExp::CallAdvanceSearchRecordDlg(const wchar_t* paramsXml) {
+    if (GetWindowFactory()->RunSearchRecordDialog(CString(paramsXml ? paramsXml : L"")) == 1)
+        return CString();
+    COXXMLResult result;
+    result.AddRootParam(L"PAM_RESULT", L"0");
+    return result.GetDoc();
+}
+
+CString COvAppGuiModExp::CallCreateRecordEditList(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        CGuiCreateRequest request;
+        if (!ReadCreateRequest(context, paramsXml, false, true, request) ||
+            request.mode != GuiCreateMode::InPlace)
+            return CString();
+        return HandleText(GetWindowFactory()->CreateRecordEditList(request));
     });
 }
 

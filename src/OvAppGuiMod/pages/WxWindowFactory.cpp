@@ -9,6 +9,7 @@
 #include "OvAppGuiMod/lists/OXGridListDialog.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvAppGuiMod/lists/OXLogListWnd.h"
+#include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
@@ -127,6 +128,25 @@ public:
     HWND CreateNaveTree(const CGuiCreateRequest& request) override { return MakeNaveTreeWindow(request); }
     HWND CreateListPageOptions(const CGuiCreateRequest& request) override {
         return MakeListPageOptions(request);
+    }
+    int RunSearchRecordDialog(const CString& contextXml) override {
+        GridListCtrl::CBoundSql filter;
+        return SearchRecord::RunSearchRecordDialog(contextXml, filter);
+    }
+    HWND CreateRecordEditList(const CGuiCreateRequest& request) override {
+        wxWindow* parent = request.mode == GuiCreateMode::InPlace ? GetHandleWindow(request.parent) : nullptr;
+        if (!parent)
+            return nullptr;
+        auto* container = RecordEditList::COXRecordEditContainer::Create(parent, request.contextXml);
+        if (!container)
+            return nullptr;
+        if (!request.rect.IsRectEmpty())
+            container->SetSize(request.rect.left, request.rect.top, request.rect.Width(),
+                               request.rect.Height());
+        else
+            container->SetSize(parent->GetClientSize());
+        container->Show();
+        return GetWindowHandle(container);
     }
 };
 
