@@ -161,6 +161,12 @@ public:
     // Finds or makes the ancestors of the names; the last one's id, 0 without one or on failure.
     int RestoreItemParentPath(int resId, int position, const wchar_t* names, int oldSheetId, int newSheetId);
 
+    // ---- Publishing (RecordPublishing.cpp).
+    // Posts the record as a form to "POSTPUBLISHURL" once and marks it ("PUBRECDID" = its id)
+    // when the endpoint answered with success and a body: 1. Also 1 (nothing sent) without an
+    // address, for a record without "PUBRECDID" and for one already marked; 0 when it failed.
+    int PostPublishRecord(int sheetId, int recordId, COXObject* record);
+
     // ---- The site-list restore (SiteBackupActions.cpp): the sites of the ".dat" file of
     // "PAM_RESOTREFILEPATH", filed under channels by name, then the follow-up acts with the count.
     // 1 when it reached the end (an unreadable file counts 0 sites), 0 when it stopped early.

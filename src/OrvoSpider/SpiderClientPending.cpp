@@ -16,8 +16,4 @@ CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 }  // namespace SpiderClient
