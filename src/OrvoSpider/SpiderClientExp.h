@@ -161,6 +161,11 @@ public:
     // Finds or makes the ancestors of the names; the last one's id, 0 without one or on failure.
     int RestoreItemParentPath(int resId, int position, const wchar_t* names, int oldSheetId, int newSheetId);
 
+    // ---- Gathering chosen links (LinkRecordActions.cpp), task 3: each link's page gathered by the
+    // crawler as one record of the channel "PAM_SPIDERITEMID" through a temporary news site that
+    // carries the channel row as preset values. 1 when the links were handed to the crawler.
+    int GatherLinkRecords(const wchar_t* params, const wchar_t* context);
+
     // ---- Publishing (RecordPublishing.cpp).
     // Posts the record as a form to "POSTPUBLISHURL" once and marks it ("PUBRECDID" = its id)
     // when the endpoint answered with success and a body: 1. Also 1 (nothing sent) without an

@@ -12,8 +12,4 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 }  // namespace SpiderClient

@@ -287,3 +287,46 @@ TEST_F(SiteTasksTest, BrowserPluginIsNotSupportedAndWritesNothing) {
     else
         ::unsetenv("HOME");
 }
+
+TEST_F(SiteTasksTest, ChosenLinksAreGatheredIntoTheNewsChannel) {
+    Sql(m_appDb,
+        "INSERT INTO SYSSHEETINFO VALUES(60,'NEWSLINKS','新闻',NULL,'TBLTEXTSHEET',0,'');"
+        "INSERT INTO SYSSHEETINFO VALUES(61,'OTHERLINKS','其他',NULL,NULL,0,'');"
+        "INSERT INTO SYSITEMINFO (ITEMID, SHEETID, PARENTID, ITEMNAME, LEGENDID) VALUES "
+        "(7,60,0,'要闻',62),(8,61,0,'杂项',62),(9,0,0,'无表单',62)");
+    ClearMetadata();
+    auto links = [](std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> rows) {
+        CString records;
+        for (const auto& [url, title] : rows)
+            records += CString(FormatText(
+                L"<RECORD_ITEM><PAM_URLADDR>%s</PAM_URLADDR><PAM_URLTITLE>%s</PAM_URLTITLE></RECORD_ITEM>",
+                url, title));
+        COXObject selected;
+        selected.SetAt(L"PAM_SELECTEDURL", L"<ROOT><RECORD>" + records + L"</RECORD></ROOT>");
+        return selected.ToXML();
+    };
+    auto gather = [&](const CString& selected, const wchar_t* item) {
+        CString answer =
+            Call(L"CallSpiderURLRecordByAPI", {{L"PAM_SELECTEDURL", selected}, {L"PAM_SPIDERITEMID", item}});
+        WaitForTasks();
+        return answer;
+    };
+    const CString three = links({{L"http://127.0.0.1:1/a", L"甲"},
+                                 {L"", L"空"},
+                                 {L"http://127.0.0.1:1/missing", L"乙"},
+                                 {L"http://127.0.0.1:1/b", L"丙"}});
+    EXPECT_EQ(ErrorText(gather(L"", L"7")), L"请选择一个或多个链接地址");
+    EXPECT_EQ(ErrorText(gather(three, L"0")), L"请选择将保存内容的新闻频道");
+    EXPECT_EQ(gather(three, L"9"), L"") << "a channel without a sheet";
+    EXPECT_EQ(ErrorText(gather(three, L"8")), L"您选择的频道不属于新闻表单");
+    EXPECT_TRUE(crawler.gathered.empty());
+
+    EXPECT_EQ(gather(three, L"7"), L"");
+    ASSERT_EQ(crawler.gathered.size(), 3u) << "the link without address is skipped";
+    EXPECT_EQ(crawler.gathered[0].url, L"http://127.0.0.1:1/a");
+    EXPECT_EQ(crawler.gathered[0].title, L"甲");
+    EXPECT_EQ(crawler.gathered[2].url, L"http://127.0.0.1:1/b") << "a failing link does not stop the others";
+    for (const auto& page : crawler.gathered)
+        EXPECT_EQ(page.channel, L"要闻");
+    EXPECT_EQ(LogCount(L"采集链接:http://127.0.0.1:1/missing 标题:乙 发生错误:HTTP 404"), 1);
+}
