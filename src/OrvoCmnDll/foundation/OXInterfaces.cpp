@@ -76,6 +76,7 @@
 #include "OvSpiderMod/siterule/ISpiderAttachmentArray.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderSitePage.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
@@ -85,6 +86,7 @@ IRemoteSessionTable::~IRemoteSessionTable() = default;
 ISpiderServer::~ISpiderServer() = default;
 ISpiderSiteField::~ISpiderSiteField() = default;
 ISpiderURLFilter::~ISpiderURLFilter() = default;
+ISpiderSitePage::~ISpiderSitePage() = default;
 IGuiHost::~IGuiHost() = default;
 IOXFrameView::~IOXFrameView() = default;
 IOXWebDialogs::~IOXWebDialogs() = default;
