@@ -54,6 +54,9 @@ int CSpiderClientExp::RunClientTask(int type, const wchar_t* params, const wchar
         case 2:
             RestoreSpiderSites(params, context);
             break;
+        case 3:
+            GatherLinkRecords(params, context);
+            break;
         case 4:
             RestoreSitesFromDat(params, context);
             break;

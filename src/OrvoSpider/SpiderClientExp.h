@@ -164,6 +164,17 @@ public:
     // Finds or makes the ancestors of the names; the last one's id, 0 without one or on failure.
     int RestoreItemParentPath(int resId, int position, const wchar_t* names, int oldSheetId, int newSheetId);
 
+    // ---- Gathering chosen links (LinkRecordActions.cpp), task 3: each link's page gathered by the
+    // crawler as one record of the channel "PAM_SPIDERITEMID" through a temporary news site that
+    // carries the channel row as preset values. 1 when the links were handed to the crawler.
+    int GatherLinkRecords(const wchar_t* params, const wchar_t* context);
+
+    // ---- Publishing (RecordPublishing.cpp).
+    // Posts the record as a form to "POSTPUBLISHURL" once and marks it ("PUBRECDID" = its id)
+    // when the endpoint answered with success and a body: 1. Also 1 (nothing sent) without an
+    // address, for a record without "PUBRECDID" and for one already marked; 0 when it failed.
+    int PostPublishRecord(int sheetId, int recordId, COXObject* record);
+
     // ---- The site-list restore (SiteBackupActions.cpp): the sites of the ".dat" file of
     // "PAM_RESOTREFILEPATH", filed under channels by name, then the follow-up acts with the count.
     // 1 when it reached the end (an unreadable file counts 0 sites), 0 when it stopped early.

@@ -8,16 +8,4 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
     return PendingAction(paramsXml);
 }
 
-CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallSpiderURLRecordByAPI(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
-CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
-    return PendingAction(paramsXml);
-}
-
 }  // namespace SpiderClient

@@ -23,6 +23,7 @@
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoSpider/OrvoSpiderApp.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "common/FakeGuiHost.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
@@ -57,6 +58,17 @@ public:
         siteStart = hook;
     }
 
+    // A page gathered through a site: the address, the title and the site's preset "ITEMID_T";
+    // an address holding "/missing" fails with "HTTP 404".
+    int SpiderWebPageRecord(const wchar_t* url, const wchar_t* title, IOXSpiderSite* site,
+                            CString* error) override;
+    struct Gathered {
+        CString url;
+        CString title;
+        CString channel;
+    };
+    std::vector<Gathered> gathered;
+
     std::vector<std::string> calls;
     std::vector<std::vector<unsigned int>> starts;
     int runStatus = 0;
@@ -65,6 +77,18 @@ public:
     PFNSPIDERPROXY proxy = nullptr;
     PFNSPIDERSITESTART siteStart = nullptr;
 };
+
+inline int FakeSpiderClient::SpiderWebPageRecord(const wchar_t* url, const wchar_t* title,
+                                                 IOXSpiderSite* site, CString* error) {
+    COXObject* preset = site ? site->GetPresetValues() : nullptr;
+    gathered.push_back({CString(url), CString(title), preset ? preset->GetValue(L"ITEMID_T") : CString()});
+    if (CString(url).Find(L"/missing") >= 0) {
+        if (error)
+            *error = L"HTTP 404";
+        return 0;
+    }
+    return 1;
+}
 
 // The program's application with the test's GUI host, no single-instance lock, debug lines from
 // the first log line on, and the fake crawler (or none) in place of what the modules registered.

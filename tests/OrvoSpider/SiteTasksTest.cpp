@@ -11,6 +11,11 @@
 
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoSpider/SiteListReader.h"
+#include "OvDatXchMod/IDataExchange.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "SiteTaskWorld.h"
 
 namespace {
@@ -286,4 +291,132 @@ TEST_F(SiteTasksTest, BrowserPluginIsNotSupportedAndWritesNothing) {
         ::setenv("HOME", savedHome.c_str(), 1);
     else
         ::unsetenv("HOME");
+}
+
+TEST_F(SiteTasksTest, ChosenLinksAreGatheredIntoTheNewsChannel) {
+    Sql(m_appDb,
+        "INSERT INTO SYSSHEETINFO VALUES(60,'NEWSLINKS','新闻',NULL,'TBLTEXTSHEET',0,'');"
+        "INSERT INTO SYSSHEETINFO VALUES(61,'OTHERLINKS','其他',NULL,NULL,0,'');"
+        "INSERT INTO SYSITEMINFO (ITEMID, SHEETID, PARENTID, ITEMNAME, LEGENDID) VALUES "
+        "(7,60,0,'要闻',62),(8,61,0,'杂项',62),(9,0,0,'无表单',62)");
+    ClearMetadata();
+    auto links = [](std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> rows) {
+        CString records;
+        for (const auto& [url, title] : rows)
+            records += CString(FormatText(
+                L"<RECORD_ITEM><PAM_URLADDR>%s</PAM_URLADDR><PAM_URLTITLE>%s</PAM_URLTITLE></RECORD_ITEM>",
+                url, title));
+        COXObject selected;
+        selected.SetAt(L"PAM_SELECTEDURL", L"<ROOT><RECORD>" + records + L"</RECORD></ROOT>");
+        return selected.ToXML();
+    };
+    auto gather = [&](const CString& selected, const wchar_t* item) {
+        CString answer =
+            Call(L"CallSpiderURLRecordByAPI", {{L"PAM_SELECTEDURL", selected}, {L"PAM_SPIDERITEMID", item}});
+        WaitForTasks();
+        return answer;
+    };
+    const CString three = links({{L"http://127.0.0.1:1/a", L"甲"},
+                                 {L"", L"空"},
+                                 {L"http://127.0.0.1:1/missing", L"乙"},
+                                 {L"http://127.0.0.1:1/b", L"丙"}});
+    EXPECT_EQ(ErrorText(gather(L"", L"7")), L"请选择一个或多个链接地址");
+    EXPECT_EQ(ErrorText(gather(three, L"0")), L"请选择将保存内容的新闻频道");
+    EXPECT_EQ(gather(three, L"9"), L"") << "a channel without a sheet";
+    EXPECT_EQ(ErrorText(gather(three, L"8")), L"您选择的频道不属于新闻表单");
+    EXPECT_TRUE(crawler.gathered.empty());
+
+    EXPECT_EQ(gather(three, L"7"), L"");
+    ASSERT_EQ(crawler.gathered.size(), 3u) << "the link without address is skipped";
+    EXPECT_EQ(crawler.gathered[0].url, L"http://127.0.0.1:1/a");
+    EXPECT_EQ(crawler.gathered[0].title, L"甲");
+    EXPECT_EQ(crawler.gathered[2].url, L"http://127.0.0.1:1/b") << "a failing link does not stop the others";
+    for (const auto& page : crawler.gathered)
+        EXPECT_EQ(page.channel, L"要闻");
+    EXPECT_EQ(LogCount(L"采集链接:http://127.0.0.1:1/missing 标题:乙 发生错误:HTTP 404"), 1);
+}
+
+namespace {
+
+// A data-exchange service that answers a workbook with the test's rows (copies the caller frees).
+class RowsExchange : public CObject, public IDataExchange {
+public:
+    CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+    int ImportExcelRecords(const wchar_t*, const CStringArray& asked, CArray<COXObject*>& out,
+                           CString* error) override {
+        for (INT_PTR i = 0; i < asked.GetSize(); ++i)
+            fields.push_back(asked[i]);
+        if (!failure.IsEmpty()) {
+            *error = failure;
+            return 0;
+        }
+        for (const COXObject& row : rows)
+            out.Add(new COXObject(row));
+        return 1;
+    }
+    std::vector<COXObject> rows;
+    std::vector<CString> fields;
+    CString failure;
+};
+
+COXObject ExcelRow(const wchar_t* province, const wchar_t* city, const wchar_t* category, const wchar_t* url,
+                   const wchar_t* words = L"", const wchar_t* page = L"") {
+    COXObject row;
+    row.SetAt(L"SHENG", province);
+    row.SetAt(L"SHI", city);
+    row.SetAt(L"FENLEI", category);
+    row.SetAt(L"SITEURL", url);
+    row.SetAt(L"INWORDS", words);
+    row.SetAt(L"PAGEURL", page);
+    return row;
+}
+
+}  // namespace
+
+TEST_F(SiteTasksTest, ExcelRowsBecomeSitesUnderCategoryChannels) {
+    AddSheetRow(60, "NEWSXLS", "新闻", "TBLTEXTSHEET");
+    int order = 0;
+    for (const char* name :
+         {"NEWSTITLE", "NEWSAUTHOR", "NEWSSOURCE", "NEWSCONTENT", "NEWSKEYWORDS", "NEWSABSTRACT",
+          "PUBDATETIME", "TARGETAREA", "TARGESUBAREA", "LASTMODIFYDATE", "ITEMNAME", "NEWSTEXT"}) {
+        AddFieldRow({6000 + order, 60, order, name, name});
+        ++order;
+    }
+    ClearMetadata();
+    host.openPath = m_folder / L"sites.xlsx";
+    app->RegisterInterface(L"GUID_OVDATAEXCHANGE", nullptr);
+    ResetServiceCaches();
+    EXPECT_EQ(Call(L"CallAddSpiderSiteByExcel", {}), L"");
+    ASSERT_EQ(host.Boxes().size(), 1u) << "without the data-exchange module";
+    EXPECT_NE(host.Boxes()[0].text.Find(L"未加载数据交换模块"), -1);
+
+    RowsExchange exchange;
+    app->RegisterInterface(L"GUID_OVDATAEXCHANGE", &exchange);
+    ResetServiceCaches();
+    exchange.rows = {
+        ExcelRow(L"江苏", L"南京", L"政务", L"http://127.0.0.1/a/", L"news,info", L"http://127.0.0.1/a/{p}"),
+        ExcelRow(L"", L"苏州", L"政务", L"http://127.0.0.1/b/"),
+        ExcelRow(L"浙江", L"杭州", L"政务", L"http://127.0.0.1/c/")};
+    EXPECT_EQ(Call(L"CallAddSpiderSiteByExcel", {}), L"");
+    EXPECT_EQ(exchange.fields,
+              (std::vector<CString>{L"SHENG,省", L"SHI,市", L"FENLEI,分类", L"SITEURL,站点地址",
+                                    L"INWORDS,地址包含才采集", L"PAGEURL,分页模板"}));
+    EXPECT_EQ(LogCount(L"导入生成站点时第1行的所属省份是空的"), 1) << "rows are counted from 0";
+    EXPECT_EQ(Rows("SELECT ITEMNAME, SHEETID, LEGENDID FROM SYSITEMINFO"), "政务|60|62")
+        << "one channel per category";
+    ASSERT_EQ(Rows("SELECT SITENAME FROM SYSSPIDERSITE ORDER BY SITEID"), "江苏南京;浙江杭州");
+
+    // The stored rule: two must-contain filters and the page template as a site page.
+    const std::string rule = Scalar("SELECT SITERULE FROM SYSSPIDERSITE ORDER BY SITEID");
+    static const std::regex filter("<URLFILTER>");
+    EXPECT_EQ(std::distance(std::sregex_iterator(rule.begin(), rule.end(), filter), std::sregex_iterator()),
+              2);
+    EXPECT_NE(rule.find("http://127.0.0.1/a/{p}"), std::string::npos) << "the page template as a site page";
+
+    // A cancel after the first row keeps the site made so far.
+    host.cancelAtStep = host.progressSteps + 2;
+    EXPECT_EQ(Call(L"CallAddSpiderSiteByExcel", {}), L"");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE"), "3");
+    app->RegisterInterface(L"GUID_OVDATAEXCHANGE", nullptr);
+    ResetServiceCaches();
 }

@@ -77,6 +77,7 @@
 #include "OvSpiderMod/siterule/ISpiderAttachmentArray.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderSitePage.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
@@ -87,6 +88,7 @@ IRemoteSessionTable::~IRemoteSessionTable() = default;
 ISpiderServer::~ISpiderServer() = default;
 ISpiderSiteField::~ISpiderSiteField() = default;
 ISpiderURLFilter::~ISpiderURLFilter() = default;
+ISpiderSitePage::~ISpiderSitePage() = default;
 IGuiHost::~IGuiHost() = default;
 IOXFrameView::~IOXFrameView() = default;
 IOXWebDialogs::~IOXWebDialogs() = default;
