@@ -89,6 +89,7 @@ bool AddImportFields(IOXSpiderSite* site, const CString& siteName, const CString
         if (!field)
             return false;
         field->SetFieldName(extra.name);
+        field->SetSheetID(site->GetSYSRESID());
         field->SetExtractFieldMethod(5);
         field->SetExtractParam1(extra.code);
         field->SetExtractParam2(extra.argument);
@@ -99,6 +100,7 @@ bool AddImportFields(IOXSpiderSite* site, const CString& siteName, const CString
     if (!text)
         return false;
     text->SetFieldName(L"NEWSTEXT");
+    text->SetSheetID(site->GetSYSRESID());
     text->SetExtractFieldMethod(1);
     text->SetExtractParam1(L"TEXTCONTENT");
     text->SetKeepHtmlTag(0);

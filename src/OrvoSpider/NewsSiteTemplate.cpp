@@ -88,6 +88,8 @@ int AddNewsTemplateFields(IOXSpiderSite* site, const wchar_t* author, const wcha
         if (!field)
             return 0;
         field->SetFieldName(news.name);
+        // The rule's own sheet: a field rule of no sheet is dropped when the rule is saved.
+        field->SetSheetID(site->GetSYSRESID());
         field->SetExtractFieldMethod(1);
         field->SetExtractParam1(news.recognised);
         CString name = news.name;

@@ -39,8 +39,9 @@ struct NewsSiteOptions {
 // defaults, a missing one stored): 1; 0 for a null site.
 int ApplyNewsSiteTemplate(IOXSpiderSite* site, const NewsSiteOptions& options);
 // Appends the seven news fields (class 6002, filled by article recognition), "NEWSAUTHOR" and
-// "NEWSSOURCE" with the given defaults: 1; 0 when one cannot be created (those made before stay
-// on the site, which the caller then releases).
+// "NEWSSOURCE" with the given defaults, each of the site's sheet ("SYSRESID", so call it after
+// ApplyNewsSiteTemplate; saving drops a field rule of another sheet): 1; 0 when one cannot be
+// created (those made before stay on the site, which the caller then releases).
 int AddNewsTemplateFields(IOXSpiderSite* site, const wchar_t* author, const wchar_t* source);
 // Appends one address filter (class 6006) per non-empty word of the comma-separated list, with
 // the operator (0 must contain, 1 must not contain); a filter that cannot be created is skipped.

@@ -1,23 +1,36 @@
 // Publishing news records by HTTP POST: the records of an id list or of a condition between two
 // gathering dates, each posted once per run as a form and marked ("PUBRECDID" = its id) only when
-// the endpoint answered with success and a body.
-#include <algorithm>
-#include <memory>
+// the endpoint answered with success and a body. The zip export packs the same records with
+// their attachments into one package.
+#include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/foundation/ZipFile.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoPlatform/core/Format.h"
+#include "OrvoPlatform/core/Path.h"
 #include "OrvoSpider/SpiderClientExp.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 
@@ -230,6 +243,235 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
             FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHFAILED", L"%d条记录发布失败").GetString(),
                        failed)
                 .c_str());
+    });
+}
+
+namespace {
+
+// The package's elements in order; TRUE: written as CDATA.
+constexpr std::pair<const wchar_t*, bool> kPackageFields[] = {
+    {L"Title", true},    {L"Subtitle", true},  {L"WriterName", false}, {L"Keywords", true},
+    {L"Source", false},  {L"CateName", false}, {L"Url", false},        {L"PubDate", false},
+    {L"Abstract", true}, {L"Content", true},
+};
+
+// The text without the characters XML 1.0 does not allow.
+CString XmlChars(const CString& text) {
+    std::wstring out;
+    out.reserve(text.GetLength());
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const auto c = static_cast<std::uint32_t>(text[i]);
+        if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+            (c >= 0x10000 && c <= 0x10FFFF))
+            out += text[i];
+    }
+    return CString(std::move(out));
+}
+
+// Every place of what (as literal text, any case) in text replaced by with.
+CString ReplaceNoCase(const CString& text, const CString& what, const CString& with) {
+    if (what.IsEmpty())
+        return text;
+    CString lowerText = text;
+    CString lowerWhat = what;
+    lowerText.MakeLower();
+    lowerWhat.MakeLower();
+    CString out;
+    int from = 0;
+    for (int at = lowerText.Find(lowerWhat.GetString()); at >= 0;
+         at = lowerText.Find(lowerWhat.GetString(), from)) {
+        out += text.Mid(from, at - from) + with;
+        from = at + what.GetLength();
+    }
+    return out + text.Mid(from);
+}
+
+// The package name's extension: the file's own when it is 1-10 ASCII letters or digits, else "dat".
+CString PackageExtension(const CString& file) {
+    const CString extension = PathExtension(PathFileName(file)).Mid(1);
+    bool plain = extension.GetLength() >= 1 && extension.GetLength() <= 10;
+    for (int i = 0; plain && i < extension.GetLength(); ++i) {
+        const wchar_t c = extension[i];
+        plain = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+    }
+    return plain ? extension : CString(L"dat");
+}
+
+// TRUE when path lies inside folder (both absolute, no links followed).
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
+}
+
+// A new folder of its own under "<application folder>/ziptmp/", removed with everything in it when
+// the export ends on any path.
+class ExportFolder {
+public:
+    ExportFolder() {
+        std::error_code code;
+        const std::filesystem::path base = ToFsPath(GetAppFolder()) / "ziptmp";
+        std::filesystem::create_directories(base, code);
+        std::string pattern = (base / "exportXXXXXX").string();
+        if (!code && ::mkdtemp(pattern.data()))
+            m_root = pattern;
+    }
+    ~ExportFolder() {
+        std::error_code code;
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root, code);
+    }
+    ExportFolder(const ExportFolder&) = delete;
+    ExportFolder& operator=(const ExportFolder&) = delete;
+    bool IsMade() const { return !m_root.empty(); }
+    const std::filesystem::path& Root() const { return m_root; }
+    // What the package holds: the XML file and its "resource" folder.
+    std::filesystem::path Package() const { return m_root / "package"; }
+    // Where each attachment is fetched before it is moved to its package name.
+    std::filesystem::path Fetch() const { return m_root / "fetch"; }
+
+private:
+    std::filesystem::path m_root;
+};
+
+// Writes the package folder as the chosen file: under a temporary name beside it, renamed at the
+// end. On failure no package is left and an older file is unchanged.
+bool WritePackage(const std::filesystem::path& folder, const CString& target) {
+    CZipFile zip;
+    if (!zip.AddFolder(FromFsPath(folder), L""))
+        return false;
+    const std::filesystem::path path = ToFsPath(target);
+    std::random_device random;
+    const std::filesystem::path temporary =
+        path.parent_path() / (path.filename().string() + "." + std::to_string(random()) + ".tmp");
+    std::error_code code;
+    bool written = zip.ZipMultiFile(FromFsPath(temporary), L"") == 1;
+    if (written) {
+        std::filesystem::rename(temporary, path, code);
+        written = !code;
+    }
+    if (!written)
+        std::filesystem::remove(temporary, code);
+    return written;
+}
+
+}  // namespace
+
+CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
+    return RunActionFrame(paramsXml, [](ISysActInstContext& context) -> CString {
+        const int sheetId = context.GetIntParam(L"PAM_RECORDSHEETID", 1);
+        CArray<int> ids;
+        const CString refused = ChooseRecords(context, sheetId, ids);
+        if (!refused.IsEmpty() || ids.GetSize() == 0)
+            return refused;
+        IOXWinApp* app = GetAppInterface();
+        IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+        CString target;
+        if (!host ||
+            host->ChooseFileToSave(L"", L"压缩文件(*.zip)|*.zip|所有文件(*.*)|*.*||", L"", target) != 1 ||
+            target.IsEmpty())
+            return CString();
+        if (PathExtension(PathFileName(target)).IsEmpty())
+            target += L".zip";
+        IComClientObject* metadata = GetClientObject();
+        CString error;
+        IResObject* attachments =
+            metadata ? metadata->GetResObjectByCode(L"RES_SYSATTACHMENT", 0, &error) : nullptr;
+        if (!attachments)
+            return ErrorDoc(error.IsEmpty() ? CString(L"RES_SYSATTACHMENT not found") : error);
+        ISQLClient* sql = GetSQLClient();
+        IFileTransClient* files = GetFileTransClient();
+        if (!sql || !files)
+            return ErrorDoc(L"GUID_OVAPPSQLCLIENT not found");
+
+        ExportFolder work;
+        std::error_code code;
+        const std::filesystem::path resource = work.Package() / "resource";
+        if (!work.IsMade() || !std::filesystem::create_directories(resource, code) ||
+            !std::filesystem::create_directories(work.Fetch(), code))
+            return ErrorDoc(L"无法创建导出临时目录");
+        COXMarkup xml;
+        xml.AddElem(L"Root");
+        xml.SetAttrib(L"version", L"utf-8");
+        xml.IntoElem();
+        for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+            const int number = static_cast<int>(i) + 1;
+            COXObject record;
+            if (!sql->ReadResTableRecord(sheetId, ids[i], 1, 1, &record, &error))
+                return ErrorDoc(error);
+            int columns = 0;
+            record.ForEach([&columns](const CString&, const CString&) { ++columns; });
+            if (columns == 0)
+                return ErrorDoc(FormatText(L"记录不存在:%d", ids[i]).c_str());
+            CStringArray values;
+            values.Add(COXStringHelper::toString(sheetId));
+            values.Add(COXStringHelper::toString(ids[i]));
+            COXRecordSet rows;
+            if (!sql->ReadQueryRecords(L"SELECT ATTID,ATTNAME,FILENAME,SAVEPATH,FILEURL,SAVEMODE FROM "
+                                       L"SYSATTACHMENT WHERE SHEETID=? AND RECORDID=?",
+                                       values, &rows, 1, &error))
+                return ErrorDoc(error);
+            CString content = record.GetValue(L"NEWSCONTENT");
+            int kept = 0;
+            for (int r = 0; r < rows.GetCount(); ++r) {
+                COXObject* row = rows.GetAt(r);
+                const int attId = COXStringHelper::ParseINT(row->GetValue(L"ATTID"));
+                if (attId <= 0)
+                    continue;
+                FILETRANSINFO item;
+                item.ResID = attachments->GetSYSRESID();
+                item.ResInstID = attId;
+                item.SQLExePos = 1;
+                item.ResAtPos = 0;
+                item.BlobDataField = L"ATTACHMENT";
+                item.SavePathField = L"SAVEPATH";
+                item.FileNameField = L"FILENAME";
+                item.SaveModeField = L"SAVEMODE";
+                item.CompactFlagField = L"CompactFLAG";
+                if (!files->OpenDatabaseFile(&item, FromFsPath(work.Fetch()), &error))
+                    return ErrorDoc(error);
+                const std::filesystem::path fetched = ToFsPath(item.LocalPath);
+                if (item.LocalPath.IsEmpty() || !std::filesystem::is_regular_file(fetched, code))
+                    continue;
+                const CString name =
+                    FormatText(L"%d_%d.%s", number, ++kept, PackageExtension(item.LocalPath)).c_str();
+                std::filesystem::copy_file(fetched, resource / ToFsPath(name),
+                                           std::filesystem::copy_options::overwrite_existing, code);
+                if (code)
+                    return ErrorDoc(CString::FromUtf8(code.message()));
+                // Only the copy fetched for this export goes: a file kept on disk stays.
+                if (IsInside(fetched, work.Root()))
+                    std::filesystem::remove(fetched, code);
+                content = ReplaceNoCase(content, row->GetValue(L"FILEURL"),
+                                        L"SYSIMAGEPATHFLAGCOLLECTION/resource/" + name);
+            }
+            record.SetAt(L"NEWSCONTENT", content);
+            xml.AddElem(L"Information");
+            xml.SetAttrib(L"id", number);
+            xml.IntoElem();
+            for (size_t f = 0; f < std::size(kPackageFields); ++f) {
+                const auto& [element, cdata] = kPackageFields[f];
+                xml.AddElem(element, XmlChars(record.GetValue(kFormFields[f][1])),
+                            cdata ? COXMarkup::AF_CDATA : 0);
+            }
+            xml.OutOfElem();
+        }
+        CString doc = xml.GetDoc();
+        doc.TrimRight(L"\r\n ");
+        const CStringA bytes = doc.ToUtf8();
+        const std::filesystem::path info =
+            work.Package() / ToFsPath(FormatText(L"info_%d.xml", static_cast<int>(ids.GetSize())).c_str());
+        {
+            std::FILE* out = std::fopen(info.c_str(), "wb");
+            const bool whole = out && std::fwrite(bytes.GetString(), 1, bytes.GetLength(), out) ==
+                                          static_cast<size_t>(bytes.GetLength());
+            if (out && std::fclose(out) != 0)
+                return ErrorDoc(L"写入导出文件失败");
+            if (!whole)
+                return ErrorDoc(L"写入导出文件失败");
+        }
+        if (!WritePackage(work.Package(), target))
+            return ErrorDoc(FormatText(L"无法写入压缩文件:%s", target).c_str());
+        return CString();
     });
 }
 

@@ -99,10 +99,6 @@ CString CSpiderClientExp::RunActionFrame(const wchar_t* paramsXml, const ActionB
     return RunActContextFrame(paramsXml, body);
 }
 
-CString CSpiderClientExp::PendingAction(const wchar_t* paramsXml) {
-    return RunActionFrame(paramsXml, [](ISysActInstContext&) { return CString(); });
-}
-
 ISpiderObject* CSpiderClientExp::GetSpiderObject() {
     if (ISpiderObject* cached = gSpiderObject.load())
         return cached;

@@ -217,8 +217,6 @@ protected:
     // otherwise the body's answer, or the error document (code 0) with the text of an exception
     // it raised. The context is released on every path.
     CString RunActionFrame(const wchar_t* paramsXml, const ActionBody& body);
-    // The frame of an action whose handler is not built yet: reads the context, answers "".
-    CString PendingAction(const wchar_t* paramsXml);
 
 private:
     using Handler = CString (CSpiderClientExp::*)(const wchar_t* paramsXml);

@@ -1,14 +1,21 @@
 // Publishing news records by HTTP POST against a loopback endpoint that records every body:
 // the form's pairs, the marks, the failures that leave a record to be sent again, and the guards
-// of the record condition.
+// of the record condition. The zip export of the same records with their attachments.
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/ZipFile.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OvComClient/services/IFileTransClient.h"
 #include "SheetWorld.h"
 
 namespace {
@@ -198,3 +205,225 @@ TEST_F(RecordPublishingTest, RecordConditionsAreChecked) {
     EXPECT_EQ(byCondition(L"NEWSSOURCE <> ';'"), L"");
     EXPECT_EQ(Marks(), "0;2;3;4;0") << "the records gathered between the two dates";
 }
+
+namespace {
+
+// A file-transfer service that fetches each attachment id as the test set it up: a copy of a file
+// into the folder, a file left where it is on disk (named through the folder with ".."), a file
+// that does not exist, or a failure.
+class AttachmentFiles : public CObject, public IFileTransClient {
+public:
+    enum Kind { Copy, KeptOnDisk, Missing, Fails };
+    struct Source {
+        Kind kind;
+        CString path;
+    };
+    int OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* folder, CString* error) override {
+        fetched.push_back(item->ResInstID);
+        const Source& source = sources.at(item->ResInstID);
+        std::error_code code;
+        switch (source.kind) {
+            case Copy:
+                item->LocalPath = PathCombine(folder, PathFileName(source.path));
+                std::filesystem::copy_file(ToFsPath(source.path), ToFsPath(item->LocalPath), code);
+                return code ? 0 : 1;
+            case KeptOnDisk:
+                item->LocalPath = PathCombine(
+                    folder, FromFsPath(std::filesystem::relative(ToFsPath(source.path), ToFsPath(folder))));
+                return 1;
+            case Missing:
+                item->LocalPath = PathCombine(folder, L"gone.jpg");
+                return 1;
+            case Fails:
+                *error = L"附件读取失败";
+                return 0;
+        }
+        return 0;
+    }
+    std::map<int, Source> sources;
+    std::vector<int> fetched;
+};
+
+std::vector<std::string> ZipEntries(const CString& archive) {
+    std::vector<std::string> names;
+    const std::string command = "unzip -Z1 '" + std::string(archive.ToUtf8().GetString()) + "' 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string name(line);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        names.push_back(name);
+    }
+    ::pclose(pipe);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RecordExportTest : public RecordPublishingTest {
+protected:
+    void SetUp() override {
+        RecordPublishingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Sql(m_config,
+            "INSERT INTO SYSRESTEMPL VALUES(95,'RES_SYSATTACHMENT','附件','SYSATTACHMENT',NULL,NULL);"
+            "INSERT INTO SYSTABLEDICT VALUES('SYSATTACHMENT','附件','ATTID');"
+            "INSERT INTO SYSFIELDDICT VALUES(9500,'SYSATTACHMENT','ATTID','ATTID',2,0,0,"
+            "'<ROOT><PrimaryFlag>1</PrimaryFlag></ROOT>');");
+        Sql(m_appDb,
+            "ALTER TABLE SYSATTACHMENT ADD COLUMN SAVEPATH VARCHAR(200);"
+            "ALTER TABLE SYSATTACHMENT ADD COLUMN SAVEMODE INT;"
+            "UPDATE NEWSPUB SET NEWSCONTENT='<img src=\"HTTP://X/A.JPG?V=1.2\"><img src=\"http://x/b.png\">"
+            "<img src=\"http://x/a.jpg?v=1.2\">' WHERE RECID=1;"
+            "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\">' WHERE RECID=2;"
+            "UPDATE NEWSPUB SET NEWSCONTENT='a]]>b' || char(1) || 'c', NEWSAUTHOR='x<y' WHERE RECID=3;"
+            "INSERT INTO SYSATTACHMENT (ATTID, SHEETID, RECORDID, FILEURL, FILENAME, SAVEMODE) VALUES"
+            "(11,60,1,'http://x/a.jpg?v=1.2','a.jpg',1),(12,60,1,'http://x/b.png','b.png',1),"
+            "(0,60,1,'http://x/none.png','none.png',1),"
+            "(21,60,2,'','d.jpg',1),(22,60,2,'','gone.jpg',1),(23,60,2,'c.gif','c.gif',1),"
+            "(31,60,3,'','kept.jpg',0),(41,60,4,'','e.jpg',1)");
+        const std::filesystem::path disk = m_folder.path() / "disk";
+        std::filesystem::create_directories(disk);
+        for (const char* name : {"a.jpg", "b.png", "d.jpg", "c.gif", "kept.jpg", "e.jpg"})
+            PutBytesMakingFolders(FromFsPath(disk / name), std::string("bytes of ") + name);
+        auto at = [&](const char* name) { return FromFsPath(disk / name); };
+        files.sources = {
+            {11, {AttachmentFiles::Copy, at("a.jpg")}}, {12, {AttachmentFiles::Copy, at("b.png")}},
+            {21, {AttachmentFiles::Copy, at("d.jpg")}}, {22, {AttachmentFiles::Missing, CString()}},
+            {23, {AttachmentFiles::Copy, at("c.gif")}}, {31, {AttachmentFiles::KeptOnDisk, at("kept.jpg")}},
+            {41, {AttachmentFiles::Fails, CString()}}};
+        app->RegisterInterface(L"GUID_FILETRANSCLIENT", &files);
+        ResetServiceCaches();
+        ClearMetadata();
+    }
+    void TearDown() override {
+        if (app)
+            app->RegisterInterface(L"GUID_FILETRANSCLIENT", nullptr);
+        ResetServiceCaches();
+        RecordPublishingTest::TearDown();
+    }
+    CString Export(const CString& ids, const CString& target) {
+        host.savePath = target;
+        return Call(
+            L"CallZipNewsRecordToFile",
+            {{L"PAM_READRECORDMETHOD", L"0"}, {L"PAM_RECORDSHEETID", L"60"}, {L"PAM_RECORDIDS", ids}});
+    }
+    // The work folders left under "ziptmp".
+    size_t WorkFolders() {
+        std::error_code code;
+        size_t count = 0;
+        for (std::filesystem::directory_iterator it(m_folder.path() / "ziptmp", code), end;
+             !code && it != end; it.increment(code))
+            ++count;
+        return count;
+    }
+    std::string Entry(const CString& archive, const wchar_t* name) {
+        CStringA bytes;
+        EXPECT_EQ(CZipFile::UnZipString(archive, bytes, 1 << 20, name), 1)
+            << CString(name).ToUtf8().GetString();
+        return std::string(bytes.GetString(), bytes.GetLength());
+    }
+
+    AttachmentFiles files;
+};
+
+TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
+    const CString target = m_folder / L"news.zip";
+    ASSERT_EQ(Export(L"1,2,3", target), L"");
+    EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 31})) << "ATTID 0 is not fetched";
+    EXPECT_EQ(ZipEntries(target),
+              (std::vector<std::string>{"info_3.xml", "resource/1_1.jpg", "resource/1_2.png",
+                                        "resource/2_1.jpg", "resource/2_2.gif", "resource/3_1.jpg"}))
+        << "the missing second attachment gives the third the number 2";
+    const std::string test = "unzip -tq '" + std::string(target.ToUtf8().GetString()) + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(test.c_str()), 0);
+    EXPECT_EQ(Entry(target, L"resource/2_2.gif"), "bytes of c.gif");
+    EXPECT_EQ(Entry(target, L"resource/3_1.jpg"), "bytes of kept.jpg");
+    EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "disk" / "kept.jpg"))
+        << "an attachment kept on disk is never deleted";
+    EXPECT_EQ(WorkFolders(), 0u);
+
+    const std::string text = Entry(target, L"info_3.xml");
+    EXPECT_EQ(text.find('\x01'), std::string::npos) << "characters XML does not allow are dropped";
+    EXPECT_NE(text.back(), '\n');
+    COXMarkup xml;
+    ASSERT_TRUE(xml.SetDoc(CString::FromUtf8(text)));
+    ASSERT_TRUE(xml.FindElem(L"Root"));
+    EXPECT_EQ(xml.GetAttrib(L"version"), L"utf-8");
+    xml.IntoElem();
+    std::vector<CString> contents;
+    for (int id = 1; id <= 3; ++id) {
+        ASSERT_TRUE(xml.FindElem(L"Information"));
+        EXPECT_EQ(xml.GetAttrib(L"id"), CString(FormatText(L"%d", id)));
+        xml.IntoElem();
+        std::vector<CString> names;
+        while (xml.FindElem()) {
+            names.push_back(xml.GetTagName());
+            if (names.back() == L"Content")
+                contents.push_back(xml.GetData());
+            if (names.back() == L"WriterName" && id == 3) {
+                EXPECT_EQ(xml.GetData(), L"x<y");
+            }
+            if (names.back() == L"Title") {
+                EXPECT_EQ(xml.GetData(), L"A&B=C 新闻");
+            }
+        }
+        EXPECT_EQ(names, (std::vector<CString>{L"Title", L"Subtitle", L"WriterName", L"Keywords", L"Source",
+                                               L"CateName", L"Url", L"PubDate", L"Abstract", L"Content"}));
+        xml.OutOfElem();
+    }
+    for (const char* cdata : {"<Title><![CDATA[", "<Subtitle><![CDATA[", "<Keywords><![CDATA[",
+                              "<Abstract><![CDATA[", "<Content><![CDATA["})
+        EXPECT_NE(text.find(cdata), std::string::npos) << cdata;
+    EXPECT_NE(text.find("<WriterName>x&lt;y</WriterName>"), std::string::npos);
+    ASSERT_EQ(contents.size(), 3u);
+    EXPECT_EQ(contents[0],
+              L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg\">"
+              L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_2.png\">"
+              L"<img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/1_1.jpg\">")
+        << "the address with \"?\" and \".\" is replaced as text, in any case";
+    EXPECT_EQ(contents[1], L"<p>2</p><img src=\"SYSIMAGEPATHFLAGCOLLECTION/resource/2_2.gif\">");
+    EXPECT_EQ(contents[2], L"a]]>bc") << "a content holding \"]]>\" still parses";
+}
+
+TEST_F(RecordExportTest, FailedExportLeavesNoPackageAndExportsShareNoFiles) {
+    const CString target = m_folder / L"old.zip";
+    PutBytesMakingFolders(target, "older package");
+    const struct {
+        const char* name;
+        CString ids;
+        CString error;
+    } failures[] = {
+        {"record that cannot be read", L"1,99", L"记录不存在:99"},
+        {"attachment that cannot be fetched", L"1,4", L"附件读取失败"},
+    };
+    for (const auto& failure : failures) {
+        const CString answer = Export(failure.ids, target);
+        EXPECT_EQ(ErrorText(answer), failure.error) << failure.name;
+        EXPECT_EQ(TakeBytes(target), "older package") << failure.name;
+        EXPECT_EQ(WorkFolders(), 0u) << failure.name;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.path()))
+        if (entry.path().extension() == ".tmp")
+            left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "no half-written package is left";
+
+    // Cancelled dialog: nothing.
+    EXPECT_EQ(Export(L"1", L""), L"");
+    EXPECT_EQ(files.fetched.size(), 5u) << "11, 12 for each failed export, and 41";
+
+    // Two exports in a row: the second holds only its own record.
+    ASSERT_EQ(Export(L"1", m_folder / L"first.zip"), L"");
+    ASSERT_EQ(Export(L"2", m_folder / L"second.zip"), L"");
+    EXPECT_EQ(ZipEntries(m_folder / L"first.zip"),
+              (std::vector<std::string>{"info_1.xml", "resource/1_1.jpg", "resource/1_2.png"}));
+    EXPECT_EQ(ZipEntries(m_folder / L"second.zip"),
+              (std::vector<std::string>{"info_1.xml", "resource/1_1.jpg", "resource/1_2.gif"}));
+    EXPECT_EQ(Entry(m_folder / L"second.zip", L"resource/1_1.jpg"), "bytes of d.jpg");
+}
+
+}  // namespace

@@ -33,16 +33,8 @@ protected:
         SiteTaskWorld::SetUp();
         if (HasFatalFailure())
             return;
-        // Gathered fields are the sheet's own ones (not the system's).
+        MarkGatheredFields();
         Sql(m_appDb,
-            "DROP VIEW SYSFIELDDICT;"
-            "CREATE VIEW SYSFIELDDICT AS SELECT f.FIELDID, s.SHEETNAME AS TABLENAME, f.FIELDNAME, "
-            "f.FIELDTITLE AS "
-            "FIELDCHNNAME, f.FIELDTYPE, f.FIELDLENGTH AS FIELDLEN, f.REFTYPE, f.TABLEORDER, f.ISCANLIST, "
-            "f.LISTALIGNFMT, f.LISTWIDTH, f.SYSFIELDFLAG, f.FLDINPUTTYPE, f.FLDDEFAULTVALUE, CASE WHEN "
-            "f.FIELDNAME = 'RECID' THEN 1 ELSE 0 END AS PRIMARYFLAG, CASE WHEN f.SYSFIELDFLAG = 0 THEN 1 "
-            "ELSE 0 "
-            "END AS SPIDERFLAG FROM SYSFIELDINFO f JOIN SYSSHEETINFO s ON s.SHEETID = f.SHEETID;"
             "INSERT INTO SYSITEMINFO (ITEMID, SHEETID, PARENTID, ITEMNAME, LEGENDID) VALUES "
             "(1,50,0,'根,目;录',61),(2,50,1,'省级',62),(3,50,2,'要闻',63),(4,52,0,'其他',64)");
         AddSheetRow(50, "NEWSA", "新闻");

@@ -57,6 +57,19 @@ protected:
             "SPIDERSTATUS INT, ENABLEFLAG INT, SHEETID INT, ITEMID INT);"
             "INSERT INTO SYSDBFLOWID VALUES('SYSITEMINFO','ITEMID',500),('SYSSPIDERSITE','SITEID',700);");
     }
+    // Marks the sheets' own fields (not the system's) as gathered fields (SPIDERFLAG), so that a
+    // saved rule keeps its field rules for them.
+    void MarkGatheredFields() {
+        Sql(m_appDb,
+            "DROP VIEW SYSFIELDDICT;"
+            "CREATE VIEW SYSFIELDDICT AS SELECT f.FIELDID, s.SHEETNAME AS TABLENAME, f.FIELDNAME, "
+            "f.FIELDTITLE AS "
+            "FIELDCHNNAME, f.FIELDTYPE, f.FIELDLENGTH AS FIELDLEN, f.REFTYPE, f.TABLEORDER, f.ISCANLIST, "
+            "f.LISTALIGNFMT, f.LISTWIDTH, f.SYSFIELDFLAG, f.FLDINPUTTYPE, f.FLDDEFAULTVALUE, CASE WHEN "
+            "f.FIELDNAME = 'RECID' THEN 1 ELSE 0 END AS PRIMARYFLAG, CASE WHEN f.SYSFIELDFLAG = 0 THEN 1 "
+            "ELSE 0 "
+            "END AS SPIDERFLAG FROM SYSFIELDINFO f JOIN SYSSHEETINFO s ON s.SHEETID = f.SHEETID;");
+    }
 
     // Waits (bounded against hangs) until the action object runs no background task.
     void WaitForTasks() {

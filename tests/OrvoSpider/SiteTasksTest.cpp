@@ -374,6 +374,7 @@ COXObject ExcelRow(const wchar_t* province, const wchar_t* city, const wchar_t* 
 }  // namespace
 
 TEST_F(SiteTasksTest, ExcelRowsBecomeSitesUnderCategoryChannels) {
+    MarkGatheredFields();
     AddSheetRow(60, "NEWSXLS", "新闻", "TBLTEXTSHEET");
     int order = 0;
     for (const char* name :
@@ -412,6 +413,27 @@ TEST_F(SiteTasksTest, ExcelRowsBecomeSitesUnderCategoryChannels) {
     EXPECT_EQ(std::distance(std::sregex_iterator(rule.begin(), rule.end(), filter), std::sregex_iterator()),
               2);
     EXPECT_NE(rule.find("http://127.0.0.1/a/{p}"), std::string::npos) << "the page template as a site page";
+    // The twelve fields, in order, kept by the save: NEWSSOURCE is the site name by method 5 code "6".
+    static const std::regex field("<SPIDERSITEFIELD>([\\s\\S]*?)</SPIDERSITEFIELD>");
+    static const std::regex name("&lt;FIELDNAME&gt;(\\w+)&lt;");
+    std::vector<std::string> names;
+    std::string source;
+    for (auto it = std::sregex_iterator(rule.begin(), rule.end(), field); it != std::sregex_iterator();
+         ++it) {
+        const std::string body = (*it)[1];
+        std::smatch found;
+        if (!std::regex_search(body, found, name))
+            continue;
+        names.push_back(found[1]);
+        if (names.back() == "NEWSSOURCE")
+            source = body;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"NEWSTITLE", "NEWSAUTHOR", "NEWSSOURCE", "NEWSCONTENT",
+                                               "NEWSKEYWORDS", "NEWSABSTRACT", "PUBDATETIME", "TARGETAREA",
+                                               "TARGESUBAREA", "LASTMODIFYDATE", "ITEMNAME", "NEWSTEXT"}));
+    for (const char* setting : {"&lt;EXTRACTFIELDMETHOD&gt;5&lt;", "&lt;EXTRACTPARAM1&gt;6&lt;",
+                                "&lt;EXTRACTPARAM2&gt;江苏南京&lt;", "&lt;DEFAULTVALUE&gt;江苏南京&lt;"})
+        EXPECT_NE(source.find(setting), std::string::npos) << setting;
 
     // A cancel after the first row keeps the site made so far.
     host.cancelAtStep = host.progressSteps + 2;
