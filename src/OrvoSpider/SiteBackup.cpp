@@ -233,10 +233,34 @@ int CSpiderClientExp::RestoreItemParentPath(int resId, int position, const wchar
     return parent;
 }
 
-int CSpiderClientExp::BackupSpiderSites(const wchar_t* job, const wchar_t* params) {
+int CSpiderClientExp::RunSiteTask(const wchar_t* paramsXml, const wchar_t* countKey, const wchar_t* failure,
+                                  const SiteTaskBody& body) {
     int result = 0;
     try {
-        const CString answer = RunActionFrame(params, [&](ISysActInstContext& context) -> CString {
+        const CString answer = RunActionFrame(paramsXml, [&](ISysActInstContext& context) -> CString {
+            const CString after = context.GetParam(L"PAM_AFTERACTINSTIDS", 1);
+            const std::optional<int> count = body(context);
+            if (!count)
+                return CString();
+            COXObject args;
+            args.SetAt(countKey, COXStringHelper::toString(*count));
+            RunActInstIDs(after, &args, &context);
+            result = 1;
+            return CString();
+        });
+        if (!answer.IsEmpty())
+            g_AppLogger.LogError(L"Site task ended with: %s", answer);
+    } catch (...) {
+        g_AppLogger.LogError(L"%s", failure);
+        return 0;
+    }
+    return result;
+}
+
+int CSpiderClientExp::BackupSpiderSites(const wchar_t* job, const wchar_t* params) {
+    return RunSiteTask(
+        params, L"PAM_BACKUPSITECOUNT", L"Backup spider sites to file unknown error.",
+        [&](ISysActInstContext& context) -> std::optional<int> {
             const COXObject bag = ParseBag(job ? job : L"");
             const CString path = bag.GetValue(L"PAM_BACKUPFILEPATH");
             IResObject* sites = ResourceByCode(L"RES_SYSSPIDERSITE", 0);
@@ -246,13 +270,12 @@ int CSpiderClientExp::BackupSpiderSites(const wchar_t* job, const wchar_t* param
                 g_AppLogger.LogError(
                     L"Backup spider sites: no file, no site template with a key field, or no "
                     L"spider facade");
-                return CString();
+                return std::nullopt;
             }
             const int position = context.GetIntParam(L"PAM_SITEATPOSTION", 1);
             const bool withItems = context.GetIntParam(L"PAM_NEEDBACKUPITEM", 1) != 0;
             const int itemResId = context.GetIntParam(L"PAM_ITEMIDRESID", 1);
             const int itemResPos = context.GetIntParam(L"PAM_ITEMIDRESPOS", 1);
-            const CString after = context.GetParam(L"PAM_AFTERACTINSTIDS", 1);
             CString idText;
             if (context.GetIntParam(L"PAM_BACKUPMETHOD", 1) == 0) {
                 idText = context.GetParam(L"PAM_SPIDERSITEIDS", 1);
@@ -260,13 +283,13 @@ int CSpiderClientExp::BackupSpiderSites(const wchar_t* job, const wchar_t* param
                 const CString query = context.GetParam(L"PAM_LOADSITESQL", 1);
                 if (!IsOneSelect(query)) {
                     g_AppLogger.LogError(L"Backup spider sites: PAM_LOADSITESQL is not one SELECT statement");
-                    return CString();
+                    return std::nullopt;
                 }
                 CUIntArray ids;
                 CString error;
                 if (!sql->ReadIntegerFields(query, KeyField(sites), position, &ids, &error)) {
                     g_AppLogger.LogError(L"Backup spider sites: %s", error);
-                    return CString();
+                    return std::nullopt;
                 }
                 CStringArray texts;
                 for (INT_PTR i = 0; i < ids.GetSize(); ++i)
@@ -276,7 +299,7 @@ int CSpiderClientExp::BackupSpiderSites(const wchar_t* job, const wchar_t* param
             CStringArray pieces;
             COXStringHelper::Split(idText, L",", pieces);
             if (idText.IsEmpty() || pieces.GetSize() == 0)
-                return CString();
+                return std::nullopt;
             const int total = static_cast<int>(pieces.GetSize());
             COXMarkup document;
             document.AddElem(L"ROOT");
@@ -325,21 +348,10 @@ int CSpiderClientExp::BackupSpiderSites(const wchar_t* job, const wchar_t* param
             if (!WriteBackupFile(path, document.GetDoc().ToUtf8())) {
                 g_AppLogger.LogError(
                     L"Backup spider sites to file unknown error. The file %s was not written", path);
-                return CString();
+                return std::nullopt;
             }
-            COXObject args;
-            args.SetAt(L"PAM_BACKUPSITECOUNT", COXStringHelper::toString(count));
-            RunActInstIDs(after, &args, &context);
-            result = 1;
-            return CString();
+            return count;
         });
-        if (!answer.IsEmpty())
-            g_AppLogger.LogError(L"Site task ended with: %s", answer);
-    } catch (...) {
-        g_AppLogger.LogError(L"Backup spider sites to file unknown error.");
-        return 0;
-    }
-    return result;
 }
 
 namespace {
@@ -428,16 +440,16 @@ int RestoreSheet(COXMarkup& document, IResObject* sheetDict, IResObject* fieldDi
 }  // namespace
 
 int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* params) {
-    int result = 0;
-    try {
-        const CString answer = RunActionFrame(params, [&](ISysActInstContext& context) -> CString {
+    return RunSiteTask(
+        params, L"PAM_RESTORESITECOUNT", L"Restore spider site from file unknown error.",
+        [&](ISysActInstContext& context) -> std::optional<int> {
             const COXObject bag = ParseBag(job ? job : L"");
             const CString path = bag.GetValue(L"PAM_RESOTREFILEPATH");
             ISpiderObject* facade = GetSpiderObject();
             ISQLClient* sql = GetSQLClient();
             if (path.IsEmpty() || !ResourceByCode(L"RES_SYSSPIDERSITE", 0) || !facade || !sql) {
                 g_AppLogger.LogError(L"Restore spider sites: no file, no site template or no spider facade");
-                return CString();
+                return std::nullopt;
             }
             const int position = context.GetIntParam(L"PAM_SITEATPOSTION", 1);
             const bool withItems = context.GetIntParam(L"PAM_NEEDRESTOREITEM", 1) != 0;
@@ -448,7 +460,6 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
             IResObject* fieldDict = ResourceById(context.GetIntParam(L"PAM_FIELDIDRESID", 1),
                                                  context.GetIntParam(L"PAM_FIELDIDRESPOS", 1));
             IResObject* items = withItems ? ResourceById(itemResId, itemResPos) : nullptr;
-            const CString after = context.GetParam(L"PAM_AFTERACTINSTIDS", 1);
 
             // The whole document is read and parsed before anything is made.
             long long bound = COXStringHelper::ParseINT(
@@ -459,25 +470,25 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
             CString error;
             if (!CZipFile::UnZipOnlyString(path, kBackupEntry, bytes, static_cast<size_t>(bound), error)) {
                 g_AppLogger.LogError(L"Restore spider site from XML error:%s", error);
-                return CString();
+                return std::nullopt;
             }
             COXMarkup document;
             if (!document.SetDoc(CString::FromUtf8(std::string_view(bytes.GetString(), bytes.GetLength()))) ||
                 !document.IsWellFormed()) {
                 g_AppLogger.LogError(L"Restore spider site from XML error:%s", document.GetError());
-                return CString();
+                return std::nullopt;
             }
             bytes.Empty();
             int total = 0;
             document.ResetPos();
             if (!document.FindElem(L"ROOT") || !document.IntoElem())
-                return CString();
+                return std::nullopt;
             document.SavePos(L"root");
             if (document.FindElem(L"SITECOUNT"))
                 total = COXStringHelper::ParseINT(document.GetData());
             if (total <= 0) {
                 g_AppLogger.LogError(L"Restore spider site from XML error:%s holds no sites", path);
-                return CString();
+                return std::nullopt;
             }
             document.RestorePos(L"root");
             document.ResetMainPos();
@@ -513,7 +524,7 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                     ItemRestore made;
                     auto fail = [&]() {
                         made.Rollback();
-                        return CString();
+                        return std::nullopt;
                     };
                     for (const wchar_t* element : {L"SPIDERSHEET", L"SPIDERSUBSHEET"}) {
                         document.RestorePos(L"item");
@@ -582,19 +593,8 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                     document.OutOfElem();
                 }
             }
-            COXObject args;
-            args.SetAt(L"PAM_RESTORESITECOUNT", COXStringHelper::toString(saved));
-            RunActInstIDs(after, &args, &context);
-            result = 1;
-            return CString();
+            return saved;
         });
-        if (!answer.IsEmpty())
-            g_AppLogger.LogError(L"Site task ended with: %s", answer);
-    } catch (...) {
-        g_AppLogger.LogError(L"Restore spider site from file unknown error.");
-        return 0;
-    }
-    return result;
 }
 
 }  // namespace SpiderClient

@@ -117,21 +117,20 @@ CString CSpiderClientExp::CallRestoreSpiderConfigFromDat(const wchar_t* paramsXm
 }
 
 int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* context) {
-    int result = 0;
-    try {
-        const CString answer = RunActionFrame(context, [&](ISysActInstContext& caller) -> CString {
+    return RunSiteTask(
+        context, L"PAM_RESTORESITECOUNT", L"Restore spider site from file unknown error.",
+        [&](ISysActInstContext&) -> std::optional<int> {
             COXObject bag;
             COXStringHelper::ParseProperty(params ? params : L"", &bag, 1);
             const CString path = bag.GetValue(L"PAM_RESOTREFILEPATH");
-            const CString after = caller.GetParam(L"PAM_AFTERACTINSTIDS", 1);
             if (path.IsEmpty())
-                return CString();
+                return std::nullopt;
             IComClientObject* metadata = GetClientObject();
             IResObject* items =
                 metadata ? metadata->GetResObjectByCode(L"RES_SYSITEMINFO", 0, nullptr) : nullptr;
             ISQLClient* sql = GetSQLClient();
             if (!items || !sql)
-                return CString();
+                return std::nullopt;
             CStringA bytes;
             CArray<SITELISTENTRY> entries;
             int total = 0;
@@ -169,19 +168,19 @@ int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* 
                     CString error;
                     if (sql->CheckIsHasRecord(items->GetSYSRESID(), 0, 1, &itemRow, 1, &itemId, &error)) {
                         if (itemId <= 0)
-                            return CString();
+                            return std::nullopt;
                     } else if (!sql->AddNewResTableRecord(items->GetSYSRESID(), &itemId, &itemRow, 1, 0,
                                                           &error, nullptr)) {
                         g_AppLogger.LogError(L"Resotre spider site to check is has spider item error:%s",
                                              error);
-                        return CString();
+                        return std::nullopt;
                     }
                     IOXWinApp* app = GetAppInterface();
                     CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
                     auto* created = dynamic_cast<IOXSpiderSite*>(object);
                     if (!created) {
                         delete object;
-                        return CString();
+                        return std::nullopt;
                     }
                     std::unique_ptr<IOXSpiderSite, ReleaseSite> rule(created);
                     NewsSiteOptions options;
@@ -194,25 +193,14 @@ int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* 
                     ApplyNewsSiteTemplate(rule.get(), options);
                     if (!AddNewsTemplateFields(rule.get(), site.GetValue(L"fldDefaultAuthor"),
                                                site.GetValue(L"fldDefaultSource")))
-                        return CString();
+                        return std::nullopt;
                     ISpiderObject* facade = GetSpiderObject();
                     if (facade && facade->SaveSpiderSiteInfo(rule.get(), 1, &error))
                         ++restored;
                 }
             }
-            COXObject args;
-            args.SetAt(L"PAM_RESTORESITECOUNT", COXStringHelper::toString(restored));
-            RunActInstIDs(after, &args, &caller);
-            result = 1;
-            return CString();
+            return restored;
         });
-        if (!answer.IsEmpty())
-            g_AppLogger.LogError(L"Site task ended with: %s", answer);
-    } catch (...) {
-        g_AppLogger.LogError(L"Restore spider site from file unknown error.");
-        return 0;
-    }
-    return result;
 }
 
 }  // namespace SpiderClient

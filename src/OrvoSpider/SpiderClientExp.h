@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -217,6 +218,12 @@ protected:
     // otherwise the body's answer, or the error document (code 0) with the text of an exception
     // it raised. The context is released on every path.
     CString RunActionFrame(const wchar_t* paramsXml, const ActionBody& body);
+    // A site backup or restore task in the action frame: the body answers how many sites it did,
+    // or nothing to stop; the count goes under countKey to the "PAM_AFTERACTINSTIDS" lists. 1
+    // when they ran; 0 otherwise (an error answer logged, a raised error logged as failure).
+    using SiteTaskBody = std::function<std::optional<int>(ISysActInstContext& context)>;
+    int RunSiteTask(const wchar_t* paramsXml, const wchar_t* countKey, const wchar_t* failure,
+                    const SiteTaskBody& body);
 
 private:
     using Handler = CString (CSpiderClientExp::*)(const wchar_t* paramsXml);

@@ -21,29 +21,6 @@ namespace GridListCtrl {
 
 namespace {
 
-// The per-call context of an action, released on every path.
-struct ActionParams {
-    explicit ActionParams(const wchar_t* xml) : context(CreateActInstContext()) {
-        ok = context && context->InitFromXML(xml ? xml : L"");
-    }
-    int Int(const wchar_t* name, int inputFirst = 1) { return context->GetIntParam(name, inputFirst); }
-    CString Text(const wchar_t* name, int inputFirst = 1) { return context->GetParam(name, inputFirst); }
-    ReleaseObjectPtr<ISysActInstContext> context;
-    bool ok = false;
-};
-
-// Parses "<ROOT>" + elements + "</ROOT>" into bag.
-void ParseElements(const CString& elements, COXObject& bag) {
-    if (!elements.IsEmpty())
-        COXStringHelper::ParseProperty(L"<ROOT>" + elements + L"</ROOT>", &bag, 1);
-}
-
-CString Decimal(int value) {
-    CString text;
-    text.Format(L"%d", value);
-    return text;
-}
-
 CString ListText(const wchar_t* id, const wchar_t* defaultText) {
     ILanguagePackage* language = GetLanguagePackage();
     return language ? language->GetLanguageString(id, defaultText, L"APPGUIDBLIST") : CString(defaultText);
@@ -233,7 +210,7 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
         if (!row)
             continue;
         if (!parentKey.IsEmpty())
-            row->SetAt(parentKey, Decimal(parentInstId));
+            row->SetAt(parentKey, COXStringHelper::toString(parentInstId));
         int resId = 0, resPos = 0, exePos = 0;
         if (!RowResource(row, resId, resPos, exePos, true))
             continue;
@@ -251,9 +228,9 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
                     : (sql ? sql->AddNewResTableRecord(resId, &newId, row, exePos, resPos, &error, nullptr)
                            : 0);
             if (ok && newId > 0) {
-                row->SetAt(L"PAM_RESINSTID", Decimal(newId));
+                row->SetAt(L"PAM_RESINSTID", COXStringHelper::toString(newId));
                 if (!keyField.IsEmpty())
-                    row->SetAt(keyField, Decimal(newId));
+                    row->SetAt(keyField, COXStringHelper::toString(newId));
                 m_modifiedRows.erase(row);
                 continue;
             }
@@ -332,8 +309,8 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
         }
         if (!onDelete.IsEmpty()) {
             COXObject values(*row);
-            values.SetAt(L"PAM_RESID", Decimal(resId));
-            values.SetAt(L"PAM_RESINSTID", Decimal(recordId));
+            values.SetAt(L"PAM_RESID", COXStringHelper::toString(resId));
+            values.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(recordId));
             values.SetAt(L"PAM_RESINSTPROPS", row->ToXML());
             HandleGridListActInsIDs(onDelete, &values);
         }
@@ -566,7 +543,7 @@ CString COXListHandler::CallSetDBGridListFieldData(const wchar_t* xml) {
             CString key, value;
             fields.GetNextAssoc(pos, key, value);
             if (method == 1) {
-                value = Decimal(COXStringHelper::CalcExpressValue(value, row));
+                value = COXStringHelper::toString(COXStringHelper::CalcExpressValue(value, row));
             } else if (method == 2) {
                 // Row values are bound, never pasted into the query.
                 CStringArray bound;

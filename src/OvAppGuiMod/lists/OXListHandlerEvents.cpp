@@ -28,16 +28,10 @@ namespace GridListCtrl {
 
 namespace {
 
-CString Decimal(int value) {
-    CString text;
-    text.Format(L"%d", value);
-    return text;
-}
-
 void Join(CString& list, int value) {
     if (!list.IsEmpty())
         list += L",";
-    list += Decimal(value);
+    list += COXStringHelper::toString(value);
 }
 
 CString ListValueXml(COXListHandler& handler, int kind) {
@@ -205,12 +199,12 @@ void COXListHandler::MarkerValues(COXObject* args, COXObject* listValues, bool c
     COXObject* row = m_view ? m_view->GetSelectedRowData() : nullptr;
     if (row)
         out.Append(*row);
-    out.SetAt(L"PAM_DBGRIDID", Decimal(m_grid ? m_grid->GetDBGridID() : 0));
-    out.SetAt(L"PAM_GRIDPAGEREAD", Decimal(m_pageRead));
-    out.SetAt(L"PAM_GRIDPAGENO", Decimal(m_pageNo));
-    out.SetAt(L"PAM_GRIDPAGECOUNT", Decimal(m_pageCount));
-    out.SetAt(L"PAM_GRIDRECORDCOUNT", Decimal(m_recordCount));
-    out.SetAt(L"PAM_GRIDSELITEMINDEX", Decimal(GetSelectedItemIndex()));
+    out.SetAt(L"PAM_DBGRIDID", COXStringHelper::toString(m_grid ? m_grid->GetDBGridID() : 0));
+    out.SetAt(L"PAM_GRIDPAGEREAD", COXStringHelper::toString(m_pageRead));
+    out.SetAt(L"PAM_GRIDPAGENO", COXStringHelper::toString(m_pageNo));
+    out.SetAt(L"PAM_GRIDPAGECOUNT", COXStringHelper::toString(m_pageCount));
+    out.SetAt(L"PAM_GRIDRECORDCOUNT", COXStringHelper::toString(m_recordCount));
+    out.SetAt(L"PAM_GRIDSELITEMINDEX", COXStringHelper::toString(GetSelectedItemIndex()));
     CString upper = text;
     upper.MakeUpper();
     if (upper.Find(L"@PAM_GRIDLISTALLITEMS@") >= 0)
@@ -221,7 +215,8 @@ void COXListHandler::MarkerValues(COXObject* args, COXObject* listValues, bool c
         out.SetAt(L"PAM_GRIDLISTCHGITEMS", ListValueXml(*this, 2));
     if (row)
         out.SetAt(L"PAM_RESINSTID", row->GetValue(L"PAM_RESINSTID"));
-    out.SetAt(L"PAM_RESID", row ? row->GetValue(L"PAM_RESID") : Decimal(m_grid ? m_grid->GetSysResID() : 0));
+    out.SetAt(L"PAM_RESID", row ? row->GetValue(L"PAM_RESID")
+                                : COXStringHelper::toString(m_grid ? m_grid->GetSysResID() : 0));
     if (contextRules) {
         if (args)
             out.Append(*args);
@@ -257,7 +252,7 @@ CString COXListHandler::BuildCurrentContext(COXObject* args, ISysActInst* inst, 
         context->SetArg(L"PAM_RESID", row->GetValue(L"PAM_RESID"));
         context->SetArg(L"PAM_RESINSTID", row->GetValue(L"PAM_RESINSTID"));
         context->SetArg(L"PAM_RESINSTPROPS", row->ToXML());
-        context->SetArg(L"PAM_CARDRUNTIMEPROP", Decimal(GetRowRegistryId(row)));
+        context->SetArg(L"PAM_CARDRUNTIMEPROP", COXStringHelper::toString(GetRowRegistryId(row)));
     }
     COXObject listValues;
     GetListCtrlValue(&listValues, -1);
@@ -455,21 +450,12 @@ int COXListHandler::HandlerSysActContextMsg(UINT, ACTMSGCONTEXT* record) {
 }
 
 LRESULT COXListHandler::HandleActContextMessage(ACTMSGCONTEXT* message, HWND window) {
-    if (!message || message->nDelivery != 0 || message->strContext.IsEmpty())
-        return 0;
     try {
-        ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
-        if (!context || !context->InitFromXML(message->strContext))
+        ReleaseObjectPtr<ISysActInstContext> context(ClaimActMessage(message, window));
+        if (!context)
             return 0;
         ISysActInst* actInst = context->GetActInst();
-        ISysAct* act = actInst ? actInst->GetSysAct() : nullptr;
-        if (!act || actInst->GetActInsID() < 1)
-            return 0;
-        CString windowName;
-        windowName.Format(L"DBGridList-%d", actInst->GetActInsID());
-        if (IsContextMsgReceiverFlag(message, window, windowName))
-            return 0;
-        SetContextMsgReceiverFlag(message, window, windowName, TRUE);
+        ISysAct* act = actInst->GetSysAct();
         if (HasAction(act->GetFunName())) {
             if (IsActInstPermitted(actInst))
                 message->strAnswer = ActInvoke(act->GetFunName(), message->strContext);

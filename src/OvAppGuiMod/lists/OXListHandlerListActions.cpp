@@ -29,27 +29,6 @@ namespace GridListCtrl {
 
 namespace {
 
-struct ActionParams {
-    explicit ActionParams(const wchar_t* xml) : context(CreateActInstContext()) {
-        ok = context && context->InitFromXML(xml ? xml : L"");
-    }
-    int Int(const wchar_t* name, int inputFirst = 1) { return context->GetIntParam(name, inputFirst); }
-    CString Text(const wchar_t* name, int inputFirst = 1) { return context->GetParam(name, inputFirst); }
-    ReleaseObjectPtr<ISysActInstContext> context;
-    bool ok = false;
-};
-
-void ParseElements(const CString& elements, COXObject& bag) {
-    if (!elements.IsEmpty())
-        COXStringHelper::ParseProperty(L"<ROOT>" + elements + L"</ROOT>", &bag, 1);
-}
-
-CString Decimal(int value) {
-    CString text;
-    text.Format(L"%d", value);
-    return text;
-}
-
 std::mutex g_hooksLock;
 COXListHandler::SearchDialogRunner g_searchRunner;
 COXListHandler::CellTextViewer g_cellTextViewer;
@@ -82,7 +61,7 @@ CString COXListHandler::CallReloadDBGridList(const wchar_t* xml) {
     ISysDBGrid* grid = nullptr;
     if (p.Int(L"PAM_LOADGRIDMTHD")) {
         COXObject values;
-        values.SetAt(L"PAM_REFDBGIRDID", Decimal(p.Int(L"PAM_REFDBGIRDID")));
+        values.SetAt(L"PAM_REFDBGIRDID", COXStringHelper::toString(p.Int(L"PAM_REFDBGIRDID")));
         ParseElements(p.Text(L"PAM_LOADGRIDACTPARAM"), values);
         grid = GetDBGridFromActInst(p.Int(L"PAM_LOADGRIDACTINSID"), &values);
     } else {
@@ -224,28 +203,11 @@ CString COXListHandler::CallHandleMultiActInsIDs(const wchar_t* xml) {
     ActionParams p(xml);
     if (!p.ok)
         return CString();
-    CString ids = p.Text(L"PAM_ACTINSTIDS");
     COXObject values;
     ParseElements(p.Text(L"PAM_ACTINSPARAMS"), values);
-    CString expression = p.Text(L"PAM_HANDLECASEEXPR");
-    if (!expression.IsEmpty()) {
-        COXObject* row = m_view ? m_view->GetSelectedRowData() : nullptr;
-        COXObject none;
-        switch (COXStringHelper::CalcExpressValue(expression, row ? row : &none)) {
-            case 1:
-                ids = p.Text(L"PAM_ACTINSTIDSB");
-                break;
-            case 2:
-                ids = p.Text(L"PAM_ACTINSTIDSC");
-                break;
-            case 3:
-                ids = p.Text(L"PAM_ACTINSTIDSD");
-                break;
-            default:
-                break;
-        }
-    }
-    HandleGridListActInsIDs(ids, &values);
+    COXObject* row = m_view ? m_view->GetSelectedRowData() : nullptr;
+    COXObject none;
+    HandleGridListActInsIDs(PickCaseActList(*p.context, row ? row : &none), &values);
     return CString();
 }
 
@@ -311,8 +273,8 @@ CString COXListHandler::CallSetDBGridListRowsBold(const wchar_t* xml) {
         if (resIds.GetSize() == 0)
             return CString();
     } else {
-        CString resId =
-            Decimal(p.Int(p.Int(L"PAM_GETRESMETHOD") ? L"PAM_SETBOLDDYNRESID" : L"PAM_SETBOLDRESID"));
+        CString resId = COXStringHelper::toString(
+            p.Int(p.Int(L"PAM_GETRESMETHOD") ? L"PAM_SETBOLDDYNRESID" : L"PAM_SETBOLDRESID"));
         for (INT_PTR i = 0; i < instIds.GetSize(); ++i)
             resIds.Add(resId);
     }
@@ -393,10 +355,10 @@ CString COXListHandler::CallSetDBGridListRowsColor(const wchar_t* xml) {
         if (field.IsEmpty())
             continue;
         if (COXObject* row = m_view ? m_view->GetGridListRowData(resId, instId) : nullptr)
-            row->SetAt(field, Decimal(colour));
+            row->SetAt(field, COXStringHelper::toString(colour));
         if (sql) {
             COXObject values;
-            values.SetAt(field, Decimal(colour));
+            values.SetAt(field, COXStringHelper::toString(colour));
             CString error;
             sql->UpdateResTableRecord(resId, instId, &values, 1, resPos, &error, nullptr);
         }
@@ -487,8 +449,8 @@ CString COXListHandler::CallCreateGridFromSQLQuery(const wchar_t* xml) {
             return CString();
         }
         grid->SetProp(L"GridSQL", query);
-        grid->SetProp(L"SysResID", Decimal(gridResId));
-        grid->SetProp(L"ResAtPos", Decimal(resPos));
+        grid->SetProp(L"SysResID", COXStringHelper::toString(gridResId));
+        grid->SetProp(L"ResAtPos", COXStringHelper::toString(resPos));
         for (int column = 0; column < rows.GetFieldsCount(); ++column) {
             CString name = rows.GetFieldName(column);
             CObject* made = app->CreateRuntimeObj(1014);
@@ -498,11 +460,11 @@ CString COXListHandler::CallCreateGridFromSQLQuery(const wchar_t* xml) {
                 continue;
             }
             COXObject values;
-            values.SetAt(L"FieldID", Decimal(-100 - column));
+            values.SetAt(L"FieldID", COXStringHelper::toString(-100 - column));
             values.SetAt(L"FieldName", name);
             values.SetAt(L"DispFieldName", name);
             values.SetAt(L"FieldTitle", name);
-            values.SetAt(L"DispOrder", Decimal(column));
+            values.SetAt(L"DispOrder", COXStringHelper::toString(column));
             CString code;
             code.Format(L"ID_TABLE_%d_%s", refGridId, name.GetString());
             code.MakeUpper();

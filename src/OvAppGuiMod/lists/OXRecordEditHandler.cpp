@@ -25,27 +25,6 @@ namespace RecordEditList {
 
 namespace {
 
-CString Decimal(int value) {
-    CString text;
-    text.Format(L"%d", value);
-    return text;
-}
-
-void ParseElements(const CString& elements, COXObject& bag) {
-    if (!elements.IsEmpty())
-        COXStringHelper::ParseProperty(L"<ROOT>" + elements + L"</ROOT>", &bag, 1);
-}
-
-struct ActionParams {
-    explicit ActionParams(const wchar_t* xml) : context(CreateActInstContext()) {
-        ok = context && context->InitFromXML(xml ? xml : L"");
-    }
-    int Int(const wchar_t* name) { return context->GetIntParam(name, 1); }
-    CString Text(const wchar_t* name) { return context->GetParam(name, 1); }
-    ReleaseObjectPtr<ISysActInstContext> context;
-    bool ok = false;
-};
-
 // Replaces every "@name@" of text whose name lookup finds a value; others stay.
 template <class Lookup>
 void ExpandMarkers(CString& text, Lookup lookup) {
@@ -165,7 +144,7 @@ void COXRecordEditHandler::LoadCard(int method, ISysActInstContext& context) {
 int COXRecordEditHandler::LoadEditListFields() {
     // Defaults fill only a new record and fields the record lacks: a loaded record keeps its values.
     if (m_instId > 0)
-        m_record.SetAt(L"PAM_RESINSTID", Decimal(m_instId));
+        m_record.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(m_instId));
     if (m_card) {
         CArray<ISysCardField*>& fields = m_card->GetFields();
         for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
@@ -274,21 +253,12 @@ int COXRecordEditHandler::FillExecuteContext(DEALERMSGCONTEXT* request) {
 }
 
 LRESULT COXRecordEditHandler::HandleActContextMessage(ACTMSGCONTEXT* message, HWND window) {
-    if (!message || message->nDelivery != 0 || message->strContext.IsEmpty())
-        return 0;
     try {
-        ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
-        if (!context || !context->InitFromXML(message->strContext))
+        ReleaseObjectPtr<ISysActInstContext> context(ClaimActMessage(message, window));
+        if (!context)
             return 0;
         ISysActInst* inst = context->GetActInst();
-        ISysAct* act = inst ? inst->GetSysAct() : nullptr;
-        if (!act || inst->GetActInsID() < 1)
-            return 0;
-        CString windowName;
-        windowName.Format(L"RECORDEDITLIST-%d", inst->GetActInsID());
-        if (IsContextMsgReceiverFlag(message, window, windowName))
-            return 0;
-        SetContextMsgReceiverFlag(message, window, windowName, TRUE);
+        ISysAct* act = inst->GetSysAct();
         CString answer;
         if (HasAction(act->GetFunName())) {
             if (IsActInstPermitted(inst))
@@ -326,9 +296,9 @@ CString COXRecordEditHandler::MarkerValue(const CString& name, COXObject* values
     CString upper = name;
     upper.MakeUpper();
     if (upper == L"PAM_RESID" || upper == L"PAM_EDITRESID")
-        return Decimal(m_resId);
+        return COXStringHelper::toString(m_resId);
     if (upper == L"PAM_RESINSTID" || upper == L"PAM_EDITINSID")
-        return Decimal(m_instId);
+        return COXStringHelper::toString(m_instId);
     if (upper == L"PAM_EDITRECORD")
         return m_record.ToXML();
     if (m_record.Lookup(name, value) || m_presets.Lookup(name, value))
@@ -367,12 +337,12 @@ CString COXRecordEditHandler::BuildCurrentContext(COXObject* values, ISysActInst
             context->SetArg(key, value);
         }
     }
-    m_record.SetAt(L"PAM_RESID", Decimal(m_resId));
-    m_record.SetAt(L"PAM_RESINSTID", Decimal(m_instId));
-    context->SetArg(L"PAM_RESID", Decimal(m_resId));
-    context->SetArg(L"PAM_RESINSTID", Decimal(m_instId));
+    m_record.SetAt(L"PAM_RESID", COXStringHelper::toString(m_resId));
+    m_record.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(m_instId));
+    context->SetArg(L"PAM_RESID", COXStringHelper::toString(m_resId));
+    context->SetArg(L"PAM_RESINSTID", COXStringHelper::toString(m_instId));
     context->SetArg(L"PAM_RESINSTPROPS", m_record.ToXML());
-    context->SetArg(L"PAM_CARDRUNTIMEPROP", Decimal(m_registryId));
+    context->SetArg(L"PAM_CARDRUNTIMEPROP", COXStringHelper::toString(m_registryId));
     if (values) {
         POSITION pos = values->GetStartPosition();
         while (pos) {
@@ -395,9 +365,9 @@ int COXRecordEditHandler::CalculateParamValue(CString& text) {
         CString value;
         found = true;
         if (upper == L"PAM_RESID" || upper == L"PAM_EDITRESID")
-            return Decimal(m_resId);
+            return COXStringHelper::toString(m_resId);
         if (upper == L"PAM_RESINSTID" || upper == L"PAM_EDITINSID")
-            return Decimal(m_instId);
+            return COXStringHelper::toString(m_instId);
         if (m_record.Lookup(name, value) || m_presets.Lookup(name, value))
             return value;
         if (m_context) {
@@ -502,7 +472,7 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
                 list += (i ? L"," : L"") + columns[i];
             CString query = L"SELECT " + list + L" FROM " + res->GetTableName() + L" WHERE " + key + L" = ?";
             CStringArray bound;
-            bound.Add(Decimal(m_instId));
+            bound.Add(COXStringHelper::toString(m_instId));
             if (!COXStringHelper::IsSQLName(res->GetTableName()) ||
                 !sql->ReadQueryRecord(query, bound, &values, m_exePos, &error)) {
                 if (!error.IsEmpty())
@@ -589,7 +559,7 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
     }
     if (!ok)
         return COXXMLReturnError(0, error).GetDoc();
-    m_record.SetAt(L"PAM_RESINSTID", Decimal(m_instId));
+    m_record.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(m_instId));
     return CString();
 }
 
@@ -597,26 +567,9 @@ CString COXRecordEditHandler::CallHandleMultiActInsIDs(const wchar_t* xml) {
     ActionParams p(xml);
     if (!p.ok)
         return CString();
-    CString ids = p.Text(L"PAM_ACTINSTIDS");
     COXObject params;
     ParseElements(p.Text(L"PAM_ACTINSPARAMS"), params);
-    CString expression = p.Text(L"PAM_HANDLECASEEXPR");
-    if (!expression.IsEmpty()) {
-        switch (COXStringHelper::CalcExpressValue(expression, &m_record)) {
-            case 1:
-                ids = p.Text(L"PAM_ACTINSTIDSB");
-                break;
-            case 2:
-                ids = p.Text(L"PAM_ACTINSTIDSC");
-                break;
-            case 3:
-                ids = p.Text(L"PAM_ACTINSTIDSD");
-                break;
-            default:
-                break;
-        }
-    }
-    HandleEditListActInsIDs(ids, &params);
+    HandleEditListActInsIDs(PickCaseActList(*p.context, &m_record), &params);
     return CString();
 }
 

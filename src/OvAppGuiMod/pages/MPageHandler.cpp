@@ -122,20 +122,9 @@ void CMPageHandler::AddTabActions(IMPageTabs* tabs) {
 }
 
 CString CMPageHandler::HandleMultiActInsIDs(ISysActInstContext& context) {
-    CString ids = context.GetParam(L"PAM_ACTINSTIDS", 1);
     COXObject values;
-    CString valueXml = context.GetParam(L"PAM_ACTINSPARAMS", 1);
-    if (!valueXml.IsEmpty())
-        COXStringHelper::ParseProperty(L"<ROOT>" + valueXml + L"</ROOT>", &values, 1);
-    CString caseExpr = context.GetParam(L"PAM_HANDLECASEEXPR", 1);
-    if (!caseExpr.IsEmpty()) {
-        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC",
-                                                    L"PAM_ACTINSTIDSD"};
-        int choice = COXStringHelper::CalcExpressValue(caseExpr, &values);
-        if (choice >= 1 && choice <= 3)
-            ids = context.GetParam(kCaseLists[choice - 1], 1);
-    }
-    HandleActInstIDs(ids, &values);
+    ParseElements(context.GetParam(L"PAM_ACTINSPARAMS", 1), values);
+    HandleActInstIDs(PickCaseActList(context, &values), &values);
     return CString();
 }
 

@@ -76,6 +76,27 @@ ISysActInstContext* CreateActInstContext() {
     return context;
 }
 
+ActionParams::ActionParams(const wchar_t* xml) : context(CreateActInstContext()) {
+    ok = context && context->InitFromXML(xml ? xml : L"");
+}
+
+void ParseElements(const CString& elements, COXObject& bag) {
+    if (!elements.IsEmpty())
+        COXStringHelper::ParseProperty(L"<ROOT>" + elements + L"</ROOT>", &bag, 1);
+}
+
+CString PickCaseActList(ISysActInstContext& context, COXObject* values) {
+    CString expression = context.GetParam(L"PAM_HANDLECASEEXPR", 1);
+    if (!expression.IsEmpty()) {
+        static const wchar_t* const kCaseLists[] = {L"PAM_ACTINSTIDSB", L"PAM_ACTINSTIDSC",
+                                                    L"PAM_ACTINSTIDSD"};
+        int choice = COXStringHelper::CalcExpressValue(expression, values);
+        if (choice >= 1 && choice <= 3)
+            return context.GetParam(kCaseLists[choice - 1], 1);
+    }
+    return context.GetParam(L"PAM_ACTINSTIDS", 1);
+}
+
 COXHandlerBase::COXHandlerBase(int tableSize) : m_actions(static_cast<size_t>(tableSize)) {
     std::lock_guard<std::mutex> guard(g_liveLock);
     m_cookie = ++g_nextCookie;
@@ -329,22 +350,30 @@ BOOL COXHandlerBase::OnCmdMsgEnable(int commandId, BOOL& enabled) {
     return TRUE;
 }
 
-LRESULT COXHandlerBase::HandleActContextMessage(ACTMSGCONTEXT* message, HWND window) {
+ISysActInstContext* COXHandlerBase::ClaimActMessage(ACTMSGCONTEXT* message, HWND window) {
     if (!message || message->nDelivery != 0 || message->strContext.IsEmpty())
-        return 0;
+        return nullptr;
+    ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
+    if (!context || !context->InitFromXML(message->strContext))
+        return nullptr;
+    ISysActInst* actInst = context->GetActInst();
+    if (!actInst || !actInst->GetSysAct() || actInst->GetActInsID() < 1)
+        return nullptr;
+    CString windowName;
+    windowName.Format(GetWindowNameFormat(), actInst->GetActInsID());
+    if (IsContextMsgReceiverFlag(message, window, windowName))
+        return nullptr;
+    SetContextMsgReceiverFlag(message, window, windowName, TRUE);
+    return context.release();
+}
+
+LRESULT COXHandlerBase::HandleActContextMessage(ACTMSGCONTEXT* message, HWND window) {
     try {
-        ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
-        if (!context || !context->InitFromXML(message->strContext))
+        ReleaseObjectPtr<ISysActInstContext> context(ClaimActMessage(message, window));
+        if (!context)
             return 0;
         ISysActInst* actInst = context->GetActInst();
-        ISysAct* act = actInst ? actInst->GetSysAct() : nullptr;
-        if (!act || actInst->GetActInsID() < 1)
-            return 0;
-        CString windowName;
-        windowName.Format(GetWindowNameFormat(), actInst->GetActInsID());
-        if (IsContextMsgReceiverFlag(message, window, windowName))
-            return 0;
-        SetContextMsgReceiverFlag(message, window, windowName, TRUE);
+        ISysAct* act = actInst->GetSysAct();
         if (HasAction(act->GetFunName()) && IsActInstPermitted(actInst))
             message->strAnswer = ActInvoke(act->GetFunName(), message->strContext);
         return 1;

@@ -43,7 +43,14 @@ public:
     ReleaseObjectPtr(const ReleaseObjectPtr&) = delete;
     ReleaseObjectPtr& operator=(const ReleaseObjectPtr&) = delete;
     T* get() const { return m_object; }
+    // Gives the object up to the caller.
+    T* release() {
+        T* object = m_object;
+        m_object = nullptr;
+        return object;
+    }
     T* operator->() const { return m_object; }
+    T& operator*() const { return *m_object; }
     explicit operator bool() const { return m_object != nullptr; }
 
 private:
@@ -57,6 +64,23 @@ BOOL IsActInstPermitted(ISysActInst* actInst);
 
 // A new act context (class 1020) of the application; null without one.
 ISysActInstContext* CreateActInstContext();
+
+// The per-call context of an action, made from its parameter document and released on every
+// path; ok is false when it does not load.
+struct ActionParams {
+    explicit ActionParams(const wchar_t* xml);
+    int Int(const wchar_t* name, int inputFirst = 1) { return context->GetIntParam(name, inputFirst); }
+    CString Text(const wchar_t* name, int inputFirst = 1) { return context->GetParam(name, inputFirst); }
+    ReleaseObjectPtr<ISysActInstContext> context;
+    bool ok = false;
+};
+
+// Parses "<ROOT>" + elements + "</ROOT>" into bag; nothing for empty elements.
+void ParseElements(const CString& elements, COXObject& bag);
+
+// The act list of a chain: "PAM_ACTINSTIDSB", "PAM_ACTINSTIDSC" or "PAM_ACTINSTIDSD" when the
+// context's "PAM_HANDLECASEEXPR" over the values comes to 1, 2 or 3, else "PAM_ACTINSTIDS".
+CString PickCaseActList(ISysActInstContext& context, COXObject* values);
 
 class COXHandlerBase : public CObject, public IOXEventHandler {
 public:
@@ -126,6 +150,10 @@ protected:
     virtual void ShowErrorText(const CString& text);
 
     void SetAction(int index, const wchar_t* name, Action action);
+    // The context of an act message new to this window: its act instance (id 1 or more, with an
+    // act) names the window by GetWindowNameFormat, whose receiver flag is then set. Null for
+    // another delivery, an unreadable context or a window that has seen the message.
+    ISysActInstContext* ClaimActMessage(ACTMSGCONTEXT* message, HWND window);
     // The answer's verdict: 1 go on, 0 stop silently, -1 error (text set).
     static int JudgeAnswer(const CString& answer, CString& errorText);
 

@@ -13,6 +13,7 @@
 #include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
 #include "OvAppGuiMod/pages/HtmlPageCharset.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
+#include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
 
@@ -63,16 +64,8 @@ LRESULT COXHtmlReadView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             }
             return 0;
         }
-        if (message == WM_ACTCONTEXTMSG) {
-            if (m_handler)
-                m_handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(lParam), GetSafeHwnd());
+        if (ViewContainer::RouteToHandler(m_handler.get(), GetSafeHwnd(), message, lParam))
             return 0;
-        }
-        if (message == WM_DEALERQUERY) {
-            if (m_handler)
-                m_handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd());
-            return 0;
-        }
         if (message == kCommandMessage && m_handler &&
             m_handler->HandleCommandEvent(static_cast<int>(wParam & 0xFFFF)))
             return 1;
@@ -181,11 +174,7 @@ COXHtmlReadViewContainer* COXHtmlReadViewContainer::Create(wxWindow* parent, int
     if (!context || !context->InitFromXML(contextXml))
         return nullptr;
     auto* container = new COXHtmlReadViewContainer(parent, id);
-    if (context->GetIntParam(L"PAM_MINITOOLBARID", 1) > 0) {
-        container->m_miniTool = new AutoCardDialog::COXBCGPMiniTool(container);
-        container->GetSizer()->Add(container->m_miniTool, 0, wxEXPAND);
-        container->m_miniTool->CreateMiniToolBar(contextXml);
-    }
+    container->m_miniTool = ViewContainer::AddMiniTool(container, *context, contextXml);
     container->m_view = new COXHtmlReadView(container, GetGlobalResourceID());
     container->GetSizer()->Add(container->m_view, 1, wxEXPAND);
     SendMessage(container->m_view->GetSafeHwnd(), kCreateHandlerMessage, 0,
@@ -197,21 +186,13 @@ COXHtmlReadViewContainer* COXHtmlReadViewContainer::Create(wxWindow* parent, int
 }
 
 int COXHtmlReadViewContainer::SetReadRecordCaption(const CString& text) {
-    if (m_miniTool) {
-        AutoCardDialog::COXMiniToolLook look = m_miniTool->Model().GetLook();
-        look.caption = text;
-        m_miniTool->ApplyLook(look);
-    }
+    ViewContainer::SetMiniToolCaption(m_miniTool, text);
     return 1;
 }
 
 LRESULT COXHtmlReadViewContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    bool relayed =
-        (message >= kFirstPrivateMessage && message <= kLastPrivateMessage) || message == kCommandMessage;
-    if (relayed && m_view) {
-        SendMessage(m_view->GetSafeHwnd(), message, wParam, lParam);
+    if (ViewContainer::RelayToView(m_view, message, wParam, lParam))
         return 1;
-    }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

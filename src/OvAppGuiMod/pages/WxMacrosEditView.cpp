@@ -16,6 +16,7 @@
 #include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
 #include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/ScriptSyntaxSettings.h"
+#include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 
 namespace MacroEditCtrl {
@@ -266,16 +267,8 @@ LRESULT CMacrosEditView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             }
             return 0;
         }
-        if (message == WM_ACTCONTEXTMSG) {
-            if (m_handler)
-                m_handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(lParam), GetSafeHwnd());
+        if (ViewContainer::RouteToHandler(m_handler.get(), GetSafeHwnd(), message, lParam))
             return 0;
-        }
-        if (message == WM_DEALERQUERY) {
-            if (m_handler)
-                m_handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd());
-            return 0;
-        }
         if (message == kCommandMessage) {
             switch (wParam & 0xFFFF) {
                 case 1874:
@@ -348,21 +341,12 @@ COXMacroEditContainer* COXMacroEditContainer::Create(wxWindow* parent, int id, c
     if (!context || !context->InitFromXML(contextXml))
         return nullptr;
     auto* container = new COXMacroEditContainer(parent, id);
-    if (context->GetIntParam(L"PAM_MINITOOLBARID", 1) > 0) {
-        container->m_miniTool = new AutoCardDialog::COXBCGPMiniTool(container);
-        container->GetSizer()->Add(container->m_miniTool, 0, wxEXPAND);
-        container->m_miniTool->CreateMiniToolBar(contextXml);
-    }
+    container->m_miniTool = ViewContainer::AddMiniTool(container, *context, contextXml);
     container->m_view = new CMacrosEditView(container, GetGlobalResourceID());
     container->GetSizer()->Add(container->m_view, 1, wxEXPAND);
     AutoCardDialog::COXBCGPMiniTool* tool = container->m_miniTool;
-    container->m_view->SetCaptionSink([tool](const CString& name) {
-        if (tool) {
-            AutoCardDialog::COXMiniToolLook look = tool->Model().GetLook();
-            look.caption = name;
-            tool->ApplyLook(look);
-        }
-    });
+    container->m_view->SetCaptionSink(
+        [tool](const CString& name) { ViewContainer::SetMiniToolCaption(tool, name); });
     SendMessage(container->m_view->GetSafeHwnd(), kCreateHandlerMessage, 0,
                 reinterpret_cast<LPARAM>(contextXml.GetString()));
     if (tool && container->m_view->GetHandler())
@@ -372,12 +356,8 @@ COXMacroEditContainer* COXMacroEditContainer::Create(wxWindow* parent, int id, c
 }
 
 LRESULT COXMacroEditContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    bool relayed =
-        (message >= kFirstPrivateMessage && message <= kLastPrivateMessage) || message == kCommandMessage;
-    if (relayed && m_view) {
-        SendMessage(m_view->GetSafeHwnd(), message, wParam, lParam);
+    if (ViewContainer::RelayToView(m_view, message, wParam, lParam))
         return 1;
-    }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -1,0 +1,51 @@
+#include "OvAppGuiMod/pages/WxViewContainer.h"
+
+#include <wx/sizer.h>
+
+#include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
+#include "OvAppGuiMod/pages/OXHandlerBase.h"
+
+namespace ViewContainer {
+
+AutoCardDialog::COXBCGPMiniTool* AddMiniTool(wxWindow* container, ISysActInstContext& context,
+                                             const CString& contextXml) {
+    if (context.GetIntParam(L"PAM_MINITOOLBARID", 1) <= 0)
+        return nullptr;
+    auto* tool = new AutoCardDialog::COXBCGPMiniTool(container);
+    container->GetSizer()->Add(tool, 0, wxEXPAND);
+    tool->CreateMiniToolBar(contextXml);
+    return tool;
+}
+
+void SetMiniToolCaption(AutoCardDialog::COXBCGPMiniTool* tool, const CString& caption) {
+    if (!tool)
+        return;
+    AutoCardDialog::COXMiniToolLook look = tool->Model().GetLook();
+    look.caption = caption;
+    tool->ApplyLook(look);
+}
+
+bool RelayToView(CWnd* view, UINT message, WPARAM wParam, LPARAM lParam) {
+    bool relayed = (message >= CWnd::kFirstPrivateMessage && message <= CWnd::kLastPrivateMessage) ||
+                   message == CWnd::kCommandMessage;
+    if (!relayed || !view)
+        return false;
+    SendMessage(view->GetSafeHwnd(), message, wParam, lParam);
+    return true;
+}
+
+bool RouteToHandler(COXHandlerBase* handler, HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_ACTCONTEXTMSG) {
+        if (handler)
+            handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(lParam), window);
+        return true;
+    }
+    if (message == WM_DEALERQUERY) {
+        if (handler)
+            handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), window);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace ViewContainer
