@@ -270,32 +270,11 @@ int CZipFile::UnZipFile(const wchar_t* archive, const wchar_t* folder, const wch
 }
 
 int CZipFile::ZipString(const CStringA& bytes, const wchar_t* archive, const wchar_t* entryName) {
-    if (!archive || !*archive || !entryName || !*entryName)
+    if (!entryName || !*entryName)
         return 0;
-    CString archivePath(archive);
-    std::error_code code;
-    std::filesystem::remove(ToFsPath(archivePath), code);
-    int error = 0;
-    Archive zip(zip_open(ToFsPath(archivePath).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
-    if (!zip)
-        return 0;
-    // The source reads the caller's bytes until zip_close, which runs before this returns.
-    zip_source_t* data =
-        zip_source_buffer(zip.get(), bytes.GetString(), static_cast<zip_uint64_t>(bytes.GetLength()), 0);
-    if (!data)
-        return 0;
-    CStringA name = CString(entryName).ToUtf8();
-    if (zip_file_add(zip.get(), name.GetString(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-        zip_source_free(data);
-        return 0;
-    }
-    zip_t* raw = zip.release();
-    if (zip_close(raw) != 0) {
-        zip_discard(raw);
-        std::filesystem::remove(ToFsPath(archivePath), code);
-        return 0;
-    }
-    return 1;
+    return ZipEntries(
+        {{CString(entryName).ToUtf8().GetString(), std::string(bytes.GetString(), bytes.GetLength())}},
+        archive);
 }
 
 int CZipFile::ZipEntries(const std::vector<std::pair<std::string, std::string>>& entries,
