@@ -149,9 +149,9 @@ wxWindow* COvLogPanel::MakeListWindow() {
         m_rowImages->Add(bitmap);
     list->SetImageList(m_rowImages.get(), wxIMAGE_LIST_SMALL);
     for (size_t col = 0; col < m_columns.size(); ++col) {
-        const ColumnSpec& spec = m_columns[col];
-        list->AppendColumn(ToWx(Text(spec.textId, spec.text)),
-                           spec.rightAligned ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, spec.width);
+        const ColumnSpec& column = m_columns[col];
+        list->AppendColumn(ToWx(Text(column.textId, column.text)),
+                           column.rightAligned ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, column.width);
     }
     return list;
 }
