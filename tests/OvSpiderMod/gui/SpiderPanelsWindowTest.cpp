@@ -46,37 +46,13 @@
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
 #include "SpiderModTestSupport.h"
+#include "SpiderWindowsTestSupport.h"
 #include "common/FakeClientServices.h"
 #include "common/WxTestSupport.h"
 
 using namespace SpiderLogList;
 
 namespace {
-
-class HostPanel : public wxPanel, public CWnd {
-public:
-    explicit HostPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
-    wxWindow* GetWxWindow() override { return this; }
-};
-
-class RecordingOpener : public SpiderUi::IOpener {
-public:
-    void OpenAddress(const CString& url) override { opened.push_back(url); }
-    void OpenFile(const CString& path) override { opened.push_back(path); }
-    std::vector<CString> opened;
-};
-
-// The wx host with the save question answered by the test.
-class SaveAnswerHost : public COXWxGuiHost {
-public:
-    int ChooseFileToSave(const wchar_t*, const wchar_t*, const wchar_t*, CString& path) override {
-        ++asked;
-        path = answer;
-        return answer.IsEmpty() ? 0 : 1;
-    }
-    CString answer;
-    int asked = 0;
-};
 
 class SpiderPanelsTest : public SpiderModTest {
 protected:
@@ -146,21 +122,6 @@ protected:
     template <class Panel>
     Panel* PanelOf(const CString& handleText) {
         return dynamic_cast<Panel*>(GetHandleWindow(HandleFromText(handleText)));
-    }
-    static void Screenshot(wxWindow* window, const wchar_t* name) {
-        const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
-        if (!folder || !*folder || !window)
-            return;
-        wxGetTopLevelParent(window)->Raise();
-        window->Refresh();
-        PumpSettled();
-        window->Update();
-        for (int round = 0; round < 10; ++round) {  // GTK draws on its frame clock
-            PumpSettled();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        CString path = CString::FromUtf8(folder) + L"/" + name;
-        EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
     }
 
     SaveAnswerHost wxHost;
