@@ -100,6 +100,8 @@ protected:
         failuresBefore = GetWebDownloader()->GetFailureCount();
     }
     void TearDown() override {
+        if (!WxTestHasDisplay())
+            return;  // skipped before the world was set up
         articleGate.Set(true);
         fileGate.Set(true);
         if (frame) {
@@ -110,13 +112,11 @@ protected:
                 return wxTopLevelWindows.IsEmpty();
             });
         }
-        if (wxTheApp) {
-            SpiderUi::InstallOpener(previousOpener);
-            metadata.actInsts.erase(kPanelsActInst);
-            app.SetGuiHost(nullptr);
-            UninstallGuiThreadRunner();
-            COXAppUtility::SetUi(nullptr);
-        }
+        SpiderUi::InstallOpener(previousOpener);
+        metadata.actInsts.erase(kPanelsActInst);
+        app.SetGuiHost(nullptr);
+        UninstallGuiThreadRunner();
+        COXAppUtility::SetUi(nullptr);
         SpiderRecordWorld::TearDown();
     }
 

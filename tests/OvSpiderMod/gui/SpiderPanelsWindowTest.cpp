@@ -73,6 +73,8 @@ protected:
         PumpUntil([&] { return frame->IsShownOnScreen(); });
     }
     void TearDown() override {
+        if (!WxTestHasDisplay())
+            return;  // skipped before anything was set up
         if (frame)
             frame->Destroy();
         frame = nullptr;
