@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include <wx/colordlg.h>
+#include <wx/datectrl.h>
 #include <wx/dc.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -74,49 +75,18 @@ private:
     long m_style;
 };
 
-// Masked input: the text shows the template with the value in its input positions; typed
-// characters are checked by the card edit box's validator; the value is what was typed.
-class CMaskEditor : public wxGridCellTextEditor {
-public:
-    explicit CMaskEditor(ISysDBGridField* field) {
-        m_settings.mask = field->GetEditMask();
-        m_settings.inputTemplate = field->GetEditTemplate();
-        m_settings.placeholder = BCGPListCtrl::CMaskFormat::PlaceholderOf(field->GetDefaultChar());
-        m_settings.maskEnabled = true;
-        m_validChars = field->GetValidChar();
-        m_format.SetMask(m_settings.mask, m_settings.inputTemplate, m_settings.placeholder, m_validChars);
-    }
-    CMaskEditor(const CMaskEditor& other) = default;
-    void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* handler) override {
-        DoCreate(parent, id, handler);
-        Text()->SetValidator(CommonControl::COXMaskValidator(m_settings));
-    }
-    void BeginEdit(int row, int col, wxGrid* grid) override {
-        m_start = grid->GetTable()->GetValue(row, col);
-        Text()->ChangeValue(ToWx(m_format.Display(FromWx(m_start))));
-        Text()->SetInsertionPoint(0);
-        Text()->SetFocus();
-    }
-    bool EndEdit(int, int, const wxGrid*, const wxString& oldval, wxString* newval) override {
-        wxString value = ToWx(m_format.Value(FromWx(Text()->GetValue())));
-        if (value == oldval)
-            return false;
-        m_value = value;
-        if (newval)
-            *newval = value;
-        return true;
-    }
-    void ApplyEdit(int row, int col, wxGrid* grid) override { grid->GetTable()->SetValue(row, col, m_value); }
-    wxString GetValue() const override { return ToWx(m_format.Value(FromWx(Text()->GetValue()))); }
-    wxGridCellEditor* Clone() const override { return new CMaskEditor(*this); }
-
-private:
-    CommonControl::COXMaskValidator::Settings m_settings;
-    CString m_validChars;
-    BCGPListCtrl::CMaskFormat m_format;
-    wxString m_start;
-    wxString m_value;
-};
+// Masked input: the cell shows the template with the value in its input positions (the model
+// writes back what was typed); typed characters are checked by the card edit box's validator.
+wxGridCellEditor* MakeMaskEditor(ISysDBGridField* field) {
+    CommonControl::COXMaskValidator::Settings settings;
+    settings.mask = field->GetEditMask();
+    settings.inputTemplate = field->GetEditTemplate();
+    settings.placeholder = BCGPListCtrl::CMaskFormat::PlaceholderOf(field->GetDefaultChar());
+    settings.maskEnabled = true;
+    auto* editor = new wxGridCellTextEditor;
+    editor->SetValidator(CommonControl::COXMaskValidator(settings));
+    return editor;
+}
 
 // A time of day with a time picker; the value is "%H:%M:%S".
 class CTimeEditor : public wxGridCellEditor {
@@ -158,6 +128,19 @@ private:
     wxTimePickerCtrl* Picker() const { return static_cast<wxTimePickerCtrl*>(m_control); }
     wxDateTime m_value;
     wxString m_text;
+};
+
+// wx's date editor, starting at the date part of a date-time text.
+class CDateEditor : public wxGridCellDateEditor {
+public:
+    CDateEditor() : wxGridCellDateEditor("%Y-%m-%d") {}
+    void BeginEdit(int row, int col, wxGrid* grid) override {
+        wxGridCellDateEditor::BeginEdit(row, col, grid);
+        wxDateTime date;
+        if (date.ParseFormat(grid->GetTable()->GetValue(row, col).BeforeFirst(' '), "%Y-%m-%d"))
+            DatePicker()->SetValue(date);
+    }
+    wxGridCellEditor* Clone() const override { return new CDateEditor; }
 };
 
 // A font, colour, folder or file cell: activating it opens the chooser; the choice is the value.
@@ -278,7 +261,7 @@ wxGridCellEditor* CGridCellEditors::EditorFor(CRecordListModel& model, int displ
                 editor = new CStyledTextEditor(wxTE_PASSWORD);
                 break;
             case CellEditor::Mask:
-                editor = new CMaskEditor(field);
+                editor = MakeMaskEditor(field);
                 break;
             case CellEditor::Spin:
                 editor = new wxGridCellNumberEditor(field->GetMinSpinValue(), field->GetMaxSpinValue());
@@ -293,7 +276,7 @@ wxGridCellEditor* CGridCellEditors::EditorFor(CRecordListModel& model, int displ
                 break;
             }
             case CellEditor::Date:
-                editor = new wxGridCellDateEditor("%Y-%m-%d");
+                editor = new CDateEditor;
                 break;
             case CellEditor::Time:
                 editor = new CTimeEditor;

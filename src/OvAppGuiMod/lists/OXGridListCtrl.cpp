@@ -169,6 +169,26 @@ bool COXGridListCtrl::ShowSubRows(int display) {
     return true;
 }
 
+void COXGridListCtrl::ShowModelSelection() {
+    m_model.RebuildDisplay();
+    SyncShape();
+    int current = m_model.RowToDisplay(m_model.GetCurrentRow());
+    if (current >= 0) {
+        // The handler made this selection: moving the cursor reports nothing to it.
+        m_applyingSelection = true;
+        SetGridCursor(current, std::max(GetGridCursorCol(), 0));
+        m_applyingSelection = false;
+    }
+    ClearSelection();
+    for (int row : m_model.GetSelectedRows()) {
+        int display = m_model.RowToDisplay(row);
+        if (display >= 0)
+            SelectRow(display, true);
+    }
+    if (current >= 0)
+        MakeCellVisible(current, 0);
+}
+
 // A click on the "+" box of a row with sub-rows opens them; other clicks are the grid's.
 void COXGridListCtrl::OnCellClick(wxGridEvent& event) {
     int display = event.GetRow();
@@ -186,6 +206,10 @@ void COXGridListCtrl::OnRowChanged(int) {
 }
 
 void COXGridListCtrl::OnSelect(wxGridEvent& event) {
+    if (m_applyingSelection) {
+        event.Skip();
+        return;
+    }
     m_model.SetCurrentRow(m_model.DisplayToRow(event.GetRow()));
     std::vector<int> rows;
     for (int display : GetSelectedRows())
@@ -285,6 +309,7 @@ void COXGridListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
                 if (const auto* text = reinterpret_cast<const wchar_t*>(event.GetLParam()))
                     values.FromXML(text);
                 handler->SetListCtrlValue(&values);
+                ShowModelSelection();
                 break;
             }
             default:

@@ -56,6 +56,8 @@ private:
     static UINT VirtualKeyOf(int wxKey);
     void OnMenu(wxCommandEvent& event);
     void OnCellClick(wxGridEvent& event);
+    // Shows the model's selection (set by the handler) in the grid.
+    void ShowModelSelection();
 
     std::unique_ptr<CWxImageSink> m_items;
     std::unique_ptr<CWxImageSink> m_headers;
@@ -67,6 +69,7 @@ private:
     int m_shownCols = 0;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
+    bool m_applyingSelection = false;
     CRecordListModel m_model;
     // Destroyed before the model: it waits for its worker and frees the rows.
     std::unique_ptr<COXListHandler> m_handler;

@@ -5,6 +5,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvAppGuiMod/lists/MaskFormat.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -155,6 +156,13 @@ CString CRecordListModel::ChoiceLabelOf(const CStringArray& labels, const CUIntA
     return CString();
 }
 
+BCGPListCtrl::CMaskFormat CRecordListModel::MaskOf(ISysDBGridField* field) {
+    BCGPListCtrl::CMaskFormat mask;
+    mask.SetMask(field->GetEditMask(), field->GetEditTemplate(),
+                 BCGPListCtrl::CMaskFormat::PlaceholderOf(field->GetDefaultChar()), field->GetValidChar());
+    return mask;
+}
+
 CRecordListModel::ChoiceColumn& CRecordListModel::ChoiceOf(int column) {
     if (static_cast<size_t>(column) >= m_choices.size())
         m_choices.resize(m_columns.size() > static_cast<size_t>(column) ? m_columns.size() : column + 1);
@@ -183,6 +191,14 @@ int CRecordListModel::DisplayToRow(int display, CString* groupText) const {
     if (groupText)
         *groupText = m_display[display].second;
     return m_display[display].first;
+}
+
+int CRecordListModel::RowToDisplay(int row) const {
+    for (size_t i = 0; i < m_display.size(); ++i) {
+        if (m_display[i].first == row)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 CString CRecordListModel::GetCellText(int display, int column) const {
@@ -236,6 +252,12 @@ bool CRecordListModel::CommitCellText(int display, int column, const CString& te
             if (found < 0 || found >= choice.values.GetSize())
                 return false;
             value.Format(L"%u", choice.values[found]);
+            break;
+        }
+        case CellEditor::Mask: {
+            BCGPListCtrl::CMaskFormat mask = MaskOf(m_columns[column].field);
+            value = mask.Value(text);
+            shown = mask.Display(value);
             break;
         }
         case CellEditor::Time:
@@ -360,7 +382,9 @@ CRecordListModel::Row CRecordListModel::MakeRow(COXObject* data, COXObject& reco
     for (size_t i = 0; i < m_columns.size(); ++i) {
         ISysDBGridField* field = m_columns[i].field;
         CString value = record.GetValue(field->GetFieldName());
-        if (field->GetAllowEdit() && field->GetInputType() == 113) {
+        if (field->GetAllowEdit() && ChooseCellEditor(field, value) == CellEditor::Mask) {
+            row.cells.push_back(MaskOf(field).Display(value));
+        } else if (field->GetAllowEdit() && field->GetInputType() == 113) {
             // A choice cell shows the name of its option.
             ChoiceColumn& choice = ChoiceOf(static_cast<int>(i));
             row.cells.push_back(ChoiceLabelOf(choice.labels, choice.values, value));

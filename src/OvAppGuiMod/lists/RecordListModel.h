@@ -12,6 +12,10 @@
 
 #include "OvAppGuiMod/lists/OXBaseListCtrl.h"
 
+namespace BCGPListCtrl {
+class CMaskFormat;
+}  // namespace BCGPListCtrl
+
 namespace GridListCtrl {
 
 // The cell editor a field's InputType chooses for a value.
@@ -69,6 +73,8 @@ public:
     static CellEditor ChooseCellEditor(ISysDBGridField* field, const CString& value);
     // The options of a choice cell (ComboBoxDataSource 0, 1 or 2) as label and value.
     static void LoadChoiceOptions(ISysDBGridField* field, CStringArray& labels, CUIntArray& values);
+    // The masked input of a field (EditMask, EditTemplate, DefaultChar, ValidChar).
+    static BCGPListCtrl::CMaskFormat MaskOf(ISysDBGridField* field);
     // The label of the option whose value is the integer of value; empty when none matches.
     static CString ChoiceLabelOf(const CStringArray& labels, const CUIntArray& values, const CString& value);
 
@@ -88,12 +94,17 @@ public:
     // The options of a choice column, read once per column set-up; null for other columns.
     const CStringArray* GetChoiceLabels(int column);
     // Takes an edited cell text: the row data's value of the field and the cell text change
-    // (check box "1"/"0", choice label to its value, time keeping the date part of the old value).
+    // (check box "1"/"0", choice label to its value, a mask's typed characters, time and date
+    // keeping the other part of the old value). Mask cells show the template filled.
     // False, changing nothing, for a cell that cannot be edited or a label that names no option.
     bool CommitCellText(int display, int column, const CString& text);
     // The row data's value behind a cell (the record's value of the column's field).
     CString GetCellValue(int display, int column) const;
     int GetCurrentRow() const { return m_current; }
+    // The selected rows, in the order they were selected.
+    const std::vector<int>& GetSelectedRows() const { return m_selected; }
+    // The display row of a row; -1 when it is not shown at the top level.
+    int RowToDisplay(int row) const;
     void SetCurrentRow(int row);
     void SetSelectedRows(const std::vector<int>& rows);
 
