@@ -62,6 +62,27 @@ public:
     wxGridCellRenderer* Clone() const override { return new CColourRenderer; }
 };
 
+// A font cell: the face and size, written in that font.
+class CFontRenderer : public wxGridCellStringRenderer {
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        LOGFONT described{};
+        if (!COXStringHelper::ParseFont(FromWx(grid.GetCellValue(row, col)), described))
+            return;
+        SetTextColoursAndFont(grid, attr, dc, isSelected);
+        wxFont font = CommonControl::MakeWxFont(described);
+        dc.SetFont(font);
+        // The size in points as the description gives it (pixels at the screen's dpi).
+        int height = described.lfHeight < 0 ? -described.lfHeight : described.lfHeight;
+        int points = (height * 72 + COXStringHelper::GetScreenDpi() / 2) / COXStringHelper::GetScreenDpi();
+        grid.DrawTextRectangle(dc, wxString::Format("%s %d", font.GetFaceName(), points),
+                               rect.Deflate(2, 0), wxALIGN_LEFT, wxALIGN_CENTRE);
+    }
+    wxGridCellRenderer* Clone() const override { return new CFontRenderer; }
+};
+
 // A text editor whose control is made with extra styles (a password entry).
 class CStyledTextEditor : public wxGridCellTextEditor {
 public:
@@ -293,13 +314,20 @@ wxGridCellEditor* CGridCellEditors::EditorFor(CRecordListModel& model, int displ
 }
 
 wxGridCellRenderer* CGridCellEditors::RendererFor(CellEditor kind) {
-    if (kind != CellEditor::Bool && kind != CellEditor::Password && kind != CellEditor::Colour)
+    if (kind != CellEditor::Bool && kind != CellEditor::Password && kind != CellEditor::Colour &&
+        kind != CellEditor::Font)
         return nullptr;
     auto found = m_renderers.find(static_cast<int>(kind));
     if (found == m_renderers.end()) {
-        wxGridCellRenderer* renderer = kind == CellEditor::Bool       ? new wxGridCellBoolRenderer
-                                       : kind == CellEditor::Password ? static_cast<wxGridCellRenderer*>(new CPasswordRenderer)
-                                                                      : new CColourRenderer;
+        wxGridCellRenderer* renderer = nullptr;
+        if (kind == CellEditor::Bool)
+            renderer = new wxGridCellBoolRenderer;
+        else if (kind == CellEditor::Password)
+            renderer = new CPasswordRenderer;
+        else if (kind == CellEditor::Font)
+            renderer = new CFontRenderer;
+        else
+            renderer = new CColourRenderer;
         found = m_renderers.emplace(static_cast<int>(kind), renderer).first;
     }
     found->second->IncRef();

@@ -263,6 +263,8 @@ TEST_F(GridCellEditorWindowTest, PickerCellsTakeTheChosenValue) {
     // For a person to look at: the check boxes, the hidden password, the colour swatches, and an
     // open choice editor.
     ASSERT_NE(OpenEditor<wxComboBox>(grid, 1, kChoice), nullptr);
+    grid->ForceRefresh();
+    frame->Update();
     PumpPending();
     const char* source = std::getenv("ORVO_SOURCE_DIR");
     std::string shot = source ? std::string(source) + "/docs/screenshots/grid-cell-editors.png"
