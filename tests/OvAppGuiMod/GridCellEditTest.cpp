@@ -32,15 +32,24 @@ TEST_F(GridCellEditTest, EditorByInputTypeAndValue) {
         {"check box", "<InputType>111</InputType>", L"1", CellEditor::Bool},
         {"password first", "<InputType>112</InputType><Password>1</Password><EnableSpin>1</EnableSpin>", L"x",
          CellEditor::Password},
-        {"mask", "<InputType>112</InputType><EnableMask>1</EnableMask><EditMask>DD</EditMask><EditTemplate>__</EditTemplate>",
+        {"mask",
+         "<InputType>112</InputType><EnableMask>1</EnableMask><EditMask>DD</EditMask><EditTemplate>__</"
+         "EditTemplate>",
          L"12", CellEditor::Mask},
-        {"mask without template", "<InputType>112</InputType><EnableMask>1</EnableMask><EditMask>DD</EditMask>", L"12",
+        {"mask without template",
+         "<InputType>112</InputType><EnableMask>1</EnableMask><EditMask>DD</EditMask>", L"12",
          CellEditor::Text},
-        {"spin in range", "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>1</MinSpinValue><MaxSpinValue>9</MaxSpinValue>",
+        {"spin in range",
+         "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>1</MinSpinValue><MaxSpinValue>9</"
+         "MaxSpinValue>",
          L"9", CellEditor::Spin},
-        {"spin out of range", "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>1</MinSpinValue><MaxSpinValue>9</MaxSpinValue>",
+        {"spin out of range",
+         "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>1</MinSpinValue><MaxSpinValue>9</"
+         "MaxSpinValue>",
          L"10", CellEditor::Text},
-        {"spin empty range", "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>5</MinSpinValue><MaxSpinValue>5</MaxSpinValue>",
+        {"spin empty range",
+         "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>5</MinSpinValue><MaxSpinValue>5</"
+         "MaxSpinValue>",
          L"5", CellEditor::Text},
         {"plain edit", "<InputType>112</InputType>", L"a", CellEditor::Text},
         {"combo box", "<InputType>113</InputType>", L"1", CellEditor::Choice},
@@ -71,8 +80,9 @@ TEST_F(GridCellEditTest, EditorByInputTypeAndValue) {
 // the acts), cells without AllowEdit refuse them, a time edit keeps the date part.
 TEST_F(GridCellEditTest, EditsWriteTheRowData) {
     AddArticles(3);
-    Sql(appDb, "UPDATE ARTICLE SET STATE=2 WHERE ID=2; UPDATE ARTICLE SET STATE=9 WHERE ID=3;"
-               "UPDATE ARTICLE SET SECRET='2026-12-13 10:20:30'");
+    Sql(appDb,
+        "UPDATE ARTICLE SET STATE=2 WHERE ID=2; UPDATE ARTICLE SET STATE=9 WHERE ID=3;"
+        "UPDATE ARTICLE SET SECRET='2026-12-13 10:20:30'");
     AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
             {{"TITLE", "<AllowEdit>0</AllowEdit><InputType>112</InputType>"},
              {"STATE",
@@ -107,7 +117,8 @@ TEST_F(GridCellEditTest, EditsWriteTheRowData) {
         {"unknown option", 1, L"Lost", false, L"STATE", L"2", L"Closed"},
         {"check box", 2, L"7", true, L"PID", L"1", L"1"},
         {"check box off", 2, L"0", true, L"PID", L"0", L"0"},
-        {"time keeps the date", 3, L"08:00:00", true, L"SECRET", L"2026-12-13 08:00:00", L"2026-12-13 08:00:00"},
+        {"time keeps the date", 3, L"08:00:00", true, L"SECRET", L"2026-12-13 08:00:00",
+         L"2026-12-13 08:00:00"},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -119,14 +130,15 @@ TEST_F(GridCellEditTest, EditsWriteTheRowData) {
     EXPECT_FALSE(model.CommitCellText(0, 9, L"Open")) << "no such column";
 }
 
-// Rows name their parent by PRowIDField (a hidden field, so the load SQL reads it): a sub-row leaves the top level, a row whose parent comes
-// later stays there, and a row naming itself is not its own parent.
+// Rows name their parent by PRowIDField (a hidden field, so the load SQL reads it): a sub-row leaves the top
+// level, a row whose parent comes later stays there, and a row naming itself is not its own parent.
 TEST_F(GridCellEditTest, RowsNestByParentId) {
     Sql(appDb,
         "INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'a1','3','s',1,1),(3,'a1x','3','s',1,2),"
         "(4,'early','3','s',1,6),(5,'self','3','s',1,5),(6,'late','3','s',1,0),(7,'a2','3','s',1,1)");
     AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</OrderByFields>"
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</"
+            "OrderByFields>"
             "<RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>",
             {{"TITLE", ""}, {"PID", "<Visible>0</Visible>"}});
     AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");

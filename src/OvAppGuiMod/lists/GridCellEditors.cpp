@@ -77,8 +77,8 @@ public:
         // The size in points as the description gives it (pixels at the screen's dpi).
         int height = described.lfHeight < 0 ? -described.lfHeight : described.lfHeight;
         int points = (height * 72 + COXStringHelper::GetScreenDpi() / 2) / COXStringHelper::GetScreenDpi();
-        grid.DrawTextRectangle(dc, wxString::Format("%s %d", font.GetFaceName(), points),
-                               rect.Deflate(2, 0), wxALIGN_LEFT, wxALIGN_CENTRE);
+        grid.DrawTextRectangle(dc, wxString::Format("%s %d", font.GetFaceName(), points), rect.Deflate(2, 0),
+                               wxALIGN_LEFT, wxALIGN_CENTRE);
     }
     wxGridCellRenderer* Clone() const override { return new CFontRenderer; }
 };
@@ -118,7 +118,8 @@ public:
     }
     void SetSize(const wxRect& rect) override {
         wxSize best = Picker()->GetBestSize();
-        wxGridCellEditor::SetSize(wxRect(rect.x, rect.y, std::max(rect.width, best.x), std::max(rect.height, best.y)));
+        wxGridCellEditor::SetSize(
+            wxRect(rect.x, rect.y, std::max(rect.width, best.x), std::max(rect.height, best.y)));
     }
     void BeginEdit(int row, int col, wxGrid* grid) override {
         wxString text = grid->GetTable()->GetValue(row, col);
@@ -181,7 +182,9 @@ public:
         m_chosen = ToWx(chosen);
         return wxGridActivationResult::DoChange(m_chosen);
     }
-    void DoActivate(int row, int col, wxGrid* grid) override { grid->GetTable()->SetValue(row, col, m_chosen); }
+    void DoActivate(int row, int col, wxGrid* grid) override {
+        grid->GetTable()->SetValue(row, col, m_chosen);
+    }
     wxString GetValue() const override { return m_chosen; }
     wxGridCellEditor* Clone() const override { return new CPickerEditor(m_kind); }
 
@@ -225,11 +228,13 @@ bool ChooseWithDialogs(CellEditor kind, wxWindow* parent, const CString& current
             wxColourData data;
             data.SetChooseFull(true);  // the "Other" part shown
             if (!current.IsEmpty())
-                data.SetColour(CommonControl::MakeWxColour(static_cast<COLORREF>(COXStringHelper::ParseINT(current))));
+                data.SetColour(
+                    CommonControl::MakeWxColour(static_cast<COLORREF>(COXStringHelper::ParseINT(current))));
             wxColourDialog dialog(parent, &data);
             if (dialog.ShowModal() != wxID_OK)
                 return false;
-            chosen.Format(L"%u", static_cast<unsigned>(CommonControl::FromWxColour(dialog.GetColourData().GetColour())));
+            chosen.Format(L"%u", static_cast<unsigned>(
+                                     CommonControl::FromWxColour(dialog.GetColourData().GetColour())));
             return true;
         }
         case CellEditor::Folder: {
@@ -263,7 +268,8 @@ void CGridCellEditors::Clear() {
     m_editors.clear();
 }
 
-wxGridCellEditor* CGridCellEditors::EditorFor(CRecordListModel& model, int display, int column, CellEditor kind) {
+wxGridCellEditor* CGridCellEditors::EditorFor(CRecordListModel& model, int display, int column,
+                                              CellEditor kind) {
     if (kind == CellEditor::None || kind == CellEditor::Text)
         return nullptr;
     const auto& columns = model.GetColumns();

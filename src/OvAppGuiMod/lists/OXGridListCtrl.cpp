@@ -64,8 +64,8 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     });
     GetGridWindow()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         event.Skip();
-        if ((event.GetKeyCode() == '+' || event.GetKeyCode() == WXK_NUMPAD_ADD) && !IsCellEditControlShown() &&
-            ShowSubRows(GetGridCursorRow())) {
+        if ((event.GetKeyCode() == '+' || event.GetKeyCode() == WXK_NUMPAD_ADD) &&
+            !IsCellEditControlShown() && ShowSubRows(GetGridCursorRow())) {
             event.Skip(false);
             return;
         }

@@ -266,7 +266,8 @@ bool CRecordListModel::CommitCellText(int display, int column, const CString& te
             CString old = item.data->GetValue(m_columns[column].name);
             int space = old.Find(L' ');
             if (space > 0 && text.Find(L' ') < 0)
-                value = shown = editor == CellEditor::Time ? old.Left(space + 1) + text : text + old.Mid(space);
+                value = shown =
+                    editor == CellEditor::Time ? old.Left(space + 1) + text : text + old.Mid(space);
             break;
         }
         default:
@@ -389,7 +390,8 @@ CRecordListModel::Row CRecordListModel::MakeRow(COXObject* data, COXObject& reco
             ChoiceColumn& choice = ChoiceOf(static_cast<int>(i));
             row.cells.push_back(ChoiceLabelOf(choice.labels, choice.values, value));
         } else {
-            row.cells.push_back(handler ? handler->TranslateGridColumnRowValue(data, field, value, 0) : value);
+            row.cells.push_back(handler ? handler->TranslateGridColumnRowValue(data, field, value, 0)
+                                        : value);
         }
         if (handler && field->GetRowColHasImage())
             row.cellImages[i] = handler->GetGridRowColumnImage(field, &record, 0);

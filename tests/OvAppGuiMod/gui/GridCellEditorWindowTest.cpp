@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 
-#include <algorithm>
 #include <wx/combobox.h>
 #include <wx/datectrl.h>
 #include <wx/frame.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
+#include <algorithm>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/MessageTarget.h"
@@ -28,7 +28,20 @@ using namespace GridListCtrl;
 namespace {
 
 // Columns of the EDITS table, one per editor kind.
-enum EditColumn { kBool, kPassword, kMask, kSpin, kChoice, kDate, kTime, kFont, kColour, kFolder, kFile, kPlain };
+enum EditColumn {
+    kBool,
+    kPassword,
+    kMask,
+    kSpin,
+    kChoice,
+    kDate,
+    kTime,
+    kFont,
+    kColour,
+    kFolder,
+    kFile,
+    kPlain
+};
 
 }  // namespace
 
@@ -48,9 +61,10 @@ protected:
             "INSERT INTO SYSTABLEDICT VALUES('EDITS','edits','ID','PLAIN');");
         std::string fields = "INSERT INTO SYSFIELDDICT VALUES";
         int id = 100;
-        for (const char* name : {"ID", "B", "PW", "MSK", "SP", "CH", "DT", "TM", "FN", "CL", "FD", "FL", "PLAIN"}) {
-            fields += (id > 100 ? "," : "") + std::string("(") + std::to_string(id) + ",'EDITS','" + name + "',0," +
-                      std::to_string(id - 99) + ",0,0,0,0,'')";
+        for (const char* name :
+             {"ID", "B", "PW", "MSK", "SP", "CH", "DT", "TM", "FN", "CL", "FD", "FL", "PLAIN"}) {
+            fields += (id > 100 ? "," : "") + std::string("(") + std::to_string(id) + ",'EDITS','" + name +
+                      "',0," + std::to_string(id - 99) + ",0,0,0,0,'')";
             ++id;
         }
         Sql(config, fields);
@@ -81,27 +95,47 @@ protected:
             "INSERT INTO EDITS VALUES(1,1,'secret','1234',5,2,'2026-12-13 10:20:30','2026-12-13 10:20:30',"
             "'Sans,90,0,0,0,1,0,1',255,'/tmp','/tmp/a.txt','p1'),"
             "(2,0,'','',50,7,'','','',65280,'','','p2');");
-        AddGrid(1,
-                "<SysResID>30</SysResID><SQLExePos>1</SQLExePos><EnableHeader>1</EnableHeader>"
-                "<EnableTheme>1</EnableTheme><ColorTheme>1</ColorTheme><OrderByFields>ID</OrderByFields>",
-                {{"B", "<AllowEdit>1</AllowEdit><InputType>111</InputType><FieldTitle>Check</FieldTitle><ColumnWidth>50</ColumnWidth>"},
-                 {"PW", "<AllowEdit>1</AllowEdit><InputType>112</InputType><Password>1</Password><FieldTitle>Password</FieldTitle><ColumnWidth>80</ColumnWidth>"},
-                 {"MSK",
-                  "<AllowEdit>1</AllowEdit><InputType>112</InputType><EnableMask>1</EnableMask><EditMask>DD-DD</EditMask>"
-                  "<EditTemplate>__-__</EditTemplate><FieldTitle>Mask</FieldTitle><ColumnWidth>70</ColumnWidth>"},
-                 {"SP",
-                  "<AllowEdit>1</AllowEdit><InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>1</MinSpinValue>"
-                  "<MaxSpinValue>10</MaxSpinValue><FieldTitle>Spin</FieldTitle><ColumnWidth>70</ColumnWidth>"},
-                 {"CH",
-                  "<AllowEdit>1</AllowEdit><InputType>113</InputType><ComboBoxListValue>Open,1;Closed,2;Held,3</ComboBoxListValue>"
-                  "<FieldTitle>Choice</FieldTitle><ColumnWidth>80</ColumnWidth>"},
-                 {"DT", "<AllowEdit>1</AllowEdit><InputType>125</InputType><EditDateType>1</EditDateType><FieldTitle>Date</FieldTitle><ColumnWidth>140</ColumnWidth>"},
-                 {"TM", "<AllowEdit>1</AllowEdit><InputType>125</InputType><FieldTitle>Time</FieldTitle><ColumnWidth>140</ColumnWidth>"},
-                 {"FN", "<AllowEdit>1</AllowEdit><InputType>128</InputType><FieldTitle>Font</FieldTitle><ColumnWidth>120</ColumnWidth>"},
-                 {"CL", "<AllowEdit>1</AllowEdit><InputType>129</InputType><FieldTitle>Colour</FieldTitle><ColumnWidth>60</ColumnWidth>"},
-                 {"FD", "<AllowEdit>1</AllowEdit><InputType>130</InputType><FieldTitle>Folder</FieldTitle><ColumnWidth>70</ColumnWidth>"},
-                 {"FL", "<AllowEdit>1</AllowEdit><InputType>131</InputType><FieldTitle>File</FieldTitle><ColumnWidth>90</ColumnWidth>"},
-                 {"PLAIN", "<FieldTitle>Plain</FieldTitle>"}});
+        AddGrid(
+            1,
+            "<SysResID>30</SysResID><SQLExePos>1</SQLExePos><EnableHeader>1</EnableHeader>"
+            "<EnableTheme>1</EnableTheme><ColorTheme>1</ColorTheme><OrderByFields>ID</OrderByFields>",
+            {{"B",
+              "<AllowEdit>1</AllowEdit><InputType>111</InputType><FieldTitle>Check</"
+              "FieldTitle><ColumnWidth>50</ColumnWidth>"},
+             {"PW",
+              "<AllowEdit>1</AllowEdit><InputType>112</InputType><Password>1</Password><FieldTitle>Password</"
+              "FieldTitle><ColumnWidth>80</ColumnWidth>"},
+             {"MSK",
+              "<AllowEdit>1</AllowEdit><InputType>112</InputType><EnableMask>1</EnableMask><EditMask>DD-DD</"
+              "EditMask>"
+              "<EditTemplate>__-__</EditTemplate><FieldTitle>Mask</FieldTitle><ColumnWidth>70</ColumnWidth>"},
+             {"SP",
+              "<AllowEdit>1</AllowEdit><InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>1</"
+              "MinSpinValue>"
+              "<MaxSpinValue>10</MaxSpinValue><FieldTitle>Spin</FieldTitle><ColumnWidth>70</ColumnWidth>"},
+             {"CH",
+              "<AllowEdit>1</AllowEdit><InputType>113</InputType><ComboBoxListValue>Open,1;Closed,2;Held,3</"
+              "ComboBoxListValue>"
+              "<FieldTitle>Choice</FieldTitle><ColumnWidth>80</ColumnWidth>"},
+             {"DT",
+              "<AllowEdit>1</AllowEdit><InputType>125</InputType><EditDateType>1</"
+              "EditDateType><FieldTitle>Date</FieldTitle><ColumnWidth>140</ColumnWidth>"},
+             {"TM",
+              "<AllowEdit>1</AllowEdit><InputType>125</InputType><FieldTitle>Time</"
+              "FieldTitle><ColumnWidth>140</ColumnWidth>"},
+             {"FN",
+              "<AllowEdit>1</AllowEdit><InputType>128</InputType><FieldTitle>Font</"
+              "FieldTitle><ColumnWidth>120</ColumnWidth>"},
+             {"CL",
+              "<AllowEdit>1</AllowEdit><InputType>129</InputType><FieldTitle>Colour</"
+              "FieldTitle><ColumnWidth>60</ColumnWidth>"},
+             {"FD",
+              "<AllowEdit>1</AllowEdit><InputType>130</InputType><FieldTitle>Folder</"
+              "FieldTitle><ColumnWidth>70</ColumnWidth>"},
+             {"FL",
+              "<AllowEdit>1</AllowEdit><InputType>131</InputType><FieldTitle>File</"
+              "FieldTitle><ColumnWidth>90</ColumnWidth>"},
+             {"PLAIN", "<FieldTitle>Plain</FieldTitle>"}});
         AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
         if (Start() != 1)
             return nullptr;
@@ -280,7 +314,8 @@ TEST_F(GridCellEditorWindowTest, SubRowsShowInAPopupGrid) {
         "INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'a1','3','s',1,1),(3,'a1x','3','s',1,2),"
         "(4,'b','5','s',1,0),(5,'a2','5','s',1,1)");
     AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</OrderByFields>"
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</"
+            "OrderByFields>"
             "<RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField><EnableHeader>1</EnableHeader>",
             {{"TITLE", "<FieldTitle>Title</FieldTitle><ColumnWidth>160</ColumnWidth>"},
              {"WRITERID", "<FieldTitle>Writer</FieldTitle>"},
@@ -314,7 +349,8 @@ TEST_F(GridCellEditorWindowTest, SubRowsShowInAPopupGrid) {
     EXPECT_EQ(sub->GetCellValue(2, 1), "Bo");
     EXPECT_EQ(sub->GetColLabelValue(0), "Title");
     // Below the row.
-    wxPoint rowBottom = grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetBottomLeft()));
+    wxPoint rowBottom =
+        grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetBottomLeft()));
     EXPECT_GE(popup->GetScreenPosition().y, rowBottom.y - 1);
     popup->Dismiss();
     PumpPending();
