@@ -21,6 +21,7 @@
 #include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXGridListCtrl.h"
 #include "OvAppGuiMod/lists/OXGridSubRowPopup.h"
+#include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "WxTestSupport.h"
 
 using namespace GridListCtrl;
@@ -403,4 +404,34 @@ TEST_F(GridCellEditorWindowTest, ValueMessages) {
     COXObject first;
     first.FromXML(values.GetValue(L"PAM_RESINSTPROPS"));
     EXPECT_EQ(first.GetValue(L"TITLE"), L"edited");
+}
+
+// The grid's "CallAdvanceSearchRecordDlg": the filter the search hands back (bound values) is read
+// into the grid; a cancelled search leaves the rows.
+TEST_F(GridCellEditorWindowTest, SearchFilterReadsIntoTheGrid) {
+    AddArticles(5);
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", ""}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXGridListCtrl* grid = container->GetGridView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 5; }));
+    int answer = 0;
+    COXListHandler::SetSearchDialogRunner([&](const CString&, CBoundSql& filter) {
+        filter = CBoundSql(L"TITLE=? OR ID=?");
+        filter.values.Add(L"t2' OR 1=1 --");
+        filter.values.Add(L"4");
+        return answer;
+    });
+    CString context = ContextOf(101);
+    grid->GetHandler()->ActInvoke(L"CallAdvanceSearchRecordDlg", context);
+    PumpPending();
+    EXPECT_EQ(grid->GetNumberRows(), 5) << "cancelled";
+    answer = 1;
+    grid->GetHandler()->ActInvoke(L"CallAdvanceSearchRecordDlg", context);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
+    EXPECT_EQ(FromWx(grid->GetCellValue(0, 0)), L"t4") << "the quote is a value, not SQL";
+    COXListHandler::SetSearchDialogRunner(&SearchRecord::RunSearchRecordDialog);
 }
