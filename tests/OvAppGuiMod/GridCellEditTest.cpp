@@ -120,12 +120,15 @@ TEST_F(GridCellEditTest, EditsWriteTheRowData) {
         {"time keeps the date", 3, L"08:00:00", true, L"SECRET", L"2026-12-13 08:00:00",
          L"2026-12-13 08:00:00"},
     };
+    EXPECT_FALSE(handler->IsRecordModified(model.GetRow(0)->data));
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
         EXPECT_EQ(model.CommitCellText(0, edit.column, edit.text), edit.taken);
         EXPECT_EQ(model.GetRow(0)->data->GetValue(edit.field), edit.stored);
         EXPECT_EQ(model.GetCellText(0, edit.column), edit.shown);
     }
+    EXPECT_TRUE(handler->IsRecordModified(model.GetRow(0)->data)) << "the save action writes the edited row";
+    EXPECT_FALSE(handler->IsRecordModified(model.GetRow(1)->data));
     EXPECT_FALSE(model.CommitCellText(5, 1, L"Open")) << "no such row";
     EXPECT_FALSE(model.CommitCellText(0, 9, L"Open")) << "no such column";
 }

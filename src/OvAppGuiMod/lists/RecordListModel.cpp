@@ -275,6 +275,9 @@ bool CRecordListModel::CommitCellText(int display, int column, const CString& te
     }
     item.data->SetAt(m_columns[column].name, value);
     item.cells[column] = shown;
+    // An edited row is saved by the list's save action.
+    if (COXListHandler* handler = GetHandler())
+        handler->SetRecordModify(item.data);
     if (GetRecordListSink())
         GetRecordListSink()->OnRowChanged(row);
     return true;

@@ -95,7 +95,8 @@ public:
     const CStringArray* GetChoiceLabels(int column);
     // Takes an edited cell text: the row data's value of the field and the cell text change
     // (check box "1"/"0", choice label to its value, a mask's typed characters, time and date
-    // keeping the other part of the old value). Mask cells show the template filled.
+    // keeping the other part of the old value). Mask cells show the template filled. The row is
+    // marked modified in the handler, so "CallSaveDBGridListItem" writes it.
     // False, changing nothing, for a cell that cannot be edited or a label that names no option.
     bool CommitCellText(int display, int column, const CString& text);
     // The row data's value behind a cell (the record's value of the column's field).

@@ -404,6 +404,15 @@ TEST_F(GridCellEditorWindowTest, ValueMessages) {
     COXObject first;
     first.FromXML(values.GetValue(L"PAM_RESINSTPROPS"));
     EXPECT_EQ(first.GetValue(L"TITLE"), L"edited");
+
+    // The edited row is marked modified: the list's save action writes it.
+    grid->GetHandler()->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101));
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(appDb, "SELECT TITLE FROM ARTICLE WHERE ID=1", -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "edited");
+    sqlite3_finalize(statement);
 }
 
 // The grid's "CallAdvanceSearchRecordDlg": the filter the search hands back (bound values) is read
