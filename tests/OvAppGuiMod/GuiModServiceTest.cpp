@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvAppGuiMod/lists/GridColorTheme.h"
+#include "OvAppGuiMod/lists/SearchConditionModel.h"
 #include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
@@ -30,11 +31,14 @@ public:
     HWND CreateRecordEditList(const CGuiCreateRequest& request) override {
         return Make("record edit", request);
     }
-    int RunSearchRecordDialog(const CString& contextXml) override {
+    int RunSearchRecordDialog(const CString& contextXml, GridListCtrl::CBoundSql& filter) override {
         searches.push_back(contextXml);
+        if (searchAnswer == 1)
+            filter = searchFilter;
         return searchAnswer;
     }
     int searchAnswer = 0;
+    GridListCtrl::CBoundSql searchFilter;
     std::vector<CString> searches;
     HWND Make(const char* kind, const CGuiCreateRequest& request) {
         made.push_back({kind, request.mode, request.parent});
@@ -353,12 +357,26 @@ TEST(GuiModHelpers, ExtractDigitRuns) {
     }
 }
 
-// The search dialog answers "PAM_RESULT" 0 unless Find closed it; the record edit list is made only
-// in place.
+// The search dialog answers "PAM_RESULT" 0 unless Find closed it, and then the filter: its literal
+// form (values quoted for the SQLite application database) and its bound form with the values;
+// the record edit list is made only in place.
 TEST_F(GuiModServiceTest, SearchDialogAndRecordEditList) {
     EXPECT_EQ(Param(Call(L"CallAdvanceSearchRecordDlg", {}), L"PAM_RESULT"), L"0");
     factory.searchAnswer = 1;
-    EXPECT_EQ(Call(L"CallAdvanceSearchRecordDlg", {}), L"");
+    factory.searchFilter.text = L"TITLE=? AND WRITERID<>?";
+    factory.searchFilter.values.Add(L"O'Brien <b>");
+    factory.searchFilter.values.Add(L"5");
+    CString found = Call(L"CallAdvanceSearchRecordDlg", {});
+    EXPECT_EQ(Param(found, L"PAM_RESULT"), L"1");
+    EXPECT_EQ(Param(found, L"PAM_SQLFILTER"), L"TITLE='O''Brien <b>' AND WRITERID<>'5'");
+    COXObject bag;
+    for (const wchar_t* key : {L"PAM_SQLFILTERBOUND", L"PAM_SQLFILTERVALUES"})
+        bag.SetAt(key, Param(found, key));
+    GridListCtrl::CBoundSql back = SearchRecord::CSearchConditionModel::ReadFilter(bag);
+    EXPECT_EQ(back.text, L"TITLE=? AND WRITERID<>?");
+    ASSERT_EQ(back.values.GetSize(), 2);
+    EXPECT_EQ(back.values[0], L"O'Brien <b>");
+    EXPECT_EQ(back.values[1], L"5");
     ASSERT_EQ(factory.searches.size(), 2u);
     EXPECT_EQ(Call(L"CallCreateRecordEditList", {{L"PAM_CREATEFLAG", L"16"}}), L"");
     EXPECT_TRUE(factory.made.empty());

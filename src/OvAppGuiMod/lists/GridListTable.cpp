@@ -1,6 +1,9 @@
 #include "OvAppGuiMod/lists/GridListTable.h"
 
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/lists/GridCellEditors.h"
+#include "OvAppGuiMod/lists/OXGridSubRowPopup.h"
 #include "OvComClient/metadata/ISysDBGridField.h"
 
 namespace GridListCtrl {
@@ -15,7 +18,27 @@ wxString CGridListTable::GetValue(int row, int col) {
     return ToWx(m_model.GetCellText(row, col));
 }
 
-void CGridListTable::SetValue(int, int, const wxString&) {}
+void CGridListTable::SetValue(int row, int col, const wxString& value) {
+    m_model.CommitCellText(row, col, FromWx(value));
+}
+
+bool CGridListTable::CanGetValueAs(int row, int col, const wxString& typeName) {
+    if (typeName == wxGRID_VALUE_BOOL)
+        return m_model.GetCellEditor(row, col) == CellEditor::Bool;
+    return typeName == wxGRID_VALUE_STRING;
+}
+
+bool CGridListTable::CanSetValueAs(int row, int col, const wxString& typeName) {
+    return CanGetValueAs(row, col, typeName);
+}
+
+bool CGridListTable::GetValueAsBool(int row, int col) {
+    return COXStringHelper::ParseINT(m_model.GetCellValue(row, col)) != 0;
+}
+
+void CGridListTable::SetValueAsBool(int row, int col, bool value) {
+    m_model.CommitCellText(row, col, value ? L"1" : L"0");
+}
 
 wxString CGridListTable::GetColLabelValue(int col) {
     const auto& columns = m_model.GetColumns();
@@ -24,6 +47,13 @@ wxString CGridListTable::GetColLabelValue(int col) {
 
 bool CGridListTable::IsEmptyCell(int row, int col) {
     return m_model.GetCellText(row, col).IsEmpty();
+}
+
+CGridListAttrProvider::CGridListAttrProvider(CRecordListModel& model, CGridCellEditors* editors)
+    : m_model(model), m_editors(editors), m_subRowMark(new CSubRowMarkRenderer) {}
+
+CGridListAttrProvider::~CGridListAttrProvider() {
+    m_subRowMark->DecRef();
 }
 
 wxGridCellAttr* CGridListAttrProvider::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) const {
@@ -75,8 +105,22 @@ wxGridCellAttr* CGridListAttrProvider::GetAttr(int row, int col, wxGridCellAttr:
                     : columns[col].align == 2 ? wxALIGN_RIGHT
                                               : wxALIGN_LEFT;
         attr->SetAlignment(align, wxALIGN_CENTRE);
-        if (!m_model.IsCellEditable(row, col))
+        CellEditor editor = m_model.GetCellEditor(row, col);
+        if (col == m_model.GetImageColumn() && m_model.HasSubRows(index)) {
+            m_subRowMark->IncRef();
+            attr->SetRenderer(m_subRowMark);
+        }
+        if (editor == CellEditor::None) {
             attr->SetReadOnly(true);
+        } else if (m_editors) {
+            if (wxGridCellEditor* cellEditor = m_editors->EditorFor(m_model, row, col, editor))
+                attr->SetEditor(cellEditor);
+            if (wxGridCellRenderer* renderer = m_editors->RendererFor(editor)) {
+                attr->SetRenderer(renderer);
+                if (editor == CellEditor::Bool)
+                    attr->SetAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+            }
+        }
     }
     return attr;
 }

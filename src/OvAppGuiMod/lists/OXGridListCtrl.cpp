@@ -3,8 +3,10 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowMessage.h"
+#include "OvAppGuiMod/lists/GridCellEditors.h"
 #include "OvAppGuiMod/lists/GridColorTheme.h"
 #include "OvAppGuiMod/lists/GridListTable.h"
+#include "OvAppGuiMod/lists/OXGridSubRowPopup.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvAppGuiMod/lists/WxListSupport.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
@@ -17,6 +19,9 @@ COXGridListCtrl::COXGridListCtrl() = default;
 COXGridListCtrl::~COXGridListCtrl() {
     // The handler goes first: it waits for its worker, whose result then finds no window.
     m_model.SetRecordListSink(nullptr);
+    // The table outlives this class's members: its cells no longer ask for editors.
+    if (m_attrs)
+        m_attrs->SetEditors(nullptr);
 }
 
 HWND COXGridListCtrl::GetListHandle() {
@@ -30,7 +35,8 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     m_items = std::make_unique<CWxImageSink>(16, 16);
     m_headers = std::make_unique<CWxImageSink>(16, 16);
     m_table = new CGridListTable(m_model);
-    m_attrs = new CGridListAttrProvider(m_model);
+    m_editors = std::make_unique<CGridCellEditors>();
+    m_attrs = new CGridListAttrProvider(m_model, m_editors.get());
     m_table->SetAttrProvider(m_attrs);
     SetTable(m_table, true, wxGridSelectRows);
     EnableEditing(true);
@@ -44,6 +50,7 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     Bind(wxEVT_GRID_SELECT_CELL, &COXGridListCtrl::OnSelect, this);
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &COXGridListCtrl::OnLabelClick, this);
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &COXGridListCtrl::OnDoubleClick, this);
+    Bind(wxEVT_GRID_CELL_LEFT_CLICK, &COXGridListCtrl::OnCellClick, this);
     auto handler = std::make_unique<COXListHandler>();
     handler->SetDispatcher(std::make_shared<CWxListDispatcher>(this));
     m_model.SetHandler(handler.get());
@@ -57,6 +64,11 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     });
     GetGridWindow()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         event.Skip();
+        if ((event.GetKeyCode() == '+' || event.GetKeyCode() == WXK_NUMPAD_ADD) &&
+            !IsCellEditControlShown() && ShowSubRows(GetGridCursorRow())) {
+            event.Skip(false);
+            return;
+        }
         COXListHandler* list = GetHandler();
         UINT key = VirtualKeyOf(event.GetKeyCode());
         if (list && key)
@@ -76,6 +88,8 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
 }
 
 void COXGridListCtrl::ApplyColumns() {
+    if (m_editors)
+        m_editors->Clear();
     ISysDBGrid* grid = m_model.GetSysDBGrid();
     const GridColorTheme* theme =
         PickGridColorTheme(grid ? grid->GetEnableTheme() : 0, grid ? grid->GetColorTheme() : 0);
@@ -135,7 +149,56 @@ void COXGridListCtrl::OnRowsAdded() {
 }
 
 void COXGridListCtrl::OnRowsCleared() {
+    if (m_popup)
+        m_popup->Dismiss();
     SyncShape();
+}
+
+bool COXGridListCtrl::ShowSubRows(int display) {
+    int row = m_model.DisplayToRow(display);
+    if (row < 0 || !m_model.HasSubRows(row))
+        return false;
+    if (!m_popup)
+        m_popup = new COXGridSubRowPopup(this);
+    if (m_popup->ShowRows(m_model, row) == 0)
+        return false;
+    wxRect cell = CellToRect(display, 0);
+    wxPoint below = GetGridWindow()->ClientToScreen(CalcScrolledPosition(cell.GetBottomLeft()));
+    m_popup->Position(below, wxSize(0, 0));
+    m_popup->Popup();
+    return true;
+}
+
+void COXGridListCtrl::ShowModelSelection() {
+    m_model.RebuildDisplay();
+    SyncShape();
+    int current = m_model.RowToDisplay(m_model.GetCurrentRow());
+    if (current >= 0) {
+        // The handler made this selection: moving the cursor reports nothing to it.
+        m_applyingSelection = true;
+        SetGridCursor(current, std::max(GetGridCursorCol(), 0));
+        m_applyingSelection = false;
+    }
+    ClearSelection();
+    for (int row : m_model.GetSelectedRows()) {
+        int display = m_model.RowToDisplay(row);
+        if (display >= 0)
+            SelectRow(display, true);
+    }
+    if (current >= 0)
+        MakeCellVisible(current, 0);
+}
+
+// A click on the "+" box of a row with sub-rows opens them; other clicks are the grid's.
+void COXGridListCtrl::OnCellClick(wxGridEvent& event) {
+    int display = event.GetRow();
+    if (event.GetCol() == m_model.GetImageColumn() && m_model.HasSubRows(m_model.DisplayToRow(display))) {
+        wxRect cell = CellToRect(display, event.GetCol());
+        wxPoint at = CalcUnscrolledPosition(event.GetPosition());
+        if (at.x - cell.x < CSubRowMarkRenderer::kBoxWidth && ShowSubRows(display))
+            return;
+    }
+    event.Skip();
 }
 
 void COXGridListCtrl::OnRowChanged(int) {
@@ -143,6 +206,10 @@ void COXGridListCtrl::OnRowChanged(int) {
 }
 
 void COXGridListCtrl::OnSelect(wxGridEvent& event) {
+    if (m_applyingSelection) {
+        event.Skip();
+        return;
+    }
     m_model.SetCurrentRow(m_model.DisplayToRow(event.GetRow()));
     std::vector<int> rows;
     for (int display : GetSelectedRows())
@@ -242,6 +309,7 @@ void COXGridListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
                 if (const auto* text = reinterpret_cast<const wchar_t*>(event.GetLParam()))
                     values.FromXML(text);
                 handler->SetListCtrlValue(&values);
+                ShowModelSelection();
                 break;
             }
             default:

@@ -19,6 +19,8 @@ namespace GridListCtrl {
 
 class CGridListTable;
 class CGridListAttrProvider;
+class CGridCellEditors;
+class COXGridSubRowPopup;
 class CWxImageSink;
 
 class COXGridListCtrl : public wxGrid, public IRecordListSink {
@@ -34,6 +36,11 @@ public:
     COXListHandler* GetHandler() { return m_model.GetHandler(); }
     HWND GetListHandle();
 
+    // Shows the sub-rows of the display row in the popup below it; false when it has none.
+    bool ShowSubRows(int display);
+    // The sub-row popup, null until one was shown.
+    COXGridSubRowPopup* GetSubRowPopup() const { return m_popup; }
+
     void OnRowsAdded() override;
     void OnRowsCleared() override;
     void OnRowChanged(int row) override;
@@ -48,15 +55,21 @@ private:
     // The virtual key code a list handler knows ("VK_RETURN" ...); 0 for other keys.
     static UINT VirtualKeyOf(int wxKey);
     void OnMenu(wxCommandEvent& event);
+    void OnCellClick(wxGridEvent& event);
+    // Shows the model's selection (set by the handler) in the grid.
+    void ShowModelSelection();
 
     std::unique_ptr<CWxImageSink> m_items;
     std::unique_ptr<CWxImageSink> m_headers;
     CGridListTable* m_table = nullptr;
     CGridListAttrProvider* m_attrs = nullptr;
+    std::unique_ptr<CGridCellEditors> m_editors;
+    COXGridSubRowPopup* m_popup = nullptr;
     int m_shownRows = 0;
     int m_shownCols = 0;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
+    bool m_applyingSelection = false;
     CRecordListModel m_model;
     // Destroyed before the model: it waits for its worker and frees the rows.
     std::unique_ptr<COXListHandler> m_handler;

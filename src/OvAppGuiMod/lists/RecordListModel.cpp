@@ -5,6 +5,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvAppGuiMod/lists/MaskFormat.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -141,6 +142,45 @@ void CRecordListModel::LoadChoiceOptions(ISysDBGridField* field, CStringArray& l
     }
 }
 
+CString CRecordListModel::ChoiceLabelOf(const CStringArray& labels, const CUIntArray& values,
+                                        const CString& value) {
+    CString trimmed = value;
+    trimmed.Trim();
+    if (trimmed.IsEmpty())
+        return CString();
+    UINT number = static_cast<UINT>(COXStringHelper::ParseINT(trimmed));
+    for (INT_PTR i = 0; i < values.GetSize() && i < labels.GetSize(); ++i) {
+        if (values[i] == number)
+            return labels[i];
+    }
+    return CString();
+}
+
+BCGPListCtrl::CMaskFormat CRecordListModel::MaskOf(ISysDBGridField* field) {
+    BCGPListCtrl::CMaskFormat mask;
+    mask.SetMask(field->GetEditMask(), field->GetEditTemplate(),
+                 BCGPListCtrl::CMaskFormat::PlaceholderOf(field->GetDefaultChar()), field->GetValidChar());
+    return mask;
+}
+
+CRecordListModel::ChoiceColumn& CRecordListModel::ChoiceOf(int column) {
+    if (static_cast<size_t>(column) >= m_choices.size())
+        m_choices.resize(m_columns.size() > static_cast<size_t>(column) ? m_columns.size() : column + 1);
+    ChoiceColumn& choice = m_choices[column];
+    if (!choice.loaded && column < static_cast<int>(m_columns.size())) {
+        choice.loaded = true;
+        LoadChoiceOptions(m_columns[column].field, choice.labels, choice.values);
+    }
+    return choice;
+}
+
+const CStringArray* CRecordListModel::GetChoiceLabels(int column) {
+    if (column < 0 || column >= static_cast<int>(m_columns.size()) || !m_columns[column].field ||
+        m_columns[column].field->GetInputType() != 113)
+        return nullptr;
+    return &ChoiceOf(column).labels;
+}
+
 const CRecordListModel::Row* CRecordListModel::GetRow(int index) const {
     return index >= 0 && index < static_cast<int>(m_rows.size()) ? &m_rows[index] : nullptr;
 }
@@ -153,6 +193,14 @@ int CRecordListModel::DisplayToRow(int display, CString* groupText) const {
     return m_display[display].first;
 }
 
+int CRecordListModel::RowToDisplay(int row) const {
+    for (size_t i = 0; i < m_display.size(); ++i) {
+        if (m_display[i].first == row)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 CString CRecordListModel::GetCellText(int display, int column) const {
     CString group;
     int row = DisplayToRow(display, &group);
@@ -163,12 +211,76 @@ CString CRecordListModel::GetCellText(int display, int column) const {
 }
 
 bool CRecordListModel::IsCellEditable(int display, int column) const {
+    return GetCellEditor(display, column) != CellEditor::None;
+}
+
+CString CRecordListModel::GetCellValue(int display, int column) const {
+    int row = DisplayToRow(display);
+    if (row < 0 || column < 0 || column >= static_cast<int>(m_columns.size()) || !m_rows[row].data)
+        return CString();
+    return m_rows[row].data->GetValue(m_columns[column].name);
+}
+
+CellEditor CRecordListModel::GetCellEditor(int display, int column) const {
     int row = DisplayToRow(display);
     if (row < 0 || column < 0 || column >= static_cast<int>(m_columns.size()))
-        return false;
+        return CellEditor::None;
     ISysDBGridField* field = m_columns[column].field;
-    return field && field->GetAllowEdit() &&
-           ChooseCellEditor(field, m_rows[row].cells[column]) != CellEditor::None;
+    if (!field || !field->GetAllowEdit())
+        return CellEditor::None;
+    return ChooseCellEditor(field, GetCellValue(display, column));
+}
+
+bool CRecordListModel::CommitCellText(int display, int column, const CString& text) {
+    CellEditor editor = GetCellEditor(display, column);
+    if (editor == CellEditor::None)
+        return false;
+    int row = DisplayToRow(display);
+    Row& item = m_rows[row];
+    CString value = text, shown = text;
+    switch (editor) {
+        case CellEditor::Bool:
+            value = shown = COXStringHelper::ParseINT(text) != 0 ? L"1" : L"0";
+            break;
+        case CellEditor::Choice: {
+            ChoiceColumn& choice = ChoiceOf(column);
+            INT_PTR found = -1;
+            for (INT_PTR i = 0; i < choice.labels.GetSize() && found < 0; ++i) {
+                if (choice.labels[i] == text)
+                    found = i;
+            }
+            if (found < 0 || found >= choice.values.GetSize())
+                return false;
+            value.Format(L"%u", choice.values[found]);
+            break;
+        }
+        case CellEditor::Mask: {
+            BCGPListCtrl::CMaskFormat mask = MaskOf(m_columns[column].field);
+            value = mask.Value(text);
+            shown = mask.Display(value);
+            break;
+        }
+        case CellEditor::Time:
+        case CellEditor::Date: {
+            // A time edit keeps the date part of a date-time value, a date edit its time part.
+            CString old = item.data->GetValue(m_columns[column].name);
+            int space = old.Find(L' ');
+            if (space > 0 && text.Find(L' ') < 0)
+                value = shown =
+                    editor == CellEditor::Time ? old.Left(space + 1) + text : text + old.Mid(space);
+            break;
+        }
+        default:
+            break;
+    }
+    item.data->SetAt(m_columns[column].name, value);
+    item.cells[column] = shown;
+    // An edited row is saved by the list's save action.
+    if (COXListHandler* handler = GetHandler())
+        handler->SetRecordModify(item.data);
+    if (GetRecordListSink())
+        GetRecordListSink()->OnRowChanged(row);
+    return true;
 }
 
 void CRecordListModel::SetCurrentRow(int row) {
@@ -200,6 +312,8 @@ int CRecordListModel::InitializeListCtrl(ISysDBGrid* grid) {
     m_columns = BuildColumnPlan(grid, GetHandler(), GetListHeaderImages(), &m_imageColumn);
     for (size_t i = 0; i < m_columns.size(); ++i)
         MapFieldColumn(m_columns[i].field, static_cast<int>(i));
+    m_choices.assign(m_columns.size(), ChoiceColumn());
+    m_rowKeys.clear();
     m_groupColumn = -1;
     if (grid && grid->GetGridStyle() == 3) {
         CStringArray names;
@@ -216,6 +330,7 @@ int CRecordListModel::InitializeListCtrl(ISysDBGrid* grid) {
 
 int CRecordListModel::DeleteListAllRecords() {
     m_rows.clear();
+    m_rowKeys.clear();
     m_display.clear();
     m_selected.clear();
     m_current = -1;
@@ -271,7 +386,16 @@ CRecordListModel::Row CRecordListModel::MakeRow(COXObject* data, COXObject& reco
     for (size_t i = 0; i < m_columns.size(); ++i) {
         ISysDBGridField* field = m_columns[i].field;
         CString value = record.GetValue(field->GetFieldName());
-        row.cells.push_back(handler ? handler->TranslateGridColumnRowValue(data, field, value, 0) : value);
+        if (field->GetAllowEdit() && ChooseCellEditor(field, value) == CellEditor::Mask) {
+            row.cells.push_back(MaskOf(field).Display(value));
+        } else if (field->GetAllowEdit() && field->GetInputType() == 113) {
+            // A choice cell shows the name of its option.
+            ChoiceColumn& choice = ChoiceOf(static_cast<int>(i));
+            row.cells.push_back(ChoiceLabelOf(choice.labels, choice.values, value));
+        } else {
+            row.cells.push_back(handler ? handler->TranslateGridColumnRowValue(data, field, value, 0)
+                                        : value);
+        }
         if (handler && field->GetRowColHasImage())
             row.cellImages[i] = handler->GetGridRowColumnImage(field, &record, 0);
     }
@@ -289,24 +413,54 @@ COXObject* CRecordListModel::CreateListItemRecordRow(COXObject& record, int, int
     if (COXListHandler* handler = GetHandler())
         handler->AdoptRowData(data);
     Row row = MakeRow(data, record);
-    // Nesting: a row whose parent id names an earlier row goes below it.
-    ISysDBGrid* grid = GetSysDBGrid();
-    if (grid && grid->GetGridStyle() == 4) {
-        CString rowId = grid->GetRowIDField(), parentId = grid->GetPRowIDField();
-        if (!rowId.IsEmpty() && !parentId.IsEmpty()) {
-            CString parentKey = record.GetValue(parentId);
-            for (const Row& earlier : m_rows) {
-                if (!parentKey.IsEmpty() && earlier.data->GetValue(rowId) == parentKey) {
-                    row.parent = earlier.data;
-                    break;
-                }
-            }
-        }
-    }
+    row.parent = PlaceByParentId(data, record);
     m_rows.push_back(std::move(row));
     if (select)
         SetGridListSelectedItem(static_cast<int>(m_rows.size()) - 1);
     return data;
+}
+
+COXObject* CRecordListModel::PlaceByParentId(COXObject* data, COXObject& record) {
+    ISysDBGrid* grid = GetSysDBGrid();
+    if (!grid)
+        return nullptr;
+    CString rowField = grid->GetRowIDField(), parentField = grid->GetPRowIDField();
+    if (rowField.IsEmpty() || parentField.IsEmpty())
+        return nullptr;
+    CString id = record.GetValue(rowField), parentId = record.GetValue(parentField);
+    if (id.IsEmpty() && parentId.IsEmpty())
+        return nullptr;
+    // The parent is looked up before the row is entered: a row is never its own parent.
+    COXObject* parent = nullptr;
+    if (!parentId.IsEmpty()) {
+        auto found = m_rowKeys.find(parentId.GetString());
+        if (found != m_rowKeys.end())
+            parent = found->second;
+    }
+    if (!id.IsEmpty())
+        m_rowKeys[id.GetString()] = data;
+    return parent;
+}
+
+std::vector<int> CRecordListModel::GetSubRows(int row) const {
+    std::vector<int> out;
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return out;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].parent && m_rows[i].parent == m_rows[row].data)
+            out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+bool CRecordListModel::HasSubRows(int row) const {
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return false;
+    for (const Row& item : m_rows) {
+        if (item.parent && item.parent == m_rows[row].data)
+            return true;
+    }
+    return false;
 }
 
 COXObject* CRecordListModel::CreateTreeListNodeRecord(COXObject* parentRow, COXObject& record) {
@@ -404,8 +558,17 @@ int CRecordListModel::DeleteSelectedListItem() {
         return 0;
     std::vector<int> gone = m_selected;
     std::sort(gone.rbegin(), gone.rend());
-    for (int row : gone)
+    for (int row : gone) {
+        COXObject* data = m_rows[row].data;
+        // Sub-rows of a removed row go to the top level; its id no longer places rows.
+        for (Row& other : m_rows) {
+            if (other.parent == data)
+                other.parent = nullptr;
+        }
+        for (auto it = m_rowKeys.begin(); it != m_rowKeys.end();)
+            it = it->second == data ? m_rowKeys.erase(it) : std::next(it);
         m_rows.erase(m_rows.begin() + row);
+    }
     m_selected.clear();
     m_current = -1;
     RebuildDisplay();

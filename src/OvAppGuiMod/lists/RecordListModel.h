@@ -6,9 +6,15 @@
 // Thread safety: GUI thread only.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "OvAppGuiMod/lists/OXBaseListCtrl.h"
+
+namespace BCGPListCtrl {
+class CMaskFormat;
+}  // namespace BCGPListCtrl
 
 namespace GridListCtrl {
 
@@ -67,6 +73,10 @@ public:
     static CellEditor ChooseCellEditor(ISysDBGridField* field, const CString& value);
     // The options of a choice cell (ComboBoxDataSource 0, 1 or 2) as label and value.
     static void LoadChoiceOptions(ISysDBGridField* field, CStringArray& labels, CUIntArray& values);
+    // The masked input of a field (EditMask, EditTemplate, DefaultChar, ValidChar).
+    static BCGPListCtrl::CMaskFormat MaskOf(ISysDBGridField* field);
+    // The label of the option whose value is the integer of value; empty when none matches.
+    static CString ChoiceLabelOf(const CStringArray& labels, const CUIntArray& values, const CString& value);
 
     const std::vector<CGridColumn>& GetColumns() const { return m_columns; }
     int GetImageColumn() const { return m_imageColumn; }
@@ -79,7 +89,23 @@ public:
     CString GetCellText(int display, int column) const;
     // Whether the field's cells can be edited (AllowEdit and an editor for its type).
     bool IsCellEditable(int display, int column) const;
+    // The editor of a cell: None for group rows and fields without AllowEdit.
+    CellEditor GetCellEditor(int display, int column) const;
+    // The options of a choice column, read once per column set-up; null for other columns.
+    const CStringArray* GetChoiceLabels(int column);
+    // Takes an edited cell text: the row data's value of the field and the cell text change
+    // (check box "1"/"0", choice label to its value, a mask's typed characters, time and date
+    // keeping the other part of the old value). Mask cells show the template filled. The row is
+    // marked modified in the handler, so "CallSaveDBGridListItem" writes it.
+    // False, changing nothing, for a cell that cannot be edited or a label that names no option.
+    bool CommitCellText(int display, int column, const CString& text);
+    // The row data's value behind a cell (the record's value of the column's field).
+    CString GetCellValue(int display, int column) const;
     int GetCurrentRow() const { return m_current; }
+    // The selected rows, in the order they were selected.
+    const std::vector<int>& GetSelectedRows() const { return m_selected; }
+    // The display row of a row; -1 when it is not shown at the top level.
+    int RowToDisplay(int row) const;
     void SetCurrentRow(int row);
     void SetSelectedRows(const std::vector<int>& rows);
 
@@ -111,8 +137,20 @@ public:
     void RebuildDisplay();
     int IsGrouped() const { return m_groupColumn >= 0; }
 
+    // Nested rows: the rows whose parent is the row, in row order.
+    std::vector<int> GetSubRows(int row) const;
+    bool HasSubRows(int row) const;
+
 private:
+    struct ChoiceColumn {
+        bool loaded = false;
+        CStringArray labels;
+        CUIntArray values;
+    };
     Row MakeRow(COXObject* data, COXObject& record);
+    ChoiceColumn& ChoiceOf(int column);
+    // The parent row data of a record by the grid's RowIDField/PRowIDField; records it under its id.
+    COXObject* PlaceByParentId(COXObject* data, COXObject& record);
 
     std::vector<CGridColumn> m_columns;
     int m_imageColumn = 0;
@@ -122,6 +160,9 @@ private:
     std::vector<std::pair<int, CString>> m_display;
     std::vector<int> m_selected;
     int m_current = -1;
+    std::vector<ChoiceColumn> m_choices;
+    // Id text (RowIDField) to the row data made for it; emptied with the rows and the columns.
+    std::map<std::wstring, COXObject*> m_rowKeys;
 };
 
 }  // namespace GridListCtrl

@@ -8,6 +8,7 @@
 #include "OrvoPlatform/core/Rect.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
+#include "OvAppGuiMod/lists/BoundSql.h"
 
 // The bits of "PAM_CREATEFLAG", tested in this order.
 enum class GuiCreateMode { MdiChild, InPlace, Modal, Modeless };
@@ -34,9 +35,10 @@ public:
     virtual HWND CreateNaveTree(const CGuiCreateRequest&) { return nullptr; }
     // The list page options panel in place.
     virtual HWND CreateListPageOptions(const CGuiCreateRequest&) { return nullptr; }
-    // The advanced search dialog, modal: 1 when Find closed it, 0 for any other end (headless: 0).
-    virtual int RunSearchRecordDialog(const CString& contextXml) {
-        (void)contextXml;
+    // The advanced search dialog, modal: 1 with the filter set when Find closed it, 0 for any
+    // other end (headless: 0).
+    virtual int RunSearchRecordDialog(const CString& contextXml, GridListCtrl::CBoundSql& filter) {
+        (void)contextXml, (void)filter;
         return 0;
     }
     // The record edit list in place; nothing for other modes.

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvAppGuiMod/lists/SearchConditionModel.h"
 #include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvAppGuiMod/pages/IDocumentLauncher.h"
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
@@ -19,6 +20,7 @@
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/services/ISQLClient.h"
 
 // The default window maker and launcher of the running tool kit (WxWindowFactory.cpp).
 IGuiWindowFactory* DefaultGuiWindowFactory();
@@ -190,11 +192,22 @@ CString COvAppGuiModExp::CallCreateListPageOptions(const wchar_t* paramsXml) {
     });
 }
 
+// On Find the answer carries the filter: "PAM_SQLFILTER" with the values as literals of the
+// application database's kind (for acts that paste "@PAM_SQLFILTER@"), and the bound form
+// "PAM_SQLFILTERBOUND" with "PAM_SQLFILTERVALUES".
 CString COvAppGuiModExp::CallAdvanceSearchRecordDlg(const wchar_t* paramsXml) {
-    if (GetWindowFactory()->RunSearchRecordDialog(CString(paramsXml ? paramsXml : L"")) == 1)
-        return CString();
     COXXMLResult result;
-    result.AddRootParam(L"PAM_RESULT", L"0");
+    GridListCtrl::CBoundSql filter;
+    if (GetWindowFactory()->RunSearchRecordDialog(CString(paramsXml ? paramsXml : L""), filter) != 1) {
+        result.AddRootParam(L"PAM_RESULT", L"0");
+        return result.GetDoc();
+    }
+    ISQLClient* sql = GetSQLClient();
+    COXObject values;
+    SearchRecord::CSearchConditionModel::WriteFilter(filter, sql ? sql->GetConnDatabaseType(1) : 4, values);
+    result.AddRootParam(L"PAM_RESULT", L"1");
+    for (const wchar_t* key : {L"PAM_SQLFILTER", L"PAM_SQLFILTERBOUND", L"PAM_SQLFILTERVALUES"})
+        result.AddRootParam(key, values.GetValue(key));
     return result.GetDoc();
 }
 

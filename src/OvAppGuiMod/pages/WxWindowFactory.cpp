@@ -129,8 +129,7 @@ public:
     HWND CreateListPageOptions(const CGuiCreateRequest& request) override {
         return MakeListPageOptions(request);
     }
-    int RunSearchRecordDialog(const CString& contextXml) override {
-        GridListCtrl::CBoundSql filter;
+    int RunSearchRecordDialog(const CString& contextXml, GridListCtrl::CBoundSql& filter) override {
         return SearchRecord::RunSearchRecordDialog(contextXml, filter);
     }
     HWND CreateRecordEditList(const CGuiCreateRequest& request) override {

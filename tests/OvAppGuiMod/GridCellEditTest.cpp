@@ -1,0 +1,171 @@
+// The grid view's model without a window: the editor a cell gets by its field's InputType and
+// value, choice cells showing option names, edits written back into the row data, and rows nested
+// by their parent id.
+#include <gtest/gtest.h>
+
+#include "OvAppGuiMod/GridListWorld.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysDBGridField.h"
+
+using GridListCtrl::CellEditor;
+using GridListCtrl::COXListHandler;
+using GridListCtrl::CRecordListModel;
+
+class GridCellEditTest : public GridListWorld {
+protected:
+    void SetUp() override {
+        GridListWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        AddArticleTemplates();
+    }
+};
+
+TEST_F(GridCellEditTest, EditorByInputTypeAndValue) {
+    struct Case {
+        const char* name;
+        std::string props;
+        const wchar_t* value;
+        CellEditor editor;
+    };
+    const std::vector<Case> cases = {
+        {"check box", "<InputType>111</InputType>", L"1", CellEditor::Bool},
+        {"password first", "<InputType>112</InputType><Password>1</Password><EnableSpin>1</EnableSpin>", L"x",
+         CellEditor::Password},
+        {"mask",
+         "<InputType>112</InputType><EnableMask>1</EnableMask><EditMask>DD</EditMask><EditTemplate>__</"
+         "EditTemplate>",
+         L"12", CellEditor::Mask},
+        {"mask without template",
+         "<InputType>112</InputType><EnableMask>1</EnableMask><EditMask>DD</EditMask>", L"12",
+         CellEditor::Text},
+        {"spin in range",
+         "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>1</MinSpinValue><MaxSpinValue>9</"
+         "MaxSpinValue>",
+         L"9", CellEditor::Spin},
+        {"spin out of range",
+         "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>1</MinSpinValue><MaxSpinValue>9</"
+         "MaxSpinValue>",
+         L"10", CellEditor::Text},
+        {"spin empty range",
+         "<InputType>112</InputType><EnableSpin>1</EnableSpin><MinSpinValue>5</MinSpinValue><MaxSpinValue>5</"
+         "MaxSpinValue>",
+         L"5", CellEditor::Text},
+        {"plain edit", "<InputType>112</InputType>", L"a", CellEditor::Text},
+        {"combo box", "<InputType>113</InputType>", L"1", CellEditor::Choice},
+        {"date", "<InputType>125</InputType><EditDateType>1</EditDateType>", L"", CellEditor::Date},
+        {"time", "<InputType>125</InputType>", L"", CellEditor::Time},
+        {"font", "<InputType>128</InputType>", L"", CellEditor::Font},
+        {"colour", "<InputType>129</InputType>", L"255", CellEditor::Colour},
+        {"folder", "<InputType>130</InputType>", L"", CellEditor::Folder},
+        {"file", "<InputType>131</InputType>", L"", CellEditor::File},
+        {"picture has none", "<InputType>120</InputType>", L"", CellEditor::None},
+    };
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (size_t i = 0; i < cases.size(); ++i)
+        fields.emplace_back("F" + std::to_string(i), cases[i].props);
+    AddGrid(1, "<SysResID>12</SysResID><LoadData>0</LoadData>", fields);
+    ASSERT_EQ(Start(), 1);
+    ISysDBGrid* grid = GetClientObject()->GetSysDBGrid(1);
+    ASSERT_NE(grid, nullptr);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ISysDBGridField* field = grid->GetFieldByName(CString::FromUtf8(("F" + std::to_string(i)).c_str()));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(CRecordListModel::ChooseCellEditor(field, cases[i].value), cases[i].editor);
+    }
+}
+
+// Choice cells show their option's name, edits reach the row data (and so the list values and
+// the acts), cells without AllowEdit refuse them, a time edit keeps the date part.
+TEST_F(GridCellEditTest, EditsWriteTheRowData) {
+    AddArticles(3);
+    Sql(appDb,
+        "UPDATE ARTICLE SET STATE=2 WHERE ID=2; UPDATE ARTICLE SET STATE=9 WHERE ID=3;"
+        "UPDATE ARTICLE SET SECRET='2026-12-13 10:20:30'");
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", "<AllowEdit>0</AllowEdit><InputType>112</InputType>"},
+             {"STATE",
+              "<AllowEdit>1</AllowEdit><InputType>113</InputType><ComboBoxDataSource>0</ComboBoxDataSource>"
+              "<ComboBoxListValue>Open,1;Closed,2</ComboBoxListValue>"},
+             {"PID", "<AllowEdit>1</AllowEdit><InputType>111</InputType>"},
+             {"SECRET", "<AllowEdit>1</AllowEdit><InputType>125</InputType>"}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    CRecordListModel& model = view.model;
+    model.RebuildDisplay();
+    ASSERT_EQ(model.GetRowCount(), 3);
+    EXPECT_EQ(Column(model, 1), L"Open,Closed,") << "a value that names no option shows empty";
+    ASSERT_NE(model.GetChoiceLabels(1), nullptr);
+    EXPECT_EQ(model.GetChoiceLabels(1)->GetSize(), 2);
+    EXPECT_EQ(model.GetChoiceLabels(0), nullptr);
+
+    struct Edit {
+        const char* name;
+        int column;
+        const wchar_t* text;
+        bool taken;
+        const wchar_t* field;
+        const wchar_t* stored;
+        const wchar_t* shown;
+    };
+    const Edit edits[] = {
+        {"read-only cell", 0, L"new", false, L"TITLE", L"t1", L"t1"},
+        {"option by name", 1, L"Closed", true, L"STATE", L"2", L"Closed"},
+        {"unknown option", 1, L"Lost", false, L"STATE", L"2", L"Closed"},
+        {"check box", 2, L"7", true, L"PID", L"1", L"1"},
+        {"check box off", 2, L"0", true, L"PID", L"0", L"0"},
+        {"time keeps the date", 3, L"08:00:00", true, L"SECRET", L"2026-12-13 08:00:00",
+         L"2026-12-13 08:00:00"},
+    };
+    EXPECT_FALSE(handler->IsRecordModified(model.GetRow(0)->data));
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        EXPECT_EQ(model.CommitCellText(0, edit.column, edit.text), edit.taken);
+        EXPECT_EQ(model.GetRow(0)->data->GetValue(edit.field), edit.stored);
+        EXPECT_EQ(model.GetCellText(0, edit.column), edit.shown);
+    }
+    EXPECT_TRUE(handler->IsRecordModified(model.GetRow(0)->data)) << "the save action writes the edited row";
+    EXPECT_FALSE(handler->IsRecordModified(model.GetRow(1)->data));
+    EXPECT_FALSE(model.CommitCellText(5, 1, L"Open")) << "no such row";
+    EXPECT_FALSE(model.CommitCellText(0, 9, L"Open")) << "no such column";
+}
+
+// Rows name their parent by PRowIDField (a hidden field, so the load SQL reads it): a sub-row leaves the top
+// level, a row whose parent comes later stays there, and a row naming itself is not its own parent.
+TEST_F(GridCellEditTest, RowsNestByParentId) {
+    Sql(appDb,
+        "INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'a1','3','s',1,1),(3,'a1x','3','s',1,2),"
+        "(4,'early','3','s',1,6),(5,'self','3','s',1,5),(6,'late','3','s',1,0),(7,'a2','3','s',1,1)");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</"
+            "OrderByFields>"
+            "<RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>",
+            {{"TITLE", ""}, {"PID", "<Visible>0</Visible>"}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    CRecordListModel& model = view.model;
+    model.RebuildDisplay();
+    ASSERT_EQ(model.GetRowCount(), 7);
+    CString shown;
+    for (int display = 0; display < model.GetDisplayCount(); ++display)
+        shown += (display ? L"," : L"") + model.GetCellText(display, 0);
+    EXPECT_EQ(shown, L"a,early,self,late");
+    EXPECT_EQ(model.GetSubRows(0), (std::vector<int>{1, 6}));
+    EXPECT_EQ(model.GetSubRows(1), (std::vector<int>{2}));
+    EXPECT_TRUE(model.HasSubRows(0));
+    EXPECT_FALSE(model.HasSubRows(4)) << "a row is never its own parent";
+    EXPECT_FALSE(model.HasSubRows(5));
+
+    // A removed parent lets its sub-rows go to the top level.
+    model.SetGridListSelectedItem(0);
+    ASSERT_EQ(model.DeleteSelectedListItem(), 1);
+    shown.Empty();
+    for (int display = 0; display < model.GetDisplayCount(); ++display)
+        shown += (display ? L"," : L"") + model.GetCellText(display, 0);
+    EXPECT_EQ(shown, L"a1,early,self,late,a2");
+}
