@@ -39,6 +39,13 @@ public:
     // card of that id, and for bit 0x40 (a card in place is not made yet).
     virtual CString CallAutoCard(const wchar_t* paramsXml);
 
+    // The database connection dialog, modal over the main window on a copy of settings; on OK the
+    // settings take the edited record and the answer is 1, otherwise 0 and settings unchanged.
+    // 0 without a wx application or without settings.
+    int EditDBConnectInfo(DBCONNINFO* settings, int showInitButton, const wchar_t* caption) override;
+    // Slot 5: the connection dialog on a new record; nothing is read back; always "".
+    virtual CString CallOpenDBConnectDlg(const wchar_t* paramsXml);
+
     // ---- The table of the 30 slots (21 names; any letter case) and the list and utility actions.
     static constexpr int kActionSlots = 30;
     // The slot of an action name, any letter case; -1 for names the table lacks.

@@ -40,7 +40,7 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallCreateNaveTree", &COvAppGuiModExp::CallCreateNaveTree},
     {L"CallCreateGridList", &COvAppGuiModExp::CallCreateGridList},
     {L"CallCreateMacroEdit", &COvAppGuiModExp::CallCreateMacroEdit},
-    {L"CallOpenDBConnectDlg", nullptr},
+    {L"CallOpenDBConnectDlg", &COvAppGuiModExp::CallOpenDBConnectDlg},
     {L"SendContextMessage", &COvAppGuiModExp::SendContextMessage},
     {L"CallPropEditList", &COvAppGuiModExp::CallPropEditList},
     {L"CallCreateHtmlEditView", &COvAppGuiModExp::CallCreateHtmlEditView},
