@@ -144,6 +144,11 @@ protected:
     // (the context's input copy has them replaced by raw values); else the context's value.
     static CString QueryParam(ISysActInstContext* context, const wchar_t* name);
     void ReevaluateDeferred();
+    // Reads the context text and the card named by cardIdParam only, for a container that builds
+    // the card its own way; 0 without context text or when it does not load.
+    int InitCardOf(const wchar_t* cardIdParam);
+    // Enters a field shown by a control into the field and control maps and the control list.
+    void AddFieldElement(ISysCardField* field, IOXWndControl* control);
 
 private:
     void RegisterActions();

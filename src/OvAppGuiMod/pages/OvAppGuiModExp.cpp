@@ -12,6 +12,7 @@
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/cards/OXBCGPPropList.h"
 #include "OvAppGuiMod/cards/OXDialogHandler.h"
+#include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvAppGuiMod/cards/OXWndContainer.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -116,5 +117,22 @@ CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
         }
         dialog->Show();
         return HandleToText(dialog->GetSafeHwnd());
+    });
+}
+
+CString COvAppGuiModExp::CallTasksPanelContainer(const wchar_t* paramsXml) {
+    CString context = paramsXml ? paramsXml : L"";
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& parsed) {
+        wxWindow* host = InPlaceHost(parsed);
+        if (!host)
+            return CString();
+        auto* container = new TaskBarPanel::COXTaskPanelContainer;
+        if (!container->Create(host, context)) {
+            delete container;
+            return CString();
+        }
+        container->Show();
+        container->SetSize(host->GetClientSize());
+        return HandleToText(container->GetSafeHwnd());
     });
 }

@@ -43,6 +43,9 @@ public:
     // settings take the edited record and the answer is 1, otherwise 0 and settings unchanged.
     // 0 without a wx application or without settings.
     int EditDBConnectInfo(DBCONNINFO* settings, int showInitButton, const wchar_t* caption) override;
+    // Slot 19: the tasks-pane container in place ("PAM_INPLACEWND" names the host), filling the
+    // host's client area; its window handle as decimal text, "" without a host.
+    virtual CString CallTasksPanelContainer(const wchar_t* paramsXml);
     // Slot 5: the connection dialog on a new record; nothing is read back; always "".
     virtual CString CallOpenDBConnectDlg(const wchar_t* paramsXml);
 

@@ -54,7 +54,7 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallAdvanceSearchRecordDlg", &COvAppGuiModExp::CallAdvanceSearchRecordDlg},
     {L"CallCreateListPageOptions", &COvAppGuiModExp::CallCreateListPageOptions},
     {L"CallHandleActInstIDs", &COvAppGuiModExp::CallHandleActInstIDs},
-    {L"CallTasksPanelContainer", nullptr},
+    {L"CallTasksPanelContainer", &COvAppGuiModExp::CallTasksPanelContainer},
     {L"CallCreateWndContainer", &COvAppGuiModExp::CallCreateWndContainer},
 };
 
