@@ -22,9 +22,6 @@ namespace AutoCardDialog {
 
 namespace {
 
-constexpr UINT kGetValuesMessage = 5145;
-constexpr UINT kSetValuesMessage = 5146;
-
 int CardConfigType() {
     IComClientObject* metadata = ::GetClientObject();
     return metadata ? metadata->GetResObjectID(L"RES_SYSCARD", 0) : 0;
@@ -32,48 +29,7 @@ int CardConfigType() {
 
 }  // namespace
 
-// The model with its window hooks on the dialog's widgets.
-class COXDialogHandler::WindowModel : public COXCardModel {
-public:
-    explicit WindowModel(COXDialogHandler& dialog) : m_dialog(dialog) {}
-
-protected:
-    BOOL CreateElementWindow(IOXWndControl* control, COXObject* properties) override {
-        return control->CreateFromProperties(&m_dialog, properties, &COXDialogHandler::BuildElementContext,
-                                             nullptr);
-    }
-    void ShowElement(IOXWndControl* control, bool show) override {
-        COXCardModel::ShowElement(control, show);
-        if (wxWindow* window = CommonControl::WxWindowOf(control->GetAttachWnd()))
-            window->Show(show);
-    }
-    void EnableElement(IOXWndControl* control, bool enable) override {
-        COXCardModel::EnableElement(control, enable);
-        if (wxWindow* window = CommonControl::WxWindowOf(control->GetAttachWnd()))
-            window->Enable(enable);
-    }
-    void EndDialog(int code) override {
-        COXCardModel::EndDialog(code);
-        m_dialog.EndCard(code);
-    }
-    void SetCaptionText(const CString& text) override {
-        COXCardModel::SetCaptionText(text);
-        m_dialog.SetTitle(ToWx(text));
-    }
-    CString GetCaptionText() override { return FromWx(m_dialog.GetTitle()); }
-    void SetElementText(IOXWndControl* control, const CString& text) override {
-        COXCardModel::SetElementText(control, text);
-        if (wxWindow* window = CommonControl::WxWindowOf(control->GetAttachWnd()))
-            window->SetLabel(ToWx(text));
-    }
-    void StartTimer(int milliseconds) override { m_dialog.m_timer.Start(milliseconds); }
-    void KillTimer() override { m_dialog.m_timer.Stop(); }
-
-private:
-    COXDialogHandler& m_dialog;
-};
-
-COXDialogHandler::COXDialogHandler() : m_model(std::make_unique<WindowModel>(*this)) {
+COXDialogHandler::COXDialogHandler() : m_model(std::make_unique<COXCardWindowModel>(*this)) {
     m_timer.SetOwner(this);
 }
 
@@ -249,37 +205,13 @@ void COXDialogHandler::RestorePlacement() {
 }
 
 LRESULT COXDialogHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_ACTCONTEXTMSG:
-            return m_model->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(lParam), GetSafeHwnd());
-        case WM_DEALERQUERY:
-            return m_model->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd());
-        case kGetValuesMessage:
-            if (lParam)
-                *reinterpret_cast<CString*>(lParam) = m_model->GetCardValuesXml();
-            return 1;
-        case kSetValuesMessage:
-            return m_model->SetCardValuesXml(reinterpret_cast<const wchar_t*>(lParam));
-        default:
-            break;
-    }
-    if (message == kCommandMessage || (message >= kFirstPrivateMessage && message <= kLastPrivateMessage)) {
-        // The elements' own windows answer the rest.
-        for (IOXWndControl* control : m_model->GetControls()) {
-            CWnd* window = control->GetAttachWnd();
-            if (window && window != this)
-                window->WindowProc(message, wParam, lParam);
-        }
-        return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
+    bool handled = false;
+    LRESULT answer = CardWindowMessage(*this, message, wParam, lParam, handled);
+    return handled ? answer : CWnd::WindowProc(message, wParam, lParam);
 }
 
 CString COXDialogHandler::BuildElementContext(COXObject* values, int actInstId, uintptr_t cookie) {
-    auto* dialog = dynamic_cast<COXDialogHandler*>(GetHandleWindow(reinterpret_cast<HWND>(cookie)));
-    IComClientObject* metadata = ::GetClientObject();
-    ISysActInst* actInst = dialog && metadata ? metadata->GetSysActInst(actInstId) : nullptr;
-    return actInst ? dialog->m_model->BuildCurrentContext(values, actInst) : CString();
+    return BuildCardElementContext(values, actInstId, cookie);
 }
 
 long COXCardDialog::FrameStyle(const CardFrame& frame) const {

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/cards/OXBCGPPropList.h"
+#include "OvAppGuiMod/cards/OXCardWindow.h"
 #include "OvAppGuiMod/cards/OXDialogHandler.h"
 #include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvAppGuiMod/cards/OXWndContainer.h"
@@ -97,8 +98,19 @@ CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
         int cardId = parsed.GetIntParam(L"PAM_SYSCARDID", 1);
         ISysCard* card = metadata && cardId > 0 ? metadata->GetSysCard(cardId) : nullptr;
         int flag = parsed.GetIntParam(L"PAM_CREATEFLAG", 1);
-        if (!card || (flag & 0x40))
+        if (!card)
             return CString();
+        if (flag & 0x40) {
+            wxWindow* host = InPlaceHost(parsed);
+            if (!host)
+                return CString();
+            auto* inPlace = new AutoCardDialog::COXInPlaceCard;
+            if (!inPlace->CreateInPlace(host, context)) {
+                delete inPlace;
+                return CString();
+            }
+            return HandleToText(inPlace->GetSafeHwnd());
+        }
         // The animation settings of a modal card have no wx counterpart.
         wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
         int border = COXStringHelper::ParseINT(card->GetProp(L"Border"));

@@ -35,8 +35,9 @@ public:
 
     // A card dialog of "PAM_SYSCARDID": bit 0x10 of "PAM_CREATEFLAG" runs it modally over the main
     // window (the frame by the card's "Border") and answers the dialog result; otherwise a
-    // modeless dialog that deletes itself, answered by its handle as decimal text. "" without a
-    // card of that id, and for bit 0x40 (a card in place is not made yet).
+    // modeless dialog that deletes itself, answered by its handle as decimal text; bit 0x40 makes
+    // the card in place inside "PAM_INPLACEWND" and answers its handle. "" without a card of that
+    // id, or for bit 0x40 without a host window.
     virtual CString CallAutoCard(const wchar_t* paramsXml);
 
     // The database connection dialog, modal over the main window on a copy of settings; on OK the
