@@ -58,6 +58,14 @@ public:
 
     int UpdateElementStates();
 
+    // Test mode without a card: the canvas ("DialogCanvas"), a document whose root holds a
+    // "Dialog" element (its attributes the dialog's properties) with "ELEMENT" children (their
+    // attributes element properties; a group box's children follow it). ReadCanvasDialog: 1 with
+    // the dialog's properties, 0 with the error text when there is no "Dialog", -1 when the canvas
+    // is empty or does not parse. CreateCanvasElements makes the elements (in the name map only).
+    int ReadCanvasDialog(COXObject& dialogProps, CString* error) const;
+    BOOL CreateCanvasElements();
+
     // Values (presets, filling, collecting, loading, the required-field check).
     BOOL ApplyPresetValues();
     int FillCardFieldValues(COXObject* source);

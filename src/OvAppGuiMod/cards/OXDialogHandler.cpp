@@ -17,6 +17,7 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysCard.h"
 #include "OvComClient/metadata/ISysCardField.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace AutoCardDialog {
 
@@ -62,14 +63,24 @@ long COXDialogHandler::FrameStyle(const CardFrame& frame) const {
 }
 
 BOOL COXDialogHandler::CreateCardDialog(wxWindow* parent, const CString& contextXml) {
-    if (!m_model->SetContextText(contextXml) || !m_model->InitCardDialog() || !m_model->GetCard())
+    if (!m_model->SetContextText(contextXml) || !m_model->InitCardDialog())
         return FALSE;
     ISysCard* card = m_model->GetCard();
-    m_frame = ComputeCardFrame(*card->GetProps(), m_model->IsEmbedded(), m_model->IsTestMode(), 0, 0);
+    if (!card)
+        return m_model->IsTestMode() ? CreateCanvasDialog(parent) : FALSE;
+    if (!CreateFrame(parent, *card->GetProps()))
+        return FALSE;
+    RestorePlacement();
+    m_model->OpenCard();
+    m_openClient = GetClientSize();
+    return TRUE;
+}
+
+BOOL COXDialogHandler::CreateFrame(wxWindow* parent, COXObject& properties) {
+    m_frame = ComputeCardFrame(properties, m_model->IsEmbedded(), m_model->IsTestMode(), 0, 0);
     m_model->SetBorderKind(m_frame.borderKind);
-    long style = FrameStyle(m_frame);
-    if (!wxDialog::Create(parent, wxID_ANY, ToWx(card->GetProp(L"Caption")), wxDefaultPosition,
-                          wxSize(m_frame.width, m_frame.height), style))
+    if (!wxDialog::Create(parent, wxID_ANY, ToWx(properties.GetValue(L"Caption")), wxDefaultPosition,
+                          wxSize(m_frame.width, m_frame.height), FrameStyle(m_frame)))
         return FALSE;
     m_model->SetHandlerWnd(GetSafeHwnd());
     Bind(wxEVT_CHAR_HOOK, &COXDialogHandler::OnCharHook, this);
@@ -84,8 +95,23 @@ BOOL COXDialogHandler::CreateCardDialog(wxWindow* parent, const CString& context
         CentreOnParent();
     else
         Move(m_frame.x, m_frame.y);
-    RestorePlacement();
-    m_model->OpenCard();
+    return TRUE;
+}
+
+BOOL COXDialogHandler::CreateCanvasDialog(wxWindow* parent) {
+    COXObject properties;
+    CString error;
+    int read = m_model->ReadCanvasDialog(properties, &error);
+    if (read < 0)
+        return FALSE;
+    if (read == 0) {
+        if (ILanguagePackage* language = GetLanguagePackage())
+            language->ShowErrorBox(parent ? GetWindowHandle(parent) : nullptr, L"%s", error);
+        return FALSE;
+    }
+    if (!CreateFrame(parent, properties))
+        return FALSE;
+    m_model->CreateCanvasElements();
     m_openClient = GetClientSize();
     return TRUE;
 }
@@ -175,7 +201,7 @@ void COXDialogHandler::OnTimer(wxTimerEvent&) {
 void COXDialogHandler::SavePlacement() {
     IComClientObject* metadata = ::GetClientObject();
     int type = CardConfigType();
-    if (!metadata || type <= 0 || m_frame.borderKind == 0)
+    if (!metadata || type <= 0 || m_frame.borderKind == 0 || m_model->IsTestMode())
         return;
     wxRect rect = GetRect();
     CardPlacement placement{rect.GetLeft(),       rect.GetTop(),         rect.GetRight() + 1,
@@ -190,7 +216,7 @@ void COXDialogHandler::RestorePlacement() {
     IComClientObject* metadata = ::GetClientObject();
     int type = CardConfigType();
     COXObject bag;
-    if (!metadata || type <= 0 || m_frame.borderKind == 0 ||
+    if (!metadata || type <= 0 || m_frame.borderKind == 0 || m_model->IsTestMode() ||
         !metadata->GetUserGUIConfig(type, m_model->GetCardID(), &bag))
         return;
     CardPlacement placement;

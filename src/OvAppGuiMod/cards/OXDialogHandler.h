@@ -57,6 +57,11 @@ protected:
     virtual long FrameStyle(const CardFrame& frame) const;
 
 private:
+    // The window for the properties (the card's or the canvas's "Dialog"); FALSE when not made.
+    BOOL CreateFrame(wxWindow* parent, COXObject& properties);
+    // Test mode without a card: the window and elements of the canvas; FALSE (after an error box
+    // for a canvas without "Dialog") when there is none.
+    BOOL CreateCanvasDialog(wxWindow* parent);
     void OnCharHook(wxKeyEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnClose(wxCloseEvent& event);

@@ -2,10 +2,12 @@
 // elements sit at their card places (no border shift), answering the card's value messages, and
 // going with its host.
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/textctrl.h>
 
 #include "OvAppGuiMod/cards/OXCardWindow.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
+#include "OvAppGuiMod/cards/OXDialogHandler.h"
 #include "OvAppGuiMod/gui/GuiOwner.h"
 #include "OvAppGuiMod/pages/IGuiClientObject.h"
 
@@ -62,6 +64,48 @@ TEST_F(InPlaceCardWindowTest, CallAutoCardMakesTheCardInsideItsHost) {
     owner->DestroyChildren();
     PumpPending();
     EXPECT_EQ(GetHandleWindow(HandleFromText(answer)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class CanvasDialogWindowTest : public GuiWindowTest {};
+
+TEST_F(CanvasDialogWindowTest, TestModeShowsTheCanvasAndItsButtonClosesWithOK) {
+    AddActInst(20, L"CallAutoCard");
+    auto open = [&](const wchar_t* canvas) {
+        COXObject bag = Row({{L"TestDialogFlag", L"1"}, {L"DialogCanvas", canvas}});
+        CString xml = app.BuildCurrentContext(&bag, metadata.GetSysActInst(20), nullptr, nullptr);
+        auto* dialog = AutoCardDialog::MakeCardDialogForBorder(0);
+        if (!dialog->CreateCardDialog(frame, xml)) {
+            delete dialog;
+            return static_cast<AutoCardDialog::COXDialogHandler*>(nullptr);
+        }
+        return dialog;
+    };
+    EXPECT_EQ(open(L"<ROOT><Dialog Width='200'></ROOT>"), nullptr);
+    AutoCardDialog::COXDialogHandler* dialog = open(
+        L"<ROOT><Dialog Width='200' Height='100'><ELEMENT ELEMENTTYPE='110' FieldName='OK' Caption='OK' "
+        L"Left='10' Top='10' Width='60' Height='20'/></Dialog></ROOT>");
+    ASSERT_NE(dialog, nullptr);
+    wxWindow* button = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+        if (dynamic_cast<wxButton*>(child))
+            button = child;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetPosition(), wxPoint(10, 10));
+    int code = 0;
+    wxTheApp->CallAfter([button] {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    });
+    code = dialog->RunModal();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(dialog->Model().GetEndCode(), 1);
+    dialog->Destroy();
+    PumpPending();
 }
 
 }  // namespace
