@@ -105,6 +105,23 @@ int COXCardModel::InitCardDialog() {
     return 1;
 }
 
+int COXCardModel::InitCardOf(const wchar_t* cardIdParam) {
+    if (m_contextText.IsEmpty() || !SetContextText(m_contextText) || !m_context)
+        return 0;
+    m_cardId = m_context->GetIntParam(cardIdParam, 1);
+    m_card = nullptr;
+    if (m_cardId > 0)
+        if (IComClientObject* metadata = GetClientObject())
+            m_card = metadata->GetSysCard(m_cardId);
+    return 1;
+}
+
+void COXCardModel::AddFieldElement(ISysCardField* field, IOXWndControl* control) {
+    m_fieldToControl[field] = control;
+    m_controlToField[control] = field;
+    m_controls.push_back(control);
+}
+
 BOOL COXCardModel::OpenCard() {
     if (!m_card)
         return FALSE;

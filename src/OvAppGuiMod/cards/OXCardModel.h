@@ -58,6 +58,14 @@ public:
 
     int UpdateElementStates();
 
+    // Test mode without a card: the canvas ("DialogCanvas"), a document whose root holds a
+    // "Dialog" element (its attributes the dialog's properties) with "ELEMENT" children (their
+    // attributes element properties; a group box's children follow it). ReadCanvasDialog: 1 with
+    // the dialog's properties, 0 with the error text when there is no "Dialog", -1 when the canvas
+    // is empty or does not parse. CreateCanvasElements makes the elements (in the name map only).
+    int ReadCanvasDialog(COXObject& dialogProps, CString* error) const;
+    BOOL CreateCanvasElements();
+
     // Values (presets, filling, collecting, loading, the required-field check).
     BOOL ApplyPresetValues();
     int FillCardFieldValues(COXObject* source);
@@ -144,6 +152,11 @@ protected:
     // (the context's input copy has them replaced by raw values); else the context's value.
     static CString QueryParam(ISysActInstContext* context, const wchar_t* name);
     void ReevaluateDeferred();
+    // Reads the context text and the card named by cardIdParam only, for a container that builds
+    // the card its own way; 0 without context text or when it does not load.
+    int InitCardOf(const wchar_t* cardIdParam);
+    // Enters a field shown by a control into the field and control maps and the control list.
+    void AddFieldElement(ISysCardField* field, IOXWndControl* control);
 
 private:
     void RegisterActions();

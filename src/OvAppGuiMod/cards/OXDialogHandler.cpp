@@ -17,13 +17,11 @@
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysCard.h"
 #include "OvComClient/metadata/ISysCardField.h"
+#include "OvComClient/services/ILanguagePackage.h"
 
 namespace AutoCardDialog {
 
 namespace {
-
-constexpr UINT kGetValuesMessage = 5145;
-constexpr UINT kSetValuesMessage = 5146;
 
 int CardConfigType() {
     IComClientObject* metadata = ::GetClientObject();
@@ -32,48 +30,7 @@ int CardConfigType() {
 
 }  // namespace
 
-// The model with its window hooks on the dialog's widgets.
-class COXDialogHandler::WindowModel : public COXCardModel {
-public:
-    explicit WindowModel(COXDialogHandler& dialog) : m_dialog(dialog) {}
-
-protected:
-    BOOL CreateElementWindow(IOXWndControl* control, COXObject* properties) override {
-        return control->CreateFromProperties(&m_dialog, properties, &COXDialogHandler::BuildElementContext,
-                                             nullptr);
-    }
-    void ShowElement(IOXWndControl* control, bool show) override {
-        COXCardModel::ShowElement(control, show);
-        if (wxWindow* window = CommonControl::WxWindowOf(control->GetAttachWnd()))
-            window->Show(show);
-    }
-    void EnableElement(IOXWndControl* control, bool enable) override {
-        COXCardModel::EnableElement(control, enable);
-        if (wxWindow* window = CommonControl::WxWindowOf(control->GetAttachWnd()))
-            window->Enable(enable);
-    }
-    void EndDialog(int code) override {
-        COXCardModel::EndDialog(code);
-        m_dialog.EndCard(code);
-    }
-    void SetCaptionText(const CString& text) override {
-        COXCardModel::SetCaptionText(text);
-        m_dialog.SetTitle(ToWx(text));
-    }
-    CString GetCaptionText() override { return FromWx(m_dialog.GetTitle()); }
-    void SetElementText(IOXWndControl* control, const CString& text) override {
-        COXCardModel::SetElementText(control, text);
-        if (wxWindow* window = CommonControl::WxWindowOf(control->GetAttachWnd()))
-            window->SetLabel(ToWx(text));
-    }
-    void StartTimer(int milliseconds) override { m_dialog.m_timer.Start(milliseconds); }
-    void KillTimer() override { m_dialog.m_timer.Stop(); }
-
-private:
-    COXDialogHandler& m_dialog;
-};
-
-COXDialogHandler::COXDialogHandler() : m_model(std::make_unique<WindowModel>(*this)) {
+COXDialogHandler::COXDialogHandler() : m_model(std::make_unique<COXCardWindowModel>(*this)) {
     m_timer.SetOwner(this);
 }
 
@@ -106,14 +63,24 @@ long COXDialogHandler::FrameStyle(const CardFrame& frame) const {
 }
 
 BOOL COXDialogHandler::CreateCardDialog(wxWindow* parent, const CString& contextXml) {
-    if (!m_model->SetContextText(contextXml) || !m_model->InitCardDialog() || !m_model->GetCard())
+    if (!m_model->SetContextText(contextXml) || !m_model->InitCardDialog())
         return FALSE;
     ISysCard* card = m_model->GetCard();
-    m_frame = ComputeCardFrame(*card->GetProps(), m_model->IsEmbedded(), m_model->IsTestMode(), 0, 0);
+    if (!card)
+        return m_model->IsTestMode() ? CreateCanvasDialog(parent) : FALSE;
+    if (!CreateFrame(parent, *card->GetProps()))
+        return FALSE;
+    RestorePlacement();
+    m_model->OpenCard();
+    m_openClient = GetClientSize();
+    return TRUE;
+}
+
+BOOL COXDialogHandler::CreateFrame(wxWindow* parent, COXObject& properties) {
+    m_frame = ComputeCardFrame(properties, m_model->IsEmbedded(), m_model->IsTestMode(), 0, 0);
     m_model->SetBorderKind(m_frame.borderKind);
-    long style = FrameStyle(m_frame);
-    if (!wxDialog::Create(parent, wxID_ANY, ToWx(card->GetProp(L"Caption")), wxDefaultPosition,
-                          wxSize(m_frame.width, m_frame.height), style))
+    if (!wxDialog::Create(parent, wxID_ANY, ToWx(properties.GetValue(L"Caption")), wxDefaultPosition,
+                          wxSize(m_frame.width, m_frame.height), FrameStyle(m_frame)))
         return FALSE;
     m_model->SetHandlerWnd(GetSafeHwnd());
     Bind(wxEVT_CHAR_HOOK, &COXDialogHandler::OnCharHook, this);
@@ -128,8 +95,23 @@ BOOL COXDialogHandler::CreateCardDialog(wxWindow* parent, const CString& context
         CentreOnParent();
     else
         Move(m_frame.x, m_frame.y);
-    RestorePlacement();
-    m_model->OpenCard();
+    return TRUE;
+}
+
+BOOL COXDialogHandler::CreateCanvasDialog(wxWindow* parent) {
+    COXObject properties;
+    CString error;
+    int read = m_model->ReadCanvasDialog(properties, &error);
+    if (read < 0)
+        return FALSE;
+    if (read == 0) {
+        if (ILanguagePackage* language = GetLanguagePackage())
+            language->ShowErrorBox(parent ? GetWindowHandle(parent) : nullptr, L"%s", error);
+        return FALSE;
+    }
+    if (!CreateFrame(parent, properties))
+        return FALSE;
+    m_model->CreateCanvasElements();
     m_openClient = GetClientSize();
     return TRUE;
 }
@@ -219,7 +201,7 @@ void COXDialogHandler::OnTimer(wxTimerEvent&) {
 void COXDialogHandler::SavePlacement() {
     IComClientObject* metadata = ::GetClientObject();
     int type = CardConfigType();
-    if (!metadata || type <= 0 || m_frame.borderKind == 0)
+    if (!metadata || type <= 0 || m_frame.borderKind == 0 || m_model->IsTestMode())
         return;
     wxRect rect = GetRect();
     CardPlacement placement{rect.GetLeft(),       rect.GetTop(),         rect.GetRight() + 1,
@@ -234,7 +216,7 @@ void COXDialogHandler::RestorePlacement() {
     IComClientObject* metadata = ::GetClientObject();
     int type = CardConfigType();
     COXObject bag;
-    if (!metadata || type <= 0 || m_frame.borderKind == 0 ||
+    if (!metadata || type <= 0 || m_frame.borderKind == 0 || m_model->IsTestMode() ||
         !metadata->GetUserGUIConfig(type, m_model->GetCardID(), &bag))
         return;
     CardPlacement placement;
@@ -249,37 +231,13 @@ void COXDialogHandler::RestorePlacement() {
 }
 
 LRESULT COXDialogHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_ACTCONTEXTMSG:
-            return m_model->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(lParam), GetSafeHwnd());
-        case WM_DEALERQUERY:
-            return m_model->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd());
-        case kGetValuesMessage:
-            if (lParam)
-                *reinterpret_cast<CString*>(lParam) = m_model->GetCardValuesXml();
-            return 1;
-        case kSetValuesMessage:
-            return m_model->SetCardValuesXml(reinterpret_cast<const wchar_t*>(lParam));
-        default:
-            break;
-    }
-    if (message == kCommandMessage || (message >= kFirstPrivateMessage && message <= kLastPrivateMessage)) {
-        // The elements' own windows answer the rest.
-        for (IOXWndControl* control : m_model->GetControls()) {
-            CWnd* window = control->GetAttachWnd();
-            if (window && window != this)
-                window->WindowProc(message, wParam, lParam);
-        }
-        return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
+    bool handled = false;
+    LRESULT answer = CardWindowMessage(*this, message, wParam, lParam, handled);
+    return handled ? answer : CWnd::WindowProc(message, wParam, lParam);
 }
 
 CString COXDialogHandler::BuildElementContext(COXObject* values, int actInstId, uintptr_t cookie) {
-    auto* dialog = dynamic_cast<COXDialogHandler*>(GetHandleWindow(reinterpret_cast<HWND>(cookie)));
-    IComClientObject* metadata = ::GetClientObject();
-    ISysActInst* actInst = dialog && metadata ? metadata->GetSysActInst(actInstId) : nullptr;
-    return actInst ? dialog->m_model->BuildCurrentContext(values, actInst) : CString();
+    return BuildCardElementContext(values, actInstId, cookie);
 }
 
 long COXCardDialog::FrameStyle(const CardFrame& frame) const {

@@ -23,10 +23,11 @@
 #include "OrvoPlatform/gui/Wnd.h"
 #include "OvAppGuiMod/cards/CardWindowLayout.h"
 #include "OvAppGuiMod/cards/OXCardModel.h"
+#include "OvAppGuiMod/cards/OXCardWindow.h"
 
 namespace AutoCardDialog {
 
-class COXDialogHandler : public wxDialog, public CWnd {
+class COXDialogHandler : public wxDialog, public CWnd, public ICardWindow {
 public:
     COXDialogHandler();
     ~COXDialogHandler() override;
@@ -37,7 +38,12 @@ public:
     // Runs the card modally; the end code (IDOK 1, IDCANCEL 2).
     int RunModal();
 
-    COXCardModel& Model();
+    COXCardModel& Model() override;
+    wxWindow* GetCardWindow() override { return this; }
+    CWnd* GetCardWnd() override { return this; }
+    void EndCardWindow(int code) override { EndCard(code); }
+    void StartCardTimer(int milliseconds) override { m_timer.Start(milliseconds); }
+    void StopCardTimer() override { m_timer.Stop(); }
     const CardFrame& Frame() const { return m_frame; }
 
     wxWindow* GetWxWindow() override { return this; }
@@ -51,9 +57,11 @@ protected:
     virtual long FrameStyle(const CardFrame& frame) const;
 
 private:
-    class WindowModel;
-    friend class WindowModel;
-
+    // The window for the properties (the card's or the canvas's "Dialog"); FALSE when not made.
+    BOOL CreateFrame(wxWindow* parent, COXObject& properties);
+    // Test mode without a card: the window and elements of the canvas; FALSE (after an error box
+    // for a canvas without "Dialog") when there is none.
+    BOOL CreateCanvasDialog(wxWindow* parent);
     void OnCharHook(wxKeyEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -63,7 +71,7 @@ private:
     void SavePlacement();
     void RestorePlacement();
 
-    std::unique_ptr<WindowModel> m_model;
+    std::unique_ptr<COXCardWindowModel> m_model;
     CardFrame m_frame;
     wxSize m_openClient;
     wxTimer m_timer;

@@ -11,7 +11,9 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/cards/OXBCGPPropList.h"
+#include "OvAppGuiMod/cards/OXCardWindow.h"
 #include "OvAppGuiMod/cards/OXDialogHandler.h"
+#include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvAppGuiMod/cards/OXWndContainer.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -96,8 +98,19 @@ CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
         int cardId = parsed.GetIntParam(L"PAM_SYSCARDID", 1);
         ISysCard* card = metadata && cardId > 0 ? metadata->GetSysCard(cardId) : nullptr;
         int flag = parsed.GetIntParam(L"PAM_CREATEFLAG", 1);
-        if (!card || (flag & 0x40))
+        if (!card)
             return CString();
+        if (flag & 0x40) {
+            wxWindow* host = InPlaceHost(parsed);
+            if (!host)
+                return CString();
+            auto* inPlace = new AutoCardDialog::COXInPlaceCard;
+            if (!inPlace->CreateInPlace(host, context)) {
+                delete inPlace;
+                return CString();
+            }
+            return HandleToText(inPlace->GetSafeHwnd());
+        }
         // The animation settings of a modal card have no wx counterpart.
         wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
         int border = COXStringHelper::ParseINT(card->GetProp(L"Border"));
@@ -116,5 +129,22 @@ CString COvAppGuiModExp::CallAutoCard(const wchar_t* paramsXml) {
         }
         dialog->Show();
         return HandleToText(dialog->GetSafeHwnd());
+    });
+}
+
+CString COvAppGuiModExp::CallTasksPanelContainer(const wchar_t* paramsXml) {
+    CString context = paramsXml ? paramsXml : L"";
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& parsed) {
+        wxWindow* host = InPlaceHost(parsed);
+        if (!host)
+            return CString();
+        auto* container = new TaskBarPanel::COXTaskPanelContainer;
+        if (!container->Create(host, context)) {
+            delete container;
+            return CString();
+        }
+        container->Show();
+        container->SetSize(host->GetClientSize());
+        return HandleToText(container->GetSafeHwnd());
     });
 }

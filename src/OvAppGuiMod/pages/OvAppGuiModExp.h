@@ -35,9 +35,20 @@ public:
 
     // A card dialog of "PAM_SYSCARDID": bit 0x10 of "PAM_CREATEFLAG" runs it modally over the main
     // window (the frame by the card's "Border") and answers the dialog result; otherwise a
-    // modeless dialog that deletes itself, answered by its handle as decimal text. "" without a
-    // card of that id, and for bit 0x40 (a card in place is not made yet).
+    // modeless dialog that deletes itself, answered by its handle as decimal text; bit 0x40 makes
+    // the card in place inside "PAM_INPLACEWND" and answers its handle. "" without a card of that
+    // id, or for bit 0x40 without a host window.
     virtual CString CallAutoCard(const wchar_t* paramsXml);
+
+    // The database connection dialog, modal over the main window on a copy of settings; on OK the
+    // settings take the edited record and the answer is 1, otherwise 0 and settings unchanged.
+    // 0 without a wx application or without settings.
+    int EditDBConnectInfo(DBCONNINFO* settings, int showInitButton, const wchar_t* caption) override;
+    // Slot 19: the tasks-pane container in place ("PAM_INPLACEWND" names the host), filling the
+    // host's client area; its window handle as decimal text, "" without a host.
+    virtual CString CallTasksPanelContainer(const wchar_t* paramsXml);
+    // Slot 5: the connection dialog on a new record; nothing is read back; always "".
+    virtual CString CallOpenDBConnectDlg(const wchar_t* paramsXml);
 
     // ---- The table of the 30 slots (21 names; any letter case) and the list and utility actions.
     static constexpr int kActionSlots = 30;

@@ -42,7 +42,7 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallCreateNaveTree", &COvAppGuiModExp::CallCreateNaveTree},
     {L"CallCreateGridList", &COvAppGuiModExp::CallCreateGridList},
     {L"CallCreateMacroEdit", &COvAppGuiModExp::CallCreateMacroEdit},
-    {L"CallOpenDBConnectDlg", nullptr},
+    {L"CallOpenDBConnectDlg", &COvAppGuiModExp::CallOpenDBConnectDlg},
     {L"SendContextMessage", &COvAppGuiModExp::SendContextMessage},
     {L"CallPropEditList", &COvAppGuiModExp::CallPropEditList},
     {L"CallCreateHtmlEditView", &COvAppGuiModExp::CallCreateHtmlEditView},
@@ -56,7 +56,7 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallAdvanceSearchRecordDlg", &COvAppGuiModExp::CallAdvanceSearchRecordDlg},
     {L"CallCreateListPageOptions", &COvAppGuiModExp::CallCreateListPageOptions},
     {L"CallHandleActInstIDs", &COvAppGuiModExp::CallHandleActInstIDs},
-    {L"CallTasksPanelContainer", nullptr},
+    {L"CallTasksPanelContainer", &COvAppGuiModExp::CallTasksPanelContainer},
     {L"CallCreateWndContainer", &COvAppGuiModExp::CallCreateWndContainer},
 };
 
