@@ -1,0 +1,514 @@
+// The tree-list view's window: a virtual wxGrid over CTreeListView.
+#include <algorithm>
+
+#include <wx/dc.h>
+#include <wx/menu.h>
+#include <wx/renderer.h>
+
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WindowMessage.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/lists/GridListTable.h"
+#include "OvAppGuiMod/lists/OXBCGPInPlaceEdit.h"
+#include "OvAppGuiMod/lists/OXBCGPListCtrl.h"
+#include "OvAppGuiMod/lists/OXListHandler.h"
+#include "OvAppGuiMod/lists/WxListSupport.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
+#include "OvComClient/metadata/ISysDBGridField.h"
+
+namespace BCGPListCtrl {
+
+using GridListCtrl::ColourOf;
+
+namespace {
+
+constexpr UINT kRowsAddedMessage = 1125;
+constexpr UINT kClearFlagMessage = 1137;
+constexpr UINT kMoveEditorMessage = 1457;
+constexpr UINT kCommandMessage = 0x0111;
+
+// The first column: indent by depth, the expander of a row with children, then the text.
+class CTreeCellRenderer : public wxGridCellStringRenderer {
+public:
+    explicit CTreeCellRenderer(const CTreeListView& view) : m_view(view) {}
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        int node = m_view.NodeOfRow(row);
+        const CTreeListModel& tree = m_view.Tree();
+        wxRect text = rect;
+        if (m_view.IsTreeStyle()) {
+            int indent = tree.Depth(node) * COXBCGPListCtrl::kIndent;
+            wxRect box(rect.x + indent, rect.y, COXBCGPListCtrl::kIndent, rect.height);
+            if (tree.HasChildren(node))
+                wxRendererNative::Get().DrawTreeItemButton(&grid, dc, box.CentreIn(box, wxBOTH),
+                                                           tree.IsExpanded(node) ? int(wxCONTROL_EXPANDED) : 0);
+            text.x += indent + COXBCGPListCtrl::kIndent;
+            text.width -= indent + COXBCGPListCtrl::kIndent;
+        }
+        SetTextColoursAndFont(grid, attr, dc, isSelected);
+        int horiz = wxALIGN_LEFT, vert = wxALIGN_CENTRE;
+        attr.GetAlignment(&horiz, &vert);
+        grid.DrawTextRectangle(dc, grid.GetCellValue(row, col), text.Deflate(2, 0), horiz, vert);
+    }
+    wxGridCellRenderer* Clone() const override { return new CTreeCellRenderer(m_view); }
+
+private:
+    const CTreeListView& m_view;
+};
+
+}  // namespace
+
+class CTreeListTable : public wxGridTableBase {
+public:
+    explicit CTreeListTable(CTreeListView& view) : m_view(view) {}
+    int GetNumberRows() override { return m_view.GetRowCount(); }
+    int GetNumberCols() override { return static_cast<int>(m_view.GetColumns().size()); }
+    wxString GetValue(int row, int col) override {
+        int check = m_view.GetCellCheck(row, col);
+        if (check >= 0)
+            return check ? wxString("1") : wxString();
+        return ToWx(m_view.GetCellText(row, col));
+    }
+    void SetValue(int row, int col, const wxString& value) override { m_view.SetCellText(row, col, FromWx(value)); }
+    wxString GetColLabelValue(int col) override {
+        const auto& columns = m_view.GetColumns();
+        return col >= 0 && col < static_cast<int>(columns.size()) ? ToWx(columns[col].title) : wxString();
+    }
+    bool IsEmptyCell(int row, int col) override { return GetValue(row, col).empty(); }
+
+private:
+    CTreeListView& m_view;
+};
+
+// Looks from the view; every cell is read-only but the one an editor was opened for.
+class CTreeListAttrProvider : public wxGridCellAttrProvider {
+public:
+    explicit CTreeListAttrProvider(CTreeListView& view) : m_view(view) {}
+    ~CTreeListAttrProvider() override { SetEditCell(-1, -1, nullptr); }
+    void SetEditCell(int row, int col, wxGridCellEditor* editor) {
+        if (m_editor)
+            m_editor->DecRef();
+        m_editRow = row, m_editCol = col, m_editor = editor;
+    }
+    wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) const override {
+        wxGridCellAttr* base = wxGridCellAttrProvider::GetAttr(row, col, kind);
+        wxGridCellAttr* attr = base ? base->Clone() : new wxGridCellAttr;
+        if (base)
+            base->DecRef();
+        const TreeListColors& colors = m_view.GetColors();
+        COLORREF back = row % 2 == 0 ? colors.evenBack : colors.oddBack;
+        COLORREF text = row % 2 == 0 ? colors.evenText : colors.oddText;
+        if (back == static_cast<COLORREF>(-1))
+            back = colors.background;
+        if (text == static_cast<COLORREF>(-1))
+            text = colors.text;
+        if (const CTreeListView::Row* item = m_view.GetRow(row)) {
+            if (item->back != static_cast<COLORREF>(-1))
+                back = item->back;
+            if (item->text != static_cast<COLORREF>(-1))
+                text = item->text;
+            size_t at = static_cast<size_t>(col);
+            if (at < item->cellBack.size() && item->cellBack[at] != static_cast<COLORREF>(-1))
+                back = item->cellBack[at];
+            if (at < item->cellText.size() && item->cellText[at] != static_cast<COLORREF>(-1))
+                text = item->cellText[at];
+            if (item->bold || (at < item->cellBold.size() && item->cellBold[at]))
+                attr->SetFont(wxNORMAL_FONT->Bold());
+        }
+        if (ColourOf(back).IsOk())
+            attr->SetBackgroundColour(ColourOf(back));
+        if (ColourOf(text).IsOk())
+            attr->SetTextColour(ColourOf(text));
+        const auto& columns = m_view.GetColumns();
+        if (col >= 0 && col < static_cast<int>(columns.size())) {
+            int align = columns[col].align == 1 ? wxALIGN_CENTRE : columns[col].align == 2 ? wxALIGN_RIGHT : wxALIGN_LEFT;
+            attr->SetAlignment(align, wxALIGN_CENTRE);
+        }
+        if (col == 0) {
+            attr->SetRenderer(new CTreeCellRenderer(m_view));
+        } else if (m_view.GetCellCheck(row, col) >= 0) {
+            attr->SetRenderer(new wxGridCellBoolRenderer);
+            attr->SetAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+        }
+        if (row == m_editRow && col == m_editCol && m_editor) {
+            m_editor->IncRef();
+            attr->SetEditor(m_editor);
+            attr->SetReadOnly(false);
+        } else {
+            attr->SetReadOnly(true);
+        }
+        return attr;
+    }
+
+private:
+    CTreeListView& m_view;
+    int m_editRow = -1, m_editCol = -1;
+    wxGridCellEditor* m_editor = nullptr;
+};
+
+COXBCGPListCtrl::COXBCGPListCtrl() = default;
+
+COXBCGPListCtrl::~COXBCGPListCtrl() {
+    if (GetHandler())
+        GetHandler()->SaveDBGridUserSettings();
+    m_view.SetRecordListSink(nullptr);
+}
+
+HWND COXBCGPListCtrl::GetListHandle() {
+    return GetWindowHandle(this);
+}
+
+bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& contextXml,
+                             GridListCtrl::IGridContainerHost* container) {
+    if (!wxGrid::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE))
+        return false;
+    m_items = std::make_unique<GridListCtrl::CWxImageSink>(16, 16);
+    m_headers = std::make_unique<GridListCtrl::CWxImageSink>(16, 16);
+    m_table = new CTreeListTable(m_view);
+    m_attrs = new CTreeListAttrProvider(m_view);
+    m_table->SetAttrProvider(m_attrs);
+    SetTable(m_table, true, wxGridSelectRows);
+    SetRowLabelSize(0);
+    DisableDragRowSize();
+    m_view.SetContextText(contextXml);
+    m_view.SetListWnd(GetListHandle());
+    m_view.SetContainer(container);
+    m_view.SetImageSinks(m_items.get(), m_headers.get());
+    m_view.SetRecordListSink(this);
+    m_view.SetControlKeyProbe([] { return wxGetKeyState(WXK_CONTROL); });
+    m_view.SetEditCellStarter([this](int row, int column) { return EditCell(row, column); });
+    Bind(wxEVT_OX_WINDOW_MESSAGE, &COXBCGPListCtrl::OnWindowMessage, this);
+    Bind(wxEVT_GRID_CELL_LEFT_CLICK, &COXBCGPListCtrl::OnCellClick, this);
+    Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &COXBCGPListCtrl::OnDoubleClick, this);
+    Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &COXBCGPListCtrl::OnRightClick, this);
+    Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& event) {
+        event.Skip();
+        CallAfter([this] { OnSelectionChanged(); });
+    });
+    Bind(wxEVT_GRID_RANGE_SELECTED, [this](wxGridRangeSelectEvent& event) {
+        event.Skip();
+        CallAfter([this] { OnSelectionChanged(); });
+    });
+    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [this](wxGridEvent& event) {
+        int col = event.GetCol();
+        if (col < 0)
+            return event.Skip();
+        bool ascending = m_view.GetSortColumn() == col ? !m_view.IsSortAscending() : true;
+        m_view.SortByColumn(col, ascending);
+        SetSortingColumn(col, ascending);
+    });
+    Bind(wxEVT_GRID_COL_SIZE, [this](wxGridSizeEvent& event) {
+        event.Skip();
+        m_view.SetColumnWidth(event.GetRowOrCol(), GetColSize(event.GetRowOrCol()));
+    });
+    Bind(wxEVT_GRID_EDITOR_HIDDEN, [this](wxGridEvent& event) {
+        event.Skip();
+        CallAfter([this] { OnEditorClosed(); });
+    });
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnCommand(static_cast<unsigned>(event.GetId())); });
+    GetGridWindow()->Bind(wxEVT_KEY_DOWN, &COXBCGPListCtrl::OnKeyDown, this);
+    GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+        COXListHandler* list = GetHandler();
+        wxPoint at = wxGetMousePosition();
+        if (!list || !list->HandlerOnMouseWheel(0, static_cast<short>(event.GetWheelRotation()), CPoint(at.x, at.y)))
+            event.Skip();
+    });
+    auto handler = std::make_unique<COXListHandler>();
+    handler->SetDispatcher(std::make_shared<GridListCtrl::CWxListDispatcher>(this));
+    m_view.SetHandler(handler.get());
+    m_handler = std::move(handler);
+    m_view.CreateBaseListCtrl();
+    ApplyColumns();
+    m_view.ExpandTopLevelNodes();
+    SyncShape();
+    return true;
+}
+
+void COXBCGPListCtrl::ApplyColumns() {
+    SyncShape();
+    const auto& columns = m_view.GetColumns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        SetColSize(static_cast<int>(i), columns[i].width);
+    EnableGridLines(m_view.ShowsVerticalLines() || m_view.ShowsHorizontalLines());
+    wxColour lines = ColourOf(m_view.GetColors().horzLines);
+    if (lines.IsOk())
+        SetGridLineColour(lines);
+    if (ISysDBGrid* grid = m_view.GetSysDBGrid()) {
+        SetColLabelSize(grid->GetEnableHeader() || !columns.empty() ? wxGRID_AUTOSIZE : 0);
+        if (grid->GetHeaderBold())
+            SetLabelFont(GetLabelFont().Bold());
+    }
+    if (m_view.GetSortColumn() >= 0)
+        SetSortingColumn(m_view.GetSortColumn(), m_view.IsSortAscending());
+}
+
+void COXBCGPListCtrl::SyncShape() {
+    if (!m_table)
+        return;
+    int rows = m_table->GetNumberRows(), cols = m_table->GetNumberCols();
+    BeginBatch();
+    if (cols < m_shownCols) {
+        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_COLS_DELETED, cols, m_shownCols - cols);
+        ProcessTableMessage(message);
+    } else if (cols > m_shownCols) {
+        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_COLS_APPENDED, cols - m_shownCols);
+        ProcessTableMessage(message);
+    }
+    if (rows < m_shownRows) {
+        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_ROWS_DELETED, rows, m_shownRows - rows);
+        ProcessTableMessage(message);
+    } else if (rows > m_shownRows) {
+        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - m_shownRows);
+        ProcessTableMessage(message);
+    }
+    m_shownRows = rows;
+    m_shownCols = cols;
+    EndBatch();
+    SyncSelection();
+    ForceRefresh();
+}
+
+// The grid's selection follows the view's.
+void COXBCGPListCtrl::SyncSelection() {
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    ClearSelection();
+    for (int row = 0; row < m_view.GetRowCount(); ++row)
+        if (m_view.IsRowSelected(row))
+            SelectRow(row, true);
+    m_syncing = false;
+}
+
+void COXBCGPListCtrl::OnRowsAdded() {
+    if (m_shownCols != static_cast<int>(m_view.GetColumns().size()))
+        ApplyColumns();
+    SyncShape();
+}
+
+void COXBCGPListCtrl::OnRowsCleared() {
+    if (IsCellEditControlEnabled())
+        DisableCellEditControl();
+    SyncShape();
+}
+
+void COXBCGPListCtrl::OnRowChanged(int) {
+    SyncSelection();
+    ForceRefresh();
+}
+
+void COXBCGPListCtrl::OnSelectionChanged() {
+    if (m_syncing)
+        return;
+    std::vector<int> rows;
+    for (int row : GetSelectedRows())
+        rows.push_back(row);
+    if (rows.empty() && GetGridCursorRow() >= 0)
+        rows.push_back(GetGridCursorRow());
+    m_view.SetSelection(rows, GetGridCursorRow(), GetGridCursorCol());
+    if (COXListHandler* list = GetHandler())
+        list->HandlerOnItemSelectChange();
+}
+
+void COXBCGPListCtrl::OnCellClick(wxGridEvent& event) {
+    int row = event.GetRow(), col = event.GetCol();
+    wxRect cell = CellToRect(row, col);
+    wxPoint at = CalcUnscrolledPosition(event.GetPosition() - GetGridWindow()->GetPosition());
+    if (col == 0 && m_view.IsTreeStyle()) {
+        int indent = m_view.Tree().Depth(m_view.NodeOfRow(row)) * kIndent;
+        if (at.x >= cell.x + indent && at.x < cell.x + indent + kIndent && m_view.ToggleRow(row))
+            return;
+    }
+    int check = m_view.GetCellCheck(row, col);
+    if (check >= 0) {
+        m_view.SetCellText(row, col, check ? L"0" : L"1");
+        ForceRefresh();
+    }
+    event.Skip();
+    if (COXListHandler* list = GetHandler()) {
+        wxPoint screen = wxGetMousePosition();
+        list->OnDBGridListLButtonDown(0, CPoint(screen.x, screen.y));
+        if (m_view.GetGridListSelectedCount() == 0)
+            m_view.UpdateGridListMiniToolContextData(nullptr);
+    }
+}
+
+void COXBCGPListCtrl::OnDoubleClick(wxGridEvent& event) {
+    int row = event.GetRow(), col = event.GetCol();
+    SetFocus();
+    m_view.ToggleRow(row);
+    if (EditCell(row, col))
+        return;
+    if (COXListHandler* list = GetHandler()) {
+        wxPoint at = event.GetPosition();
+        list->HandlerOnLButtonDblClk(0, CPoint(at.x, at.y));
+    }
+}
+
+void COXBCGPListCtrl::OnRightClick(wxGridEvent& event) {
+    int row = event.GetRow(), col = event.GetCol();
+    wxPoint screen = ClientToScreen(event.GetPosition());
+    wxArrayInt selected = GetSelectedRows();
+    IOXWinApp* app = GetAppInterface();
+    if (app && selected.size() > 1 && m_view.IsEnableBatchEdit(row, col)) {
+        int first = *std::min_element(selected.begin(), selected.end());
+        int last = *std::max_element(selected.begin(), selected.end());
+        std::vector<BatchMenuItem> items = m_view.PrepareBatchEditMenu(row, col, first, col, last, col);
+        if (!items.empty()) {
+            wxMenu menu;
+            for (const BatchMenuItem& item : items)
+                menu.Append(static_cast<int>(item.id), ToWx(item.text));
+            app->ShowXPopupMenu(GetMenuHandle(&menu), CPoint(screen.x, screen.y), GetListHandle());
+            return;
+        }
+    }
+    if (COXListHandler* list = GetHandler())
+        list->HandlerOnRButtonDown(0, CPoint(screen.x, screen.y));
+}
+
+void COXBCGPListCtrl::OnCommand(unsigned id) {
+    if (m_view.RunBatchCommand(id)) {
+        ForceRefresh();
+        return;
+    }
+    if (id >= 1793 && id <= 1841)
+        m_view.OnListCommand(static_cast<int>(id));
+    if (COXListHandler* list = GetHandler())
+        list->HandleCommandEvent(id);
+}
+
+void COXBCGPListCtrl::OnKeyDown(wxKeyEvent& event) {
+    // A never reaches the handler; Ctrl+A selects every row.
+    if (event.GetKeyCode() == 'A') {
+        if (event.ControlDown()) {
+            m_view.SelectListCtrlAllItems();
+            SyncSelection();
+        }
+        return;
+    }
+    event.Skip();
+    COXListHandler* list = GetHandler();
+    UINT key = VirtualKeyOf(event.GetKeyCode());
+    if (list && key)
+        list->HandleKeydownActInst(key);
+}
+
+UINT COXBCGPListCtrl::VirtualKeyOf(int wxKey) {
+    switch (wxKey) {
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            return 13;
+        case WXK_SPACE:
+            return 32;
+        case WXK_PAGEUP:
+            return 33;
+        case WXK_PAGEDOWN:
+            return 34;
+        case WXK_LEFT:
+            return 37;
+        case WXK_UP:
+            return 38;
+        case WXK_RIGHT:
+            return 39;
+        case WXK_DOWN:
+            return 40;
+        case WXK_DELETE:
+            return 46;
+        case WXK_F5:
+            return 116;
+        default:
+            return 0;
+    }
+}
+
+bool COXBCGPListCtrl::EditCell(int row, int column) {
+    if (IsCellEditControlEnabled())
+        DisableCellEditControl();
+    ISysDBGridField* field = nullptr;
+    int kind = m_view.CellEditorFor(row, column, &field);
+    if (kind == CELLEDITOR_NONE || !field)
+        return false;
+    INPLACEEDITINFO info;
+    info.owner = nullptr;
+    wxRect cell = CellToRect(row, column);
+    info.rect = CRect(cell.GetLeft(), cell.GetTop(), cell.GetRight(), cell.GetBottom());
+    info.row = row;
+    info.column = column;
+    info.fieldName = field->GetFieldName();
+    info.text = m_view.GetCellText(row, column);
+    wxGridCellEditor* editor = nullptr;
+    if (kind == CELLEDITOR_COMBO) {
+        auto* combo = new COXBCGPInPlaceCombo(this, field, info);
+        if (!combo->HasOptions()) {
+            combo->DecRef();
+            return false;
+        }
+        editor = combo;
+    } else {
+        editor = new COXBCGPInPlaceEdit(this, field, info);
+    }
+    m_attrs->SetEditCell(row, column, editor);
+    MakeCellVisible(row, column);
+    m_syncing = true;
+    SetGridCursor(row, column);
+    m_syncing = false;
+    EnableCellEditControl();
+    return IsCellEditControlEnabled();
+}
+
+void COXBCGPListCtrl::OnEditorClosed() {
+    if (!IsCellEditControlEnabled())
+        m_attrs->SetEditCell(-1, -1, nullptr);
+}
+
+void COXBCGPListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
+    COXListHandler* handler = GetHandler();
+    UINT message = event.GetMessage();
+    try {
+        if (GridListCtrl::HandleListWindowMessage(handler, message, event.GetLParam(), GetListHandle())) {
+            event.SetResult(0);
+            return;
+        }
+        switch (message) {
+            case kRowsAddedMessage:
+                ForceRefresh();
+                break;
+            case kClearFlagMessage:
+                if (auto* flag = reinterpret_cast<int*>(event.GetLParam()))
+                    *flag = 0;
+                event.SetResult(0);
+                return;
+            case kMoveEditorMessage: {
+                auto* cell = reinterpret_cast<const int*>(event.GetLParam());
+                event.SetResult(0);
+                if (cell)
+                    m_view.MoveCellEditor(static_cast<int>(event.GetWParam()), cell[0], cell[1]);
+                SyncSelection();
+                return;
+            }
+            case kCommandMessage:
+                event.SetResult(0);
+                OnCommand(static_cast<unsigned>(event.GetWParam()));
+                return;
+            default:
+                break;
+        }
+        WPARAM wParam = event.GetWParam();
+        if (wParam >= 1793 && wParam <= 1841)
+            m_view.OnListCommand(static_cast<int>(wParam));
+        if (message != kRowsAddedMessage && handler && handler->HandleCommandEvent(static_cast<UINT>(wParam))) {
+            event.SetResult(1);
+            return;
+        }
+        event.Skip();
+    } catch (...) {
+        event.SetResult(0);
+    }
+}
+
+}  // namespace BCGPListCtrl
