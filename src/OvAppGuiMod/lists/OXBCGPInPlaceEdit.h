@@ -24,6 +24,8 @@ class COXBCGPInPlaceEdit : public wxGridCellEditor {
 public:
     // The field's settings are read now; the field need not outlive the editor.
     COXBCGPInPlaceEdit(COXBCGPListCtrl* owner, ISysDBGridField* field, const INPLACEEDITINFO& info);
+    ~COXBCGPInPlaceEdit() override;
+    void Destroy() override;
 
     void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* evtHandler) override;
     void SetSize(const wxRect& rect) override;
@@ -62,6 +64,7 @@ private:
     CMaskFormat m_mask;
     SearchRecord::CStaticRefModel m_refs;
     wxButton* m_button = nullptr;
+    wxEvtHandler* m_keys = nullptr;
     bool m_cancelled = false;
     bool m_browsing = false;
     CString m_value;

@@ -48,6 +48,10 @@ public:
     void OnRowsCleared() override;
     void OnRowChanged(int row) override;
 
+    // The menu id of a batch command (wx menus hold ids below 0x7fff) and back; 0 for other ids.
+    static int BatchMenuId(unsigned command);
+    static unsigned BatchCommandOf(int menuId);
+
     // The width of the tree column's indent step and expander.
     static constexpr int kIndent = 16;
 

@@ -1,4 +1,5 @@
 // The tree-list view's in-place editors.
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
@@ -136,6 +137,24 @@ COXBCGPInPlaceEdit::COXBCGPInPlaceEdit(COXBCGPListCtrl* owner, ISysDBGridField* 
         m_refs.SetReference(0, 1, false);
 }
 
+COXBCGPInPlaceEdit::~COXBCGPInPlaceEdit() {
+    Destroy();
+}
+
+// The keys' handler sits above the grid's own: it leaves first.
+void COXBCGPInPlaceEdit::Destroy() {
+    if (m_control && m_keys) {
+        m_control->RemoveEventHandler(m_keys);
+        delete m_keys;
+        m_keys = nullptr;
+    }
+    if (m_button) {
+        m_button->Destroy();
+        m_button = nullptr;
+    }
+    wxGridCellEditor::Destroy();
+}
+
 wxTextCtrl* COXBCGPInPlaceEdit::Text() const {
     return static_cast<wxTextCtrl*>(m_control);
 }
@@ -167,7 +186,7 @@ void COXBCGPInPlaceEdit::Create(wxWindow* parent, wxWindowID, wxEvtHandler* evtH
     wxGridCellEditor::Create(parent, kInPlaceEditorId, evtHandler);
     // Ahead of the grid's own handler of the editor: the keys of the tree-list, and no commit
     // while a browse dialog has the focus.
-    auto* keys = new wxEvtHandler;
+    auto* keys = m_keys = new wxEvtHandler;
     keys->Bind(wxEVT_KEY_DOWN, &COXBCGPInPlaceEdit::OnKey, this);
     keys->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
         int key = event.GetKeyCode();
@@ -179,11 +198,26 @@ void COXBCGPInPlaceEdit::Create(wxWindow* parent, wxWindowID, wxEvtHandler* evtH
         event.Skip();
     });
     keys->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        // A focus loss that arrives after the grid moved to another cell's editor is not ours.
         wxWindow* to = event.GetWindow();
-        if (!m_browsing && !(to && to == m_button))
+        bool current = m_owner->IsCellEditControlEnabled() && m_owner->GetGridCursorRow() == m_info.row &&
+                       m_owner->GetGridCursorCol() == m_info.column;
+        if (current && !m_browsing && !(to && to == m_button))
             event.Skip();
     });
     m_control->PushEventHandler(keys);
+    // The grid's window may go before the editor does: the handlers leave with the control.
+    keys->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() != m_control || !m_keys)
+            return;
+        m_control->RemoveEventHandler(m_keys);
+        wxTheApp->ScheduleForDestruction(m_keys);
+        m_keys = nullptr;
+        m_control->PopEventHandler(true);
+        m_control = nullptr;
+        m_button = nullptr;
+    });
 }
 
 void COXBCGPInPlaceEdit::SetSize(const wxRect& rect) {
@@ -208,12 +242,12 @@ void COXBCGPInPlaceEdit::BeginEdit(int row, int col, wxGrid* grid) {
     m_info.text = FromWx(grid->GetTable()->GetValue(row, col));
     CString shown = m_inputType == INPUT_STATICREF && !m_customBrowse ? m_refs.Text() : m_info.text;
     Text()->ChangeValue(ToWx(m_mask.IsMasked() ? m_mask.Display(shown) : shown));
-    if (m_initSelAll) {
-        Text()->SelectAll();
-    } else {
-        Text()->SetInsertionPointEnd();
-    }
+    // Focus first: a GTK entry selects everything when it takes the focus.
     m_control->SetFocus();
+    if (m_initSelAll)
+        Text()->SelectAll();
+    else
+        Text()->SetInsertionPointEnd();
 }
 
 CString COXBCGPInPlaceEdit::CommittedText() const {

@@ -154,6 +154,12 @@ private:
 COXBCGPListCtrl::COXBCGPListCtrl() = default;
 
 COXBCGPListCtrl::~COXBCGPListCtrl() {
+    // An open editor goes before the grid's windows do.
+    if (IsCellEditControlEnabled())
+        DisableCellEditControl();
+    if (m_attrs)
+        m_attrs->SetEditCell(-1, -1, nullptr);
+    ClearAttrCache();
     if (GetHandler())
         GetHandler()->SaveDBGridUserSettings();
     m_view.SetRecordListSink(nullptr);
@@ -341,7 +347,9 @@ void COXBCGPListCtrl::OnCellClick(wxGridEvent& event) {
 void COXBCGPListCtrl::OnDoubleClick(wxGridEvent& event) {
     int row = event.GetRow(), col = event.GetCol();
     SetFocus();
-    m_view.ToggleRow(row);
+    // The tree column holds the row's button and label: a double click there opens or closes it.
+    if (col == 0)
+        m_view.ToggleRow(row);
     if (EditCell(row, col))
         return;
     if (COXListHandler* list = GetHandler()) {
@@ -362,8 +370,9 @@ void COXBCGPListCtrl::OnRightClick(wxGridEvent& event) {
         if (!items.empty()) {
             wxMenu menu;
             for (const BatchMenuItem& item : items)
-                menu.Append(static_cast<int>(item.id), ToWx(item.text));
+                menu.Append(BatchMenuId(item.id), ToWx(item.text));
             app->ShowXPopupMenu(GetMenuHandle(&menu), CPoint(screen.x, screen.y), GetListHandle());
+            ForgetMenuHandle(&menu);
             return;
         }
     }
@@ -371,8 +380,23 @@ void COXBCGPListCtrl::OnRightClick(wxGridEvent& event) {
         list->HandlerOnRButtonDown(0, CPoint(screen.x, screen.y));
 }
 
+namespace {
+constexpr int kBatchMenuBase = 0x6000;
+}
+
+int COXBCGPListCtrl::BatchMenuId(unsigned command) {
+    return command >= kBatchSameValue && command <= kBatchLast ? kBatchMenuBase + static_cast<int>(command - kBatchSameValue)
+                                                               : 0;
+}
+
+unsigned COXBCGPListCtrl::BatchCommandOf(int menuId) {
+    return menuId >= kBatchMenuBase && menuId <= kBatchMenuBase + static_cast<int>(kBatchLast - kBatchSameValue)
+               ? kBatchSameValue + static_cast<unsigned>(menuId - kBatchMenuBase)
+               : 0;
+}
+
 void COXBCGPListCtrl::OnCommand(unsigned id) {
-    if (m_view.RunBatchCommand(id)) {
+    if (unsigned batch = BatchCommandOf(static_cast<int>(id)); batch && m_view.RunBatchCommand(batch)) {
         ForceRefresh();
         return;
     }
@@ -453,6 +477,8 @@ bool COXBCGPListCtrl::EditCell(int row, int column) {
         editor = new COXBCGPInPlaceEdit(this, field, info);
     }
     m_attrs->SetEditCell(row, column, editor);
+    // The grid keeps the last cell's look: it must see the editor.
+    ClearAttrCache();
     MakeCellVisible(row, column);
     m_syncing = true;
     SetGridCursor(row, column);
@@ -462,8 +488,10 @@ bool COXBCGPListCtrl::EditCell(int row, int column) {
 }
 
 void COXBCGPListCtrl::OnEditorClosed() {
-    if (!IsCellEditControlEnabled())
+    if (!IsCellEditControlEnabled()) {
         m_attrs->SetEditCell(-1, -1, nullptr);
+        ClearAttrCache();
+    }
 }
 
 void COXBCGPListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
