@@ -20,7 +20,8 @@ protected:
     }
     void Open(int style) {
         AddGrid(1,
-                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><LoadData>0</LoadData><EnableSaveRestore>1</EnableSaveRestore>"
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><LoadData>0</LoadData><EnableSaveRestore>1</"
+                "EnableSaveRestore>"
                 "<GridStyle>" +
                     std::to_string(style) + "</GridStyle>",
                 {{"TITLE", ""}, {"ID", ""}});

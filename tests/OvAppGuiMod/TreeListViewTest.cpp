@@ -55,13 +55,17 @@ protected:
             "INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'b','3','s',1,1),(3,'c','3','s',1,1),"
             "(4,'d','3','s',1,2),(5,'e','3','s',1,0)");
         AddGrid(1,
-                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</AutoTreeMethod>"
-                "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField><OrderByFields>ID</OrderByFields><DraggingFieldName>PID</DraggingFieldName>"
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</"
+                "AutoTreeMethod>"
+                "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</"
+                "PRowIDField><OrderByFields>ID</OrderByFields><DraggingFieldName>PID</DraggingFieldName>"
                 "<RefTargetFieldName>ID</RefTargetFieldName>",
-                {{"TITLE", "<AllowEdit>1</AllowEdit><InputType>112</InputType><EnableBatchEdit>1</EnableBatchEdit>"},
+                {{"TITLE",
+                  "<AllowEdit>1</AllowEdit><InputType>112</InputType><EnableBatchEdit>1</EnableBatchEdit>"},
                  {"STATE", "<AllowEdit>1</AllowEdit><InputType>111</InputType>"},
                  {"WRITERID",
-                  "<AllowEdit>1</AllowEdit><InputType>113</InputType><ComboBoxListValue>north,3;south,5</ComboBoxListValue>"},
+                  "<AllowEdit>1</AllowEdit><InputType>113</InputType><ComboBoxListValue>north,3;south,5</"
+                  "ComboBoxListValue>"},
                  {"SECRET",
                   "<AllowEdit>1</AllowEdit><InputType>112</InputType><EnableEditControl>1</EnableEditControl>"
                   "<EnableEditExpress>((STATE</EnableEditExpress>"},
@@ -76,10 +80,11 @@ TEST_F(TreeListViewTest, EveryRowOfAReadStays) {
     Sql(appDb,
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
         "INSERT INTO ARTICLE SELECT i,'t'||i,'3','s',1,0 FROM n");
-    AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>0</GridStyle><ShowAsPage>0</ShowAsPage>"
-            "<OrderByFields>ID</OrderByFields>",
-            {{"TITLE", ""}, {"ID", "<ColumnWidth>1500</ColumnWidth>"}});
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>0</GridStyle><ShowAsPage>0</ShowAsPage>"
+        "<OrderByFields>ID</OrderByFields>",
+        {{"TITLE", ""}, {"ID", "<ColumnWidth>1500</ColumnWidth>"}});
     AddActInst(101, 5, "<DBGRIDID>1</DBGRIDID>");
     ASSERT_EQ(Start(), 1);
     TestTreeView tree;

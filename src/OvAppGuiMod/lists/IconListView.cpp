@@ -2,10 +2,10 @@
 #include "OvAppGuiMod/lists/IconListView.h"
 
 #include "OrvoAppLib/OXDraggingContext.h"
-#include "OrvoPlatform/core/ImageList.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/ImageList.h"
 #include "OvAppGuiMod/lists/IconPlacement.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -38,7 +38,8 @@ void CIconListView::Changed() {
 
 int CIconListView::FindItem(int resId, int instId) const {
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (IdOf(m_items[i].record, L"PAM_RESID") == resId && IdOf(m_items[i].record, L"PAM_RESINSTID") == instId)
+        if (IdOf(m_items[i].record, L"PAM_RESID") == resId &&
+            IdOf(m_items[i].record, L"PAM_RESINSTID") == instId)
             return static_cast<int>(i);
     return -1;
 }
@@ -160,7 +161,8 @@ COXObject* CIconListView::CreateListItemRecordRow(COXObject& record, int, int se
     CArray<ISysDBGridField*>& fields = grid->GetFields();
     ISysDBGridField* first = fields.GetSize() > 0 ? fields[0] : nullptr;
     if (first) {
-        CString name = first->GetDispFieldName().IsEmpty() ? first->GetFieldName() : first->GetDispFieldName();
+        CString name =
+            first->GetDispFieldName().IsEmpty() ? first->GetFieldName() : first->GetDispFieldName();
         item.label = record.GetValue(name);
     }
     item.image = handler->GetGridRowImage(&record);
@@ -192,7 +194,8 @@ int CIconListView::EndDragDropObject(CPoint point, int, _tagOBJDRAGGINGCONTEXT* 
     COXListHandler* handler = GetHandler();
     ISysDBGrid* grid = GetSysDBGrid();
     std::vector<std::pair<int, int>> pairs;
-    if (!context || !handler || !CIconPlacement::DropPairs(handler->GetDragResIDs(), handler->GetDragInstIDs(), pairs))
+    if (!context || !handler ||
+        !CIconPlacement::DropPairs(handler->GetDragResIDs(), handler->GetDragInstIDs(), pairs))
         return 0;
     CPoint start(context->nHotSpotX, context->nHotSpotY);
     for (auto [resId, instId] : pairs) {
@@ -203,7 +206,8 @@ int CIconListView::EndDragDropObject(CPoint point, int, _tagOBJDRAGGINGCONTEXT* 
         item.at = CIconPlacement::DropPosition(point, item.at, start);
         item.placed = true;
         if (grid->GetEnableSaveRestore())
-            handler->SetDBGridUserSettings(CIconPlacement::PlaceKey(resId, instId), CIconPlacement::PlaceValue(item.at));
+            handler->SetDBGridUserSettings(CIconPlacement::PlaceKey(resId, instId),
+                                           CIconPlacement::PlaceValue(item.at));
     }
     Changed();
     return 1;

@@ -58,7 +58,8 @@ const CTreeListView::Row* CTreeListView::GetRow(int row) const {
 
 CString CTreeListView::GetCellText(int row, int column) const {
     const Row* item = GetRow(row);
-    return item && column >= 0 && column < static_cast<int>(item->cells.size()) ? item->cells[column] : CString();
+    return item && column >= 0 && column < static_cast<int>(item->cells.size()) ? item->cells[column]
+                                                                                : CString();
 }
 
 int CTreeListView::GetCellCheck(int row, int column) const {
@@ -370,7 +371,8 @@ COXObject* CTreeListView::GetGridListRowData(int resId, int instId) {
 COXObject* CTreeListView::CreateListItemRecordRow(COXObject& record, int interactive, int select) {
     ISysDBGrid* grid = GetSysDBGrid();
     int parent = -1;
-    if (grid && grid->GetGridStyle() == 4 && grid->GetAutoTreeMethod() == 0 && !grid->GetPRowIDField().IsEmpty()) {
+    if (grid && grid->GetGridStyle() == 4 && grid->GetAutoTreeMethod() == 0 &&
+        !grid->GetPRowIDField().IsEmpty()) {
         int parentId = COXStringHelper::ParseINT(record.GetValue(grid->GetPRowIDField()));
         if (parentId > 0)
             parent = NodeOfKey(IdOf(&record, L"PAM_RESID"), parentId);
@@ -395,8 +397,9 @@ COXObject* CTreeListView::InsertRecordRow(int parentNode, COXObject& record, int
     if (resId > 0 && instId > 0)
         m_rowKeys[CTreeListModel::RowKey(resId, instId)] = node;
     else if (resId > 0 || instId > 0)
-        g_AppLogger.LogError(L"When CreateListItemRecordRow where RESID and INSID not both >0,RESID=%d, INSID=%d",
-                             resId, instId);
+        g_AppLogger.LogError(
+            L"When CreateListItemRecordRow where RESID and INSID not both >0,RESID=%d, INSID=%d", resId,
+            instId);
     FillCells(node, copy, interactive);
     if (select) {
         m_selected.assign(1, node);
@@ -426,8 +429,8 @@ void CTreeListView::FillCells(int node, COXObject* record, int interactive) {
         if (field->GetAllowEdit() && field->GetInputType() == INPUT_CHECKBOX)
             row.checks[column] = COXStringHelper::ParseINT(value);
         else
-            row.cells[column] = handler ? handler->TranslateGridColumnRowValue(record, field, value, interactive)
-                                        : value;
+            row.cells[column] =
+                handler ? handler->TranslateGridColumnRowValue(record, field, value, interactive) : value;
         if (!handler)
             continue;
         if (field->GetRowColHasImage())
@@ -726,9 +729,9 @@ int CTreeListView::DropRows(int targetRow, const TreeDropSource& source) {
         // become its own ancestor.
         if (m_tree.IsDropRefused(target, selected)) {
             if (ILanguagePackage* language = GetLanguagePackage())
-                language->ShowErrorBox(GetAttachListCtrlWnd(), L"%s",
-                                       GetAppGuiModuleText(L"ID_APPGUIMOD_LISTDROPUNVALID", L"不能在当前行释放")
-                                           .GetString());
+                language->ShowErrorBox(
+                    GetAttachListCtrlWnd(), L"%s",
+                    GetAppGuiModuleText(L"ID_APPGUIMOD_LISTDROPUNVALID", L"不能在当前行释放").GetString());
             return 0;
         }
         bool copy = IsControlDown();
@@ -775,7 +778,8 @@ int CTreeListView::DropRows(int targetRow, const TreeDropSource& source) {
         values.SetAt(source.draggingField, targetRecord->GetValue(source.refTargetField));
         CString error;
         int code = 0;
-        if (!client->UpdateResTableRecord(resId, instId, &values, source.sqlPos, source.resPos, &error, &code))
+        if (!client->UpdateResTableRecord(resId, instId, &values, source.sqlPos, source.resPos, &error,
+                                          &code))
             if (ILanguagePackage* language = GetLanguagePackage())
                 language->ShowErrorBox(GetAttachListCtrlWnd(), L"%s", error.GetString());
     }
@@ -794,8 +798,8 @@ ISysDBGridField* CTreeListView::ScriptField(int row, int column, ISysDBGridField
     CString script = metadata->GetAppScript(scriptId);
     if (script.IsEmpty())
         return nullptr;
-    static const wchar_t* const kStyling[] = {L"EditBoldFont", L"UseForeColor", L"UseBkgndColor", L"EditForeColor",
-                                              L"EditBkgndColor"};
+    static const wchar_t* const kStyling[] = {L"EditBoldFont", L"UseForeColor", L"UseBkgndColor",
+                                              L"EditForeColor", L"EditBkgndColor"};
     COXObject styling;
     for (const wchar_t* key : kStyling)
         styling.SetAt(key, field->GetProp(key));
@@ -836,8 +840,9 @@ int CTreeListView::CellEditorFor(int row, int column, ISysDBGridField** fieldOut
     if (field->GetEnableEditControl() && !field->GetEnableEditExpress().IsEmpty()) {
         int answer = COXStringHelper::CalcBOOLExpress(field->GetEnableEditExpress(), record);
         if (answer < 0)
-            g_AppLogger.LogWarn(L"The edit condition of field %s cannot be evaluated; the cell stays editable",
-                                field->GetFieldName().GetString());
+            g_AppLogger.LogWarn(
+                L"The edit condition of field %s cannot be evaluated; the cell stays editable",
+                field->GetFieldName().GetString());
         if (!CCellEditRules::ExpressionAllowsEdit(answer))
             return CELLEDITOR_NONE;
     }
@@ -875,7 +880,8 @@ BOOL CTreeListView::CommitCellValue(int row, int column, int inputType, const CS
     if (GetHandler())
         GetHandler()->SetRecordModify(record);
     CellCommit commit;
-    if (!CCellEditRules::CommitValue(inputType, text, AppFolder(), PropTrue(field, L"CUSTOMBROWSEPICKER"), commit))
+    if (!CCellEditRules::CommitValue(inputType, text, AppFolder(), PropTrue(field, L"CUSTOMBROWSEPICKER"),
+                                     commit))
         return FALSE;
     Row& item = m_rows[node];
     record->SetAt(field->GetFieldName(), commit.value);
@@ -890,7 +896,8 @@ BOOL CTreeListView::CommitCellValue(int row, int column, int inputType, const CS
 
 bool CTreeListView::MoveCellEditor(int direction, int row, int column) {
     int toRow = -1, toColumn = -1;
-    m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), m_tree.NodeOfRow(row)), m_selected.end());
+    m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), m_tree.NodeOfRow(row)),
+                     m_selected.end());
     if (!CCellEditRules::MoveTarget(direction, row, column, GetRowCount(), static_cast<int>(m_columns.size()),
                                     toRow, toColumn))
         return false;
@@ -904,8 +911,8 @@ bool CTreeListView::IsEnableBatchEdit(int, int column) const {
     return GetSysDBGrid() && field && field->GetEnableBatchEdit();
 }
 
-std::vector<BatchMenuItem> CTreeListView::PrepareBatchEditMenu(int row, int column, int firstRow, int firstCol,
-                                                               int lastRow, int lastCol) {
+std::vector<BatchMenuItem> CTreeListView::PrepareBatchEditMenu(int row, int column, int firstRow,
+                                                               int firstCol, int lastRow, int lastCol) {
     std::vector<BatchMenuItem> items;
     if (m_tree.NodeOfRow(row) < 0)
         return items;
@@ -931,7 +938,8 @@ bool CTreeListView::RunBatchCommand(unsigned id) {
                 value += L"," + record->GetValue(field->GetFieldName());
             else if (type == INPUT_CHECKBOX)
                 value.Format(L"%d", GetCellCheck(m_anchorRow, m_anchorCol));
-            else if ((type == INPUT_DYNAMICREF || type == INPUT_STATICREF) && !PropTrue(field, L"CUSTOMBROWSEPICKER")) {
+            else if ((type == INPUT_DYNAMICREF || type == INPUT_STATICREF) &&
+                     !PropTrue(field, L"CUSTOMBROWSEPICKER")) {
                 COXObject doc;
                 doc.SetAt(L"SELECTEDINSTIDS", record->GetValue(field->GetFieldName()));
                 doc.SetAt(L"PAM_SELECTEDRESINSNAMES", anchorText);

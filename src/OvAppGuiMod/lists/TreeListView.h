@@ -92,7 +92,9 @@ public:
     // The Control key's state at a drop (a copy instead of a move).
     void SetControlKeyProbe(std::function<bool()> probe) { m_controlDown = std::move(probe); }
     // Opens the cell editor of (row, column) in the window; set by the window.
-    void SetEditCellStarter(std::function<bool(int row, int column)> starter) { m_startEditor = std::move(starter); }
+    void SetEditCellStarter(std::function<bool(int row, int column)> starter) {
+        m_startEditor = std::move(starter);
+    }
     // What a drag context brings; the default knows drags of this view only.
     void SetDropSourceResolver(std::function<bool(_tagOBJDRAGGINGCONTEXT*, TreeDropSource&)> resolver) {
         m_dropResolver = std::move(resolver);
@@ -160,8 +162,8 @@ public:
     bool IsEnableBatchEdit(int row, int column) const;
     // Stores the block and answers its menu (the window shows it through the application); empty
     // when the row does not exist.
-    std::vector<BatchMenuItem> PrepareBatchEditMenu(int row, int column, int firstRow, int firstCol, int lastRow,
-                                                    int lastCol);
+    std::vector<BatchMenuItem> PrepareBatchEditMenu(int row, int column, int firstRow, int firstCol,
+                                                    int lastRow, int lastCol);
     // A command of the batch menu on the stored block; 0 for other commands.
     bool RunBatchCommand(unsigned id);
     const CMapStringToString& GetDigitRuns() const { return m_digitRuns; }

@@ -4,9 +4,9 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/settings.h>
 #include <wx/listctrl.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -69,7 +69,8 @@ public:
         for (int i = 0; i < m_view.ItemCount(); ++i) {
             const CIconListView::Item& item = m_view.Items()[i];
             if (!item.placed) {
-                m_view.SetItemPosition(i, CPoint(8 + (next % perRow) * kCellWidth, 8 + (next / perRow) * kCellHeight));
+                m_view.SetItemPosition(
+                    i, CPoint(8 + (next % perRow) * kCellWidth, 8 + (next / perRow) * kCellHeight));
                 ++next;
             }
             bottom = std::max(bottom, static_cast<int>(m_view.Items()[i].at.y) + kCellHeight);
@@ -133,8 +134,8 @@ private:
             dc.SetPen(wxPen(wxColour(60, 90, 140)));
             dc.DrawRoundedRectangle(icon.x, icon.y, size, size, 4);
         }
-        dc.SetTextForeground(selection && item.selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                                                        : *wxBLACK);
+        dc.SetTextForeground(
+            selection && item.selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : *wxBLACK);
         wxRect label(cell.x, cell.y + size + 4, cell.width, cell.height - size - 4);
         dc.DrawLabel(wxControl::Ellipsize(ToWx(item.label), dc, wxELLIPSIZE_END, label.width), label,
                      wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
@@ -170,7 +171,8 @@ private:
             wxPoint startScreen = ClientToScreen(m_start);
             if (!HasCapture())
                 CaptureMouse();
-            handler->OnDBGridListBegindrag(CPoint(startScreen.x, startScreen.y), CPoint(m_start.x, m_start.y));
+            handler->OnDBGridListBegindrag(CPoint(startScreen.x, startScreen.y),
+                                           CPoint(m_start.x, m_start.y));
         }
         wxWindow* under = wxFindWindowAtPoint(screen);
         // The canvas stands for its list window.
@@ -310,7 +312,8 @@ void COXIconListCtrl::OnListSelect(wxListEvent& event) {
 void COXIconListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
     COXListHandler* handler = GetHandler();
     try {
-        if (GridListCtrl::HandleListWindowMessage(handler, event.GetMessage(), event.GetLParam(), GetListHandle())) {
+        if (GridListCtrl::HandleListWindowMessage(handler, event.GetMessage(), event.GetLParam(),
+                                                  GetListHandle())) {
             event.SetResult(0);
             return;
         }

@@ -53,7 +53,8 @@ void MoveFrom(COXBCGPListCtrl* owner, int direction, int row, int column) {
 }
 
 // The reference a type-133 cell edits: defaults from the table field, overrides from the field.
-bool SetupStaticRef(COXBCGPListCtrl* owner, ISysDBGridField* field, int row, SearchRecord::CStaticRefModel& refs) {
+bool SetupStaticRef(COXBCGPListCtrl* owner, ISysDBGridField* field, int row,
+                    SearchRecord::CStaticRefModel& refs) {
     CTreeListView& view = owner->GetView();
     COXListHandler* handler = view.GetHandler();
     ISysDBGrid* grid = view.GetSysDBGrid();
@@ -94,8 +95,8 @@ bool SetupStaticRef(COXBCGPListCtrl* owner, ISysDBGridField* field, int row, Sea
     if (instId >= 1 && dict && client) {
         // Names come from the metadata, the id is an integer: nothing typed reaches the text.
         CString sql;
-        sql.Format(L"SELECT %s FROM %s WHERE %s=%d", field->GetFieldName().GetString(), res->GetTableName().GetString(),
-                   dict->GetKeyFieldName().GetString(), instId);
+        sql.Format(L"SELECT %s FROM %s WHERE %s=%d", field->GetFieldName().GetString(),
+                   res->GetTableName().GetString(), dict->GetKeyFieldName().GetString(), instId);
         COXObject read;
         if (client->ReadQueryRecord(sql, &read, tableField->GetRefSQLExePos(), nullptr) &&
             read.Lookup(field->GetFieldName(), value))
@@ -109,7 +110,8 @@ bool SetupStaticRef(COXBCGPListCtrl* owner, ISysDBGridField* field, int row, Sea
 
 // ---- COXBCGPInPlaceEdit
 
-COXBCGPInPlaceEdit::COXBCGPInPlaceEdit(COXBCGPListCtrl* owner, ISysDBGridField* field, const INPLACEEDITINFO& info)
+COXBCGPInPlaceEdit::COXBCGPInPlaceEdit(COXBCGPListCtrl* owner, ISysDBGridField* field,
+                                       const INPLACEEDITINFO& info)
     : m_owner(owner), m_info(info) {
     m_inputType = field->GetInputType();
     m_multiLine = field->GetMultiLine() != 0;
@@ -131,8 +133,8 @@ COXBCGPInPlaceEdit::COXBCGPInPlaceEdit(COXBCGPListCtrl* owner, ISysDBGridField* 
     if (COXStringHelper::ParseINT(field->GetProp(L"UseBkgndColor")))
         m_back = field->GetEditBkgndColor();
     if (m_browseKind == BROWSE_NONE && field->GetEnableMask())
-        m_mask.SetMask(field->GetEditMask(), field->GetEditTemplate(), CMaskFormat::PlaceholderOf(field->GetDefaultChar()),
-                       field->GetValidChar());
+        m_mask.SetMask(field->GetEditMask(), field->GetEditTemplate(),
+                       CMaskFormat::PlaceholderOf(field->GetDefaultChar()), field->GetValidChar());
     if (m_inputType == INPUT_STATICREF && !m_customBrowse && !SetupStaticRef(owner, field, info.row, m_refs))
         m_refs.SetReference(0, 1, false);
 }
@@ -179,7 +181,8 @@ void COXBCGPInPlaceEdit::Create(wxWindow* parent, wxWindowID, wxEvtHandler* evtH
     if (m_bold)
         m_control->SetFont(m_control->GetFont().Bold());
     if (m_browseKind != BROWSE_NONE) {
-        m_button = new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, wxSize(kButtonWidth, -1), wxBU_EXACTFIT);
+        m_button =
+            new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, wxSize(kButtonWidth, -1), wxBU_EXACTFIT);
         m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
         m_button->Hide();
     }
@@ -193,7 +196,8 @@ void COXBCGPInPlaceEdit::Create(wxWindow* parent, wxWindowID, wxEvtHandler* evtH
         if (key == WXK_TAB || key == WXK_RETURN || key == WXK_ESCAPE)
             return;
         if (m_mask.IsMasked() && key >= 32 && key != WXK_DELETE && key != WXK_BACK && key < WXK_START &&
-            !m_mask.Accept(static_cast<wchar_t>(event.GetUnicodeKey()), static_cast<int>(Text()->GetInsertionPoint())))
+            !m_mask.Accept(static_cast<wchar_t>(event.GetUnicodeKey()),
+                           static_cast<int>(Text()->GetInsertionPoint())))
             return;
         event.Skip();
     });
@@ -265,7 +269,8 @@ bool COXBCGPInPlaceEdit::EndEdit(int, int, const wxGrid*, const wxString&, wxStr
     if (m_cancelled)
         return false;
     CString text = CommittedText();
-    bool reference = (m_browseKind == BROWSE_REFERENCE || m_browseKind == BROWSE_DYNAMICREF) && !m_customBrowse;
+    bool reference =
+        (m_browseKind == BROWSE_REFERENCE || m_browseKind == BROWSE_DYNAMICREF) && !m_customBrowse;
     if (reference ? m_refs.Text() == m_info.text : text == m_info.text)
         return false;
     m_value = text;
@@ -309,17 +314,18 @@ void COXBCGPInPlaceEdit::OnKey(wxKeyEvent& event) {
         });
         return;
     }
-    int code = key == WXK_TAB ? kKeyTab
-               : key == WXK_LEFT ? kKeyLeft
+    int code = key == WXK_TAB     ? kKeyTab
+               : key == WXK_LEFT  ? kKeyLeft
                : key == WXK_RIGHT ? kKeyRight
-               : key == WXK_UP ? kKeyUp
-               : key == WXK_DOWN ? kKeyDown
-                                 : key;
+               : key == WXK_UP    ? kKeyUp
+               : key == WXK_DOWN  ? kKeyDown
+                                  : key;
     long from = 0, to = 0;
     Text()->GetSelection(&from, &to);
     int direction = MOVE_NONE;
-    int action = CCellEditRules::EditorKey(code, event.ShiftDown(), event.ControlDown(), static_cast<int>(from),
-                                           static_cast<int>(to), static_cast<int>(Text()->GetLastPosition()), direction);
+    int action = CCellEditRules::EditorKey(code, event.ShiftDown(), event.ControlDown(),
+                                           static_cast<int>(from), static_cast<int>(to),
+                                           static_cast<int>(Text()->GetLastPosition()), direction);
     switch (action) {
         case KEYACT_MOVE:
             MoveFrom(m_owner, direction, m_info.row, m_info.column);
@@ -343,7 +349,8 @@ void COXBCGPInPlaceEdit::OnBrowse() {
     switch (m_browseKind) {
         case BROWSE_FOLDER: {
             ILanguagePackage* language = GetLanguagePackage();
-            CString title = language ? language->GetLanguageString(L"IDD_TEXT_BROWSEFLOLDER", L"选择目录:", L"APPGUIDBLIST")
+            CString title = language ? language->GetLanguageString(L"IDD_TEXT_BROWSEFLOLDER", L"选择目录:",
+                                                                   L"APPGUIDBLIST")
                                      : CString(L"选择目录:");
             wxDirDialog dialog(parent, ToWx(title), ToWx(text));
             if (dialog.ShowModal() == wxID_OK)
@@ -351,10 +358,12 @@ void COXBCGPInPlaceEdit::OnBrowse() {
             break;
         }
         case BROWSE_FILE: {
-            long style = m_save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | (m_multipleFiles ? wxFD_MULTIPLE : 0);
-            wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxString(), wxString(),
-                                m_fileFilter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWx(m_fileFilter),
-                                style);
+            long style = m_save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT
+                                : wxFD_OPEN | (m_multipleFiles ? wxFD_MULTIPLE : 0);
+            wxFileDialog dialog(
+                parent, wxFileSelectorPromptStr, wxString(), wxString(),
+                m_fileFilter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWx(m_fileFilter),
+                style);
             if (!m_defaultExt.IsEmpty())
                 dialog.SetWildcard(dialog.GetWildcard());
             if (dialog.ShowModal() == wxID_OK) {
@@ -387,19 +396,22 @@ void COXBCGPInPlaceEdit::OnBrowse() {
                 COXObject values;
                 values.SetAt(m_info.fieldName, text);
                 CString answer = app->ActInvoke(
-                    m_browseActInsId, handler->BuildCurrentContext(&values, metadata->GetSysActInst(m_browseActInsId)));
+                    m_browseActInsId,
+                    handler->BuildCurrentContext(&values, metadata->GetSysActInst(m_browseActInsId)));
                 CString value;
                 if (ReadAnswerParam(answer, L"PAM_RETURNVALUE", value))
                     Text()->SetValue(ToWx(value));
                 break;
             }
-            IResObject* ref = m_refs.RefResId() > 0 ? metadata->GetResObject(m_refs.RefResId(), 0, nullptr) : nullptr;
+            IResObject* ref =
+                m_refs.RefResId() > 0 ? metadata->GetResObject(m_refs.RefResId(), 0, nullptr) : nullptr;
             int select = ref ? ref->GetSelectInsID() : 0;
             if (select <= 0)
                 break;
             COXObject values;
             m_refs.BrowseValues(values);
-            CString answer = app->ActInvoke(select, handler->BuildCurrentContext(&values, metadata->GetSysActInst(select)));
+            CString answer = app->ActInvoke(
+                select, handler->BuildCurrentContext(&values, metadata->GetSysActInst(select)));
             if (m_refs.MergeAnswer(answer, true))
                 Text()->ChangeValue(ToWx(m_refs.Text()));
             break;
@@ -414,7 +426,8 @@ void COXBCGPInPlaceEdit::OnBrowse() {
 
 // ---- COXBCGPInPlaceCombo
 
-COXBCGPInPlaceCombo::COXBCGPInPlaceCombo(COXBCGPListCtrl* owner, ISysDBGridField* field, const INPLACEEDITINFO& info)
+COXBCGPInPlaceCombo::COXBCGPInPlaceCombo(COXBCGPListCtrl* owner, ISysDBGridField* field,
+                                         const INPLACEEDITINFO& info)
     : m_owner(owner), m_info(info) {
     COXObject props;
     props.SetAt(L"DataSource", FormatText(L"%d", field->GetComboBoxDataSource()).c_str());
@@ -462,7 +475,8 @@ void COXBCGPInPlaceCombo::BeginEdit(int row, int col, wxGrid* grid) {
     m_info.text = FromWx(grid->GetTable()->GetValue(row, col));
     int selected = wxNOT_FOUND;
     for (INT_PTR i = 0; i < m_labels.GetSize() && selected == wxNOT_FOUND; ++i)
-        if (!m_info.text.IsEmpty() && m_labels[i].Left(m_info.text.GetLength()).CompareNoCase(m_info.text) == 0)
+        if (!m_info.text.IsEmpty() &&
+            m_labels[i].Left(m_info.text.GetLength()).CompareNoCase(m_info.text) == 0)
             selected = static_cast<int>(i);
     Combo()->SetSelection(selected);
     m_control->SetFocus();

@@ -45,8 +45,9 @@ public:
             int indent = tree.Depth(node) * COXBCGPListCtrl::kIndent;
             wxRect box(rect.x + indent, rect.y, COXBCGPListCtrl::kIndent, rect.height);
             if (tree.HasChildren(node))
-                wxRendererNative::Get().DrawTreeItemButton(&grid, dc, box.CentreIn(box, wxBOTH),
-                                                           tree.IsExpanded(node) ? int(wxCONTROL_EXPANDED) : 0);
+                wxRendererNative::Get().DrawTreeItemButton(
+                    &grid, dc, box.CentreIn(box, wxBOTH),
+                    tree.IsExpanded(node) ? int(wxCONTROL_EXPANDED) : 0);
             text.x += indent + COXBCGPListCtrl::kIndent;
             text.width -= indent + COXBCGPListCtrl::kIndent;
         }
@@ -74,7 +75,9 @@ public:
             return check ? wxString("1") : wxString();
         return ToWx(m_view.GetCellText(row, col));
     }
-    void SetValue(int row, int col, const wxString& value) override { m_view.SetCellText(row, col, FromWx(value)); }
+    void SetValue(int row, int col, const wxString& value) override {
+        m_view.SetCellText(row, col, FromWx(value));
+    }
     wxString GetColLabelValue(int col) override {
         const auto& columns = m_view.GetColumns();
         return col >= 0 && col < static_cast<int>(columns.size()) ? ToWx(columns[col].title) : wxString();
@@ -126,7 +129,9 @@ public:
             attr->SetTextColour(ColourOf(text));
         const auto& columns = m_view.GetColumns();
         if (col >= 0 && col < static_cast<int>(columns.size())) {
-            int align = columns[col].align == 1 ? wxALIGN_CENTRE : columns[col].align == 2 ? wxALIGN_RIGHT : wxALIGN_LEFT;
+            int align = columns[col].align == 1   ? wxALIGN_CENTRE
+                        : columns[col].align == 2 ? wxALIGN_RIGHT
+                                                  : wxALIGN_LEFT;
             attr->SetAlignment(align, wxALIGN_CENTRE);
         }
         if (col == 0) {
@@ -221,7 +226,8 @@ bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
         COXListHandler* list = GetHandler();
         wxPoint at = wxGetMousePosition();
-        if (!list || !list->HandlerOnMouseWheel(0, static_cast<short>(event.GetWheelRotation()), CPoint(at.x, at.y)))
+        if (!list ||
+            !list->HandlerOnMouseWheel(0, static_cast<short>(event.GetWheelRotation()), CPoint(at.x, at.y)))
             event.Skip();
     });
     auto handler = std::make_unique<COXListHandler>();
@@ -385,12 +391,14 @@ constexpr int kBatchMenuBase = 0x6000;
 }
 
 int COXBCGPListCtrl::BatchMenuId(unsigned command) {
-    return command >= kBatchSameValue && command <= kBatchLast ? kBatchMenuBase + static_cast<int>(command - kBatchSameValue)
-                                                               : 0;
+    return command >= kBatchSameValue && command <= kBatchLast
+               ? kBatchMenuBase + static_cast<int>(command - kBatchSameValue)
+               : 0;
 }
 
 unsigned COXBCGPListCtrl::BatchCommandOf(int menuId) {
-    return menuId >= kBatchMenuBase && menuId <= kBatchMenuBase + static_cast<int>(kBatchLast - kBatchSameValue)
+    return menuId >= kBatchMenuBase &&
+                   menuId <= kBatchMenuBase + static_cast<int>(kBatchLast - kBatchSameValue)
                ? kBatchSameValue + static_cast<unsigned>(menuId - kBatchMenuBase)
                : 0;
 }
@@ -529,7 +537,8 @@ void COXBCGPListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
         WPARAM wParam = event.GetWParam();
         if (wParam >= 1793 && wParam <= 1841)
             m_view.OnListCommand(static_cast<int>(wParam));
-        if (message != kRowsAddedMessage && handler && handler->HandleCommandEvent(static_cast<UINT>(wParam))) {
+        if (message != kRowsAddedMessage && handler &&
+            handler->HandleCommandEvent(static_cast<UINT>(wParam))) {
             event.SetResult(1);
             return;
         }

@@ -85,20 +85,23 @@ TEST_F(TreeListWindowTest, ExpandEditTabCheckAndSeries) {
     Sql(appDb,
         "INSERT INTO ARTICLE VALUES(1,'News','3','s1',1,0),(2,'Sport','3','s2',1,1),(3,'World','5','s3',0,1),"
         "(4,'Cup','5','s4',1,2),(5,'Notes','7','s5',0,0)");
-    AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</AutoTreeMethod>"
-            "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>"
-            "<OrderByFields>ID</OrderByFields><HorizontGrid>1</HorizontGrid><VerticalGrid>1</VerticalGrid>",
-            {{"TITLE",
-              "<FieldTitle>Title</FieldTitle><ColumnWidth>180</ColumnWidth><AllowEdit>1</AllowEdit>"
-              "<InputType>112</InputType><EnableBatchEdit>1</EnableBatchEdit>"},
-             {"SECRET", "<FieldTitle>Note</FieldTitle><AllowEdit>1</AllowEdit><InputType>112</InputType>"},
-             {"STATE", "<FieldTitle>Live</FieldTitle><ColumnWidth>50</ColumnWidth><AllowEdit>1</AllowEdit>"
-                       "<InputType>111</InputType>"},
-             {"WRITERID",
-              "<FieldTitle>Writer</FieldTitle><AllowEdit>1</AllowEdit><InputType>113</InputType>"
-              "<ComboBoxListValue>Ann,3;Bo,5;Cy,7</ComboBoxListValue>"},
-             {"ID", "<FieldTitle>Record</FieldTitle><ColumnWidth>60</ColumnWidth><ColumnAlign>2</ColumnAlign>"}});
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</"
+        "AutoTreeMethod>"
+        "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>"
+        "<OrderByFields>ID</OrderByFields><HorizontGrid>1</HorizontGrid><VerticalGrid>1</VerticalGrid>",
+        {{"TITLE",
+          "<FieldTitle>Title</FieldTitle><ColumnWidth>180</ColumnWidth><AllowEdit>1</AllowEdit>"
+          "<InputType>112</InputType><EnableBatchEdit>1</EnableBatchEdit>"},
+         {"SECRET", "<FieldTitle>Note</FieldTitle><AllowEdit>1</AllowEdit><InputType>112</InputType>"},
+         {"STATE",
+          "<FieldTitle>Live</FieldTitle><ColumnWidth>50</ColumnWidth><AllowEdit>1</AllowEdit>"
+          "<InputType>111</InputType>"},
+         {"WRITERID",
+          "<FieldTitle>Writer</FieldTitle><AllowEdit>1</AllowEdit><InputType>113</InputType>"
+          "<ComboBoxListValue>Ann,3;Bo,5;Cy,7</ComboBoxListValue>"},
+         {"ID", "<FieldTitle>Record</FieldTitle><ColumnWidth>60</ColumnWidth><ColumnAlign>2</ColumnAlign>"}});
     AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
     ASSERT_EQ(Start(), 1);
     COXGridContainer* container = CreateInFrame(101);
@@ -152,7 +155,8 @@ TEST_F(TreeListWindowTest, ExpandEditTabCheckAndSeries) {
     host.chosenCommand = COXBCGPListCtrl::BatchMenuId(BCGPListCtrl::kBatchSeriesFirst);
     mouse.MouseMove(CellPoint(grid, 0, 0, 60));
     mouse.MouseClick(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(PumpUntil([&] { return Shown(grid) == L"A-007,A-008,A-009,World,Notes"; })) << Utf8(Shown(grid));
+    ASSERT_TRUE(PumpUntil([&] { return Shown(grid) == L"A-007,A-008,A-009,World,Notes"; }))
+        << Utf8(Shown(grid));
     host.chosenCommand = 0;
 
     // The edits reach the database.
@@ -172,10 +176,11 @@ TEST_F(TreeListWindowTest, ExpandEditTabCheckAndSeries) {
 
 TEST_F(TreeListWindowTest, DraggedIconKeepsItsPlace) {
     AddArticles(3);
-    AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>5</GridStyle><ShowAsPage>0</ShowAsPage>"
-            "<EnableSaveRestore>1</EnableSaveRestore><EnableDrag>1</EnableDrag><OrderByFields>ID</OrderByFields>",
-            {{"TITLE", ""}, {"ID", ""}});
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>5</GridStyle><ShowAsPage>0</ShowAsPage>"
+        "<EnableSaveRestore>1</EnableSaveRestore><EnableDrag>1</EnableDrag><OrderByFields>ID</OrderByFields>",
+        {{"TITLE", ""}, {"ID", ""}});
     AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
     ASSERT_EQ(Start(), 1);
     COXGridContainer* container = CreateInFrame(101);
