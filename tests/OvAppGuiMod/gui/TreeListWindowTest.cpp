@@ -62,6 +62,13 @@ protected:
         wxPoint at = grid->CalcScrolledPosition(wxPoint(cell.x + dx, cell.y + cell.height / 2));
         return grid->GetGridWindow()->ClientToScreen(at);
     }
+    // The text box of the cell's editor (the grid's reference is given back).
+    static wxTextCtrl* EditorText(COXBCGPListCtrl* grid, int row, int col) {
+        wxGridCellEditor* editor = grid->GetCellEditor(row, col);
+        auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        return text;
+    }
     static CString Shown(COXBCGPListCtrl* grid, int col = 0) {
         CString out;
         for (int row = 0; row < grid->GetNumberRows(); ++row)
@@ -124,7 +131,7 @@ TEST_F(TreeListWindowTest, ExpandEditTabCheckAndSeries) {
     mouse.MouseMove(CellPoint(grid, 2, 0, 60));
     mouse.MouseDblClick();
     ASSERT_TRUE(PumpUntil([&] { return grid->IsCellEditControlEnabled(); }));
-    auto* text = dynamic_cast<wxTextCtrl*>(grid->GetCellEditor(2, 0)->GetControl());
+    auto* text = EditorText(grid, 2, 0);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetId(), BCGPListCtrl::kInPlaceEditorId);
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
@@ -133,7 +140,7 @@ TEST_F(TreeListWindowTest, ExpandEditTabCheckAndSeries) {
     keys.Char(WXK_TAB);
     ASSERT_TRUE(PumpUntil([&] { return grid->IsCellEditControlEnabled() && grid->GetGridCursorCol() == 1; }));
     EXPECT_EQ(FromWx(grid->GetCellValue(2, 0)), L"Cup24");
-    auto* next = dynamic_cast<wxTextCtrl*>(grid->GetCellEditor(2, 1)->GetControl());
+    auto* next = EditorText(grid, 2, 1);
     ASSERT_NE(next, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == next; }));
     keys.Text("x");
