@@ -65,6 +65,9 @@ private:
     void OnRightClick(wxGridEvent& event);
     void OnSelectionChanged();
     void OnKeyDown(wxKeyEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    bool ResolveDropSource(_tagOBJDRAGGINGCONTEXT* context, TreeDropSource& source);
+    CImageList* MakeDragImage(POINT* hotSpot);
     void OnCommand(unsigned id);
     static UINT VirtualKeyOf(int wxKey);
 
@@ -75,6 +78,9 @@ private:
     int m_shownRows = 0;
     int m_shownCols = 0;
     bool m_syncing = false;
+    int m_pressRow = -1;
+    wxPoint m_pressAt;
+    bool m_dragging = false;
     CTreeListView m_view;
     // Destroyed before the view: it waits for its worker and frees the rows.
     std::unique_ptr<COXListHandler> m_handler;

@@ -508,6 +508,12 @@ int CTreeListView::SetDBGridListRowColor(int resId, int instId, int isText, int 
     return 1;
 }
 
+CImageList* CTreeListView::CreateDraggingImageList(POINT* hotSpot) {
+    if (m_selected.empty() || m_tree.RowOfNode(m_focusNode) < 0 || !m_dragImage)
+        return nullptr;
+    return m_dragImage(hotSpot);
+}
+
 void CTreeListView::SelectDragDropTarget(int row) {
     m_dropTarget = row < 0 ? -1 : m_tree.NodeOfRow(row);
     Changed(-1);

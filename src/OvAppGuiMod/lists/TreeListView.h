@@ -95,6 +95,9 @@ public:
     void SetEditCellStarter(std::function<bool(int row, int column)> starter) {
         m_startEditor = std::move(starter);
     }
+    // The drag image of the selected rows and the row under a screen point; set by the window.
+    void SetDragImageMaker(std::function<CImageList*(POINT*)> maker) { m_dragImage = std::move(maker); }
+    void SetHitTester(std::function<int(CPoint)> tester) { m_hitTest = std::move(tester); }
     // What a drag context brings; the default knows drags of this view only.
     void SetDropSourceResolver(std::function<bool(_tagOBJDRAGGINGCONTEXT*, TreeDropSource&)> resolver) {
         m_dropResolver = std::move(resolver);
@@ -130,7 +133,9 @@ public:
     int SetDBGridListRowImage(int resId, int instId, int image) override;
     int SetDBGridListRowBold(int resId, int instId, int bold) override;
     int SetDBGridListRowColor(int resId, int instId, int isText, int color) override;
+    CImageList* CreateDraggingImageList(POINT* hotSpot) override;
     void SelectDragDropTarget(int row) override;
+    int HitTestDragDropTarget(CPoint point) override { return m_hitTest ? m_hitTest(point) : -1; }
     int EndDragDropObject(CPoint point, int row, _tagOBJDRAGGINGCONTEXT* context) override;
     int SaveDBGridListState() override;
     int SetDBGridListStyle(COXObject& styles) override;
@@ -203,6 +208,8 @@ private:
     ISysDBGridField* m_scriptField = nullptr;
     std::function<bool()> m_controlDown;
     std::function<bool(int, int)> m_startEditor;
+    std::function<CImageList*(POINT*)> m_dragImage;
+    std::function<int(CPoint)> m_hitTest;
     std::function<bool(_tagOBJDRAGGINGCONTEXT*, TreeDropSource&)> m_dropResolver;
 };
 

@@ -10,9 +10,9 @@
 #include <wx/sizer.h>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
-#include "OrvoPlatform/core/ImageList.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowMessage.h"
+#include "OrvoPlatform/gui/WxImageList.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/lists/OXIconListCtrl.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kCellWidth = 96;
 constexpr int kCellHeight = 64;
-
-// The drag image: the selected items drawn on green, green masked out.
-class CWxDragImage : public CImageList {
-public:
-    explicit CWxDragImage(const wxBitmap& bitmap) : m_bitmap(bitmap) {}
-    wxBitmap m_bitmap;
-};
 
 }  // namespace
 
@@ -108,12 +101,15 @@ public:
                 if (m_view.Items()[i].selected)
                     DrawItem(dc, i, false);
         }
+        // The drag image: the selected items drawn on green, green masked out.
         bitmap.SetMask(new wxMask(bitmap, wxColour(0, 255, 0)));
         if (hotSpot) {
             hotSpot->x -= all.x;
             hotSpot->y -= all.y;
         }
-        return new CWxDragImage(bitmap);
+        auto* images = new CWxImageList(all.width, all.height);
+        images->Add(bitmap);
+        return images;
     }
 
 private:

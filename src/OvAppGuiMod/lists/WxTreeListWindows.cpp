@@ -1,19 +1,26 @@
 // The tree-list view's window: a virtual wxGrid over CTreeListView.
 #include <algorithm>
 
+#include <cstdlib>
+
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/renderer.h>
 
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXDraggingContext.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowMessage.h"
+#include "OrvoPlatform/gui/WxImageList.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/lists/GridListTable.h"
 #include "OvAppGuiMod/lists/OXBCGPInPlaceEdit.h"
 #include "OvAppGuiMod/lists/OXBCGPListCtrl.h"
+#include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "OvAppGuiMod/lists/OXIconListCtrl.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvAppGuiMod/lists/WxListSupport.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -30,6 +37,18 @@ constexpr UINT kRowsAddedMessage = 1125;
 constexpr UINT kClearFlagMessage = 1137;
 constexpr UINT kMoveEditorMessage = 1457;
 constexpr UINT kCommandMessage = 0x0111;
+constexpr UINT kFunctionMessage = 5147;
+
+// The handler of a record list window of any kind; null for other windows.
+COXListHandler* ListHandlerOfWindow(wxWindow* window) {
+    if (auto* tree = dynamic_cast<COXBCGPListCtrl*>(window))
+        return tree->GetHandler();
+    if (auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window))
+        return grid->GetHandler();
+    if (auto* icons = dynamic_cast<IconListCtrl::COXIconListCtrl*>(window))
+        return icons->GetHandler();
+    return nullptr;
+}
 
 // The first column: indent by depth, the expander of a row with children, then the text.
 class CTreeCellRenderer : public wxGridCellStringRenderer {
@@ -123,6 +142,8 @@ public:
             if (item->bold || (at < item->cellBold.size() && item->cellBold[at]))
                 attr->SetFont(wxNORMAL_FONT->Bold());
         }
+        if (row == m_view.GetDropTargetRow())
+            back = static_cast<COLORREF>(0xF0CAA6);  // RGB(166, 202, 240)
         if (ColourOf(back).IsOk())
             attr->SetBackgroundColour(ColourOf(back));
         if (ColourOf(text).IsOk())
@@ -193,6 +214,14 @@ bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     m_view.SetRecordListSink(this);
     m_view.SetControlKeyProbe([] { return wxGetKeyState(WXK_CONTROL); });
     m_view.SetEditCellStarter([this](int row, int column) { return EditCell(row, column); });
+    m_view.SetDragImageMaker([this](POINT* hotSpot) { return MakeDragImage(hotSpot); });
+    m_view.SetHitTester([this](CPoint screen) {
+        wxPoint at = CalcUnscrolledPosition(GetGridWindow()->ScreenToClient(wxPoint(screen.x, screen.y)));
+        return YToRow(at.y);
+    });
+    m_view.SetDropSourceResolver([this](_tagOBJDRAGGINGCONTEXT* context, TreeDropSource& source) {
+        return ResolveDropSource(context, source);
+    });
     Bind(wxEVT_OX_WINDOW_MESSAGE, &COXBCGPListCtrl::OnWindowMessage, this);
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, &COXBCGPListCtrl::OnCellClick, this);
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &COXBCGPListCtrl::OnDoubleClick, this);
@@ -223,6 +252,9 @@ bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     });
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnCommand(static_cast<unsigned>(event.GetId())); });
     GetGridWindow()->Bind(wxEVT_KEY_DOWN, &COXBCGPListCtrl::OnKeyDown, this);
+    GetGridWindow()->Bind(wxEVT_LEFT_DOWN, &COXBCGPListCtrl::OnMouse, this);
+    GetGridWindow()->Bind(wxEVT_MOTION, &COXBCGPListCtrl::OnMouse, this);
+    GetGridWindow()->Bind(wxEVT_LEFT_UP, &COXBCGPListCtrl::OnMouse, this);
     GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
         COXListHandler* list = GetHandler();
         wxPoint at = wxGetMousePosition();
@@ -414,6 +446,92 @@ void COXBCGPListCtrl::OnCommand(unsigned id) {
         list->HandleCommandEvent(id);
 }
 
+// Drags: a press on a row (the grid selects it) that moves starts one when the grid allows it; moves and the
+// release go to the handler, which finds the target through the application's drag slot.
+void COXBCGPListCtrl::OnMouse(wxMouseEvent& event) {
+    // While a drag is on, moves do not stretch the grid's selection.
+    if (!(m_dragging && event.GetEventType() == wxEVT_MOTION))
+        event.Skip();
+    COXListHandler* list = GetHandler();
+    ISysDBGrid* grid = m_view.GetSysDBGrid();
+    if (!list || !grid)
+        return;
+    wxPoint screen = GetGridWindow()->ClientToScreen(event.GetPosition());
+    if (event.GetEventType() == wxEVT_LEFT_DOWN) {
+        int row = YToRow(CalcUnscrolledPosition(event.GetPosition()).y);
+        m_pressRow = row;
+        m_pressAt = event.GetPosition();
+        return;
+    }
+    if (event.GetEventType() == wxEVT_LEFT_UP) {
+        bool dragged = m_dragging;
+        m_dragging = false;
+        m_pressRow = -1;
+        if (dragged)
+            list->OnDBGridListLButtonUp(0, CPoint(screen.x, screen.y));
+        return;
+    }
+    if (!m_dragging && m_pressRow >= 0 && event.LeftIsDown() && grid->GetEnableDrag() &&
+        (std::abs(event.GetX() - m_pressAt.x) > 4 || std::abs(event.GetY() - m_pressAt.y) > 4)) {
+        m_dragging = true;
+        wxPoint start = GetGridWindow()->ClientToScreen(m_pressAt);
+        list->OnDBGridListBegindrag(CPoint(start.x, start.y), CPoint(m_pressAt.x, m_pressAt.y));
+    }
+    wxWindow* under = wxFindWindowAtPoint(screen);
+    HWND window = under == GetGridWindow() || under == this ? GetListHandle()
+                  : under                                   ? GetWindowHandle(under)
+                                                            : nullptr;
+    list->OnDBGridListMouseMove(0, CPoint(screen.x, screen.y), window);
+}
+
+// The image of the focused row: its cells' texts on white.
+CImageList* COXBCGPListCtrl::MakeDragImage(POINT* hotSpot) {
+    int row = m_view.GetGridListSelectedItem();
+    if (row < 0 || GetNumberCols() < 1)
+        return nullptr;
+    wxRect rect = CellToRect(row, 0);
+    rect.width = std::max(
+        1, std::min(GetGridWindow()->GetClientSize().x, CellToRect(row, GetNumberCols() - 1).GetRight()));
+    wxBitmap bitmap(rect.width, rect.height);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetFont(GetDefaultCellFont());
+        for (int col = 0; col < GetNumberCols(); ++col) {
+            wxRect cell = CellToRect(row, col);
+            if (cell.x >= rect.width)
+                break;
+            dc.DrawText(GetCellValue(row, col), cell.x + 2, 2);
+        }
+    }
+    if (hotSpot) {
+        hotSpot->y = CalcUnscrolledPosition(wxPoint(hotSpot->x, hotSpot->y)).y - rect.y;
+        hotSpot->x = rect.x;
+    }
+    auto* images = new CWxImageList(rect.width, rect.height);
+    images->Add(bitmap);
+    return images;
+}
+
+bool COXBCGPListCtrl::ResolveDropSource(_tagOBJDRAGGINGCONTEXT* context, TreeDropSource& source) {
+    HWND from = reinterpret_cast<HWND>(context->pSourceWnd);
+    source.sameControl = from == GetListHandle();
+    COXListHandler* handler = source.sameControl ? GetHandler() : ListHandlerOfWindow(GetHandleWindow(from));
+    ISysDBGrid* grid = handler ? handler->GetSysDBGrid() : nullptr;
+    if (!grid)
+        return false;
+    source.resIds = handler->GetDragResIDs();
+    source.instIds = handler->GetDragInstIDs();
+    source.resId = grid->GetSysResID();
+    source.resPos = grid->GetResAtPos();
+    source.sqlPos = grid->GetDragDropSQLExePos();
+    source.allowZero = grid->GetEnableNullDragDropInsID();
+    source.draggingField = grid->GetDraggingFieldName();
+    source.refTargetField = grid->GetRefTargetFieldName();
+    return true;
+}
+
 void COXBCGPListCtrl::OnKeyDown(wxKeyEvent& event) {
     // A never reaches the handler; Ctrl+A selects every row.
     if (event.GetKeyCode() == 'A') {
@@ -527,6 +645,14 @@ void COXBCGPListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
                 SyncSelection();
                 return;
             }
+            case kFunctionMessage:
+                // wParam: the action's name and parameters; lParam: its answer.
+                event.SetResult(1);
+                if (handler && event.GetWParam() && event.GetLParam()) {
+                    const auto* call = reinterpret_cast<const CString*>(event.GetWParam());
+                    *reinterpret_cast<CString*>(event.GetLParam()) = handler->ActInvoke(call[0], call[1]);
+                }
+                return;
             case kCommandMessage:
                 event.SetResult(0);
                 OnCommand(static_cast<unsigned>(event.GetWParam()));

@@ -226,3 +226,51 @@ TEST_F(TreeListWindowTest, DraggedIconKeepsItsPlace) {
     EXPECT_EQ(reopened->GetView().Items()[1].at.y, dropped.y);
     EXPECT_TRUE(reopened->GetView().Items()[1].placed);
 }
+
+// A row dragged onto another row of a style-4 tree goes under it and takes its id as parent; a row
+// dragged into its own subtree stays where it was.
+TEST_F(TreeListWindowTest, RowDraggedUnderAnotherRow) {
+    Sql(appDb,
+        "INSERT INTO ARTICLE VALUES(1,'News','3','s1',1,0),(2,'Sport','3','s2',1,1),(3,'World','5','s3',0,1),"
+        "(5,'Notes','7','s5',0,0)");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</"
+            "AutoTreeMethod>"
+            "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>"
+            "<OrderByFields>ID</OrderByFields><EnableDrag>1</EnableDrag><DraggingFieldName>PID</"
+            "DraggingFieldName>"
+            "<RefTargetFieldName>ID</RefTargetFieldName>",
+            {{"TITLE", "<ColumnWidth>180</ColumnWidth>"}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXBCGPListCtrl* grid = container->GetTreeListView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 4; }));
+    ASSERT_EQ(Shown(grid), L"News,Sport,World,Notes");
+    auto drag = [&](int from, int to) {
+        wxUIActionSimulator mouse;
+        wxPoint start = CellPoint(grid, from, 0, 80), end = CellPoint(grid, to, 0, 80);
+        mouse.MouseMove(start);
+        mouse.MouseDown();
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetView().IsRowSelected(from); }));
+        for (int step = 1; step <= 8; ++step) {
+            mouse.MouseMove(start + (end - start) * step / 8);
+            PumpPending();
+        }
+        mouse.MouseUp();
+        PumpSettled();
+    };
+    drag(2, 3);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(grid) == L"News,Sport,Notes,World"; })) << Utf8(Shown(grid));
+    COXObject* world = grid->GetView().GetGridListRowData(12, 3);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->GetValue(L"PID"), L"5");
+    EXPECT_TRUE(grid->GetHandler()->IsRecordModified(world));
+    // News onto its own child Sport: the box, nothing moves.
+    size_t boxes = host.Boxes().size();
+    drag(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return host.Boxes().size() == boxes + 1; }));
+    EXPECT_EQ(host.Boxes().back().text, L"不能在当前行释放");
+    EXPECT_EQ(Shown(grid), L"News,Sport,Notes,World");
+}
