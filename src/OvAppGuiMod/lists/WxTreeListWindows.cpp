@@ -50,17 +50,19 @@ COXListHandler* ListHandlerOfWindow(wxWindow* window) {
     return nullptr;
 }
 
-// The first column: indent by depth, the expander of a row with children, then the text.
+// The first column: indent by depth and the expander of a row with children; any column: the
+// row image (image column) or the cell's image; then the text.
 class CTreeCellRenderer : public wxGridCellStringRenderer {
 public:
-    explicit CTreeCellRenderer(const CTreeListView& view) : m_view(view) {}
+    CTreeCellRenderer(const CTreeListView& view, GridListCtrl::CWxImageSink* images)
+        : m_view(view), m_images(images) {}
     void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
               bool isSelected) override {
         wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
         int node = m_view.NodeOfRow(row);
         const CTreeListModel& tree = m_view.Tree();
         wxRect text = rect;
-        if (m_view.IsTreeStyle()) {
+        if (col == 0 && m_view.IsTreeStyle()) {
             int indent = tree.Depth(node) * COXBCGPListCtrl::kIndent;
             wxRect box(rect.x + indent, rect.y, COXBCGPListCtrl::kIndent, rect.height);
             if (tree.HasChildren(node))
@@ -70,15 +72,31 @@ public:
             text.x += indent + COXBCGPListCtrl::kIndent;
             text.width -= indent + COXBCGPListCtrl::kIndent;
         }
+        int image = ImageOf(row, col);
+        if (m_images && image >= 0 && image < m_images->GetCount()) {
+            m_images->GetWxList().Draw(image, dc, text.x + 1, text.y + (text.height - 16) / 2,
+                                       wxIMAGELIST_DRAW_TRANSPARENT);
+            text.x += 18;
+            text.width -= 18;
+        }
         SetTextColoursAndFont(grid, attr, dc, isSelected);
         int horiz = wxALIGN_LEFT, vert = wxALIGN_CENTRE;
         attr.GetAlignment(&horiz, &vert);
         grid.DrawTextRectangle(dc, grid.GetCellValue(row, col), text.Deflate(2, 0), horiz, vert);
     }
-    wxGridCellRenderer* Clone() const override { return new CTreeCellRenderer(m_view); }
+    wxGridCellRenderer* Clone() const override { return new CTreeCellRenderer(m_view, m_images); }
+    int ImageOf(int row, int col) const {
+        const CTreeListView::Row* item = m_view.GetRow(row);
+        if (!item)
+            return -1;
+        if (col == m_view.GetImageColumn() && item->image >= 0)
+            return item->image;
+        return col >= 0 && col < static_cast<int>(item->cellImages.size()) ? item->cellImages[col] : -1;
+    }
 
 private:
     const CTreeListView& m_view;
+    GridListCtrl::CWxImageSink* m_images;
 };
 
 }  // namespace
@@ -110,7 +128,8 @@ private:
 // Looks from the view; every cell is read-only but the one an editor was opened for.
 class CTreeListAttrProvider : public wxGridCellAttrProvider {
 public:
-    explicit CTreeListAttrProvider(CTreeListView& view) : m_view(view) {}
+    CTreeListAttrProvider(CTreeListView& view, GridListCtrl::CWxImageSink* images)
+        : m_view(view), m_images(images) {}
     ~CTreeListAttrProvider() override { SetEditCell(-1, -1, nullptr); }
     void SetEditCell(int row, int col, wxGridCellEditor* editor) {
         if (m_editor)
@@ -155,11 +174,15 @@ public:
                                                   : wxALIGN_LEFT;
             attr->SetAlignment(align, wxALIGN_CENTRE);
         }
-        if (col == 0) {
-            attr->SetRenderer(new CTreeCellRenderer(m_view));
-        } else if (m_view.GetCellCheck(row, col) >= 0) {
+        if (m_view.GetCellCheck(row, col) >= 0) {
             attr->SetRenderer(new wxGridCellBoolRenderer);
             attr->SetAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+        } else {
+            auto* renderer = new CTreeCellRenderer(m_view, m_images);
+            if (col == 0 || renderer->ImageOf(row, col) >= 0)
+                attr->SetRenderer(renderer);
+            else
+                renderer->DecRef();
         }
         if (row == m_editRow && col == m_editCol && m_editor) {
             m_editor->IncRef();
@@ -173,6 +196,7 @@ public:
 
 private:
     CTreeListView& m_view;
+    GridListCtrl::CWxImageSink* m_images;
     int m_editRow = -1, m_editCol = -1;
     wxGridCellEditor* m_editor = nullptr;
 };
@@ -202,7 +226,7 @@ bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     m_items = std::make_unique<GridListCtrl::CWxImageSink>(16, 16);
     m_headers = std::make_unique<GridListCtrl::CWxImageSink>(16, 16);
     m_table = new CTreeListTable(m_view);
-    m_attrs = new CTreeListAttrProvider(m_view);
+    m_attrs = new CTreeListAttrProvider(m_view, m_items.get());
     m_table->SetAttrProvider(m_attrs);
     SetTable(m_table, true, wxGridSelectRows);
     SetRowLabelSize(0);
