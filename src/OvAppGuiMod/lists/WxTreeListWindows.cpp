@@ -12,6 +12,7 @@
 #include "OrvoAppLib/OXDraggingContext.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowMessage.h"
 #include "OrvoPlatform/gui/WxImageList.h"
@@ -262,6 +263,10 @@ bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
         int col = event.GetCol();
         if (col < 0)
             return event.Skip();
+        // A column whose field says "DisableSort" keeps its order.
+        ISysDBGridField* field = m_view.GetColumnDBGridField(col);
+        if (field && COXStringHelper::ParseBOOL(field->GetProp(L"DisableSort").GetString()))
+            return;
         bool ascending = m_view.GetSortColumn() == col ? !m_view.IsSortAscending() : true;
         m_view.SortByColumn(col, ascending);
         SetSortingColumn(col, ascending);
@@ -300,8 +305,12 @@ bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
 void COXBCGPListCtrl::ApplyColumns() {
     SyncShape();
     const auto& columns = m_view.GetColumns();
-    for (size_t i = 0; i < columns.size(); ++i)
+    for (size_t i = 0; i < columns.size(); ++i) {
         SetColSize(static_cast<int>(i), columns[i].width);
+        // "ColumnLocked" fields keep their width.
+        if (COXStringHelper::ParseBOOL(columns[i].field->GetProp(L"ColumnLocked").GetString()))
+            DisableColResize(static_cast<int>(i));
+    }
     EnableGridLines(m_view.ShowsVerticalLines() || m_view.ShowsHorizontalLines());
     wxColour lines = ColourOf(m_view.GetColors().horzLines);
     if (lines.IsOk())
@@ -366,6 +375,8 @@ void COXBCGPListCtrl::OnRowsCleared() {
 }
 
 void COXBCGPListCtrl::OnRowChanged(int) {
+    // "SHOWLISTGRID" may have turned the lines on or off.
+    EnableGridLines(m_view.ShowsVerticalLines() || m_view.ShowsHorizontalLines());
     SyncSelection();
     ForceRefresh();
 }
