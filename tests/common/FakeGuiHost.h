@@ -86,6 +86,11 @@ public:
         ++menusShown;
         return chosenCommand;
     }
+    UINT TrackMenuHandle(HMENU, CPoint, HWND) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++menusShown;
+        return chosenCommand;
+    }
     void ApplyLookStyle(int style) override {
         std::lock_guard<std::mutex> lock(m_lock);
         lookStyles.push_back(style);

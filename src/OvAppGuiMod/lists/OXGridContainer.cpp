@@ -9,7 +9,9 @@
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowMessage.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/lists/OXBCGPListCtrl.h"
 #include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "OvAppGuiMod/lists/OXIconListCtrl.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInst.h"
@@ -41,19 +43,49 @@ bool COXGridContainer::Create(wxWindow* parent, const wxRect& rect, const CStrin
     barSizer->Add(m_text, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
     m_bar->SetSizer(barSizer);
     sizer->Add(m_bar, 0, wxEXPAND);
-    // Until the tree-list and icon views exist every style shows the grid view.
-    m_grid = new COXGridListCtrl;
-    if (!m_grid->Create(this, wxID_ANY, contextXml, this)) {
-        delete m_grid;
-        m_grid = nullptr;
+    if (!CreateView(grid->GetGridStyle(), contextXml))
         return false;
-    }
-    sizer->Add(m_grid, 1, wxEXPAND);
+    sizer->Add(ViewWindow(), 1, wxEXPAND);
     SetSizer(sizer);
     ShowDBGridMiniToolBar(grid->GetShowMiniToolBar(), grid->GetMiniToolBarID());
     Bind(wxEVT_OX_WINDOW_MESSAGE, &COXGridContainer::OnWindowMessage, this);
     Layout();
     return true;
+}
+
+bool COXGridContainer::CreateView(int gridStyle, const CString& contextXml) {
+    bool made = false;
+    if (gridStyle == 0 || gridStyle == 4) {
+        m_tree = new BCGPListCtrl::COXBCGPListCtrl;
+        made = m_tree->Create(this, wxID_ANY, contextXml, this);
+    } else if (gridStyle >= 5 && gridStyle <= 7) {
+        m_icons = new IconListCtrl::COXIconListCtrl;
+        made = m_icons->Create(this, wxID_ANY, contextXml, gridStyle, this);
+    } else {
+        m_grid = new COXGridListCtrl;
+        made = m_grid->Create(this, wxID_ANY, contextXml, this);
+    }
+    if (!made) {
+        delete ViewWindow();
+        m_grid = nullptr, m_tree = nullptr, m_icons = nullptr;
+    }
+    return made;
+}
+
+wxWindow* COXGridContainer::ViewWindow() {
+    if (m_tree)
+        return m_tree;
+    if (m_icons)
+        return m_icons;
+    return m_grid;
+}
+
+COXListHandler* COXGridContainer::GetListHandler() {
+    if (m_tree)
+        return m_tree->GetHandler();
+    if (m_icons)
+        return m_icons->GetHandler();
+    return m_grid ? m_grid->GetHandler() : nullptr;
 }
 
 void COXGridContainer::ShowDBGridMiniToolBar(int show, int) {
@@ -85,7 +117,7 @@ void COXGridContainer::UpdateMiniToolContextData(COXObject* values) {
 }
 
 void COXGridContainer::OnPageButton(wxCommandEvent& event) {
-    COXListHandler* handler = m_grid ? m_grid->GetHandler() : nullptr;
+    COXListHandler* handler = GetListHandler();
     if (!handler)
         return;
     switch (event.GetId()) {
@@ -108,11 +140,12 @@ void COXGridContainer::OnPageButton(wxCommandEvent& event) {
 
 void COXGridContainer::OnWindowMessage(COXWindowMessageEvent& event) {
     UINT message = event.GetMessage();
-    if (message < 5120 || message > 9215 || !m_grid) {
+    wxWindow* view = ViewWindow();
+    if (message < 5120 || message > 9215 || !view) {
         event.Skip();
         return;
     }
-    ::SendMessage(m_grid->GetListHandle(), message, event.GetWParam(), event.GetLParam());
+    ::SendMessage(GetWindowHandle(view), message, event.GetWParam(), event.GetLParam());
     event.SetResult(1);
 }
 

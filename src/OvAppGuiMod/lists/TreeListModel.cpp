@@ -1,6 +1,7 @@
 // CTreeListModel: nodes, expansion, the flattened visible rows and subtree tests.
 #include "OvAppGuiMod/lists/TreeListModel.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace BCGPListCtrl {
@@ -97,6 +98,54 @@ int CTreeListModel::RowOfNode(int node) const {
         if (rows[i] == node)
             return static_cast<int>(i);
     return -1;
+}
+
+bool CTreeListModel::IsLive(int node) const {
+    return node >= 0 && node < NodeCount() && m_nodes[node].live;
+}
+
+const std::vector<int>& CTreeListModel::Children(int node) const {
+    static const std::vector<int> none;
+    return IsLive(node) ? m_nodes[node].children : node < 0 ? m_roots : none;
+}
+
+void CTreeListModel::Detach(int node) {
+    std::vector<int>& from = m_nodes[node].parent < 0 ? m_roots : m_nodes[m_nodes[node].parent].children;
+    from.erase(std::remove(from.begin(), from.end(), node), from.end());
+    m_visibleStale = true;
+}
+
+void CTreeListModel::RemoveNode(int node, std::vector<int>* removed) {
+    if (!IsLive(node))
+        return;
+    Detach(node);
+    std::vector<int> pending{node};
+    while (!pending.empty()) {
+        int at = pending.back();
+        pending.pop_back();
+        Node& gone = m_nodes[at];
+        gone.live = false;
+        gone.record = nullptr;
+        if (removed)
+            removed->push_back(at);
+        pending.insert(pending.end(), gone.children.begin(), gone.children.end());
+        gone.children.clear();
+    }
+}
+
+bool CTreeListModel::MoveNode(int node, int newParent, int after) {
+    if (!IsLive(node) || (newParent >= 0 && (!IsLive(newParent) || IsInSubtree(newParent, node))))
+        return false;
+    Detach(node);
+    m_nodes[node].parent = newParent;
+    std::vector<int>& into = newParent < 0 ? m_roots : m_nodes[newParent].children;
+    auto at = std::find(into.begin(), into.end(), after);
+    if (after == kFirst)
+        into.insert(into.begin(), node);
+    else
+        into.insert(at == into.end() ? into.end() : at + 1, node);
+    m_visibleStale = true;
+    return true;
 }
 
 bool CTreeListModel::IsInSubtree(int node, int ancestor) const {

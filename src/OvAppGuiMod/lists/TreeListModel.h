@@ -37,6 +37,17 @@ public:
     // The visible row of a node; -1 when it is hidden under a closed node.
     int RowOfNode(int node) const;
 
+    // 0 for a removed node or an id out of range.
+    bool IsLive(int node) const;
+    const std::vector<int>& Children(int node) const;
+    // Removes the node with its subtree (their ids stay unused); the removed ids in out.
+    void RemoveNode(int node, std::vector<int>* removed = nullptr);
+    // Moves the node with its subtree under newParent (-1 top level), right behind after when after
+    // is one of newParent's children, first for kFirst, else last; 0 when the move would make a
+    // node its own ancestor.
+    static constexpr int kFirst = -2;
+    bool MoveNode(int node, int newParent, int after = -1);
+
     // 1 when node is ancestor itself or lies in its subtree.
     bool IsInSubtree(int node, int ancestor) const;
     // A move of the selected nodes onto target is refused when target is one of them or inside
@@ -48,9 +59,11 @@ private:
         int parent = -1;
         COXObject* record = nullptr;
         bool expanded = false;
+        bool live = true;
         std::vector<int> children;
     };
     void AppendVisible(int node) const;
+    void Detach(int node);
 
     std::vector<Node> m_nodes;
     std::vector<int> m_roots;

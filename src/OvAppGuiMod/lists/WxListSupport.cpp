@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoPlatform/gui/LegendImages.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/OXLegendImage.h"
 
 namespace GridListCtrl {
@@ -68,6 +69,36 @@ void CWxListDispatcher::Post(std::function<void()> call) {
         if (target->get())
             call();
     });
+}
+
+bool HandleListWindowMessage(COXListHandler* handler, UINT message, LPARAM lParam, HWND window) {
+    if (message != WM_ACTCONTEXTMSG && message != WM_DEALERQUERY && message != 5145 && message != 5146)
+        return false;
+    if (!handler)
+        return true;
+    switch (message) {
+        case WM_ACTCONTEXTMSG:
+            handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(lParam), window);
+            break;
+        case WM_DEALERQUERY:
+            handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), window);
+            break;
+        case 5145:
+            if (auto* out = reinterpret_cast<CString*>(lParam)) {
+                COXObject values;
+                handler->GetListCtrlValue(&values, -1);
+                *out = values.ToXML();
+            }
+            break;
+        default: {
+            COXObject values;
+            if (const auto* text = reinterpret_cast<const wchar_t*>(lParam))
+                values.FromXML(text);
+            handler->SetListCtrlValue(&values);
+            break;
+        }
+    }
+    return true;
 }
 
 }  // namespace GridListCtrl

@@ -42,4 +42,9 @@ private:
     std::shared_ptr<wxWeakRef<wxWindow>> m_window;
 };
 
+// The handler convention of a list window: 5132 and 5142 to the handler, 5145 the list value bag as
+// XML into the CString the message points to, 5146 values from the text it points to. false for
+// other messages.
+bool HandleListWindowMessage(COXListHandler* handler, UINT message, LPARAM lParam, HWND window);
+
 }  // namespace GridListCtrl

@@ -95,17 +95,19 @@ TEST_F(GridListWindowTest, GridInPlaceShowsTheRows) {
 TEST_F(GridListWindowTest, PageBarAndThemes) {
     AddArticles(5);
     AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>2</PageSize>"
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><ShowAsPage>1</"
+            "ShowAsPage><PageSize>2</PageSize>"
             "<EnableTheme>1</EnableTheme><ColorTheme>2</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar>"
             "<OrderByFields>ID</OrderByFields>",
             {{"TITLE", "<ColumnWidth>200</ColumnWidth>"}, {"WRITERID", ""}, {"ID", ""}});
-    AddGrid(2,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><EnableTheme>1</EnableTheme>"
-            "<ColorTheme>1</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar><OrderByFields>ID</OrderByFields>",
-            {{"TITLE", "<ColumnWidth>200</ColumnWidth><FieldTitle>Title</FieldTitle>"},
-             {"WRITERID", "<ColumnWidth>160</ColumnWidth><FieldTitle>Writer</FieldTitle>"},
-             {"STATE", "<FieldTitle>State</FieldTitle><ColumnAlign>1</ColumnAlign>"},
-             {"ID", "<FieldTitle>Record</FieldTitle><ColumnAlign>2</ColumnAlign>"}});
+    AddGrid(
+        2,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><EnableTheme>1</EnableTheme>"
+        "<ColorTheme>1</ColorTheme><ShowMiniToolBar>1</ShowMiniToolBar><OrderByFields>ID</OrderByFields>",
+        {{"TITLE", "<ColumnWidth>200</ColumnWidth><FieldTitle>Title</FieldTitle>"},
+         {"WRITERID", "<ColumnWidth>160</ColumnWidth><FieldTitle>Writer</FieldTitle>"},
+         {"STATE", "<FieldTitle>State</FieldTitle><ColumnAlign>1</ColumnAlign>"},
+         {"ID", "<FieldTitle>Record</FieldTitle><ColumnAlign>2</ColumnAlign>"}});
     AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
     AddActInst(102, 7, "<DBGRIDID>2</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
     ASSERT_EQ(Start(), 1);
@@ -149,7 +151,8 @@ TEST_F(GridListWindowTest, MillionRowPagedGridStaysResponsive) {
         "INSERT INTO ARTICLE SELECT i,'t'||i,'3','s',1,0 FROM n; COMMIT;");
     AddGrid(
         1,
-        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><ShowAsPage>1</ShowAsPage><PageSize>1000</PageSize>"
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><ShowAsPage>1</ShowAsPage>"
+        "<PageSize>1000</PageSize>"
         "<LoadInThread>1</LoadInThread>",
         {{"TITLE", ""}, {"WRITERID", ""}, {"ID", ""}});
     AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");

@@ -35,7 +35,9 @@ protected:
         Sql(config,
             "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
             "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
-        AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+        AddGrid(1,
+                "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</"
+                "OrderByFields>",
                 {{"TITLE", ""}, {"ID", ""}});
         AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
         ASSERT_EQ(Start(), 1);

@@ -1,0 +1,276 @@
+// The tree-list and icon views under Xvfb, made in place by "CallCreateGridList" and driven with
+// real mouse and keys: a node opened by its expander, a cell edited in place and Tab to the next
+// cell's editor, the check column, a batch series from the popup menu, the edits saved; an icon of
+// the free-placement view dragged and found at its place when the grid opens again.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WindowShot.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/GridListWorld.h"
+#include "OvAppGuiMod/lists/InPlaceEditInfo.h"
+#include "OvAppGuiMod/lists/OXBCGPListCtrl.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
+#include "OvAppGuiMod/lists/OXIconListCtrl.h"
+#include "WxTestSupport.h"
+
+using BCGPListCtrl::COXBCGPListCtrl;
+using GridListCtrl::COXGridContainer;
+using IconListCtrl::COXIconListCtrl;
+
+class TreeListWindowTest : public GridListWorld {
+protected:
+    void SetUp() override {
+        if (!WxTestHasDisplay())
+            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
+        GridListWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        AddArticleTemplates();
+        Sql(config,
+            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
+            "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
+        frame = new wxFrame(nullptr, wxID_ANY, "tree list", wxDefaultPosition, wxSize(640, 360));
+        frame->Show();
+        frame->Raise();
+        PumpSettled();
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        PumpPending();
+        GridListWorld::TearDown();
+    }
+    COXGridContainer* CreateInFrame(int actInstId) {
+        CString parent = HandleToText(GetWindowHandle(frame));
+        CString answer = app->ActInvoke(actInstId, ContextOf(actInstId, {{L"PAM_INPLACEWND", parent}}));
+        PumpPending();
+        auto* container = dynamic_cast<COXGridContainer*>(GetHandleWindow(HandleFromText(answer)));
+        if (container) {
+            container->SetSize(frame->GetClientSize());
+            PumpSettled();
+        }
+        return container;
+    }
+    // The screen point of a place inside a cell (dx from its left, middle height).
+    static wxPoint CellPoint(COXBCGPListCtrl* grid, int row, int col, int dx) {
+        wxRect cell = grid->CellToRect(row, col);
+        wxPoint at = grid->CalcScrolledPosition(wxPoint(cell.x + dx, cell.y + cell.height / 2));
+        return grid->GetGridWindow()->ClientToScreen(at);
+    }
+    // The text box of the cell's editor (the grid's reference is given back).
+    static wxTextCtrl* EditorText(COXBCGPListCtrl* grid, int row, int col) {
+        wxGridCellEditor* editor = grid->GetCellEditor(row, col);
+        auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        return text;
+    }
+    static CString Shown(COXBCGPListCtrl* grid, int col = 0) {
+        CString out;
+        for (int row = 0; row < grid->GetNumberRows(); ++row)
+            out += (row ? L"," : L"") + FromWx(grid->GetCellValue(row, col));
+        return out;
+    }
+    std::string Text(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(appDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
+        std::string value;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(TreeListWindowTest, ExpandEditTabCheckAndSeries) {
+    Sql(appDb,
+        "INSERT INTO ARTICLE VALUES(1,'News','3','s1',1,0),(2,'Sport','3','s2',1,1),(3,'World','5','s3',0,1),"
+        "(4,'Cup','5','s4',1,2),(5,'Notes','7','s5',0,0)");
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</"
+        "AutoTreeMethod>"
+        "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>"
+        "<OrderByFields>ID</OrderByFields><HorizontGrid>1</HorizontGrid><VerticalGrid>1</VerticalGrid>",
+        {{"TITLE",
+          "<FieldTitle>Title</FieldTitle><ColumnWidth>180</ColumnWidth><AllowEdit>1</AllowEdit>"
+          "<InputType>112</InputType><EnableBatchEdit>1</EnableBatchEdit>"},
+         {"SECRET", "<FieldTitle>Note</FieldTitle><AllowEdit>1</AllowEdit><InputType>112</InputType>"},
+         {"STATE",
+          "<FieldTitle>Live</FieldTitle><ColumnWidth>50</ColumnWidth><AllowEdit>1</AllowEdit>"
+          "<InputType>111</InputType>"},
+         {"WRITERID",
+          "<FieldTitle>Writer</FieldTitle><AllowEdit>1</AllowEdit><InputType>113</InputType>"
+          "<ComboBoxListValue>Ann,3;Bo,5;Cy,7</ComboBoxListValue>"},
+         {"ID", "<FieldTitle>Record</FieldTitle><ColumnWidth>60</ColumnWidth><ColumnAlign>2</ColumnAlign>"}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->GetGridView(), nullptr) << "style 4 gets the tree-list view";
+    COXBCGPListCtrl* grid = container->GetTreeListView();
+    ASSERT_NE(grid, nullptr);
+    // The top level opens at once; Sport's child shows once its expander is clicked.
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 4; }));
+    EXPECT_EQ(Shown(grid), L"News,Sport,World,Notes");
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(CellPoint(grid, 1, 0, COXBCGPListCtrl::kIndent + COXBCGPListCtrl::kIndent / 2));
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 5; }));
+    EXPECT_EQ(Shown(grid), L"News,Sport,Cup,World,Notes");
+    EXPECT_EQ(FromWx(grid->GetCellValue(0, 3)), L"Ann") << "the combo column shows the option text";
+
+    // A double click edits Cup (a double click opens or closes a row with children); Tab commits
+    // and opens the next cell's editor.
+    mouse.MouseMove(CellPoint(grid, 2, 0, 60));
+    mouse.MouseDblClick();
+    ASSERT_TRUE(PumpUntil([&] { return grid->IsCellEditControlEnabled(); }));
+    auto* text = EditorText(grid, 2, 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetId(), BCGPListCtrl::kInPlaceEditorId);
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == text; }));
+    wxUIActionSimulator keys;
+    keys.Text("24");
+    keys.Char(WXK_TAB);
+    ASSERT_TRUE(PumpUntil([&] { return grid->IsCellEditControlEnabled() && grid->GetGridCursorCol() == 1; }));
+    EXPECT_EQ(FromWx(grid->GetCellValue(2, 0)), L"Cup24");
+    auto* next = EditorText(grid, 2, 1);
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == next; }));
+    keys.Text("x");
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !grid->IsCellEditControlEnabled(); }));
+    EXPECT_EQ(FromWx(grid->GetCellValue(2, 1)), L"s4x");
+
+    // The check column: a click turns World's box on.
+    EXPECT_EQ(grid->GetView().GetCellCheck(3, 2), 0);
+    mouse.MouseMove(CellPoint(grid, 3, 2, 25));
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetView().GetCellCheck(3, 2) == 1; }));
+
+    // A series over the first three rows from "A-007", chosen from the batch menu.
+    grid->GetView().SetCellText(0, 0, L"A-007");
+    grid->SelectRow(0);
+    grid->SelectRow(1, true);
+    grid->SelectRow(2, true);
+    host.chosenCommand = COXBCGPListCtrl::BatchMenuId(BCGPListCtrl::kBatchSeriesFirst);
+    mouse.MouseMove(CellPoint(grid, 0, 0, 60));
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(grid) == L"A-007,A-008,A-009,World,Notes"; }))
+        << Utf8(Shown(grid));
+    host.chosenCommand = 0;
+
+    // The edits reach the database.
+    EXPECT_EQ(grid->GetHandler()->ActInvoke(L"CallSaveDBGridListItem", ContextOf(101)), L"");
+    EXPECT_EQ(Text("SELECT TITLE FROM ARTICLE WHERE ID=1"), "A-007");
+    EXPECT_EQ(Text("SELECT TITLE||SECRET FROM ARTICLE WHERE ID=4"), "A-009s4x");
+    EXPECT_EQ(Text("SELECT TITLE||STATE FROM ARTICLE WHERE ID=3"), "World1");
+
+    grid->ClearSelection();
+    grid->SetGridCursor(4, 0);
+    PumpSettled();
+    const char* source = std::getenv("ORVO_SOURCE_DIR");
+    std::string shot = source ? std::string(source) + "/docs/screenshots/tree-list.png"
+                              : (m_folder.path() / "tree-list.png").string();
+    EXPECT_TRUE(SaveWindowPng(frame, CString::FromUtf8(shot.c_str())));
+}
+
+TEST_F(TreeListWindowTest, DraggedIconKeepsItsPlace) {
+    AddArticles(3);
+    AddGrid(
+        1,
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>5</GridStyle><ShowAsPage>0</ShowAsPage>"
+        "<EnableSaveRestore>1</EnableSaveRestore><EnableDrag>1</EnableDrag><OrderByFields>ID</OrderByFields>",
+        {{"TITLE", ""}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXIconListCtrl* icons = container->GetIconView();
+    ASSERT_NE(icons, nullptr) << "style 5 gets the icon view";
+    ASSERT_NE(icons->GetCanvas(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return icons->GetView().ItemCount() == 3; }));
+    EXPECT_EQ(icons->GetView().Items()[1].label, L"t2");
+    wxRect item = icons->ItemRect(1);
+    CPoint before = icons->GetView().Items()[1].at;
+    wxWindow* canvas = icons->GetCanvas();
+    wxPoint from = canvas->ClientToScreen(item.GetPosition() + wxPoint(item.width / 2, 10));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(from);
+    mouse.MouseDown();
+    PumpSettled();
+    for (int step = 1; step <= 10; ++step) {
+        mouse.MouseMove(from + wxPoint(step * 12, step * 14));
+        PumpPending();
+    }
+    mouse.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return icons->GetView().Items()[1].at.x != before.x; }));
+    CPoint dropped = icons->GetView().Items()[1].at;
+    EXPECT_EQ(dropped.x - before.x, 120);
+    EXPECT_EQ(dropped.y - before.y, 140);
+
+    // Closing writes the places; the grid opened again shows the icon where it was dropped.
+    container->Destroy();
+    PumpPending();
+    COXGridContainer* again = CreateInFrame(101);
+    ASSERT_NE(again, nullptr);
+    COXIconListCtrl* reopened = again->GetIconView();
+    ASSERT_TRUE(PumpUntil([&] { return reopened->GetView().ItemCount() == 3; }));
+    EXPECT_EQ(reopened->GetView().Items()[1].at.x, dropped.x);
+    EXPECT_EQ(reopened->GetView().Items()[1].at.y, dropped.y);
+    EXPECT_TRUE(reopened->GetView().Items()[1].placed);
+}
+
+// A row dragged onto another row of a style-4 tree goes under it and takes its id as parent; a row
+// dragged into its own subtree stays where it was.
+TEST_F(TreeListWindowTest, RowDraggedUnderAnotherRow) {
+    Sql(appDb,
+        "INSERT INTO ARTICLE VALUES(1,'News','3','s1',1,0),(2,'Sport','3','s2',1,1),(3,'World','5','s3',0,1),"
+        "(5,'Notes','7','s5',0,0)");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>4</GridStyle><AutoTreeMethod>0</"
+            "AutoTreeMethod>"
+            "<ShowAsPage>0</ShowAsPage><RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>"
+            "<OrderByFields>ID</OrderByFields><EnableDrag>1</EnableDrag><DraggingFieldName>PID</"
+            "DraggingFieldName>"
+            "<RefTargetFieldName>ID</RefTargetFieldName>",
+            {{"TITLE", "<ColumnWidth>180</ColumnWidth>"}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXBCGPListCtrl* grid = container->GetTreeListView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 4; }));
+    ASSERT_EQ(Shown(grid), L"News,Sport,World,Notes");
+    auto drag = [&](int from, int to) {
+        wxUIActionSimulator mouse;
+        wxPoint start = CellPoint(grid, from, 0, 80), end = CellPoint(grid, to, 0, 80);
+        mouse.MouseMove(start);
+        mouse.MouseDown();
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetView().IsRowSelected(from); }));
+        for (int step = 1; step <= 8; ++step) {
+            mouse.MouseMove(start + (end - start) * step / 8);
+            PumpPending();
+        }
+        mouse.MouseUp();
+        PumpSettled();
+    };
+    drag(2, 3);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(grid) == L"News,Sport,Notes,World"; })) << Utf8(Shown(grid));
+    COXObject* world = grid->GetView().GetGridListRowData(12, 3);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->GetValue(L"PID"), L"5");
+    EXPECT_TRUE(grid->GetHandler()->IsRecordModified(world));
+    // News onto its own child Sport: the box, nothing moves.
+    size_t boxes = host.Boxes().size();
+    drag(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return host.Boxes().size() == boxes + 1; }));
+    EXPECT_EQ(host.Boxes().back().text, L"不能在当前行释放");
+    EXPECT_EQ(Shown(grid), L"News,Sport,Notes,World");
+}
