@@ -98,7 +98,8 @@ protected:
             "(2,0,'','',50,7,'','','',65280,'','','p2');");
         AddGrid(
             1,
-            "<SysResID>30</SysResID><SQLExePos>1</SQLExePos><EnableHeader>1</EnableHeader>"
+            "<SysResID>30</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><EnableHeader>1</"
+            "EnableHeader>"
             "<EnableTheme>1</EnableTheme><ColorTheme>1</ColorTheme><OrderByFields>ID</OrderByFields>",
             {{"B",
               "<AllowEdit>1</AllowEdit><InputType>111</InputType><FieldTitle>Check</"
@@ -362,7 +363,8 @@ TEST_F(GridCellEditorWindowTest, SubRowsShowInAPopupGrid) {
 TEST_F(GridCellEditorWindowTest, ValueMessages) {
     AddArticles(4);
     AddGrid(1,
-            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</"
+            "OrderByFields>"
             "<ReturnValueType>0</ReturnValueType>",
             {{"TITLE", "<AllowEdit>1</AllowEdit><InputType>112</InputType>"}, {"ID", ""}});
     AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
@@ -419,7 +421,9 @@ TEST_F(GridCellEditorWindowTest, ValueMessages) {
 // into the grid; a cancelled search leaves the rows.
 TEST_F(GridCellEditorWindowTest, SearchFilterReadsIntoTheGrid) {
     AddArticles(5);
-    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</"
+            "OrderByFields>",
             {{"TITLE", ""}, {"ID", ""}});
     AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
     ASSERT_EQ(Start(), 1);
