@@ -240,6 +240,8 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
     std::filesystem::create_directories(m_folder.path() / "config");
     std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+    std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
+                          m_folder.path() / "applan");
     // A first start without a display takes the administrator's password from the environment.
     std::string command = "ORVO_ADMIN_PASSWORD=check-config-1 ORVO_APP_DIR='" + m_folder.path().string() +
                           "' '" + (modules / "OrvoSpider").string() + "' --check-config 2>&1";
