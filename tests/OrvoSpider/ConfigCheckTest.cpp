@@ -240,6 +240,8 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
     std::filesystem::create_directories(m_folder.path() / "config");
     std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+    // The shipped module rows name the remote transport.
+    std::filesystem::create_symlink(modules / "OvIceComMod.so", m_folder.path() / "OvIceComMod.so");
     std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
                           m_folder.path() / "applan");
     // A first start without a display takes the administrator's password from the environment.
