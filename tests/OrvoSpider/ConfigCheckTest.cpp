@@ -9,6 +9,7 @@
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/IActNameList.h"
 #include "OrvoAppLib/OXConfigCheck.h"
+#include "OrvoAppLib/OXConfigSeeder.h"
 #include "OrvoSpiderWorld.h"
 
 namespace {
@@ -17,6 +18,16 @@ namespace {
 class UnlistedActions : public CObject, public IActInvokeBase {
 public:
     CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+};
+
+// A registered action object with two actions.
+class ListedActions : public CObject, public IActInvokeBase, public IActNameList {
+public:
+    CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+    void GetActionNames(CStringArray& names) override {
+        names.Add(L"CallRun");
+        names.Add(L"CallIdle");
+    }
 };
 
 class ConfigCheckTest : public OrvoSpiderWorld {
@@ -88,7 +99,25 @@ protected:
         return lines;
     }
 
+    // The lines of FindActionsWithoutActs on the database whose id starts with one of the objects.
+    std::vector<CString> ActionsWithoutActs(const CString& db, const std::vector<CString>& objects) {
+        std::vector<COXConfigFault> faults;
+        CString error;
+        EXPECT_EQ(COXConfigCheck(app.get()).FindActionsWithoutActs(db.GetString(), faults, &error), 1)
+            << Utf8(error);
+        std::vector<CString> lines;
+        for (const COXConfigFault& fault : faults) {
+            for (const CString& object : objects) {
+                if (fault.id.Find(object + L"/") == 0)
+                    lines.push_back(fault.Line());
+            }
+        }
+        return lines;
+    }
+
     UnlistedActions m_unlisted;
+    ListedActions m_listed;
+    ListedActions m_service;
 };
 
 TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
@@ -220,6 +249,49 @@ TEST_F(ConfigCheckTest, EveryActionObjectListsItsActions) {
             EXPECT_TRUE(seen.insert(upper).second) << names[i].ToUtf8().GetString();
         }
     }
+}
+
+// Each action of a registered object that no act runs is one line; an object registered twice is
+// one object; the transport's services and the frame's test entry need no act.
+TEST_F(ConfigCheckTest, ActionsThatNoActRuns) {
+    ASSERT_EQ(Start(), 1);
+    AddSoundConfiguration();
+    app->RegisterInterface(L"GUID_TESTLISTED", &m_listed);
+    app->RegisterInterface(L"GUID_TESTALIAS", &m_listed);
+    app->RegisterInterface(L"GUID_TESTSERVICE", &m_service);
+    Sql(m_config,
+        "INSERT INTO SYSACT VALUES(20,'run',1,'','GUID_TESTLISTED','callrun');"
+        "INSERT INTO SYSAPPPARAM(PARAMID,PARAMNAME,PARAMVALUE,PARAMTYPE,GROUPFLAG) VALUES"
+        "(60,'RMTSERVICES','GUID_OTHER, GUID_TESTSERVICE',0,0);");
+    CString db = File(L"%s/%s.dll");
+    EXPECT_EQ(ActionsWithoutActs(db, {L"GUID_TESTLISTED", L"GUID_TESTALIAS", L"GUID_TESTSERVICE"}),
+              std::vector<CString>{L"SYSACT GUID_TESTALIAS/CallIdle: no act runs this action"});
+    std::vector<CString> frame = ActionsWithoutActs(db, {L"GUID_MAINFRAMEWND"});
+    EXPECT_FALSE(frame.empty());
+    for (const CString& line : frame)
+        EXPECT_LT(line.Find(L"TestActInvoke"), 0) << Utf8(line);
+
+    std::vector<COXConfigFault> faults;
+    CString error;
+    EXPECT_EQ(
+        COXConfigCheck(app.get()).FindActionsWithoutActs(File(L"%s/missing.dll").GetString(), faults, &error),
+        0);
+    EXPECT_GE(error.Find(L"missing.dll"), 0);
+}
+
+// Every action of the objects below has an act in the shipped scripts.
+TEST_F(ConfigCheckTest, ShippedActsRunEveryActionOfTheObjects) {
+    ASSERT_EQ(Start(), 1);
+    std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+    CString shipped = File(L"%s/shipped.dll");
+    CString error;
+    ASSERT_EQ(COXConfigSeeder::EnsureConfigDatabase(
+                  shipped.GetString(), FromFsPath(modules / "config" / "cfgdb").GetString(), &error),
+              1)
+        << Utf8(error);
+    EXPECT_EQ(
+        ActionsWithoutActs(shipped, {L"GUID_MAINFRAMEWND", L"GUID_OVCOMCLIENTMOD", L"GUID_OVCOMSERVERMOD"}),
+        std::vector<CString>{});
 }
 
 TEST_F(ConfigCheckTest, ADatabaseThatCannotBeOpenedIsAnError) {
