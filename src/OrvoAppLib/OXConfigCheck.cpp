@@ -140,6 +140,9 @@ public:
             {L"CARD", {L"SYSCARD", L"card", IdSet(db, L"SysCard", L"SysCardID")}},
             {L"MPAGE", {L"SYSMPAGE", L"multi-page", IdSet(db, L"SysMPage", L"MPageID")}},
             {L"TEMPLATE", {L"SYSRESTEMPL", L"template", IdSet(db, L"SYSRESTEMPL", L"SYSRESID")}},
+            {L"MENU", {L"SYSMENUNODE", L"menu", IdSet(db, L"SYSMENUNODE", L"DISTINCT MENUID")}},
+            {L"TOOLBAR", {L"SYSTOOLBAR", L"tool bar", IdSet(db, L"SYSTOOLBAR", L"TOOLBARID")}},
+            {L"TREE", {L"SYSNAVTREE", L"navigation tree", IdSet(db, L"SysNavTree", L"NavTreeID")}},
         };
         CString name = app ? app->GetAppFileName() : CString();
         for (const wchar_t* language : {L"chs", L"enu"})
@@ -183,6 +186,14 @@ private:
             return L"MPAGE";
         if (key == L"SYSRESID" || key == L"PAM_SYSRESID")
             return L"TEMPLATE";
+        // Popup menus of grids, trees and buttons; the main menu is a system parameter.
+        if (key == L"RMENUID" || key == L"PAM_RMENUID" || key == L"BUTTONMENUID" ||
+            key == L"PAM_POPUPMENUBARID")
+            return L"MENU";
+        if (key == L"MINITOOLBARID" || key == L"PAM_MINITOOLBARID")
+            return L"TOOLBAR";
+        if (key == L"NAVTREEID" || key == L"NAVETREEID" || key == L"PAM_NAVTREEID")
+            return L"TREE";
         return CString();
     }
 

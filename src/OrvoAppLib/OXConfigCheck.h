@@ -10,7 +10,9 @@
 //   "ONCOPYDATAACTINSIDS"; and every act instance is named by one of them (none unreachable);
 // - every menu node's parent is in its menu and no node is its own ancestor;
 // - every legend, grid, card, multi-page and template id named by a row or a ParamStr exists, and
-//   so do the menus, tool bar and status bar the system parameters name;
+//   so do the popup menus ("RMENUID", "BUTTONMENUID", "PAM_POPUPMENUBARID"), mini tool bars
+//   ("MINITOOLBARID"), navigation trees ("NAVTREEID", "NAVETREEID", "PAM_NAVTREEID") and the menus,
+//   tool bar and status bar the system parameters name;
 // - every menu node's NodeCode has a text in both language files ("<name>_chs.ini" and
 //   "<name>_enu.ini", section "<NAME>_MENUBARnnn").
 // A value holding a macro ("@...@") is a run-time value and is not checked; 0 means none.

@@ -82,6 +82,12 @@ protected:
             "INSERT INTO SYSAPPPARAM(PARAMID,PARAMNAME,PARAMVALUE,PARAMTYPE,GROUPFLAG) VALUES"
             "(50,'MainMenuID','1',0,0),(51,'MAINTOOLBARID','1',0,0),(52,'MainStatusBarID','1',0,0),"
             "(53,'LOGONDIALOG','0',0,0);");
+        // A navigation tree and a grid that names it and its popup menu.
+        Sql(m_config,
+            "CREATE TABLE SysNavTree(NavTreeID INT);"
+            "INSERT INTO SysNavTree VALUES(1);"
+            "INSERT INTO SYSDBGRID "
+            "VALUES(2,1,'<PROPS><RMENUID>1</RMENUID><NAVETREEID>1</NAVETREEID></PROPS>');");
         CString section(FormatText(L"%s_MENUBAR001", m_appName));
         section.MakeUpper();
         std::string head = "[" + Utf8(section) + "]\n";
@@ -216,6 +222,21 @@ TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
          kRestoreEvents, L"SYSACTINST 4: PARAMSTR/MPAGEID names multi-page 77, which does not exist"},
         {"template", "INSERT INTO SYSDBGRID VALUES(900,77,'')", "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
          L"SYSDBGRID 900: SYSRESID names template 77, which does not exist"},
+        {"grid's popup menu",
+         "INSERT INTO SYSDBGRID "
+         "VALUES(900,1,'<PROPS><RMENUID>77</RMENUID><MINITOOLBARID>1</MINITOOLBARID></PROPS>')",
+         "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
+         L"SYSDBGRID 900: GRIDPROP/RMENUID names menu 77, which does not exist"},
+        {"grid's mini tool bar",
+         "INSERT INTO SYSDBGRID "
+         "VALUES(900,1,'<PROPS><RMENUID>1</RMENUID><MINITOOLBARID>77</MINITOOLBARID></PROPS>')",
+         "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
+         L"SYSDBGRID 900: GRIDPROP/MINITOOLBARID names tool bar 77, which does not exist"},
+        {"navigation tree",
+         "UPDATE SYSACTINST SET PARAMSTR='<PARAMS><PAM_NAVTREEID>77</PAM_NAVTREEID></PARAMS>' WHERE "
+         "ACTINSID=4",
+         kRestoreEvents,
+         L"SYSACTINST 4: PARAMSTR/PAM_NAVTREEID names navigation tree 77, which does not exist"},
         {"caption code without its English text", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'ID_ONLYCHS','',0)",
          "DELETE FROM SYSMENUNODE WHERE NODEID=900",
          CString(FormatText(L"SYSMENUNODE 1/900: NodeCode ID_ONLYCHS has no text in %s", enu))},
