@@ -62,6 +62,8 @@ public:
     // Registries.
     CObject* QueryInterface(const wchar_t* name) override;
     int RegisterInterface(const wchar_t* name, CObject* object) override;
+    // The names of the registered objects (as their registry keys), in no particular order.
+    void GetInterfaceNames(CStringArray& names);
     int RegisterDLLResource(const wchar_t* moduleName, AFX_EXTENSION_MODULE* module) override;
     AFX_EXTENSION_MODULE* QueryDLLResource(const wchar_t* moduleName) override;
     int RegisterRuntimeObj(int classId, CRuntimeClass* runtimeClass) override;

@@ -18,6 +18,14 @@ int COXAppBase::RegisterInterface(const wchar_t* name, CObject* object) {
     return 1;
 }
 
+void COXAppBase::GetInterfaceNames(CStringArray& names) {
+    ScopedLock<CCriticalSection> lock(m_registryLock);
+    for (const auto& entry : m_interfaces) {
+        if (entry.second)
+            names.Add(entry.first);
+    }
+}
+
 int COXAppBase::RegisterDLLResource(const wchar_t* moduleName, AFX_EXTENSION_MODULE* module) {
     ScopedLock<CCriticalSection> lock(m_registryLock);
     m_dllResources[COXObject::MakeKey(moduleName)] = module;

@@ -180,22 +180,33 @@ int COXAppBase::ShowAppLogonDialog() {
         g_AppLogger.LogError(L"Cannot Find Act instance ID=%d", id);
         return 0;
     }
-    COXObject args;
-    // A host that answers the logon itself (headless) hands the act its name and password.
-    CString logonName;
-    CString password;
-    if (GetGuiHost()->AnswerLogon(logonName, password)) {
-        args.SetAt(L"PAM_LOGONNAME", logonName);
-        args.SetAt(L"PAM_LOGONPSWD", password);
+    // A host that answers the logon itself (headless, or the wx host's dialog) hands the act its
+    // name and password; a refused logon asks again, a few times, while the host answers.
+    constexpr int kLogonAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        COXObject args;
+        CString logonName;
+        CString password;
+        bool answered = GetGuiHost()->AnswerLogon(logonName, password) != 0;
+        if (!answered && attempt > 1)
+            return 0;
+        if (answered) {
+            args.SetAt(L"PAM_LOGONNAME", logonName);
+            args.SetAt(L"PAM_LOGONPSWD", password);
+        }
+        CString context = BuildCurrentContext(&args, actInst, nullptr, nullptr);
+        CString answer = ActInvoke(id, context.GetString());
+        if (answer.IsEmpty())
+            return 0;
+        COXXMLReturnError error(answer.GetString());
+        if (error.IsSuccessed()) {
+            COXObject result;
+            result.FromXML(answer.GetString());
+            return COXStringHelper::ParseINT(result.GetValue(L"PAM_RESULT").GetString());
+        }
+        if (!answered || attempt >= kLogonAttempts)
+            return 0;
+        GetGuiHost()->MessageBox(GetMainWindow(), error.GetErrorString(), m_strAppName.GetString(),
+                                 MB_OK | MB_ICONERROR);
     }
-    CString context = BuildCurrentContext(&args, actInst, nullptr, nullptr);
-    CString answer = ActInvoke(id, context.GetString());
-    if (answer.IsEmpty())
-        return 0;
-    COXXMLReturnError error(answer.GetString());
-    if (!error.IsSuccessed())
-        return 0;
-    COXObject result;
-    result.FromXML(answer.GetString());
-    return COXStringHelper::ParseINT(result.GetValue(L"PAM_RESULT").GetString());
 }

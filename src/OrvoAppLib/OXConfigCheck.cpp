@@ -140,6 +140,9 @@ public:
             {L"CARD", {L"SYSCARD", L"card", IdSet(db, L"SysCard", L"SysCardID")}},
             {L"MPAGE", {L"SYSMPAGE", L"multi-page", IdSet(db, L"SysMPage", L"MPageID")}},
             {L"TEMPLATE", {L"SYSRESTEMPL", L"template", IdSet(db, L"SYSRESTEMPL", L"SYSRESID")}},
+            {L"MENU", {L"SYSMENUNODE", L"menu", IdSet(db, L"SYSMENUNODE", L"DISTINCT MENUID")}},
+            {L"TOOLBAR", {L"SYSTOOLBAR", L"tool bar", IdSet(db, L"SYSTOOLBAR", L"TOOLBARID")}},
+            {L"TREE", {L"SYSNAVTREE", L"navigation tree", IdSet(db, L"SysNavTree", L"NavTreeID")}},
         };
         CString name = app ? app->GetAppFileName() : CString();
         for (const wchar_t* language : {L"chs", L"enu"})
@@ -183,6 +186,14 @@ private:
             return L"MPAGE";
         if (key == L"SYSRESID" || key == L"PAM_SYSRESID")
             return L"TEMPLATE";
+        // Popup menus of grids, trees and buttons; the main menu is a system parameter.
+        if (key == L"RMENUID" || key == L"PAM_RMENUID" || key == L"BUTTONMENUID" ||
+            key == L"PAM_POPUPMENUBARID")
+            return L"MENU";
+        if (key == L"MINITOOLBARID" || key == L"PAM_MINITOOLBARID")
+            return L"TOOLBAR";
+        if (key == L"NAVTREEID" || key == L"NAVETREEID" || key == L"PAM_NAVTREEID")
+            return L"TREE";
         return CString();
     }
 
@@ -445,6 +456,75 @@ int COXConfigCheck::Run(const wchar_t* dbPath, const wchar_t* languageFolder,
     };
     Checker(m_app, loader, db, CString(languageFolder ? languageFolder : L""), faults).Run();
     sqlite3_close(db);
+    return 1;
+}
+
+namespace {
+
+// Actions that need no act: the main frame's test entry.
+const wchar_t* const kActionsWithoutAct[][2] = {
+    {L"GUID_MAINFRAMEWND", L"TestActInvoke"},
+};
+
+bool NeedsNoAct(const CString& object, const CString& action) {
+    for (const auto& entry : kActionsWithoutAct) {
+        if (object == Upper(entry[0]) && Upper(action) == Upper(entry[1]))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int COXConfigCheck::FindActionsWithoutActs(const wchar_t* dbPath, std::vector<COXConfigFault>& faults,
+                                           CString* error) {
+    CString path(dbPath ? dbPath : L"");
+    sqlite3* db = nullptr;
+    if (!m_app || path.IsEmpty() || !PathExists(path) ||
+        sqlite3_open_v2(path.ToUtf8().GetString(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = CString(FormatText(L"cannot open the configuration database %s", path));
+        sqlite3_close(db);
+        return 0;
+    }
+    // The (object, upper-cased action) pairs some act runs; an object may be registered twice.
+    std::set<std::pair<CObject*, CString>> acted;
+    std::vector<Row> rows;
+    Query(db, L"SELECT INTERFACENAME, FUNNAME FROM SYSACT", rows);
+    for (Row& row : rows) {
+        CString name = row[L"INTERFACENAME"].Trim();
+        if (CObject* object = name.IsEmpty() ? nullptr : m_app->QueryInterface(name.GetString()))
+            acted.emplace(object, Upper(row[L"FUNNAME"].Trim()));
+    }
+    rows.clear();
+    Query(db, L"SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME='RMTSERVICES' AND PARAMTYPE=0", rows);
+    sqlite3_close(db);
+
+    std::set<CString> services;
+    CStringArray serviceNames;
+    if (!rows.empty())
+        COXStringHelper::Split(rows.front()[L"PARAMVALUE"], L",", serviceNames);
+    for (INT_PTR i = 0; i < serviceNames.GetSize(); ++i)
+        services.insert(Upper(serviceNames[i].Trim()));
+    CStringArray registered;
+    m_app->GetInterfaceNames(registered);
+    std::set<CString> names;
+    for (INT_PTR i = 0; i < registered.GetSize(); ++i)
+        names.insert(Upper(registered[i]));
+    std::set<CObject*> seen;
+    for (const CString& name : names) {
+        CObject* object = m_app->QueryInterface(name.GetString());
+        auto* list = dynamic_cast<IActNameList*>(object);
+        if (!list || services.count(name) || !seen.insert(object).second)
+            continue;
+        CStringArray actions;
+        list->GetActionNames(actions);
+        for (INT_PTR i = 0; i < actions.GetSize(); ++i) {
+            if (!acted.count({object, Upper(actions[i])}) && !NeedsNoAct(name, actions[i]))
+                faults.push_back(
+                    COXConfigFault{L"SYSACT", name + L"/" + actions[i], L"no act runs this action"});
+        }
+    }
     return 1;
 }
 

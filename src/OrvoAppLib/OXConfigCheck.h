@@ -10,10 +10,13 @@
 //   "ONCOPYDATAACTINSIDS"; and every act instance is named by one of them (none unreachable);
 // - every menu node's parent is in its menu and no node is its own ancestor;
 // - every legend, grid, card, multi-page and template id named by a row or a ParamStr exists, and
-//   so do the menus, tool bar and status bar the system parameters name;
+//   so do the popup menus ("RMENUID", "BUTTONMENUID", "PAM_POPUPMENUBARID"), mini tool bars
+//   ("MINITOOLBARID"), navigation trees ("NAVTREEID", "NAVETREEID", "PAM_NAVTREEID") and the menus,
+//   tool bar and status bar the system parameters name;
 // - every menu node's NodeCode has a text in both language files ("<name>_chs.ini" and
 //   "<name>_enu.ini", section "<NAME>_MENUBARnnn").
 // A value holding a macro ("@...@") is a run-time value and is not checked; 0 means none.
+// FindActionsWithoutActs lists the other way round: the actions no act runs.
 // Headless. Not thread-safe: one check at a time on one object.
 #pragma once
 
@@ -44,6 +47,14 @@ public:
             CString* error);
     // The started application's configuration database and "<application folder>/applan".
     int Run(std::vector<COXConfigFault>& faults, CString* error);
+
+    // The actions of the registered action objects (IActNameList) that no act of the database at
+    // dbPath runs, one fault each ("SYSACT <object>/<action>: no act runs this action"), by
+    // object name and action order. Left out: the services the remote transport calls by name
+    // (the database's system parameter "RMTSERVICES") and the few actions that need no act (a test
+    // entry).
+    // 1 when it ran; 0 with *error when the database cannot be opened.
+    int FindActionsWithoutActs(const wchar_t* dbPath, std::vector<COXConfigFault>& faults, CString* error);
 
 private:
     COXAppBase* m_app;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FrameTestSupport.h"
 #include "OrvoAppLib/OXFirstStartPassword.h"
@@ -30,9 +32,19 @@ public:
         password = answer;
         return 1;
     }
+    // The logon: the next of logons (name, password) while there is one, then cancelled.
+    int AnswerLogon(CString& logonName, CString& password) override {
+        if (logonsAsked >= logons.size())
+            return 0;
+        logonName = logons[logonsAsked].first;
+        password = logons[logonsAsked++].second;
+        return 1;
+    }
     CString answer;
     int asked = 0;
     CString askedFor;
+    std::vector<std::pair<CString, CString>> logons;
+    size_t logonsAsked = 0;
 };
 
 class FirstStartLogonTest : public StartupTest {
@@ -41,13 +53,13 @@ protected:
         StartupTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::string script = TakeBytes(FromFsPath(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) /
-                                                  "config" / "cfgdb" / "0004-users-roles.sql"));
-        ASSERT_FALSE(script.empty());
-        Sql(script);
-        // The permission upload finds no template to copy.
-        Sql("CREATE TABLE SYSRESTEMPL(SYSRESID INT, SYSRESCODE VARCHAR(50), SYSRESNAME VARCHAR(50), "
-            "TABLENAME VARCHAR(50), SYSRESTYPE INT)");
+        // The shipped tables and users; the permission upload finds no template to copy.
+        for (const char* name : {"0001-schema.sql", "0005-users-roles.sql"}) {
+            std::string script = TakeBytes(FromFsPath(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) /
+                                                      "config" / "cfgdb" / name));
+            ASSERT_FALSE(script.empty()) << name;
+            Sql(script);
+        }
         SysParam("SHOWLOGONDIALOG", "1");
         SysParam("LOGONDIALOG", "5");
         act = MakeAct(L"", L"GUID_RECORDER", L"Act5");
@@ -177,6 +189,36 @@ TEST_F(FirstStartLogonTest, ASecondUserRunsTheLogonActWithTheHostsAnswer) {
     EXPECT_EQ(std::getenv("ORVO_LOGON_NAME"), nullptr);
     EXPECT_EQ(std::getenv("ORVO_LOGON_PASSWORD"), nullptr);
     EXPECT_EQ(TakeBytes(File(L"%s/applog/%s.log")).find("correct horse"), std::string::npos);
+}
+
+// A host that answers the logon itself is asked again after a refused logon, with the refusal in
+// an error box, until it cancels or the attempts are used up; start-up then stops.
+TEST_F(FirstStartLogonTest, ARefusedLogonAsksAgainWhileTheHostAnswers) {
+    Sql("INSERT INTO SYSUSER(USERID, UNITID, LOGONNAME, LOGONPSWD, USERNAME, ENABLEFLAG) "
+        "VALUES(100000, 1, 'ann', '" +
+        std::string(kStoredForm) + "', 'Ann', 1)");
+    Sql("UPDATE SYSUSER SET LOGONPSWD='" + std::string(kStoredForm) + "' WHERE USERID=1");
+    service.answers[L"Act5"] =
+        L"<ERROR><ERRORCODE>1</ERRORCODE><ERRORSTRING>wrong "
+        L"password</ERRORSTRING><SUCCESSFLAG>0</SUCCESSFLAG>"
+        L"</ERROR>";
+    struct Case {
+        const char* name;
+        size_t logons;   // logons the host would answer before it cancels
+        size_t actRuns;  // one per answered logon, at most three
+        size_t boxes;    // refusals followed by another ask
+    } cases[] = {{"cancelled after one refusal", 1, 1, 1}, {"three refusals", 5, 3, 2}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        asker.logons.assign(row.logons, {L"ann", L"bad password"});
+        asker.logonsAsked = 0;
+        size_t boxes = asker.Boxes().size();
+        EXPECT_EQ(StartWith(false), 0);
+        EXPECT_EQ(service.Functions(), std::vector<CString>(row.actRuns, L"Act5"));
+        EXPECT_EQ(asker.logonsAsked, row.actRuns);
+        EXPECT_EQ(asker.Boxes().size() - boxes, row.boxes);
+        EXPECT_EQ(LastBox(), "wrong password");
+    }
 }
 
 TEST_F(FirstStartLogonTest, RemoteModeRunsTheLogonActAndRefusesALocalLogon) {

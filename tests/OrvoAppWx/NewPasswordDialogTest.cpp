@@ -1,6 +1,6 @@
-// The first start's password dialog through the wx GUI host: the real dialog on screen, its
-// fields filled and OK pressed through events on the real controls; refused entries keep it open
-// with the reason, a good one answers the password, Cancel answers 0.
+// The first start's password dialog and the logon dialog through the wx GUI host: the real dialog
+// on screen, its fields filled and OK pressed through events on the real controls; refused entries
+// keep it open with the reason, a good one answers, Cancel answers 0.
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "OrvoAppLib/wx/OXLogonDialog.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/GuiThread.h"
@@ -120,6 +121,60 @@ TEST_F(NewPasswordDialogTest, CancelAnswersZero) {
     CString password;
     EXPECT_EQ(host.AskNewPassword(L"admin", password), 0);
     EXPECT_TRUE(password.IsEmpty());
+}
+
+// The logon dialog: OK with an empty name or password keeps it open with the reason; a name and a
+// password answer both (the name trimmed); Cancel answers 0.
+TEST_F(NewPasswordDialogTest, LogonDialogAnswersTheNameAndPassword) {
+    auto type = [](wxDialog& dialog, const wchar_t* name, const wchar_t* password) {
+        auto* nameField = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(COXLogonDialog::kNameField));
+        auto* passwordField = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(COXLogonDialog::kPasswordField));
+        ASSERT_NE(nameField, nullptr);
+        ASSERT_NE(passwordField, nullptr);
+        EXPECT_TRUE(passwordField->HasFlag(wxTE_PASSWORD));
+        nameField->SetValue(name);
+        passwordField->SetValue(password);
+        auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
+        ASSERT_NE(ok, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(ok);
+        ok->ProcessWindowEvent(click);
+        PumpPending();
+    };
+    auto reason = [](wxDialog& dialog) {
+        auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(COXLogonDialog::kReasonText));
+        return text ? FromWx(text->GetLabel()) : CString(L"(none)");
+    };
+    std::vector<CString> reasons;
+    DriveDialog drive({
+        [&](wxDialog& dialog) {
+            type(dialog, L"  ", L"secret");
+            reasons.push_back(reason(dialog));
+        },
+        [&](wxDialog& dialog) {
+            type(dialog, L"ann", L"");
+            reasons.push_back(reason(dialog));
+        },
+        [&](wxDialog& dialog) { type(dialog, L" ann ", L"correct horse"); },
+        [&](wxDialog& dialog) {
+            if (dialog.IsModal())
+                dialog.EndModal(wxID_CANCEL);
+        },
+    });
+    CString name;
+    CString password;
+    EXPECT_EQ(host.AnswerLogon(name, password), 1);
+    EXPECT_EQ(name, L"ann");
+    EXPECT_EQ(password, L"correct horse");
+    EXPECT_EQ(reasons, (std::vector<CString>{L"请输入登录账号", L"请输入密码"}));
+}
+
+TEST_F(NewPasswordDialogTest, LogonDialogCancelAnswersZero) {
+    DriveDialog drive({[](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); }});
+    CString name;
+    CString password;
+    EXPECT_EQ(host.AnswerLogon(name, password), 0);
+    EXPECT_TRUE(name.IsEmpty());
 }
 
 }  // namespace

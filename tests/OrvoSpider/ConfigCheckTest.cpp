@@ -9,6 +9,7 @@
 #include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/IActNameList.h"
 #include "OrvoAppLib/OXConfigCheck.h"
+#include "OrvoAppLib/OXConfigSeeder.h"
 #include "OrvoSpiderWorld.h"
 
 namespace {
@@ -17,6 +18,16 @@ namespace {
 class UnlistedActions : public CObject, public IActInvokeBase {
 public:
     CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+};
+
+// A registered action object with two actions.
+class ListedActions : public CObject, public IActInvokeBase, public IActNameList {
+public:
+    CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+    void GetActionNames(CStringArray& names) override {
+        names.Add(L"CallRun");
+        names.Add(L"CallIdle");
+    }
 };
 
 class ConfigCheckTest : public OrvoSpiderWorld {
@@ -71,6 +82,12 @@ protected:
             "INSERT INTO SYSAPPPARAM(PARAMID,PARAMNAME,PARAMVALUE,PARAMTYPE,GROUPFLAG) VALUES"
             "(50,'MainMenuID','1',0,0),(51,'MAINTOOLBARID','1',0,0),(52,'MainStatusBarID','1',0,0),"
             "(53,'LOGONDIALOG','0',0,0);");
+        // A navigation tree and a grid that names it and its popup menu.
+        Sql(m_config,
+            "CREATE TABLE SysNavTree(NavTreeID INT);"
+            "INSERT INTO SysNavTree VALUES(1);"
+            "INSERT INTO SYSDBGRID "
+            "VALUES(2,1,'<PROPS><RMENUID>1</RMENUID><NAVETREEID>1</NAVETREEID></PROPS>');");
         CString section(FormatText(L"%s_MENUBAR001", m_appName));
         section.MakeUpper();
         std::string head = "[" + Utf8(section) + "]\n";
@@ -88,7 +105,25 @@ protected:
         return lines;
     }
 
+    // The lines of FindActionsWithoutActs on the database whose id starts with one of the objects.
+    std::vector<CString> ActionsWithoutActs(const CString& db, const std::vector<CString>& objects) {
+        std::vector<COXConfigFault> faults;
+        CString error;
+        EXPECT_EQ(COXConfigCheck(app.get()).FindActionsWithoutActs(db.GetString(), faults, &error), 1)
+            << Utf8(error);
+        std::vector<CString> lines;
+        for (const COXConfigFault& fault : faults) {
+            for (const CString& object : objects) {
+                if (fault.id.Find(object + L"/") == 0)
+                    lines.push_back(fault.Line());
+            }
+        }
+        return lines;
+    }
+
     UnlistedActions m_unlisted;
+    ListedActions m_listed;
+    ListedActions m_service;
 };
 
 TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
@@ -187,6 +222,21 @@ TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
          kRestoreEvents, L"SYSACTINST 4: PARAMSTR/MPAGEID names multi-page 77, which does not exist"},
         {"template", "INSERT INTO SYSDBGRID VALUES(900,77,'')", "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
          L"SYSDBGRID 900: SYSRESID names template 77, which does not exist"},
+        {"grid's popup menu",
+         "INSERT INTO SYSDBGRID "
+         "VALUES(900,1,'<PROPS><RMENUID>77</RMENUID><MINITOOLBARID>1</MINITOOLBARID></PROPS>')",
+         "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
+         L"SYSDBGRID 900: GRIDPROP/RMENUID names menu 77, which does not exist"},
+        {"grid's mini tool bar",
+         "INSERT INTO SYSDBGRID "
+         "VALUES(900,1,'<PROPS><RMENUID>1</RMENUID><MINITOOLBARID>77</MINITOOLBARID></PROPS>')",
+         "DELETE FROM SYSDBGRID WHERE DBGRIDID=900",
+         L"SYSDBGRID 900: GRIDPROP/MINITOOLBARID names tool bar 77, which does not exist"},
+        {"navigation tree",
+         "UPDATE SYSACTINST SET PARAMSTR='<PARAMS><PAM_NAVTREEID>77</PAM_NAVTREEID></PARAMS>' WHERE "
+         "ACTINSID=4",
+         kRestoreEvents,
+         L"SYSACTINST 4: PARAMSTR/PAM_NAVTREEID names navigation tree 77, which does not exist"},
         {"caption code without its English text", "INSERT INTO SYSMENUNODE VALUES(900,1,1,'ID_ONLYCHS','',0)",
          "DELETE FROM SYSMENUNODE WHERE NODEID=900",
          CString(FormatText(L"SYSMENUNODE 1/900: NodeCode ID_ONLYCHS has no text in %s", enu))},
@@ -222,6 +272,49 @@ TEST_F(ConfigCheckTest, EveryActionObjectListsItsActions) {
     }
 }
 
+// Each action of a registered object that no act runs is one line; an object registered twice is
+// one object; the transport's services and the frame's test entry need no act.
+TEST_F(ConfigCheckTest, ActionsThatNoActRuns) {
+    ASSERT_EQ(Start(), 1);
+    AddSoundConfiguration();
+    app->RegisterInterface(L"GUID_TESTLISTED", &m_listed);
+    app->RegisterInterface(L"GUID_TESTALIAS", &m_listed);
+    app->RegisterInterface(L"GUID_TESTSERVICE", &m_service);
+    Sql(m_config,
+        "INSERT INTO SYSACT VALUES(20,'run',1,'','GUID_TESTLISTED','callrun');"
+        "INSERT INTO SYSAPPPARAM(PARAMID,PARAMNAME,PARAMVALUE,PARAMTYPE,GROUPFLAG) VALUES"
+        "(60,'RMTSERVICES','GUID_OTHER, GUID_TESTSERVICE',0,0);");
+    CString db = File(L"%s/%s.dll");
+    EXPECT_EQ(ActionsWithoutActs(db, {L"GUID_TESTLISTED", L"GUID_TESTALIAS", L"GUID_TESTSERVICE"}),
+              std::vector<CString>{L"SYSACT GUID_TESTALIAS/CallIdle: no act runs this action"});
+    std::vector<CString> frame = ActionsWithoutActs(db, {L"GUID_MAINFRAMEWND"});
+    EXPECT_FALSE(frame.empty());
+    for (const CString& line : frame)
+        EXPECT_LT(line.Find(L"TestActInvoke"), 0) << Utf8(line);
+
+    std::vector<COXConfigFault> faults;
+    CString error;
+    EXPECT_EQ(
+        COXConfigCheck(app.get()).FindActionsWithoutActs(File(L"%s/missing.dll").GetString(), faults, &error),
+        0);
+    EXPECT_GE(error.Find(L"missing.dll"), 0);
+}
+
+// Every action of the objects below has an act in the shipped scripts.
+TEST_F(ConfigCheckTest, ShippedActsRunEveryActionOfTheObjects) {
+    ASSERT_EQ(Start(), 1);
+    std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+    CString shipped = File(L"%s/shipped.dll");
+    CString error;
+    ASSERT_EQ(COXConfigSeeder::EnsureConfigDatabase(
+                  shipped.GetString(), FromFsPath(modules / "config" / "cfgdb").GetString(), &error),
+              1)
+        << Utf8(error);
+    EXPECT_EQ(
+        ActionsWithoutActs(shipped, {L"GUID_MAINFRAMEWND", L"GUID_OVCOMCLIENTMOD", L"GUID_OVCOMSERVERMOD"}),
+        std::vector<CString>{});
+}
+
 TEST_F(ConfigCheckTest, ADatabaseThatCannotBeOpenedIsAnError) {
     ASSERT_EQ(Start(), 1);
     std::vector<COXConfigFault> faults;
@@ -238,8 +331,13 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     m_config = nullptr;
     std::filesystem::remove(Utf8(File(L"%s/%s.dll")));
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+    // The shipped module rows name the remote transport.
+    std::filesystem::create_symlink(modules / "OvIceComMod.so", m_folder.path() / "OvIceComMod.so");
     std::filesystem::create_directories(m_folder.path() / "config");
     std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+    // The shipped language files, which the menu captions' NodeCodes need.
+    std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
+                          m_folder.path() / "applan");
     // A first start without a display takes the administrator's password from the environment.
     std::string command = "ORVO_ADMIN_PASSWORD=check-config-1 ORVO_APP_DIR='" + m_folder.path().string() +
                           "' '" + (modules / "OrvoSpider").string() + "' --check-config 2>&1";

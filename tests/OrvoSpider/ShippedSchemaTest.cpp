@@ -59,12 +59,25 @@ TEST(ShippedSchemaTest, EveryLoaderQueryRunsOnTheShippedDatabase) {
                 loaders.push_back(entry.path());
         }
     }
+    // The other readers of the configuration database: the permission client and its actions, the
+    // first-start password, the configuration check, stored scripts, status groups, forum templates
+    // and legends.
+    for (const char* name :
+         {"src/OvComClient/services/OvPowerClient.cpp", "src/OvComClient/services/OvPowerClientUpload.cpp",
+          "src/OvComClient/OvComClientExpUsers.cpp", "src/OrvoAppLib/OXFirstStartPassword.cpp",
+          "src/OrvoAppLib/OXConfigCheck.cpp", "src/OvAppGuiMod/cards/OvMultiLineEditDlg.cpp",
+          "src/OvAppGuiMod/pages/OXMacrosEditHandler.cpp", "src/OvSpiderMod/OvSpiderModExpForum.cpp",
+          "src/OvSpiderMod/engine/rules/OvSpiderHelperForum.cpp",
+          "src/OvSpiderMod/engine/script/OvScriptFunctions.cpp"})
+        loaders.push_back(root / name);
     int checked = 0;
     for (const fs::path& file : loaders) {
         for (std::string query : SelectTexts(file)) {
-            // The user-data database's tables are made by the application at start, not shipped.
+            // The user-data database's tables are made by the application at start, not shipped;
+            // a text whose table is a run-time name, or only its head, is no whole query.
             if (query.find("USRGUICONFIG") != std::string::npos ||
-                query.find("SYSDBVERSION") != std::string::npos)
+                query.find("SYSDBVERSION") != std::string::npos ||
+                query.find("FROM %s") != std::string::npos || query.back() == ' ')
                 continue;
             SCOPED_TRACE(file.filename().string() + ": " + query);
             query = std::regex_replace(query, std::regex("%d"), "1");

@@ -5,7 +5,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/core/Format.h"
@@ -14,15 +13,10 @@
 
 namespace {
 
-// The language text of the id in the application's section, else the default.
+// The language text of the id in the main frame's section, else the default.
 CString Text(const wchar_t* id, const wchar_t* defaultText) {
     ILanguagePackage* language = GetLanguagePackage();
-    IOXWinApp* app = GetAppInterface();
-    if (!language || !app)
-        return defaultText;
-    CString section = app->GetAppFileName();
-    section.MakeUpper();
-    return language->GetLanguageString(id, defaultText, section.GetString());
+    return language ? language->GetLanguageString(id, defaultText, L"APPMAINFRAME") : CString(defaultText);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // COXNewPasswordDialog: the first start's password for a user: two masked fields that must match
 // and hold at least COXFirstStartPassword::kMinLength characters. OK with a refused entry shows
-// the reason and keeps the dialog open. Captions come from the language package (section of the
-// application's name, ids "ID_FIRSTPSWD_*"), with Chinese defaults.
+// the reason and keeps the dialog open. Captions come from the language package (section
+// "APPMAINFRAME", ids "ID_FIRSTPSWD_*"), with Chinese defaults.
 //
 // Thread safety: GUI thread only.
 #pragma once

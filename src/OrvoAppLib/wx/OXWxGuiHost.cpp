@@ -21,6 +21,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoAppLib/OXMenuBuilder.h"
 #include "OrvoAppLib/wx/ModalCancel.h"
+#include "OrvoAppLib/wx/OXLogonDialog.h"
 #include "OrvoAppLib/wx/OXLookStyle.h"
 #include "OrvoAppLib/wx/OXMDIFrameWnd.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
@@ -220,6 +221,21 @@ int COXWxGuiHost::AskNewPassword(const wchar_t* logonName, CString& password) {
             return;
         COXNewPasswordDialog dialog(GetHandleWindow(m_mainWindow.load()), name);
         if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
+            password = dialog.GetPassword();
+            given = 1;
+        }
+    });
+    return given;
+}
+
+int COXWxGuiHost::AnswerLogon(CString& logonName, CString& password) {
+    int given = 0;
+    RunOnGuiThreadAndWait([&] {
+        if (GuiWaitCancelled(nullptr))
+            return;
+        COXLogonDialog dialog(GetHandleWindow(m_mainWindow.load()));
+        if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
+            logonName = dialog.GetLogonName();
             password = dialog.GetPassword();
             given = 1;
         }
