@@ -168,22 +168,37 @@ INSERT OR REPLACE INTO SYSDBGRIDFIELD(FIELDID, DBGRIDID, FIELDNAME, DISPFIELDNAM
   (1000, 1000, 'SITEID', '', '', '编号', 1, 1, 0, 60, '<ROOT><FieldTitle>编号</FieldTitle><ColumnWidth>60</ColumnWidth><Visible>1</Visible></ROOT>'),
   (1001, 1000, 'SITENAME', '', '', '名称', 2, 1, 0, 200, '<ROOT><FieldTitle>名称</FieldTitle><ColumnWidth>200</ColumnWidth><Visible>1</Visible></ROOT>'),
   (1002, 1000, 'SITEURL', '', '', '地址', 3, 1, 0, 280, '<ROOT><FieldTitle>地址</FieldTitle><ColumnWidth>280</ColumnWidth><Visible>1</Visible></ROOT>'),
-  (1003, 1000, 'ENABLEFLAG', '', '', '启用', 4, 1, 0, 50, '<ROOT><FieldTitle>启用</FieldTitle><ColumnWidth>50</ColumnWidth><Visible>1</Visible></ROOT>'),
-  (1004, 1000, 'SPIDERSTATUS', '', '', '状态', 5, 1, 0, 60, '<ROOT><FieldTitle>状态</FieldTitle><ColumnWidth>60</ColumnWidth><Visible>1</Visible></ROOT>'),
+  (1003, 1000, 'ENABLEFLAG', '', '', '启用', 4, 1, 0, 50, '<ROOT><FieldTitle>启用</FieldTitle><ColumnWidth>50</ColumnWidth><Visible>1</Visible><NeedTranslate>1</NeedTranslate><TranslateMthd>0</TranslateMthd><TransBySGroupID>1001</TransBySGroupID></ROOT>'),
+  (1004, 1000, 'SPIDERSTATUS', '', '', '状态', 5, 1, 0, 60, '<ROOT><FieldTitle>状态</FieldTitle><ColumnWidth>80</ColumnWidth><Visible>1</Visible><NeedTranslate>1</NeedTranslate><TranslateMthd>0</TranslateMthd><TransBySGroupID>1000</TransBySGroupID></ROOT>'),
   (1005, 1000, 'LASTSPIDERTIME', '', '', '最后采集', 6, 1, 0, 150, '<ROOT><FieldTitle>最后采集</FieldTitle><ColumnWidth>150</ColumnWidth><Visible>1</Visible></ROOT>'),
   (1006, 1000, 'SPIDERCOUNT', '', '', '采集次数', 7, 1, 0, 70, '<ROOT><FieldTitle>采集次数</FieldTitle><ColumnWidth>70</ColumnWidth><Visible>1</Visible></ROOT>');
 
+-- Status groups: site states (SPIDERSTATUS) and the enabled flag.
+INSERT OR REPLACE INTO SYSSTATUSGROUP(SGROUPID, SGROUPNAME, RETURNFIELD)
+  SELECT 1000, '站点状态', 0 WHERE NOT EXISTS (SELECT 1 FROM SYSSTATUSGROUP WHERE SGROUPID = 1000);
+INSERT OR REPLACE INTO SYSSTATUSGROUP(SGROUPID, SGROUPNAME, RETURNFIELD)
+  SELECT 1001, '启用状态', 0 WHERE NOT EXISTS (SELECT 1 FROM SYSSTATUSGROUP WHERE SGROUPID = 1001);
+DELETE FROM SYSSTATUSDICT WHERE SGROUPID IN (1000, 1001);
+INSERT INTO SYSSTATUSDICT(SGROUPID, SYSRESID, STATUSNAME, DISPORDER, STATUSPROP) VALUES
+  (1000, 0, '未采集', 1, ''),
+  (1000, 1, '正在采集', 2, ''),
+  (1000, 2, '排队', 3, ''),
+  (1000, 3, '完成', 4, ''),
+  (1000, 4, '失败', 5, ''),
+  (1001, 0, '停用', 1, ''),
+  (1001, 1, '启用', 2, '');
+
 -- The site grid's menu 1000.
 INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS, VISIBLE, NODEORDER, LEGENDID, POWERID, BASICCOMMAND, LANGUAGEMENU) VALUES
-  (1, 1000, 0, 0, 'ID_SITEGRID_START', '采集(&G)', '采集选中的站点', '1041', 1, 1, 0, 1, 0, 0),
-  (2, 1000, 0, 0, 'ID_SITEGRID_MODIFY', '修改(&M)', '修改站点的采集规则', '1040', 1, 2, 0, 4, 0, 0),
-  (3, 1000, 0, 0, 'ID_SITEGRID_COPY', '复制(&C)', '由当前站点新建一个站点', '1043', 1, 3, 0, 4, 0, 0),
+  (1, 1000, 0, 0, 'ID_SITEGRID_START', '采集(&G)', '采集选中的站点', '1041', 1, 1, 1002, 0, 0, 0),
+  (2, 1000, 0, 0, 'ID_SITEGRID_MODIFY', '修改(&M)', '修改站点的采集规则', '1040', 1, 2, 1001, 0, 0, 0),
+  (3, 1000, 0, 0, 'ID_SITEGRID_COPY', '复制(&C)', '由当前站点新建一个站点', '1043', 1, 3, 0, 0, 0, 0),
   (4, 1000, 0, 0, 'ID_SITEGRID_PROPS', '属性(&P)', '站点的属性', '1046', 1, 4, 0, 0, 0, 0),
   (5, 1000, 0, 1, '', '', '', '', 1, 5, 0, 0, 0, 0),
   (6, 1000, 0, 0, 'ID_SITEGRID_BACKUP', '备份(&B)...', '备份选中的站点', '1044', 1, 6, 0, 0, 0, 0),
-  (7, 1000, 0, 0, 'ID_SITEGRID_RESTORE', '恢复备份(&R)...', '由备份文件恢复站点', '1045', 1, 7, 0, 4, 0, 0),
+  (7, 1000, 0, 0, 'ID_SITEGRID_RESTORE', '恢复备份(&R)...', '由备份文件恢复站点', '1045', 1, 7, 0, 0, 0, 0),
   (8, 1000, 0, 1, '', '', '', '', 1, 8, 0, 0, 0, 0),
-  (9, 1000, 0, 0, 'ID_SITEGRID_DELETE', '删除(&D)', '删除选中的站点', '1042', 1, 9, 0, 4, 0, 0);
+  (9, 1000, 0, 0, 'ID_SITEGRID_DELETE', '删除(&D)', '删除选中的站点', '1042', 1, 9, 0, 0, 0, 0);
 
 -- The site card 1000 (read-only view of a site's row).
 INSERT OR REPLACE INTO SysCard(SysCardID, CardProp, CARDNAME) VALUES
@@ -236,43 +251,44 @@ INSERT OR REPLACE INTO SysNavTreeNode(NODEID, NAVTREEID, PARENTID, NODETYPE, NOD
   (1001, 1, 1000, 1, 'ID_NAVNODE_SITEGROUP', '@ITEMNAME@', 'SELECT ITEMID AS PAM_RESINSTID, ITEMNAME FROM SYSITEMINFO WHERE PARENTID=0 ORDER BY ITEMORDER, ITEMID', '', 1, 1001, 11, '<ROOT><CLKActInsIDs>1048,1050</CLKActInsIDs></ROOT>', '站点分组'),
   (1002, 1, 0, 0, 'ID_NAVNODE_SPIDERLOGS', '采集日志', '', '', 0, 0, 40, '<ROOT><CLKActInsIDs>1051</CLKActInsIDs></ROOT>', '采集日志');
 
--- Main menu 1: the site items of 文件 (parent 1) and 采集 (parent 3); ids 1000-1099.
+-- Main menu 1: the site items of 文件 (parent 1) and 采集 (parent 3); ids 1000-1099. Items and
+-- buttons are shown to everyone; their act instances' PowerID decides whether they run.
 INSERT OR IGNORE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS, VISIBLE, NODEORDER, LEGENDID, POWERID, BASICCOMMAND, LANGUAGEMENU) VALUES
   (1, 1, 0, 2, '', '文件(&F)', '', '', 1, 1, 0, 0, 0, 0),
   (3, 1, 0, 2, '', '采集(&G)', '', '', 1, 3, 0, 0, 0, 0);
 INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS, VISIBLE, NODEORDER, LEGENDID, POWERID, BASICCOMMAND, LANGUAGEMENU) VALUES
-  (1000, 1, 1, 0, 'ID_GATHERMENU_NEWSITE', '新建站点(&N)...', '用向导新建一个采集站点', '1010', 1, 10, 0, 4, 0, 0),
+  (1000, 1, 1, 0, 'ID_GATHERMENU_NEWSITE', '新建站点(&N)...', '用向导新建一个采集站点', '1010', 1, 10, 1000, 0, 0, 0),
   (1001, 1, 1, 2, 'ID_GATHERMENU_NEWSITES', '新建其他站点', '', '', 1, 11, 0, 0, 0, 0),
-  (1002, 1, 1001, 0, 'ID_GATHERMENU_BATCHSITES', '由网址列表新建(&L)...', '由一组网址新建站点', '1011', 1, 1, 0, 4, 0, 0),
-  (1003, 1, 1001, 0, 'ID_GATHERMENU_WEBNEWSSITE', '网站新闻站点(&W)...', '由网站首页新建新闻站点', '1012', 1, 2, 0, 4, 0, 0),
-  (1004, 1, 1001, 0, 'ID_GATHERMENU_QQBLOGSITE', 'QQ 博客站点(&Q)...', '新建 QQ 博客的采集站点', '1013', 1, 3, 0, 4, 0, 0),
-  (1005, 1, 1, 0, 'ID_GATHERMENU_IMPORTEXCEL', '从 Excel 导入站点(&I)...', '由 Excel 工作簿新建站点', '1014', 1, 12, 0, 4, 0, 0),
+  (1002, 1, 1001, 0, 'ID_GATHERMENU_BATCHSITES', '由网址列表新建(&L)...', '由一组网址新建站点', '1011', 1, 1, 0, 0, 0, 0),
+  (1003, 1, 1001, 0, 'ID_GATHERMENU_WEBNEWSSITE', '网站新闻站点(&W)...', '由网站首页新建新闻站点', '1012', 1, 2, 0, 0, 0, 0),
+  (1004, 1, 1001, 0, 'ID_GATHERMENU_QQBLOGSITE', 'QQ 博客站点(&Q)...', '新建 QQ 博客的采集站点', '1013', 1, 3, 0, 0, 0, 0),
+  (1005, 1, 1, 0, 'ID_GATHERMENU_IMPORTEXCEL', '从 Excel 导入站点(&I)...', '由 Excel 工作簿新建站点', '1014', 1, 12, 0, 0, 0, 0),
   (1006, 1, 1, 1, '', '', '', '', 1, 13, 0, 0, 0, 0),
   (1007, 1, 1, 0, 'ID_GATHERMENU_BACKUPSITES', '备份站点(&B)...', '把选中的站点备份到文件', '1015', 1, 14, 0, 0, 0, 0),
-  (1008, 1, 1, 0, 'ID_GATHERMENU_RESTORESITES', '恢复站点(&R)...', '由备份文件恢复站点', '1016', 1, 15, 0, 4, 0, 0),
-  (1009, 1, 1, 0, 'ID_GATHERMENU_RESTOREDAT', '由站点列表恢复(&D)...', '由站点列表文件 (.dat) 恢复站点', '1017', 1, 16, 0, 4, 0, 0),
+  (1008, 1, 1, 0, 'ID_GATHERMENU_RESTORESITES', '恢复站点(&R)...', '由备份文件恢复站点', '1016', 1, 15, 0, 0, 0, 0),
+  (1009, 1, 1, 0, 'ID_GATHERMENU_RESTOREDAT', '由站点列表恢复(&D)...', '由站点列表文件 (.dat) 恢复站点', '1017', 1, 16, 0, 0, 0, 0),
   (1010, 1, 1, 1, '', '', '', '', 1, 17, 0, 0, 0, 0),
-  (1020, 1, 3, 0, 'ID_GATHERMENU_STARTSITES', '开始采集选中站点(&S)', '采集站点列表中选中的站点', '1020', 1, 10, 0, 1, 0, 0),
-  (1021, 1, 3, 0, 'ID_GATHERMENU_STARTDUE', '采集到期站点(&D)', '采集已到采集时间的站点', '1021', 1, 11, 0, 1, 0, 0),
-  (1022, 1, 3, 0, 'ID_GATHERMENU_STARTGROUP', '采集当前分组(&P)', '采集导航树中当前分组的站点', '1023', 1, 12, 0, 1, 0, 0),
-  (1023, 1, 3, 0, 'ID_GATHERMENU_STOP', '停止采集(&T)', '停止采集任务', '1022', 1, 13, 0, 1, 0, 0),
+  (1020, 1, 3, 0, 'ID_GATHERMENU_STARTSITES', '开始采集选中站点(&S)', '采集站点列表中选中的站点', '1020', 1, 10, 1002, 0, 0, 0),
+  (1021, 1, 3, 0, 'ID_GATHERMENU_STARTDUE', '采集到期站点(&D)', '采集已到采集时间的站点', '1021', 1, 11, 0, 0, 0, 0),
+  (1022, 1, 3, 0, 'ID_GATHERMENU_STARTGROUP', '采集当前分组(&P)', '采集导航树中当前分组的站点', '1023', 1, 12, 0, 0, 0, 0),
+  (1023, 1, 3, 0, 'ID_GATHERMENU_STOP', '停止采集(&T)', '停止采集任务', '1022', 1, 13, 1003, 0, 0, 0),
   (1024, 1, 3, 1, '', '', '', '', 1, 14, 0, 0, 0, 0),
-  (1025, 1, 3, 0, 'ID_GATHERMENU_LINKS', '采集选定链接(&L)', '采集浏览器中选定的链接', '1024', 1, 15, 0, 1, 0, 0),
-  (1026, 1, 3, 0, 'ID_GATHERMENU_SEARCHENGINE', '搜索引擎采集(&E)...', '按关键词采集搜索引擎的结果', '1025', 1, 16, 0, 1, 0, 0),
+  (1025, 1, 3, 0, 'ID_GATHERMENU_LINKS', '采集选定链接(&L)', '采集浏览器中选定的链接', '1024', 1, 15, 0, 0, 0, 0),
+  (1026, 1, 3, 0, 'ID_GATHERMENU_SEARCHENGINE', '搜索引擎采集(&E)...', '按关键词采集搜索引擎的结果', '1025', 1, 16, 0, 0, 0, 0),
   (1027, 1, 3, 1, '', '', '', '', 1, 17, 0, 0, 0, 0),
-  (1028, 1, 3, 0, 'ID_GATHERMENU_CLEARLOG', '清除采集日志(&C)', '清除选中站点的网址日志', '1026', 1, 18, 0, 4, 0, 0),
-  (1029, 1, 3, 0, 'ID_GATHERMENU_RESETSITES', '重置站点(&R)', '把选中的站点重置为未采集', '1027', 1, 19, 0, 4, 0, 0),
-  (1030, 1, 3, 0, 'ID_GATHERMENU_ENABLESITES', '启用站点(&A)', '启用选中的站点', '1028', 1, 20, 0, 4, 0, 0),
-  (1031, 1, 3, 0, 'ID_GATHERMENU_DISABLESITES', '停用站点(&B)', '停用选中的站点', '1029', 1, 21, 0, 4, 0, 0),
+  (1028, 1, 3, 0, 'ID_GATHERMENU_CLEARLOG', '清除采集日志(&C)', '清除选中站点的网址日志', '1026', 1, 18, 0, 0, 0, 0),
+  (1029, 1, 3, 0, 'ID_GATHERMENU_RESETSITES', '重置站点(&R)', '把选中的站点重置为未采集', '1027', 1, 19, 0, 0, 0, 0),
+  (1030, 1, 3, 0, 'ID_GATHERMENU_ENABLESITES', '启用站点(&A)', '启用选中的站点', '1028', 1, 20, 0, 0, 0, 0),
+  (1031, 1, 3, 0, 'ID_GATHERMENU_DISABLESITES', '停用站点(&B)', '停用选中的站点', '1029', 1, 21, 0, 0, 0, 0),
   (1032, 1, 3, 1, '', '', '', '', 1, 22, 0, 0, 0, 0),
   (1033, 1, 3, 0, 'ID_GATHERMENU_URLAPI', '浏览器采集插件(&U)', '安装浏览器的采集插件', '1030', 1, 23, 0, 0, 0, 0);
 
--- Tool bar 1: new site, modify site, start, stop (DISPORDER 10-39).
+-- Tool bar 1: new site, modify site, start, stop (DISPORDER 10-39); legends of 0021.
 INSERT OR REPLACE INTO SYSTOOLBARBTN(BUTTONID, PARENTID, TOOLBARID, LEGENDID, POWERID, BUTTONTYPE, BUTTONCODE, BUTTONNAME, BUTTONPROP, BUTTONWIDTH, VISIBLE, DISPORDER, BTNACTINSIDS, BTNTOOLTIP, BTNSHOWTEXT, BUTTONTEXT) VALUES
-  (1000, 0, 1, 0, 4, 110, '', 'NEWSITE', '', 0, 1, 10, '1010', '新建站点', 1, '新建站点'),
-  (1001, 0, 1, 0, 4, 110, '', 'MODIFYSITE', '', 0, 1, 11, '1031', '修改选中的站点', 1, '修改站点'),
-  (1002, 0, 1, 0, 1, 110, '', 'STARTSITES', '', 0, 1, 12, '1020', '采集选中的站点', 1, '开始采集'),
-  (1003, 0, 1, 0, 1, 110, '', 'STOPSITES', '', 0, 1, 13, '1022', '停止采集', 1, '停止'),
+  (1000, 0, 1, 1000, 0, 110, '', 'NEWSITE', '', 0, 1, 10, '1010', '新建站点', 1, '新建站点'),
+  (1001, 0, 1, 1001, 0, 110, '', 'MODIFYSITE', '', 0, 1, 11, '1031', '修改选中的站点', 1, '修改站点'),
+  (1002, 0, 1, 1002, 0, 110, '', 'STARTSITES', '', 0, 1, 12, '1020', '采集选中的站点', 1, '开始采集'),
+  (1003, 0, 1, 1003, 0, 110, '', 'STOPSITES', '', 0, 1, 13, '1022', '停止采集', 1, '停止'),
   (1004, 0, 1, 0, 0, 0, '', '', '', 0, 1, 14, '', '', 0, '');
 
 -- Due sites on a timer (minutes), only while the user parameter "AUTOSPIDERTIMER" is 1.

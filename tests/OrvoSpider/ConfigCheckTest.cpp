@@ -45,6 +45,9 @@ protected:
             "CREATE TABLE SysCard(SysCardID INT, CardProp TEXT);"
             "CREATE TABLE SysMPage(MPageID INT);"
             "CREATE TABLE SYSRESTEMPL(SYSRESID INT, TABLENAME VARCHAR(50));"
+            // A status item's SYSRESID is its value, no template.
+            "CREATE TABLE SYSSTATUSDICT(SGROUPID INT, SYSRESID INT, STATUSNAME VARCHAR(50));"
+            "INSERT INTO SYSSTATUSDICT VALUES(1,4,'failed');"
             "INSERT INTO SYSACT VALUES(1,'quit',1,'','GUID_MAINFRAMEWND','QuitMainApp'),"
             "(2,'sheet',1,'','GUID_ORVOSPIDERAPP','calladdnewspidersheet'),"
             "(3,'grid',1,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
@@ -240,6 +243,9 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
     std::filesystem::create_directories(m_folder.path() / "config");
     std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+    // The shipped language files, which the menu captions' NodeCodes need.
+    std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
+                          m_folder.path() / "applan");
     // A first start without a display takes the administrator's password from the environment.
     std::string command = "ORVO_ADMIN_PASSWORD=check-config-1 ORVO_APP_DIR='" + m_folder.path().string() +
                           "' '" + (modules / "OrvoSpider").string() + "' --check-config 2>&1";
