@@ -141,6 +141,7 @@ INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMST
   (1040, 1031, '修改站点', 4, '<PARAMS><PAM_SITEID>@PAM_RESINSTID@</PAM_SITEID><PAM_SITEATPOS>1</PAM_SITEATPOS></PARAMS>', 0),
   (1041, 1033, '采集选中站点', 1, '<PARAMS><PAM_READSITEMEHTOD>0</PAM_READSITEMEHTOD><PAM_SPIDERSITEIDS>@SELECTEDINSTIDS@</PAM_SPIDERSITEIDS></PARAMS>', 0),
   (1042, 1043, '删除站点', 4, '<PARAMS><PAM_SPIDERSITEIDS>@SELECTEDINSTIDS@</PAM_SPIDERSITEIDS><PAM_SPIDERSITEATPOS>1</PAM_SPIDERSITEATPOS></PARAMS>', 0),
+  -- A record dropped on the site grid becomes a site (its values are the site's columns).
   (1043, 1042, '由记录新建站点', 4, '<PARAMS><PAM_SITEPROP>@PAM_RESINSTPROPS@</PAM_SITEPROP></PARAMS>', 0),
   (1044, 1047, '备份选中站点', 0, '<PARAMS><PAM_BACKUPMETHOD>0</PAM_BACKUPMETHOD><PAM_SPIDERSITEIDS>@SELECTEDINSTIDS@</PAM_SPIDERSITEIDS><PAM_SITEATPOSTION>1</PAM_SITEATPOSTION></PARAMS>', 0),
   (1045, 1048, '恢复站点备份', 4, '<PARAMS><PAM_SITEATPOSTION>1</PAM_SITEATPOSTION></PARAMS>', 0),
@@ -164,7 +165,7 @@ INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMST
 
 -- The site grid: rows of the sites table (template 1000) from the application database.
 INSERT OR REPLACE INTO SYSDBGRID(DBGRIDID, GRIDNAME, SYSRESID, RESATPOS, LOADDATA, GRIDSQL, SQLEXEPOS, ORDERBYFIELDS, RMENUID, DBKACTINSIDS, READONLY, SHOWASPAGE, PAGESIZE, GRIDPROP) VALUES
-  (1000, '采集站点', 1000, 0, 1, '', 1, 'SITEID', 1000, '1040', 1, 1, '50', '<ROOT><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><ColorTheme>1</ColorTheme><EnableTheme>1</EnableTheme><SelChgActInsIDs>1047</SelChgActInsIDs></ROOT>');
+  (1000, '采集站点', 1000, 0, 1, '', 1, 'SITEID', 1000, '1040', 1, 1, '50', '<ROOT><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><ColorTheme>1</ColorTheme><EnableTheme>1</EnableTheme><SelChgActInsIDs>1047</SelChgActInsIDs><DragDropTargetActInsID>1043</DragDropTargetActInsID></ROOT>');
 INSERT OR REPLACE INTO SYSDBGRIDFIELD(FIELDID, DBGRIDID, FIELDNAME, DISPFIELDNAME, FIELDCODE, FIELDTITLE, DISPORDER, VISIBLE, POWERID, COLUMNWIDTH, FIELDPROP) VALUES
   (1000, 1000, 'SITEID', '', '', '编号', 1, 1, 0, 60, '<ROOT><FieldTitle>编号</FieldTitle><ColumnWidth>60</ColumnWidth><Visible>1</Visible></ROOT>'),
   (1001, 1000, 'SITENAME', '', '', '名称', 2, 1, 0, 200, '<ROOT><FieldTitle>名称</FieldTitle><ColumnWidth>200</ColumnWidth><Visible>1</Visible></ROOT>'),
@@ -172,12 +173,8 @@ INSERT OR REPLACE INTO SYSDBGRIDFIELD(FIELDID, DBGRIDID, FIELDNAME, DISPFIELDNAM
   (1003, 1000, 'ENABLEFLAG', '', '', '启用', 4, 1, 0, 50, '<ROOT><FieldTitle>启用</FieldTitle><ColumnWidth>50</ColumnWidth><Visible>1</Visible><NeedTranslate>1</NeedTranslate><TranslateMthd>0</TranslateMthd><TransBySGroupID>1001</TransBySGroupID></ROOT>'),
   (1004, 1000, 'SPIDERSTATUS', '', '', '状态', 5, 1, 0, 60, '<ROOT><FieldTitle>状态</FieldTitle><ColumnWidth>80</ColumnWidth><Visible>1</Visible><NeedTranslate>1</NeedTranslate><TranslateMthd>0</TranslateMthd><TransBySGroupID>1000</TransBySGroupID></ROOT>'),
   (1005, 1000, 'LASTSPIDERTIME', '', '', '最后采集', 6, 1, 0, 150, '<ROOT><FieldTitle>最后采集</FieldTitle><ColumnWidth>150</ColumnWidth><Visible>1</Visible></ROOT>'),
-  (1006, 1000, 'SPIDERCOUNT', '', '', '采集次数', 7, 1, 0, 70, '<ROOT><FieldTitle>采集次数</FieldTitle><ColumnWidth>70</ColumnWidth><Visible>1</Visible></ROOT>'),
-  -- Hidden: what a site made from the row keeps (its rule, sheet and group, under the names the
-  -- gathering server reads).
-  (1007, 1000, 'SITERULE', '', '', '采集规则', 8, 0, 0, 0, '<ROOT><Visible>0</Visible></ROOT>'),
-  (1008, 1000, 'SYSRESID', '', '', '采集表', 9, 0, 0, 0, '<ROOT><Visible>0</Visible><LoadSQL>SHEETID</LoadSQL></ROOT>'),
-  (1009, 1000, 'USERITEMID', '', '', '分组', 10, 0, 0, 0, '<ROOT><Visible>0</Visible><LoadSQL>ITEMID</LoadSQL></ROOT>');
+  (1006, 1000, 'SPIDERCOUNT', '', '', '采集次数', 7, 1, 0, 70, '<ROOT><FieldTitle>采集次数</FieldTitle><ColumnWidth>70</ColumnWidth><Visible>1</Visible></ROOT>');
+
 
 -- Status groups: site states (SPIDERSTATUS) and the enabled flag.
 INSERT OR REPLACE INTO SYSSTATUSGROUP(SGROUPID, SGROUPNAME, RETURNFIELD)
@@ -198,7 +195,6 @@ INSERT INTO SYSSTATUSDICT(SGROUPID, SYSRESID, STATUSNAME, DISPORDER, STATUSPROP)
 INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS, VISIBLE, NODEORDER, LEGENDID, POWERID, BASICCOMMAND, LANGUAGEMENU) VALUES
   (1, 1000, 0, 0, 'ID_SITEGRID_START', '采集(&G)', '采集选中的站点', '1041', 1, 1, 1002, 0, 0, 0),
   (2, 1000, 0, 0, 'ID_SITEGRID_MODIFY', '修改(&M)', '修改站点的采集规则', '1040', 1, 2, 1001, 0, 0, 0),
-  (3, 1000, 0, 0, 'ID_SITEGRID_COPY', '复制(&C)', '以当前站点的规则新建一个站点', '1043', 1, 3, 0, 0, 0, 0),
   (4, 1000, 0, 0, 'ID_SITEGRID_PROPS', '属性(&P)', '站点的属性', '1046', 1, 4, 0, 0, 0, 0),
   (5, 1000, 0, 1, '', '', '', '', 1, 5, 0, 0, 0, 0),
   (6, 1000, 0, 0, 'ID_SITEGRID_BACKUP', '备份(&B)...', '备份选中的站点', '1044', 1, 6, 0, 0, 0, 0),
