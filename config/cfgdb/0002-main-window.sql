@@ -1,6 +1,6 @@
 -- The main window's rows: system and user parameters, acts and act instances on the main
 -- frame's functions, the main menu's top-level nodes and their items, the tray menu, the main tool
--- bar, the status bar and the navigation tree.
+-- bar, the status bar (state text, gathering progress with its bar, user) and the navigation tree.
 -- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 
 -- System parameters (type 0).
@@ -10,7 +10,7 @@ INSERT OR IGNORE INTO SYSAPPPARAM VALUES(3, 'APPTITLEFORMAT', '@APPTITLE@ (@APPB
 INSERT OR IGNORE INTO SYSAPPPARAM VALUES(4, 'MainMenuID', '1', 0, 0, 0, 0, 0, '');
 INSERT OR IGNORE INTO SYSAPPPARAM VALUES(5, 'MAINTOOLBARID', '1', 0, 0, 0, 0, 0, '');
 INSERT OR IGNORE INTO SYSAPPPARAM VALUES(6, 'MainStatusBarID', '1', 0, 0, 0, 0, 0, '');
-INSERT OR IGNORE INTO SYSAPPPARAM VALUES(7, 'InitActInstIDs', '40', 0, 0, 0, 0, 0, '');
+INSERT OR IGNORE INTO SYSAPPPARAM VALUES(7, 'InitActInstIDs', '40,41,42,43,44', 0, 0, 0, 0, 0, '');
 INSERT OR IGNORE INTO SYSAPPPARAM VALUES(8, 'TRAYMENUID', '2', 0, 0, 0, 0, 0, '');
 INSERT OR IGNORE INTO SYSAPPPARAM VALUES(9, 'NEEDEXITTIP', '1', 0, 0, 0, 0, 0, '');
 INSERT OR IGNORE INTO SYSAPPPARAM VALUES(10, 'EXITTIPMSG', '确定要退出 OrvoSpider 吗？', 0, 0, 0, 0, 0, '');
@@ -125,10 +125,14 @@ INSERT OR REPLACE INTO SYSACTINST VALUES(60, 13, '选择界面风格', 0, '<PARA
 
 -- The status bar 1: a stretching text pane, the time and the user.
 INSERT OR REPLACE INTO SysStatusBar VALUES(1, 'MAINSTATUSBAR', '主状态栏', '');
-INSERT OR REPLACE INTO SysStatusPane(IndicatorID, StatusBarID, IndicatorCode, IndicatorName, IndicatorText, Stretch, Noborders, Width, UseTextColor, TextColor, UseBkgndColor, BkgndColor, UseLegend, LegendID, Tooltip, TextAlign, FontBold, PowerID, VisibleControl, VisibleExpress, Visible, DispOrder) VALUES
-  (1, 1, '', 'TEXT', '就绪', 1, 0, 0, 0, 0, 0, 0, 0, 0, '', 0, 0, 0, 0, '', 1, 1),
-  (2, 1, '', 'VERSION', '版本 1.0', 0, 0, 120, 0, 0, 0, 0, 1, 1, '程序版本', 1, 0, 0, 0, '', 1, 2),
-  (3, 1, '', 'DATABASE', 'appdb.db', 0, 0, 160, 1, 8388608, 0, 0, 1, 5, '应用数据库', 1, 1, 0, 0, '', 1, 3);
+INSERT OR REPLACE INTO SysStatusPane(IndicatorID, StatusBarID, IndicatorCode, IndicatorName, IndicatorText,
+  Stretch, Noborders, Width, UseTextColor, TextColor, UseBkgndColor, BkgndColor, UseLegend, LegendID, Tooltip,
+  TextAlign, FontBold, PowerID, EnableProgressBar, RangeMin, RangeMax, DisplayText, DBKActInsIDs,
+  VisibleControl, VisibleExpress, Visible, DispOrder) VALUES
+  (1, 1, '', 'TEXT', '就绪', 1, 0, 0, 0, 0, 0, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, 0, '', 0, '', 1, 1),
+  (2, 1, '', 'PROGRESS', '', 0, 0, 160, 0, 0, 0, 0, 0, 0, '采集进度', 1, 0, 0, 1, 0, 100, 1, '45', 0, '', 1, 2),
+  (3, 1, '', 'USER', '用户', 0, 0, 140, 1, 8388608, 0, 0, 1, 5, '当前用户，双击修改密码', 1, 1, 0, 0, 0, 0, 0,
+   '104', 0, '', 1, 3);
 
 -- The navigation tree 1; its nodes come from the scripts of the pages they open (NODEORDER bands:
 -- 采集站点 10, 采集数据 20, 附件 30, 采集日志 40, 系统 50).

@@ -67,8 +67,9 @@ protected:
         const char* modules = std::getenv("ORVO_MODULE_DIR");
         ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
         const fs::path bin(modules);
-        for (const char* file : {"OvAppDBAMod.so", "OvComClient.so", "OvComServer.so", "OvAppGuiMod.so",
-                                 "OvDatXchMod.so", "OvSpiderMod.so", "OvSpiderSvr.so", "res"})
+        for (const char* file :
+             {"OvAppDBAMod.so", "OvComClient.so", "OvComServer.so", "OvAppGuiMod.so", "OvDatXchMod.so",
+              "OvSpiderMod.so", "OvSpiderSvr.so", "OvIceComMod.so", "res"})
             fs::create_symlink(bin / file, m_folder.path() / file);
         // What a first start leaves: the configuration from the shipped scripts, admin's password set
         // (as its MD5 text) and the language files under the program's name.

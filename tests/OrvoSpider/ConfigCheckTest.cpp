@@ -241,6 +241,8 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     m_config = nullptr;
     std::filesystem::remove(Utf8(File(L"%s/%s.dll")));
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+    // The shipped module rows name the remote transport.
+    std::filesystem::create_symlink(modules / "OvIceComMod.so", m_folder.path() / "OvIceComMod.so");
     std::filesystem::create_directories(m_folder.path() / "config");
     std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
     // The shipped language files, which the menu captions' NodeCodes need.

@@ -57,7 +57,7 @@ protected:
         ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
         namespace fs = std::filesystem;
         for (const char* module : {"OvAppDBAMod", "OvComClient", "OvComServer", "OvAppGuiMod", "OvDatXchMod",
-                                   "OvSpiderMod", "OvSpiderSvr"}) {
+                                   "OvSpiderMod", "OvSpiderSvr", "OvIceComMod"}) {
             std::string file = std::string(module) + ".so";
             fs::create_symlink(fs::path(modules) / file, m_folder.path() / file);
         }
