@@ -22,7 +22,9 @@
 #include "OrvoSpider/SpiderClientExp.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysAct.h"
 #include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/ISysTimerDealer.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
@@ -236,6 +238,35 @@ TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachmen
     EXPECT_EQ(Scalar("SELECT FILEURL FROM SYSATTACHMENT"), pages.Url("/files/lead.png"));
     EXPECT_EQ(Scalar("SELECT LENGTH(ATTBLOB) FROM SYSATTACHMENT"), std::to_string(sizeof kPicture - 1));
     EXPECT_EQ(pages.Count("/files/lead.png"), 1);
+}
+
+// The due-site timer is off until the user parameter "AUTOSPIDERTIMER" is 1; its period is the
+// user parameter "AUTOSPIDERINTERVAL" in minutes, and it runs the due-site act.
+TEST_F(GatheringRoadTest, TheDueSiteTimerRunsOnlyWhenSwitchedOn) {
+    ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
+    m_started = true;
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    CArray<ISysTimerDealer*>* dealers = metadata->GetSysTimerDealers();
+    ISysTimerDealer* due = nullptr;
+    for (INT_PTR i = 0; dealers && i < dealers->GetSize(); ++i)
+        if (dealers->GetAt(i)->GetDealerCode() == L"AUTOSPIDER")
+            due = dealers->GetAt(i);
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->GetTimingType(), 0);
+    EXPECT_EQ(due->GetTimerUnit(), 1);
+    ISysActInst* act = metadata->GetSysActInst(COXStringHelper::ParseINT(due->GetActInsIDs()));
+    ASSERT_NE(act, nullptr);
+    EXPECT_EQ(act->GetSysAct()->GetFunName(), L"CallCheckNeedSpiderSites");
+
+    EXPECT_EQ(m_app.GetAppUserParam(L"AUTOSPIDERTIMER", L""), L"0");
+    EXPECT_EQ(COXStringHelper::CalcBOOLExpress(due->GetEnableExpress(), m_app.GetAppRunTimeParams()), 0);
+    m_app.SetAppRunTimeParam(L"AUTOSPIDERTIMER", L"1");
+    EXPECT_EQ(COXStringHelper::CalcBOOLExpress(due->GetEnableExpress(), m_app.GetAppRunTimeParams()), 1);
+    long error = 0;
+    EXPECT_EQ(COXStringHelper::CalcExpressValue(due->GetInterVal(), m_app.GetAppRunTimeParams(), &error), 30);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(m_app.GetAppUserParam(L"SPIDERURLLOGMAXROWS", L""), L"2000");
 }
 
 }  // namespace
