@@ -222,6 +222,9 @@ private:
         CString kind = ReferenceKind(key);
         if (kind.IsEmpty())
             return;
+        // A status item's SYSRESID is the value it stands for, not a template.
+        if (kind == L"TEMPLATE" && Upper(table) == L"SYSSTATUSDICT" && where == key)
+            return;
         const Reference& reference = m_references.at(kind);
         if (Upper(table) == reference.ownTable)
             return;

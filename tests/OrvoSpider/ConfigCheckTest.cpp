@@ -56,6 +56,9 @@ protected:
             "CREATE TABLE SysCard(SysCardID INT, CardProp TEXT);"
             "CREATE TABLE SysMPage(MPageID INT);"
             "CREATE TABLE SYSRESTEMPL(SYSRESID INT, TABLENAME VARCHAR(50));"
+            // A status item's SYSRESID is its value, no template.
+            "CREATE TABLE SYSSTATUSDICT(SGROUPID INT, SYSRESID INT, STATUSNAME VARCHAR(50));"
+            "INSERT INTO SYSSTATUSDICT VALUES(1,4,'failed');"
             "INSERT INTO SYSACT VALUES(1,'quit',1,'','GUID_MAINFRAMEWND','QuitMainApp'),"
             "(2,'sheet',1,'','GUID_ORVOSPIDERAPP','calladdnewspidersheet'),"
             "(3,'grid',1,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"

@@ -42,7 +42,8 @@ protected:
         // Grid 1: the articles in id order, a click and a double click list and the keys.
         AddGrid(1,
                 "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>"
-                "<CLKActInsIDs>201</CLKActInsIDs><DBKActInsIDs>202</DBKActInsIDs><EnableDrag>1</EnableDrag>" +
+                "<CLKActInsIDs>201</CLKActInsIDs><DBKActInsIDs>202</DBKActInsIDs><EnableDrag>1</EnableDrag>"
+                "<SelChgActInsIDs>203</SelChgActInsIDs>" +
                     keyProps,
                 {{"TITLE", ""}, {"STATE", ""}, {"WRITERID", ""}});
         // Grid 2: pages of two.
@@ -61,6 +62,7 @@ protected:
         AddActInst(103, 1, "<DBGRIDID>3</DBGRIDID>");
         AddActInst(201, 1, "<EVENT>click</EVENT>");
         AddActInst(202, 1, "<EVENT>double</EVENT>");
+        AddActInst(203, 1, "<EVENT>selection</EVENT><SEL>@SELECTEDINSTIDS@</SEL>");
         AddActInst(210, 1,
                    "<A>@PAM_RESINSTID@</A><B>@WHO@</B><C>@pam_dbgridid@</C><D>@NOPE@</D>"
                    "<E>@PAM_LISTSQLFILTER@</E>");
@@ -122,19 +124,31 @@ TEST_F(GridListActionsTest, EventsRunTheirLists) {
             EXPECT_EQ(Acts().calls[0].args.GetValue(L"KEY"), name);
         }
     }
+    // The click list runs for one row; the selection list for every change, with the ids.
     struct Case {
         const char* name;
         std::vector<int> rows;
         int answer;
         int clicks;
-    } cases[] = {{"one row", {1}, 1, 1}, {"two rows", {1, 2}, 0, 0}, {"none", {}, 0, 0}};
+        const wchar_t* selected;
+    } cases[] = {{"one row", {1}, 1, 1, L"2"}, {"two rows", {1, 2}, 0, 0, L"2,3"}, {"none", {}, 0, 0, L""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Acts().calls.clear();
         view.model.SetSelectedRows(c.rows);
         view.model.SetCurrentRow(c.rows.empty() ? -1 : c.rows[0]);
         EXPECT_EQ(handler->HandlerOnItemSelectChange(), c.answer);
-        EXPECT_EQ(Acts().Count(L"Record"), c.clicks);
+        int clicks = 0, selections = 0;
+        for (const auto& call : Acts().calls) {
+            if (call.args.GetValue(L"EVENT") == L"click")
+                ++clicks;
+            if (call.args.GetValue(L"EVENT") == L"selection") {
+                ++selections;
+                EXPECT_EQ(call.args.GetValue(L"SEL"), c.selected);
+            }
+        }
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(selections, 1);
     }
     Acts().calls.clear();
     EXPECT_EQ(handler->HandlerOnLButtonDblClk(0, CPoint(1, 1)), 1);

@@ -28,6 +28,7 @@ public:
     };
     HWND CreateGridList(const CGuiCreateRequest& request) override { return Make("grid", request); }
     HWND CreateMacroEdit(const CGuiCreateRequest& request) override { return Make("macro", request); }
+    HWND CreateNaveTree(const CGuiCreateRequest& request) override { return Make("tree", request); }
     HWND CreateRecordEditList(const CGuiCreateRequest& request) override {
         return Make("record edit", request);
     }
@@ -143,6 +144,10 @@ TEST_F(GuiModServiceTest, CreateFlagsPickTheMode) {
          GuiCreateMode::InPlace, L"701"},
         {"0x90: the macro editor's MDI frame wins", L"CallCreateMacroEdit", L"144", L"31", "macro",
          GuiCreateMode::MdiChild, L""},
+        {"0x80: the tree docks on the main frame", L"CallCreateNaveTree", L"128", L"", "tree",
+         GuiCreateMode::MdiChild, L""},
+        {"0x80 is no MDI frame for a grid", L"CallCreateGridList", L"128", L"", "grid",
+         GuiCreateMode::Modeless, L""},
         {"0x10: modal", L"CallCreateGridList", L"16", L"", "grid", GuiCreateMode::Modal, L""},
         {"no flag: modeless", L"CallCreateGridList", L"0", L"", "grid", GuiCreateMode::Modeless, L""},
         {"in place without a window makes nothing", L"CallCreateGridList", L"64", L"0", "",

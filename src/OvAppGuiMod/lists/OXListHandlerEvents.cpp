@@ -91,6 +91,10 @@ int COXListHandler::HandlerOnItemSelectChange() {
     if (m_creatingRows || !m_grid || !m_view)
         return 0;
     UpdateGridListMiniToolContextData();
+    // "SelChgActInsIDs" of the grid's properties run on every change, whatever the count.
+    CString any = m_grid->GetProp(L"SelChgActInsIDs");
+    if (!any.IsEmpty())
+        HandleGridListActInsIDs(any, nullptr);
     if (m_view->GetGridListSelectedCount() != 1)
         return 0;
     CString ids = m_grid->GetCLKActInsIDs();

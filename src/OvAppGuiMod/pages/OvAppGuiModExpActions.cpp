@@ -171,7 +171,8 @@ CString COvAppGuiModExp::CallCreateMDITabPage(const wchar_t* paramsXml) {
 CString COvAppGuiModExp::CallCreateNaveTree(const wchar_t* paramsXml) {
     return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
         CGuiCreateRequest request;
-        if (!ReadCreateRequest(context, paramsXml, false, true, request))
+        // 0x80 docks the tree on the main frame's left.
+        if (!ReadCreateRequest(context, paramsXml, true, true, request))
             return CString();
         HWND window = GetWindowFactory()->CreateNaveTree(request);
         return request.mode == GuiCreateMode::InPlace ? HandleText(window) : CString();

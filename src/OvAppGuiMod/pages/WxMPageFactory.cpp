@@ -1,7 +1,12 @@
 // The window factory's multi-page, navigation tree and list page options windows.
+#include <map>
+
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/weakref.h>
 
+#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
@@ -13,6 +18,7 @@
 #include "OvAppGuiMod/pages/OXNavTreeContainer.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysMPage.h"
 
 namespace {
@@ -33,33 +39,122 @@ int MPageTypeOf(const CString& contextXml) {
     return type;
 }
 
+// The act-instance window of a multi-page in a tab of the main frame: the frame lives as a child
+// of the tab's view, which deletes this object before its children.
+class COXMPageCellWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(COXMPageCellWnd)
+public:
+    int CreateInPlace(wxWindow* parent, UINT, const wchar_t* contextXml) override {
+        m_frame = new MultTabPage::COXMPageFrameWnd(parent, wxRect(parent->GetClientSize()),
+                                                    MPageTypeOf(contextXml ? contextXml : L""));
+        return 1;
+    }
+    wxWindow* GetWxWindow() override { return m_frame; }
+    // 0x140B builds the page (the frame's message 5131); the rest go to the frame too.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        return m_frame ? m_frame->WindowProc(message, wParam, lParam) : 0;
+    }
+
+private:
+    MultTabPage::COXMPageFrameWnd* m_frame = nullptr;
+};
+
+IMPLEMENT_DYNCREATE(COXMPageCellWnd, CFrameWnd)
+
+// A navigation tree docked on the main frame's left: the bar is its own wx window (the frame
+// keeps no owner for its bars), the tree is made on 0x140B.
+class COXNavTreeBar : public wxPanel, public CFrameWnd {
+    DECLARE_DYNCREATE(COXNavTreeBar)
+public:
+    int CreateInPlace(wxWindow* parent, UINT, const wchar_t*) override {
+        if (!wxPanel::Create(parent, wxID_ANY))
+            return 0;
+        SetSizer(new wxBoxSizer(wxVERTICAL));
+        return 1;
+    }
+    wxWindow* GetWxWindow() override { return this; }
+    void OnInitFromContext(const wchar_t* contextXml) override {
+        if (m_container)
+            return;
+        m_container = new NaveTreeCtrl::COXNavTreeContainer(this, wxRect(GetClientSize()));
+        if (!m_container->Create(contextXml ? contextXml : L"")) {
+            m_container->Destroy();
+            m_container = nullptr;
+            return;
+        }
+        GetSizer()->Add(m_container, 1, wxEXPAND);
+        Layout();
+    }
+
+private:
+    NaveTreeCtrl::COXNavTreeContainer* m_container = nullptr;
+};
+
+IMPLEMENT_DYNCREATE(COXNavTreeBar, CFrameWnd)
+
+// The docked trees by act instance, so reloading the app cells docks no second one.
+std::map<int, wxWeakRef<wxWindow>>& DockedTrees() {
+    static std::map<int, wxWeakRef<wxWindow>> trees;
+    return trees;
+}
+
+// The act instance of a context document and its name; 0 when it names none.
+int ActInstOf(const CString& contextXml, CString& name) {
+    int id = 0;
+    RunActContextFrame(contextXml, [&](ISysActInstContext& context) {
+        if (ISysActInst* actInst = context.GetActInst()) {
+            id = actInst->GetActInsID();
+            name = actInst->GetInstname();
+        }
+        return CString();
+    });
+    return id;
+}
+
+// Docks the tree of the context on the main frame's left; nothing without a main frame.
+void DockNaveTree(const CGuiCreateRequest& request) {
+    IOXWinApp* app = ::GetAppInterface();
+    CString caption;
+    int actInsId = ActInstOf(request.contextXml, caption);
+    if (!app || actInsId < 1)
+        return;
+    wxWeakRef<wxWindow>& docked = DockedTrees()[actInsId];
+    if (docked)
+        return;
+    constexpr DWORD kDockLeft = 0x1000;
+    CRect rect(0, 0, 240, 400);
+    auto* bar = dynamic_cast<CFrameWnd*>(app->CreateFrameDockBar(nullptr, RUNTIME_CLASS(COXNavTreeBar),
+                                                                 caption.GetString(), kDockLeft, &rect,
+                                                                 request.contextXml.GetString()));
+    if (!bar)
+        return;
+    docked = bar->GetWxWindow();
+    bar->WindowProc(CFrameWnd::kInitFromContextMessage, 0,
+                    reinterpret_cast<LPARAM>(request.contextXml.GetString()));
+}
+
 }  // namespace
 
 HWND MakeMPageWindow(const CGuiCreateRequest& request) {
     using namespace MultTabPage;
-    if (request.mode == GuiCreateMode::InPlace || request.mode == GuiCreateMode::MdiChild) {
-        // An MDI page stands in its own top-level window, always tabbed.
+    if (request.mode == GuiCreateMode::MdiChild) {
+        // A tab of the main frame, made by the frame; an open tab of the act instance is activated.
+        if (IOXWinApp* app = ::GetAppInterface())
+            app->CreateFrameDirect(nullptr, 10000, RUNTIME_CLASS(COXMPageCellWnd),
+                                   request.contextXml.GetString());
+        return nullptr;
+    }
+    if (request.mode == GuiCreateMode::InPlace) {
         wxWindow* parent = GetHandleWindow(request.parent);
-        wxFrame* mdi = nullptr;
-        if (request.mode == GuiCreateMode::MdiChild) {
-            mdi = new wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(800, 600));
-            parent = mdi;
-        }
         if (!parent)
             return nullptr;
-        int type = request.mode == GuiCreateMode::InPlace ? MPageTypeOf(request.contextXml) : 0;
-        auto* frame = new COXMPageFrameWnd(parent, PlaceIn(parent, request.rect), type);
+        auto* frame =
+            new COXMPageFrameWnd(parent, PlaceIn(parent, request.rect), MPageTypeOf(request.contextXml));
         if (!frame->InitFromContext(request.contextXml)) {
             frame->Destroy();
-            if (mdi)
-                mdi->Destroy();
             return nullptr;
         }
         frame->Show();
-        if (mdi) {
-            mdi->Show();
-            return nullptr;
-        }
         return GetWindowHandle(frame);
     }
     bool modal = request.mode == GuiCreateMode::Modal;
@@ -76,6 +171,10 @@ HWND MakeMPageWindow(const CGuiCreateRequest& request) {
 
 HWND MakeNaveTreeWindow(const CGuiCreateRequest& request) {
     using namespace NaveTreeCtrl;
+    if (request.mode == GuiCreateMode::MdiChild) {
+        DockNaveTree(request);
+        return nullptr;
+    }
     if (request.mode == GuiCreateMode::InPlace) {
         wxWindow* parent = GetHandleWindow(request.parent);
         if (!parent)

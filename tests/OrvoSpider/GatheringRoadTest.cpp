@@ -1,0 +1,272 @@
+// The headless road on the shipped configuration: a first start without a display (the password
+// and the logon from the environment), the start-up act instances, a site made from a property bag
+// by the act instance a record dropped on the site grid runs ("由记录新建站点"), for a loopback site,
+// a gathering run through the grid's "采集选中站点", and the records in "NEWS" with their attachment in
+// "SYSATTACHMENT".
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoSpider/OrvoSpiderApp.h"
+#include "OrvoSpider/SpiderClientExp.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysAct.h"
+#include "OvComClient/metadata/ISysActInst.h"
+#include "OvComClient/metadata/ISysTimerDealer.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "OvSpiderMod/CrawlTestServer.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
+#include "common/ScopedAppDir.h"
+#include "common/ScratchFolder.h"
+#include "common/ServiceCaches.h"
+
+namespace {
+
+// The shipped act instances the road runs (config/cfgdb/0020-gathering.sql).
+constexpr int kSiteFromRecord = 1043;
+constexpr int kGatherSelected = 1041;
+
+const char kPicture[] = "\x89PNG\r\n\x1a\n a picture";
+
+// The program's application without the single-instance lock (tests of one binary share a folder
+// name) and without a display.
+class RoadApp : public COrvoSpiderApp {
+public:
+    RoadApp() { m_bCheckSameInstance = 0; }
+};
+
+class GatheringRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetServiceCaches();
+        SpiderClient::gSpiderObject = nullptr;
+        const char* modules = std::getenv("ORVO_MODULE_DIR");
+        ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
+        namespace fs = std::filesystem;
+        for (const char* module : {"OvAppDBAMod", "OvComClient", "OvComServer", "OvAppGuiMod", "OvDatXchMod",
+                                   "OvSpiderMod", "OvSpiderSvr", "OvIceComMod"}) {
+            std::string file = std::string(module) + ".so";
+            fs::create_symlink(fs::path(modules) / file, m_folder.path() / file);
+        }
+        fs::create_directories(m_folder.path() / "config");
+        fs::copy(fs::path(modules) / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+        fs::copy(fs::path(ORVO_SOURCE_DIR) / "config" / "applan", m_folder.path() / "applan");
+        setenv("ORVO_ADMIN_PASSWORD", "road-test-pass", 1);
+        setenv("ORVO_LOGON_NAME", "admin", 1);
+        setenv("ORVO_LOGON_PASSWORD", "road-test-pass", 1);
+    }
+    void TearDown() override {
+        if (m_started)
+            m_app.ExitInstance();
+        if (m_appDb)
+            sqlite3_close(m_appDb);
+        for (const char* name : {"ORVO_ADMIN_PASSWORD", "ORVO_LOGON_NAME", "ORVO_LOGON_PASSWORD"})
+            unsetenv(name);
+        ResetServiceCaches();
+        SpiderClient::gSpiderObject = nullptr;
+    }
+
+    // The first value of the query on the application database; "" without a row.
+    std::string Scalar(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        std::string value;
+        if (sqlite3_prepare_v2(m_appDb, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return value;
+    }
+    // Waits (bounded against hangs) until the query answers want.
+    bool WaitFor(const std::string& sql, const std::string& want) {
+        for (int i = 0; i < 600; ++i) {
+            if (Scalar(sql) == want)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // The end of the application log, for a failure's message.
+    std::string LogTail() {
+        const std::string name = m_app.GetAppFileName().ToUtf8().GetString();
+        std::ifstream in(m_folder.path() / "applog" / (name + ".log"), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string log = CString::FromAnsi(text.str().c_str()).ToUtf8().GetString();
+        return log.size() > 12000 ? log.substr(log.size() - 12000) : log;
+    }
+    // Runs a shipped act instance with the arguments as the site grid would; its answer.
+    CString RunActInst(int id, std::initializer_list<std::pair<const wchar_t*, CString>> args) {
+        IComClientObject* metadata = GetClientObject();
+        ISysActInst* actInst = metadata ? metadata->GetSysActInst(id) : nullptr;
+        EXPECT_NE(actInst, nullptr) << "no act instance " << id;
+        if (!actInst)
+            return CString();
+        COXObject bag;
+        for (const auto& [name, value] : args)
+            bag.SetAt(name, value);
+        return m_app.ActInvoke(id,
+                               m_app.BuildCurrentContext(&bag, actInst, nullptr, L"CTX_TEST").GetString());
+    }
+
+    ScratchFolder m_folder;
+    ScopedAppDir m_appDir{m_folder.path().string()};
+    RoadApp m_app;
+    bool m_started = false;
+    sqlite3* m_appDb = nullptr;
+};
+
+TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachment) {
+    ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
+    m_started = true;
+    // The password came from the environment (stored as its MD5 text), the variables are gone.
+    EXPECT_EQ(std::getenv("ORVO_ADMIN_PASSWORD"), nullptr);
+    // One user on the embedded default: logged on without the logon act.
+    IPowerClient* power = GetPowerClient();
+    ASSERT_NE(power, nullptr);
+    EXPECT_EQ(power->GetLogonUserID(), 1);
+
+    ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &m_appDb), SQLITE_OK);
+    for (const char* table : {"SYSSPIDERSITE", "SYSITEMINFO"})
+        ASSERT_EQ(Scalar(std::string("SELECT COUNT(*) FROM sqlite_master WHERE name='") + table + "'"), "1")
+            << table << " is not made by the shipped templates";
+    if (Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name='NEWS'") != "1" ||
+        Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name='SYSATTACHMENT'") != "1")
+        GTEST_SKIP() << "the shipped templates make no \"NEWS\" or \"SYSATTACHMENT\" table yet (the records "
+                        "part of the configuration)";
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    IResObject* news = metadata->GetResObjectByCode(L"RES_NEWS", 0, nullptr);
+    ASSERT_NE(news, nullptr);
+
+    // What the main frame runs at start: the spider module's, server's and attachment parameters.
+    ASSERT_EQ(m_app.HandleActInstIDs(m_app.GetAppSysParam(L"InitActInstIDs", L"").GetString(), nullptr,
+                                     nullptr, nullptr),
+              1);
+
+    CrawlTestServer pages;
+    pages.Pages("list", [](const std::string&) {
+        return "<html><body><a href='/article/1'>One</a> <a href='/article/2'>Two</a></body></html>";
+    });
+    pages.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Road article " + n +
+               "</h1><div class=\"body\"><p>Body of article " + n + ".</p>" +
+               (n == "1" ? "<img src=\"/files/lead.png\">" : "") + "</div></body></html>";
+    });
+    pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(kPicture, sizeof kPicture - 1), "image/png");
+    });
+
+    // The site rule as the wizard makes it: list page, article filter, title and body by markers,
+    // the body's pictures as attachments kept in the database.
+    auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
+    ASSERT_NE(site, nullptr);
+    site->SetSiteName(L"loopback news");
+    site->SetSiteURL(pages.WUrl("/list/1"));
+    site->SetSYSRESID(news->GetSYSRESID());
+    site->SetEnableFlag(1);
+    // The sites table refuses a second site of the same rule hash, and an empty one.
+    site->SetHashCode(L"road-test-site");
+    site->SetProp(L"UnmatchURLFilterAction", L"1");
+    site->SetProp(L"AttFileSaveMode", L"1");
+    if (auto* filter = dynamic_cast<ISpiderURLFilter*>(m_app.CreateRuntimeObj(6006))) {
+        COXObject row;
+        row.SetAt(L"FilterPosition", L"0");
+        row.SetAt(L"FilterOperater", L"0");
+        row.SetAt(L"FilterKeywords", L"article");
+        row.SetAt(L"FilterAction", L"2");
+        filter->InitProps(&row);
+        site->GetURLFilters().Add(filter);
+    }
+    for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1 class=\"title\">", L"</h1>"},
+                                        std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
+        ISpiderSiteField* field = site->AddSiteField(name, 0, site->GetSYSRESID());
+        field->SetExtractFieldMethod(2);
+        field->SetExtractParam1(prefix);
+        field->SetExtractParam2(suffix);
+        if (CString(name) == L"NEWSCONTENT")
+            field->SetExtractFieldAtt(1);
+    }
+    site->SetProp(L"SITERULE", site->SaveToXML());
+    COXObject record;
+    record.Append(site->GetProps());
+    site->Release();
+
+    CString made = RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}});
+    ASSERT_TRUE(COXXMLReturnError(made.GetString()).IsSuccessed()) << made.ToUtf8().GetString();
+    COXObject answer;
+    COXStringHelper::ParseProperty(made, &answer, 1);
+    const int siteId = COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID"));
+    ASSERT_GT(siteId, 0);
+    EXPECT_EQ(Scalar("SELECT SITENAME FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(siteId)),
+              "loopback news");
+
+    CString started = RunActInst(kGatherSelected, {{L"SELECTEDINSTIDS", COXStringHelper::toString(siteId)}});
+    EXPECT_TRUE(COXXMLReturnError(started.GetString()).IsSuccessed()) << started.ToUtf8().GetString();
+
+    // The record check reads a record's sheet from the application database (position 1).
+    if (!metadata->GetResObject(news->GetSYSRESID(), 1, nullptr))
+        GTEST_SKIP() << "the application database holds no template of \"NEWS\" yet (the records part of "
+                        "the configuration registers the default sheet)";
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "2"))
+        << "list requests " << pages.Count("/list/1") << ", log:\n"
+        << LogTail();
+    const std::string first = pages.Url("/article/1");
+    EXPECT_EQ(Scalar("SELECT NEWSTITLE FROM NEWS WHERE URLADDR='" + first + "'"), "Road article 1");
+    EXPECT_EQ(Scalar("SELECT SITEID FROM NEWS WHERE URLADDR='" + first + "'"), std::to_string(siteId));
+    EXPECT_FALSE(Scalar("SELECT URLHASH FROM NEWS WHERE URLADDR='" + first + "'").empty());
+    const std::string recordId = Scalar("SELECT RECID FROM NEWS WHERE URLADDR='" + first + "'");
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "1"))
+        << "attachments " << Scalar("SELECT COUNT(*) FROM SYSATTACHMENT") << ", log:\n"
+        << LogTail();
+    EXPECT_EQ(Scalar("SELECT RECORDID FROM SYSATTACHMENT"), recordId);
+    EXPECT_EQ(Scalar("SELECT FILEURL FROM SYSATTACHMENT"), pages.Url("/files/lead.png"));
+    EXPECT_EQ(Scalar("SELECT LENGTH(ATTBLOB) FROM SYSATTACHMENT"), std::to_string(sizeof kPicture - 1));
+    EXPECT_EQ(pages.Count("/files/lead.png"), 1);
+}
+
+// The due-site timer is off until the user parameter "AUTOSPIDERTIMER" is 1; its period is the
+// user parameter "AUTOSPIDERINTERVAL" in minutes, and it runs the due-site act.
+TEST_F(GatheringRoadTest, TheDueSiteTimerRunsOnlyWhenSwitchedOn) {
+    ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
+    m_started = true;
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    CArray<ISysTimerDealer*>* dealers = metadata->GetSysTimerDealers();
+    ISysTimerDealer* due = nullptr;
+    for (INT_PTR i = 0; dealers && i < dealers->GetSize(); ++i)
+        if (dealers->GetAt(i)->GetDealerCode() == L"AUTOSPIDER")
+            due = dealers->GetAt(i);
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->GetTimingType(), 0);
+    EXPECT_EQ(due->GetTimerUnit(), 1);
+    ISysActInst* act = metadata->GetSysActInst(COXStringHelper::ParseINT(due->GetActInsIDs()));
+    ASSERT_NE(act, nullptr);
+    EXPECT_EQ(act->GetSysAct()->GetFunName(), L"CallCheckNeedSpiderSites");
+
+    EXPECT_EQ(m_app.GetAppUserParam(L"AUTOSPIDERTIMER", L""), L"0");
+    EXPECT_EQ(COXStringHelper::CalcBOOLExpress(due->GetEnableExpress(), m_app.GetAppRunTimeParams()), 0);
+    m_app.SetAppRunTimeParam(L"AUTOSPIDERTIMER", L"1");
+    EXPECT_EQ(COXStringHelper::CalcBOOLExpress(due->GetEnableExpress(), m_app.GetAppRunTimeParams()), 1);
+    long error = 0;
+    EXPECT_EQ(COXStringHelper::CalcExpressValue(due->GetInterVal(), m_app.GetAppRunTimeParams(), &error), 30);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(m_app.GetAppUserParam(L"SPIDERURLLOGMAXROWS", L""), L"2000");
+}
+
+}  // namespace
