@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CrawlTestServer.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteHtmlSpanPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 #include "common/SpiderAppWorld.h"
 
@@ -171,6 +172,47 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnUnreachableAddressFails) {
     EXPECT_EQ(model.errorId, L"ID_SITEBASEINFO_ACCESSURLERR");
     EXPECT_EQ(model.errorText, L"访问目标站点的指定采集地址测试失败,原因:\r\n");
     EXPECT_EQ(model.siteName, L"typed");
+}
+
+TEST_P(WizardPageModelsTest, RangeMarksAndJoiningBoxes) {
+    struct Row {
+        const char* name;
+        const wchar_t* start;
+        const wchar_t* end;
+        bool complete;
+    };
+    const Row rows[] = {
+        {"both marks empty", L"", L"", true},
+        {"end mark alone", L"", L"</div>", true},
+        {"start mark alone", L"<div>", L"", false},
+        {"both marks", L"<div>", L"</div>", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CWebSiteHtmlSpanPageModel model;
+        model.startMark = row.start;
+        model.endMark = row.end;
+        EXPECT_EQ(model.IsComplete() != FALSE, row.complete);
+    }
+    // Without the switch the joining keys survive unchanged; with it, clearing the first box
+    // clears the custom rule too.
+    for (const wchar_t* flag : {L"0", L"1"}) {
+        SetFlag(L"PAM_SPIDER_CANGONEXTPAGE", flag);
+        SiteRulePtr site = MakeSite(L"R", L"http://a/", 50,
+                                    {{L"SpiderHtmlNextPage", L"1"}, {L"CustomNextPageRule", L"1"}});
+        CWebSiteHtmlSpanPageModel model;
+        model.Load(site.get());
+        EXPECT_EQ(model.customRule, 1);
+        model.SetNextPage(0);
+        model.recordMark = L"<li>";
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetRecordSeprater(), L"<li>");
+        const int kept = CString(flag) == L"1" ? 0 : 1;
+        EXPECT_EQ(site->GetSpiderHtmlNextPage(), kept);
+        EXPECT_EQ(site->GetCustomNextPageRule(), kept);
+    }
+    CWebSiteHtmlSpanPageModel empty;
+    EXPECT_EQ(empty.Save(), 0);  // no site: nothing stored, no failure
 }
 
 ORVO_SPIDER_APP_SUITE(WizardPageModelsTest);
