@@ -45,7 +45,12 @@ bool CPageJob::Start(Work work) {
         return false;
     Wait();
     wxWindow* target = m_busyTarget ? m_busyTarget : wxGetTopLevelParent(m_page);
-    PostBusy(target, 1);
+    // Busy at once (Start runs on the GUI thread), so nothing can be pressed before it arrives.
+    if (target) {
+        wxCommandEvent busy(EVT_WIZARD_BUSY);
+        busy.SetInt(1);
+        target->GetEventHandler()->ProcessEvent(busy);
+    }
     // The weak references are made, read and dropped on the GUI thread: the worker only carries
     // them into the answer's hop.
     auto page = std::make_shared<wxWeakRef<wxWindow>>(m_page);
