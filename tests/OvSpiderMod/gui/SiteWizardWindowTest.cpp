@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
@@ -29,6 +30,7 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
@@ -242,6 +244,88 @@ TEST_P(SiteWizardWindowTest, AnUnreachableAddressShowsBothBoxesAndCancelStoresNo
         Click(sheet, CWebSiteWizardSheet::kCancel);
     });
     EXPECT_EQ(AddSite(), L"");
+}
+
+TEST_P(SiteWizardWindowTest, AnExistingSiteFinishesWithOKFromAnyPage) {
+    // The stale-page case: proxy unticked on the first page of an existing site, then OK; the
+    // hidden pages reload before they are stored, so UseProxy stays 0.
+    const int id = SaveNewSite(L"old", pages.WUrl("/news/"), 50, {{L"UseProxy", L"1"}});
+    ASSERT_GT(id, 0);
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASANTISPIDER", L"1");
+    CString error;
+    SiteRulePtr site(Facade()->ReadSpiderSiteInfo(id, 1, &error));
+    ASSERT_NE(site, nullptr) << Utf8(error);
+    int answer = -1;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        EXPECT_EQ(FromWx(sheet->GetTitle()), L"编辑站点-配置向导");
+        auto* ok = Tagged<wxButton>(sheet, CWebSiteWizardSheet::kOK);
+        EXPECT_TRUE(ok->IsShown());
+        ASSERT_TRUE(PumpUntil([&] { return ok->IsEnabled(); }));
+        wxWindow* page = sheet->FindPage(0);
+        EXPECT_FALSE(Tagged<wxChoice>(page, CWebSiteInfoWizPage::kSheet)->IsEnabled());
+        Click(sheet, CWebSiteWizardSheet::kNext);  // on to the proxy page: UseProxy is on
+        EXPECT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_PROXY);
+        Click(sheet, CWebSiteWizardSheet::kBack);
+        ASSERT_EQ(sheet->GetCurrentKey(), 0);
+        auto* proxy = Tagged<wxCheckBox>(page, CWebSiteInfoWizPage::kProxy);
+        ASSERT_NE(proxy, nullptr);
+        proxy->SetValue(false);
+        wxCommandEvent toggled(wxEVT_CHECKBOX, proxy->GetId());
+        toggled.SetEventObject(proxy);
+        proxy->ProcessWindowEvent(toggled);
+        PumpPending();
+        ASSERT_TRUE(ok->IsEnabled());
+        Click(sheet, CWebSiteWizardSheet::kOK);
+    });
+    answer = wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1, L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME",
+                                  L"", 0, 0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(site->GetUseProxy(), 0);
+}
+
+TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
+    // Leaving the first page with another record sheet removes the site's field rules; OK then
+    // stores every page again and must not reach a freed rule (the asan preset runs this).
+    metadata.AddTemplate(TemplateRow(51, L"RES_BLOG", L"博客", L"BLOG"), DictRow(L"BLOG", L"BLOGID"),
+                         {Field(1, L"BLOGID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"SUBJECT", 0, 100, {{L"SPIDERFLAG", L"1"}})},
+                         1);
+    SiteRulePtr site = MakeSite(L"fresh", pages.WUrl("/news/"), 50);
+    site->SetSiteName(L"fresh");
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* next = Tagged<wxButton>(sheet, CWebSiteWizardSheet::kNext);
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+        Click(sheet, CWebSiteWizardSheet::kNext);
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_SITEURLS);
+        for (int key : {9, 10, 11, 12, 14}) {
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+            Click(sheet, CWebSiteWizardSheet::kNext);
+            EXPECT_EQ(sheet->GetCurrentKey(), key);
+        }
+        EXPECT_GT(site->GetSiteFields().GetSize(), 0);
+        for (int i = 0; i < 6 && sheet->GetCurrentKey() != 0; ++i)
+            Click(sheet, CWebSiteWizardSheet::kBack);
+        ASSERT_EQ(sheet->GetCurrentKey(), 0);
+        auto* sheets = Tagged<wxChoice>(sheet->FindPage(0), CWebSiteInfoWizPage::kSheet);
+        ASSERT_EQ(sheets->GetCount(), 2u);
+        sheets->SetSelection(1);
+        PumpPending();
+        Click(sheet, CWebSiteWizardSheet::kNext);
+        EXPECT_EQ(site->GetSYSRESID(), 51);
+        EXPECT_EQ(site->GetSiteFields().GetSize(), 0);
+        for (int i = 0; i < 20 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++i) {
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
+        Click(sheet, CWebSiteWizardSheet::kNext);
+    });
+    EXPECT_EQ(wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                                   L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME UNION ALL SELECT 51, 'Blog'", L"",
+                                   0, 0),
+              1);
+    ASSERT_EQ(site->GetSiteFields().GetSize(), 1);
+    EXPECT_EQ(site->GetSiteFields()[0]->GetFieldName(), L"SUBJECT");
 }
 
 ORVO_SPIDER_APP_SUITE(SiteWizardWindowTest);
