@@ -2,7 +2,18 @@
 // SQLite application database, with loopback pages for the access test.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "CrawlTestServer.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteHtmlSpanPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 #include "common/SpiderAppWorld.h"
@@ -213,6 +224,149 @@ TEST_P(WizardPageModelsTest, RangeMarksAndJoiningBoxes) {
     }
     CWebSiteHtmlSpanPageModel empty;
     EXPECT_EQ(empty.Save(), 0);  // no site: nothing stored, no failure
+}
+
+TEST_P(WizardPageModelsTest, FieldRuleLoadsAndStoresByMethod) {
+    SiteRulePtr site = MakeSite(L"F", L"http://a/", 50);
+    ISysTableField* title = metadata.GetResObject(50, 0, nullptr)->GetTableFields()->GetFieldByName(L"TITLE");
+    ASSERT_NE(title, nullptr);
+    {
+        // A smart-recognition rule without the switch shows and stores as marks.
+        ISpiderSiteField* rule = site->AddSiteField(L"TITLE", 0, 50);
+        rule->SetExtractFieldMethod(1);
+        rule->SetExtractParam1(L"<h1>");
+        rule->SetExtractParam2(L"</h1>");
+        CWebSiteFldExtrPageModel model;
+        model.SetCurrentField(title);
+        model.Load(rule);
+        EXPECT_EQ(model.method, FLDMETHOD_MARKS);
+        EXPECT_EQ(model.startMark, L"<h1>");
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(rule->GetExtractFieldMethod(), 2);
+        EXPECT_EQ(model.fieldNameInfo.Find(L"TITLE"), 6);
+    }
+    {
+        // An empty expression loads its template's pattern.
+        ISpiderSiteField* rule = site->AddSiteField(L"BODY", 4, 50);
+        rule->SetExtractFieldMethod(3);
+        rule->SetExtractParam2(L"6");
+        CWebSiteFldExtrPageModel model;
+        model.Load(rule);
+        EXPECT_EQ(model.method, FLDMETHOD_REGEXPR);
+        EXPECT_EQ(model.regExpr, L"(\\d+\\.\\d+\\.\\d+\\.\\d+)");
+        EXPECT_EQ(CWebSiteFldExtrPageModel::TemplateNames().GetSize(), 11);
+    }
+    // Completeness of a not-null field by method; a field that may be empty is always complete.
+    struct Row {
+        const char* name;
+        int method;
+        const wchar_t* start;
+        const wchar_t* end;
+        const wchar_t* expr;
+        bool complete;
+    };
+    const Row rows[] = {
+        {"start mark only", FLDMETHOD_MARKS, L"<h1>", L"", L"", false},
+        {"both marks", FLDMETHOD_MARKS, L"<h1>", L"</h1>", L"", true},
+        {"empty expression", FLDMETHOD_REGEXPR, L"", L"", L"", false},
+        {"expression", FLDMETHOD_REGEXPR, L"", L"", L"(a)", true},
+    };
+    title->SetIsNotNull(1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CWebSiteFldExtrPageModel model;
+        model.SetCurrentField(title);
+        model.method = row.method;
+        model.startMark = row.start;
+        model.endMark = row.end;
+        model.regExpr = row.expr;
+        EXPECT_EQ(model.IsComplete() != FALSE, row.complete);
+    }
+    title->SetIsNotNull(0);
+    CWebSiteFldExtrPageModel nullable;
+    nullable.SetCurrentField(title);
+    nullable.startMark = L"<h1>";
+    EXPECT_TRUE(nullable.IsComplete());
+}
+
+TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string("<html><body>") + "<div class=r><h1>One</h1></div>" + "<div class=r><h1>Two</h1></div>" +
+               "<div class=r><h1>Three</h1></div><p>a,b,,c</p></body></html>";
+    });
+    SiteRulePtr site = MakeSite(L"T", server.WUrl("/list/"), 50, {{L"RecordSeprater", L"</div>"}});
+    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractFieldMethod(2);
+    title->SetExtractParam1(L"<h1>");
+    title->SetExtractParam2(L"</h1>");
+    CFieldTestModel test;
+    COXURL link(server.WUrl("/list/"), L"List");
+    FieldTestPage page = CFieldTestModel::FetchTestPage(site.get(), link, server.WUrl("/list/"), L"List");
+    ASSERT_EQ(page.ok, 1);
+    EXPECT_EQ(page.records.GetSize(), 4);  // three blocks and the rest of the page
+    test.SetPage(page);
+    CStringArray values = test.TestExtractField(site.get(), title, sheet);
+    ASSERT_EQ(values.GetSize(), 3);
+    EXPECT_EQ(CFieldTestModel::FormatResults(values), L"0 One\r\n1 Two\r\n2 Three\r\n");
+    EXPECT_EQ(CFieldTestModel::FormatCaption(FALSE, test.attachments, 3), L"测试结果=>字段值:3个");
+    EXPECT_EQ(CFieldTestModel::FormatCaption(TRUE, 2, 3), L"测试结果=>附件:2,字段值:3个");
+
+    // A split expression gives its pieces without the empty one.
+    site->SetRecordSeprater(L"");
+    test.SetPage(CFieldTestModel::FetchTestPage(site.get(), link, server.WUrl("/list/"), L"List"));
+    ISpiderSiteField* tags = site->AddSiteField(L"RECCODE", 0, 50);
+    tags->SetExtractFieldMethod(3);
+    tags->SetExtractParam1(L"<p>(.*?)</p>");
+    tags->SetSeprateField(1);
+    values = test.TestExtractField(site.get(), tags, sheet);
+    EXPECT_EQ(CFieldTestModel::FormatResults(values), L"0 a\r\n1 b\r\n2 c\r\n");
+    CStringArray one;
+    one.Add(L"alone");
+    EXPECT_EQ(CFieldTestModel::FormatResults(one), L"alone");
+}
+
+TEST_P(WizardPageModelsTest, FieldTestSendsPostDataOnlyWithTheLinksOwnAddress) {
+    httplib::Server server;
+    std::vector<std::string> methods;
+    std::mutex lock;
+    auto record = [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> hold(lock);
+        methods.push_back(request.method + " " + request.body);
+        response.set_content("<html><body><h1>x</h1></body></html>", "text/html");
+    };
+    server.Get("/form", record);
+    server.Post("/form", record);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::yield();
+    CString url;
+    url.Format(L"http://127.0.0.1:%d/form", port);
+    SiteRulePtr site = MakeSite(L"P", url, 50);
+    COXURL link(url, L"Form");
+    link.m_strPostData = L"q=1";
+    EXPECT_EQ(CFieldTestModel::FetchTestPage(site.get(), link, url, L"Form").ok, 1);
+    EXPECT_EQ(CFieldTestModel::FetchTestPage(site.get(), link, url + L"?typed=1", L"Form").ok, 1);
+    server.stop();
+    thread.join();
+    EXPECT_EQ(methods, (std::vector<std::string>{"POST q=1", "GET "}));
+}
+
+TEST_P(WizardPageModelsTest, FieldTestNextLinkWrapsToTheFirst) {
+    COXURLArray links;
+    links.AddURL(L"http://127.0.0.1/a", L"A", L"");
+    links.AddURL(L"http://127.0.0.1/b", L"B", L"");
+    CFieldTestModel test;
+    CString url, title;
+    EXPECT_FALSE(test.NextLink(url, title));
+    test.SetTestURLs(links);
+    EXPECT_EQ(test.CurrentLink().m_strURL, L"http://127.0.0.1/a");
+    ASSERT_TRUE(test.NextLink(url, title));
+    EXPECT_EQ(title, L"B");
+    ASSERT_TRUE(test.NextLink(url, title));
+    EXPECT_EQ(title, L"A");
 }
 
 ORVO_SPIDER_APP_SUITE(WizardPageModelsTest);
