@@ -16,6 +16,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 // After msgdlg.h, which it needs.
@@ -32,6 +33,7 @@
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 #include "common/SpiderAppWorld.h"
@@ -39,6 +41,7 @@
 
 namespace {
 
+using SpiderRuleCfg::CWebSiteFldExtrPage;
 using SpiderRuleCfg::CWebSiteInfoWizPage;
 using SpiderRuleCfg::CWebSiteWizardSheet;
 
@@ -71,8 +74,16 @@ Control* Tagged(wxWindow* window, int id) {
     return nullptr;
 }
 
+// The sheet's own button (its pages reuse the ids of the original dialogs).
+wxButton* SheetButton(wxWindow* sheet, int id) {
+    for (wxWindow* child : sheet->GetChildren())
+        if (auto* button = dynamic_cast<wxButton*>(child); button && SpiderUi::GetResourceId(child) == id)
+            return button;
+    return nullptr;
+}
+
 void Click(wxWindow* root, int id) {
-    auto* button = Tagged<wxButton>(root, id);
+    auto* button = dynamic_cast<CWebSiteWizardSheet*>(root) ? SheetButton(root, id) : Tagged<wxButton>(root, id);
     ASSERT_NE(button, nullptr) << id;
     ASSERT_TRUE(button->IsShown() && button->IsEnabled()) << id;
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
@@ -91,11 +102,12 @@ void Screenshot(wxWindow* window, const wchar_t* name) {
     const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
     if (!folder || !*folder || !window)
         return;
-    window->Raise();
+    wxGetTopLevelParent(window)->Raise();
     window->Refresh();
     PumpSettled();
     window->Update();
-    for (int round = 0; round < 10; ++round) {  // GTK draws on its frame clock
+    for (int round = 0; round < 25; ++round) {  // GTK draws on its frame clock
+        window->Refresh();
         PumpSettled();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -166,11 +178,11 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     bool wasBusy = false;
     DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
         EXPECT_EQ(FromWx(sheet->GetTitle()), L"新建站点-配置向导");
-        auto* ok = Tagged<wxButton>(sheet, CWebSiteWizardSheet::kOK);
+        auto* ok = SheetButton(sheet, CWebSiteWizardSheet::kOK);
         ASSERT_NE(ok, nullptr);
         EXPECT_FALSE(ok->IsShown());  // a new site finishes from the end page
-        EXPECT_FALSE(Tagged<wxButton>(sheet, CWebSiteWizardSheet::kBack)->IsShown());
-        auto* next = Tagged<wxButton>(sheet, CWebSiteWizardSheet::kNext);
+        EXPECT_FALSE(SheetButton(sheet, CWebSiteWizardSheet::kBack)->IsShown());
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
         EXPECT_FALSE(next->IsEnabled());  // no name, no address yet
 
         auto* page = dynamic_cast<CWebSiteInfoWizPage*>(sheet->FindPage(0));
@@ -180,7 +192,7 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
         Click(page, CWebSiteInfoWizPage::kTest);
         // The fetch runs on the page job; the wizard is busy meanwhile and refuses to close.
         wasBusy = sheet->IsBusy();
-        EXPECT_FALSE(Tagged<wxButton>(sheet, CWebSiteWizardSheet::kCancel)->IsEnabled());
+        EXPECT_FALSE(SheetButton(sheet, CWebSiteWizardSheet::kCancel)->IsEnabled());
         ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && !boxes.texts.empty(); }));
         EXPECT_EQ(boxes.texts.back(), L"访问目标站点的指定采集地址测试成功");
         EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kName)->GetValue()), L"Loopback News");
@@ -189,15 +201,35 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
         ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
         Screenshot(sheet, L"site-wizard.png");
 
-        // Next through the pages to the end, then "完成".
+        // Next through the pages to the end, then "完成"; the first field (TITLE) gets its marks
+        // and the test area fetches an article and shows its title.
+        bool tested = false;
         for (int step = 0; step < 30 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++step) {
             visited.push_back(sheet->GetCurrentKey());
+            if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_FIELD && !tested) {
+                tested = true;
+                auto* field = dynamic_cast<CWebSiteFldExtrPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD));
+                ASSERT_NE(field, nullptr);
+                EXPECT_NE(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kFieldName)->GetValue()).Find(L"TITLE"),
+                          -1);
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kStart)->SetValue(L"<h1>");
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kEnd)->SetValue(L"</h1>");
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)->SetValue(ToWx(pages.WUrl("/article/1")));
+                PumpPending();
+                Click(field, CWebSiteFldExtrPage::kFetch);
+                EXPECT_TRUE(sheet->IsBusy());
+                auto* result = Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult);
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && !result->GetValue().IsEmpty(); }));
+                EXPECT_EQ(FromWx(result->GetValue()), L"Title of /article/1");
+                EXPECT_EQ(FromWx(Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption)->GetLabel()),
+                          L"测试结果=>字段值:1个");
+            }
             ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
             Click(sheet, CWebSiteWizardSheet::kNext);
             PumpPending();
         }
         ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
-        EXPECT_TRUE(Tagged<wxButton>(sheet, CWebSiteWizardSheet::kBack)->IsShown());
+        EXPECT_TRUE(SheetButton(sheet, CWebSiteWizardSheet::kBack)->IsShown());
         EXPECT_EQ(FromWx(next->GetLabel()), L"完成");
         ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
         Click(sheet, CWebSiteWizardSheet::kNext);
@@ -218,8 +250,13 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     EXPECT_EQ(stored->GetSiteURL(), pages.WUrl("/news/"));
     EXPECT_EQ(stored->GetSYSRESID(), 50);
     EXPECT_EQ(stored->GetSiteEncode(), 1);
-    // A rule for each gathered field of the sheet.
+    // A rule for each gathered field of the sheet; the title's marks as typed.
     EXPECT_EQ(stored->GetSiteFields().GetSize(), 4);
+    ISpiderSiteField* title = stored->FindSiteField(L"TITLE", 50);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetExtractFieldMethod(), 2);
+    EXPECT_EQ(title->GetExtractParam1(), L"<h1>");
+    EXPECT_EQ(title->GetExtractParam2(), L"</h1>");
 }
 
 TEST_P(SiteWizardWindowTest, AnUnreachableAddressShowsBothBoxesAndCancelStoresNothing) {
@@ -258,7 +295,7 @@ TEST_P(SiteWizardWindowTest, AnExistingSiteFinishesWithOKFromAnyPage) {
     int answer = -1;
     DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
         EXPECT_EQ(FromWx(sheet->GetTitle()), L"编辑站点-配置向导");
-        auto* ok = Tagged<wxButton>(sheet, CWebSiteWizardSheet::kOK);
+        auto* ok = SheetButton(sheet, CWebSiteWizardSheet::kOK);
         EXPECT_TRUE(ok->IsShown());
         ASSERT_TRUE(PumpUntil([&] { return ok->IsEnabled(); }));
         wxWindow* page = sheet->FindPage(0);
@@ -293,7 +330,7 @@ TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
     SiteRulePtr site = MakeSite(L"fresh", pages.WUrl("/news/"), 50);
     site->SetSiteName(L"fresh");
     DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
-        auto* next = Tagged<wxButton>(sheet, CWebSiteWizardSheet::kNext);
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
         ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
         Click(sheet, CWebSiteWizardSheet::kNext);
         ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_SITEURLS);

@@ -12,8 +12,12 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
@@ -193,6 +197,8 @@ void CWebSiteWizardSheet::InitSheet() {
             CWizardPage* page = nullptr;
             if (key == WIZKEY_SPAN)
                 page = new CWebSiteHtmlSpanPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_FIELD)
+                page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_END)
                 page = new CWebSiteEndWizdPage(m_book, key, WizardPageTitle(key));
             else
@@ -274,9 +280,19 @@ void CWebSiteWizardSheet::ResetFieldRules() {
 }
 
 void CWebSiteWizardSheet::SelectField(const WizField& field) {
-    // The field page (still a stand-in) gets the site's rule of that field, made when missing.
-    if (!m_pSpiderSite->FindSiteField(field.name, field.sheetId))
-        m_pSpiderSite->AddSiteField(field.name, field.type, field.sheetId);
+    // The field page gets the sheet's field and the site's rule of it, made when missing.
+    ISpiderSiteField* rule = m_pSpiderSite->FindSiteField(field.name, field.sheetId);
+    if (!rule)
+        rule = m_pSpiderSite->AddSiteField(field.name, field.type, field.sheetId);
+    auto* page = dynamic_cast<CWebSiteFldExtrPage*>(FindPage(WIZKEY_FIELD));
+    if (!page)
+        return;
+    IResObject* sheet = m_pResObject && m_pResObject->GetSYSRESID() == field.sheetId
+                            ? m_pResObject
+                            : ReadSheet(field.sheetId, m_nResPosition);
+    ISysTableFields* fields = sheet ? sheet->GetTableFields() : nullptr;
+    page->SetCurrentField(fields ? fields->GetFieldByName(field.name) : nullptr);
+    page->LoadFieldRule(rule);
 }
 
 void CWebSiteWizardSheet::InitFieldCustomWizard() {
@@ -312,6 +328,8 @@ void CWebSiteWizardSheet::OnNextStep() {
                 m_pSpiderSite->RemoveAllSiteFields();
                 ResetFieldRules();
             }
+            if (auto* fieldPage = dynamic_cast<CWebSiteFldExtrPage*>(FindPage(WIZKEY_FIELD)))
+                fieldPage->LoadFieldRule(nullptr);
             IResObject* sheet = ReadSheet(newSheet, m_nResPosition);
             if (!sheet)
                 return;
