@@ -22,10 +22,12 @@ namespace {
 
 using namespace SpiderRuleCfg;
 
-constexpr const wchar_t* kSheetSql = L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME "
-                                     L"UNION ALL SELECT 60, 'Replies'";
+constexpr const wchar_t* kSheetSql =
+    L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME "
+    L"UNION ALL SELECT 60, 'Replies'";
 // A channel of sheet 50 only: the macro is bound, never pasted.
-constexpr const wchar_t* kItemSql = L"SELECT 7 AS PAM_RECORDID, 'Home' AS PAM_SHOWNAME WHERE 50 = CAST(@PAM_SPIDERSHEETID@ AS INTEGER)";
+constexpr const wchar_t* kItemSql =
+    L"SELECT 7 AS PAM_RECORDID, 'Home' AS PAM_SHOWNAME WHERE 50 = CAST(@PAM_SPIDERSHEETID@ AS INTEGER)";
 
 class WizardPageModelsTest : public SpiderAppWorld {
 protected:
@@ -76,7 +78,8 @@ TEST_P(WizardPageModelsTest, BaseInfoChecksInTheirOrder) {
         {L"", L"", 0, L"", L"", L"ID_SITEBASEINFO_INSITENAME", L"请输入一个用于标识该站点的名称"},
         {L"n", L"  ", 0, L"", L"", L"ID_SITEBASEINFO_INSITEURL", L"请输入该站点的采集入口地址"},
         {L"n", L"http://a/", 0, L"", L"", L"ID_SITEBASEINFO_CHECKCYC", L"请输入该站点自动采集的周期"},
-        {L"n", L"http://a/", 5, L"", L"", L"ID_SITEBASEINFO_SHEETNAME", L"请选择一个表单用于保存站点的采集信息"},
+        {L"n", L"http://a/", 5, L"", L"", L"ID_SITEBASEINFO_SHEETNAME",
+         L"请选择一个表单用于保存站点的采集信息"},
         {L"n", L"http://a/", 5, kSheetSql, L"SELECT 1 AS PAM_RECORDID WHERE 0 = @PAM_SPIDERSHEETID@",
          L"ID_SITEBASEINFO_ITEMNAME", L"请选择一个频道用于保存站点的采集信息"},
     };
@@ -100,7 +103,8 @@ TEST_P(WizardPageModelsTest, BaseInfoChecksInTheirOrder) {
 TEST_P(WizardPageModelsTest, BaseInfoTypesAndScriptedSites) {
     SetFlag(L"PAM_SPIDER_ENABLESUBSHEET", L"1");
     {
-        SiteRulePtr site = MakeSite(L"F", L"http://a/", 50, {{L"UseReqHeader", L"1"}, {L"SubSheetID", L"60"}});
+        SiteRulePtr site =
+            MakeSite(L"F", L"http://a/", 50, {{L"UseReqHeader", L"1"}, {L"SubSheetID", L"60"}});
         CWebSiteInfoWizPageModel model;
         model.SetListQuery(kSheetSql, CString(), 1);
         ASSERT_EQ(model.siteTypes.GetSize(), 3);  // micro-blog needs its own switch
@@ -129,9 +133,8 @@ TEST_P(WizardPageModelsTest, BaseInfoTypesAndScriptedSites) {
 
 TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
     CrawlTestServer server;
-    server.Handle("old", [](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("/new");
-    });
+    server.Handle(
+        "old", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/new"); });
     server.Handle("new", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("<html><head><title>\n  Loopback News \r\n</title></head><body>x</body></html>",
                              "text/html; charset=GBK");
@@ -209,8 +212,8 @@ TEST_P(WizardPageModelsTest, RangeMarksAndJoiningBoxes) {
     // clears the custom rule too.
     for (const wchar_t* flag : {L"0", L"1"}) {
         SetFlag(L"PAM_SPIDER_CANGONEXTPAGE", flag);
-        SiteRulePtr site = MakeSite(L"R", L"http://a/", 50,
-                                    {{L"SpiderHtmlNextPage", L"1"}, {L"CustomNextPageRule", L"1"}});
+        SiteRulePtr site =
+            MakeSite(L"R", L"http://a/", 50, {{L"SpiderHtmlNextPage", L"1"}, {L"CustomNextPageRule", L"1"}});
         CWebSiteHtmlSpanPageModel model;
         model.Load(site.get());
         EXPECT_EQ(model.customRule, 1);
@@ -292,7 +295,8 @@ TEST_P(WizardPageModelsTest, FieldRuleLoadsAndStoresByMethod) {
 TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     CrawlTestServer server;
     server.Pages("list", [](const std::string&) {
-        return std::string("<html><body>") + "<div class=r><h1>One</h1></div>" + "<div class=r><h1>Two</h1></div>" +
+        return std::string("<html><body>") + "<div class=r><h1>One</h1></div>" +
+               "<div class=r><h1>Two</h1></div>" +
                "<div class=r><h1>Three</h1></div><p>a,b,,c</p></body></html>";
     });
     SiteRulePtr site = MakeSite(L"T", server.WUrl("/list/"), 50, {{L"RecordSeprater", L"</div>"}});

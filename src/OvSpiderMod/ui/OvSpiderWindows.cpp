@@ -67,10 +67,11 @@ HWND COvSpiderWindows::CreateSpiderPanel(int kind, HWND host, const CRect* rect,
     return nullptr;
 }
 
-int COvSpiderWindows::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
-                                    int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql,
-                                    int presetSheetId, int presetItemId) {
-    if (!site || mode == SpiderRuleCfg::SITEWIZ_BBSTEMPL || mode < 0 || mode > SpiderRuleCfg::SITEWIZ_BBSTEMPL)
+int COvSpiderWindows::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode,
+                                    int resPos, int sqlPos, const wchar_t* listTableSql,
+                                    const wchar_t* listItemSql, int presetSheetId, int presetItemId) {
+    if (!site || mode == SpiderRuleCfg::SITEWIZ_BBSTEMPL || mode < 0 ||
+        mode > SpiderRuleCfg::SITEWIZ_BBSTEMPL)
         return 0;
     try {
         SpiderRuleCfg::CWebSiteWizardSheet sheet(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);

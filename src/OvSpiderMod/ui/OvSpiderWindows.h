@@ -17,8 +17,8 @@ public:
     HWND CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) override;
     // The wizard sheet with these members, modal over the top window; 1 for OK. Mode 2 (forum
     // templates) answers 0 until its pages exist.
-    int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos, int sqlPos,
-                      const wchar_t* listTableSql, const wchar_t* listItemSql, int presetSheetId,
+    int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
+                      int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql, int presetSheetId,
                       int presetItemId) override;
 };
 

@@ -16,9 +16,9 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
-#include <wx/stattext.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 // After msgdlg.h, which it needs.
 #include <wx/generic/msgdlgg.h>
 #include <wx/textctrl.h>
@@ -83,7 +83,8 @@ wxButton* SheetButton(wxWindow* sheet, int id) {
 }
 
 void Click(wxWindow* root, int id) {
-    auto* button = dynamic_cast<CWebSiteWizardSheet*>(root) ? SheetButton(root, id) : Tagged<wxButton>(root, id);
+    auto* button =
+        dynamic_cast<CWebSiteWizardSheet*>(root) ? SheetButton(root, id) : Tagged<wxButton>(root, id);
     ASSERT_NE(button, nullptr) << id;
     ASSERT_TRUE(button->IsShown() && button->IsEnabled()) << id;
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
@@ -133,7 +134,8 @@ protected:
             return html + "</ul></body></html>";
         });
         pages.Pages("article", [](const std::string& path) {
-            return "<html><head><title>a</title></head><body><h1>Title of " + path + "</h1><p>Body</p></body></html>";
+            return "<html><head><title>a</title></head><body><h1>Title of " + path +
+                   "</h1><p>Body</p></body></html>";
         });
     }
     void TearDown() override {
@@ -208,13 +210,16 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
             visited.push_back(sheet->GetCurrentKey());
             if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_FIELD && !tested) {
                 tested = true;
-                auto* field = dynamic_cast<CWebSiteFldExtrPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD));
+                auto* field =
+                    dynamic_cast<CWebSiteFldExtrPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD));
                 ASSERT_NE(field, nullptr);
-                EXPECT_NE(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kFieldName)->GetValue()).Find(L"TITLE"),
+                EXPECT_NE(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kFieldName)->GetValue())
+                              .Find(L"TITLE"),
                           -1);
                 Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kStart)->SetValue(L"<h1>");
                 Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kEnd)->SetValue(L"</h1>");
-                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)->SetValue(ToWx(pages.WUrl("/article/1")));
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)
+                    ->SetValue(ToWx(pages.WUrl("/article/1")));
                 PumpPending();
                 Click(field, CWebSiteFldExtrPage::kFetch);
                 EXPECT_TRUE(sheet->IsBusy());
@@ -314,8 +319,8 @@ TEST_P(SiteWizardWindowTest, AnExistingSiteFinishesWithOKFromAnyPage) {
         ASSERT_TRUE(ok->IsEnabled());
         Click(sheet, CWebSiteWizardSheet::kOK);
     });
-    answer = wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1, L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME",
-                                  L"", 0, 0);
+    answer = wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                                  L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0);
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(site->GetUseProxy(), 0);
 }
@@ -357,10 +362,11 @@ TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
         ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
         Click(sheet, CWebSiteWizardSheet::kNext);
     });
-    EXPECT_EQ(wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
-                                   L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME UNION ALL SELECT 51, 'Blog'", L"",
-                                   0, 0),
-              1);
+    EXPECT_EQ(
+        wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                             L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME UNION ALL SELECT 51, 'Blog'",
+                             L"", 0, 0),
+        1);
     ASSERT_EQ(site->GetSiteFields().GetSize(), 1);
     EXPECT_EQ(site->GetSiteFields()[0]->GetFieldName(), L"SUBJECT");
 }

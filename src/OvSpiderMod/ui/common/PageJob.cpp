@@ -55,28 +55,29 @@ bool CPageJob::Start(Work work) {
     // them into the answer's hop.
     auto page = std::make_shared<wxWeakRef<wxWindow>>(m_page);
     auto busyTarget = std::make_shared<wxWeakRef<wxWindow>>(target);
-    m_thread = std::thread([this, work = std::move(work), page = std::move(page),
-                            busyTarget = std::move(busyTarget)]() mutable {
-        Answer answer;
-        try {
-            answer = work();
-        } catch (const std::exception& error) {
-            g_AppLogger.LogError(L"Wizard page job failed: %S", error.what());
-        } catch (...) {
-            g_AppLogger.LogError(L"Wizard page job failed.");
-        }
-        m_busy.store(false);  // the owner outlives the thread (its destructor joins)
-        PostToGuiThread([answer = std::move(answer), page = std::move(page), busyTarget = std::move(busyTarget)] {
-            if (answer && page->get()) {
-                try {
-                    answer();
-                } catch (const std::exception& error) {
-                    g_AppLogger.LogError(L"Wizard page answer failed: %S", error.what());
-                }
+    m_thread = std::thread(
+        [this, work = std::move(work), page = std::move(page), busyTarget = std::move(busyTarget)]() mutable {
+            Answer answer;
+            try {
+                answer = work();
+            } catch (const std::exception& error) {
+                g_AppLogger.LogError(L"Wizard page job failed: %S", error.what());
+            } catch (...) {
+                g_AppLogger.LogError(L"Wizard page job failed.");
             }
-            PostBusy(busyTarget->get(), 0);
+            m_busy.store(false);  // the owner outlives the thread (its destructor joins)
+            PostToGuiThread(
+                [answer = std::move(answer), page = std::move(page), busyTarget = std::move(busyTarget)] {
+                    if (answer && page->get()) {
+                        try {
+                            answer();
+                        } catch (const std::exception& error) {
+                            g_AppLogger.LogError(L"Wizard page answer failed: %S", error.what());
+                        }
+                    }
+                    PostBusy(busyTarget->get(), 0);
+                });
         });
-    });
     return true;
 }
 

@@ -46,12 +46,13 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
     sizer->Add(m_fieldName, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
     sizer->Add(m_fieldInfo, 0, wxALL, 6);
 
-    const wchar_t* methodTexts[] = {L"通过智能识别提取", L"通过正则表达式提取", L"指定一个特定的值", L"通过前后标识符提取"};
+    const wchar_t* methodTexts[] = {L"通过智能识别提取", L"通过正则表达式提取", L"指定一个特定的值",
+                                    L"通过前后标识符提取"};
     const int methodIds[] = {kAutoReg, kRegExpr, kValue, kMarks};
     auto* methods = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 4; ++i) {
-        m_methods[i] = Tagged(new wxRadioButton(this, wxID_ANY, methodTexts[i], wxDefaultPosition, wxDefaultSize,
-                                                i == 0 ? wxRB_GROUP : 0),
+        m_methods[i] = Tagged(new wxRadioButton(this, wxID_ANY, methodTexts[i], wxDefaultPosition,
+                                                wxDefaultSize, i == 0 ? wxRB_GROUP : 0),
                               methodIds[i]);
         methods->Add(m_methods[i], 0, wxRIGHT, 10);
         m_methods[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent& event) {
@@ -76,19 +77,23 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
     rule->Add(m_template = Tagged(new wxChoice(this, wxID_ANY), kTemplate));
     rule->AddSpacer(0);
     auto* exprBoxes = new wxBoxSizer(wxHORIZONTAL);
-    exprBoxes->Add(m_seprate = Tagged(new wxCheckBox(this, wxID_ANY, L"按该字段打散成多条记录"), kSeprate), 0, wxRIGHT, 10);
+    exprBoxes->Add(m_seprate = Tagged(new wxCheckBox(this, wxID_ANY, L"按该字段打散成多条记录"), kSeprate), 0,
+                   wxRIGHT, 10);
     exprBoxes->Add(m_oneOnly = Tagged(new wxCheckBox(this, wxID_ANY, L"只取一个"), kOneOnly));
     rule->Add(exprBoxes);
     rule->AddSpacer(0);
     sizer->Add(rule, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
     auto* flags = new wxBoxSizer(wxHORIZONTAL);
-    flags->Add(m_keepHtml = Tagged(new wxCheckBox(this, wxID_ANY, L"保留字段值中的HTML代码"), kKeepHtml), 0, wxRIGHT, 10);
-    flags->Add(m_extractAtt = Tagged(new wxCheckBox(this, wxID_ANY, L"提取该字段的附件"), kExtractAtt), 0, wxRIGHT, 10);
+    flags->Add(m_keepHtml = Tagged(new wxCheckBox(this, wxID_ANY, L"保留字段值中的HTML代码"), kKeepHtml), 0,
+               wxRIGHT, 10);
+    flags->Add(m_extractAtt = Tagged(new wxCheckBox(this, wxID_ANY, L"提取该字段的附件"), kExtractAtt), 0,
+               wxRIGHT, 10);
     flags->Add(m_valueIsAtt = Tagged(new wxCheckBox(this, wxID_ANY, L"字段值直接作为附件"), kValueIsAtt));
     sizer->Add(flags, 0, wxALL, 6);
     auto* defaults = new wxBoxSizer(wxHORIZONTAL);
-    defaults->Add(Tagged(new wxStaticText(this, wxID_ANY, L"默认值:"), 5006), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    defaults->Add(Tagged(new wxStaticText(this, wxID_ANY, L"默认值:"), 5006), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     defaults->Add(m_default = Edit(this, kDefault), 1);
     sizer->Add(defaults, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
@@ -97,8 +102,10 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
     test->AddGrowableCol(1);
     auto* testRow = new wxBoxSizer(wxHORIZONTAL);
     testRow->Add(m_testURL = Edit(this, kTestURL), 1, wxRIGHT, 4);
-    m_fetch = Tagged(new wxButton(this, wxID_ANY, L"获取", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), kFetch);
-    m_nextLink = Tagged(new wxButton(this, wxID_ANY, L">>", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), kNextLink);
+    m_fetch = Tagged(new wxButton(this, wxID_ANY, L"获取", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT),
+                     kFetch);
+    m_nextLink = Tagged(new wxButton(this, wxID_ANY, L">>", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT),
+                        kNextLink);
     m_nextLink->SetToolTip(ToWx(FieldExtractText(L"NEXTURLTIP", L"下一个测试链接")));
     testRow->Add(m_fetch, 0, wxRIGHT, 2);
     testRow->Add(m_nextLink, 0);

@@ -22,7 +22,8 @@ wxStaticText* Text(wxWindow* parent, int id, const wchar_t* text, bool bold = fa
 }
 
 wxTextCtrl* Mark(wxWindow* parent, int id) {
-    auto* edit = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 56), wxTE_MULTILINE);
+    auto* edit =
+        new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 56), wxTE_MULTILINE);
     SpiderUi::SetResourceId(edit, id);
     return edit;
 }
@@ -40,8 +41,9 @@ CWebSiteHtmlSpanPage::CWebSiteHtmlSpanPage(wxWindow* parent, int key, const CStr
     grid->Add(Text(this, 1521, L"结束标识"));
     grid->Add(m_end = Mark(this, kEnd), 1, wxEXPAND);
     sizer->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(Text(this, 1522, L"开始与结束标识限定数据提取范围到一段HTML中，而非整个源文件有助于提高采集效率与准确性"), 0,
-               wxALL, 8);
+    sizer->Add(Text(this, 1522,
+                    L"开始与结束标识限定数据提取范围到一段HTML中，而非整个源文件有助于提高采集效率与准确性"),
+               0, wxALL, 8);
     sizer->Add(Text(this, 1498, L"页面上多条记录提取", true), 0, wxALL, 8);
     auto* loop = new wxFlexGridSizer(2, wxSize(8, 6));
     loop->AddGrowableCol(1);

@@ -64,13 +64,17 @@ CWebSiteInfoWizPage::CWebSiteInfoWizPage(wxWindow* parent, int key, const CStrin
     row(kReplyLabel, L"回贴保存", m_reply = Tagged(new wxChoice(this, wxID_ANY), kReply));
     row(kScriptLabel, L"采集脚本", m_script = Tagged(new wxTextCtrl(this, wxID_ANY), kScript));
     row(kParamLabel, L"采集参数",
-        m_param = Tagged(new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 48), wxTE_MULTILINE),
-                         kParam));
+        m_param = Tagged(
+            new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 48), wxTE_MULTILINE),
+            kParam));
     row(kHeaderLabel, L"请求信息",
-        m_header = Tagged(new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 48), wxTE_MULTILINE),
-                          kHeader));
+        m_header = Tagged(
+            new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 48), wxTE_MULTILINE),
+            kHeader));
 
-    auto box = [this](int id, const wchar_t* text) { return Tagged(new wxCheckBox(this, wxID_ANY, text), id); };
+    auto box = [this](int id, const wchar_t* text) {
+        return Tagged(new wxCheckBox(this, wxID_ANY, text), id);
+    };
     auto* boxes = new wxFlexGridSizer(2, wxSize(16, 4));
     boxes->Add(m_login = box(kLogin, L"该网站需要登录"));
     boxes->Add(m_reqHeader = box(kReqHeader, L"设置特定请求头"));
@@ -153,7 +157,8 @@ void CWebSiteInfoWizPage::ShowModel() {
     m_address->ChangeValue(ToWx(m_model.siteURL));
     m_name->ChangeValue(ToWx(m_model.siteName));
     FillChoice(m_type, m_model.siteTypes, m_model.typeIndex);
-    m_encode->SetSelection(m_model.encodeIndex >= 0 && m_model.encodeIndex < static_cast<int>(m_encode->GetCount())
+    m_encode->SetSelection(m_model.encodeIndex >= 0 &&
+                                   m_model.encodeIndex < static_cast<int>(m_encode->GetCount())
                                ? m_model.encodeIndex
                                : wxNOT_FOUND);
     FillChoice(m_sheetList, m_model.sheets, m_model.sheetIndex);
@@ -287,17 +292,20 @@ void CWebSiteInfoWizPage::OnFetchDone(const SiteFetchResult& result) {
     ReadControls();
     m_model.ApplyFetch(result);
     m_address->ChangeValue(ToWx(m_model.siteURL));
-    m_encode->SetSelection(m_model.encodeIndex >= 0 && m_model.encodeIndex < static_cast<int>(m_encode->GetCount())
+    m_encode->SetSelection(m_model.encodeIndex >= 0 &&
+                                   m_model.encodeIndex < static_cast<int>(m_encode->GetCount())
                                ? m_model.encodeIndex
                                : wxNOT_FOUND);
     if (!m_model.errorText.IsEmpty()) {
         ShowPageBox(m_model.errorText, MB_OK | MB_ICONERROR);
     } else {
         m_name->ChangeValue(ToWx(m_model.siteName));
-        ShowPageBox(SiteBaseText(L"ACCESSURLOK", L"访问目标站点的指定采集地址测试成功"), MB_OK | MB_ICONINFORMATION);
+        ShowPageBox(SiteBaseText(L"ACCESSURLOK", L"访问目标站点的指定采集地址测试成功"),
+                    MB_OK | MB_ICONINFORMATION);
     }
     if (!result.ok)
-        ShowPageBox(SiteBaseText(L"ACCESSURLFAIL", L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确"),
+        ShowPageBox(SiteBaseText(L"ACCESSURLFAIL",
+                                 L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确"),
                     MB_OK | MB_ICONERROR);
     ReportComplete();
 }

@@ -10,13 +10,13 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
-#include "OvComClient/metadata/ISysTableField.h"
-#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
@@ -34,16 +34,16 @@ struct PageTitle {
 };
 
 const PageTitle kTitles[WIZKEY_COUNT] = {
-    {L"SITEINFO", L"基本信息"},          {L"SEARCHSITEINFO", L"搜索引擎基本信息"},
-    {L"BBSTEMPL", L"论坛模板设置"},      {L"BBSFORUM", L"论坛频道识别"},
-    {L"MISCINFO", L"站点访问选项"},      {L"CHECKCODE", L"网站验证码设置"},
-    {L"POSTDATA", L"提交访问数据"},      {L"EXTRURLEX", L"提取特殊链接地址"},
-    {L"SITEURLS", L"站点链接地址"},      {L"GATHERACT", L"采集过滤控制"},
-    {L"PAGEURLS", L"分页记录采集"},      {L"RECDATTS", L"附件提取设置"},
-    {L"EXTRSPAN", L"页面信息提取范围"},  {L"NEXTPAGE", L"页面重组设置"},
-    {L"EXTRFIELD", L"字段抽取设置"},     {L"TRIMFIELD", L"字段内容处理"},
-    {L"RECDFILT", L"记录过滤"},          {L"LABELWORD", L"内容标注"},
-    {L"CUSTOMACTION", L"定制采集脚本"},  {L"CONFIGDONE", L"配置完成报告"},
+    {L"SITEINFO", L"基本信息"},         {L"SEARCHSITEINFO", L"搜索引擎基本信息"},
+    {L"BBSTEMPL", L"论坛模板设置"},     {L"BBSFORUM", L"论坛频道识别"},
+    {L"MISCINFO", L"站点访问选项"},     {L"CHECKCODE", L"网站验证码设置"},
+    {L"POSTDATA", L"提交访问数据"},     {L"EXTRURLEX", L"提取特殊链接地址"},
+    {L"SITEURLS", L"站点链接地址"},     {L"GATHERACT", L"采集过滤控制"},
+    {L"PAGEURLS", L"分页记录采集"},     {L"RECDATTS", L"附件提取设置"},
+    {L"EXTRSPAN", L"页面信息提取范围"}, {L"NEXTPAGE", L"页面重组设置"},
+    {L"EXTRFIELD", L"字段抽取设置"},    {L"TRIMFIELD", L"字段内容处理"},
+    {L"RECDFILT", L"记录过滤"},         {L"LABELWORD", L"内容标注"},
+    {L"CUSTOMACTION", L"定制采集脚本"}, {L"CONFIGDONE", L"配置完成报告"},
 };
 
 CString SheetText(const wchar_t* word, const wchar_t* text) {
@@ -138,7 +138,8 @@ IResObject* CWebSiteWizardSheet::ReadSheet(int sheetId, int position) {
 }
 
 void CWebSiteWizardSheet::HandOutSheet(IResObject* sheet) {
-    for (int key : {WIZKEY_FIELD, WIZKEY_RECDFILT, WIZKEY_LABELWORD, WIZKEY_SCRIPT, WIZKEY_ATTACH, WIZKEY_TRIM})
+    for (int key :
+         {WIZKEY_FIELD, WIZKEY_RECDFILT, WIZKEY_LABELWORD, WIZKEY_SCRIPT, WIZKEY_ATTACH, WIZKEY_TRIM})
         if (CWizardPage* page = FindPage(key))
             page->SetResObject(sheet);
     IResObject* reply = nullptr;
@@ -170,8 +171,9 @@ void CWebSiteWizardSheet::InitSheet() {
         AddWizardPage(info);
     } else {
         // The search-site page and the forum pages come later; their stand-ins hold the place.
-        for (int key : m_nWizardMode == SITEWIZ_SEARCHSITE ? std::vector<int>{WIZKEY_SEARCHSITE}
-                                                           : std::vector<int>{WIZKEY_BBSTEMPL, WIZKEY_BBSFORUM}) {
+        for (int key : m_nWizardMode == SITEWIZ_SEARCHSITE
+                           ? std::vector<int>{WIZKEY_SEARCHSITE}
+                           : std::vector<int>{WIZKEY_BBSTEMPL, WIZKEY_BBSFORUM}) {
             auto* page = new CWizardPlaceholderPage(m_book, key, WizardPageTitle(key));
             page->LoadSiteRule(m_pSpiderSite);
             AddWizardPage(page);

@@ -39,7 +39,7 @@ public:
     ~CWebSiteWizardSheet() override;
 
     // Set by the caller before DoModal.
-    IOXSpiderSite* m_pSpiderSite = nullptr;           // not owned
+    IOXSpiderSite* m_pSpiderSite = nullptr;             // not owned
     SpiderObjects::COXBBSTempl* m_pBBSTempl = nullptr;  // not owned (mode 2)
     int m_nWizardMode = SITEWIZ_WEBSITE;
     int m_nResPosition = 0;
@@ -84,7 +84,7 @@ private:
     void OnJoinProgress(wxCommandEvent& event);
 
     std::unique_ptr<CWizardNavigator> m_nav;
-    std::vector<CWizardPage*> m_pages;  // windows of the page area, in insertion order
+    std::vector<CWizardPage*> m_pages;   // windows of the page area, in insertion order
     IResObject* m_pResObject = nullptr;  // owned by the metadata cache
     int m_nCurPage = 0;
     int m_busyCount = 0;

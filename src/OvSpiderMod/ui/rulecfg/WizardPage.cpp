@@ -67,7 +67,8 @@ void CWizardPlaceholderPage::LoadSiteRule(IOXSpiderSite* site) {
 CWebSiteEndWizdPage::CWebSiteEndWizdPage(wxWindow* parent, int key, const CString& title)
     : CWizardPage(parent, key, title) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* label = new wxStaticText(this, wxID_ANY, ToWx(SpiderUi::PageText(L"SITECFGENDWIZ", L"ENDCONFIG", L"配置完成")));
+    auto* label = new wxStaticText(this, wxID_ANY,
+                                   ToWx(SpiderUi::PageText(L"SITECFGENDWIZ", L"ENDCONFIG", L"配置完成")));
     SpiderUi::SetResourceId(label, 1487);
     sizer->Add(label, 0, wxALL, 12);
     SetSizer(sizer);

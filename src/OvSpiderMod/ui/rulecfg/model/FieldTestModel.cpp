@@ -86,7 +86,8 @@ CString CFieldTestModel::SourceText(IOXSpiderSite* site) const {
     return m_page.html;
 }
 
-CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteField* rule, IResObject* sheet) {
+CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteField* rule,
+                                               IResObject* sheet) {
     CStringArray values;
     attachments = 0;
     attachmentURLs.RemoveAll();
@@ -176,8 +177,8 @@ CString CFieldTestModel::FormatResults(const CStringArray& values) {
 CString CFieldTestModel::FormatCaption(BOOL extractAtt, int attachmentCount, int valueCount) {
     CString text;
     if (extractAtt)
-        text.Format(FieldExtractText(L"RESULT01", L"测试结果=>附件:%d,字段值:%d个").GetString(), attachmentCount,
-                    valueCount);
+        text.Format(FieldExtractText(L"RESULT01", L"测试结果=>附件:%d,字段值:%d个").GetString(),
+                    attachmentCount, valueCount);
     else
         text.Format(FieldExtractText(L"RESULT02", L"测试结果=>字段值:%d个").GetString(), valueCount);
     return text;

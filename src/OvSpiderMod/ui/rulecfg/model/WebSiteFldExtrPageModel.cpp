@@ -30,7 +30,8 @@ const Template kTemplates[] = {
     {L"ZIPCODE", L"邮政编码", L"([1-9]\\d{5}(?!\\d))"},
     {L"IDCARD", L"身份证号码", L"(\\d{15}|\\d{18})"},
     {L"CARNO", L"车牌号",
-     L"([京|浙|津|皖|沪|闽|渝|赣|港|鲁|澳|豫|蒙|鄂|新|湘|宁|粤|藏|琼|桂|川|冀|贵|晋|云|辽|陕|秦|吉|甘|陇|黑|青|苏|台]{"
+     L"([京|浙|津|皖|沪|闽|渝|赣|港|鲁|澳|豫|蒙|鄂|新|湘|宁|粤|藏|琼|桂|川|冀|贵|晋|云|辽|陕|秦|吉|甘|陇|黑|"
+     L"青|苏|台]{"
      L"1}[\\s]*[a-z|A-Z]{1}[\\s]*[a-z|A-Z|\\d]{5})"},
     {L"MONEY", L"货币", L"(\\d+[\\.*\\d+]*[余|多|万|千|亿|百]*元)"},
 };
@@ -104,11 +105,11 @@ void CWebSiteFldExtrPageModel::SetCurrentField(ISysTableField* field) {
                                                    : FieldExtractText(L"FIELDCANNULL", L"允许为空");
     const CString typeName = FieldTypeName(field->GetFieldType());
     if (field->GetFieldType() == 0)
-        fieldInfo.Format(FieldExtractText(L"FIELDINFO", L"该字段类型为[%s] 长度=%d %s").GetString(), typeName.GetString(),
-                         field->GetFieldLen(), nullText.GetString());
+        fieldInfo.Format(FieldExtractText(L"FIELDINFO", L"该字段类型为[%s] 长度=%d %s").GetString(),
+                         typeName.GetString(), field->GetFieldLen(), nullText.GetString());
     else
-        fieldInfo.Format(FieldExtractText(L"FIELDTYPE", L"字段类型为[%s] %s").GetString(), typeName.GetString(),
-                         nullText.GetString());
+        fieldInfo.Format(FieldExtractText(L"FIELDTYPE", L"字段类型为[%s] %s").GetString(),
+                         typeName.GetString(), nullText.GetString());
 }
 
 void CWebSiteFldExtrPageModel::Load(ISpiderSiteField* rule) {

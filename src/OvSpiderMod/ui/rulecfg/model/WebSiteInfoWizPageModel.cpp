@@ -209,7 +209,8 @@ int CWebSiteInfoWizPageModel::Save() {
         {siteName.IsEmpty(), L"INSITENAME", L"请输入一个用于标识该站点的名称"},
         {siteURL.IsEmpty(), L"INSITEURL", L"请输入该站点的采集入口地址"},
         {spiderPeriod && cycValue <= 0, L"CHECKCYC", L"请输入该站点自动采集的周期"},
-        {sheetIndex < 0 || sheetIndex >= sheets.GetSize(), L"SHEETNAME", L"请选择一个表单用于保存站点的采集信息"},
+        {sheetIndex < 0 || sheetIndex >= sheets.GetSize(), L"SHEETNAME",
+         L"请选择一个表单用于保存站点的采集信息"},
         {HasChannelQuery() && (itemIndex < 0 || itemIndex >= items.GetSize()), L"ITEMNAME",
          L"请选择一个频道用于保存站点的采集信息"},
     };
@@ -253,7 +254,8 @@ SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url) {
     SiteFetchResult result;
     result.url = url;
     CHttpClient client;
-    result.ok = client.GetHtmlFromUrl(result.url, result.html, result.headers, result.charset, CString(), CString());
+    result.ok =
+        client.GetHtmlFromUrl(result.url, result.html, result.headers, result.charset, CString(), CString());
     result.status = client.GetResponseCode(result.headers);
     return result;
 }
@@ -264,8 +266,8 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
     const int status = result.status;
     CString charset = result.charset;
     if (charset.IsEmpty() && !result.headers.IsEmpty())
-        charset = COXRegExpression::GetFirstMatchValue(result.headers + L' ',
-                                                       L"(?<![\\w-])charset[\\s]*=[\\s]*[\"\']?(.*?)[\"\\s\';]+");
+        charset = COXRegExpression::GetFirstMatchValue(
+            result.headers + L' ', L"(?<![\\w-])charset[\\s]*=[\\s]*[\"\']?(.*?)[\"\\s\';]+");
     siteURL = result.url;
     encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);
     if (status < 200 || status > 300) {

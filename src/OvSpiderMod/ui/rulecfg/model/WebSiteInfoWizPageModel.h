@@ -21,7 +21,7 @@ struct WizListEntry {
 struct SiteFetchResult {
     int ok = 0;
     int status = 0;  // the client's reading of the header text
-    CString url;  // the final address
+    CString url;     // the final address
     CString html;
     CString headers;
     CString charset;

@@ -106,56 +106,56 @@ int CWizardNavigator::NextKey(int key) {
     if (IsScripted())
         return key == WIZKEY_BASEINFO ? WIZNAV_FINISH : WIZNAV_STAY;
     switch (key) {
-    case WIZKEY_BASEINFO:
-    case WIZKEY_SEARCHSITE:
-        if (m_site->GetUseProxy())
-            return WIZKEY_PROXY;
-        [[fallthrough]];
-    case WIZKEY_PROXY:
-        if (m_site->GetNeedLogin())
+        case WIZKEY_BASEINFO:
+        case WIZKEY_SEARCHSITE:
+            if (m_site->GetUseProxy())
+                return WIZKEY_PROXY;
+            [[fallthrough]];
+        case WIZKEY_PROXY:
+            if (m_site->GetNeedLogin())
+                return WIZKEY_LOGON;
+            [[fallthrough]];
+        case WIZKEY_LOGON:
+            if (m_site->GetNeedPostData())
+                return WIZKEY_POSTDATA;
+            [[fallthrough]];
+        case WIZKEY_POSTDATA:
+            return AfterAccessPages();
+        case WIZKEY_BBSTEMPL:
+            return WIZKEY_BBSFORUM;
+        case WIZKEY_BBSFORUM:
             return WIZKEY_LOGON;
-        [[fallthrough]];
-    case WIZKEY_LOGON:
-        if (m_site->GetNeedPostData())
-            return WIZKEY_POSTDATA;
-        [[fallthrough]];
-    case WIZKEY_POSTDATA:
-        return AfterAccessPages();
-    case WIZKEY_BBSTEMPL:
-        return WIZKEY_BBSFORUM;
-    case WIZKEY_BBSFORUM:
-        return WIZKEY_LOGON;
-    case WIZKEY_SPECIALURL:
-        return WIZKEY_SITEURLS;
-    case WIZKEY_SITEURLS:
-        return WIZKEY_URLFILTER;
-    case WIZKEY_URLFILTER:
-        return WIZKEY_PAGEURLS;
-    case WIZKEY_PAGEURLS:
-        if (m_site->GetSiteType() != kSiteTypeMicroBlog && m_site->GetGatherURLOnly())
+        case WIZKEY_SPECIALURL:
+            return WIZKEY_SITEURLS;
+        case WIZKEY_SITEURLS:
+            return WIZKEY_URLFILTER;
+        case WIZKEY_URLFILTER:
+            return WIZKEY_PAGEURLS;
+        case WIZKEY_PAGEURLS:
+            if (m_site->GetSiteType() != kSiteTypeMicroBlog && m_site->GetGatherURLOnly())
+                return WIZKEY_FIELD;
+            return WIZKEY_ATTACH;
+        case WIZKEY_ATTACH:
+            return WIZKEY_SPAN;
+        case WIZKEY_SPAN:
+            if (m_site->GetSiteType() != kSiteTypeMicroBlog && m_site->GetSpiderHtmlNextPage() &&
+                m_site->GetCustomNextPageRule())
+                return WIZKEY_NEXTPAGE;
             return WIZKEY_FIELD;
-        return WIZKEY_ATTACH;
-    case WIZKEY_ATTACH:
-        return WIZKEY_SPAN;
-    case WIZKEY_SPAN:
-        if (m_site->GetSiteType() != kSiteTypeMicroBlog && m_site->GetSpiderHtmlNextPage() &&
-            m_site->GetCustomNextPageRule())
-            return WIZKEY_NEXTPAGE;
-        return WIZKEY_FIELD;
-    case WIZKEY_NEXTPAGE:
-        return WIZKEY_FIELD;
-    case WIZKEY_FIELD:
-        return m_current + 1 < m_fields.GetSize() ? WIZKEY_FIELD : WIZKEY_TRIM;
-    case WIZKEY_TRIM:
-    case WIZKEY_RECDFILT:
-    case WIZKEY_LABELWORD:
-        return AfterTrim(key);
-    case WIZKEY_SCRIPT:
-        return WIZKEY_END;
-    case WIZKEY_END:
-        return WIZNAV_FINISH;
-    default:
-        return WIZNAV_STAY;
+        case WIZKEY_NEXTPAGE:
+            return WIZKEY_FIELD;
+        case WIZKEY_FIELD:
+            return m_current + 1 < m_fields.GetSize() ? WIZKEY_FIELD : WIZKEY_TRIM;
+        case WIZKEY_TRIM:
+        case WIZKEY_RECDFILT:
+        case WIZKEY_LABELWORD:
+            return AfterTrim(key);
+        case WIZKEY_SCRIPT:
+            return WIZKEY_END;
+        case WIZKEY_END:
+            return WIZNAV_FINISH;
+        default:
+            return WIZNAV_STAY;
     }
 }
 
@@ -165,56 +165,56 @@ int CWizardNavigator::BackKey(int key) {
     // Key 7 and a micro-blog site's key 10 go back to the forum page in mode 2.
     const int accessFallback = m_mode == SITEWIZ_BBSTEMPL ? WIZKEY_LOGON : FirstKey();
     switch (key) {
-    case WIZKEY_BBSFORUM:
-        return WIZKEY_BBSTEMPL;
-    case WIZKEY_PROXY:
-        return FirstKey();
-    case WIZKEY_LOGON:
-        return m_site->GetUseProxy() ? WIZKEY_PROXY : FirstKey();
-    case WIZKEY_POSTDATA:
-        if (m_site->GetNeedCheckCode() || m_site->GetNeedLogin())
-            return WIZKEY_LOGON;
-        return BackToAccessPage(FirstKey(), false, false);
-    case WIZKEY_SPECIALURL:
-        return BackToAccessPage(accessFallback, true, true);
-    case WIZKEY_SITEURLS:
-        if (m_site->GetExtractSpecialURL())
-            return WIZKEY_SPECIALURL;
-        return BackToAccessPage(FirstKey(), true, true);
-    case WIZKEY_URLFILTER:
-        return WIZKEY_SITEURLS;
-    case WIZKEY_PAGEURLS:
-        if (m_site->GetSiteType() == kSiteTypeMicroBlog)
+        case WIZKEY_BBSFORUM:
+            return WIZKEY_BBSTEMPL;
+        case WIZKEY_PROXY:
+            return FirstKey();
+        case WIZKEY_LOGON:
+            return m_site->GetUseProxy() ? WIZKEY_PROXY : FirstKey();
+        case WIZKEY_POSTDATA:
+            if (m_site->GetNeedCheckCode() || m_site->GetNeedLogin())
+                return WIZKEY_LOGON;
+            return BackToAccessPage(FirstKey(), false, false);
+        case WIZKEY_SPECIALURL:
             return BackToAccessPage(accessFallback, true, true);
-        return WIZKEY_URLFILTER;
-    case WIZKEY_ATTACH:
-        return WIZKEY_PAGEURLS;
-    case WIZKEY_SPAN:
-        return WIZKEY_ATTACH;
-    case WIZKEY_NEXTPAGE:
-        return WIZKEY_SPAN;
-    case WIZKEY_FIELD:
-        if (m_current > 0)
-            return WIZKEY_FIELD;
-        if (m_site->GetSiteType() == kSiteTypeMicroBlog)
-            return WIZKEY_SPAN;
-        if (m_site->GetGatherURLOnly())
+        case WIZKEY_SITEURLS:
+            if (m_site->GetExtractSpecialURL())
+                return WIZKEY_SPECIALURL;
+            return BackToAccessPage(FirstKey(), true, true);
+        case WIZKEY_URLFILTER:
+            return WIZKEY_SITEURLS;
+        case WIZKEY_PAGEURLS:
+            if (m_site->GetSiteType() == kSiteTypeMicroBlog)
+                return BackToAccessPage(accessFallback, true, true);
+            return WIZKEY_URLFILTER;
+        case WIZKEY_ATTACH:
             return WIZKEY_PAGEURLS;
-        if (m_site->GetSpiderHtmlNextPage() && m_site->GetCustomNextPageRule())
-            return WIZKEY_NEXTPAGE;
-        return WIZKEY_SPAN;
-    case WIZKEY_TRIM:
-        return WIZKEY_FIELD;
-    case WIZKEY_RECDFILT:
-        return WIZKEY_TRIM;
-    case WIZKEY_LABELWORD:
-        return m_hasRecordFilter ? WIZKEY_RECDFILT : WIZKEY_TRIM;
-    case WIZKEY_SCRIPT:
-        return m_hasLabelWords ? WIZKEY_LABELWORD : BackKey(WIZKEY_LABELWORD);
-    case WIZKEY_END:
-        return m_site->GetNeedScript() ? WIZKEY_SCRIPT : BackKey(WIZKEY_SCRIPT);
-    default:  // 0, 1 and 2
-        return WIZNAV_STAY;
+        case WIZKEY_SPAN:
+            return WIZKEY_ATTACH;
+        case WIZKEY_NEXTPAGE:
+            return WIZKEY_SPAN;
+        case WIZKEY_FIELD:
+            if (m_current > 0)
+                return WIZKEY_FIELD;
+            if (m_site->GetSiteType() == kSiteTypeMicroBlog)
+                return WIZKEY_SPAN;
+            if (m_site->GetGatherURLOnly())
+                return WIZKEY_PAGEURLS;
+            if (m_site->GetSpiderHtmlNextPage() && m_site->GetCustomNextPageRule())
+                return WIZKEY_NEXTPAGE;
+            return WIZKEY_SPAN;
+        case WIZKEY_TRIM:
+            return WIZKEY_FIELD;
+        case WIZKEY_RECDFILT:
+            return WIZKEY_TRIM;
+        case WIZKEY_LABELWORD:
+            return m_hasRecordFilter ? WIZKEY_RECDFILT : WIZKEY_TRIM;
+        case WIZKEY_SCRIPT:
+            return m_hasLabelWords ? WIZKEY_LABELWORD : BackKey(WIZKEY_LABELWORD);
+        case WIZKEY_END:
+            return m_site->GetNeedScript() ? WIZKEY_SCRIPT : BackKey(WIZKEY_SCRIPT);
+        default:  // 0, 1 and 2
+            return WIZNAV_STAY;
     }
 }
 
@@ -254,9 +254,9 @@ CArray<int> CWizardNavigator::FinishOrder() {
     } else {
         keys.Add(StartKey());
     }
-    for (int key : {WIZKEY_PAGEURLS, WIZKEY_POSTDATA, WIZKEY_PROXY, WIZKEY_LOGON, WIZKEY_SPECIALURL,
-                    WIZKEY_SITEURLS, WIZKEY_URLFILTER, WIZKEY_SPAN, WIZKEY_NEXTPAGE, WIZKEY_FIELD,
-                    WIZKEY_TRIM, WIZKEY_ATTACH})
+    for (int key :
+         {WIZKEY_PAGEURLS, WIZKEY_POSTDATA, WIZKEY_PROXY, WIZKEY_LOGON, WIZKEY_SPECIALURL, WIZKEY_SITEURLS,
+          WIZKEY_URLFILTER, WIZKEY_SPAN, WIZKEY_NEXTPAGE, WIZKEY_FIELD, WIZKEY_TRIM, WIZKEY_ATTACH})
         keys.Add(key);
     if (m_hasRecordFilter)
         keys.Add(WIZKEY_RECDFILT);
