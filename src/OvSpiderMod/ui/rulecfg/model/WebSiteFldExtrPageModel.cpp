@@ -11,8 +11,6 @@ namespace SpiderRuleCfg {
 
 namespace {
 
-constexpr int kDateTime = 1;
-
 struct Template {
     const wchar_t* key;
     const wchar_t* name;
