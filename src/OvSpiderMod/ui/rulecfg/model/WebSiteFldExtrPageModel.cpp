@@ -47,7 +47,9 @@ CString FieldTypeName(int type) {
 }  // namespace
 
 CString FieldExtractText(const wchar_t* key, const wchar_t* defaultText) {
-    return LookupLanguageText(CString(L"ID_FIELDEXTRACT_") + key, defaultText, L"SPIDERCLIENT_FIELDEXTRACT");
+    CString id;
+    id.Format(L"ID_%s_%s", L"FIELDEXTRACT", key);
+    return LookupLanguageText(id, defaultText, L"SPIDERCLIENT_FIELDEXTRACT");
 }
 
 CWebSiteFldExtrPageModel::CWebSiteFldExtrPageModel()

@@ -55,8 +55,14 @@ int ChooseIndex(const CArray<WizListEntry>& list, int wanted, int preset) {
 
 }  // namespace
 
+CString SiteBaseId(const wchar_t* key) {
+    CString id;
+    id.Format(L"ID_%s_%s", L"SITEBASEINFO", key);
+    return id;
+}
+
 CString SiteBaseText(const wchar_t* key, const wchar_t* defaultText) {
-    return LookupLanguageText(CString(L"ID_SITEBASEINFO_") + key, defaultText, L"SPIDERCLIENT_SITEBASEINFO");
+    return LookupLanguageText(SiteBaseId(key), defaultText, L"SPIDERCLIENT_SITEBASEINFO");
 }
 
 CWebSiteInfoWizPageModel::CWebSiteInfoWizPageModel() {
@@ -216,7 +222,7 @@ int CWebSiteInfoWizPageModel::Save() {
     };
     for (const Check& check : checks) {
         if (check.failed) {
-            errorId = CString(L"ID_SITEBASEINFO_") + check.key;
+            errorId = SiteBaseId(check.key);
             errorText = SiteBaseText(check.key, check.text);
             return 0;
         }
@@ -271,7 +277,7 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
     siteURL = result.url;
     encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);
     if (status < 200 || status > 300) {
-        errorId = L"ID_SITEBASEINFO_ACCESSURLERR";
+        errorId = SiteBaseId(L"ACCESSURLERR");
         CString text = SiteBaseText(L"ACCESSURLERR", L"访问目标站点的指定采集地址测试失败,原因:\r\n%s");
         text.Replace(L"%s", result.headers);
         errorText = text;

@@ -108,7 +108,8 @@ private:
     int m_presetItem = 0;
 };
 
-// "ID_SITEBASEINFO_<key>" of section "SPIDERCLIENT_SITEBASEINFO".
+// The id "ID_SITEBASEINFO_<key>" and its text in section "SPIDERCLIENT_SITEBASEINFO".
+CString SiteBaseId(const wchar_t* key);
 CString SiteBaseText(const wchar_t* key, const wchar_t* defaultText);
 
 }  // namespace SpiderRuleCfg
