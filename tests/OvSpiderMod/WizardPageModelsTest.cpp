@@ -13,6 +13,7 @@
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteAttExtrPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteHtmlSpanPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
@@ -371,6 +372,69 @@ TEST_P(WizardPageModelsTest, FieldTestNextLinkWrapsToTheFirst) {
     EXPECT_EQ(title, L"B");
     ASSERT_TRUE(test.NextLink(url, title));
     EXPECT_EQ(title, L"A");
+}
+
+TEST_P(WizardPageModelsTest, AttachmentKeepingAndRecognition) {
+    SetFlag(L"PAM_SPIDER_HASRENAMEATT", L"1");
+    SetFlag(L"PAM_SPIDER_HASCOMPACTATT", L"1");
+    struct Row {
+        const char* name;
+        const wchar_t* stored;
+        int keeping;
+        int storedBack;
+    };
+    const Row rows[] = {
+        {"database", L"1", ATTKEEP_DATABASE, 1},
+        {"folder", L"0", ATTKEEP_FOLDER, 0},
+        {"link", L"2", ATTKEEP_LINK, 2},
+        {"unknown shows the link", L"5", ATTKEEP_LINK, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteRulePtr site = MakeSite(L"A", L"http://a/", 50,
+                                    {{L"AttFileSaveMode", row.stored},
+                                     {L"AttFileSaveFolder", L"att"},
+                                     {L"ExtractAttFileMethod", L"0"},
+                                     {L"ExtractAttFileParam", L"pdf"}});
+        CWebSiteAttExtrPageModel model;
+        model.Load(site.get());
+        EXPECT_EQ(model.keeping, row.keeping);
+        EXPECT_TRUE(model.IsComplete());
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetAttFileSaveMode(), row.storedBack);
+    }
+    // The link choice unticks the rename rule; marker texts refill the extension list.
+    SiteRulePtr site =
+        MakeSite(L"A", L"http://a/", 50, {{L"RenameAttFile", L"1"}, {L"AttFileSaveMode", L"1"}});
+    CWebSiteAttExtrPageModel model;
+    model.Load(site.get());
+    EXPECT_EQ(model.rename, 1);
+    model.SetKeeping(ATTKEEP_LINK);
+    model.method = 1;
+    model.markers = L"a,b,,c";
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetRenameAttFile(), 0);
+    EXPECT_EQ(site->GetExtractAttFileParam(), L"a,b,,c");
+    CStringArray& list = site->GetAttFileExtList();
+    ASSERT_EQ(list.GetSize(), 3);
+    EXPECT_EQ(list[2], L"c");
+    // Incomplete: no extension; a folder without a path.
+    CWebSiteAttExtrPageModel fresh;
+    EXPECT_FALSE(fresh.IsComplete());
+    fresh.extensions = L"doc";
+    fresh.SetKeeping(ATTKEEP_FOLDER);
+    EXPECT_FALSE(fresh.IsComplete());
+    EXPECT_EQ(fresh.renameRule, L"%Y%m%d%H%M%S%C");
+    // The rule's field menu leaves out system fields.
+    metadata.GetResObject(50, 0, nullptr)
+        ->GetTableFields()
+        ->GetFieldByName(L"USERID")
+        ->SetProp(L"SYSFIELDFLAG", L"1");
+    CArray<CString> names =
+        CWebSiteAttExtrPageModel::RuleFields(metadata.GetResObject(50, 0, nullptr), nullptr);
+    EXPECT_EQ(names.GetSize(), 5);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        EXPECT_NE(names[i], L"USERID");
 }
 
 ORVO_SPIDER_APP_SUITE(WizardPageModelsTest);
