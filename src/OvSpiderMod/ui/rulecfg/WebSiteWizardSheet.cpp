@@ -22,6 +22,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
 namespace SpiderRuleCfg {
@@ -201,6 +202,8 @@ void CWebSiteWizardSheet::InitSheet() {
             CWizardPage* page = nullptr;
             if (key == WIZKEY_SPAN)
                 page = new CWebSiteHtmlSpanPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_SCRIPT)
+                page = new CWebSiteXScriptPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_URLFILTER)
                 page = new CWebSiteFltCtrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_ATTACH)
