@@ -422,6 +422,26 @@ HWND COXWxGuiHost::CreateSpiderPanel(int kind, HWND host, const CRect* rect, con
     return panel;
 }
 
+int COXWxGuiHost::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
+                                int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql,
+                                int presetSheetId, int presetItemId) {
+    int answer = 0;
+    const CString tableSql(listTableSql ? listTableSql : L"");
+    const CString itemSql(listItemSql ? listItemSql : L"");
+    RunOnGuiThreadAndWait([&] {
+        IOXWinApp* app = GetAppInterface();
+        auto* windows =
+            app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
+        if (!windows) {
+            g_AppLogger.LogWarn(L"RunSiteWizard: no spider windows are registered.");
+            return;
+        }
+        answer = windows->RunSiteWizard(site, templ, mode, resPos, sqlPos, tableSql, itemSql, presetSheetId,
+                                        presetItemId);
+    });
+    return answer;
+}
+
 int COXWxGuiHost::ConfirmManualLogon(const wchar_t* address) {
     int answer = 0;
     CString text(address ? address : L"");

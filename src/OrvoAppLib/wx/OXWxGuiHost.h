@@ -58,6 +58,10 @@ public:
     // A spider panel: handed on the GUI thread to the object registered as "GUID_OVSPIDERWINDOWS"
     // (IOXSpiderWindows); without one null and one WARN line.
     HWND CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) override;
+    // The site wizard of the registered spider windows, run on the GUI thread; 0 without them.
+    int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
+                      int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql, int presetSheetId,
+                      int presetItemId) override;
     // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
     int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
     UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;

@@ -13,6 +13,7 @@
 #include "OvSpiderMod/ui/common/WxOpener.h"
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 
 namespace SpiderUi {
 
@@ -64,6 +65,30 @@ HWND COvSpiderWindows::CreateSpiderPanel(int kind, HWND host, const CRect* rect,
         g_AppLogger.LogError(L"Spider windows: panel %d failed: %S", kind, error.what());
     }
     return nullptr;
+}
+
+int COvSpiderWindows::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode,
+                                    int resPos, int sqlPos, const wchar_t* listTableSql,
+                                    const wchar_t* listItemSql, int presetSheetId, int presetItemId) {
+    if (!site || mode == SpiderRuleCfg::SITEWIZ_BBSTEMPL || mode < 0 ||
+        mode > SpiderRuleCfg::SITEWIZ_BBSTEMPL)
+        return 0;
+    try {
+        SpiderRuleCfg::CWebSiteWizardSheet sheet(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        sheet.m_pSpiderSite = site;
+        sheet.m_pBBSTempl = templ;
+        sheet.m_nWizardMode = mode;
+        sheet.m_nResPosition = resPos;
+        sheet.m_nSqlExePos = sqlPos;
+        sheet.m_strListTableSQL = listTableSql ? listTableSql : L"";
+        sheet.m_strListItemSQL = listItemSql ? listItemSql : L"";
+        sheet.m_nPresetSheetID = presetSheetId;
+        sheet.m_nPresetItemID = presetItemId;
+        return sheet.DoModal() == IDOK ? 1 : 0;
+    } catch (const std::exception& error) {
+        g_AppLogger.LogError(L"Spider windows: the site wizard failed: %S", error.what());
+    }
+    return 0;
 }
 
 int RegisterSpiderWindows(IOXWinApp* app) {

@@ -1,0 +1,342 @@
+#include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
+
+#include <filesystem>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/ui/common/Opener.h"
+#include "OvSpiderMod/ui/common/SpiderUiText.h"
+
+namespace SpiderRuleCfg {
+
+namespace {
+
+constexpr const wchar_t* kWord = L"FIELDEXTRACT";
+
+template <class Control>
+Control* Tagged(Control* control, int id) {
+    SpiderUi::SetResourceId(control, id);
+    return control;
+}
+
+wxTextCtrl* Edit(wxWindow* parent, int id, bool multiLine = false, bool readOnly = false) {
+    long style = (multiLine ? wxTE_MULTILINE : 0) | (readOnly ? wxTE_READONLY : 0);
+    return Tagged(new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition,
+                                 wxSize(-1, multiLine ? 44 : -1), style),
+                  id);
+}
+
+}  // namespace
+
+CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CString& title)
+    : CWizardPage(parent, key, title), m_job(this) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_fieldName = Edit(this, kFieldName, false, true);
+    m_fieldInfo = Tagged(new wxStaticText(this, wxID_ANY, L"字段类型:  字段长度: 允许为空"), kFieldInfo);
+    sizer->Add(m_fieldName, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    sizer->Add(m_fieldInfo, 0, wxALL, 6);
+
+    const wchar_t* methodTexts[] = {L"通过智能识别提取", L"通过正则表达式提取", L"指定一个特定的值",
+                                    L"通过前后标识符提取"};
+    const int methodIds[] = {kAutoReg, kRegExpr, kValue, kMarks};
+    auto* methods = new wxBoxSizer(wxHORIZONTAL);
+    for (int i = 0; i < 4; ++i) {
+        m_methods[i] = Tagged(new wxRadioButton(this, wxID_ANY, methodTexts[i], wxDefaultPosition,
+                                                wxDefaultSize, i == 0 ? wxRB_GROUP : 0),
+                              methodIds[i]);
+        methods->Add(m_methods[i], 0, wxRIGHT, 10);
+        m_methods[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent& event) {
+            event.Skip();
+            ReadControls();
+            m_model.method = i;
+            ShowMethod();
+        });
+    }
+    sizer->Add(methods, 0, wxALL, 6);
+
+    auto* rule = new wxFlexGridSizer(3, wxSize(6, 4));
+    rule->AddGrowableCol(1);
+    rule->Add(Tagged(new wxStaticText(this, wxID_ANY, L"前标识符"), 1414), 0, wxALIGN_CENTER_VERTICAL);
+    rule->Add(m_start = Edit(this, kStart, true), 1, wxEXPAND);
+    rule->Add(m_includePre = Tagged(new wxCheckBox(this, wxID_ANY, L"包含前标识符"), kIncludePre));
+    rule->Add(Tagged(new wxStaticText(this, wxID_ANY, L"后标识符"), 1416), 0, wxALIGN_CENTER_VERTICAL);
+    rule->Add(m_end = Edit(this, kEnd, true), 1, wxEXPAND);
+    rule->Add(m_includeSub = Tagged(new wxCheckBox(this, wxID_ANY, L"包含后标识符"), kIncludeSub));
+    rule->Add(Tagged(new wxStaticText(this, wxID_ANY, L"正则表达式"), 1444), 0, wxALIGN_CENTER_VERTICAL);
+    rule->Add(m_expr = Edit(this, kExpr), 1, wxEXPAND);
+    rule->Add(m_template = Tagged(new wxChoice(this, wxID_ANY), kTemplate));
+    rule->AddSpacer(0);
+    auto* exprBoxes = new wxBoxSizer(wxHORIZONTAL);
+    exprBoxes->Add(m_seprate = Tagged(new wxCheckBox(this, wxID_ANY, L"按该字段打散成多条记录"), kSeprate), 0,
+                   wxRIGHT, 10);
+    exprBoxes->Add(m_oneOnly = Tagged(new wxCheckBox(this, wxID_ANY, L"只取一个"), kOneOnly));
+    rule->Add(exprBoxes);
+    rule->AddSpacer(0);
+    sizer->Add(rule, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+
+    auto* flags = new wxBoxSizer(wxHORIZONTAL);
+    flags->Add(m_keepHtml = Tagged(new wxCheckBox(this, wxID_ANY, L"保留字段值中的HTML代码"), kKeepHtml), 0,
+               wxRIGHT, 10);
+    flags->Add(m_extractAtt = Tagged(new wxCheckBox(this, wxID_ANY, L"提取该字段的附件"), kExtractAtt), 0,
+               wxRIGHT, 10);
+    flags->Add(m_valueIsAtt = Tagged(new wxCheckBox(this, wxID_ANY, L"字段值直接作为附件"), kValueIsAtt));
+    sizer->Add(flags, 0, wxALL, 6);
+    auto* defaults = new wxBoxSizer(wxHORIZONTAL);
+    defaults->Add(Tagged(new wxStaticText(this, wxID_ANY, L"默认值:"), 5006), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    defaults->Add(m_default = Edit(this, kDefault), 1);
+    sizer->Add(defaults, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+
+    // The test area.
+    auto* test = new wxFlexGridSizer(2, wxSize(6, 4));
+    test->AddGrowableCol(1);
+    auto* testRow = new wxBoxSizer(wxHORIZONTAL);
+    testRow->Add(m_testURL = Edit(this, kTestURL), 1, wxRIGHT, 4);
+    m_fetch = Tagged(new wxButton(this, wxID_ANY, L"获取", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT),
+                     kFetch);
+    m_nextLink = Tagged(new wxButton(this, wxID_ANY, L">>", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT),
+                        kNextLink);
+    m_nextLink->SetToolTip(ToWx(FieldExtractText(L"NEXTURLTIP", L"下一个测试链接")));
+    testRow->Add(m_fetch, 0, wxRIGHT, 2);
+    testRow->Add(m_nextLink, 0);
+    test->Add(Tagged(new wxStaticText(this, wxID_ANY, L"测试地址"), 1525), 0, wxALIGN_CENTER_VERTICAL);
+    test->Add(testRow, 1, wxEXPAND);
+    test->Add(Tagged(new wxStaticText(this, wxID_ANY, L"页面标题"), 1070), 0, wxALIGN_CENTER_VERTICAL);
+    test->Add(m_testTitle = Edit(this, kTestTitle), 1, wxEXPAND);
+    sizer->Add(test, 0, wxEXPAND | wxALL, 6);
+    auto* resultRow = new wxBoxSizer(wxHORIZONTAL);
+    resultRow->Add(m_caption = Tagged(new wxStaticText(this, wxID_ANY, wxString()), kCaption), 1,
+                   wxALIGN_CENTER_VERTICAL);
+    m_testButton = Tagged(new wxButton(this, wxID_ANY, L"测试"), kTest);
+    m_viewSource = Tagged(new wxButton(this, wxID_ANY, L"源码"), kViewSource);
+    m_showContent = Tagged(new wxButton(this, wxID_ANY, L"显示内容"), kShowContent);
+    auto* requery = Tagged(new wxButton(this, wxID_ANY, L"设置..."), kRequery);
+    requery->Hide();  // the re-query dialog comes later
+    for (wxButton* button : {m_testButton, m_viewSource, m_showContent})
+        resultRow->Add(button, 0, wxLEFT, 4);
+    sizer->Add(resultRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    m_result = Edit(this, kResult, true, true);
+    m_attachments = Tagged(new wxListBox(this, wxID_ANY), kAttachments);
+    m_attachments->Hide();
+    sizer->Add(m_result, 1, wxEXPAND | wxALL, 6);
+    sizer->Add(m_attachments, 1, wxEXPAND | wxALL, 6);
+    SetSizer(sizer);
+
+    for (INT_PTR i = 0; i < CWebSiteFldExtrPageModel::TemplateNames().GetSize(); ++i)
+        m_template->Append(ToWx(CWebSiteFldExtrPageModel::TemplateNames()[i]));
+    m_template->SetSelection(0);
+    SpiderUi::TranslateWindow(this, kWord);
+    m_methods[0]->Show(m_model.hasAutoReg != 0);
+    m_methods[2]->Hide();  // the value kinds come with the value-source lists
+
+    m_template->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+        event.Skip();
+        ReadControls();
+        m_model.ChooseTemplate(m_template->GetSelection());
+        m_expr->ChangeValue(ToWx(m_model.regExpr));
+    });
+    m_fetch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartFetchTestPage(); });
+    m_nextLink->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        CString url, title;
+        if (!m_job.IsBusy() && m_test.NextLink(url, title)) {
+            m_testURL->ChangeValue(ToWx(url));
+            m_testTitle->ChangeValue(ToWx(title));
+            StartFetchTestPage();
+        }
+    });
+    m_testButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_test.GetPage().html.IsEmpty())
+            StartFetchTestPage();
+        else
+            TestExtractField();
+    });
+    m_viewSource->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnViewPageSource(); });
+    m_showContent->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        m_showingContent = !m_showingContent || !(m_extractAtt->GetValue() || m_valueIsAtt->GetValue());
+        m_showContent->SetLabel(m_showingContent ? L"显示内容" : L"显示附件");
+        m_result->Show(m_showingContent);
+        m_attachments->Show(!m_showingContent);
+        Layout();
+    });
+    ShowMethod();
+    UpdateTestButtons();
+}
+
+CWebSiteFldExtrPage::~CWebSiteFldExtrPage() {
+    m_job.Wait();
+}
+
+void CWebSiteFldExtrPage::LoadSiteRule(IOXSpiderSite* site) {
+    if (site)
+        m_site = site;
+    if (m_model.GetRule())
+        m_model.Load(m_model.GetRule());
+    ShowModel();
+}
+
+void CWebSiteFldExtrPage::SetCurrentField(ISysTableField* field) {
+    m_model.SetCurrentField(field);
+    m_fieldName->ChangeValue(ToWx(m_model.fieldNameInfo));
+    m_fieldInfo->SetLabel(ToWx(m_model.fieldInfo));
+}
+
+void CWebSiteFldExtrPage::LoadFieldRule(ISpiderSiteField* rule) {
+    m_model.Load(rule);
+    ShowModel();
+}
+
+void CWebSiteFldExtrPage::ResetFieldRules() {
+    m_model.ResetRule();
+}
+
+void CWebSiteFldExtrPage::SetTestURLs(const COXURLArray& links) {
+    m_test.SetTestURLs(links);
+    const COXURL link = m_test.CurrentLink();
+    m_testURL->ChangeValue(ToWx(link.m_strURL));
+    m_testTitle->ChangeValue(ToWx(link.m_strTitle));
+}
+
+void CWebSiteFldExtrPage::ShowModel() {
+    for (int i = 0; i < 4; ++i)
+        m_methods[i]->SetValue(i == m_model.method);
+    m_start->ChangeValue(ToWx(m_model.startMark));
+    m_end->ChangeValue(ToWx(m_model.endMark));
+    m_includePre->SetValue(m_model.includePre != 0);
+    m_includeSub->SetValue(m_model.includeSub != 0);
+    m_expr->ChangeValue(ToWx(m_model.regExpr));
+    m_template->SetSelection(m_model.regTemplate >= 0 &&
+                                     m_model.regTemplate < static_cast<int>(m_template->GetCount())
+                                 ? m_model.regTemplate
+                                 : wxNOT_FOUND);
+    m_seprate->SetValue(m_model.seprate != 0);
+    m_oneOnly->SetValue(m_model.oneOnly != 0);
+    m_keepHtml->SetValue(m_model.keepHtml != 0);
+    m_extractAtt->SetValue(m_model.extractAtt != 0);
+    m_valueIsAtt->SetValue(m_model.valueIsAtt != 0);
+    m_default->ChangeValue(ToWx(m_model.defaultValue));
+    ShowMethod();
+}
+
+void CWebSiteFldExtrPage::ReadControls() {
+    for (int i = 0; i < 4; ++i)
+        if (m_methods[i]->GetValue())
+            m_model.method = i;
+    m_model.startMark = FromWx(m_start->GetValue());
+    m_model.endMark = FromWx(m_end->GetValue());
+    m_model.includePre = m_includePre->GetValue();
+    m_model.includeSub = m_includeSub->GetValue();
+    m_model.regExpr = FromWx(m_expr->GetValue());
+    m_model.regTemplate = m_template->GetSelection();
+    m_model.seprate = m_seprate->GetValue();
+    m_model.oneOnly = m_oneOnly->GetValue();
+    m_model.keepHtml = m_keepHtml->GetValue();
+    m_model.extractAtt = m_extractAtt->GetValue();
+    m_model.valueIsAtt = m_valueIsAtt->GetValue();
+    m_model.defaultValue = FromWx(m_default->GetValue());
+}
+
+void CWebSiteFldExtrPage::ShowMethod() {
+    const bool marks = m_model.method == FLDMETHOD_MARKS;
+    const bool expr = m_model.method == FLDMETHOD_REGEXPR;
+    for (wxWindow* window : std::initializer_list<wxWindow*>{m_start, m_end, m_includePre, m_includeSub})
+        window->Show(marks);
+    for (wxWindow* window : std::initializer_list<wxWindow*>{m_expr, m_template, m_seprate, m_oneOnly})
+        window->Show(expr);
+    for (wxWindow* child : GetChildren()) {
+        const int id = SpiderUi::GetResourceId(child);
+        if (id == 1414 || id == 1416)
+            child->Show(marks);
+        if (id == 1444)
+            child->Show(expr);
+    }
+    Layout();
+}
+
+int CWebSiteFldExtrPage::SaveSiteRule() {
+    ReadControls();
+    m_model.Save();
+    return 1;
+}
+
+BOOL CWebSiteFldExtrPage::CheckComplete() {
+    ReadControls();
+    UpdateTestButtons();
+    return m_model.IsComplete();
+}
+
+void CWebSiteFldExtrPage::UpdateTestButtons() {
+    const bool busy = m_job.IsBusy();
+    const bool hasSource = !m_test.SourceText(m_site).IsEmpty();
+    m_fetch->Enable(!busy);
+    m_nextLink->Enable(!busy);
+    m_testButton->Enable(!busy && hasSource);
+    m_viewSource->Enable(!busy && hasSource);
+}
+
+void CWebSiteFldExtrPage::StartFetchTestPage() {
+    if (m_job.IsBusy())
+        return;
+    const CString url = FromWx(m_testURL->GetValue()).Trim();
+    const CString title = FromWx(m_testTitle->GetValue());
+    if (url.IsEmpty())
+        return;
+    IOXSpiderSite* site = m_site;
+    const COXURL link = m_test.CurrentLink();
+    // The worker reads the site's settings only; no page changes them while the wizard is busy.
+    m_job.Start([site, link, url, title, this]() -> SpiderUi::CPageJob::Answer {
+        FieldTestPage page = CFieldTestModel::FetchTestPage(site, link, url, title);
+        return [this, page] {
+            m_test.SetPage(page);
+            UpdateTestButtons();
+            TestExtractField();
+        };
+    });
+    UpdateTestButtons();
+}
+
+void CWebSiteFldExtrPage::TestExtractField() {
+    if (m_job.IsBusy() || !m_model.GetRule())
+        return;
+    SaveSiteRule();
+    CStringArray values = m_test.TestExtractField(m_site, m_model.GetRule(), m_sheet);
+    m_caption->SetLabel(ToWx(CFieldTestModel::FormatCaption(m_model.extractAtt, m_test.attachments,
+                                                            static_cast<int>(values.GetSize()))));
+    m_result->ChangeValue(ToWx(CFieldTestModel::FormatResults(values)));
+    m_attachments->Clear();
+    for (INT_PTR i = 0; i < m_test.attachmentURLs.GetSize(); ++i)
+        m_attachments->Append(ToWx(m_test.attachmentURLs[i]));
+    UpdateTestButtons();
+    Layout();
+}
+
+void CWebSiteFldExtrPage::OnViewPageSource() {
+    if (m_job.IsBusy() || m_test.GetPage().html.IsEmpty())
+        return;
+    const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()), ignored);
+    const CString path = folder + L"/testextract.txt";
+    if (COXAppUtility::WriteToFile(path, m_test.SourceText(m_site))) {
+        SpiderUi::NoteWrittenFile(path);
+        SpiderUi::OpenFile(path);
+    }
+    const CStringArray& records = m_test.GetPage().records;
+    if (records.GetSize() > 1)
+        for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+            CString block;
+            block.Format(L"%s/htmlsplit%d.txt", folder.GetString(), static_cast<int>(i + 1));
+            COXAppUtility::WriteToFile(block, records[i]);
+        }
+}
+
+}  // namespace SpiderRuleCfg

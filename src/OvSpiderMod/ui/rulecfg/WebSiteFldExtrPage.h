@@ -1,0 +1,111 @@
+// SpiderRuleCfg::CWebSiteFldExtrPage: the wizard's field extraction page (key 14), one field
+// rule at a time, a binding of CWebSiteFldExtrPageModel; its test area binds CFieldTestModel and
+// fetches on a page job (test, view source and next link wait while the job runs). GUI thread only.
+#pragma once
+
+#include "OvSpiderMod/ui/common/PageJob.h"
+#include "OvSpiderMod/ui/rulecfg/WizardPage.h"
+#include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
+
+class ISpiderSiteField;
+class ISysTableField;
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxListBox;
+class wxRadioButton;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace SpiderRuleCfg {
+
+class CWebSiteFldExtrPage : public CWizardPage {
+public:
+    enum {
+        kAutoReg = 1456,
+        kRegExpr = 1458,
+        kValue = 1459,
+        kMarks = 1460,
+        kStart = 1439,
+        kEnd = 1417,
+        kIncludePre = 1346,
+        kIncludeSub = 1028,
+        kTemplate = 1030,
+        kExpr = 1440,
+        kSeprate = 5001,
+        kOneOnly = 4021,
+        kKeepHtml = 1441,
+        kExtractAtt = 1442,
+        kValueIsAtt = 1345,
+        kDefault = 5005,
+        kFieldName = 5051,
+        kFieldInfo = 1447,
+        kTestURL = 1047,
+        kTestTitle = 1301,
+        kFetch = 1054,
+        kNextLink = 1150,
+        kTest = 1443,
+        kViewSource = 1364,
+        kCaption = 1445,
+        kResult = 1446,
+        kAttachments = 1128,
+        kShowContent = 1060,
+        kRequery = 1222,
+    };
+
+    CWebSiteFldExtrPage(wxWindow* parent, int key, const CString& title);
+    ~CWebSiteFldExtrPage() override;
+
+    void LoadSiteRule(IOXSpiderSite* site) override;
+    int SaveSiteRule() override;
+    BOOL CheckComplete() override;
+    void ResetFieldRules() override;
+
+    void SetCurrentField(ISysTableField* field);
+    void LoadFieldRule(ISpiderSiteField* rule);
+    void SetTestURLs(const COXURLArray& links);
+    void StartFetchTestPage();
+    void TestExtractField();
+    void OnViewPageSource();
+    bool IsFetching() const { return m_job.IsBusy(); }
+    CFieldTestModel& TestModel() { return m_test; }
+
+private:
+    void ReadControls();
+    void ShowModel();
+    void ShowMethod();
+    void UpdateTestButtons();
+
+    CWebSiteFldExtrPageModel m_model;
+    CFieldTestModel m_test;
+    SpiderUi::CPageJob m_job;
+    wxRadioButton* m_methods[4] = {};
+    wxTextCtrl* m_start = nullptr;
+    wxTextCtrl* m_end = nullptr;
+    wxCheckBox* m_includePre = nullptr;
+    wxCheckBox* m_includeSub = nullptr;
+    wxChoice* m_template = nullptr;
+    wxTextCtrl* m_expr = nullptr;
+    wxCheckBox* m_seprate = nullptr;
+    wxCheckBox* m_oneOnly = nullptr;
+    wxCheckBox* m_keepHtml = nullptr;
+    wxCheckBox* m_extractAtt = nullptr;
+    wxCheckBox* m_valueIsAtt = nullptr;
+    wxTextCtrl* m_default = nullptr;
+    wxTextCtrl* m_fieldName = nullptr;
+    wxStaticText* m_fieldInfo = nullptr;
+    wxTextCtrl* m_testURL = nullptr;
+    wxTextCtrl* m_testTitle = nullptr;
+    wxButton* m_fetch = nullptr;
+    wxButton* m_nextLink = nullptr;
+    wxButton* m_testButton = nullptr;
+    wxButton* m_viewSource = nullptr;
+    wxButton* m_showContent = nullptr;
+    wxStaticText* m_caption = nullptr;
+    wxTextCtrl* m_result = nullptr;
+    wxListBox* m_attachments = nullptr;
+    bool m_showingContent = true;
+};
+
+}  // namespace SpiderRuleCfg

@@ -1,0 +1,84 @@
+#include "OvSpiderMod/ui/rulecfg/WizardPage.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvSpiderMod/ui/common/PageJob.h"
+#include "OvSpiderMod/ui/common/SpiderUiText.h"
+
+namespace SpiderRuleCfg {
+
+CWizardPage::CWizardPage(wxWindow* parent, int key, const CString& title)
+    : wxPanel(parent, wxID_ANY), m_key(key), m_title(title) {
+    // Every edit re-checks the page (the events come up from its controls).
+    auto recheck = [this](wxCommandEvent& event) {
+        event.Skip();
+        CallAfter([this] { ReportComplete(); });
+    };
+    Bind(wxEVT_TEXT, recheck);
+    Bind(wxEVT_CHECKBOX, recheck);
+    Bind(wxEVT_CHOICE, recheck);
+    Bind(wxEVT_RADIOBUTTON, recheck);
+}
+
+void CWizardPage::OnShown() {
+    if (ReloadsWhenShown())
+        LoadSiteRule(m_site);
+    ReportComplete();
+}
+
+void CWizardPage::OnHidden() {
+    SaveSiteRule();
+}
+
+void CWizardPage::ReportComplete() {
+    wxWindow* sheet = wxGetTopLevelParent(this);
+    if (!sheet)
+        return;
+    wxCommandEvent event(SpiderUi::EVT_WIZARD_ENABLENEXT);
+    event.SetEventObject(this);
+    event.SetInt(CheckComplete() ? 1 : 0);
+    sheet->GetEventHandler()->ProcessEvent(event);
+}
+
+void CWizardPage::ShowPageBox(const CString& text, unsigned int style) {
+    IOXWinApp* app = GetAppInterface();
+    IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+    if (host)
+        host->MessageBox(nullptr, text, CString(), style);
+}
+
+CWizardPlaceholderPage::CWizardPlaceholderPage(wxWindow* parent, int key, const CString& title)
+    : CWizardPage(parent, key, title) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, wxID_ANY, ToWx(title)), 0, wxALL, 12);
+    SetSizer(sizer);
+}
+
+void CWizardPlaceholderPage::LoadSiteRule(IOXSpiderSite* site) {
+    if (site)
+        m_site = site;
+}
+
+CWebSiteEndWizdPage::CWebSiteEndWizdPage(wxWindow* parent, int key, const CString& title)
+    : CWizardPage(parent, key, title) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* label = new wxStaticText(this, wxID_ANY,
+                                   ToWx(SpiderUi::PageText(L"SITECFGENDWIZ", L"ENDCONFIG", L"配置完成")));
+    SpiderUi::SetResourceId(label, 1487);
+    sizer->Add(label, 0, wxALL, 12);
+    SetSizer(sizer);
+    SpiderUi::TranslateWindow(this, L"SITECFGENDWIZ");
+}
+
+void CWebSiteEndWizdPage::LoadSiteRule(IOXSpiderSite* site) {
+    if (site)
+        m_site = site;
+}
+
+}  // namespace SpiderRuleCfg

@@ -1,0 +1,71 @@
+// The pages of the site-rule wizard: the base every page shares (reload when shown, store when
+// hidden, completeness sent to the sheet after each edit), the end page and the stand-in of the
+// pages still to come. GUI thread only.
+#pragma once
+
+#include <wx/panel.h>
+
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+class IOXSpiderSite;
+class IResObject;
+
+namespace SpiderRuleCfg {
+
+class CWizardPage : public wxPanel {
+public:
+    CWizardPage(wxWindow* parent, int key, const CString& title);
+
+    int GetKey() const { return m_key; }
+    const CString& GetTitle() const { return m_title; }
+
+    // Keeps the site (not owned; null is ignored) and fills the controls from it.
+    virtual void LoadSiteRule(IOXSpiderSite* site) = 0;
+    // Stores the controls into the site; 1 on success, 0 (the page has said why) on refusal.
+    virtual int SaveSiteRule() = 0;
+    // Reads the controls and answers whether the page is complete.
+    virtual BOOL CheckComplete() = 0;
+    // The record sheet the fields come from (not owned; may be null).
+    virtual void SetResObject(IResObject* sheet) { m_sheet = sheet; }
+    // Forgets the current field rule (the site's field rules were removed).
+    virtual void ResetFieldRules() {}
+    // Whether showing the page reloads it from the site.
+    virtual bool ReloadsWhenShown() const { return true; }
+
+    // Shown: reload from the kept site, then report completeness. Hidden: store.
+    void OnShown();
+    void OnHidden();
+    // Tells the sheet whether the page is complete.
+    void ReportComplete();
+    // A box of the GUI host with the page's window as owner (error, warning or message style).
+    void ShowPageBox(const CString& text, unsigned int style);
+
+protected:
+    IOXSpiderSite* m_site = nullptr;
+    IResObject* m_sheet = nullptr;
+
+private:
+    int m_key;
+    CString m_title;
+};
+
+// The stand-in of a page still to come: shows its title, is complete, loads and stores nothing.
+class CWizardPlaceholderPage : public CWizardPage {
+public:
+    CWizardPlaceholderPage(wxWindow* parent, int key, const CString& title);
+    void LoadSiteRule(IOXSpiderSite* site) override;
+    int SaveSiteRule() override { return 1; }
+    BOOL CheckComplete() override { return TRUE; }
+};
+
+// Key 19: "配置完成"; keeps the site, stores nothing, always complete.
+class CWebSiteEndWizdPage : public CWizardPage {
+public:
+    CWebSiteEndWizdPage(wxWindow* parent, int key, const CString& title);
+    void LoadSiteRule(IOXSpiderSite* site) override;
+    int SaveSiteRule() override { return 1; }
+    BOOL CheckComplete() override { return TRUE; }
+};
+
+}  // namespace SpiderRuleCfg

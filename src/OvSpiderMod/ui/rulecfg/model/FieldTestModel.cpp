@@ -1,0 +1,187 @@
+#include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoNetLib/HttpClient.h"
+#include "OrvoNetLib/URLItem.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/OXExtractContext.h"
+#include "OvSpiderMod/siterule/SysAttachmentArray.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
+
+namespace SpiderRuleCfg {
+
+using SpiderObjects::COXExtractContext;
+using SpiderObjects::CSysAttachmentArray;
+
+CFieldTestModel::CFieldTestModel() : m_memory(std::make_unique<SpiderKParser::COXParserMemory>()) {}
+
+CFieldTestModel::~CFieldTestModel() = default;
+
+void CFieldTestModel::SetTestURLs(const COXURLArray& links) {
+    m_links.RemoveAll();
+    for (INT_PTR i = 0; i < links.GetSize(); ++i)
+        m_links.Add(links.GetAt(i));
+    m_current = m_links.GetSize() > 0 ? 0 : -1;
+}
+
+BOOL CFieldTestModel::NextLink(CString& url, CString& title) {
+    if (m_links.GetSize() == 0)
+        return FALSE;
+    m_current = m_current < 0 || m_current + 1 >= m_links.GetSize() ? 0 : m_current + 1;
+    url = m_links.GetAt(m_current)->m_strURL;
+    title = m_links.GetAt(m_current)->m_strTitle;
+    return TRUE;
+}
+
+COXURL CFieldTestModel::CurrentLink() const {
+    if (m_current < 0 || m_current >= m_links.GetSize())
+        return COXURL();
+    return *m_links.GetAt(m_current);
+}
+
+FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& link, const CString& url,
+                                             const CString& title) {
+    FieldTestPage page;
+    page.url = url;
+    page.title = title;
+    page.block = link.m_strHtml;
+    // A hand-typed address goes without the link's post data.
+    const bool own = url.CompareNoCase(link.m_strURL) == 0;
+    CString headers;
+    CString postData = own ? link.m_strPostData : CString();
+    if (site && site->GetEngineFlag()) {
+        COvSpiderHelper::ReplaceStringBySearchParam(site, headers);
+        COvSpiderHelper::ReplaceStringBySearchParam(site, postData);
+    }
+    CHttpClient client;
+    CString address = url;
+    CString charset;
+    page.ok = client.GetHtmlFromUrl(address, page.html, page.headers, charset, headers, postData) &&
+              !page.html.IsEmpty();
+    if (page.ok && site) {
+        COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page.html, charset);
+        CURLItem item;
+        item.m_strURL = url;
+        item.m_strTitle = title;
+        COvSpiderHelper::GetHtmlPageExtractRange(site, page.html, item, page.headers, page.records, nullptr);
+    }
+    return page;
+}
+
+void CFieldTestModel::SetPage(const FieldTestPage& page) {
+    m_page = page;
+    m_recognised = false;
+}
+
+CString CFieldTestModel::SourceText(IOXSpiderSite* site) const {
+    if (site && site->GetKeepHrefBlockToExtract() && !m_page.block.IsEmpty())
+        return m_page.block + L"\r\n" + m_page.html;
+    return m_page.html;
+}
+
+CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteField* rule,
+                                               IResObject* sheet) {
+    CStringArray values;
+    attachments = 0;
+    attachmentURLs.RemoveAll();
+    if (m_page.html.IsEmpty() || !site || !rule)
+        return values;
+    CURLItem item;
+    item.m_strURL = m_page.url;
+    item.m_strTitle = m_page.title;
+    CSysAttachmentArray found;
+    CSysAttachmentArray regAttachments;
+    COXObject regValues;
+    CStringArray dates;
+    CString plainText;
+    int plainMode = 0;
+    CString text;
+    COXExtractContext context;
+    context.m_pURLItem = &item;
+    context.m_pResponseHeaders = &m_page.headers;
+    context.m_pAttachments = &found;
+    context.m_pParserMemory = m_memory.get();
+    context.m_pRegAttachments = &regAttachments;
+    context.m_pRegValues = &regValues;
+    context.m_pFoundDates = &dates;
+    context.m_pPageText = &plainText;
+    context.m_pPageTextMode = &plainMode;
+    context.m_pHtml = &text;
+    context.m_pResObject = sheet;
+    if (rule->GetExtractFieldMethod() == 1) {
+        COXObject record;
+        context.m_pRecordValues = &record;
+        text = m_page.html;
+        if (!m_recognised) {
+            regAttachments.RemoveAllAttachments();
+            COvSpiderHelper::InitSpiderParserMemory(site, m_memory.get());
+            COvSpiderHelper::DoAutoRegWebPageHtml(site, &context, 1);
+            m_recognised = true;
+        }
+        CString value = COvSpiderHelper::DoExtractRecordField(site, rule, &context);
+        if (!value.IsEmpty())
+            values.Add(value);
+    } else {
+        bool first = true;
+        for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r) {
+            if (m_page.records[r].IsEmpty())
+                continue;
+            text = m_page.records[r];
+            if (first && site->GetKeepHrefBlockToExtract() && !m_page.block.IsEmpty())
+                text = m_page.block + L"\r\n" + text;
+            first = false;
+            COXObject record;
+            context.m_pRecordValues = &record;
+            CString value = COvSpiderHelper::DoExtractRecordField(site, rule, &context);
+            if (value.IsEmpty())
+                continue;
+            if (rule->GetExtractFieldMethod() == 3 && rule->GetSeprateField()) {
+                CStringArray pieces;
+                COXStringHelper::Split(value, L",", pieces);
+                for (INT_PTR p = 0; p < pieces.GetSize(); ++p)
+                    if (!pieces[p].IsEmpty())
+                        values.Add(pieces[p]);
+            } else {
+                values.Add(value);
+            }
+        }
+    }
+    for (INT_PTR i = 0; i < found.GetSize(); ++i)
+        if (found[i])
+            attachmentURLs.Add(found[i]->GetFileURL());
+    attachments = static_cast<int>(found.GetSize());
+    return values;
+}
+
+CString CFieldTestModel::FormatResults(const CStringArray& values) {
+    if (values.GetSize() == 0)
+        return CString();
+    if (values.GetSize() == 1)
+        return values[0];
+    CString text;
+    for (INT_PTR i = 0; i < values.GetSize(); ++i) {
+        CString line;
+        line.Format(L"%d %s\r\n", static_cast<int>(i), values[i].GetString());
+        text += line;
+    }
+    return text;
+}
+
+CString CFieldTestModel::FormatCaption(BOOL extractAtt, int attachmentCount, int valueCount) {
+    CString text;
+    if (extractAtt)
+        text.Format(FieldExtractText(L"RESULT01", L"测试结果=>附件:%d,字段值:%d个").GetString(),
+                    attachmentCount, valueCount);
+    else
+        text.Format(FieldExtractText(L"RESULT02", L"测试结果=>字段值:%d个").GetString(), valueCount);
+    return text;
+}
+
+}  // namespace SpiderRuleCfg

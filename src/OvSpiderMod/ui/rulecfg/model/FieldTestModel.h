@@ -1,0 +1,80 @@
+// The field page's test area: the test links, the fetched test page and its record blocks, and
+// the test of one field rule through the engine's own extraction calls. The fetch runs on a page
+// job (FetchTestPage is thread-free: a client of its own, no member touched); everything else on
+// the GUI thread.
+#pragma once
+
+#include <memory>
+
+#include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/String.h"
+#include "OrvoPlatform/core/WinTypes.h"
+
+class IOXSpiderSite;
+class IResObject;
+class ISpiderSiteField;
+class ISysTableField;
+namespace SpiderKParser {
+class COXParserMemory;
+}
+
+namespace SpiderRuleCfg {
+
+// A fetched test page: address and title as fetched, the link's block text, page text, headers
+// and the record blocks of the site's range marks.
+struct FieldTestPage {
+    int ok = 0;
+    CString url;
+    CString title;
+    CString block;
+    CString html;
+    CString headers;
+    CStringArray records;
+};
+
+class CFieldTestModel {
+public:
+    CFieldTestModel();
+    ~CFieldTestModel();
+
+    // The sample links; the first becomes current.
+    void SetTestURLs(const COXURLArray& links);
+    // The link after the current one (the first after the last); FALSE without links.
+    BOOL NextLink(CString& url, CString& title);
+    int GetCurrentIndex() const { return m_current; }
+
+    // Fetches url with a client of its own; the current link's post data goes only with the
+    // link's own address (after the site's search parameters when "EngineFlag" is set). Any
+    // thread: link is a copy.
+    static FieldTestPage FetchTestPage(IOXSpiderSite* site, const COXURL& link, const CString& url,
+                                       const CString& title);
+    // The current link (empty when none), for FetchTestPage.
+    COXURL CurrentLink() const;
+    // Takes a fetched page (the page is recognised again on the next smart test).
+    void SetPage(const FieldTestPage& page);
+    const FieldTestPage& GetPage() const { return m_page; }
+    // The link's block text before the page text when the site keeps it; the page text.
+    CString SourceText(IOXSpiderSite* site) const;
+
+    // The rule's values on the page: smart recognition gives at most one value (the page is
+    // recognised once); other methods one per record block, a split rule's pieces each.
+    // attachments receives the attachments found.
+    CStringArray TestExtractField(IOXSpiderSite* site, ISpiderSiteField* rule, IResObject* sheet);
+    int attachments = 0;
+    CStringArray attachmentURLs;
+
+    // "%d %s\r\n" lines, or the value alone, or empty.
+    static CString FormatResults(const CStringArray& values);
+    // "测试结果=>附件:%d,字段值:%d个" with attachments, else "测试结果=>字段值:%d个".
+    static CString FormatCaption(BOOL extractAtt, int attachments, int values);
+
+private:
+    COXURLArray m_links;
+    int m_current = -1;
+    FieldTestPage m_page;
+    bool m_recognised = false;
+    std::unique_ptr<SpiderKParser::COXParserMemory> m_memory;
+};
+
+}  // namespace SpiderRuleCfg

@@ -1,0 +1,303 @@
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
+
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoNetLib/HttpClient.h"
+#include "OvComClient/services/ISQLClient.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+
+namespace SpiderRuleCfg {
+
+namespace {
+
+constexpr int kForum = 2;
+constexpr int kMicroBlog = 3;
+
+struct TextRow {
+    const wchar_t* key;
+    const wchar_t* text;
+};
+
+// Rows of a query: "PAM_SHOWNAME" with "PAM_RECORDID" as value.
+void ReadListRows(const CString& sql, const CStringArray& values, int position, CArray<WizListEntry>& out) {
+    ISQLClient* client = GetSQLClient();
+    if (!client || sql.IsEmpty())
+        return;
+    COXRecordSet rows;
+    const int read = values.GetSize() > 0 ? client->ReadQueryRecords(sql, values, &rows, position, nullptr)
+                                          : client->ReadQueryRecords(sql, &rows, position, nullptr);
+    if (!read)
+        return;
+    for (int r = 0; r < rows.GetCount(); ++r) {
+        COXObject* row = rows.GetAt(r);
+        WizListEntry entry;
+        entry.text = row->GetValue(L"PAM_SHOWNAME");
+        entry.value = COXStringHelper::ParseINT(row->GetValue(L"PAM_RECORDID"));
+        out.Add(entry);
+    }
+}
+
+// The index whose value is wanted, else that of the preset (above 0), else the first entry.
+int ChooseIndex(const CArray<WizListEntry>& list, int wanted, int preset) {
+    int index = CWebSiteInfoWizPageModel::IndexOf(list, wanted);
+    if (index < 0 && preset > 0)
+        index = CWebSiteInfoWizPageModel::IndexOf(list, preset);
+    if (index < 0 && list.GetSize() > 0)
+        index = 0;
+    return index;
+}
+
+}  // namespace
+
+CString SiteBaseId(const wchar_t* key) {
+    CString id;
+    id.Format(L"ID_%s_%s", L"SITEBASEINFO", key);
+    return id;
+}
+
+CString SiteBaseText(const wchar_t* key, const wchar_t* defaultText) {
+    return LookupLanguageText(SiteBaseId(key), defaultText, L"SPIDERCLIENT_SITEBASEINFO");
+}
+
+CWebSiteInfoWizPageModel::CWebSiteInfoWizPageModel() {
+    siteTypes.Add(WizListEntry{SiteBaseText(L"SITETYPE_HTMLSITE", L"普通网站"), 0});
+    siteTypes.Add(WizListEntry{SiteBaseText(L"SITETYPE_RSSSITE", L"聚合网站"), 1});
+    if (GetSpiderModFlag(L"PAM_SPIDER_ENABLESUBSHEET"))
+        siteTypes.Add(WizListEntry{SiteBaseText(L"SITETYPE_BBSSITE", L"论坛类型"), kForum});
+    if (GetSpiderModFlag(L"PAM_SPIDER_ENABLEEXTRWEIBO"))
+        siteTypes.Add(WizListEntry{SiteBaseText(L"SITETYPE_WEIBOSITE", L"微博类型"), kMicroBlog});
+    const TextRow codes[] = {{L"SITECODE_GB2312", L"GB2312"},
+                             {L"SITECODE_UTF8", L"UTF8"},
+                             {L"SITECODE_GBK", L"GBK"},
+                             {L"SITECODE_BIG5", L"BIG5"},
+                             {L"SITECODE_ISO88591", L"ISO88591"}};
+    for (const TextRow& row : codes)
+        encodings.Add(SiteBaseText(row.key, row.text));
+    const TextRow units[] = {{L"CHKUNIT_0", L"秒"}, {L"CHKUNIT_1", L"分"}, {L"CHKUNIT_2", L"时"},
+                             {L"CHKUNIT_3", L"天"}, {L"CHKUNIT_4", L"周"}, {L"CHKUNIT_5", L"月"}};
+    for (const TextRow& row : units)
+        cycleUnits.Add(SiteBaseText(row.key, row.text));
+    cycUnit = COXStringHelper::ParseINT(GetAppUserParam(L"CheckCycUnit", L"1"));
+    if (cycUnit < 0 || cycUnit > 5)
+        cycUnit = 1;
+    spiderPeriod = COXStringHelper::ParseINT(GetAppUserParam(L"AutoCheckSite", L"1")) ? 1 : 0;
+    cycValue = COXStringHelper::ParseINT(GetAppUserParam(L"CheckCycValue", L"20"));
+    useProxy = COXStringHelper::ParseINT(GetAppUserParam(L"UseProxy", L"0")) ? 1 : 0;
+    hasAntiSpider = GetSpiderModFlag(L"PAM_SPIDER_HASANTISPIDER");
+    hasDisableURLLog = GetSpiderModFlag(L"PAM_SPIDER_HASDISABLEURLLOG");
+}
+
+void CWebSiteInfoWizPageModel::SetListQuery(const CString& sheetSql, const CString& itemSql, int sqlPos) {
+    m_sheetSql = sheetSql;
+    m_itemSql = itemSql;
+    m_sqlPos = sqlPos;
+}
+
+void CWebSiteInfoWizPageModel::SetPresetIDs(int sheetId, int itemId) {
+    m_presetSheet = sheetId;
+    m_presetItem = itemId;
+}
+
+BOOL CWebSiteInfoWizPageModel::IsExistingSite() const {
+    return m_site && m_site->GetSiteID() > 0;
+}
+
+int CWebSiteInfoWizPageModel::ValueAt(const CArray<WizListEntry>& list, int index) {
+    return index >= 0 && index < list.GetSize() ? list[index].value : 0;
+}
+
+int CWebSiteInfoWizPageModel::IndexOf(const CArray<WizListEntry>& list, int value) {
+    for (INT_PTR i = 0; i < list.GetSize(); ++i)
+        if (list[i].value == value)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CWebSiteInfoWizPageModel::Load(IOXSpiderSite* site) {
+    if (!site)
+        return;
+    m_site = site;
+    m_scripted = site->GetSpiderMethod() == 2;
+    FillSheetLists();
+    siteName = site->GetSiteName();
+    siteURL = site->GetSiteURL();
+    requestHeader = site->GetRequestHeader();
+    delaySeconds = site->GetDelaySeconds();
+    cycValue = site->GetSpiderCycVal();
+    typeIndex = IndexOf(siteTypes, site->GetSiteType());
+    encodeIndex = site->GetSiteEncode();
+    cycUnit = site->GetSpiderCycUnit();
+    needScript = site->GetNeedScript();
+    useProxy = site->GetUseProxy();
+    spiderPeriod = site->GetSpiderPeriod();
+    extractSpecialURL = site->GetExtractSpecialURL();
+    useReqHeader = site->GetUseReqHeader();
+    disableURLLog = site->GetDisableURLLog();
+    if (m_scripted) {
+        scriptPath = site->GetScriptFilePath();
+        siteParam = site->GetSiteParam();
+    } else {
+        needLogin = site->GetNeedLogin();
+        needPostData = site->GetNeedPostData();
+    }
+    delayGather = site->GetDelayGather();
+    // The type's own rules: a forum has no request header, a micro-blog no special links.
+    const int type = ValueAt(siteTypes, typeIndex);
+    if (type == kForum)
+        useReqHeader = 0;
+    if (type == kMicroBlog)
+        extractSpecialURL = 0;
+}
+
+void CWebSiteInfoWizPageModel::FillSheetLists() {
+    if (!m_site)
+        return;
+    sheets.RemoveAll();
+    replySheets.RemoveAll();
+    sheetIndex = replyIndex = -1;
+    if (m_sheetSql.IsEmpty())
+        return;
+    ReadListRows(m_sheetSql, CStringArray(), m_sqlPos, sheets);
+    replySheets.Copy(sheets);
+    sheetIndex = ChooseIndex(sheets, m_site->GetSYSRESID(), m_presetSheet);
+    replyIndex = ChooseIndex(replySheets, m_site->GetSubSheetID(), 0);
+    if (sheetIndex >= 0)
+        FillItemList(sheets[sheetIndex].value);
+}
+
+void CWebSiteInfoWizPageModel::FillItemList(int sheetId) {
+    items.RemoveAll();
+    itemIndex = -1;
+    if (m_itemSql.IsEmpty())
+        return;
+    CString sql = m_itemSql;
+    CStringArray values;
+    COXObject params;
+    params.SetParamValue(L"PAM_SPIDERSHEETID", sheetId);
+    COXStringHelper::ReplaceSQLParam(sql, values, &params, CString());
+    ReadListRows(sql, values, 1, items);
+    itemIndex = ChooseIndex(items, m_site ? m_site->GetUSERITEMID() : 0, m_presetItem);
+}
+
+BOOL CWebSiteInfoWizPageModel::IsComplete() {
+    siteURL.Trim();
+    if (siteName.IsEmpty() || siteURL.IsEmpty())
+        return FALSE;
+    if (ValueAt(sheets, sheetIndex) <= 0)
+        return FALSE;
+    if (HasChannelQuery() && ValueAt(items, itemIndex) <= 0)
+        return FALSE;
+    if (spiderPeriod && cycValue <= 0)
+        return FALSE;
+    if (m_scripted && scriptPath.IsEmpty())
+        return FALSE;
+    return TRUE;
+}
+
+int CWebSiteInfoWizPageModel::Save() {
+    errorId.Empty();
+    errorText.Empty();
+    if (!m_site)
+        return 0;
+    siteURL.Trim();
+    struct Check {
+        bool failed;
+        const wchar_t* key;
+        const wchar_t* text;
+    };
+    const Check checks[] = {
+        {siteName.IsEmpty(), L"INSITENAME", L"请输入一个用于标识该站点的名称"},
+        {siteURL.IsEmpty(), L"INSITEURL", L"请输入该站点的采集入口地址"},
+        {spiderPeriod && cycValue <= 0, L"CHECKCYC", L"请输入该站点自动采集的周期"},
+        {sheetIndex < 0 || sheetIndex >= sheets.GetSize(), L"SHEETNAME",
+         L"请选择一个表单用于保存站点的采集信息"},
+        {HasChannelQuery() && (itemIndex < 0 || itemIndex >= items.GetSize()), L"ITEMNAME",
+         L"请选择一个频道用于保存站点的采集信息"},
+    };
+    for (const Check& check : checks) {
+        if (check.failed) {
+            errorId = SiteBaseId(check.key);
+            errorText = SiteBaseText(check.key, check.text);
+            return 0;
+        }
+    }
+    const int type = ValueAt(siteTypes, typeIndex);
+    m_site->SetSiteName(siteName);
+    m_site->SetSiteURL(siteURL);
+    m_site->SetRequestHeader(requestHeader);
+    m_site->SetNeedScript(needScript ? 1 : 0);
+    m_site->SetUseReqHeader(useReqHeader ? 1 : 0);
+    m_site->SetSiteType(type);
+    m_site->SetSiteEncode(encodeIndex);
+    m_site->SetSYSRESID(ValueAt(sheets, sheetIndex));
+    m_site->SetUSERITEMID(HasChannelQuery() ? ValueAt(items, itemIndex) : 0);
+    m_site->SetSubSheetID(type == kForum ? ValueAt(replySheets, replyIndex) : 0);
+    m_site->SetSpiderPeriod(spiderPeriod ? 1 : 0);
+    m_site->SetExtractSpecialURL(extractSpecialURL ? 1 : 0);
+    m_site->SetSpiderCycVal(cycValue);
+    m_site->SetSpiderCycUnit(cycUnit);
+    m_site->SetDisableURLLog(disableURLLog ? 1 : 0);
+    m_site->SetUseProxy(useProxy ? 1 : 0);
+    if (m_scripted) {
+        m_site->SetScriptFilePath(scriptPath);
+        m_site->SetSiteParam(siteParam);
+    } else {
+        m_site->SetNeedLogin(needLogin ? 1 : 0);
+        m_site->SetNeedPostData(needPostData ? 1 : 0);
+    }
+    m_site->SetDelaySeconds(delaySeconds);
+    m_site->SetDelayGather(delayGather ? 1 : 0);
+    return 1;
+}
+
+SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url) {
+    SiteFetchResult result;
+    result.url = url;
+    CHttpClient client;
+    result.ok =
+        client.GetHtmlFromUrl(result.url, result.html, result.headers, result.charset, CString(), CString());
+    result.status = client.GetResponseCode(result.headers);
+    return result;
+}
+
+int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
+    errorText.Empty();
+    errorId.Empty();
+    const int status = result.status;
+    CString charset = result.charset;
+    if (charset.IsEmpty() && !result.headers.IsEmpty())
+        charset = COXRegExpression::GetFirstMatchValue(
+            result.headers + L' ', L"(?<![\\w-])charset[\\s]*=[\\s]*[\"\']?(.*?)[\"\\s\';]+");
+    siteURL = result.url;
+    encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);
+    if (status < 200 || status > 300) {
+        errorId = SiteBaseId(L"ACCESSURLERR");
+        CString text = SiteBaseText(L"ACCESSURLERR", L"访问目标站点的指定采集地址测试失败,原因:\r\n%s");
+        text.Replace(L"%s", result.headers);
+        errorText = text;
+        return status;
+    }
+    COXHtmlParser parser;
+    parser.Parse(result.html, result.url, result.headers);
+    CString title;
+    if (parser.IsParseXml()) {
+        COXParserElement* rss = parser.Root()->FindElement(L"rss", 0);
+        COXParserElement* channel = rss ? rss->FindElement(L"channel", 0) : nullptr;
+        COXParserElement* element = channel ? channel->FindElement(L"title", 0) : nullptr;
+        if (element)
+            title = element->GetElementValue();
+    } else {
+        title = parser.GetHtmlTitle();
+    }
+    title.Trim(L" \t\r\n");
+    siteName = title;
+    return status;
+}
+
+}  // namespace SpiderRuleCfg

@@ -1,0 +1,520 @@
+// The site wizard's page models against site rules made through the loaded spider module and an
+// SQLite application database, with loopback pages for the access test.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CrawlTestServer.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
+#include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteAttExtrPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteFltCtrlPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteHtmlSpanPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteXScriptPageModel.h"
+#include "common/SpiderAppWorld.h"
+
+namespace {
+
+using namespace SpiderRuleCfg;
+
+constexpr const wchar_t* kSheetSql =
+    L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME "
+    L"UNION ALL SELECT 60, 'Replies'";
+// A channel of sheet 50 only: the macro is bound, never pasted.
+constexpr const wchar_t* kItemSql =
+    L"SELECT 7 AS PAM_RECORDID, 'Home' AS PAM_SHOWNAME WHERE 50 = CAST(@PAM_SPIDERSHEETID@ AS INTEGER)";
+
+class WizardPageModelsTest : public SpiderAppWorld {
+protected:
+    void SetFlag(const wchar_t* name, const wchar_t* value) { app.SetAppRunTimeParam(name, value); }
+};
+
+TEST_P(WizardPageModelsTest, BaseInfoWithoutChannelQueryStoresNoChannel) {
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 60, {{L"USERITEMID", L"9"}});
+    CWebSiteInfoWizPageModel model;
+    model.SetListQuery(kSheetSql, CString(), 1);
+    model.Load(site.get());
+    ASSERT_EQ(model.sheets.GetSize(), 2);
+    EXPECT_EQ(model.sheetIndex, 1);  // the site's sheet
+    EXPECT_FALSE(model.HasChannelQuery());
+    EXPECT_TRUE(model.IsComplete());
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetUSERITEMID(), 0);
+    EXPECT_EQ(site->GetSYSRESID(), 60);
+}
+
+TEST_P(WizardPageModelsTest, BaseInfoBindsTheSheetIntoTheChannelQuery) {
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 0);
+    CWebSiteInfoWizPageModel model;
+    model.SetListQuery(kSheetSql, kItemSql, 1);
+    model.SetPresetIDs(50, 7);
+    model.Load(site.get());
+    EXPECT_EQ(model.sheetIndex, 0);
+    ASSERT_EQ(model.items.GetSize(), 1);
+    EXPECT_EQ(model.itemIndex, 0);
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetUSERITEMID(), 7);
+    model.FillItemList(60);  // no channel of that sheet
+    EXPECT_EQ(model.items.GetSize(), 0);
+    EXPECT_FALSE(model.IsComplete());
+}
+
+TEST_P(WizardPageModelsTest, BaseInfoChecksInTheirOrder) {
+    struct Row {
+        const wchar_t* name;
+        const wchar_t* url;
+        int cycle;
+        const wchar_t* sheetSql;
+        const wchar_t* itemSql;
+        const wchar_t* errorId;
+        const wchar_t* text;
+    };
+    const Row rows[] = {
+        {L"", L"", 0, L"", L"", L"ID_SITEBASEINFO_INSITENAME", L"请输入一个用于标识该站点的名称"},
+        {L"n", L"  ", 0, L"", L"", L"ID_SITEBASEINFO_INSITEURL", L"请输入该站点的采集入口地址"},
+        {L"n", L"http://a/", 0, L"", L"", L"ID_SITEBASEINFO_CHECKCYC", L"请输入该站点自动采集的周期"},
+        {L"n", L"http://a/", 5, L"", L"", L"ID_SITEBASEINFO_SHEETNAME",
+         L"请选择一个表单用于保存站点的采集信息"},
+        {L"n", L"http://a/", 5, kSheetSql, L"SELECT 1 AS PAM_RECORDID WHERE 0 = @PAM_SPIDERSHEETID@",
+         L"ID_SITEBASEINFO_ITEMNAME", L"请选择一个频道用于保存站点的采集信息"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Utf8(row.errorId));
+        SiteRulePtr site = MakeSite(L"A", L"", 50, {{L"SiteName", L"kept"}});
+        CWebSiteInfoWizPageModel model;
+        model.SetListQuery(row.sheetSql, row.itemSql, 1);
+        model.Load(site.get());
+        model.siteName = row.name;
+        model.siteURL = row.url;
+        model.spiderPeriod = 1;
+        model.cycValue = row.cycle;
+        EXPECT_EQ(model.Save(), 0);
+        EXPECT_EQ(model.errorId, row.errorId);
+        EXPECT_EQ(model.errorText, row.text);
+        EXPECT_EQ(site->GetSiteName(), L"kept");  // nothing stored
+    }
+}
+
+TEST_P(WizardPageModelsTest, BaseInfoTypesAndScriptedSites) {
+    SetFlag(L"PAM_SPIDER_ENABLESUBSHEET", L"1");
+    {
+        SiteRulePtr site =
+            MakeSite(L"F", L"http://a/", 50, {{L"UseReqHeader", L"1"}, {L"SubSheetID", L"60"}});
+        CWebSiteInfoWizPageModel model;
+        model.SetListQuery(kSheetSql, CString(), 1);
+        ASSERT_EQ(model.siteTypes.GetSize(), 3);  // micro-blog needs its own switch
+        model.Load(site.get());
+        model.typeIndex = CWebSiteInfoWizPageModel::IndexOf(model.siteTypes, 2);
+        model.useReqHeader = 0;  // the forum type clears the box
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetUseReqHeader(), 0);
+        EXPECT_EQ(site->GetSubSheetID(), 60);
+        EXPECT_EQ(site->GetSiteType(), 2);
+    }
+    {
+        SiteRulePtr site = MakeSite(L"S", L"http://a/", 50, {{L"SpiderMethod", L"2"}, {L"NeedLogin", L"1"}});
+        CWebSiteInfoWizPageModel model;
+        model.SetListQuery(kSheetSql, CString(), 1);
+        model.Load(site.get());
+        EXPECT_FALSE(model.IsComplete());  // no script path yet
+        model.scriptPath = L"scripts/site.lua";
+        model.needLogin = 0;
+        EXPECT_TRUE(model.IsComplete());
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetScriptFilePath(), L"scripts/site.lua");
+        EXPECT_EQ(site->GetNeedLogin(), 1);  // not the scripted page's key
+    }
+}
+
+TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
+    CrawlTestServer server;
+    server.Handle(
+        "old", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/new"); });
+    server.Handle("new", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><head><title>\n  Loopback News \r\n</title></head><body>x</body></html>",
+                             "text/html; charset=GBK");
+    });
+    server.Handle("feed", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<?xml version=\"1.0\"?><rss><channel><title>Feed Name</title></channel></rss>",
+                             "text/xml; charset=utf-8");
+    });
+    server.Handle("untitled", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body>none</body></html>", "text/html");
+    });
+    struct Row {
+        const char* path;
+        const char* finalPath;
+        int encode;
+        const wchar_t* name;
+    };
+    const Row rows[] = {
+        {"/old", "/new", 2, L"Loopback News"},
+        {"/feed", "/feed", 1, L"Feed Name"},
+        {"/untitled", "/untitled", 0, L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        CWebSiteInfoWizPageModel model;
+        model.siteName = L"typed";
+        SiteFetchResult fetched = CWebSiteInfoWizPageModel::FetchSite(server.WUrl(row.path));
+        EXPECT_EQ(model.ApplyFetch(fetched), 200);
+        EXPECT_TRUE(model.errorText.IsEmpty());
+        EXPECT_EQ(model.siteURL, server.WUrl(row.finalPath));
+        EXPECT_EQ(model.encodeIndex, row.encode);
+        EXPECT_EQ(model.siteName, row.name);
+    }
+}
+
+TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnUnreachableAddressFails) {
+    int port = 0;
+    {
+        CrawlTestServer closed;
+        port = closed.Port();
+    }
+    CWebSiteInfoWizPageModel model;
+    model.siteName = L"typed";
+    CString url;
+    url.Format(L"http://127.0.0.1:%d/", port);
+    SiteFetchResult fetched = CWebSiteInfoWizPageModel::FetchSite(url);
+    EXPECT_EQ(fetched.ok, 0);
+    model.ApplyFetch(fetched);
+    EXPECT_EQ(model.errorId, L"ID_SITEBASEINFO_ACCESSURLERR");
+    EXPECT_EQ(model.errorText, L"访问目标站点的指定采集地址测试失败,原因:\r\n");
+    EXPECT_EQ(model.siteName, L"typed");
+}
+
+TEST_P(WizardPageModelsTest, RangeMarksAndJoiningBoxes) {
+    struct Row {
+        const char* name;
+        const wchar_t* start;
+        const wchar_t* end;
+        bool complete;
+    };
+    const Row rows[] = {
+        {"both marks empty", L"", L"", true},
+        {"end mark alone", L"", L"</div>", true},
+        {"start mark alone", L"<div>", L"", false},
+        {"both marks", L"<div>", L"</div>", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CWebSiteHtmlSpanPageModel model;
+        model.startMark = row.start;
+        model.endMark = row.end;
+        EXPECT_EQ(model.IsComplete() != FALSE, row.complete);
+    }
+    // Without the switch the joining keys survive unchanged; with it, clearing the first box
+    // clears the custom rule too.
+    for (const wchar_t* flag : {L"0", L"1"}) {
+        SetFlag(L"PAM_SPIDER_CANGONEXTPAGE", flag);
+        SiteRulePtr site =
+            MakeSite(L"R", L"http://a/", 50, {{L"SpiderHtmlNextPage", L"1"}, {L"CustomNextPageRule", L"1"}});
+        CWebSiteHtmlSpanPageModel model;
+        model.Load(site.get());
+        EXPECT_EQ(model.customRule, 1);
+        model.SetNextPage(0);
+        model.recordMark = L"<li>";
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetRecordSeprater(), L"<li>");
+        const int kept = CString(flag) == L"1" ? 0 : 1;
+        EXPECT_EQ(site->GetSpiderHtmlNextPage(), kept);
+        EXPECT_EQ(site->GetCustomNextPageRule(), kept);
+    }
+    CWebSiteHtmlSpanPageModel empty;
+    EXPECT_EQ(empty.Save(), 0);  // no site: nothing stored, no failure
+}
+
+TEST_P(WizardPageModelsTest, FieldRuleLoadsAndStoresByMethod) {
+    SiteRulePtr site = MakeSite(L"F", L"http://a/", 50);
+    ISysTableField* title = metadata.GetResObject(50, 0, nullptr)->GetTableFields()->GetFieldByName(L"TITLE");
+    ASSERT_NE(title, nullptr);
+    {
+        // A smart-recognition rule without the switch shows and stores as marks.
+        ISpiderSiteField* rule = site->AddSiteField(L"TITLE", 0, 50);
+        rule->SetExtractFieldMethod(1);
+        rule->SetExtractParam1(L"<h1>");
+        rule->SetExtractParam2(L"</h1>");
+        CWebSiteFldExtrPageModel model;
+        model.SetCurrentField(title);
+        model.Load(rule);
+        EXPECT_EQ(model.method, FLDMETHOD_MARKS);
+        EXPECT_EQ(model.startMark, L"<h1>");
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(rule->GetExtractFieldMethod(), 2);
+        EXPECT_EQ(model.fieldNameInfo.Find(L"TITLE"), 6);
+    }
+    {
+        // An empty expression loads its template's pattern.
+        ISpiderSiteField* rule = site->AddSiteField(L"BODY", 4, 50);
+        rule->SetExtractFieldMethod(3);
+        rule->SetExtractParam2(L"6");
+        CWebSiteFldExtrPageModel model;
+        model.Load(rule);
+        EXPECT_EQ(model.method, FLDMETHOD_REGEXPR);
+        EXPECT_EQ(model.regExpr, L"(\\d+\\.\\d+\\.\\d+\\.\\d+)");
+        EXPECT_EQ(CWebSiteFldExtrPageModel::TemplateNames().GetSize(), 11);
+    }
+    // Completeness of a not-null field by method; a field that may be empty is always complete.
+    struct Row {
+        const char* name;
+        int method;
+        const wchar_t* start;
+        const wchar_t* end;
+        const wchar_t* expr;
+        bool complete;
+    };
+    const Row rows[] = {
+        {"start mark only", FLDMETHOD_MARKS, L"<h1>", L"", L"", false},
+        {"both marks", FLDMETHOD_MARKS, L"<h1>", L"</h1>", L"", true},
+        {"empty expression", FLDMETHOD_REGEXPR, L"", L"", L"", false},
+        {"expression", FLDMETHOD_REGEXPR, L"", L"", L"(a)", true},
+    };
+    title->SetIsNotNull(1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CWebSiteFldExtrPageModel model;
+        model.SetCurrentField(title);
+        model.method = row.method;
+        model.startMark = row.start;
+        model.endMark = row.end;
+        model.regExpr = row.expr;
+        EXPECT_EQ(model.IsComplete() != FALSE, row.complete);
+    }
+    title->SetIsNotNull(0);
+    CWebSiteFldExtrPageModel nullable;
+    nullable.SetCurrentField(title);
+    nullable.startMark = L"<h1>";
+    EXPECT_TRUE(nullable.IsComplete());
+}
+
+TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string("<html><body>") + "<div class=r><h1>One</h1></div>" +
+               "<div class=r><h1>Two</h1></div>" +
+               "<div class=r><h1>Three</h1></div><p>a,b,,c</p></body></html>";
+    });
+    SiteRulePtr site = MakeSite(L"T", server.WUrl("/list/"), 50, {{L"RecordSeprater", L"</div>"}});
+    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractFieldMethod(2);
+    title->SetExtractParam1(L"<h1>");
+    title->SetExtractParam2(L"</h1>");
+    CFieldTestModel test;
+    COXURL link(server.WUrl("/list/"), L"List");
+    FieldTestPage page = CFieldTestModel::FetchTestPage(site.get(), link, server.WUrl("/list/"), L"List");
+    ASSERT_EQ(page.ok, 1);
+    EXPECT_EQ(page.records.GetSize(), 4);  // three blocks and the rest of the page
+    test.SetPage(page);
+    CStringArray values = test.TestExtractField(site.get(), title, sheet);
+    ASSERT_EQ(values.GetSize(), 3);
+    EXPECT_EQ(CFieldTestModel::FormatResults(values), L"0 One\r\n1 Two\r\n2 Three\r\n");
+    EXPECT_EQ(CFieldTestModel::FormatCaption(FALSE, test.attachments, 3), L"测试结果=>字段值:3个");
+    EXPECT_EQ(CFieldTestModel::FormatCaption(TRUE, 2, 3), L"测试结果=>附件:2,字段值:3个");
+
+    // A split expression gives its pieces without the empty one.
+    site->SetRecordSeprater(L"");
+    test.SetPage(CFieldTestModel::FetchTestPage(site.get(), link, server.WUrl("/list/"), L"List"));
+    ISpiderSiteField* tags = site->AddSiteField(L"RECCODE", 0, 50);
+    tags->SetExtractFieldMethod(3);
+    tags->SetExtractParam1(L"<p>(.*?)</p>");
+    tags->SetSeprateField(1);
+    values = test.TestExtractField(site.get(), tags, sheet);
+    EXPECT_EQ(CFieldTestModel::FormatResults(values), L"0 a\r\n1 b\r\n2 c\r\n");
+    CStringArray one;
+    one.Add(L"alone");
+    EXPECT_EQ(CFieldTestModel::FormatResults(one), L"alone");
+}
+
+TEST_P(WizardPageModelsTest, FieldTestSendsPostDataOnlyWithTheLinksOwnAddress) {
+    httplib::Server server;
+    std::vector<std::string> methods;
+    std::mutex lock;
+    auto record = [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> hold(lock);
+        methods.push_back(request.method + " " + request.body);
+        response.set_content("<html><body><h1>x</h1></body></html>", "text/html");
+    };
+    server.Get("/form", record);
+    server.Post("/form", record);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::yield();
+    CString url;
+    url.Format(L"http://127.0.0.1:%d/form", port);
+    SiteRulePtr site = MakeSite(L"P", url, 50);
+    COXURL link(url, L"Form");
+    link.m_strPostData = L"q=1";
+    EXPECT_EQ(CFieldTestModel::FetchTestPage(site.get(), link, url, L"Form").ok, 1);
+    EXPECT_EQ(CFieldTestModel::FetchTestPage(site.get(), link, url + L"?typed=1", L"Form").ok, 1);
+    server.stop();
+    thread.join();
+    EXPECT_EQ(methods, (std::vector<std::string>{"POST q=1", "GET "}));
+}
+
+TEST_P(WizardPageModelsTest, FieldTestNextLinkWrapsToTheFirst) {
+    COXURLArray links;
+    links.AddURL(L"http://127.0.0.1/a", L"A", L"");
+    links.AddURL(L"http://127.0.0.1/b", L"B", L"");
+    CFieldTestModel test;
+    CString url, title;
+    EXPECT_FALSE(test.NextLink(url, title));
+    test.SetTestURLs(links);
+    EXPECT_EQ(test.CurrentLink().m_strURL, L"http://127.0.0.1/a");
+    ASSERT_TRUE(test.NextLink(url, title));
+    EXPECT_EQ(title, L"B");
+    ASSERT_TRUE(test.NextLink(url, title));
+    EXPECT_EQ(title, L"A");
+}
+
+TEST_P(WizardPageModelsTest, AttachmentKeepingAndRecognition) {
+    SetFlag(L"PAM_SPIDER_HASRENAMEATT", L"1");
+    SetFlag(L"PAM_SPIDER_HASCOMPACTATT", L"1");
+    struct Row {
+        const char* name;
+        const wchar_t* stored;
+        int keeping;
+        int storedBack;
+    };
+    const Row rows[] = {
+        {"database", L"1", ATTKEEP_DATABASE, 1},
+        {"folder", L"0", ATTKEEP_FOLDER, 0},
+        {"link", L"2", ATTKEEP_LINK, 2},
+        {"unknown shows the link", L"5", ATTKEEP_LINK, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteRulePtr site = MakeSite(L"A", L"http://a/", 50,
+                                    {{L"AttFileSaveMode", row.stored},
+                                     {L"AttFileSaveFolder", L"att"},
+                                     {L"ExtractAttFileMethod", L"0"},
+                                     {L"ExtractAttFileParam", L"pdf"}});
+        CWebSiteAttExtrPageModel model;
+        model.Load(site.get());
+        EXPECT_EQ(model.keeping, row.keeping);
+        EXPECT_TRUE(model.IsComplete());
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetAttFileSaveMode(), row.storedBack);
+    }
+    // The link choice unticks the rename rule; marker texts refill the extension list.
+    SiteRulePtr site =
+        MakeSite(L"A", L"http://a/", 50, {{L"RenameAttFile", L"1"}, {L"AttFileSaveMode", L"1"}});
+    CWebSiteAttExtrPageModel model;
+    model.Load(site.get());
+    EXPECT_EQ(model.rename, 1);
+    model.SetKeeping(ATTKEEP_LINK);
+    model.method = 1;
+    model.markers = L"a,b,,c";
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetRenameAttFile(), 0);
+    EXPECT_EQ(site->GetExtractAttFileParam(), L"a,b,,c");
+    CStringArray& list = site->GetAttFileExtList();
+    ASSERT_EQ(list.GetSize(), 3);
+    EXPECT_EQ(list[2], L"c");
+    // Incomplete: no extension; a folder without a path.
+    CWebSiteAttExtrPageModel fresh;
+    EXPECT_FALSE(fresh.IsComplete());
+    fresh.extensions = L"doc";
+    fresh.SetKeeping(ATTKEEP_FOLDER);
+    EXPECT_FALSE(fresh.IsComplete());
+    EXPECT_EQ(fresh.renameRule, L"%Y%m%d%H%M%S%C");
+    // The rule's field menu leaves out system fields.
+    metadata.GetResObject(50, 0, nullptr)
+        ->GetTableFields()
+        ->GetFieldByName(L"USERID")
+        ->SetProp(L"SYSFIELDFLAG", L"1");
+    CArray<CString> names =
+        CWebSiteAttExtrPageModel::RuleFields(metadata.GetResObject(50, 0, nullptr), nullptr);
+    EXPECT_EQ(names.GetSize(), 5);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        EXPECT_NE(names[i], L"USERID");
+}
+
+TEST_P(WizardPageModelsTest, UrlFiltersListStoreAndReadiness) {
+    SiteRulePtr site = MakeSite(L"U", L"http://a/", 50, {{L"SpiderFileExt", L"HTML;ASPX"}});
+    CWebSiteFltCtrlPageModel model;
+    model.Load(site.get());
+    EXPECT_EQ(model.AddFilter(0, 0, L"", 2), nullptr);
+    EXPECT_EQ(model.errorText, L"请输入过滤关键字");
+    EXPECT_EQ(site->GetURLFilters().GetSize(), 0);
+    ISpiderURLFilter* kept = model.AddFilter(1, 1, L"news sport", 2);
+    ISpiderURLFilter* odd = model.AddFilter(0, 0, L"x", 2);
+    ASSERT_TRUE(kept && odd);
+    odd->SetFilterPosition(5);
+    odd->SetFilterAction(-1);
+    CStringArray cells = CWebSiteFltCtrlPageModel::RowTexts(kept);
+    ASSERT_EQ(cells.GetSize(), 4);
+    EXPECT_EQ(cells[0], L"链接标题");
+    EXPECT_EQ(cells[1], L"不包含");
+    EXPECT_EQ(cells[2], L"news sport");
+    EXPECT_EQ(cells[3], L"采集并提取");
+    cells = CWebSiteFltCtrlPageModel::RowTexts(odd);
+    EXPECT_EQ(cells[0], L"");
+    EXPECT_EQ(cells[3], L"");
+    EXPECT_TRUE(model.RemoveFilter(odd));
+    EXPECT_FALSE(model.RemoveFilter(odd));
+    ASSERT_EQ(site->GetURLFilters().GetSize(), 1);
+    // The extensions are stored lower-case whatever was loaded.
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetSpiderFileExt(), L"html;aspx");
+    // Readiness: the range needs both marks, the extension filter a list.
+    model.byRange = 1;
+    model.rangePrefix = L"<ul>";
+    EXPECT_FALSE(model.IsComplete());
+    model.rangeSuffix = L"</ul>";
+    EXPECT_TRUE(model.IsComplete());
+    model.onlyFileExt = 1;
+    model.fileExt.Empty();
+    EXPECT_FALSE(model.IsComplete());
+    EXPECT_NE(CWebSiteFltCtrlPageModel::TitleText().Find(L"\"或\""), -1);
+}
+
+TEST_P(WizardPageModelsTest, ScriptKindsKeepTheirTexts) {
+    SiteRulePtr site = MakeSite(L"X", L"http://a/", 50);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractScript(L"return 'x'");
+    CWebSiteXScriptPageModel model;
+    model.SetResObject(metadata.GetResObject(50, 0, nullptr));
+    model.Load(site.get());
+    ASSERT_EQ(model.fields.GetSize(), 4);  // the gathered fields
+    // A new site shows the template of an empty key.
+    EXPECT_EQ(model.text, L"function StartSite(stSiteURL,stSiteName,stSiteParam)\r\n\r\nend");
+    model.text = L"-- start";
+    model.SelectKindItem(3);
+    EXPECT_EQ(model.GetKind(), 3);
+    EXPECT_EQ(model.text, L"function EndSite(strURL,strHtml,strURLParam)\r\n\r\nend");
+    model.SelectKindItem(0);
+    EXPECT_EQ(model.text, L"-- start");
+    EXPECT_EQ(site->GetStartSiteSpiderScript(), L"-- start");
+    // Item 4 is the field script of kind 99; the kind 0 text stays under its own key.
+    model.SelectKindItem(4);
+    EXPECT_EQ(model.GetKind(), kFieldScriptKind);
+    EXPECT_EQ(model.text, L"return 'x'");
+    model.text = L"return 'y'";
+    model.SelectKindItem(5);
+    EXPECT_EQ(model.GetKind(), 4);
+    EXPECT_EQ(title->GetExtractScript(), L"return 'y'");
+    EXPECT_EQ(site->GetStartSiteSpiderScript(), L"-- start");
+    // A field the site does not hold keeps the current one.
+    model.SelectKindItem(4);
+    model.SelectFieldItem(1);  // BODY has no rule
+    EXPECT_EQ(model.GetField(), title);
+    // An existing site with an empty key shows an empty box.
+    site->SetSiteID(7);
+    model.SelectKindItem(6);
+    EXPECT_EQ(model.text, L"");
+}
+
+ORVO_SPIDER_APP_SUITE(WizardPageModelsTest);
+
+}  // namespace

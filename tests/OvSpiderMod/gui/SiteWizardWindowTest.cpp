@@ -1,0 +1,396 @@
+// The site wizard as a new user meets it: the module's "CallAddNewSpiderSite" asks the wx host,
+// which runs the wizard sheet modally; the test types into the real controls, runs the access
+// test against a loopback page (fetched on a page job while the wizard is busy), steps through
+// the pages and finishes; the site is then stored. The spider application world gives the
+// record sheet, the SQL client and the site persistence.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+// After msgdlg.h, which it needs.
+#include <wx/generic/msgdlgg.h>
+#include <wx/textctrl.h>
+
+#include "CrawlTestServer.h"
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/WindowShot.h"
+#include "OrvoPlatform/gui/WxText.h"
+#include "OvSpiderMod/OvSpiderModExp.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
+#include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
+#include "common/SpiderAppWorld.h"
+#include "common/WxTestSupport.h"
+
+namespace {
+
+using SpiderRuleCfg::CWebSiteFldExtrPage;
+using SpiderRuleCfg::CWebSiteFltCtrlPage;
+using SpiderRuleCfg::CWebSiteInfoWizPage;
+using SpiderRuleCfg::CWebSiteWizardSheet;
+
+// Answers every message box without showing it and keeps its text; other dialogs show.
+class BoxAnswers : public wxModalDialogHook {
+public:
+    BoxAnswers() { Register(); }
+    ~BoxAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(FromWx(box->GetMessage()));
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<CString> texts;
+};
+
+// The control tagged with the resource id, searched under window.
+template <class Control>
+Control* Tagged(wxWindow* window, int id) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (SpiderUi::GetResourceId(child) == id)
+            if (auto* control = dynamic_cast<Control*>(child))
+                return control;
+        if (Control* found = Tagged<Control>(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+// The sheet's own button (its pages reuse the ids of the original dialogs).
+wxButton* SheetButton(wxWindow* sheet, int id) {
+    for (wxWindow* child : sheet->GetChildren())
+        if (auto* button = dynamic_cast<wxButton*>(child); button && SpiderUi::GetResourceId(child) == id)
+            return button;
+    return nullptr;
+}
+
+void Click(wxWindow* root, int id) {
+    auto* button =
+        dynamic_cast<CWebSiteWizardSheet*>(root) ? SheetButton(root, id) : Tagged<wxButton>(root, id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(button->IsShown() && button->IsEnabled()) << id;
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+CWebSiteWizardSheet* ShownSheet() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* sheet = dynamic_cast<CWebSiteWizardSheet*>(window); sheet && sheet->IsShown())
+            return sheet;
+    return nullptr;
+}
+
+void Screenshot(wxWindow* window, const wchar_t* name) {
+    const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
+    if (!folder || !*folder || !window)
+        return;
+    wxGetTopLevelParent(window)->Raise();
+    window->Refresh();
+    PumpSettled();
+    window->Update();
+    for (int round = 0; round < 25; ++round) {  // GTK draws on its frame clock
+        window->Refresh();
+        PumpSettled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    CString path = CString::FromUtf8(folder) + L"/" + name;
+    EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
+}
+
+class SiteWizardWindowTest : public SpiderAppWorld {
+protected:
+    void SetUp() override {
+        if (!WxTestHasDisplay())
+            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
+        ResetGuiWaits();
+        SpiderAppWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        app.SetGuiHost(&wxHost);
+        pages.Pages("news", [this](const std::string&) {
+            std::string html = "<html><head><title>Loopback News</title></head><body><ul>";
+            for (int i = 1; i <= 3; ++i)
+                html += "<li><a href=\"" + pages.Url("/article/" + std::to_string(i)) + "\">Article " +
+                        std::to_string(i) + "</a></li>";
+            return html + "</ul></body></html>";
+        });
+        pages.Pages("article", [](const std::string& path) {
+            return "<html><head><title>a</title></head><body><h1>Title of " + path +
+                   "</h1><p>Body</p></body></html>";
+        });
+    }
+    void TearDown() override {
+        app.SetGuiHost(nullptr);
+        SpiderAppWorld::TearDown();
+        PumpUntil([] {
+            wxTheApp->ProcessIdle();
+            return ShownSheet() == nullptr;
+        });
+        ResetGuiWaits();
+    }
+
+    // Runs the steps inside the wizard's modal loop once it shows; whatever they leave, the
+    // wizard then ends as cancelled.
+    void DriveWhenShown(std::function<void(CWebSiteWizardSheet*)> steps) {
+        wxTheApp->CallAfter([steps] {
+            CWebSiteWizardSheet* sheet = nullptr;
+            EXPECT_TRUE(PumpUntil([&] { return (sheet = ShownSheet()) != nullptr; }));
+            if (!sheet)
+                return;
+            steps(sheet);
+            if (ShownSheet() == sheet && sheet->IsModal())
+                sheet->EndModal(wxID_CANCEL);
+        });
+    }
+    CString AddSite() {
+        const CString context =
+            L"<CALLERCONTEXTS><CALLERCONTEXT><CONTEXTNAME>CTX_TEST</CONTEXTNAME><ARGS/><INPUTPARAMS>"
+            L"<PAM_SITEATPOS>1</PAM_SITEATPOS><PAM_RESPOSITION>1</PAM_RESPOSITION>"
+            L"<PAM_LISTTABLESQL>SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME</PAM_LISTTABLESQL>"
+            L"</INPUTPARAMS></CALLERCONTEXT></CALLERCONTEXTS>";
+        return GetSpiderModExp()->ActInvoke(L"CallAddNewSpiderSite", context);
+    }
+
+    COXWxGuiHost wxHost;
+    BoxAnswers boxes;
+    CrawlTestServer pages;
+};
+
+TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
+    std::vector<int> visited;
+    bool wasBusy = false;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        EXPECT_EQ(FromWx(sheet->GetTitle()), L"新建站点-配置向导");
+        auto* ok = SheetButton(sheet, CWebSiteWizardSheet::kOK);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_FALSE(ok->IsShown());  // a new site finishes from the end page
+        EXPECT_FALSE(SheetButton(sheet, CWebSiteWizardSheet::kBack)->IsShown());
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        EXPECT_FALSE(next->IsEnabled());  // no name, no address yet
+
+        auto* page = dynamic_cast<CWebSiteInfoWizPage*>(sheet->FindPage(0));
+        ASSERT_NE(page, nullptr);
+        Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kAddress)->SetValue(ToWx(pages.WUrl("/news/")));
+        PumpPending();
+        Click(page, CWebSiteInfoWizPage::kTest);
+        // The fetch runs on the page job; the wizard is busy meanwhile and refuses to close.
+        wasBusy = sheet->IsBusy();
+        EXPECT_FALSE(SheetButton(sheet, CWebSiteWizardSheet::kCancel)->IsEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && !boxes.texts.empty(); }));
+        EXPECT_EQ(boxes.texts.back(), L"访问目标站点的指定采集地址测试成功");
+        EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kName)->GetValue()), L"Loopback News");
+        EXPECT_EQ(Tagged<wxChoice>(page, CWebSiteInfoWizPage::kEncode)->GetSelection(), 1);  // UTF-8
+        EXPECT_EQ(Tagged<wxChoice>(page, CWebSiteInfoWizPage::kSheet)->GetSelection(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+        Screenshot(sheet, L"site-wizard.png");
+
+        // Next through the pages to the end, then "完成"; the first field (TITLE) gets its marks
+        // and the test area fetches an article and shows its title.
+        bool tested = false;
+        for (int step = 0; step < 30 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++step) {
+            visited.push_back(sheet->GetCurrentKey());
+            if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_URLFILTER) {
+                // Article links are gathered and extracted; an empty keyword is refused with a box.
+                wxWindow* filters = sheet->FindPage(SpiderRuleCfg::WIZKEY_URLFILTER);
+                Click(filters, CWebSiteFltCtrlPage::kAdd);
+                EXPECT_EQ(boxes.texts.back(), L"请输入过滤关键字");
+                Tagged<wxChoice>(filters, CWebSiteFltCtrlPage::kAction)->SetSelection(2);
+                Tagged<wxTextCtrl>(filters, CWebSiteFltCtrlPage::kKeywords)->SetValue(L"Article");
+                Click(filters, CWebSiteFltCtrlPage::kAdd);
+                auto* list = Tagged<wxListCtrl>(filters, CWebSiteFltCtrlPage::kList);
+                ASSERT_EQ(list->GetItemCount(), 1);
+                EXPECT_EQ(FromWx(list->GetItemText(0, 2)), L"article");
+                EXPECT_EQ(FromWx(list->GetItemText(0, 3)), L"采集并提取");
+            }
+            if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_FIELD && !tested) {
+                tested = true;
+                auto* field =
+                    dynamic_cast<CWebSiteFldExtrPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD));
+                ASSERT_NE(field, nullptr);
+                EXPECT_NE(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kFieldName)->GetValue())
+                              .Find(L"TITLE"),
+                          -1);
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kStart)->SetValue(L"<h1>");
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kEnd)->SetValue(L"</h1>");
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)
+                    ->SetValue(ToWx(pages.WUrl("/article/1")));
+                PumpPending();
+                Click(field, CWebSiteFldExtrPage::kFetch);
+                EXPECT_TRUE(sheet->IsBusy());
+                auto* result = Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult);
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && !result->GetValue().IsEmpty(); }));
+                EXPECT_EQ(FromWx(result->GetValue()), L"Title of /article/1");
+                EXPECT_EQ(FromWx(Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption)->GetLabel()),
+                          L"测试结果=>字段值:1个");
+            }
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
+            Click(sheet, CWebSiteWizardSheet::kNext);
+            PumpPending();
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
+        EXPECT_TRUE(SheetButton(sheet, CWebSiteWizardSheet::kBack)->IsShown());
+        EXPECT_EQ(FromWx(next->GetLabel()), L"完成");
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+        Click(sheet, CWebSiteWizardSheet::kNext);
+    });
+    const CString answer = AddSite();
+    EXPECT_TRUE(wasBusy);
+    // The ordinary journey, with the field page once per gathered field of "RES_NEWS".
+    EXPECT_EQ(visited, (std::vector<int>{0, 8, 9, 10, 11, 12, 14, 14, 14, 14, 15}));
+    ASSERT_NE(answer.Find(L"SPIDERSITEINFO"), -1) << Utf8(answer);
+    SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(app.CreateRuntimeObj(6001)));
+    ASSERT_TRUE(rule && rule->LoadFromXML(answer));
+    const int id = rule->GetSiteID();
+    ASSERT_GT(id, 0);
+    CString error;
+    SiteRulePtr stored(Facade()->ReadSpiderSiteInfo(id, 1, &error));
+    ASSERT_NE(stored, nullptr) << Utf8(error);
+    EXPECT_EQ(stored->GetSiteName(), L"Loopback News");
+    EXPECT_EQ(stored->GetSiteURL(), pages.WUrl("/news/"));
+    EXPECT_EQ(stored->GetSYSRESID(), 50);
+    EXPECT_EQ(stored->GetSiteEncode(), 1);
+    // A rule for each gathered field of the sheet; the title's marks as typed.
+    EXPECT_EQ(stored->GetSiteFields().GetSize(), 4);
+    ASSERT_EQ(stored->GetURLFilters().GetSize(), 1);
+    EXPECT_EQ(stored->GetURLFilters()[0]->GetFilterKeywords(), L"article");
+    ISpiderSiteField* title = stored->FindSiteField(L"TITLE", 50);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetExtractFieldMethod(), 2);
+    EXPECT_EQ(title->GetExtractParam1(), L"<h1>");
+    EXPECT_EQ(title->GetExtractParam2(), L"</h1>");
+}
+
+TEST_P(SiteWizardWindowTest, AnUnreachableAddressShowsBothBoxesAndCancelStoresNothing) {
+    int port = 0;
+    {
+        CrawlTestServer closed;
+        port = closed.Port();
+    }
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* page = sheet->FindPage(0);
+        CString url;
+        url.Format(L"http://127.0.0.1:%d/", port);
+        Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kName)->SetValue(L"typed");
+        Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kAddress)->SetValue(ToWx(url));
+        PumpPending();
+        Click(page, CWebSiteInfoWizPage::kTest);
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && boxes.texts.size() >= 2; }));
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        EXPECT_EQ(boxes.texts[0], L"访问目标站点的指定采集地址测试失败,原因:\r\n");
+        EXPECT_EQ(boxes.texts[1], L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确");
+        EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kName)->GetValue()), L"typed");
+        Click(sheet, CWebSiteWizardSheet::kCancel);
+    });
+    EXPECT_EQ(AddSite(), L"");
+}
+
+TEST_P(SiteWizardWindowTest, AnExistingSiteFinishesWithOKFromAnyPage) {
+    // The stale-page case: proxy unticked on the first page of an existing site, then OK; the
+    // hidden pages reload before they are stored, so UseProxy stays 0.
+    const int id = SaveNewSite(L"old", pages.WUrl("/news/"), 50, {{L"UseProxy", L"1"}});
+    ASSERT_GT(id, 0);
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASANTISPIDER", L"1");
+    CString error;
+    SiteRulePtr site(Facade()->ReadSpiderSiteInfo(id, 1, &error));
+    ASSERT_NE(site, nullptr) << Utf8(error);
+    int answer = -1;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        EXPECT_EQ(FromWx(sheet->GetTitle()), L"编辑站点-配置向导");
+        auto* ok = SheetButton(sheet, CWebSiteWizardSheet::kOK);
+        EXPECT_TRUE(ok->IsShown());
+        ASSERT_TRUE(PumpUntil([&] { return ok->IsEnabled(); }));
+        wxWindow* page = sheet->FindPage(0);
+        EXPECT_FALSE(Tagged<wxChoice>(page, CWebSiteInfoWizPage::kSheet)->IsEnabled());
+        Click(sheet, CWebSiteWizardSheet::kNext);  // on to the proxy page: UseProxy is on
+        EXPECT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_PROXY);
+        Click(sheet, CWebSiteWizardSheet::kBack);
+        ASSERT_EQ(sheet->GetCurrentKey(), 0);
+        auto* proxy = Tagged<wxCheckBox>(page, CWebSiteInfoWizPage::kProxy);
+        ASSERT_NE(proxy, nullptr);
+        proxy->SetValue(false);
+        wxCommandEvent toggled(wxEVT_CHECKBOX, proxy->GetId());
+        toggled.SetEventObject(proxy);
+        proxy->ProcessWindowEvent(toggled);
+        PumpPending();
+        ASSERT_TRUE(ok->IsEnabled());
+        Click(sheet, CWebSiteWizardSheet::kOK);
+    });
+    answer = wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                                  L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(site->GetUseProxy(), 0);
+}
+
+TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
+    // Leaving the first page with another record sheet removes the site's field rules; OK then
+    // stores every page again and must not reach a freed rule (the asan preset runs this).
+    metadata.AddTemplate(TemplateRow(51, L"RES_BLOG", L"博客", L"BLOG"), DictRow(L"BLOG", L"BLOGID"),
+                         {Field(1, L"BLOGID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"SUBJECT", 0, 100, {{L"SPIDERFLAG", L"1"}})},
+                         1);
+    SiteRulePtr site = MakeSite(L"fresh", pages.WUrl("/news/"), 50,
+                                {{L"ExtractAttFileParam", L"pdf"}, {L"AttFileSaveMode", L"1"}});
+    site->SetSiteName(L"fresh");
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+        Click(sheet, CWebSiteWizardSheet::kNext);
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_SITEURLS);
+        for (int key : {9, 10, 11, 12, 14}) {
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+            Click(sheet, CWebSiteWizardSheet::kNext);
+            EXPECT_EQ(sheet->GetCurrentKey(), key);
+        }
+        EXPECT_GT(site->GetSiteFields().GetSize(), 0);
+        for (int i = 0; i < 6 && sheet->GetCurrentKey() != 0; ++i)
+            Click(sheet, CWebSiteWizardSheet::kBack);
+        ASSERT_EQ(sheet->GetCurrentKey(), 0);
+        auto* sheets = Tagged<wxChoice>(sheet->FindPage(0), CWebSiteInfoWizPage::kSheet);
+        ASSERT_EQ(sheets->GetCount(), 2u);
+        sheets->SetSelection(1);
+        PumpPending();
+        Click(sheet, CWebSiteWizardSheet::kNext);
+        EXPECT_EQ(site->GetSYSRESID(), 51);
+        EXPECT_EQ(site->GetSiteFields().GetSize(), 0);
+        for (int i = 0; i < 20 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++i) {
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
+        Click(sheet, CWebSiteWizardSheet::kNext);
+    });
+    EXPECT_EQ(
+        wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                             L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME UNION ALL SELECT 51, 'Blog'",
+                             L"", 0, 0),
+        1);
+    ASSERT_EQ(site->GetSiteFields().GetSize(), 1);
+    EXPECT_EQ(site->GetSiteFields()[0]->GetFieldName(), L"SUBJECT");
+}
+
+ORVO_SPIDER_APP_SUITE(SiteWizardWindowTest);
+
+}  // namespace
