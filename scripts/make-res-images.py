@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the program's resource pictures (res/*.png), the legends of the shipped main window
-(config/cfgdb/0002-main-window-legends.sql, icons stored in SysLegend) and the spider module's
+(config/cfgdb/0003-main-window-legends.sql, icons stored in SysLegend) and the spider module's
 embedded small pictures: simple shapes drawn here, no image taken from elsewhere. Run from the
 repository root:
     python3 scripts/make-res-images.py"""
@@ -219,8 +219,9 @@ def legends_sql():
              "-- status bar, stored in the configuration database (LegendType 1 icon, LegendPos 1 stored).", ""]
     for legend_id, name, draw in LEGENDS:
         data = ico([draw(16), draw(32)])
-        lines.append("INSERT INTO SysLegend(LegendID, LegendName, LegendShape, LegendType, LegendPos, FileName, "
-                     "Legend) VALUES(%d, '%s', '', 1, 1, '', X'%s');" % (legend_id, name, data.hex().upper()))
+        lines.append("INSERT OR REPLACE INTO SysLegend(LegendID, LegendName, LegendShape, LegendType, LegendPos, "
+                     "FileName, Legend) VALUES(%d, '%s', '', 1, 1, '', X'%s');"
+                     % (legend_id, name, data.hex().upper()))
     return ("\n".join(lines) + "\n").encode()
 
 
@@ -247,7 +248,7 @@ def main():
         parts.append(c_array("kSmallIconPng%d" % index, icon.png()))
     parts.append("// clang-format on\n")
     write("src/OvSpiderMod/engine/rules/SmallImages.inc", "".join(parts).encode())
-    write("config/cfgdb/0002-main-window-legends.sql", legends_sql())
+    write("config/cfgdb/0003-main-window-legends.sql", legends_sql())
 
 
 if __name__ == "__main__":

@@ -41,13 +41,13 @@ protected:
         StartupTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::string script = TakeBytes(FromFsPath(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) /
-                                                  "config" / "cfgdb" / "0004-users-roles.sql"));
-        ASSERT_FALSE(script.empty());
-        Sql(script);
-        // The permission upload finds no template to copy.
-        Sql("CREATE TABLE SYSRESTEMPL(SYSRESID INT, SYSRESCODE VARCHAR(50), SYSRESNAME VARCHAR(50), "
-            "TABLENAME VARCHAR(50), SYSRESTYPE INT)");
+        // The shipped tables and users; the permission upload finds no template to copy.
+        for (const char* name : {"0001-schema.sql", "0005-users-roles.sql"}) {
+            std::string script = TakeBytes(FromFsPath(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) /
+                                                      "config" / "cfgdb" / name));
+            ASSERT_FALSE(script.empty()) << name;
+            Sql(script);
+        }
         SysParam("SHOWLOGONDIALOG", "1");
         SysParam("LOGONDIALOG", "5");
         act = MakeAct(L"", L"GUID_RECORDER", L"Act5");

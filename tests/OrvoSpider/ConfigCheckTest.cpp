@@ -238,8 +238,13 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     m_config = nullptr;
     std::filesystem::remove(Utf8(File(L"%s/%s.dll")));
     std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+    // The shipped module rows name the remote transport.
+    std::filesystem::create_symlink(modules / "OvIceComMod.so", m_folder.path() / "OvIceComMod.so");
     std::filesystem::create_directories(m_folder.path() / "config");
     std::filesystem::copy(modules / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+    // The shipped language files, which the menu captions' NodeCodes need.
+    std::filesystem::copy(std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan",
+                          m_folder.path() / "applan");
     // A first start without a display takes the administrator's password from the environment.
     std::string command = "ORVO_ADMIN_PASSWORD=check-config-1 ORVO_APP_DIR='" + m_folder.path().string() +
                           "' '" + (modules / "OrvoSpider").string() + "' --check-config 2>&1";
