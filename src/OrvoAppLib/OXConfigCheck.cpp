@@ -211,6 +211,9 @@ private:
         CString kind = ReferenceKind(key);
         if (kind.IsEmpty())
             return;
+        // A status dictionary's SYSRESID is the status value, not a template.
+        if (kind == L"TEMPLATE" && Upper(table) == L"SYSSTATUSDICT")
+            return;
         const Reference& reference = m_references.at(kind);
         if (Upper(table) == reference.ownTable)
             return;
