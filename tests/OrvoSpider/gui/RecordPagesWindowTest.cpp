@@ -77,8 +77,9 @@ protected:
         const char* modules = std::getenv("ORVO_MODULE_DIR");
         ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
         const fs::path bin(modules);
-        for (const char* file : {"OvAppDBAMod.so", "OvComClient.so", "OvComServer.so", "OvAppGuiMod.so",
-                                 "OvDatXchMod.so", "OvSpiderMod.so", "OvSpiderSvr.so", "OvIceComMod.so", "res"}) {
+        for (const char* file :
+             {"OvAppDBAMod.so", "OvComClient.so", "OvComServer.so", "OvAppGuiMod.so", "OvDatXchMod.so",
+              "OvSpiderMod.so", "OvSpiderSvr.so", "OvIceComMod.so", "res"}) {
             std::error_code error;
             fs::create_symlink(bin / file, m_folder.path() / file, error);
             ASSERT_FALSE(error) << file << ": " << error.message();
@@ -104,11 +105,13 @@ protected:
             << error.ToUtf8().GetString();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(config.string().c_str(), &db), SQLITE_OK);
-        std::string hash = DataEncrypt::COXDataEncrypt::EncryptStringByMd5(L"record-pages-1").ToUtf8().GetString();
+        std::string hash =
+            DataEncrypt::COXDataEncrypt::EncryptStringByMd5(L"record-pages-1").ToUtf8().GetString();
         Exec(db, "UPDATE SYSUSER SET LOGONPSWD = '" + hash + "' WHERE USERID = 1");
         // The main window's tree in place in a frame of the test, as the start layout shows it.
         Exec(db,
-             "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES(100001, "
+             "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) "
+             "VALUES(100001, "
              "3003, 'tree', 0, '<PARAMS><PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>"
              "</PARAMS>', 0)");
         sqlite3_close(db);
@@ -161,14 +164,16 @@ protected:
         for (int i = 0; i < 3; ++i) {
             std::string id = std::to_string(i + 1);
             Exec(db,
-                 "INSERT INTO NEWS(RECID, NEWSTITLE, NEWSAUTHOR, NEWSSOURCE, PUBDATETIME, NEWSCONTENT, URLADDR, "
+                 "INSERT INTO NEWS(RECID, NEWSTITLE, NEWSAUTHOR, NEWSSOURCE, PUBDATETIME, NEWSCONTENT, "
+                 "URLADDR, "
                  "ADDDATETIME, SITEID, SHEETID, ATTFILECOUNT) VALUES(" +
                      id + ", '" + titles[i] + "', '记者" + id + "', '本地新闻网', '2026-12-0" + id +
                      " 08:00:00', '正文第" + id + "段。', 'http://127.0.0.1/news/" + id +
                      ".html', '2026-12-13 09:0" + id + ":00', 1, 3001, 0)");
         }
         Exec(db,
-             "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, FILEURL, FILESIZE, "
+             "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, FILEURL, "
+             "FILESIZE, "
              "DOWNLOADFLAG, FAILEDCOUNT) VALUES(1, 3001, 1, '绿道示意图', 1, 'map.png', "
              "'http://127.0.0.1/news/map.png', 20480, 1, 0)");
         sqlite3_close(db);
