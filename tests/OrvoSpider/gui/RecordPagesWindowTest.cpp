@@ -237,8 +237,8 @@ protected:
     std::vector<wxWindow*> m_frames;
 };
 
-// Disabled: the page opens with its read view and tool bar 2, but the generated sheet grid's cell
-// (CallCreateGridList with PAM_LOADGRIDMTHD 1) makes no grid yet.
+// Disabled: the page opens with its read view, tool bar 2 and the generated sheet grid, but the
+// grid reads no rows yet.
 TEST_F(RecordPagesWindowTest, DISABLED_TheSheetNodeOpensItsRecordsAndADoubleClickTheCard) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr);
@@ -262,7 +262,8 @@ TEST_F(RecordPagesWindowTest, DISABLED_TheSheetNodeOpensItsRecordsAndADoubleClic
     ASSERT_TRUE(PumpUntil([&] {
         grid = FindAnyWindow<GridListCtrl::COXGridListCtrl>();
         return grid && grid->GetNumberRows() == 3;
-    })) << DescribeWindows();
+    })) << (grid ? grid->GetNumberRows() : -1)
+        << DescribeWindows();
     Screenshot(wxGetTopLevelParent(grid), L"records-grid.png");
 
     // A double click on a row opens the record's card with its values.
