@@ -24,8 +24,12 @@ bool COXGridContainer::Create(wxWindow* parent, const wxRect& rect, const CStrin
     if (!context || !context->InitFromXML(contextXml) || !context->GetActInst())
         return false;
     IComClientObject* metadata = ::GetClientObject();
-    ISysDBGrid* grid = metadata ? metadata->GetSysDBGrid(context->GetIntParam(L"DBGridID", 1)) : nullptr;
-    if (!grid)
+    // A grid an act hands the list (a sheet's) is no row; its reference grid, when named, gives the bar.
+    const bool loaded = context->GetIntParam(L"PAM_LOADGRIDMTHD", 1) != 0;
+    ISysDBGrid* grid =
+        metadata ? metadata->GetSysDBGrid(context->GetIntParam(loaded ? L"PAM_REFDBGIRDID" : L"DBGridID", 1))
+                 : nullptr;
+    if (!grid && !loaded)
         return false;
     if (!wxPanel::Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL))
         return false;
@@ -47,7 +51,7 @@ bool COXGridContainer::Create(wxWindow* parent, const wxRect& rect, const CStrin
         return false;
     sizer->Add(ViewWindow(), 1, wxEXPAND);
     SetSizer(sizer);
-    ShowDBGridMiniToolBar(grid->GetShowMiniToolBar(), grid->GetMiniToolBarID());
+    ShowDBGridMiniToolBar(grid ? grid->GetShowMiniToolBar() : 0, grid ? grid->GetMiniToolBarID() : 0);
     Bind(wxEVT_OX_WINDOW_MESSAGE, &COXGridContainer::OnWindowMessage, this);
     Layout();
     return true;

@@ -33,6 +33,8 @@ COXNaveTreeCtrl::COXNaveTreeCtrl(wxWindow* parent, wxWindowID id)
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_EDIT_LABELS) {
     AddRoot(wxT("root"));
     Bind(wxEVT_TREE_ITEM_EXPANDING, &COXNaveTreeCtrl::OnExpanding, this);
+    Bind(wxEVT_TREE_SEL_CHANGED, &COXNaveTreeCtrl::OnSelChanged, this);
+    Bind(wxEVT_TREE_ITEM_ACTIVATED, &COXNaveTreeCtrl::OnActivated, this);
     Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &COXNaveTreeCtrl::OnBeginLabelEdit, this);
     Bind(wxEVT_TREE_END_LABEL_EDIT, &COXNaveTreeCtrl::OnEndLabelEdit, this);
 }
@@ -209,6 +211,17 @@ void COXNaveTreeCtrl::OnExpanding(wxTreeEvent& event) {
     if (m_handler)
         m_handler->OnItemExpanding(GetSinkItem(event.GetItem()));
     event.Skip();
+}
+
+void COXNaveTreeCtrl::OnSelChanged(wxTreeEvent& event) {
+    event.Skip();
+    if (m_handler && event.GetItem().IsOk())
+        m_handler->OnTreeSelChanged(GetSinkItem(event.GetItem()));
+}
+
+void COXNaveTreeCtrl::OnActivated(wxTreeEvent& event) {
+    if (m_handler && event.GetItem().IsOk())
+        m_handler->OnTreeDblClk(GetSinkItem(event.GetItem()));
 }
 
 void COXNaveTreeCtrl::OnBeginLabelEdit(wxTreeEvent& event) {

@@ -56,6 +56,8 @@ public:
 
 private:
     void OnExpanding(wxTreeEvent& event);
+    void OnSelChanged(wxTreeEvent& event);
+    void OnActivated(wxTreeEvent& event);
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
     void Forget(const wxTreeItemId& id);

@@ -458,6 +458,26 @@ BOOL COXNaveTreeHandler::OnItemExpanding(int item) {
     return TRUE;
 }
 
+BOOL COXNaveTreeHandler::OnTreeSelChanged(int item) {
+    if (!m_navTree || m_loading || item == 0)
+        return FALSE;
+    ISysNavTreeNode* node = GetRecordTreeNode(GetItemRecord(item));
+    if (!node)
+        return FALSE;
+    if (node->GetDisableSelect())
+        return FALSE;
+    CString ids = node->GetCLKActInsIDs();
+    return !ids.IsEmpty() && HandleNaveTreeActInsIDs(ids, nullptr);
+}
+
+BOOL COXNaveTreeHandler::OnTreeDblClk(int item) {
+    if (!m_navTree || item == 0)
+        return FALSE;
+    ISysNavTreeNode* node = GetRecordTreeNode(GetItemRecord(item));
+    CString ids = node ? node->GetDBKActInsIDs() : CString();
+    return !ids.IsEmpty() && HandleNaveTreeActInsIDs(ids, nullptr);
+}
+
 BOOL COXNaveTreeHandler::ReloadNode(int item) {
     COXObject* record = GetItemRecord(item);
     ISysNavTreeNode* node = GetRecordTreeNode(record);

@@ -81,6 +81,10 @@ public:
     BOOL OnItemExpanding(int item);
     // Removes the item's children, loads them again and expands it.
     BOOL ReloadNode(int item);
+    // The selected item's node acts: its CLKActInsIDs on a selection (nothing while loading or
+    // for a node with DisableSelect), its DBKActInsIDs on a double click; TRUE when a list ran.
+    BOOL OnTreeSelChanged(int item);
+    BOOL OnTreeDblClk(int item);
 
     COXObject* GetItemRecord(int item) const;
     ISysNavTreeNode* GetRecordTreeNode(COXObject* record) const;

@@ -1,0 +1,137 @@
+// A new application database made by the program from the shipped configuration holds the record
+// tables with their columns (the default sheet, attachments, forum templates, the sheet and field
+// registers, the permission tables), the default sheet in its register, and serves that sheet as a
+// template through its views.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/ScratchFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The upper-cased column names of a table or view; empty when it is missing.
+std::set<std::string> Columns(sqlite3* db, const std::string& table) {
+    std::set<std::string> names;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, ("PRAGMA table_info(\"" + table + "\")").c_str(), -1, &statement, nullptr) !=
+        SQLITE_OK)
+        return names;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.insert(name);
+    }
+    sqlite3_finalize(statement);
+    return names;
+}
+
+// The first column of each row of a query, as text.
+std::vector<std::string> Texts(sqlite3* db, const std::string& query) {
+    std::vector<std::string> values;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr), SQLITE_OK)
+        << query << ": " << sqlite3_errmsg(db);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    sqlite3_finalize(statement);
+    return values;
+}
+
+TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServesTheDefaultSheet) {
+    const char* built = std::getenv("ORVO_MODULE_DIR");
+    ASSERT_NE(built, nullptr);
+    const fs::path modules(built);
+    ScratchFolder folder;
+    fs::create_directories(folder.path() / "config");
+    fs::copy(modules / "config" / "cfgdb", folder.path() / "config" / "cfgdb");
+    // The program loads its modules by name from the application folder.
+    for (const auto& entry : fs::directory_iterator(modules)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("Ov", 0) == 0 && entry.path().extension() == ".so")
+            fs::create_symlink(entry.path(), folder.path() / name);
+    }
+    // A full headless start (first-start password from the environment) connects the application
+    // database, which the upgrade then builds.
+    std::string command = "ORVO_ADMIN_PASSWORD=record-tables-1 ORVO_APP_DIR='" + folder.path().string() +
+                          "' '" + (modules / "OrvoSpider").string() + "' --check-config >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+
+    const fs::path file = folder.path() / "appdb.db";
+    ASSERT_TRUE(fs::exists(file)) << "no application database at " << file;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+
+    const struct {
+        const char* table;
+        std::vector<std::string> columns;
+    } tables[] = {
+        {"NEWS",
+         {"RECID", "NEWSTITLE", "NEWSAUTHOR", "NEWSSOURCE", "PUBDATETIME", "NEWSCONTENT", "URLADDR",
+          "ADDDATETIME", "SITEID", "URLHASH", "RECORDCODE", "ATTFILECOUNT", "PUBRECDID"}},
+        {"SYSATTACHMENT",
+         {"ATTID", "SHEETID", "RECORDID", "ATTNAME", "ATTTYPE", "FILENAME", "FILEURL", "FILESIZE",
+          "DOWNLOADFLAG", "FAILEDCOUNT", "SAVEPATH", "ATTFROMTYPE", "ATTBLOB"}},
+        {"SYSBBSTEMPL", {"TEMPLID", "TEMPLNAME", "MATCHTEMPLRULE", "MATCHITEMRULE", "SITEID", "TEMPLORDER"}},
+        {"SYSSHEETINFO", {"SHEETID", "SHEETNAME", "SHEETTITLE", "READMODEL", "DEFAULTSHEET", "RELATESHEETS"}},
+        {"SYSFIELDINFO",
+         {"FIELDID", "SHEETID", "FIELDNAME", "FIELDTITLE", "FIELDTYPE", "ISCANLIST", "SYSFIELDFLAG"}},
+        {"SYSUSER", {"USERID", "UNITID", "LOGONNAME", "LOGONPSWD", "ENABLEFLAG", "PEERID", "APPID"}},
+        {"SYSUSERUNIT", {"UNITID", "UNITNAME", "PEERID"}},
+        {"SYSROLE", {"ROLEID", "ROLENAME", "PEERID"}},
+        {"SYSUSERGROUP", {"GROUPID", "GROUPNAME", "PEERID"}},
+        {"SYSPOWER", {"POWERID", "POWERCODE", "POWERTYPE", "PEERID"}},
+        {"SYSUSER2ROLE", {"RECORDID", "USERID", "ROLEID"}},
+        {"SYSUSERGROUP2ROLE", {"RECORDID", "GROUPID", "ROLEID"}},
+        {"SYSUSER2GROUP", {"RECORDID", "USERID", "GROUPID"}},
+        {"SYSROLE2POWER", {"RECORDID", "ROLEID", "POWERID", "AVAILABLE"}},
+        {"SYSUSERGROUP2POWER", {"RECORDID", "GROUPID", "POWERID"}},
+        {"SYSUSER2POWER", {"RECORDID", "USERID", "POWERID"}},
+        {"SYSRES2POWER", {"RECORDID", "RESID", "INSTID", "POWERID"}},
+        {"SYSSESSION", {"SESSIONID", "USERID", "LOGONTIME"}},
+        {"SYSDATALOG", {"LOGID", "USERID", "OPTYPE", "DISCRIPT"}},
+        // The views that serve every registered sheet as a template.
+        {"SYSRESTEMPL", {"SYSRESID", "SYSRESCODE", "TABLENAME", "READMODEL", "DEFAULTSHEET"}},
+        {"SYSTABLEDICT", {"TABLENAME", "KEYFIELDNAME"}},
+        {"SYSFIELDDICT", {"FIELDID", "TABLENAME", "FIELDNAME", "FIELDTYPE", "FIELDLEN", "PRIMARYFLAG"}},
+    };
+    for (const auto& [table, columns] : tables) {
+        SCOPED_TRACE(table);
+        std::set<std::string> have = Columns(db, table);
+        ASSERT_FALSE(have.empty()) << "missing";
+        for (const std::string& column : columns)
+            EXPECT_TRUE(have.count(column)) << column;
+    }
+    // A proxy password is never kept with an attachment.
+    EXPECT_FALSE(Columns(db, "SYSATTACHMENT").count("PROXYPSWD"));
+
+    // The default sheet is registered with its fields and is the template of its own table.
+    EXPECT_EQ(Texts(db, "SELECT SHEETNAME FROM SYSSHEETINFO WHERE DEFAULTSHEET = 1"),
+              std::vector<std::string>{"NEWS"});
+    EXPECT_EQ(Texts(db, "SELECT TABLENAME FROM SYSRESTEMPL WHERE SYSRESID = 3001"),
+              std::vector<std::string>{"NEWS"});
+    EXPECT_EQ(Texts(db, "SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME = 'NEWS' AND PRIMARYFLAG = 1"),
+              std::vector<std::string>{"RECID"});
+    std::vector<std::string> registered =
+        Texts(db, "SELECT FIELDNAME FROM SYSFIELDINFO WHERE SHEETID = 3001 ORDER BY TABLEORDER");
+    std::set<std::string> newsColumns = Columns(db, "NEWS");
+    EXPECT_EQ(registered.size(), newsColumns.size());
+    for (const std::string& name : registered)
+        EXPECT_TRUE(newsColumns.count(name)) << name << " is registered but not a column";
+    sqlite3_close(db);
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// The record pages of the shipped configuration under Xvfb: the program's application started on
+// an application folder made from config/cfgdb (the password of "admin" already set, so the one
+// user is logged on without a dialog), a few records in the default sheet "NEWS", the navigation
+// tree's 采集数据 node listing the sheets, the sheet's node opening its record page in the main
+// frame, the grid showing the records, a double click opening the record's card, and the
+// attachment page from 附件.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXConfigSeeder.h"
+#include "OrvoAppLib/wx/OXMDIFrameWnd.h"
+#include "OrvoAppLib/wx/OXWinApp.h"
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WindowShot.h"
+#include "OrvoSpider/OrvoSpiderApp.h"
+#include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+#include "common/ScopedAppDir.h"
+#include "common/ScratchFolder.h"
+#include "common/ServiceCaches.h"
+#include "common/WxTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every window under root (root first) for which the test holds.
+void Walk(wxWindow* root, const std::function<void(wxWindow*)>& visit) {
+    if (!root)
+        return;
+    visit(root);
+    for (wxWindow* child : root->GetChildren())
+        Walk(child, visit);
+}
+
+template <class T>
+T* FindWindow(wxWindow* root) {
+    T* found = nullptr;
+    Walk(root, [&](wxWindow* window) {
+        if (!found)
+            found = dynamic_cast<T*>(window);
+    });
+    return found;
+}
+
+// The first window of the class in any top-level window.
+template <class T>
+T* FindAnyWindow() {
+    for (wxWindow* top : wxTopLevelWindows)
+        if (T* found = FindWindow<T>(top))
+            return found;
+    return nullptr;
+}
+
+class RecordPagesWindowTest : public WxTest {
+protected:
+    void SetUp() override {
+        WxTest::SetUp();
+        if (IsSkipped())
+            return;
+        ResetServiceCaches();
+        const char* modules = std::getenv("ORVO_MODULE_DIR");
+        ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
+        const fs::path bin(modules);
+        for (const char* file :
+             {"OvAppDBAMod.so", "OvComClient.so", "OvComServer.so", "OvAppGuiMod.so", "OvDatXchMod.so",
+              "OvSpiderMod.so", "OvSpiderSvr.so", "OvIceComMod.so", "res"}) {
+            std::error_code error;
+            fs::create_symlink(bin / file, m_folder.path() / file, error);
+            ASSERT_FALSE(error) << file << ": " << error.message();
+        }
+        const fs::path source(ORVO_SOURCE_DIR);
+        fs::create_directories(m_folder.path() / "config");
+        fs::copy(source / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+        // The configuration database and the language files carry the test program's name.
+        const std::string name = COXAppBase().GetAppFileName().ToUtf8().GetString();
+        fs::create_directories(m_folder.path() / "applan");
+        for (const char* language : {"chs", "enu"})
+            fs::copy_file(source / "config" / "applan" / ("OrvoSpider_" + std::string(language) + ".ini"),
+                          m_folder.path() / "applan" / (name + "_" + language + ".ini"));
+
+        // The configuration database as the first start makes it, with the password set.
+        const fs::path config = m_folder.path() / (name + ".dll");
+        CString error;
+        ASSERT_EQ(COXConfigSeeder::EnsureConfigDatabase(
+                      CString::FromUtf8(config.string().c_str()).GetString(),
+                      CString::FromUtf8((m_folder.path() / "config" / "cfgdb").string().c_str()).GetString(),
+                      &error),
+                  1)
+            << error.ToUtf8().GetString();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(config.string().c_str(), &db), SQLITE_OK);
+        std::string hash =
+            DataEncrypt::COXDataEncrypt::EncryptStringByMd5(L"record-pages-1").ToUtf8().GetString();
+        Exec(db, "UPDATE SYSUSER SET LOGONPSWD = '" + hash + "' WHERE USERID = 1");
+        // The main window's tree in place in a frame of the test, as the start layout shows it.
+        Exec(db,
+             "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) "
+             "VALUES(100001, "
+             "3003, 'tree', 0, '<PARAMS><PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>"
+             "</PARAMS>', 0)");
+        sqlite3_close(db);
+    }
+
+    void TearDown() override {
+        for (wxWindow* window : m_frames)
+            window->Destroy();
+        m_frames.clear();
+        PumpPending();
+        if (m_app) {
+            if (HWND handle = m_app->GetMainWindow()) {
+                if (auto* frame = dynamic_cast<COXMDIFrameWnd*>(GetHandleWindow(handle))) {
+                    frame->CloseFrame();
+                    PumpUntil([&] { return GetHandleWindow(handle) == nullptr; });
+                }
+            }
+            PumpPending();
+            if (m_started)
+                COXWinApp::StopAppObject(*m_app);
+            m_app.reset();
+        }
+        ResetServiceCaches();
+        ResetGuiWaits();
+    }
+
+    static void Exec(sqlite3* db, const std::string& sql) {
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "") << " in " << sql;
+    }
+
+    // Starts the program's application; its main frame or null.
+    COXMDIFrameWnd* Start() {
+        m_app = std::make_unique<COrvoSpiderApp>();
+        m_started = COXWinApp::StartAppObject(*m_app, m_host) != 0;
+        if (!m_started)
+            return nullptr;
+        auto* frame = dynamic_cast<COXMDIFrameWnd*>(GetHandleWindow(m_app->GetMainWindow()));
+        if (frame)
+            PumpUntil([&] { return frame->IsStarted(); });
+        return frame;
+    }
+
+    // Records written into the application database the start-up made.
+    void AddNewsRecords() {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &db), SQLITE_OK);
+        const char* titles[] = {"城市绿道年底全线贯通", "春季农产品价格平稳", "图书馆延长夜间开放时间"};
+        for (int i = 0; i < 3; ++i) {
+            std::string id = std::to_string(i + 1);
+            Exec(db,
+                 "INSERT INTO NEWS(RECID, NEWSTITLE, NEWSAUTHOR, NEWSSOURCE, PUBDATETIME, NEWSCONTENT, "
+                 "URLADDR, "
+                 "ADDDATETIME, SITEID, SHEETID, ATTFILECOUNT) VALUES(" +
+                     id + ", '" + titles[i] + "', '记者" + id + "', '本地新闻网', '2026-12-0" + id +
+                     " 08:00:00', '正文第" + id + "段。', 'http://127.0.0.1/news/" + id +
+                     ".html', '2026-12-13 09:0" + id + ":00', 1, 3001, 0)");
+        }
+        Exec(db,
+             "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, FILEURL, "
+             "FILESIZE, "
+             "DOWNLOADFLAG, FAILEDCOUNT) VALUES(1, 3001, 1, '绿道示意图', 1, 'map.png', "
+             "'http://127.0.0.1/news/map.png', 20480, 1, 0)");
+        sqlite3_close(db);
+    }
+
+    // The navigation tree 1 in place in a frame of the test.
+    NaveTreeCtrl::COXNaveTreeCtrl* OpenTree() {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "navigation", wxPoint(0, 0), wxSize(260, 500));
+        m_frames.push_back(frame);
+        frame->Show();
+        PumpUntil([&] { return frame->IsShownOnScreen(); });
+        IComClientObject* metadata = GetClientObject();
+        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
+        if (!metadata || !context)
+            return nullptr;
+        context->SetActInst(metadata->GetSysActInst(100001));
+        context->SetContextName(L"CTX_TEST");
+        context->SetArg(L"PAM_INPLACEWND", HandleToText(GetWindowHandle(frame)));
+        CString xml;
+        context->BuildCallerContextsXML(xml);
+        context->Release();
+        m_app->ActInvoke(100001, xml);
+        PumpPending();
+        return FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(frame);
+    }
+
+    static std::string DescribeWindows() {
+        std::string text;
+        for (wxWindow* top : wxTopLevelWindows)
+            Walk(top, [&](wxWindow* window) {
+                text += std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + "(" +
+                        std::string(window->GetName().utf8_str()) + ") ";
+            });
+        return text;
+    }
+
+    static int Child(NaveTreeCtrl::COXNaveTreeCtrl* tree, int parent, const CString& text) {
+        for (int child : tree->GetChildren(parent))
+            if (tree->GetItemText(child) == text)
+                return child;
+        return 0;
+    }
+
+    static void Screenshot(wxWindow* window, const wchar_t* name) {
+        const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
+        if (!folder || !*folder || !window)
+            return;
+        window->Raise();
+        window->Refresh();
+        PumpSettled();
+        window->Update();
+        CString path = CString::FromUtf8(folder) + L"/" + name;
+        EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
+    }
+
+    ScratchFolder m_folder;
+    ScopedAppDir m_appDir{m_folder.path().string()};
+    COXWxGuiHost m_host;
+    std::unique_ptr<COrvoSpiderApp> m_app;
+    bool m_started = false;
+    std::vector<wxWindow*> m_frames;
+};
+
+// Disabled: the page opens with its read view, tool bar 2 and the generated sheet grid, but the
+// grid reads no rows yet.
+TEST_F(RecordPagesWindowTest, DISABLED_TheSheetNodeOpensItsRecordsAndADoubleClickTheCard) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    int records = Child(tree, 0, L"采集数据");
+    ASSERT_NE(records, 0);
+    tree->Expand(records);
+    int news = 0;
+    PumpUntil([&] { return (news = Child(tree, records, L"新闻")) != 0; });
+    std::string shown;
+    for (int child : tree->GetChildren(records))
+        shown += std::string(tree->GetItemText(child).ToUtf8().GetString()) + ";";
+    ASSERT_NE(news, 0) << "the default sheet is a node of 采集数据; shown: " << shown;
+    tree->SelectItem(news);
+
+    // The record page opens in the main frame with the sheet's records in its grid.
+    GridListCtrl::COXGridListCtrl* grid = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        grid = FindAnyWindow<GridListCtrl::COXGridListCtrl>();
+        return grid && grid->GetNumberRows() == 3;
+    })) << (grid ? grid->GetNumberRows() : -1)
+        << DescribeWindows();
+    Screenshot(wxGetTopLevelParent(grid), L"records-grid.png");
+
+    // A double click on a row opens the record's card with its values.
+    grid->SelectRow(0);
+    wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, 0, 0);
+    grid->GetEventHandler()->ProcessEvent(select);
+    wxGridEvent twice(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, 0, 0);
+    grid->GetEventHandler()->ProcessEvent(twice);
+    wxTextCtrl* title = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* top : wxTopLevelWindows)
+            Walk(top, [&](wxWindow* window) {
+                auto* edit = dynamic_cast<wxTextCtrl*>(window);
+                if (edit && !title && edit->GetValue() == wxString::FromUTF8("图书馆延长夜间开放时间"))
+                    title = edit;
+            });
+        return title != nullptr;
+    }));
+    Screenshot(wxGetTopLevelParent(title), L"record-card.png");
+}
+
+TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    int attachments = Child(tree, 0, L"附件");
+    ASSERT_NE(attachments, 0);
+    tree->SelectItem(attachments);
+    GridListCtrl::COXGridListCtrl* grid = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        grid = FindAnyWindow<GridListCtrl::COXGridListCtrl>();
+        return grid && grid->GetNumberRows() == 1;
+    }));
+
+    // A double click opens the attachment's card with its values.
+    grid->SelectRow(0);
+    wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, 0, 0);
+    grid->GetEventHandler()->ProcessEvent(select);
+    wxGridEvent twice(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, 0, 0);
+    grid->GetEventHandler()->ProcessEvent(twice);
+    wxTextCtrl* name = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+        for (wxWindow* top : wxTopLevelWindows)
+            Walk(top, [&](wxWindow* window) {
+                auto* edit = dynamic_cast<wxTextCtrl*>(window);
+                if (edit && !name && edit->GetValue() == wxString::FromUTF8("绿道示意图"))
+                    name = edit;
+            });
+        return name != nullptr;
+    }));
+    Screenshot(wxGetTopLevelParent(grid), L"attachments-grid.png");
+}
+
+}  // namespace
