@@ -165,7 +165,7 @@ INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMST
 
 -- The site grid: rows of the sites table (template 1000) from the application database.
 INSERT OR REPLACE INTO SYSDBGRID(DBGRIDID, GRIDNAME, SYSRESID, RESATPOS, LOADDATA, GRIDSQL, SQLEXEPOS, ORDERBYFIELDS, RMENUID, DBKACTINSIDS, READONLY, SHOWASPAGE, PAGESIZE, GRIDPROP) VALUES
-  (1000, '采集站点', 1000, 0, 1, '', 1, 'SITEID', 1000, '1040', 1, 1, '50', '<ROOT><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><ColorTheme>1</ColorTheme><EnableTheme>1</EnableTheme><SelChgActInsIDs>1047</SelChgActInsIDs><DragDropTargetActInsID>1043</DragDropTargetActInsID></ROOT>');
+  (1000, '采集站点', 1000, 0, 1, '', 1, 'SITEID', 1000, '1040', 1, 1, '50', '<ROOT><GridStyle>1</GridStyle><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><ColorTheme>1</ColorTheme><EnableTheme>1</EnableTheme><SelChgActInsIDs>1047</SelChgActInsIDs><DragDropTargetActInsID>1043</DragDropTargetActInsID></ROOT>');
 INSERT OR REPLACE INTO SYSDBGRIDFIELD(FIELDID, DBGRIDID, FIELDNAME, DISPFIELDNAME, FIELDCODE, FIELDTITLE, DISPORDER, VISIBLE, POWERID, COLUMNWIDTH, FIELDPROP) VALUES
   (1000, 1000, 'SITEID', '', '', '编号', 1, 1, 0, 60, '<ROOT><FieldTitle>编号</FieldTitle><ColumnWidth>60</ColumnWidth><Visible>1</Visible></ROOT>'),
   (1001, 1000, 'SITENAME', '', '', '名称', 2, 1, 0, 200, '<ROOT><FieldTitle>名称</FieldTitle><ColumnWidth>200</ColumnWidth><Visible>1</Visible></ROOT>'),

@@ -131,8 +131,8 @@ INSERT INTO SYSMPAGETABCELL(CELLID, MPAGEID, TABPAGEID, CELLORDER, LOADFLAG, ACT
 -- Grid 3001: the settings every generated sheet grid takes (its columns come from the sheet's
 -- fields). Grid 3002: the attachments.
 INSERT OR REPLACE INTO SYSDBGRID(DBGRIDID, GRIDNAME, SYSRESID, GRIDSQL, SQLEXEPOS, GRIDPROP) VALUES
-  (3001, '采集记录', 3001, '', 1, '<ROOT><ResAtPos>1</ResAtPos><LoadData>1</LoadData><ShowAsPage>1</ShowAsPage><PageSize>50</PageSize><OrderByFields>RECID DESC</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><MoveColumn>1</MoveColumn><DBKActInsIDs>3007</DBKActInsIDs><CLKActInsIDs>3025</CLKActInsIDs><RMenuID>3001</RMenuID></ROOT>'),
-  (3002, '附件', 3002, '', 1, '<ROOT><ResAtPos>0</ResAtPos><LoadData>1</LoadData><ShowAsPage>1</ShowAsPage><PageSize>50</PageSize><OrderByFields>ATTID DESC</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><DBKActInsIDs>3008</DBKActInsIDs><RMenuID>3002</RMenuID></ROOT>');
+  (3001, '采集记录', 3001, '', 1, '<ROOT><GridStyle>1</GridStyle><ResAtPos>1</ResAtPos><LoadData>1</LoadData><ShowAsPage>1</ShowAsPage><PageSize>50</PageSize><OrderByFields>RECID DESC</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><MoveColumn>1</MoveColumn><DBKActInsIDs>3007</DBKActInsIDs><CLKActInsIDs>3025</CLKActInsIDs><RMenuID>3001</RMenuID></ROOT>'),
+  (3002, '附件', 3002, '', 1, '<ROOT><GridStyle>1</GridStyle><ResAtPos>0</ResAtPos><LoadData>1</LoadData><ShowAsPage>1</ShowAsPage><PageSize>50</PageSize><OrderByFields>ATTID DESC</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><DBKActInsIDs>3008</DBKActInsIDs><RMenuID>3002</RMenuID></ROOT>');
 DELETE FROM SYSDBGRIDFIELD WHERE DBGRIDID IN (3001, 3002);
 INSERT INTO SYSDBGRIDFIELD(FIELDID, DBGRIDID, FIELDNAME, DISPFIELDNAME, FIELDCODE, FIELDTITLE, DISPORDER,
   VISIBLE, POWERID, COLUMNWIDTH, FIELDPROP) VALUES
@@ -144,9 +144,9 @@ INSERT INTO SYSDBGRIDFIELD(FIELDID, DBGRIDID, FIELDNAME, DISPFIELDNAME, FIELDCOD
 
 -- Grid 3003: the fields of a sheet; 3004: the sheets; 3005: the forum templates.
 INSERT OR REPLACE INTO SYSDBGRID(DBGRIDID, GRIDNAME, SYSRESID, GRIDSQL, SQLEXEPOS, GRIDPROP) VALUES
-  (3003, '表单字段', 3005, '', 1, '<ROOT><ResAtPos>0</ResAtPos><LoadData>1</LoadData><OrderByFields>TABLEORDER</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><RMenuID>3003</RMenuID></ROOT>'),
-  (3004, '采集表单', 3004, '', 1, '<ROOT><ResAtPos>0</ResAtPos><LoadData>1</LoadData><OrderByFields>SHEETID</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><DBKActInsIDs>3054</DBKActInsIDs><RMenuID>3004</RMenuID></ROOT>'),
-  (3005, '论坛模板', 3003, '', 1, '<ROOT><ResAtPos>0</ResAtPos><LoadData>1</LoadData><OrderByFields>TEMPLORDER</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid></ROOT>');
+  (3003, '表单字段', 3005, '', 1, '<ROOT><GridStyle>1</GridStyle><ResAtPos>0</ResAtPos><LoadData>1</LoadData><OrderByFields>TABLEORDER</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><RMenuID>3003</RMenuID></ROOT>'),
+  (3004, '采集表单', 3004, '', 1, '<ROOT><GridStyle>1</GridStyle><ResAtPos>0</ResAtPos><LoadData>1</LoadData><OrderByFields>SHEETID</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><DBKActInsIDs>3054</DBKActInsIDs><RMenuID>3004</RMenuID></ROOT>'),
+  (3005, '论坛模板', 3003, '', 1, '<ROOT><GridStyle>1</GridStyle><ResAtPos>0</ResAtPos><LoadData>1</LoadData><OrderByFields>TEMPLORDER</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid></ROOT>');
 DELETE FROM SYSDBGRIDFIELD WHERE DBGRIDID IN (3003, 3004, 3005);
 INSERT INTO SYSDBGRIDFIELD(FIELDID, DBGRIDID, FIELDNAME, DISPFIELDNAME, FIELDCODE, FIELDTITLE, DISPORDER,
   VISIBLE, POWERID, COLUMNWIDTH, FIELDPROP) VALUES
