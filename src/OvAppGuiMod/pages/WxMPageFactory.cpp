@@ -2,6 +2,8 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include <functional>
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
@@ -14,6 +16,9 @@
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysMPage.h"
+
+// The page of a child frame (WxWindowFactory.cpp).
+HWND OpenFramePage(const CGuiCreateRequest& request, const std::function<CWnd*(wxWindow* parent)>& make);
 
 namespace {
 
@@ -37,29 +42,31 @@ int MPageTypeOf(const CString& contextXml) {
 
 HWND MakeMPageWindow(const CGuiCreateRequest& request) {
     using namespace MultTabPage;
-    if (request.mode == GuiCreateMode::InPlace || request.mode == GuiCreateMode::MdiChild) {
-        // An MDI page stands in its own top-level window, always tabbed.
+    if (request.mode == GuiCreateMode::MdiChild) {
+        // A tab of the main frame (or a frame of its own), always the tabbed layout.
+        return OpenFramePage(request, [&](wxWindow* parent) -> CWnd* {
+            if (!parent)
+                return nullptr;
+            auto* frame = new COXMPageFrameWnd(parent, wxRect(parent->GetClientSize()), 0);
+            if (!frame->InitFromContext(request.contextXml)) {
+                frame->Destroy();
+                return nullptr;
+            }
+            frame->Show();
+            return frame;
+        });
+    }
+    if (request.mode == GuiCreateMode::InPlace) {
         wxWindow* parent = GetHandleWindow(request.parent);
-        wxFrame* mdi = nullptr;
-        if (request.mode == GuiCreateMode::MdiChild) {
-            mdi = new wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(800, 600));
-            parent = mdi;
-        }
         if (!parent)
             return nullptr;
-        int type = request.mode == GuiCreateMode::InPlace ? MPageTypeOf(request.contextXml) : 0;
-        auto* frame = new COXMPageFrameWnd(parent, PlaceIn(parent, request.rect), type);
+        auto* frame =
+            new COXMPageFrameWnd(parent, PlaceIn(parent, request.rect), MPageTypeOf(request.contextXml));
         if (!frame->InitFromContext(request.contextXml)) {
             frame->Destroy();
-            if (mdi)
-                mdi->Destroy();
             return nullptr;
         }
         frame->Show();
-        if (mdi) {
-            mdi->Show();
-            return nullptr;
-        }
         return GetWindowHandle(frame);
     }
     bool modal = request.mode == GuiCreateMode::Modal;

@@ -3,16 +3,20 @@
 // LoadDataFlag), the split ratio kept across a reopen, the wizard's Next, Back and Finish, and the
 // outlook layout's pages and shortcut button.
 #include <gtest/gtest.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 
 #include "OrvoAppLib/OXToolBarModel.h"
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
+#include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/GridListWorld.h"
+#include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/OXListPageOptions.h"
 #include "OvAppGuiMod/pages/OXMPageFrameWnd.h"
 #include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
@@ -47,7 +51,8 @@ protected:
                 "(8,'tree',0,'','GUID_OVAPPGUIMODULE','CallCreateNaveTree'),"
                 "(9,'mpage',0,'','GUID_OVAPPGUIMODULE','CallCreateMDITabPage'),"
                 "(10,'cell',0,'','GUID_TESTACTS','CreateMpageCell'),"
-                "(11,'options',0,'','GUID_OVAPPGUIMODULE','CallCreateListPageOptions');"
+                "(11,'options',0,'','GUID_OVAPPGUIMODULE','CallCreateListPageOptions'),"
+                "(12,'script',0,'','GUID_OVAPPGUIMODULE','CallCreateMacroEdit');"
                 "INSERT INTO SYSRESTEMPL VALUES(30,'RES_CAT','category','CAT','',''),"
                 "(77,'RES_SYSMPAGETABSPLIT','split','SYSMPAGETABSPLIT','','');"
                 "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
@@ -222,6 +227,79 @@ TEST_F(MultiPageWindowTest, TabbedPageWithSplitSwitchesResizesAndKeepsTheRatio) 
     int again = splitter->PaneExtent(0) * 100 / splitter->GetExtent();
     EXPECT_NEAR(again, stored, 1);
     EXPECT_NEAR(again, 40, 1);
+}
+
+// Create flag 0x80: the tabbed frame and the script editor open as tabs of the main frame (the
+// wx host's child frames), a second call activating the act instance's open tab; the tab fills its
+// page and hands it commands. Without a main frame each stands in a frame of its own.
+TEST_F(MultiPageWindowTest, FramePagesOpenAsTabsOfTheMainFrame) {
+    AddTabbedPage(0);
+    ASSERT_EQ(Start(), 1);
+    auto* main = new wxAuiMDIParentFrame(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(900, 600));
+    main->Show();
+    COXWxGuiHost wxHost;
+    wxHost.SetMainWindow(GetWindowHandle(main));
+    host.childFrames = &wxHost;
+    AddActInst(203, 9,
+               "<MPAGEID>1</MPAGEID><PAM_CREATEFLAG>128</PAM_CREATEFLAG><PAM_TOOLBARIDS>5</PAM_TOOLBARIDS>");
+    AddActInst(204, 12, "<PAM_CREATEFLAG>128</PAM_CREATEFLAG>");
+
+    EXPECT_EQ(app->ActInvoke(203, ContextOf(203)), L"");
+    PumpPending();
+    wxAuiNotebook* book = main->GetNotebook();
+    ASSERT_EQ(book->GetPageCount(), 1u);
+    auto* tab = dynamic_cast<COXChildFrame*>(book->GetPage(0));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetActInsId(), 203);
+    EXPECT_EQ(FromWx(book->GetPageText(0)), L"inst");
+    auto* page = dynamic_cast<COXMPageFrameWnd*>(GetHandleWindow(tab->GetView()->GetHostedWindow()));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetParent(), tab->GetView());
+    ASSERT_NE(page->GetView(), nullptr);
+    EXPECT_EQ(page->GetView()->GetPageCount(), 3u);
+    ASSERT_TRUE(PumpUntil([&] { return tab->GetView()->GetClientSize().x > 100; }));
+    PumpPending();
+    EXPECT_EQ(page->GetSize(), tab->GetView()->GetClientSize());
+    // A command sent to the tab reaches the page's tool bar button.
+    ASSERT_EQ(page->GetToolBars().size(), 1u);
+    UINT command = page->GetToolBars()[0]->GetModel().GetElements()[0].nCmdID;
+    tab->GetView()->WindowProc(CWnd::kCommandMessage, command, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Acts().Count(L"Record") == 1; }));
+
+    // The script editor gets a second tab, selected; the page's act instance again activates the first.
+    EXPECT_EQ(app->ActInvoke(204, ContextOf(204)), L"");
+    PumpPending();
+    ASSERT_EQ(book->GetPageCount(), 2u);
+    EXPECT_EQ(book->GetSelection(), 1);
+    auto* scriptTab = dynamic_cast<COXChildFrame*>(book->GetPage(1));
+    ASSERT_NE(scriptTab, nullptr);
+    auto* script = dynamic_cast<MacroEditCtrl::COXMacroEditFrame*>(
+        GetHandleWindow(scriptTab->GetView()->GetHostedWindow()));
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(script->GetView()->GetHandler(), nullptr);
+    app->ActInvoke(203, ContextOf(203));
+    PumpPending();
+    EXPECT_EQ(book->GetPageCount(), 2u);
+    EXPECT_EQ(book->GetSelection(), 0);
+
+    // No main frame: a top-level frame of its own holding the editor.
+    host.childFrames = nullptr;
+    size_t before = wxTopLevelWindows.GetCount();
+    app->ActInvoke(204, ContextOf(204));
+    PumpPending();
+    wxWindow* own = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        for (wxWindow* child : top->GetChildren())
+            if (dynamic_cast<MacroEditCtrl::COXMacroEditFrame*>(child) && top != main)
+                own = top;
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), before + 1);
+    ASSERT_NE(own, nullptr);
+    own->Destroy();
+    // Child frames go first, while the tab book they unhook from is still there.
+    while (book->GetPageCount() > 0)
+        delete book->GetPage(book->GetPageCount() - 1);
+    main->Destroy();
+    PumpPending();
 }
 
 TEST_F(MultiPageWindowTest, WizardNextBackFinish) {
