@@ -3,7 +3,6 @@
 // LoadDataFlag), the split ratio kept across a reopen, the wizard's Next, Back and Finish, and the
 // outlook layout's pages and shortcut button.
 #include <gtest/gtest.h>
-#include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 
@@ -21,6 +20,7 @@
 #include "OvAppGuiMod/pages/OXMPageFrameWnd.h"
 #include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
 #include "OvAppGuiMod/pages/OXNavTreeContainer.h"
+#include "OvComClient/metadata/SysActDealer.h"
 #include "WxTestSupport.h"
 
 using namespace MultTabPage;
@@ -300,6 +300,89 @@ TEST_F(MultiPageWindowTest, FramePagesOpenAsTabsOfTheMainFrame) {
         delete book->GetPage(book->GetPageCount() - 1);
     main->Destroy();
     PumpPending();
+}
+
+// The frame's tool bars: a push button's tip from BtnToolTip, its enable state from EnableExpress
+// over the context values, a bar docked beside another in its row; the tabbed view's dealer query
+// passed on to the windows below it when it finds no target itself, and its cache search (5144).
+TEST_F(MultiPageWindowTest, ToolBarTipsCommandUpdateDockingDealerAndCacheSearch) {
+    AddTabbedPage(0);
+    Sql(config,
+        "ALTER TABLE SYSTOOLBARBTN ADD COLUMN BUTTONPROP TEXT;"
+        "INSERT INTO SYSTOOLBAR "
+        "VALUES(6,'tb2','more',0,'<ROOT><DockToControlBar>5</DockToControlBar></ROOT>');"
+        "INSERT INTO SYSTOOLBARBTN VALUES(2,0,6,0,110,'Go','301',1,1,'<ROOT><BtnToolTip>Go on</BtnToolTip>"
+        "<EnableControl>1</EnableControl><EnableExpress>@GO@</EnableExpress></ROOT>');");
+    ASSERT_EQ(Start(), 1);
+    AddActInst(205, 9,
+               "<MPAGEID>1</MPAGEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG><PAM_TOOLBARIDS>5,6</PAM_TOOLBARIDS>");
+    CString answer =
+        app->ActInvoke(205, ContextOf(205, {{L"PAM_INPLACEWND", HandleToText(GetWindowHandle(frame))}}));
+    PumpPending();
+    auto* page = dynamic_cast<COXMPageFrameWnd*>(GetHandleWindow(HandleFromText(answer)));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetToolBars().size(), 2u);
+    EXPECT_EQ(page->GetToolBarRows(), (std::vector<std::vector<int>>{{5, 6}}));
+    COXBCGPToolBar* first = page->GetToolBars()[0];
+    COXBCGPToolBar* second = page->GetToolBars()[1];
+    page->SetSize(frame->GetClientSize());
+    PumpPending();
+    EXPECT_EQ(second->GetPosition().y, first->GetPosition().y);
+    EXPECT_GT(second->GetPosition().x, first->GetPosition().x);
+
+    int go = static_cast<int>(second->GetModel().GetElements()[0].nCmdID);
+    CString tip;
+    ASSERT_TRUE(page->GetToolBarTipText(go, tip));
+    EXPECT_EQ(tip, L"Go on");
+    EXPECT_EQ(FromWx(second->GetToolShortHelp(go)), L"Go on");
+    EXPECT_FALSE(page->GetToolBarTipText(99999, tip));
+
+    // Disabled while GO is missing or 0; enabled once the context value is 1.
+    wxUpdateUIEvent update(go);
+    ASSERT_TRUE(page->OnToolBarCmdUI(update));
+    EXPECT_TRUE(update.GetSetEnabled());
+    EXPECT_FALSE(update.GetEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return !second->GetToolEnabled(go); }));
+    COXObject values;
+    values.SetAt(L"GO", L"1");
+    page->AddContextValues(&values);
+    wxUpdateUIEvent again(go);
+    ASSERT_TRUE(page->OnToolBarCmdUI(again));
+    EXPECT_TRUE(again.GetEnabled());
+    wxUpdateUIEvent other(99999);
+    EXPECT_FALSE(page->OnToolBarCmdUI(other));
+
+    // A dealer whose message source the view does not know: the tree below answers it.
+    COXMPageTabedView* view = page->GetView();
+    CSysActDealer dealer;
+    COXObject props;
+    props.SetAt(L"ActMsgID", L"7");
+    props.SetAt(L"DstActInsID", L"102");
+    dealer.InitProps(&props);
+    ACTMSGCONTEXT message;
+    message.nMsgID = 7;
+    message.nSrcActInstID = 999;
+    DEALERMSGCONTEXT query;
+    query.pDealer = &dealer;
+    query.pMsg = &message;
+    SendMessage(view->GetSafeHwnd(), 5142, 0, reinterpret_cast<LPARAM>(&query));
+    EXPECT_EQ(query.bHandled, 1);
+    wxWindow* target = GetHandleWindow(query.hWnd);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(view->IsDescendant(target));
+
+    // Cache control: the tab of the grid's act instance is found; an act instance not on the page is not.
+    COXObject found;
+    MPAGECTRLVARCONTEXT request;
+    request.pVars = &found;
+    request.nActInstID = 101;
+    EXPECT_EQ(SendMessage(view->GetSafeHwnd(), 5144, 1, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_EQ(request.bHandled, 1);
+    MPAGECTRLVARCONTEXT missing;
+    missing.pVars = &found;
+    missing.nActInstID = 4242;
+    SendMessage(view->GetSafeHwnd(), 5144, 1, reinterpret_cast<LPARAM>(&missing));
+    EXPECT_EQ(missing.bHandled, 0);
 }
 
 TEST_F(MultiPageWindowTest, WizardNextBackFinish) {
