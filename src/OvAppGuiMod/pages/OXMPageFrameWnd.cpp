@@ -18,6 +18,7 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
 #include "OvAppGuiMod/pages/MPageTabFilter.h"
+#include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActDealer.h"
 #include "OvComClient/metadata/ISysMPage.h"
@@ -65,18 +66,6 @@ ISysMPageCell* FirstCell(ISysTabPage* page) {
     if (!page || page->GetCells(cells) < 1)
         return nullptr;
     return cells[0];
-}
-
-// Sends the message to every window below root that takes messages, depth first, until done().
-void SendToDescendants(wxWindow* root, UINT message, LPARAM lParam, const std::function<bool()>& done) {
-    for (wxWindow* child : root->GetChildren()) {
-        if (done())
-            return;
-        if (auto* wnd = dynamic_cast<CWnd*>(child))
-            SendMessage(wnd->GetSafeHwnd(), message, 0, lParam);
-        if (!done())
-            SendToDescendants(child, message, lParam, done);
-    }
 }
 
 }  // namespace
@@ -288,16 +277,10 @@ LRESULT COXMPageTabedView::OnDealerQuery(DEALERMSGCONTEXT* query) {
     for (const auto& [window, actInsId] : m_notified)
         if (GetHandleWindow(window))
             candidates.push_back({actInsId, window});
-    CString mark = COXStringHelper::toString(static_cast<int>(reinterpret_cast<intptr_t>(GetSafeHwnd())));
-    CString seen;
-    bool firstVisit = query && !query->bHandled &&
-                      !(query->mapMarks.Lookup(mark, seen) && COXStringHelper::ParseINT(seen) >= 1);
     int active = GetSelection();
-    m_handler.AnswerDealer(query, GetSafeHwnd(), candidates, active);
-    // Not found here: every window below the view is asked, until one answers.
-    if (firstVisit && !query->bHandled)
-        SendToDescendants(this, kDealerMessage, reinterpret_cast<LPARAM>(query),
-                          [query] { return query->bHandled != 0; });
+    ViewContainer::AnswerDealerOrPassDown(this, GetSafeHwnd(), query, [&] {
+        m_handler.AnswerDealer(query, GetSafeHwnd(), candidates, active);
+    });
     return 0;
 }
 
