@@ -179,4 +179,17 @@ public:
         (void)logonName, (void)password;
         return 0;
     }
+
+    // ---- Child frames (tabs) of the main frame; GUI thread only.
+    // Opens a tab of the main frame with the caption for the act instance and makes the caller's
+    // window in it: make gets the tab's host window and answers the window it made there as a
+    // child of the host (null: it failed, and the tab is closed). The tab then keeps that window
+    // at its client size and passes it messages 0x1400-0x23FF and commands. While a tab of the
+    // act instance (id above 0) is open, that tab is activated and its window answered; make is
+    // not called. Null when there is no main frame. Headless: null, make not called.
+    virtual HWND OpenChildFrame(const wchar_t* caption, int actInsId,
+                                const std::function<HWND(HWND host)>& make) {
+        (void)caption, (void)actInsId, (void)make;
+        return nullptr;
+    }
 };

@@ -11,6 +11,7 @@
 #include "OvAppGuiMod/pages/SplitLayout.h"
 #include "OvAppGuiMod/pages/WizardSteps.h"
 #include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/OXSysTabSpliter.h"
 
 using namespace MultTabPage;
@@ -259,6 +260,93 @@ TEST(MPageFrameModelTest, ToolBarsOnceEachOfTypeZero) {
     EXPECT_EQ(CMPageFrameModel::ToolBarsToCreate(L"12,0,13,12,14,99,-3", typeOf), (std::vector<int>{12, 13}));
     EXPECT_EQ(Narrow(CMPageFrameModel::VisibleParamName(12)), "ControlBar12_Visible");
     EXPECT_EQ(Narrow(CMPageFrameModel::VisibleParamValue(true)), "0");
+}
+
+TEST(MPageFrameModelTest, DockToControlBarJoinsTheNamedBarsRow) {
+    struct Row {
+        const char* name;
+        std::vector<int> ids;
+        std::map<int, int> dockTo;
+        std::vector<std::vector<int>> rows;
+    } rows[] = {
+        {"none docked", {5, 6}, {}, {{5}, {6}}},
+        {"beside an earlier bar", {5, 6, 7}, {{7, 5}}, {{5, 7}, {6}}},
+        {"chain in one row", {5, 6, 7}, {{6, 5}, {7, 6}}, {{5, 6, 7}}},
+        {"a later bar is not yet placed", {5, 6}, {{5, 6}}, {{5}, {6}}},
+        {"itself or an unknown bar", {5, 6}, {{5, 5}, {6, 99}}, {{5}, {6}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto dockTo = [&](int id) {
+            auto found = row.dockTo.find(id);
+            return found == row.dockTo.end() ? 0 : found->second;
+        };
+        EXPECT_EQ(CMPageFrameModel::ToolBarRows(row.ids, dockTo), row.rows);
+    }
+}
+
+TEST(MPageFrameModelTest, CommandUpdateAndTips) {
+    // "T" is true, "F" false.
+    auto evaluate = [](const CString& express) { return express == L"T"; };
+    using Rule = CMPageFrameModel::ButtonRule;
+    struct Row {
+        const char* name;
+        Rule rule;
+        bool setEnable, enable, setCheck, check;
+    } rows[] = {
+        {"nothing controlled", {110, false, L"F", false, L"T", false, L""}, false, true, false, false},
+        {"enable without express", {110, true, L"", false, L"", false, L""}, false, true, false, false},
+        {"disabled by express", {110, true, L"F", false, L"", false, L""}, true, false, false, false},
+        {"checked push button", {110, true, L"T", true, L"T", false, L""}, true, true, true, true},
+        {"radio after check", {110, false, L"", true, L"T", true, L"F"}, false, true, true, false},
+        {"no check for other types", {111, true, L"T", true, L"T", true, L"T"}, true, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMPageFrameModel::CommandState state = CMPageFrameModel::CommandUpdate(row.rule, evaluate);
+        EXPECT_EQ(state.setEnable, row.setEnable);
+        EXPECT_EQ(state.enable, row.enable);
+        EXPECT_EQ(state.setCheck, row.setCheck);
+        EXPECT_EQ(state.check, row.check);
+    }
+    CString text = L"before";
+    EXPECT_FALSE(CMPageFrameModel::ToolBarTipText(111, L"tip", text));
+    EXPECT_EQ(text, L"before");
+    EXPECT_TRUE(CMPageFrameModel::ToolBarTipText(110, L"tip", text));
+    EXPECT_EQ(text, L"tip");
+}
+
+TEST(MPageRouterTest, CacheControlSearchFindsTheTabOfTheActInstanceOnce) {
+    std::vector<std::vector<int>> tabs = {{11, 12}, {13}, {13, 14}};
+    std::vector<size_t> asked;
+    auto values = [&](size_t tab, COXObject& bag) {
+        asked.push_back(tab);
+        bag.SetAt(L"TAB", CString(std::to_wstring(tab).c_str()));
+    };
+    COXObject bag;
+    MPAGECTRLVARCONTEXT request;
+    request.pVars = &bag;
+    request.nActInstID = 13;
+    EXPECT_TRUE(CMPageRouter::SearchCacheControl(request, L"7", tabs, values));
+    EXPECT_EQ(request.bHandled, 1);
+    EXPECT_EQ(asked, (std::vector<size_t>{1}));
+    EXPECT_EQ(bag.GetValue(L"TAB"), L"1");
+    // Found: another view does nothing.
+    EXPECT_FALSE(CMPageRouter::SearchCacheControl(request, L"8", tabs, values));
+    EXPECT_EQ(asked.size(), 1u);
+
+    // Not held here: marked, nothing found; the same view asked again does not search.
+    MPAGECTRLVARCONTEXT other;
+    other.pVars = &bag;
+    other.nActInstID = 99;
+    EXPECT_FALSE(CMPageRouter::SearchCacheControl(other, L"7", tabs, values));
+    EXPECT_EQ(other.bHandled, 0);
+    CString mark;
+    EXPECT_TRUE(other.mapMarks.Lookup(L"7", mark));
+    other.nActInstID = 12;
+    EXPECT_FALSE(CMPageRouter::SearchCacheControl(other, L"7", tabs, values));
+    EXPECT_TRUE(CMPageRouter::SearchCacheControl(other, L"9", tabs, values));
+    EXPECT_EQ(asked, (std::vector<size_t>{1, 0}));
 }
 
 TEST(PageCellPlanTest, CreateFlagsLoadGatesAndParameters) {

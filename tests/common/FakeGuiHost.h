@@ -166,6 +166,12 @@ public:
         ++progressEnded;
     }
 
+    // Child frames go to childFrames when set (a test hands them to a real frame); else none.
+    HWND OpenChildFrame(const wchar_t* caption, int actInsId,
+                        const std::function<HWND(HWND host)>& make) override {
+        return childFrames ? childFrames->OpenChildFrame(caption, actInsId, make) : nullptr;
+    }
+
     struct Panel {
         int kind;
         HWND host;
@@ -198,6 +204,7 @@ public:
     int menusShown = 0;
     UINT chosenCommand = 0;
     std::vector<int> lookStyles;
+    IGuiHost* childFrames = nullptr;
 
 private:
     mutable std::mutex m_lock;

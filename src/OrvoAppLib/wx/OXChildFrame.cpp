@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 
 COXChildView::COXChildView(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
@@ -19,6 +20,8 @@ LRESULT COXChildView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         message == kCommandMessage || (message >= kFirstPrivateMessage && message <= kLastPrivateMessage);
     if (forwarded && m_cell && m_cell->GetWxWindow())
         return m_cell->WindowProc(message, wParam, lParam);
+    if (forwarded && m_hosted && GetHandleWindow(m_hosted))
+        return SendMessage(m_hosted, message, wParam, lParam);
     return 0;
 }
 
@@ -27,6 +30,14 @@ void COXChildView::SetCellWindow(CFrameWnd* cell) {
     if (m_cell && m_cell->GetWxWindow()) {
         m_cell->GetWxWindow()->SetSize(GetClientSize());
         m_cell->GetWxWindow()->Show();
+    }
+}
+
+void COXChildView::SetHostedWindow(HWND window) {
+    m_hosted = window;
+    if (wxWindow* hosted = GetHandleWindow(window)) {
+        hosted->SetSize(GetClientSize());
+        hosted->Show();
     }
 }
 
@@ -49,6 +60,8 @@ void COXChildView::SendRelayInitInst() {
 void COXChildView::OnSize(wxSizeEvent& event) {
     if (m_cell && m_cell->GetWxWindow())
         m_cell->GetWxWindow()->SetSize(GetClientSize());
+    if (wxWindow* hosted = m_hosted ? GetHandleWindow(m_hosted) : nullptr)
+        hosted->SetSize(GetClientSize());
     event.Skip();
 }
 
@@ -61,3 +74,42 @@ COXChildFrame::COXChildFrame(wxAuiMDIParentFrame* parent, const CString& title, 
 }
 
 COXChildFrame::~COXChildFrame() = default;
+
+COXChildFrame* COXChildFrame::FindOfActInst(wxAuiMDIParentFrame* parent, int actInsId) {
+    wxAuiNotebook* book = parent ? parent->GetNotebook() : nullptr;
+    if (!book || actInsId <= 0)
+        return nullptr;
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+        auto* child = dynamic_cast<COXChildFrame*>(book->GetPage(i));
+        if (child && child->GetActInsId() == actInsId)
+            return child;
+    }
+    return nullptr;
+}
+
+HWND COXChildFrame::OpenHosted(wxAuiMDIParentFrame* parent, const CString& title, int actInsId,
+                               const std::function<HWND(HWND host)>& make) {
+    if (!parent || !make)
+        return nullptr;
+    if (COXChildFrame* open = FindOfActInst(parent, actInsId)) {
+        int index = parent->GetNotebook()->GetPageIndex(open);
+        if (index >= 0)
+            parent->GetNotebook()->SetSelection(static_cast<size_t>(index));
+        HWND hosted = open->GetView()->GetHostedWindow();
+        return GetHandleWindow(hosted) ? hosted : nullptr;
+    }
+    auto* child = new COXChildFrame(parent, title, actInsId);
+    COXChildView* view = child->GetView();
+    child->Layout();
+    HWND made = make(view->GetSafeHwnd());
+    wxWindow* window = GetHandleWindow(made);
+    if (!window || window->GetParent() != view) {
+        child->Destroy();
+        return nullptr;
+    }
+    view->SetHostedWindow(made);
+    int index = parent->GetNotebook()->GetPageIndex(child);
+    if (index >= 0)
+        parent->GetNotebook()->SetSelection(static_cast<size_t>(index));
+    return made;
+}

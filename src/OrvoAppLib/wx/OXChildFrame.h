@@ -2,11 +2,13 @@
 // (one MDI tab) keeps the id of the act instance it hosts; its view is a panel that holds the
 // act-instance window (a CFrameWnd made in place) at its client size, forwards the private
 // messages 0x1400-0x23FF and WM_COMMAND to it, and sends a delayed initialisation (0x140B) once,
-// when its tab is first activated (SendRelayInitInst).
+// when its tab is first activated (SendRelayInitInst). A module's window opened through
+// OpenHosted is hosted the same way but stays owned by wx (a child of the view), kept by handle.
 //
 // Thread safety: GUI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <wx/aui/tabmdi.h>
@@ -28,6 +30,10 @@ public:
     // Takes the act-instance window (owned from now on) and sizes it to the view.
     void SetCellWindow(CFrameWnd* cell);
     CFrameWnd* GetCellWindow() const { return m_cell.get(); }
+    // Hosts a window made as a child of this view (wx owns it): sized to the view and handed the
+    // forwarded messages while its handle lives.
+    void SetHostedWindow(HWND window);
+    HWND GetHostedWindow() const { return m_hosted; }
     // Keeps the context for the first activation (delayed 1, initialised 0).
     void DelayInit(const CString& contextXml, ISysActInst* actInst);
     // Sends 0x140B with the kept context once: only while delayed and not initialised.
@@ -40,6 +46,7 @@ private:
 
     CString m_initContext;
     std::unique_ptr<CFrameWnd> m_cell;
+    HWND m_hosted = nullptr;
     int m_delayed = 0;
     int m_initialised = 1;
     ISysActInst* m_actInst = nullptr;
@@ -55,6 +62,13 @@ public:
     // A tab that cannot be closed ("PAM_NOCLOSE"): its close is vetoed.
     void SetNoClose(bool noClose) { m_noClose = noClose; }
     bool IsNoClose() const { return m_noClose; }
+
+    // The tab of the act instance (id above 0) among the parent's tabs, or null.
+    static COXChildFrame* FindOfActInst(wxAuiMDIParentFrame* parent, int actInsId);
+    // IGuiHost::OpenChildFrame over the parent frame: a new tab whose view hosts what make makes
+    // in it, or the open tab of the act instance activated. The hosted window's handle, or null.
+    static HWND OpenHosted(wxAuiMDIParentFrame* parent, const CString& title, int actInsId,
+                           const std::function<HWND(HWND host)>& make);
 
 private:
     int m_actInsId;

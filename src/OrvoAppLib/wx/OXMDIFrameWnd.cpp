@@ -531,15 +531,7 @@ LONG_PTR COXMDIFrameWnd::ForwardToActiveChild(UINT message, WPARAM wParam, LPARA
 }
 
 COXChildFrame* COXMDIFrameWnd::FindChildOfActInst(int actInsId) {
-    wxAuiNotebook* book = GetNotebook();
-    if (!book || actInsId <= 0)
-        return nullptr;
-    for (size_t i = 0; i < book->GetPageCount(); ++i) {
-        auto* child = dynamic_cast<COXChildFrame*>(book->GetPage(i));
-        if (child && child->GetActInsId() == actInsId)
-            return child;
-    }
-    return nullptr;
+    return COXChildFrame::FindOfActInst(this, actInsId);
 }
 
 CPoint COXMDIFrameWnd::GetCursorPosition() {

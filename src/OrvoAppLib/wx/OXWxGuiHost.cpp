@@ -22,6 +22,7 @@
 #include "OrvoAppLib/OXMenuBuilder.h"
 #include "OrvoAppLib/wx/ModalCancel.h"
 #include "OrvoAppLib/wx/OXLogonDialog.h"
+#include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoAppLib/wx/OXLookStyle.h"
 #include "OrvoAppLib/wx/OXMDIFrameWnd.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
@@ -96,6 +97,14 @@ HWND COXWxGuiHost::GetMainWindow() {
 
 void COXWxGuiHost::SetMainWindow(HWND window) {
     m_mainWindow.store(window, std::memory_order_release);
+}
+
+HWND COXWxGuiHost::OpenChildFrame(const wchar_t* caption, int actInsId,
+                                  const std::function<HWND(HWND host)>& make) {
+    auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(GetHandleWindow(GetMainWindow()));
+    if (!frame)
+        return nullptr;
+    return COXChildFrame::OpenHosted(frame, CString(caption ? caption : L""), actInsId, make);
 }
 
 int COXWxGuiHost::IsWindow(HWND window) {

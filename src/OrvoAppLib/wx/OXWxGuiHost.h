@@ -64,6 +64,9 @@ public:
                       int presetItemId) override;
     // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
     int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
+    // A tab of the main window when it is an MDI frame (COXChildFrame::OpenHosted); else null.
+    HWND OpenChildFrame(const wchar_t* caption, int actInsId,
+                        const std::function<HWND(HWND host)>& make) override;
     UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;
     UINT TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) override;
     void ApplyLookStyle(int style) override;

@@ -102,4 +102,20 @@ private:
     AutoCardDialog::COXBCGPMiniTool* m_miniTool = nullptr;
 };
 
+// The script editor as the page of a child frame of the main frame (create flag 0x80): the view
+// fills it, its handler is made from the context at once, and messages 5120-9215 and commands go
+// to the view.
+class COXMacroEditFrame : public wxPanel, public CWnd {
+public:
+    // Null when the context text does not load.
+    static COXMacroEditFrame* Create(wxWindow* parent, int id, const CString& contextXml);
+    wxWindow* GetWxWindow() override { return this; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CMacrosEditView* GetView() const { return m_view; }
+
+private:
+    COXMacroEditFrame(wxWindow* parent, int id);
+    CMacrosEditView* m_view = nullptr;
+};
+
 }  // namespace MacroEditCtrl

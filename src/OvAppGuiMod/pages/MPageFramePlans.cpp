@@ -58,6 +58,49 @@ CMPageFrameModel::PaneIds CMPageFrameModel::AssignPaneIds(const std::vector<Pane
     return ids;
 }
 
+std::vector<std::vector<int>> CMPageFrameModel::ToolBarRows(const std::vector<int>& ids,
+                                                            const std::function<int(int)>& dockTo) {
+    std::vector<std::vector<int>> rows;
+    for (int id : ids) {
+        int beside = dockTo ? dockTo(id) : 0;
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const std::vector<int>& bars) {
+            return beside > 0 && beside != id && std::find(bars.begin(), bars.end(), beside) != bars.end();
+        });
+        if (row != rows.end())
+            row->push_back(id);
+        else
+            rows.push_back({id});
+    }
+    return rows;
+}
+
+CMPageFrameModel::CommandState CMPageFrameModel::CommandUpdate(
+    const ButtonRule& rule, const std::function<bool(const CString&)>& evaluate) {
+    CommandState state;
+    if (rule.enableControl && !rule.enableExpress.IsEmpty()) {
+        state.setEnable = true;
+        state.enable = evaluate(rule.enableExpress);
+    }
+    if (rule.buttonType != 110)
+        return state;
+    if (rule.checkControl && !rule.checkExpress.IsEmpty()) {
+        state.setCheck = true;
+        state.check = evaluate(rule.checkExpress);
+    }
+    if (rule.radioControl && !rule.radioExpress.IsEmpty()) {
+        state.setCheck = true;
+        state.check = evaluate(rule.radioExpress);
+    }
+    return state;
+}
+
+bool CMPageFrameModel::ToolBarTipText(int buttonType, const CString& tip, CString& text) {
+    if (buttonType != 110)
+        return false;
+    text = tip;
+    return true;
+}
+
 bool CPageCellPlan::BeginLoad(bool loadDataFlag, bool force) {
     if (m_loaded || !(loadDataFlag || force))
         return false;

@@ -42,6 +42,34 @@ public:
     // 0 for the stretch pane (the first shown one with Stretch, a later one winning over
     // position 0), 100 + the metadata position for the others; hidden panes count in positions.
     static PaneIds AssignPaneIds(const std::vector<PaneRule>& panes);
+
+    // The rows the tool bars stand in, top down: a bar whose "DockToControlBar" (dockTo(id), 0 for
+    // none) names a bar placed before it joins that bar's row after it; any other bar opens a row.
+    static std::vector<std::vector<int>> ToolBarRows(const std::vector<int>& ids,
+                                                     const std::function<int(int)>& dockTo);
+
+    // What a tool-bar button's command update sets; evaluate answers an expression over the
+    // frame's context values.
+    struct ButtonRule {
+        int buttonType = 0;
+        bool enableControl = false;
+        CString enableExpress;
+        bool checkControl = false;
+        CString checkExpress;
+        bool radioControl = false;
+        CString radioExpress;
+    };
+    struct CommandState {
+        bool setEnable = false;  // EnableControl with an EnableExpress
+        bool enable = true;
+        bool setCheck = false;  // push buttons (110): CheckExpress, then RadioExpress
+        bool check = false;
+    };
+    static CommandState CommandUpdate(const ButtonRule& rule,
+                                      const std::function<bool(const CString&)>& evaluate);
+    // The tip of a tool-bar button: its BtnToolTip for a push button (ButtonType 110); false for
+    // other buttons (text unchanged).
+    static bool ToolBarTipText(int buttonType, const CString& tip, CString& text);
 };
 
 class CPageCellPlan {

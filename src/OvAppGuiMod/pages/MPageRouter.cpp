@@ -1,8 +1,11 @@
 // CMPageRouter: cached variables, tab changes and broadcasts of the multi-page frames.
 #include "OvAppGuiMod/pages/MPageRouter.h"
 
+#include <algorithm>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 
 namespace MultTabPage {
 
@@ -66,6 +69,27 @@ std::vector<CMPageRouter::Window> CMPageRouter::Broadcast(
     };
     visit(hosted, 0);
     return sent;
+}
+
+bool CMPageRouter::SearchCacheControl(MPAGECTRLVARCONTEXT& request, const CString& mark,
+                                      const std::vector<std::vector<int>>& tabActInsIds,
+                                      const std::function<void(size_t tab, COXObject& bag)>& values) {
+    CString visited;
+    if (request.bHandled || (request.mapMarks.Lookup(mark, visited) && !visited.IsEmpty()))
+        return false;
+    request.mapMarks.SetAt(mark, L"1");
+    if (request.nActInstID <= 0)
+        return false;
+    for (size_t tab = 0; tab < tabActInsIds.size(); ++tab) {
+        const std::vector<int>& ids = tabActInsIds[tab];
+        if (std::find(ids.begin(), ids.end(), request.nActInstID) == ids.end())
+            continue;
+        request.bHandled = 1;
+        if (request.pVars && values)
+            values(tab, *request.pVars);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace MultTabPage

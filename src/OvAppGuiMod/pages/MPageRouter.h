@@ -12,6 +12,8 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/String.h"
 
+struct MPAGECTRLVARCONTEXT;
+
 namespace MultTabPage {
 
 class CMPageRouter {
@@ -36,6 +38,14 @@ public:
     std::vector<Window> Broadcast(Window sender, const std::vector<Window>& hosted,
                                   const std::function<std::vector<Window>(Window)>& children,
                                   const std::function<void(Window)>& send) const;
+
+    // Cache control (5144 wParam 1): unless the request is found or already marked by this window
+    // (mark: its handle as decimal text), marks it; the first tab holding a cell of the requested
+    // act instance (tabActInsIds, tab by tab) marks it found and values(tab, bag) fills the
+    // request's bag from that tab's windows. True when this view found it.
+    static bool SearchCacheControl(MPAGECTRLVARCONTEXT& request, const CString& mark,
+                                   const std::vector<std::vector<int>>& tabActInsIds,
+                                   const std::function<void(size_t tab, COXObject& bag)>& values);
 
 private:
     COXObject m_cache;

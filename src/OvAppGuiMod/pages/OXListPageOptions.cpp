@@ -9,6 +9,7 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
 #include "OvAppGuiMod/pages/MPageTabFilter.h"
+#include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysMPage.h"
 #include "OvComClient/metadata/ISysMPageCell.h"
@@ -134,7 +135,9 @@ LRESULT COXListPageOptions::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         for (auto& [page, view] : m_pages)
             for (const auto& [cell, window] : view->GetCellWindowMap())
                 candidates.push_back({cell->GetActInsID(), window});
-        m_handler.AnswerDealer(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd(), candidates, 0);
+        auto* query = reinterpret_cast<DEALERMSGCONTEXT*>(lParam);
+        ViewContainer::AnswerDealerOrPassDown(
+            this, GetSafeHwnd(), query, [&] { m_handler.AnswerDealer(query, GetSafeHwnd(), candidates, 0); });
         return 0;
     }
     if (message == 5147 && wParam && lParam) {

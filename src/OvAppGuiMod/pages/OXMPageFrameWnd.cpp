@@ -18,6 +18,7 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
 #include "OvAppGuiMod/pages/MPageTabFilter.h"
+#include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActDealer.h"
 #include "OvComClient/metadata/ISysMPage.h"
@@ -277,8 +278,37 @@ LRESULT COXMPageTabedView::OnDealerQuery(DEALERMSGCONTEXT* query) {
         if (GetHandleWindow(window))
             candidates.push_back({actInsId, window});
     int active = GetSelection();
-    m_handler.AnswerDealer(query, GetSafeHwnd(), candidates, active);
+    ViewContainer::AnswerDealerOrPassDown(this, GetSafeHwnd(), query, [&] {
+        m_handler.AnswerDealer(query, GetSafeHwnd(), candidates, active);
+    });
     return 0;
+}
+
+LRESULT COXMPageTabedView::OnCacheControl(MPAGECTRLVARCONTEXT* request) {
+    if (!request)
+        return 1;
+    std::vector<std::vector<int>> tabs;
+    for (const Tab& tab : m_tabs) {
+        std::vector<int> ids;
+        CArray<ISysMPageCell*> cells;
+        if (tab.page)
+            tab.page->GetCells(cells);
+        for (INT_PTR i = 0; i < cells.GetSize(); ++i)
+            ids.push_back(cells[i]->GetActInsID());
+        tabs.push_back(ids);
+    }
+    CString mark = COXStringHelper::toString(static_cast<int>(reinterpret_cast<intptr_t>(GetSafeHwnd())));
+    CMPageRouter::SearchCacheControl(*request, mark, tabs, [&](size_t tab, COXObject& bag) {
+        std::vector<HWND> windows;
+        m_tabs[tab].view->GetCellWindows(windows);
+        for (HWND window : windows) {
+            CString answer;
+            SendMessage(window, kGetValue, 0, reinterpret_cast<LPARAM>(&answer));
+            if (!answer.IsEmpty())
+                COXStringHelper::ParseProperty(answer, &bag, 1);
+        }
+    });
+    return 1;
 }
 
 LRESULT COXMPageTabedView::OnContextNotify(CTXNOTIFYCONTEXT* notify) {
@@ -319,7 +349,7 @@ LRESULT COXMPageTabedView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             return OnContextNotify(reinterpret_cast<CTXNOTIFYCONTEXT*>(lParam));
         case kCacheControl:
             // wParam 200, a debug hook calling an address from a bag, is not built.
-            return 1;
+            return wParam == 1 ? OnCacheControl(reinterpret_cast<MPAGECTRLVARCONTEXT*>(lParam)) : 1;
         case kGetValue: {
             if (!lParam)
                 return 0;
@@ -421,11 +451,23 @@ void COXMPageFrameWnd::OnSize(wxSizeEvent& event) {
     if (!m_view)
         return;
     int top = 0;
-    for (COXBCGPToolBar* bar : m_toolBars) {
-        if (!bar->IsShown())
-            continue;
-        int height = bar->GetBestSize().y;
-        bar->SetSize(0, top, size.x, height);
+    for (const std::vector<int>& row : m_toolBarRows) {
+        std::vector<COXBCGPToolBar*> shown;
+        int height = 0;
+        for (int id : row) {
+            COXBCGPToolBar* bar = m_toolBarOfId[id];
+            if (bar && bar->IsShown()) {
+                shown.push_back(bar);
+                height = std::max(height, bar->GetBestSize().y);
+            }
+        }
+        // Bars of a row side by side at their best width; the last takes the rest.
+        int left = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            int width = i + 1 == shown.size() ? std::max(1, size.x - left) : shown[i]->GetBestSize().x;
+            shown[i]->SetSize(left, top, width, height);
+            left += width;
+        }
         top += height;
     }
     int bottom = m_statusBar && m_statusBar->IsShown() ? m_statusBar->GetBestSize().y : 0;
@@ -465,9 +507,54 @@ void COXMPageFrameWnd::CreateToolBars() {
             app->SetAppRunTimeParam(CMPageFrameModel::VisibleParamName(id),
                                     CMPageFrameModel::VisibleParamValue(hidden));
         toolBar->Show(!hidden);
+        for (const auto& [command, button] : m_commands) {
+            CString tip;
+            if (toolBar->FindTool(command) && GetToolBarTipText(command, tip))
+                toolBar->SetToolShortHelp(command, ToWx(tip));
+        }
+        toolBar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+            if (!OnToolBarCmdUI(event))
+                event.Skip();
+        });
         m_toolBarModels.push_back(std::move(model));
         m_toolBars.push_back(toolBar);
+        m_toolBarOfId[id] = toolBar;
     }
+    std::vector<int> made;
+    for (int id : ids)
+        if (m_toolBarOfId.count(id))
+            made.push_back(id);
+    m_toolBarRows = CMPageFrameModel::ToolBarRows(made, [&](int id) {
+        ISysToolBar* bar = metadata->GetSysToolBar(id);
+        return bar ? COXStringHelper::ParseINT(bar->GetProp(L"DockToControlBar")) : 0;
+    });
+}
+
+bool COXMPageFrameWnd::GetToolBarTipText(int commandId, CString& text) const {
+    ISysToolBarBtn* button = m_toolBars.empty() ? nullptr : FindCommandButton(commandId);
+    return button && CMPageFrameModel::ToolBarTipText(button->GetButtonType(), button->GetBtnToolTip(), text);
+}
+
+bool COXMPageFrameWnd::OnToolBarCmdUI(wxUpdateUIEvent& event) {
+    ISysToolBarBtn* button = m_toolBars.empty() ? nullptr : FindCommandButton(event.GetId());
+    if (!button)
+        return false;
+    CMPageFrameModel::ButtonRule rule;
+    rule.buttonType = button->GetButtonType();
+    rule.enableControl = button->GetEnableControl() != 0;
+    rule.enableExpress = button->GetEnableExpress();
+    rule.checkControl = button->GetCheckControl() != 0;
+    rule.checkExpress = button->GetCheckExpress();
+    rule.radioControl = button->GetRadioControl() != 0;
+    rule.radioExpress = button->GetRadioExpress();
+    COXObject* values = &m_handler.GetContextValues();
+    CMPageFrameModel::CommandState state = CMPageFrameModel::CommandUpdate(
+        rule, [&](const CString& express) { return COXStringHelper::CalcBOOLExpress(express, values) == 1; });
+    if (state.setEnable)
+        event.Enable(state.enable);
+    if (state.setCheck)
+        event.Check(state.check);
+    return true;
 }
 
 bool COXMPageFrameWnd::CreateFrameStatusBar() {

@@ -30,6 +30,7 @@ class ISysMPage;
 class ISysTabPage;
 class ISysToolBarBtn;
 class wxButton;
+class wxUpdateUIEvent;
 
 namespace CommonTools {
 class COXBCGPToolBar;
@@ -72,6 +73,8 @@ private:
     LRESULT OnActMessage(ACTMSGCONTEXT* message);
     LRESULT OnDealerQuery(DEALERMSGCONTEXT* query);
     LRESULT OnContextNotify(CTXNOTIFYCONTEXT* notify);
+    // 5144 wParam 1: the values of the tab holding the requested act instance.
+    LRESULT OnCacheControl(MPAGECTRLVARCONTEXT* request);
     void ResizeTargetTo(ISysTabPage* page);
 
     COXMPageFrameWnd* m_frame;
@@ -146,6 +149,14 @@ public:
     const std::vector<int>& GetPaneCommandIds() const { return m_paneIds; }
     // Whether the frame holds a tool bar.
     bool IsFrameFlagSet() const { return !m_toolBars.empty(); }
+    // The tip of a push button of the frame's tool bars (its BtnToolTip); false for any other
+    // command or without tool bars.
+    bool GetToolBarTipText(int commandId, CString& text) const;
+    // The command update of a tool-bar button (EnableExpress, CheckExpress, RadioExpress over the
+    // context values); false for a command that is not one.
+    bool OnToolBarCmdUI(wxUpdateUIEvent& event);
+    // The tool bars' rows, top down, by ToolBarID ("DockToControlBar" joins a bar's row).
+    const std::vector<std::vector<int>>& GetToolBarRows() const { return m_toolBarRows; }
 
 private:
     bool BuildOutlookBar();
@@ -166,6 +177,8 @@ private:
     std::map<int, ISysToolBarBtn*> m_commands;
     std::vector<std::unique_ptr<COXToolBarModel>> m_toolBarModels;
     std::vector<CommonTools::COXBCGPToolBar*> m_toolBars;
+    std::map<int, CommonTools::COXBCGPToolBar*> m_toolBarOfId;
+    std::vector<std::vector<int>> m_toolBarRows;
     COXStatusBar* m_statusBar = nullptr;
     std::vector<int> m_paneIds;
     std::map<int, int> m_indicatorToIndex;

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysAct.h"
 #include "OvComClient/metadata/ISysActInst.h"
@@ -292,8 +293,10 @@ LRESULT COXMPageWizardSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             for (const auto& [window, actInsId] : m_notified)
                 if (GetHandleWindow(window))
                     candidates.push_back({actInsId, window});
-            m_handler.AnswerDealer(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd(), candidates,
-                                   m_steps.GetIndex());
+            auto* query = reinterpret_cast<DEALERMSGCONTEXT*>(lParam);
+            ViewContainer::AnswerDealerOrPassDown(this, GetSafeHwnd(), query, [&] {
+                m_handler.AnswerDealer(query, GetSafeHwnd(), candidates, m_steps.GetIndex());
+            });
             return 0;
         }
         case 5143: {

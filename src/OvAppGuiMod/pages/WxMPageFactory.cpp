@@ -1,4 +1,5 @@
 // The window factory's multi-page, navigation tree and list page options windows.
+#include <functional>
 #include <map>
 
 #include <wx/app.h>
@@ -21,6 +22,9 @@
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysMPage.h"
 
+// The page of a child frame (WxWindowFactory.cpp).
+HWND OpenFramePage(const CGuiCreateRequest& request, const std::function<CWnd*(wxWindow* parent)>& make);
+
 namespace {
 
 wxRect PlaceIn(wxWindow* parent, const CRect& rect) {
@@ -38,28 +42,6 @@ int MPageTypeOf(const CString& contextXml) {
     });
     return type;
 }
-
-// The act-instance window of a multi-page in a tab of the main frame: the frame lives as a child
-// of the tab's view, which deletes this object before its children.
-class COXMPageCellWnd : public CFrameWnd {
-    DECLARE_DYNCREATE(COXMPageCellWnd)
-public:
-    int CreateInPlace(wxWindow* parent, UINT, const wchar_t* contextXml) override {
-        m_frame = new MultTabPage::COXMPageFrameWnd(parent, wxRect(parent->GetClientSize()),
-                                                    MPageTypeOf(contextXml ? contextXml : L""));
-        return 1;
-    }
-    wxWindow* GetWxWindow() override { return m_frame; }
-    // 0x140B builds the page (the frame's message 5131); the rest go to the frame too.
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        return m_frame ? m_frame->WindowProc(message, wParam, lParam) : 0;
-    }
-
-private:
-    MultTabPage::COXMPageFrameWnd* m_frame = nullptr;
-};
-
-IMPLEMENT_DYNCREATE(COXMPageCellWnd, CFrameWnd)
 
 // A navigation tree docked on the main frame's left: the bar is its own wx window (the frame
 // keeps no owner for its bars), the tree is made on 0x140B.
@@ -138,11 +120,19 @@ void DockNaveTree(const CGuiCreateRequest& request) {
 HWND MakeMPageWindow(const CGuiCreateRequest& request) {
     using namespace MultTabPage;
     if (request.mode == GuiCreateMode::MdiChild) {
-        // A tab of the main frame, made by the frame; an open tab of the act instance is activated.
-        if (IOXWinApp* app = ::GetAppInterface())
-            app->CreateFrameDirect(nullptr, 10000, RUNTIME_CLASS(COXMPageCellWnd),
-                                   request.contextXml.GetString());
-        return nullptr;
+        // A tab of the main frame (or a frame of its own), in the layout its context names.
+        return OpenFramePage(request, [&](wxWindow* parent) -> CWnd* {
+            if (!parent)
+                return nullptr;
+            auto* frame = new COXMPageFrameWnd(parent, wxRect(parent->GetClientSize()),
+                                               MPageTypeOf(request.contextXml));
+            if (!frame->InitFromContext(request.contextXml)) {
+                frame->Destroy();
+                return nullptr;
+            }
+            frame->Show();
+            return frame;
+        });
     }
     if (request.mode == GuiCreateMode::InPlace) {
         wxWindow* parent = GetHandleWindow(request.parent);

@@ -361,4 +361,29 @@ LRESULT COXMacroEditContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
+COXMacroEditFrame::COXMacroEditFrame(wxWindow* parent, int id)
+    : wxPanel(parent, id, wxDefaultPosition, parent ? parent->GetClientSize() : wxDefaultSize,
+              wxTAB_TRAVERSAL) {
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+}
+
+COXMacroEditFrame* COXMacroEditFrame::Create(wxWindow* parent, int id, const CString& contextXml) {
+    ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
+    if (!parent || !context || !context->InitFromXML(contextXml))
+        return nullptr;
+    auto* frame = new COXMacroEditFrame(parent, id);
+    frame->m_view = new CMacrosEditView(frame, GetGlobalResourceID());
+    frame->GetSizer()->Add(frame->m_view, 1, wxEXPAND);
+    SendMessage(frame->m_view->GetSafeHwnd(), kCreateHandlerMessage, 0,
+                reinterpret_cast<LPARAM>(contextXml.GetString()));
+    frame->Layout();
+    return frame;
+}
+
+LRESULT COXMacroEditFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (ViewContainer::RelayToView(m_view, message, wParam, lParam))
+        return 1;
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
 }  // namespace MacroEditCtrl

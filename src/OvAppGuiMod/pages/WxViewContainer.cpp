@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
 
@@ -46,6 +47,35 @@ bool RouteToHandler(COXHandlerBase* handler, HWND window, UINT message, LPARAM l
         return true;
     }
     return false;
+}
+
+namespace {
+
+void SendToDescendants(wxWindow* root, UINT message, LPARAM lParam, const std::function<bool()>& done) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (done())
+            return;
+        if (auto* wnd = dynamic_cast<CWnd*>(child))
+            SendMessage(wnd->GetSafeHwnd(), message, 0, lParam);
+        if (!done())
+            SendToDescendants(child, message, lParam, done);
+    }
+}
+
+}  // namespace
+
+void AnswerDealerOrPassDown(wxWindow* root, HWND self, DEALERMSGCONTEXT* query,
+                            const std::function<void()>& answer) {
+    if (!query)
+        return;
+    CString mark = COXStringHelper::toString(static_cast<int>(reinterpret_cast<intptr_t>(self)));
+    CString seen;
+    bool firstVisit =
+        !query->bHandled && !(query->mapMarks.Lookup(mark, seen) && COXStringHelper::ParseINT(seen) >= 1);
+    answer();
+    if (firstVisit && !query->bHandled && root)
+        SendToDescendants(root, WM_DEALERQUERY, reinterpret_cast<LPARAM>(query),
+                          [query] { return query->bHandled != 0; });
 }
 
 }  // namespace ViewContainer

@@ -5,6 +5,8 @@
 
 #include <wx/window.h>
 
+#include <functional>
+
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/gui/Wnd.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -27,5 +29,10 @@ bool RelayToView(CWnd* view, UINT message, WPARAM wParam, LPARAM lParam);
 // Hands an act message (WM_ACTCONTEXTMSG) or a dealer query (WM_DEALERQUERY) to the view's
 // handler, if any; false for other messages.
 bool RouteToHandler(COXHandlerBase* handler, HWND window, UINT message, LPARAM lParam);
+// Runs answer (the window's own search for a dealer query's target); when the window saw the
+// query first (no mark of self) and answer found no target, the query goes to every window below
+// root that takes messages, depth first, until one answers it.
+void AnswerDealerOrPassDown(wxWindow* root, HWND self, DEALERMSGCONTEXT* query,
+                            const std::function<void()>& answer);
 
 }  // namespace ViewContainer

@@ -1,7 +1,12 @@
 // The window maker and the desktop launcher of a running wx application.
 #include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/utils.h>
 
+#include <functional>
+
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
@@ -16,8 +21,11 @@
 #include "OvAppGuiMod/pages/IGuiWindowFactory.h"
 #include "OvAppGuiMod/pages/OXHtmlEditView.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
+#include "OvComClient/metadata/ActContextFrame.h"
+#include "OvComClient/metadata/ISysActInst.h"
 
 // The multi-page, navigation tree and list page options windows (WxMPageFactory.cpp).
+HWND OpenFramePage(const CGuiCreateRequest& request, const std::function<CWnd*(wxWindow* parent)>& make);
 HWND MakeMPageWindow(const CGuiCreateRequest& request);
 HWND MakeNaveTreeWindow(const CGuiCreateRequest& request);
 HWND MakeListPageOptions(const CGuiCreateRequest& request);
@@ -86,8 +94,13 @@ public:
         dialog->Show();
         return nullptr;
     }
-    // In place; the child frame of the main frame (0x80) is not made here yet.
+    // In place, or the page of a child frame (0x80).
     HWND CreateMacroEdit(const CGuiCreateRequest& request) override {
+        if (request.mode == GuiCreateMode::MdiChild)
+            return OpenFramePage(request, [&](wxWindow* parent) -> CWnd* {
+                return MacroEditCtrl::COXMacroEditFrame::Create(parent, GetGlobalResourceID(),
+                                                                request.contextXml);
+            });
         if (request.mode != GuiCreateMode::InPlace)
             return nullptr;
         wxRect rect;
@@ -161,6 +174,39 @@ public:
 };
 
 }  // namespace
+
+HWND OpenFramePage(const CGuiCreateRequest& request, const std::function<CWnd*(wxWindow* parent)>& make) {
+    CString caption;
+    int actInsId = 0;
+    RunActContextFrame(request.contextXml, [&](ISysActInstContext& context) {
+        if (ISysActInst* actInst = context.GetActInst()) {
+            caption = actInst->GetInstname();
+            actInsId = actInst->GetActInsID();
+        }
+        return CString();
+    });
+    IOXWinApp* app = GetAppInterface();
+    IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+    bool asked = false;
+    HWND page = host ? host->OpenChildFrame(caption, actInsId,
+                                            [&](HWND tab) -> HWND {
+                                                asked = true;
+                                                CWnd* made = make(GetHandleWindow(tab));
+                                                return made ? made->GetSafeHwnd() : nullptr;
+                                            })
+                     : nullptr;
+    if (page || asked)
+        return page;
+    // No main frame: a top-level frame of its own.
+    auto* top = new wxFrame(nullptr, wxID_ANY, ToWx(caption), wxDefaultPosition, wxSize(800, 600));
+    CWnd* made = make(top);
+    if (!made) {
+        top->Destroy();
+        return nullptr;
+    }
+    top->Show();
+    return made->GetSafeHwnd();
+}
 
 IGuiWindowFactory* DefaultGuiWindowFactory() {
     static CHeadlessWindowFactory headless;

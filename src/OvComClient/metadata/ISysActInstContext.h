@@ -88,6 +88,7 @@ struct MPAGECTRLVARCONTEXT {
     COXObject* pVars = nullptr;
     int nActInstID = 0;
     int bHandled = 0;
+    CMapStringToString mapMarks;  // window handle (decimal) -> "1" once visited
 };
 
 class ISysActInstContext : public IComObjBase {

@@ -8,15 +8,19 @@
 
 #include "OrvoAppLib/OXToolBarModel.h"
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
+#include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/GridListWorld.h"
+#include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/OXListPageOptions.h"
 #include "OvAppGuiMod/pages/OXMPageFrameWnd.h"
 #include "OvAppGuiMod/pages/OXMPageWizardSheet.h"
 #include "OvAppGuiMod/pages/OXNavTreeContainer.h"
+#include "OvComClient/metadata/SysActDealer.h"
 #include "WxTestSupport.h"
 
 using namespace MultTabPage;
@@ -47,7 +51,8 @@ protected:
                 "(8,'tree',0,'','GUID_OVAPPGUIMODULE','CallCreateNaveTree'),"
                 "(9,'mpage',0,'','GUID_OVAPPGUIMODULE','CallCreateMDITabPage'),"
                 "(10,'cell',0,'','GUID_TESTACTS','CreateMpageCell'),"
-                "(11,'options',0,'','GUID_OVAPPGUIMODULE','CallCreateListPageOptions');"
+                "(11,'options',0,'','GUID_OVAPPGUIMODULE','CallCreateListPageOptions'),"
+                "(12,'script',0,'','GUID_OVAPPGUIMODULE','CallCreateMacroEdit');"
                 "INSERT INTO SYSRESTEMPL VALUES(30,'RES_CAT','category','CAT','',''),"
                 "(77,'RES_SYSMPAGETABSPLIT','split','SYSMPAGETABSPLIT','','');"
                 "INSERT INTO SYSTABLEDICT VALUES('CAT','category','CID','CNAME');"
@@ -222,6 +227,162 @@ TEST_F(MultiPageWindowTest, TabbedPageWithSplitSwitchesResizesAndKeepsTheRatio) 
     int again = splitter->PaneExtent(0) * 100 / splitter->GetExtent();
     EXPECT_NEAR(again, stored, 1);
     EXPECT_NEAR(again, 40, 1);
+}
+
+// Create flag 0x80: the tabbed frame and the script editor open as tabs of the main frame (the
+// wx host's child frames), a second call activating the act instance's open tab; the tab fills its
+// page and hands it commands. Without a main frame each stands in a frame of its own.
+TEST_F(MultiPageWindowTest, FramePagesOpenAsTabsOfTheMainFrame) {
+    AddTabbedPage(0);
+    ASSERT_EQ(Start(), 1);
+    auto* main = new wxAuiMDIParentFrame(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(900, 600));
+    main->Show();
+    COXWxGuiHost wxHost;
+    wxHost.SetMainWindow(GetWindowHandle(main));
+    host.childFrames = &wxHost;
+    AddActInst(203, 9,
+               "<MPAGEID>1</MPAGEID><PAM_CREATEFLAG>128</PAM_CREATEFLAG><PAM_TOOLBARIDS>5</PAM_TOOLBARIDS>");
+    AddActInst(204, 12, "<PAM_CREATEFLAG>128</PAM_CREATEFLAG>");
+
+    EXPECT_EQ(app->ActInvoke(203, ContextOf(203)), L"");
+    PumpPending();
+    wxAuiNotebook* book = main->GetNotebook();
+    ASSERT_EQ(book->GetPageCount(), 1u);
+    auto* tab = dynamic_cast<COXChildFrame*>(book->GetPage(0));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetActInsId(), 203);
+    EXPECT_EQ(FromWx(book->GetPageText(0)), L"inst");
+    auto* page = dynamic_cast<COXMPageFrameWnd*>(GetHandleWindow(tab->GetView()->GetHostedWindow()));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetParent(), tab->GetView());
+    ASSERT_NE(page->GetView(), nullptr);
+    EXPECT_EQ(page->GetView()->GetPageCount(), 3u);
+    ASSERT_TRUE(PumpUntil([&] { return tab->GetView()->GetClientSize().x > 100; }));
+    PumpPending();
+    EXPECT_EQ(page->GetSize(), tab->GetView()->GetClientSize());
+    // A command sent to the tab reaches the page's tool bar button.
+    ASSERT_EQ(page->GetToolBars().size(), 1u);
+    UINT command = page->GetToolBars()[0]->GetModel().GetElements()[0].nCmdID;
+    tab->GetView()->WindowProc(CWnd::kCommandMessage, command, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Acts().Count(L"Record") == 1; }));
+
+    // The script editor gets a second tab, selected; the page's act instance again activates the first.
+    EXPECT_EQ(app->ActInvoke(204, ContextOf(204)), L"");
+    PumpPending();
+    ASSERT_EQ(book->GetPageCount(), 2u);
+    EXPECT_EQ(book->GetSelection(), 1);
+    auto* scriptTab = dynamic_cast<COXChildFrame*>(book->GetPage(1));
+    ASSERT_NE(scriptTab, nullptr);
+    auto* script = dynamic_cast<MacroEditCtrl::COXMacroEditFrame*>(
+        GetHandleWindow(scriptTab->GetView()->GetHostedWindow()));
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(script->GetView()->GetHandler(), nullptr);
+    app->ActInvoke(203, ContextOf(203));
+    PumpPending();
+    EXPECT_EQ(book->GetPageCount(), 2u);
+    EXPECT_EQ(book->GetSelection(), 0);
+
+    // No main frame: a top-level frame of its own holding the editor.
+    host.childFrames = nullptr;
+    size_t before = wxTopLevelWindows.GetCount();
+    app->ActInvoke(204, ContextOf(204));
+    PumpPending();
+    wxWindow* own = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        for (wxWindow* child : top->GetChildren())
+            if (dynamic_cast<MacroEditCtrl::COXMacroEditFrame*>(child) && top != main)
+                own = top;
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), before + 1);
+    ASSERT_NE(own, nullptr);
+    own->Destroy();
+    // Child frames go first, while the tab book they unhook from is still there.
+    while (book->GetPageCount() > 0)
+        delete book->GetPage(book->GetPageCount() - 1);
+    main->Destroy();
+    PumpPending();
+}
+
+// The frame's tool bars: a push button's tip from BtnToolTip, its enable state from EnableExpress
+// over the context values, a bar docked beside another in its row; the tabbed view's dealer query
+// passed on to the windows below it when it finds no target itself, and its cache search (5144).
+TEST_F(MultiPageWindowTest, ToolBarTipsCommandUpdateDockingDealerAndCacheSearch) {
+    AddTabbedPage(0);
+    Sql(config,
+        "ALTER TABLE SYSTOOLBARBTN ADD COLUMN BUTTONPROP TEXT;"
+        "INSERT INTO SYSTOOLBAR "
+        "VALUES(6,'tb2','more',0,'<ROOT><DockToControlBar>5</DockToControlBar></ROOT>');"
+        "INSERT INTO SYSTOOLBARBTN VALUES(2,0,6,0,110,'Go','301',1,1,'<ROOT><BtnToolTip>Go on</BtnToolTip>"
+        "<EnableControl>1</EnableControl><EnableExpress>@GO@</EnableExpress></ROOT>');");
+    ASSERT_EQ(Start(), 1);
+    AddActInst(205, 9,
+               "<MPAGEID>1</MPAGEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG><PAM_TOOLBARIDS>5,6</PAM_TOOLBARIDS>");
+    CString answer =
+        app->ActInvoke(205, ContextOf(205, {{L"PAM_INPLACEWND", HandleToText(GetWindowHandle(frame))}}));
+    PumpPending();
+    auto* page = dynamic_cast<COXMPageFrameWnd*>(GetHandleWindow(HandleFromText(answer)));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetToolBars().size(), 2u);
+    EXPECT_EQ(page->GetToolBarRows(), (std::vector<std::vector<int>>{{5, 6}}));
+    COXBCGPToolBar* first = page->GetToolBars()[0];
+    COXBCGPToolBar* second = page->GetToolBars()[1];
+    page->SetSize(frame->GetClientSize());
+    PumpPending();
+    EXPECT_EQ(second->GetPosition().y, first->GetPosition().y);
+    EXPECT_GT(second->GetPosition().x, first->GetPosition().x);
+
+    int go = static_cast<int>(second->GetModel().GetElements()[0].nCmdID);
+    CString tip;
+    ASSERT_TRUE(page->GetToolBarTipText(go, tip));
+    EXPECT_EQ(tip, L"Go on");
+    EXPECT_EQ(FromWx(second->GetToolShortHelp(go)), L"Go on");
+    EXPECT_FALSE(page->GetToolBarTipText(99999, tip));
+
+    // Disabled while GO is missing or 0; enabled once the context value is 1.
+    wxUpdateUIEvent update(go);
+    ASSERT_TRUE(page->OnToolBarCmdUI(update));
+    EXPECT_TRUE(update.GetSetEnabled());
+    EXPECT_FALSE(update.GetEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return !second->GetToolEnabled(go); }));
+    COXObject values;
+    values.SetAt(L"GO", L"1");
+    page->AddContextValues(&values);
+    wxUpdateUIEvent again(go);
+    ASSERT_TRUE(page->OnToolBarCmdUI(again));
+    EXPECT_TRUE(again.GetEnabled());
+    wxUpdateUIEvent other(99999);
+    EXPECT_FALSE(page->OnToolBarCmdUI(other));
+
+    // A dealer whose message source the view does not know: the tree below answers it.
+    COXMPageTabedView* view = page->GetView();
+    CSysActDealer dealer;
+    COXObject props;
+    props.SetAt(L"ActMsgID", L"7");
+    props.SetAt(L"DstActInsID", L"102");
+    dealer.InitProps(&props);
+    ACTMSGCONTEXT message;
+    message.nMsgID = 7;
+    message.nSrcActInstID = 999;
+    DEALERMSGCONTEXT query;
+    query.pDealer = &dealer;
+    query.pMsg = &message;
+    SendMessage(view->GetSafeHwnd(), 5142, 0, reinterpret_cast<LPARAM>(&query));
+    EXPECT_EQ(query.bHandled, 1);
+    wxWindow* target = GetHandleWindow(query.hWnd);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(view->IsDescendant(target));
+
+    // Cache control: the tab of the grid's act instance is found; an act instance not on the page is not.
+    COXObject found;
+    MPAGECTRLVARCONTEXT request;
+    request.pVars = &found;
+    request.nActInstID = 101;
+    EXPECT_EQ(SendMessage(view->GetSafeHwnd(), 5144, 1, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_EQ(request.bHandled, 1);
+    MPAGECTRLVARCONTEXT missing;
+    missing.pVars = &found;
+    missing.nActInstID = 4242;
+    SendMessage(view->GetSafeHwnd(), 5144, 1, reinterpret_cast<LPARAM>(&missing));
+    EXPECT_EQ(missing.bHandled, 0);
 }
 
 TEST_F(MultiPageWindowTest, WizardNextBackFinish) {
