@@ -67,6 +67,18 @@ T* FindAnyWindow() {
     return nullptr;
 }
 
+// The first grid showing `rows` rows in any top-level window (the site page's grid is open too).
+GridListCtrl::COXGridListCtrl* FindGridWithRows(int rows) {
+    GridListCtrl::COXGridListCtrl* found = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        Walk(top, [&](wxWindow* window) {
+            auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window);
+            if (grid && !found && grid->GetNumberRows() == rows)
+                found = grid;
+        });
+    return found;
+}
+
 class RecordPagesWindowTest : public WxTest {
 protected:
     void SetUp() override {
@@ -296,8 +308,8 @@ TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
     tree->SelectItem(attachments);
     GridListCtrl::COXGridListCtrl* grid = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
-        grid = FindAnyWindow<GridListCtrl::COXGridListCtrl>();
-        return grid && grid->GetNumberRows() == 1;
+        grid = FindGridWithRows(1);
+        return grid != nullptr;
     }));
 
     // A double click opens the attachment's card with its values.
