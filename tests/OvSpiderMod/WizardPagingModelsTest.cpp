@@ -1,0 +1,181 @@
+// The paged-URL page's model and the URL parameter dialog's list against site rules made through
+// the loaded spider module, with a loopback site for the two tests.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CrawlTestServer.h"
+#include "OvSpiderMod/siterule/IExtractURLParam.h"
+#include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSitePageUrlPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteUrlParamDlgModel.h"
+#include "common/SpiderAppWorld.h"
+
+namespace {
+
+using namespace SpiderRuleCfg;
+
+class WizardPagingModelsTest : public SpiderAppWorld {
+protected:
+    void SetFlag(const wchar_t* name, const wchar_t* value) { app.SetAppRunTimeParam(name, value); }
+
+    // Adds a parameter to the site's list as a stored rule would hold it.
+    void AddParam(IOXSpiderSite* site, const wchar_t* name, int source) {
+        auto* param = dynamic_cast<IExtractURLParam*>(app.CreateRuntimeObj(6005));
+        ASSERT_NE(param, nullptr);
+        param->SetParamName(name);
+        param->SetValueSource(source);
+        site->GetExtrPageParams().Add(param);
+    }
+    static CString Names(CArray<IExtractURLParam*>& list) {
+        CString names;
+        for (INT_PTR i = 0; i < list.GetSize(); ++i)
+            names += list[i]->GetParamName() + L";";
+        return names;
+    }
+};
+
+TEST_P(WizardPagingModelsTest, PageCountIsStoredZeroWithoutItsSwitch) {
+    for (const wchar_t* flag : {L"0", L"1"}) {
+        SCOPED_TRACE(Utf8(CString(flag)));
+        SetFlag(L"PAM_SPIDER_HASEXTRPAGECOUNT", flag);
+        SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50,
+                                    {{L"ExtractPageCount", L"1"}, {L"EnableSitePage", L"1"}, {L"ScanSitePageOnce", L"0"}});
+        CWebSitePageUrlPageModel model;
+        model.Load(site.get());
+        EXPECT_EQ(model.extractPageCount, flag[0] == L'1' ? 1 : 0);
+        EXPECT_EQ(model.enableSitePage, 1);
+        EXPECT_EQ(model.scanSitePageOnce, 0);
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetExtractPageCount(), flag[0] == L'1' ? 1 : 0);
+    }
+}
+
+TEST_P(WizardPagingModelsTest, PageTemplatesAreAddedEditedAndDeletedInTheSiteList) {
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/");
+    CWebSitePageUrlPageModel model;
+    EXPECT_EQ(model.AddPage(L"http://x/", 1, L"", L""), nullptr);  // no site yet
+    model.Load(site.get());
+    EXPECT_EQ(model.AddPage(L"", 1, L"h", L"p"), nullptr);
+    EXPECT_EQ(model.errorId, L"ID_SITEPAGEURLS_INPUTURLMODEL");
+    EXPECT_EQ(model.errorText, L"请输入待采集的链接地址或链接模板");
+    EXPECT_EQ(site->GetSitePages().GetSize(), 0);
+
+    ISpiderSitePage* first = model.AddPage(L"http://x/?p={1,3,1}", 1, L"Referer: a", L"q=1");
+    ISpiderSitePage* second = model.AddPage(L"http://y/", 0, L"", L"");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(site->GetSitePages().GetSize(), 2);
+    EXPECT_EQ(CWebSitePageUrlPageModel::CellText(first, 1), L"采集不提取");
+    EXPECT_EQ(second->GetSpiderAction(), 2);
+    EXPECT_EQ(CWebSitePageUrlPageModel::CellText(second, 1), L"采集并提取");
+    EXPECT_EQ(CWebSitePageUrlPageModel::CellText(first, 2), L"Referer: a");
+    EXPECT_EQ(CWebSitePageUrlPageModel::CellText(first, 3), L"q=1");
+
+    CWebSitePageUrlPageModel::SetPageCell(second, 0, L"http://z/");
+    CWebSitePageUrlPageModel::SetPageCell(second, 1, L"ignored");
+    CWebSitePageUrlPageModel::SetPageCell(second, 3, L"a=b");
+    EXPECT_EQ(second->GetPageURL(), L"http://z/");
+    EXPECT_EQ(second->GetSpiderAction(), 2);
+    EXPECT_EQ(second->GetPostData(), L"a=b");
+
+    EXPECT_TRUE(model.DeletePage(first));
+    EXPECT_FALSE(model.DeletePage(first));  // gone (and released)
+    ASSERT_EQ(site->GetSitePages().GetSize(), 1);
+    EXPECT_EQ(site->GetSitePages()[0], second);
+}
+
+TEST_P(WizardPagingModelsTest, PageURLTestListsAtMostElevenAddresses) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) { return "<html><body>共 37 页</body></html>"; });
+    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"EnableSitePage", L"1"}});
+
+    PageTestAnswer none = CWebSitePageUrlPageModel::TestPageURLs(site.get());
+    EXPECT_TRUE(none.error);
+    EXPECT_EQ(none.text, L"共生成0个分页链接");
+
+    CWebSitePageUrlPageModel model;
+    model.Load(site.get());
+    ASSERT_NE(model.AddPage(server.WUrl("/list?page={1,20,1}"), 2, L"", L""), nullptr);
+    PageTestAnswer answer = CWebSitePageUrlPageModel::TestPageURLs(site.get());
+    EXPECT_FALSE(answer.error);
+    CStringArray lines;
+    int start = 0;
+    for (CString line = answer.text.Tokenize(L"\r\n", start); start >= 0; line = answer.text.Tokenize(L"\r\n", start))
+        lines.Add(line);
+    ASSERT_EQ(lines.GetSize(), CWebSitePageUrlPageModel::kShownPageURLs);
+    EXPECT_EQ(lines[0], server.WUrl("/list?page=1"));
+    EXPECT_EQ(lines[10], server.WUrl("/list?page=11"));
+    EXPECT_GE(server.Count("/list"), 1);
+}
+
+TEST_P(WizardPagingModelsTest, PageCountTestUsesTheStoredMarks) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) { return "<html><body>共<b>37</b>页</body></html>"; });
+    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50,
+                                {{L"PageCountPreFix", L"共<b>"}, {L"PageCountSubFix", L"</b>页"}});
+    PageTestAnswer answer = CWebSitePageUrlPageModel::TestPageCount(site.get());
+    EXPECT_FALSE(answer.error);
+    EXPECT_FALSE(answer.silent);
+    EXPECT_EQ(answer.text, L"37");
+
+    CrawlTestServer closed;
+    SiteRulePtr gone = MakeSite(L"B", closed.WUrl("/none"));
+    EXPECT_TRUE(CWebSitePageUrlPageModel::TestPageCount(gone.get()).silent);  // an empty page: no box
+}
+
+// The dialog used to keep parameters added or deleted while it was open after Cancel: it now
+// edits a copy, and only OK changes the opener's list.
+TEST_P(WizardPagingModelsTest, UrlParamDialogChangesTheListOnlyOnOK) {
+    struct Row {
+        const char* name;
+        bool ok;
+        const wchar_t* expected;
+    };
+    const Row rows[] = {{"cancel", false, L"a;b;"}, {"ok", true, L"b2;;"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/");
+        AddParam(site.get(), L"a", 1);
+        AddParam(site.get(), L"b", 2);
+        IExtractURLParam* b = site->GetExtrPageParams()[1];
+        {
+            CWebSiteUrlParamDlgModel dialog(&site->GetExtrPageParams());
+            ASSERT_EQ(dialog.rows.size(), 2u);
+            EXPECT_EQ(CWebSiteUrlParamDlgModel::CellText(dialog.rows[1], 1), L"从链接标题");
+            ASSERT_TRUE(dialog.Add(L"", 3, L"<i>", 1, L"</i>", 0));  // an empty name is accepted
+            EXPECT_EQ(CWebSiteUrlParamDlgModel::CellText(dialog.rows[2], 3), L"包含");
+            EXPECT_EQ(CWebSiteUrlParamDlgModel::CellText(dialog.rows[2], 5), L"不包含");
+            dialog.Delete(0);
+            dialog.rows[0].name = L"b2";
+            dialog.rows[0].source = 0;
+            if (row.ok)
+                dialog.Apply();
+            else
+                dialog.Cancel();
+        }
+        EXPECT_EQ(Names(site->GetExtrPageParams()), row.expected);
+        EXPECT_EQ(site->GetExtrPageParams()[row.ok ? 0 : 1], b);
+        EXPECT_EQ(b->GetValueSource(), row.ok ? 0 : 2);
+        if (row.ok) {
+            IExtractURLParam* added = site->GetExtrPageParams()[1];
+            EXPECT_EQ(added->GetValueSource(), 3);
+            EXPECT_EQ(added->GetExtractPreFix(), L"<i>");
+            EXPECT_EQ(added->GetIncludePreFix(), 1);
+        }
+    }
+}
+
+TEST_P(WizardPagingModelsTest, UrlParamSourcesOutsideTheListShowEmpty) {
+    UrlParamRow row;
+    row.source = 4;
+    EXPECT_EQ(CWebSiteUrlParamDlgModel::CellText(row, 1), L"");
+    row.source = 0;
+    EXPECT_EQ(CWebSiteUrlParamDlgModel::CellText(row, 1), L"从链接块");
+    CWebSiteUrlParamDlgModel none(nullptr);
+    EXPECT_FALSE(none.Add(L"x", 0, L"", 0, L"", 0));
+}
+
+ORVO_SPIDER_APP_SUITE(WizardPagingModelsTest);
+
+}  // namespace
