@@ -183,7 +183,7 @@ int CWebSitePageUrlPage::SaveSiteRule() {
     if (!m_site)
         return 0;
     if (m_grid->IsCellEditControlEnabled())
-        m_grid->SaveEditControlValue();
+        m_grid->DisableCellEditControl();
     ReadControls();
     return m_model.Save();
 }

@@ -120,7 +120,7 @@ void CWebSiteUrlParamDlg::OnButton(wxCommandEvent& event) {
         OnDelete();
     else if (event.GetId() == wxID_OK) {
         if (m_grid->IsCellEditControlEnabled())
-            m_grid->SaveEditControlValue();
+            m_grid->DisableCellEditControl();
         m_model.Apply();
         EndModal(wxID_OK);
     } else if (event.GetId() == wxID_CANCEL) {

@@ -20,6 +20,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
 namespace SpiderRuleCfg {
@@ -201,6 +202,8 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteHtmlSpanPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
                 page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_PAGEURLS)
+                page = new CWebSitePageUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_END)
                 page = new CWebSiteEndWizdPage(m_book, key, WizardPageTitle(key));
             else
