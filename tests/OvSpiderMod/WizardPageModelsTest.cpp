@@ -12,9 +12,11 @@
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteAttExtrPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteFltCtrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteHtmlSpanPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 #include "common/SpiderAppWorld.h"
@@ -435,6 +437,45 @@ TEST_P(WizardPageModelsTest, AttachmentKeepingAndRecognition) {
     EXPECT_EQ(names.GetSize(), 5);
     for (INT_PTR i = 0; i < names.GetSize(); ++i)
         EXPECT_NE(names[i], L"USERID");
+}
+
+TEST_P(WizardPageModelsTest, UrlFiltersListStoreAndReadiness) {
+    SiteRulePtr site = MakeSite(L"U", L"http://a/", 50, {{L"SpiderFileExt", L"HTML;ASPX"}});
+    CWebSiteFltCtrlPageModel model;
+    model.Load(site.get());
+    EXPECT_EQ(model.AddFilter(0, 0, L"", 2), nullptr);
+    EXPECT_EQ(model.errorText, L"请输入过滤关键字");
+    EXPECT_EQ(site->GetURLFilters().GetSize(), 0);
+    ISpiderURLFilter* kept = model.AddFilter(1, 1, L"news sport", 2);
+    ISpiderURLFilter* odd = model.AddFilter(0, 0, L"x", 2);
+    ASSERT_TRUE(kept && odd);
+    odd->SetFilterPosition(5);
+    odd->SetFilterAction(-1);
+    CStringArray cells = CWebSiteFltCtrlPageModel::RowTexts(kept);
+    ASSERT_EQ(cells.GetSize(), 4);
+    EXPECT_EQ(cells[0], L"链接标题");
+    EXPECT_EQ(cells[1], L"不包含");
+    EXPECT_EQ(cells[2], L"news sport");
+    EXPECT_EQ(cells[3], L"采集并提取");
+    cells = CWebSiteFltCtrlPageModel::RowTexts(odd);
+    EXPECT_EQ(cells[0], L"");
+    EXPECT_EQ(cells[3], L"");
+    EXPECT_TRUE(model.RemoveFilter(odd));
+    EXPECT_FALSE(model.RemoveFilter(odd));
+    ASSERT_EQ(site->GetURLFilters().GetSize(), 1);
+    // The extensions are stored lower-case whatever was loaded.
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetSpiderFileExt(), L"html;aspx");
+    // Readiness: the range needs both marks, the extension filter a list.
+    model.byRange = 1;
+    model.rangePrefix = L"<ul>";
+    EXPECT_FALSE(model.IsComplete());
+    model.rangeSuffix = L"</ul>";
+    EXPECT_TRUE(model.IsComplete());
+    model.onlyFileExt = 1;
+    model.fileExt.Empty();
+    EXPECT_FALSE(model.IsComplete());
+    EXPECT_NE(CWebSiteFltCtrlPageModel::TitleText().Find(L"\"或\""), -1);
 }
 
 ORVO_SPIDER_APP_SUITE(WizardPageModelsTest);

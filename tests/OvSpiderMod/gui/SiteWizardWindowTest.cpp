@@ -332,7 +332,8 @@ TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
                          {Field(1, L"BLOGID", 2, 0, {{L"PrimaryFlag", L"1"}}),
                           Field(2, L"SUBJECT", 0, 100, {{L"SPIDERFLAG", L"1"}})},
                          1);
-    SiteRulePtr site = MakeSite(L"fresh", pages.WUrl("/news/"), 50);
+    SiteRulePtr site = MakeSite(L"fresh", pages.WUrl("/news/"), 50,
+                                {{L"ExtractAttFileParam", L"pdf"}, {L"AttFileSaveMode", L"1"}});
     site->SetSiteName(L"fresh");
     DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
         auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);

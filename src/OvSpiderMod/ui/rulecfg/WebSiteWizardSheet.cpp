@@ -17,6 +17,7 @@
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
@@ -200,6 +201,8 @@ void CWebSiteWizardSheet::InitSheet() {
             CWizardPage* page = nullptr;
             if (key == WIZKEY_SPAN)
                 page = new CWebSiteHtmlSpanPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_ATTACH)
+                page = new CWebSiteAttExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
                 page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_PAGEURLS)

@@ -27,7 +27,8 @@ CWizardPage::CWizardPage(wxWindow* parent, int key, const CString& title)
 }
 
 void CWizardPage::OnShown() {
-    LoadSiteRule(m_site);
+    if (ReloadsWhenShown())
+        LoadSiteRule(m_site);
     ReportComplete();
 }
 

@@ -30,6 +30,8 @@ public:
     virtual void SetResObject(IResObject* sheet) { m_sheet = sheet; }
     // Forgets the current field rule (the site's field rules were removed).
     virtual void ResetFieldRules() {}
+    // Whether showing the page reloads it from the site.
+    virtual bool ReloadsWhenShown() const { return true; }
 
     // Shown: reload from the kept site, then report completeness. Hidden: store.
     void OnShown();
