@@ -7,6 +7,7 @@
 #include "CrawlTestServer.h"
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteNextUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSitePageUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteUrlParamDlgModel.h"
 #include "common/SpiderAppWorld.h"
@@ -174,6 +175,70 @@ TEST_P(WizardPagingModelsTest, UrlParamSourcesOutsideTheListShowEmpty) {
     EXPECT_EQ(CWebSiteUrlParamDlgModel::CellText(row, 1), L"从链接块");
     CWebSiteUrlParamDlgModel none(nullptr);
     EXPECT_FALSE(none.Add(L"x", 0, L"", 0, L"", 0));
+}
+
+// The separator settings were stored only for sites whose "SpiderMethod" was 1, which nothing
+// sets, so the user's edits vanished: they are stored for every site now.
+TEST_P(WizardPagingModelsTest, NextPageSeparatorsAreStoredForEverySpiderMethod) {
+    for (const wchar_t* method : {L"0", L"1", L"2"}) {
+        SCOPED_TRACE(Utf8(CString(method)));
+        SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50,
+                                    {{L"SpiderMethod", method}, {L"CheckPageURLPosition", L"1"}});
+        CWebSiteNextUrlPageModel model;
+        model.Load(site.get());
+        EXPECT_EQ(model.mode, 0);
+        EXPECT_EQ(model.position, 1);
+        model.separator = L"<hr/>";
+        model.addSeparator = 1;
+        model.mode = 1;
+        model.checkRule = L"下一页";
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(site->GetNextPageCharacter(), L"<hr/>");
+        EXPECT_EQ(site->GetAddPageSeprater(), 1);
+        EXPECT_EQ(site->GetExtractPageURLMethod(), 1);
+        EXPECT_EQ(site->GetCheckPageURLRule(), L"下一页");
+    }
+}
+
+TEST_P(WizardPagingModelsTest, NextPageSamplesCycle) {
+    CWebSiteNextUrlPageModel model;
+    EXPECT_FALSE(model.NextSample());
+    COXURLArray links;
+    links.AddURL(L"http://127.0.0.1/a", L"A", L"");
+    links.AddURL(L"http://127.0.0.1/b", L"B", L"");
+    links.AddURL(L"http://127.0.0.1/c", L"C", L"");
+    model.SetTestURLs(links);
+    EXPECT_EQ(model.testAddress, L"http://127.0.0.1/a");
+    CString walk;
+    for (int step = 0; step < 4; ++step) {
+        ASSERT_TRUE(model.NextSample());
+        walk += model.testTitle;
+    }
+    EXPECT_EQ(walk, L"BCAB");
+}
+
+TEST_P(WizardPagingModelsTest, NextPagesOfALoopbackArticle) {
+    CrawlTestServer server;
+    server.Pages("art", [&server](const std::string& path) {
+        const int page = path.empty() ? 1 : path.back() - '0';
+        std::string html = "<html><body>part " + std::to_string(page);
+        if (page < 3)
+            html += " <a href=\"" + server.Url("/art/" + std::to_string(page + 1)) + "\">下一页</a>";
+        return html + "</body></html>";
+    });
+    SiteRulePtr site = MakeSite(L"A", server.WUrl("/art/1"), 50, {{L"SpiderHtmlNextPage", L"1"}});
+    CWebSiteNextUrlPageModel model;
+    model.Load(site.get());
+    ASSERT_EQ(model.Save(), 1);
+    const CString address = server.WUrl("/art/1");
+    const CString page = CWebSiteNextUrlPageModel::FetchPage(address);
+    ASSERT_FALSE(page.IsEmpty());
+    std::vector<NextPageLink> links = CWebSiteNextUrlPageModel::FindNextPages(site.get(), address, page);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].url, server.WUrl("/art/2"));
+    EXPECT_EQ(links[1].url, server.WUrl("/art/3"));
+    EXPECT_TRUE(CWebSiteNextUrlPageModel::FindNextPages(nullptr, address, page).empty());
+    EXPECT_TRUE(CWebSiteNextUrlPageModel::FetchPage(L"http://127.0.0.1:1/none").IsEmpty());
 }
 
 ORVO_SPIDER_APP_SUITE(WizardPagingModelsTest);

@@ -9,6 +9,8 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -17,6 +19,7 @@
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlParamDlg.h"
 #include "RuleCfgWindowSupport.h"
@@ -25,6 +28,7 @@
 namespace {
 
 using namespace RuleCfgTest;
+using SpiderRuleCfg::CWebSiteNextUrlPage;
 using SpiderRuleCfg::CWebSitePageUrlPage;
 using SpiderRuleCfg::CWebSiteUrlParamDlg;
 
@@ -47,9 +51,10 @@ protected:
         SpiderAppWorld::TearDown();
     }
 
-    CWebSitePageUrlPage* OpenPage(IOXSpiderSite* site) {
-        frame = new wxFrame(nullptr, wxID_ANY, L"分页记录采集", wxDefaultPosition, wxSize(760, 620));
-        auto* page = new CWebSitePageUrlPage(frame, 10, L"分页记录采集");
+    template <class Page = CWebSitePageUrlPage>
+    Page* OpenPage(IOXSpiderSite* site, int key = 10) {
+        frame = new wxFrame(nullptr, wxID_ANY, L"分页", wxDefaultPosition, wxSize(760, 620));
+        auto* page = new Page(frame, key, L"分页");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(page, 1, wxEXPAND);
         frame->SetSizer(sizer);
@@ -150,6 +155,50 @@ TEST_P(PagingWindowsTest, TheParameterDialogChangesTheListOnlyOnOK) {
         EXPECT_EQ(param->GetValueSource(), 1);
         EXPECT_EQ(param->GetIncludePreFix(), 1);
     }
+}
+
+TEST_P(PagingWindowsTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPages) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRCPLXURL", L"0");
+    server.Pages("art", [this](const std::string& path) {
+        const int part = path.back() - '0';
+        std::string html = "<html><body>part " + std::to_string(part);
+        if (part < 3)
+            html += " <a href=\"" + server.Url("/art/" + std::to_string(part + 1)) + "\">下一页</a>";
+        return html + "</body></html>";
+    });
+    SiteRulePtr site = MakeSite(L"A", server.WUrl("/art/1"), 50,
+                                {{L"SpiderHtmlNextPage", L"1"}, {L"ExtractPageURLMethod", L"1"}});
+    auto* page = OpenPage<CWebSiteNextUrlPage>(site.get(), 13);
+    auto* rule = Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kRule);
+    EXPECT_TRUE(rule->IsShown());
+    EXPECT_FALSE(Tagged<wxButton>(page, CWebSiteNextUrlPage::kParams)->IsShown());
+    EXPECT_FALSE(Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kRangePreFix)->IsShown());
+    auto* automatic = Tagged<wxRadioButton>(page, CWebSiteNextUrlPage::kAuto);
+    automatic->SetValue(true);
+    wxCommandEvent choose(wxEVT_RADIOBUTTON, automatic->GetId());
+    choose.SetEventObject(automatic);
+    automatic->ProcessWindowEvent(choose);
+    EXPECT_FALSE(rule->IsShown());
+
+    COXURLArray samples;
+    samples.AddURL(server.WUrl("/art/9"), L"none", L"");
+    samples.AddURL(server.WUrl("/art/1"), L"first", L"");
+    page->SetTestURLs(samples);
+    Click(page, CWebSiteNextUrlPage::kNextSample);  // to the second sample, then its fetch and test
+    EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kTitle)->GetValue()), L"first");
+    auto* list = Tagged<wxListCtrl>(page, CWebSiteNextUrlPage::kList);
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsBusy() && list->GetItemCount() > 0; }));
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(FromWx(list->GetItemText(0)), server.WUrl("/art/2"));
+    EXPECT_EQ(FromWx(list->GetItemText(1)), server.WUrl("/art/3"));
+    EXPECT_TRUE(Tagged<wxButton>(page, CWebSiteNextUrlPage::kViewSource)->IsEnabled());
+    EXPECT_EQ(site->GetExtractPageURLMethod(), 0);  // the test stored the values on screen
+
+    Tagged<wxCheckBox>(page, CWebSiteNextUrlPage::kAddSeparator)->SetValue(true);
+    Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kSeparator)->SetValue(L"<hr>");
+    ASSERT_EQ(page->SaveSiteRule(), 1);
+    EXPECT_EQ(site->GetNextPageCharacter(), L"<hr>");
+    EXPECT_EQ(site->GetAddPageSeprater(), 1);
 }
 
 ORVO_SPIDER_APP_SUITE(PagingWindowsTest);

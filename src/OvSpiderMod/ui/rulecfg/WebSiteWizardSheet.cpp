@@ -21,6 +21,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
@@ -205,6 +206,8 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteAttExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
                 page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_NEXTPAGE)
+                page = new CWebSiteNextUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_PAGEURLS)
                 page = new CWebSitePageUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_END)
