@@ -23,6 +23,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
 namespace SpiderRuleCfg {
@@ -206,6 +207,8 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteAttExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
                 page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_POSTDATA)
+                page = new CWebSitePostDatPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_NEXTPAGE)
                 page = new CWebSiteNextUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_PAGEURLS)

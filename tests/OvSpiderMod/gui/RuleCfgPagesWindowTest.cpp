@@ -1,6 +1,7 @@
-// The paged-URL page and the URL parameter dialog with their real widgets: templates typed and
-// added, a cell edited, the page-URL test run on the page job against a loopback site, and the
-// parameter dialog ended with OK and with Cancel.
+// The rule pages of the wizard with their real widgets: on the paged-URL page templates typed
+// and added, a cell edited, the page-URL test run on the page job against a loopback site, and
+// the parameter dialog ended with OK and with Cancel; the next-page page's rule switch and test;
+// the post-data page's text and grid kept in step.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,7 @@
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlParamDlg.h"
 #include "RuleCfgWindowSupport.h"
 #include "common/SpiderAppWorld.h"
@@ -30,9 +32,10 @@ namespace {
 using namespace RuleCfgTest;
 using SpiderRuleCfg::CWebSiteNextUrlPage;
 using SpiderRuleCfg::CWebSitePageUrlPage;
+using SpiderRuleCfg::CWebSitePostDatPage;
 using SpiderRuleCfg::CWebSiteUrlParamDlg;
 
-class PagingWindowsTest : public SpiderAppWorld {
+class RuleCfgPagesWindowTest : public SpiderAppWorld {
 protected:
     void SetUp() override {
         if (!WxTestHasDisplay())
@@ -71,7 +74,7 @@ protected:
     wxFrame* frame = nullptr;
 };
 
-TEST_P(PagingWindowsTest, AUserAddsATemplateAndTestsThePages) {
+TEST_P(RuleCfgPagesWindowTest, AUserAddsATemplateAndTestsThePages) {
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRPAGECOUNT", L"0");
     SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"ExtractPageCount", L"1"}});
     CWebSitePageUrlPage* page = OpenPage(site.get());
@@ -122,7 +125,7 @@ TEST_P(PagingWindowsTest, AUserAddsATemplateAndTestsThePages) {
     EXPECT_EQ(site->GetEnableSitePage(), 1);
 }
 
-TEST_P(PagingWindowsTest, TheParameterDialogChangesTheListOnlyOnOK) {
+TEST_P(RuleCfgPagesWindowTest, TheParameterDialogChangesTheListOnlyOnOK) {
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRCPLXURL", L"1");
     SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"));
     CWebSitePageUrlPage* page = OpenPage(site.get());
@@ -157,7 +160,7 @@ TEST_P(PagingWindowsTest, TheParameterDialogChangesTheListOnlyOnOK) {
     }
 }
 
-TEST_P(PagingWindowsTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPages) {
+TEST_P(RuleCfgPagesWindowTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPages) {
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRCPLXURL", L"0");
     server.Pages("art", [this](const std::string& path) {
         const int part = path.back() - '0';
@@ -201,6 +204,37 @@ TEST_P(PagingWindowsTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPages) {
     EXPECT_EQ(site->GetAddPageSeprater(), 1);
 }
 
-ORVO_SPIDER_APP_SUITE(PagingWindowsTest);
+TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
+    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"PostData", L"a=1&A=2"}});
+    auto* page = OpenPage<CWebSitePostDatPage>(site.get(), 6);
+    auto* grid = Tagged<wxGrid>(page, CWebSitePostDatPage::kList);
+    ASSERT_EQ(grid->GetNumberRows(), 2);  // both names kept
+    auto* text = Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kText);
+    text->SetValue(L"user=a&&pswd");
+    page->OnTextLeft();
+    ASSERT_EQ(grid->GetNumberRows(), 2);
+    EXPECT_EQ(FromWx(grid->GetCellValue(1, 0)), L"pswd");
+    EXPECT_EQ(FromWx(text->GetValue()), L"user=a&pswd=");
+
+    Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kName)->SetValue(L"token");
+    Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kValue)->SetValue(L"@token@");
+    Click(page, CWebSitePostDatPage::kAdd);
+    EXPECT_EQ(FromWx(text->GetValue()), L"user=a&pswd=&token=@token@");
+    EXPECT_TRUE(Tagged<wxTextCtrl>(page, CWebSitePostDatPage::kName)->IsEmpty());
+    Click(page, CWebSitePostDatPage::kAdd);  // no name
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], L"如何获得访问网站所需要的访问数据,请见帮助");
+
+    for (int rows = grid->GetNumberRows(); rows > 0; --rows) {
+        grid->SetGridCursor(0, 0);
+        Click(page, CWebSitePostDatPage::kDelete);
+    }
+    EXPECT_TRUE(text->IsEmpty());
+    EXPECT_FALSE(page->CheckComplete());
+    ASSERT_EQ(page->SaveSiteRule(), 1);
+    EXPECT_EQ(site->GetPostData(), L"");
+}
+
+ORVO_SPIDER_APP_SUITE(RuleCfgPagesWindowTest);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The paged-URL page's model and the URL parameter dialog's list against site rules made through
+// The models of the paged-URL, next-page and post-data pages and the URL parameter dialog's list against site rules made through
 // the loaded spider module, with a loopback site for the two tests.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "CrawlTestServer.h"
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/ui/rulecfg/model/PostDataModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteNextUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSitePageUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteUrlParamDlgModel.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace SpiderRuleCfg;
 
-class WizardPagingModelsTest : public SpiderAppWorld {
+class RuleCfgPageModelsTest : public SpiderAppWorld {
 protected:
     void SetFlag(const wchar_t* name, const wchar_t* value) { app.SetAppRunTimeParam(name, value); }
 
@@ -36,7 +37,7 @@ protected:
     }
 };
 
-TEST_P(WizardPagingModelsTest, PageCountIsStoredZeroWithoutItsSwitch) {
+TEST_P(RuleCfgPageModelsTest, PageCountIsStoredZeroWithoutItsSwitch) {
     for (const wchar_t* flag : {L"0", L"1"}) {
         SCOPED_TRACE(Utf8(CString(flag)));
         SetFlag(L"PAM_SPIDER_HASEXTRPAGECOUNT", flag);
@@ -52,7 +53,7 @@ TEST_P(WizardPagingModelsTest, PageCountIsStoredZeroWithoutItsSwitch) {
     }
 }
 
-TEST_P(WizardPagingModelsTest, PageTemplatesAreAddedEditedAndDeletedInTheSiteList) {
+TEST_P(RuleCfgPageModelsTest, PageTemplatesAreAddedEditedAndDeletedInTheSiteList) {
     SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/");
     CWebSitePageUrlPageModel model;
     EXPECT_EQ(model.AddPage(L"http://x/", 1, L"", L""), nullptr);  // no site yet
@@ -86,7 +87,7 @@ TEST_P(WizardPagingModelsTest, PageTemplatesAreAddedEditedAndDeletedInTheSiteLis
     EXPECT_EQ(site->GetSitePages()[0], second);
 }
 
-TEST_P(WizardPagingModelsTest, PageURLTestListsAtMostElevenAddresses) {
+TEST_P(RuleCfgPageModelsTest, PageURLTestListsAtMostElevenAddresses) {
     CrawlTestServer server;
     server.Pages("list", [](const std::string&) { return "<html><body>共 37 页</body></html>"; });
     SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"EnableSitePage", L"1"}});
@@ -110,7 +111,7 @@ TEST_P(WizardPagingModelsTest, PageURLTestListsAtMostElevenAddresses) {
     EXPECT_GE(server.Count("/list"), 1);
 }
 
-TEST_P(WizardPagingModelsTest, PageCountTestUsesTheStoredMarks) {
+TEST_P(RuleCfgPageModelsTest, PageCountTestUsesTheStoredMarks) {
     CrawlTestServer server;
     server.Pages("list", [](const std::string&) { return "<html><body>共<b>37</b>页</body></html>"; });
     SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50,
@@ -127,7 +128,7 @@ TEST_P(WizardPagingModelsTest, PageCountTestUsesTheStoredMarks) {
 
 // The dialog used to keep parameters added or deleted while it was open after Cancel: it now
 // edits a copy, and only OK changes the opener's list.
-TEST_P(WizardPagingModelsTest, UrlParamDialogChangesTheListOnlyOnOK) {
+TEST_P(RuleCfgPageModelsTest, UrlParamDialogChangesTheListOnlyOnOK) {
     struct Row {
         const char* name;
         bool ok;
@@ -167,7 +168,7 @@ TEST_P(WizardPagingModelsTest, UrlParamDialogChangesTheListOnlyOnOK) {
     }
 }
 
-TEST_P(WizardPagingModelsTest, UrlParamSourcesOutsideTheListShowEmpty) {
+TEST_P(RuleCfgPageModelsTest, UrlParamSourcesOutsideTheListShowEmpty) {
     UrlParamRow row;
     row.source = 4;
     EXPECT_EQ(CWebSiteUrlParamDlgModel::CellText(row, 1), L"");
@@ -179,7 +180,7 @@ TEST_P(WizardPagingModelsTest, UrlParamSourcesOutsideTheListShowEmpty) {
 
 // The separator settings were stored only for sites whose "SpiderMethod" was 1, which nothing
 // sets, so the user's edits vanished: they are stored for every site now.
-TEST_P(WizardPagingModelsTest, NextPageSeparatorsAreStoredForEverySpiderMethod) {
+TEST_P(RuleCfgPageModelsTest, NextPageSeparatorsAreStoredForEverySpiderMethod) {
     for (const wchar_t* method : {L"0", L"1", L"2"}) {
         SCOPED_TRACE(Utf8(CString(method)));
         SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50,
@@ -200,7 +201,7 @@ TEST_P(WizardPagingModelsTest, NextPageSeparatorsAreStoredForEverySpiderMethod) 
     }
 }
 
-TEST_P(WizardPagingModelsTest, NextPageSamplesCycle) {
+TEST_P(RuleCfgPageModelsTest, NextPageSamplesCycle) {
     CWebSiteNextUrlPageModel model;
     EXPECT_FALSE(model.NextSample());
     COXURLArray links;
@@ -217,7 +218,7 @@ TEST_P(WizardPagingModelsTest, NextPageSamplesCycle) {
     EXPECT_EQ(walk, L"BCAB");
 }
 
-TEST_P(WizardPagingModelsTest, NextPagesOfALoopbackArticle) {
+TEST_P(RuleCfgPageModelsTest, NextPagesOfALoopbackArticle) {
     CrawlTestServer server;
     server.Pages("art", [&server](const std::string& path) {
         const int page = path.empty() ? 1 : path.back() - '0';
@@ -241,6 +242,51 @@ TEST_P(WizardPagingModelsTest, NextPagesOfALoopbackArticle) {
     EXPECT_TRUE(CWebSiteNextUrlPageModel::FetchPage(L"http://127.0.0.1:1/none").IsEmpty());
 }
 
-ORVO_SPIDER_APP_SUITE(WizardPagingModelsTest);
+// "a=1&A=2" used to keep only the first pair, so a form with repeated names broke as soon as
+// the box was left: pairs now keep their order and their duplicate names.
+TEST_P(RuleCfgPageModelsTest, PostDataTextAndPairsStayInStep) {
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* normalised;
+        int pairs;
+    };
+    const Row rows[] = {
+        {"empty piece and bare name", L"a=1&&b", L"a=1&b=", 2},
+        {"duplicate names kept", L"a=1&A=2", L"a=1&A=2", 2},
+        {"value holding equals", L"a=b=c", L"a=b=c", 1},
+        {"leading equals skipped", L"==x=1&", L"x=1", 1},
+        {"empty", L"", L"", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CPostDataModel model;
+        model.SetText(row.text);
+        EXPECT_EQ(model.GetText(), row.normalised);
+        EXPECT_EQ(static_cast<int>(model.GetPairs().size()), row.pairs);
+        EXPECT_EQ(model.IsComplete(), row.pairs > 0);
+    }
+    CPostDataModel model;
+    model.SetText(L"a=b=c");
+    EXPECT_EQ(model.GetPairs()[0].value, L"b=c");
+    EXPECT_FALSE(model.AddPair(L"", L"v"));
+    EXPECT_EQ(model.errorText, L"如何获得访问网站所需要的访问数据,请见帮助");
+    ASSERT_TRUE(model.AddPair(L"a", L"2"));  // a repeated name is a form's own choice
+    model.SetPair(1, 1, L"3");
+    EXPECT_EQ(model.GetText(), L"a=b=c&a=3");
+    model.DeletePair(0);
+    model.DeletePair(0);
+    EXPECT_EQ(model.GetText(), L"");
+    EXPECT_FALSE(model.IsComplete());  // deleting the last row disables Next
+
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50, {{L"PostData", L"u=1&&p"}});
+    CPostDataModel page;
+    page.Load(site.get());
+    EXPECT_EQ(page.GetPairs().size(), 2u);
+    ASSERT_EQ(page.Save(), 1);
+    EXPECT_EQ(site->GetPostData(), L"u=1&p=");
+}
+
+ORVO_SPIDER_APP_SUITE(RuleCfgPageModelsTest);
 
 }  // namespace
