@@ -19,6 +19,7 @@
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteFltCtrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteHtmlSpanPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteXScriptPageModel.h"
 #include "common/SpiderAppWorld.h"
 
 namespace {
@@ -476,6 +477,42 @@ TEST_P(WizardPageModelsTest, UrlFiltersListStoreAndReadiness) {
     model.fileExt.Empty();
     EXPECT_FALSE(model.IsComplete());
     EXPECT_NE(CWebSiteFltCtrlPageModel::TitleText().Find(L"\"或\""), -1);
+}
+
+TEST_P(WizardPageModelsTest, ScriptKindsKeepTheirTexts) {
+    SiteRulePtr site = MakeSite(L"X", L"http://a/", 50);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractScript(L"return 'x'");
+    CWebSiteXScriptPageModel model;
+    model.SetResObject(metadata.GetResObject(50, 0, nullptr));
+    model.Load(site.get());
+    ASSERT_EQ(model.fields.GetSize(), 4);  // the gathered fields
+    // A new site shows the template of an empty key.
+    EXPECT_EQ(model.text, L"function StartSite(stSiteURL,stSiteName,stSiteParam)\r\n\r\nend");
+    model.text = L"-- start";
+    model.SelectKindItem(3);
+    EXPECT_EQ(model.GetKind(), 3);
+    EXPECT_EQ(model.text, L"function EndSite(strURL,strHtml,strURLParam)\r\n\r\nend");
+    model.SelectKindItem(0);
+    EXPECT_EQ(model.text, L"-- start");
+    EXPECT_EQ(site->GetStartSiteSpiderScript(), L"-- start");
+    // Item 4 is the field script of kind 99; the kind 0 text stays under its own key.
+    model.SelectKindItem(4);
+    EXPECT_EQ(model.GetKind(), kFieldScriptKind);
+    EXPECT_EQ(model.text, L"return 'x'");
+    model.text = L"return 'y'";
+    model.SelectKindItem(5);
+    EXPECT_EQ(model.GetKind(), 4);
+    EXPECT_EQ(title->GetExtractScript(), L"return 'y'");
+    EXPECT_EQ(site->GetStartSiteSpiderScript(), L"-- start");
+    // A field the site does not hold keeps the current one.
+    model.SelectKindItem(4);
+    model.SelectFieldItem(1);  // BODY has no rule
+    EXPECT_EQ(model.GetField(), title);
+    // An existing site with an empty key shows an empty box.
+    site->SetSiteID(7);
+    model.SelectKindItem(6);
+    EXPECT_EQ(model.text, L"");
 }
 
 ORVO_SPIDER_APP_SUITE(WizardPageModelsTest);

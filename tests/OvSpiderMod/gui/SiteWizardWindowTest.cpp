@@ -16,6 +16,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -32,8 +33,10 @@
 #include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 #include "common/SpiderAppWorld.h"
@@ -42,6 +45,7 @@
 namespace {
 
 using SpiderRuleCfg::CWebSiteFldExtrPage;
+using SpiderRuleCfg::CWebSiteFltCtrlPage;
 using SpiderRuleCfg::CWebSiteInfoWizPage;
 using SpiderRuleCfg::CWebSiteWizardSheet;
 
@@ -208,6 +212,19 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
         bool tested = false;
         for (int step = 0; step < 30 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++step) {
             visited.push_back(sheet->GetCurrentKey());
+            if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_URLFILTER) {
+                // Article links are gathered and extracted; an empty keyword is refused with a box.
+                wxWindow* filters = sheet->FindPage(SpiderRuleCfg::WIZKEY_URLFILTER);
+                Click(filters, CWebSiteFltCtrlPage::kAdd);
+                EXPECT_EQ(boxes.texts.back(), L"请输入过滤关键字");
+                Tagged<wxChoice>(filters, CWebSiteFltCtrlPage::kAction)->SetSelection(2);
+                Tagged<wxTextCtrl>(filters, CWebSiteFltCtrlPage::kKeywords)->SetValue(L"Article");
+                Click(filters, CWebSiteFltCtrlPage::kAdd);
+                auto* list = Tagged<wxListCtrl>(filters, CWebSiteFltCtrlPage::kList);
+                ASSERT_EQ(list->GetItemCount(), 1);
+                EXPECT_EQ(FromWx(list->GetItemText(0, 2)), L"article");
+                EXPECT_EQ(FromWx(list->GetItemText(0, 3)), L"采集并提取");
+            }
             if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_FIELD && !tested) {
                 tested = true;
                 auto* field =
@@ -257,6 +274,8 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     EXPECT_EQ(stored->GetSiteEncode(), 1);
     // A rule for each gathered field of the sheet; the title's marks as typed.
     EXPECT_EQ(stored->GetSiteFields().GetSize(), 4);
+    ASSERT_EQ(stored->GetURLFilters().GetSize(), 1);
+    EXPECT_EQ(stored->GetURLFilters()[0]->GetFilterKeywords(), L"article");
     ISpiderSiteField* title = stored->FindSiteField(L"TITLE", 50);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->GetExtractFieldMethod(), 2);

@@ -19,6 +19,7 @@
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
@@ -203,6 +204,8 @@ void CWebSiteWizardSheet::InitSheet() {
             CWizardPage* page = nullptr;
             if (key == WIZKEY_SPAN)
                 page = new CWebSiteHtmlSpanPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_URLFILTER)
+                page = new CWebSiteFltCtrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_ATTACH)
                 page = new CWebSiteAttExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
