@@ -8,6 +8,7 @@
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
 #include "OvSpiderMod/ui/rulecfg/model/PostDataModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteExtrUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteNextUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSitePageUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteUrlParamDlgModel.h"
@@ -285,6 +286,62 @@ TEST_P(RuleCfgPageModelsTest, PostDataTextAndPairsStayInStep) {
     EXPECT_EQ(page.GetPairs().size(), 2u);
     ASSERT_EQ(page.Save(), 1);
     EXPECT_EQ(site->GetPostData(), L"u=1&p=");
+}
+
+TEST_P(RuleCfgPageModelsTest, SpecialLinksNeedTheSixMarksAndATemplate) {
+    struct Row {
+        const char* name;
+        int emptyMark;  // index of the mark left empty, -1 none
+        int mode;
+        const wchar_t* urlTemplate;
+        bool complete;
+    };
+    const Row rows[] = {
+        {"all marks", -1, 0, L"", true},        {"block prefix", 0, 0, L"", false},
+        {"title suffix", 3, 0, L"", false},     {"address suffix", 5, 0, L"", false},
+        {"template empty", -1, 1, L"", false},  {"template set", -1, 1, L"@URLADDR@", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CWebSiteExtrUrlPageModel model;
+        CString* marks[] = {&model.blockPreFix, &model.blockSubFix, &model.titlePreFix,
+                            &model.titleSubFix, &model.urlPreFix,   &model.urlSubFix};
+        for (int i = 0; i < 6; ++i)
+            *marks[i] = i == row.emptyMark ? L"" : L"m";
+        model.mode = row.mode;
+        model.urlTemplate = row.urlTemplate;
+        EXPECT_EQ(model.IsComplete() != FALSE, row.complete);
+    }
+}
+
+TEST_P(RuleCfgPageModelsTest, SpecialLinkBlocksAndLinksOfALoopbackListPage) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return "<html><body><ul><li class=\"it\"><a href=\"/a/1\">One</a></li>"
+               "<li class=\"it\"><a href=\"/a/2\">Two</a></li><li>other</li></ul></body></html>";
+    });
+    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"ExtractSpecialURL", L"1"}});
+    CWebSiteExtrUrlPageModel model;
+    model.Load(site.get());
+    model.blockPreFix = L"<li class=\"it\">";
+    model.blockSubFix = L"</li>";
+    model.urlPreFix = L"href=\"";
+    model.urlSubFix = L"\"";
+    model.titlePreFix = L"\">";
+    model.titleSubFix = L"</a>";
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetExtractHrefBlockPreFix(), L"<li class=\"it\">");
+    const SiteStartPage start = FetchSiteStartPage(site.get());
+    ASSERT_FALSE(start.logonFailed);
+    ASSERT_FALSE(start.text.IsEmpty());
+    EXPECT_EQ(start.address, server.WUrl("/list"));
+    model.pageText = start.text;
+    model.pageAddress = start.address;
+    EXPECT_EQ(model.Blocks().GetSize(), 2);
+    std::vector<NextPageLink> links = model.Links();
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].url, server.WUrl("/a/1"));
+    EXPECT_EQ(links[1].title, L"Two");
 }
 
 ORVO_SPIDER_APP_SUITE(RuleCfgPageModelsTest);

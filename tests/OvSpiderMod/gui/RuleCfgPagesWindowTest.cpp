@@ -7,6 +7,7 @@
 #include <string>
 
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
@@ -20,6 +21,8 @@
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/ui/rulecfg/WebBlockListBox.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
@@ -30,6 +33,8 @@
 namespace {
 
 using namespace RuleCfgTest;
+using SpiderRuleCfg::CWebBlockListBox;
+using SpiderRuleCfg::CWebSiteExtrUrlPage;
 using SpiderRuleCfg::CWebSiteNextUrlPage;
 using SpiderRuleCfg::CWebSitePageUrlPage;
 using SpiderRuleCfg::CWebSitePostDatPage;
@@ -233,6 +238,54 @@ TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
     EXPECT_FALSE(page->CheckComplete());
     ASSERT_EQ(page->SaveSiteRule(), 1);
     EXPECT_EQ(site->GetPostData(), L"");
+}
+
+TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPage) {
+    server.Pages("links", [](const std::string&) {
+        return "<html><body><ul><li class=\"it\"><a href=\"/a/1\">One</a></li>"
+               "<li class=\"it\"><a href=\"/a/2\">Two</a></li></ul></body></html>";
+    });
+    SiteRulePtr site = MakeSite(L"A", server.WUrl("/links"), 50, {{L"ExtractSpecialURL", L"1"}});
+    auto* page = OpenPage<CWebSiteExtrUrlPage>(site.get(), 7);
+    EXPECT_FALSE(page->CheckComplete());
+    const struct {
+        int id;
+        const wchar_t* text;
+    } marks[] = {{CWebSiteExtrUrlPage::kBlockPreFix, L"<li class=\"it\">"},
+                 {CWebSiteExtrUrlPage::kBlockSubFix, L"</li>"},
+                 {CWebSiteExtrUrlPage::kURLPreFix, L"href=\""},
+                 {CWebSiteExtrUrlPage::kURLSubFix, L"\""},
+                 {CWebSiteExtrUrlPage::kTitlePreFix, L"\">"},
+                 {CWebSiteExtrUrlPage::kTitleSubFix, L"</a>"}};
+    for (const auto& mark : marks) {
+        EXPECT_FALSE(page->CheckComplete());  // Next stays off while a mark is empty
+        Tagged<wxTextCtrl>(page, mark.id)->SetValue(mark.text);
+    }
+    EXPECT_TRUE(page->CheckComplete());
+    auto* templateMode = Tagged<wxRadioButton>(page, CWebSiteExtrUrlPage::kTemplateMode);
+    templateMode->SetValue(true);
+    auto* urlTemplate = Tagged<wxTextCtrl>(page, CWebSiteExtrUrlPage::kTemplate);
+    urlTemplate->SetValue(L"");
+    EXPECT_FALSE(page->CheckComplete());  // template mode needs a template
+    urlTemplate->SetValue(L"@URLADDR@");
+    Tagged<wxRadioButton>(page, CWebSiteExtrUrlPage::kAbsolute)->SetValue(true);
+
+    page->StartFetchStartPage();
+    auto* links = Tagged<wxListCtrl>(page, CWebSiteExtrUrlPage::kLinks);
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsBusy() && links->GetItemCount() > 0; }));
+    ASSERT_EQ(links->GetItemCount(), 2);
+    EXPECT_EQ(FromWx(links->GetItemText(0)), server.WUrl("/a/1"));
+    auto* blocks = Tagged<CWebBlockListBox>(page, CWebSiteExtrUrlPage::kBlocks);
+    ASSERT_EQ(blocks->GetCount(), 2u);
+    EXPECT_FALSE(blocks->CopySelectedBlock());  // nothing selected, nothing copied
+    blocks->SetSelection(1);
+    if (blocks->CopySelectedBlock() && wxTheClipboard->Open()) {
+        wxTextDataObject copied;
+        wxTheClipboard->GetData(copied);
+        wxTheClipboard->Close();
+        EXPECT_NE(copied.GetText().Find(L"/a/2"), wxNOT_FOUND);
+    }
+    EXPECT_EQ(site->GetExtractHrefURLSubFix(), L"\"");  // the rule shown was stored first
 }
 
 ORVO_SPIDER_APP_SUITE(RuleCfgPagesWindowTest);

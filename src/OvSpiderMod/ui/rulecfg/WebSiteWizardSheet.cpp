@@ -18,6 +18,7 @@
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
@@ -210,6 +211,8 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteAttExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
                 page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_SPECIALURL)
+                page = new CWebSiteExtrUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_POSTDATA)
                 page = new CWebSitePostDatPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_NEXTPAGE)
@@ -389,6 +392,8 @@ void CWebSiteWizardSheet::OnNextStep() {
         EndWizard(IDOK);
     else if (next >= 0)
         ShowWizardPage(next);
+    if (auto* special = next == WIZKEY_SPECIALURL ? dynamic_cast<CWebSiteExtrUrlPage*>(FindPage(next)) : nullptr)
+        special->StartFetchStartPage();
 }
 
 void CWebSiteWizardSheet::OnPrevStep() {

@@ -160,33 +160,43 @@ PageTestAnswer CWebSitePageUrlPageModel::TestPageURLs(IOXSpiderSite* site) {
     return answer;
 }
 
-PageTestAnswer CWebSitePageUrlPageModel::TestPageCount(IOXSpiderSite* site) {
-    PageTestAnswer answer;
+SiteStartPage FetchSiteStartPage(IOXSpiderSite* site) {
+    SiteStartPage start;
     if (!site)
-        return answer;
+        return start;
     CString response;
     if (!COvSpiderHelper::DoLogonWebSite(site, response)) {
+        start.logonFailed = true;
+        return start;
+    }
+    CURLItem item;
+    if (!COvSpiderHelper::MakeSiteSpiderURLItem(site, item))
+        return start;
+    CHttpClient client;
+    CString address = item.m_strURL;
+    CString headers;
+    CString charset;
+    if (client.GetHtmlFromUrl(address, start.text, headers, charset, item.m_strReqHeaders, item.m_strPostData))
+        COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), start.text, charset);
+    else
+        start.text.Empty();
+    start.address = address;
+    return start;
+}
+
+PageTestAnswer CWebSitePageUrlPageModel::TestPageCount(IOXSpiderSite* site) {
+    PageTestAnswer answer;
+    const SiteStartPage start = FetchSiteStartPage(site);
+    if (start.logonFailed) {
         answer.error = true;
         answer.text = SitePageUrlsText(L"LOGONFAIL", L"登录失败");
         return answer;
     }
-    CURLItem item;
-    CString page;
-    if (COvSpiderHelper::MakeSiteSpiderURLItem(site, item)) {
-        CHttpClient client;
-        CString address = item.m_strURL;
-        CString headers;
-        CString charset;
-        if (client.GetHtmlFromUrl(address, page, headers, charset, item.m_strReqHeaders, item.m_strPostData))
-            COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), page, charset);
-        else
-            page.Empty();
-    }
-    if (page.IsEmpty()) {
+    if (start.text.IsEmpty()) {
         answer.silent = true;
         return answer;
     }
-    answer.text = PageCountValue(site, page);
+    answer.text = PageCountValue(site, start.text);
     return answer;
 }
 

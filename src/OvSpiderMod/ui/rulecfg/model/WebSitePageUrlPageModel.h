@@ -22,6 +22,15 @@ struct PageTestAnswer {
     bool silent = false;  // nothing to show (an empty page-count page)
 };
 
+// The site's start page as the crawler requests it: logged on first, then its first request.
+struct SiteStartPage {
+    bool logonFailed = false;
+    CString address;  // the request's address after the fetch
+    CString text;     // empty when the fetch failed
+};
+// Logs on (DoLogonWebSite) and fetches the site's first request. Worker thread; reads the site.
+SiteStartPage FetchSiteStartPage(IOXSpiderSite* site);
+
 class CWebSitePageUrlPageModel {
 public:
     // The page-URL test lists at most this many addresses.
