@@ -26,6 +26,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
 namespace SpiderRuleCfg {
@@ -205,6 +206,8 @@ void CWebSiteWizardSheet::InitSheet() {
             CWizardPage* page = nullptr;
             if (key == WIZKEY_SPAN)
                 page = new CWebSiteHtmlSpanPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_SCRIPT)
+                page = new CWebSiteXScriptPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_URLFILTER)
                 page = new CWebSiteFltCtrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_ATTACH)
