@@ -7,6 +7,7 @@
 #include "CrawlTestServer.h"
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/ui/rulecfg/model/LogonRuleModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/PostDataModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteExtrUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteNextUrlPageModel.h"
@@ -342,6 +343,88 @@ TEST_P(RuleCfgPageModelsTest, SpecialLinkBlocksAndLinksOfALoopbackListPage) {
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0].url, server.WUrl("/a/1"));
     EXPECT_EQ(links[1].title, L"Two");
+}
+
+TEST_P(RuleCfgPageModelsTest, LogonRuleCompletenessInThePagesOrder) {
+    struct Row {
+        const char* name;
+        int needLogin;
+        int manual;
+        const wchar_t* url;
+        const wchar_t* okFlag;
+        int checkCode;
+        int index;
+        int kind;
+        const wchar_t* codeAddress;
+        bool complete;
+        bool logonTest;
+    };
+    const Row rows[] = {
+        {"no log-on", 0, 0, L"", L"", 0, 3, 0, L"", true, false},
+        {"log-on without success mark", 1, 0, L"http://h/l", L"", 0, 3, 0, L"", false, false},
+        {"log-on complete", 1, 0, L"http://h/l", L"ok", 0, 3, 0, L"", true, true},
+        {"manual log-on needs only the address", 1, 1, L"http://h/l", L"", 0, 3, 0, L"", true, true},
+        {"check code re-ticked without log-on", 0, 0, L"", L"", 1, 3, 0, L"", false, false},
+        {"check code replaces an empty log-on address", 1, 0, L"", L"", 1, 3, 0, L"http://h/c.gif", true, true},
+        {"text kind with the given address", 1, 0, L"", L"", 1, 3, 1, L"", true, true},
+        {"feature string missing", 1, 0, L"", L"", 1, 0, 0, L"", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CLogonRuleModel model;
+        model.needLogin = row.needLogin;
+        model.manualLogon = row.manual;
+        model.siteLoginURL = row.url;
+        model.logonOKFlag = row.okFlag;
+        model.needCheckCode = row.checkCode;
+        model.methodIndex = row.index;
+        model.checkCodeType = row.kind;
+        model.checkCodeAtURL = L"http://h/code";
+        model.givenAddress = row.codeAddress;
+        model.checkCodeParamName = L"code";
+        EXPECT_EQ(model.CheckLogonRule() != FALSE, row.complete);
+        EXPECT_EQ(model.logonTestEnabled != FALSE, row.logonTest);
+    }
+}
+
+TEST_P(RuleCfgPageModelsTest, LogonRuleMethodsMapAndStore) {
+    struct Row {
+        const wchar_t* stored;
+        int index;
+    };
+    for (const Row& row : {Row{L"4", 0}, Row{L"3", 1}, Row{L"2", 2}, Row{L"5", 3}, Row{L"0", 3}, Row{L"", 3}}) {
+        SCOPED_TRACE(Utf8(CString(row.stored)));
+        SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50,
+                                    {{L"ExtractCheckCodeMthd", row.stored}, {L"ExtractCheckCodeParam1", L"p1"}});
+        CLogonRuleModel model;
+        model.Load(site.get());
+        EXPECT_EQ(model.methodIndex, row.index);
+        if (row.index == 3) {
+            EXPECT_EQ(model.givenAddress, L"p1");  // method 0 or empty loads as the given address
+        }
+    }
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASANTISPIDER", L"0");
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50,
+                                {{L"NeedMultiLogon", L"1"}, {L"ExtractCheckCodeParam2", L"keep"}});
+    CLogonRuleModel model;
+    model.Load(site.get());
+    EXPECT_EQ(model.needMultiLogon, 0);
+    model.methodIndex = CLogonRuleModel::kRegex;
+    model.regexText = L"code=(\\d+)";
+    model.needCheckCode = 1;  // without a log-on it is not stored
+    model.SetManualLogon(0);
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetExtractCheckCodeMthd(), 3);
+    EXPECT_EQ(site->GetExtractCheckCodeParam1(), L"code=(\\d+)");
+    EXPECT_EQ(site->GetExtractCheckCodeParam2(), L"keep");
+    EXPECT_EQ(site->GetNeedCheckCode(), 0);
+    EXPECT_EQ(site->GetNeedMultiLogon(), 0);
+    model.SetNeedLogin(1);
+    model.needCheckCode = 1;
+    model.Save();
+    EXPECT_EQ(site->GetNeedCheckCode(), 1);
+    model.SetNeedLogin(0);
+    EXPECT_EQ(model.needCheckCode, 0);
 }
 
 ORVO_SPIDER_APP_SUITE(RuleCfgPageModelsTest);

@@ -4,9 +4,11 @@
 // the post-data page's text and grid kept in step.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 
 #include <wx/checkbox.h>
+#include <wx/statbmp.h>
 #include <wx/clipbrd.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -22,6 +24,7 @@
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebBlockListBox.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteChkCodePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
@@ -34,6 +37,7 @@ namespace {
 
 using namespace RuleCfgTest;
 using SpiderRuleCfg::CWebBlockListBox;
+using SpiderRuleCfg::CWebSiteChkCodePage;
 using SpiderRuleCfg::CWebSiteExtrUrlPage;
 using SpiderRuleCfg::CWebSiteNextUrlPage;
 using SpiderRuleCfg::CWebSitePageUrlPage;
@@ -286,6 +290,60 @@ TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPa
         EXPECT_NE(copied.GetText().Find(L"/a/2"), wxNOT_FOUND);
     }
     EXPECT_EQ(site->GetExtractHrefURLSubFix(), L"\"");  // the rule shown was stored first
+}
+
+TEST_P(RuleCfgPagesWindowTest, TheFetchTestShowsAGifCheckCodeSavedAsCheckcodeBmp) {
+    // A one-pixel GIF: the picture is found by content, whatever the file is called.
+    static const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                         0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00,
+                                         0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
+                                         0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    const std::string gif(reinterpret_cast<const char*>(kGif), sizeof kGif);
+    std::string referer;
+    std::mutex seen;
+    server.Pages("code", [](const std::string&) { return "<html><body><img src=\"/img/c.gif\"></body></html>"; });
+    server.Handle("img", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> hold(seen);
+        referer = request.get_header_value("Referer");
+        response.set_content(gif, "image/gif");
+    });
+    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50,
+                                {{L"NeedLogin", L"1"},
+                                 {L"SiteLoginURL", server.WUrl("/logon")},
+                                 {L"NeedCheckCode", L"1"},
+                                 {L"CheckCodeAtURL", server.WUrl("/code/page")},
+                                 {L"ExtractCheckCodeMthd", L"2"},
+                                 {L"ExtractCheckCodeParam1", L"<img src=\""},
+                                 {L"ExtractCheckCodeParam2", L"\""},
+                                 {L"CheckCodeParamName", L"code"}});
+    auto* page = OpenPage<CWebSiteChkCodePage>(site.get(), 5);
+    EXPECT_TRUE(page->CheckComplete());  // the check-code rule replaces the missing success mark
+    EXPECT_TRUE(Tagged<wxTextCtrl>(page, CWebSiteChkCodePage::kPreFix)->IsShown());
+    EXPECT_FALSE(Tagged<wxTextCtrl>(page, CWebSiteChkCodePage::kFeature)->IsShown());
+    EXPECT_FALSE(Tagged<wxTextCtrl>(page, CWebSiteChkCodePage::kRequest)->IsShown());
+    auto* bitmap = Tagged<wxStaticBitmap>(page, CWebSiteChkCodePage::kPicture);
+    Click(page, CWebSiteChkCodePage::kFetchTest);
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsBusy() && bitmap->GetBitmap().GetWidth() == 1; }));
+    EXPECT_EQ(bitmap->GetBitmap().GetHeight(), 1);
+    EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(page, CWebSiteChkCodePage::kCodeAddress)->GetValue()),
+              server.WUrl("/img/c.gif"));
+    {
+        std::lock_guard<std::mutex> hold(seen);
+        EXPECT_EQ(referer, server.Url("/code/page"));
+    }
+    EXPECT_TRUE(Tagged<wxButton>(page, CWebSiteChkCodePage::kSource)->IsEnabled());
+
+    // Unticking the log-on clears the check code, and the page is complete again.
+    auto* login = Tagged<wxCheckBox>(page, CWebSiteChkCodePage::kNeedLogin);
+    login->SetValue(false);
+    wxCommandEvent untick(wxEVT_CHECKBOX, login->GetId());
+    untick.SetEventObject(login);
+    login->ProcessWindowEvent(untick);
+    EXPECT_FALSE(Tagged<wxCheckBox>(page, CWebSiteChkCodePage::kNeedCode)->GetValue());
+    EXPECT_TRUE(page->CheckComplete());
+    ASSERT_EQ(page->SaveSiteRule(), 1);
+    EXPECT_EQ(site->GetNeedLogin(), 0);
+    EXPECT_EQ(site->GetNeedCheckCode(), 0);
 }
 
 ORVO_SPIDER_APP_SUITE(RuleCfgPagesWindowTest);

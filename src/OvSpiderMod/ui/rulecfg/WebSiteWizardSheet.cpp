@@ -18,6 +18,7 @@
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteChkCodePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
@@ -214,6 +215,8 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteAttExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
                 page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_LOGON)
+                page = new CWebSiteChkCodePage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_SPECIALURL)
                 page = new CWebSiteExtrUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_POSTDATA)
