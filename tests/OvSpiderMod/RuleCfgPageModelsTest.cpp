@@ -1,5 +1,5 @@
-// The models of the paged-URL, next-page and post-data pages and the URL parameter dialog's list against site rules made through
-// the loaded spider module, with a loopback site for the two tests.
+// The models of the paged-URL, next-page and post-data pages and the URL parameter dialog's list against site
+// rules made through the loaded spider module, with a loopback site for the two tests.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,8 +43,9 @@ TEST_P(RuleCfgPageModelsTest, PageCountIsStoredZeroWithoutItsSwitch) {
     for (const wchar_t* flag : {L"0", L"1"}) {
         SCOPED_TRACE(Utf8(CString(flag)));
         SetFlag(L"PAM_SPIDER_HASEXTRPAGECOUNT", flag);
-        SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50,
-                                    {{L"ExtractPageCount", L"1"}, {L"EnableSitePage", L"1"}, {L"ScanSitePageOnce", L"0"}});
+        SiteRulePtr site =
+            MakeSite(L"A", L"http://127.0.0.1/", 50,
+                     {{L"ExtractPageCount", L"1"}, {L"EnableSitePage", L"1"}, {L"ScanSitePageOnce", L"0"}});
         CWebSitePageUrlPageModel model;
         model.Load(site.get());
         EXPECT_EQ(model.extractPageCount, flag[0] == L'1' ? 1 : 0);
@@ -105,7 +106,8 @@ TEST_P(RuleCfgPageModelsTest, PageURLTestListsAtMostElevenAddresses) {
     EXPECT_FALSE(answer.error);
     CStringArray lines;
     int start = 0;
-    for (CString line = answer.text.Tokenize(L"\r\n", start); start >= 0; line = answer.text.Tokenize(L"\r\n", start))
+    for (CString line = answer.text.Tokenize(L"\r\n", start); start >= 0;
+         line = answer.text.Tokenize(L"\r\n", start))
         lines.Add(line);
     ASSERT_EQ(lines.GetSize(), CWebSitePageUrlPageModel::kShownPageURLs);
     EXPECT_EQ(lines[0], server.WUrl("/list?page=1"));
@@ -298,9 +300,9 @@ TEST_P(RuleCfgPageModelsTest, SpecialLinksNeedTheSixMarksAndATemplate) {
         bool complete;
     };
     const Row rows[] = {
-        {"all marks", -1, 0, L"", true},        {"block prefix", 0, 0, L"", false},
-        {"title suffix", 3, 0, L"", false},     {"address suffix", 5, 0, L"", false},
-        {"template empty", -1, 1, L"", false},  {"template set", -1, 1, L"@URLADDR@", true},
+        {"all marks", -1, 0, L"", true},       {"block prefix", 0, 0, L"", false},
+        {"title suffix", 3, 0, L"", false},    {"address suffix", 5, 0, L"", false},
+        {"template empty", -1, 1, L"", false}, {"template set", -1, 1, L"@URLADDR@", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -365,7 +367,8 @@ TEST_P(RuleCfgPageModelsTest, LogonRuleCompletenessInThePagesOrder) {
         {"log-on complete", 1, 0, L"http://h/l", L"ok", 0, 3, 0, L"", true, true},
         {"manual log-on needs only the address", 1, 1, L"http://h/l", L"", 0, 3, 0, L"", true, true},
         {"check code re-ticked without log-on", 0, 0, L"", L"", 1, 3, 0, L"", false, false},
-        {"check code replaces an empty log-on address", 1, 0, L"", L"", 1, 3, 0, L"http://h/c.gif", true, true},
+        {"check code replaces an empty log-on address", 1, 0, L"", L"", 1, 3, 0, L"http://h/c.gif", true,
+         true},
         {"text kind with the given address", 1, 0, L"", L"", 1, 3, 1, L"", true, true},
         {"feature string missing", 1, 0, L"", L"", 1, 0, 0, L"", false, false},
     };
@@ -392,10 +395,12 @@ TEST_P(RuleCfgPageModelsTest, LogonRuleMethodsMapAndStore) {
         const wchar_t* stored;
         int index;
     };
-    for (const Row& row : {Row{L"4", 0}, Row{L"3", 1}, Row{L"2", 2}, Row{L"5", 3}, Row{L"0", 3}, Row{L"", 3}}) {
+    for (const Row& row :
+         {Row{L"4", 0}, Row{L"3", 1}, Row{L"2", 2}, Row{L"5", 3}, Row{L"0", 3}, Row{L"", 3}}) {
         SCOPED_TRACE(Utf8(CString(row.stored)));
-        SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50,
-                                    {{L"ExtractCheckCodeMthd", row.stored}, {L"ExtractCheckCodeParam1", L"p1"}});
+        SiteRulePtr site =
+            MakeSite(L"A", L"http://127.0.0.1/", 50,
+                     {{L"ExtractCheckCodeMthd", row.stored}, {L"ExtractCheckCodeParam1", L"p1"}});
         CLogonRuleModel model;
         model.Load(site.get());
         EXPECT_EQ(model.methodIndex, row.index);

@@ -8,14 +8,14 @@
 #include <string>
 
 #include <wx/checkbox.h>
-#include <wx/statbmp.h>
-#include <wx/clipbrd.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
 #include "CrawlTestServer.h"
@@ -95,7 +95,8 @@ TEST_P(RuleCfgPagesWindowTest, AUserAddsATemplateAndTestsThePages) {
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], L"请输入待采集的链接地址或链接模板");
 
-    Tagged<wxTextCtrl>(page, CWebSitePageUrlPage::kTemplate)->SetValue(ToWx(server.WUrl("/list?page={1,20,1}")));
+    Tagged<wxTextCtrl>(page, CWebSitePageUrlPage::kTemplate)
+        ->SetValue(ToWx(server.WUrl("/list?page={1,20,1}")));
     Tagged<wxChoice>(page, CWebSitePageUrlPage::kAction)->SetSelection(1);
     Click(page, CWebSitePageUrlPage::kAdd);
     auto* grid = Tagged<wxGrid>(page, CWebSitePageUrlPage::kList);
@@ -294,14 +295,15 @@ TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPa
 
 TEST_P(RuleCfgPagesWindowTest, TheFetchTestShowsAGifCheckCodeSavedAsCheckcodeBmp) {
     // A one-pixel GIF: the picture is found by content, whatever the file is called.
-    static const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
-                                         0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00,
-                                         0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
-                                         0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    static const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                         0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04,
+                                         0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                         0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
     const std::string gif(reinterpret_cast<const char*>(kGif), sizeof kGif);
     std::string referer;
     std::mutex seen;
-    server.Pages("code", [](const std::string&) { return "<html><body><img src=\"/img/c.gif\"></body></html>"; });
+    server.Pages("code",
+                 [](const std::string&) { return "<html><body><img src=\"/img/c.gif\"></body></html>"; });
     server.Handle("img", [&](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard<std::mutex> hold(seen);
         referer = request.get_header_value("Referer");

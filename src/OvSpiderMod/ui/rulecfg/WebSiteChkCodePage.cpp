@@ -37,8 +37,8 @@ wxStaticText* Label(wxWindow* parent, int id, const wchar_t* text) {
 }
 
 wxTextCtrl* Box(wxWindow* parent, int id, bool multiLine = false) {
-    return Tagged(new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, multiLine ? 40 : -1),
-                                 multiLine ? wxTE_MULTILINE : 0),
+    return Tagged(new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition,
+                                 wxSize(-1, multiLine ? 40 : -1), multiLine ? wxTE_MULTILINE : 0),
                   id);
 }
 
@@ -56,7 +56,8 @@ CWebSiteChkCodePage::CWebSiteChkCodePage(wxWindow* parent, int key, const CStrin
     // Left: the log-on; right: the check code.
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* switches = new wxBoxSizer(wxHORIZONTAL);
-    switches->Add(m_needLogin = Tagged(new wxCheckBox(this, wxID_ANY, L"网站需要登录"), kNeedLogin), 0, wxRIGHT, 8);
+    switches->Add(m_needLogin = Tagged(new wxCheckBox(this, wxID_ANY, L"网站需要登录"), kNeedLogin), 0,
+                  wxRIGHT, 8);
     switches->Add(m_manual = Tagged(new wxCheckBox(this, wxID_ANY, L"手工登录"), kManual), 0, wxRIGHT, 8);
     switches->Add(m_multiLogon = Tagged(new wxCheckBox(this, wxID_ANY, L"需要多次登录"), kMultiLogon));
     left->Add(switches, 0, wxBOTTOM, 4);
@@ -70,11 +71,13 @@ CWebSiteChkCodePage::CWebSiteChkCodePage(wxWindow* parent, int key, const CStrin
     left->Add(m_multiRow, 0, wxBOTTOM, 4);
     auto* urlRow = Row(this, 1382, L"登录地址", m_loginURL = Box(this, kLoginURL));
     m_params = Tagged(new wxButton(this, wxID_ANY, L"登录参数"), kParams);
-    m_logonTest = Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCheckCodeText(L"LOGONTEST", L"登录测试"))), kLogonTest);
+    m_logonTest =
+        Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCheckCodeText(L"LOGONTEST", L"登录测试"))), kLogonTest);
     urlRow->Add(m_params, 0, wxLEFT, 4);
     urlRow->Add(m_logonTest, 0, wxLEFT, 4);
     left->Add(urlRow, 0, wxEXPAND | wxBOTTOM, 4);
-    left->Add(Row(this, 1404, L"登录数据", m_loginData = Box(this, kLoginData, true)), 0, wxEXPAND | wxBOTTOM, 4);
+    left->Add(Row(this, 1404, L"登录数据", m_loginData = Box(this, kLoginData, true)), 0, wxEXPAND | wxBOTTOM,
+              4);
     m_requestRow = Row(this, 5009, L"请求数据", m_request = Box(this, kRequest, true));
     left->Add(m_requestRow, 0, wxEXPAND | wxBOTTOM, 4);
     left->Add(Row(this, 1544, L"成功标志", m_okFlag = Box(this, kOKFlag, true)), 0, wxEXPAND | wxBOTTOM, 4);
@@ -84,12 +87,13 @@ CWebSiteChkCodePage::CWebSiteChkCodePage(wxWindow* parent, int key, const CStrin
     auto* atRow = Row(this, 5008, L"获取验证码地址", m_codeAtURL = Box(this, kCodeAtURL));
     atRow->Add(Tagged(new wxButton(this, wxID_ANY, L"获取"), kFetchCode), 0, wxLEFT, 4);
     m_codeRows->Add(atRow, 0, wxEXPAND | wxBOTTOM, 4);
-    const wchar_t* radioTexts[] = {L"使用特征符匹配", L"使用正则表达式", L"使用前后标识符获取", L"指定验证码所在地址"};
+    const wchar_t* radioTexts[] = {L"使用特征符匹配", L"使用正则表达式", L"使用前后标识符获取",
+                                   L"指定验证码所在地址"};
     const int radioIds[] = {kFeatureRadio, kRegexRadio, kMarksRadio, kAddressRadio};
     auto* radios = new wxGridSizer(2, wxSize(6, 2));
     for (int i = 0; i < 4; ++i) {
-        m_radios[i] = Tagged(new wxRadioButton(this, wxID_ANY, radioTexts[i], wxDefaultPosition, wxDefaultSize,
-                                               i == 0 ? wxRB_GROUP : 0),
+        m_radios[i] = Tagged(new wxRadioButton(this, wxID_ANY, radioTexts[i], wxDefaultPosition,
+                                               wxDefaultSize, i == 0 ? wxRB_GROUP : 0),
                              radioIds[i]);
         radios->Add(m_radios[i]);
     }
@@ -97,7 +101,8 @@ CWebSiteChkCodePage::CWebSiteChkCodePage(wxWindow* parent, int key, const CStrin
     m_methodRows[0] = Row(this, 1413, L"识别特征符", m_feature = Box(this, kFeature));
     m_methodRows[1] = Row(this, 1412, L"正则表达式", m_regex = Box(this, kRegex));
     m_methodRows[2] = new wxBoxSizer(wxVERTICAL);
-    m_methodRows[2]->Add(Row(this, 1414, L"前标识", m_preFix = Box(this, kPreFix, true)), 0, wxEXPAND | wxBOTTOM, 4);
+    m_methodRows[2]->Add(Row(this, 1414, L"前标识", m_preFix = Box(this, kPreFix, true)), 0,
+                         wxEXPAND | wxBOTTOM, 4);
     m_methodRows[2]->Add(Row(this, 1416, L"后标识", m_subFix = Box(this, kSubFix, true)), 0, wxEXPAND);
     for (int i = 0; i < 3; ++i)
         m_codeRows->Add(m_methodRows[i], 0, wxEXPAND | wxBOTTOM, 4);
@@ -251,34 +256,35 @@ BOOL CWebSiteChkCodePage::CheckComplete() {
 
 void CWebSiteChkCodePage::OnButton(wxCommandEvent& event) {
     switch (SpiderUi::GetResourceId(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
-    case kFetchCode:
-    case kFetchTest:
-        OnFetchTest();
-        break;
-    case kLogonTest:
-        OnLogonTest();
-        break;
-    case kParams:
-        if (m_site && m_model.hasRunParam) {
-            CWebSiteUrlParamDlg dialog(this, &m_site->GetExtrLogonParams());
-            dialog.ShowModal();
-        }
-        break;
-    case kSource:
-        if (!m_codePage.IsEmpty() && !m_job.IsBusy()) {
-            const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
-            std::error_code ignored;
-            std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()), ignored);
-            const CString path = folder + L"/checkcode.txt";
-            if (COXAppUtility::WriteToFile(path, m_codePage)) {
-                SpiderUi::NoteWrittenFile(path);
-                SpiderUi::OpenFile(path);
+        case kFetchCode:
+        case kFetchTest:
+            OnFetchTest();
+            break;
+        case kLogonTest:
+            OnLogonTest();
+            break;
+        case kParams:
+            if (m_site && m_model.hasRunParam) {
+                CWebSiteUrlParamDlg dialog(this, &m_site->GetExtrLogonParams());
+                dialog.ShowModal();
             }
-        }
-        break;
-    default:
-        event.Skip();
-        break;
+            break;
+        case kSource:
+            if (!m_codePage.IsEmpty() && !m_job.IsBusy()) {
+                const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
+                std::error_code ignored;
+                std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()),
+                                                    ignored);
+                const CString path = folder + L"/checkcode.txt";
+                if (COXAppUtility::WriteToFile(path, m_codePage)) {
+                    SpiderUi::NoteWrittenFile(path);
+                    SpiderUi::OpenFile(path);
+                }
+            }
+            break;
+        default:
+            event.Skip();
+            break;
     }
 }
 

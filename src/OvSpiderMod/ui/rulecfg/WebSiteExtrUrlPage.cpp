@@ -30,8 +30,8 @@ Control* Tagged(Control* control, int id) {
 }
 
 wxTextCtrl* Mark(wxWindow* parent, int id) {
-    return Tagged(new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 36), wxTE_MULTILINE),
-                  id);
+    return Tagged(
+        new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 36), wxTE_MULTILINE), id);
 }
 
 wxStaticText* Label(wxWindow* parent, int id, const wchar_t* text, bool bold = false) {
@@ -62,7 +62,8 @@ CWebSiteExtrUrlPage::CWebSiteExtrUrlPage(wxWindow* parent, int key, const CStrin
     markRow(5025, L"前标识", m_blockPreFix = Mark(this, kBlockPreFix), nullptr);
     markRow(5026, L"后标识", m_blockSubFix = Mark(this, kBlockSubFix), nullptr);
     markRow(1560, L"包含", m_keyword = Tagged(new wxTextCtrl(this, wxID_ANY), kKeyword),
-            Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCustomUrlText(L"EXTRBLOCK", L"提取链接块"))), kShowBlocks));
+            Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCustomUrlText(L"EXTRBLOCK", L"提取链接块"))),
+                   kShowBlocks));
     marks->Add(Label(this, 5027, L"链接标题提取", true));
     marks->AddSpacer(0);
     marks->AddSpacer(0);
@@ -83,13 +84,15 @@ CWebSiteExtrUrlPage::CWebSiteExtrUrlPage(wxWindow* parent, int key, const CStrin
     SpiderUi::SetResourceId(m_blocks, kBlocks);
     results->Add(m_blocks, 1, wxEXPAND | wxBOTTOM, 4);
     auto* linkButtons = new wxBoxSizer(wxHORIZONTAL);
-    linkButtons->Add(Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCustomUrlText(L"EXTRHREF", L"提取链接"))), kShowLinks),
-                     0, wxRIGHT, 4);
+    linkButtons->Add(
+        Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCustomUrlText(L"EXTRHREF", L"提取链接"))), kShowLinks),
+        0, wxRIGHT, 4);
     linkButtons->Add(
         Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCustomUrlText(L"VIEWHTML", L"查看源码"))), kViewSource));
     results->Add(linkButtons, 0, wxBOTTOM, 4);
-    m_links = Tagged(new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(300, 120), wxLC_REPORT | wxLC_HRULES),
-                     kLinks);
+    m_links =
+        Tagged(new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(300, 120), wxLC_REPORT | wxLC_HRULES),
+               kLinks);
     m_links->AppendColumn(ToWx(SiteCustomUrlText(L"URLHREF", L"链接地址")), wxLIST_FORMAT_LEFT, 250);
     m_links->AppendColumn(ToWx(SiteCustomUrlText(L"URLTITLE", L"链接标题")), wxLIST_FORMAT_LEFT, 200);
     results->Add(m_links, 1, wxEXPAND);
@@ -99,10 +102,11 @@ CWebSiteExtrUrlPage::CWebSiteExtrUrlPage(wxWindow* parent, int key, const CStrin
     top->Add(results, 1, wxEXPAND);
 
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
-    m_absolute = Tagged(new wxRadioButton(this, wxID_ANY, L"自动将相对链接地址转换成绝对地址", wxDefaultPosition,
-                                          wxDefaultSize, wxRB_GROUP),
+    m_absolute = Tagged(new wxRadioButton(this, wxID_ANY, L"自动将相对链接地址转换成绝对地址",
+                                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
                         kAbsolute);
-    m_templateMode = Tagged(new wxRadioButton(this, wxID_ANY, L"按模板对提取出的链接地址进行转换"), kTemplateMode);
+    m_templateMode =
+        Tagged(new wxRadioButton(this, wxID_ANY, L"按模板对提取出的链接地址进行转换"), kTemplateMode);
     m_keepBlock = Tagged(new wxCheckBox(this, wxID_ANY, L"保留链接块信息用于提取"), kKeepBlock);
     modes->Add(m_absolute, 0, wxRIGHT, 8);
     modes->Add(m_templateMode, 0, wxRIGHT, 8);
@@ -110,15 +114,17 @@ CWebSiteExtrUrlPage::CWebSiteExtrUrlPage(wxWindow* parent, int key, const CStrin
 
     m_templateRows = new wxBoxSizer(wxVERTICAL);
     auto* templateRow = new wxBoxSizer(wxHORIZONTAL);
-    templateRow->Add(m_template = Tagged(new wxTextCtrl(this, wxID_ANY, L"@URLADDR@"), kTemplate), 1, wxRIGHT, 4);
+    templateRow->Add(m_template = Tagged(new wxTextCtrl(this, wxID_ANY, L"@URLADDR@"), kTemplate), 1, wxRIGHT,
+                     4);
     m_params = Tagged(new wxButton(this, wxID_ANY, ToWx(SiteCustomUrlText(L"EXTRPARAM", L"参数"))), kParams);
     m_params->SetToolTip(ToWx(SiteCustomUrlText(L"EXTRPARAM_TIP", L"构建提取特殊链接参数")));
     templateRow->Add(m_params);
     m_templateRows->Add(templateRow, 0, wxEXPAND | wxBOTTOM, 4);
-    m_templateRows->Add(Label(this, 1582,
-                              L"@URLADDR@表示链接地址,@URLTITLE@表示提取出的链接标题,需要更多的参数,请使用构建参数列表进行"
-                              L"替换,转换后的链接需要提交访问数据或引用地址:"),
-                        0, wxBOTTOM, 4);
+    m_templateRows->Add(
+        Label(this, 1582,
+              L"@URLADDR@表示链接地址,@URLTITLE@表示提取出的链接标题,需要更多的参数,请使用构建参数列表进行"
+              L"替换,转换后的链接需要提交访问数据或引用地址:"),
+        0, wxBOTTOM, 4);
     auto* extra = new wxFlexGridSizer(4, wxSize(6, 4));
     extra->AddGrowableCol(1);
     extra->AddGrowableCol(3);
@@ -263,24 +269,24 @@ void CWebSiteExtrUrlPage::OnShowLinks() {
 
 void CWebSiteExtrUrlPage::OnButton(wxCommandEvent& event) {
     switch (SpiderUi::GetResourceId(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
-    case kShowBlocks:
-        OnShowBlocks();
-        break;
-    case kShowLinks:
-        OnShowLinks();
-        break;
-    case kViewSource:
-        OnViewSource();
-        break;
-    case kParams:
-        if (m_site) {
-            CWebSiteUrlParamDlg dialog(this, &m_site->GetExtrURLParams());
-            dialog.ShowModal();
-        }
-        break;
-    default:
-        event.Skip();
-        break;
+        case kShowBlocks:
+            OnShowBlocks();
+            break;
+        case kShowLinks:
+            OnShowLinks();
+            break;
+        case kViewSource:
+            OnViewSource();
+            break;
+        case kParams:
+            if (m_site) {
+                CWebSiteUrlParamDlg dialog(this, &m_site->GetExtrURLParams());
+                dialog.ShowModal();
+            }
+            break;
+        default:
+            event.Skip();
+            break;
     }
 }
 

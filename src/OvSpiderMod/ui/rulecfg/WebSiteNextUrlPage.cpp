@@ -56,9 +56,9 @@ CWebSiteNextUrlPage::CWebSiteNextUrlPage(wxWindow* parent, int key, const CStrin
     wxWindow* box = group->GetStaticBox();
     SpiderUi::SetResourceId(box, 1588);
     auto* radios = new wxBoxSizer(wxHORIZONTAL);
-    m_auto = Tagged(new wxRadioButton(box, wxID_ANY, L"自动识别多页链接", wxDefaultPosition, wxDefaultSize,
-                                      wxRB_GROUP),
-                    kAuto);
+    m_auto = Tagged(
+        new wxRadioButton(box, wxID_ANY, L"自动识别多页链接", wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
+        kAuto);
     m_customRule = Tagged(new wxRadioButton(box, wxID_ANY, L"自定义提取规则"), kCustom);
     radios->Add(m_auto, 0, wxRIGHT, 12);
     radios->Add(m_customRule);
@@ -79,9 +79,10 @@ CWebSiteNextUrlPage::CWebSiteNextUrlPage(wxWindow* parent, int key, const CStrin
     ruleRow->Add(Label(box, 1546, L"特征字符串"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     ruleRow->Add(m_rule = Tagged(new wxTextCtrl(box, wxID_ANY), kRule), 1);
     m_customRows->Add(ruleRow, 0, wxEXPAND | wxALL, 4);
-    m_customRows->Add(Label(box, 1553, L"对于链接地址或标题为含有数字连续的,可在特征符中带有如{2,20}"), 0, wxALL,
+    m_customRows->Add(Label(box, 1553, L"对于链接地址或标题为含有数字连续的,可在特征符中带有如{2,20}"), 0,
+                      wxALL, 4);
+    m_customRows->Add(m_byRange = Tagged(new wxCheckBox(box, wxID_ANY, L"设定位置范围"), kByRange), 0, wxALL,
                       4);
-    m_customRows->Add(m_byRange = Tagged(new wxCheckBox(box, wxID_ANY, L"设定位置范围"), kByRange), 0, wxALL, 4);
     m_rangeRows = new wxFlexGridSizer(2, wxSize(6, 4));
     static_cast<wxFlexGridSizer*>(m_rangeRows)->AddGrowableCol(1);
     m_rangeRows->Add(Label(box, 1586, L"范围的前标识符"), 0, wxALIGN_CENTER_VERTICAL);
@@ -92,8 +93,8 @@ CWebSiteNextUrlPage::CWebSiteNextUrlPage(wxWindow* parent, int key, const CStrin
     group->Add(m_customRows, 0, wxEXPAND);
 
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-    m_list = Tagged(new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(-1, 120), wxLC_REPORT | wxLC_HRULES),
-                    kList);
+    m_list = Tagged(
+        new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(-1, 120), wxLC_REPORT | wxLC_HRULES), kList);
     m_list->AppendColumn(ToWx(SiteNextPageText(L"URLHREF", L"链接地址")), wxLIST_FORMAT_LEFT, 200);
     m_list->AppendColumn(ToWx(SiteNextPageText(L"URLTITLE", L"链接标题")), wxLIST_FORMAT_LEFT, 180);
     listRow->Add(m_list, 1, wxEXPAND | wxRIGHT, 4);
@@ -109,8 +110,9 @@ CWebSiteNextUrlPage::CWebSiteNextUrlPage(wxWindow* parent, int key, const CStrin
     group->Add(listRow, 1, wxEXPAND | wxALL, 4);
 
     m_addSeparator = Tagged(new wxCheckBox(this, wxID_ANY, L"页面间添加分隔符"), kAddSeparator);
-    m_separator = Tagged(
-        new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 40), wxTE_MULTILINE), kSeparator);
+    m_separator =
+        Tagged(new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 40), wxTE_MULTILINE),
+               kSeparator);
     m_eachPage = Tagged(new wxCheckBox(this, wxID_ANY, L"每页都遍历一次"), kEachPage);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -221,31 +223,31 @@ void CWebSiteNextUrlPage::SetTestURLs(const COXURLArray& links) {
 
 void CWebSiteNextUrlPage::OnButton(wxCommandEvent& event) {
     switch (SpiderUi::GetResourceId(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
-    case kFetch:
-        OnFetch();
-        break;
-    case kNextSample:
-        if (!m_job.IsBusy() && m_model.NextSample()) {
-            m_address->ChangeValue(ToWx(m_model.testAddress));
-            m_title->ChangeValue(ToWx(m_model.testTitle));
+        case kFetch:
             OnFetch();
-        }
-        break;
-    case kTest:
-        OnTest();
-        break;
-    case kViewSource:
-        OnViewSource();
-        break;
-    case kParams:
-        if (m_site) {
-            CWebSiteUrlParamDlg dialog(this, &m_site->GetExtrListParams());
-            dialog.ShowModal();
-        }
-        break;
-    default:
-        event.Skip();
-        break;
+            break;
+        case kNextSample:
+            if (!m_job.IsBusy() && m_model.NextSample()) {
+                m_address->ChangeValue(ToWx(m_model.testAddress));
+                m_title->ChangeValue(ToWx(m_model.testTitle));
+                OnFetch();
+            }
+            break;
+        case kTest:
+            OnTest();
+            break;
+        case kViewSource:
+            OnViewSource();
+            break;
+        case kParams:
+            if (m_site) {
+                CWebSiteUrlParamDlg dialog(this, &m_site->GetExtrListParams());
+                dialog.ShowModal();
+            }
+            break;
+        default:
+            event.Skip();
+            break;
     }
 }
 

@@ -31,10 +31,11 @@ wxStaticText* Label(wxWindow* parent, const wchar_t* text) {
 }
 
 CString HelpText() {
-    return SitePageUrlsText(L"MODELMEMO",
-                            L"链接地址模板或者提交数据中可以有零个或多个变量标识，零个表示只有一个起始地址\r\n"
-                            L"链接地址模板示例 : http://www.example.com/recd.jsp?funtype={1,20,1}&&page={1,100,2}\r\n"
-                            L"提交数据示例       : ...PageNo={1,100,1}&&funtype={1,20,1}&&...");
+    return SitePageUrlsText(
+        L"MODELMEMO",
+        L"链接地址模板或者提交数据中可以有零个或多个变量标识，零个表示只有一个起始地址\r\n"
+        L"链接地址模板示例 : http://www.example.com/recd.jsp?funtype={1,20,1}&&page={1,100,2}\r\n"
+        L"提交数据示例       : ...PageNo={1,100,1}&&funtype={1,20,1}&&...");
 }
 
 }  // namespace
@@ -48,8 +49,8 @@ CWebSitePageUrlPage::CWebSitePageUrlPage(wxWindow* parent, int key, const CStrin
     entry->Add(Label(this, L"引用模板"), 0, wxALIGN_CENTER_VERTICAL);
     entry->Add(m_reference = Tagged(new wxTextCtrl(this, wxID_ANY), kReference), 1, wxEXPAND);
     m_needPost = Tagged(new wxCheckBox(this, wxID_ANY, L"该类型页面需要提交数据"), kNeedPost);
-    m_post = Tagged(new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 40), wxTE_MULTILINE),
-                    kPost);
+    m_post = Tagged(
+        new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 40), wxTE_MULTILINE), kPost);
     m_action = Tagged(new wxChoice(this, wxID_ANY), kAction);
     m_action->Append(ToWx(CWebSitePageUrlPageModel::ActionText(1)));
     m_action->Append(ToWx(CWebSitePageUrlPageModel::ActionText(2)));
@@ -234,24 +235,24 @@ void CWebSitePageUrlPage::OnCellChanged(wxGridEvent& event) {
 
 void CWebSitePageUrlPage::OnButton(wxCommandEvent& event) {
     switch (SpiderUi::GetResourceId(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
-    case kAdd:
-        OnAdd();
-        break;
-    case kDelete:
-        OnDelete();
-        break;
-    case kCountTest:
-        OnCountTest();
-        break;
-    case kURLTest:
-        OnURLTest();
-        break;
-    case kParams:
-        OnParams();
-        break;
-    default:
-        event.Skip();
-        break;
+        case kAdd:
+            OnAdd();
+            break;
+        case kDelete:
+            OnDelete();
+            break;
+        case kCountTest:
+            OnCountTest();
+            break;
+        case kURLTest:
+            OnURLTest();
+            break;
+        case kParams:
+            OnParams();
+            break;
+        default:
+            event.Skip();
+            break;
     }
 }
 

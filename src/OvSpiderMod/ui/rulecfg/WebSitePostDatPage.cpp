@@ -36,8 +36,8 @@ CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CStrin
                                          wxST_NO_AUTORESIZE),
                         kHelp);
     help->Wrap(640);
-    m_text = Tagged(new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 64), wxTE_MULTILINE),
-                    kText);
+    m_text = Tagged(
+        new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 64), wxTE_MULTILINE), kText);
     auto* entry = new wxFlexGridSizer(2, wxSize(6, 4));
     entry->AddGrowableCol(1);
     entry->Add(Tagged(new wxStaticText(this, wxID_ANY, L"参数名称"), 1516), 0, wxALIGN_CENTER_VERTICAL);
@@ -147,7 +147,8 @@ void CWebSitePostDatPage::OnDelete() {
 }
 
 void CWebSitePostDatPage::OnCellChanged(wxGridEvent& event) {
-    m_model.SetPair(event.GetRow(), event.GetCol(), FromWx(m_grid->GetCellValue(event.GetRow(), event.GetCol())));
+    m_model.SetPair(event.GetRow(), event.GetCol(),
+                    FromWx(m_grid->GetCellValue(event.GetRow(), event.GetCol())));
     m_text->ChangeValue(ToWx(m_model.GetText()));
     ReportComplete();
 }

@@ -14,7 +14,16 @@ namespace SpiderRuleCfg {
 
 class CWebSitePostDatPage : public CWizardPage {
 public:
-    enum { kHelp = 1515, kCapture = 4017, kText = 1421, kName = 1422, kValue = 1423, kAdd = 1062, kDelete = 1057, kList = 1424 };
+    enum {
+        kHelp = 1515,
+        kCapture = 4017,
+        kText = 1421,
+        kName = 1422,
+        kValue = 1423,
+        kAdd = 1062,
+        kDelete = 1057,
+        kList = 1424
+    };
 
     CWebSitePostDatPage(wxWindow* parent, int key, const CString& title);
 

@@ -26,7 +26,8 @@ Control* Tagged(Control* control, int id) {
 wxString SourceChoices() {
     wxString choices;
     for (int source = 0; source < CWebSiteUrlParamDlgModel::kSourceCount; ++source)
-        choices += (source ? wxString(L",") : wxString()) + ToWx(CWebSiteUrlParamDlgModel::SourceText(source));
+        choices +=
+            (source ? wxString(L",") : wxString()) + ToWx(CWebSiteUrlParamDlgModel::SourceText(source));
     return choices;
 }
 
@@ -58,8 +59,10 @@ CWebSiteUrlParamDlg::CWebSiteUrlParamDlg(wxWindow* parent, CArray<IExtractURLPar
         m_source->Append(ToWx(CWebSiteUrlParamDlgModel::SourceText(source)));
     m_source->SetSelection(0);
 
-    auto* add = Tagged(new wxButton(this, wxID_ANY, ToWx(SiteUrlParamText(L"ADDNEWPARAM", L"添加参数"))), kAdd);
-    auto* del = Tagged(new wxButton(this, wxID_ANY, ToWx(SiteUrlParamText(L"DELETEPARAM", L"删除参数"))), kDelete);
+    auto* add =
+        Tagged(new wxButton(this, wxID_ANY, ToWx(SiteUrlParamText(L"ADDNEWPARAM", L"添加参数"))), kAdd);
+    auto* del =
+        Tagged(new wxButton(this, wxID_ANY, ToWx(SiteUrlParamText(L"DELETEPARAM", L"删除参数"))), kDelete);
     auto* tools = new wxBoxSizer(wxHORIZONTAL);
     tools->Add(add, 0, wxRIGHT, 6);
     tools->Add(del);
@@ -133,8 +136,8 @@ void CWebSiteUrlParamDlg::OnButton(wxCommandEvent& event) {
 
 void CWebSiteUrlParamDlg::OnAdd() {
     if (!m_model.Add(FromWx(m_name->GetValue()), std::max(0, m_source->GetSelection()),
-                     FromWx(m_preFix->GetValue()), m_incPreFix->GetValue() ? 1 : 0, FromWx(m_subFix->GetValue()),
-                     m_incSubFix->GetValue() ? 1 : 0))
+                     FromWx(m_preFix->GetValue()), m_incPreFix->GetValue() ? 1 : 0,
+                     FromWx(m_subFix->GetValue()), m_incSubFix->GetValue() ? 1 : 0))
         return;
     AppendRow(m_model.rows.back());
     m_name->Clear();
@@ -160,22 +163,22 @@ void CWebSiteUrlParamDlg::OnCellChanged(wxGridEvent& event) {
     UrlParamRow& param = m_model.rows[row];
     const CString text = FromWx(m_grid->GetCellValue(row, event.GetCol()));
     switch (event.GetCol()) {
-    case 0:
-        param.name = text;
-        break;
-    case 1:
-        for (int source = 0; source < CWebSiteUrlParamDlgModel::kSourceCount; ++source)
-            if (CWebSiteUrlParamDlgModel::SourceText(source) == text)
-                param.source = source;
-        break;
-    case 2:
-        param.preFix = text;
-        break;
-    case 4:
-        param.subFix = text;
-        break;
-    default:
-        break;
+        case 0:
+            param.name = text;
+            break;
+        case 1:
+            for (int source = 0; source < CWebSiteUrlParamDlgModel::kSourceCount; ++source)
+                if (CWebSiteUrlParamDlgModel::SourceText(source) == text)
+                    param.source = source;
+            break;
+        case 2:
+            param.preFix = text;
+            break;
+        case 4:
+            param.subFix = text;
+            break;
+        default:
+            break;
     }
 }
 

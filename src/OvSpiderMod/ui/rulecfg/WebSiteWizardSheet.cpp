@@ -398,7 +398,8 @@ void CWebSiteWizardSheet::OnNextStep() {
         EndWizard(IDOK);
     else if (next >= 0)
         ShowWizardPage(next);
-    if (auto* special = next == WIZKEY_SPECIALURL ? dynamic_cast<CWebSiteExtrUrlPage*>(FindPage(next)) : nullptr)
+    if (auto* special =
+            next == WIZKEY_SPECIALURL ? dynamic_cast<CWebSiteExtrUrlPage*>(FindPage(next)) : nullptr)
         special->StartFetchStartPage();
 }
 

@@ -27,14 +27,14 @@ int CLogonRuleModel::MethodOfIndex(int index) {
 
 int CLogonRuleModel::IndexOfMethod(int method) {
     switch (method) {
-    case 4:
-        return kFeature;
-    case 3:
-        return kRegex;
-    case 2:
-        return kMarks;
-    default:
-        return kGivenAddress;
+        case 4:
+            return kFeature;
+        case 3:
+            return kRegex;
+        case 2:
+            return kMarks;
+        default:
+            return kGivenAddress;
     }
 }
 
@@ -45,19 +45,19 @@ void CLogonRuleModel::Load(IOXSpiderSite* site) {
     methodIndex = IndexOfMethod(site->GetExtractCheckCodeMthd());
     const CString param1 = site->GetExtractCheckCodeParam1();
     switch (methodIndex) {
-    case kFeature:
-        featureText = param1;
-        break;
-    case kRegex:
-        regexText = param1;
-        break;
-    case kMarks:
-        markPreFix = param1;
-        markSubFix = site->GetExtractCheckCodeParam2();
-        break;
-    default:
-        givenAddress = param1;
-        break;
+        case kFeature:
+            featureText = param1;
+            break;
+        case kRegex:
+            regexText = param1;
+            break;
+        case kMarks:
+            markPreFix = param1;
+            markSubFix = site->GetExtractCheckCodeParam2();
+            break;
+        default:
+            givenAddress = param1;
+            break;
     }
     checkCodeType = site->GetCheckCodeType() ? 1 : 0;
     checkCodeAtURL = site->GetCheckCodeAtURL();
@@ -78,19 +78,19 @@ int CLogonRuleModel::Save() {
         return 0;
     m_site->SetExtractCheckCodeMthd(MethodOfIndex(methodIndex));
     switch (methodIndex) {
-    case kFeature:
-        m_site->SetExtractCheckCodeParam1(featureText);
-        break;
-    case kRegex:
-        m_site->SetExtractCheckCodeParam1(regexText);
-        break;
-    case kMarks:
-        m_site->SetExtractCheckCodeParam1(markPreFix);
-        m_site->SetExtractCheckCodeParam2(markSubFix);
-        break;
-    default:
-        m_site->SetExtractCheckCodeParam1(givenAddress);
-        break;
+        case kFeature:
+            m_site->SetExtractCheckCodeParam1(featureText);
+            break;
+        case kRegex:
+            m_site->SetExtractCheckCodeParam1(regexText);
+            break;
+        case kMarks:
+            m_site->SetExtractCheckCodeParam1(markPreFix);
+            m_site->SetExtractCheckCodeParam2(markSubFix);
+            break;
+        default:
+            m_site->SetExtractCheckCodeParam1(givenAddress);
+            break;
     }
     m_site->SetNeedLogin(needLogin ? 1 : 0);
     m_site->SetManualLogon(manualLogon ? 1 : 0);
@@ -116,24 +116,24 @@ BOOL CLogonRuleModel::CheckLogonRule() {
         // The check-code rule replaces the log-on result.
         complete = !checkCodeAtURL.IsEmpty();
         switch (methodIndex) {
-        case kFeature:
-            complete = complete && !featureText.IsEmpty();
-            fetchTestEnabled = complete;
-            break;
-        case kRegex:
-            complete = complete && !regexText.IsEmpty();
-            fetchTestEnabled = complete;
-            break;
-        case kMarks:
-            complete = complete && !markPreFix.IsEmpty() && !markSubFix.IsEmpty();
-            fetchTestEnabled = complete;
-            break;
-        default:
-            if (checkCodeType == 0) {
-                complete = !givenAddress.IsEmpty();
+            case kFeature:
+                complete = complete && !featureText.IsEmpty();
                 fetchTestEnabled = complete;
-            }
-            break;
+                break;
+            case kRegex:
+                complete = complete && !regexText.IsEmpty();
+                fetchTestEnabled = complete;
+                break;
+            case kMarks:
+                complete = complete && !markPreFix.IsEmpty() && !markSubFix.IsEmpty();
+                fetchTestEnabled = complete;
+                break;
+            default:
+                if (checkCodeType == 0) {
+                    complete = !givenAddress.IsEmpty();
+                    fetchTestEnabled = complete;
+                }
+                break;
         }
         complete = complete && !checkCodeParamName.IsEmpty();
     }
@@ -164,7 +164,8 @@ bool CLogonRuleModel::FetchCheckCodePage(const CString& address, CString& page, 
     if (client.GetHtmlFromUrl(url, page, headers, extra, CString(), CString()) && !page.IsEmpty())
         return true;
     page.Empty();
-    error.Format(L"%s:\r\n%s\r\n", SiteCheckCodeText(L"GETURLERR", L"获取验证码所在的链接地址失败").GetString(),
+    error.Format(L"%s:\r\n%s\r\n",
+                 SiteCheckCodeText(L"GETURLERR", L"获取验证码所在的链接地址失败").GetString(),
                  headers.GetString());
     return false;
 }

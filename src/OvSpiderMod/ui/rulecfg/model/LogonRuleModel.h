@@ -62,11 +62,11 @@ public:
     int needCheckCode = 0;
     CString checkCodeAtURL;
     int methodIndex = kGivenAddress;
-    CString featureText;   // index 0
-    CString regexText;     // index 1
-    CString markPreFix;    // index 2
-    CString markSubFix;    // index 2
-    CString givenAddress;  // index 3, and the address a fetch test finds
+    CString featureText;    // index 0
+    CString regexText;      // index 1
+    CString markPreFix;     // index 2
+    CString markSubFix;     // index 2
+    CString givenAddress;   // index 3, and the address a fetch test finds
     int checkCodeType = 0;  // 0 image, 1 text
     CString checkCodeParamName;
 

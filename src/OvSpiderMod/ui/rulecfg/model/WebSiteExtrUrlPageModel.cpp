@@ -61,7 +61,8 @@ int CWebSiteExtrUrlPageModel::Save() {
 }
 
 BOOL CWebSiteExtrUrlPageModel::IsComplete() const {
-    for (const CString* mark : {&blockPreFix, &blockSubFix, &titlePreFix, &titleSubFix, &urlPreFix, &urlSubFix})
+    for (const CString* mark :
+         {&blockPreFix, &blockSubFix, &titlePreFix, &titleSubFix, &urlPreFix, &urlSubFix})
         if (mark->IsEmpty())
             return FALSE;
     return mode == 0 || !urlTemplate.IsEmpty();

@@ -108,16 +108,16 @@ CString CWebSitePageUrlPageModel::CellText(ISpiderSitePage* page, int column) {
     if (!page)
         return CString();
     switch (column) {
-    case 0:
-        return page->GetPageURL();
-    case 1:
-        return ActionText(page->GetSpiderAction());
-    case 2:
-        return page->GetRequestHeader();
-    case 3:
-        return page->GetPostData();
-    default:
-        return CString();
+        case 0:
+            return page->GetPageURL();
+        case 1:
+            return ActionText(page->GetSpiderAction());
+        case 2:
+            return page->GetRequestHeader();
+        case 3:
+            return page->GetPostData();
+        default:
+            return CString();
     }
 }
 
@@ -176,7 +176,8 @@ SiteStartPage FetchSiteStartPage(IOXSpiderSite* site) {
     CString address = item.m_strURL;
     CString headers;
     CString charset;
-    if (client.GetHtmlFromUrl(address, start.text, headers, charset, item.m_strReqHeaders, item.m_strPostData))
+    if (client.GetHtmlFromUrl(address, start.text, headers, charset, item.m_strReqHeaders,
+                              item.m_strPostData))
         COvSpiderHelper::HtmlToCString(site->GetSiteEncode(), start.text, charset);
     else
         start.text.Empty();
@@ -203,8 +204,9 @@ PageTestAnswer CWebSitePageUrlPageModel::TestPageCount(IOXSpiderSite* site) {
 CString CWebSitePageUrlPageModel::PageCountValue(IOXSpiderSite* site, const CString& page) {
     if (!site)
         return CString();
-    return COXExtractValue::ExtractValueByPreSubFix(page, site->GetPageCountPreFix(), site->GetPageCountSubFix(),
-                                                    site->GetIncPageCountPreFix(), site->GetIncPageCountSubFix());
+    return COXExtractValue::ExtractValueByPreSubFix(page, site->GetPageCountPreFix(),
+                                                    site->GetPageCountSubFix(), site->GetIncPageCountPreFix(),
+                                                    site->GetIncPageCountSubFix());
 }
 
 }  // namespace SpiderRuleCfg

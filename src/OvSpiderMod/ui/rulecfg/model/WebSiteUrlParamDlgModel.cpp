@@ -39,16 +39,16 @@ CWebSiteUrlParamDlgModel::~CWebSiteUrlParamDlgModel() {
 
 CString CWebSiteUrlParamDlgModel::SourceText(int source) {
     switch (source) {
-    case 0:
-        return SiteUrlParamText(L"VALFROMBLOCK", L"从链接块");
-    case 1:
-        return SiteUrlParamText(L"VALFROMHTML", L"从网页源码");
-    case 2:
-        return SiteUrlParamText(L"VALFROMURLTITLE", L"从链接标题");
-    case 3:
-        return SiteUrlParamText(L"VALFROMURLHREF", L"从链接地址");
-    default:
-        return CString();
+        case 0:
+            return SiteUrlParamText(L"VALFROMBLOCK", L"从链接块");
+        case 1:
+            return SiteUrlParamText(L"VALFROMHTML", L"从网页源码");
+        case 2:
+            return SiteUrlParamText(L"VALFROMURLTITLE", L"从链接标题");
+        case 3:
+            return SiteUrlParamText(L"VALFROMURLHREF", L"从链接地址");
+        default:
+            return CString();
     }
 }
 
@@ -58,20 +58,20 @@ CString CWebSiteUrlParamDlgModel::IncludeText(int include) {
 
 CString CWebSiteUrlParamDlgModel::CellText(const UrlParamRow& row, int column) {
     switch (column) {
-    case 0:
-        return row.name;
-    case 1:
-        return SourceText(row.source);
-    case 2:
-        return row.preFix;
-    case 3:
-        return IncludeText(row.includePreFix);
-    case 4:
-        return row.subFix;
-    case 5:
-        return IncludeText(row.includeSubFix);
-    default:
-        return CString();
+        case 0:
+            return row.name;
+        case 1:
+            return SourceText(row.source);
+        case 2:
+            return row.preFix;
+        case 3:
+            return IncludeText(row.includePreFix);
+        case 4:
+            return row.subFix;
+        case 5:
+            return IncludeText(row.includeSubFix);
+        default:
+            return CString();
     }
 }
 
