@@ -2,14 +2,21 @@
 // rules made through the loaded spider module, with a loopback site for the two tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 
 #include "CrawlTestServer.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
+#include "OvSpiderMod/siterule/ISpiderProxies.h"
+#include "OvSpiderMod/siterule/ISpiderProxy.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
 #include "OvSpiderMod/ui/rulecfg/model/LogonRuleModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/PostDataModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteExtrUrlPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteMiscWizPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteNextUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSitePageUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteUrlParamDlgModel.h"
@@ -430,6 +437,89 @@ TEST_P(RuleCfgPageModelsTest, LogonRuleMethodsMapAndStore) {
     EXPECT_EQ(site->GetNeedCheckCode(), 1);
     model.SetNeedLogin(0);
     EXPECT_EQ(model.needCheckCode, 0);
+}
+
+// Runs of tabs used to count as one separator, so an empty user name moved the password into
+// the user-name column: every tab separates now.
+TEST_P(RuleCfgPageModelsTest, ProxyImportLinesKeepTheirColumns) {
+    struct Row {
+        const char* name;
+        const wchar_t* line;
+        BOOL parsed;
+        const wchar_t* port;
+        const wchar_t* user;
+        const wchar_t* password;
+    };
+    const Row rows[] = {
+        {"all fields", L"10.0.0.1\t8080\tu\tp", TRUE, L"8080", L"u", L"p"},
+        {"empty user name", L"10.0.0.1\t8080\t\tp", TRUE, L"8080", L"", L"p"},
+        {"port not a number", L"10.0.0.1\tabc", TRUE, L"0", L"", L""},
+        {"no address", L"\t8080\tu\tp", FALSE, L"", L"", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXObject bag;
+        EXPECT_EQ(CProxyImport::ParseLine(row.line, bag), row.parsed);
+        if (!row.parsed)
+            continue;
+        EXPECT_EQ(bag.GetValue(L"ProxyPort"), row.port);
+        EXPECT_EQ(bag.GetValue(L"ProxyUserName"), row.user);
+        EXPECT_EQ(bag.GetValue(L"ProxyUserPswd"), row.password);
+        EXPECT_EQ(bag.GetValue(L"ProxyNeedAuth"), L"0");
+    }
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvo-proxies-import.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "10.0.0.1\t8080\t\tsecret\r\n\r\n10.0.0.2\tabc\r\n10.0.0.1\t8080\t\tsecret\r\n";
+    }
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50, {{L"UseProxy", L"1"}});
+    CWebSiteMiscWizPageModel model;
+    model.Load(site.get());
+    EXPECT_FALSE(model.CheckProxyRule());                                  // proxies in use, none listed
+    EXPECT_EQ(model.Import(CString::FromUtf8(file.string().c_str())), 2);  // the duplicate refused
+    std::filesystem::remove(file);
+    ASSERT_EQ(model.ProxyCount(), 2);
+    EXPECT_TRUE(model.CheckProxyRule());
+    EXPECT_EQ(CWebSiteMiscWizPageModel::CellText(model.ProxyAt(0), 2), L"");
+    EXPECT_EQ(CWebSiteMiscWizPageModel::CellText(model.ProxyAt(0), 3), L"******");  // masked
+    EXPECT_EQ(model.ProxyAt(0)->GetProxyUserPswd(), L"secret");
+    EXPECT_EQ(CWebSiteMiscWizPageModel::CellText(model.ProxyAt(1), 1), L"0");
+    EXPECT_EQ(model.Import(L"/nonexistent/proxies.txt"), -1);
+}
+
+TEST_P(RuleCfgPageModelsTest, ProxyAddChecksInOrder) {
+    app.SetAppUserParam(L"PROXYPORT", L"3128");
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/");
+    CWebSiteMiscWizPageModel model;
+    EXPECT_EQ(model.port, 3128);
+    model.Load(site.get());
+    model.server = L"";
+    EXPECT_EQ(model.Add(), nullptr);
+    EXPECT_EQ(model.errorText, L"请输入正确的代理服务器或端口");
+    model.server = L"10.0.0.9";
+    model.needAuth = 1;
+    EXPECT_EQ(model.Add(), nullptr);
+    EXPECT_EQ(model.errorText, L"请输入验证账号与密码");
+    model.userName = L"u";
+    model.password = L"p";
+    ISpiderProxy* added = model.Add();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(model.port, CWebSiteMiscWizPageModel::kDefaultPort);
+    EXPECT_TRUE(model.server.IsEmpty() && model.password.IsEmpty());
+    model.server = L"10.0.0.9";
+    model.port = 3128;
+    model.userName = L"u";
+    model.password = L"p";
+    EXPECT_EQ(model.Add(), nullptr);
+    EXPECT_EQ(model.errorText, L"列表中已存在有相同的代理");
+    model.userName = L"v";  // another user name is another proxy
+    EXPECT_NE(model.Add(), nullptr);
+    EXPECT_TRUE(model.Delete(added));
+    EXPECT_EQ(model.ProxyCount(), 1);
+    model.useProxy = 0;
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetUseProxy(), 0);
 }
 
 ORVO_SPIDER_APP_SUITE(RuleCfgPageModelsTest);
