@@ -15,6 +15,7 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
@@ -26,6 +27,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebBlockListBox.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteChkCodePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteMiscWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
@@ -39,6 +41,7 @@ using namespace RuleCfgTest;
 using SpiderRuleCfg::CWebBlockListBox;
 using SpiderRuleCfg::CWebSiteChkCodePage;
 using SpiderRuleCfg::CWebSiteExtrUrlPage;
+using SpiderRuleCfg::CWebSiteMiscWizPage;
 using SpiderRuleCfg::CWebSiteNextUrlPage;
 using SpiderRuleCfg::CWebSitePageUrlPage;
 using SpiderRuleCfg::CWebSitePostDatPage;
@@ -56,9 +59,11 @@ protected:
         server.Pages("list", [](const std::string&) { return "<html><body>共<b>37</b>页</body></html>"; });
     }
     void TearDown() override {
+        // The pages go first (and their queued checks with them), then the rule they show.
         if (frame)
             frame->Destroy();
         PumpPending();
+        site.reset();
         app.SetGuiHost(nullptr);
         SpiderAppWorld::TearDown();
     }
@@ -81,11 +86,12 @@ protected:
     BoxAnswers boxes;
     CrawlTestServer server;
     wxFrame* frame = nullptr;
+    SiteRulePtr site;
 };
 
 TEST_P(RuleCfgPagesWindowTest, AUserAddsATemplateAndTestsThePages) {
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRPAGECOUNT", L"0");
-    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"ExtractPageCount", L"1"}});
+    site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"ExtractPageCount", L"1"}});
     CWebSitePageUrlPage* page = OpenPage(site.get());
     EXPECT_FALSE(Tagged<wxCheckBox>(page, CWebSitePageUrlPage::kExtractCount)->IsShown());
     EXPECT_FALSE(Tagged<wxTextCtrl>(page, CWebSitePageUrlPage::kCountPreFix)->IsShown());
@@ -137,7 +143,7 @@ TEST_P(RuleCfgPagesWindowTest, AUserAddsATemplateAndTestsThePages) {
 
 TEST_P(RuleCfgPagesWindowTest, TheParameterDialogChangesTheListOnlyOnOK) {
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASEXTRCPLXURL", L"1");
-    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"));
+    site = MakeSite(L"A", server.WUrl("/list"));
     CWebSitePageUrlPage* page = OpenPage(site.get());
     struct Row {
         const char* name;
@@ -179,8 +185,8 @@ TEST_P(RuleCfgPagesWindowTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPage
             html += " <a href=\"" + server.Url("/art/" + std::to_string(part + 1)) + "\">下一页</a>";
         return html + "</body></html>";
     });
-    SiteRulePtr site = MakeSite(L"A", server.WUrl("/art/1"), 50,
-                                {{L"SpiderHtmlNextPage", L"1"}, {L"ExtractPageURLMethod", L"1"}});
+    site = MakeSite(L"A", server.WUrl("/art/1"), 50,
+                    {{L"SpiderHtmlNextPage", L"1"}, {L"ExtractPageURLMethod", L"1"}});
     auto* page = OpenPage<CWebSiteNextUrlPage>(site.get(), 13);
     auto* rule = Tagged<wxTextCtrl>(page, CWebSiteNextUrlPage::kRule);
     EXPECT_TRUE(rule->IsShown());
@@ -215,7 +221,7 @@ TEST_P(RuleCfgPagesWindowTest, TheNextPagePageSwitchesItsRuleAndListsTheNextPage
 }
 
 TEST_P(RuleCfgPagesWindowTest, ThePostDataTextAndGridStayInStep) {
-    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"PostData", L"a=1&A=2"}});
+    site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"PostData", L"a=1&A=2"}});
     auto* page = OpenPage<CWebSitePostDatPage>(site.get(), 6);
     auto* grid = Tagged<wxGrid>(page, CWebSitePostDatPage::kList);
     ASSERT_EQ(grid->GetNumberRows(), 2);  // both names kept
@@ -250,7 +256,7 @@ TEST_P(RuleCfgPagesWindowTest, TheSpecialLinkPageShowsBlocksAndLinksOfTheStartPa
         return "<html><body><ul><li class=\"it\"><a href=\"/a/1\">One</a></li>"
                "<li class=\"it\"><a href=\"/a/2\">Two</a></li></ul></body></html>";
     });
-    SiteRulePtr site = MakeSite(L"A", server.WUrl("/links"), 50, {{L"ExtractSpecialURL", L"1"}});
+    site = MakeSite(L"A", server.WUrl("/links"), 50, {{L"ExtractSpecialURL", L"1"}});
     auto* page = OpenPage<CWebSiteExtrUrlPage>(site.get(), 7);
     EXPECT_FALSE(page->CheckComplete());
     const struct {
@@ -309,15 +315,15 @@ TEST_P(RuleCfgPagesWindowTest, TheFetchTestShowsAGifCheckCodeSavedAsCheckcodeBmp
         referer = request.get_header_value("Referer");
         response.set_content(gif, "image/gif");
     });
-    SiteRulePtr site = MakeSite(L"A", server.WUrl("/list"), 50,
-                                {{L"NeedLogin", L"1"},
-                                 {L"SiteLoginURL", server.WUrl("/logon")},
-                                 {L"NeedCheckCode", L"1"},
-                                 {L"CheckCodeAtURL", server.WUrl("/code/page")},
-                                 {L"ExtractCheckCodeMthd", L"2"},
-                                 {L"ExtractCheckCodeParam1", L"<img src=\""},
-                                 {L"ExtractCheckCodeParam2", L"\""},
-                                 {L"CheckCodeParamName", L"code"}});
+    site = MakeSite(L"A", server.WUrl("/list"), 50,
+                    {{L"NeedLogin", L"1"},
+                     {L"SiteLoginURL", server.WUrl("/logon")},
+                     {L"NeedCheckCode", L"1"},
+                     {L"CheckCodeAtURL", server.WUrl("/code/page")},
+                     {L"ExtractCheckCodeMthd", L"2"},
+                     {L"ExtractCheckCodeParam1", L"<img src=\""},
+                     {L"ExtractCheckCodeParam2", L"\""},
+                     {L"CheckCodeParamName", L"code"}});
     auto* page = OpenPage<CWebSiteChkCodePage>(site.get(), 5);
     EXPECT_TRUE(page->CheckComplete());  // the check-code rule replaces the missing success mark
     EXPECT_TRUE(Tagged<wxTextCtrl>(page, CWebSiteChkCodePage::kPreFix)->IsShown());
@@ -346,6 +352,37 @@ TEST_P(RuleCfgPagesWindowTest, TheFetchTestShowsAGifCheckCodeSavedAsCheckcodeBmp
     ASSERT_EQ(page->SaveSiteRule(), 1);
     EXPECT_EQ(site->GetNeedLogin(), 0);
     EXPECT_EQ(site->GetNeedCheckCode(), 0);
+}
+
+TEST_P(RuleCfgPagesWindowTest, TheProxyPageMasksPasswordsAndResetsThePort) {
+    app.SetAppUserParam(L"PROXYPORT", L"3128");
+    site = MakeSite(L"A", server.WUrl("/list"), 50, {{L"UseProxy", L"1"}});
+    auto* page = OpenPage<CWebSiteMiscWizPage>(site.get(), 4);
+    EXPECT_FALSE(page->CheckComplete());  // proxies in use, none listed
+    auto* port = Tagged<wxSpinCtrl>(page, CWebSiteMiscWizPage::kPort);
+    EXPECT_EQ(port->GetValue(), 3128);
+    auto* password = Tagged<wxTextCtrl>(page, CWebSiteMiscWizPage::kPassword);
+    EXPECT_TRUE(password->HasFlag(wxTE_PASSWORD));
+    Tagged<wxTextCtrl>(page, CWebSiteMiscWizPage::kServer)->SetValue(L"10.0.0.7");
+    auto* auth = Tagged<wxCheckBox>(page, CWebSiteMiscWizPage::kNeedAuth);
+    auth->SetValue(true);
+    Tagged<wxTextCtrl>(page, CWebSiteMiscWizPage::kUser)->SetValue(L"me");
+    password->SetValue(L"secret");
+    Click(page, CWebSiteMiscWizPage::kAdd);
+    EXPECT_TRUE(boxes.texts.empty());
+    auto* list = Tagged<wxListCtrl>(page, CWebSiteMiscWizPage::kList);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    wxListItem cell;
+    cell.SetId(0);
+    cell.SetColumn(3);
+    cell.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(list->GetItem(cell));
+    EXPECT_EQ(FromWx(cell.GetText()), L"******");
+    EXPECT_EQ(port->GetValue(), 8080);
+    EXPECT_TRUE(page->CheckComplete());
+    Click(page, CWebSiteMiscWizPage::kAdd);  // the boxes are empty now
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], L"请输入正确的代理服务器或端口");
 }
 
 ORVO_SPIDER_APP_SUITE(RuleCfgPagesWindowTest);

@@ -24,6 +24,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteMiscWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
@@ -215,6 +216,8 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteAttExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
                 page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_PROXY)
+                page = new CWebSiteMiscWizPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_LOGON)
                 page = new CWebSiteChkCodePage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_SPECIALURL)
