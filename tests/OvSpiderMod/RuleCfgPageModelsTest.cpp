@@ -10,6 +10,7 @@
 #include "CrawlTestServer.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
+#include "OvSpiderMod/siterule/ISpiderFieldFilter.h"
 #include "OvSpiderMod/siterule/ISpiderProxies.h"
 #include "OvSpiderMod/siterule/ISpiderProxy.h"
 #include "OvSpiderMod/siterule/ISpiderSitePage.h"
@@ -19,6 +20,7 @@
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteMiscWizPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteNextUrlPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSitePageUrlPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteRecdFiltPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteUrlParamDlgModel.h"
 #include "common/SpiderAppWorld.h"
 
@@ -520,6 +522,45 @@ TEST_P(RuleCfgPageModelsTest, ProxyAddChecksInOrder) {
     model.useProxy = 0;
     ASSERT_EQ(model.Save(), 1);
     EXPECT_EQ(site->GetUseProxy(), 0);
+}
+
+TEST_P(RuleCfgPageModelsTest, RecordFiltersOnUnknownFieldsStayWithoutARow) {
+    SiteRulePtr site = MakeSite(L"A", L"http://127.0.0.1/", 50,
+                                {{L"UnmatchRecdFilterAction", L"7"}, {L"UseRecordFieldFilter", L"1"}});
+    for (const wchar_t* field : {L"NOSUCHFIELD", L"TITLE"}) {
+        auto* filter = dynamic_cast<ISpiderFieldFilter*>(app.CreateRuntimeObj(6007));
+        ASSERT_NE(filter, nullptr);
+        filter->SetFieldName(field);
+        filter->SetFilterKeywords(L"ad");
+        site->GetRecdFieldFilters().Add(filter);
+    }
+    CWebSiteRecdFiltPageModel model;
+    model.SetResObject(metadata.GetResObject(50, 0, nullptr));
+    model.Load(site.get());
+    EXPECT_EQ(model.unmatchedAction, -1);  // outside 0-1: no selection
+    ASSERT_EQ(model.fields.size(), 4u);    // the SPIDERFLAG fields
+    ASSERT_EQ(model.rows.size(), 1u);
+    EXPECT_EQ(model.rows[0].texts[1], L"包含");
+
+    ISpiderFieldFilter* first = model.Add(1, 1, L"spam junk", 1);
+    ISpiderFieldFilter* second = model.Add(0, 0, L"x", 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(model.Add(0, 0, L"", 0), nullptr);
+    ASSERT_EQ(model.rows.size(), 3u);
+    EXPECT_EQ(model.rows[1].texts[1], L"不包含");
+    EXPECT_EQ(model.rows[1].texts[3], L"不保存");
+    // A multi-row delete removes each from the rule; the unknown field's filter stays.
+    EXPECT_TRUE(model.Delete(first));
+    EXPECT_TRUE(model.Delete(second));
+    EXPECT_EQ(model.rows.size(), 1u);
+    EXPECT_EQ(site->GetRecdFieldFilters().GetSize(), 2);
+    EXPECT_EQ(site->GetRecdFieldFilters()[0]->GetFieldName(), L"NOSUCHFIELD");
+
+    model.useFilter = 0;  // "需要过滤" unticked
+    ASSERT_EQ(model.Save(), 1);
+    EXPECT_EQ(site->GetUseRecordFieldFilter(), 0);
+    EXPECT_EQ(site->GetUnmatchRecdFilterAction(), -1);
 }
 
 ORVO_SPIDER_APP_SUITE(RuleCfgPageModelsTest);
