@@ -18,10 +18,16 @@
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteChkCodePage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteMiscWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
@@ -210,6 +216,18 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteAttExtrPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_FIELD)
                 page = new CWebSiteFldExtrPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_PROXY)
+                page = new CWebSiteMiscWizPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_LOGON)
+                page = new CWebSiteChkCodePage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_SPECIALURL)
+                page = new CWebSiteExtrUrlPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_POSTDATA)
+                page = new CWebSitePostDatPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_NEXTPAGE)
+                page = new CWebSiteNextUrlPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_PAGEURLS)
+                page = new CWebSitePageUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_END)
                 page = new CWebSiteEndWizdPage(m_book, key, WizardPageTitle(key));
             else
@@ -383,6 +401,9 @@ void CWebSiteWizardSheet::OnNextStep() {
         EndWizard(IDOK);
     else if (next >= 0)
         ShowWizardPage(next);
+    if (auto* special =
+            next == WIZKEY_SPECIALURL ? dynamic_cast<CWebSiteExtrUrlPage*>(FindPage(next)) : nullptr)
+        special->StartFetchStartPage();
 }
 
 void CWebSiteWizardSheet::OnPrevStep() {

@@ -1,0 +1,86 @@
+#include "OvSpiderMod/ui/rulecfg/model/PostDataModel.h"
+
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+
+namespace SpiderRuleCfg {
+
+CString SitePostDataText(const wchar_t* key, const wchar_t* defaultText) {
+    CString id;
+    id.Format(L"ID_SITEPOSTDATA_%s", key);
+    return LookupLanguageText(id, defaultText, L"SPIDERCLIENT_SITEPOSTDATA");
+}
+
+void CPostDataModel::Load(IOXSpiderSite* site) {
+    if (!site)
+        return;
+    m_site = site;
+    SetText(site->GetPostData());
+}
+
+int CPostDataModel::Save() {
+    if (!m_site)
+        return 0;
+    m_site->SetPostData(m_text);
+    return 1;
+}
+
+void CPostDataModel::SetText(const wchar_t* text) {
+    m_pairs.clear();
+    const CString whole(text ? text : L"");
+    int start = 0;
+    while (start < whole.GetLength()) {
+        int end = whole.Find(L'&', start);
+        if (end < 0)
+            end = whole.GetLength();
+        const CString piece = whole.Mid(start, end - start);
+        start = end + 1;
+        int at = 0;
+        while (at < piece.GetLength() && piece[at] == L'=')
+            ++at;
+        int stop = at;
+        while (stop < piece.GetLength() && piece[stop] != L'=')
+            ++stop;
+        const CString name = piece.Mid(at, stop - at);
+        if (name.IsEmpty())
+            continue;
+        m_pairs.push_back(PostDataPair{name, stop < piece.GetLength() ? piece.Mid(stop + 1) : CString()});
+    }
+    RebuildText();
+}
+
+BOOL CPostDataModel::AddPair(const CString& name, const CString& value) {
+    errorText.Empty();
+    if (name.IsEmpty()) {
+        errorText = SitePostDataText(L"INPUTPARAMNAME", L"如何获得访问网站所需要的访问数据,请见帮助");
+        return FALSE;
+    }
+    m_pairs.push_back(PostDataPair{name, value});
+    RebuildText();
+    return TRUE;
+}
+
+void CPostDataModel::SetPair(int index, int column, const CString& text) {
+    if (index < 0 || index >= static_cast<int>(m_pairs.size()))
+        return;
+    (column == 0 ? m_pairs[index].name : m_pairs[index].value) = text;
+    RebuildText();
+}
+
+void CPostDataModel::DeletePair(int index) {
+    if (index < 0 || index >= static_cast<int>(m_pairs.size()))
+        return;
+    m_pairs.erase(m_pairs.begin() + index);
+    RebuildText();
+}
+
+void CPostDataModel::RebuildText() {
+    m_text.Empty();
+    for (const PostDataPair& pair : m_pairs) {
+        if (!m_text.IsEmpty())
+            m_text += L"&";
+        m_text.AppendFormat(L"%s=%s", pair.name.GetString(), pair.value.GetString());
+    }
+}
+
+}  // namespace SpiderRuleCfg
