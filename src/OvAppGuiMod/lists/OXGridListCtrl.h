@@ -44,6 +44,8 @@ public:
     void OnRowsAdded() override;
     void OnRowsCleared() override;
     void OnRowChanged(int row) override;
+    // The virtual key code a list handler knows ("VK_RETURN" ...); 0 for other keys.
+    static UINT VirtualKeyOf(int wxKey);
 
 private:
     void SyncShape();
@@ -52,8 +54,6 @@ private:
     void OnSelect(wxGridEvent& event);
     void OnLabelClick(wxGridEvent& event);
     void OnDoubleClick(wxGridEvent& event);
-    // The virtual key code a list handler knows ("VK_RETURN" ...); 0 for other keys.
-    static UINT VirtualKeyOf(int wxKey);
     void OnMenu(wxCommandEvent& event);
     void OnCellClick(wxGridEvent& event);
     // Shows the model's selection (set by the handler) in the grid.

@@ -21,6 +21,17 @@
 
 namespace BCGPListCtrl {
 
+void TreeDropSource::FillFrom(COXListHandler& handler, ISysDBGrid& grid) {
+    resIds = handler.GetDragResIDs();
+    instIds = handler.GetDragInstIDs();
+    resId = grid.GetSysResID();
+    resPos = grid.GetResAtPos();
+    sqlPos = grid.GetDragDropSQLExePos();
+    allowZero = grid.GetEnableNullDragDropInsID();
+    draggingField = grid.GetDraggingFieldName();
+    refTargetField = grid.GetRefTargetFieldName();
+}
+
 namespace {
 
 constexpr COLORREF kNoColor = static_cast<COLORREF>(-1);
@@ -688,16 +699,8 @@ int CTreeListView::EndDragDropObject(CPoint, int, _tagOBJDRAGGINGCONTEXT* contex
         COXListHandler* handler = GetHandler();
         ISysDBGrid* grid = GetSysDBGrid();
         source.sameControl = reinterpret_cast<HWND>(context->pSourceWnd) == GetAttachListCtrlWnd();
-        if (handler && grid) {
-            source.resIds = handler->GetDragResIDs();
-            source.instIds = handler->GetDragInstIDs();
-            source.resId = grid->GetSysResID();
-            source.resPos = grid->GetResAtPos();
-            source.sqlPos = grid->GetDragDropSQLExePos();
-            source.allowZero = grid->GetEnableNullDragDropInsID();
-            source.draggingField = grid->GetDraggingFieldName();
-            source.refTargetField = grid->GetRefTargetFieldName();
-        }
+        if (handler && grid)
+            source.FillFrom(*handler, *grid);
     }
     int target = m_tree.RowOfNode(m_dropTarget);
     m_dropTarget = -1;

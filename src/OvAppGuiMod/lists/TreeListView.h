@@ -42,6 +42,9 @@ struct TreeDropSource {
     CString resIds, instIds;
     int resId = 0, resPos = 0, sqlPos = 1, allowZero = 0;
     CString draggingField, refTargetField;
+
+    // The drag settings of the source list's handler and grid.
+    void FillFrom(COXListHandler& handler, ISysDBGrid& grid);
 };
 
 class CTreeListView : public GridListCtrl::COXBaseListCtrl {

@@ -556,14 +556,7 @@ bool COXBCGPListCtrl::ResolveDropSource(_tagOBJDRAGGINGCONTEXT* context, TreeDro
     ISysDBGrid* grid = handler ? handler->GetSysDBGrid() : nullptr;
     if (!grid)
         return false;
-    source.resIds = handler->GetDragResIDs();
-    source.instIds = handler->GetDragInstIDs();
-    source.resId = grid->GetSysResID();
-    source.resPos = grid->GetResAtPos();
-    source.sqlPos = grid->GetDragDropSQLExePos();
-    source.allowZero = grid->GetEnableNullDragDropInsID();
-    source.draggingField = grid->GetDraggingFieldName();
-    source.refTargetField = grid->GetRefTargetFieldName();
+    source.FillFrom(*handler, *grid);
     return true;
 }
 
@@ -583,32 +576,9 @@ void COXBCGPListCtrl::OnKeyDown(wxKeyEvent& event) {
         list->HandleKeydownActInst(key);
 }
 
+// The same keys as the grid view.
 UINT COXBCGPListCtrl::VirtualKeyOf(int wxKey) {
-    switch (wxKey) {
-        case WXK_RETURN:
-        case WXK_NUMPAD_ENTER:
-            return 13;
-        case WXK_SPACE:
-            return 32;
-        case WXK_PAGEUP:
-            return 33;
-        case WXK_PAGEDOWN:
-            return 34;
-        case WXK_LEFT:
-            return 37;
-        case WXK_UP:
-            return 38;
-        case WXK_RIGHT:
-            return 39;
-        case WXK_DOWN:
-            return 40;
-        case WXK_DELETE:
-            return 46;
-        case WXK_F5:
-            return 116;
-        default:
-            return 0;
-    }
+    return GridListCtrl::COXGridListCtrl::VirtualKeyOf(wxKey);
 }
 
 bool COXBCGPListCtrl::EditCell(int row, int column) {

@@ -14,6 +14,13 @@ void SetResourceId(wxWindow* window, int id);
 // The tag of SetResourceId; 0 without one.
 int GetResourceId(wxWindow* window);
 
+// The control, tagged with its resource id.
+template <class Control>
+Control* Tagged(Control* control, int id) {
+    SetResourceId(control, id);
+    return control;
+}
+
 // Section "SPIDERCLIENT_" + page word: the caption from "ID_<word>_TITLE" and each static text
 // and button with a positive resource id from "ID_<word>_<id>", the shown text as default.
 void TranslateWindow(wxWindow* window, const wchar_t* pageWord);

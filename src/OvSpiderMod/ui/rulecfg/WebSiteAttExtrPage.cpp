@@ -19,11 +19,7 @@ namespace {
 
 constexpr const wchar_t* kWord = L"EXTRACTATTCFG";
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 wxStaticText* Heading(wxWindow* parent, int id, const wchar_t* text) {
     auto* label = Tagged(new wxStaticText(parent, wxID_ANY, text), id);

@@ -23,11 +23,7 @@ namespace SpiderRuleCfg {
 
 namespace {
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 wxTextCtrl* Mark(wxWindow* parent, int id) {
     return Tagged(

@@ -23,11 +23,7 @@ namespace {
 
 constexpr const wchar_t* kWord = L"FIELDEXTRACT";
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 wxTextCtrl* Edit(wxWindow* parent, int id, bool multiLine = false, bool readOnly = false) {
     long style = (multiLine ? wxTE_MULTILINE : 0) | (readOnly ? wxTE_READONLY : 0);

@@ -20,11 +20,7 @@ namespace {
 
 constexpr const wchar_t* kWord = L"SITEURLFILTER";
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 wxChoice* Choice(wxWindow* parent, int id, const CStringArray& texts, int selection) {
     auto* choice = Tagged(new wxChoice(parent, wxID_ANY), id);

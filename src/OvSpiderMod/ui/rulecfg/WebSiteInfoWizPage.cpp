@@ -18,11 +18,7 @@ namespace {
 
 constexpr const wchar_t* kWord = L"SITEBASEINFO";
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 wxStaticText* Label(wxWindow* parent, int id, const wchar_t* text) {
     return Tagged(new wxStaticText(parent, wxID_ANY, text), id);

@@ -20,11 +20,7 @@ namespace SpiderRuleCfg {
 
 namespace {
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 wxStaticText* Label(wxWindow* parent, int id, const wchar_t* text) {
     return Tagged(new wxStaticText(parent, wxID_ANY, text), id);

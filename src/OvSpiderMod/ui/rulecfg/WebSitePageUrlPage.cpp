@@ -20,11 +20,7 @@ namespace {
 
 constexpr const wchar_t* kWord = L"SITEPAGEURLS";
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 wxStaticText* Label(wxWindow* parent, const wchar_t* text) {
     return new wxStaticText(parent, wxID_ANY, text);

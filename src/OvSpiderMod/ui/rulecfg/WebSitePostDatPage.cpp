@@ -13,11 +13,7 @@ namespace SpiderRuleCfg {
 
 namespace {
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 CString HelpText() {
     return SitePostDataText(L"POSTMEMO",

@@ -17,11 +17,7 @@ namespace {
 
 constexpr const wchar_t* kWord = L"SITEURLPARAM";
 
-template <class Control>
-Control* Tagged(Control* control, int id) {
-    SpiderUi::SetResourceId(control, id);
-    return control;
-}
+using SpiderUi::Tagged;
 
 wxString SourceChoices() {
     wxString choices;
