@@ -109,6 +109,7 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         app->RegisterInterface(L"GUID_OVSPIDEROBJECT", dynamic_cast<CObject*>(GetWebSpiderObject()));
         app->RegisterInterface(L"GUID_OVSEARCHENGINE", dynamic_cast<CObject*>(GetSearchEngine()));
         CreateModuleFolders();
+        GetWebDownloader()->ResumeDownloader();
         StartSpiderScriptClient();
         // The panels and the site address panel, under the wx host only.
         SpiderUi::RegisterSpiderWindows(app);

@@ -184,6 +184,10 @@ TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachmen
     site->SetHashCode(L"road-test-site");
     site->SetProp(L"UnmatchURLFilterAction", L"1");
     site->SetProp(L"AttFileSaveMode", L"1");
+    // The wizard's attachment types (the user parameter "SPIDERATTFILEEXT"): without them no
+    // picture of a field is taken as an attachment.
+    site->SetExtractAttFileMethod(0);
+    site->SetExtractAttFileParam(L"jpg;gif;bmp;jpeg;png;");
     if (auto* filter = dynamic_cast<ISpiderURLFilter*>(m_app.CreateRuntimeObj(6006))) {
         COXObject row;
         row.SetAt(L"FilterPosition", L"0");
@@ -231,9 +235,6 @@ TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachmen
     EXPECT_EQ(Scalar("SELECT SITEID FROM NEWS WHERE URLADDR='" + first + "'"), std::to_string(siteId));
     EXPECT_FALSE(Scalar("SELECT URLHASH FROM NEWS WHERE URLADDR='" + first + "'").empty());
     const std::string recordId = Scalar("SELECT RECID FROM NEWS WHERE URLADDR='" + first + "'");
-    // Open: the run stores no attachment row for the article's picture yet.
-    if (!WaitFor("SELECT COUNT(*) > 0 FROM SYSATTACHMENT", "1"))
-        GTEST_SKIP() << "the gathered article's picture is not stored as an attachment yet";
     ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "1"))
         << "attachments " << Scalar("SELECT COUNT(*) FROM SYSATTACHMENT") << ", log:\n"
         << LogTail();

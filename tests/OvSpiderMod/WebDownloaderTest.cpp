@@ -548,6 +548,18 @@ TEST_F(WebDownloaderTest, StopEndsDownloadsInFlight) {
     EXPECT_FALSE(PathExists(folder / L"s/4.png"));
 }
 
+// A downloader stopped at an application's exit takes attachments again once resumed (the module
+// loaded again in the same process).
+TEST_F(WebDownloaderTest, AResumedDownloaderTakesAttachmentsAgain) {
+    downloader->StopDownloader();
+    downloader->ResumeDownloader();
+    EXPECT_FALSE(downloader->IsDraining());
+    Add(85, "/get?id=5", L"r/5.png");
+    ASSERT_EQ(facade.WaitForPuts(1).size(), 1u);
+    EXPECT_EQ(facade.puts[0].attId, 85);
+    EXPECT_TRUE(WaitUntil([this] { return downloader->GetSuccessCount() == 1; }));
+}
+
 // A file is written under a temporary name beside its place and renamed into it when whole.
 TEST_F(WebDownloaderTest, AFileReachesItsNameOnlyWhole) {
     Add(91, "/gate/1.bin", L"w/one.bin");

@@ -173,6 +173,13 @@ void COvWebDownloader::StopDownloader(int waitMs) {
     }
 }
 
+void COvWebDownloader::ResumeDownloader() {
+    m_stopped.Reset();
+    StartHttpClient();
+    m_bStopping.store(false);
+    m_bDraining.store(false);
+}
+
 bool COvWebDownloader::IsIdle() {
     {
         ScopedLock<CCriticalSection> guard(m_csList);

@@ -115,6 +115,9 @@ public:
     // thread of the downloader. Waiting attachments and uploads stay pending in their rows (an
     // ended download is not counted as failed); nothing starts afterwards.
     void StopDownloader(int waitMs = 0);
+    // Takes attachments again after StopDownloader: the module's downloader outlives an
+    // application that loads the module again in the same process.
+    void ResumeDownloader();
 
     // A pause parameter of the application (ReadSpiderPauseParam).
     static int ReadPauseParam(const wchar_t* name, int defaultValue);
