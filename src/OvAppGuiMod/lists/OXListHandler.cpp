@@ -118,6 +118,7 @@ ISysDBGrid* COXListHandler::GetDBGridFromActInst(int actInsId, COXObject* values
         }
     }
     xml.OutOfElem();
+    xml.ResetChildPos();
     // The list "DBGRIDFIELDCOL" holds one item per grid field.
     for (COXXMLReader reader(&xml, L"DBGRIDFIELDCOL", 1); !reader.End(); reader.MoveNext()) {
         auto* row = new COXObject;

@@ -269,7 +269,7 @@ protected:
     std::vector<wxWindow*> m_frames;
 };
 
-TEST_F(RecordPagesWindowTest, DISABLED_TheSheetNodeOpensItsRecordsAndADoubleClickTheCard) {
+TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr);
     AddNewsRecords();
