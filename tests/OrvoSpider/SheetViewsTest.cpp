@@ -292,7 +292,8 @@ TEST_F(SheetViewsTest, GridIsAnsweredToEveryCallerAndBuiltAgainWhenClearedOrChan
     EXPECT_NE(first.Find(L"DBGRIDPROP"), -1);
     EXPECT_NE(first.Find(L"ID_TABLE_NEWS40_TITLE"), -1);
     EXPECT_EQ(grid(L"40"), first) << "a second list of the same sheet gets the grid too";
-    EXPECT_NE(first.Find(L"&lt;GRIDSTYLE&gt;1&lt;/GRIDSTYLE&gt;"), -1) << "a grid without a template is a grid";
+    EXPECT_NE(first.Find(L"&lt;GRIDSTYLE&gt;1&lt;/GRIDSTYLE&gt;"), -1)
+        << "a grid without a template is a grid";
     EXPECT_EQ(Call(L"CallClearSpiderSheetDBGrids", {}), L"");
     EXPECT_EQ(grid(L"40"), first);
     for (int round = 0; round < 2; ++round) {

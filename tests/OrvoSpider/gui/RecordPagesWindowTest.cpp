@@ -230,14 +230,17 @@ protected:
         std::string text;
         for (wxWindow* top : wxTopLevelWindows)
             Walk(top, [&](wxWindow* window) {
-            {
-                text += std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + "(" +
-                        std::string(window->GetName().utf8_str()) + ") ";
-                if (auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window))
-                    text += "[rows " + std::to_string(grid->GetNumberRows()) + " cols " +
+                {
+                    text += std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + "(" +
+                            std::string(window->GetName().utf8_str()) + ") ";
+                    if (auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window))
+                        text +=
+                            "[rows " + std::to_string(grid->GetNumberRows()) + " cols " +
                             std::to_string(grid->GetNumberCols()) + " first " +
-                            std::string((grid->GetNumberRows() ? grid->GetCellValue(0, 0) : wxString()).utf8_str()) + "] ";
-            }
+                            std::string(
+                                (grid->GetNumberRows() ? grid->GetCellValue(0, 0) : wxString()).utf8_str()) +
+                            "] ";
+                }
             });
         return text;
     }
