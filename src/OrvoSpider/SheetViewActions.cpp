@@ -104,8 +104,6 @@ CString CSpiderClientExp::CallLoadGridFromSpiderSheet(const wchar_t* paramsXml) 
         if (auto it = m_grids.find(sheetId); it != m_grids.end()) {
             grid = it->second;
             if (!grid || IsOutdated(grid)) {
-                if (grid == m_currentGrid)
-                    m_currentGrid = nullptr;
                 if (grid)
                     grid->Release();
                 m_grids.erase(it);
@@ -119,9 +117,7 @@ CString CSpiderClientExp::CallLoadGridFromSpiderSheet(const wchar_t* paramsXml) 
             m_grids[sheetId] = grid;
             grid->SetRowHasImage(0);
         }
-        if (grid == m_currentGrid)
-            return CString();
-        m_currentGrid = grid;
+        // Every caller gets the document: two lists may show the same sheet.
         return ViewDocument(grid, grid->GetFields(), L"DBGRIDPROP", L"DBGRIDFIELDCOL");
     });
 }

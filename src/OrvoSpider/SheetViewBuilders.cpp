@@ -239,6 +239,9 @@ ISysDBGrid* CSpiderClientExp::BuildSheetGrid(int sheetId, int templateGridId) {
                 &columns, 0, nullptr))
             grid->LoadFields(&columns);
     }
+    // Without a style of its own the grid opens as a grid, not as a tree list.
+    if (grid->GetProp(L"GridStyle").IsEmpty())
+        grid->SetGridStyle(1);
     CString table = sheet->GetTableName();
     grid->SetDisableLanguage(1);
     grid->SetSysResID(sheetId);
@@ -323,7 +326,6 @@ int CSpiderClientExp::ClearSheetGrids() {
         if (grid)
             grid->Release();
     m_grids.clear();
-    m_currentGrid = nullptr;
     return 1;
 }
 

@@ -246,10 +246,9 @@ private:
 
     std::atomic<ISpiderClient*> m_spiderClient{nullptr};
 
-    // Generated sheet grids by sheet id (owned), and the one handed out last (not owned).
+    // Generated sheet grids by sheet id (owned).
     CMutex m_gridLock;
     std::map<int, ISysDBGrid*> m_grids GUARDED_BY(m_gridLock);
-    ISysDBGrid* m_currentGrid GUARDED_BY(m_gridLock) = nullptr;
     // Generated sheet cards by sheet id (owned).
     CMutex m_cardLock;
     std::map<int, ISysCard*> m_cards GUARDED_BY(m_cardLock);

@@ -305,7 +305,8 @@ TEST_F(SheetActionsTest, MovedFieldKeepsItsPlaceAfterARestart) {
     AddNewsLikeSheet();
     StartSheets();
     auto grid = [&] { return Call(L"CallLoadGridFromSpiderSheet", {{L"PAM_SPIDERSHEETID", L"10"}}); };
-    EXPECT_NE(grid(), L"");
+    CString shown = grid();
+    EXPECT_NE(shown, L"");
     struct Row {
         const char* name;
         const wchar_t* field;
@@ -326,7 +327,10 @@ TEST_F(SheetActionsTest, MovedFieldKeepsItsPlaceAfterARestart) {
                                                           {L"PAM_MOVETOWARD", row.toward}}),
                   L"");
         EXPECT_EQ(FieldOrder(10), row.order);
-        EXPECT_EQ(grid() != L"", row.rebuilt);
+        CString now = grid();
+        EXPECT_NE(now, L"");
+        EXPECT_EQ(now != shown, row.rebuilt);
+        shown = now;
     }
     EXPECT_EQ(Rows("SELECT FIELDNAME, TABLEORDER FROM SYSFIELDINFO ORDER BY FIELDID"),
               "RECID|0;TITLE|3;AUTHOR|1;SOURCE|2");

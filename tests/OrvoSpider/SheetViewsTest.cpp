@@ -280,7 +280,7 @@ TEST_F(SheetViewsTest, CardHasOneInputPerFieldWithItsKindAndMask) {
     EXPECT_EQ(exp->BuildSheetCard(99), nullptr);
 }
 
-TEST_F(SheetViewsTest, GridIsAnsweredOnceUntilClearedOrChanged) {
+TEST_F(SheetViewsTest, GridIsAnsweredToEveryCallerAndBuiltAgainWhenClearedOrChanged) {
     AddGridSheet();
     AddSheetRow(60, "T60", "另一个");
     AddFieldRow({.id = 61, .sheet = 60, .order = 0, .name = "NAME", .title = "名称"});
@@ -291,7 +291,9 @@ TEST_F(SheetViewsTest, GridIsAnsweredOnceUntilClearedOrChanged) {
     CString first = grid(L"40");
     EXPECT_NE(first.Find(L"DBGRIDPROP"), -1);
     EXPECT_NE(first.Find(L"ID_TABLE_NEWS40_TITLE"), -1);
-    EXPECT_EQ(grid(L"40"), L"") << "the caller still shows it";
+    EXPECT_EQ(grid(L"40"), first) << "a second list of the same sheet gets the grid too";
+    EXPECT_NE(first.Find(L"&lt;GRIDSTYLE&gt;1&lt;/GRIDSTYLE&gt;"), -1)
+        << "a grid without a template is a grid";
     EXPECT_EQ(Call(L"CallClearSpiderSheetDBGrids", {}), L"");
     EXPECT_EQ(grid(L"40"), first);
     for (int round = 0; round < 2; ++round) {

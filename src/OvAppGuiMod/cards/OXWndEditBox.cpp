@@ -91,10 +91,12 @@ BOOL COXWndEditBox::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBUILDER
         OnControlNotify(GetControlID(), kNotifyUpdate, nullptr, nullptr);
         OnControlNotify(GetControlID(), kNotifyChange, nullptr, nullptr);
     });
-    edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) {
-        event.Skip();
-        OnControlNotify(GetControlID(), kNotifyEnterKey, nullptr, nullptr);
-    });
+    // A multi-line box takes Enter as a new line and sends no enter event.
+    if (edit->HasFlag(wxTE_PROCESS_ENTER))
+        edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) {
+            event.Skip();
+            OnControlNotify(GetControlID(), kNotifyEnterKey, nullptr, nullptr);
+        });
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLReader.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvAppDBAMod/DBConnInfo.h"
 #include "OvAppDBAMod/IDataAccessor.h"
@@ -74,7 +75,9 @@ int COXListHandler::CreateListHandler(COXBaseListCtrl* view, const CString& cont
         CString refGrid;
         refGrid.Format(L"%d", m_context->GetIntParam(L"PAM_REFDBGIRDID", 1));
         values.SetAt(L"PAM_REFDBGIRDID", refGrid);
+        // The values may name the page's values (@SHEETID@): they are given, not the names.
         CString params = m_context->GetParam(L"PAM_LOADGRIDACTPARAM", 1);
+        m_context->ExpandMacros(L"PAM_LOADGRIDACTPARAM", params);
         if (!params.IsEmpty())
             COXStringHelper::ParseProperty(L"<ROOT>" + params + L"</ROOT>", &values, 1);
         m_grid = GetDBGridFromActInst(actInsId, &values);
@@ -109,12 +112,18 @@ ISysDBGrid* COXListHandler::GetDBGridFromActInst(int actInsId, COXObject* values
         return nullptr;
     xml.IntoElem();
     while (xml.FindElem()) {
-        CString name = xml.GetTagName();
-        if (name.CompareNoCase(L"DBGRIDPROP") == 0) {
+        if (xml.GetTagName().CompareNoCase(L"DBGRIDPROP") == 0) {
             CString text = xml.GetData();
             COXStringHelper::ParseProperty(text.IsEmpty() ? xml.GetSubDoc() : text, &props, 1);
-        } else if (name.CompareNoCase(L"DBGRIDFIELDCOL") == 0)
-            fields.AddRecord(xml.GetSubDoc());
+        }
+    }
+    xml.OutOfElem();
+    xml.ResetChildPos();
+    // The list "DBGRIDFIELDCOL" holds one item per grid field.
+    for (COXXMLReader reader(&xml, L"DBGRIDFIELDCOL", 1); !reader.End(); reader.MoveNext()) {
+        auto* row = new COXObject;
+        fields.Add(row);
+        reader.FillToPropertys(row);
     }
     auto* grid = dynamic_cast<ISysDBGrid*>(app->CreateRuntimeObj(1013));
     if (!grid)

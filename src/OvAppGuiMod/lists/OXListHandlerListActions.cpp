@@ -62,7 +62,9 @@ CString COXListHandler::CallReloadDBGridList(const wchar_t* xml) {
     if (p.Int(L"PAM_LOADGRIDMTHD")) {
         COXObject values;
         values.SetAt(L"PAM_REFDBGIRDID", COXStringHelper::toString(p.Int(L"PAM_REFDBGIRDID")));
-        ParseElements(p.Text(L"PAM_LOADGRIDACTPARAM"), values);
+        CString params = p.Text(L"PAM_LOADGRIDACTPARAM");
+        p.context->ExpandMacros(L"PAM_LOADGRIDACTPARAM", params);
+        ParseElements(params, values);
         grid = GetDBGridFromActInst(p.Int(L"PAM_LOADGRIDACTINSID"), &values);
     } else {
         int gridId = p.Int(L"DBGRIDID");

@@ -67,6 +67,20 @@ T* FindAnyWindow() {
     return nullptr;
 }
 
+// The grid with a cell showing `text` in any top-level window (the site page's grid is open too).
+GridListCtrl::COXGridListCtrl* FindGridShowing(const wxString& text) {
+    GridListCtrl::COXGridListCtrl* found = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        Walk(top, [&](wxWindow* window) {
+            auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window);
+            for (int row = 0; grid && !found && row < grid->GetNumberRows(); ++row)
+                for (int col = 0; !found && col < grid->GetNumberCols(); ++col)
+                    if (grid->GetCellValue(row, col) == text)
+                        found = grid;
+        });
+    return found;
+}
+
 // The first grid showing `rows` rows in any top-level window (the site page's grid is open too).
 GridListCtrl::COXGridListCtrl* FindGridWithRows(int rows) {
     GridListCtrl::COXGridListCtrl* found = nullptr;
@@ -216,8 +230,17 @@ protected:
         std::string text;
         for (wxWindow* top : wxTopLevelWindows)
             Walk(top, [&](wxWindow* window) {
-                text += std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + "(" +
-                        std::string(window->GetName().utf8_str()) + ") ";
+                {
+                    text += std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + "(" +
+                            std::string(window->GetName().utf8_str()) + ") ";
+                    if (auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window))
+                        text +=
+                            "[rows " + std::to_string(grid->GetNumberRows()) + " cols " +
+                            std::to_string(grid->GetNumberCols()) + " first " +
+                            std::string(
+                                (grid->GetNumberRows() ? grid->GetCellValue(0, 0) : wxString()).utf8_str()) +
+                            "] ";
+                }
             });
         return text;
     }
@@ -249,9 +272,7 @@ protected:
     std::vector<wxWindow*> m_frames;
 };
 
-// Disabled: the page opens with its read view, tool bar 2 and the generated sheet grid, but the
-// grid reads no rows yet.
-TEST_F(RecordPagesWindowTest, DISABLED_TheSheetNodeOpensItsRecordsAndADoubleClickTheCard) {
+TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr);
     AddNewsRecords();
@@ -272,10 +293,11 @@ TEST_F(RecordPagesWindowTest, DISABLED_TheSheetNodeOpensItsRecordsAndADoubleClic
     // The record page opens in the main frame with the sheet's records in its grid.
     GridListCtrl::COXGridListCtrl* grid = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
-        grid = FindAnyWindow<GridListCtrl::COXGridListCtrl>();
-        return grid && grid->GetNumberRows() == 3;
-    })) << (grid ? grid->GetNumberRows() : -1)
-        << DescribeWindows();
+        grid = FindGridShowing(wxString::FromUTF8("城市绿道年底全线贯通"));
+        return grid != nullptr;
+    })) << DescribeWindows();
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(grid->GetCellValue(0, 0), wxString::FromUTF8("图书馆延长夜间开放时间")) << "newest first";
     Screenshot(wxGetTopLevelParent(grid), L"records-grid.png");
 
     // A double click on a row opens the record's card with its values.
