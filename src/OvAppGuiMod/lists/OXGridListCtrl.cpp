@@ -119,25 +119,7 @@ void COXGridListCtrl::ApplyColumns() {
 void COXGridListCtrl::SyncShape() {
     if (!m_table)
         return;
-    int rows = m_table->GetNumberRows(), cols = m_table->GetNumberCols();
-    BeginBatch();
-    if (cols < m_shownCols) {
-        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_COLS_DELETED, cols, m_shownCols - cols);
-        ProcessTableMessage(message);
-    } else if (cols > m_shownCols) {
-        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_COLS_APPENDED, cols - m_shownCols);
-        ProcessTableMessage(message);
-    }
-    if (rows < m_shownRows) {
-        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_ROWS_DELETED, rows, m_shownRows - rows);
-        ProcessTableMessage(message);
-    } else if (rows > m_shownRows) {
-        wxGridTableMessage message(m_table, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - m_shownRows);
-        ProcessTableMessage(message);
-    }
-    m_shownRows = rows;
-    m_shownCols = cols;
-    EndBatch();
+    SyncGridShape(*this, m_table, m_shownRows, m_shownCols);
     ForceRefresh();
 }
 

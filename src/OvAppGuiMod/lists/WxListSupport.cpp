@@ -101,4 +101,26 @@ bool HandleListWindowMessage(COXListHandler* handler, UINT message, LPARAM lPara
     return true;
 }
 
+void SyncGridShape(wxGrid& grid, wxGridTableBase* table, int& shownRows, int& shownCols) {
+    int rows = table->GetNumberRows(), cols = table->GetNumberCols();
+    grid.BeginBatch();
+    if (cols < shownCols) {
+        wxGridTableMessage message(table, wxGRIDTABLE_NOTIFY_COLS_DELETED, cols, shownCols - cols);
+        grid.ProcessTableMessage(message);
+    } else if (cols > shownCols) {
+        wxGridTableMessage message(table, wxGRIDTABLE_NOTIFY_COLS_APPENDED, cols - shownCols);
+        grid.ProcessTableMessage(message);
+    }
+    if (rows < shownRows) {
+        wxGridTableMessage message(table, wxGRIDTABLE_NOTIFY_ROWS_DELETED, rows, shownRows - rows);
+        grid.ProcessTableMessage(message);
+    } else if (rows > shownRows) {
+        wxGridTableMessage message(table, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - shownRows);
+        grid.ProcessTableMessage(message);
+    }
+    shownRows = rows;
+    shownCols = cols;
+    grid.EndBatch();
+}
+
 }  // namespace GridListCtrl

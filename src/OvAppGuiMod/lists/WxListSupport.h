@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <wx/grid.h>
 #include <wx/imaglist.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -46,5 +47,9 @@ private:
 // XML into the CString the message points to, 5146 values from the text it points to. false for
 // other messages.
 bool HandleListWindowMessage(COXListHandler* handler, UINT message, LPARAM lParam, HWND window);
+
+// Tells the grid the rows and columns its table gained or lost since the shown counts, which it
+// then updates; inside one batch.
+void SyncGridShape(wxGrid& grid, wxGridTableBase* table, int& shownRows, int& shownCols);
 
 }  // namespace GridListCtrl
