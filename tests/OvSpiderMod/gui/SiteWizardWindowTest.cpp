@@ -39,6 +39,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
+#include "RuleCfgWindowSupport.h"
 #include "common/SpiderAppWorld.h"
 #include "common/WxTestSupport.h"
 
@@ -49,34 +50,8 @@ using SpiderRuleCfg::CWebSiteFltCtrlPage;
 using SpiderRuleCfg::CWebSiteInfoWizPage;
 using SpiderRuleCfg::CWebSiteWizardSheet;
 
-// Answers every message box without showing it and keeps its text; other dialogs show.
-class BoxAnswers : public wxModalDialogHook {
-public:
-    BoxAnswers() { Register(); }
-    ~BoxAnswers() override { Unregister(); }
-    int Enter(wxDialog* dialog) override {
-        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
-        if (!box)
-            return wxID_NONE;
-        texts.push_back(FromWx(box->GetMessage()));
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-    std::vector<CString> texts;
-};
-
-// The control tagged with the resource id, searched under window.
-template <class Control>
-Control* Tagged(wxWindow* window, int id) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (SpiderUi::GetResourceId(child) == id)
-            if (auto* control = dynamic_cast<Control*>(child))
-                return control;
-        if (Control* found = Tagged<Control>(child, id))
-            return found;
-    }
-    return nullptr;
-}
+using RuleCfgTest::BoxAnswers;
+using RuleCfgTest::Tagged;
 
 // The sheet's own button (its pages reuse the ids of the original dialogs).
 wxButton* SheetButton(wxWindow* sheet, int id) {
