@@ -1,7 +1,5 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
 
-#include <filesystem>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -10,10 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
-#include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebBlockListBox.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlParamDlg.h"
@@ -289,14 +285,7 @@ void CWebSiteExtrUrlPage::OnButton(wxCommandEvent& event) {
 void CWebSiteExtrUrlPage::OnViewSource() {
     if (m_job.IsBusy() || m_model.pageText.IsEmpty())
         return;
-    const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()), ignored);
-    const CString path = folder + L"/testextract.txt";
-    if (COXAppUtility::WriteToFile(path, m_model.pageText)) {
-        SpiderUi::NoteWrittenFile(path);
-        SpiderUi::OpenFile(path);
-    }
+    ShowPageSource(m_model.pageText);
 }
 
 }  // namespace SpiderRuleCfg

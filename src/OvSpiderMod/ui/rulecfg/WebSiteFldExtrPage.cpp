@@ -1,7 +1,5 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 
-#include <filesystem>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -14,7 +12,6 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
-#include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 
 namespace SpiderRuleCfg {
@@ -318,14 +315,8 @@ void CWebSiteFldExtrPage::TestExtractField() {
 void CWebSiteFldExtrPage::OnViewPageSource() {
     if (m_job.IsBusy() || m_test.GetPage().html.IsEmpty())
         return;
-    const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()), ignored);
-    const CString path = folder + L"/testextract.txt";
-    if (COXAppUtility::WriteToFile(path, m_test.SourceText(m_site))) {
-        SpiderUi::NoteWrittenFile(path);
-        SpiderUi::OpenFile(path);
-    }
+    ShowPageSource(m_test.SourceText(m_site));
+    const CString folder = WizardTempFolder();
     const CStringArray& records = m_test.GetPage().records;
     if (records.GetSize() > 1)
         for (INT_PTR i = 0; i < records.GetSize(); ++i) {

@@ -1,6 +1,5 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 
-#include <filesystem>
 #include <functional>
 
 #include <wx/button.h>
@@ -13,10 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
-#include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlParamDlg.h"
 
@@ -302,14 +299,7 @@ void CWebSiteNextUrlPage::ShowLinks(const std::vector<NextPageLink>& links) {
 void CWebSiteNextUrlPage::OnViewSource() {
     if (m_job.IsBusy() || m_model.pageText.IsEmpty())
         return;
-    const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()), ignored);
-    const CString path = folder + L"/testextract.txt";
-    if (COXAppUtility::WriteToFile(path, m_model.pageText)) {
-        SpiderUi::NoteWrittenFile(path);
-        SpiderUi::OpenFile(path);
-    }
+    ShowPageSource(m_model.pageText);
 }
 
 }  // namespace SpiderRuleCfg

@@ -1,5 +1,7 @@
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
+#include <filesystem>
+
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
@@ -7,7 +9,9 @@
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 
@@ -79,6 +83,22 @@ CWebSiteEndWizdPage::CWebSiteEndWizdPage(wxWindow* parent, int key, const CStrin
 void CWebSiteEndWizdPage::LoadSiteRule(IOXSpiderSite* site) {
     if (site)
         m_site = site;
+}
+
+CString WizardTempFolder() {
+    const CString folder = COXAppUtility::GetAppFilePath() + L"/apptmp";
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()), ignored);
+    return folder;
+}
+
+BOOL ShowPageSource(const CString& text) {
+    const CString path = WizardTempFolder() + L"/testextract.txt";
+    if (!COXAppUtility::WriteToFile(path, text))
+        return FALSE;
+    SpiderUi::NoteWrittenFile(path);
+    SpiderUi::OpenFile(path);
+    return TRUE;
 }
 
 }  // namespace SpiderRuleCfg

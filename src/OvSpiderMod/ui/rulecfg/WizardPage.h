@@ -68,4 +68,9 @@ public:
     BOOL CheckComplete() override { return TRUE; }
 };
 
+// "<application folder>/apptmp", made when missing: where the pages write their test files.
+CString WizardTempFolder();
+// Writes a fetched page's text to "apptmp/testextract.txt" and opens it; FALSE when not written.
+BOOL ShowPageSource(const CString& text);
+
 }  // namespace SpiderRuleCfg
