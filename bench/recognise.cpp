@@ -2,16 +2,18 @@
 // body F1 against the corpus's ground truth and speed. The pages are unpacked and decoded untimed;
 // ours parses each page with a new recogniser, a fresh memory and learning off, on one thread;
 // the peer (bench/peers/readability_text.py) does the same loop in Python and reports its own
-// time. Prints, per side, the mean and median F1 over token bags, the share of pages with F1 of
-// at least 0.9, the empty results and the mean F1 over word 4-gram shingles; then pages/s and
-// "ratio: X" last (peer time / our time). Ours also prints its share of pages with no article found.
-//   bench_recognise [corpus folder]   (default ../shared/corpus/articles-en)
+// time. The sides take turns for the given rounds and each side's median time counts. Prints, per side, the
+// mean and median F1 over token bags, the share of pages with F1 of at least 0.9, the empty results and the
+// mean F1 over word 4-gram shingles; then pages/s and "ratio: X" last (peer time / our time). Ours also
+// prints its share of pages with no article found.
+//   bench_recognise [corpus folder|-] [rounds]   (default ../shared/corpus/articles-en, 5 rounds)
 #include <json/json.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -98,6 +100,12 @@ double ShingleF1(const std::vector<std::wstring>& ours, const std::vector<std::w
     return p + r > 0 ? 2 * p * r / (p + r) : 0;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Prints the side's figures; with ids, also its ten pages of lowest F1.
 void Report(const char* side, const std::vector<CString>& results, const std::vector<CString>& truths,
             const std::vector<std::string>* ids = nullptr) {
@@ -137,7 +145,9 @@ void Report(const char* side, const std::vector<CString>& results, const std::ve
 
 int main(int argc, char** argv) {
     bench::PrintLoadAverage();
-    const std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en";
+    const std::filesystem::path folder =
+        argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "../shared/corpus/articles-en";
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::ifstream truthFile(folder / "ground-truth.json", std::ios::binary);
     std::stringstream truthText;
     truthText << truthFile.rdbuf();
@@ -180,18 +190,20 @@ int main(int argc, char** argv) {
 
     std::vector<CString> ours(pages.size());
     int noArticle = 0;
-    const double ourSeconds = bench::Time([&] {
-        noArticle = 0;
-        for (size_t i = 0; i < pages.size(); ++i) {
-            SpiderKParser::COXParserMemory memory;
-            SpiderKParser::COXTextParser parser;
-            parser.SetParserMemory(&memory, 0);
-            if (parser.ParseArticle(pages[i], L"", urls[i], L"Content-Type: text/html"))
-                ours[i] = parser.GetTextBlock().strBodyText;
-            else
-                ++noArticle;
-        }
-    });
+    auto runOurs = [&] {
+        return bench::Time([&] {
+            noArticle = 0;
+            for (size_t i = 0; i < pages.size(); ++i) {
+                SpiderKParser::COXParserMemory memory;
+                SpiderKParser::COXTextParser parser;
+                parser.SetParserMemory(&memory, 0);
+                if (parser.ParseArticle(pages[i], L"", urls[i], L"Content-Type: text/html"))
+                    ours[i] = parser.GetTextBlock().strBodyText;
+                else
+                    ++noArticle;
+            }
+        });
+    };
 
     const std::filesystem::path input = std::filesystem::temp_directory_path() / "bench_recognise_pages.json";
     {
@@ -201,26 +213,49 @@ int main(int argc, char** argv) {
     // Debian's interpreter, which python3-readability serves.
     const std::filesystem::path script = std::filesystem::path(ORVO_BENCH_PEERS) / "readability_text.py";
     const std::string command = "/usr/bin/python3 '" + script.string() + "' < '" + input.string() + "'";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        pclose(pipe);
+    std::vector<CString> peer;
+    // The peer's own time of its loop (no interpreter start-up), or a negative figure on failure.
+    auto runPeer = [&] {
+        std::string output;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[65536];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                output.append(buffer, got);
+            pclose(pipe);
+        }
+        Json::Value peerOutput;
+        Json::Reader reader;
+        if (!reader.parse(output, peerOutput) || !peerOutput.isObject())
+            return -1.0;
+        peer.clear();
+        for (const auto& text : peerOutput["texts"])
+            peer.push_back(CString::FromUtf8(text.asString()));
+        peer.resize(pages.size());
+        return peerOutput["seconds"].asDouble();
+    };
+
+    // The sides take turns, the opener changing each round; each side's median counts.
+    std::vector<double> ourRounds, peerRounds;
+    for (int r = 0; r < rounds; ++r) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((r + turn) % 2 == 0) {
+                ourRounds.push_back(runOurs());
+            } else {
+                const double seconds = runPeer();
+                if (seconds < 0) {
+                    std::filesystem::remove(input);
+                    std::fprintf(
+                        stderr,
+                        "bench_recognise: the peer gave no result (python3-readability installed?)\n");
+                    return 1;
+                }
+                peerRounds.push_back(seconds);
+            }
+        }
     }
     std::filesystem::remove(input);
-    Json::Value peerOutput;
-    Json::Reader reader;
-    if (!reader.parse(output, peerOutput) || !peerOutput.isObject()) {
-        std::fprintf(stderr, "bench_recognise: the peer gave no result (python3-readability installed?)\n");
-        return 1;
-    }
-    std::vector<CString> peer;
-    for (const auto& text : peerOutput["texts"])
-        peer.push_back(CString::FromUtf8(text.asString()));
-    peer.resize(pages.size());
-    const double peerSeconds = peerOutput["seconds"].asDouble();
+    const double ourSeconds = Median(ourRounds), peerSeconds = Median(peerRounds);
 
     std::printf("pages: %zu\n", pages.size());
     Report("ours", ours, truths, &ids);
@@ -229,6 +264,7 @@ int main(int argc, char** argv) {
     // The corpus gives bodies only; a title figure needs headlines beside them.
     std::printf("ours: title F1 not measured (the corpus gives no headlines)\n");
     Report("readability", peer, truths);
+    std::printf("rounds: %d, each side's median\n", rounds);
     std::printf("ours: %.1f pages/s\n", pages.size() / ourSeconds);
     std::printf("readability: %.1f pages/s\n", pages.size() / peerSeconds);
     std::printf("ratio: %.2f\n", peerSeconds / ourSeconds);

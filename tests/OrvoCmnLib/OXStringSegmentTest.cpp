@@ -1,6 +1,7 @@
 #include "OrvoCmnDll/markup/OXStringSegment.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <vector>
 
@@ -104,3 +105,11 @@ TEST(StringSegment, CharsAndTokens) {
 }
 
 }  // namespace
+
+// The ASCII answers taken without ICU must be ICU's.
+TEST(StringSegment, AsciiClassesMatchIcu) {
+    for (wchar_t c = 0; c < 0x80; ++c) {
+        EXPECT_EQ(COXStringSegment::IsLetterChar(c), c == L'_' || u_isalpha(c)) << int(c);
+        EXPECT_EQ(COXStringSegment::IsWhiteSpaceChar(c), static_cast<bool>(u_isUWhiteSpace(c))) << int(c);
+    }
+}

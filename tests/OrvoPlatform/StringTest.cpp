@@ -1,6 +1,7 @@
 #include "OrvoPlatform/core/String.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include "OrvoPlatform/core/AsciiCase.h"
 
@@ -119,3 +120,13 @@ TEST(AsciiCase, OnlyAsciiLettersChange) {
 }
 
 }  // namespace
+
+// The ASCII answers taken without ICU must be ICU's.
+TEST(CString, AsciiCaseMatchesIcu) {
+    for (wchar_t c = 0; c < 0x80; ++c) {
+        EXPECT_EQ(orvo_detail::ToLower(c), static_cast<wchar_t>(u_tolower(c))) << int(c);
+        EXPECT_EQ(orvo_detail::ToUpper(c), static_cast<wchar_t>(u_toupper(c))) << int(c);
+        EXPECT_EQ(orvo_detail::FoldCase(c), static_cast<wchar_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)))
+            << int(c);
+    }
+}

@@ -14,7 +14,9 @@ bool COXStringSegment::IsAsianChar(wchar_t c) {
 }
 
 bool COXStringSegment::IsLetterChar(wchar_t c) {
-    return c == L'_' || u_isalpha(static_cast<UChar32>(c));
+    if (c >= 0 && c < 0x80)
+        return c == L'_' || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+    return u_isalpha(static_cast<UChar32>(c));
 }
 
 bool COXStringSegment::IsNumberChar(wchar_t c) {
@@ -22,6 +24,8 @@ bool COXStringSegment::IsNumberChar(wchar_t c) {
 }
 
 bool COXStringSegment::IsWhiteSpaceChar(wchar_t c) {
+    if (c >= 0 && c < 0x80)
+        return c == L' ' || (c >= L'\t' && c <= L'\r');
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 

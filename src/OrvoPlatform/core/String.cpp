@@ -15,13 +15,20 @@ bool InUnicode(wchar_t c) {
 
 }  // namespace
 
+// ASCII answers without ICU: these run once per character of whole pages.
 wchar_t ToUpper(wchar_t c) {
+    if (c >= 0 && c < 0x80)
+        return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
     return InUnicode(c) ? static_cast<wchar_t>(u_toupper(c)) : c;
 }
 wchar_t ToLower(wchar_t c) {
+    if (c >= 0 && c < 0x80)
+        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
     return InUnicode(c) ? static_cast<wchar_t>(u_tolower(c)) : c;
 }
 wchar_t FoldCase(wchar_t c) {
+    if (c >= 0 && c < 0x80)
+        return ToLower(c);
     return InUnicode(c) ? static_cast<wchar_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)) : c;
 }
 char ToUpper(char c) {

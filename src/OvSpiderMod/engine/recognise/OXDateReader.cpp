@@ -22,6 +22,8 @@ bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 bool IsLetter(wchar_t c) {
+    if (c >= 0 && c < 0x80)
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
     return u_isalpha(static_cast<UChar32>(c));
 }
 bool IsAlnum(wchar_t c) {

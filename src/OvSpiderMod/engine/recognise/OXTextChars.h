@@ -11,6 +11,8 @@ inline bool IsCjk(wchar_t c) {
     return COXStringSegment::IsAsianChar(c);
 }
 inline bool IsUAlpha(wchar_t c) {
+    if (c >= 0 && c < 0x80)
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
     return u_isalpha(static_cast<UChar32>(c));
 }
 inline bool IsUDigit(wchar_t c) {

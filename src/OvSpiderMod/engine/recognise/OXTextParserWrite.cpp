@@ -299,10 +299,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         if (line)
             LineBreak(block.strBodyHtml);
     }
-    const CString html = block.strBodyHtml, text = block.strBodyText;
-    block.CopyFrom(copy);
-    block.strBodyHtml = html;
-    block.strBodyText = text;
+    block.CopyFrom(copy);  // the bodies stay: CopyFrom leaves them
     return 1;
 }
 

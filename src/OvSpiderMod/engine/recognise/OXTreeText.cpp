@@ -1,5 +1,6 @@
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
+#include <cstdint>
 #include <cwchar>
 
 #include "OrvoCmnDll/markup/OXParser.h"
@@ -32,10 +33,26 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
     }
 }
 
+// TRUE when hints holds one of words (lower-case ASCII), as a part of a word or whole. One pass
+// over hints: each place is tried only against the words that start with its character.
 bool HasWord(const CString& hints, const wchar_t* const* words) {
+    std::uint32_t firsts = 0;
     for (const wchar_t* const* w = words; *w; ++w)
-        if (hints.Find(*w) >= 0)
-            return true;
+        firsts |= 1u << ((*w)[0] - L'a');
+    const wchar_t* text = hints.GetString();
+    const int length = hints.GetLength();
+    for (int i = 0; i < length; ++i) {
+        const wchar_t c = text[i];
+        if (c < L'a' || c > L'z' || !(firsts & (1u << (c - L'a'))))
+            continue;
+        for (const wchar_t* const* w = words; *w; ++w) {
+            if ((*w)[0] != c)
+                continue;
+            const size_t n = std::wcslen(*w);
+            if (static_cast<size_t>(length - i) >= n && std::wmemcmp(text + i, *w, n) == 0)
+                return true;
+        }
+    }
     return false;
 }
 
