@@ -187,6 +187,7 @@ TEST_P(ForumPagesWindowTest, ANewForumTemplateIsTestedAndStored) {
         channels->ProcessWindowEvent(command);
         EXPECT_EQ(channels->GetItemTextColour(1), wxColour(255, 0, 0));
         EXPECT_NE(channels->GetItemTextColour(0), wxColour(255, 0, 0));
+        channels->SetItemState(1, 0, wxLIST_STATE_SELECTED);
         RuleCfgTest::Screenshot(sheet, L"forum-template-wizard.png");
         sheet->OnFinish();
     });
