@@ -119,6 +119,37 @@ TEST_P(ForumPagesWindowTest, SearchParametersAreEncodedAsTheyAreEdited) {
     }
 }
 
+TEST_P(ForumPagesWindowTest, ASearchEngineSiteStartsOnItsOwnPage) {
+    DriveWhenShown<CWebSiteWizardSheet>([&](CWebSiteWizardSheet* sheet) {
+        EXPECT_EQ(FromWx(sheet->GetTitle()), L"搜索引擎配置-配置向导");
+        ASSERT_EQ(sheet->GetCurrentKey(), WIZKEY_SEARCHSITE);
+        auto* page = dynamic_cast<CWebSiteSrhSitePage*>(sheet->FindPage(WIZKEY_SEARCHSITE));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Tagged<wxChoice>(page, CWebSiteSrhSitePage::kSheet)->GetSelection(), 1);  // the preset
+        Tagged<wxTextCtrl>(page, CWebSiteSrhSitePage::kName)->SetValue(L"Loopback search");
+        Tagged<wxTextCtrl>(page, CWebSiteSrhSitePage::kEngineURL)->SetValue(ToWx(pages.WUrl("/search")));
+        Tagged<wxTextCtrl>(page, CWebSiteSrhSitePage::kQuery)->SetValue(ToWx(pages.WUrl("/search?q=@KEY@")));
+        PumpPending();
+        EXPECT_TRUE(page->CheckComplete());
+        sheet->OnFinish();
+    });
+    const CString answer =
+        Act(L"CallAddNewSpiderSite",
+            {{L"PAM_ENGINEFLAG", L"1"},
+             {L"PAM_SITEATPOS", L"1"},
+             {L"PAM_RESPOSITION", L"1"},
+             {L"PAM_PRESETSHEETID", L"70"},
+             {L"PAM_LISTTABLESQL",
+              L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME UNION ALL SELECT 70, 'Threads'"}});
+    SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(app.CreateRuntimeObj(6001)));
+    ASSERT_TRUE(rule && rule->LoadFromXML(answer)) << Utf8(answer);
+    EXPECT_EQ(rule->GetEngineURL(), pages.WUrl("/search"));
+    EXPECT_EQ(rule->GetSiteURL(), pages.WUrl("/search?q=@KEY@"));
+    EXPECT_EQ(rule->GetSYSRESID(), 70);
+    EXPECT_EQ(rule->GetExtractSpecialURL(), 1);
+    EXPECT_GT(rule->GetSiteID(), 0);
+}
+
 TEST_P(ForumPagesWindowTest, ANewForumTemplateIsTestedAndStored) {
     const CString channel = pages.WUrl("/board/2.html");
     DriveWhenShown<CWebSiteWizardSheet>([&](CWebSiteWizardSheet* sheet) {

@@ -167,6 +167,9 @@ void CWebSiteWizardSheet::InitSheet() {
     const int hasLabelWords = GetSpiderModFlag(L"PAM_SPIDER_HASLABELWORDS");
     m_nav = std::make_unique<CWizardNavigator>(m_pSpiderSite, m_scripted ? SITEWIZ_WEBSITE : m_nWizardMode,
                                                hasRecordFilter, hasLabelWords);
+    // The translation asks the caption's id "ID_CFGWIZSHEET_TITLE", which is also the search-engine
+    // caption's: it is asked with that caption's text, so the package keeps one text for it.
+    SetTitle(L"搜索引擎配置-配置向导");
     SpiderUi::TranslateWindow(this, kWord);
     const CString caption = m_nWizardMode == SITEWIZ_SEARCHSITE && !m_scripted
                                 ? SheetText(L"TITLE", L"搜索引擎配置-配置向导")
