@@ -12,6 +12,8 @@
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvSpiderMod/ui/common/WxOpener.h"
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
+#include "OvSpiderMod/ui/rulecfg/SelectBBSForumDlg.h"
+#include "OvSpiderMod/ui/rulecfg/WebForumBBSItemDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 
@@ -50,6 +52,14 @@ HWND COvSpiderWindows::CreateSpiderPanel(int kind, HWND host, const CRect* rect,
                 return MakePanel<SpiderLogList::COvDownloaderPanel>(parent, rect, contextXml);
             case IGuiHost::kSelectURLPanel:
                 return MakePanel<SpiderLogList::COvSelectURLPanel>(parent, rect, contextXml);
+            case IGuiHost::kForumBoardItemPanel: {
+                auto* panel = new SpiderRuleCfg::CWebForumBBSItemDlg;
+                if (!panel->Create(parent)) {
+                    delete panel;
+                    return nullptr;
+                }
+                return panel->GetSafeHwnd();
+            }
             case IGuiHost::kSiteLinkItemPanel: {
                 auto* panel = new SpiderRuleCfg::CWebSiteURLItemDlg;
                 if (!panel->Create(parent, contextXml)) {
@@ -70,7 +80,7 @@ HWND COvSpiderWindows::CreateSpiderPanel(int kind, HWND host, const CRect* rect,
 int COvSpiderWindows::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode,
                                     int resPos, int sqlPos, const wchar_t* listTableSql,
                                     const wchar_t* listItemSql, int presetSheetId, int presetItemId) {
-    if (!site || mode == SpiderRuleCfg::SITEWIZ_BBSTEMPL || mode < 0 ||
+    if (!site || (mode == SpiderRuleCfg::SITEWIZ_BBSTEMPL && !templ) || mode < 0 ||
         mode > SpiderRuleCfg::SITEWIZ_BBSTEMPL)
         return 0;
     try {
@@ -87,6 +97,16 @@ int COvSpiderWindows::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTe
         return sheet.DoModal() == IDOK ? 1 : 0;
     } catch (const std::exception& error) {
         g_AppLogger.LogError(L"Spider windows: the site wizard failed: %S", error.what());
+    }
+    return 0;
+}
+
+int COvSpiderWindows::SelectForumBoards(COXRecordSet* rows) {
+    try {
+        SpiderRuleCfg::CSelectBBSForumDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, rows);
+        return dialog.DoModal() == IDOK ? 1 : 0;
+    } catch (const std::exception& error) {
+        g_AppLogger.LogError(L"Spider windows: the board picker failed: %S", error.what());
     }
     return 0;
 }

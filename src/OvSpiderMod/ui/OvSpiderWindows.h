@@ -1,7 +1,8 @@
 // SpiderUi::COvSpiderWindows: the spider module's windows behind the GUI host's spider questions,
 // registered as "GUID_OVSPIDERWINDOWS" while the module is loaded under the wx host. It makes the
-// gathering panels (kinds 0-3) and the site address panel (kind 4) and runs the site wizard; the
-// other questions answer cancelled. GUI thread only (the wx host marshals the calls).
+// gathering panels (kinds 0-3), the site address panel (kind 4) and the forum panel (kind 5), runs
+// the site wizard and the board picker; the other questions answer cancelled. GUI thread only (the
+// wx host marshals the calls).
 #pragma once
 
 #include "OrvoAppLib/IOXSpiderWindows.h"
@@ -16,10 +17,12 @@ public:
     // The panel's handle; null for another kind or when creation failed.
     HWND CreateSpiderPanel(int kind, HWND host, const CRect* rect, const wchar_t* contextXml) override;
     // The wizard sheet with these members, modal over the top window; 1 for OK. Mode 2 (forum
-    // templates) answers 0 until its pages exist.
+    // templates) answers 0 without a template.
     int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
                       int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql, int presetSheetId,
                       int presetItemId) override;
+    // The board picker over the rows, modal over the top window; 1 for OK.
+    int SelectForumBoards(COXRecordSet* rows) override;
 };
 
 // Registers the windows object and the desktop opener when a wx application runs (the module's

@@ -17,6 +17,8 @@
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/BBSItemMatchRule.h"
+#include "OvSpiderMod/ui/rulecfg/BBSTemplMatchRule.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteChkCodePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
@@ -28,6 +30,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteSrhSitePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
@@ -164,6 +167,9 @@ void CWebSiteWizardSheet::InitSheet() {
     const int hasLabelWords = GetSpiderModFlag(L"PAM_SPIDER_HASLABELWORDS");
     m_nav = std::make_unique<CWizardNavigator>(m_pSpiderSite, m_scripted ? SITEWIZ_WEBSITE : m_nWizardMode,
                                                hasRecordFilter, hasLabelWords);
+    // The translation asks the caption's id "ID_CFGWIZSHEET_TITLE", which is also the search-engine
+    // caption's: it is asked with that caption's text, so the package keeps one text for it.
+    SetTitle(L"搜索引擎配置-配置向导");
     SpiderUi::TranslateWindow(this, kWord);
     const CString caption = m_nWizardMode == SITEWIZ_SEARCHSITE && !m_scripted
                                 ? SheetText(L"TITLE", L"搜索引擎配置-配置向导")
@@ -178,17 +184,22 @@ void CWebSiteWizardSheet::InitSheet() {
             info->SetPresetIDs(m_nPresetSheetID, m_nPresetItemID);
         info->LoadSiteRule(m_pSpiderSite);
         AddWizardPage(info);
+    } else if (m_nWizardMode == SITEWIZ_SEARCHSITE) {
+        auto* search = new CWebSiteSrhSitePage(m_book, WIZKEY_SEARCHSITE, WizardPageTitle(WIZKEY_SEARCHSITE));
+        search->SetSheetQuery(m_strListTableSQL, m_nSqlExePos);
+        if (newSite)
+            search->SetPresetSheetID(m_nPresetSheetID);
+        search->LoadSiteRule(m_pSpiderSite);
+        AddWizardPage(search);
     } else {
-        // The search-site page and the forum pages come later; their stand-ins hold the place.
-        for (int key : m_nWizardMode == SITEWIZ_SEARCHSITE
-                           ? std::vector<int>{WIZKEY_SEARCHSITE}
-                           : std::vector<int>{WIZKEY_BBSTEMPL, WIZKEY_BBSFORUM}) {
-            auto* page = new CWizardPlaceholderPage(m_book, key, WizardPageTitle(key));
-            page->LoadSiteRule(m_pSpiderSite);
-            AddWizardPage(page);
-        }
-        if (m_nWizardMode == SITEWIZ_BBSTEMPL)
-            m_pResObject = ReadSheet(m_pSpiderSite->GetSYSRESID(), m_nResPosition);
+        m_pResObject = ReadSheet(m_pSpiderSite->GetSYSRESID(), m_nResPosition);
+        auto* templ = new CBBSTemplMatchRule(m_book, WIZKEY_BBSTEMPL, WizardPageTitle(WIZKEY_BBSTEMPL));
+        AddWizardPage(templ);
+        templ->LoadTemplate(m_pBBSTempl, m_pSpiderSite);
+        auto* forum = new CBBSItemMatchRule(m_book, WIZKEY_BBSFORUM, WizardPageTitle(WIZKEY_BBSFORUM));
+        AddWizardPage(forum);
+        forum->SetTemplate(m_pBBSTempl);
+        forum->SetTestSite(m_pSpiderSite);
     }
     m_nCurPage = m_nav->StartKey();
     if (m_scripted) {
