@@ -451,6 +451,21 @@ int COXWxGuiHost::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl*
     return answer;
 }
 
+int COXWxGuiHost::RunExtractTestDialog() {
+    int answer = 0;
+    RunOnGuiThreadAndWait([&] {
+        IOXWinApp* app = GetAppInterface();
+        auto* windows =
+            app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
+        if (!windows) {
+            g_AppLogger.LogWarn(L"RunExtractTestDialog: no spider windows are registered.");
+            return;
+        }
+        answer = windows->RunExtractTestDialog();
+    });
+    return answer;
+}
+
 int COXWxGuiHost::ConfirmManualLogon(const wchar_t* address) {
     int answer = 0;
     CString text(address ? address : L"");

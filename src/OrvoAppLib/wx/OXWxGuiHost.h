@@ -62,6 +62,9 @@ public:
     int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
                       int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql, int presetSheetId,
                       int presetItemId) override;
+    // The value extraction test of the registered spider windows, run on the GUI thread; 0 without
+    // them.
+    int RunExtractTestDialog() override;
     // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
     int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
     // A tab of the main window when it is an MDI frame (COXChildFrame::OpenHosted); else null.

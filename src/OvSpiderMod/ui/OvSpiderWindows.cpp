@@ -12,6 +12,7 @@
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvSpiderMod/ui/common/WxOpener.h"
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
+#include "OvSpiderMod/ui/rulecfg/TestExtractValueDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 
@@ -87,6 +88,16 @@ int COvSpiderWindows::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTe
         return sheet.DoModal() == IDOK ? 1 : 0;
     } catch (const std::exception& error) {
         g_AppLogger.LogError(L"Spider windows: the site wizard failed: %S", error.what());
+    }
+    return 0;
+}
+
+int COvSpiderWindows::RunExtractTestDialog() {
+    try {
+        SpiderRuleCfg::CTestExtractValueDlg dialog(nullptr);
+        return dialog.ShowModal() == wxID_OK ? 1 : 0;
+    } catch (const std::exception& error) {
+        g_AppLogger.LogError(L"Spider windows: the extraction test failed: %S", error.what());
     }
     return 0;
 }

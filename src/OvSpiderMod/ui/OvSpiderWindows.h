@@ -1,7 +1,8 @@
 // SpiderUi::COvSpiderWindows: the spider module's windows behind the GUI host's spider questions,
 // registered as "GUID_OVSPIDERWINDOWS" while the module is loaded under the wx host. It makes the
-// gathering panels (kinds 0-3) and the site address panel (kind 4) and runs the site wizard; the
-// other questions answer cancelled. GUI thread only (the wx host marshals the calls).
+// gathering panels (kinds 0-3) and the site address panel (kind 4), runs the site wizard and the
+// value extraction test; the other questions answer cancelled. GUI thread only (the wx host marshals the
+// calls).
 #pragma once
 
 #include "OrvoAppLib/IOXSpiderWindows.h"
@@ -20,6 +21,8 @@ public:
     int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos,
                       int sqlPos, const wchar_t* listTableSql, const wchar_t* listItemSql, int presetSheetId,
                       int presetItemId) override;
+    // The value extraction test, modal without a parent; 0 (it ends only with Cancel).
+    int RunExtractTestDialog() override;
 };
 
 // Registers the windows object and the desktop opener when a wx application runs (the module's
