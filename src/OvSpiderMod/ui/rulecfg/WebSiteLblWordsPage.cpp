@@ -17,6 +17,7 @@
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvSpiderMod/siterule/ISpiderLabelWord.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteRecdFiltPageModel.h"
 
 namespace SpiderRuleCfg {
 
@@ -179,7 +180,7 @@ void CWebSiteLblWordsPage::LoadSiteRule(IOXSpiderSite* site) {
     m_labelWords->SetValue(m_model.labelKeyWords != 0);
     m_field->Clear();
     for (const LabelWordField& field : m_model.fields)
-        m_field->Append(ToWx(field.field->GetFieldChnName()));
+        m_field->Append(ToWx(FieldCaption(field.field)));
     if (!m_model.fields.empty())
         m_field->SetSelection(0);
     OnSelectField();

@@ -101,6 +101,10 @@ CWebSiteRecdFiltPage::CWebSiteRecdFiltPage(wxWindow* parent, int key, const CStr
         kFolder);
     if (wxTextCtrl* text = m_folder->GetTextCtrl())
         text->SetEditable(false);  // chosen, never typed
+    if (wxControl* browse = m_folder->GetPickerCtrl()) {
+        browse->SetLabel(ToWx(RecordFilterText(L"BROSEFOLDER", L"选择路径")));
+        SpiderUi::SetResourceId(browse, 1150);
+    }
     snapshot->Add(m_folder, 1);
     sizer->Add(snapshot, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizer(sizer);
@@ -135,7 +139,7 @@ void CWebSiteRecdFiltPage::LoadSiteRule(IOXSpiderSite* site) {
     m_limit->SetValue(m_model.limitAttCount);
     m_field->Clear();
     for (ISysTableField* field : m_model.fields)
-        m_field->Append(ToWx(field->GetFieldChnName()));
+        m_field->Append(ToWx(FieldCaption(field)));
     if (!m_model.fields.empty())
         m_field->SetSelection(0);
     FillRows();
