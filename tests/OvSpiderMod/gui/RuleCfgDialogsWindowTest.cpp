@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -27,6 +28,7 @@
 #include "OvSpiderMod/siterule/ISpiderFieldFilter.h"
 #include "OvSpiderMod/siterule/ISpiderLabelWord.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/rulecfg/TestExtractValueDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebBlockListBox.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
@@ -60,6 +62,14 @@ public:
     int colourAsked = 0;
 };
 
+// Notes the files that would have been opened.
+class FileOpener : public SpiderUi::IOpener {
+public:
+    void OpenAddress(const CString&) override {}
+    void OpenFile(const CString& path) override { opened.push_back(path); }
+    std::vector<CString> opened;
+};
+
 void Tick(wxCheckBox* box, bool value) {
     box->SetValue(value);
     wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
@@ -84,12 +94,15 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         app.SetGuiHost(&wxHost);
+        previousOpener = SpiderUi::InstallOpener(&opener);
     }
     void TearDown() override {
         if (frame)
             frame->Destroy();
         PumpPending();
         site.reset();
+        if (previousOpener != &opener)
+            SpiderUi::InstallOpener(previousOpener);
         app.SetGuiHost(nullptr);
         SpiderAppWorld::TearDown();
     }
@@ -112,6 +125,8 @@ protected:
     }
 
     AnswerHost wxHost;
+    FileOpener opener;
+    SpiderUi::IOpener* previousOpener = &opener;
     BoxAnswers boxes;
     CrawlTestServer server;
     wxFrame* frame = nullptr;
@@ -285,6 +300,12 @@ TEST_P(RuleCfgDialogsWindowTest, TheRequeryDialogTestsAndCancelLeavesTheKeys) {
         ASSERT_TRUE(PumpUntil([&] { return !dialog->IsTesting(); }));
         EXPECT_EQ(FromWx(value->GetValue()), L"010-12345678");
         EXPECT_FALSE(rule->GetRequeryURL().IsEmpty());  // the test stored what it ran
+        // View source shows the second page the test fetched.
+        Click(dialog, CWebSiteRequeryDlg::kViewSource);
+        ASSERT_EQ(opener.opened.size(), 1u);
+        CString source;
+        ASSERT_TRUE(COXAppUtility::ReadFromFile(opener.opened[0], source));
+        EXPECT_NE(source.Find(L"/contact/"), -1);
         Screenshot(dialog, L"site-wizard-requery.png");
         wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
         cancel.SetEventObject(dialog->FindWindow(wxID_CANCEL));
