@@ -2,7 +2,8 @@
 // value extraction test opened through the GUI host, with their real widgets: filters added and
 // deleted in the site's list, label words imported from a text file and edited in their cells (the
 // colour through the host's colour question), a re-query test against a loopback
-// page ended with Cancel, and a loopback page fetched, cut into blocks and extracted.
+// page ended with Cancel, a loopback page fetched, cut into blocks and extracted, and the wizard's
+// sample page of a single-page site.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -35,6 +36,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteLblWordsPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteRecdFiltPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteRequeryDlg.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 #include "RuleCfgWindowSupport.h"
 #include "common/SpiderAppWorld.h"
 
@@ -47,6 +49,7 @@ using SpiderRuleCfg::CWebSiteFldExtrPage;
 using SpiderRuleCfg::CWebSiteLblWordsPage;
 using SpiderRuleCfg::CWebSiteRecdFiltPage;
 using SpiderRuleCfg::CWebSiteRequeryDlg;
+using SpiderRuleCfg::CWebSiteWizardSheet;
 
 // The wx host whose file and colour questions answer the path and the colour given.
 class AnswerHost : public COXWxGuiHost {
@@ -348,6 +351,36 @@ TEST_P(RuleCfgDialogsWindowTest, TheValueTestFetchesCutsAndExtractsPerBlock) {
         Screenshot(dialog, L"value-extraction-test.png");
     });
     EXPECT_EQ(wxHost.RunExtractTestDialog(), 0);
+    EXPECT_TRUE(shown);
+}
+
+TEST_P(RuleCfgDialogsWindowTest, ASinglePageSiteIsTheFieldPagesSampleAndTheFilterPagesAreMade) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASRECORDFILTER", L"1");
+    app.SetAppRunTimeParam(L"PAM_SPIDER_HASLABELWORDS", L"1");
+    site = MakeSite(L"one", server.WUrl("/single/page"), 50, {{L"SiteType", L"3"}});
+    bool shown = false;
+    DriveWhenShown<CWebSiteWizardSheet>([&](CWebSiteWizardSheet* sheet) {
+        shown = true;
+        EXPECT_NE(dynamic_cast<CWebSiteRecdFiltPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_RECDFILT)),
+                  nullptr);
+        EXPECT_NE(dynamic_cast<CWebSiteLblWordsPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_LABELWORD)),
+                  nullptr);
+        wxButton* next = nullptr;
+        for (wxWindow* child : sheet->GetChildren())
+            if (SpiderUi::GetResourceId(child) == CWebSiteWizardSheet::kNext)
+                next = dynamic_cast<wxButton*>(child);
+        ASSERT_NE(next, nullptr);
+        sheet->ShowWizardPage(SpiderRuleCfg::WIZKEY_SPAN);
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+        sheet->OnNextStep();  // the range step hands the site's own start request over
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+        wxWindow* field = sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD);
+        EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)->GetValue()),
+                  server.WUrl("/single/page"));
+        EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestTitle)->GetValue()),
+                  L"one site");
+    });
+    EXPECT_EQ(wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1, L"", L"", 0, 0), 0);
     EXPECT_TRUE(shown);
 }
 
