@@ -277,6 +277,8 @@ void CWebSiteLblWordsPage::OnCellChanged(wxGridEvent& event) {
 int CWebSiteLblWordsPage::SaveSiteRule() {
     if (!m_site)
         return 0;
+    if (m_grid->IsCellEditControlEnabled())
+        m_grid->DisableCellEditControl();  // a cell still being typed reaches its word
     m_model.labelKeyWords = m_labelWords->GetValue() ? 1 : 0;
     return m_model.Save();
 }
