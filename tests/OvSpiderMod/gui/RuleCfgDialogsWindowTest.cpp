@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -351,6 +352,42 @@ TEST_P(RuleCfgDialogsWindowTest, TheValueTestFetchesCutsAndExtractsPerBlock) {
         Screenshot(dialog, L"value-extraction-test.png");
     });
     EXPECT_EQ(wxHost.RunExtractTestDialog(), 0);
+    EXPECT_TRUE(shown);
+}
+
+TEST_P(RuleCfgDialogsWindowTest, TheValueTestPostsItsDataTickedOrNotAndAFailedFetchEmptiesTheSource) {
+    // A loopback form that answers what was posted to it.
+    httplib::Server form;
+    form.Post("/form", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("<p>posted " + request.body + "</p>", "text/html; charset=utf-8");
+    });
+    const int port = form.bind_to_any_port("127.0.0.1");
+    std::thread serving([&form] { form.listen_after_bind(); });
+    while (!form.is_running())
+        std::this_thread::yield();
+    bool shown = false;
+    DriveWhenShown<CTestExtractValueDlg>([&](CTestExtractValueDlg* dialog) {
+        shown = true;
+        auto* url = Tagged<wxTextCtrl>(dialog, CTestExtractValueDlg::kURL);
+        auto* source = Tagged<wxTextCtrl>(dialog, CTestExtractValueDlg::kSource);
+        auto* blocks = Tagged<CWebBlockListBox>(dialog, CTestExtractValueDlg::kBlocks);
+        EXPECT_FALSE(Tagged<wxCheckBox>(dialog, CTestExtractValueDlg::kUsePostData)->GetValue());
+        Tagged<wxTextCtrl>(dialog, CTestExtractValueDlg::kPostData)->ChangeValue(L"q=1&r=2");
+        Tagged<wxTextCtrl>(dialog, CTestExtractValueDlg::kMarker)->ChangeValue(L"</p>");
+        url->SetValue(wxString::Format(L"http://127.0.0.1:%d/form", port));
+        Click(dialog, CTestExtractValueDlg::kFetch);
+        ASSERT_TRUE(PumpUntil([&] { return !dialog->IsFetching() && !source->IsEmpty(); }));
+        EXPECT_EQ(FromWx(source->GetValue()), L"<p>posted q=1&r=2</p>");
+        EXPECT_EQ(blocks->GetCount(), 1u);
+        url->SetValue(L"http://127.0.0.1:1/none");
+        Click(dialog, CTestExtractValueDlg::kFetch);
+        ASSERT_TRUE(PumpUntil([&] { return !dialog->IsFetching() && source->IsEmpty(); }));
+        PumpPending();
+        EXPECT_EQ(blocks->GetCount(), 1u);  // the failed fetch leaves the blocks
+    });
+    wxHost.RunExtractTestDialog();
+    form.stop();
+    serving.join();
     EXPECT_TRUE(shown);
 }
 
