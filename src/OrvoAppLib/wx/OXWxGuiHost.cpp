@@ -395,6 +395,14 @@ IOXWebDialogs* WebDialogs(const wchar_t* operation) {
     return dialogs;
 }
 
+IOXSpiderWindows* SpiderWindows(const wchar_t* operation) {
+    IOXWinApp* app = GetAppInterface();
+    auto* windows = app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
+    if (!windows)
+        g_AppLogger.LogWarn(L"%s: no spider windows are registered.", operation);
+    return windows;
+}
+
 wxWindow* OwnerOrTop(HWND owner) {
     wxWindow* window = GetHandleWindow(owner);
     if (!window && wxTheApp)
@@ -419,14 +427,8 @@ HWND COXWxGuiHost::CreateSpiderPanel(int kind, HWND host, const CRect* rect, con
     const bool hasRect = rect != nullptr;
     const CRect area = rect ? *rect : CRect();
     RunOnGuiThreadAndWait([&] {
-        IOXWinApp* app = GetAppInterface();
-        auto* windows =
-            app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
-        if (!windows) {
-            g_AppLogger.LogWarn(L"CreateSpiderPanel: no spider windows are registered.");
-            return;
-        }
-        panel = windows->CreateSpiderPanel(kind, host, hasRect ? &area : nullptr, xml);
+        if (IOXSpiderWindows* windows = SpiderWindows(L"CreateSpiderPanel"))
+            panel = windows->CreateSpiderPanel(kind, host, hasRect ? &area : nullptr, xml);
     });
     return panel;
 }
@@ -438,15 +440,9 @@ int COXWxGuiHost::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl*
     const CString tableSql(listTableSql ? listTableSql : L"");
     const CString itemSql(listItemSql ? listItemSql : L"");
     RunOnGuiThreadAndWait([&] {
-        IOXWinApp* app = GetAppInterface();
-        auto* windows =
-            app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
-        if (!windows) {
-            g_AppLogger.LogWarn(L"RunSiteWizard: no spider windows are registered.");
-            return;
-        }
-        answer = windows->RunSiteWizard(site, templ, mode, resPos, sqlPos, tableSql, itemSql, presetSheetId,
-                                        presetItemId);
+        if (IOXSpiderWindows* windows = SpiderWindows(L"RunSiteWizard"))
+            answer = windows->RunSiteWizard(site, templ, mode, resPos, sqlPos, tableSql, itemSql, presetSheetId,
+                                            presetItemId);
     });
     return answer;
 }
@@ -454,14 +450,17 @@ int COXWxGuiHost::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl*
 int COXWxGuiHost::SelectForumBoards(COXRecordSet* rows) {
     int answer = 0;
     RunOnGuiThreadAndWait([&] {
-        IOXWinApp* app = GetAppInterface();
-        auto* windows =
-            app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
-        if (!windows) {
-            g_AppLogger.LogWarn(L"SelectForumBoards: no spider windows are registered.");
-            return;
-        }
-        answer = windows->SelectForumBoards(rows);
+        if (IOXSpiderWindows* windows = SpiderWindows(L"SelectForumBoards"))
+            answer = windows->SelectForumBoards(rows);
+    });
+    return answer;
+}
+
+int COXWxGuiHost::RunExtractTestDialog() {
+    int answer = 0;
+    RunOnGuiThreadAndWait([&] {
+        if (IOXSpiderWindows* windows = SpiderWindows(L"RunExtractTestDialog"))
+            answer = windows->RunExtractTestDialog();
     });
     return answer;
 }

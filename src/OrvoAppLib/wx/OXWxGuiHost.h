@@ -64,6 +64,9 @@ public:
                       int presetItemId) override;
     // The board picker of the registered spider windows, run on the GUI thread; 0 without them.
     int SelectForumBoards(COXRecordSet* rows) override;
+    // The value extraction test of the registered spider windows, run on the GUI thread; 0 without
+    // them.
+    int RunExtractTestDialog() override;
     // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
     int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
     // A tab of the main window when it is an MDI frame (COXChildFrame::OpenHosted); else null.

@@ -14,6 +14,7 @@
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
 #include "OvSpiderMod/ui/rulecfg/SelectBBSForumDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebForumBBSItemDlg.h"
+#include "OvSpiderMod/ui/rulecfg/TestExtractValueDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 
@@ -107,6 +108,16 @@ int COvSpiderWindows::SelectForumBoards(COXRecordSet* rows) {
         return dialog.DoModal() == IDOK ? 1 : 0;
     } catch (const std::exception& error) {
         g_AppLogger.LogError(L"Spider windows: the board picker failed: %S", error.what());
+    }
+    return 0;
+}
+
+int COvSpiderWindows::RunExtractTestDialog() {
+    try {
+        SpiderRuleCfg::CTestExtractValueDlg dialog(nullptr);
+        return dialog.ShowModal() == wxID_OK ? 1 : 0;
+    } catch (const std::exception& error) {
+        g_AppLogger.LogError(L"Spider windows: the extraction test failed: %S", error.what());
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 // SpiderUi::COvSpiderWindows: the spider module's windows behind the GUI host's spider questions,
 // registered as "GUID_OVSPIDERWINDOWS" while the module is loaded under the wx host. It makes the
 // gathering panels (kinds 0-3), the site address panel (kind 4) and the forum panel (kind 5), runs
-// the site wizard and the board picker; the other questions answer cancelled. GUI thread only (the
-// wx host marshals the calls).
+// the site wizard, the board picker and the value extraction test; the other questions answer
+// cancelled. GUI thread only (the wx host marshals the calls).
 #pragma once
 
 #include "OrvoAppLib/IOXSpiderWindows.h"
@@ -23,6 +23,8 @@ public:
                       int presetItemId) override;
     // The board picker over the rows, modal over the top window; 1 for OK.
     int SelectForumBoards(COXRecordSet* rows) override;
+    // The value extraction test, modal without a parent; 0 (it ends only with Cancel).
+    int RunExtractTestDialog() override;
 };
 
 // Registers the windows object and the desktop opener when a wx application runs (the module's

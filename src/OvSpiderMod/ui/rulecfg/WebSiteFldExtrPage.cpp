@@ -13,6 +13,7 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteRequeryDlg.h"
 
 namespace SpiderRuleCfg {
 
@@ -113,10 +114,18 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
     m_testButton = Tagged(new wxButton(this, wxID_ANY, L"测试"), kTest);
     m_viewSource = Tagged(new wxButton(this, wxID_ANY, L"源码"), kViewSource);
     m_showContent = Tagged(new wxButton(this, wxID_ANY, L"显示内容"), kShowContent);
-    auto* requery = Tagged(new wxButton(this, wxID_ANY, L"设置..."), kRequery);
-    requery->Hide();  // the re-query dialog comes later
     for (wxButton* button : {m_testButton, m_viewSource, m_showContent})
         resultRow->Add(button, 0, wxLEFT, 4);
+    // The re-query flag and its settings, offered with "PAM_SPIDER_HASREQUERYVAL".
+    m_requery = Tagged(new wxCheckBox(this, wxID_ANY, L"需要从其它地址重新获值"), kRequeryFlag);
+    m_requeryButton = Tagged(new wxButton(this, wxID_ANY, L"设置..."), kRequery);
+    resultRow->Add(m_requery, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
+    resultRow->Add(m_requeryButton, 0, wxLEFT, 4);
+    m_requery->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+        event.Skip();
+        ShowRequery();
+    });
+    m_requeryButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRequerySettings(); });
     sizer->Add(resultRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
     m_result = Edit(this, kResult, true, true);
     m_attachments = Tagged(new wxListBox(this, wxID_ANY), kAttachments);
@@ -162,6 +171,7 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
         Layout();
     });
     ShowMethod();
+    ShowRequery();
     UpdateTestButtons();
 }
 
@@ -217,6 +227,8 @@ void CWebSiteFldExtrPage::ShowModel() {
     m_extractAtt->SetValue(m_model.extractAtt != 0);
     m_valueIsAtt->SetValue(m_model.valueIsAtt != 0);
     m_default->ChangeValue(ToWx(m_model.defaultValue));
+    m_requery->SetValue(m_model.requery != 0);
+    ShowRequery();
     ShowMethod();
 }
 
@@ -236,6 +248,7 @@ void CWebSiteFldExtrPage::ReadControls() {
     m_model.extractAtt = m_extractAtt->GetValue();
     m_model.valueIsAtt = m_valueIsAtt->GetValue();
     m_model.defaultValue = FromWx(m_default->GetValue());
+    m_model.requery = m_requery->GetValue() ? 1 : 0;
 }
 
 void CWebSiteFldExtrPage::ShowMethod() {
@@ -324,6 +337,31 @@ void CWebSiteFldExtrPage::OnViewPageSource() {
             block.Format(L"%s/htmlsplit%d.txt", folder.GetString(), static_cast<int>(i + 1));
             COXAppUtility::WriteToFile(block, records[i]);
         }
+}
+
+void CWebSiteFldExtrPage::ShowRequery() {
+    m_requery->Show(m_model.hasRequery != 0);
+    m_requeryButton->Show(m_model.hasRequery && m_requery->GetValue());
+    Layout();
+}
+
+void CWebSiteFldExtrPage::OnRequerySettings() {
+    ISpiderSiteField* rule = m_model.GetRule();
+    if (!rule || m_job.IsBusy())
+        return;
+    // The page's own test runs without the re-query.
+    m_requery->SetValue(false);
+    if (m_test.GetPage().html.IsEmpty())
+        StartFetchTestPage();
+    else
+        TestExtractField();
+    m_requery->SetValue(true);
+    SaveSiteRule();
+    CWebSiteRequeryDlg dialog(this, m_site, rule);
+    const FieldTestPage& page = m_test.GetPage();
+    dialog.SetTestPage(FromWx(m_testURL->GetValue()), page.title, page.html, page.headers);
+    dialog.SetTestValue(FromWx(m_result->GetValue()));
+    dialog.ShowModal();
 }
 
 }  // namespace SpiderRuleCfg

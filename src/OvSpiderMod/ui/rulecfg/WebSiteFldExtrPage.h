@@ -1,6 +1,7 @@
 // SpiderRuleCfg::CWebSiteFldExtrPage: the wizard's field extraction page (key 14), one field
 // rule at a time, a binding of CWebSiteFldExtrPageModel; its test area binds CFieldTestModel and
-// fetches on a page job (test, view source and next link wait while the job runs). GUI thread only.
+// fetches on a page job (test, view source and next link wait while the job runs); button 1222
+// opens the re-query dialog on the current rule. GUI thread only.
 #pragma once
 
 #include "OvSpiderMod/ui/common/PageJob.h"
@@ -52,6 +53,7 @@ public:
         kAttachments = 1128,
         kShowContent = 1060,
         kRequery = 1222,
+        kRequeryFlag = 1639,
     };
 
     CWebSiteFldExtrPage(wxWindow* parent, int key, const CString& title);
@@ -68,6 +70,8 @@ public:
     void StartFetchTestPage();
     void TestExtractField();
     void OnViewPageSource();
+    // Button 1222: the test without the re-query, then the re-query dialog on the current rule.
+    void OnRequerySettings();
     bool IsFetching() const { return m_job.IsBusy(); }
     CFieldTestModel& TestModel() { return m_test; }
 
@@ -76,6 +80,7 @@ private:
     void ShowModel();
     void ShowMethod();
     void UpdateTestButtons();
+    void ShowRequery();
 
     CWebSiteFldExtrPageModel m_model;
     CFieldTestModel m_test;
@@ -106,6 +111,8 @@ private:
     wxTextCtrl* m_result = nullptr;
     wxListBox* m_attachments = nullptr;
     bool m_showingContent = true;
+    wxCheckBox* m_requery = nullptr;
+    wxButton* m_requeryButton = nullptr;
 };
 
 }  // namespace SpiderRuleCfg

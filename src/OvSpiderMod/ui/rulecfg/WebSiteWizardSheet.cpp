@@ -7,12 +7,14 @@
 #include <wx/stattext.h>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/common/PageJob.h"
@@ -26,11 +28,13 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteLblWordsPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteMiscWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteSrhSitePage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteRecdFiltPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
@@ -239,6 +243,10 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteNextUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_PAGEURLS)
                 page = new CWebSitePageUrlPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_RECDFILT)
+                page = new CWebSiteRecdFiltPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_LABELWORD)
+                page = new CWebSiteLblWordsPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_END)
                 page = new CWebSiteEndWizdPage(m_book, key, WizardPageTitle(key));
             else
@@ -335,6 +343,13 @@ void CWebSiteWizardSheet::SelectField(const WizField& field) {
     page->LoadFieldRule(rule);
 }
 
+void CWebSiteWizardSheet::HandOutTestURLs(bool toNextPage) {
+    if (auto* field = dynamic_cast<CWebSiteFldExtrPage*>(FindPage(WIZKEY_FIELD)))
+        field->SetTestURLs(m_arrTestURLs);
+    if (auto* next = toNextPage ? dynamic_cast<CWebSiteNextUrlPage*>(FindPage(WIZKEY_NEXTPAGE)) : nullptr)
+        next->SetTestURLs(m_arrTestURLs);
+}
+
 void CWebSiteWizardSheet::InitFieldCustomWizard() {
     m_nav->ResetFieldWalk();
     WizField field;
@@ -385,12 +400,28 @@ void CWebSiteWizardSheet::OnNextStep() {
             break;
         case WIZKEY_URLFILTER:
             StorePage(WIZKEY_URLFILTER);
+            m_arrTestURLs.RemoveAll();
+            if (CWizardPage* links = FindPage(WIZKEY_SITEURLS))
+                links->CollectTestURLs(m_arrTestURLs);
+            HandOutTestURLs(true);
             break;
         case WIZKEY_PAGEURLS:
             InitFieldCustomWizard();
             break;
         case WIZKEY_SPAN:
             StorePage(WIZKEY_SPAN);
+            if (m_pSpiderSite->GetSiteType() == 3) {
+                // A single-page site: its own start request is the sample.
+                CURLItem item;
+                COvSpiderHelper::MakeRealSiteURL(m_pSpiderSite, item);
+                COXURL start;
+                start.SetURL(item.m_strURL, m_pSpiderSite->GetSiteName());
+                start.m_strPostData = item.m_strPostData;
+                start.m_strExtra = item.m_strReqHeaders;
+                m_arrTestURLs.RemoveAll();
+                m_arrTestURLs.AddURL(start);
+                HandOutTestURLs(false);
+            }
             break;
         case WIZKEY_FIELD: {
             if (!m_pResObject)

@@ -11,6 +11,7 @@
 
 #include <wx/dialog.h>
 
+#include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 #include "OvSpiderMod/ui/rulecfg/model/WizardNavigator.h"
@@ -76,6 +77,8 @@ private:
     void ResetFieldRules();
     int StorePage(int key);
     void SelectField(const WizField& field);
+    // The sample record pages to the field page, and to the next-page page when asked.
+    void HandOutTestURLs(bool toNextPage);
     bool IsNewSite() const;
     void EndWizard(int answer);
 
@@ -89,6 +92,7 @@ private:
     int m_nCurPage = 0;
     int m_busyCount = 0;
     bool m_scripted = false;
+    COXURLArray m_arrTestURLs;  // sample record pages, filled when leaving the URL filter page
     wxSimplebook* m_book = nullptr;
     wxStaticText* m_title = nullptr;
     wxActivityIndicator* m_indicator = nullptr;

@@ -8,6 +8,7 @@
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
+class COXURLArray;
 class IOXSpiderSite;
 class IResObject;
 
@@ -30,6 +31,9 @@ public:
     virtual void SetResObject(IResObject* sheet) { m_sheet = sheet; }
     // Forgets the current field rule (the site's field rules were removed).
     virtual void ResetFieldRules() {}
+    // Fills the wizard's sample record pages when it leaves the URL filter step (the links page
+    // answers it; other pages leave the list alone).
+    virtual void CollectTestURLs(COXURLArray& links) { (void)links; }
     // Whether showing the page reloads it from the site.
     virtual bool ReloadsWhenShown() const { return true; }
 

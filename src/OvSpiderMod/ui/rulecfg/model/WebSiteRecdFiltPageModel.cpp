@@ -14,6 +14,11 @@
 
 namespace SpiderRuleCfg {
 
+CString FieldCaption(ISysTableField* field) {
+    const CString caption = field->GetFieldChnName();
+    return caption.IsEmpty() ? field->GetFieldName() : caption;
+}
+
 CString RecordFilterText(const wchar_t* key, const wchar_t* defaultText) {
     CString id;
     id.Format(L"ID_RECORDFILTER_%s", key);
@@ -56,7 +61,7 @@ void CWebSiteRecdFiltPageModel::FillRows() {
             continue;
         RecordFilterRow row;
         row.filter = filter;
-        row.texts[0] = field->GetFieldChnName();
+        row.texts[0] = FieldCaption(field);
         row.texts[1] = filter->GetFilterOperater() ? RecordFilterText(L"EXCLUDE", L"不包含")
                                                    : RecordFilterText(L"INCLUDE", L"包含");
         row.texts[2] = filter->GetFilterKeywords();

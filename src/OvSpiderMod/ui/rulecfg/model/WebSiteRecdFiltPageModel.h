@@ -19,6 +19,8 @@ namespace SpiderRuleCfg {
 
 // A text of section "SPIDERCLIENT_RECORDFILTER" ("ID_RECORDFILTER_<key>").
 CString RecordFilterText(const wchar_t* key, const wchar_t* defaultText);
+// The field's caption ("FieldChnName"), its name when it has none.
+CString FieldCaption(ISysTableField* field);
 
 struct RecordFilterRow {
     ISpiderFieldFilter* filter = nullptr;  // owned by the site's list
