@@ -21,6 +21,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteChkCodePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteFldTrimPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
@@ -28,6 +29,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteNextUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePageUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteUrlsWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
@@ -230,6 +232,10 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSitePageUrlPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_END)
                 page = new CWebSiteEndWizdPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_SITEURLS)
+                page = new CWebSiteUrlsWizPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_TRIM)
+                page = new CWebSiteFldTrimPage(m_book, key, WizardPageTitle(key));
             else
                 page = new CWizardPlaceholderPage(m_book, key, WizardPageTitle(key));
             page->LoadSiteRule(m_pSpiderSite);
@@ -372,9 +378,18 @@ void CWebSiteWizardSheet::OnNextStep() {
         case WIZKEY_LOGON:
             StorePage(WIZKEY_LOGON);
             break;
-        case WIZKEY_URLFILTER:
+        case WIZKEY_URLFILTER: {
             StorePage(WIZKEY_URLFILTER);
+            // The sample pages of the later pages: the typical pages and the extracted links.
+            COXURLArray samples;
+            if (auto* links = dynamic_cast<CWebSiteUrlsWizPage*>(FindPage(WIZKEY_SITEURLS)))
+                links->CollectTestURLs(samples);
+            if (auto* fieldPage = dynamic_cast<CWebSiteFldExtrPage*>(FindPage(WIZKEY_FIELD)))
+                fieldPage->SetTestURLs(samples);
+            if (auto* nextPage = dynamic_cast<CWebSiteNextUrlPage*>(FindPage(WIZKEY_NEXTPAGE)))
+                nextPage->SetTestURLs(samples);
             break;
+        }
         case WIZKEY_PAGEURLS:
             InitFieldCustomWizard();
             break;
@@ -404,6 +419,8 @@ void CWebSiteWizardSheet::OnNextStep() {
     if (auto* special =
             next == WIZKEY_SPECIALURL ? dynamic_cast<CWebSiteExtrUrlPage*>(FindPage(next)) : nullptr)
         special->StartFetchStartPage();
+    if (auto* links = next == WIZKEY_SITEURLS ? dynamic_cast<CWebSiteUrlsWizPage*>(FindPage(next)) : nullptr)
+        links->StartSiteLinks();
 }
 
 void CWebSiteWizardSheet::OnPrevStep() {
@@ -422,6 +439,11 @@ void CWebSiteWizardSheet::OnPrevStep() {
     const int back = m_nav->BackKey(key);
     if (back >= 0)
         ShowWizardPage(back);
+    // Back from the filters: the links are recoloured by the filters as they are now.
+    if (auto* links = key == WIZKEY_URLFILTER && back == WIZKEY_SITEURLS
+                          ? dynamic_cast<CWebSiteUrlsWizPage*>(FindPage(back))
+                          : nullptr)
+        links->RecheckLinkRows();
 }
 
 void CWebSiteWizardSheet::OnFinish() {
