@@ -532,6 +532,33 @@ TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
     EXPECT_EQ(site->GetSiteFields()[0]->GetFieldName(), L"SUBJECT");
 }
 
+TEST_P(SiteWizardWindowTest, AMicroBlogSiteTestsItsFieldsOnTheStartAddress) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_ENABLEEXTRWEIBO", L"1");
+    SiteRulePtr site =
+        MakeSite(L"blog", pages.WUrl("/news/"), 50,
+                 {{L"SiteType", L"3"}, {L"ExtractAttFileParam", L"pdf"}, {L"AttFileSaveMode", L"1"}});
+    std::vector<int> visited;
+    CString tested;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        for (int step = 0; step < 6 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_FIELD; ++step) {
+            visited.push_back(sheet->GetCurrentKey());
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+        tested = FromWx(
+            Tagged<wxTextCtrl>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD), CWebSiteFldExtrPage::kTestURL)
+                ->GetValue());
+        Click(sheet, CWebSiteWizardSheet::kCancel);
+    });
+    EXPECT_EQ(wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                                   L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0),
+              0);
+    EXPECT_EQ(visited, (std::vector<int>{0, 10, 11, 12}));
+    EXPECT_EQ(tested, pages.WUrl("/news/"));
+}
+
 ORVO_SPIDER_APP_SUITE(SiteWizardWindowTest);
 
 }  // namespace

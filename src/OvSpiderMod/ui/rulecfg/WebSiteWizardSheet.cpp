@@ -7,12 +7,14 @@
 #include <wx/stattext.h>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/ui/common/PageJob.h"
@@ -395,6 +397,18 @@ void CWebSiteWizardSheet::OnNextStep() {
             break;
         case WIZKEY_SPAN:
             StorePage(WIZKEY_SPAN);
+            // A micro-blog site has no links page: its start request is the field page's sample.
+            if (m_pSpiderSite->GetSiteType() == 3)
+                if (auto* fieldPage = dynamic_cast<CWebSiteFldExtrPage*>(FindPage(WIZKEY_FIELD))) {
+                    CURLItem item;
+                    COvSpiderHelper::MakeRealSiteURL(m_pSpiderSite, item);
+                    COXURL start(item.m_strURL, m_pSpiderSite->GetSiteName());
+                    start.m_strPostData = item.m_strPostData;
+                    start.m_strExtra = item.m_strReqHeaders;
+                    COXURLArray samples;
+                    samples.AddURL(start);
+                    fieldPage->SetTestURLs(samples);
+                }
             break;
         case WIZKEY_FIELD: {
             if (!m_pResObject)
