@@ -21,8 +21,10 @@
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/ui/common/InPlaceValue.h"
 #include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldTrimPage.h"
@@ -341,6 +343,60 @@ TEST_P(LinkAndTrimPagesWindowTest, FieldPageOffersTheValueKindsAndTheTranslation
     EXPECT_EQ(rule->GetExtractFieldMethod(), 5);
     EXPECT_EQ(rule->GetExtractParam1(), L"8");
     EXPECT_EQ(rule->GetExtractParam2(), L"TITLE;ZH-CN;EN;");
+}
+
+TEST_P(LinkAndTrimPagesWindowTest, ACustomValueKindShowsTheWindowItsActMade) {
+    // The custom kind "网址" is the site address panel, made by its act inside the page; an entry
+    // without an id above 0 is skipped.
+    app.SetAppRunTimeParam(L"PAM_SPIDER_ENABLECUSTOMRULE", L"1");
+    SetSpiderModParam(L"PAM_SPIDER_CUSTOMRULEACTION", L"网址,91;坏,0");
+    NamedActInst panelAct;
+    panelAct.id = 91;
+    panelAct.act.interfaceName = L"GUID_OVSPIDERMODULE";
+    panelAct.act.function = L"CallCreateWebSiteItemPanel";
+    metadata.actInsts[91] = &panelAct;
+    site = MakeSite(L"Custom", server.WUrl("/news/"), 50);
+    ISpiderSiteField* rule = site->AddSiteField(L"BODY", 4, 50);
+    rule->SetExtractFieldMethod(5);
+    rule->SetExtractParam1(L"91");
+    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+    frame = new wxFrame(nullptr, wxID_ANY, L"page", wxDefaultPosition, wxSize(900, 700));
+    auto* page = new CWebSiteFldExtrPage(frame, 14, L"page");
+    metadata.actInsts.erase(91);
+    SetSpiderModParam(L"PAM_SPIDER_CUSTOMRULEACTION", L"");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(page, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    page->SetResObject(sheet);
+    page->LoadSiteRule(site.get());
+    page->SetCurrentField(sheet->GetTableFields()->GetFieldByName(L"BODY"));
+    page->LoadFieldRule(rule);
+    frame->Show();
+    frame->Layout();
+    PumpSettled();
+
+    auto* kinds = Tagged<wxChoice>(page, CWebSiteFldExtrPage::kValueKind);
+    ASSERT_EQ(kinds->GetCount(), 19u);
+    EXPECT_EQ(kinds->GetString(18), L"网址");
+    EXPECT_EQ(kinds->GetSelection(), 18);
+    EXPECT_FALSE(Tagged<wxTextCtrl>(page, CWebSiteFldExtrPage::kValueText)->IsShown());
+    // The act's window lives in the page and shows for its kind only.
+    wxWindow* custom = nullptr;
+    for (wxWindow* child : page->GetChildren())
+        if (dynamic_cast<SpiderUi::IInPlaceValue*>(child))
+            custom = child;
+    ASSERT_NE(custom, nullptr);
+    EXPECT_TRUE(custom->IsShown());
+    kinds->SetSelection(15);
+    wxCommandEvent chosen(wxEVT_CHOICE, kinds->GetId());
+    chosen.SetEventObject(kinds);
+    kinds->ProcessWindowEvent(chosen);
+    EXPECT_FALSE(custom->IsShown());
+    kinds->SetSelection(18);
+    kinds->ProcessWindowEvent(chosen);
+    EXPECT_TRUE(custom->IsShown());
+    ASSERT_EQ(page->SaveSiteRule(), 1);
+    EXPECT_EQ(rule->GetExtractParam1(), L"91");
 }
 
 ORVO_SPIDER_APP_SUITE(LinkAndTrimPagesWindowTest);

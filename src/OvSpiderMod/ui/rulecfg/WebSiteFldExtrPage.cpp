@@ -269,23 +269,24 @@ void CWebSiteFldExtrPage::LoadCustomRuleActions() {
         args.SetValue(L"PAM_INPLACEWND", HandleToText(GetWindowHandle(this)));
         args.SetValue(L"PAM_DIALOGCHILD", L"1");
         const CString context = app->BuildCurrentContext(&args, actInst, nullptr, nullptr);
-        wxWindow* window = GetHandleWindow(HandleFromText(app->ActInvoke(action.actInstId, context)));
+        const HWND handle = HandleFromText(app->ActInvoke(action.actInstId, context));
+        wxWindow* window = GetHandleWindow(handle);
         if (!window)
             continue;
         if (window->GetParent() != this)
             window->Reparent(this);
         window->Hide();
         m_customArea->Add(window, 1, wxEXPAND);
-        m_customWindows[action.actInstId] = window;
+        m_customWindows[action.actInstId] = CustomWindowEntry{window, handle};
         m_model.AddCustomKind(action);
     }
 }
 
-wxWindow* CWebSiteFldExtrPage::CustomWindow(int kind) const {
+const CWebSiteFldExtrPage::CustomWindowEntry* CWebSiteFldExtrPage::CustomWindow(int kind) const {
     if (CWebSiteFldExtrPageModel::TakesText(kind) || kind == 8)
         return nullptr;  // a custom id equal to a built-in kind is that kind
     auto found = m_customWindows.find(kind);
-    return found == m_customWindows.end() ? nullptr : found->second;
+    return found == m_customWindows.end() ? nullptr : &found->second;
 }
 
 void CWebSiteFldExtrPage::ShowTags(std::initializer_list<int> ids, bool shown) {
@@ -346,11 +347,11 @@ void CWebSiteFldExtrPage::ShowModel() {
         m_fromLanguage->SetSelection(m_model.translateFrom);
         m_toLanguage->SetSelection(m_model.translateTo);
     }
-    if (wxWindow* window = CustomWindow(m_model.valueKind)) {
+    if (const CustomWindowEntry* custom = CustomWindow(m_model.valueKind)) {
         COXObject bag;
         bag.SetValue(L"SPIDERFIELD", m_model.customValue);
         CString xml = bag.ToXML();
-        ::SendMessage(GetWindowHandle(window), SpiderUi::kSetValueMessage, 0, reinterpret_cast<LPARAM>(&xml));
+        ::SendMessage(custom->handle, SpiderUi::kSetValueMessage, 0, reinterpret_cast<LPARAM>(&xml));
     }
     ShowMethod();
 }
@@ -382,10 +383,9 @@ void CWebSiteFldExtrPage::ReadControls() {
     m_model.translateFrom = m_fromLanguage->GetSelection();
     m_model.translateTo = m_toLanguage->GetSelection();
     m_model.customValueSet = false;
-    if (wxWindow* window = CustomWindow(m_model.valueKind)) {
+    if (const CustomWindowEntry* custom = CustomWindow(m_model.valueKind)) {
         CString value;
-        ::SendMessage(GetWindowHandle(window), SpiderUi::kGetValueMessage, 0,
-                      reinterpret_cast<LPARAM>(&value));
+        ::SendMessage(custom->handle, SpiderUi::kGetValueMessage, 0, reinterpret_cast<LPARAM>(&value));
         m_model.customValue = value;
         m_model.customValueSet = true;
     }
@@ -427,9 +427,9 @@ void CWebSiteFldExtrPage::ShowMethod() {
     for (wxWindow* window : std::initializer_list<wxWindow*>{m_sourceField, m_fromLanguage, m_toLanguage})
         window->Show(translate);
     ShowTags({1630, 1629}, translate);
-    wxWindow* custom = value ? CustomWindow(kind) : nullptr;
+    const CustomWindowEntry* custom = value ? CustomWindow(kind) : nullptr;
     for (const auto& entry : m_customWindows)
-        entry.second->Show(entry.second == custom);
+        entry.second.window->Show(custom && entry.second.window == custom->window);
     Layout();
 }
 

@@ -88,13 +88,19 @@ public:
     CFieldTestModel& TestModel() { return m_test; }
 
 private:
+    // A custom kind's window, with the handle its act answered.
+    struct CustomWindowEntry {
+        wxWindow* window;
+        HWND handle;
+    };
+
     void ReadControls();
     void ShowModel();
     void ShowMethod();
     void UpdateTestButtons();
     void LoadCustomRuleActions();
     // The custom kind's window, null for another kind.
-    wxWindow* CustomWindow(int kind) const;
+    const CustomWindowEntry* CustomWindow(int kind) const;
     void ShowTags(std::initializer_list<int> ids, bool shown);
 
     CWebSiteFldExtrPageModel m_model;
@@ -123,7 +129,7 @@ private:
     wxChoice* m_fromLanguage = nullptr;
     wxChoice* m_toLanguage = nullptr;
     wxSizer* m_customArea = nullptr;
-    std::map<int, wxWindow*> m_customWindows;  // act-instance id -> its window
+    std::map<int, CustomWindowEntry> m_customWindows;  // by act-instance id
     wxTextCtrl* m_fieldName = nullptr;
     wxStaticText* m_fieldInfo = nullptr;
     wxTextCtrl* m_testURL = nullptr;
