@@ -81,13 +81,11 @@ LinkFetch CWebSiteUrlsWizPageModel::StartSiteLinks() {
 
 LinkFetch CWebSiteUrlsWizPageModel::OpenLink(int rowId) {
     LinkFetch fetch;
-    errorId.Empty();
     errorText.Empty();
     const LinkRow* row = Row(rowId);
     if (!row)
         return fetch;
     if (row->action == 0) {
-        errorId = L"ID_SITEURLLIST_CANNOTOPEN";
         errorText = SiteUrlListText(L"CANNOTOPEN", L"该链接地址已被过滤不能打开");
         return fetch;
     }
@@ -217,18 +215,15 @@ void CWebSiteUrlsWizPageModel::CollectTestURLs(COXURLArray& urls) const {
 }
 
 BOOL CWebSiteUrlsWizPageModel::SetTestURL(int rowId) {
-    errorId.Empty();
     errorText.Empty();
     const LinkRow* row = Row(rowId);
     if (!row)
         return FALSE;
     if (row->action == 0) {
-        errorId = L"ID_SITEURLLIST_CANNOTTEST";
         errorText = SiteUrlListText(L"CANNOTTEST", L"该链接地址已被过滤为不采集,不能设为测试页面");
         return FALSE;
     }
     if (row->action == 1) {
-        errorId = L"ID_SITEURLLIST_CANNOTEXTR";
         errorText = SiteUrlListText(L"CANNOTEXTR", L"该链接地址已被过滤为采集不提取,不能设为测试页面");
         return FALSE;
     }

@@ -111,7 +111,6 @@ public:
     int hasExtrOnlyURL = 0;
 
     COXURLArray typicalPages;
-    CString errorId;
     CString errorText;
 
 private:
