@@ -1,14 +1,19 @@
 // The site wizard as a new user meets it: the module's "CallAddNewSpiderSite" asks the wx host,
 // which runs the wizard sheet modally; the test types into the real controls, runs the access
-// test against a loopback page (fetched on a page job while the wizard is busy), steps through
-// the pages and finishes; the site is then stored. The spider application world gives the
-// record sheet, the SQL client and the site persistence.
+// test against a loopback page (fetched on a page job while the wizard is busy), sees the start
+// page's links, steps through the pages and finishes; the site is then stored and gathered by
+// "CallStartSpiderWebSite" while the task list and the URL log made by the module's actions show
+// the run. The record world gives the record sheet, the SQL client, the site persistence and the
+// module's crawler.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,39 +21,83 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 // After msgdlg.h, which it needs.
 #include <wx/generic/msgdlgg.h>
 #include <wx/textctrl.h>
 
 #include "CrawlTestServer.h"
+#include "OrvoAppLib/wx/OXWxAppUtilityUi.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
+#include "OrvoPlatform/gui/Wnd.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvComClient/metadata/SysActInstContext.h"
 #include "OvSpiderMod/OvSpiderModExp.h"
+#include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteURLListCtrl.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteUrlsWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 #include "RuleCfgWindowSupport.h"
-#include "common/SpiderAppWorld.h"
 #include "common/WxTestSupport.h"
 
 namespace {
 
+using SpiderLogList::COvLogPanel;
+using SpiderLogList::COvSpiderLogPanel;
+using SpiderLogList::COvSpiderTaskPanel;
+using SpiderLogList::CTaskListModel;
 using SpiderRuleCfg::CWebSiteFldExtrPage;
 using SpiderRuleCfg::CWebSiteFltCtrlPage;
 using SpiderRuleCfg::CWebSiteInfoWizPage;
+using SpiderRuleCfg::CWebSiteUrlsWizPage;
 using SpiderRuleCfg::CWebSiteWizardSheet;
+
+constexpr int kPanelsActInst = 11;
+
+// A window the panels are made inside ("PAM_INPLACEWND").
+class PanelHost : public wxPanel, public CWnd {
+public:
+    explicit PanelHost(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+    wxWindow* GetWxWindow() override { return this; }
+};
+
+// Article requests wait here while it is shut (or 60 s pass, against hangs).
+class ArticleGate {
+public:
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
+    }
+    void Set(bool open) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = open;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+};
 
 using RuleCfgTest::BoxAnswers;
 using RuleCfgTest::Tagged;
@@ -95,13 +144,13 @@ void Screenshot(wxWindow* window, const wchar_t* name) {
     EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
 }
 
-class SiteWizardWindowTest : public SpiderAppWorld {
+class SiteWizardWindowTest : public SpiderRecordWorld {
 protected:
     void SetUp() override {
         if (!WxTestHasDisplay())
             GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
         ResetGuiWaits();
-        SpiderAppWorld::SetUp();
+        SpiderRecordWorld::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         app.SetGuiHost(&wxHost);
@@ -112,14 +161,34 @@ protected:
                         std::to_string(i) + "</a></li>";
             return html + "</ul></body></html>";
         });
-        pages.Pages("article", [](const std::string& path) {
-            return "<html><head><title>a</title></head><body><h1>Title of " + path +
-                   "</h1><p>Body</p></body></html>";
+        pages.Handle("article", [this](const httplib::Request& request, httplib::Response& response) {
+            articles.Wait();
+            response.set_content("<html><head><title>a</title></head><body><h1>Title of " +
+                                     CrawlTestServer::PathOf(request) + "</h1><p>Body</p></body></html>",
+                                 "text/html; charset=utf-8");
         });
     }
     void TearDown() override {
+        if (!WxTestHasDisplay())
+            return;  // skipped before the world was set up
+        articles.Set(true);
+        if (frame) {
+            // The panels go while the module that made them is loaded.
+            wxFrame* closing = frame;
+            frame = nullptr;
+            closing->Destroy();
+            PumpUntil([closing] {
+                wxTheApp->ProcessIdle();
+                return wxTopLevelWindows.Find(closing) == nullptr;
+            });
+        }
         app.SetGuiHost(nullptr);
-        SpiderAppWorld::TearDown();
+        if (runnerInstalled) {
+            UninstallGuiThreadRunner();
+            COXAppUtility::SetUi(nullptr);
+            metadata.actInsts.erase(kPanelsActInst);
+        }
+        SpiderRecordWorld::TearDown();
         PumpUntil([] {
             wxTheApp->ProcessIdle();
             return ShownSheet() == nullptr;
@@ -149,9 +218,46 @@ protected:
         return GetSpiderModExp()->ActInvoke(L"CallAddNewSpiderSite", context);
     }
 
+    // The task list and the URL log of a gathering client, made by the module's actions inside a
+    // host window, in place of the world's recording lists.
+    void MakePanels() {
+        SetSpiderTaskList(nullptr);
+        SetSpiderLogList(nullptr);
+        InstallGuiThreadRunner();
+        COXAppUtility::SetUi(&utilityUi);
+        runnerInstalled = true;
+        app.RegisterRuntimeObj(1020, RUNTIME_CLASS(CSysActInstContext));
+        panelsInst.id = kPanelsActInst;
+        metadata.actInsts[kPanelsActInst] = &panelsInst;
+        frame = new wxFrame(nullptr, wxID_ANY, "gathering", wxPoint(0, 0), wxSize(1000, 500));
+        auto* host = new PanelHost(frame);
+        frame->Show();
+        ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+        auto context = [&](const wchar_t* rect) {
+            COXObject bag;
+            bag.SetValue(L"PAM_CREATEFLAG", L"64");
+            bag.SetValue(L"PAM_INPLACEWND", HandleToText(GetWindowHandle(host)));
+            bag.SetValue(L"PAM_INPLACERECT", rect);
+            return app.BuildCurrentContext(&bag, &panelsInst, nullptr, nullptr);
+        };
+        COvSpiderModExp* actions = GetSpiderModExp();
+        tasks = dynamic_cast<COvSpiderTaskPanel*>(
+            GetHandleWindow(HandleFromText(actions->CallCreateSpiderTaskList(context(L"0,0,1000,170")))));
+        urls = dynamic_cast<COvSpiderLogPanel*>(
+            GetHandleWindow(HandleFromText(actions->CallCreateSpiderLogList(context(L"0,170,1000,500")))));
+        ASSERT_TRUE(tasks && urls);
+        ASSERT_TRUE(tasks->IsRegistered() && urls->IsRegistered());
+    }
+
     COXWxGuiHost wxHost;
     BoxAnswers boxes;
-    CrawlTestServer pages;
+    ArticleGate articles;
+    COXWxAppUtilityUi utilityUi;
+    NamedActInst panelsInst;
+    bool runnerInstalled = false;
+    wxFrame* frame = nullptr;
+    COvSpiderTaskPanel* tasks = nullptr;
+    COvSpiderLogPanel* urls = nullptr;
 };
 
 TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
@@ -187,6 +293,29 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
         bool tested = false;
         for (int step = 0; step < 30 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++step) {
             visited.push_back(sheet->GetCurrentKey());
+            if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_SITEURLS) {
+                // The start page is fetched on arrival and its article links listed under it.
+                auto* links =
+                    dynamic_cast<CWebSiteUrlsWizPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_SITEURLS));
+                ASSERT_NE(links, nullptr);
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && !links->IsAddingRows(); }));
+                const std::vector<int> rows = links->Model().TreeOrder();
+                ASSERT_EQ(rows.size(), 3u);
+                for (int i = 0; i < 3; ++i) {
+                    const auto* row = links->Model().Row(rows[i]);
+                    EXPECT_EQ(row->link.m_strURL, pages.WUrl("/article/" + std::to_string(i + 1)));
+                    EXPECT_EQ(row->link.m_strTitle, CString(L"Article ") + COXStringHelper::toString(i + 1));
+                }
+                wxDataViewItemArray shown;
+                EXPECT_EQ(links->Tree()->GetModel()->GetChildren(
+                              SpiderRuleCfg::CWebSiteURLListCtrl::ItemOf(links->Model().RootId()), shown),
+                          3u);
+                Screenshot(sheet, L"site-wizard-links.png");
+                // The articles lie one level below the start page.
+                auto* depth = Tagged<wxSpinCtrl>(links, CWebSiteUrlsWizPage::kDepth);
+                ASSERT_NE(depth, nullptr);
+                depth->SetValue(2);
+            }
             if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_URLFILTER) {
                 // Article links are gathered and extracted; an empty keyword is refused with a box.
                 wxWindow* filters = sheet->FindPage(SpiderRuleCfg::WIZKEY_URLFILTER);
@@ -220,6 +349,7 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
                 EXPECT_EQ(FromWx(result->GetValue()), L"Title of /article/1");
                 EXPECT_EQ(FromWx(Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption)->GetLabel()),
                           L"测试结果=>字段值:1个");
+                Screenshot(sheet, L"site-wizard-field-test.png");
             }
             ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
             Click(sheet, CWebSiteWizardSheet::kNext);
@@ -234,7 +364,7 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     const CString answer = AddSite();
     EXPECT_TRUE(wasBusy);
     // The ordinary journey, with the field page once per gathered field of "RES_NEWS".
-    EXPECT_EQ(visited, (std::vector<int>{0, 8, 9, 10, 11, 12, 14, 14, 14, 14, 15}));
+    EXPECT_EQ(visited, (std::vector<int>{0, 8, 9, 10, 11, 12, 14, 14, 14, 15}));
     ASSERT_NE(answer.Find(L"SPIDERSITEINFO"), -1) << Utf8(answer);
     SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(app.CreateRuntimeObj(6001)));
     ASSERT_TRUE(rule && rule->LoadFromXML(answer));
@@ -248,7 +378,8 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     EXPECT_EQ(stored->GetSYSRESID(), 50);
     EXPECT_EQ(stored->GetSiteEncode(), 1);
     // A rule for each gathered field of the sheet; the title's marks as typed.
-    EXPECT_EQ(stored->GetSiteFields().GetSize(), 4);
+    EXPECT_EQ(stored->GetMaxSpiderDepth(), 2);
+    EXPECT_EQ(stored->GetSiteFields().GetSize(), 3);
     ASSERT_EQ(stored->GetURLFilters().GetSize(), 1);
     EXPECT_EQ(stored->GetURLFilters()[0]->GetFilterKeywords(), L"article");
     ISpiderSiteField* title = stored->FindSiteField(L"TITLE", 50);
@@ -256,6 +387,41 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     EXPECT_EQ(title->GetExtractFieldMethod(), 2);
     EXPECT_EQ(title->GetExtractParam1(), L"<h1>");
     EXPECT_EQ(title->GetExtractParam2(), L"</h1>");
+
+    // The new site is gathered: while its articles are held, the task runs and the URL log has the
+    // start page; then the records are in the sheet.
+    MakePanels();
+    if (HasFatalFailure())
+        return;
+    articles.Set(false);
+    CString start;
+    start.Format(
+        L"<CALLERCONTEXTS><CALLERCONTEXT><CONTEXTNAME>CTX_TEST</CONTEXTNAME><ARGS/><INPUTPARAMS>"
+        L"<PAM_READSITEMEHTOD>0</PAM_READSITEMEHTOD><PAM_SPIDERSITEIDS>%d</PAM_SPIDERSITEIDS>"
+        L"</INPUTPARAMS></CALLERCONTEXT></CALLERCONTEXTS>",
+        id);
+    EXPECT_EQ(GetSpiderModExp()->ActInvoke(L"CallStartSpiderWebSite", start), L"");
+    ASSERT_TRUE(PumpUntil([&] {
+        return tasks->GetModel().GetRowCount() == 1 &&
+               tasks->GetModel().GetState(0) == CTaskListModel::kRunning &&
+               urls->GetModel().GetRowCount() >= 1;
+    })) << "tasks "
+        << tasks->GetModel().GetRowCount() << ", URL rows " << urls->GetModel().GetRowCount();
+    EXPECT_EQ(tasks->GetModel().GetCell(0, 1), L"Loopback News");
+    EXPECT_EQ(urls->GetModel().GetCell(0, 1), pages.WUrl("/news/"));
+    tasks->FlushView();
+    urls->FlushView();
+    Screenshot(frame, L"site-wizard-gathering.png");
+    articles.Set(true);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard<std::mutex> lock(HookRecorder::Get().mutex);
+        return HookRecorder::Get().runsDone >= 1 &&
+               tasks->GetModel().GetState(0) == CTaskListModel::kSucceeded;
+    }));
+    spider->WaitForSpiderThreads();
+    EXPECT_EQ(NewsCount(), 3);
+    EXPECT_EQ(Scalar(L"SELECT TITLE FROM NEWS WHERE TITLE = 'Title of /article/2'"), L"Title of /article/2");
+    EXPECT_EQ(urls->GetModel().GetRowCount(), 4);
 }
 
 TEST_P(SiteWizardWindowTest, AnUnreachableAddressShowsBothBoxesAndCancelStoresNothing) {
@@ -364,6 +530,33 @@ TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
         1);
     ASSERT_EQ(site->GetSiteFields().GetSize(), 1);
     EXPECT_EQ(site->GetSiteFields()[0]->GetFieldName(), L"SUBJECT");
+}
+
+TEST_P(SiteWizardWindowTest, AMicroBlogSiteTestsItsFieldsOnTheStartAddress) {
+    app.SetAppRunTimeParam(L"PAM_SPIDER_ENABLEEXTRWEIBO", L"1");
+    SiteRulePtr site =
+        MakeSite(L"blog", pages.WUrl("/news/"), 50,
+                 {{L"SiteType", L"3"}, {L"ExtractAttFileParam", L"pdf"}, {L"AttFileSaveMode", L"1"}});
+    std::vector<int> visited;
+    CString tested;
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        for (int step = 0; step < 6 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_FIELD; ++step) {
+            visited.push_back(sheet->GetCurrentKey());
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+        tested = FromWx(
+            Tagged<wxTextCtrl>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD), CWebSiteFldExtrPage::kTestURL)
+                ->GetValue());
+        Click(sheet, CWebSiteWizardSheet::kCancel);
+    });
+    EXPECT_EQ(wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
+                                   L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0),
+              0);
+    EXPECT_EQ(visited, (std::vector<int>{0, 10, 11, 12}));
+    EXPECT_EQ(tested, pages.WUrl("/news/"));
 }
 
 ORVO_SPIDER_APP_SUITE(SiteWizardWindowTest);

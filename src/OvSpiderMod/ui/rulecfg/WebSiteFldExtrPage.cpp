@@ -9,9 +9,18 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/MessageTarget.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/ui/common/InPlaceValue.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteRequeryDlg.h"
 
@@ -78,6 +87,45 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
     rule->AddSpacer(0);
     sizer->Add(rule, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
+    // Smart recognition: the target, its label or the alternate value.
+    auto* smart = new wxBoxSizer(wxHORIZONTAL);
+    smart->Add(Tagged(new wxStaticText(this, wxID_ANY, L"使用: "), 1437), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    smart->Add(m_target = Tagged(new wxChoice(this, wxID_ANY), kTarget), 0, wxRIGHT, 8);
+    smart->Add(Tagged(new wxStaticText(this, wxID_ANY, L"识别标签:"), 5048), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    smart->Add(m_recogLabel = Edit(this, kRecogLabel), 1, wxRIGHT, 8);
+    smart->Add(Tagged(new wxStaticText(this, wxID_ANY, L"备用值:"), 4013), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    smart->Add(m_alternate = Tagged(new wxChoice(this, wxID_ANY), kAlternate));
+    sizer->Add(smart, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    for (const RecogTarget& target : CWebSiteFldExtrPageModel::RecogTargets())
+        m_target->Append(ToWx(target.text));
+    for (const FieldListEntry& value : CWebSiteFldExtrPageModel::AlternateValues())
+        m_alternate->Append(ToWx(value.text));
+
+    // A specific value: its kind and its text, translation or custom window.
+    auto* value = new wxBoxSizer(wxHORIZONTAL);
+    value->Add(Tagged(new wxStaticText(this, wxID_ANY, L"特定值类型"), 1448), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    value->Add(m_valueKind = Tagged(new wxChoice(this, wxID_ANY), kValueKind), 0, wxRIGHT, 8);
+    value->Add(m_valueText = Edit(this, kValueText), 1, wxRIGHT, 4);
+    value->Add(Tagged(new wxStaticText(this, wxID_ANY, L"由"), 1630), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+               4);
+    value->Add(m_sourceField = Tagged(new wxChoice(this, wxID_ANY), kSourceField), 0, wxRIGHT, 4);
+    value->Add(m_fromLanguage = Tagged(new wxChoice(this, wxID_ANY), kFromLanguage), 0, wxRIGHT, 4);
+    value->Add(Tagged(new wxStaticText(this, wxID_ANY, L"翻译成"), 1629), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    value->Add(m_toLanguage = Tagged(new wxChoice(this, wxID_ANY), kToLanguage));
+    m_customArea = new wxBoxSizer(wxHORIZONTAL);
+    value->Add(m_customArea, 1, wxEXPAND);
+    sizer->Add(value, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    if (m_model.hasTranslate)
+        for (const TranslateLanguage& language : CWebSiteFldExtrPageModel::Languages()) {
+            m_fromLanguage->Append(language.name);
+            m_toLanguage->Append(language.name);
+        }
+
     auto* flags = new wxBoxSizer(wxHORIZONTAL);
     flags->Add(m_keepHtml = Tagged(new wxCheckBox(this, wxID_ANY, L"保留字段值中的HTML代码"), kKeepHtml), 0,
                wxRIGHT, 10);
@@ -89,6 +137,9 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
     defaults->Add(Tagged(new wxStaticText(this, wxID_ANY, L"默认值:"), 5006), 0,
                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     defaults->Add(m_default = Edit(this, kDefault), 1);
+    defaults->Add(m_dateChoice = Tagged(new wxChoice(this, wxID_ANY), kDateChoice), 1);
+    for (const FieldListEntry& choice : CWebSiteFldExtrPageModel::DateChoices())
+        m_dateChoice->Append(ToWx(choice.text));
     sizer->Add(defaults, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
     // The test area.
@@ -139,7 +190,19 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
     m_template->SetSelection(0);
     SpiderUi::TranslateWindow(this, kWord);
     m_methods[0]->Show(m_model.hasAutoReg != 0);
-    m_methods[2]->Hide();  // the value kinds come with the value-source lists
+    LoadCustomRuleActions();
+    for (const FieldListEntry& kind : m_model.ValueKinds())
+        m_valueKind->Append(ToWx(kind.text));
+    for (wxChoice* list : {m_target, m_alternate, m_valueKind, m_dateChoice})
+        list->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+            event.Skip();
+            ReadControls();
+            if (event.GetEventObject() == m_target) {
+                m_model.ChooseTarget(m_target->GetSelection());
+                m_recogLabel->ChangeValue(ToWx(m_model.recogLabel));
+            }
+            ShowMethod();
+        });
 
     m_template->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
         event.Skip();
@@ -182,9 +245,65 @@ CWebSiteFldExtrPage::~CWebSiteFldExtrPage() {
 void CWebSiteFldExtrPage::LoadSiteRule(IOXSpiderSite* site) {
     if (site)
         m_site = site;
+    m_model.SetSite(m_site);
+    if (m_model.hasTranslate) {
+        m_model.FillSourceFields(m_sheet);
+        m_sourceField->Clear();
+        for (ISysTableField* field : m_model.SourceFields())
+            m_sourceField->Append(ToWx(field->GetFieldChnName()));
+    }
     if (m_model.GetRule())
         m_model.Load(m_model.GetRule());
     ShowModel();
+}
+
+void CWebSiteFldExtrPage::SetResObject(IResObject* sheet) {
+    CWizardPage::SetResObject(sheet);
+    LoadSiteRule(nullptr);
+}
+
+void CWebSiteFldExtrPage::LoadCustomRuleActions() {
+    if (!m_model.enableCustomRule)
+        return;
+    IOXWinApp* app = GetAppInterface();
+    IComClientObject* client = ::GetClientObject();
+    if (!app || !client)
+        return;
+    for (const CustomRuleAction& action : CWebSiteFldExtrPageModel::ParseCustomRuleActions(
+             GetSpiderModParam(L"PAM_SPIDER_CUSTOMRULEACTION"))) {
+        ISysActInst* actInst = client->GetSysActInst(action.actInstId);
+        if (!actInst)
+            continue;
+        COXObject args;
+        args.SetValue(L"PAM_CREATEFLAG", L"64");
+        args.SetValue(L"PAM_INPLACEWND", HandleToText(GetWindowHandle(this)));
+        args.SetValue(L"PAM_DIALOGCHILD", L"1");
+        const CString context = app->BuildCurrentContext(&args, actInst, nullptr, nullptr);
+        const HWND handle = HandleFromText(app->ActInvoke(action.actInstId, context));
+        wxWindow* window = GetHandleWindow(handle);
+        if (!window)
+            continue;
+        if (window->GetParent() != this)
+            window->Reparent(this);
+        window->Hide();
+        m_customArea->Add(window, 1, wxEXPAND);
+        m_customWindows[action.actInstId] = CustomWindowEntry{window, handle};
+        m_model.AddCustomKind(action);
+    }
+}
+
+const CWebSiteFldExtrPage::CustomWindowEntry* CWebSiteFldExtrPage::CustomWindow(int kind) const {
+    if (CWebSiteFldExtrPageModel::TakesText(kind) || kind == 8)
+        return nullptr;  // a custom id equal to a built-in kind is that kind
+    auto found = m_customWindows.find(kind);
+    return found == m_customWindows.end() ? nullptr : &found->second;
+}
+
+void CWebSiteFldExtrPage::ShowTags(std::initializer_list<int> ids, bool shown) {
+    for (wxWindow* child : GetChildren())
+        for (int id : ids)
+            if (SpiderUi::GetResourceId(child) == id)
+                child->Show(shown);
 }
 
 void CWebSiteFldExtrPage::SetCurrentField(ISysTableField* field) {
@@ -229,6 +348,23 @@ void CWebSiteFldExtrPage::ShowModel() {
     m_default->ChangeValue(ToWx(m_model.defaultValue));
     m_requery->SetValue(m_model.requery != 0);
     ShowRequery();
+    m_dateChoice->SetSelection(m_model.dateChoice);
+    m_target->SetSelection(m_model.autoTarget);
+    m_recogLabel->ChangeValue(ToWx(m_model.recogLabel));
+    m_alternate->SetSelection(m_model.alternate);
+    m_valueKind->SetSelection(CWebSiteFldExtrPageModel::IndexOf(m_model.ValueKinds(), m_model.valueKind));
+    m_valueText->ChangeValue(ToWx(m_model.valueText));
+    if (m_model.hasTranslate) {
+        m_sourceField->SetSelection(m_model.SourceFields().empty() ? wxNOT_FOUND : m_model.sourceField);
+        m_fromLanguage->SetSelection(m_model.translateFrom);
+        m_toLanguage->SetSelection(m_model.translateTo);
+    }
+    if (const CustomWindowEntry* custom = CustomWindow(m_model.valueKind)) {
+        COXObject bag;
+        bag.SetValue(L"SPIDERFIELD", m_model.customValue);
+        CString xml = bag.ToXML();
+        ::SendMessage(custom->handle, SpiderUi::kSetValueMessage, 0, reinterpret_cast<LPARAM>(&xml));
+    }
     ShowMethod();
 }
 
@@ -249,22 +385,64 @@ void CWebSiteFldExtrPage::ReadControls() {
     m_model.valueIsAtt = m_valueIsAtt->GetValue();
     m_model.defaultValue = FromWx(m_default->GetValue());
     m_model.requery = m_requery->GetValue() ? 1 : 0;
+    m_model.dateChoice = m_dateChoice->GetSelection();
+    m_model.autoTarget = m_target->GetSelection() < 0 ? 0 : m_target->GetSelection();
+    m_model.recogLabel = FromWx(m_recogLabel->GetValue());
+    m_model.alternate = m_alternate->GetSelection();
+    const int kind = m_valueKind->GetSelection();
+    m_model.valueKind = kind < 0 ? -1 : m_model.ValueKinds()[static_cast<size_t>(kind)].code;
+    m_model.valueText = FromWx(m_valueText->GetValue());
+    m_model.sourceField = m_sourceField->GetSelection();
+    m_model.translateFrom = m_fromLanguage->GetSelection();
+    m_model.translateTo = m_toLanguage->GetSelection();
+    m_model.customValueSet = false;
+    if (const CustomWindowEntry* custom = CustomWindow(m_model.valueKind)) {
+        CString value;
+        ::SendMessage(custom->handle, SpiderUi::kGetValueMessage, 0, reinterpret_cast<LPARAM>(&value));
+        m_model.customValue = value;
+        m_model.customValueSet = true;
+    }
 }
 
 void CWebSiteFldExtrPage::ShowMethod() {
-    const bool marks = m_model.method == FLDMETHOD_MARKS;
-    const bool expr = m_model.method == FLDMETHOD_REGEXPR;
+    const int method = m_model.method;
+    const bool marks = method == FLDMETHOD_MARKS;
+    const bool expr = method == FLDMETHOD_REGEXPR;
+    const bool smart = method == FLDMETHOD_AUTOREG;
+    const bool value = method == FLDMETHOD_VALUE;
     for (wxWindow* window : std::initializer_list<wxWindow*>{m_start, m_end, m_includePre, m_includeSub})
         window->Show(marks);
+    ShowTags({1414, 1416}, marks);
     for (wxWindow* window : std::initializer_list<wxWindow*>{m_expr, m_template, m_seprate, m_oneOnly})
         window->Show(expr);
-    for (wxWindow* child : GetChildren()) {
-        const int id = SpiderUi::GetResourceId(child);
-        if (id == 1414 || id == 1416)
-            child->Show(marks);
-        if (id == 1444)
-            child->Show(expr);
-    }
+    ShowTags({1444}, expr);
+    // Smart recognition: the label for an author, source or date target; title and body take an
+    // alternate value unless the field takes a date.
+    const CString key = CWebSiteFldExtrPageModel::TargetKey(m_model.autoTarget);
+    const bool label = smart && (key == L"TEXTAUTHOR" || key == L"TEXTSOURCE" || key == L"TEXTPUBDATE");
+    const bool alternate = smart && CWebSiteFldExtrPageModel::TakesAlternate(key) && !m_model.IsDateField();
+    m_target->Show(smart);
+    ShowTags({1437}, smart);
+    m_recogLabel->Show(label);
+    ShowTags({5048}, label);
+    m_alternate->Show(alternate);
+    ShowTags({4013}, alternate);
+    // The default value: a date choice for a date-time field, else the text.
+    ShowTags({5006}, !alternate);
+    m_dateChoice->Show(!alternate && m_model.IsDateField());
+    m_default->Show(!alternate && !m_model.IsDateField());
+    // A specific value: the text, the translation row or the kind's own window.
+    const int kind = m_model.valueKind;
+    m_valueKind->Show(value);
+    ShowTags({1448}, value);
+    m_valueText->Show(value && CWebSiteFldExtrPageModel::TakesText(kind));
+    const bool translate = value && kind == 8 && m_model.hasTranslate;
+    for (wxWindow* window : std::initializer_list<wxWindow*>{m_sourceField, m_fromLanguage, m_toLanguage})
+        window->Show(translate);
+    ShowTags({1630, 1629}, translate);
+    const CustomWindowEntry* custom = value ? CustomWindow(kind) : nullptr;
+    for (const auto& entry : m_customWindows)
+        entry.second.window->Show(custom && entry.second.window == custom->window);
     Layout();
 }
 

@@ -1,8 +1,12 @@
 // SpiderRuleCfg::CWebSiteFldExtrPage: the wizard's field extraction page (key 14), one field
-// rule at a time, a binding of CWebSiteFldExtrPageModel; its test area binds CFieldTestModel and
-// fetches on a page job (test, view source and next link wait while the job runs); button 1222
-// opens the re-query dialog on the current rule. GUI thread only.
+// rule at a time, a binding of CWebSiteFldExtrPageModel with its value-source lists (recognition
+// targets, value kinds with the custom kinds' windows, translation, date choices); its test area
+// binds CFieldTestModel and fetches on a page job (test, view source and next link wait while the
+// job runs); button 1222 opens the re-query dialog on the current rule. GUI thread only.
 #pragma once
+
+#include <initializer_list>
+#include <map>
 
 #include "OvSpiderMod/ui/common/PageJob.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
@@ -16,6 +20,7 @@ class wxCheckBox;
 class wxChoice;
 class wxListBox;
 class wxRadioButton;
+class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -54,6 +59,15 @@ public:
         kShowContent = 1060,
         kRequery = 1222,
         kRequeryFlag = 1639,
+        kTarget = 5002,
+        kRecogLabel = 5049,
+        kAlternate = 4005,
+        kValueKind = 1450,
+        kValueText = 1451,
+        kSourceField = 1031,
+        kFromLanguage = 1627,
+        kToLanguage = 1628,
+        kDateChoice = 5059,
     };
 
     CWebSiteFldExtrPage(wxWindow* parent, int key, const CString& title);
@@ -66,6 +80,7 @@ public:
 
     void SetCurrentField(ISysTableField* field);
     void LoadFieldRule(ISpiderSiteField* rule);
+    void SetResObject(IResObject* sheet) override;
     void SetTestURLs(const COXURLArray& links);
     void StartFetchTestPage();
     void TestExtractField();
@@ -76,11 +91,21 @@ public:
     CFieldTestModel& TestModel() { return m_test; }
 
 private:
+    // A custom kind's window, with the handle its act answered.
+    struct CustomWindowEntry {
+        wxWindow* window;
+        HWND handle;
+    };
+
     void ReadControls();
     void ShowModel();
     void ShowMethod();
     void UpdateTestButtons();
     void ShowRequery();
+    void LoadCustomRuleActions();
+    // The custom kind's window, null for another kind.
+    const CustomWindowEntry* CustomWindow(int kind) const;
+    void ShowTags(std::initializer_list<int> ids, bool shown);
 
     CWebSiteFldExtrPageModel m_model;
     CFieldTestModel m_test;
@@ -98,6 +123,17 @@ private:
     wxCheckBox* m_extractAtt = nullptr;
     wxCheckBox* m_valueIsAtt = nullptr;
     wxTextCtrl* m_default = nullptr;
+    wxChoice* m_dateChoice = nullptr;
+    wxChoice* m_target = nullptr;
+    wxTextCtrl* m_recogLabel = nullptr;
+    wxChoice* m_alternate = nullptr;
+    wxChoice* m_valueKind = nullptr;
+    wxTextCtrl* m_valueText = nullptr;
+    wxChoice* m_sourceField = nullptr;
+    wxChoice* m_fromLanguage = nullptr;
+    wxChoice* m_toLanguage = nullptr;
+    wxSizer* m_customArea = nullptr;
+    std::map<int, CustomWindowEntry> m_customWindows;  // by act-instance id
     wxTextCtrl* m_fieldName = nullptr;
     wxStaticText* m_fieldInfo = nullptr;
     wxTextCtrl* m_testURL = nullptr;

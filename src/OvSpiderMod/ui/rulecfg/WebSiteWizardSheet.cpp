@@ -25,6 +25,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteChkCodePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteExtrUrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteFldTrimPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteHtmlSpanPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
@@ -35,6 +36,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSitePostDatPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteSrhSitePage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteRecdFiltPage.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteUrlsWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
@@ -249,6 +251,10 @@ void CWebSiteWizardSheet::InitSheet() {
                 page = new CWebSiteLblWordsPage(m_book, key, WizardPageTitle(key));
             else if (key == WIZKEY_END)
                 page = new CWebSiteEndWizdPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_SITEURLS)
+                page = new CWebSiteUrlsWizPage(m_book, key, WizardPageTitle(key));
+            else if (key == WIZKEY_TRIM)
+                page = new CWebSiteFldTrimPage(m_book, key, WizardPageTitle(key));
             else
                 page = new CWizardPlaceholderPage(m_book, key, WizardPageTitle(key));
             page->LoadSiteRule(m_pSpiderSite);
@@ -398,13 +404,14 @@ void CWebSiteWizardSheet::OnNextStep() {
         case WIZKEY_LOGON:
             StorePage(WIZKEY_LOGON);
             break;
-        case WIZKEY_URLFILTER:
+        case WIZKEY_URLFILTER: {
             StorePage(WIZKEY_URLFILTER);
             m_arrTestURLs.RemoveAll();
             if (CWizardPage* links = FindPage(WIZKEY_SITEURLS))
                 links->CollectTestURLs(m_arrTestURLs);
             HandOutTestURLs(true);
             break;
+        }
         case WIZKEY_PAGEURLS:
             InitFieldCustomWizard();
             break;
@@ -446,6 +453,8 @@ void CWebSiteWizardSheet::OnNextStep() {
     if (auto* special =
             next == WIZKEY_SPECIALURL ? dynamic_cast<CWebSiteExtrUrlPage*>(FindPage(next)) : nullptr)
         special->StartFetchStartPage();
+    if (auto* links = next == WIZKEY_SITEURLS ? dynamic_cast<CWebSiteUrlsWizPage*>(FindPage(next)) : nullptr)
+        links->StartSiteLinks();
 }
 
 void CWebSiteWizardSheet::OnPrevStep() {
@@ -464,6 +473,11 @@ void CWebSiteWizardSheet::OnPrevStep() {
     const int back = m_nav->BackKey(key);
     if (back >= 0)
         ShowWizardPage(back);
+    // Back from the filters: the links are recoloured by the filters as they are now.
+    if (auto* links = key == WIZKEY_URLFILTER && back == WIZKEY_SITEURLS
+                          ? dynamic_cast<CWebSiteUrlsWizPage*>(FindPage(back))
+                          : nullptr)
+        links->RecheckLinkRows();
 }
 
 void CWebSiteWizardSheet::OnFinish() {
