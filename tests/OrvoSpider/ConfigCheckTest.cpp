@@ -326,7 +326,8 @@ TEST_F(ConfigCheckTest, ShippedActsRunEveryActionOfTheObjects) {
               1)
         << Utf8(error);
     EXPECT_EQ(
-        ActionsWithoutActs(shipped, {L"GUID_MAINFRAMEWND", L"GUID_OVCOMCLIENTMOD", L"GUID_OVCOMSERVERMOD"}),
+        ActionsWithoutActs(shipped, {L"GUID_MAINFRAMEWND", L"GUID_OVCOMCLIENTMOD", L"GUID_OVCOMSERVERMOD",
+                                     L"GUID_OVDATAEXCHANGE", L"GUID_OVSPIDERSVRMOD"}),
         std::vector<CString>{});
 }
 
