@@ -22,6 +22,7 @@
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXConfigSeeder.h"
+#include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoAppLib/wx/OXMDIFrameWnd.h"
 #include "OrvoAppLib/wx/OXWinApp.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
@@ -415,7 +416,8 @@ TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard)
 }
 
 // The read view under the grid and the record's fields beside it show the chosen record and follow
-// a new choice (the grid's act message dealt to both). The card's 保存 stores an edited title in
+// a new choice (the grid's act message dealt to both), which 数据's 查看当前记录 opens in its card.
+// The card's 保存 stores an edited title in
 // the database file and the grid it came from shows it; an emptied title, which is required, is
 // refused with a message and stores nothing; 取消 closes the card.
 TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord) {
@@ -446,6 +448,19 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
         EXPECT_TRUE(PumpUntil([&] { return fields->GetHandler()->GetInstID() == choice.recordId; }))
             << "fields of record " << fields->GetHandler()->GetInstID();
     }
+
+    // 数据's 查看当前记录 opens the record chosen last in its card; 取消 closes it.
+    main->GetHandler()->HanlderActInstIDs(L"3066", nullptr);
+    wxTextCtrl* chosen = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        chosen = FindEditShowing(wxString::FromUTF8("城市绿道年底全线贯通"));
+        return chosen != nullptr;
+    }));
+    wxButton* close = FindButton(wxGetTopLevelParent(chosen), wxString::FromUTF8("取消"));
+    ASSERT_NE(close, nullptr);
+    Click(close);
+    EXPECT_TRUE(
+        PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("城市绿道年底全线贯通")) == nullptr; }));
 
     // 保存 stores the edited title and closes the card; the grid is read again.
     DoubleClick(grid, 0);
