@@ -1,0 +1,64 @@
+-- Gathering: the site grid refreshed after an act changed its sites, and acts for the spider
+-- module's remaining actions: forum templates (added, changed, deleted, boards subscribed; their
+-- rows are in 0032, beside the forum template grid), attachments downloaded again or to a file
+-- (the attachment grid's menu, 0032), the extraction test and script files (工具), the manual
+-- log-on at a site (the site grid's menu) and the link picker (a tab of the log page).
+-- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
+
+INSERT OR REPLACE INTO SYSACT(SYSACTID, SYSACTNAME, ACTTYPE, DLLNAME, INTERFACENAME, FUNNAME, PARAINNAMESTR,
+  PUBVARNAMESTR, PUBACTNAMESTR, RESID) VALUES
+  (1050, '新建论坛模板', 0, '', 'GUID_OVSPIDERMODULE', 'CallAddNewBBSForumTempl', 'PAM_RESATPOS;PAM_SITEATPOS;PAM_SPIDERRESID;PAM_SUBSHEETID;PAM_REFTEMPLID;PAM_AFTERADDACTINSIDS', '', '', 0),
+  (1051, '修改论坛模板', 0, '', 'GUID_OVSPIDERMODULE', 'CallModifyBBSForumTempl', 'PAM_BBSTEMPLID;PAM_SUBSHEETID;PAM_AFTERADDACTINSIDS', '', '', 0),
+  (1052, '删除论坛模板', 0, '', 'GUID_OVSPIDERMODULE', 'CallDeleteBBSForumTempl', 'PAM_BBSTEMPLID', '', '', 0),
+  (1053, '订阅论坛版块', 0, '', 'GUID_OVSPIDERMODULE', 'CallRetrieveBBSForumItems', 'PAM_BBSFORUMURL;PAM_PRESETVALUE;PAM_SILENCE', '', '', 0),
+  (1054, '下载文件', 0, '', 'GUID_OVSPIDERMODULE', 'CallDownloadWebSiteFiles', 'FILEURL;SAVEPATH', '', '', 0),
+  (1055, '重新下载附件', 0, '', 'GUID_OVSPIDERMODULE', 'CallRedownloadAttFile', 'PAM_READATTIDMETHOD;PAM_ATTFILEIDS', '', '', 0),
+  (1056, '提取测试', 0, '', 'GUID_OVSPIDERMODULE', 'CallTestExtractWebPageValue', '', '', '', 0),
+  (1057, '运行采集脚本文件', 0, '', 'GUID_OVSPIDERMODULE', 'CallRunSpiderScript', 'PAM_AFTERACTINSTIDS', '', '', 0),
+  (1058, '手工登录网站', 0, '', 'GUID_OVSPIDERMODULE', 'CallShowWebLogonDialog', 'PAM_MANUALLOGON;PAM_IMAGEFILEURL', '', '', 0),
+  (1059, '选择链接面板', 0, '', 'GUID_OVSPIDERMODULE', 'CallCreateSelectURLList', 'PAM_CREATEFLAG', '', '', 0);
+
+-- The message "sites changed" (1000), sent by 1061 from the site grid's menu or, after a new or
+-- changed site, from the spider module's after-actions; the site grid (1053) refreshes (3063).
+INSERT OR REPLACE INTO SYSACTMSG(ACTMSGID, MSGNAME, SYSACTID, SENDTYPE, DESTIP) VALUES
+  (1000, '站点已改变', 3006, 0, '');
+INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
+  (1061, 3006, '站点已改变', 0, '<PARAMS><PAM_ACTMSGID>1000</PAM_ACTMSGID></PARAMS>', 0),
+  (1010, 1030, '新建站点', 4, '<PARAMS><PAM_SITEATPOS>1</PAM_SITEATPOS><PAM_AFTERADDACTINSIDS>1061</PAM_AFTERADDACTINSIDS></PARAMS>', 0),
+  (1031, 1031, '修改站点', 4, '<PARAMS><PAM_SITEID>@SPIDERSITEID@</PAM_SITEID><PAM_SITEATPOS>1</PAM_SITEATPOS><PAM_AFTEREDITACTINSIDS>1061</PAM_AFTEREDITACTINSIDS></PARAMS>', 0),
+  (1040, 1031, '修改站点', 4, '<PARAMS><PAM_SITEID>@PAM_RESINSTID@</PAM_SITEID><PAM_SITEATPOS>1</PAM_SITEATPOS><PAM_AFTEREDITACTINSIDS>1061</PAM_AFTEREDITACTINSIDS></PARAMS>', 0),
+  -- The spider module's remaining actions.
+  (1062, 1056, '提取测试', 0, '<PARAMS></PARAMS>', 0),
+  (1063, 1057, '运行采集脚本文件', 7, '<PARAMS></PARAMS>', 0),
+  (1064, 1058, '手工登录网站', 0, '<PARAMS><PAM_MANUALLOGON>1</PAM_MANUALLOGON><PAM_IMAGEFILEURL>@SITEURL@</PAM_IMAGEFILEURL></PARAMS>', 0),
+  (1065, 1059, '选择链接', 0, '<PARAMS><PAM_CREATEFLAG>64</PAM_CREATEFLAG></PARAMS>', 0);
+DELETE FROM SYSMSGDEALER WHERE MSGDEALERID = 1000;
+INSERT INTO SYSMSGDEALER(MSGDEALERID, SRCACTINSID, ACTMSGID, ACTTYPE, DSTACTINSID, DEALACTINSIDSTR, EXEORDER)
+  VALUES (1000, 1061, 1000, 0, 1053, '3063', 1);
+
+-- The site grid's menu: a deleted, enabled or disabled site refreshes the grid; a manual log-on
+-- at the chosen site's address.
+INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS,
+  VISIBLE, NODEORDER, LEGENDID, POWERID, BASICCOMMAND, LANGUAGEMENU) VALUES
+  (9, 1000, 0, 0, 'ID_SITEGRID_DELETE', '删除(&D)', '删除选中的站点', '1042,1061', 1, 9, 0, 0, 0, 0),
+  (10, 1000, 0, 0, '', '启用(&E)', '启用选中的站点', '1066,1061', 1, 10, 0, 0, 0, 0),
+  (11, 1000, 0, 0, '', '停用(&S)', '停用选中的站点', '1067,1061', 1, 11, 0, 0, 0, 0),
+  (12, 1000, 0, 1, '', '', '', '', 1, 12, 0, 0, 0, 0),
+  (13, 1000, 0, 0, '', '手工登录(&L)...', '在浏览窗口中登录站点', '1064', 1, 13, 0, 0, 0, 0);
+INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
+  (1066, 1045, '启用选中站点', 4, '<PARAMS><PAM_ENABLEMETHOD>0</PAM_ENABLEMETHOD><PAM_SPIDERSITEIDS>@SELECTEDINSTIDS@</PAM_SPIDERSITEIDS><PAM_ENABLEORDISABLE>1</PAM_ENABLEORDISABLE></PARAMS>', 0),
+  (1067, 1045, '停用选中站点', 4, '<PARAMS><PAM_ENABLEMETHOD>0</PAM_ENABLEMETHOD><PAM_SPIDERSITEIDS>@SELECTEDINSTIDS@</PAM_SPIDERSITEIDS><PAM_ENABLEORDISABLE>0</PAM_ENABLEORDISABLE></PARAMS>', 0);
+
+-- 工具: the extraction test and script files (NODEORDER 10-39).
+INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS,
+  VISIBLE, NODEORDER, LEGENDID, POWERID, BASICCOMMAND, LANGUAGEMENU) VALUES
+  (1040, 1, 6, 0, 'ID_GATHERMENU_EXTRACTTEST', '提取测试(&X)...', '测试网页中的值如何提取', '1062', 1, 10, 0, 0, 0, 0),
+  (1041, 1, 6, 0, 'ID_GATHERMENU_SCRIPTFILE', '运行采集脚本文件(&P)...', '在后台运行一个采集脚本文件', '1063', 1, 11, 0, 0, 0, 0),
+  (1042, 1, 6, 1, '', '', '', '', 1, 12, 0, 0, 0, 0);
+
+-- The log page 1001 gets a third tab, the link picker.
+INSERT OR REPLACE INTO SYSMPAGETAB(TABPAGEID, MPAGEID, TABPAGECODE, TABPAGELABEL, LEGENDID, POWERID, TABPAGEPROP,
+  LOADDATAFLAG, TABPAGETYPE, TABPAGEORDER) VALUES
+  (1003, 1001, 'SELECTURL', '选择链接', 0, 0, '', 1, 0, 3);
+INSERT OR REPLACE INTO SYSMPAGETABCELL(CELLID, MPAGEID, TABPAGEID, CELLORDER, LOADFLAG, ACTINSID, PAGESPLITID)
+  VALUES (1006, 1001, 1003, 1, 1, 1065, 0);
