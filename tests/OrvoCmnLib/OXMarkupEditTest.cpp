@@ -552,10 +552,10 @@ TEST(COXMarkupEditRegression, LoneTagsThatCannotPairUpGoIn) {
 
 }  // namespace
 
-// Edits in a document long enough that the text keeps a gap at the last edit point, in orders
-// that move that point back and forth, with reads in between that need the text on either
-// side of it. After every step the document's index must read exactly as a fresh parse of the
-// text that the same edits give when the text is taken (and the gap closed) after each one.
+// Edits in a document long enough that its text is held in pieces once edited away from its
+// end, in orders that go back and forth, with reads in between that need the text across the
+// edited places. After every step the document's index must read exactly as a fresh parse of
+// the text that the same edits give when the text is taken (and joined) after each one.
 class COXMarkupEditFarApart : public testing::Test {
 protected:
     static constexpr int kRows = 300;
@@ -680,7 +680,7 @@ TEST_F(COXMarkupEditFarApart, IndexAndTextMatchTheEditsWithTheTextClosedEachTime
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COXMarkup edited(MakeText());  // the text is never taken between steps
-        COXMarkup closed(MakeText());  // the text is taken after each step
+        COXMarkup closed(MakeText());  // the text is taken whole after each step
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i));
             c.steps[i](edited);

@@ -158,12 +158,14 @@ bool COXMarkup::x_FindAttrib(TokenPos& token, const wchar_t* name, int n, bool* 
 bool COXMarkup::x_AttribToken(int iPos, TokenPos& token) const {
     if (iPos && m_nNodeType == XNT_ELEMENT) {
         const int start = x_Start(iPos);
-        token = TokenPos(x_TextFrom(start), start + m_aPos[iPos].nStartTagLen, m_nDocFlags);
+        const int end = start + m_aPos[iPos].nStartTagLen;
+        token = TokenPos(x_Text(start, end), end, m_nDocFlags);
         token.nNext = start + 1;
         return true;
     }
     if (iPos == m_iPos && m_nNodeLength && m_nNodeType == XNT_PI) {
-        token = TokenPos(x_TextFrom(m_nNodeOffset), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
+        const int end = m_nNodeOffset + m_nNodeLength;
+        token = TokenPos(x_Text(m_nNodeOffset, end), end, m_nDocFlags);
         token.nNext = m_nNodeOffset + 2;
         return true;
     }
@@ -188,9 +190,11 @@ int COXMarkup::x_FindElem(int iPosParent, int iPos, const wchar_t* name) const {
         return i;
     if (!i)
         return 0;
-    TokenPos token(x_TextFrom(x_Start(i)), x_DocLength(), m_nDocFlags);
     for (; i; i = m_aPos[i].iElemNext) {
-        token.nNext = x_Start(i) + 1;
+        // The name lies in the start tag.
+        const int start = x_Start(i), end = start + m_aPos[i].nStartTagLen;
+        TokenPos token(x_Text(start, end), end, m_nDocFlags);
+        token.nNext = start + 1;
         x_FindName(token);
         if (token.Match(name))
             return i;
@@ -313,11 +317,11 @@ int COXMarkup::FindNode(int types) {
     }
     const int contentEnd = m_iPosParent ? x_EndTagStart(m_iPosParent) : x_DocLength();
 
-    TokenPos token(x_TextFrom(start), x_DocLength(), m_nDocFlags);
+    TokenPos token(nullptr, 0, m_nDocFlags);
     token.nNext = start;
     NodePos node;
     for (;;) {
-        int type = x_ParseNode(token, node);
+        int type = x_ScanNode(token, node, x_DocLength());
         if (type == -2 || node.nStart >= contentEnd)
             return 0;
         if (type == 0)
@@ -353,8 +357,8 @@ int COXMarkup::FindNode(int types) {
 CString COXMarkup::x_GetTagName(int iPos) const {
     if (!iPos)
         return CString();
-    const int start = x_Start(iPos);
-    TokenPos token(x_TextFrom(start), x_DocLength(), m_nDocFlags);
+    const int start = x_Start(iPos), end = start + m_aPos[iPos].nStartTagLen;
+    TokenPos token(x_Text(start, end), end, m_nDocFlags);
     token.nNext = start + 1;
     x_FindName(token);
     return token.Text();
@@ -362,7 +366,8 @@ CString COXMarkup::x_GetTagName(int iPos) const {
 
 CString COXMarkup::GetTagName() const {
     if (m_nNodeLength) {
-        TokenPos token(x_TextFrom(m_nNodeOffset), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
+        const int end = m_nNodeOffset + m_nNodeLength;
+        TokenPos token(x_Text(m_nNodeOffset, end), end, m_nDocFlags);
         token.nNext = m_nNodeOffset + 2;
         // A name token, not a lone delimiter such as the closing ">".
         auto name = [&token]() {
@@ -399,7 +404,8 @@ CString COXMarkup::x_GetData(int iPos) const {
     if (iPos == m_iPos && m_nNodeLength) {
         switch (m_nNodeType) {
             case XNT_TEXT:
-                return UnescapeText(x_TextFrom(m_nNodeOffset) + m_nNodeOffset, m_nNodeLength);
+                return UnescapeText(x_Text(m_nNodeOffset, m_nNodeOffset + m_nNodeLength) + m_nNodeOffset,
+                                    m_nNodeLength);
             case XNT_CDATA:
                 return x_TextMid(m_nNodeOffset + 9, m_nNodeLength - 12);
             case XNT_PI:
@@ -420,7 +426,7 @@ CString COXMarkup::x_GetData(int iPos) const {
     int start = x_ContentStart(iPos), length = e.ContentLength();
     if (length <= 0)
         return CString();
-    const wchar_t* p = x_TextFrom(start);
+    const wchar_t* p = x_Text(start, start + length);
     if (!std::wmemchr(p + start, L'<', length))
         return UnescapeText(p + start, length);
 
