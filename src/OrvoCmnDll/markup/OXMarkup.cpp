@@ -99,6 +99,8 @@ int COXMarkup::x_GetFreePos() {
 }
 
 void COXMarkup::x_ReleasePos(int iPos) {
+    if (m_pSavedPosMap && m_pSavedPosMap->counts.contains(iPos))
+        m_pSavedPosMap->released = true;
     ElementSlot& e = m_aPos[iPos];
     e.nFlags = EF_RELEASED;
     e.iElemNext = m_iPosDeleted;

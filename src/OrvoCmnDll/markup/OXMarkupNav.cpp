@@ -263,7 +263,13 @@ bool COXMarkup::SavePos(MCD_CSTR name) {
         entry = {m_iPos, SPK_MAIN};
     else
         entry = {m_iPosParent, SPK_PARENT};
-    m_pSavedPosMap->entries[name.pcsz] = entry;
+    auto [it, added] = m_pSavedPosMap->entries.try_emplace(name.pcsz, entry);
+    if (!added) {
+        if (--m_pSavedPosMap->counts[it->second.iPos] == 0)
+            m_pSavedPosMap->counts.erase(it->second.iPos);
+        it->second = entry;
+    }
+    ++m_pSavedPosMap->counts[entry.iPos];
     return true;
 }
 
@@ -291,10 +297,15 @@ bool COXMarkup::RestorePos(MCD_CSTR name) {
 }
 
 void COXMarkup::x_CheckSavedPos() {
-    if (!m_pSavedPosMap)
+    if (!m_pSavedPosMap || !m_pSavedPosMap->released)
         return;
+    m_pSavedPosMap->released = false;
     std::erase_if(m_pSavedPosMap->entries, [this](const auto& entry) {
-        return (m_aPos[entry.second.iPos].nFlags & EF_RELEASED) != 0;
+        if (!(m_aPos[entry.second.iPos].nFlags & EF_RELEASED))
+            return false;
+        if (--m_pSavedPosMap->counts[entry.second.iPos] == 0)
+            m_pSavedPosMap->counts.erase(entry.second.iPos);
+        return true;
     });
 }
 
