@@ -1,12 +1,12 @@
 // XML document benchmark: COXMarkup against libxml2 on the same generated UTF-8 document of
 // 100,000 rows of 8 fields (about 20 MB). Each side reads the bytes (ours decodes them to wide
 // text and parses), walks every element reading each name and each leaf's text, makes 1,000 edits
-// (a child added to the middle row and removed again, 500 times) and frees its document. Rounds
-// alternate between the two sides; each side's best round counts. Prints the edit ratio (libxml2's
-// time for the 1,000 edits over ours) beside the parse ratio, and apart the time of the first
-// addition and removal, which for ours opens the text's edit gap in the middle of the document
-// (moving the half after it once), and the ratio of the 998 edits after them. "ratio: X" last:
-// libxml2's read + walk + free time over ours (higher is better).
+// in one place (a child added to the middle row and removed again, 500 times), then 1,000 edits
+// far apart (the same at rows taken in turn from the start and from the end: 0, the last, 1, the
+// one before the last, ...), and frees its document. Rounds alternate between the two sides; each
+// side's best round counts. Prints the two edit ratios (libxml2's time for the 1,000 edits over
+// ours) beside the parse ratio, and apart the time of the first addition and removal. "ratio: X"
+// last: libxml2's read + walk + free time over ours (higher is better).
 // Usage: bench_xml_document [rows] [rounds]
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -26,6 +26,12 @@
 namespace {
 
 constexpr int kEdits = 1000;  // half of them additions, half removals
+
+// The row of the i-th edit pair far apart: 0, the last, 1, the one before the last, ...
+int FarRow(int i, int rows) {
+    const int k = i / 2 % std::max(1, rows / 2);
+    return i % 2 ? rows - 1 - k : k;
+}
 
 std::string MakeDocument(int rows) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rows>\r\n";
@@ -52,6 +58,7 @@ using bench::Time;
 // One round of one side; the ratio counts read + walk + free.
 struct Figures {
     double read = 0, walk = 0, firstEdits = 0, edit = 0, free = 0;  // edit: all, first pair included
+    double farEdit = 0;                                             // the edits far apart
     size_t elements = 0, nameChars = 0, dataChars = 0;
     double Total() const { return read + walk + free; }
 };
@@ -100,6 +107,27 @@ Figures RoundOurs(const std::string& bytes, const CString& expected, int rows) {
                  for (int i = 1; i < kEdits / 2; ++i)
                      editPair();
              });
+
+    // The rows of the edits far apart, saved by name before the clock, as a caller keeps them.
+    auto rowName = [](int r) { return L"row" + CString(std::to_wstring(r).c_str()); };
+    std::vector<bool> edited(rows);
+    std::vector<CString> names;
+    for (int i = 0; i < kEdits / 2; ++i) {
+        edited[FarRow(i, rows)] = true;
+        names.push_back(rowName(FarRow(i, rows)));
+    }
+    doc->ResetPos();
+    doc->FindElem();
+    doc->IntoElem();
+    for (int r = 0; doc->FindElem(); ++r)
+        if (edited[r])
+            doc->SavePos(rowName(r));
+    f.farEdit = Time([&] {
+        for (int i = 0; i < kEdits / 2; ++i) {
+            doc->RestorePos(names[i]);
+            editPair();
+        }
+    });
     if (doc->GetDoc() != expected) {
         std::fprintf(stderr, "edits did not restore the text\n");
         std::exit(1);
@@ -156,6 +184,16 @@ Figures RoundPeer(const std::string& bytes, int rows) {
                  for (int i = 1; i < kEdits / 2; ++i)
                      editPair();
              });
+
+    std::vector<xmlNodePtr> rowsByIndex;
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next)
+        rowsByIndex.push_back(n);
+    f.farEdit = Time([&] {
+        for (int i = 0; i < kEdits / 2; ++i) {
+            row = rowsByIndex[FarRow(i, rows)];
+            editPair();
+        }
+    });
     f.free = Time([&] { xmlFreeDoc(doc); });
     return f;
 }
@@ -184,15 +222,18 @@ int main(int argc, char** argv) {
     std::printf("COXMarkup free:                %8.1f ms\n", o.free * 1e3);
     std::printf("COXMarkup %d edits:          %8.3f ms (first two %.3f ms)\n", kEdits, o.edit * 1e3,
                 o.firstEdits * 1e3);
+    std::printf("COXMarkup %d edits far apart: %8.3f ms\n", kEdits, o.farEdit * 1e3);
     std::printf("libxml2 xmlReadMemory:         %8.1f ms\n", p.read * 1e3);
     std::printf("libxml2 walk:                  %8.1f ms\n", p.walk * 1e3);
     std::printf("libxml2 xmlFreeDoc:            %8.1f ms\n", p.free * 1e3);
     std::printf("libxml2 %d edits:            %8.3f ms (first two %.3f ms)\n", kEdits, p.edit * 1e3,
                 p.firstEdits * 1e3);
+    std::printf("libxml2 %d edits far apart:   %8.3f ms\n", kEdits, p.farEdit * 1e3);
     std::printf("parse ratio (read + walk + free): %.2f\n", p.Total() / o.Total());
     std::printf("edit ratio (%d edits): %.4f\n", kEdits, p.edit / o.edit);
     std::printf("edit ratio after the first two: %.2f\n",
                 (p.edit - p.firstEdits) / std::max(o.edit - o.firstEdits, 1e-9));
+    std::printf("edit ratio far apart (%d edits): %.4f\n", kEdits, p.farEdit / std::max(o.farEdit, 1e-9));
     std::printf("ratio: %.2f\n", p.Total() / o.Total());
     xmlCleanupParser();
     return 0;

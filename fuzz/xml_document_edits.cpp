@@ -56,7 +56,10 @@ const wchar_t* const kNames[] = {L"a", L"b", L"x:y", L"\u00e9", L"a b", L"", L"a
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    const std::string text = input.ConsumeRandomLengthString(400);
+    std::string text = input.ConsumeRandomLengthString(400);
+    // A long comment after the text, so that edits before it change a text held in pieces.
+    if (input.ConsumeBool())
+        text += "<!--" + std::string(5000, '.') + "-->";
     // Any document flags: only DF_IGNORE_CASE may make a difference.
     COXMarkup doc(input.ConsumeIntegral<int>());
     doc.SetDoc(CString(Utf8ToWide(text)));

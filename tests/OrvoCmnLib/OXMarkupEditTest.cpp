@@ -249,6 +249,46 @@ TEST(COXMarkupEdit, RemoveElemTakesItsLine) {
     ExpectSameAsFreshParse(doc);
 }
 
+// Saved positions go with the elements a removal releases (also deep inside them) and with
+// nothing else; a name saved again names its last element only.
+TEST(COXMarkupEdit, SavedPositionsGoOnlyWithTheirElements) {
+    COXMarkup doc(L"<r><a><x/></a><b/><c/></r>");
+    auto saveAt = [&doc](const wchar_t* path, const wchar_t* name) {
+        doc.ResetPos();
+        doc.FindElem();
+        for (const wchar_t* p = path; *p; ++p) {
+            doc.IntoElem();
+            ASSERT_TRUE(doc.FindElem(CString(p, 1)));
+        }
+        doc.SavePos(name);
+    };
+    saveAt(L"a", L"a");
+    saveAt(L"ax", L"x");
+    saveAt(L"b", L"b");
+    saveAt(L"a", L"moved");
+    saveAt(L"c", L"moved");
+    doc.ResetPos();
+    doc.FindElem();
+    doc.FindChildElem(L"a");
+    ASSERT_TRUE(doc.RemoveChildElem());
+    struct Row {
+        const wchar_t* name;
+        const wchar_t* tag;  // null: dropped
+    };
+    for (const Row& row : {Row{L"a", nullptr}, Row{L"x", nullptr}, Row{L"b", L"b"}, Row{L"moved", L"c"}}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.name)));
+        ASSERT_EQ(doc.RestorePos(row.name), row.tag != nullptr);
+        if (row.tag) {
+            EXPECT_EQ(doc.GetTagName(), row.tag);
+        }
+    }
+    doc.ResetPos();
+    doc.FindElem();
+    ASSERT_TRUE(doc.SetElemContent(L"<d/>"));
+    EXPECT_FALSE(doc.RestorePos(L"b"));
+    EXPECT_FALSE(doc.RestorePos(L"moved"));
+}
+
 TEST(COXMarkupEdit, SubDocuments) {
     COXMarkup doc(L"<r/>");
     doc.FindElem();
@@ -552,10 +592,10 @@ TEST(COXMarkupEditRegression, LoneTagsThatCannotPairUpGoIn) {
 
 }  // namespace
 
-// Edits in a document long enough that the text keeps a gap at the last edit point, in orders
-// that move that point back and forth, with reads in between that need the text on either
-// side of it. After every step the document's index must read exactly as a fresh parse of the
-// text that the same edits give when the text is taken (and the gap closed) after each one.
+// Edits in a document long enough that its text is held in pieces once edited away from its
+// end, in orders that go back and forth, with reads in between that need the text across the
+// edited places. After every step the document's index must read exactly as a fresh parse of
+// the text that the same edits give when the text is taken (and joined) after each one.
 class COXMarkupEditFarApart : public testing::Test {
 protected:
     static constexpr int kRows = 300;
@@ -680,7 +720,7 @@ TEST_F(COXMarkupEditFarApart, IndexAndTextMatchTheEditsWithTheTextClosedEachTime
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COXMarkup edited(MakeText());  // the text is never taken between steps
-        COXMarkup closed(MakeText());  // the text is taken after each step
+        COXMarkup closed(MakeText());  // the text is taken whole after each step
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i));
             c.steps[i](edited);

@@ -99,8 +99,8 @@ int COXMarkup::x_GetFreePos() {
 }
 
 void COXMarkup::x_ReleasePos(int iPos) {
-    if (iPos == m_iGapNext)
-        m_iGapNext = -1;
+    if (m_pSavedPosMap && m_pSavedPosMap->counts.contains(iPos))
+        m_pSavedPosMap->released = true;
     ElementSlot& e = m_aPos[iPos];
     e.nFlags = EF_RELEASED;
     e.iElemNext = m_iPosDeleted;
@@ -141,11 +141,9 @@ COXMarkup::COXMarkup(const COXMarkup& other) {
 COXMarkup& COXMarkup::operator=(const COXMarkup& other) {
     if (this == &other)
         return *this;
-    m_strDoc = other.m_strDoc;
-    m_nTextGapAt = other.m_nTextGapAt;
-    m_nTextGapSize = other.m_nTextGapSize;
-    m_nGapAt = other.m_nGapAt;
-    m_iGapNext = other.m_iGapNext;
+    // The copy is flat: the other's text joined, its records keyed by offset.
+    m_strDoc = other.m_bFlat ? other.m_strDoc : other.x_TextMid(0, other.m_nDocLength);
+    x_ResetText();
     m_strError = other.m_strError;
     m_nDocFlags = other.m_nDocFlags;
     m_iPosParent = other.m_iPosParent;
@@ -157,20 +155,16 @@ COXMarkup& COXMarkup::operator=(const COXMarkup& other) {
     m_iPosFree = other.m_iPosFree;
     m_iPosDeleted = other.m_iPosDeleted;
     m_aPos.CopyFrom(other.m_aPos, other.m_iPosFree);
+    if (!other.m_bFlat) {
+        for (int i = 1; i < m_iPosFree; ++i)
+            if (m_aPos[i].nFlags != EF_RELEASED)
+                m_aPos[i].nStartKey = other.x_KeyToOffset(m_aPos[i].nStartKey);
+    }
     m_pSavedPosMap = other.m_pSavedPosMap ? std::make_unique<SavedPosMap>(*other.m_pSavedPosMap) : nullptr;
     return *this;
 }
 
 COXMarkup::~COXMarkup() = default;
-
-void COXMarkup::x_SetText(const wchar_t* text, size_t length) {
-    m_nTextGapSize = m_nTextGapAt = 0;
-    std::wstring copy;
-    if (length > static_cast<size_t>(kShortTail))
-        copy.reserve(length + static_cast<size_t>(x_TextGapRoom(static_cast<int>(length))));
-    copy.assign(text, length);
-    m_strDoc = CString(std::move(copy));
-}
 
 bool COXMarkup::SetDoc(const wchar_t* text) {
     x_SetText(text ? text : L"", text ? std::wcslen(text) : 0);
@@ -179,24 +173,26 @@ bool COXMarkup::SetDoc(const wchar_t* text) {
 }
 
 bool COXMarkup::SetDoc(const CString& text) {
-    if (&text != &m_strDoc)
+    if (&text != &m_strDoc) {
         x_SetText(text.GetString(), static_cast<size_t>(text.GetLength()));
-    else
-        x_CloseTextGap();
+    } else {
+        x_Flatten(false);
+        x_ResetText();
+    }
     m_strError.Empty();
     return x_ParseDoc();
 }
 
 CString COXMarkup::TakeDoc() {
-    x_CloseTextGap();
+    x_Flatten(false);
     CString text(std::move(m_strDoc));
     SetDoc(L"");
     return text;
 }
 
 void COXMarkup::Reserve(int length) {
-    if (length > x_DocLength())
-        m_strDoc.str().reserve(static_cast<size_t>(length) + m_nTextGapSize);
+    if (m_bFlat && length > x_DocLength())
+        m_strDoc.str().reserve(static_cast<size_t>(length));
 }
 
 bool COXMarkup::IsWellFormed() const {
@@ -576,8 +572,6 @@ bool COXMarkup::x_ParseDoc() {
     m_iPosDeleted = 0;
     m_aPos[0] = ElementSlot{};
 
-    m_nGapAt = m_strDoc.GetLength();
-    m_iGapNext = 0;
     if (m_strDoc.IsEmpty()) {
         m_strError = L"Empty document";
     } else {

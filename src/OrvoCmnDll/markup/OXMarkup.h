@@ -3,13 +3,13 @@
 // element it can make out, marks the document ill-formed and keeps the first problem as the
 // error text. Navigation uses three element positions (parent, main, child) and, for text,
 // comments and other non-element nodes, one current node. Edits change the text in place and
-// keep the index valid without a new parse, at a cost in proportion to what they change and to
-// how far they lie from the previous edit, not to the size of the document: the text keeps a
-// gap at the last edit point, and the records after that point count their starts from the end
-// of the text, so that a change there moves them all at once.
+// keep the index valid without a new parse, at a cost in proportion to what they change, not
+// to the size of the document nor to where the previous edit was: once edited, the text is a
+// list of pieces of the text as set and of the text the edits wrote, and each element record
+// names where its "<" is stored rather than its offset, so an edit moves no other record.
 //
 // Offsets and lengths count wchar_t units, one per character. Not thread-safe: one thread at
-// a time uses an instance, also for reading only (a read may move the edit gap); distinct
+// a time uses an instance, also for reading only (a read may join pieces of the text); distinct
 // instances are independent.
 #pragma once
 
@@ -84,9 +84,10 @@ public:
     // IsWellFormed(). All positions and saved positions are reset.
     bool SetDoc(const wchar_t* text);
     bool SetDoc(const CString& text);
-    // The document text; the reference stays valid until the next edit or SetDoc/Load.
+    // The document text; the reference stays valid until the next edit or SetDoc/Load. After
+    // edits the first call joins the pieces of the text into one string.
     const CString& GetDoc() const {
-        x_CloseTextGap();
+        x_Flatten(false);
         return m_strDoc;
     }
     // Moves the text out without a copy; the document is then as after SetDoc of empty text.
@@ -209,10 +210,9 @@ public:
     bool Save(MCD_CSTR path);
 
 protected:
-    // One element record; record 0 is the document itself. nStartKey holds the start: the
-    // offset itself (>= 0) for a record before the edit gap, or offset - (text length + 1)
-    // (< 0) for one after it; x_Start reads either. Records of a piece being indexed, and all
-    // records while the whole text is parsed, hold plain offsets.
+    // One element record; record 0 is the document itself. nStartKey names where the element's
+    // "<" is stored (see the text below); x_Start gives its offset in the document. Records of
+    // a piece being indexed hold plain offsets in the piece.
     struct ElementSlot {
         int nStartKey;
         int nLength;
@@ -285,47 +285,82 @@ protected:
     };
     struct SavedPosMap;
 
-    // Record offsets (the start key decoded; see ElementSlot).
-    int x_Start(const ElementSlot& e) const {
-        return e.nStartKey >= 0 ? e.nStartKey : e.nStartKey + x_DocLength() + 1;
-    }
-    int x_Start(int iPos) const { return x_Start(m_aPos[iPos]); }
+    // The text. Until an edit far from its end it is one string, m_strDoc, and a record's key
+    // is its offset ("flat"). An edit elsewhere turns it into pieces in document order, each a
+    // run of stored characters named by keys: keys below kAddKeys are offsets in m_strDoc (the
+    // text as set), keys from kAddKeys on are places in the added text, where every edit
+    // appends what it writes and which never moves. An edit splits at most two pieces and
+    // adds one; neighbours stored one after the other join again (so a removal of what was
+    // added restores one piece). Readers ask for the range they need: inside one piece it is
+    // read where it is stored, across pieces it is copied (kept until the next edit). When the
+    // pieces grow past about the square root of the length, or the text is taken whole, the
+    // pieces are joined into m_strDoc and the records keyed again (flat).
+    struct TextPiece {
+        int nKey;
+        int nLength;
+        int nStart;  // offset in the document
+    };
+    struct AddedBlock {
+        std::unique_ptr<wchar_t[]> data;
+        int nSize;
+    };
+    static constexpr int kAddKeys = 1 << 30;
+    static constexpr int kAddSlotBits = 16;
+    static constexpr int kAddSlotSize = 1 << kAddSlotBits;
+    static constexpr int kAddBlockMax = 1 << 22;
+    // A change this close to the end of a flat text is spliced into it, so that a document
+    // built by appending stays one string.
+    static constexpr int kShortTail = 4096;
+
+    // Record offsets.
+    int x_Start(const ElementSlot& e) const { return m_bFlat ? e.nStartKey : x_KeyToOffset(e.nStartKey); }
+    int x_Start(int iPos) const { return iPos ? x_Start(m_aPos[iPos]) : 0; }
     int x_ContentStart(int iPos) const { return x_Start(iPos) + m_aPos[iPos].nStartTagLen; }
     int x_End(int iPos) const { return x_Start(iPos) + m_aPos[iPos].nLength; }
     int x_EndTagStart(int iPos) const { return x_End(iPos) - m_aPos[iPos].nEndTagLen; }
     void x_SetStart(int iPos, int offset) {
-        m_aPos[iPos].nStartKey = offset < m_nGapAt ? offset : offset - x_DocLength() - 1;
+        m_aPos[iPos].nStartKey = m_bFlat ? offset : x_OffsetToKey(offset);
     }
+    int x_KeyToOffset(int key) const;
+    int x_OffsetToKey(int offset) const;
     // Records in document order (0: none); the document record is never among them.
     int x_NextInOrder(int iPos) const;
     int x_NextAfterSubtree(int iPos) const;
-    int x_PrevInOrder(int iPos) const;
     // The first record starting at or after offset, found from the top of the tree.
     int x_FirstRecordFrom(int offset) const;
-    // Moves the edit gap of the records to offset: those starting at or after it count from
-    // the end of the text. Costs the records passed over.
-    void x_MoveRecordGap(int offset);
 
-    // The text. It may hold a gap (m_nTextGapSize characters at m_nTextGapAt) left by the last
-    // edit; readers take it through these, which move the gap out of their way. A change this
-    // close to the end moves the tail instead of opening a gap, so that a document built by
-    // appending stays one string.
-    static constexpr int kShortTail = 4096;
-    // The room a gap is opened with (a long text is given it when set, so that opening the gap
-    // moves the text after it but does not reallocate).
-    static int x_TextGapRoom(int length) { return std::max(length / 64, 4096); }
-    void x_SetText(const wchar_t* text, size_t length);
-    int x_DocLength() const { return m_strDoc.GetLength() - m_nTextGapSize; }
-    // A pointer p with p[i] the character at offset i for every i from from to the end.
-    const wchar_t* x_TextFrom(int from) const;
+    // Reading the text.
+    int x_DocLength() const { return m_nDocLength; }
+    // A pointer p with p[i] the character at offset i for from <= i < to; valid until the
+    // next edit.
+    const wchar_t* x_Text(int from, int to) const;
     wchar_t x_CharAt(int offset) const {
-        const wchar_t* p = m_strDoc.GetString();
-        return offset < m_nTextGapAt ? p[offset] : p[offset + m_nTextGapSize];
+        return m_bFlat ? m_strDoc.GetString()[offset] : x_PieceCharAt(offset);
     }
+    wchar_t x_PieceCharAt(int offset) const;
     CString x_TextMid(int offset, int length) const;
-    void x_MoveTextGap(int offset) const;
-    // Removes the gap: the text is then one string again.
-    void x_CloseTextGap() const;
+    // Scans the node at token.nNext as x_ParseNode does over the text up to limit, the token
+    // set over a stretch of text that holds the node.
+    int x_ScanNode(TokenPos& token, NodePos& node, int limit) const;
+    // The pieces.
+    void x_SetText(const wchar_t* text, size_t length);
+    // After m_strDoc was set: the text is flat, the added text and the copies are dropped.
+    void x_ResetText();
+    void x_DropPieces(bool keepOld) const;
+    const wchar_t* x_KeyText(int key) const;
+    int x_PieceIndexAt(int offset) const;
+    int x_PieceByKeyIndex(int key) const;
+    int x_NewPiece(int key, int length, int start);
+    void x_SplitPieceAt(int offset);
+    void x_JoinPieces(int index);
+    int x_AppendAdded(const CString& text);
+    // The change of x_DocChange in a flat text, the records after it moved one by one.
+    void x_SpliceFlat(int offset, int replaceLength, const CString& insert);
+    // The change of x_DocChange in the pieces.
+    void x_SplicePieces(int offset, int replaceLength, const CString& insert);
+    // Joins the pieces into m_strDoc and keys the records by offset again; keepOld keeps the
+    // old storage until the next edit, for pointers a reader still holds.
+    void x_Flatten(bool keepOld) const;
 
     void InitDocFlags() { m_nDocFlags = 0; }
     CString x_GetPath(int iPos) const;
@@ -358,11 +393,14 @@ protected:
 
     // Editing.
     int x_InsertNew(int iPosParent, int& iPosRel, NodePos& node);
+    // Replaces replaceLength characters at offset by insert. The records of elements that
+    // start after the replaced text keep their place in the document; those inside it are the
+    // caller's to release.
     void x_DocChange(int offset, int replaceLength, const CString& insert);
     void x_LinkElem(int iPosParent, int iPosBefore, int iPos);
     void x_UnlinkElem(int iPos);
     // Adds shift to the lengths of iPos's ancestors (record 0 included); the starts of the
-    // records after an edit move with the gap.
+    // records after an edit need no change.
     void x_Adjust(int iPos, int shift);
     void x_AdjustForNode(int iPosParent, int iPos, int shift);
     bool x_AddElem(const wchar_t* name, const wchar_t* value, int flags);
@@ -386,11 +424,22 @@ protected:
     int x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit = 0);
     int x_TailStart(int offset);
 
-    mutable CString m_strDoc;  // the text, with the gap when there is one
-    mutable int m_nTextGapAt = 0;
-    mutable int m_nTextGapSize = 0;
-    int m_nGapAt = 0;    // records starting here or later hold keys from the end of the text
-    int m_iGapNext = 0;  // the first record in document order at or after m_nGapAt; -1 unknown
+    mutable CString m_strDoc;  // the text as set; the whole text when flat
+    mutable bool m_bFlat = true;
+    int m_nDocLength = 0;
+    mutable std::vector<TextPiece> m_aPieces;  // by handle
+    mutable std::vector<int> m_aPieceOrder;    // handles in document order
+    mutable std::vector<int> m_aPieceByKey;    // handles by key
+    mutable std::vector<int> m_aFreePieces;
+    mutable int m_iPieceHint = 0;                    // index in m_aPieceOrder of the last piece read
+    mutable std::vector<AddedBlock> m_aAddedBlocks;  // the added text
+    mutable std::vector<wchar_t*> m_aAddedSlots;     // where each kAddSlotSize keys of it are stored
+    mutable int m_nAddedUsed = 0;                    // added keys used (from kAddKeys)
+    mutable int m_nAddedEnd = 0;                     // added keys stored
+    mutable std::vector<std::unique_ptr<wchar_t[]>> m_aCopies;  // reads across pieces
+    mutable long long m_nCopied = 0;
+    mutable std::vector<CString> m_aOldTexts;  // kept for readers until the next edit
+    mutable std::vector<AddedBlock> m_aOldBlocks;
     CString m_strError;
     int m_iPosParent = 0;
     int m_iPos = 0;
@@ -402,5 +451,5 @@ protected:
     int m_nNodeLength = 0;
     int m_nDocFlags = 0;
     std::unique_ptr<SavedPosMap> m_pSavedPosMap;
-    ElementArray m_aPos;
+    mutable ElementArray m_aPos;  // keyed again when the text is joined
 };

@@ -1,6 +1,6 @@
-// COXMarkup: editing. Every edit splices the one text at an edit gap and the records after the
-// gap count their starts from the end of the text, so the index stays valid without a new
-// parse and an edit costs what it changes plus the distance from the previous edit point.
+// COXMarkup: editing. Every edit changes the text through x_DocChange, which moves no element
+// record, and adds the change to the lengths of the elements around it, so the index stays
+// valid without a new parse and an edit costs what it changes.
 #include <algorithm>
 #include <cwchar>
 #include <string>
@@ -29,176 +29,7 @@ bool IsUsableName(const wchar_t* name, bool element) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Text splice, links and offsets.
-
-const wchar_t* COXMarkup::x_TextFrom(int from) const {
-    if (m_nTextGapSize && m_nTextGapAt > from)
-        x_MoveTextGap(from);
-    return m_strDoc.GetString() + m_nTextGapSize;
-}
-
-CString COXMarkup::x_TextMid(int offset, int length) const {
-    if (length <= 0)
-        return CString();
-    const wchar_t* p = m_strDoc.GetString();
-    if (!m_nTextGapSize || offset + length <= m_nTextGapAt)
-        return CString(p + offset, length);
-    if (offset >= m_nTextGapAt)
-        return CString(p + offset + m_nTextGapSize, length);
-    std::wstring text(p + offset, m_nTextGapAt - offset);
-    text.append(p + m_nTextGapAt + m_nTextGapSize, offset + length - m_nTextGapAt);
-    return CString(text.c_str(), static_cast<int>(text.size()));
-}
-
-void COXMarkup::x_MoveTextGap(int offset) const {
-    if (!m_nTextGapSize) {
-        m_nTextGapAt = offset;
-        return;
-    }
-    wchar_t* p = m_strDoc.str().data();
-    if (offset < m_nTextGapAt)
-        std::wmemmove(p + offset + m_nTextGapSize, p + offset, m_nTextGapAt - offset);
-    else if (offset > m_nTextGapAt)
-        std::wmemmove(p + m_nTextGapAt, p + m_nTextGapAt + m_nTextGapSize, offset - m_nTextGapAt);
-    m_nTextGapAt = offset;
-}
-
-void COXMarkup::x_CloseTextGap() const {
-    if (!m_nTextGapSize)
-        return;
-    const int length = x_DocLength();
-    x_MoveTextGap(length);
-    m_strDoc.str().resize(static_cast<size_t>(length));
-    m_nTextGapSize = 0;
-    m_nTextGapAt = 0;
-}
-
-int COXMarkup::x_NextInOrder(int iPos) const {
-    if (int child = m_aPos[iPos].iElemChild)
-        return child;
-    return x_NextAfterSubtree(iPos);
-}
-
-int COXMarkup::x_NextAfterSubtree(int iPos) const {
-    while (iPos && !m_aPos[iPos].iElemNext)
-        iPos = m_aPos[iPos].iElemParent;
-    return iPos ? m_aPos[iPos].iElemNext : 0;
-}
-
-int COXMarkup::x_PrevInOrder(int iPos) const {
-    const ElementSlot& e = m_aPos[iPos];
-    if (!iPos || (e.nFlags & EF_FIRST_CHILD))
-        return iPos ? e.iElemParent : 0;
-    int prev = e.iElemPrev;
-    while (int child = m_aPos[prev].iElemChild)
-        prev = m_aPos[child].iElemPrev;
-    return prev;
-}
-
-int COXMarkup::x_FirstRecordFrom(int offset) const {
-    int container = 0;
-    for (;;) {
-        const int first = m_aPos[container].iElemChild;
-        if (!first)
-            break;
-        // From the end nearer to offset: a long list of siblings is passed over from one side.
-        const int containerStart = container ? x_Start(container) : 0;
-        const int containerEnd = container ? x_End(container) : x_DocLength();
-        int inside = 0;  // the child that holds offset
-        if (offset - containerStart <= containerEnd - offset) {
-            int c = first;
-            while (c && x_End(c) <= offset)
-                c = m_aPos[c].iElemNext;
-            if (!c)
-                break;
-            if (x_Start(c) >= offset)
-                return c;
-            inside = c;
-        } else {
-            int c = m_aPos[first].iElemPrev, after = 0;
-            while (x_Start(c) >= offset) {
-                after = c;
-                if (c == first)
-                    return first;
-                c = m_aPos[c].iElemPrev;
-            }
-            if (x_End(c) <= offset)
-                return after ? after : x_NextAfterSubtree(container);
-            inside = c;
-        }
-        container = inside;
-    }
-    return x_NextAfterSubtree(container);
-}
-
-void COXMarkup::x_MoveRecordGap(int offset) {
-    if (offset == m_nGapAt)
-        return;
-    if (m_iGapNext < 0)
-        m_iGapNext = x_FirstRecordFrom(m_nGapAt);
-    const int keyBase = x_DocLength() + 1;
-    if (offset > m_nGapAt) {
-        int i = m_iGapNext;
-        while (i && m_aPos[i].nStartKey + keyBase < offset) {
-            m_aPos[i].nStartKey += keyBase;
-            i = x_NextInOrder(i);
-        }
-        m_iGapNext = i;
-    } else {
-        int i = 0;
-        if (m_iGapNext)
-            i = x_PrevInOrder(m_iGapNext);
-        else  // none after the gap: from the last record
-            while (m_aPos[i].iElemChild)
-                i = m_aPos[m_aPos[i].iElemChild].iElemPrev;
-        while (i && m_aPos[i].nStartKey >= offset) {
-            m_aPos[i].nStartKey -= keyBase;
-            m_iGapNext = i;
-            i = x_PrevInOrder(i);
-        }
-    }
-    m_nGapAt = offset;
-}
-
-void COXMarkup::x_DocChange(int offset, int replaceLength, const CString& insert) {
-    // The records: those from offset on count from the end, so the change moves them; the
-    // ones in the replaced text are passed (their owner releases them).
-    x_MoveRecordGap(offset);
-    if (replaceLength > 0) {
-        const int keyBase = x_DocLength() + 1;
-        while (m_iGapNext > 0 && m_aPos[m_iGapNext].nStartKey + keyBase < offset + replaceLength)
-            m_iGapNext = x_NextInOrder(m_iGapNext);
-    }
-
-    const int length = x_DocLength();
-    const int insertLength = insert.GetLength();
-    std::wstring& text = m_strDoc.str();
-    if (!m_nTextGapSize && length - offset - replaceLength <= kShortTail) {
-        size_t newLength = text.size() - replaceLength + insertLength;
-        if (newLength > text.capacity())
-            text.reserve(newLength + newLength / 2 + 128);
-        text.replace(offset, replaceLength, insert.view());
-    } else {
-        x_MoveTextGap(offset);
-        m_nTextGapSize += replaceLength;
-        if (m_nTextGapSize < insertLength) {
-            // Open (or widen) the gap, in the room the text was given when it was set.
-            const int extra = std::max(insertLength - m_nTextGapSize, x_TextGapRoom(length));
-            const size_t oldSize = text.size();
-            if (oldSize + extra > text.capacity())
-                text.reserve(oldSize + extra + x_TextGapRoom(static_cast<int>(oldSize)));
-            text.resize(oldSize + extra);
-            wchar_t* p = text.data();
-            const int tail = static_cast<int>(oldSize) - m_nTextGapAt - m_nTextGapSize;
-            std::wmemmove(p + m_nTextGapAt + m_nTextGapSize + extra, p + m_nTextGapAt + m_nTextGapSize, tail);
-            m_nTextGapSize += extra;
-        }
-        std::wmemcpy(text.data() + m_nTextGapAt, insert.GetString(), insertLength);
-        m_nTextGapAt += insertLength;
-        m_nTextGapSize -= insertLength;
-    }
-    m_nGapAt = offset + insertLength;
-}
+// Links and lengths.
 
 void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
     ElementSlot& parent = m_aPos[iPosParent];
@@ -319,10 +150,10 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
     if (emptyParent) {
         // Split the empty element: ">" + markup + "</name" before its closing ">". The name
         // is the start tag's as the scanner reads it, so the new end tag matches it.
-        const int parentStart = x_Start(iPosParent);
-        const wchar_t* doc = x_TextFrom(parentStart);
+        const int parentStart = x_Start(iPosParent), tagEnd = parentStart + parent.nStartTagLen;
+        const wchar_t* doc = x_Text(parentStart, tagEnd);
         int nameEnd = parentStart + 1;
-        while (nameEnd < docLength && !IsSpace(doc[nameEnd]) && doc[nameEnd] != '/' && doc[nameEnd] != '>')
+        while (nameEnd < tagEnd && !IsSpace(doc[nameEnd]) && doc[nameEnd] != '/' && doc[nameEnd] != '>')
             ++nameEnd;
         CString name(doc + parentStart + 1, nameEnd - parentStart - 1);
         insert = breaks ? L">\r\n" : L">";
@@ -508,10 +339,10 @@ bool COXMarkup::x_AddSubDoc(const wchar_t* subDoc, int flags) {
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
     int shift = node.nWritten - replaced;
 
-    // The piece's records land before the edit gap, so their plain offsets stay plain.
+    // The piece's records, keyed where their text now is.
     const int delta = node.nStart - extractStart;
     for (int i = firstRecord; i < endRecord; ++i)
-        m_aPos[i].nStartKey += delta;
+        x_SetStart(i, m_aPos[i].nStartKey + delta);
     int iPosAfter = iPosRel;
     for (int c = iPosFirst; c;) {
         int next = m_aPos[c].iElemNext;
@@ -573,7 +404,7 @@ bool COXMarkup::x_SetElemContent(const wchar_t* markup) {
     int replaced = x_InsertNew(iPos, iPosRel, node);
     int shift = node.nWritten - replaced;
     for (int i = firstRecord; i < endRecord; ++i)
-        m_aPos[i].nStartKey += node.nStart;  // before the edit gap: plain
+        x_SetStart(i, m_aPos[i].nStartKey + node.nStart);
 
     ElementSlot& e = m_aPos[iPos];
     e.iElemChild = temp.iElemChild;
@@ -649,7 +480,7 @@ bool COXMarkup::x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value)
     const CString quoted = L"\"" + EscapeText(value, AF_ESCAPE_QUOTES) + L"\"";
     const ElementSlot& e = m_aPos[iPos];
     const int start = x_Start(iPos);
-    const wchar_t* doc = x_TextFrom(start);
+    const wchar_t* doc = x_Text(start, start + e.nStartTagLen);
     TokenPos token(doc, start + e.nStartTagLen, m_nDocFlags);
     token.nNext = start + 1;
     bool bare = false;
@@ -828,12 +659,12 @@ void COXMarkup::x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& node
     ElementSlot& parent = m_aPos[iPosParent];
     const int contentStart = iPosParent ? x_ContentStart(iPosParent) : 0;
     const int from = iPosPrev ? x_End(iPosPrev) : contentStart;
-    TokenPos token(x_TextFrom(from), x_DocLength(), m_nDocFlags);
+    TokenPos token(nullptr, 0, m_nDocFlags);
     token.nNext = from;
     NodePos node;
     int prevType = 0, prevOffset = 0, prevLength = 0;
     while (token.nNext < nodeOffset) {
-        int type = x_ParseNode(token, node);
+        int type = x_ScanNode(token, node, x_DocLength());
         if (type == -2 || type == XNT_ELEMENT)
             break;
         prevType = type == 0 ? XNT_LONE_END_TAG : type == -1 ? XNT_ERROR : type;
@@ -848,12 +679,11 @@ void COXMarkup::x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& node
     if (loneEndTag) {
         // Clear the bad-content mark when the parent's content now scans cleanly.
         const int end = iPosParent ? x_EndTagStart(iPosParent) : x_DocLength();
-        token.pText = x_TextFrom(contentStart);
         token.nNext = contentStart;
         int child = parent.iElemChild;
         bool clean = true;
         while (clean && token.nNext < end) {
-            int type = x_ParseNode(token, node);
+            int type = x_ScanNode(token, node, x_DocLength());
             if (type == -2 || node.nStart >= end)
                 break;
             if (type == XNT_ELEMENT) {

@@ -12,8 +12,8 @@
 
 using namespace oxmarkup;
 
-// After a change of shift characters right after offset (the starts after it have moved with
-// the edit gap): the lengths of the records around it and the current node. Walks all records;
+// After a change of shift characters right after offset (the starts after it need no change):
+// the lengths of the records around it and the current node. Walks all records;
 // only rare repairs use it.
 void COXMarkup::x_ShiftFrom(int offset, int shift, int iPosLimit) {
     const int end = iPosLimit ? iPosLimit : m_iPosFree;
@@ -53,11 +53,11 @@ int COXMarkup::x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit) {
 int COXMarkup::x_TailStart(int offset) {
     const int iPosLast = m_aPos[0].iElemChild ? m_aPos[m_aPos[0].iElemChild].iElemPrev : 0;
     const int from = iPosLast ? x_End(iPosLast) : 0;
-    TokenPos token(x_TextFrom(from), x_DocLength(), m_nDocFlags);
+    TokenPos token(nullptr, 0, m_nDocFlags);
     token.nNext = from;
     NodePos node;
     int tail = offset;
-    while (x_ParseNode(token, node) != -2)
+    while (x_ScanNode(token, node, x_DocLength()) != -2)
         tail = (node.nNodeFlags & NF_UNTERMINATED) ? node.nStart : offset;
     return tail;
 }
@@ -109,7 +109,6 @@ void COXMarkup::x_EndTagsAfter(int iPosParent, int offset, bool replace,
     const ElementSlot& parent = m_aPos[iPosParent];
     const bool emptyParent = iPosParent && parent.IsEmpty();
     const int parentStart = iPosParent ? x_Start(iPosParent) : 0;
-    const wchar_t* doc = x_TextFrom(emptyParent ? parentStart : offset);
     if (!replace && !emptyParent) {
         std::vector<int> owned, pending;
         for (int c = parent.iElemChild; c; c = m_aPos[c].iElemNext)
@@ -125,16 +124,20 @@ void COXMarkup::x_EndTagsAfter(int iPosParent, int offset, bool replace,
                 pending.push_back(c);
         }
         std::sort(owned.begin(), owned.end());
-        TokenPos token(doc, iPosParent ? x_EndTagStart(iPosParent) : docLength, m_nDocFlags);
+        const int end = iPosParent ? x_EndTagStart(iPosParent) : docLength;
+        TokenPos token(nullptr, 0, m_nDocFlags);
         token.nNext = offset;
         NodePos node;
-        for (int type; (type = x_ParseNode(token, node)) != -2;)
+        for (int type; (type = x_ScanNode(token, node, end)) != -2;)
             if (type == 0 && !std::binary_search(owned.begin(), owned.end(), node.nStart))
                 names.emplace_back(token.nL, token.Length());
     }
     if (iPosParent) {
-        const int name = emptyParent ? parentStart + 1 : x_EndTagStart(iPosParent) + 2;
-        names.emplace_back(name, ScanNameLength(doc, name, docLength));
+        // The name in the parent's start tag, or in its end tag.
+        const int tag = emptyParent ? parentStart : x_EndTagStart(iPosParent);
+        const int tagEnd = emptyParent ? parentStart + parent.nStartTagLen : x_End(iPosParent);
+        const int name = emptyParent ? tag + 1 : tag + 2;
+        names.emplace_back(name, ScanNameLength(x_Text(tag, tagEnd), name, tagEnd));
     }
 }
 
@@ -144,12 +147,8 @@ bool COXMarkup::x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosPa
     std::vector<std::pair<int, int>> after;
     x_EndTagsAfter(iPosParent, offset, false, after);
     const bool ignoreCase = (m_nDocFlags & DF_IGNORE_CASE) != 0;
-    int from = x_DocLength();
     for (auto [at, length] : after)
-        from = std::min(from, at);
-    const wchar_t* doc = x_TextFrom(from);
-    for (auto [at, length] : after)
-        if (EndTagCloses(doc + at, length, name, nameLength, ignoreCase))
+        if (EndTagCloses(x_Text(at, at + length) + at, length, name, nameLength, ignoreCase))
             return true;
     return false;
 }
@@ -174,22 +173,20 @@ int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, int offs
     if (safe && !faults.aLoneEndTags.empty()) {
         std::vector<int> open;
         x_OpenAt(iPosFutureParent, offset, replace, open);
-        int from = x_DocLength();
-        for (int i : open)
-            from = std::min(from, x_Start(i));
-        const wchar_t* doc = x_TextFrom(from);
         EndTagNames names(ignoreCase);
-        std::vector<std::pair<int, int>> openNames;
+        std::vector<CString> openNames;
         for (int i : open) {
-            const int at = x_Start(i) + 1;
-            openNames.emplace_back(at, ScanNameLength(doc, at, x_DocLength()));
-            names.Add(doc + at, openNames.back().second);
+            // The name in the start tag.
+            const int start = x_Start(i), end = start + m_aPos[i].nStartTagLen;
+            const int length = ScanNameLength(x_Text(start, end), start + 1, end);
+            openNames.push_back(x_TextMid(start + 1, length));
+            names.Add(openNames.back().GetString(), length);
         }
         for (auto [at, length] : faults.aLoneEndTags) {
             if (!names.MayClose(text + at, length))
                 continue;
-            for (auto [openAt, openLength] : openNames)
-                if (EndTagCloses(text + at, length, doc + openAt, openLength, ignoreCase))
+            for (const CString& openName : openNames)
+                if (EndTagCloses(text + at, length, openName.GetString(), openName.GetLength(), ignoreCase))
                     safe = false;
             if (!safe)
                 break;
@@ -209,15 +206,12 @@ int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, int offs
         std::vector<std::pair<int, int>> after;
         if (!notEnded.empty())
             x_EndTagsAfter(iPosFutureParent, offset, replace, after);
-        int from = x_DocLength();
-        for (auto [at, length] : after)
-            from = std::min(from, at);
-        const wchar_t* doc = x_TextFrom(from);
         for (auto [at, length] : after) {
-            if (!names.MayClose(doc + at, length))
+            const CString endName = x_TextMid(at, length);
+            if (!names.MayClose(endName.GetString(), length))
                 continue;
             for (auto [openAt, openLength] : notEnded)
-                if (EndTagCloses(doc + at, length, text + openAt, openLength, ignoreCase))
+                if (EndTagCloses(endName.GetString(), length, text + openAt, openLength, ignoreCase))
                     safe = false;
             if (!safe)
                 break;

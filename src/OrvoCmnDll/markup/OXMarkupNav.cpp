@@ -158,12 +158,14 @@ bool COXMarkup::x_FindAttrib(TokenPos& token, const wchar_t* name, int n, bool* 
 bool COXMarkup::x_AttribToken(int iPos, TokenPos& token) const {
     if (iPos && m_nNodeType == XNT_ELEMENT) {
         const int start = x_Start(iPos);
-        token = TokenPos(x_TextFrom(start), start + m_aPos[iPos].nStartTagLen, m_nDocFlags);
+        const int end = start + m_aPos[iPos].nStartTagLen;
+        token = TokenPos(x_Text(start, end), end, m_nDocFlags);
         token.nNext = start + 1;
         return true;
     }
     if (iPos == m_iPos && m_nNodeLength && m_nNodeType == XNT_PI) {
-        token = TokenPos(x_TextFrom(m_nNodeOffset), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
+        const int end = m_nNodeOffset + m_nNodeLength;
+        token = TokenPos(x_Text(m_nNodeOffset, end), end, m_nDocFlags);
         token.nNext = m_nNodeOffset + 2;
         return true;
     }
@@ -188,9 +190,11 @@ int COXMarkup::x_FindElem(int iPosParent, int iPos, const wchar_t* name) const {
         return i;
     if (!i)
         return 0;
-    TokenPos token(x_TextFrom(x_Start(i)), x_DocLength(), m_nDocFlags);
     for (; i; i = m_aPos[i].iElemNext) {
-        token.nNext = x_Start(i) + 1;
+        // The name lies in the start tag.
+        const int start = x_Start(i), end = start + m_aPos[i].nStartTagLen;
+        TokenPos token(x_Text(start, end), end, m_nDocFlags);
+        token.nNext = start + 1;
         x_FindName(token);
         if (token.Match(name))
             return i;
@@ -259,7 +263,13 @@ bool COXMarkup::SavePos(MCD_CSTR name) {
         entry = {m_iPos, SPK_MAIN};
     else
         entry = {m_iPosParent, SPK_PARENT};
-    m_pSavedPosMap->entries[name.pcsz] = entry;
+    auto [it, added] = m_pSavedPosMap->entries.try_emplace(name.pcsz, entry);
+    if (!added) {
+        if (--m_pSavedPosMap->counts[it->second.iPos] == 0)
+            m_pSavedPosMap->counts.erase(it->second.iPos);
+        it->second = entry;
+    }
+    ++m_pSavedPosMap->counts[entry.iPos];
     return true;
 }
 
@@ -287,10 +297,15 @@ bool COXMarkup::RestorePos(MCD_CSTR name) {
 }
 
 void COXMarkup::x_CheckSavedPos() {
-    if (!m_pSavedPosMap)
+    if (!m_pSavedPosMap || !m_pSavedPosMap->released)
         return;
+    m_pSavedPosMap->released = false;
     std::erase_if(m_pSavedPosMap->entries, [this](const auto& entry) {
-        return (m_aPos[entry.second.iPos].nFlags & EF_RELEASED) != 0;
+        if (!(m_aPos[entry.second.iPos].nFlags & EF_RELEASED))
+            return false;
+        if (--m_pSavedPosMap->counts[entry.second.iPos] == 0)
+            m_pSavedPosMap->counts.erase(entry.second.iPos);
+        return true;
     });
 }
 
@@ -313,11 +328,11 @@ int COXMarkup::FindNode(int types) {
     }
     const int contentEnd = m_iPosParent ? x_EndTagStart(m_iPosParent) : x_DocLength();
 
-    TokenPos token(x_TextFrom(start), x_DocLength(), m_nDocFlags);
+    TokenPos token(nullptr, 0, m_nDocFlags);
     token.nNext = start;
     NodePos node;
     for (;;) {
-        int type = x_ParseNode(token, node);
+        int type = x_ScanNode(token, node, x_DocLength());
         if (type == -2 || node.nStart >= contentEnd)
             return 0;
         if (type == 0)
@@ -353,8 +368,8 @@ int COXMarkup::FindNode(int types) {
 CString COXMarkup::x_GetTagName(int iPos) const {
     if (!iPos)
         return CString();
-    const int start = x_Start(iPos);
-    TokenPos token(x_TextFrom(start), x_DocLength(), m_nDocFlags);
+    const int start = x_Start(iPos), end = start + m_aPos[iPos].nStartTagLen;
+    TokenPos token(x_Text(start, end), end, m_nDocFlags);
     token.nNext = start + 1;
     x_FindName(token);
     return token.Text();
@@ -362,7 +377,8 @@ CString COXMarkup::x_GetTagName(int iPos) const {
 
 CString COXMarkup::GetTagName() const {
     if (m_nNodeLength) {
-        TokenPos token(x_TextFrom(m_nNodeOffset), m_nNodeOffset + m_nNodeLength, m_nDocFlags);
+        const int end = m_nNodeOffset + m_nNodeLength;
+        TokenPos token(x_Text(m_nNodeOffset, end), end, m_nDocFlags);
         token.nNext = m_nNodeOffset + 2;
         // A name token, not a lone delimiter such as the closing ">".
         auto name = [&token]() {
@@ -399,7 +415,8 @@ CString COXMarkup::x_GetData(int iPos) const {
     if (iPos == m_iPos && m_nNodeLength) {
         switch (m_nNodeType) {
             case XNT_TEXT:
-                return UnescapeText(x_TextFrom(m_nNodeOffset) + m_nNodeOffset, m_nNodeLength);
+                return UnescapeText(x_Text(m_nNodeOffset, m_nNodeOffset + m_nNodeLength) + m_nNodeOffset,
+                                    m_nNodeLength);
             case XNT_CDATA:
                 return x_TextMid(m_nNodeOffset + 9, m_nNodeLength - 12);
             case XNT_PI:
@@ -420,7 +437,7 @@ CString COXMarkup::x_GetData(int iPos) const {
     int start = x_ContentStart(iPos), length = e.ContentLength();
     if (length <= 0)
         return CString();
-    const wchar_t* p = x_TextFrom(start);
+    const wchar_t* p = x_Text(start, start + length);
     if (!std::wmemchr(p + start, L'<', length))
         return UnescapeText(p + start, length);
 

@@ -12,4 +12,8 @@ struct COXMarkup::SavedPosMap {
         int nKind;  // SavedPosKind
     };
     std::unordered_map<std::wstring, Entry> entries;
+    // Entries by record, so that a removal looks at the entries only when one of the records
+    // it releases is saved.
+    std::unordered_map<int, int> counts;
+    bool released = false;  // a saved record was released since the last check
 };

@@ -554,12 +554,12 @@ bool COXMarkup::Load(MCD_CSTR path) {
     CString text;
     if (!ReadTextFile(path, text, &m_strError, &m_nDocFlags))
         return false;
-    m_nTextGapSize = m_nTextGapAt = 0;
     m_strDoc = std::move(text);
+    x_ResetText();
     return x_ParseDoc();
 }
 
 bool COXMarkup::Save(MCD_CSTR path) {
-    x_CloseTextGap();
+    x_Flatten(false);
     return WriteTextFile(path, m_strDoc, &m_strError, &m_nDocFlags);
 }
