@@ -397,7 +397,8 @@ IOXWebDialogs* WebDialogs(const wchar_t* operation) {
 
 IOXSpiderWindows* SpiderWindows(const wchar_t* operation) {
     IOXWinApp* app = GetAppInterface();
-    auto* windows = app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
+    auto* windows =
+        app ? dynamic_cast<IOXSpiderWindows*>(app->QueryInterface(L"GUID_OVSPIDERWINDOWS")) : nullptr;
     if (!windows)
         g_AppLogger.LogWarn(L"%s: no spider windows are registered.", operation);
     return windows;
@@ -441,8 +442,8 @@ int COXWxGuiHost::RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl*
     const CString itemSql(listItemSql ? listItemSql : L"");
     RunOnGuiThreadAndWait([&] {
         if (IOXSpiderWindows* windows = SpiderWindows(L"RunSiteWizard"))
-            answer = windows->RunSiteWizard(site, templ, mode, resPos, sqlPos, tableSql, itemSql, presetSheetId,
-                                            presetItemId);
+            answer = windows->RunSiteWizard(site, templ, mode, resPos, sqlPos, tableSql, itemSql,
+                                            presetSheetId, presetItemId);
     });
     return answer;
 }

@@ -13,8 +13,8 @@
 #include "OvSpiderMod/ui/common/WxOpener.h"
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
 #include "OvSpiderMod/ui/rulecfg/SelectBBSForumDlg.h"
-#include "OvSpiderMod/ui/rulecfg/WebForumBBSItemDlg.h"
 #include "OvSpiderMod/ui/rulecfg/TestExtractValueDlg.h"
+#include "OvSpiderMod/ui/rulecfg/WebForumBBSItemDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 
