@@ -112,7 +112,8 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
         // The views that serve every registered sheet as a template.
         {"SYSRESTEMPL", {"SYSRESID", "SYSRESCODE", "TABLENAME", "READMODEL", "DEFAULTSHEET"}},
         {"SYSTABLEDICT", {"TABLENAME", "KEYFIELDNAME"}},
-        {"SYSFIELDDICT", {"FIELDID", "TABLENAME", "FIELDNAME", "FIELDTYPE", "FIELDLEN", "PRIMARYFLAG"}},
+        {"SYSFIELDDICT",
+         {"FIELDID", "TABLENAME", "FIELDNAME", "FIELDTYPE", "FIELDLEN", "PRIMARYFLAG", "SPIDERFLAG"}},
     };
     for (const auto& [table, columns] : tables) {
         SCOPED_TRACE(table);
@@ -131,6 +132,12 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
               std::vector<std::string>{"NEWS"});
     EXPECT_EQ(Texts(db, "SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME = 'NEWS' AND PRIMARYFLAG = 1"),
               std::vector<std::string>{"RECID"});
+    // The site wizard gathers into the fields the dictionary marks; the program fills the others.
+    EXPECT_EQ(Texts(db,
+                    "SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME = 'NEWS' AND SPIDERFLAG = 1 "
+                    "ORDER BY FIELDNAME"),
+              (std::vector<std::string>{"NEWSABSTRACT", "NEWSAUTHOR", "NEWSCONTENT", "NEWSKEYWORDS",
+                                        "NEWSSOURCE", "NEWSTITLE", "PUBDATETIME"}));
     std::vector<std::string> registered =
         Texts(db, "SELECT FIELDNAME FROM SYSFIELDINFO WHERE SHEETID = 3001 ORDER BY TABLEORDER");
     std::set<std::string> newsColumns = Columns(db, "NEWS");
