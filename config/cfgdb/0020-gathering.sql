@@ -12,7 +12,9 @@ INSERT OR IGNORE INTO SYSAPPPARAM(PARAMID, PARAMNAME, PARAMVALUE, PARAMTYPE, GRO
   (1001, 'SPIDERURLLOGMAXROWS', '2000', 1, 0, 1000, 11, 0, ''),
   (1002, 'AUTOSPIDERTIMER', '0', 1, 0, 1000, 12, 0, ''),
   (1003, 'AUTOSPIDERINTERVAL', '30', 1, 0, 1000, 13, 0, ''),
-  (1004, 'SPIDERTASKCOUNT', '20', 1, 0, 1000, 14, 0, '');
+  (1004, 'SPIDERTASKCOUNT', '20', 1, 0, 1000, 14, 0, ''),
+  -- A new site follows the links of its start page (depth 1 would take that page alone).
+  (1006, 'SPIDERDEPTH', '2', 1, 0, 1000, 15, 0, '');
 -- The spider module's, the gathering server's and the attachment store's parameters are the
 -- act instances 1000-1002, run at start.
 UPDATE SYSAPPPARAM SET PARAMVALUE = CASE WHEN PARAMVALUE = '' THEN '1000,1001,1002'
