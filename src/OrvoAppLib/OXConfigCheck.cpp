@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "OrvoAppLib/IActInvokeBase.h"
 #include "OrvoAppLib/IActNameList.h"
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -464,9 +465,13 @@ int COXConfigCheck::Run(const wchar_t* dbPath, const wchar_t* languageFolder,
 
 namespace {
 
-// Actions that need no act: the main frame's test entry.
+// Actions that need no act: the main frame's test entry and the entries that do nothing (an act
+// for them would be a click without effect).
 const wchar_t* const kActionsWithoutAct[][2] = {
     {L"GUID_MAINFRAMEWND", L"TestActInvoke"},
+    {L"GUID_OVSPIDERMODULE", L"CallCreateTrackerLogList"},
+    {L"GUID_OVSPIDERMODULE", L"CallSpiderModuleUnitTest"},
+    {L"GUID_ORVOSPIDERAPP", L"CallSubscribeNewsSiteWizSheet"},
 };
 
 bool NeedsNoAct(const CString& object, const CString& action) {
@@ -518,7 +523,9 @@ int COXConfigCheck::FindActionsWithoutActs(const wchar_t* dbPath, std::vector<CO
     for (const CString& name : names) {
         CObject* object = m_app->QueryInterface(name.GetString());
         auto* list = dynamic_cast<IActNameList*>(object);
-        if (!list || services.count(name) || !seen.insert(object).second)
+        // A window kind's names (no IActInvokeBase) are run by its windows, each only where wanted.
+        if (!list || !dynamic_cast<IActInvokeBase*>(object) || services.count(name) ||
+            !seen.insert(object).second)
             continue;
         CStringArray actions;
         list->GetActionNames(actions);

@@ -2,7 +2,8 @@
 // click that does nothing. It reads the database (read only) and asks the started application:
 // - every act instance names an act that exists, and its ParamStr parses as a parameter document;
 // - every act's InterfaceName is registered and lists (IActNameList) its FunName, or, without an
-//   InterfaceName, its DLLName loads and exports FunName;
+//   InterfaceName, its DLLName loads and exports FunName; an act a window runs itself names its
+//   window kind's registered name list (the GUI module's "GUID_...WND" names);
 // - every id list names existing act instances: columns and property-document keys ending in
 //   "ActInsID(s)", "ActInstID(s)" or "ActInsIDStr", control events of property documents
 //   ("BN_", "CBN_", "EN_", "LBN_", "WM_"), the spider module's "PAM_ONSPIDER_*" events, and the
@@ -48,11 +49,12 @@ public:
     // The started application's configuration database and "<application folder>/applan".
     int Run(std::vector<COXConfigFault>& faults, CString* error);
 
-    // The actions of the registered action objects (IActNameList) that no act of the database at
-    // dbPath runs, one fault each ("SYSACT <object>/<action>: no act runs this action"), by
-    // object name and action order. Left out: the services the remote transport calls by name
-    // (the database's system parameter "RMTSERVICES") and the few actions that need no act (a test
-    // entry).
+    // The actions of the registered action objects (IActNameList and IActInvokeBase; a window
+    // kind's name list is no action object) that no act of the database at dbPath runs, one fault
+    // each ("SYSACT <object>/<action>: no act runs this action"), by object name and action order.
+    // Left out: the services the remote transport calls by name (the database's system parameter
+    // "RMTSERVICES") and the few actions that need no act (a test entry, the entries that do
+    // nothing).
     // 1 when it ran; 0 with *error when the database cannot be opened.
     int FindActionsWithoutActs(const wchar_t* dbPath, std::vector<COXConfigFault>& faults, CString* error);
 

@@ -1,4 +1,4 @@
-// The module's entry: its class records and its service object.
+// The module's entry: its class records, its service object and its window kinds' action names.
 #include "OvAppGuiMod/OvAppGuiMod.h"
 
 #include "OrvoAppLib/IOXWinApp.h"
@@ -6,6 +6,7 @@
 #include "OvAppGuiMod/cards/OXWndKinds.h"
 #include "OvAppGuiMod/lists/GridColorTheme.h"
 #include "OvAppGuiMod/pages/OvAppGuiModExp.h"
+#include "OvAppGuiMod/pages/WindowActNames.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
     GridListCtrl::AddGridColorPresets();
     try {
         app->RegisterInterface(L"GUID_OVAPPGUIMODULE", &g_guiModExp);
+        if (!WindowActNames::RegisterWindowActNames(app))
+            return 0;
         for (const CommonControl::ControlKind& kind : CommonControl::ControlKinds())
             app->RegisterRuntimeObj(kind.classId, kind.runtimeClass);
     } catch (...) {

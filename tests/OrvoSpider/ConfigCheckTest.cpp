@@ -64,7 +64,10 @@ protected:
             "(3,'grid',1,'','GUID_OVAPPGUIMODULE','CallCreateGridList'),"
             "(4,'export',1,'','GUID_OVDATAEXCHANGE','CallExportRecordsToExcel'),"
             "(5,'start',1,'','GUID_OVSPIDERMODULE','CallInitializeSpiderMod'),"
-            "(6,'entry',1,'OvSpiderSvr.dll','','InitApplicationModule');"
+            "(6,'entry',1,'OvSpiderSvr.dll','','InitApplicationModule'),"
+            // Functions that windows run themselves, named by their window kinds.
+            "(7,'read',1,'','GUID_HTMLREADVIEWWND','CallLoadModelAndDispRecord'),"
+            "(8,'ok',1,'','GUID_CARDDIALOGWND','calldialogonok');"
             "INSERT INTO SYSACTINST VALUES(1,1,'quit',0,''),"
             "(2,2,'sheet',0,'<PARAMS><PAM_SYSCARDID>@CARD@</PAM_SYSCARDID><DBGRIDID>1</DBGRIDID></PARAMS>'),"
             "(3,3,'grid',0,'<PARAMS><DBGRIDID>1</DBGRIDID><MPAGEID>1</MPAGEID><PAM_SYSRESID>1</"
@@ -161,6 +164,10 @@ TEST_F(ConfigCheckTest, EachBrokenRowGivesOneLineNamingTableIdAndFault) {
          "INSERT INTO SYSACT VALUES(900,'x',1,'','GUID_OVSPIDERSVRMOD','CallNoSuch')",
          "DELETE FROM SYSACT WHERE SYSACTID=900",
          L"SYSACT 900: GUID_OVSPIDERSVRMOD has no action CallNoSuch"},
+        {"function the window kind lacks",
+         "INSERT INTO SYSACT VALUES(900,'x',1,'','GUID_HTMLREADVIEWWND','CallSaveResRecord')",
+         "DELETE FROM SYSACT WHERE SYSACTID=900",
+         L"SYSACT 900: GUID_HTMLREADVIEWWND has no action CallSaveResRecord"},
         {"module without the export",
          "INSERT INTO SYSACT VALUES(900,'x',1,'OvSpiderSvr.dll','','NoSuchExport')",
          "DELETE FROM SYSACT WHERE SYSACTID=900",
@@ -259,7 +266,10 @@ TEST_F(ConfigCheckTest, EveryActionObjectListsItsActions) {
     for (const wchar_t* name :
          {L"GUID_ORVOSPIDERAPP", L"GUID_OVSPIDERMODULE", L"GUID_OVSPIDERSVRMOD", L"GUID_OVCOMCLIENTMOD",
           L"GUID_OVCOMSERVERMOD", L"GUID_OVSQLICESERVER", L"GUID_POWERICESERVER", L"GUID_FILETRANSICESVR",
-          L"GUID_SPIDERICESERVER", L"GUID_MAINFRAMEWND", L"GUID_OVAPPGUIMODULE", L"GUID_OVDATAEXCHANGE"}) {
+          L"GUID_SPIDERICESERVER", L"GUID_MAINFRAMEWND", L"GUID_OVAPPGUIMODULE", L"GUID_OVDATAEXCHANGE",
+          // The window kinds of the GUI module.
+          L"GUID_CARDDIALOGWND", L"GUID_DBGRIDLISTWND", L"GUID_HTMLREADVIEWWND", L"GUID_HTMLEDITVIEWWND",
+          L"GUID_RECORDEDITLISTWND", L"GUID_NAVETREEWND", L"GUID_MACROEDITVIEWWND", L"GUID_LOGLISTWND"}) {
         SCOPED_TRACE(CString(name).ToUtf8().GetString());
         auto* list = dynamic_cast<IActNameList*>(app->QueryInterface(name));
         ASSERT_NE(list, nullptr);
@@ -276,7 +286,7 @@ TEST_F(ConfigCheckTest, EveryActionObjectListsItsActions) {
 }
 
 // Each action of a registered object that no act runs is one line; an object registered twice is
-// one object; the transport's services and the frame's test entry need no act.
+// one object; the transport's services, the frame's test entry and the window kinds need no act.
 TEST_F(ConfigCheckTest, ActionsThatNoActRuns) {
     ASSERT_EQ(Start(), 1);
     AddSoundConfiguration();
@@ -294,6 +304,8 @@ TEST_F(ConfigCheckTest, ActionsThatNoActRuns) {
     EXPECT_FALSE(frame.empty());
     for (const CString& line : frame)
         EXPECT_LT(line.Find(L"TestActInvoke"), 0) << Utf8(line);
+    // A window kind's names are no action object's: windows run them where their rows ask.
+    EXPECT_EQ(ActionsWithoutActs(db, {L"GUID_CARDDIALOGWND", L"GUID_DBGRIDLISTWND"}), std::vector<CString>{});
 
     std::vector<COXConfigFault> faults;
     CString error;
@@ -314,7 +326,8 @@ TEST_F(ConfigCheckTest, ShippedActsRunEveryActionOfTheObjects) {
               1)
         << Utf8(error);
     EXPECT_EQ(
-        ActionsWithoutActs(shipped, {L"GUID_MAINFRAMEWND", L"GUID_OVCOMCLIENTMOD", L"GUID_OVCOMSERVERMOD"}),
+        ActionsWithoutActs(shipped, {L"GUID_MAINFRAMEWND", L"GUID_OVCOMCLIENTMOD", L"GUID_OVCOMSERVERMOD",
+                                     L"GUID_OVDATAEXCHANGE", L"GUID_OVSPIDERSVRMOD"}),
         std::vector<CString>{});
 }
 

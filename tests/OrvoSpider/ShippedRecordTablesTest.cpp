@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "common/ScratchFolder.h"
 
 namespace {
@@ -144,6 +145,19 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
     EXPECT_EQ(registered.size(), newsColumns.size());
     for (const std::string& name : registered)
         EXPECT_TRUE(newsColumns.count(name)) << name << " is registered but not a column";
+
+    // The permission upload found the permission tables' templates: the user with the password set
+    // at the first start (the MD5 text), the roles, the powers and their links are copied.
+    EXPECT_EQ(
+        Texts(db, "SELECT LOGONNAME || ' ' || LOGONPSWD FROM SYSUSER"),
+        std::vector<std::string>{
+            "admin " +
+            std::string(
+                DataEncrypt::COXDataEncrypt::EncryptStringByMd5(L"record-tables-1").ToUtf8().GetString())});
+    EXPECT_EQ(Texts(db, "SELECT COUNT(*) FROM SYSROLE"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Texts(db, "SELECT COUNT(*) FROM SYSPOWER"), std::vector<std::string>{"9"});
+    EXPECT_EQ(Texts(db, "SELECT COUNT(*) FROM SYSROLE2POWER"), std::vector<std::string>{"13"});
+    EXPECT_EQ(Texts(db, "SELECT COUNT(*) FROM SYSUSER2ROLE"), std::vector<std::string>{"1"});
     sqlite3_close(db);
 }
 

@@ -70,6 +70,8 @@ public:
     BOOL ApplyPresetValues();
     int FillCardFieldValues(COXObject* source);
     int CollectCardFieldValues(COXObject* target);
+    // Reads a record of template resId into the card; CallSaveResRecord refuses to save a record
+    // read through another template than the card's own.
     BOOL LoadCardRecord(int resId, int recordId, int position, int resPosition, const CString& properties);
     int ResetCardFieldValues();
     BOOL CheckCardFieldValueValid(CString* error);
@@ -202,6 +204,7 @@ private:
     CString m_caption;
     int m_createFlag = 0;
     int m_cardCreateFlag = 0;
+    int m_recordResId = 0;  // the template of the record last read from a table, 0 for none
     int m_timerId = 0;
     int m_timerDealCount = 0;
     int m_timerTickCount = 0;

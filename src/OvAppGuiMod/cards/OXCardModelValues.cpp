@@ -172,6 +172,7 @@ BOOL COXCardModel::LoadCardRecord(int resId, int recordId, int position, int res
         ShowMessage(error);
         return FALSE;
     }
+    m_recordResId = resId;
     COXObject source(m_presets);
     source.Append(record);
     FillCardFieldValues(&source);
@@ -254,6 +255,14 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
         if (resId < 1) {
             g_AppLogger.LogError(L"CallSaveResRecord But Not Set ResID int CARD");
             return ErrorDoc(GetAppGuiModuleText(L"IDS_CARDDIALOG_NORESID", L"卡片未定义资源模板"));
+        }
+        // A record read through another template is not this card's row: saving it here would
+        // write its values over the row of the same key in the card's own table.
+        if (m_recordResId > 0 && m_recordResId != resId) {
+            g_AppLogger.LogError(L"CallSaveResRecord But the record is of ResID=%d, the card's is %d",
+                                 m_recordResId, resId);
+            return ErrorDoc(
+                GetAppGuiModuleText(L"IDS_CARDDIALOG_OTHERRES", L"记录不属于卡片的资源模板，不能保存"));
         }
         IResObject* res = GetResObject();
         if (!res) {

@@ -1,5 +1,6 @@
-// The record edit list window: COXRecordEditContainer (a tool bar strip when "PAM_MINITOOLBARID" >
-// 0, messages 5120-9215 and commands relayed) over COXRecordEditList, a two-column wxGrid of a
+// The record edit list window: COXRecordEditContainer (the mini tool bar of "PAM_MINITOOLBARID"
+// when above 0, its buttons' acts run by the list's handler; messages 5120-9215 and commands
+// relayed) over COXRecordEditList, a two-column wxGrid of a
 // card's fields (caption bold, value editable with one click) driven by its COXRecordEditHandler.
 // Messages 5145/5146 carry the record bag's XML form; GUI thread only.
 #pragma once
@@ -13,7 +14,9 @@
 #include "OrvoPlatform/gui/Wnd.h"
 #include "OvAppGuiMod/lists/OXRecordEditHandler.h"
 
-class wxToolBar;
+namespace AutoCardDialog {
+class COXBCGPMiniTool;
+}
 
 namespace RecordEditList {
 
@@ -55,10 +58,11 @@ public:
     wxWindow* GetWxWindow() override { return this; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     COXRecordEditList* GetList() { return m_list; }
+    AutoCardDialog::COXBCGPMiniTool* GetMiniTool() { return m_toolBar; }
 
 private:
     explicit COXRecordEditContainer(wxWindow* parent);
-    wxToolBar* m_toolBar = nullptr;
+    AutoCardDialog::COXBCGPMiniTool* m_toolBar = nullptr;
     COXRecordEditList* m_list = nullptr;
 };
 

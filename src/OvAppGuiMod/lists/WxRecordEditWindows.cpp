@@ -1,6 +1,5 @@
 // The record edit list window and its container.
 #include <wx/sizer.h>
-#include <wx/toolbar.h>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -8,7 +7,9 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/cards/OXBCGPMiniTool.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
+#include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/ISysCard.h"
 #include "OvComClient/metadata/ISysCardField.h"
@@ -202,15 +203,12 @@ COXRecordEditContainer* COXRecordEditContainer::Create(wxWindow* parent, const C
     if (!context || !context->InitFromXML(contextXml))
         return nullptr;
     auto* container = new COXRecordEditContainer(parent);
-    if (context->GetIntParam(L"PAM_MINITOOLBARID", 1) > 0) {
-        container->m_toolBar =
-            new wxToolBar(container, GetGlobalResourceID(), wxDefaultPosition, wxDefaultSize,
-                          wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_NOICONS);
-        container->m_toolBar->Realize();
-        container->GetSizer()->Add(container->m_toolBar, 0, wxEXPAND);
-    }
+    // The bar's buttons run their acts through the list's handler (its own actions directly).
+    container->m_toolBar = ViewContainer::AddMiniTool(container, *context, contextXml);
     container->m_list = new COXRecordEditList(container, GetGlobalResourceID(), contextXml);
     container->GetSizer()->Add(container->m_list, 1, wxEXPAND);
+    if (container->m_toolBar && container->m_list->GetHandler())
+        container->m_toolBar->SetOXEventHandler(container->m_list->GetHandler());
     container->Layout();
     return container;
 }

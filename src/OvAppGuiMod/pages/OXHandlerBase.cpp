@@ -97,7 +97,8 @@ CString PickCaseActList(ISysActInstContext& context, COXObject* values) {
     return context.GetParam(L"PAM_ACTINSTIDS", 1);
 }
 
-COXHandlerBase::COXHandlerBase(int tableSize) : m_actions(static_cast<size_t>(tableSize)) {
+COXHandlerBase::COXHandlerBase(int tableSize)
+    : m_actions(static_cast<size_t>(tableSize)), m_actionNames(static_cast<size_t>(tableSize)) {
     std::lock_guard<std::mutex> guard(g_liveLock);
     m_cookie = ++g_nextCookie;
     g_live[m_cookie] = this;
@@ -122,9 +123,20 @@ void COXHandlerBase::SetAction(int index, const wchar_t* name, Action action) {
     if (index < 0 || index >= static_cast<int>(m_actions.size()))
         return;
     m_actions[index] = std::move(action);
+    m_actionNames[index] = name;
     CString text;
     text.Format(L"%d", index);
     m_names.SetAt(name, text);
+}
+
+void COXHandlerBase::GetActionNames(CStringArray& names) const {
+    for (size_t i = 0; i < m_actions.size(); ++i) {
+        CString index;
+        // A name set again at another index answers only there.
+        if (m_actions[i] && m_names.Lookup(m_actionNames[i], index) &&
+            COXStringHelper::ParseINT(index) == static_cast<int>(i))
+            names.Add(m_actionNames[i]);
+    }
 }
 
 bool COXHandlerBase::HasAction(const wchar_t* name) const {

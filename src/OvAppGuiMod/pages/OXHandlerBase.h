@@ -95,6 +95,8 @@ public:
     virtual CString ActInvoke(const wchar_t* name, const wchar_t* paramsXml);
     // Whether the name map holds the name with an action.
     bool HasAction(const wchar_t* name) const;
+    // Appends the names the handler answers, as spelt when set, in table order.
+    void GetActionNames(CStringArray& names) const;
 
     // Keeps the context text and makes the own context from it; 0 when it does not load.
     int SetContextText(const CString& contextXml);
@@ -163,6 +165,7 @@ protected:
     MENUCONTEXT m_menuContext;
     COXObject m_names;
     std::vector<Action> m_actions;
+    std::vector<CString> m_actionNames;  // the name set at each table index
 
 private:
     uintptr_t m_cookie = 0;

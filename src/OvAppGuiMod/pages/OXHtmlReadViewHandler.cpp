@@ -194,8 +194,14 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
     if (!context || !context->InitFromXML(paramsXml))
         return CString();
     ISysActInstContext& c = *context.get();
-    m_resId = c.GetIntParam(L"PAM_READRESIDMETHOD", 1) != 0 ? c.GetIntParam(L"PAM_READRECORDSELRESID", 1)
-                                                            : c.GetIntParam(L"PAM_READRECORDRESID", 1);
+    // A value may still name the page's values (@SHEETID@): they are given, not the names.
+    auto expanded = [&c](const wchar_t* name) {
+        CString text = c.GetParam(name, 1);
+        c.ExpandMacros(name, text);
+        return text;
+    };
+    m_resId = COXStringHelper::ParseINT(expanded(
+        c.GetIntParam(L"PAM_READRESIDMETHOD", 1) != 0 ? L"PAM_READRECORDSELRESID" : L"PAM_READRECORDRESID"));
     m_resPosition = c.GetIntParam(L"PAM_READRECORDRESATPOS", 1);
     AddKeyElements(c.GetParam(L"PAM_PRESETVALUES", 1), m_presets);
     IComClientObject* metadata = GetClientObject();
@@ -220,8 +226,8 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
         }
         case 2: {
             CString answer;
-            if (!RunActInst(c.GetIntParam(L"PAM_READMODELACTINSID", 1),
-                            c.GetParam(L"PAM_READMODELACTPARAM", 1), answer) ||
+            if (!RunActInst(c.GetIntParam(L"PAM_READMODELACTINSID", 1), expanded(L"PAM_READMODELACTPARAM"),
+                            answer) ||
                 answer.IsEmpty() || !COXXMLReturnError(answer).IsSuccessed())
                 return CString();
             COXObject result;
@@ -263,8 +269,8 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
         }
         case 3: {
             CString answer;
-            if (!RunActInst(c.GetIntParam(L"PAM_READRECORDACTINSID", 1),
-                            c.GetParam(L"PAM_READRECORDACTPARAM", 1), answer))
+            if (!RunActInst(c.GetIntParam(L"PAM_READRECORDACTINSID", 1), expanded(L"PAM_READRECORDACTPARAM"),
+                            answer))
                 return CString();
             if (!answer.IsEmpty()) {
                 COXXMLReturnError verdict(answer);

@@ -158,7 +158,8 @@ public:
         else
             container->SetSize(parent->GetClientSize());
         container->Show();
-        return GetWindowHandle(container);
+        // The container's own target: act messages and dealer queries reach its list through it.
+        return container->GetSafeHwnd();
     }
 };
 

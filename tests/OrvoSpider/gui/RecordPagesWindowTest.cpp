@@ -2,18 +2,26 @@
 // an application folder made from config/cfgdb (the password of "admin" already set, so the one
 // user is logged on without a dialog), a few records in the default sheet "NEWS", the navigation
 // tree's 采集数据 node listing the sheets, the sheet's node opening its record page in the main
-// frame, the grid showing the records, a double click opening the record's card, and the
-// attachment page from 附件.
+// frame, the grid showing the records, a double click opening the record's card, the read view
+// under the grid following the chosen row, the card's buttons saving to the database file or
+// refusing an empty title, and the attachment page from 附件.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "AppWindowWorld.h"
+#include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OvAppGuiMod/lists/OXRecordEditWnd.h"
+#include "OvAppGuiMod/pages/OXHtmlReadView.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -21,6 +29,45 @@
 namespace {
 
 using namespace appworld;
+
+// The edit box showing `text` in any top-level window; null when none does.
+wxTextCtrl* FindEditShowing(const wxString& text) {
+    wxTextCtrl* found = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        Walk(top, [&](wxWindow* window) {
+            auto* edit = dynamic_cast<wxTextCtrl*>(window);
+            if (edit && !found && edit->GetValue() == text)
+                found = edit;
+        });
+    return found;
+}
+
+// The button labelled `label` under root.
+wxButton* FindButton(wxWindow* root, const wxString& label) {
+    wxButton* found = nullptr;
+    Walk(root, [&](wxWindow* window) {
+        auto* button = dynamic_cast<wxButton*>(window);
+        if (button && !found && button->GetLabel() == label)
+            found = button;
+    });
+    return found;
+}
+
+// Answers every message box with OK at once and keeps its text.
+class BoxAnswers : public wxModalDialogHook {
+public:
+    BoxAnswers() { Register(); }
+    ~BoxAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(std::string(box->GetMessage().utf8_str()));
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<std::string> texts;
+};
 
 class RecordPagesWindowTest : public AppWindowWorld {
 protected:
@@ -81,6 +128,59 @@ protected:
         return FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(frame);
     }
 
+    // The records page of the default sheet "NEWS", opened from its tree node; its grid once it
+    // shows the records, or null.
+    GridListCtrl::COXGridListCtrl* OpenNewsRecords() {
+        NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+        EXPECT_NE(tree, nullptr);
+        if (!tree)
+            return nullptr;
+        int records = Child(tree, 0, L"采集数据");
+        EXPECT_NE(records, 0);
+        tree->Expand(records);
+        int news = 0;
+        PumpUntil([&] { return (news = Child(tree, records, L"新闻")) != 0; });
+        EXPECT_NE(news, 0) << "the default sheet is a node of 采集数据";
+        if (!news)
+            return nullptr;
+        tree->SelectItem(news);
+        GridListCtrl::COXGridListCtrl* grid = nullptr;
+        EXPECT_TRUE(PumpUntil([&] {
+            grid = FindGridShowing(wxString::FromUTF8("城市绿道年底全线贯通"));
+            return grid != nullptr;
+        })) << DescribeWindows();
+        return grid;
+    }
+
+    // The grid's row chosen as a click chooses it.
+    static void Choose(GridListCtrl::COXGridListCtrl* grid, int row) {
+        grid->SelectRow(row);
+        wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, row, 0);
+        grid->GetEventHandler()->ProcessEvent(select);
+    }
+
+    // A card's edit box given a new text as a user leaves it: focus in, new text, focus out.
+    static void Retype(wxTextCtrl* edit, const wxString& text) {
+        wxFocusEvent in(wxEVT_SET_FOCUS, edit->GetId());
+        in.SetEventObject(edit);
+        edit->GetEventHandler()->ProcessEvent(in);
+        edit->SetValue(text);
+        wxFocusEvent out(wxEVT_KILL_FOCUS, edit->GetId());
+        out.SetEventObject(edit);
+        edit->GetEventHandler()->ProcessEvent(out);
+    }
+
+    static void Click(wxButton* button) {
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // NEWSTITLE of the record in the application database file.
+    std::string StoredTitle(int recordId) {
+        return Scalar(AppDbPath(), "SELECT NEWSTITLE FROM NEWS WHERE RECID = ?", {std::to_string(recordId)});
+    }
+
     static int Child(NaveTreeCtrl::COXNaveTreeCtrl* tree, int parent, const CString& text) {
         for (int child : tree->GetChildren(parent))
             if (tree->GetItemText(child) == text)
@@ -94,25 +194,9 @@ TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard)
     ASSERT_NE(main, nullptr);
     AddNewsRecords();
 
-    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
-    ASSERT_NE(tree, nullptr);
-    int records = Child(tree, 0, L"采集数据");
-    ASSERT_NE(records, 0);
-    tree->Expand(records);
-    int news = 0;
-    PumpUntil([&] { return (news = Child(tree, records, L"新闻")) != 0; });
-    std::string shown;
-    for (int child : tree->GetChildren(records))
-        shown += std::string(tree->GetItemText(child).ToUtf8().GetString()) + ";";
-    ASSERT_NE(news, 0) << "the default sheet is a node of 采集数据; shown: " << shown;
-    tree->SelectItem(news);
-
     // The record page opens in the main frame with the sheet's records in its grid.
-    GridListCtrl::COXGridListCtrl* grid = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        grid = FindGridShowing(wxString::FromUTF8("城市绿道年底全线贯通"));
-        return grid != nullptr;
-    })) << DescribeWindows();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetNumberRows(), 3);
     EXPECT_EQ(grid->GetCellValue(0, 0), wxString::FromUTF8("图书馆延长夜间开放时间")) << "newest first";
     Screenshot(wxGetTopLevelParent(grid), L"records-grid.png");
@@ -121,15 +205,111 @@ TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard)
     DoubleClickRow(grid, 0);
     wxTextCtrl* title = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
-        for (wxWindow* top : wxTopLevelWindows)
-            Walk(top, [&](wxWindow* window) {
-                auto* edit = dynamic_cast<wxTextCtrl*>(window);
-                if (edit && !title && edit->GetValue() == wxString::FromUTF8("图书馆延长夜间开放时间"))
-                    title = edit;
-            });
+        title = FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间"));
         return title != nullptr;
     }));
     Screenshot(wxGetTopLevelParent(title), L"record-card.png");
+}
+
+// The read view under the grid and the record's fields beside it show the chosen record and follow
+// a new choice (the grid's act message dealt to both), which 数据's 查看当前记录 opens in its card.
+// The card's 保存 stores an edited title in
+// the database file and the grid it came from shows it; an emptied title, which is required, is
+// refused with a message and stores nothing; 取消 closes the card.
+TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    HtmlReadView::COXHtmlReadView* view = FindAnyWindow<HtmlReadView::COXHtmlReadView>();
+    ASSERT_NE(view, nullptr) << DescribeWindows();
+    HtmlReadView::COXHtmlReadViewHandler* reader = view->GetHandler();
+    ASSERT_NE(reader, nullptr);
+    auto* fields = FindAnyWindow<RecordEditList::COXRecordEditList>();
+    ASSERT_NE(fields, nullptr) << "the record's fields beside the read view";
+    ASSERT_NE(fields->GetHandler(), nullptr);
+
+    struct Choice {
+        int row;
+        int recordId;
+        const char* title;
+    } choices[] = {{0, 3, "图书馆延长夜间开放时间"}, {2, 1, "城市绿道年底全线贯通"}};
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.title);
+        Choose(grid, choice.row);
+        EXPECT_TRUE(PumpUntil([&] { return reader->GetRecordID() == choice.recordId; }))
+            << "record shown: " << reader->GetRecordID();
+        EXPECT_EQ(reader->GetReadRecord().GetValue(L"NEWSTITLE"), CString::FromUtf8(choice.title));
+        EXPECT_TRUE(PumpUntil([&] { return fields->GetHandler()->GetInstID() == choice.recordId; }))
+            << "fields of record " << fields->GetHandler()->GetInstID();
+    }
+
+    // 数据's 查看当前记录 opens the record chosen last in its card; 取消 closes it.
+    main->GetHandler()->HanlderActInstIDs(L"3066", nullptr);
+    wxTextCtrl* chosen = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        chosen = FindEditShowing(wxString::FromUTF8("城市绿道年底全线贯通"));
+        return chosen != nullptr;
+    }));
+    wxButton* close = FindButton(wxGetTopLevelParent(chosen), wxString::FromUTF8("取消"));
+    ASSERT_NE(close, nullptr);
+    Click(close);
+    EXPECT_TRUE(
+        PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("城市绿道年底全线贯通")) == nullptr; }));
+
+    // 保存 stores the edited title and closes the card; the grid is read again.
+    DoubleClickRow(grid, 0);
+    wxTextCtrl* title = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        title = FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间"));
+        return title != nullptr;
+    }));
+    wxWindow* card = wxGetTopLevelParent(title);
+    wxButton* save = FindButton(card, wxString::FromUTF8("保存"));
+    ASSERT_NE(save, nullptr);
+    bool closed = false;
+    card->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == card)
+            closed = true;
+        event.Skip();
+    });
+    Retype(title, wxString::FromUTF8("图书馆周末全天开放"));
+    Click(save);
+    EXPECT_TRUE(PumpUntil([&] { return closed; })) << "OK after the save closes the card";
+    EXPECT_EQ(StoredTitle(3), "图书馆周末全天开放");
+    EXPECT_TRUE(PumpUntil([&] {
+        return grid->GetCellValue(0, 0) == wxString::FromUTF8("图书馆周末全天开放");
+    })) << "the grid the card came from is read again";
+
+    // An emptied title is refused with a message; nothing is stored and the card stays open.
+    DoubleClickRow(grid, 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        title = FindEditShowing(wxString::FromUTF8("春季农产品价格平稳"));
+        return title != nullptr;
+    }));
+    card = wxGetTopLevelParent(title);
+    closed = false;
+    card->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == card)
+            closed = true;
+        event.Skip();
+    });
+    {
+        BoxAnswers boxes;
+        Retype(title, wxString());
+        Click(FindButton(card, wxString::FromUTF8("保存")));
+        PumpSettled();
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
+
+    wxButton* cancel = FindButton(card, wxString::FromUTF8("取消"));
+    ASSERT_NE(cancel, nullptr);
+    Click(cancel);
+    EXPECT_TRUE(PumpUntil([&] { return closed; }));
+    EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
 }
 
 TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {

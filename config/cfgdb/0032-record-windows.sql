@@ -1,0 +1,139 @@
+-- The record pages' windows acting on each other: the read view under a sheet's grid shows the
+-- record chosen in the grid; the record and attachment cards save and close, or cancel; a saved
+-- card refreshes the grid it was opened from; 数据 opens the record last chosen in a record grid.
+-- A window reaches another through an act message (SendContextMessage) and a dealer whose target
+-- window (DSTACTINSID, the act instance that made it) runs the dealt act instance itself; such acts
+-- name the window kind ("GUID_...WND") as their InterfaceName.
+-- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
+
+INSERT OR REPLACE INTO SYSACT(SYSACTID, SYSACTNAME, ACTTYPE, DLLNAME, INTERFACENAME, FUNNAME,
+  PARAINNAMESTR, PUBVARNAMESTR, PUBACTNAMESTR, RESID) VALUES
+  (3051, '阅读选中记录', 0, '', 'GUID_HTMLREADVIEWWND', 'CallLoadModelAndDispRecord', '', '', '', 0),
+  (3052, '刷新记录列表', 0, '', 'GUID_DBGRIDLISTWND', 'CallRefreshDBGridRecords', '', '', '', 0);
+
+-- The messages: 3001 a record was chosen in a grid, 3002 a card saved its record.
+INSERT OR REPLACE INTO SYSACTMSG(ACTMSGID, MSGNAME, SYSACTID, SENDTYPE, DESTIP) VALUES
+  (3001, '记录选中', 3006, 0, ''),
+  (3002, '记录已保存', 3006, 0, '');
+
+-- 3010 is dealt to the read view (3005) of the page; 3025 sends "a record was chosen" from the grid
+-- or its popup menu. 3061 saves a card's record, 3062 then tells the grids, which refresh (3063).
+-- 3065 keeps the chosen record in the main window's values, which 3066 opens in its card.
+INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
+  (3010, 3051, '阅读记录', 2, '<PARAMS><PAM_READRECORDRESID>@SHEETID@</PAM_READRECORDRESID><PAM_READRECORDRESATPOS>1</PAM_READRECORDRESATPOS><PAM_LOADREADMODELMETHOD>2</PAM_LOADREADMODELMETHOD><PAM_READMODELACTINSID>3022</PAM_READMODELACTINSID><PAM_READMODELACTPARAM>&lt;PAM_SPIDERSHEETID&gt;@SHEETID@&lt;/PAM_SPIDERSHEETID&gt;</PAM_READMODELACTPARAM><PAM_LOADREADRECORDMETHOD>3</PAM_LOADREADRECORDMETHOD><PAM_READRECORDACTINSID>3023</PAM_READRECORDACTINSID><PAM_READRECORDACTPARAM>&lt;PAM_SPIDERSHEETID&gt;@SHEETID@&lt;/PAM_SPIDERSHEETID&gt;&lt;PAM_SPIDERRECORDID&gt;@PAM_RESINSTID@&lt;/PAM_SPIDERRECORDID&gt;</PAM_READRECORDACTPARAM></PARAMS>', 0),
+  (3025, 3006, '记录选中', 2, '<PARAMS><PAM_ACTMSGID>3001</PAM_ACTMSGID></PARAMS>', 0),
+  (3061, 65, '保存记录', 5, '<PARAMS></PARAMS>', 0),
+  (3062, 3006, '记录已保存', 0, '<PARAMS><PAM_ACTMSGID>3002</PAM_ACTMSGID></PARAMS>', 0),
+  (3063, 3052, '刷新记录列表', 2, '<PARAMS></PARAMS>', 0),
+  (3065, 1090, '选中记录', 0, '<PARAMS><PAM_SETCTXVALMETHOD>0</PAM_SETCTXVALMETHOD><PAM_PRESETVALUES>&lt;RECORDSHEETID&gt;@PAM_RESID@&lt;/RECORDSHEETID&gt;&lt;RECORDID&gt;@PAM_RESINSTID@&lt;/RECORDID&gt;</PAM_PRESETVALUES></PARAMS>', 0),
+  (3066, 3001, '查看当前记录', 2, '<PARAMS><PAM_SYSCARDID>@RECORDSHEETID@</PAM_SYSCARDID><PAM_CARDCREATEFLAG>4</PAM_CARDCREATEFLAG><PAM_RESID>@RECORDSHEETID@</PAM_RESID><PAM_RESINSTID>@RECORDID@</PAM_RESINSTID></PARAMS>', 0),
+  -- A record opens in its sheet's card (the default sheet's is card 3001); a sheet without a card
+  -- of its own opens none, rather than another sheet's card over its record.
+  (3007, 3001, '记录卡片', 2, '<PARAMS><PAM_SYSCARDID>@PAM_RESID@</PAM_SYSCARDID><PAM_CARDCREATEFLAG>4</PAM_CARDCREATEFLAG></PARAMS>', 0);
+
+DELETE FROM SYSMSGDEALER WHERE MSGDEALERID BETWEEN 3001 AND 3003;
+INSERT INTO SYSMSGDEALER(MSGDEALERID, SRCACTINSID, ACTMSGID, ACTTYPE, DSTACTINSID, DEALACTINSIDSTR, EXEORDER)
+  VALUES
+  (3001, 3025, 3001, 0, 3005, '3010', 1),
+  (3002, 3062, 3002, 0, 3004, '3063', 1),
+  (3003, 3062, 3002, 0, 3006, '3063', 2);
+
+-- The record grid: a chosen row is read below it and kept for 数据's 查看当前记录.
+INSERT OR REPLACE INTO SYSDBGRID(DBGRIDID, GRIDNAME, SYSRESID, GRIDSQL, SQLEXEPOS, GRIDPROP) VALUES
+  (3001, '采集记录', 3001, '', 1, '<ROOT><GridStyle>1</GridStyle><ResAtPos>1</ResAtPos><LoadData>1</LoadData><ShowAsPage>1</ShowAsPage><PageSize>50</PageSize><OrderByFields>RECID DESC</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><SortMarker>1</SortMarker><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><MoveColumn>1</MoveColumn><DBKActInsIDs>3007</DBKActInsIDs><CLKActInsIDs>3025,3065</CLKActInsIDs><RMenuID>3001</RMenuID></ROOT>');
+
+-- The popup menu's 阅读 and tool bar 2's 阅读 read the chosen record; tool bar 2's 查看 opens it.
+UPDATE SYSMENUNODE SET ACTINSIDS = '3025' WHERE MENUID = 3001 AND NODEID = 2;
+UPDATE SYSTOOLBARBTN SET BTNACTINSIDS = '3025' WHERE BUTTONID = 3002;
+UPDATE SYSTOOLBARBTN SET BTNACTINSIDS = '3066' WHERE BUTTONID = 3001;
+
+INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS,
+  VISIBLE, NODEORDER, LEGENDID, POWERID) VALUES
+  (3111, 1, 4, 0, 'ID_MENU_OPENRECORD', '查看当前记录(&V)...', '在卡片中打开记录列表中选中的记录', '3066', 1, 50, 0, 2);
+
+-- The cards' buttons. The title of a record is required.
+INSERT OR REPLACE INTO SysCardField(FIELDID, SYSCARDID, DISPORDER, FIELDNAME, FIELDPROP) VALUES
+  (3302, 3001, 2, 'NEWSTITLE', '<ROOT><InputType>112</InputType><Left>104</Left><Top>16</Top><Width>440</Width><Height>28</Height><IsNotNull>1</IsNotNull></ROOT>'),
+  (3315, 3001, 15, 'SAVE', '<ROOT><InputType>110</InputType><Left>344</Left><Top>456</Top><Width>90</Width><Height>30</Height><Caption>保存</Caption><BN_CLICKED>3061,3062,160</BN_CLICKED></ROOT>'),
+  (3316, 3001, 16, 'CANCEL', '<ROOT><InputType>110</InputType><Left>454</Left><Top>456</Top><Width>90</Width><Height>30</Height><Caption>取消</Caption><BN_CLICKED>161</BN_CLICKED></ROOT>'),
+  (3345, 3002, 15, 'SAVE', '<ROOT><InputType>110</InputType><Left>214</Left><Top>258</Top><Width>90</Width><Height>30</Height><Caption>保存</Caption><BN_CLICKED>3061,3062,160</BN_CLICKED></ROOT>'),
+  (3346, 3002, 16, 'CANCEL', '<ROOT><InputType>110</InputType><Left>314</Left><Top>258</Top><Width>90</Width><Height>30</Height><Caption>取消</Caption><BN_CLICKED>161</BN_CLICKED></ROOT>');
+
+-- Forum templates (工具's 论坛模板 grid 3005): new, change (also a double click) and delete
+-- through the spider module, each refreshing the grid; boards of a forum subscribed from the
+-- address typed into card 3006.
+INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
+  (3071, 1050, '新建论坛模板', 4, '<PARAMS><PAM_RESATPOS>0</PAM_RESATPOS><PAM_SITEATPOS>0</PAM_SITEATPOS><PAM_SPIDERRESID>3001</PAM_SPIDERRESID><PAM_AFTERADDACTINSIDS>3075</PAM_AFTERADDACTINSIDS></PARAMS>', 0),
+  (3072, 1051, '修改论坛模板', 4, '<PARAMS><PAM_BBSTEMPLID>@PAM_RESINSTID@</PAM_BBSTEMPLID><PAM_AFTERADDACTINSIDS>3075</PAM_AFTERADDACTINSIDS></PARAMS>', 0),
+  (3073, 1052, '删除论坛模板', 4, '<PARAMS><PAM_BBSTEMPLID>@PAM_RESINSTID@</PAM_BBSTEMPLID></PARAMS>', 0),
+  (3074, 3001, '订阅论坛卡片', 4, '<PARAMS><PAM_SYSCARDID>3006</PAM_SYSCARDID><PAM_CREATEFLAG>16</PAM_CREATEFLAG></PARAMS>', 0),
+  (3075, 3006, '论坛模板已改变', 0, '<PARAMS><PAM_ACTMSGID>3003</PAM_ACTMSGID></PARAMS>', 0),
+  (3076, 1053, '订阅论坛版块', 4, '<PARAMS><PAM_BBSFORUMURL>@BBSFORUMURL@</PAM_BBSFORUMURL></PARAMS>', 0),
+  -- Attachments: queued for download again, or one downloaded to its save path.
+  (3077, 1055, '重新下载附件', 5, '<PARAMS><PAM_READATTIDMETHOD>0</PAM_READATTIDMETHOD><PAM_ATTFILEIDS>@SELECTEDINSTIDS@</PAM_ATTFILEIDS></PARAMS>', 0),
+  (3078, 1054, '下载附件文件', 5, '<PARAMS><FILEURL>@FILEURL@</FILEURL><SAVEPATH>@SAVEPATH@</SAVEPATH></PARAMS>', 0);
+
+INSERT OR REPLACE INTO SYSDBGRID(DBGRIDID, GRIDNAME, SYSRESID, GRIDSQL, SQLEXEPOS, GRIDPROP) VALUES
+  (3005, '论坛模板', 3003, '', 1, '<ROOT><GridStyle>1</GridStyle><ResAtPos>0</ResAtPos><LoadData>1</LoadData><OrderByFields>TEMPLORDER</OrderByFields><SelectWholeRow>1</SelectWholeRow><EnableHeader>1</EnableHeader><VerticalGrid>1</VerticalGrid><HorizontGrid>1</HorizontGrid><DBKActInsIDs>3072</DBKActInsIDs><RMenuID>3005</RMenuID></ROOT>');
+-- A changed template list is told to the grid (message 3003), which refreshes.
+INSERT OR REPLACE INTO SYSACTMSG(ACTMSGID, MSGNAME, SYSACTID, SENDTYPE, DESTIP) VALUES
+  (3003, '论坛模板已改变', 3006, 0, '');
+DELETE FROM SYSMSGDEALER WHERE MSGDEALERID = 3004;
+INSERT INTO SYSMSGDEALER(MSGDEALERID, SRCACTINSID, ACTMSGID, ACTTYPE, DSTACTINSID, DEALACTINSIDSTR, EXEORDER)
+  VALUES (3004, 3075, 3003, 0, 3053, '3063', 1);
+
+DELETE FROM SYSMENUNODE WHERE MENUID = 3005;
+INSERT INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS, VISIBLE,
+  NODEORDER, LEGENDID, POWERID) VALUES
+  (1, 3005, 0, 0, '', '新建模板...', '', '3071', 1, 1, 0, 4),
+  (2, 3005, 0, 0, '', '修改模板...', '', '3072', 1, 2, 0, 4),
+  (3, 3005, 0, 0, '', '删除模板', '', '3073,3075', 1, 3, 0, 4),
+  (4, 3005, 0, 1, '', '', '', '', 1, 4, 0, 0),
+  (5, 3005, 0, 0, '', '订阅论坛版块...', '', '3074', 1, 5, 0, 4);
+INSERT OR REPLACE INTO SYSMENUNODE(NODEID, MENUID, PARENTID, NODETYPE, NODECODE, NODENAME, NODETIP, ACTINSIDS,
+  VISIBLE, NODEORDER, LEGENDID, POWERID) VALUES
+  (3, 3002, 0, 1, '', '', '', '', 1, 3, 0, 0),
+  (4, 3002, 0, 0, '', '重新下载', '', '3077', 1, 4, 0, 5),
+  (5, 3002, 0, 0, '', '下载到保存路径', '', '3078', 1, 5, 0, 5);
+
+INSERT OR REPLACE INTO SysCard(SysCardID, CARDNAME, CardProp) VALUES
+  (3006, '订阅论坛', '<ROOT><Caption>订阅论坛</Caption><Width>440</Width><Height>130</Height><Border>1</Border></ROOT>');
+DELETE FROM SysCardField WHERE SYSCARDID = 3006;
+INSERT INTO SysCardField(FIELDID, SYSCARDID, DISPORDER, FIELDNAME, FIELDPROP) VALUES
+  (3421, 3006, 1, 'L_BBSFORUMURL', '<ROOT><InputType>117</InputType><Left>16</Left><Top>20</Top><Width>80</Width><Height>22</Height><Caption>论坛地址:</Caption></ROOT>'),
+  (3422, 3006, 2, 'BBSFORUMURL', '<ROOT><InputType>112</InputType><Left>104</Left><Top>16</Top><Width>300</Width><Height>28</Height></ROOT>'),
+  (3423, 3006, 3, 'OK', '<ROOT><InputType>110</InputType><Left>214</Left><Top>72</Top><Width>90</Width><Height>30</Height><Caption>订阅</Caption><BN_CLICKED>3076,160</BN_CLICKED></ROOT>'),
+  (3424, 3006, 4, 'CANCEL', '<ROOT><InputType>110</InputType><Left>314</Left><Top>72</Top><Width>90</Width><Height>30</Height><Caption>取消</Caption><BN_CLICKED>161</BN_CLICKED></ROOT>');
+
+-- The record's fields (the sheet's generated card as a record edit list) beside the read view:
+-- the chosen record is loaded there too (3067, dealt by message 3001), and its tool bar's 保存
+-- stores it in the sheet's table (3068) and refreshes the grid (3062). The grid's popup menu no
+-- longer opens the list in a window of its own.
+INSERT OR REPLACE INTO SYSACT(SYSACTID, SYSACTNAME, ACTTYPE, DLLNAME, INTERFACENAME, FUNNAME,
+  PARAINNAMESTR, PUBVARNAMESTR, PUBACTNAMESTR, RESID) VALUES
+  (3053, '载入记录字段', 0, '', 'GUID_RECORDEDITLISTWND', 'CallLoadEditListRecord', '', '', '', 0),
+  (3054, '保存记录字段', 0, '', 'GUID_RECORDEDITLISTWND', 'CallSaveEditListRecord', '', '', '', 0);
+INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
+  (3015, 3011, '记录字段列表', 2, '<PARAMS><PAM_CREATEFLAG>64</PAM_CREATEFLAG><PAM_MINITOOLBARID>3001</PAM_MINITOOLBARID><PAM_RECORD_RESID>@SHEETID@</PAM_RECORD_RESID><PAM_SQLEXEPOS>1</PAM_SQLEXEPOS><PAM_RESPOSITION>1</PAM_RESPOSITION><PAM_LOADCARDMETHOD>1</PAM_LOADCARDMETHOD><PAM_LOADCARDACTINSID>3021</PAM_LOADCARDACTINSID><PAM_LOADCARDACTINSTPARAM>&lt;PAM_SPIDERSHEETID&gt;@SHEETID@&lt;/PAM_SPIDERSHEETID&gt;</PAM_LOADCARDACTINSTPARAM></PARAMS>', 0),
+  (3067, 3053, '载入记录字段', 2, '<PARAMS><PAM_LOADRECORDMETHOD>0</PAM_LOADRECORDMETHOD><PAM_RECORD_RESID>@SHEETID@</PAM_RECORD_RESID><PAM_RECORD_INSID>@PAM_RESINSTID@</PAM_RECORD_INSID><PAM_SQLEXEPOS>1</PAM_SQLEXEPOS><PAM_RESPOSITION>1</PAM_RESPOSITION></PARAMS>', 0),
+  (3068, 3054, '保存记录字段', 5, '<PARAMS><PAM_SAVERECORDMETHOD>0</PAM_SAVERECORDMETHOD></PARAMS>', 0);
+DELETE FROM SYSMSGDEALER WHERE MSGDEALERID = 3005;
+INSERT INTO SYSMSGDEALER(MSGDEALERID, SRCACTINSID, ACTMSGID, ACTTYPE, DSTACTINSID, DEALACTINSIDSTR, EXEORDER)
+  VALUES (3005, 3025, 3001, 0, 3015, '3067', 2);
+INSERT OR REPLACE INTO SYSTOOLBAR(TOOLBARID, TOOLBARCODE, TOOLBARNAME, TOOLBARTYPE, LOADACTINSID, LEGENDID,
+  SMALLICON, ENABLETOOLTIPS, ENABLECUSTOMIZE, SHOWTEXTLABEL, TEXTALIGN, TOOLBARPROP) VALUES
+  (3001, 'RECORDFIELDS', '记录字段', 0, 0, 0, 1, 1, 0, 1, 0, '');
+INSERT OR REPLACE INTO SYSTOOLBARBTN(BUTTONID, PARENTID, TOOLBARID, LEGENDID, POWERID, BUTTONTYPE, BUTTONCODE,
+  BUTTONNAME, BUTTONPROP, BUTTONWIDTH, VISIBLE, DISPORDER, BTNACTINSIDS, BTNTOOLTIP, BTNSHOWTEXT, BUTTONTEXT) VALUES
+  (3011, 0, 3001, 0, 5, 110, '', 'SAVEFIELDS', '', 0, 1, 1, '3068,3062', '保存记录', 1, '保存');
+-- The lower part of the record page: the read view (split 3007) beside the fields (split 3008).
+INSERT OR REPLACE INTO SYSMPAGETABSPLIT(TABPAGEID, PAGESPLITID, PARENTSPLITID, SPLITORDER, SPLITTYPE, INITDISPRATIO)
+  VALUES
+  (3001, 3003, 3001, 2, 0, 40),
+  (3001, 3007, 3003, 1, 0, 62),
+  (3001, 3008, 3003, 2, 0, 38);
+INSERT OR REPLACE INTO SYSMPAGETABCELL(CELLID, MPAGEID, TABPAGEID, CELLORDER, LOADFLAG, ACTINSID, PAGESPLITID)
+  VALUES
+  (3002, 3001, 3001, 2, 1, 3005, 3007),
+  (3005, 3001, 3001, 3, 1, 3015, 3008);
+DELETE FROM SYSMENUNODE WHERE MENUID = 3001 AND NODEID = 3;
