@@ -273,7 +273,8 @@ INSERT OR REPLACE INTO SysFieldDict(FIELDID, TABLENAME, FIELDNAME, FIELDCHNNAME,
 
 -- The views of the application database over the two registers, made after the tables.
 INSERT OR REPLACE INTO SYSAPPSCRIPT(SCRIPTID, SCRIPT, ENCRYPTFLAG, SCRIPTNAME, SCRIPTTYPE) VALUES(3001,
-'-- Serves every registered sheet as a template of the application database.
+'-- Serves every registered sheet as a template of the application database; a field the program
+-- does not fill itself (no SYSFIELDFLAG) is a gathering field (SPIDERFLAG).
 function main(params)
   local pos = 1
   ExecuteSQL("CREATE VIEW IF NOT EXISTS SYSRESTEMPL AS SELECT SHEETID AS SYSRESID, SHEETNAME AS SYSRESCODE, " ..
@@ -285,7 +286,8 @@ function main(params)
     "f.FIELDNAME, f.FIELDTITLE AS FIELDCHNNAME, f.FIELDTYPE, f.FIELDLENGTH AS FIELDLEN, f.TABLEORDER, " ..
     "f.REFTYPE, f.ISCANLIST, f.LISTALIGNFMT, f.LISTWIDTH, f.CHKEXISTFLAG, f.TITLEFLAG, f.ISNOTNULL, " ..
     "f.SYSFIELDFLAG, f.DEFAULTVALUE, f.FLDINPUTTYPE, f.FLDDEFAULTVALUE, " ..
-    "CASE WHEN f.FIELDNAME = ''RECID'' THEN 1 ELSE 0 END AS PRIMARYFLAG " ..
+    "CASE WHEN f.FIELDNAME = ''RECID'' THEN 1 ELSE 0 END AS PRIMARYFLAG, " ..
+    "CASE WHEN f.SYSFIELDFLAG = 1 THEN 0 ELSE 1 END AS SPIDERFLAG " ..
     "FROM SYSFIELDINFO f JOIN SYSSHEETINFO s ON s.SHEETID = f.SHEETID", pos)
   return ""
 end

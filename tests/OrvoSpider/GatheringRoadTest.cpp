@@ -28,6 +28,7 @@
 #include "OvComClient/services/IPowerClient.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
@@ -271,6 +272,19 @@ TEST_F(GatheringRoadTest, TheDueSiteTimerRunsOnlyWhenSwitchedOn) {
     EXPECT_EQ(COXStringHelper::CalcExpressValue(due->GetInterVal(), m_app.GetAppRunTimeParams(), &error), 30);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(m_app.GetAppUserParam(L"SPIDERURLLOGMAXROWS", L""), L"2000");
+}
+
+// A site made with the shipped defaults (the wizard's new site) follows the links of its start
+// page: with the depth 1 of a configuration without "SPIDERDEPTH", the start page of a list of
+// articles yielded no link and a new site gathered nothing.
+TEST_F(GatheringRoadTest, ANewSiteFollowsTheLinksOfItsStartPage) {
+    ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
+    m_started = true;
+    auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
+    ASSERT_NE(site, nullptr);
+    COvSpiderHelper::InitSpiderSiteDefault(site);
+    EXPECT_EQ(site->GetMaxSpiderDepth(), 2);
+    site->Release();
 }
 
 }  // namespace

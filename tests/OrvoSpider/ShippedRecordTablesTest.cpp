@@ -51,11 +51,13 @@ std::vector<std::string> Texts(sqlite3* db, const std::string& query) {
     return values;
 }
 
-TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServesTheDefaultSheet) {
+// Makes an application folder from the built program's shipped scripts and modules and starts
+// the program headless on it once (the first-start password from the environment), which makes
+// the configuration and application databases.
+void StartOnShippedScripts(const ScratchFolder& folder) {
     const char* built = std::getenv("ORVO_MODULE_DIR");
     ASSERT_NE(built, nullptr);
     const fs::path modules(built);
-    ScratchFolder folder;
     fs::create_directories(folder.path() / "config");
     fs::copy(modules / "config" / "cfgdb", folder.path() / "config" / "cfgdb");
     // The program loads its modules by name from the application folder.
@@ -64,13 +66,17 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
         if (name.rfind("Ov", 0) == 0 && entry.path().extension() == ".so")
             fs::create_symlink(entry.path(), folder.path() / name);
     }
-    // A full headless start (first-start password from the environment) connects the application
-    // database, which the upgrade then builds.
+    // A full headless start connects the application database, which the upgrade then builds.
     std::string command = "ORVO_ADMIN_PASSWORD=record-tables-1 ORVO_APP_DIR='" + folder.path().string() +
                           "' '" + (modules / "OrvoSpider").string() + "' --check-config >/dev/null 2>&1";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
+}
 
+TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServesTheDefaultSheet) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
     const fs::path file = folder.path() / "appdb.db";
     ASSERT_TRUE(fs::exists(file)) << "no application database at " << file;
     sqlite3* db = nullptr;
@@ -107,7 +113,8 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
         // The views that serve every registered sheet as a template.
         {"SYSRESTEMPL", {"SYSRESID", "SYSRESCODE", "TABLENAME", "READMODEL", "DEFAULTSHEET"}},
         {"SYSTABLEDICT", {"TABLENAME", "KEYFIELDNAME"}},
-        {"SYSFIELDDICT", {"FIELDID", "TABLENAME", "FIELDNAME", "FIELDTYPE", "FIELDLEN", "PRIMARYFLAG"}},
+        {"SYSFIELDDICT",
+         {"FIELDID", "TABLENAME", "FIELDNAME", "FIELDTYPE", "FIELDLEN", "PRIMARYFLAG", "SPIDERFLAG"}},
     };
     for (const auto& [table, columns] : tables) {
         SCOPED_TRACE(table);
@@ -126,6 +133,12 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
               std::vector<std::string>{"NEWS"});
     EXPECT_EQ(Texts(db, "SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME = 'NEWS' AND PRIMARYFLAG = 1"),
               std::vector<std::string>{"RECID"});
+    // The site wizard gathers into the fields the dictionary marks; the program fills the others.
+    EXPECT_EQ(Texts(db,
+                    "SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME = 'NEWS' AND SPIDERFLAG = 1 "
+                    "ORDER BY FIELDNAME"),
+              (std::vector<std::string>{"NEWSABSTRACT", "NEWSAUTHOR", "NEWSCONTENT", "NEWSKEYWORDS",
+                                        "NEWSSOURCE", "NEWSTITLE", "PUBDATETIME"}));
     std::vector<std::string> registered =
         Texts(db, "SELECT FIELDNAME FROM SYSFIELDINFO WHERE SHEETID = 3001 ORDER BY TABLEORDER");
     std::set<std::string> newsColumns = Columns(db, "NEWS");
@@ -146,6 +159,38 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
     EXPECT_EQ(Texts(db, "SELECT COUNT(*) FROM SYSROLE2POWER"), std::vector<std::string>{"13"});
     EXPECT_EQ(Texts(db, "SELECT COUNT(*) FROM SYSUSER2ROLE"), std::vector<std::string>{"1"});
     sqlite3_close(db);
+}
+
+// The site wizard of the shipped menus, tool bar and site grid lists the sheets a site may gather
+// into; without that list it offered none, and no site could be finished.
+TEST(ShippedRecordTablesTest, TheSiteWizardActsListTheRegisteredSheets) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    sqlite3* config = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((folder.path() / "config" / "OrvoSpider.dll").string().c_str(), &config,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3* app = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2((folder.path() / "appdb.db").string().c_str(), &app, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    for (const char* actInst : {"1010", "1031", "1040"}) {
+        SCOPED_TRACE(actInst);
+        std::vector<std::string> params =
+            Texts(config, std::string("SELECT PARAMSTR FROM SYSACTINST WHERE ACTINSID = ") + actInst);
+        ASSERT_EQ(params.size(), 1u);
+        const std::string& param = params[0];
+        const std::string open = "<PAM_LISTTABLESQL>", close = "</PAM_LISTTABLESQL>";
+        const size_t start = param.find(open), end = param.find(close);
+        ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << param;
+        const std::string query = param.substr(start + open.size(), end - start - open.size());
+        EXPECT_EQ(Texts(app, query), std::vector<std::string>{"3001"}) << query;
+        EXPECT_NE(param.find("<PAM_SQLEXEPOS>1</PAM_SQLEXEPOS>"), std::string::npos)
+            << "the list is read from the application database";
+    }
+    sqlite3_close(app);
+    sqlite3_close(config);
 }
 
 }  // namespace

@@ -81,16 +81,17 @@ int COXWinApp::StartAppObject(COXAppBase& app, COXWxGuiHost& host) {
     return app.InitInstance();
 }
 
-void COXWinApp::StopAppObject(COXAppBase& app) {
+int COXWinApp::StopAppObject(COXAppBase& app) {
     // Questions that workers wait for are answered cancelled first, so no task holds the exit.
     CancelAllGuiWaits();
-    app.ExitInstance();
+    const int code = app.ExitInstance();
     app.WaitForXLongTasks();
     app.SetGuiHost(nullptr);
     app.SetGlobalWinApp(nullptr);
     COXLegendImages::SetSource(nullptr);
     COXAppUtility::SetUi(nullptr);
     UninstallGuiThreadRunner();
+    return code;
 }
 
 int COXWinApp::CreateMainWindow() {

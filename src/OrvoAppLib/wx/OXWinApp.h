@@ -40,9 +40,10 @@ public:
     static bool HasDisplay();
     // The start and the exit of an application object on this thread's wx application (OnInit and
     // OnExit use them; window tests too): the runner, the host and its services, InitInstance;
-    // then the exit's order. StartAppObject answers InitInstance's result.
+    // then the exit's order. StartAppObject answers InitInstance's result, StopAppObject
+    // ExitInstance's.
     static int StartAppObject(COXAppBase& app, COXWxGuiHost& host);
-    static void StopAppObject(COXAppBase& app);
+    static int StopAppObject(COXAppBase& app);
     COXWxGuiHost* GetWxGuiHost() { return m_host.get(); }
 
 protected:

@@ -14,92 +14,21 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "OrvoAppLib/OXAppBase.h"
-#include "OrvoAppLib/OXConfigSeeder.h"
+#include "AppWindowWorld.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
-#include "OrvoAppLib/wx/OXMDIFrameWnd.h"
-#include "OrvoAppLib/wx/OXWinApp.h"
-#include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
-#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
-#include "OrvoPlatform/gui/GuiThread.h"
-#include "OrvoPlatform/gui/WindowHandles.h"
-#include "OrvoPlatform/gui/WindowShot.h"
-#include "OrvoSpider/OrvoSpiderApp.h"
-#include "OvAppGuiMod/lists/OXGridListCtrl.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
-#include "common/ScopedAppDir.h"
-#include "common/ScratchFolder.h"
-#include "common/ServiceCaches.h"
-#include "common/WxTestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Every window under root (root first) for which the test holds.
-void Walk(wxWindow* root, const std::function<void(wxWindow*)>& visit) {
-    if (!root)
-        return;
-    visit(root);
-    for (wxWindow* child : root->GetChildren())
-        Walk(child, visit);
-}
-
-template <class T>
-T* FindWindow(wxWindow* root) {
-    T* found = nullptr;
-    Walk(root, [&](wxWindow* window) {
-        if (!found)
-            found = dynamic_cast<T*>(window);
-    });
-    return found;
-}
-
-// The first window of the class in any top-level window.
-template <class T>
-T* FindAnyWindow() {
-    for (wxWindow* top : wxTopLevelWindows)
-        if (T* found = FindWindow<T>(top))
-            return found;
-    return nullptr;
-}
-
-// The grid with a cell showing `text` in any top-level window (the site page's grid is open too).
-GridListCtrl::COXGridListCtrl* FindGridShowing(const wxString& text) {
-    GridListCtrl::COXGridListCtrl* found = nullptr;
-    for (wxWindow* top : wxTopLevelWindows)
-        Walk(top, [&](wxWindow* window) {
-            auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window);
-            for (int row = 0; grid && !found && row < grid->GetNumberRows(); ++row)
-                for (int col = 0; !found && col < grid->GetNumberCols(); ++col)
-                    if (grid->GetCellValue(row, col) == text)
-                        found = grid;
-        });
-    return found;
-}
-
-// The first grid showing `rows` rows in any top-level window (the site page's grid is open too).
-GridListCtrl::COXGridListCtrl* FindGridWithRows(int rows) {
-    GridListCtrl::COXGridListCtrl* found = nullptr;
-    for (wxWindow* top : wxTopLevelWindows)
-        Walk(top, [&](wxWindow* window) {
-            auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window);
-            if (grid && !found && grid->GetNumberRows() == rows)
-                found = grid;
-        });
-    return found;
-}
+using namespace appworld;
 
 // The edit box showing `text` in any top-level window; null when none does.
 wxTextCtrl* FindEditShowing(const wxString& text) {
@@ -140,99 +69,25 @@ public:
     std::vector<std::string> texts;
 };
 
-class RecordPagesWindowTest : public WxTest {
+class RecordPagesWindowTest : public AppWindowWorld {
 protected:
     void SetUp() override {
-        WxTest::SetUp();
-        if (IsSkipped())
+        AppWindowWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        ResetServiceCaches();
-        const char* modules = std::getenv("ORVO_MODULE_DIR");
-        ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
-        const fs::path bin(modules);
-        for (const char* file :
-             {"OvAppDBAMod.so", "OvComClient.so", "OvComServer.so", "OvAppGuiMod.so", "OvDatXchMod.so",
-              "OvSpiderMod.so", "OvSpiderSvr.so", "OvIceComMod.so", "res"}) {
-            std::error_code error;
-            fs::create_symlink(bin / file, m_folder.path() / file, error);
-            ASSERT_FALSE(error) << file << ": " << error.message();
-        }
-        const fs::path source(ORVO_SOURCE_DIR);
-        fs::create_directories(m_folder.path() / "config");
-        fs::copy(source / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
-        // The configuration database and the language files carry the test program's name.
-        const std::string name = COXAppBase().GetAppFileName().ToUtf8().GetString();
-        fs::create_directories(m_folder.path() / "applan");
-        for (const char* language : {"chs", "enu"})
-            fs::copy_file(source / "config" / "applan" / ("OrvoSpider_" + std::string(language) + ".ini"),
-                          m_folder.path() / "applan" / (name + "_" + language + ".ini"));
-
-        // The configuration database as the first start makes it, with the password set.
-        const fs::path config = m_folder.path() / (name + ".dll");
-        CString error;
-        ASSERT_EQ(COXConfigSeeder::EnsureConfigDatabase(
-                      CString::FromUtf8(config.string().c_str()).GetString(),
-                      CString::FromUtf8((m_folder.path() / "config" / "cfgdb").string().c_str()).GetString(),
-                      &error),
-                  1)
-            << error.ToUtf8().GetString();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(config.string().c_str(), &db), SQLITE_OK);
-        std::string hash =
-            DataEncrypt::COXDataEncrypt::EncryptStringByMd5(L"record-pages-1").ToUtf8().GetString();
-        Exec(db, "UPDATE SYSUSER SET LOGONPSWD = '" + hash + "' WHERE USERID = 1");
         // The main window's tree in place in a frame of the test, as the start layout shows it.
-        Exec(db,
-             "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) "
-             "VALUES(100001, "
-             "3003, 'tree', 0, '<PARAMS><PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>"
-             "</PARAMS>', 0)");
-        sqlite3_close(db);
-    }
-
-    void TearDown() override {
-        for (wxWindow* window : m_frames)
-            window->Destroy();
-        m_frames.clear();
-        PumpPending();
-        if (m_app) {
-            if (HWND handle = m_app->GetMainWindow()) {
-                if (auto* frame = dynamic_cast<COXMDIFrameWnd*>(GetHandleWindow(handle))) {
-                    frame->CloseFrame();
-                    PumpUntil([&] { return GetHandleWindow(handle) == nullptr; });
-                }
-            }
-            PumpPending();
-            if (m_started)
-                COXWinApp::StopAppObject(*m_app);
-            m_app.reset();
-        }
-        ResetServiceCaches();
-        ResetGuiWaits();
-    }
-
-    static void Exec(sqlite3* db, const std::string& sql) {
-        char* message = nullptr;
-        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-            << (message ? message : "") << " in " << sql;
-    }
-
-    // Starts the program's application; its main frame or null.
-    COXMDIFrameWnd* Start() {
-        m_app = std::make_unique<COrvoSpiderApp>();
-        m_started = COXWinApp::StartAppObject(*m_app, m_host) != 0;
-        if (!m_started)
-            return nullptr;
-        auto* frame = dynamic_cast<COXMDIFrameWnd*>(GetHandleWindow(m_app->GetMainWindow()));
-        if (frame)
-            PumpUntil([&] { return frame->IsStarted(); });
-        return frame;
+        SeedConfig(
+            "record-pages-1",
+            "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) "
+            "VALUES(100001, "
+            "3003, 'tree', 0, '<PARAMS><PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>"
+            "</PARAMS>', 0)");
     }
 
     // Records written into the application database the start-up made.
     void AddNewsRecords() {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
         const char* titles[] = {"城市绿道年底全线贯通", "春季农产品价格平稳", "图书馆延长夜间开放时间"};
         for (int i = 0; i < 3; ++i) {
             std::string id = std::to_string(i + 1);
@@ -304,12 +159,6 @@ protected:
         grid->GetEventHandler()->ProcessEvent(select);
     }
 
-    static void DoubleClick(GridListCtrl::COXGridListCtrl* grid, int row) {
-        Choose(grid, row);
-        wxGridEvent twice(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, row, 0);
-        grid->GetEventHandler()->ProcessEvent(twice);
-    }
-
     // A card's edit box given a new text as a user leaves it: focus in, new text, focus out.
     static void Retype(wxTextCtrl* edit, const wxString& text) {
         wxFocusEvent in(wxEVT_SET_FOCUS, edit->GetId());
@@ -329,41 +178,7 @@ protected:
 
     // NEWSTITLE of the record in the application database file.
     std::string StoredTitle(int recordId) {
-        sqlite3* db = nullptr;
-        std::string title;
-        if (sqlite3_open_v2((m_folder.path() / "appdb.db").string().c_str(), &db, SQLITE_OPEN_READONLY,
-                            nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT NEWSTITLE FROM NEWS WHERE RECID = ?", -1, &statement,
-                                   nullptr) == SQLITE_OK) {
-                sqlite3_bind_int(statement, 1, recordId);
-                if (sqlite3_step(statement) == SQLITE_ROW)
-                    if (const unsigned char* text = sqlite3_column_text(statement, 0))
-                        title = reinterpret_cast<const char*>(text);
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return title;
-    }
-
-    static std::string DescribeWindows() {
-        std::string text;
-        for (wxWindow* top : wxTopLevelWindows)
-            Walk(top, [&](wxWindow* window) {
-                {
-                    text += std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + "(" +
-                            std::string(window->GetName().utf8_str()) + ") ";
-                    if (auto* grid = dynamic_cast<GridListCtrl::COXGridListCtrl*>(window))
-                        text +=
-                            "[rows " + std::to_string(grid->GetNumberRows()) + " cols " +
-                            std::to_string(grid->GetNumberCols()) + " first " +
-                            std::string(
-                                (grid->GetNumberRows() ? grid->GetCellValue(0, 0) : wxString()).utf8_str()) +
-                            "] ";
-                }
-            });
-        return text;
+        return Scalar(AppDbPath(), "SELECT NEWSTITLE FROM NEWS WHERE RECID = ?", {std::to_string(recordId)});
     }
 
     static int Child(NaveTreeCtrl::COXNaveTreeCtrl* tree, int parent, const CString& text) {
@@ -372,25 +187,6 @@ protected:
                 return child;
         return 0;
     }
-
-    static void Screenshot(wxWindow* window, const wchar_t* name) {
-        const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
-        if (!folder || !*folder || !window)
-            return;
-        window->Raise();
-        window->Refresh();
-        PumpSettled();
-        window->Update();
-        CString path = CString::FromUtf8(folder) + L"/" + name;
-        EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
-    }
-
-    ScratchFolder m_folder;
-    ScopedAppDir m_appDir{m_folder.path().string()};
-    COXWxGuiHost m_host;
-    std::unique_ptr<COrvoSpiderApp> m_app;
-    bool m_started = false;
-    std::vector<wxWindow*> m_frames;
 };
 
 TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard) {
@@ -406,7 +202,7 @@ TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard)
     Screenshot(wxGetTopLevelParent(grid), L"records-grid.png");
 
     // A double click on a row opens the record's card with its values.
-    DoubleClick(grid, 0);
+    DoubleClickRow(grid, 0);
     wxTextCtrl* title = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
         title = FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间"));
@@ -463,7 +259,7 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
         PumpUntil([&] { return FindEditShowing(wxString::FromUTF8("城市绿道年底全线贯通")) == nullptr; }));
 
     // 保存 stores the edited title and closes the card; the grid is read again.
-    DoubleClick(grid, 0);
+    DoubleClickRow(grid, 0);
     wxTextCtrl* title = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
         title = FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间"));
@@ -487,7 +283,7 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
     })) << "the grid the card came from is read again";
 
     // An emptied title is refused with a message; nothing is stored and the card stays open.
-    DoubleClick(grid, 1);
+    DoubleClickRow(grid, 1);
     ASSERT_TRUE(PumpUntil([&] {
         title = FindEditShowing(wxString::FromUTF8("春季农产品价格平稳"));
         return title != nullptr;
@@ -532,11 +328,7 @@ TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
     }));
 
     // A double click opens the attachment's card with its values.
-    grid->SelectRow(0);
-    wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, 0, 0);
-    grid->GetEventHandler()->ProcessEvent(select);
-    wxGridEvent twice(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, 0, 0);
-    grid->GetEventHandler()->ProcessEvent(twice);
+    DoubleClickRow(grid, 0);
     wxTextCtrl* name = nullptr;
     EXPECT_TRUE(PumpUntil([&] {
         for (wxWindow* top : wxTopLevelWindows)

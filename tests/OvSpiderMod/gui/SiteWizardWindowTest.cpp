@@ -286,7 +286,7 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
         EXPECT_EQ(Tagged<wxChoice>(page, CWebSiteInfoWizPage::kEncode)->GetSelection(), 1);  // UTF-8
         EXPECT_EQ(Tagged<wxChoice>(page, CWebSiteInfoWizPage::kSheet)->GetSelection(), 0);
         ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
-        Screenshot(sheet, L"site-wizard.png");
+        Screenshot(sheet, L"site-wizard-base.png");
 
         // Next through the pages to the end, then "完成"; the first field (TITLE) gets its marks
         // and the test area fetches an article and shows its title.

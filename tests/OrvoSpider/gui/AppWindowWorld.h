@@ -1,0 +1,293 @@
+// The world of the program's window tests: an application folder laid out as scripts/app lays it
+// out (links to the built modules and res/, the shipped scripts under config/cfgdb, the language
+// files copied under the program's name), the wx GUI host, and the program's application started
+// on the test program's wx application as the program's own start-up does. A test either starts
+// on the empty folder (a first start) or seeds the configuration first with the password of
+// "admin" set. The helpers find the real windows and save screenshots into ORVO_SCREENSHOT_DIR.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/grid.h>
+
+#include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXConfigSeeder.h"
+#include "OrvoAppLib/wx/OXMDIFrameWnd.h"
+#include "OrvoAppLib/wx/OXWinApp.h"
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/WindowHandles.h"
+#include "OrvoPlatform/gui/WindowShot.h"
+#include "OrvoSpider/OrvoSpiderApp.h"
+#include "OrvoSpider/SpiderClientExp.h"
+#include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "common/ScopedAppDir.h"
+#include "common/ScratchFolder.h"
+#include "common/ServiceCaches.h"
+#include "common/WxTestSupport.h"
+
+namespace appworld {
+
+namespace fs = std::filesystem;
+
+// Every window under root (root first).
+inline void Walk(wxWindow* root, const std::function<void(wxWindow*)>& visit) {
+    if (!root)
+        return;
+    visit(root);
+    for (wxWindow* child : root->GetChildren())
+        Walk(child, visit);
+}
+
+// Every window of every top-level window.
+inline void WalkAll(const std::function<void(wxWindow*)>& visit) {
+    for (wxWindow* top : wxTopLevelWindows)
+        Walk(top, visit);
+}
+
+template <class T>
+T* FindWindow(wxWindow* root) {
+    T* found = nullptr;
+    Walk(root, [&](wxWindow* window) {
+        if (!found)
+            found = dynamic_cast<T*>(window);
+    });
+    return found;
+}
+
+// The first window of the class in any top-level window for which the test holds.
+template <class T>
+T* FindAnyWindow(const std::function<bool(T*)>& test = nullptr) {
+    T* found = nullptr;
+    WalkAll([&](wxWindow* window) {
+        auto* each = dynamic_cast<T*>(window);
+        if (!found && each && (!test || test(each)))
+            found = each;
+    });
+    return found;
+}
+
+// The grid with a cell showing text in any top-level window (the site page's grid is open too).
+inline GridListCtrl::COXGridListCtrl* FindGridShowing(const wxString& text) {
+    return FindAnyWindow<GridListCtrl::COXGridListCtrl>([&](GridListCtrl::COXGridListCtrl* grid) {
+        for (int row = 0; row < grid->GetNumberRows(); ++row)
+            for (int col = 0; col < grid->GetNumberCols(); ++col)
+                if (grid->GetCellValue(row, col) == text)
+                    return true;
+        return false;
+    });
+}
+
+// The first grid showing rows rows in any top-level window.
+inline GridListCtrl::COXGridListCtrl* FindGridWithRows(int rows) {
+    return FindAnyWindow<GridListCtrl::COXGridListCtrl>(
+        [&](GridListCtrl::COXGridListCtrl* grid) { return grid->GetNumberRows() == rows; });
+}
+
+// What a double click on a grid row does: the row selected, then the cell's double click.
+inline void DoubleClickRow(wxGrid* grid, int row) {
+    grid->SelectRow(row);
+    wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, row, 0);
+    grid->GetEventHandler()->ProcessEvent(select);
+    wxGridEvent twice(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, row, 0);
+    grid->GetEventHandler()->ProcessEvent(twice);
+}
+
+// The windows shown, by class and name, with the grids' sizes: a failure's message.
+inline std::string DescribeWindows() {
+    std::string text;
+    WalkAll([&](wxWindow* window) {
+        text += std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + "(" +
+                std::string(window->GetName().utf8_str()) + ") ";
+        if (auto* grid = dynamic_cast<wxGrid*>(window))
+            text += "[rows " + std::to_string(grid->GetNumberRows()) + " cols " +
+                    std::to_string(grid->GetNumberCols()) + " first " +
+                    std::string((grid->GetNumberRows() ? grid->GetCellValue(0, 0) : wxString()).utf8_str()) +
+                    "] ";
+    });
+    return text;
+}
+
+// Saves the window as ORVO_SCREENSHOT_DIR/name once drawn; nothing without that folder.
+inline void Screenshot(wxWindow* window, const wchar_t* name) {
+    const char* folder = std::getenv("ORVO_SCREENSHOT_DIR");
+    if (!folder || !*folder || !window)
+        return;
+    wxGetTopLevelParent(window)->Raise();
+    for (int round = 0; round < 25; ++round) {  // GTK draws on its frame clock
+        window->Refresh();
+        PumpSettled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    CString path = CString::FromUtf8(folder) + L"/" + name;
+    EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
+}
+
+// The wx host with the save question answered by the test (GTK's file chooser is no wx window
+// to drive); without an answer it asks as the program does.
+class AppTestHost : public COXWxGuiHost {
+public:
+    int ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
+                         CString& path) override {
+        if (saveAnswer.IsEmpty())
+            return COXWxGuiHost::ChooseFileToSave(title, filter, defaultName, path);
+        ++saveAsked;
+        path = saveAnswer;
+        return 1;
+    }
+    CString saveAnswer;
+    int saveAsked = 0;
+};
+
+class AppWindowWorld : public WxTest {
+protected:
+    void SetUp() override {
+        WxTest::SetUp();
+        if (IsSkipped())
+            return;
+        ResetServiceCaches();
+        SpiderClient::gSpiderObject = nullptr;
+        const char* modules = std::getenv("ORVO_MODULE_DIR");
+        ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
+        const fs::path bin(modules);
+        for (const char* file :
+             {"OvAppDBAMod.so", "OvComClient.so", "OvComServer.so", "OvAppGuiMod.so", "OvDatXchMod.so",
+              "OvSpiderMod.so", "OvSpiderSvr.so", "OvIceComMod.so", "res"}) {
+            std::error_code error;
+            fs::create_symlink(bin / file, m_folder.path() / file, error);
+            ASSERT_FALSE(error) << file << ": " << error.message();
+        }
+        const fs::path source(ORVO_SOURCE_DIR);
+        fs::create_directories(m_folder.path() / "config");
+        fs::create_symlink(source / "config" / "cfgdb", m_folder.path() / "config" / "cfgdb");
+        // The language files carry the test program's name, as the configuration database does.
+        m_programName = COXAppBase().GetAppFileName().ToUtf8().GetString();
+        const std::string& name = m_programName;
+        fs::create_directories(m_folder.path() / "applan");
+        for (const char* language : {"chs", "enu"})
+            fs::copy_file(source / "config" / "applan" / ("OrvoSpider_" + std::string(language) + ".ini"),
+                          m_folder.path() / "applan" / (name + "_" + language + ".ini"));
+    }
+
+    void TearDown() override {
+        for (wxWindow* window : m_frames)
+            window->Destroy();
+        m_frames.clear();
+        PumpPending();
+        if (m_app) {
+            if (HWND handle = m_app->GetMainWindow()) {
+                if (auto* frame = dynamic_cast<COXMDIFrameWnd*>(GetHandleWindow(handle))) {
+                    frame->CloseFrame();
+                    PumpUntil([&] { return GetHandleWindow(handle) == nullptr; });
+                }
+            }
+            PumpPending();
+            if (m_started)
+                COXWinApp::StopAppObject(*m_app);
+            m_app.reset();
+        }
+        ResetServiceCaches();
+        SpiderClient::gSpiderObject = nullptr;
+        ResetGuiWaits();
+    }
+
+    // The program's name, as the configuration database and the log carry it; read before the
+    // application starts (an application object of its own would take the process's place).
+    const std::string& ProgramName() const { return m_programName; }
+    fs::path ConfigPath() const { return m_folder.path() / "config" / (ProgramName() + ".dll"); }
+    fs::path AppDbPath() const { return m_folder.path() / "appdb.db"; }
+
+    // The end of the application log, for a failure's message.
+    std::string LogTail() const {
+        std::ifstream in(m_folder.path() / "applog" / (ProgramName() + ".log"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string log = CString::FromAnsi(bytes.c_str()).ToUtf8().GetString();
+        return log.size() > 8000 ? log.substr(log.size() - 8000) : log;
+    }
+
+    static void Exec(sqlite3* db, const std::string& sql) {
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "") << " in " << sql;
+        sqlite3_free(message);
+    }
+
+    // The first value of the query on the SQLite file (bound values as text); "" without a row.
+    static std::string Scalar(const fs::path& file, const std::string& sql,
+                              const std::vector<std::string>& values = {}) {
+        sqlite3* db = nullptr;
+        std::string value;
+        if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+                for (size_t i = 0; i < values.size(); ++i)
+                    sqlite3_bind_text(statement, static_cast<int>(i + 1), values[i].c_str(), -1,
+                                      SQLITE_TRANSIENT);
+                if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+                    value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return value;
+    }
+
+    // The configuration database as the first start makes it, with the password of "admin" set, so
+    // the one user is logged on without a dialog; then sql on it.
+    void SeedConfig(const std::string& password, const std::string& sql = std::string()) {
+        CString error;
+        ASSERT_EQ(COXConfigSeeder::EnsureConfigDatabase(
+                      CString::FromUtf8(ConfigPath().string().c_str()).GetString(),
+                      CString::FromUtf8((m_folder.path() / "config" / "cfgdb").string().c_str()).GetString(),
+                      &error),
+                  1)
+            << error.ToUtf8().GetString();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(ConfigPath().string().c_str(), &db), SQLITE_OK);
+        const std::string hash =
+            DataEncrypt::COXDataEncrypt::EncryptStringByMd5(CString::FromUtf8(password.c_str()).GetString())
+                .ToUtf8()
+                .GetString();
+        Exec(db, "UPDATE SYSUSER SET LOGONPSWD = '" + hash + "' WHERE USERID = 1");
+        if (!sql.empty())
+            Exec(db, sql);
+        sqlite3_close(db);
+    }
+
+    // Starts the program's application on the folder; its main frame once started, or null.
+    COXMDIFrameWnd* Start() {
+        m_app = std::make_unique<COrvoSpiderApp>();
+        m_started = COXWinApp::StartAppObject(*m_app, m_host) != 0;
+        if (!m_started)
+            return nullptr;
+        auto* frame = dynamic_cast<COXMDIFrameWnd*>(GetHandleWindow(m_app->GetMainWindow()));
+        if (frame)
+            PumpUntil([&] { return frame->IsStarted(); });
+        return frame;
+    }
+
+    ScratchFolder m_folder;
+    ScopedAppDir m_appDir{m_folder.path().string()};
+    std::string m_programName;
+    AppTestHost m_host;
+    std::unique_ptr<COrvoSpiderApp> m_app;
+    bool m_started = false;
+    // Frames of the test, destroyed before the application stops.
+    std::vector<wxWindow*> m_frames;
+};
+
+}  // namespace appworld
