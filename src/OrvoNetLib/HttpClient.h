@@ -120,6 +120,12 @@ public:
     // Forgets every cookie of the store that all clients of the process share (tests, log-off).
     // Requests running meanwhile may still add theirs.
     static void ClearSharedCookies();
+    // Adds cookies to that store: one Netscape cookie-file line each (domain, subdomain flag,
+    // path, secure flag, expiry, name, value, tab-separated; "#HttpOnly_" before the domain for
+    // an HTTP-only cookie), lines ended by LF or CR LF, empty lines skipped. 1 when every line
+    // was taken; a malformed line (another field count, a control character) is left out and
+    // gives 0, the others are still added.
+    static int AddSharedCookies(const CStringA& netscapeLines);
 
     // ---- Asynchronous operations: each copies the item into a job, starts a job thread and
     // returns at once, 1 when the thread started (0: no notification will come).

@@ -1,7 +1,10 @@
 // The process-wide cookie store.
 #include "OrvoNetLib/HttpCookieStore.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "OrvoNetLib/HttpClient.h"
 
@@ -60,8 +63,40 @@ void Clear() {
     curl_easy_cleanup(handle);
 }
 
+bool Add(std::string_view lines) {
+    CURLSH* share = Share();
+    CURL* handle = share ? curl_easy_init() : nullptr;
+    if (!handle)
+        return false;
+    curl_easy_setopt(handle, CURLOPT_SHARE, share);
+    bool all = true;
+    while (!lines.empty()) {
+        size_t end = lines.find('\n');
+        std::string line(lines.substr(0, end));
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        // Seven fields, no control character but the six tabs: anything else would be read by
+        // libcurl as another line form (a header, a command) or dropped without a word.
+        const bool plain = std::none_of(line.begin(), line.end(), [](char c) {
+            return c != '\t' && static_cast<unsigned char>(c) < 0x20;
+        });
+        if (!plain || std::count(line.begin(), line.end(), '\t') != 6 ||
+            curl_easy_setopt(handle, CURLOPT_COOKIELIST, line.c_str()) != CURLE_OK)
+            all = false;
+    }
+    curl_easy_cleanup(handle);
+    return all;
+}
+
 }  // namespace HttpCookieStore
 
 void CHttpClient::ClearSharedCookies() {
     HttpCookieStore::Clear();
+}
+
+int CHttpClient::AddSharedCookies(const CStringA& netscapeLines) {
+    return HttpCookieStore::Add(netscapeLines.view()) ? 1 : 0;
 }

@@ -5,11 +5,15 @@
 
 #include <curl/curl.h>
 
+#include <string_view>
+
 namespace HttpCookieStore {
 
 // The share handle to set on every easy handle, or null when libcurl cannot make one.
 CURLSH* Share();
 // Forgets every cookie of the store.
 void Clear();
+// Adds Netscape cookie lines (CHttpClient::AddSharedCookies); false when a line was left out.
+bool Add(std::string_view lines);
 
 }  // namespace HttpCookieStore

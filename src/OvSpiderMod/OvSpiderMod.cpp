@@ -26,6 +26,7 @@
 #include "OvSpiderMod/siterule/WebSpiderSitePage.h"
 #include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
 #include "OvSpiderMod/ui/OvSpiderWindows.h"
+#include "OvSpiderMod/ui/rulecfg/OvWebDialogs.h"
 
 namespace {
 
@@ -111,8 +112,9 @@ extern "C" int InitApplicationModule(IOXWinApp* app, int) {
         CreateModuleFolders();
         GetWebDownloader()->ResumeDownloader();
         StartSpiderScriptClient();
-        // The panels and the site address panel, under the wx host only.
+        // The panels and the site address panel, and the web dialogs, under the wx host only.
         SpiderUi::RegisterSpiderWindows(app);
+        SpiderRuleCfg::RegisterWebDialogs(app);
     } catch (...) {
         return 0;
     }
@@ -137,6 +139,9 @@ extern "C" int ApplicationExiting() {
     ExitStep(L"stopping the search engine", StopSearchForExit);
     ExitStep(L"emptying apptmp", ClearModuleTempFolder);
     ExitStep(L"stopping the script HTTP client", StopSpiderScriptClient);
-    ExitStep(L"removing the spider windows", [] { SpiderUi::UnregisterSpiderWindows(GetAppInterface()); });
+    ExitStep(L"removing the spider windows", [] {
+        SpiderRuleCfg::UnregisterWebDialogs(GetAppInterface());
+        SpiderUi::UnregisterSpiderWindows(GetAppInterface());
+    });
     return 1;
 }

@@ -85,6 +85,10 @@ TEST(COXStringEncoderURL, KeepCharactersAndHexPairs) {
     EXPECT_EQ(E::x2c("4a"), 'J');
     EXPECT_EQ(E::x2c("D6"), static_cast<char>(0xD6));
     EXPECT_EQ(E::URLEncode(L"a b", 1).str(), E::URLEncode(L"a b", 0).str());
+    // A form's field in its page's character set; no charset is the ANSI code page.
+    EXPECT_EQ(E::URLEncode(L"\u4E2D a=&", 0, L"utf-8").str(), L"%E4%B8%AD%20a%3D%26");
+    EXPECT_EQ(E::URLEncode(L"\u4E2D", 0, L"gbk").str(), L"%D6%D0");
+    EXPECT_EQ(E::URLEncode(L"\u4E2D", 0, L"").str(), E::URLEncode(L"\u4E2D").str());
     // Every ASCII character survives each byte form and its decoder.
     std::wstring ascii;
     for (wchar_t c = 1; c < 0x80; ++c)

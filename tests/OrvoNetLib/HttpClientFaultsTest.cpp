@@ -228,6 +228,48 @@ TEST_F(HttpFaults, CookieOfOneClientIsSentByAnotherUntilTheStoreIsCleared) {
     EXPECT_EQ(html.Find(L"crumb"), -1) << html.ToUtf8().GetString();
 }
 
+// Cookies handed over from elsewhere (a browser window's log-on) go into the shared store; a
+// malformed line is left out and reported, the good lines of the same text are still taken.
+TEST_F(HttpFaults, HandedOverCookiesAreSentByEveryClient) {
+    CHttpClient::ClearSharedCookies();
+    const struct {
+        const char* name;
+        const char* lines;
+        int taken;
+        std::vector<std::wstring> sent;
+        std::vector<std::wstring> notSent;
+    } rows[] = {
+        {"one session cookie", "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc\n", 1, {L"sid=abc"}, {}},
+        {"http-only, CR LF, an empty line",
+         "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tho\t1\r\n\r\n127.0.0.1\tFALSE\t/"
+         "echo-cookie\tFALSE\t0\tp\t2",
+         1,
+         {L"ho=1", L"p=2"},
+         {}},
+        {"a path elsewhere is not sent", "127.0.0.1\tFALSE\t/other\tFALSE\t0\tfar\t3\n", 1, {}, {L"far="}},
+        {"a short line is left out, the next taken",
+         "127.0.0.1\tFALSE\t/\tsid\tbad\n127.0.0.1\tFALSE\t/\tFALSE\t0\tok\t4\n",
+         0,
+         {L"ok=4"},
+         {L"bad"}},
+        {"a header line is no cookie line", "Set-Cookie: hdr=5; Path=/\n", 0, {}, {L"hdr="}},
+        {"a control character is refused", "127.0.0.1\tFALSE\t/\tFALSE\t0\tesc\ta\x01b\n", 0, {}, {L"esc="}},
+    };
+    CString echo = Wide(server.Url("/echo-cookie"));
+    CHttpClient client;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CHttpClient::AddSharedCookies(CStringA(row.lines)), row.taken);
+        CString html;
+        ASSERT_EQ(client.GetHtmlFromUrl(echo, html), 1);
+        for (const std::wstring& cookie : row.sent)
+            EXPECT_GE(html.Find(cookie.c_str()), 0) << html.ToUtf8().GetString();
+        for (const std::wstring& cookie : row.notSent)
+            EXPECT_EQ(html.Find(cookie.c_str()), -1) << html.ToUtf8().GetString();
+    }
+    CHttpClient::ClearSharedCookies();
+}
+
 // The client asked for HTTP/1.0, so a page that a server streamed without a length came
 // close-delimited and a cut was invisible: the part was stored as a success. Over HTTP/1.1 a
 // chunked body cut before its last chunk fails with code 1 and is tried again, as a body shorter

@@ -1,7 +1,8 @@
-// A loopback HTTP server (127.0.0.1 only) for gathering cases. A request goes to the handler named
-// after the first segment of its path ("list", "article", "slow", "status" ...); the server counts
-// the requests per path and the most requests in flight at once. It also answers requests
-// written in proxy form ("GET http://host:port/path"), so it can stand for a proxy as well.
+// A loopback HTTP server (127.0.0.1 only) for gathering cases. A request (GET or POST) goes to the
+// handler named after the first segment of its path ("list", "article", "slow", "status" ...);
+// the server counts the requests per path and the most requests in flight at once. It also
+// answers requests written in proxy form ("GET http://host:port/path"), so it can stand for a
+// proxy as well.
 #pragma once
 
 #include <httplib.h>
@@ -21,6 +22,9 @@ public:
 
     CrawlTestServer() {
         m_server.Get(R"(.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            Serve(request, response);
+        });
+        m_server.Post(R"(.*)", [this](const httplib::Request& request, httplib::Response& response) {
             Serve(request, response);
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");

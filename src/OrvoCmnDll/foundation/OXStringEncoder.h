@@ -79,8 +79,9 @@ public:
 
     // ---- URL and HTML escapes. Byte forms keep the bytes of m_encodekeepchars and write every
     // other byte as "%XY" (upper-case hex).
-    // Over the ANSI bytes; a blank is "%20". The flag changes nothing.
-    static CString URLEncode(const CString& text, int flag = 0);
+    // Over the ANSI bytes, or the bytes of charset when one is given (a form's fields in its
+    // page's character set); a blank is "%20". The flag changes nothing.
+    static CString URLEncode(const CString& text, int flag = 0, const CString& charset = CString());
     // Over the UTF-8 bytes; a blank is "+".
     static CString UTF8URLEncode(const CString& text);
     // Over the UTF-8 bytes, each escape written as "%25XY"; a blank is "%257E".

@@ -104,8 +104,8 @@ bool IsAsciiAlnum(wchar_t c) {
 
 const CStringA COXStringEncoder::m_encodekeepchars(kKeepChars);
 
-CString COXStringEncoder::URLEncode(const CString& text, int /*flag*/) {
-    return EncodeBytes(CStringToMbcs(text, CString()).view(), L"%", nullptr);
+CString COXStringEncoder::URLEncode(const CString& text, int /*flag*/, const CString& charset) {
+    return EncodeBytes(CStringToMbcs(text, charset).view(), L"%", nullptr);
 }
 
 CString COXStringEncoder::UTF8URLEncode(const CString& text) {

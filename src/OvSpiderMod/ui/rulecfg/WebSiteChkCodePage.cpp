@@ -16,10 +16,13 @@
 #include <wx/textctrl.h>
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
+#include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/ui/common/Opener.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/WebBrowseDialog.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlParamDlg.h"
 
 namespace SpiderRuleCfg {
@@ -133,9 +136,6 @@ CWebSiteChkCodePage::CWebSiteChkCodePage(wxWindow* parent, int key, const CStrin
         m_multiLogon->Hide();
     }
     m_params->SetLabel(m_model.hasRunParam ? L"登录参数" : L"自动设置");
-    // The browse dialog that captures a log-on comes later: without run parameters the button
-    // has nothing to open yet.
-    m_params->Show(m_model.hasRunParam != 0);
     m_radios[CLogonRuleModel::kGivenAddress]->SetValue(true);
 
     Bind(wxEVT_BUTTON, &CWebSiteChkCodePage::OnButton, this);
@@ -263,6 +263,8 @@ void CWebSiteChkCodePage::OnButton(wxCommandEvent& event) {
             if (m_site && m_model.hasRunParam) {
                 CWebSiteUrlParamDlg dialog(this, &m_site->GetExtrLogonParams());
                 dialog.ShowModal();
+            } else if (m_site) {
+                OnCaptureLogon();
             }
             break;
         case kSource:
@@ -282,6 +284,22 @@ void CWebSiteChkCodePage::OnButton(wxCommandEvent& event) {
             event.Skip();
             break;
     }
+}
+
+void CWebSiteChkCodePage::OnCaptureLogon() {
+    if (!m_site || m_job.IsBusy())
+        return;
+    CURLItem item;
+    COvSpiderHelper::MakeRealSiteURL(m_site, item);
+    BrowseOptions options;
+    options.address = item.m_strURL;
+    CWebBrowseDialog dialog(this, options);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_codeAtURL->ChangeValue(ToWx(dialog.GetAddress()));
+    m_loginURL->ChangeValue(ToWx(dialog.GetAddress()));
+    m_loginData->ChangeValue(ToWx(dialog.GetPostData()));
+    ReportComplete();
 }
 
 void CWebSiteChkCodePage::OnFetchTest() {
@@ -339,8 +357,14 @@ void CWebSiteChkCodePage::OnLogonTest() {
     if (!m_site || m_job.IsBusy())
         return;
     ReadControls();
-    if (m_model.manualLogon)
-        return;  // the manual log-on is tested in the browse dialog
+    if (m_model.manualLogon) {
+        // The manual log-on is tried in the browse dialog; its answer is not used.
+        BrowseOptions options;
+        options.address = m_model.siteLoginURL;
+        CWebBrowseDialog dialog(this, options);
+        dialog.ShowModal();
+        return;
+    }
     SaveSiteRule();
     IOXSpiderSite* site = m_site;
     m_job.Start([this, site]() -> SpiderUi::CPageJob::Answer {

@@ -1,7 +1,7 @@
 // SpiderRuleCfg::CWebSiteChkCodePage: the wizard's log-on page (key 5, "SITECHECKCODE"), a binding
 // of CLogonRuleModel. The check-code page, its picture and the test log-on run as page jobs, one
-// at a time; the picture is shown from "apptmp/checkcode.bmp", its format found by content.
-// GUI thread only.
+// at a time; the picture is shown from "apptmp/checkcode.bmp", its format found by content. A
+// log-on is captured, and a manual log-on tried, in the browse dialog. GUI thread only.
 #pragma once
 
 #include "OvSpiderMod/ui/common/PageJob.h"
@@ -61,7 +61,12 @@ public:
 
     // The fetch test: the check-code page, the code found in it, and its picture.
     void OnFetchTest();
+    // Manual log-on: the browse dialog on the log-on address. Otherwise a test log-on job.
     void OnLogonTest();
+    // "自动设置": the browse dialog on the site's start address; after OK the address it returns
+    // goes into the check-code and log-on addresses and the post data it captured into the
+    // log-on data.
+    void OnCaptureLogon();
     bool IsBusy() const { return m_job.IsBusy(); }
     // Shows the picture file (any format wxImage knows by content); false when it cannot.
     bool ShowPicture(const CString& path);

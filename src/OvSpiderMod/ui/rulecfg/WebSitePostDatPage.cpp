@@ -6,8 +6,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/WebBrowseDialog.h"
 
 namespace SpiderRuleCfg {
 
@@ -32,6 +35,7 @@ CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CStrin
                                          wxST_NO_AUTORESIZE),
                         kHelp);
     help->Wrap(640);
+    auto* capture = Tagged(new wxButton(this, wxID_ANY, L"自动获取"), kCapture);
     m_text = Tagged(
         new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 64), wxTE_MULTILINE), kText);
     auto* entry = new wxFlexGridSizer(2, wxSize(6, 4));
@@ -56,7 +60,10 @@ CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CStrin
     m_grid->SetColSize(1, 250);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(help, 0, wxEXPAND | wxALL, 8);
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(help, 1, wxRIGHT, 8);
+    top->Add(capture, 0, wxALIGN_TOP);
+    sizer->Add(top, 0, wxEXPAND | wxALL, 8);
     sizer->Add(m_text, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(entry, 0, wxEXPAND | wxALL, 8);
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
@@ -70,6 +77,8 @@ CWebSitePostDatPage::CWebSitePostDatPage(wxWindow* parent, int key, const CStrin
             OnAdd();
         else if (id == kDelete)
             OnDelete();
+        else if (id == kCapture)
+            OnCapture();
         else
             event.Skip();
     });
@@ -140,6 +149,21 @@ void CWebSitePostDatPage::OnDelete() {
     m_model.DeletePair(row);
     ShowPairs();
     ReportComplete();
+}
+
+void CWebSitePostDatPage::OnCapture() {
+    if (!m_site)
+        return;
+    CURLItem item;
+    COvSpiderHelper::MakeRealSiteURL(m_site, item);
+    BrowseOptions options;
+    options.address = item.m_strURL;
+    CWebBrowseDialog dialog(this, options);
+    // OK without a form posted keeps the text the user has.
+    if (dialog.ShowModal() != wxID_OK || dialog.GetPostData().IsEmpty())
+        return;
+    m_text->ChangeValue(ToWx(dialog.GetPostData()));
+    OnTextLeft();
 }
 
 void CWebSitePostDatPage::OnCellChanged(wxGridEvent& event) {

@@ -1,6 +1,7 @@
 // SpiderRuleCfg::CWebSitePostDatPage: the wizard's post-data page (key 6, "提交访问数据"), a
 // binding of CPostDataModel: the text and a grid of its pairs kept in step (text to grid when
-// the box loses the focus, grid to text after a cell edit). GUI thread only.
+// the box loses the focus, grid to text after a cell edit); "自动获取" captures the text from a
+// form posted in the browse dialog. GUI thread only.
 #pragma once
 
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
@@ -35,6 +36,9 @@ public:
     void OnDelete();
     // The box's text split into rows (what leaving the box does).
     void OnTextLeft();
+    // The browse dialog on the site's start address; after OK the post data it captured becomes
+    // the text (none captured: the text stays).
+    void OnCapture();
 
 private:
     void ShowPairs();
