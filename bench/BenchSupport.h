@@ -1,5 +1,5 @@
-// Helpers shared by the benchmarks: the load average at the start, reading corpus pages and
-// timing rounds that alternate between the sides compared.
+// Helpers shared by the benchmarks: the load average at the start, reading corpus pages, a peer
+// command's output, timing rounds that alternate between the sides compared and their median.
 #pragma once
 
 #include <zlib.h>
@@ -55,6 +55,19 @@ inline std::vector<std::string> ReadPages(const std::filesystem::path& folder) {
     return pages;
 }
 
+// Everything the shell command writes to its standard output; empty when it cannot start.
+inline std::string CommandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        pclose(pipe);
+    }
+    return output;
+}
+
 inline double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -95,6 +108,15 @@ template <class Round>
 const Round& BestRound(const std::vector<Round>& rounds) {
     return *std::min_element(rounds.begin(), rounds.end(),
                              [](const Round& a, const Round& b) { return a.Total() < b.Total(); });
+}
+
+// The median of the values (the mean of the middle two for an even count); 0 when empty.
+inline double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace bench

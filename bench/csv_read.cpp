@@ -149,11 +149,6 @@ Counts ReadPeer(const std::filesystem::path& path) {
     return state.counts;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,7 +180,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the sides disagree\n");
         return 1;
     }
-    const double oursSeconds = Median(seconds[0]), peerSeconds = Median(seconds[1]);
+    const double oursSeconds = bench::Median(seconds[0]), peerSeconds = bench::Median(seconds[1]);
     for (int r = 0; r < rounds; ++r)
         std::printf("round %d: ours %.3f s, peer %.3f s\n", r + 1, seconds[0][static_cast<size_t>(r)],
                     seconds[1][static_cast<size_t>(r)]);

@@ -326,14 +326,7 @@ bool RunPeer(const fs::path& folder, const std::string& startUrl, Result& result
     // At the priority of our page threads (nice 19).
     const std::string command = "nice -n 19 /usr/bin/python3 '" + script.string() + "' '" + startUrl + "' '" +
                                 database.string() + "'";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        pclose(pipe);
-    }
+    const std::string output = bench::CommandOutput(command);
     const size_t line = output.rfind('{');
     Json::Value answer;
     Json::Reader reader;
@@ -432,12 +425,6 @@ bool RunOursApart(const fs::path& folder, const std::string& startUrl, Result& r
     return std::sscanf(text.c_str(), "%d %lf %ld", &ok, &result.seconds, &result.records) == 3 && ok == 1;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void PrintSide(const char* side, const std::vector<Result>& runs) {
     std::vector<double> seconds;
     for (const Result& run : runs)
@@ -445,7 +432,7 @@ void PrintSide(const char* side, const std::vector<Result>& runs) {
     std::printf("%s:", side);
     for (double value : seconds)
         std::printf(" %.2f s", value);
-    const double median = Median(seconds);
+    const double median = bench::Median(seconds);
     std::printf("; median %.2f s, %.1f pages/s, %.1f records/s\n", median, (kListPages + kArticles) / median,
                 kArticles / median);
 }
@@ -556,6 +543,6 @@ int main(int argc, char** argv) {
         ourSeconds.push_back(run.seconds);
     for (const Result& run : peer)
         peerSeconds.push_back(run.seconds);
-    std::printf("ratio: %.2f\n", Median(peerSeconds) / Median(ourSeconds));
+    std::printf("ratio: %.2f\n", bench::Median(peerSeconds) / bench::Median(ourSeconds));
     return 0;
 }

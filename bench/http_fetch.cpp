@@ -49,11 +49,6 @@ double ProcessCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The gzip pages of the folder (any depth), as their files hold them.
 std::vector<std::string> ReadPackedPages(const std::filesystem::path& folder) {
     std::vector<std::string> pages;
@@ -198,10 +193,10 @@ void PrintSide(const char* name, const std::vector<Round>& rounds, int pages) {
         cpu.push_back(round.cpuSeconds);
         failures += round.failures;
     }
-    const double median = Median(seconds);
+    const double median = bench::Median(seconds);
     std::printf(
         "%s: median round %.3f s, %.0f pages/s, %.6f CPU-s/page, %.1f M characters a round, %d failed\n",
-        name, median, pages / median, Median(cpu) / pages,
+        name, median, pages / median, bench::Median(cpu) / pages,
         static_cast<double>(rounds.front().characters) / 1e6, failures);
 }
 
@@ -270,6 +265,6 @@ int main(int argc, char** argv) {
         peerSeconds.push_back(round.seconds);
         failures += round.failures;
     }
-    std::printf("ratio: %.2f\n", Median(peerSeconds) / Median(ourSeconds));
+    std::printf("ratio: %.2f\n", bench::Median(peerSeconds) / bench::Median(ourSeconds));
     return failures == 0 ? 0 : 1;
 }

@@ -100,12 +100,6 @@ double ShingleF1(const std::vector<std::wstring>& ours, const std::vector<std::w
     return p + r > 0 ? 2 * p * r / (p + r) : 0;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Prints the side's figures; with ids, also its ten pages of lowest F1.
 void Report(const char* side, const std::vector<CString>& results, const std::vector<CString>& truths,
             const std::vector<std::string>* ids = nullptr) {
@@ -119,8 +113,6 @@ void Report(const char* side, const std::vector<CString>& results, const std::ve
         f1.push_back(BagF1(ours, truth));
         shingles += ShingleF1(ours, truth);
     }
-    std::vector<double> sorted = f1;
-    std::sort(sorted.begin(), sorted.end());
     double mean = 0;
     int good = 0;
     for (double v : f1) {
@@ -128,7 +120,7 @@ void Report(const char* side, const std::vector<CString>& results, const std::ve
         good += v >= 0.9;
     }
     const size_t n = f1.size();
-    const double median = n ? (n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2) : 0;
+    const double median = bench::Median(f1);
     std::printf("%s: mean F1 %.3f, median %.3f, F1 >= 0.9 %.1f%%, empty %d, shingle F1 %.3f\n", side,
                 n ? mean / n : 0, median, n ? 100.0 * good / n : 0, empty, n ? shingles / n : 0);
     if (!ids)
@@ -216,14 +208,7 @@ int main(int argc, char** argv) {
     std::vector<CString> peer;
     // The peer's own time of its loop (no interpreter start-up), or a negative figure on failure.
     auto runPeer = [&] {
-        std::string output;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[65536];
-            size_t got;
-            while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                output.append(buffer, got);
-            pclose(pipe);
-        }
+        const std::string output = bench::CommandOutput(command);
         Json::Value peerOutput;
         Json::Reader reader;
         if (!reader.parse(output, peerOutput) || !peerOutput.isObject())
@@ -255,7 +240,7 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::remove(input);
-    const double ourSeconds = Median(ourRounds), peerSeconds = Median(peerRounds);
+    const double ourSeconds = bench::Median(ourRounds), peerSeconds = bench::Median(peerRounds);
 
     std::printf("pages: %zu\n", pages.size());
     Report("ours", ours, truths, &ids);

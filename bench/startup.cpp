@@ -94,13 +94,6 @@ fs::path MakeAppFolder(const fs::path& bin, const fs::path& root, int round) {
     return folder;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,8 +139,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_startup: a program ended without its first paint\n");
         return 1;
     }
-    double oursMedian = Median(ours);
-    double floorMedian = Median(peer);
+    double oursMedian = bench::Median(ours);
+    double floorMedian = bench::Median(peer);
     std::printf("ours (OrvoSpider, shipped configuration): %.3f s (median of %d)\n", oursMedian, rounds);
     std::printf("floor (empty wxAuiMDIParentFrame with a menu bar): %.3f s (median of %d)\n", floorMedian,
                 rounds);

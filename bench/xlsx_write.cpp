@@ -125,11 +125,6 @@ long long CountCells(const std::string& path, const Table& table) {
     return cells;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +157,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a side did not write every cell\n");
         return 1;
     }
-    const double oursSeconds = Median(seconds[0]), peerSeconds = Median(seconds[1]);
+    const double oursSeconds = bench::Median(seconds[0]), peerSeconds = bench::Median(seconds[1]);
     for (int r = 0; r < rounds; ++r)
         std::printf("round %d: ours %.3f s, peer %.3f s\n", r + 1, seconds[0][static_cast<size_t>(r)],
                     seconds[1][static_cast<size_t>(r)]);

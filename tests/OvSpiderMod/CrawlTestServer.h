@@ -8,6 +8,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -119,4 +121,24 @@ private:
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
+};
+
+// Handlers wait here while it is shut (or 60 s pass, against hangs).
+class RequestGate {
+public:
+    explicit RequestGate(bool open) : m_open(open) {}
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
+    }
+    void Set(bool open) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = open;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open;
 };

@@ -51,15 +51,12 @@ public:
     std::vector<CString> opened;
 };
 
-class LinkAndTrimPagesWindowTest : public SpiderAppWorld {
+class LinkAndTrimPagesWindowTest : public RuleWindowWorld<> {
 protected:
     void SetUp() override {
-        if (!WxTestHasDisplay())
-            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
-        SpiderAppWorld::SetUp();
+        RuleWindowWorld::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        app.SetGuiHost(&wxHost);
         previousOpener = SpiderUi::InstallOpener(&opener);
         server.Pages("news", [this](const std::string&) {
             return "<html><body><a href=\"" + server.Url("/article/1") + "\">Article one</a> <a href=\"" +
@@ -78,15 +75,7 @@ protected:
             return html + "</body></html>";
         });
     }
-    void TearDown() override {
-        if (frame)
-            frame->Destroy();
-        PumpPending();
-        site.reset();
-        SpiderUi::InstallOpener(previousOpener);
-        app.SetGuiHost(nullptr);
-        SpiderAppWorld::TearDown();
-    }
+    void AfterWindows() override { SpiderUi::InstallOpener(previousOpener); }
 
     template <class Page>
     Page* OpenPage(IOXSpiderSite* rule, int key) {
@@ -100,6 +89,25 @@ protected:
         frame->Layout();
         PumpSettled();
         return page;
+    }
+    // The field page in its frame, not yet loaded.
+    CWebSiteFldExtrPage* NewFieldPage() {
+        frame = new wxFrame(nullptr, wxID_ANY, L"page", wxDefaultPosition, wxSize(900, 700));
+        return new CWebSiteFldExtrPage(frame, 14, L"page");
+    }
+    // Shows the field page with the site and the BODY field's rule loaded.
+    void ShowFieldPage(CWebSiteFldExtrPage* page, ISpiderSiteField* rule) {
+        IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(page, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        page->SetResObject(sheet);
+        page->LoadSiteRule(site.get());
+        page->SetCurrentField(sheet->GetTableFields()->GetFieldByName(L"BODY"));
+        page->LoadFieldRule(rule);
+        frame->Show();
+        frame->Layout();
+        PumpSettled();
     }
     // The site with article links extracted and the rest followed only.
     SiteRulePtr ArticleSite(const char* path) {
@@ -115,13 +123,8 @@ protected:
         return tree->GetModel()->GetChildren(CWebSiteURLListCtrl::ItemOf(id), children);
     }
 
-    COXWxGuiHost wxHost;
-    BoxAnswers boxes;
     NotedOpener opener;
     SpiderUi::IOpener* previousOpener = nullptr;
-    CrawlTestServer server;
-    wxFrame* frame = nullptr;
-    SiteRulePtr site;
 };
 
 TEST_P(LinkAndTrimPagesWindowTest, TheLinksOfTheStartPageByTheirAction) {
@@ -293,19 +296,8 @@ TEST_P(LinkAndTrimPagesWindowTest, FieldPageOffersTheValueKindsAndTheTranslation
     app.SetAppRunTimeParam(L"PAM_SPIDER_HASTRANSLATE", L"1");
     site = MakeSite(L"Value", server.WUrl("/news/"), 50);
     ISpiderSiteField* rule = site->AddSiteField(L"BODY", 4, 50);
-    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
-    frame = new wxFrame(nullptr, wxID_ANY, L"page", wxDefaultPosition, wxSize(900, 700));
-    auto* page = new CWebSiteFldExtrPage(frame, 14, L"page");
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(page, 1, wxEXPAND);
-    frame->SetSizer(sizer);
-    page->SetResObject(sheet);
-    page->LoadSiteRule(site.get());
-    page->SetCurrentField(sheet->GetTableFields()->GetFieldByName(L"BODY"));
-    page->LoadFieldRule(rule);
-    frame->Show();
-    frame->Layout();
-    PumpSettled();
+    CWebSiteFldExtrPage* page = NewFieldPage();
+    ShowFieldPage(page, rule);
 
     auto* method = Tagged<wxRadioButton>(page, CWebSiteFldExtrPage::kValue);
     ASSERT_TRUE(method->IsShown());
@@ -359,21 +351,10 @@ TEST_P(LinkAndTrimPagesWindowTest, ACustomValueKindShowsTheWindowItsActMade) {
     ISpiderSiteField* rule = site->AddSiteField(L"BODY", 4, 50);
     rule->SetExtractFieldMethod(5);
     rule->SetExtractParam1(L"91");
-    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
-    frame = new wxFrame(nullptr, wxID_ANY, L"page", wxDefaultPosition, wxSize(900, 700));
-    auto* page = new CWebSiteFldExtrPage(frame, 14, L"page");
+    CWebSiteFldExtrPage* page = NewFieldPage();
     metadata.actInsts.erase(91);
     SetSpiderModParam(L"PAM_SPIDER_CUSTOMRULEACTION", L"");
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(page, 1, wxEXPAND);
-    frame->SetSizer(sizer);
-    page->SetResObject(sheet);
-    page->LoadSiteRule(site.get());
-    page->SetCurrentField(sheet->GetTableFields()->GetFieldByName(L"BODY"));
-    page->LoadFieldRule(rule);
-    frame->Show();
-    frame->Layout();
-    PumpSettled();
+    ShowFieldPage(page, rule);
 
     auto* kinds = Tagged<wxChoice>(page, CWebSiteFldExtrPage::kValueKind);
     ASSERT_EQ(kinds->GetCount(), 19u);

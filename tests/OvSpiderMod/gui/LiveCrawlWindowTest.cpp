@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +20,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include "CrawlTestServer.h"
 #include "OrvoAppLib/wx/OXWxAppUtilityUi.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoPlatform/core/CodePage.h"
@@ -39,25 +39,6 @@ namespace {
 constexpr int kArticles = 20;
 constexpr int kMissingPicture = 13;  // its picture answers 404
 constexpr int kPanelsActInst = 11;
-
-// Requests wait here until the test opens it (or 60 s pass, against hangs).
-class Gate {
-public:
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
-    }
-    void Set(bool open) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = open;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 // A picture of 100,000 bytes.
 const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100000 - 8, '\x7f');
@@ -214,7 +195,7 @@ protected:
     COvSpiderTaskPanel* tasks = nullptr;
     COvSpiderLogPanel* urls = nullptr;
     COvDownloaderPanel* downloads = nullptr;
-    Gate articleGate, fileGate;
+    RequestGate articleGate{false}, fileGate{false};  // requests wait until the test opens them
     std::atomic<bool> lateMissing{true};
     int successesBefore = 0, failuresBefore = 0;
 };

@@ -89,26 +89,17 @@ void Fire(Control* control, wxEventType type) {
     control->ProcessWindowEvent(event);
 }
 
-class RuleCfgDialogsWindowTest : public SpiderAppWorld {
+class RuleCfgDialogsWindowTest : public RuleWindowWorld<AnswerHost> {
 protected:
     void SetUp() override {
-        if (!WxTestHasDisplay())
-            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
-        SpiderAppWorld::SetUp();
+        RuleWindowWorld::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        app.SetGuiHost(&wxHost);
         previousOpener = SpiderUi::InstallOpener(&opener);
     }
-    void TearDown() override {
-        if (frame)
-            frame->Destroy();
-        PumpPending();
-        site.reset();
+    void AfterWindows() override {
         if (previousOpener != &opener)
             SpiderUi::InstallOpener(previousOpener);
-        app.SetGuiHost(nullptr);
-        SpiderAppWorld::TearDown();
     }
 
     IResObject* Sheet() { return metadata.GetResObject(50, 0, nullptr); }
@@ -128,13 +119,8 @@ protected:
         return page;
     }
 
-    AnswerHost wxHost;
     FileOpener opener;
     SpiderUi::IOpener* previousOpener = &opener;
-    BoxAnswers boxes;
-    CrawlTestServer server;
-    wxFrame* frame = nullptr;
-    SiteRulePtr site;
 };
 
 TEST_P(RuleCfgDialogsWindowTest, TheRecordFilterPageChangesTheFiltersAtOnce) {

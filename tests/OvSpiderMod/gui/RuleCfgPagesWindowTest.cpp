@@ -47,25 +47,13 @@ using SpiderRuleCfg::CWebSitePageUrlPage;
 using SpiderRuleCfg::CWebSitePostDatPage;
 using SpiderRuleCfg::CWebSiteUrlParamDlg;
 
-class RuleCfgPagesWindowTest : public SpiderAppWorld {
+class RuleCfgPagesWindowTest : public RuleWindowWorld<> {
 protected:
     void SetUp() override {
-        if (!WxTestHasDisplay())
-            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
-        SpiderAppWorld::SetUp();
+        RuleWindowWorld::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        app.SetGuiHost(&wxHost);
         server.Pages("list", [](const std::string&) { return "<html><body>共<b>37</b>页</body></html>"; });
-    }
-    void TearDown() override {
-        // The pages go first (and their queued checks with them), then the rule they show.
-        if (frame)
-            frame->Destroy();
-        PumpPending();
-        site.reset();
-        app.SetGuiHost(nullptr);
-        SpiderAppWorld::TearDown();
     }
 
     template <class Page = CWebSitePageUrlPage>
@@ -81,12 +69,6 @@ protected:
         PumpSettled();
         return page;
     }
-
-    COXWxGuiHost wxHost;
-    BoxAnswers boxes;
-    CrawlTestServer server;
-    wxFrame* frame = nullptr;
-    SiteRulePtr site;
 };
 
 TEST_P(RuleCfgPagesWindowTest, AUserAddsATemplateAndTestsThePages) {

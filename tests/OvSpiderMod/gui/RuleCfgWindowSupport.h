@@ -1,6 +1,6 @@
-// The rule pages' window tests: message boxes answered and kept, controls found by their
-// resource tag, a tagged button clicked, a modal dialog driven once it shows, and screenshots
-// saved into ORVO_SCREENSHOT_DIR.
+// The rule pages' window tests: their world (display, wx host, the frame under test and its
+// rule), message boxes answered and kept, controls found by their resource tag, a tagged button
+// clicked, a modal dialog driven once it shows, and screenshots saved into ORVO_SCREENSHOT_DIR.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +13,18 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 // After msgdlg.h, which it needs.
 #include <wx/generic/msgdlgg.h>
 
+#include "CrawlTestServer.h"
+#include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "common/SpiderAppWorld.h"
 #include "common/WxTestSupport.h"
 
 namespace RuleCfgTest {
@@ -39,6 +43,39 @@ public:
     }
     void Exit(wxDialog*) override {}
     std::vector<CString> texts;
+};
+
+// The world of a rule window test: skipped without a display, the wx host set on the app while it
+// runs, and the frame of the window under test with the rule it shows.
+template <class Host = COXWxGuiHost>
+class RuleWindowWorld : public SpiderAppWorld {
+protected:
+    void SetUp() override {
+        if (!WxTestHasDisplay())
+            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
+        SpiderAppWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        app.SetGuiHost(&wxHost);
+    }
+    void TearDown() override {
+        // The window goes first (and its queued checks with it), then the rule it shows.
+        if (frame)
+            frame->Destroy();
+        PumpPending();
+        site.reset();
+        AfterWindows();
+        app.SetGuiHost(nullptr);
+        SpiderAppWorld::TearDown();
+    }
+    // Runs once the window and the rule are gone, while the host is still set.
+    virtual void AfterWindows() {}
+
+    Host wxHost;
+    BoxAnswers boxes;
+    CrawlTestServer server;
+    wxFrame* frame = nullptr;
+    SiteRulePtr site;
 };
 
 // The control tagged with the resource id, searched under window.

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -78,25 +77,6 @@ class PanelHost : public wxPanel, public CWnd {
 public:
     explicit PanelHost(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
     wxWindow* GetWxWindow() override { return this; }
-};
-
-// Article requests wait here while it is shut (or 60 s pass, against hangs).
-class ArticleGate {
-public:
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
-    }
-    void Set(bool open) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = open;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = true;
 };
 
 using RuleCfgTest::BoxAnswers;
@@ -251,7 +231,7 @@ protected:
 
     COXWxGuiHost wxHost;
     BoxAnswers boxes;
-    ArticleGate articles;
+    RequestGate articles{true};  // article requests wait while it is shut
     COXWxAppUtilityUi utilityUi;
     NamedActInst panelsInst;
     bool runnerInstalled = false;

@@ -16,6 +16,7 @@
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/rulecfg/WebBlockListBox.h"
+#include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
 namespace SpiderRuleCfg {
 
@@ -68,21 +69,15 @@ CTestExtractValueDlg::CTestExtractValueDlg(wxWindow* parent)
     resultBox->Add(m_result = Edit(this, kResult, 90), 1, wxEXPAND | wxALL, 4);
 
     auto* methodBox = new wxStaticBoxSizer(wxVERTICAL, this, L"提取方式");
-    auto* radios = new wxBoxSizer(wxHORIZONTAL);
     const wchar_t* methodTexts[] = {L"使用正则表达式", L"使用智能标签", L"使用特征符", L"使用前后标识符"};
     const int methodIds[] = {1358, 1359, 1360, 1362};
-    for (int i = 0; i < 4; ++i) {
-        m_methods[i] = Tagged(new wxRadioButton(this, wxID_ANY, methodTexts[i], wxDefaultPosition,
-                                                wxDefaultSize, i == 0 ? wxRB_GROUP : 0),
-                              methodIds[i]);
-        radios->Add(m_methods[i], 0, wxRIGHT, 10);
-        m_methods[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) {
-            ReadControls();
-            m_model.method = i;
-            ShowMethod();
-        });
-    }
-    methodBox->Add(radios, 0, wxALL, 4);
+    methodBox->Add(RadioRow(this, m_methods, methodTexts, methodIds,
+                            [this](wxCommandEvent&, int method) {
+                                ReadControls();
+                                m_model.method = method;
+                                ShowMethod();
+                            }),
+                   0, wxALL, 4);
     auto* boxes = new wxFlexGridSizer(3, wxSize(6, 4));
     boxes->AddGrowableCol(1);
     auto addRow = [&](int method, int labelId, const wchar_t* text, wxTextCtrl* edit, wxWindow* extra) {
@@ -106,14 +101,8 @@ CTestExtractValueDlg::CTestExtractValueDlg(wxWindow* parent)
            m_incSubFix = Tagged(new wxCheckBox(this, wxID_ANY, L"包含后标识符"), kIncSubFix));
     methodBox->Add(boxes, 0, wxEXPAND | wxALL, 4);
 
-    auto* ok = new wxButton(this, wxID_OK, L"确定");
-    SpiderUi::SetResourceId(ok, 1);
-    auto* cancel = new wxButton(this, wxID_CANCEL, L"取消");
-    SpiderUi::SetResourceId(cancel, 2);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(cancel);
+    AddCloseButtons(this, buttons, L"确定", L"取消");
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(sourceBox, 1, wxEXPAND | wxALL, 8);

@@ -52,20 +52,14 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
     const wchar_t* methodTexts[] = {L"通过智能识别提取", L"通过正则表达式提取", L"指定一个特定的值",
                                     L"通过前后标识符提取"};
     const int methodIds[] = {kAutoReg, kRegExpr, kValue, kMarks};
-    auto* methods = new wxBoxSizer(wxHORIZONTAL);
-    for (int i = 0; i < 4; ++i) {
-        m_methods[i] = Tagged(new wxRadioButton(this, wxID_ANY, methodTexts[i], wxDefaultPosition,
-                                                wxDefaultSize, i == 0 ? wxRB_GROUP : 0),
-                              methodIds[i]);
-        methods->Add(m_methods[i], 0, wxRIGHT, 10);
-        m_methods[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent& event) {
-            event.Skip();
-            ReadControls();
-            m_model.method = i;
-            ShowMethod();
-        });
-    }
-    sizer->Add(methods, 0, wxALL, 6);
+    sizer->Add(RadioRow(this, m_methods, methodTexts, methodIds,
+                        [this](wxCommandEvent& event, int method) {
+                            event.Skip();
+                            ReadControls();
+                            m_model.method = method;
+                            ShowMethod();
+                        }),
+               0, wxALL, 6);
 
     auto* rule = new wxFlexGridSizer(3, wxSize(6, 4));
     rule->AddGrowableCol(1);

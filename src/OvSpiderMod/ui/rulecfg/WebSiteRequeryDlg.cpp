@@ -59,21 +59,15 @@ CWebSiteRequeryDlg::CWebSiteRequeryDlg(wxWindow* parent, IOXSpiderSite* site, IS
     address->Add(addressGrid, 1, wxEXPAND | wxALL, 4);
 
     auto* methodBox = new wxStaticBoxSizer(wxVERTICAL, this, L"提取方式");
-    auto* radios = new wxBoxSizer(wxHORIZONTAL);
     const wchar_t* methodTexts[] = {L"指定一个特定的值", L"使用正则表达式", L"使用前后标识符"};
     const int methodIds[] = {kByKind, kByRegExpr, kByMarks};
-    for (int i = 0; i < 3; ++i) {
-        m_methods[i] = Tagged(new wxRadioButton(this, wxID_ANY, methodTexts[i], wxDefaultPosition,
-                                                wxDefaultSize, i == 0 ? wxRB_GROUP : 0),
-                              methodIds[i]);
-        radios->Add(m_methods[i], 0, wxRIGHT, 10);
-        m_methods[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) {
-            ReadControls();
-            m_model.method = i;
-            ShowMethod();
-        });
-    }
-    methodBox->Add(radios, 0, wxALL, 4);
+    methodBox->Add(RadioRow(this, m_methods, methodTexts, methodIds,
+                            [this](wxCommandEvent&, int method) {
+                                ReadControls();
+                                m_model.method = method;
+                                ShowMethod();
+                            }),
+                   0, wxALL, 4);
 
     auto* rule = new wxFlexGridSizer(3, wxSize(6, 4));
     rule->AddGrowableCol(1);
@@ -126,16 +120,10 @@ CWebSiteRequeryDlg::CWebSiteRequeryDlg(wxWindow* parent, IOXSpiderSite* site, IS
 
     auto* viewSource = Tagged(new wxButton(this, wxID_ANY, L"查看源码"), kViewSource);
     auto* testButton = Tagged(new wxButton(this, wxID_ANY, L"提取测试"), kTest);
-    auto* ok = new wxButton(this, wxID_OK, L"确定");
-    SpiderUi::SetResourceId(ok, 1);
-    auto* cancel = new wxButton(this, wxID_CANCEL, L"取消");
-    SpiderUi::SetResourceId(cancel, 2);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(viewSource, 0, wxRIGHT, 6);
     buttons->Add(testButton);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(cancel);
+    const auto [ok, cancel] = AddCloseButtons(this, buttons, L"确定", L"取消");
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(address, 0, wxEXPAND | wxALL, 8);

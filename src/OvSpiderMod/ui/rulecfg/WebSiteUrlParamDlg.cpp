@@ -10,6 +10,7 @@
 
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
+#include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 
 namespace SpiderRuleCfg {
 
@@ -80,14 +81,9 @@ CWebSiteUrlParamDlg::CWebSiteUrlParamDlg(wxWindow* parent, CArray<IExtractURLPar
     for (const UrlParamRow& row : m_model.rows)
         AppendRow(row);
 
-    auto* ok = new wxButton(this, wxID_OK, ToWx(SiteUrlParamText(L"SAVEURLPARAM", L"保存退出")));
-    SpiderUi::SetResourceId(ok, 1);
-    auto* cancel = new wxButton(this, wxID_CANCEL, ToWx(SiteUrlParamText(L"CLOSEDIALOG", L"取消")));
-    SpiderUi::SetResourceId(cancel, 2);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(cancel);
+    AddCloseButtons(this, buttons, ToWx(SiteUrlParamText(L"SAVEURLPARAM", L"保存退出")),
+                    ToWx(SiteUrlParamText(L"CLOSEDIALOG", L"取消")));
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(entry, 0, wxEXPAND | wxALL, 8);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <wx/button.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
@@ -99,6 +101,30 @@ BOOL ShowPageSource(const CString& text) {
     SpiderUi::NoteWrittenFile(path);
     SpiderUi::OpenFile(path);
     return TRUE;
+}
+
+wxBoxSizer* RadioRow(wxWindow* parent, std::span<wxRadioButton*> buttons, const wchar_t* const* texts,
+                     const int* ids, std::function<void(wxCommandEvent&, int)> picked) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i] = SpiderUi::Tagged(new wxRadioButton(parent, wxID_ANY, texts[i], wxDefaultPosition,
+                                                        wxDefaultSize, i == 0 ? wxRB_GROUP : 0),
+                                      ids[i]);
+        row->Add(buttons[i], 0, wxRIGHT, 10);
+        buttons[i]->Bind(wxEVT_RADIOBUTTON,
+                         [picked, i](wxCommandEvent& event) { picked(event, static_cast<int>(i)); });
+    }
+    return row;
+}
+
+CloseButtons AddCloseButtons(wxWindow* dialog, wxBoxSizer* row, const wxString& okText,
+                             const wxString& cancelText) {
+    auto* ok = SpiderUi::Tagged(new wxButton(dialog, wxID_OK, okText), 1);
+    auto* cancel = SpiderUi::Tagged(new wxButton(dialog, wxID_CANCEL, cancelText), 2);
+    row->AddStretchSpacer();
+    row->Add(ok, 0, wxRIGHT, 6);
+    row->Add(cancel);
+    return {ok, cancel};
 }
 
 }  // namespace SpiderRuleCfg

@@ -1,13 +1,21 @@
 // The pages of the site-rule wizard: the base every page shares (reload when shown, store when
-// hidden, completeness sent to the sheet after each edit), the end page and the stand-in of the
-// pages still to come. GUI thread only.
+// hidden, completeness sent to the sheet after each edit), the end page, the stand-in of the
+// pages still to come, and the control rows the pages and their dialogs share. GUI thread only.
 #pragma once
+
+#include <functional>
+#include <span>
 
 #include <wx/panel.h>
 
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
+class wxBoxSizer;
+class wxButton;
+class wxCommandEvent;
+class wxRadioButton;
+class wxString;
 class COXURLArray;
 class IOXSpiderSite;
 class IResObject;
@@ -76,5 +84,18 @@ public:
 CString WizardTempFolder();
 // Writes a fetched page's text to "apptmp/testextract.txt" and opens it; FALSE when not written.
 BOOL ShowPageSource(const CString& text);
+
+// A row of grouped radio buttons, one per text, each tagged with its resource id and kept in
+// buttons; picked(event, i) runs when button i is chosen.
+wxBoxSizer* RadioRow(wxWindow* parent, std::span<wxRadioButton*> buttons, const wchar_t* const* texts,
+                     const int* ids, std::function<void(wxCommandEvent&, int)> picked);
+
+// The buttons that close a dialog: OK (resource id 1) and Cancel (id 2), pushed to the row's end.
+struct CloseButtons {
+    wxButton* ok;
+    wxButton* cancel;
+};
+CloseButtons AddCloseButtons(wxWindow* dialog, wxBoxSizer* row, const wxString& okText,
+                             const wxString& cancelText);
 
 }  // namespace SpiderRuleCfg
