@@ -19,10 +19,10 @@
 // After msgdlg.h, which it needs.
 #include <wx/generic/msgdlgg.h>
 
-#include "CrawlTestServer.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "common/SpiderAppWorld.h"
 #include "common/WxTestSupport.h"
