@@ -48,6 +48,7 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     m_model.SetRecordListSink(this);
     Bind(wxEVT_OX_WINDOW_MESSAGE, &COXGridListCtrl::OnWindowMessage, this);
     Bind(wxEVT_GRID_SELECT_CELL, &COXGridListCtrl::OnSelect, this);
+    Bind(wxEVT_GRID_RANGE_SELECTED, &COXGridListCtrl::OnRangeSelected, this);
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &COXGridListCtrl::OnLabelClick, this);
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &COXGridListCtrl::OnDoubleClick, this);
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, &COXGridListCtrl::OnCellClick, this);
@@ -200,6 +201,22 @@ void COXGridListCtrl::OnSelect(wxGridEvent& event) {
         rows.push_back(m_model.DisplayToRow(event.GetRow()));
     m_model.SetSelectedRows(rows);
     event.Skip();
+    if (COXListHandler* list = GetHandler())
+        list->HandlerOnItemSelectChange();
+}
+
+// A range (shift or control click, select all) moves no cursor: the rows are taken here, and the
+// selection acts run only when the chosen rows changed.
+void COXGridListCtrl::OnRangeSelected(wxGridRangeSelectEvent& event) {
+    event.Skip();
+    if (m_applyingSelection)
+        return;
+    std::vector<int> rows;
+    for (int display : GetSelectedRows())
+        rows.push_back(m_model.DisplayToRow(display));
+    if (rows.empty() || rows == m_model.GetSelectedRows())
+        return;
+    m_model.SetSelectedRows(rows);
     if (COXListHandler* list = GetHandler())
         list->HandlerOnItemSelectChange();
 }

@@ -52,6 +52,7 @@ private:
     void ApplyColumns();
     void OnWindowMessage(::COXWindowMessageEvent& event);
     void OnSelect(wxGridEvent& event);
+    void OnRangeSelected(wxGridRangeSelectEvent& event);
     void OnLabelClick(wxGridEvent& event);
     void OnDoubleClick(wxGridEvent& event);
     void OnMenu(wxCommandEvent& event);

@@ -431,10 +431,8 @@ protected:
             << LogTail();
     }
 
-    // 7: the grid's records exported to Excel through the export dialog: a workbook LibreOffice reads.
-    // Not on the road yet: 数据's export act reads the sheet and the records as @SHEETID@ and
-    // @PAM_RESINSTID@, which the main window's context does not hold (the record grid hands it
-    // RECORDSHEETID and RECORDID), so no dialog opens.
+    // 7: the grid's selected records exported to Excel from 数据 through the export dialog: a
+    // workbook LibreOffice reads, holding every record (the edited title too).
     void ExportTheGrid() {
         const fs::path workbook = m_folder.path() / "road.xlsx";
         m_host.saveAnswer = CString::FromUtf8(workbook.string().c_str());
@@ -509,6 +507,8 @@ TEST_F(AppRoadWindowTest, ANewUserGathersASiteAndWorksWithItsRecords) {
     EditARecordInItsCard();
     ASSERT_FALSE(HasFatalFailure());
     EditTheTitleFromTheMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    ExportTheGrid();
     ASSERT_FALSE(HasFatalFailure());
     LogOutAndQuit();
 }

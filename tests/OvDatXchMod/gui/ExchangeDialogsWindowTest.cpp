@@ -183,7 +183,7 @@ TEST_P(ExchangeDialogsWindowTest, ExportDialogClearsTicksAndRefusesAnEmptyChoice
         Click(dialog, COXExpExcelCfgDlg::IDC_TICKALL);
         for (unsigned int i = 0; i < list->GetCount(); ++i)
             EXPECT_TRUE(list->IsChecked(i)) << i;
-        Screenshot(dialog, L"export-dialog.png");
+        Screenshot(dialog, L"export-dialog-base.png");
         Click(dialog, COXExpExcelCfgDlg::IDC_OK);
     });
     EXPECT_EQ(wxUi.RunExportConfig(model), 1);
