@@ -40,6 +40,11 @@ TEST(HttpTls, SelfSignedCertificateFailsUnlessIgnoredForTheItem) {
     FixtureServer secure(certificate);
     RecordingClient client;
     client.SetRetryTimes(3);
+    // The handshake counts into the connect limit: on a busy machine a short one would time out
+    // and be tried again before the certificate is ever refused.
+    HttpClientSettings settings = client.GetSettings();
+    settings.connectTimeOut = 60000;
+    client.SetSettings(settings);
 
     CURLItem item;
     item.m_strURL = Wide(secure.Url("/page"));
