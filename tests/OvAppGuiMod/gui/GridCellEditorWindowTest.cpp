@@ -11,6 +11,7 @@
 #include <wx/timectrl.h>
 #include <algorithm>
 
+#include "GridFrameWorld.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
@@ -46,18 +47,12 @@ enum EditColumn {
 
 }  // namespace
 
-class GridCellEditorWindowTest : public GridListWorld {
+class GridCellEditorWindowTest : public GridFrameWorld {
 protected:
     void SetUp() override {
-        if (!WxTestHasDisplay())
-            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
-        GridListWorld::SetUp();
-        if (HasFatalFailure())
+        if (!StartWithFrame("grid editors", wxSize(1100, 360)))
             return;
-        AddArticleTemplates();
         Sql(config,
-            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
-            "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList');"
             "INSERT INTO SYSRESTEMPL VALUES(30,'RES_EDITS','edits','EDITS','','');"
             "INSERT INTO SYSTABLEDICT VALUES('EDITS','edits','ID','PLAIN');");
         std::string fields = "INSERT INTO SYSFIELDDICT VALUES";
@@ -69,23 +64,11 @@ protected:
             ++id;
         }
         Sql(config, fields);
-        frame = new wxFrame(nullptr, wxID_ANY, "grid editors", wxDefaultPosition, wxSize(1100, 360));
-        frame->Show();
         PumpPending();
     }
     void TearDown() override {
         SetGridCellChooser(nullptr);
-        if (frame)
-            frame->Destroy();
-        PumpPending();
-        GridListWorld::TearDown();
-    }
-
-    COXGridContainer* CreateInFrame(int actInstId) {
-        CString parent = HandleToText(GetWindowHandle(frame));
-        CString answer = app->ActInvoke(actInstId, ContextOf(actInstId, {{L"PAM_INPLACEWND", parent}}));
-        PumpPending();
-        return dynamic_cast<COXGridContainer*>(GetHandleWindow(HandleFromText(answer)));
+        GridFrameWorld::TearDown();
     }
 
     // The grid of the EDITS table with one editable column per editor kind.
@@ -168,8 +151,6 @@ protected:
     static CString Stored(COXGridListCtrl* grid, int row, const wchar_t* field) {
         return grid->GetModel().GetRow(row)->data->GetValue(field);
     }
-
-    wxFrame* frame = nullptr;
 };
 
 // Each editor kind edits its cell through the real wx control and writes the row data.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "GridFrameWorld.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
@@ -19,41 +20,15 @@
 
 using namespace GridListCtrl;
 
-class GridListWindowTest : public GridListWorld {
+class GridListWindowTest : public GridFrameWorld {
 protected:
     void SetUp() override {
-        if (!WxTestHasDisplay())
-            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
-        GridListWorld::SetUp();
-        if (HasFatalFailure())
-            return;
-        AddArticleTemplates();
-        Sql(config,
-            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
-            "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
-        frame = new wxFrame(nullptr, wxID_ANY, "grid list", wxDefaultPosition, wxSize(720, 420));
-        frame->Show();
-        PumpPending();
-    }
-    void TearDown() override {
-        if (frame)
-            frame->Destroy();
-        PumpPending();
-        GridListWorld::TearDown();
-    }
-
-    // The container "CallCreateGridList" made in place in the frame for the act instance.
-    COXGridContainer* CreateInFrame(int actInstId) {
-        CString parent = HandleToText(GetWindowHandle(frame));
-        CString answer = app->ActInvoke(actInstId, ContextOf(actInstId, {{L"PAM_INPLACEWND", parent}}));
-        PumpPending();
-        return dynamic_cast<COXGridContainer*>(GetHandleWindow(HandleFromText(answer)));
+        if (StartWithFrame("grid list", wxSize(720, 420)))
+            PumpPending();
     }
     static CString Cell(COXGridListCtrl* grid, int row, int col) {
         return FromWx(grid->GetCellValue(row, col));
     }
-
-    wxFrame* frame = nullptr;
 };
 
 TEST_F(GridListWindowTest, GridInPlaceShowsTheRows) {

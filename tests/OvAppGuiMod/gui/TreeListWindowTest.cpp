@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "GridFrameWorld.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
@@ -22,34 +23,17 @@ using BCGPListCtrl::COXBCGPListCtrl;
 using GridListCtrl::COXGridContainer;
 using IconListCtrl::COXIconListCtrl;
 
-class TreeListWindowTest : public GridListWorld {
+class TreeListWindowTest : public GridFrameWorld {
 protected:
     void SetUp() override {
-        if (!WxTestHasDisplay())
-            GTEST_SKIP() << "no display: set DISPLAY or run under xvfb-run";
-        GridListWorld::SetUp();
-        if (HasFatalFailure())
+        if (!StartWithFrame("tree list", wxSize(640, 360)))
             return;
-        AddArticleTemplates();
-        Sql(config,
-            "INSERT INTO SYSACT(SYSACTID,SYSACTNAME,ACTTYPE,DLLNAME,INTERFACENAME,FUNNAME) VALUES"
-            "(7,'grid list',0,'','GUID_OVAPPGUIMODULE','CallCreateGridList')");
-        frame = new wxFrame(nullptr, wxID_ANY, "tree list", wxDefaultPosition, wxSize(640, 360));
-        frame->Show();
         frame->Raise();
         PumpSettled();
     }
-    void TearDown() override {
-        if (frame)
-            frame->Destroy();
-        PumpPending();
-        GridListWorld::TearDown();
-    }
+    // Made in place and sized to the frame.
     COXGridContainer* CreateInFrame(int actInstId) {
-        CString parent = HandleToText(GetWindowHandle(frame));
-        CString answer = app->ActInvoke(actInstId, ContextOf(actInstId, {{L"PAM_INPLACEWND", parent}}));
-        PumpPending();
-        auto* container = dynamic_cast<COXGridContainer*>(GetHandleWindow(HandleFromText(answer)));
+        auto* container = GridFrameWorld::CreateInFrame(actInstId);
         if (container) {
             container->SetSize(frame->GetClientSize());
             PumpSettled();
@@ -84,8 +68,6 @@ protected:
         sqlite3_finalize(statement);
         return value;
     }
-
-    wxFrame* frame = nullptr;
 };
 
 TEST_F(TreeListWindowTest, ExpandEditTabCheckAndSeries) {
