@@ -58,7 +58,7 @@ TEST_F(MainFrameTest, OpensWithTheMenuToolBarAndStatusBarOfTheConfiguration) {
     EXPECT_TRUE(status->IsShown());
     EXPECT_EQ(status->GetPaneCount(), 3);
 
-    Screenshot(frame, L"main-window.png");
+    Screenshot(frame, L"main-frame-rows.png");
 }
 
 TEST_F(MainFrameTest, MenuCommandAndToolButtonRunTheirActChains) {

@@ -258,6 +258,35 @@ TEST_F(GridListHandlerTest, LoadDoneActsGetTheCounters) {
     }
 }
 
+// A read again (a refresh) keeps the chosen rows that are still there and the current row.
+TEST_F(GridListHandlerTest, ARefreshKeepsTheChosenRows) {
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", ""}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    auto chosen = [&] {
+        CArray<COXObject*> rows;
+        view.model.GetSelectedRowData(rows);
+        CString titles;
+        for (INT_PTR i = 0; i < rows.GetSize(); ++i)
+            titles += (i ? L"," : L"") + rows[i]->GetValue(L"TITLE");
+        COXObject* current = view.model.GetSelectedRowData();
+        return titles + L"|" + (current ? current->GetValue(L"TITLE") : CString());
+    };
+    view.model.SelectListCtrlItem(12, 4);
+    view.model.SelectListCtrlItem(12, 2);
+    ASSERT_EQ(chosen(), L"t4,t2|t2");
+    handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+    EXPECT_EQ(Column(view.model, 0), L"t1,t2,t3,t4,t5");
+    EXPECT_EQ(chosen(), L"t4,t2|t2");
+    Sql(appDb, "DELETE FROM ARTICLE WHERE ID=2");
+    handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+    EXPECT_EQ(Column(view.model, 0), L"t1,t3,t4,t5");
+    EXPECT_EQ(chosen(), L"t4|t4");
+}
+
 // A statement that fails is not "no records": the list empties and the mini tool bar is told.
 TEST_F(GridListHandlerTest, ReadErrorIsToldApart) {
     AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridSQL>SELECT * FROM NOSUCHTABLE</GridSQL>",

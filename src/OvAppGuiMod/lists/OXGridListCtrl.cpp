@@ -128,7 +128,14 @@ void COXGridListCtrl::OnRowsAdded() {
     m_model.RebuildDisplay();
     if (m_shownCols != static_cast<int>(m_model.GetColumns().size()))
         ApplyColumns();
+    // Rows the handler chose (kept over a read again) are shown as they are; the grid's own
+    // cursor on new rows does not replace them.
+    const bool chosen = !m_model.GetSelectedRows().empty();
+    m_applyingSelection = chosen;
     SyncShape();
+    m_applyingSelection = false;
+    if (chosen)
+        ApplyModelSelection(false);
 }
 
 void COXGridListCtrl::OnRowsCleared() {
@@ -155,20 +162,24 @@ bool COXGridListCtrl::ShowSubRows(int display) {
 void COXGridListCtrl::ShowModelSelection() {
     m_model.RebuildDisplay();
     SyncShape();
+    ApplyModelSelection(true);
+}
+
+void COXGridListCtrl::ApplyModelSelection(bool scrollToCurrent) {
+    // The handler made this selection: moving the cursor or choosing rows reports nothing to it.
+    m_applyingSelection = true;
     int current = m_model.RowToDisplay(m_model.GetCurrentRow());
-    if (current >= 0) {
-        // The handler made this selection: moving the cursor reports nothing to it.
-        m_applyingSelection = true;
+    if (current >= 0)
         SetGridCursor(current, std::max(GetGridCursorCol(), 0));
-        m_applyingSelection = false;
-    }
     ClearSelection();
-    for (int row : m_model.GetSelectedRows()) {
+    const std::vector<int> rows = m_model.GetSelectedRows();
+    for (int row : rows) {
         int display = m_model.RowToDisplay(row);
         if (display >= 0)
             SelectRow(display, true);
     }
-    if (current >= 0)
+    m_applyingSelection = false;
+    if (current >= 0 && scrollToCurrent)
         MakeCellVisible(current, 0);
 }
 

@@ -59,6 +59,7 @@ private:
     void OnCellClick(wxGridEvent& event);
     // Shows the model's selection (set by the handler) in the grid.
     void ShowModelSelection();
+    void ApplyModelSelection(bool scrollToCurrent);
 
     std::unique_ptr<CWxImageSink> m_items;
     std::unique_ptr<CWxImageSink> m_headers;

@@ -17,6 +17,8 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Collections.h"
@@ -292,6 +294,7 @@ private:
     std::recursive_mutex m_rowLock;
     CArray<COXObject*> m_rows;
     int m_creatingRows = 0;
+    std::vector<std::pair<int, int>> m_keptChoice;  // (template, record) chosen before a read again
     std::unordered_map<COXObject*, int> m_modifiedRows;
     std::unordered_map<COXObject*, COXObject*> m_parentItems;
     std::unordered_map<COXObject*, ISysNavTreeNode*> m_nodeItems;

@@ -20,6 +20,16 @@
 
 namespace GridListCtrl {
 
+namespace {
+
+// The (template, record) pair a row stands for.
+std::pair<int, int> RowKey(COXObject* row) {
+    return {COXStringHelper::ParseINT(row->GetValue(L"PAM_RESID")),
+            COXStringHelper::ParseINT(row->GetValue(L"PAM_RESINSTID"))};
+}
+
+}  // namespace
+
 struct COXListHandler::ReadJob {
     int serial = 0;
     int paged = 0;
@@ -123,12 +133,29 @@ void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
 }
 
 void COXListHandler::ApplyReadResult(ReadResult& result) {
-    if (m_view)
+    // A read again keeps the chosen rows that are still there, the current one last.
+    std::vector<std::pair<int, int>>& chosen = m_keptChoice;
+    chosen.clear();
+    if (m_view) {
+        CArray<COXObject*> selected;
+        m_view->GetSelectedRowData(selected);
+        COXObject* current = m_view->GetSelectedRowData();
+        bool currentChosen = false;
+        for (INT_PTR i = 0; i < selected.GetSize(); ++i) {
+            if (selected[i] == current)
+                currentChosen = true;
+            else
+                chosen.emplace_back(RowKey(selected[i]));
+        }
+        if (currentChosen)
+            chosen.emplace_back(RowKey(current));
         m_view->DeleteListAllRecords();
+    }
     RemoveGridListItemData();
     if (!result.ok) {
         // A failed read empties the list and says so; it is not "no records".
         m_readError = result.error;
+        chosen.clear();
         g_AppLogger.LogError(L"Read grid %d records failed:%s", m_grid ? m_grid->GetDBGridID() : 0,
                              result.error.GetString());
         m_recordCount = 0;
@@ -166,6 +193,10 @@ int COXListHandler::CreateDBGridListRecordRows(COXRecordSet& rows, int added, in
         }
     }
     m_creatingRows = 0;
+    if (m_view)
+        for (const auto& [resId, instId] : m_keptChoice)
+            m_view->SelectListCtrlItem(resId, instId);
+    m_keptChoice.clear();
     if (m_view && m_view->GetRecordListSink())
         m_view->GetRecordListSink()->OnRowsAdded();
     return 1;

@@ -343,6 +343,18 @@ protected:
         const int last = tasks->GetModel().GetRowCount() - 1;
         EXPECT_EQ(tasks->GetModel().GetState(last), SpiderLogList::CTaskListModel::kSucceeded);
         EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS"), std::to_string(kArticles)) << LogTail();
+        // The site grid follows the run: the site is done, has its last run time and stays chosen.
+        auto cellOf = [&](const char* title) {
+            for (int c = 0; c < m_siteGrid->GetNumberCols(); ++c)
+                if (m_siteGrid->GetColLabelValue(c) == wxString::FromUTF8(title))
+                    return m_siteGrid->GetCellValue(row, c);
+            return wxString();
+        };
+        EXPECT_TRUE(PumpUntil([&] {
+            return cellOf("状态") == wxString::FromUTF8("完成") && !cellOf("最后采集").empty();
+        })) << "state "
+            << cellOf("状态").utf8_string() << ", last run " << cellOf("最后采集").utf8_string();
+        EXPECT_TRUE(m_siteGrid->IsInSelection(row, 0));
         Screenshot(m_main, L"gathering.png");
     }
 

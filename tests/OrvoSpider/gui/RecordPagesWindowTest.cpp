@@ -199,7 +199,7 @@ TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetNumberRows(), 3);
     EXPECT_EQ(grid->GetCellValue(0, 0), wxString::FromUTF8("图书馆延长夜间开放时间")) << "newest first";
-    Screenshot(wxGetTopLevelParent(grid), L"records-grid.png");
+    Screenshot(wxGetTopLevelParent(grid), L"record-page-grid.png");
 
     // A double click on a row opens the record's card with its values.
     DoubleClickRow(grid, 0);
@@ -208,7 +208,7 @@ TEST_F(RecordPagesWindowTest, TheSheetNodeOpensItsRecordsAndADoubleClickTheCard)
         title = FindEditShowing(wxString::FromUTF8("图书馆延长夜间开放时间"));
         return title != nullptr;
     }));
-    Screenshot(wxGetTopLevelParent(title), L"record-card.png");
+    Screenshot(wxGetTopLevelParent(title), L"record-page-card.png");
 }
 
 // The read view under the grid and the record's fields beside it show the chosen record and follow

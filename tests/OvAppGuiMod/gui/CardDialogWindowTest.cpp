@@ -200,7 +200,7 @@ TEST_F(CardDialogWindowTest, TheSaveButtonStoresTheTypedTitleOnceTheRequiredFiel
     wxUIActionSimulator typing;
     typing.Text("Tom's");
     ASSERT_TRUE(PumpUntil([&] { return text->GetValue() == "Tom's"; }));
-    Screenshot(dialog, L"card-dialog.png");
+    Screenshot(dialog, L"card-dialog-controls.png");
     // Anchors 7 and 9: the title follows the bottom edge and takes the whole growth in width.
     wxPoint before = text->GetPosition();
     int width = text->GetSize().GetWidth();

@@ -63,6 +63,16 @@ TEST_F(GridListWindowTest, GridInPlaceShowsTheRows) {
     EXPECT_EQ(grid->GetColSize(0), 100);
     EXPECT_EQ(grid->GetColSize(1), 100);
     EXPECT_EQ(grid->GetColSize(2), 60);
+
+    // Rows the user chose stay chosen when the grid reads its rows again.
+    grid->SelectRow(1);
+    grid->SelectRow(3, true);
+    PumpPending();
+    container->GetListHandler()->ActInvoke(L"CallRefreshDBGridRecords", L"");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 5; }));
+    EXPECT_FALSE(grid->IsInSelection(0, 0));
+    EXPECT_TRUE(grid->IsInSelection(1, 0));
+    EXPECT_TRUE(grid->IsInSelection(3, 0));
     app->RegisterInterface(L"GUID_SYSPOWERCLIENT", real);
     ResetServiceCaches();
 }

@@ -284,7 +284,7 @@ TEST_P(LiveCrawlWindowTest, PanelsFollowARealRunOfTheCrawler) {
     }
     for (int n = 1; n <= kArticles; ++n)
         EXPECT_EQ(pictures.count(pages.WUrl("/files/" + std::to_string(n) + ".png")), 1u) << n;
-    Screenshot(host, L"gathering.png");
+    Screenshot(host, L"gathering-live.png");
 
     // Let the files go: the task ends with its count, the pictures leave the log but the missing
     // one, and the caption carries the downloader's totals.
