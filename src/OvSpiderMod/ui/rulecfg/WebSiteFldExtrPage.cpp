@@ -486,7 +486,7 @@ void CWebSiteFldExtrPage::StartFetchTestPage() {
         return;
     IOXSpiderSite* site = m_site;
     const COXURL link = m_test.CurrentLink();
-    m_test.SetPage(FieldTestPage());  // what a failed fetch leaves is what it returned
+    m_test.SetPage(FieldTestPage());  // a failed fetch leaves only what it returned
     // The worker reads the site's settings only; no page changes them while the wizard is busy.
     m_job.Start([site, link, url, title, this]() -> SpiderUi::CPageJob::Answer {
         FieldTestPage page = CFieldTestModel::FetchTestPage(site, link, url, title);
