@@ -375,6 +375,15 @@ TEST_P(WizardPageModelsTest, FieldTestNextLinkWrapsToTheFirst) {
     EXPECT_EQ(title, L"B");
     ASSERT_TRUE(test.NextLink(url, title));
     EXPECT_EQ(title, L"A");
+
+    // New links drop the page held (the field page then fetches again); no links keep it.
+    FieldTestPage held;
+    held.html = L"<p>x</p>";
+    test.SetPage(held);
+    test.SetTestURLs(COXURLArray());
+    EXPECT_EQ(test.GetPage().html, L"<p>x</p>");
+    test.SetTestURLs(links);
+    EXPECT_TRUE(test.GetPage().html.IsEmpty());
 }
 
 TEST_P(WizardPageModelsTest, AttachmentKeepingAndRecognition) {

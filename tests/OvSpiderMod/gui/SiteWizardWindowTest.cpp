@@ -198,6 +198,29 @@ protected:
         return GetSpiderModExp()->ActInvoke(L"CallAddNewSpiderSite", context);
     }
 
+    // A micro-blog site: its start address is the field page's test page.
+    SiteRulePtr MicroBlogSite(const CString& url) {
+        app.SetAppRunTimeParam(L"PAM_SPIDER_ENABLEEXTRWEIBO", L"1");
+        return MakeSite(L"blog", url, 50,
+                        {{L"SiteType", L"3"}, {L"ExtractAttFileParam", L"pdf"}, {L"AttFileSaveMode", L"1"}});
+    }
+    int RunWizard(IOXSpiderSite* site) {
+        return wxHost.RunSiteWizard(site, nullptr, 0, 1, 1,
+                                    L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0);
+    }
+    // Next until the field page, each page allowed to finish first; the keys left are added to
+    // visited.
+    static void StepToFieldPage(CWebSiteWizardSheet* sheet, std::vector<int>* visited = nullptr) {
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        for (int step = 0; step < 8 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_FIELD; ++step) {
+            if (visited)
+                visited->push_back(sheet->GetCurrentKey());
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+    }
+
     // The task list and the URL log of a gathering client, made by the module's actions inside a
     // host window, in place of the world's recording lists.
     void MakePanels() {
@@ -317,15 +340,16 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
                 EXPECT_NE(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kFieldName)->GetValue())
                               .Find(L"TITLE"),
                           -1);
+                // The first article is fetched on arrival, no button pressed.
+                EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)->GetValue()),
+                          pages.WUrl("/article/1"));
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));
+                EXPECT_EQ(pages.Count("/article/1"), 1);
                 Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kStart)->SetValue(L"<h1>");
                 Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kEnd)->SetValue(L"</h1>");
-                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)
-                    ->SetValue(ToWx(pages.WUrl("/article/1")));
                 PumpPending();
-                Click(field, CWebSiteFldExtrPage::kFetch);
-                EXPECT_TRUE(sheet->IsBusy());
+                Click(field, CWebSiteFldExtrPage::kTest);
                 auto* result = Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult);
-                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && !result->GetValue().IsEmpty(); }));
                 EXPECT_EQ(FromWx(result->GetValue()), L"Title of /article/1");
                 EXPECT_EQ(FromWx(Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption)->GetLabel()),
                           L"测试结果=>字段值:1个");
@@ -345,6 +369,7 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     EXPECT_TRUE(wasBusy);
     // The ordinary journey, with the field page once per gathered field of "RES_NEWS".
     EXPECT_EQ(visited, (std::vector<int>{0, 8, 9, 10, 11, 12, 14, 14, 14, 15}));
+    EXPECT_EQ(pages.Count("/article/1"), 1);  // once for the three fields
     ASSERT_NE(answer.Find(L"SPIDERSITEINFO"), -1) << Utf8(answer);
     SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(app.CreateRuntimeObj(6001)));
     ASSERT_TRUE(rule && rule->LoadFromXML(answer));
@@ -486,6 +511,7 @@ TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
             EXPECT_EQ(sheet->GetCurrentKey(), key);
         }
         EXPECT_GT(site->GetSiteFields().GetSize(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));  // the test page came on arrival
         for (int i = 0; i < 6 && sheet->GetCurrentKey() != 0; ++i)
             Click(sheet, CWebSiteWizardSheet::kBack);
         ASSERT_EQ(sheet->GetCurrentKey(), 0);
@@ -513,30 +539,118 @@ TEST_P(SiteWizardWindowTest, ANewSheetDropsTheFieldRulesBeforeOK) {
 }
 
 TEST_P(SiteWizardWindowTest, AMicroBlogSiteTestsItsFieldsOnTheStartAddress) {
-    app.SetAppRunTimeParam(L"PAM_SPIDER_ENABLEEXTRWEIBO", L"1");
-    SiteRulePtr site =
-        MakeSite(L"blog", pages.WUrl("/news/"), 50,
-                 {{L"SiteType", L"3"}, {L"ExtractAttFileParam", L"pdf"}, {L"AttFileSaveMode", L"1"}});
+    SiteRulePtr site = MicroBlogSite(pages.WUrl("/news/"));
     std::vector<int> visited;
     CString tested;
     DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
-        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
-        for (int step = 0; step < 6 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_FIELD; ++step) {
-            visited.push_back(sheet->GetCurrentKey());
-            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
-            Click(sheet, CWebSiteWizardSheet::kNext);
-        }
-        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+        StepToFieldPage(sheet, &visited);
+        if (HasFatalFailure())
+            return;
         tested = FromWx(
             Tagged<wxTextCtrl>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD), CWebSiteFldExtrPage::kTestURL)
                 ->GetValue());
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));  // the test page came on arrival
         Click(sheet, CWebSiteWizardSheet::kCancel);
     });
-    EXPECT_EQ(wxHost.RunSiteWizard(site.get(), nullptr, 0, 1, 1,
-                                   L"SELECT 50 AS PAM_RECORDID, 'News' AS PAM_SHOWNAME", L"", 0, 0),
-              0);
+    EXPECT_EQ(RunWizard(site.get()), 0);
     EXPECT_EQ(visited, (std::vector<int>{0, 10, 11, 12}));
     EXPECT_EQ(tested, pages.WUrl("/news/"));
+    EXPECT_EQ(pages.Count("/news/"), 1);
+}
+
+TEST_P(SiteWizardWindowTest, TheFieldPageFetchesItsTestPageOnceByItself) {
+    SiteRulePtr site = MicroBlogSite(pages.WUrl("/article/blog"));
+    auto marks = [&](const wchar_t* name, int type, const wchar_t* start, const wchar_t* end) {
+        ISpiderSiteField* rule = site->AddSiteField(name, type, 50);
+        ASSERT_NE(rule, nullptr);
+        rule->SetExtractFieldMethod(2);
+        rule->SetExtractParam1(start);
+        rule->SetExtractParam2(end);
+    };
+    marks(L"TITLE", 0, L"<h1>", L"</h1>");
+    marks(L"BODY", 4, L"<p>", L"</p>");
+    articles.Set(false);  // the test page waits at the server until the wizard is seen busy
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        StepToFieldPage(sheet);
+        if (HasFatalFailure())
+            return;
+        auto* field = dynamic_cast<CWebSiteFldExtrPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD));
+        ASSERT_NE(field, nullptr);
+        auto* result = Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult);
+        ASSERT_TRUE(PumpUntil([&] { return pages.Count("/article/blog") == 1; }));
+        // While it runs the page cannot be left.
+        EXPECT_TRUE(sheet->IsBusy());
+        sheet->OnPrevStep();
+        sheet->OnNextStep();
+        sheet->OnFinish();
+        sheet->OnCancel();
+        EXPECT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+        EXPECT_TRUE(sheet->IsModal());
+        articles.Set(true);
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));
+        EXPECT_EQ(FromWx(result->GetValue()), L"Title of /article/blog");
+        EXPECT_EQ(FromWx(Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption)->GetLabel()),
+                  L"测试结果=>字段值:1个");
+
+        // The next field is tested on the page held, without a second request.
+        Click(sheet, CWebSiteWizardSheet::kNext);
+        EXPECT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+        EXPECT_FALSE(sheet->IsBusy());
+        EXPECT_TRUE(result->GetValue().IsEmpty());  // the title's value went with the title
+        Click(field, CWebSiteFldExtrPage::kTest);
+        EXPECT_EQ(FromWx(result->GetValue()), L"Body");
+        // Past the last field and back: the page is still held.
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        for (int i = 0; i < 3 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_TRIM; ++i) {
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+            Click(sheet, CWebSiteWizardSheet::kNext);
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_TRIM);
+        Click(sheet, CWebSiteWizardSheet::kBack);
+        EXPECT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+        EXPECT_FALSE(sheet->IsBusy());
+        EXPECT_EQ(pages.Count("/article/blog"), 1);
+
+        // The wizard ends while a fetch runs: the page is gone before its answer comes.
+        articles.Set(false);
+        Click(field, CWebSiteFldExtrPage::kFetch);
+        ASSERT_TRUE(PumpUntil([&] { return pages.Count("/article/blog") == 2; }));
+        articles.Set(true);
+    });
+    EXPECT_EQ(RunWizard(site.get()), 0);
+    PumpPending();  // the late answer and idle event find no window
+}
+
+TEST_P(SiteWizardWindowTest, AFailedFetchOnArrivalLeavesTheFieldPageUsable) {
+    int port = 0;
+    {
+        CrawlTestServer closed;
+        port = closed.Port();
+    }
+    CString url;
+    url.Format(L"http://127.0.0.1:%d/blog", port);
+    SiteRulePtr site = MicroBlogSite(url);
+    DriveWhenShown([&](CWebSiteWizardSheet* sheet) {
+        StepToFieldPage(sheet);
+        if (HasFatalFailure())
+            return;
+        wxWindow* field = sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD);
+        EXPECT_TRUE(sheet->IsBusy());  // fetching since it came on screen
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_TRUE(Tagged<wxButton>(field, CWebSiteFldExtrPage::kFetch)->IsEnabled());
+        EXPECT_TRUE(Tagged<wxButton>(field, CWebSiteFldExtrPage::kNextLink)->IsEnabled());
+        EXPECT_FALSE(Tagged<wxButton>(field, CWebSiteFldExtrPage::kTest)->IsEnabled());  // nothing held
+        EXPECT_TRUE(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult)->GetValue().IsEmpty());
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+        // The next field does not try again by itself.
+        Click(sheet, CWebSiteWizardSheet::kNext);
+        EXPECT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_FIELD);
+        EXPECT_FALSE(sheet->IsBusy());
+        Click(sheet, CWebSiteWizardSheet::kCancel);
+    });
+    EXPECT_EQ(RunWizard(site.get()), 0);
 }
 
 ORVO_SPIDER_APP_SUITE(SiteWizardWindowTest);

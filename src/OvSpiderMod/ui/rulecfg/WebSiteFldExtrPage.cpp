@@ -308,6 +308,7 @@ void CWebSiteFldExtrPage::SetCurrentField(ISysTableField* field) {
 
 void CWebSiteFldExtrPage::LoadFieldRule(ISpiderSiteField* rule) {
     m_model.Load(rule);
+    ClearTestResult();
     ShowModel();
 }
 
@@ -315,11 +316,26 @@ void CWebSiteFldExtrPage::ResetFieldRules() {
     m_model.ResetRule();
 }
 
+void CWebSiteFldExtrPage::OnArrived() {
+    if (m_test.GetPage().html.IsEmpty())
+        StartFetchTestPage();
+}
+
 void CWebSiteFldExtrPage::SetTestURLs(const COXURLArray& links) {
     m_test.SetTestURLs(links);
+    if (links.GetSize() == 0)
+        return;         // the address and the page held stay
+    ClearTestResult();  // the values were of the page dropped
     const COXURL link = m_test.CurrentLink();
     m_testURL->ChangeValue(ToWx(link.m_strURL));
     m_testTitle->ChangeValue(ToWx(link.m_strTitle));
+    UpdateTestButtons();
+}
+
+void CWebSiteFldExtrPage::ClearTestResult() {
+    m_caption->SetLabel(wxString());
+    m_result->ChangeValue(wxString());
+    m_attachments->Clear();
 }
 
 void CWebSiteFldExtrPage::ShowModel() {
@@ -470,6 +486,7 @@ void CWebSiteFldExtrPage::StartFetchTestPage() {
         return;
     IOXSpiderSite* site = m_site;
     const COXURL link = m_test.CurrentLink();
+    m_test.SetPage(FieldTestPage());  // a failed fetch leaves only what it returned
     // The worker reads the site's settings only; no page changes them while the wizard is busy.
     m_job.Start([site, link, url, title, this]() -> SpiderUi::CPageJob::Answer {
         FieldTestPage page = CFieldTestModel::FetchTestPage(site, link, url, title);
@@ -483,7 +500,7 @@ void CWebSiteFldExtrPage::StartFetchTestPage() {
 }
 
 void CWebSiteFldExtrPage::TestExtractField() {
-    if (m_job.IsBusy() || !m_model.GetRule())
+    if (m_job.IsBusy() || !m_model.GetRule() || m_test.GetPage().html.IsEmpty())
         return;
     SaveSiteRule();
     CStringArray values = m_test.TestExtractField(m_site, m_model.GetRule(), m_sheet);

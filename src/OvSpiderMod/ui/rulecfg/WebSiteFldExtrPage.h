@@ -2,7 +2,9 @@
 // rule at a time, a binding of CWebSiteFldExtrPageModel with its value-source lists (recognition
 // targets, value kinds with the custom kinds' windows, translation, date choices); its test area
 // binds CFieldTestModel and fetches on a page job (test, view source and next link wait while the
-// job runs); button 1222 opens the re-query dialog on the current rule. GUI thread only.
+// job runs). Coming on screen without a test page held, it fetches one; the walk over the fields
+// keeps the page it holds. Button 1222 opens the re-query dialog on the current rule. GUI thread
+// only.
 #pragma once
 
 #include <initializer_list>
@@ -77,6 +79,8 @@ public:
     int SaveSiteRule() override;
     BOOL CheckComplete() override;
     void ResetFieldRules() override;
+    // Fetches the test page when none is held.
+    void OnArrived() override;
 
     void SetCurrentField(ISysTableField* field);
     void LoadFieldRule(ISpiderSiteField* rule);
@@ -101,6 +105,8 @@ private:
     void ShowModel();
     void ShowMethod();
     void UpdateTestButtons();
+    // Empties the values, attachments and caption of the last test.
+    void ClearTestResult();
     void ShowRequery();
     void LoadCustomRuleActions();
     // The custom kind's window, null for another kind.

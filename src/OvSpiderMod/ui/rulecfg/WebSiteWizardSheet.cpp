@@ -289,6 +289,7 @@ void CWebSiteWizardSheet::ShowWizardPage(int key) {
         return;
     m_next->Disable();
     CWizardPage* old = FindPage(m_nCurPage);
+    const bool arriving = old != shown || !shown->IsShown();
     if (old && old != shown && old->IsShown())
         old->OnHidden();
     m_nCurPage = key;
@@ -299,6 +300,8 @@ void CWebSiteWizardSheet::ShowWizardPage(int key) {
     UpdateWizardButtons();
     shown->OnShown();
     Layout();
+    if (arriving)
+        shown->OnArrived();
 }
 
 void CWebSiteWizardSheet::UpdateWizardButtons() {

@@ -48,6 +48,9 @@ public:
     // Shown: reload from the kept site, then report completeness. Hidden: store.
     void OnShown();
     void OnHidden();
+    // After OnShown, when the page has just come on screen in place of another (not when the
+    // sheet refreshes the page already shown, as the field walk does).
+    virtual void OnArrived() {}
     // Tells the sheet whether the page is complete.
     void ReportComplete();
     // A box of the GUI host with the page's window as owner (error, warning or message style).

@@ -29,6 +29,8 @@ void CFieldTestModel::SetTestURLs(const COXURLArray& links) {
     for (INT_PTR i = 0; i < links.GetSize(); ++i)
         m_links.Add(links.GetAt(i));
     m_current = m_links.GetSize() > 0 ? 0 : -1;
+    if (m_current == 0)
+        SetPage(FieldTestPage());
 }
 
 BOOL CFieldTestModel::NextLink(CString& url, CString& title) {

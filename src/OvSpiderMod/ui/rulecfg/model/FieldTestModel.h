@@ -38,7 +38,8 @@ public:
     CFieldTestModel();
     ~CFieldTestModel();
 
-    // The sample links; the first becomes current.
+    // The sample links; the first becomes current and the page held is dropped. Without links
+    // only the list is emptied.
     void SetTestURLs(const COXURLArray& links);
     // The link after the current one (the first after the last); FALSE without links.
     BOOL NextLink(CString& url, CString& title);
