@@ -1,8 +1,10 @@
 // The site page of the shipped configuration under Xvfb: the common-tasks pane left of the site
 // grid, and its 网站新闻站点 task opening the web-news-site card with the site address panel made
-// in place by its act.
+// in place by its act; a site made while another page is the active tab is in the site grid when
+// the user comes back.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
@@ -114,6 +116,42 @@ TEST_F(SitePageWindowTest, TheTasksPaneOpensTheWebNewsCardWithItsAddressPanel) {
         << shownValue.utf8_str();
     EXPECT_TRUE(driver.boxes.empty());
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE"), "0") << "取消 makes no site";
+}
+
+// A site made while the record page is the active tab (the wizard's after-action tells the site
+// grid through the main frame) was missing from the grid on return: the main frame asked only the
+// active tab which window deals the message.
+TEST_F(SitePageWindowTest, ASiteMadeWhileAnotherPageIsActiveIsInTheGridOnReturn) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* sites = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (sites = FindWindow<GridListCtrl::COXGridListCtrl>(main)) != nullptr;
+    })) << DescribeWindows();
+    PumpSettled();
+    EXPECT_EQ(sites->GetNumberRows(), 0);
+
+    COXTaskPanelContainer* pane = FindWindow<COXTaskPanelContainer>(main);
+    ASSERT_NE(pane, nullptr);
+    Click(FindButton(pane, wxString::FromUTF8("新闻记录")));
+    wxAuiNotebook* book = main->GetNotebook();
+    ASSERT_TRUE(PumpUntil([&] { return book->GetPageCount() == 2 && book->GetSelection() == 1; }))
+        << "the record page is the active tab; " << DescribeWindows();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db,
+         "INSERT INTO SYSSPIDERSITE(SITEID, SITENAME, SITEURL, ENABLEFLAG, SPIDERSTATUS, SPIDERCOUNT) "
+         "VALUES(1, 'Later site', 'http://127.0.0.1:9/', 1, 0, 0)");
+    sqlite3_close(db);
+    // What the wizard's after-actions run once the site is stored.
+    m_app->HandleActInstIDs(L"1061", nullptr, nullptr, L"CTX_SPIDERMOD");
+    PumpSettled();
+
+    book->SetSelection(0);
+    EXPECT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == 1; }))
+        << "the site grid was read again; log:\n"
+        << LogTail();
 }
 
 }  // namespace
