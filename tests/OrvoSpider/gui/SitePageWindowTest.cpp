@@ -108,6 +108,7 @@ TEST_F(SitePageWindowTest, TheTasksPaneOpensTheWebNewsCardWithItsAddressPanel) {
         address->SetValue("http://127.0.0.1:9/news/");
         // The panel's value is the card field's, through the hosted window's get-value message.
         shownValue = panel->GetInPlaceValue().GetString();
+        Screenshot(card, L"web-news-site-card.png");
         Click(FindButton(card, wxString::FromUTF8("取消")));
     });
     Click(FindButton(pane, wxString::FromUTF8("网站新闻站点")));
