@@ -5,6 +5,8 @@
 // The destructor is defined in the common library, so the type has one identity in the process.
 #pragma once
 
+#include <functional>
+
 #include "OrvoPlatform/core/Rect.h"
 #include "OrvoPlatform/core/Resource.h"
 #include "OrvoPlatform/core/RuntimeClass.h"
@@ -102,6 +104,13 @@ public:
     virtual LONG_PTR ForwardToActiveChild(UINT message, WPARAM wParam, LPARAM lParam) {
         (void)message, (void)wParam, (void)lParam;
         return 0;
+    }
+    // Sends the message to the active child frame, then to the other child frames in tab order
+    // until done() holds; the last result, 0 without a child.
+    virtual LONG_PTR ForwardToChildrenUntil(UINT message, WPARAM wParam, LPARAM lParam,
+                                            const std::function<bool()>& done) {
+        (void)done;
+        return ForwardToActiveChild(message, wParam, lParam);
     }
     // A child frame of the class made from the resource with the context; null when none is made.
     virtual CFrameWnd* CreateFrameDirect(HINSTANCE module, UINT resourceId, CRuntimeClass* frameClass,

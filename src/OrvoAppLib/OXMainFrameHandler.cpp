@@ -215,6 +215,14 @@ LONG_PTR COXMainFrameHandler::HandleFrameMessage(UINT message, WPARAM wParam, LP
                 View().SetPaneText(record->nReserved1, record->strExtra.GetString());
             return 0;
         }
+        case WM_DEALERQUERY: {
+            // The window that deals a message may sit on a tab the user is not looking at.
+            auto* query = reinterpret_cast<DEALERMSGCONTEXT*>(lParam);
+            if (!query || !m_pApp)
+                return 0;
+            return View().ForwardToChildrenUntil(message, wParam, lParam,
+                                                 [query] { return query->bHandled != 0; });
+        }
         default:
             if (message >= 0x1400 && message <= 0x23FF && m_pApp)
                 return View().ForwardToActiveChild(message, wParam, lParam);

@@ -10,6 +10,7 @@
 #include "OrvoAppLib/IActNameList.h"
 #include "OrvoAppLib/OXConfigCheck.h"
 #include "OrvoAppLib/OXConfigSeeder.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoSpiderWorld.h"
 
 namespace {
@@ -125,6 +126,18 @@ protected:
             }
         }
         return lines;
+    }
+
+    // The configuration database the shipped scripts make, beside the test's own.
+    CString SeedShipped() {
+        std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
+        CString shipped = File(L"%s/shipped.dll");
+        CString error;
+        EXPECT_EQ(COXConfigSeeder::EnsureConfigDatabase(
+                      shipped.GetString(), FromFsPath(modules / "config" / "cfgdb").GetString(), &error),
+                  1)
+            << Utf8(error);
+        return shipped;
     }
 
     UnlistedActions m_unlisted;
@@ -318,17 +331,75 @@ TEST_F(ConfigCheckTest, ActionsThatNoActRuns) {
 // Every action of the objects below has an act in the shipped scripts.
 TEST_F(ConfigCheckTest, ShippedActsRunEveryActionOfTheObjects) {
     ASSERT_EQ(Start(), 1);
-    std::filesystem::path modules(std::getenv("ORVO_MODULE_DIR"));
-    CString shipped = File(L"%s/shipped.dll");
-    CString error;
-    ASSERT_EQ(COXConfigSeeder::EnsureConfigDatabase(
-                  shipped.GetString(), FromFsPath(modules / "config" / "cfgdb").GetString(), &error),
-              1)
-        << Utf8(error);
+    CString shipped = SeedShipped();
+    // The one exception: the fixed-account logon checks the account of the setting
+    // "SPIDERLOGONUSER"/"SPIDERLOGONPSWDHASH", which no shipped window asks for.
     EXPECT_EQ(
         ActionsWithoutActs(shipped, {L"GUID_MAINFRAMEWND", L"GUID_OVCOMCLIENTMOD", L"GUID_OVCOMSERVERMOD",
-                                     L"GUID_OVDATAEXCHANGE", L"GUID_OVSPIDERSVRMOD"}),
-        std::vector<CString>{});
+                                     L"GUID_OVDATAEXCHANGE", L"GUID_OVSPIDERSVRMOD", L"GUID_ORVOSPIDERAPP",
+                                     L"GUID_OVSPIDERMODULE", L"GUID_OVAPPGUIMODULE"}),
+        std::vector<CString>{L"SYSACT GUID_ORVOSPIDERAPP/CallLogonSpiderSystem: no act runs this action"});
+}
+
+// The stored scripts that shipped act instances run (the spider module's hooks) parse and run
+// their main without an error, with the input their act instance hands them.
+TEST_F(ConfigCheckTest, ShippedHookScriptsRunWithoutError) {
+    ASSERT_EQ(Start(), 1);
+    CString shipped = SeedShipped();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Utf8(shipped).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    struct Hook {
+        int id;
+        CString params;
+        CString script;
+    };
+    std::vector<Hook> hooks;
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT i.ACTINSID, i.PARAMSTR FROM SYSACTINST i JOIN SYSACT a ON a.SYSACTID = "
+                           "i.SYSACTID WHERE a.FUNNAME = 'CallExecuteSpiderScript'",
+                           -1, &statement, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        hooks.push_back({sqlite3_column_int(statement, 0),
+                         CString::FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))),
+                         {}});
+    sqlite3_finalize(statement);
+    ASSERT_FALSE(hooks.empty());
+    for (Hook& hook : hooks) {
+        COXObject params;
+        ASSERT_EQ(COXStringHelper::ParseProperty(hook.params, &params, 1), 1) << hook.id;
+        ASSERT_EQ(params.GetValue(L"PAM_LOADSCRIPTMETHOD"), L"0") << hook.id;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT SCRIPT FROM SYSAPPSCRIPT WHERE SCRIPTID = ?", -1, &statement,
+                                     nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_int(statement, 1, COXStringHelper::ParseINT(params.GetValue(L"PAM_SCRIPTID")));
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            hook.script = CString::FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        EXPECT_FALSE(hook.script.IsEmpty()) << "act instance " << hook.id << " names no stored script";
+        hook.params = params.GetValue(L"PAM_INPUTPARAM");
+    }
+    sqlite3_close(db);
+
+    auto* module = dynamic_cast<IActInvokeBase*>(app->QueryInterface(L"GUID_OVSPIDERMODULE"));
+    ASSERT_NE(module, nullptr);
+    for (const Hook& hook : hooks) {
+        SCOPED_TRACE(hook.id);
+        // The event's values in place of the macros, as the task panel's event hands them.
+        CString input = hook.params;
+        input.Replace(L"@PAM_SPIDERSITE_SITEID@", L"7");
+        input.Replace(L"@PAM_SPIDERSITE_RESULT@", L"1");
+        input.Replace(L"@PAM_SPIDERSITE_CHANGECOUNT@", L"3");
+        EXPECT_EQ(input.Find(L'@'), -1) << Utf8(input);
+        int errors = LogCount(L"ERROR");
+        EXPECT_EQ(module->ActInvoke(L"CallExecuteSpiderScript", Context({{L"PAM_LOADSCRIPTMETHOD", L"1"},
+                                                                         {L"PAM_SCRIPT", hook.script},
+                                                                         {L"PAM_INPUTPARAM", input}})),
+                  L"");
+        EXPECT_EQ(LogCount(L"ERROR"), errors) << Utf8(Log());
+    }
 }
 
 TEST_F(ConfigCheckTest, ADatabaseThatCannotBeOpenedIsAnError) {

@@ -530,6 +530,19 @@ LONG_PTR COXMDIFrameWnd::ForwardToActiveChild(UINT message, WPARAM wParam, LPARA
     return child->GetView()->WindowProc(message, wParam, lParam);
 }
 
+LONG_PTR COXMDIFrameWnd::ForwardToChildrenUntil(UINT message, WPARAM wParam, LPARAM lParam,
+                                                const std::function<bool()>& done) {
+    LONG_PTR result = ForwardToActiveChild(message, wParam, lParam);
+    wxWindow* active = GetActiveChild();
+    wxAuiNotebook* book = GetNotebook();
+    for (size_t i = 0; book && i < book->GetPageCount() && !done(); ++i) {
+        auto* child = dynamic_cast<COXChildFrame*>(book->GetPage(i));
+        if (child && child != active && child->GetView())
+            result = child->GetView()->WindowProc(message, wParam, lParam);
+    }
+    return result;
+}
+
 COXChildFrame* COXMDIFrameWnd::FindChildOfActInst(int actInsId) {
     return COXChildFrame::FindOfActInst(this, actInsId);
 }

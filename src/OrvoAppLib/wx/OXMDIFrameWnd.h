@@ -73,6 +73,8 @@ public:
     void AfterLookChanged() override;
     void CloseFrame() override;
     LONG_PTR ForwardToActiveChild(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LONG_PTR ForwardToChildrenUntil(UINT message, WPARAM wParam, LPARAM lParam,
+                                    const std::function<bool()>& done) override;
     CFrameWnd* CreateFrameDirect(HINSTANCE module, UINT resourceId, CRuntimeClass* frameClass,
                                  const wchar_t* contextXml) override;
     CWnd* CreateFrameDockBar(HINSTANCE module, CRuntimeClass* barClass, const wchar_t* caption,
