@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 
@@ -79,6 +80,25 @@ T* FindAnyWindow(const std::function<bool(T*)>& test = nullptr) {
             found = each;
     });
     return found;
+}
+
+// The button labelled `label` under root.
+inline wxButton* FindButton(wxWindow* root, const wxString& label) {
+    wxButton* found = nullptr;
+    Walk(root, [&](wxWindow* window) {
+        auto* button = dynamic_cast<wxButton*>(window);
+        if (button && !found && button->GetLabel() == label)
+            found = button;
+    });
+    return found;
+}
+
+// Presses the button as a click does.
+inline void Click(wxButton* button) {
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
 }
 
 // The grid with a cell showing text in any top-level window (the site page's grid is open too).

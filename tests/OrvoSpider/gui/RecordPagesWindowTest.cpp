@@ -42,17 +42,6 @@ wxTextCtrl* FindEditShowing(const wxString& text) {
     return found;
 }
 
-// The button labelled `label` under root.
-wxButton* FindButton(wxWindow* root, const wxString& label) {
-    wxButton* found = nullptr;
-    Walk(root, [&](wxWindow* window) {
-        auto* button = dynamic_cast<wxButton*>(window);
-        if (button && !found && button->GetLabel() == label)
-            found = button;
-    });
-    return found;
-}
-
 // Answers every message box with OK at once and keeps its text.
 class BoxAnswers : public wxModalDialogHook {
 public:
@@ -168,12 +157,6 @@ protected:
         wxFocusEvent out(wxEVT_KILL_FOCUS, edit->GetId());
         out.SetEventObject(edit);
         edit->GetEventHandler()->ProcessEvent(out);
-    }
-
-    static void Click(wxButton* button) {
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
     }
 
     // NEWSTITLE of the record in the application database file.

@@ -61,23 +61,6 @@ private:
     std::function<void(wxDialog*, CWebSiteURLItemDlg*)> m_steps;
 };
 
-wxButton* FindButton(wxWindow* root, const wxString& label) {
-    wxButton* found = nullptr;
-    Walk(root, [&](wxWindow* window) {
-        auto* button = dynamic_cast<wxButton*>(window);
-        if (button && !found && button->GetLabel() == label)
-            found = button;
-    });
-    return found;
-}
-
-void Click(wxButton* button) {
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 class SitePageWindowTest : public AppWindowWorld {
 protected:
     void SetUp() override {
