@@ -118,7 +118,9 @@ CString CSpiderClientExp::CallAddWebNewsSpiderSite(const wchar_t* paramsXml) {
             metadata ? metadata->GetResObjectByCode(L"TBLTEXTSHEET", 1, nullptr) : nullptr;
         if (!newsSheet)
             return ErrorDoc(GetSpiderLangText(L"ID_SPIDERCLIENT_NOTEXTSHEET", L"未配置新闻采集表单记录模板"));
-        if (!metadata->GetResObjectByCode(L"RES_SYSITEMINFO", 1, nullptr))
+        // Site groups are a template of the configuration (their table is in the application
+        // database), as for the Excel import and the restores.
+        if (!metadata->GetResObjectByCode(L"RES_SYSITEMINFO", 0, nullptr))
             return ErrorDoc(
                 GetSpiderLangText(L"ID_SPIDERCLIENT_NOSYSITEMINFO", L"未配置采集频道分类表单模板"));
         int itemId = context.GetIntParam(L"PAM_SAVETOUSERITEM", 1);

@@ -131,6 +131,9 @@ int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* 
             ISQLClient* sql = GetSQLClient();
             if (!items || !sql)
                 return std::nullopt;
+            // The sites and their groups go to the news sheet; 1 where none is configured.
+            IResObject* news = metadata->GetResObjectByCode(L"TBLTEXTSHEET", 1, nullptr);
+            const int newsSheet = news ? news->GetSYSRESID() : 1;
             CStringA bytes;
             CArray<SITELISTENTRY> entries;
             int total = 0;
@@ -161,7 +164,7 @@ int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* 
                     if (itemName.IsEmpty())
                         itemName = name;
                     COXObject itemRow;
-                    itemRow.SetAt(L"SHEETID", L"1");
+                    itemRow.SetAt(L"SHEETID", COXStringHelper::toString(newsSheet));
                     itemRow.SetAt(L"PARENTID", L"0");
                     itemRow.SetAt(L"ITEMNAME", itemName);
                     int itemId = 0;
@@ -186,7 +189,7 @@ int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* 
                     NewsSiteOptions options;
                     options.siteUrl = url;
                     options.siteName = name;
-                    options.sheetId = 1;
+                    options.sheetId = newsSheet;
                     options.itemId = itemId;
                     options.depth = 1;
                     options.renameAttFileRule = CString(L"%Y%m%d%H%M%S%C");

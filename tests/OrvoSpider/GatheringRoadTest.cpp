@@ -2,7 +2,8 @@
 // and the logon from the environment), the start-up act instances, a site made from a property bag
 // by the act instance a record dropped on the site grid runs ("由记录新建站点"), for a loopback site,
 // a gathering run through the grid's "采集选中站点", and the records in "NEWS" with their attachment in
-// "SYSATTACHMENT".
+// "SYSATTACHMENT"; the news-site entries (网站新闻站点's 确定, 采集选定链接, 由站点列表恢复) doing
+// their work into the default sheet "NEWS".
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "OrvoAppLib/OXAppBase.h"
+#include "OrvoAppLib/OXHeadlessGuiHost.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -32,6 +34,7 @@
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
+#include "SiteListFile.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
@@ -41,6 +44,10 @@ namespace {
 // The shipped act instances the road runs (config/cfgdb/0020-gathering.sql).
 constexpr int kSiteFromRecord = 1043;
 constexpr int kGatherSelected = 1041;
+// The web-news-site card's 确定, 采集选定链接 and 由站点列表恢复.
+constexpr int kAddWebNewsSite = 1012;
+constexpr int kGatherChosenLinks = 1024;
+constexpr int kRestoreSiteList = 1017;
 
 const char kPicture[] = "\x89PNG\r\n\x1a\n a picture";
 
@@ -285,6 +292,111 @@ TEST_F(GatheringRoadTest, ANewSiteFollowsTheLinksOfItsStartPage) {
     COvSpiderHelper::InitSpiderSiteDefault(site);
     EXPECT_EQ(site->GetMaxSpiderDepth(), 2);
     site->Release();
+}
+
+// The entries that make news sites, on the shipped configuration: each finds the news sheet (the
+// default sheet "NEWS", code "TBLTEXTSHEET" in the application database) and does its work; each
+// answered "未配置新闻采集表单记录模板" before.
+class NewsEntriesRoadTest : public GatheringRoadTest {
+protected:
+    // The headless host with the open dialog answered by the test.
+    class OpenHost : public COXHeadlessGuiHost {
+    public:
+        CString ChooseFileToOpen(HWND, const wchar_t*, const wchar_t*) override { return openPath; }
+        CString openPath;
+    };
+
+    void SetUp() override {
+        GatheringRoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
+        m_started = true;
+        ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &m_appDb), SQLITE_OK);
+        ASSERT_EQ(m_app.HandleActInstIDs(m_app.GetAppSysParam(L"InitActInstIDs", L"").GetString(), nullptr,
+                                         nullptr, nullptr),
+                  1);
+        m_app.SetGuiHost(&m_host);
+    }
+    void TearDown() override {
+        if (m_started)
+            m_app.GetSpiderClientExp().WaitForClientTasks();
+        GatheringRoadTest::TearDown();
+        m_app.SetGuiHost(nullptr);
+    }
+    // A site group of the news sheet, as the user makes one; its id.
+    std::string AddNewsGroup() {
+        EXPECT_EQ(
+            sqlite3_exec(m_appDb,
+                         "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER) "
+                         "VALUES(100000, 0, '要闻', 3001, 62, 1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        return "100000";
+    }
+    // The action's answer is no refusal.
+    static ::testing::AssertionResult Done(const CString& answer) {
+        if (answer.IsEmpty() || COXXMLReturnError(answer.GetString()).IsSuccessed())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << answer.ToUtf8().GetString();
+    }
+
+    OpenHost m_host;
+};
+
+TEST_F(NewsEntriesRoadTest, TheWebNewsSiteCardMakesASiteInTheCurrentGroup) {
+    const std::string group = AddNewsGroup();
+    COXObject subSite;
+    subSite.SetAt(L"PAM_SITEURL", L"http://127.0.0.1:9/news/");
+    subSite.SetAt(L"PAM_SITENAME", L"本地新闻_示例");
+    ASSERT_TRUE(Done(RunActInst(kAddWebNewsSite, {{L"SPIDERITEMID", CString::FromUtf8(group.c_str())},
+                                                  {L"SUBSITE", subSite.ToXML()}})));
+    EXPECT_EQ(
+        Scalar("SELECT SITENAME || '|' || SITEURL || '|' || ITEMID || '|' || SHEETID FROM SYSSPIDERSITE"),
+        "本地新闻_示例|http://127.0.0.1:9/news/|" + group + "|3001");
+}
+
+TEST_F(NewsEntriesRoadTest, ChosenLinksAreGatheredIntoNews) {
+    const std::string group = AddNewsGroup();
+    CrawlTestServer pages;
+    pages.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"><title>Chosen article " + n +
+               "</title></head><body><h1>Chosen article " + n + "</h1><div><p>" + std::string(40, 'x') +
+               " the body of chosen article " + n + ", long enough to be one.</p><p>" + std::string(40, 'y') +
+               " its second paragraph.</p></div></body></html>";
+    });
+    CString records;
+    for (const char* n : {"1", "2"})
+        records += L"<RECORD_ITEM><PAM_URLADDR>" + pages.WUrl(std::string("/article/") + n) +
+                   L"</PAM_URLADDR><PAM_URLTITLE>Chosen article " + CString::FromUtf8(n) +
+                   L"</PAM_URLTITLE></RECORD_ITEM>";
+    COXObject selected;
+    selected.SetAt(L"PAM_SELECTEDURL", L"<ROOT><RECORD>" + records + L"</RECORD></ROOT>");
+    ASSERT_TRUE(Done(RunActInst(kGatherChosenLinks, {{L"SPIDERITEMID", CString::FromUtf8(group.c_str())},
+                                                     {L"PAM_SELECTEDURL", selected.ToXML()}})));
+    m_app.GetSpiderClientExp().WaitForClientTasks();
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "2")) << "log:\n" << LogTail();
+    EXPECT_EQ(Scalar("SELECT ITEMID FROM NEWS WHERE URLADDR='" + pages.Url("/article/2") + "'"), group);
+}
+
+TEST_F(NewsEntriesRoadTest, SitesAreRestoredFromASiteListIntoTheNewsSheet) {
+    const std::filesystem::path file = m_folder.path() / "sites.dat";
+    const std::string bytes = SiteListFile(2)
+                                  .Entry(L"http://127.0.0.1:9/a/", L"省政府网", L"")
+                                  .Entry(L"http://127.0.0.1:9/b/", L"市政府网", L"政务")
+                                  .bytes;
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_host.openPath = CString::FromUtf8(file.string().c_str());
+    ASSERT_TRUE(Done(RunActInst(kRestoreSiteList, {})));
+    m_app.GetSpiderClientExp().WaitForClientTasks();
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(SITENAME || '|' || SITEURL || '|' || SHEETID, ';') FROM "
+                     "(SELECT * FROM SYSSPIDERSITE ORDER BY SITEID)"),
+              "省政府网|http://127.0.0.1:9/a/|3001;市政府网|http://127.0.0.1:9/b/|3001")
+        << LogTail();
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(ITEMNAME || '|' || SHEETID, ';') FROM "
+                     "(SELECT * FROM SYSITEMINFO ORDER BY ITEMID)"),
+              "省政府网|3001;政务|3001");
 }
 
 }  // namespace

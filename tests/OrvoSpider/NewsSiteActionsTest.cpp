@@ -64,6 +64,8 @@ protected:
         AddSheetRow(50, "TextSheet", "新闻", "TBLTEXTSHEET", 1);
         AddSheetRow(51, "Other51", "其他");
         Sql(m_appDb, "INSERT INTO SYSITEMINFO VALUES(5,50,'',0,0),(6,51,'',0,0)");
+        // Site groups' template is the configuration's, as shipped.
+        Sql(m_config, "INSERT INTO SYSRESTEMPL VALUES(90,'RES_SYSITEMINFO','频道','SYSITEMINFO',NULL,NULL)");
         StartSheets();
         if (HasFatalFailure())
             return;

@@ -54,12 +54,24 @@ std::vector<std::string> Texts(sqlite3* db, const std::string& query) {
 // Makes an application folder from the built program's shipped scripts and modules and starts
 // the program headless on it once (the first-start password from the environment), which makes
 // the configuration and application databases.
-void StartOnShippedScripts(const ScratchFolder& folder) {
+// Scripts from "lastScript" on are left out (an older configuration); starting again copies them.
+void StartOnShippedScripts(const ScratchFolder& folder, const std::string& lastScript = std::string()) {
     const char* built = std::getenv("ORVO_MODULE_DIR");
     ASSERT_NE(built, nullptr);
     const fs::path modules(built);
-    fs::create_directories(folder.path() / "config");
-    fs::copy(modules / "config" / "cfgdb", folder.path() / "config" / "cfgdb");
+    const fs::path scripts = folder.path() / "config" / "cfgdb";
+    const bool again = fs::exists(scripts);
+    fs::create_directories(scripts);
+    for (const auto& entry : fs::directory_iterator(modules / "config" / "cfgdb"))
+        if (lastScript.empty() || entry.path().filename().string() < lastScript)
+            fs::copy(entry.path(), scripts / entry.path().filename(), fs::copy_options::skip_existing);
+    if (again) {
+        std::string command = "ORVO_APP_DIR='" + folder.path().string() + "' '" +
+                              (modules / "OrvoSpider").string() + "' --check-config >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        return;
+    }
     // The program loads its modules by name from the application folder.
     for (const auto& entry : fs::directory_iterator(modules)) {
         std::string name = entry.path().filename().string();
@@ -129,8 +141,9 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
     // The default sheet is registered with its fields and is the template of its own table.
     EXPECT_EQ(Texts(db, "SELECT SHEETNAME FROM SYSSHEETINFO WHERE DEFAULTSHEET = 1"),
               std::vector<std::string>{"NEWS"});
-    EXPECT_EQ(Texts(db, "SELECT TABLENAME FROM SYSRESTEMPL WHERE SYSRESID = 3001"),
-              std::vector<std::string>{"NEWS"});
+    EXPECT_EQ(Texts(db, "SELECT TABLENAME || ' ' || SYSRESCODE FROM SYSRESTEMPL WHERE SYSRESID = 3001"),
+              std::vector<std::string>{"NEWS TBLTEXTSHEET"})
+        << "the news sheet the news-site actions ask for";
     EXPECT_EQ(Texts(db, "SELECT FIELDNAME FROM SYSFIELDDICT WHERE TABLENAME = 'NEWS' AND PRIMARYFLAG = 1"),
               std::vector<std::string>{"RECID"});
     // The site wizard gathers into the fields the dictionary marks; the program fills the others.
@@ -191,6 +204,36 @@ TEST(ShippedRecordTablesTest, TheSiteWizardActsListTheRegisteredSheets) {
     }
     sqlite3_close(app);
     sqlite3_close(config);
+}
+
+// An application database made by a configuration before the news sheet had its code gets the
+// code and the view when the configuration is upgraded: the raised "APPVERSION" runs the
+// application database's scripts again; the user's sheet keeps its name as its code.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationDatabaseTheNewsSheet) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0041");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(Texts(db, "SELECT SYSRESCODE FROM SYSRESTEMPL WHERE SYSRESID = 3001"),
+              std::vector<std::string>{"NEWS"});
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
+                     "VALUES(100000, 'MYSHEET', 'mine', NULL, 0)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(Texts(db, "SELECT SYSRESID || ' ' || SYSRESCODE FROM SYSRESTEMPL ORDER BY SYSRESID"),
+              (std::vector<std::string>{"3001 TBLTEXTSHEET", "100000 MYSHEET"}));
+    EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
+              std::vector<std::string>{"1.1"});
+    sqlite3_close(db);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ inline void Screenshot(wxWindow* window, const wchar_t* name) {
     EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
 }
 
-// The wx host with the save question answered by the test (GTK's file chooser is no wx window
+// The wx host with the save and open questions answered by the test (GTK's file chooser is no wx window
 // to drive); without an answer it asks as the program does.
 class AppTestHost : public COXWxGuiHost {
 public:
@@ -169,8 +169,12 @@ public:
         path = saveAnswer;
         return 1;
     }
+    CString ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) override {
+        return openAnswer.IsEmpty() ? COXWxGuiHost::ChooseFileToOpen(owner, caption, filter) : openAnswer;
+    }
     CString saveAnswer;
     int saveAsked = 0;
+    CString openAnswer;
 };
 
 class AppWindowWorld : public WxTest {

@@ -1,0 +1,39 @@
+-- The news sheet: the actions that make news sites (网站新闻站点, the Excel site import, 采集选定链接,
+-- 由站点列表恢复) ask the application database for the template "TBLTEXTSHEET", which it did not
+-- serve. A registered sheet's template code is now its SHEETCODE (its table name when that is
+-- empty), and the default sheet "NEWS" carries "TBLTEXTSHEET".
+-- "APPVERSION" goes from 1.0 to 1.1 (a value the user set stays), so that an application database
+-- made before this script runs script 3001 again and gets the new view and code.
+-- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
+
+INSERT OR REPLACE INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, READMODEL, SHEETCODE, DEFAULTSHEET,
+  RELATESHEETS) VALUES(3001, 'NEWS', '新闻', '', 'TBLTEXTSHEET', 1, '');
+
+INSERT OR REPLACE INTO SYSAPPSCRIPT(SCRIPTID, SCRIPT, ENCRYPTFLAG, SCRIPTNAME, SCRIPTTYPE) VALUES(3001,
+'-- Serves every registered sheet as a template of the application database, under its code
+-- (SHEETCODE, else its table name); a field the program does not fill itself (no SYSFIELDFLAG)
+-- is a gathering field (SPIDERFLAG). The news sheet of a database made before it had a code
+-- gets "TBLTEXTSHEET".
+function main(params)
+  local pos = 1
+  ExecuteSQL("UPDATE SYSSHEETINFO SET SHEETCODE = ''TBLTEXTSHEET'' WHERE SHEETID = 3001 AND " ..
+    "SHEETCODE = ''RES_NEWS''", pos)
+  ExecuteSQL("DROP VIEW IF EXISTS SYSRESTEMPL", pos)
+  ExecuteSQL("CREATE VIEW SYSRESTEMPL AS SELECT SHEETID AS SYSRESID, " ..
+    "COALESCE(NULLIF(SHEETCODE, ''''), SHEETNAME) AS SYSRESCODE, " ..
+    "SHEETTITLE AS SYSRESNAME, SHEETNAME AS TABLENAME, 0 AS SYSRESTYPE, READMODEL, DEFAULTSHEET, " ..
+    "RELATESHEETS FROM SYSSHEETINFO", pos)
+  ExecuteSQL("CREATE VIEW IF NOT EXISTS SYSTABLEDICT AS SELECT SHEETID AS SYSTABLEID, SHEETNAME AS TABLENAME, " ..
+    "SHEETTITLE AS TABLECHNNAME, ''RECID'' AS KEYFIELDNAME FROM SYSSHEETINFO", pos)
+  ExecuteSQL("CREATE VIEW IF NOT EXISTS SYSFIELDDICT AS SELECT f.FIELDID, s.SHEETNAME AS TABLENAME, " ..
+    "f.FIELDNAME, f.FIELDTITLE AS FIELDCHNNAME, f.FIELDTYPE, f.FIELDLENGTH AS FIELDLEN, f.TABLEORDER, " ..
+    "f.REFTYPE, f.ISCANLIST, f.LISTALIGNFMT, f.LISTWIDTH, f.CHKEXISTFLAG, f.TITLEFLAG, f.ISNOTNULL, " ..
+    "f.SYSFIELDFLAG, f.DEFAULTVALUE, f.FLDINPUTTYPE, f.FLDDEFAULTVALUE, " ..
+    "CASE WHEN f.FIELDNAME = ''RECID'' THEN 1 ELSE 0 END AS PRIMARYFLAG, " ..
+    "CASE WHEN f.SYSFIELDFLAG = 1 THEN 0 ELSE 1 END AS SPIDERFLAG " ..
+    "FROM SYSFIELDINFO f JOIN SYSSHEETINFO s ON s.SHEETID = f.SHEETID", pos)
+  return ""
+end
+', '0', '表单模板视图', 0);
+
+UPDATE SYSAPPPARAM SET PARAMVALUE = '1.1' WHERE PARAMID = 1 AND PARAMNAME = 'APPVERSION' AND PARAMVALUE = '1.0';
