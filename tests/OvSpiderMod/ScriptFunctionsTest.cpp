@@ -270,6 +270,32 @@ TEST_P(ScriptFunctionsTest, SitesSheetsAndAttachmentsGoThroughTheFacade) {
     }
 }
 
+// A site group comes from the configuration's template into the application database's table;
+// the same group asked for again is the one made.
+TEST_P(ScriptFunctionsTest, SiteGroupsAreFoundOrMade) {
+    Exec(
+        L"CREATE TABLE SYSITEMINFO (ITEMID INT PRIMARY KEY, PARENTID INT, ITEMNAME VARCHAR(50), SHEETID "
+        L"INT)");
+    metadata.AddTemplate(TemplateRow(90, L"RES_SYSITEMINFO", L"频道", L"SYSITEMINFO"),
+                         DictRow(L"SYSITEMINFO", L"ITEMID", L"ITEMNAME"),
+                         {Field(1, L"ITEMID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"PARENTID", 2, 0, {{L"ChkExistFlag", L"1"}}),
+                          Field(3, L"ITEMNAME", 0, 50, {{L"ChkExistFlag", L"1"}}),
+                          Field(4, L"SHEETID", 2, 0, {{L"ChkExistFlag", L"1"}})},
+                         0);
+    ResetServiceCaches();
+    const CString call =
+        L"return "
+        L"AddSpiderItem('<ROOT><PARENTID>0</PARENTID><ITEMNAME>要闻</ITEMNAME><SHEETID>50</SHEETID></ROOT>')";
+    const CString made = RunMain(call);
+    EXPECT_GT(COXStringHelper::ParseINT(made), 0) << Utf8(made);
+    EXPECT_EQ(RunMain(call), made);
+    EXPECT_EQ(RunMain(L"return "
+                      L"AddSpiderItem('<ROOT><PARENTID>0</PARENTID><ITEMNAME>地方</ITEMNAME><SHEETID>50</"
+                      L"SHEETID></ROOT>')") == made,
+              false);
+}
+
 TEST_P(ScriptFunctionsTest, StoredScriptsAndScriptFiles) {
     const CString script = L"function main(a, b, c) return a .. b .. c end";
     const CString stored = DataEncrypt::COXDataEncrypt::EncryptStringByDes(script, L"brantelhof");

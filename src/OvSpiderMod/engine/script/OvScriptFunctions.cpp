@@ -207,7 +207,8 @@ int FindOrAddSpiderItem(COXObject& bag) {
     IComClientObject* metadata = GetClientObject();
     ISQLClient* sql = GetSQLClient();
     CString error;
-    IResObject* resource = metadata ? metadata->GetResObjectByCode(L"RES_SYSITEMINFO", 1, &error) : nullptr;
+    // Site groups are a template of the configuration; their table is in the application database.
+    IResObject* resource = metadata ? metadata->GetResObjectByCode(L"RES_SYSITEMINFO", 0, &error) : nullptr;
     if (!resource || !sql)
         return 0;
     const int resId = resource->GetSYSRESID();
