@@ -290,10 +290,9 @@ TEST_P(ScriptFunctionsTest, SiteGroupsAreFoundOrMade) {
     const CString made = RunMain(call);
     EXPECT_GT(COXStringHelper::ParseINT(made), 0) << Utf8(made);
     EXPECT_EQ(RunMain(call), made);
-    EXPECT_EQ(RunMain(L"return "
-                      L"AddSpiderItem('<ROOT><PARENTID>0</PARENTID><ITEMNAME>地方</ITEMNAME><SHEETID>50</"
-                      L"SHEETID></ROOT>')") == made,
-              false);
+    EXPECT_NE(RunMain(L"return AddSpiderItem('<ROOT><PARENTID>0</PARENTID><ITEMNAME>地方</ITEMNAME>"
+                      L"<SHEETID>50</SHEETID></ROOT>')"),
+              made);
 }
 
 TEST_P(ScriptFunctionsTest, StoredScriptsAndScriptFiles) {
