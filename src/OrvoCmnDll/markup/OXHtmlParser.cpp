@@ -163,12 +163,13 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             ReportError(103, L"Unable to create new attribute (Element %s)", tag);
             return 0;
         }
-        CString name;
-        if (!GetNameToken(name)) {
+        CString read;
+        if (!GetNameToken(read)) {
             ReportError(104, L"Get name token while parsing attributes (Element %s)", tag);
             return 0;
         }
-        attribute->SetName(name);
+        attribute->SetText(std::move(read));
+        const CString& name = attribute->GetName();
         _tagSavePos afterName;
         SaveBufferPos(afterName);
         if (!GetToken(m_token)) {

@@ -423,10 +423,11 @@ int COXParser::ParseAttributes(COXParserElement* element) {
             ReportError(103, L"Unable to create new attribute (element %s)", element->GetName());
             return 0;
         }
-        CString name;
-        if (!GetNameToken(name))
+        CString read;
+        if (!GetNameToken(read))
             return 0;
-        attribute->SetName(name);
+        attribute->SetText(std::move(read));
+        const CString& name = attribute->GetName();
         if (!GetToken(m_token)) {
             ReportError(104, L"Error while parsing attribute (element %s, name %s).", element->GetName(),
                         name);
