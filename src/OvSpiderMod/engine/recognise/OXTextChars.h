@@ -7,8 +7,10 @@
 
 namespace SpiderKParser::TextChars {
 
+// Letters and blanks below the CJK ranges are answered here: these run for every character of
+// a page's texts.
 inline bool IsCjk(wchar_t c) {
-    return COXStringSegment::IsAsianChar(c);
+    return c >= 0x3040 && COXStringSegment::IsAsianChar(c);
 }
 inline bool IsUAlpha(wchar_t c) {
     if (c >= 0 && c < 0x80)
@@ -19,6 +21,8 @@ inline bool IsUDigit(wchar_t c) {
     return u_isdigit(static_cast<UChar32>(c));
 }
 inline bool IsUSpace(wchar_t c) {
+    if (c >= 0 && c < 0x80)
+        return c == L' ' || (c >= L'\t' && c <= L'\r');
     return COXStringSegment::IsWhiteSpaceChar(c);
 }
 // TRUE when c is one of the characters of set.

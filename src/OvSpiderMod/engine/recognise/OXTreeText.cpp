@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 
 namespace SpiderKParser {
@@ -46,10 +47,13 @@ bool HasWord(const CString& hints, const wchar_t* const* words) {
         if (c < L'a' || c > L'z' || !(firsts & (1u << (c - L'a'))))
             continue;
         for (const wchar_t* const* w = words; *w; ++w) {
-            if ((*w)[0] != c)
+            const wchar_t* word = *w;
+            if (word[0] != c)
                 continue;
-            const size_t n = std::wcslen(*w);
-            if (static_cast<size_t>(length - i) >= n && std::wmemcmp(text + i, *w, n) == 0)
+            int k = 1;
+            while (word[k] && i + k < length && text[i + k] == word[k])
+                ++k;
+            if (!word[k])
                 return true;
         }
     }
@@ -66,7 +70,9 @@ CString Hints(const COXParserElement* element) {
         hints += L' ';
         hints += attribute->GetStringValue();
     }
-    hints.MakeLower();
+    // MakeLower, with ASCII in line: this runs for every element a scoring walk meets.
+    for (wchar_t& c : hints.str())
+        c = c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::ToLower(c);
     return hints;
 }
 
