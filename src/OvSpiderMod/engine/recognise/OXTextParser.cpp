@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 
@@ -25,6 +27,16 @@ bool IsText(const COXParserObject* node) {
 }
 bool IsElement(const COXParserObject* node) {
     return node && node->GetType() == COXParserObject::OX_ELEMENT;
+}
+// CString(name).CompareNoCase(lower) == 0 for a lower-case ASCII word, without a copy of name.
+bool SameName(const wchar_t* name, const wchar_t* lower) {
+    int i = 0;
+    for (; name[i] && lower[i]; ++i) {
+        const wchar_t c = name[i];
+        if ((c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::FoldCase(c)) != lower[i])
+            return false;
+    }
+    return !name[i] && !lower[i];
 }
 bool Named(const COXParserObject* node, const wchar_t* name) {
     return IsElement(node) && static_cast<const COXParserElement*>(node)->IsName(name, 0);
@@ -245,9 +257,8 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
 }
 
 int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
-    CString tag = name ? name : L"";
-    if (tag.CompareNoCase(L"tbody") == 0 || tag.CompareNoCase(L"th") == 0 ||
-        tag.CompareNoCase(L"thead") == 0 || tag.CompareNoCase(L"tfoot") == 0)
+    if (name && (SameName(name, L"tbody") || SameName(name, L"th") || SameName(name, L"thead") ||
+                 SameName(name, L"tfoot")))
         return 1;
     return COXHtmlParser::IsCanIgnoreEndTag(name);
 }
@@ -264,6 +275,28 @@ int COXTextParser::OnParsedNewStartTag(COXParserElement* element) {
 }
 
 int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
+    // Without an entity or a wide blank only the trimming below changes the text: the trimmed
+    // part is copied alone.
+    const std::wstring_view text = raw.view();
+    bool replaced = false;
+    for (const wchar_t c : text) {
+        if (c == L'&' || c == L'\u3000' || c == L'\uE4C6' || c == L'\uE5E5') {
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) {
+        auto blank = [](wchar_t c) {
+            return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+        };
+        size_t first = 0, end = text.size();
+        while (end > 0 && blank(text[end - 1]))
+            --end;
+        while (first < end && blank(text[first]))
+            ++first;
+        changed.str().assign(text.substr(first, end - first));
+        return 1;
+    }
     changed = raw;
     changed.Replace(L"&nbsp;", L" ");
     changed.Replace(L"&#160;", L" ");

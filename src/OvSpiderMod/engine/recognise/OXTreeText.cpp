@@ -34,30 +34,47 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
     }
 }
 
-// TRUE when hints holds one of words (lower-case ASCII), as a part of a word or whole. One pass
-// over hints: each place is tried only against the words that start with its character.
-bool HasWord(const CString& hints, const wchar_t* const* words) {
+// The first letters of words (lower-case ASCII), one bit each.
+std::uint32_t FirstLetters(const wchar_t* const* words) {
     std::uint32_t firsts = 0;
     for (const wchar_t* const* w = words; *w; ++w)
         firsts |= 1u << ((*w)[0] - L'a');
-    const wchar_t* text = hints.GetString();
-    const int length = hints.GetLength();
-    for (int i = 0; i < length; ++i) {
-        const wchar_t c = text[i];
-        if (c < L'a' || c > L'z' || !(firsts & (1u << (c - L'a'))))
+    return firsts;
+}
+
+// TRUE when one of words stands at place i of text.
+bool WordAt(const wchar_t* text, int length, int i, const wchar_t* const* words) {
+    for (const wchar_t* const* w = words; *w; ++w) {
+        const wchar_t* word = *w;
+        if (word[0] != text[i])
             continue;
-        for (const wchar_t* const* w = words; *w; ++w) {
-            const wchar_t* word = *w;
-            if (word[0] != c)
-                continue;
-            int k = 1;
-            while (word[k] && i + k < length && text[i + k] == word[k])
-                ++k;
-            if (!word[k])
-                return true;
-        }
+        int k = 1;
+        while (word[k] && i + k < length && text[i + k] == word[k])
+            ++k;
+        if (!word[k])
+            return true;
     }
     return false;
+}
+
+// Whether hints holds one of the first words and one of the second words (lower-case ASCII), as
+// a part of a word or whole. One pass over hints: each place is tried only against the words that
+// start with its character.
+void FindWords(const CString& hints, const wchar_t* const* first, std::uint32_t firstLetters, bool& inFirst,
+               const wchar_t* const* second, std::uint32_t secondLetters, bool& inSecond) {
+    inFirst = inSecond = false;
+    const wchar_t* text = hints.GetString();
+    const int length = hints.GetLength();
+    for (int i = 0; i < length && !(inFirst && inSecond); ++i) {
+        const wchar_t c = text[i];
+        if (c < L'a' || c > L'z')
+            continue;
+        const std::uint32_t bit = 1u << (c - L'a');
+        if (!inFirst && (firstLetters & bit))
+            inFirst = WordAt(text, length, i, first);
+        if (!inSecond && (secondLetters & bit))
+            inSecond = WordAt(text, length, i, second);
+    }
 }
 
 CString Hints(const COXParserElement* element) {
@@ -96,19 +113,27 @@ const wchar_t* const kBad[] = {
 const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"story",
                                 L"body",    L"text",    L"main", nullptr};
 
+const std::uint32_t kBadLetters = FirstLetters(kBad);
+const std::uint32_t kGoodLetters = FirstLetters(kGood);
+
 }  // namespace
 
 int ClassHint(const COXParserElement* element) {
     const CString hints = Hints(element);
     if (hints.GetLength() < 2)
         return 0;
-    const bool bad = HasWord(hints, kBad), good = HasWord(hints, kGood);
+    bool bad = false, good = false;
+    FindWords(hints, kBad, kBadLetters, bad, kGood, kGoodLetters, good);
     return bad == good ? 0 : good ? 1 : -1;
 }
 
 bool HasFurnitureHint(const COXParserElement* element) {
     const CString hints = Hints(element);
-    return hints.GetLength() >= 2 && HasWord(hints, kBad);
+    if (hints.GetLength() < 2)
+        return false;
+    bool bad = false, again = false;
+    FindWords(hints, kBad, kBadLetters, bad, kBad, kBadLetters, again);
+    return bad;
 }
 
 bool IsCommentBlock(const COXParserElement* element) {
