@@ -387,7 +387,8 @@ int COXParser::ParseStartTag() {
 int COXParser::ParseEndTag() {
     _tagSavePos afterOpen;
     SaveBufferPos(afterOpen);
-    CString text;
+    CString& text = m_strEndTagText;
+    text.Empty();
     wchar_t stop = ReadUntil(text, [this](wchar_t c) { return c == m_chTagEnd || c == m_chTagStart; });
     if (stop != m_chTagEnd) {
         text.Insert(0, L"</");
@@ -400,7 +401,7 @@ int COXParser::ParseEndTag() {
     _tagSavePos afterClose;
     SaveBufferPos(afterClose);
     RestoreBufferPos(afterOpen);
-    CString name;
+    CString& name = m_strEndTagName;
     int named = GetNameToken(name);
     RestoreBufferPos(afterClose);
     if (!named) {
