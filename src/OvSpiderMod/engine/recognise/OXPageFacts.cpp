@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
 namespace SpiderKParser {
@@ -235,17 +236,17 @@ void Walk(const COXParserElement* element, TreeFacts& facts, int depth) {
         if (!node || node->GetType() != COXParserObject::OX_ELEMENT)
             continue;
         const auto* child = static_cast<const COXParserElement*>(node);
-        const CString& name = child->GetName();
-        if (name.CompareNoCase(L"meta") == 0) {
+        const wchar_t* name = child->GetName().GetString();
+        if (TextChars::IsNamed(name, L"meta")) {
             TakeMeta(child, facts);
             continue;
         }
-        if (name.CompareNoCase(L"html") == 0)
+        if (TextChars::IsNamed(name, L"html"))
             SetIfEmpty(facts.lang, child->AttributeValue(L"lang"));
         const COXAttribute* itemprop = child->NumAttributes() ? child->FindAttribute(L"itemprop") : nullptr;
         if (itemprop) {
             CString prop = itemprop->GetStringValue();
-            prop.MakeLower();
+            TextChars::MakeLower(prop);
             if (prop == L"headline")
                 SetIfEmpty(facts.itemHeadline, ItemValue(child));
             else if (prop == L"articlebody")

@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 
 #include "OrvoCmnDll/markup/OXStringSegment.h"
+#include "OrvoPlatform/core/AsciiCase.h"
+#include "OrvoPlatform/core/String.h"
 
 namespace SpiderKParser::TextChars {
 
@@ -32,6 +34,23 @@ inline bool OneOf(wchar_t c, const wchar_t* set) {
             return true;
     }
     return false;
+}
+
+// CString(name).CompareNoCase(lower) == 0 for a lower-case ASCII word, without copying name.
+inline bool IsNamed(const wchar_t* name, const wchar_t* lower) {
+    int i = 0;
+    for (; name[i] && lower[i]; ++i) {
+        const wchar_t c = name[i];
+        if ((c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::FoldCase(c)) != lower[i])
+            return false;
+    }
+    return !name[i] && !lower[i];
+}
+
+// MakeLower with ASCII answered in line.
+inline void MakeLower(CString& text) {
+    for (wchar_t& c : text.str())
+        c = c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::ToLower(c);
 }
 
 }  // namespace SpiderKParser::TextChars

@@ -9,7 +9,6 @@
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
-#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 
@@ -27,16 +26,6 @@ bool IsText(const COXParserObject* node) {
 }
 bool IsElement(const COXParserObject* node) {
     return node && node->GetType() == COXParserObject::OX_ELEMENT;
-}
-// CString(name).CompareNoCase(lower) == 0 for a lower-case ASCII word, without a copy of name.
-bool SameName(const wchar_t* name, const wchar_t* lower) {
-    int i = 0;
-    for (; name[i] && lower[i]; ++i) {
-        const wchar_t c = name[i];
-        if ((c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::FoldCase(c)) != lower[i])
-            return false;
-    }
-    return !name[i] && !lower[i];
 }
 bool Named(const COXParserObject* node, const wchar_t* name) {
     return IsElement(node) && static_cast<const COXParserElement*>(node)->IsName(name, 0);
@@ -114,7 +103,8 @@ void SplitSentenceSpans(const CString& text, std::vector<SentenceSpan>& spans, s
         }
         if (c == L',')
             ++commas;
-        if (OneOf(c, L"!;?…。！；？") || (c == L'.' && (commas > 0 || words + (word ? 1 : 0) > 1))) {
+        const bool ends = c < 0x80 ? c == L'!' || c == L';' || c == L'?' : OneOf(c, L"…。！；？");
+        if (ends || (c == L'.' && (commas > 0 || words + (word ? 1 : 0) > 1))) {
             spans.push_back({start, i + 1});
             start = i + 1;
             words = commas = 0;
@@ -257,8 +247,8 @@ int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
 }
 
 int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
-    if (name && (SameName(name, L"tbody") || SameName(name, L"th") || SameName(name, L"thead") ||
-                 SameName(name, L"tfoot")))
+    if (name && (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
+                 TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot")))
         return 1;
     return COXHtmlParser::IsCanIgnoreEndTag(name);
 }

@@ -194,7 +194,7 @@ CString HintsOf(const COXParserElement* element) {
         hints += attribute->GetStringValue();
         hints += L' ';
     }
-    hints.MakeLower();
+    TextChars::MakeLower(hints);
     return hints;
 }
 

@@ -1,10 +1,10 @@
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
-#include <cstdint>
+#include <array>
 #include <cwchar>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
-#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 
 namespace SpiderKParser {
@@ -34,20 +34,18 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
     }
 }
 
-// The first letters of words (lower-case ASCII), one bit each.
-std::uint32_t FirstLetters(const wchar_t* const* words) {
-    std::uint32_t firsts = 0;
-    for (const wchar_t* const* w = words; *w; ++w)
-        firsts |= 1u << ((*w)[0] - L'a');
-    return firsts;
-}
+// Words (lower-case ASCII) by their first letter.
+struct WordsByLetter {
+    std::array<std::vector<const wchar_t*>, 26> lists;
+    explicit WordsByLetter(const wchar_t* const* words) {
+        for (const wchar_t* const* w = words; *w; ++w)
+            lists[(*w)[0] - L'a'].push_back(*w);
+    }
+};
 
-// TRUE when one of words stands at place i of text.
-bool WordAt(const wchar_t* text, int length, int i, const wchar_t* const* words) {
-    for (const wchar_t* const* w = words; *w; ++w) {
-        const wchar_t* word = *w;
-        if (word[0] != text[i])
-            continue;
+// TRUE when one of words (all starting with text[i]) stands at place i of text.
+bool WordAt(const wchar_t* text, int length, int i, const std::vector<const wchar_t*>& words) {
+    for (const wchar_t* word : words) {
         int k = 1;
         while (word[k] && i + k < length && text[i + k] == word[k])
             ++k;
@@ -57,11 +55,11 @@ bool WordAt(const wchar_t* text, int length, int i, const wchar_t* const* words)
     return false;
 }
 
-// Whether hints holds one of the first words and one of the second words (lower-case ASCII), as
-// a part of a word or whole. One pass over hints: each place is tried only against the words that
-// start with its character.
-void FindWords(const CString& hints, const wchar_t* const* first, std::uint32_t firstLetters, bool& inFirst,
-               const wchar_t* const* second, std::uint32_t secondLetters, bool& inSecond) {
+// Whether hints holds one of the first words and one of the second words, as a part of a word or
+// whole. One pass over hints: each place is tried only against the words that start with its
+// character.
+void FindWords(const CString& hints, const WordsByLetter& first, bool& inFirst, const WordsByLetter& second,
+               bool& inSecond) {
     inFirst = inSecond = false;
     const wchar_t* text = hints.GetString();
     const int length = hints.GetLength();
@@ -69,11 +67,10 @@ void FindWords(const CString& hints, const wchar_t* const* first, std::uint32_t 
         const wchar_t c = text[i];
         if (c < L'a' || c > L'z')
             continue;
-        const std::uint32_t bit = 1u << (c - L'a');
-        if (!inFirst && (firstLetters & bit))
-            inFirst = WordAt(text, length, i, first);
-        if (!inSecond && (secondLetters & bit))
-            inSecond = WordAt(text, length, i, second);
+        if (!inFirst)
+            inFirst = WordAt(text, length, i, first.lists[c - L'a']);
+        if (!inSecond)
+            inSecond = WordAt(text, length, i, second.lists[c - L'a']);
     }
 }
 
@@ -87,9 +84,7 @@ CString Hints(const COXParserElement* element) {
         hints += L' ';
         hints += attribute->GetStringValue();
     }
-    // MakeLower, with ASCII in line: this runs for every element a scoring walk meets.
-    for (wchar_t& c : hints.str())
-        c = c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::ToLower(c);
+    TextChars::MakeLower(hints);
     return hints;
 }
 
@@ -113,8 +108,14 @@ const wchar_t* const kBad[] = {
 const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"story",
                                 L"body",    L"text",    L"main", nullptr};
 
-const std::uint32_t kBadLetters = FirstLetters(kBad);
-const std::uint32_t kGoodLetters = FirstLetters(kGood);
+const WordsByLetter& BadWords() {
+    static const WordsByLetter words(kBad);
+    return words;
+}
+const WordsByLetter& GoodWords() {
+    static const WordsByLetter words(kGood);
+    return words;
+}
 
 }  // namespace
 
@@ -123,7 +124,7 @@ int ClassHint(const COXParserElement* element) {
     if (hints.GetLength() < 2)
         return 0;
     bool bad = false, good = false;
-    FindWords(hints, kBad, kBadLetters, bad, kGood, kGoodLetters, good);
+    FindWords(hints, BadWords(), bad, GoodWords(), good);
     return bad == good ? 0 : good ? 1 : -1;
 }
 
@@ -132,7 +133,7 @@ bool HasFurnitureHint(const COXParserElement* element) {
     if (hints.GetLength() < 2)
         return false;
     bool bad = false, again = false;
-    FindWords(hints, kBad, kBadLetters, bad, kBad, kBadLetters, again);
+    FindWords(hints, BadWords(), bad, BadWords(), again);
     return bad;
 }
 
