@@ -128,8 +128,12 @@ protected:
         bool hasCR = false;
         int line = m_nLine;
         const wchar_t lf = m_chLF, cr = m_chCR;
+        // Characters above both line breaks (nearly all) are passed with one comparison.
+        const std::uint32_t above = static_cast<std::uint32_t>(lf > cr ? lf : cr);
         wchar_t c;
         for (; (c = *p) != 0 && !stop(c); ++p) {
+            if (static_cast<std::uint32_t>(c) > above)
+                continue;
             if (c == lf) {
                 ++line;
                 lineStart = p + 1;
