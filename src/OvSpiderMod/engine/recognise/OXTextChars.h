@@ -3,6 +3,8 @@
 
 #include <unicode/uchar.h>
 
+#include <cwchar>
+
 #include "OrvoCmnDll/markup/OXStringSegment.h"
 #include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/String.h"
@@ -45,6 +47,11 @@ inline bool IsNamed(const wchar_t* name, const wchar_t* lower) {
             return false;
     }
     return !name[i] && !lower[i];
+}
+
+// element->IsName(lower, 0) for a lower-case ASCII word, compared in line.
+inline bool IsNamed(const CString& name, const wchar_t* lower) {
+    return static_cast<size_t>(name.GetLength()) == std::wcslen(lower) && IsNamed(name.GetString(), lower);
 }
 
 // MakeLower with ASCII answered in line.

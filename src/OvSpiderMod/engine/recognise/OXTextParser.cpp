@@ -240,9 +240,12 @@ int COXTextParser::ClassifyText(const CString& text) {
 // ---- Parse-time hooks
 
 int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
-    if (element && (element->IsName(L"tbody", 0) || element->IsName(L"th", 0) ||
-                    element->IsName(L"thead", 0) || element->IsName(L"tfoot", 0)))
-        return 1;
+    if (element) {
+        const CString& name = element->GetName();
+        if (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
+            TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot"))
+            return 1;
+    }
     return COXHtmlParser::IsCanIgnoreStartTag(element);
 }
 
