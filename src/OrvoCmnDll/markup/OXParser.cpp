@@ -1,8 +1,10 @@
 // COXParser of OXParser.h: tokens, tags, attributes, text, comments, declarations and the tree.
 #include "OrvoCmnDll/markup/OXParser.h"
 
+#include <array>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -30,8 +32,20 @@ enum TokenKind {
     kOther = 12,
 };
 
-bool IsNameChar(wchar_t c) {
-    return COXReader::IsLetterOrDigit(c) || c == L'-' || c == L':' || c == L'_';
+// Letters and digits (as COXReader tells them), "-", ":" and "_"; ASCII from a table, since
+// this runs for every character of every tag and attribute name.
+constexpr std::array<bool, 128> kAsciiNameChars = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 128; ++c)
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == ':' || c == '_';
+    return table;
+}();
+
+inline bool IsNameChar(wchar_t c) {
+    if (static_cast<std::uint32_t>(c) < 128)
+        return kAsciiNameChars[static_cast<std::uint32_t>(c)];
+    return COXReader::IsLetterOrDigit(c);
 }
 
 // Up to 1 + the limit: enough to tell that a value left the range.
