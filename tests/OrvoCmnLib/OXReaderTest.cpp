@@ -70,6 +70,49 @@ TEST(OXReader, RemoveWhiteSpaceUsesUnicodeWhiteSpace) {
     EXPECT_EQ(reader.RemoveWhiteSpace(), 0);
 }
 
+// The bulk moves (ReadUntil, SkipTo) count lines and columns as reading one character at a time
+// does, for every kind of line break and from a position inside a line.
+class BulkReader : public COXReader {
+public:
+    using COXReader::PeekRaw;
+    using COXReader::ReadUntil;
+    using COXReader::SkipTo;
+    const wchar_t* Position() const { return m_pPos; }
+};
+
+TEST(OXReader, BulkMovesCountLinesAndColumnsAsSteppingDoes) {
+    const wchar_t* const texts[] = {
+        L"x|x",          L"abc|x",       L"ab\ncd|x",     L"a\r\nb|x",
+        L"a\rb|x",       L"\n\n\n|x",    L"\r\n\r\n|x",   L"a\r\rb\n\rc|x",
+        L"a\n|bc\nde|x", L"ab|cd\r\n|x", L"\x3000\nab|x", L"line\r\nline\n|x",
+    };
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
+        // Each "|" is a stop: the moves go from one to the next.
+        BulkReader stepped, read, skipped;
+        stepped.SetReaderBuf(text);
+        read.SetReaderBuf(text);
+        skipped.SetReaderBuf(text);
+        for (int stop = 0; stepped.PeekRaw(0) != 0; ++stop) {
+            while (stepped.PeekRaw(0) != L'|' && stepped.PeekRaw(0) != L'x')
+                stepped.GetNextChar(1);
+            CString out;
+            EXPECT_EQ(read.ReadUntil(out, [](wchar_t c) { return c == L'|' || c == L'x'; }),
+                      stepped.PeekRaw(0));
+            skipped.SkipTo(stepped.Position());
+            for (const BulkReader* bulk : {&read, &skipped}) {
+                EXPECT_EQ(bulk->Position(), stepped.Position()) << "stop " << stop;
+                EXPECT_EQ(bulk->GetLine(), stepped.GetLine()) << "stop " << stop;
+                EXPECT_EQ(bulk->GetColumn(), stepped.GetColumn()) << "stop " << stop;
+            }
+            if (stepped.PeekRaw(0) == L'x')
+                break;
+            for (BulkReader* reader : {&stepped, &read, &skipped})
+                reader->GetNextChar(1);
+        }
+    }
+}
+
 TEST(OXParserEntity, TableLookups) {
     struct Row {
         const char* name;

@@ -287,3 +287,31 @@ TEST(PageFacts, JsonLdIsBoundedAndBrokenBlocksAreSkipped) {
         big);
     EXPECT_TRUE(big.strHeadline.IsEmpty());
 }
+
+TEST(PageFacts, TimeElementsPreferTheArticlesOwn) {
+    const struct {
+        const char* name;
+        const wchar_t* page;
+        const wchar_t* value;
+    } rows[] = {
+        {"the article's time over an earlier one",
+         L"<time datetime=\"2020-01-01\">a</time><article><p>x</p><time "
+         L"datetime=\"2024-03-05\">b</time></article>",
+         L"2024-03-05"},
+        {"a time after the article when it holds none",
+         L"<article><p>x</p></article><time datetime='2021-02-02'>c</time>", L"2021-02-02"},
+        {"a time of reader comments is no date",
+         L"<div class=\"comments\"><time datetime=\"2019-09-09\">d</time>", L""},
+        {"a tag that only begins with time", L"<timeline class=\"t\"><time datetime=\"2023-01-01\">e</time>",
+         L"2023-01-01"},
+        {"a time inside a script text is read too",
+         L"<script>var s = '<time datetime=\"2022-06-06\">';</script><article><p>x</p></article>",
+         L"2022-06-06"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SpiderKParser::PageFacts facts;
+        SpiderKParser::ReadTimeElements(row.page, facts);
+        EXPECT_EQ(facts.strTimeValue.str(), row.value);
+    }
+}

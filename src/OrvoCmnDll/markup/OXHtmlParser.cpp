@@ -61,11 +61,29 @@ void CutClosingLineBreaks(CString& text) {
         text.Truncate(n - 1);
 }
 
-const Tag* Describe(const wchar_t* name) {
-    return glbHtmlTagTable.GetTagDescriptor(name);
-}
-
 }  // namespace
+
+const Tag* COXHtmlParser::DescribeTag(const wchar_t* name) {
+    if (!name)
+        return nullptr;
+    for (const TagMemo& memo : m_tagMemo) {
+        if (!memo.used)
+            continue;
+        const wchar_t* known = memo.name.c_str();
+        size_t i = 0;
+        while (known[i] && known[i] == name[i])
+            ++i;
+        if (known[i] == name[i])
+            return memo.tag;
+    }
+    const Tag* tag = glbHtmlTagTable.GetTagDescriptor(name);
+    TagMemo& memo = m_tagMemo[m_nNextMemo];
+    m_nNextMemo = (m_nNextMemo + 1) % m_tagMemo.size();
+    memo.name.assign(name);
+    memo.tag = tag;
+    memo.used = true;
+    return tag;
+}
 
 COXHtmlParser::COXHtmlParser() {
     COXHtmlParser::Initialize();
@@ -163,12 +181,13 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             ReportError(103, L"Unable to create new attribute (Element %s)", tag);
             return 0;
         }
-        CString name;
-        if (!GetNameToken(name)) {
+        CString read;
+        if (!GetNameToken(read)) {
             ReportError(104, L"Get name token while parsing attributes (Element %s)", tag);
             return 0;
         }
-        attribute->SetName(name);
+        attribute->SetText(std::move(read));
+        const CString& name = attribute->GetName();
         _tagSavePos afterName;
         SaveBufferPos(afterName);
         if (!GetToken(m_token)) {
@@ -281,7 +300,7 @@ int COXHtmlParser::OnParsedNewStartTag(COXParserElement* element) {
 }
 
 int COXHtmlParser::IsCanIgnoreHtmlTag(const wchar_t* name) {
-    return glbHtmlTagTable.IsIgnoreParseTag(name);
+    return COXHtmlTag::CanIgnoreTag(DescribeTag(name));
 }
 
 int COXHtmlParser::IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) {
@@ -290,10 +309,10 @@ int COXHtmlParser::IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, 
     const bool nextEmpty = !next || !*next;
     if (IsNamed(open, L"html"))
         return nextEmpty ? 1 : 0;
-    const Tag* openTag = Describe(open);
+    const Tag* openTag = DescribeTag(open);
     if (!openTag)
         return 0;
-    const Tag* nextTag = nextEmpty ? nullptr : Describe(next);
+    const Tag* nextTag = nextEmpty ? nullptr : DescribeTag(next);
     if (!nextEmpty && !nextTag)
         return 0;
     if (COXHtmlTag::IsSectionTag(openTag))
@@ -332,19 +351,19 @@ int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
     if (m_bParseXml)
         return COXParser::AddStartTagObject(element, empty);
     COXParserElement* current = m_pCurrent;
-    const Tag* tag = Describe(element->GetName());
-    const Tag* currentTag = current ? Describe(current->GetName()) : nullptr;
+    const Tag* tag = DescribeTag(element->GetName());
+    const Tag* currentTag = current ? DescribeTag(current->GetName()) : nullptr;
     auto fallback = [this]() { return m_pBody ? m_pBody : (m_pHtml ? m_pHtml : &m_root); };
     bool restoreCurrent = false;
     if (IsTag(tag, L"TABLE") && IsTagOneOf(currentTag, {L"TR", L"TABLE", L"TBODY"})) {
         // Beside the table it was written in.
         COXParserElement* at = current->GetParent();
-        while (at && IsTagOneOf(Describe(at->GetName()), {L"TR", L"TABLE", L"TBODY"}))
+        while (at && IsTagOneOf(DescribeTag(at->GetName()), {L"TR", L"TABLE", L"TBODY"}))
             at = at->GetParent();
         element->SetParent(at ? at : fallback());
     } else if (IsTag(tag, L"TR") && current && !IsTagOneOf(currentTag, {L"TABLE", L"TBODY"})) {
         COXParserElement* at = current->GetParent();
-        while (at && !IsTagOneOf(Describe(at->GetName()), {L"TABLE", L"TBODY"}))
+        while (at && !IsTagOneOf(DescribeTag(at->GetName()), {L"TABLE", L"TBODY"}))
             at = at->GetParent();
         element->SetParent(at ? at : fallback());
     } else if (IsTag(tag, L"IMG")) {
@@ -376,7 +395,7 @@ int COXHtmlParser::IsCanIgnoreStartTag(COXParserElement* element) {
         return 0;
     if (!element)
         return 1;
-    const Tag* tag = Describe(element->GetName());
+    const Tag* tag = DescribeTag(element->GetName());
     if (IsTag(tag, L"FONT")) {
         if (std::unique_ptr<COXParserElement> copy = DuplicateFontElement(element))
             PushFont(std::move(copy));
@@ -400,7 +419,7 @@ int COXHtmlParser::IsCanIgnoreStartTag(COXParserElement* element) {
 int COXHtmlParser::IsCanIgnoreEndTag(const wchar_t* name) {
     if (m_bParseXml)
         return 0;
-    const Tag* tag = Describe(name);
+    const Tag* tag = DescribeTag(name);
     if (IsTag(tag, L"FONT")) {
         if (!m_fonts.empty())
             m_fonts.pop_back();

@@ -8,9 +8,12 @@
 // read-only tag and entity tables.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXURL.h"
@@ -191,6 +194,17 @@ private:
     // empty or ends a line.
     void WriteLineBreak(CString& out) const;
     static void InitWordSet(CMapStringToString& set, const CString& list);
+
+    // The tag table's descriptor of a name (null for none), remembering the last two names
+    // asked for: a start tag asks for its own and for the open element's several times.
+    const COXHtmlTag::_tagTagDescriptor* DescribeTag(const wchar_t* name);
+    struct TagMemo {
+        std::wstring name;
+        const COXHtmlTag::_tagTagDescriptor* tag = nullptr;
+        bool used = false;
+    };
+    std::array<TagMemo, 2> m_tagMemo;
+    size_t m_nNextMemo = 0;
 
     std::vector<FontLevel> m_fonts;
     std::vector<unsigned int> m_styles;

@@ -86,14 +86,18 @@ const COXHtmlTag::_tagTagDescriptor* COXHtmlTag::GetTagDescriptor(const wchar_t*
     if (!name)
         return nullptr;
     wchar_t key[kMaxNameLength + 1];
-    size_t n = 0;
+    // Hash(key, n) in the same pass: n * 31^n plus the characters' own part, in the same
+    // wrapping arithmetic.
+    size_t n = 0, own = 0, power = 1;
     for (; name[n]; ++n) {
         if (n == kMaxNameLength)
             return nullptr;
         key[n] = AsciiLower(name[n]);
+        own = own * 31 + static_cast<size_t>(key[n]);
+        power *= 31;
     }
     key[n] = 0;
-    for (size_t slot = Hash(key, n);; slot = (slot + 1) % kSlots) {
+    for (size_t slot = (n * power + own) % kSlots;; slot = (slot + 1) % kSlots) {
         const _tagTagDescriptor* tag = m_slots[slot];
         if (!tag)
             return nullptr;

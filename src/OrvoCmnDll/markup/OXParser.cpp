@@ -1,8 +1,10 @@
 // COXParser of OXParser.h: tokens, tags, attributes, text, comments, declarations and the tree.
 #include "OrvoCmnDll/markup/OXParser.h"
 
+#include <array>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -30,8 +32,20 @@ enum TokenKind {
     kOther = 12,
 };
 
-bool IsNameChar(wchar_t c) {
-    return COXReader::IsLetterOrDigit(c) || c == L'-' || c == L':' || c == L'_';
+// Letters and digits (as COXReader tells them), "-", ":" and "_"; ASCII from a table, since
+// this runs for every character of every tag and attribute name.
+constexpr std::array<bool, 128> kAsciiNameChars = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 128; ++c)
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == ':' || c == '_';
+    return table;
+}();
+
+inline bool IsNameChar(wchar_t c) {
+    if (static_cast<std::uint32_t>(c) < 128)
+        return kAsciiNameChars[static_cast<std::uint32_t>(c)];
+    return COXReader::IsLetterOrDigit(c);
 }
 
 // Up to 1 + the limit: enough to tell that a value left the range.
@@ -387,7 +401,8 @@ int COXParser::ParseStartTag() {
 int COXParser::ParseEndTag() {
     _tagSavePos afterOpen;
     SaveBufferPos(afterOpen);
-    CString text;
+    CString& text = m_strEndTagText;
+    text.Empty();
     wchar_t stop = ReadUntil(text, [this](wchar_t c) { return c == m_chTagEnd || c == m_chTagStart; });
     if (stop != m_chTagEnd) {
         text.Insert(0, L"</");
@@ -400,7 +415,7 @@ int COXParser::ParseEndTag() {
     _tagSavePos afterClose;
     SaveBufferPos(afterClose);
     RestoreBufferPos(afterOpen);
-    CString name;
+    CString& name = m_strEndTagName;
     int named = GetNameToken(name);
     RestoreBufferPos(afterClose);
     if (!named) {
@@ -423,10 +438,11 @@ int COXParser::ParseAttributes(COXParserElement* element) {
             ReportError(103, L"Unable to create new attribute (element %s)", element->GetName());
             return 0;
         }
-        CString name;
-        if (!GetNameToken(name))
+        CString read;
+        if (!GetNameToken(read))
             return 0;
-        attribute->SetName(name);
+        attribute->SetText(std::move(read));
+        const CString& name = attribute->GetName();
         if (!GetToken(m_token)) {
             ReportError(104, L"Error while parsing attribute (element %s, name %s).", element->GetName(),
                         name);

@@ -280,6 +280,11 @@ protected:
     bool m_bOverElementLimit = false;
 
 private:
+    // The texts of the end tag being read, kept from tag to tag so that reading one needs no
+    // new memory.
+    CString m_strEndTagText;
+    CString m_strEndTagName;
+
     int Report(unsigned int code, CString message);
     // Reads a body up to the closing mark; at the end of the text reports message and cuts
     // the last cutAtEnd characters read.

@@ -2,13 +2,33 @@
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
 
+// CompareNoCase(b) == 0 with ASCII letters compared in line: element and attribute names are
+// compared this way for every node of a page.
 int SameText(const CString& a, const wchar_t* b, int withCase) {
     if (!b)
         return 0;
-    return (withCase ? a.Compare(b) : a.CompareNoCase(b)) == 0 ? 1 : 0;
+    if (withCase)
+        return a.Compare(b) == 0 ? 1 : 0;
+    const wchar_t* text = a.GetString();
+    const int length = a.GetLength();
+    for (int i = 0; i < length; ++i) {
+        const wchar_t x = text[i], y = b[i];
+        if (y == 0)
+            return 0;
+        if (x == y)
+            continue;
+        if (static_cast<unsigned>(x) < 0x80 && static_cast<unsigned>(y) < 0x80) {
+            if (AsciiLower(x) != AsciiLower(y))
+                return 0;
+        } else if (orvo_detail::FoldCase(x) != orvo_detail::FoldCase(y)) {
+            return 0;
+        }
+    }
+    return b[length] == 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include <algorithm>
+#include <cwchar>
 #include <string_view>
 
 COXReader::~COXReader() = default;
@@ -48,14 +48,16 @@ void COXReader::SkipTo(const wchar_t* to) {
         return;
     const std::wstring_view skipped(m_pPos, static_cast<size_t>(to - m_pPos));
     if (skipped.find(m_chCR) == std::wstring_view::npos) {
-        // Only LF ends lines here.
-        size_t last = skipped.rfind(m_chLF);
-        if (last == std::wstring_view::npos) {
-            m_nColumn += static_cast<int>(skipped.size());
-        } else {
-            m_nLine += static_cast<int>(std::count(skipped.begin(), skipped.end(), m_chLF));
-            m_nColumn = static_cast<int>(skipped.size() - last - 1);
+        // Only LF ends lines here; the skipped text (a script, a style) is hopped from one LF
+        // to the next.
+        const wchar_t* lineStart = nullptr;
+        for (const wchar_t* p = m_pPos;
+             (p = std::wmemchr(p, m_chLF, static_cast<size_t>(to - p))) != nullptr;) {
+            ++m_nLine;
+            lineStart = ++p;
         }
+        m_nColumn =
+            lineStart ? static_cast<int>(to - lineStart) : m_nColumn + static_cast<int>(skipped.size());
     } else {
         for (size_t i = 0; i < skipped.size(); ++i) {
             wchar_t c = skipped[i];

@@ -67,14 +67,16 @@ public:
 
     // Skips white space; 1 when another character follows (not consumed), 0 at the end.
     int RemoveWhiteSpace() {
+        if (!m_pPos)
+            return 0;
         for (;;) {
-            wchar_t c = GetNextChar(1);
+            // Looked at before it is read, so that a character that stays costs no step back.
+            wchar_t c = *m_pPos;
             if (c == m_chEnd)
                 return 0;
-            if (!IsWhiteSpace(c)) {
-                UngetChar(1);
+            if (!IsWhiteSpace(c))
                 return 1;
-            }
+            GetNextChar(1);
         }
     }
 
@@ -121,26 +123,32 @@ protected:
             return m_chEnd;
         const wchar_t* start = m_pPos;
         const wchar_t* p = start;
+        // The column is counted once at the end, from the last line start.
+        const wchar_t* lineStart = nullptr;
         bool hasCR = false;
-        int line = m_nLine, column = m_nColumn;
+        int line = m_nLine;
+        const wchar_t lf = m_chLF, cr = m_chCR;
+        // Characters above both line breaks (nearly all) are passed with one comparison.
+        const std::uint32_t above = static_cast<std::uint32_t>(lf > cr ? lf : cr);
         wchar_t c;
         for (; (c = *p) != 0 && !stop(c); ++p) {
-            ++column;
-            if (c == m_chLF) {
+            if (static_cast<std::uint32_t>(c) > above)
+                continue;
+            if (c == lf) {
                 ++line;
-                column = 0;
-            } else if (c == m_chCR) {
+                lineStart = p + 1;
+            } else if (c == cr) {
                 hasCR = true;
-                if (p[1] != m_chLF) {
+                if (p[1] != lf) {
                     ++line;
-                    column = 0;
+                    lineStart = p + 1;
                 }
             }
         }
         AppendFolded(out, start, p, hasCR);
+        m_nColumn = lineStart ? static_cast<int>(p - lineStart) : m_nColumn + static_cast<int>(p - start);
         m_pPos = p;
         m_nLine = line;
-        m_nColumn = column;
         return c;
     }
     // Appends [from, to) with CR LF and CR folded to LF.

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
 namespace SpiderKParser {
@@ -92,20 +95,64 @@ void TakeItem(const Json::Value& item, PageFacts& facts, int depth) {
 // An attribute of a start tag's raw text, case ignored; empty when missing.
 bool AttributeHas(const CString& tag, const wchar_t* needle) {
     CString lower = tag;
-    lower.MakeLower();
+    TextChars::MakeLower(lower);
     return lower.Find(needle) >= 0;
 }
 
-}  // namespace
+// Where the tags read from the page text open: every "<script" and "<time", the first
+// "<article" and the first "</article" after it. One pass over the page's "<" for all of them.
+struct TagOpenings {
+    std::vector<int> scripts;
+    std::vector<int> times;
+    int article = -1;
+    int articleEnd = -1;
+};
 
-void ReadJsonLd(const CString& page, PageFacts& facts) {
+TagOpenings FindTagOpenings(const CString& page) {
+    TagOpenings openings;
+    const std::wstring_view text = page.view();
+    auto opens = [&text](size_t at, std::wstring_view word) {
+        return text.compare(at, word.size(), word) == 0;
+    };
+    for (size_t at = text.find(L'<'); at != std::wstring_view::npos; at = text.find(L'<', at + 1)) {
+        const int position = static_cast<int>(at);
+        switch (at + 1 < text.size() ? text[at + 1] : L'\0') {
+            case L's':
+                if (opens(at, L"<script"))
+                    openings.scripts.push_back(position);
+                break;
+            case L't':
+                if (opens(at, L"<time"))
+                    openings.times.push_back(position);
+                break;
+            case L'a':
+                if (openings.article < 0 && opens(at, L"<article"))
+                    openings.article = position;
+                break;
+            case L'/':
+                if (openings.article >= 0 && openings.articleEnd < 0 && opens(at, L"</article"))
+                    openings.articleEnd = position;
+                break;
+            default:
+                break;
+        }
+    }
+    return openings;
+}
+
+// The first of the positions at or after from (as Find from there gives it), or -1.
+int NextAt(const std::vector<int>& positions, int from) {
+    const auto found = std::lower_bound(positions.begin(), positions.end(), from);
+    return found == positions.end() ? -1 : *found;
+}
+
+void ReadJsonLdAt(const CString& page, const std::vector<int>& scripts, PageFacts& facts) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["stackLimit"] = 100;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     int blocks = 0;
-    for (int at = page.Find(L"<script"); at >= 0 && blocks < kMaxJsonLdBlocks;
-         at = page.Find(L"<script", at + 7)) {
+    for (int at = NextAt(scripts, 0); at >= 0 && blocks < kMaxJsonLdBlocks; at = NextAt(scripts, at + 7)) {
         const int close = page.Find(L'>', at);
         if (close < 0)
             break;
@@ -130,13 +177,14 @@ void ReadJsonLd(const CString& page, PageFacts& facts) {
     }
 }
 
-void ReadTimeElements(const CString& page, PageFacts& facts) {
+void ReadTimeElementsAt(const CString& page, const TagOpenings& openings, PageFacts& facts) {
     // The tag table drops <time> and <article>: they are read from the page text.
-    const int article = page.Find(L"<article");
-    const int articleEnd = article < 0 ? -1 : page.Find(L"</article", article);
+    const int article = openings.article;
+    const int articleEnd = openings.articleEnd;
     CString anywhere;
     int tags = 0;
-    for (int at = page.Find(L"<time"); at >= 0 && tags < 64; at = page.Find(L"<time", at + 5), ++tags) {
+    for (int at = NextAt(openings.times, 0); at >= 0 && tags < 64;
+         at = NextAt(openings.times, at + 5), ++tags) {
         const int close = page.Find(L'>', at);
         if (close < 0 || close - at > 1000)
             break;
@@ -165,6 +213,16 @@ void ReadTimeElements(const CString& page, PageFacts& facts) {
             anywhere = value;
     }
     facts.strTimeValue = anywhere;
+}
+
+}  // namespace
+
+void ReadJsonLd(const CString& page, PageFacts& facts) {
+    ReadJsonLdAt(page, FindTagOpenings(page).scripts, facts);
+}
+
+void ReadTimeElements(const CString& page, PageFacts& facts) {
+    ReadTimeElementsAt(page, FindTagOpenings(page), facts);
 }
 
 namespace {
@@ -235,17 +293,17 @@ void Walk(const COXParserElement* element, TreeFacts& facts, int depth) {
         if (!node || node->GetType() != COXParserObject::OX_ELEMENT)
             continue;
         const auto* child = static_cast<const COXParserElement*>(node);
-        const CString& name = child->GetName();
-        if (name.CompareNoCase(L"meta") == 0) {
+        const wchar_t* name = child->GetName().GetString();
+        if (TextChars::IsNamed(name, L"meta")) {
             TakeMeta(child, facts);
             continue;
         }
-        if (name.CompareNoCase(L"html") == 0)
+        if (TextChars::IsNamed(name, L"html"))
             SetIfEmpty(facts.lang, child->AttributeValue(L"lang"));
         const COXAttribute* itemprop = child->NumAttributes() ? child->FindAttribute(L"itemprop") : nullptr;
         if (itemprop) {
             CString prop = itemprop->GetStringValue();
-            prop.MakeLower();
+            TextChars::MakeLower(prop);
             if (prop == L"headline")
                 SetIfEmpty(facts.itemHeadline, ItemValue(child));
             else if (prop == L"articlebody")
@@ -284,7 +342,8 @@ CString HeaderValue(const CString& headers, const wchar_t* name) {
 
 void ReadPageFacts(const CString& page, COXParserElement* root, const CString& headers, PageFacts& facts) {
     facts = PageFacts();
-    ReadJsonLd(page, facts);
+    const TagOpenings openings = FindTagOpenings(page);
+    ReadJsonLdAt(page, openings.scripts, facts);
     TreeFacts tree;
     if (root)
         Walk(root, tree, 0);
@@ -302,7 +361,7 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
     SetIfEmpty(facts.strPublished, tree.published);
     SetIfEmpty(facts.strPublished, tree.itemPublished);
     SetIfEmpty(facts.strModified, tree.modified);
-    ReadTimeElements(page, facts);
+    ReadTimeElementsAt(page, openings, facts);
     CString language = tree.lang;
     if (language.IsEmpty())
         language = HeaderValue(headers, L"Content-Language");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
@@ -66,16 +67,22 @@ int COXParserMemory::IsMemoryText(const CString& text, int kind, int similar) {
     if (query.IsEmpty())
         return 0;
     query.MakeUpper();
-    COXStringCompare compare;
-    compare.SetBaseString(query);
-    const int queryLength = compare.GetBaseStringLength();
+    // The query's words are read only when a remembered text of the kind is to be compared by
+    // them.
+    std::optional<COXStringCompare> compare;
+    int queryLength = 0;
     ScopedLock<CCriticalSection> guard(m_csMemoryTexts);
     for (const auto& item : m_MemoryTexts) {
         if (item->nKind != kind)
             continue;
         bool match = item->strText.CompareNoCase(query) == 0;
         if (!match && similar) {
-            int common = compare.GetSimulitudeStrLen(item->strText);
+            if (!compare) {
+                compare.emplace();
+                compare->SetBaseString(query);
+                queryLength = compare->GetBaseStringLength();
+            }
+            int common = compare->GetSimulitudeStrLen(item->strText);
             match = IsSimilarEnough(common, queryLength, item->nWordsLength, 90);
         }
         if (match) {

@@ -76,7 +76,8 @@ int COXStringCompare::GetSimulitudeStrLen(const CString& text) const {
 }
 
 float COXStringCompare::GetStringSimilarity(const CString& text) const {
-    if (text.IsEmpty())
+    // Without base words the similarity is 0 whatever the text holds: its words are not read.
+    if (text.IsEmpty() || m_nBaseLength <= 0)
         return 0.0f;
     CStringArray words;
     int length = DistinctWords(text, words);

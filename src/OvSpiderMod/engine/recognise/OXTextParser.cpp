@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <exception>
+#include <string_view>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
@@ -42,10 +44,10 @@ struct SentenceCounts {
     int commas = 0;
 };
 
-SentenceCounts CountSentence(const CString& text) {
+SentenceCounts CountSentence(const wchar_t* text, int length) {
     SentenceCounts counts;
     bool word = false;
-    for (int i = 0; i < text.GetLength(); ++i) {
+    for (int i = 0; i < length; ++i) {
         wchar_t c = text[i];
         if (IsCjk(c)) {
             ++counts.cjk;
@@ -62,6 +64,61 @@ SentenceCounts CountSentence(const CString& text) {
     if (word)
         ++counts.words;
     return counts;
+}
+
+// One sentence of a text, [begin, end). The sentences of a text follow one another without gaps.
+struct SentenceSpan {
+    int begin;
+    int end;
+};
+
+// The sentences of SplitSentences as spans, without copying them; stops once stopAfter (> 0)
+// sentences are complete, before the rest of the text is read.
+void SplitSentenceSpans(const CString& text, std::vector<SentenceSpan>& spans, size_t stopAfter) {
+    spans.clear();
+    const wchar_t* chars = text.GetString();
+    const int length = text.GetLength();
+    int start = 0;  // the sentence being read: [start, i)
+    int words = 0;
+    int commas = 0;
+    bool word = false;
+    bool quoted = false;
+    for (int i = 0; i < length; ++i) {
+        const wchar_t c = chars[i];
+        if (start == i && !spans.empty() && (OneOf(c, L")]}”》」』】〕〗）｝") || (c == L'"' && quoted))) {
+            spans.back().end = start = i + 1;
+            if (c == L'"')
+                quoted = !quoted;
+            continue;
+        }
+        if (c == L'"')
+            quoted = !quoted;
+        if (IsCjk(c)) {
+            ++words;
+            word = false;
+        } else if (IsUAlpha(c)) {
+            word = true;
+        } else if (IsUSpace(c) && word) {
+            ++words;
+        }
+        if (c == L',')
+            ++commas;
+        const bool ends = c < 0x80 ? c == L'!' || c == L';' || c == L'?' : OneOf(c, L"…。！；？");
+        if (ends || (c == L'.' && (commas > 0 || words + (word ? 1 : 0) > 1))) {
+            spans.push_back({start, i + 1});
+            start = i + 1;
+            words = commas = 0;
+            word = false;
+            if (stopAfter > 0 && spans.size() >= stopAfter)
+                return;
+        }
+    }
+    if (start < length) {
+        if (words + (word ? 1 : 0) >= 1 || spans.empty())
+            spans.push_back({start, length});
+        else
+            spans.back().end = length;
+    }
 }
 
 }  // namespace
@@ -123,46 +180,10 @@ void COXTextParser::SetParserMemory(COXParserMemory* memory, int learning) {
 
 void COXTextParser::SplitSentences(const CString& text, CStringArray& sentences) {
     sentences.RemoveAll();
-    CString current;
-    int words = 0;
-    int commas = 0;
-    bool word = false;
-    bool quoted = false;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const wchar_t c = text[i];
-        if (current.IsEmpty() && sentences.GetSize() > 0 &&
-            (OneOf(c, L")]}”》」』】〕〗）｝") || (c == L'"' && quoted))) {
-            sentences[sentences.GetSize() - 1] += c;
-            if (c == L'"')
-                quoted = !quoted;
-            continue;
-        }
-        current += c;
-        if (c == L'"')
-            quoted = !quoted;
-        if (IsCjk(c)) {
-            ++words;
-            word = false;
-        } else if (IsUAlpha(c)) {
-            word = true;
-        } else if (IsUSpace(c) && word) {
-            ++words;
-        }
-        if (c == L',')
-            ++commas;
-        if (OneOf(c, L"!;?…。！；？") || (c == L'.' && (commas > 0 || words + (word ? 1 : 0) > 1))) {
-            sentences.Add(current);
-            current.Empty();
-            words = commas = 0;
-            word = false;
-        }
-    }
-    if (!current.IsEmpty()) {
-        if (words + (word ? 1 : 0) >= 1 || sentences.GetSize() == 0)
-            sentences.Add(current);
-        else
-            sentences[sentences.GetSize() - 1] += current;
-    }
+    std::vector<SentenceSpan> spans;
+    SplitSentenceSpans(text, spans, 0);
+    for (const SentenceSpan& span : spans)
+        sentences.Add(text.Mid(span.begin, span.end - span.begin));
 }
 
 int COXTextParser::ClassifyText(const CString& text) {
@@ -181,31 +202,35 @@ int COXTextParser::ClassifyText(const CString& text) {
     }
     if (isShort)
         return kShort;
-    CStringArray sentences;
-    SplitSentences(text, sentences);
-    if (sentences.GetSize() == 0)
+    // A third sentence makes a paragraph, whatever follows it.
+    std::vector<SentenceSpan> spans;
+    spans.reserve(3);
+    SplitSentenceSpans(text, spans, 3);
+    if (spans.empty())
         return kShort;
-    if (sentences.GetSize() > 2)
+    if (spans.size() > 2)
         return kParagraph;
-    auto lastChar = [](const CString& s, int back) -> wchar_t {
-        return s.GetLength() >= back ? s[s.GetLength() - back] : 0;
+    const wchar_t* chars = text.GetString();
+    auto lastChar = [chars](const SentenceSpan& s, int back) -> wchar_t {
+        return s.end - s.begin >= back ? chars[s.end - back] : 0;
     };
-    if (sentences.GetSize() == 1) {
-        const CString& s = sentences[0];
+    if (spans.size() == 1) {
+        const SentenceSpan& s = spans[0];
         if (OneOf(lastChar(s, 1), L",.;。，；") ||
             (lastChar(s, 2) && OneOf(lastChar(s, 2), L"!,.;?…。！，；？")))
             return kParagraph;
-        SentenceCounts n = CountSentence(s);
+        SentenceCounts n = CountSentence(chars + s.begin, s.end - s.begin);
         if (n.commas > 1 || (n.words > 23 && n.cjk < 3) || (n.cjk > 30 && n.words < 3))
             return kParagraph;
         return n.cjk + n.words <= 30 ? kTitleLike : kParagraph;
     }
-    const CString& second = sentences[1];
+    const SentenceSpan& second = spans[1];
     const wchar_t* ends = L",.;。，；!?…、！？";
     if ((lastChar(second, 1) && OneOf(lastChar(second, 1), ends)) ||
         (lastChar(second, 2) && OneOf(lastChar(second, 2), ends)))
         return kParagraph;
-    SentenceCounts n = CountSentence(sentences[0] + second);
+    // The two sentences are one run of the text.
+    SentenceCounts n = CountSentence(chars + spans[0].begin, second.end - spans[0].begin);
     if (n.commas <= 1 && !(n.words >= 24 && n.cjk <= 2) && !(n.cjk > 30 && n.words <= 2) &&
         n.cjk + n.words <= 30)
         return kTitleLike;
@@ -215,16 +240,18 @@ int COXTextParser::ClassifyText(const CString& text) {
 // ---- Parse-time hooks
 
 int COXTextParser::IsCanIgnoreStartTag(COXParserElement* element) {
-    if (element && (element->IsName(L"tbody", 0) || element->IsName(L"th", 0) ||
-                    element->IsName(L"thead", 0) || element->IsName(L"tfoot", 0)))
-        return 1;
+    if (element) {
+        const CString& name = element->GetName();
+        if (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
+            TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot"))
+            return 1;
+    }
     return COXHtmlParser::IsCanIgnoreStartTag(element);
 }
 
 int COXTextParser::IsCanIgnoreEndTag(const wchar_t* name) {
-    CString tag = name ? name : L"";
-    if (tag.CompareNoCase(L"tbody") == 0 || tag.CompareNoCase(L"th") == 0 ||
-        tag.CompareNoCase(L"thead") == 0 || tag.CompareNoCase(L"tfoot") == 0)
+    if (name && (TextChars::IsNamed(name, L"tbody") || TextChars::IsNamed(name, L"th") ||
+                 TextChars::IsNamed(name, L"thead") || TextChars::IsNamed(name, L"tfoot")))
         return 1;
     return COXHtmlParser::IsCanIgnoreEndTag(name);
 }
@@ -241,6 +268,28 @@ int COXTextParser::OnParsedNewStartTag(COXParserElement* element) {
 }
 
 int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
+    // Without an entity or a wide blank only the trimming below changes the text: the trimmed
+    // part is copied alone.
+    const std::wstring_view text = raw.view();
+    bool replaced = false;
+    for (const wchar_t c : text) {
+        if (c == L'&' || c == L'\u3000' || c == L'\uE4C6' || c == L'\uE5E5') {
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) {
+        auto blank = [](wchar_t c) {
+            return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+        };
+        size_t first = 0, end = text.size();
+        while (end > 0 && blank(text[end - 1]))
+            --end;
+        while (first < end && blank(text[first]))
+            ++first;
+        changed.str().assign(text.substr(first, end - first));
+        return 1;
+    }
     changed = raw;
     changed.Replace(L"&nbsp;", L" ");
     changed.Replace(L"&#160;", L" ");

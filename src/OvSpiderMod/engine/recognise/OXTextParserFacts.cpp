@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/engine/recognise/OXContentScorer.h"
@@ -66,13 +67,28 @@ CString GuessLanguage(const CString& text) {
     };
     CString sample = L" " + text.Left(n) + L" ";
     sample.MakeLower();
+    // Every word begins with a blank: the words are tried at the blanks of the sample only.
+    std::vector<int> blanks;
+    for (int at = sample.Find(L' '); at >= 0; at = sample.Find(L' ', at + 1))
+        blanks.push_back(at);
+    const wchar_t* chars = sample.GetString();
+    const int length = sample.GetLength();
+    auto occurrences = [&](const wchar_t* word) {
+        int count = 0;
+        for (int at : blanks) {
+            int k = 1;
+            while (word[k] && at + k < length && chars[at + k] == word[k])
+                ++k;
+            count += !word[k];
+        }
+        return count;
+    };
     const wchar_t* best = nullptr;
     int bestCount = 0, second = 0;
     for (const Words& row : kWords) {
         int count = 0;
         for (const wchar_t* word : row.words)
-            for (int at = sample.Find(word); at >= 0; at = sample.Find(word, at + 1))
-                ++count;
+            count += occurrences(word);
         if (count > bestCount) {
             second = bestCount;
             bestCount = count;
@@ -178,7 +194,7 @@ CString HintsOf(const COXParserElement* element) {
         hints += attribute->GetStringValue();
         hints += L' ';
     }
-    hints.MakeLower();
+    TextChars::MakeLower(hints);
     return hints;
 }
 

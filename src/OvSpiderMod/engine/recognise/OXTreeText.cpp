@@ -1,7 +1,8 @@
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
-#include <cstdint>
+#include <array>
 #include <cwchar>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
@@ -33,27 +34,44 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
     }
 }
 
-// TRUE when hints holds one of words (lower-case ASCII), as a part of a word or whole. One pass
-// over hints: each place is tried only against the words that start with its character.
-bool HasWord(const CString& hints, const wchar_t* const* words) {
-    std::uint32_t firsts = 0;
-    for (const wchar_t* const* w = words; *w; ++w)
-        firsts |= 1u << ((*w)[0] - L'a');
-    const wchar_t* text = hints.GetString();
-    const int length = hints.GetLength();
-    for (int i = 0; i < length; ++i) {
-        const wchar_t c = text[i];
-        if (c < L'a' || c > L'z' || !(firsts & (1u << (c - L'a'))))
-            continue;
-        for (const wchar_t* const* w = words; *w; ++w) {
-            if ((*w)[0] != c)
-                continue;
-            const size_t n = std::wcslen(*w);
-            if (static_cast<size_t>(length - i) >= n && std::wmemcmp(text + i, *w, n) == 0)
-                return true;
-        }
+// Words (lower-case ASCII) by their first letter.
+struct WordsByLetter {
+    std::array<std::vector<const wchar_t*>, 26> lists;
+    explicit WordsByLetter(const wchar_t* const* words) {
+        for (const wchar_t* const* w = words; *w; ++w)
+            lists[(*w)[0] - L'a'].push_back(*w);
+    }
+};
+
+// TRUE when one of words (all starting with text[i]) stands at place i of text.
+bool WordAt(const wchar_t* text, int length, int i, const std::vector<const wchar_t*>& words) {
+    for (const wchar_t* word : words) {
+        int k = 1;
+        while (word[k] && i + k < length && text[i + k] == word[k])
+            ++k;
+        if (!word[k])
+            return true;
     }
     return false;
+}
+
+// Whether hints holds one of the first words and one of the second words, as a part of a word or
+// whole. One pass over hints: each place is tried only against the words that start with its
+// character.
+void FindWords(const CString& hints, const WordsByLetter& first, bool& inFirst, const WordsByLetter& second,
+               bool& inSecond) {
+    inFirst = inSecond = false;
+    const wchar_t* text = hints.GetString();
+    const int length = hints.GetLength();
+    for (int i = 0; i < length && !(inFirst && inSecond); ++i) {
+        const wchar_t c = text[i];
+        if (c < L'a' || c > L'z')
+            continue;
+        if (!inFirst)
+            inFirst = WordAt(text, length, i, first.lists[c - L'a']);
+        if (!inSecond)
+            inSecond = WordAt(text, length, i, second.lists[c - L'a']);
+    }
 }
 
 CString Hints(const COXParserElement* element) {
@@ -66,7 +84,7 @@ CString Hints(const COXParserElement* element) {
         hints += L' ';
         hints += attribute->GetStringValue();
     }
-    hints.MakeLower();
+    TextChars::MakeLower(hints);
     return hints;
 }
 
@@ -90,19 +108,33 @@ const wchar_t* const kBad[] = {
 const wchar_t* const kGood[] = {L"article", L"content", L"post", L"entry", L"story",
                                 L"body",    L"text",    L"main", nullptr};
 
+const WordsByLetter& BadWords() {
+    static const WordsByLetter words(kBad);
+    return words;
+}
+const WordsByLetter& GoodWords() {
+    static const WordsByLetter words(kGood);
+    return words;
+}
+
 }  // namespace
 
 int ClassHint(const COXParserElement* element) {
     const CString hints = Hints(element);
     if (hints.GetLength() < 2)
         return 0;
-    const bool bad = HasWord(hints, kBad), good = HasWord(hints, kGood);
+    bool bad = false, good = false;
+    FindWords(hints, BadWords(), bad, GoodWords(), good);
     return bad == good ? 0 : good ? 1 : -1;
 }
 
 bool HasFurnitureHint(const COXParserElement* element) {
     const CString hints = Hints(element);
-    return hints.GetLength() >= 2 && HasWord(hints, kBad);
+    if (hints.GetLength() < 2)
+        return false;
+    bool bad = false, again = false;
+    FindWords(hints, BadWords(), bad, BadWords(), again);
+    return bad;
 }
 
 bool IsCommentBlock(const COXParserElement* element) {
