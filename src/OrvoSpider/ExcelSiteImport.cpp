@@ -217,7 +217,9 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
             options.siteName = siteName;
             options.sheetId = news->GetSYSRESID();
             options.itemId = itemId;
-            options.depth = 1;
+            // The depth of a new site (the shipped 2): at 1 the start page's links are not followed
+            // and a site of a news list gathers nothing.
+            options.depth = GetAppUserParam(L"SPIDERDEPTH", 1);
             options.attFileSaveMode = 2;
             options.recognition = NewsSiteOptions::Recognition::AfterUseProxy;
             ApplyNewsSiteTemplate(site.get(), options);

@@ -28,6 +28,7 @@
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysTimerDealer.h"
 #include "OvComClient/services/IPowerClient.h"
+#include "OvDatXchMod/IDataExchange.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
@@ -48,6 +49,8 @@ constexpr int kGatherSelected = 1041;
 constexpr int kAddWebNewsSite = 1012;
 constexpr int kGatherChosenLinks = 1024;
 constexpr int kRestoreSiteList = 1017;
+// 文件's 从 Excel 导入站点.
+constexpr int kSitesFromExcel = 1014;
 
 const char kPicture[] = "\x89PNG\r\n\x1a\n a picture";
 
@@ -378,6 +381,61 @@ TEST_F(NewsEntriesRoadTest, ChosenLinksAreGatheredIntoNews) {
     m_app.GetSpiderClientExp().WaitForClientTasks();
     ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "2")) << "log:\n" << LogTail();
     EXPECT_EQ(Scalar("SELECT ITEMID FROM NEWS WHERE URLADDR='" + pages.Url("/article/2") + "'"), group);
+}
+
+// A site the Excel import makes gathers into "NEWS": the values it stamps into every record
+// (province, city, category, the page's text) have no column of the shipped sheet.
+TEST_F(NewsEntriesRoadTest, ASiteImportedFromExcelIsGatheredIntoNews) {
+    // The workbook's rows as the import dialog reads them.
+    class RowsExchange : public CObject, public IDataExchange {
+    public:
+        CString ActInvoke(const wchar_t*, const wchar_t*) override { return CString(); }
+        int ImportExcelRecords(const wchar_t*, const CStringArray&, CArray<COXObject*>& out,
+                               CString*) override {
+            out.Add(new COXObject(row));
+            return 1;
+        }
+        COXObject row;
+    } exchange;
+    CrawlTestServer pages;
+    pages.Pages("list", [](const std::string&) {
+        return "<html><body><a href='/article/1'>Imported article one</a> <a href='/other/2'>Other</a>"
+               "</body></html>";
+    });
+    pages.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"><title>Imported article " + n +
+               "</title></head><body><h1>Imported article " + n + "</h1><div><p>" + std::string(40, 'x') +
+               " the body of imported article " + n + ", long enough to be one.</p><p>" +
+               std::string(40, 'y') + " its second paragraph.</p></div></body></html>";
+    });
+    exchange.row.SetAt(L"SHENG", L"江苏");
+    exchange.row.SetAt(L"SHI", L"南京");
+    exchange.row.SetAt(L"FENLEI", L"政务");
+    exchange.row.SetAt(L"SITEURL", pages.WUrl("/list/1"));
+    exchange.row.SetAt(L"INWORDS", L"article");
+    m_app.RegisterInterface(L"GUID_OVDATAEXCHANGE", &exchange);
+    ResetServiceCaches();
+    m_host.openPath = L"sites.xlsx";
+    const CString made = RunActInst(kSitesFromExcel, {});
+    m_app.RegisterInterface(L"GUID_OVDATAEXCHANGE", nullptr);
+    ResetServiceCaches();
+    ASSERT_TRUE(Done(made));
+    const std::string siteId = Scalar("SELECT SITEID FROM SYSSPIDERSITE WHERE SITENAME='江苏南京'");
+    ASSERT_FALSE(siteId.empty()) << LogTail();
+    const std::string itemId = Scalar("SELECT ITEMID FROM SYSITEMINFO WHERE ITEMNAME='政务'");
+
+    const CString started =
+        RunActInst(kGatherSelected, {{L"SELECTEDINSTIDS", CString::FromUtf8(siteId.c_str())}});
+    ASSERT_TRUE(Done(started));
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "1"))
+        << "list requests " << pages.Count("/list/1") << ", article requests " << pages.Count("/article/1")
+        << ", log:\n"
+        << LogTail();
+    const std::string where = " FROM NEWS WHERE URLADDR='" + pages.Url("/article/1") + "'";
+    EXPECT_EQ(Scalar("SELECT NEWSTITLE || '|' || NEWSSOURCE || '|' || SITEID || '|' || ITEMID" + where),
+              "Imported article 1|江苏南京|" + siteId + "|" + itemId);
+    EXPECT_NE(Scalar("SELECT NEWSCONTENT" + where).find("the body of imported article 1"), std::string::npos);
 }
 
 TEST_F(NewsEntriesRoadTest, SitesAreRestoredFromASiteListIntoTheNewsSheet) {

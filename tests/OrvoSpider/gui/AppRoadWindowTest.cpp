@@ -30,6 +30,7 @@
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
 #include "OrvoAppLib/wx/OXLogonDialog.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
+#include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/gui/WxText.h"
@@ -242,6 +243,15 @@ protected:
         IPowerClient* power = GetPowerClient();
         ASSERT_NE(power, nullptr);
         EXPECT_EQ(power->GetLogonUserID(), 1);
+        // The user pane shows the logged-on user's name (USERNAME of "admin").
+        COXStatusBar* status = m_main->GetOXStatusBar();
+        ASSERT_NE(status, nullptr);
+        const int userPane = m_main->GetPanePosition(3);
+        EXPECT_TRUE(PumpUntil([&] {
+            const COXStatusBar::Pane* pane = status->GetPane(userPane);
+            return pane && pane->text == L"系统管理员";
+        })) << "user pane: "
+            << (status->GetPane(userPane) ? status->GetPane(userPane)->text.ToUtf8().GetString() : "none");
         const std::string hash =
             DataEncrypt::COXDataEncrypt::EncryptStringByMd5(CString::FromUtf8(kPassword).GetString())
                 .ToUtf8()
