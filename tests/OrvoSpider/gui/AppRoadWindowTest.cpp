@@ -84,36 +84,6 @@ public:
     std::vector<CString> boxes;
 };
 
-// Runs steps inside the modal loop of the first dialog of the class that shows and passes the
-// test; a dialog they leave open is cancelled, so the road never hangs in a modal loop.
-class DriveDialog : public wxModalDialogHook {
-public:
-    DriveDialog(std::function<bool(wxDialog*)> test, std::function<void(wxDialog*)> steps)
-        : m_test(std::move(test)), m_steps(std::move(steps)) {
-        Register();
-    }
-    ~DriveDialog() override { Unregister(); }
-    int Enter(wxDialog* dialog) override {
-        if (taken || !m_test(dialog))
-            return wxID_NONE;
-        taken = true;
-        dialog->CallAfter([this, dialog] {
-            m_steps(dialog);
-            if (dialog->IsModal())
-                dialog->EndModal(wxID_CANCEL);
-            done = true;
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-    bool taken = false;
-    bool done = false;
-
-private:
-    std::function<bool(wxDialog*)> m_test;
-    std::function<void(wxDialog*)> m_steps;
-};
-
 // Types text into the control as the keyboard does: the control focused, then the keys.
 void TypeInto(wxTextCtrl* control, const char* text) {
     ASSERT_NE(control, nullptr);

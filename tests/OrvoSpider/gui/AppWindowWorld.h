@@ -21,8 +21,10 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/modalhook.h>
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXConfigSeeder.h"
@@ -81,6 +83,36 @@ T* FindAnyWindow(const std::function<bool(T*)>& test = nullptr) {
     });
     return found;
 }
+
+// Runs steps inside the modal loop of the first dialog of the class that shows and passes the
+// test; a dialog they leave open is cancelled, so the road never hangs in a modal loop.
+class DriveDialog : public wxModalDialogHook {
+public:
+    DriveDialog(std::function<bool(wxDialog*)> test, std::function<void(wxDialog*)> steps)
+        : m_test(std::move(test)), m_steps(std::move(steps)) {
+        Register();
+    }
+    ~DriveDialog() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        if (taken || !m_test(dialog))
+            return wxID_NONE;
+        taken = true;
+        dialog->CallAfter([this, dialog] {
+            m_steps(dialog);
+            if (dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+            done = true;
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+    bool taken = false;
+    bool done = false;
+
+private:
+    std::function<bool(wxDialog*)> m_test;
+    std::function<void(wxDialog*)> m_steps;
+};
 
 // The button labelled `label` under root.
 inline wxButton* FindButton(wxWindow* root, const wxString& label) {

@@ -32,37 +32,23 @@ using SpiderRuleCfg::CWebSiteURLItemDlg;
 using TaskBarPanel::COXTaskPanelContainer;
 
 // Answers message boxes with OK and keeps their texts; runs the steps inside the modal loop of
-// the first other dialog that holds the site address panel, then closes it when they leave it open.
-class CardDriver : public wxModalDialogHook {
+// the first other dialog, with the site address panel it holds, then closes it when they leave it
+// open.
+class CardDriver : public DriveDialog {
 public:
     explicit CardDriver(std::function<void(wxDialog*, CWebSiteURLItemDlg*)> steps)
-        : m_steps(std::move(steps)) {
-        Register();
-    }
-    ~CardDriver() override { Unregister(); }
+        : DriveDialog([](wxDialog*) { return true; },
+                      [steps = std::move(steps)](wxDialog* dialog) {
+                          steps(dialog, FindWindow<CWebSiteURLItemDlg>(dialog));
+                      }) {}
     int Enter(wxDialog* dialog) override {
         if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog)) {
             boxes.push_back(std::string(box->GetMessage().utf8_str()));
             return wxID_OK;
         }
-        if (taken)
-            return wxID_NONE;
-        taken = true;
-        dialog->CallAfter([this, dialog] {
-            m_steps(dialog, FindWindow<CWebSiteURLItemDlg>(dialog));
-            if (dialog->IsModal())
-                dialog->EndModal(wxID_CANCEL);
-            done = true;
-        });
-        return wxID_NONE;
+        return DriveDialog::Enter(dialog);
     }
-    void Exit(wxDialog*) override {}
-    bool taken = false;
-    bool done = false;
     std::vector<std::string> boxes;
-
-private:
-    std::function<void(wxDialog*, CWebSiteURLItemDlg*)> m_steps;
 };
 
 class SitePageWindowTest : public AppWindowWorld {
