@@ -308,6 +308,31 @@ TEST(OXParser, ErrorReports) {
     EXPECT_EQ(RecordingParser::s_reports[0].message.size(), 511u);
 }
 
+// A report's line counts the line breaks of the start tags before it, however they are written
+// and whether or not they stand in a quoted value.
+TEST(OXParser, ReportLinesCountBreaksInsideStartTags) {
+    struct Row {
+        const char* name;
+        const wchar_t* input;
+        int line;
+    } rows[] = {
+        {"LF between attributes", L"<a x=\"1\"\n y=\"2\">\n<b y>", 3},
+        {"CR LF counted once", L"<a x=\"1\"\r\n y=\"2\"\r\n>\r\n<b y>", 4},
+        {"lone CR", L"<a\rx=\"1\"\r><b y>", 3},
+        {"breaks in quoted values", L"<a x=\"1\n2\r\n3\" y='\n>\r'>\n<b y>", 6},
+        {"quoted tag marks", L"<a x=\"<\n>\" y='\"'>\n<b y>", 3},
+    };
+    RecordingParser parser;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingParser::s_reports.clear();
+        parser.Parse(row.input);
+        ASSERT_EQ(RecordingParser::s_reports.size(), 1u);
+        EXPECT_EQ(RecordingParser::s_reports[0].code, 106u);
+        EXPECT_EQ(RecordingParser::s_reports[0].line, row.line);
+    }
+}
+
 TEST(OXParser, NodesThatCannotBeAttachedAreReported) {
     ClosingParser closing;
     RecordingParser::s_reports.clear();

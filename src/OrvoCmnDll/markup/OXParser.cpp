@@ -346,7 +346,7 @@ int COXParser::ParseStartTag() {
     SaveBufferPos(afterOpen);
     CString tag;
     wchar_t quote = 0;
-    wchar_t stop = ReadUntil(tag, [&quote, this](wchar_t c) {
+    auto stopAt = [&quote, this](wchar_t c) {
         if (quote) {
             if (c == quote)
                 quote = 0;
@@ -357,7 +357,12 @@ int COXParser::ParseStartTag() {
             return false;
         }
         return c == m_chTagEnd || c == m_chTagStart;
-    });
+    };
+    // Only quotes and the tag marks matter to the scan; the other characters are passed by one
+    // bit test.
+    const std::uint64_t marks = std::uint64_t{1} << L'"' | std::uint64_t{1} << L'\'' |
+                                std::uint64_t{1} << L'<' | std::uint64_t{1} << L'>';
+    const wchar_t stop = ReadUntilMarked(tag, marks, stopAt);
     if (stop != m_chTagEnd) {
         tag.Insert(0, m_chTagStart);
         AddPlainTextObject(std::move(tag));

@@ -151,6 +151,43 @@ protected:
         m_nLine = line;
         return c;
     }
+    // ReadUntil for a stop test that can change its answer or its state only at the characters
+    // below 64 whose bit is set in marks: the other characters are passed without calling it.
+    // CR and LF are marked here; when either is 64 or above, this is ReadUntil.
+    template <class Stop>
+    wchar_t ReadUntilMarked(CString& out, std::uint64_t marks, Stop&& stop) {
+        const wchar_t lf = m_chLF, cr = m_chCR;
+        if (!m_pPos || static_cast<std::uint32_t>(lf) >= 64 || static_cast<std::uint32_t>(cr) >= 64)
+            return ReadUntil(out, stop);
+        marks |= std::uint64_t{1} << lf | std::uint64_t{1} << cr;
+        const wchar_t* start = m_pPos;
+        const wchar_t* p = start;
+        const wchar_t* lineStart = nullptr;
+        bool hasCR = false;
+        int line = m_nLine;
+        wchar_t c;
+        for (; (c = *p) != 0; ++p) {
+            if (static_cast<std::uint32_t>(c) >= 64 || !((marks >> c) & 1))
+                continue;
+            if (stop(c))
+                break;
+            if (c == lf) {
+                ++line;
+                lineStart = p + 1;
+            } else if (c == cr) {
+                hasCR = true;
+                if (p[1] != lf) {
+                    ++line;
+                    lineStart = p + 1;
+                }
+            }
+        }
+        AppendFolded(out, start, p, hasCR);
+        m_nColumn = lineStart ? static_cast<int>(p - lineStart) : m_nColumn + static_cast<int>(p - start);
+        m_pPos = p;
+        m_nLine = line;
+        return c;
+    }
     // Appends [from, to) with CR LF and CR folded to LF.
     void AppendFolded(CString& out, const wchar_t* from, const wchar_t* to, bool hasCR) const;
 

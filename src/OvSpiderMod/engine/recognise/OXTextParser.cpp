@@ -269,7 +269,7 @@ int COXTextParser::OnParsedNewStartTag(COXParserElement* element) {
 
 int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
     // Without an entity or a wide blank only the trimming below changes the text: the trimmed
-    // part is copied alone.
+    // part is copied alone, and a text without blanks at its ends stays as it is.
     const std::wstring_view text = raw.view();
     bool replaced = false;
     for (const wchar_t c : text) {
@@ -287,6 +287,8 @@ int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
             --end;
         while (first < end && blank(text[first]))
             ++first;
+        if (first == 0 && end == text.size())
+            return 0;
         changed.str().assign(text.substr(first, end - first));
         return 1;
     }
