@@ -134,21 +134,9 @@ protected:
         for (; (c = *p) != 0 && !stop(c); ++p) {
             if (static_cast<std::uint32_t>(c) > above)
                 continue;
-            if (c == lf) {
-                ++line;
-                lineStart = p + 1;
-            } else if (c == cr) {
-                hasCR = true;
-                if (p[1] != lf) {
-                    ++line;
-                    lineStart = p + 1;
-                }
-            }
+            CountBreak(c, p, lf, cr, line, lineStart, hasCR);
         }
-        AppendFolded(out, start, p, hasCR);
-        m_nColumn = lineStart ? static_cast<int>(p - lineStart) : m_nColumn + static_cast<int>(p - start);
-        m_pPos = p;
-        m_nLine = line;
+        EndRead(out, start, p, line, lineStart, hasCR);
         return c;
     }
     // ReadUntil for a stop test that can change its answer or its state only at the characters
@@ -171,22 +159,32 @@ protected:
                 continue;
             if (stop(c))
                 break;
-            if (c == lf) {
+            CountBreak(c, p, lf, cr, line, lineStart, hasCR);
+        }
+        EndRead(out, start, p, line, lineStart, hasCR);
+        return c;
+    }
+    // Counts a line break at p; CR LF counts once, at the LF.
+    static void CountBreak(wchar_t c, const wchar_t* p, wchar_t lf, wchar_t cr, int& line,
+                           const wchar_t*& lineStart, bool& hasCR) {
+        if (c == lf) {
+            ++line;
+            lineStart = p + 1;
+        } else if (c == cr) {
+            hasCR = true;
+            if (p[1] != lf) {
                 ++line;
                 lineStart = p + 1;
-            } else if (c == cr) {
-                hasCR = true;
-                if (p[1] != lf) {
-                    ++line;
-                    lineStart = p + 1;
-                }
             }
         }
+    }
+    // Appends what a read passed, [start, p), and moves the position, line and column to p.
+    void EndRead(CString& out, const wchar_t* start, const wchar_t* p, int line, const wchar_t* lineStart,
+                 bool hasCR) {
         AppendFolded(out, start, p, hasCR);
         m_nColumn = lineStart ? static_cast<int>(p - lineStart) : m_nColumn + static_cast<int>(p - start);
         m_pPos = p;
         m_nLine = line;
-        return c;
     }
     // Appends [from, to) with CR LF and CR folded to LF.
     void AppendFolded(CString& out, const wchar_t* from, const wchar_t* to, bool hasCR) const;
