@@ -301,11 +301,7 @@ protected:
 
     // 4: the selected site is gathered from the 采集 menu; the task panel shows it done.
     void GatherTheSite() {
-        int row = -1;
-        for (int r = 0; r < m_siteGrid->GetNumberRows() && row < 0; ++r)
-            for (int c = 0; c < m_siteGrid->GetNumberCols(); ++c)
-                if (m_siteGrid->GetCellValue(r, c) == "Loopback News")
-                    row = r;
+        const int row = RowShowing(m_siteGrid, wxString::FromUTF8("Loopback News"));
         ASSERT_GE(row, 0);
         ClickCell(m_siteGrid, row, 0);
         ASSERT_TRUE(PumpUntil([&] { return m_siteGrid->IsInSelection(row, 0); }))
@@ -370,11 +366,7 @@ protected:
     // 6: the record's card opens from the menu and on a double click; the title edited there is
     // stored by the card's save button.
     void EditARecordInItsCard() {
-        int row = -1;
-        for (int r = 0; r < m_recordGrid->GetNumberRows() && row < 0; ++r)
-            for (int c = 0; c < m_recordGrid->GetNumberCols(); ++c)
-                if (m_recordGrid->GetCellValue(r, c) == "Road article 2")
-                    row = r;
+        const int row = RowShowing(m_recordGrid, wxString::FromUTF8("Road article 2"));
         ASSERT_GE(row, 0);
         DoubleClickRow(m_recordGrid, row);
         wxTextCtrl* title = nullptr;
@@ -389,11 +381,7 @@ protected:
     // 6, then: the menu item opens the current record's card; the title edited there is stored
     // by the card's save button.
     void EditTheTitleFromTheMenu() {
-        int row = -1;
-        for (int r = 0; r < m_recordGrid->GetNumberRows() && row < 0; ++r)
-            for (int c = 0; c < m_recordGrid->GetNumberCols(); ++c)
-                if (m_recordGrid->GetCellValue(r, c) == "Road article 2")
-                    row = r;
+        const int row = RowShowing(m_recordGrid, wxString::FromUTF8("Road article 2"));
         ASSERT_GE(row, 0);
         ClickCell(m_recordGrid, row, 0);
         wxTextCtrl* title = nullptr;

@@ -133,15 +133,19 @@ inline void Click(wxButton* button) {
     button->GetEventHandler()->ProcessEvent(event);
 }
 
+// The first row of grid with a cell showing text; -1 when none does.
+inline int RowShowing(wxGrid* grid, const wxString& text) {
+    for (int row = 0; row < grid->GetNumberRows(); ++row)
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            if (grid->GetCellValue(row, col) == text)
+                return row;
+    return -1;
+}
+
 // The grid with a cell showing text in any top-level window (the site page's grid is open too).
 inline GridListCtrl::COXGridListCtrl* FindGridShowing(const wxString& text) {
-    return FindAnyWindow<GridListCtrl::COXGridListCtrl>([&](GridListCtrl::COXGridListCtrl* grid) {
-        for (int row = 0; row < grid->GetNumberRows(); ++row)
-            for (int col = 0; col < grid->GetNumberCols(); ++col)
-                if (grid->GetCellValue(row, col) == text)
-                    return true;
-        return false;
-    });
+    return FindAnyWindow<GridListCtrl::COXGridListCtrl>(
+        [&](GridListCtrl::COXGridListCtrl* grid) { return RowShowing(grid, text) >= 0; });
 }
 
 // The first grid showing rows rows in any top-level window.
