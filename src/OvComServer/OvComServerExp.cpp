@@ -372,11 +372,11 @@ CString COvComServerExp::CallCreateAppDBTable(const wchar_t* paramsXml) {
             dict.RemoveAll();
             fields.RemoveAll();
             if (client->ReadQueryRecords(
-                    FormatText(L"SELECT * FROM SysTableDict WHERE UPPER(TABLENAME)='%s'", table).c_str(),
+                    FormatText(L"SELECT * FROM SYSTABLEDICT WHERE UPPER(TABLENAME)='%s'", table).c_str(),
                     &dict, position, &error) &&
                 dict.GetCount() > 0 &&
                 client->ReadQueryRecords(
-                    FormatText(L"SELECT * FROM SysFieldDict WHERE UPPER(TABLENAME)='%s' ORDER BY TABLEORDER",
+                    FormatText(L"SELECT * FROM SYSFIELDDICT WHERE UPPER(TABLENAME)='%s' ORDER BY TABLEORDER",
                                table)
                         .c_str(),
                     &fields, position, &error) &&

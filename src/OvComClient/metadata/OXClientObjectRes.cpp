@@ -99,13 +99,13 @@ void COXClientObject::LoadTemplateParts(IResObject* resObject, int resId, int sq
     table.Add(resObject->GetTableName());
 
     COXRecordSet dict;
-    if (!ReadRecords(L"SELECT * FROM SysTableDict WHERE TABLENAME=?", table, &dict, sqlPosition, nullptr) ||
+    if (!ReadRecords(L"SELECT * FROM SYSTABLEDICT WHERE TABLENAME=?", table, &dict, sqlPosition, nullptr) ||
         dict.GetCount() == 0)
         return;
     resObject->InitTableDict(dict.GetAt(0));
 
     COXRecordSet fields;
-    if (!ReadRecords(L"SELECT * FROM SysFieldDict WHERE TABLENAME=? ORDER BY TABLEORDER", table, &fields,
+    if (!ReadRecords(L"SELECT * FROM SYSFIELDDICT WHERE TABLENAME=? ORDER BY TABLEORDER", table, &fields,
                      sqlPosition, nullptr) ||
         fields.GetCount() == 0)
         return;
@@ -203,7 +203,7 @@ int COXClientObject::GetResObjectID(const wchar_t* code, int position) {
             return -1;
         CStringArray values;
         values.Add(key);
-        int resId = client->ReadIntegerField(L"SELECT SYSRESID FROM SysResTempl WHERE UPPER(SysResCode)=?",
+        int resId = client->ReadIntegerField(L"SELECT SYSRESID FROM SYSRESTEMPL WHERE UPPER(SYSRESCODE)=?",
                                              values, L"SYSRESID", SqlPositionOf(position), nullptr);
         m_resIdByCode[{key, position}] = resId;
         return resId;
