@@ -58,6 +58,39 @@ BOOL AreSQLNames(std::initializer_list<CString> names, bool allowEmpty) {
     return TRUE;
 }
 
+namespace {
+
+// The data log's table name; empty without its template.
+CString DataLogTable() {
+    IComClientObject* metadata = GetClientObject();
+    IResObject* log = metadata ? metadata->GetResObjectByCode(L"RES_SYSDATALOG", 0, nullptr) : nullptr;
+    return log && log->GetTableDict() ? CString(log->GetTableDict()->GetTableName()) : CString();
+}
+
+bool IsGuardedName(const CString& table, const CString& logTable) {
+    CString name = table;
+    name.Trim();
+    static const wchar_t* const kGuarded[] = {
+        L"SYSUSER",       L"SYSUSERUNIT",   L"SYSROLE",           L"SYSUSERGROUP", L"SYSPOWER",
+        L"SYSSESSION",    L"SYSUSER2ROLE",  L"SYSUSERGROUP2ROLE", L"SYSRES2POWER", L"SYSROLE2POWER",
+        L"SYSUSER2GROUP", L"SYSUSER2POWER", L"SYSUSERGROUP2POWER"};
+    for (const wchar_t* guarded : kGuarded)
+        if (name.CompareNoCase(guarded) == 0)
+            return true;
+    return !logTable.IsEmpty() && name.CompareNoCase(logTable) == 0;
+}
+
+bool IsNamePart(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+           c == L'$';
+}
+
+}  // namespace
+
+BOOL IsGuardedTable(const CString& table) {
+    return IsGuardedName(table, DataLogTable()) ? TRUE : FALSE;
+}
+
 BOOL IsGuardedResource(int resId, int resPosition) {
     IComClientObject* metadata = GetClientObject();
     if (!metadata)
@@ -65,19 +98,50 @@ BOOL IsGuardedResource(int resId, int resPosition) {
     IResObject* res = metadata->GetResObject(resId, resPosition, nullptr);
     if (!res || !res->GetTableDict())
         return FALSE;
-    CString table = res->GetTableDict()->GetTableName();
-    table.Trim();
-    static const wchar_t* const kGuarded[] = {
-        L"SYSUSER",       L"SYSUSERUNIT",   L"SYSROLE",           L"SYSUSERGROUP", L"SYSPOWER",
-        L"SYSSESSION",    L"SYSUSER2ROLE",  L"SYSUSERGROUP2ROLE", L"SYSRES2POWER", L"SYSROLE2POWER",
-        L"SYSUSER2GROUP", L"SYSUSER2POWER", L"SYSUSERGROUP2POWER"};
-    for (const wchar_t* name : kGuarded)
-        if (table.CompareNoCase(name) == 0)
-            return TRUE;
-    IResObject* log = metadata->GetResObjectByCode(L"RES_SYSDATALOG", 0, nullptr);
-    if (log && log->GetTableDict() && table.CompareNoCase(log->GetTableDict()->GetTableName()) == 0)
-        return TRUE;
-    return FALSE;
+    return IsGuardedTable(res->GetTableDict()->GetTableName());
+}
+
+CString CheckStatement(const CString& sql, const RemoteCaller& caller) {
+    if (caller.admin)
+        return CString();
+    static const wchar_t* const kFirstWords[] = {L"SELECT", L"INSERT",  L"UPDATE",
+                                                 L"DELETE", L"REPLACE", L"WITH"};
+    static const wchar_t* const kFileWords[] = {L"OUTFILE", L"DUMPFILE", L"LOAD_FILE", L"ATTACH", L"PRAGMA"};
+    // Every word of the text counts, also inside quotes and comments: a refusal too many is safe.
+    const CString logTable = DataLogTable();
+    CString first;
+    bool statementEnded = false;
+    const int length = sql.GetLength();
+    for (int i = 0; i < length;) {
+        wchar_t c = sql[i];
+        if (c == L';') {
+            statementEnded = true;
+            ++i;
+            continue;
+        }
+        if (!IsNamePart(c)) {
+            ++i;
+            continue;
+        }
+        int start = i;
+        while (i < length && IsNamePart(sql[i]))
+            ++i;
+        CString word = sql.Mid(start, i - start);
+        word.MakeUpper();
+        if (statementEnded)
+            return COXXMLReturnError(0, NeedAdminText()).GetDoc();
+        if (first.IsEmpty())
+            first = word;
+        bool refused = IsGuardedName(word, logTable);
+        for (const wchar_t* file : kFileWords)
+            refused = refused || word == file;
+        if (refused)
+            return COXXMLReturnError(0, NeedAdminText()).GetDoc();
+    }
+    for (const wchar_t* allowed : kFirstWords)
+        if (first == allowed)
+            return CString();
+    return COXXMLReturnError(0, NeedAdminText()).GetDoc();
 }
 
 int ActionTable::Find(const wchar_t* name) const {

@@ -45,6 +45,13 @@ BOOL AreSQLNames(std::initializer_list<CString> names, bool allowEmpty = false);
 // TRUE when the template's table is a permission table or the data log's table (a record of
 // these needs an admin session). A missing template answers FALSE: the service refuses it.
 BOOL IsGuardedResource(int resId, int resPosition);
+// TRUE when the name is a permission table or the data log's table (no case).
+BOOL IsGuardedTable(const CString& table);
+// Whether a session may run the statement text: an admin session any; any other session one data
+// statement (SELECT, INSERT, UPDATE, DELETE, REPLACE or WITH first, no second statement after a
+// ";") that names no permission or data-log table and no server file. Empty text when it may,
+// else the refusal's error document.
+CString CheckStatement(const CString& sql, const RemoteCaller& caller);
 
 // The name table: each name to its index.
 class ActionTable {

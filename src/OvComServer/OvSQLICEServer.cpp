@@ -82,6 +82,38 @@ BOOL PassResourceGuard(COXXMLParam& params, const RemoteCaller& caller, int& res
     return caller.admin || !OvServer::IsGuardedResource(resId, resPosition);
 }
 
+// A non-admin session's statement checked as OvServer::CheckStatement does; a read of the server's
+// own configuration or user-data database ("PAM_RMTSQLFLAG" with "PAM_SQLEXEPOS" 0 or 2) needs an
+// admin session. Empty text when it may run, else the refusal.
+CString CheckRequest(COXXMLParam& params, const CString& sql, const RemoteCaller& caller) {
+    const int position = params.GetIntParam(L"PAM_SQLEXEPOS");
+    if (!caller.admin && params.GetIntParam(L"PAM_RMTSQLFLAG") && (position == 0 || position == 2))
+        return Error(OvServer::NeedAdminText());
+    return OvServer::CheckStatement(sql, caller);
+}
+
+// The statements of a batch checked one by one; a long-text item counts as an update of its table.
+CString CheckBatch(const OvServer::ItemBatch& batch, const RemoteCaller& caller) {
+    for (INT_PTR i = 0; i < batch.items.GetSize(); ++i) {
+        const EXESQLITEM* item = batch.items[i];
+        CString text = item->SQL;
+        if (!item->TABLENAME.IsEmpty())
+            text = L"UPDATE " + item->TABLENAME + L" SET " + item->FIELDNAME + L" WHERE " + item->WHERE;
+        CString refusal = OvServer::CheckStatement(text, caller);
+        if (!refusal.IsEmpty())
+            return refusal;
+    }
+    return CString();
+}
+
+// A blob's read or write checked as the statement it stands for.
+CString CheckBlob(COXXMLParam& params, const RemoteCaller& caller) {
+    return OvServer::CheckStatement(L"SELECT " + params.GetStringParam(L"FIELDNAME") + L" FROM " +
+                                        params.GetStringParam(L"TABLENAME") + L" WHERE " +
+                                        params.GetStringParam(L"WHERE"),
+                                    caller);
+}
+
 // The result document holding the record as "RECORD".
 CString RecordDoc(COXObject& record) {
     COXXMLResult document;
@@ -102,16 +134,16 @@ COvSQLICEServer::COvSQLICEServer() {
     m_actions.Add(L"DropDBTable", 7, &COvSQLICEServer::DropDBTable, Gate::Admin);
     m_actions.Add(L"DropTableField", 8, &COvSQLICEServer::DropTableField, Gate::Admin);
     m_actions.Add(L"GetTableFields", 9, &COvSQLICEServer::GetTableFields, Gate::Session);
-    m_actions.Add(L"ExecuteSQL", 10, &COvSQLICEServer::ExecuteSQL, Gate::Admin);
-    m_actions.Add(L"ExecuteBatchSQL", 11, &COvSQLICEServer::ExecuteBatchSQL, Gate::Admin);
+    m_actions.Add(L"ExecuteSQL", 10, &COvSQLICEServer::ExecuteSQL, Gate::Session);
+    m_actions.Add(L"ExecuteBatchSQL", 11, &COvSQLICEServer::ExecuteBatchSQL, Gate::Session);
     m_actions.Add(L"GetNextRecordID", 12, &COvSQLICEServer::GetNextRecordID, Gate::Session);
-    m_actions.Add(L"GetDBBlob", 13, &COvSQLICEServer::GetDBBlob, Gate::Admin);
-    m_actions.Add(L"SetDBBlob", 14, &COvSQLICEServer::SetDBBlob, Gate::Admin);
-    m_actions.Add(L"ReadQueryRecord", 15, &COvSQLICEServer::ReadQueryRecord, Gate::Admin);
-    m_actions.Add(L"ReadBatchQuery", 16, &COvSQLICEServer::ReadBatchQuery, Gate::Admin);
+    m_actions.Add(L"GetDBBlob", 13, &COvSQLICEServer::GetDBBlob, Gate::Session);
+    m_actions.Add(L"SetDBBlob", 14, &COvSQLICEServer::SetDBBlob, Gate::Session);
+    m_actions.Add(L"ReadQueryRecord", 15, &COvSQLICEServer::ReadQueryRecord, Gate::Session);
+    m_actions.Add(L"ReadBatchQuery", 16, &COvSQLICEServer::ReadBatchQuery, Gate::Session);
     m_actions.Add(L"ReadTableRecord", 17, &COvSQLICEServer::ReadTableRecord, Gate::Session);
-    m_actions.Add(L"ReadQueryRecords", 18, &COvSQLICEServer::ReadQueryRecords, Gate::Admin);
-    m_actions.Add(L"ReadQueryPageRecords", 19, &COvSQLICEServer::ReadQueryPageRecords, Gate::Admin);
+    m_actions.Add(L"ReadQueryRecords", 18, &COvSQLICEServer::ReadQueryRecords, Gate::Session);
+    m_actions.Add(L"ReadQueryPageRecords", 19, &COvSQLICEServer::ReadQueryPageRecords, Gate::Session);
     m_actions.Add(L"AddNewResTableRecord", 20, &COvSQLICEServer::AddNewResTableRecord, Gate::Session);
     m_actions.Add(L"UpdateResTableRecord", 21, &COvSQLICEServer::UpdateResTableRecord, Gate::Session);
     m_actions.Add(L"DeleteResTableRecord", 22, &COvSQLICEServer::DeleteResTableRecord, Gate::Session);
@@ -291,6 +323,8 @@ CString COvSQLICEServer::ExecuteSQL(COXXMLParam& params, const RemoteCaller& cal
     if (bound == Bound::Refused)
         return Error(error);
     const CString sql = params.GetStringParam(L"SQL");
+    if (CString refusal = CheckRequest(params, sql, caller); !refusal.IsEmpty())
+        return refusal;
     if (!(bound == Bound::Values ? service->ExecuteSQL(sql, values, caller.userId, &error, &affected)
                                  : service->ExecuteSQL(sql, caller.userId, &error, &affected)))
         return Error(error);
@@ -306,6 +340,8 @@ CString COvSQLICEServer::ExecuteBatchSQL(COXXMLParam& params, const RemoteCaller
         return NoService();
     OvServer::ItemBatch batch;
     ReadStatementList(params.GetStringParam(L"EXESQLS"), batch);
+    if (CString refusal = CheckBatch(batch, caller); !refusal.IsEmpty())
+        return refusal;
     CString error;
     return Answer(
         service->ExecuteBatchSQL(batch.get(), caller.userId, &error, params.GetIntParam(L"PAM_NEEDTRANS")),
@@ -328,6 +364,8 @@ CString COvSQLICEServer::GetNextRecordID(COXXMLParam& params, const RemoteCaller
 }
 
 CString COvSQLICEServer::GetDBBlob(COXXMLParam& params, const RemoteCaller& caller) {
+    if (CString refusal = CheckBlob(params, caller); !refusal.IsEmpty())
+        return refusal;
     ISQLServer* service = GetSQLServer();
     if (!service)
         return NoService();
@@ -345,6 +383,8 @@ CString COvSQLICEServer::GetDBBlob(COXXMLParam& params, const RemoteCaller& call
 }
 
 CString COvSQLICEServer::SetDBBlob(COXXMLParam& params, const RemoteCaller& caller) {
+    if (CString refusal = CheckBlob(params, caller); !refusal.IsEmpty())
+        return refusal;
     ISQLServer* service = GetSQLServer();
     if (!service)
         return NoService();
@@ -372,6 +412,8 @@ CString COvSQLICEServer::ReadQueryRecord(COXXMLParam& params, const RemoteCaller
     if (bound == Bound::Refused)
         return Error(error);
     const CString sql = params.GetStringParam(L"SQL");
+    if (CString refusal = CheckRequest(params, sql, caller); !refusal.IsEmpty())
+        return refusal;
     if (!(bound == Bound::Values ? service->ReadQueryRecord(sql, values, &record, caller.userId, &error)
                                  : service->ReadQueryRecord(sql, &record, caller.userId, &error)))
         return Error(error);
@@ -384,6 +426,8 @@ CString COvSQLICEServer::ReadBatchQuery(COXXMLParam& params, const RemoteCaller&
         return NoService();
     OvServer::ItemBatch batch;
     ReadStatementList(params.GetStringParam(L"EXESQLS"), batch);
+    if (CString refusal = CheckBatch(batch, caller); !refusal.IsEmpty())
+        return refusal;
     COXObject record;
     CString error;
     if (!service->ReadBatchQuery(batch.get(), &record, caller.userId, &error))
@@ -418,6 +462,8 @@ CString COvSQLICEServer::ReadQueryRecords(COXXMLParam& params, const RemoteCalle
     if (bound == Bound::Refused)
         return Error(error);
     const CString sql = params.GetStringParam(L"SQL");
+    if (CString refusal = CheckRequest(params, sql, caller); !refusal.IsEmpty())
+        return refusal;
     if (!(bound == Bound::Values ? service->ReadQueryRecords(sql, values, &rows, caller.userId, &error)
                                  : service->ReadQueryRecords(sql, &rows, caller.userId, &error,
                                                              params.GetIntParam(L"PAM_RMTSQLFLAG"),
@@ -442,6 +488,8 @@ CString COvSQLICEServer::ReadQueryPageRecords(COXXMLParam& params, const RemoteC
     if (bound == Bound::Refused)
         return Error(error);
     const CString sql = params.GetStringParam(L"SQL");
+    if (CString refusal = CheckRequest(params, sql, caller); !refusal.IsEmpty())
+        return refusal;
     const int pageSize = params.GetIntParam(L"PAGESIZE");
     if (!(bound == Bound::Values
               ? service->ReadQueryPageRecords(sql, values, &rows, &pageNo, pageSize, &pageCount, &recordCount,

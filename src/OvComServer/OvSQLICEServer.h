@@ -1,8 +1,11 @@
 // COvSQLICEServer: the remote face of the SQL service, registered under "GUID_OVSQLICESERVER".
 // Answers the service's 25 actions by name (any case) with the result and error documents the
 // clients read; an action it does not serve answers empty text. Every action needs the session
-// of a remote logon ("PAM_SESSIONTOKEN"); raw SQL and structure changes need an admin session.
-// The caller's user is the session's, whatever "PAM_USERID" says. Stateless; any thread.
+// of a remote logon ("PAM_SESSIONTOKEN"). Records by template are checked by the permission
+// tables for the session's user, as in process; structure changes, records of the permission and
+// data-log tables and raw statements other than one plain data statement on other tables
+// (OvServer::CheckStatement) need an admin session ("RMTADMINUSERS"). The caller's user is the
+// session's, whatever "PAM_USERID" says. Stateless; any thread.
 #pragma once
 
 #include "OrvoAppLib/IActInvokeBase.h"

@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/IPowerServer.h"
 #include "OvComServer/RemoteSessionTable.h"
 
@@ -68,7 +69,20 @@ BOOL CPowerICEServer::IsRemoteAdmin(const CString& logonName) {
 
 CString CPowerICEServer::GetPower(COXXMLParam& params, const RemoteCaller& caller) {
     IPowerServer* service = GetPowerServer();
-    return service ? service->GetPower(caller.userId, params.GetIntParam(L"PAM_POWERID")) : NoService();
+    if (!service)
+        return NoService();
+    int powerId = params.GetIntParam(L"PAM_POWERID");
+    CString code = params.GetStringParam(L"PAM_POWERCODE");
+    code.Trim();
+    if (powerId < 1 && !code.IsEmpty()) {
+        ISQLClient* client = GetSQLClient();
+        CStringArray values;
+        values.Add(code);
+        powerId = client ? client->ReadIntegerField(L"SELECT POWERID FROM SYSPOWER WHERE POWERCODE=?", values,
+                                                    L"POWERID", 1, nullptr)
+                         : 0;
+    }
+    return powerId > 0 ? service->GetPower(caller.userId, powerId) : CString();
 }
 
 CString CPowerICEServer::LogoutAppServer(COXXMLParam&, const RemoteCaller& caller) {

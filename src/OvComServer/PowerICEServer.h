@@ -2,8 +2,11 @@
 // "GUID_POWERICESERVER". "LogonAppServer" is open to anybody and opens a session whose token and
 // admin flag ("PAM_SESSIONTOKEN", "PAM_SESSIONADMIN") come back in the user bag, without
 // "LOGONPSWD"; the admin flag is set for the logon names listed in the system parameter
-// "RMTADMINUSERS" ("," list, no case). Every other action needs a session and works for the
-// session's user; registration and the permission-table upload need an admin session.
+// "RMTADMINUSERS" ("," list, no case): server administration, not a permission. Every other
+// action needs a session and works for the session's user; registration and the permission-table
+// upload need an admin session. "GetPower" takes the power's key in the application database
+// ("PAM_POWERID"), or, when the client has none (its permission tables were never uploaded), the
+// power's code ("PAM_POWERCODE"), looked up in the application database's SYSPOWER.
 // "LogoutAppServer" closes the session. Stateless apart from the session table; any thread.
 #pragma once
 

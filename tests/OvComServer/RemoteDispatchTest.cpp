@@ -211,6 +211,95 @@ TEST_P(RemoteDispatchTest, RawSqlStructureAndUploadNeedAnAdminSession) {
               L"1");
 }
 
+// A gatherer's session used to need the admin list for every raw statement, so an ordinary user
+// could not even read a template over the network. Now one plain data statement on other tables
+// needs only a session, and whatever reaches the permission tables, changes structure or runs a
+// second statement still needs an admin session.
+TEST_P(RemoteDispatchTest, AGathererRunsPlainDataStatementsButNeverOnThePermissionTables) {
+    Exec(L"CREATE TABLE T4 (A INT, B VARCHAR(20))");
+    Exec(L"INSERT INTO T4 (A, B) VALUES (1, 'x')");
+    CString bob = Token(L"bob", L"pw2");
+    struct Case {
+        const char* name;
+        const wchar_t* action;
+        Params params;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"a read", L"ReadQueryRecords", {{L"SQL", L"SELECT A FROM T4"}}, true},
+        {"a page read",
+         L"ReadQueryPageRecords",
+         {{L"SQL", L"SELECT A FROM T4"}, {L"PAGENO", L"1"}, {L"PAGESIZE", L"5"}},
+         true},
+        {"an update", L"ExecuteSQL", {{L"SQL", L"UPDATE T4 SET B='y' WHERE A=1"}}, true},
+        {"the user table in lower case", L"ReadQueryRecords", {{L"SQL", L"select * from sysuser"}}, false},
+        {"the user table quoted", L"ReadQueryRecord", {{L"SQL", L"SELECT * FROM \"SYSUSER\""}}, false},
+        {"a grant table in a sub-query",
+         L"ReadQueryRecords",
+         {{L"SQL", L"SELECT A FROM T4 WHERE A IN (SELECT USERID FROM SYSUSER2ROLE)"}},
+         false},
+        {"a second statement", L"ExecuteSQL", {{L"SQL", L"UPDATE T4 SET B='z'; DROP TABLE T4"}}, false},
+        {"a structure change", L"ExecuteSQL", {{L"SQL", L"DROP TABLE T4"}}, false},
+        {"a server file", L"ReadQueryRecords", {{L"SQL", L"SELECT LOAD_FILE('/etc/passwd') AS F"}}, false},
+        {"the server's configuration database",
+         L"ReadQueryRecords",
+         {{L"SQL", L"SELECT A FROM T4"}, {L"PAM_RMTSQLFLAG", L"1"}, {L"PAM_SQLEXEPOS", L"0"}},
+         false},
+        {"a blob of the user table",
+         L"GetDBBlob",
+         {{L"TABLENAME", L"SYSUSER"}, {L"FIELDNAME", L"LOGONPSWD"}, {L"WHERE", L"USERID=1"}},
+         false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CString answer = CallAs(bob, L"GUID_OVSQLICESERVER", row.action, row.params);
+        if (row.allowed) {
+            EXPECT_NE(answer, L"");
+            EXPECT_EQ(ErrorText(answer), L"") << Utf8(answer);
+        } else {
+            EXPECT_EQ(ErrorText(answer), kNeedAdmin) << Utf8(answer);
+        }
+    }
+    EXPECT_EQ(Scalar(L"SELECT B FROM T4 WHERE A=1"), L"y") << "the refused statements changed nothing";
+
+    // The batch: one refused item refuses the whole batch before anything runs.
+    COXRecordSet items;
+    for (const wchar_t* statement : {L"UPDATE T4 SET B='w'", L"DELETE FROM SYSUSER2ROLE"}) {
+        auto* item = new COXObject;
+        items.Add(item);
+        item->SetAt(L"SQLTYPE", L"0");
+        item->SetAt(L"SQL", statement);
+    }
+    COXXMLResult batch;
+    batch.FillWithProps(items, L"SQL", 1);
+    EXPECT_EQ(
+        ErrorText(CallAs(bob, L"GUID_OVSQLICESERVER", L"ExecuteBatchSQL", {{L"EXESQLS", batch.GetDoc()}})),
+        kNeedAdmin);
+    EXPECT_EQ(Scalar(L"SELECT B FROM T4 WHERE A=1"), L"y");
+}
+
+// A client whose permission tables were never uploaded (a gatherer's) has no key of the power in
+// the application database; it names the power by its code, and the grant comes from the session
+// user's roles.
+TEST_P(RemoteDispatchTest, APowerNamedByItsCodeIsTheSessionUsersGrant) {
+    Exec(L"ALTER TABLE SYSPOWER ADD POWERCODE VARCHAR(50)");
+    Exec(
+        L"INSERT INTO SYSPOWER (POWERID, POWERTYPE, POWERCODE) VALUES (41, 0, 'POW_GATHER'), (42, 3, "
+        L"'POW_USERS')");
+    Exec(L"INSERT INTO SYSUSER2ROLE (USERID, ROLEID) VALUES (2, 7)");
+    Exec(L"INSERT INTO SYSROLE2POWER (POWERID, ROLEID, AVAILABLE, EXPRESSTYPE) VALUES (41, 7, 1, 0)");
+    CString bob = Token(L"bob", L"pw2");
+    auto power = [&](const wchar_t* code) {
+        return CallAs(bob, L"GUID_POWERICESERVER", L"GetPower",
+                      {{L"PAM_POWERID", L"0"}, {L"PAM_POWERCODE", code}});
+    };
+    COXObject grant;
+    ASSERT_TRUE(COXStringHelper::ParseProperty(power(L"POW_GATHER"), &grant, 1));
+    EXPECT_EQ(grant.GetValue(L"POWERID"), L"41");
+    EXPECT_EQ(power(L"POW_USERS"), L"") << "a power the role does not hold";
+    EXPECT_EQ(power(L"NO_SUCH_POWER"), L"");
+}
+
 TEST_P(RemoteDispatchTest, SqlActionDocuments) {
     CString admin = Token(L"alice", L"pw1");
     auto sql = [&](const wchar_t* action, const Params& params) {

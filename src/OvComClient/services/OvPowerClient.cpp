@@ -365,15 +365,22 @@ ISysPower* COvPowerClient::GetPower(int powerId) {
         if (!client)
             return nullptr;
         CString sql;
-        sql.Format(L"SELECT PEERID FROM SYSPOWER WHERE POWERID=%d", powerId);
-        int peer = client->ReadIntegerField(sql, L"PEERID", 0, nullptr);
-        if (peer < 1)
+        sql.Format(L"SELECT * FROM SYSPOWER WHERE POWERID=%d", powerId);
+        COXObject local;
+        if (!client->ReadQueryRecord(sql, &local, 0, nullptr))
+            return nullptr;
+        int peer = COXStringHelper::ParseINT(local.GetValue(L"PEERID"));
+        CString code = local.GetValue(L"POWERCODE");
+        code.Trim();
+        const int method = GetConnMethod();
+        // A remote client whose tables were never uploaded (only server administrators upload)
+        // names the power by its code; the server finds its key.
+        if (peer < 1 && (method != 1 || code.IsEmpty()))
             return nullptr;
         CSysPower* power = nullptr;
         int userId = GetCurUserID();
         if (userId > 0) {
             CString answer;
-            int method = GetConnMethod();
             if (method == 0) {
                 if (IPowerServer* service = GetPowerServer())
                     answer = service->GetPower(userId, peer);
@@ -381,6 +388,8 @@ ISysPower* COvPowerClient::GetPower(int powerId) {
                 COXXMLParam params;
                 params.SetIntParam(L"PAM_USERID", userId);
                 params.SetIntParam(L"PAM_POWERID", peer);
+                if (peer < 1)
+                    params.SetStringParam(L"PAM_POWERCODE", code);
                 answer = RemoteInvoke(L"GetPower", params.GetXML());
             }
             COXObject bag;
