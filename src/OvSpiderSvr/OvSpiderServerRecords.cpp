@@ -1,6 +1,7 @@
 // The record and attachment operations of the gathering server.
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/IFileTransClient.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/FileTransInfo.h"
@@ -82,6 +85,46 @@ bool SnapshotWanted(const SNASHHTMLITEM* snap) {
 
 }  // namespace
 
+// The sheet's title column (its field with TitleFlag), or empty text.
+CString TitleColumn(IResObject* sheet) {
+    ISysTableFields* fields = sheet ? sheet->GetTableFields() : nullptr;
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        if (field && field->GetTitleFlag() && !field->GetPrimaryFlag())
+            return field->GetFieldName();
+    }
+    return CString();
+}
+
+// The saves of one page wait for each other here, from the check to the commit of the insert (the
+// server of one application database is one process).
+std::mutex& PageLock(const CString& hash) {
+    static std::mutex locks[64];
+    return locks[std::hash<std::wstring>{}(std::wstring(hash.GetString())) % 64];
+}
+
+// The key of a stored record of the same page (URL hash) and title: 0 for none, -1 when the read
+// failed (err has the text). Read inside the caller's write unit.
+int FindPageRecord(IResObject* sheet, const CString& hashColumn, const CString& titleColumn,
+                   const CString& hash, const CString& title, CString* err) {
+    ISQLServer* service = GetSQLServer();
+    const CString key = sheet->GetTableDict()->GetKeyFieldName();
+    const CString table = sheet->GetTableName();
+    if (!service || !COXStringHelper::IsSQLName(key) || !COXStringHelper::IsSQLName(table) ||
+        !COXStringHelper::IsSQLName(hashColumn) || !COXStringHelper::IsSQLName(titleColumn))
+        return 0;
+    const CString sql(
+        FormatText(L"SELECT %s FROM %s WHERE %s=? AND %s=?", key, table, hashColumn, titleColumn));
+    CStringArray values;
+    values.Add(hash);
+    values.Add(title);
+    COXObject row;
+    if (!service->ReadQueryRecord(sql, values, &row, -1, err))
+        return -1;
+    return COXStringHelper::ParseINT(row.GetValue(key));
+}
+
 namespace OvSpiderSvr {
 
 CString RewriteCharset(const CString& html) {
@@ -141,9 +184,52 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
             }
             record->Append(replaced);
         }
+        // A record of a page already stored under the same title is a duplicate, whichever client
+        // gathered it (two clients may gather one site at once): the check and the insert share
+        // one write unit, and a unit of its own holds the page's lock until it has committed.
+        // Without a URL hash, a title or a sheet column for them, only the sheet's own duplicate
+        // fields decide.
+        IRecordWriteUnit* unit = RecordWriteUnit();
+        const CString hashColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORD_URLHASH");
+        const CString titleColumn = TitleColumn(sheet);
+        const CString hash = record->GetValue(L"PAM_RECORD_URLHASH");
+        const CString title = titleColumn.IsEmpty() ? CString() : record->GetValue(titleColumn);
+        const bool pageCheck = unit && !sheet->GetDisableCheckExist() && !hashColumn.IsEmpty() &&
+                               !hash.IsEmpty() && !title.IsEmpty();
+        std::unique_lock<std::mutex> pageHold;
+        if (pageCheck) {
+            if (!unit->InWriteUnit())
+                pageHold = std::unique_lock<std::mutex>(PageLock(hash));
+            if (!unit->BeginWriteUnit(err))
+                return 0;
+            const int found = FindPageRecord(sheet, hashColumn, titleColumn, hash, title, err);
+            if (found != 0) {
+                // Nothing was written: a duplicate leaves an enclosing unit sound.
+                unit->EndWriteUnit(found > 0 ? 1 : 0, nullptr);
+                if (found > 0) {
+                    if (err)
+                        *err = FormatText(L"记录已存在: %s", title).c_str();
+                    if (errorCode)
+                        *errorCode = 1;
+                }
+                return 0;
+            }
+        }
         // The insert takes the id once the duplicate check has passed, so a refused record uses none.
         *newId = 0;
         int result = sql->AddNewResTableRecord(resId, newId, record, 1, resPos, err, errorCode);
+        if (pageCheck) {
+            CString endError;
+            const int ended = unit->EndWriteUnit(result ? 1 : 0, &endError);
+            if (result && ended != 1) {
+                if (err)
+                    *err = endError;
+                *newId = 0;
+                result = 0;
+            }
+            if (pageHold.owns_lock())
+                pageHold.unlock();
+        }
         if (result) {
             if (SnapshotWanted(snap))
                 snap->strSnashHtml = OvSpiderSvr::RewriteCharset(snap->strSnashHtml);
