@@ -1,9 +1,16 @@
 // The communication server's application object.
 #include "OrvoComSvr/OrvoComSvrApp.h"
 
+#include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysAct.h"
+#include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/services/IIceComServer.h"
+#include "OvComClient/services/IPowerClient.h"
+#include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/ISQLServer.h"
 
 namespace {
@@ -36,6 +43,9 @@ int COrvoComSvrApp::Start(CString& error) {
         error = L"cannot connect the application database (see the application log in applog)";
         return 0;
     }
+    if (!SeedUsers(error))
+        return 0;
+    RunServerStartActs();
     IIceComServer* server = GetICEServer();
     if (!server) {
         error = L"the transport module OvIceComMod is not loaded";
@@ -47,6 +57,47 @@ int COrvoComSvrApp::Start(CString& error) {
         return 0;
     }
     return 1;
+}
+
+int COrvoComSvrApp::SeedUsers(CString& error) {
+    ISQLClient* client = GetSQLClient();
+    // A configuration without the permission tables (made by hand, not from the shipped scripts)
+    // has nobody to copy.
+    if (!client || !client->IsHasTable(L"SYSUSER", 0, nullptr))
+        return 1;
+    CString cause;
+    if (!COXFirstStartPassword::EnsurePasswords(client, GetGuiHost(), 0, &cause)) {
+        error = cause;
+        return 0;
+    }
+    IPowerClient* power = GetPowerClient();
+    if (!power || !power->UpgradeAppDBPower(&cause)) {
+        error = L"cannot copy the users, roles and permissions into the application database: " + cause;
+        return 0;
+    }
+    return 1;
+}
+
+void COrvoComSvrApp::RunServerStartActs() {
+    IComClientObject* metadata = GetClientObject();
+    if (!metadata)
+        return;
+    CStringArray ids;
+    COXStringHelper::Split(GetAppSysParam(L"InitActInstIDs", L""), L",", ids);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        const int id = COXStringHelper::ParseINT(ids[i]);
+        ISysActInst* actInst = id > 0 ? metadata->GetSysActInst(id) : nullptr;
+        ISysAct* act = actInst ? actInst->GetSysAct() : nullptr;
+        const CString target = act ? act->GetInterfaceName() : CString();
+        // The client's windows and the gathering module are not here: their acts are the clients'.
+        if (target.IsEmpty() || !QueryInterface(target)) {
+            g_AppLogger.LogDebug(L"OrvoComSvr: start act instance %d skipped (not a server module's)", id);
+            continue;
+        }
+        COXObject args;
+        ActInvoke(id, BuildCurrentContext(&args, actInst, nullptr, nullptr).GetString());
+        g_AppLogger.LogInfo(L"OrvoComSvr: start act instance %d run", id);
+    }
 }
 
 CString COrvoComSvrApp::Endpoints() {

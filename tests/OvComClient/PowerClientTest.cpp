@@ -248,6 +248,27 @@ TEST_P(PowerClientTest, BothRoadsGiveTheSameResults) {
     EXPECT_EQ(results[1], results[0]);
 }
 
+// Only server administrators upload the permission tables, so a gatherer's configuration has no
+// copy key (PEERID) for its powers and every act was refused through the server. The remote client
+// names such a power by its code, and the server answers the session user's grant of it.
+TEST_P(PowerClientTest, ARemoteGathererWithoutCopyKeysIsCheckedByThePowersCode) {
+    Config(L"ALTER TABLE SYSPOWER ADD POWERCODE VARCHAR(50)");
+    Config(
+        L"INSERT INTO SYSPOWER (POWERID, PEERID, POWERCODE) VALUES (11, 0, 'POW_GATHER'), (12, 0, "
+        L"'POW_USERS')");
+    Exec(L"ALTER TABLE SYSPOWER ADD POWERCODE VARCHAR(50)");
+    Exec(
+        L"INSERT INTO SYSPOWER (POWERID, POWERTYPE, POWERCODE) VALUES (40, 0, 'POW_GATHER'), (41, 3, "
+        L"'POW_USERS')");
+    Exec(L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE) VALUES (40, 2, 1, 0)");
+    MakeClients(1);
+    CString error;
+    ASSERT_EQ(powerClient->LogonAppServer(L"bob", L"pw2", &error), 1) << Utf8(error);
+    EXPECT_EQ(powerClient->CheckPower(11, nullptr), 1) << "the gatherer's own grant";
+    EXPECT_EQ(powerClient->CheckPower(12, nullptr), 0) << "a power the gatherer is not granted";
+    ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, PowerClientTest, ::testing::Values(Engine::SQLite), EngineName);
 
 }  // namespace

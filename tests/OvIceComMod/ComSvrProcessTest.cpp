@@ -9,10 +9,10 @@
 #include <ctime>
 #include <thread>
 
-#include "ComSvrProcess.h"
 #include "IceWorld.h"
 #include "OvComServer/RemoteSessionStore.h"
 #include "OvComServer/RemoteSessionTable.h"
+#include "common/ComSvrProcess.h"
 
 namespace {
 

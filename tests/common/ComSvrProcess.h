@@ -1,5 +1,6 @@
 // OrvoComSvr as a child process of the test: an application folder of its own (links to the built
-// modules, a configuration database written with SQLite, an SQLite application database), stdout
+// modules and either a configuration database written with SQLite with an SQLite application
+// database, or what the test put there), stdout
 // and stderr read through pipes, the "listening on" line awaited (bounded), always stopped and
 // reaped at the end.
 #pragma once
@@ -31,6 +32,13 @@ public:
     // Links the modules and writes the configuration database with the system parameters; false
     // with the reason in error.
     bool Prepare(const std::vector<std::pair<std::string, std::string>>& params, std::string& error) {
+        if (!LinkModules(error))
+            return false;
+        return WriteConfig(params, error);
+    }
+
+    // Links the built modules into the folder; false with the reason in error.
+    bool LinkModules(std::string& error) {
         const char* modules = std::getenv("ORVO_MODULE_DIR");
         if (!modules) {
             error = "ORVO_MODULE_DIR must name the folder of the built modules";
@@ -49,6 +57,12 @@ public:
                 return false;
             }
         }
+        return true;
+    }
+
+private:
+    bool WriteConfig(const std::vector<std::pair<std::string, std::string>>& params, std::string& error) {
+        std::error_code failed;
         std::filesystem::remove(m_folder / "OrvoComSvr.dll", failed);
         sqlite3* db = nullptr;
         if (sqlite3_open((m_folder / "OrvoComSvr.dll").string().c_str(), &db) != SQLITE_OK) {
@@ -90,6 +104,7 @@ public:
         return true;
     }
 
+public:
     // Starts the program; true once it printed "listening on" (its port in Port()), false when it
     // ended or stayed silent for 60 s (its output in Output()).
     bool Start() {
