@@ -43,6 +43,43 @@ TEST_P(RecordsTest, StandardValuesAreMappedIntoTheirColumns) {
     EXPECT_EQ(code, 1) << "a duplicate";
 }
 
+// Two clients gathering one site at once through the communication server stored every article
+// twice: the shipped news sheet has no duplicate field, and each client's URL queue knew only its
+// own pages. A record of a page already stored under the same title is now a duplicate, while the
+// several records of one page keep their own titles.
+TEST_P(RecordsTest, ARecordOfAStoredPageUnderTheSameTitleIsADuplicate) {
+    Exec(L"CREATE TABLE PAGES (PAGEID INT PRIMARY KEY, HEADLINE VARCHAR(100), URLHASH VARCHAR(50))");
+    metadata.AddTemplate(
+        TemplateRow(70, L"RES_PAGES", L"pages", L"PAGES"), DictRow(L"PAGES", L"PAGEID"),
+        {Field(1, L"PAGEID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+         Field(2, L"HEADLINE", 0, 100, {{L"TitleFlag", L"1"}}), Field(3, L"URLHASH", 0, 50)});
+    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_RECORD_URLHASH", L"URLHASH"}});
+    struct Case {
+        const char* name;
+        const wchar_t* hash;
+        const wchar_t* headline;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a new page", L"P1", L"first", true},
+        {"another record of the page", L"P1", L"second", true},
+        {"the page and title again", L"P1", L"first", false},
+        {"the title on another page", L"P2", L"first", true},
+        {"no URL hash", L"", L"first", true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        COXObject record = Row({{L"HEADLINE", row.headline}, {L"PAM_RECORD_URLHASH", row.hash}});
+        int id = 0;
+        int code = 0;
+        CString err;
+        const int stored = server->AddNewSpiderRecord(70, &id, &record, 0, 3, nullptr, &err, &code);
+        EXPECT_EQ(stored != 0, row.stored) << Utf8(err);
+        EXPECT_EQ(code, row.stored ? 0 : 1);
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM PAGES"), L"4");
+}
+
 TEST_P(RecordsTest, SnapshotsAreWrittenWithTheirCharsetDeclaredAsGb2312) {
     const struct {
         const char* name;
