@@ -19,6 +19,9 @@ public:
     CString FieldValue(int index) override {
         return m_row < m_result->RowCount() ? m_result->Value(m_row, index) : CString();
     }
+    CString TakeFieldValue(int index) override {
+        return m_row < m_result->RowCount() ? m_result->TakeValue(m_row, index) : CString();
+    }
     // A name the result lacks gives empty text.
     CString FieldValue(const wchar_t* name) override {
         int index = m_result->FindColumn(name);

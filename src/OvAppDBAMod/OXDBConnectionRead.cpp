@@ -9,6 +9,7 @@
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/OXDBConnection.h"
+#include "OvAppDBAMod/OXDBRecordReader.h"
 
 namespace {
 
@@ -30,10 +31,12 @@ void FillRecordSet(IDataReader& reader, COXRecordSet& out, int cap) {
         field.SetFieldName(names.back());
         out.GetFields()->Add(field);
     }
+    // Each value is read once, so a reader that holds its rows hands them over instead of copies.
+    auto* own = dynamic_cast<COXDBRecordReader*>(&reader);
     for (int rows = 0; (cap < 0 || rows < cap) && reader.MoveNext(); ++rows) {
         auto record = std::make_unique<COXObject>();
         for (int i = 0; i < count; ++i)
-            (*record)[names[i]] = reader.GetFieldValue(i);
+            (*record)[names[i]] = own ? own->TakeFieldValue(i) : reader.GetFieldValue(i);
         out.Add(record.get());
         record.release();
     }

@@ -36,6 +36,10 @@ CString COXDBRecordReader::GetFieldValue(int index) {
     return m_current && InRange(index) ? m_backend->FieldValue(index) : CString();
 }
 
+CString COXDBRecordReader::TakeFieldValue(int index) {
+    return m_current && InRange(index) ? m_backend->TakeFieldValue(index) : CString();
+}
+
 CString COXDBRecordReader::GetFieldValue(const wchar_t* name) {
     return m_current ? m_backend->FieldValue(name) : CString();
 }

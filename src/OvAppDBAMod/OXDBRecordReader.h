@@ -24,6 +24,8 @@ public:
         virtual CString FieldName(int index) = 0;
         virtual CString FieldValue(int index) = 0;
         virtual CString FieldValue(const wchar_t* name) = 0;
+        // The value at index, which the back end may give up: a later read of it may be empty.
+        virtual CString TakeFieldValue(int index) { return FieldValue(index); }
     };
 
     explicit COXDBRecordReader(std::unique_ptr<Backend> backend);
@@ -34,6 +36,9 @@ public:
     CString GetValue(int index) override;
     CString GetFieldValue(const wchar_t* name) override;
     CString GetFieldValue(int index) override;
+    // The current row's value at index, moved out where the back end holds it: for a reader
+    // that reads each value once.
+    CString TakeFieldValue(int index);
     int GetRecordCount() override;
     int GetFieldCount() override;
     CString GetFieldName(int index) override;

@@ -3,6 +3,7 @@
 // while a reader lives. Values are wide text; a null is the empty text. Used by one thread.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
@@ -14,6 +15,9 @@ public:
     const CString& FieldName(int column) const { return m_names[static_cast<size_t>(column)]; }
     const CString& Value(int row, int column) const {
         return m_values[static_cast<size_t>(row) * m_names.size() + static_cast<size_t>(column)];
+    }
+    CString TakeValue(int row, int column) {
+        return std::move(m_values[static_cast<size_t>(row) * m_names.size() + static_cast<size_t>(column)]);
     }
     // The index of the column named name (any case), -1 when none.
     int FindColumn(const wchar_t* name) const {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "OXMarkupTestUtil.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "common/AppLogCapture.h"
 
 namespace {
@@ -151,6 +153,52 @@ TEST(COXRecordSetXml, FullFormRoundTrip) {
     ASSERT_EQ(rows.GetCount(), 3);
     EXPECT_EQ(Pairs(*rows.GetAt(2)), Pairs(*set.GetAt(2)));
     EXPECT_EQ(set.RecordsToXML().Find(L"<FIELD"), -1);
+}
+
+// The record set writes its text itself; it must be the document COXXMLResult builds of the same lists.
+TEST(COXRecordSetXml, WritesTheTextTheResultDocumentBuilds) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<CString, CString>>> rows;  // an empty pair list: a row without pairs
+        bool nullRow;
+    };
+    const CString nul(std::wstring(L"a\0b", 3));
+    const Case cases[] = {
+        {"no rows", {}, false},
+        {"plain", {{{L"TITLE", L"t"}, {L"BODY", L"b"}}, {{L"TITLE", L"u"}}}, false},
+        {"escapes", {{{L"T", L"a < b && c > d \"q\" 'a' &amp;"}}}, false},
+        {"empty values and keys", {{{L"A", L""}, {L"", L"lost"}, {L"B", L"x"}}, {{L"", L"only"}}, {}}, false},
+        {"keys that are no tag names", {{{L"Col B", L"1"}, {L"1st", L"2"}, {L"a&b", L"3"}, {L"_x0041_", L"4"}}},
+         false},
+        {"wide text and a zero", {{{L"T", L"标题 «x» 😀"}, {L"N", nul}}}, false},
+        {"a null row", {{{L"A", L"1"}}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COXRecordSet set;
+        AddColumn(set, L"TITLE", 202);
+        AddColumn(set, L"Col B", 3);
+        for (const auto& pairs : c.rows) {
+            auto* row = new COXObject;
+            for (const auto& [key, value] : pairs)
+                row->SetAt(key, value);
+            set.Add(row);
+        }
+        if (c.nullRow)
+            set.Add(nullptr);
+        CArray<COXObject*, COXObject*> fields;
+        for (COXField& field : *set.GetFields())
+            fields.Add(&field);
+        COXXMLResult full;
+        full.FillWithProps(fields, L"FIELD", 1);
+        full.FillWithProps(set, L"RECORD", 1);
+        EXPECT_EQ(set.ToXML(), full.TakeDoc());
+        COXXMLResult records;
+        records.FillWithProps(set, L"RECORD", 1);
+        EXPECT_EQ(set.RecordsToXML(), set.GetCount() ? records.TakeDoc() : CString());
+        if (c.nullRow)
+            set.RemoveAt(set.GetCount() - 1);  // the set deletes its rows
+    }
 }
 
 TEST(COXRecordSetXml, InitFromTextThatIsNotXml) {
