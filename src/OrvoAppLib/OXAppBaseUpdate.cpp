@@ -83,9 +83,23 @@ bool BreaksCommandLine(const CString& field) {
     return field.Find(L';') >= 0 || HasControlCharacter(field);
 }
 
+// True for 64 hexadecimal digits: a SHA-256 digest.
+bool IsSha256Text(const CString& text) {
+    if (text.GetLength() != 64)
+        return false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
+            return false;
+    }
+    return true;
+}
+
 // Why the entry is refused; empty when it is kept.
 CString RefusalOfEntry(const CString& filePath, const CString& fileSize, const CString& fileVersion,
-                       const CString& destPath) {
+                       const CString& destPath, const CString& digest) {
+    if (!digest.IsEmpty() && !IsSha256Text(digest))
+        return L"the SHA-256 digest is not 64 hexadecimal digits";
     for (const CString* field : {&filePath, &fileSize, &fileVersion, &destPath}) {
         if (BreaksCommandLine(*field))
             return L"a field holds a \";\" or a control character";
@@ -128,14 +142,21 @@ void ReadUpdateEntries(COXMarkup& xml, int count, CStringArray& lines) {
         CString fileVersion = NextElemData(xml, L"FILEVERSION");
         CString fileSize = NextElemData(xml, L"FILESIZE");
         CString destPath = NextElemData(xml, L"DESTPATH");
+        CString digest = NextElemData(xml, L"FILESHA256");
         xml.OutOfElem();
-        CString refusal = RefusalOfEntry(filePath, fileSize, fileVersion, destPath);
+        CString refusal = RefusalOfEntry(filePath, fileSize, fileVersion, destPath, digest);
         if (!refusal.IsEmpty()) {
             g_AppLogger.LogWarn(L"Update file %s to '%s' dropped: %s", filePath, destPath, refusal);
             continue;
         }
-        lines.Add(
-            CString(FormatText(L"UPDATEFILE=%s;%s;%s;%s;\r\n", filePath, fileSize, fileVersion, destPath)));
+        // The digest, when the document gives one, travels as a fifth field; an updater that
+        // knows only four reads the line as before.
+        if (digest.IsEmpty())
+            lines.Add(CString(
+                FormatText(L"UPDATEFILE=%s;%s;%s;%s;\r\n", filePath, fileSize, fileVersion, destPath)));
+        else
+            lines.Add(CString(FormatText(L"UPDATEFILE=%s;%s;%s;%s;%s;\r\n", filePath, fileSize, fileVersion,
+                                         destPath, digest)));
     }
 }
 

@@ -165,7 +165,7 @@ int CFtpClient::SendFtpCommandText(COXSocket& control, CFtpItem& item, int hide,
             return 0;
         }
     }
-    CStringA bytes = command.ToAnsi();
+    CStringA bytes = control.ProtocolBytes(command);
     int sent = control.SendCommand(bytes);
     if (hide)
         COXSocket::SecureEmptyString(bytes);
@@ -231,6 +231,13 @@ int CFtpClient::ParseFtpFeatResponse(CString reply, _tagFtpSvrFeat& feat) {
         feat.bRest = 1;
     if (reply.Find(L"XCRC") >= 0)
         feat.bXcrc = 1;
+    // UTF8 only as a feature line of its own (RFC 2640).
+    int start = 0;
+    while (start >= 0) {
+        CString line = reply.Tokenize(L"\r\n", start);
+        if (line.Trim() == L"UTF8")
+            feat.bUtf8 = 1;
+    }
     return 1;
 }
 

@@ -60,6 +60,7 @@ public:
         int bXcrc = 0;
         int bSize = 0;
         int bRest = 0;
+        int bUtf8 = 0;  // UTF8 listed: names travel in UTF-8 (after "OPTS UTF8 ON")
     };
 
     // Folder depth and passes of a tree deletion.

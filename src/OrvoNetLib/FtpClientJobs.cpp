@@ -110,6 +110,20 @@ void CFtpClient::DoXFtpClientOperater(CFtpRequestContext* context) {
     } else {
         feat = _tagFtpSvrFeat();
     }
+    if (feat.bUtf8) {
+        // Names travel in UTF-8 both ways from here on. Servers that use UTF-8 for ever refuse
+        // the OPTS; it is sent for those that switch only when asked.
+        SignalAlive();
+        if (SendFtpCommand(control, item, 0, L"OPTS UTF8 ON\r\n"))
+            ReadFtpResponse(control, item, 200, 299);
+        control.SetUtf8Text(true);
+        // The start directory was read as ANSI text: read it again when it is not ASCII.
+        bool ascii = true;
+        for (int i = 0; i < item.m_strRootDir.GetLength(); ++i)
+            ascii = ascii && item.m_strRootDir[i] < 0x80;
+        if (!ascii)
+            GetCurrentDir(control, item, item.m_strRootDir);
+    }
     // Image type first: servers refuse REST in ASCII mode, which made the probe say no.
     SignalAlive();
     if (SendFtpCommand(control, item, 0, L"TYPE I\r\n"))

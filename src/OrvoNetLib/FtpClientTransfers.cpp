@@ -670,7 +670,7 @@ CString CFtpClient::ListDirectory(COXSocket& control, CFtpItem& item, CString di
         item.m_strError = L"listing larger than the limit";
         return CString();
     }
-    return CString::FromAnsi(bytes);
+    return control.ProtocolText(bytes);
 }
 
 void CFtpClient::_GetFtpFolderFiles(COXSocket& control, _tagFtpSvrFeat, CFtpRequestContext* context) {

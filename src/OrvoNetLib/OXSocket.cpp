@@ -62,7 +62,8 @@ COXSocket::COXSocket(COXSocket&& other) noexcept
       m_readTimeout(other.m_readTimeout),
       m_maxReplyBytes(other.m_maxReplyBytes),
       m_replyTotalMs(other.m_replyTotalMs),
-      m_cancel(other.m_cancel) {
+      m_cancel(other.m_cancel),
+      m_utf8Text(other.m_utf8Text) {
     other.m_hSocket = INVALID_SOCKET;
     other.m_ssl = nullptr;
 }
@@ -79,6 +80,7 @@ COXSocket& COXSocket::operator=(COXSocket&& other) noexcept {
         m_maxReplyBytes = other.m_maxReplyBytes;
         m_replyTotalMs = other.m_replyTotalMs;
         m_cancel = other.m_cancel;
+        m_utf8Text = other.m_utf8Text;
     }
     return *this;
 }
@@ -423,10 +425,10 @@ int COXSocket::ReadResponse(CString& text, CString* error) {
         // A complete line ends the reply when it is a last line.
         size_t end;
         while ((end = m_pending.find('\n', lineStart)) != std::string::npos) {
-            CString line = CString::FromAnsi(std::string_view(m_pending).substr(lineStart, end - lineStart));
+            CString line = ProtocolText(std::string_view(m_pending).substr(lineStart, end - lineStart));
             lineStart = end + 1;
             if (COXNetLibHelper::IsResponseEnd(line)) {
-                text = CString::FromAnsi(std::string_view(m_pending).substr(0, end + 1));
+                text = ProtocolText(std::string_view(m_pending).substr(0, end + 1));
                 m_pending.erase(0, end + 1);
                 return 1;
             }
@@ -462,9 +464,17 @@ int COXSocket::ReadResponse(CString& text, CString* error) {
         m_pending.append(buffer, static_cast<size_t>(n));
     }
     // Silence, an error or the end of the stream: what came is the reply.
-    text = CString::FromAnsi(m_pending);
+    text = ProtocolText(m_pending);
     m_pending.clear();
     return 1;
+}
+
+CString COXSocket::ProtocolText(std::string_view bytes) const {
+    return m_utf8Text ? CString::FromUtf8(bytes) : CString::FromAnsi(bytes);
+}
+
+CStringA COXSocket::ProtocolBytes(const CString& text) const {
+    return m_utf8Text ? text.ToUtf8() : text.ToAnsi();
 }
 
 void COXSocket::SecureEmptyString(CStringA& text) {

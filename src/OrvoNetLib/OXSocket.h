@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "OrvoNetLib/OXSocketProxy.h"
 #include "OrvoPlatform/core/String.h"
@@ -130,6 +131,13 @@ public:
     int ReadResponse(CString& text, CString* error);
     // The wait for each piece of a reply (30000 ms).
     void SetReadTimeout(DWORD ms) { m_readTimeout = ms; }
+    // The text of the line protocol: the ANSI code page (the default) or UTF-8 (an FTP server
+    // that lists UTF8). ReadResponse decodes with it; callers encode their commands with it.
+    void SetUtf8Text(bool utf8) { m_utf8Text = utf8; }
+    bool IsUtf8Text() const { return m_utf8Text; }
+    // Bytes of the line protocol as text, and text as its bytes, in the protocol's encoding.
+    CString ProtocolText(std::string_view bytes) const;
+    CStringA ProtocolBytes(const CString& text) const;
     // Bounds of one reply: bytes and total time (256 KB and 120000 ms); <= 0 means no bound.
     void SetReplyLimits(int maxBytes, DWORD totalMs);
     // Waits end early while *flag is nonzero; null turns the check off. flag outlives the socket.
@@ -170,6 +178,7 @@ private:
     int m_maxReplyBytes = kDefaultMaxReplyBytes;
     DWORD m_replyTotalMs = kDefaultReplyTotalMs;
     const std::atomic<int>* m_cancel = nullptr;
+    bool m_utf8Text = false;
 };
 
 // Milliseconds of CLOCK_MONOTONIC.

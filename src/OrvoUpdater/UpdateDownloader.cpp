@@ -1,6 +1,7 @@
 #include "OrvoUpdater/UpdateDownloader.h"
 
 #include <curl/curl.h>
+#include <nettle/sha2.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,7 +43,18 @@ struct Transfer {
     int lastPercent = 0;
     bool fileError = false;
     bool tooLarge = false;
+    sha256_ctx digest{};
 };
+
+std::string HexText(const uint8_t* bytes, size_t count) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -57,6 +69,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
         transfer->fileError = true;
         return 0;
     }
+    sha256_update(&transfer->digest, bytes, reinterpret_cast<const uint8_t*>(data));
     transfer->received += static_cast<curl_off_t>(bytes);
     int percent = transfer->expected
                       ? static_cast<int>(static_cast<double>(transfer->received) / transfer->expected * 100.0)
@@ -72,6 +85,17 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->stop->load() ? 1 : 0;
+}
+
+// True when the digest of the bytes is expected (hexadecimal, either case); else why not.
+bool DigestMatches(sha256_ctx& digest, const std::string& expected, std::string& why) {
+    uint8_t bytes[SHA256_DIGEST_SIZE];
+    sha256_digest(&digest, SHA256_DIGEST_SIZE, bytes);
+    std::string actual = HexText(bytes, sizeof bytes);
+    if (actual == Lower(expected))
+        return true;
+    why = "the file's SHA-256 is " + actual + ", the update list gives " + Lower(expected);
+    return false;
 }
 
 void SetLowestPriority() {
@@ -142,11 +166,55 @@ uint32_t CUpdateDownloader::ParseSizeText(const std::string& sizeText) {
     return static_cast<uint32_t>(number * factor);
 }
 
+bool CUpdateDownloader::SizeMatches(const std::string& sizeText, uint64_t bytes) {
+    std::string lower = Lower(sizeText);
+    if (lower.empty() || lower[0] < '0' || lower[0] > '9')
+        return true;
+    uint64_t whole = 0;
+    size_t at = 0;
+    for (; at < lower.size() && lower[at] >= '0' && lower[at] <= '9'; ++at) {
+        whole = whole * 10 + static_cast<uint64_t>(lower[at] - '0');
+        if (whole > (uint64_t(1) << 40))
+            return false;
+    }
+    uint64_t fraction = 0, scale = 1;
+    if (at < lower.size() && lower[at] == '.') {
+        for (++at; at < lower.size() && lower[at] >= '0' && lower[at] <= '9' && scale < 1000000; ++at) {
+            fraction = fraction * 10 + static_cast<uint64_t>(lower[at] - '0');
+            scale *= 10;
+        }
+    }
+    size_t kb = lower.find("kb"), mb = lower.find("mb");
+    uint64_t unit = kb != std::string::npos && kb > 0   ? 1024
+                    : mb != std::string::npos && mb > 0 ? 1048576
+                                                        : 1;
+    if (unit == 1)
+        return bytes == whole;
+    // With n the text's number in units of its last digit (unit / scale bytes), the file agrees
+    // when n - 1/2 <= bytes * scale / unit < n + 1: the size rounded or cut to that digit. Doubled
+    // to stay in whole numbers.
+    using Wide = unsigned __int128;
+    const Wide n = static_cast<Wide>(whole) * scale + fraction;
+    const Wide twice = static_cast<Wide>(bytes) * scale * 2;
+    return twice + unit >= 2 * n * unit && twice < (2 * n + 2) * unit;
+}
+
+bool CUpdateDownloader::IsSha256Text(const std::string& text) {
+    if (text.size() != 64)
+        return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
 bool CUpdateDownloader::DownloadFile(int row, const std::string& address, const fs::path& localPath,
-                                     const std::string& sizeText) {
+                                     const std::string& sizeText, const std::string& sha256) {
     uint32_t expected = ParseSizeText(sizeText);
     std::string url;
     if (!NormalizeUpdateURL(address, url)) {
+        m_lastFailure = address + ": only https addresses are taken";
         m_app.Log().Error("Download of " + address + " refused: only https addresses are taken");
         return false;
     }
@@ -158,6 +226,7 @@ bool CUpdateDownloader::DownloadFile(int row, const std::string& address, const 
     if (inside)
         fs::create_directories(localPath.parent_path(), ec);
     if (!inside || !RealPathInside(m_app.AppFolder(), localPath.parent_path())) {
+        m_lastFailure = localPath.filename().string() + ": its folder leads out of the application folder";
         m_app.Log().Error("Download of " + address + " refused: " + localPath.string() +
                           " leads out of the application folder");
         return false;
@@ -168,6 +237,7 @@ bool CUpdateDownloader::DownloadFile(int row, const std::string& address, const 
     Transfer transfer{this, &m_stop, &m_callback};
     transfer.row = row;
     transfer.expected = expected;
+    sha256_init(&transfer.digest);
     transfer.file = std::fopen(part.c_str(), "wbe");
     bool ok = false;
     std::string failure;
@@ -223,6 +293,11 @@ bool CUpdateDownloader::DownloadFile(int row, const std::string& address, const 
                 std::string(curl_easy_strerror(code)) + (errorText[0] ? std::string(": ") + errorText : "");
         else if (status < 200 || status > 299)
             failure = "the server answered " + std::to_string(status);
+        else if (!SizeMatches(sizeText, static_cast<uint64_t>(transfer.received)))
+            failure = "the file has " + std::to_string(transfer.received) + " bytes, the update list gives " +
+                      sizeText;
+        else if (!sha256.empty() && !DigestMatches(transfer.digest, sha256, failure))
+            ok = false;  // failure says why
         else if (std::rename(part.c_str(), localPath.c_str()) != 0)
             failure = "cannot rename " + part.string();
         else
@@ -231,6 +306,7 @@ bool CUpdateDownloader::DownloadFile(int row, const std::string& address, const 
     curl_easy_cleanup(curl);
     if (!ok) {
         fs::remove(part, ec);
+        m_lastFailure = localPath.filename().string() + ": " + failure;
         m_app.Log().Error("Download of " + url + " failed: " + failure);
     }
     Post(kUpdateFileProgress, row, 100);
@@ -256,11 +332,19 @@ bool CUpdateDownloader::DownloadUpdateFiles(const std::vector<std::string>& rows
             m_app.Log().Error("Update entry skipped: " + why);
             continue;
         }
+        // The digest, when the list gives one; one that cannot be a digest stops the update.
+        const std::string sha256 = fields.size() >= 5 ? fields[4] : std::string();
+        if (!sha256.empty() && !IsSha256Text(sha256)) {
+            m_lastFailure = name + ": the update list's SHA-256 is not 64 hexadecimal digits";
+            m_app.Log().Error("Update stopped: " + m_lastFailure);
+            Post(kUpdateFinished, 0, 0);
+            return false;
+        }
         fs::path local = m_app.DownloadedCopyPath(name, dest);
         bool done = false;
         for (int attempt = 0; attempt < 3 && !done && !m_stop.load(); ++attempt) {
             Post(kUpdateFileProgress, row, 0);
-            done = DownloadFile(row, fields[0], local, fields[1]);
+            done = DownloadFile(row, fields[0], local, fields[1], sha256);
         }
         if (!done) {
             Post(kUpdateFinished, 0, 0);

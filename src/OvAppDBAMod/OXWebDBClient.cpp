@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoNetLib/HttpClient.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Number.h"
 #include "OvAppDBAMod/OvAppDBAMod.h"
 
@@ -72,6 +73,60 @@ bool PlainHttpHost(const CString& url, CString& host) {
     return true;
 }
 
+// "HTTP 500 Internal Server Error" from the last status line of the response headers; empty
+// when no response came.
+CString StatusOfHeaders(const CString& headers) {
+    CString status;
+    int start = 0;
+    while (start >= 0) {
+        CString line = headers.Tokenize(L"\r\n", start);
+        if (line.Left(5).CompareNoCase(L"HTTP/") == 0) {
+            int blank = line.Find(L' ');
+            status = blank > 0 ? L"HTTP " + line.Mid(blank + 1).Trim() : line;
+        }
+    }
+    return status;
+}
+
+// What a person reads of a page that is not the answer: its title, else its text without tags,
+// blanks folded, at most 200 characters.
+CString Glimpse(const CString& page) {
+    CString lower = page;
+    lower.MakeLower();
+    int title = lower.Find(L"<title");
+    int close = title >= 0 ? lower.Find(L'>', title) : -1;
+    int end = close >= 0 ? lower.Find(L"</title", close) : -1;
+    CString source = end > close ? page.Mid(close + 1, end - close - 1) : page;
+    CString text;
+    bool inTag = false;
+    bool blank = false;
+    for (int i = 0; i < source.GetLength() && text.GetLength() < 200; ++i) {
+        wchar_t c = source[i];
+        if (c == L'<')
+            inTag = true;
+        if (inTag) {
+            inTag = c != L'>';
+            blank = true;
+            continue;
+        }
+        if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n') {
+            blank = true;
+            continue;
+        }
+        if (blank && !text.IsEmpty())
+            text += L' ';
+        blank = false;
+        text += c;
+    }
+    return text;
+}
+
+bool LooksLikeHtml(const CString& answer) {
+    CString start = answer.Left(512);
+    start.MakeLower();
+    return start.Find(L"<html") >= 0 || start.Find(L"<!doctype html") >= 0;
+}
+
 }  // namespace
 
 COXWebDBClient::COXWebDBClient() {
@@ -121,35 +176,61 @@ CString COXWebDBClient::CallWebFunction(const wchar_t* operation, const Params& 
     CString headers;
     CString extra;
     int ok = client.GetHtmlFromUrl(url, page, headers, extra, CString(), body);
-    if (!ok || page.IsEmpty())
-        return COXXMLReturnError(-1, headers).GetDoc();
+    m_lastStatus = StatusOfHeaders(headers);
+    if (m_lastStatus.IsEmpty())
+        return COXXMLReturnError(-1, CString()).GetDoc();  // no response
+    if (!ok && page.IsEmpty()) {
+        const bool success = m_lastStatus.Mid(5, 1) == L"2";
+        return COXXMLReturnError(
+                   -1, success ? L"The remote database's answer could not be read (" + m_lastStatus + L")"
+                               : L"The remote database answered " + m_lastStatus)
+            .GetDoc();
+    }
+    if (page.IsEmpty())
+        return COXXMLReturnError(-1, L"The remote database gave an empty answer (" + m_lastStatus + L")")
+            .GetDoc();
     return page;
 }
 
 template <class Markup>
-int COXWebDBClient::ReadAnswer(const CString& answer, Markup& markup, CString* error) {
+int COXWebDBClient::ReadAnswer(const CString& answer, Markup& markup, CString* error) const {
+    const CString status = m_lastStatus.IsEmpty() ? CString(L"no HTTP answer") : m_lastStatus;
+    auto fail = [error](const CString& text) {
+        if (error)
+            *error = text;
+        return 0;
+    };
     COXXMLReturnError judged(answer.GetString());
     if (!judged.IsSuccessed()) {
-        if (error) {
-            *error = judged.GetErrorString();
-            if (error->IsEmpty())
-                error->Format(L"The remote database refused the request (code %d) without a text",
-                              judged.GetErrorCode());
-        }
-        return 0;
+        CString text = judged.GetErrorString();
+        if (!text.IsEmpty())
+            return fail(text);
+        if (judged.GetErrorCode() == -1 && m_lastStatus.IsEmpty())
+            return fail(L"The remote database at " + m_info.DBConnectURL + L" did not answer");
+        return fail(
+            CString(FormatText(L"The remote database refused the request (code %d) without a text (%s)",
+                               judged.GetErrorCode(), status)));
     }
     markup.SetDoc(answer);
-    if (answer.IsEmpty() || !markup.IsWellFormed()) {
-        if (error)
-            *error = answer.IsEmpty() ? CString(L"The remote database gave an empty answer") : answer;
-        return 0;
-    }
-    if (!markup.FindElem(L"ROOT"))
-        return 0;
+    if (answer.IsEmpty())
+        return fail(L"The remote database gave an empty answer (" + status + L")");
+    const bool wellFormed = markup.IsWellFormed();
+    CString root;
+    if (wellFormed && markup.FindElem())
+        root = markup.GetTagName();
+    if (LooksLikeHtml(answer) || root.CompareNoCase(L"html") == 0)
+        return fail(L"The remote database answered with an HTML page, not its XML answer (" + status +
+                    L"): " + Glimpse(answer));
+    if (!wellFormed)
+        return fail(L"The remote database's answer is not XML (" + status + L"): " + Glimpse(answer));
+    if (root != L"ROOT")
+        return fail(L"The remote database gave an unexpected answer <" + root + L"> (" + status + L")");
     markup.IntoElem();
     if (!markup.FindElem(L"RESPONSE_OKFLAG"))
-        return 0;
-    return TextToInt(markup.GetData()) != 0 ? 1 : 0;
+        return fail(L"The remote database's answer has no RESPONSE_OKFLAG (" + status + L")");
+    if (TextToInt(markup.GetData()) == 0)
+        return fail(L"The remote database refused the request without a text (" + status + L")");
+    return 1;
 }
 
 int COXWebDBClient::OpenDBConnection(const DBCONNINFO& settings, CString* error) {

@@ -50,20 +50,23 @@ public:
     int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error);
 
     // The answer text of operation (its name as the connection calls it) for params; an unknown
-    // operation answers empty text without a request. A failed or empty fetch answers an error
-    // document with code -1 and the response headers as its text.
+    // operation answers empty text without a request. No response answers an error document
+    // with code -1 and no text; a status other than 2xx or an empty body one with code -1 and a
+    // text naming the HTTP status.
     CString CallWebFunction(const wchar_t* operation, const Params& params);
 
 private:
     // Judges an answer: 1 when it is a ROOT document with a nonzero RESPONSE_OKFLAG (markup then
-    // placed after that element, inside ROOT); 0 with the error string, the answer text (not
-    // XML) or nothing in error.
+    // placed after that element, inside ROOT). Else 0, with the server's error string, or a text
+    // that names the HTTP status of the last request and says what came: a refusal without a
+    // text, an HTML page (its title), text that is not XML (its start), another document.
     template <class Markup>
-    static int ReadAnswer(const CString& answer, Markup& markup, CString* error);
+    int ReadAnswer(const CString& answer, Markup& markup, CString* error) const;
     static void AddBatch(Params& params, CArray<EXESQLITEM*>& items);
     void WarnWhenUnencrypted();
 
     DBCONNINFO m_info;
+    CString m_lastStatus;  // "HTTP 200 OK" of the last request; empty when no response came
     int m_connected = 0;
     bool m_warned = false;
     CString m_proxyHost;

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr auto kLogonWindow = std::chrono::seconds(60);
+// Past this many entries a map of failures is swept of the ones that hold nothing.
+constexpr size_t kSweepAbove = 4096;
 
 CString BadRequest() {
     return COXXMLReturnError(0, OvIce::ModuleText(L"ID_ICESERVER_BADREQUEST", L"请求格式无效")).GetDoc();
@@ -55,6 +57,23 @@ CString WithPeerAddress(COXMarkup& document, const CString& peer) {
 
 bool IsLogon(const CString& service, const CString& action) {
     return service == L"GUID_POWERICESERVER" && action.CompareNoCase(L"LogonAppServer") == 0;
+}
+
+// The account a logon names: the logon name of its bag, trailing blanks dropped and lower-cased
+// (the database may compare names without case or trailing blanks).
+std::wstring LogonAccount(COXMarkup& document) {
+    document.ResetPos();
+    document.FindElem();
+    document.ResetChildPos();
+    CString name;
+    if (document.FindChildElem(L"PAM_LOGONINFO")) {
+        COXObject logon;
+        if (COXStringHelper::ParseProperty(document.GetChildData(), &logon, 1))
+            name = logon.GetValue(L"PAM_LOGONNAME");
+    }
+    name.TrimRight();
+    name.MakeLower();
+    return std::wstring(name.GetString());
 }
 
 }  // namespace
@@ -106,52 +125,100 @@ CString COXRemoteGate::Run(const CString& service, const CString& action, const 
         return BadRequest();
     const CString request = WithPeerAddress(document, peer);
 
-    const bool logon = IsLogon(service, action);
-    if (logon && IsLogonBlocked(peer))
+    if (!IsLogon(service, action))
+        return Dispatch(service, action, request);
+
+    const std::wstring account = LogonAccount(document);
+    const std::wstring address(peer.GetString());
+    if (!BeginLogon(account, address))
         return COXXMLReturnError(
                    0, OvIce::ModuleText(L"ID_ICESERVER_TOOMANYLOGONS", L"登录失败次数过多，请稍后再试"))
             .GetDoc();
+    try {
+        CString answer = Dispatch(service, action, request);
+        EndLogon(account, address, answer.IsEmpty() || !COXXMLReturnError(answer.GetString()).IsSuccessed());
+        return answer;
+    } catch (...) {
+        EndLogon(account, address, true);
+        throw;
+    }
+}
 
+CString COXRemoteGate::Dispatch(const CString& service, const CString& action, const CString& request) {
     IOXWinApp* app = GetAppInterface();
     auto* dispatcher = app ? dynamic_cast<IActInvokeBase*>(app->QueryInterface(service)) : nullptr;
     if (!dispatcher)
         return CString();
-    CString answer;
     try {
-        answer = dispatcher->ActInvoke(action, request);
+        return dispatcher->ActInvoke(action, request);
     } catch (...) {
         g_AppLogger.LogError(L"%s %s take place unknown error.", service.GetString(), action.GetString());
         return CString();
     }
-    if (logon) {
-        COXXMLReturnError status(answer.GetString());
-        CountLogon(peer, answer.IsEmpty() || !status.IsSuccessed());
-    }
-    return answer;
 }
 
-bool COXRemoteGate::IsLogonBlocked(const CString& peer) {
-    std::lock_guard<std::mutex> lock(m_logonLock);
-    auto found = m_logonFailures.find(std::wstring(peer.GetString()));
-    return found != m_logonFailures.end() && m_clock() < found->second.blockedUntil;
+bool COXRemoteGate::IsBlocked(Failures& failures, TimePoint now) const {
+    while (!failures.times.empty() && now - failures.times.front() > kLogonWindow)
+        failures.times.pop_front();
+    return now < failures.blockedUntil ||
+           static_cast<int>(failures.times.size()) + failures.pending >= m_settings.logonFailLimit;
 }
 
-void COXRemoteGate::CountLogon(const CString& peer, bool failed) {
-    std::lock_guard<std::mutex> lock(m_logonLock);
-    const std::wstring key(peer.GetString());
-    if (!failed) {
-        m_logonFailures.erase(key);
-        return;
-    }
-    const auto now = m_clock();
-    Failures& failures = m_logonFailures[key];
+bool COXRemoteGate::CountFailure(Failures& failures, TimePoint now) const {
     failures.times.push_back(now);
     while (!failures.times.empty() && now - failures.times.front() > kLogonWindow)
         failures.times.pop_front();
-    if (static_cast<int>(failures.times.size()) >= m_settings.logonFailLimit) {
-        failures.blockedUntil = now + kLogonWindow;
-        failures.times.clear();
-        g_AppLogger.LogWarn(L"remote logons from %s refused for 60 s after %d failures", peer.GetString(),
-                            m_settings.logonFailLimit);
+    if (static_cast<int>(failures.times.size()) < m_settings.logonFailLimit)
+        return false;
+    failures.blockedUntil = now + kLogonWindow;
+    failures.times.clear();
+    return true;
+}
+
+void COXRemoteGate::Sweep(FailureMap& map, TimePoint now) {
+    for (auto it = map.begin(); it != map.end();) {
+        Failures& failures = it->second;
+        while (!failures.times.empty() && now - failures.times.front() > kLogonWindow)
+            failures.times.pop_front();
+        if (failures.pending == 0 && failures.times.empty() && now >= failures.blockedUntil)
+            it = map.erase(it);
+        else
+            ++it;
     }
+}
+
+bool COXRemoteGate::BeginLogon(const std::wstring& account, const std::wstring& peer) {
+    ScopedLock<BasicLock<std::mutex>> lock(m_logonLock);
+    const TimePoint now = m_clock();
+    if (m_accountFailures.size() > kSweepAbove)
+        Sweep(m_accountFailures, now);
+    if (m_addressFailures.size() > kSweepAbove)
+        Sweep(m_addressFailures, now);
+    Failures& byAccount = m_accountFailures[account];
+    Failures& byAddress = m_addressFailures[peer];
+    if (IsBlocked(byAccount, now) || IsBlocked(byAddress, now))
+        return false;
+    ++byAccount.pending;
+    ++byAddress.pending;
+    return true;
+}
+
+void COXRemoteGate::EndLogon(const std::wstring& account, const std::wstring& peer, bool failed) {
+    ScopedLock<BasicLock<std::mutex>> lock(m_logonLock);
+    const TimePoint now = m_clock();
+    Failures& byAccount = m_accountFailures[account];
+    Failures& byAddress = m_addressFailures[peer];
+    --byAccount.pending;
+    --byAddress.pending;
+    if (!failed) {
+        byAccount.times.clear();
+        return;
+    }
+    if (CountFailure(byAccount, now))
+        g_AppLogger.LogWarn(
+            L"remote logons to one account refused for 60 s after %d failures (the last from %s)",
+            m_settings.logonFailLimit, peer.c_str());
+    if (CountFailure(byAddress, now))
+        g_AppLogger.LogWarn(L"remote logons from %s refused for 60 s after %d failures", peer.c_str(),
+                            m_settings.logonFailLimit);
 }

@@ -152,6 +152,7 @@ protected:
 };
 
 TEST_F(UpdateCheckTest, DocumentsGiveTheExactCommandText) {
+    const wchar_t* kDigest = L"9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08";
     CString a = Entry(1, L"https://h.example/a.so", L"2.0", L"1kb", L"");
     CString b = Entry(2, L"https://h.example/dl/b.dat", L"2.1", L"3", L"plugins\\sub/./x");
     CString lineA = L"UPDATEFILE=https://h.example/a.so;1kb;2.0;;\r\n";
@@ -168,6 +169,17 @@ TEST_F(UpdateCheckTest, DocumentsGiveTheExactCommandText) {
         {"count 3 with the second missing",
          Document(L"2.0", 3, a + Entry(3, L"https://h.example/d", L"4", L"5", L"")),
          Command(L"2.0", lineA + L"UPDATEFILE=https://h.example/d;5;4;;\r\n")},
+        {"entry with a digest",
+         Document(L"2.0", 1,
+                  L"<UPDATEFILE1><FILEPATH>https://h.example/e.so</FILEPATH><FILEVERSION>3</FILEVERSION>"
+                  L"<FILESIZE>7</FILESIZE><DESTPATH></DESTPATH><FILESHA256>" +
+                      CString(kDigest) + L"</FILESHA256></UPDATEFILE1>"),
+         Command(L"2.0", L"UPDATEFILE=https://h.example/e.so;7;3;;" + CString(kDigest) + L";\r\n")},
+        {"entry with a malformed digest",
+         Document(L"2.0", 1,
+                  L"<UPDATEFILE1><FILEPATH>https://h.example/e.so</FILEPATH><DESTPATH></DESTPATH>"
+                  L"<FILESHA256>abc</FILESHA256></UPDATEFILE1>"),
+         CString()},
         {"older server version", Document(L"0.9", 1, a), Command(L"0.9", lineA)},
         {"huge count ends after the last entry", Document(L"2.0", 2000000000, a), Command(L"2.0", lineA)},
         {"same version in another case", Document(L"V1.0", 1, a), CString()},

@@ -89,6 +89,37 @@ TEST_F(FtpFaultsTest, FeatRefusedDownloadStillRuns) {
     EXPECT_EQ(ReadLocal(Local()), content);
 }
 
+// A name that is not ASCII goes out in UTF-8 (after "OPTS UTF8 ON") only to a server whose FEAT
+// lists UTF8 as a feature of its own; to any other it stays in the ANSI code page.
+TEST_F(FtpFaultsTest, NamesGoOutInUtf8OnlyWhenTheServerListsIt) {
+    const std::filesystem::path local = folder.path() / "中文.bin";
+    std::ofstream(local, std::ios::binary) << "abc";
+    const std::string gb18030 = "\xD6\xD0\xCE\xC4.bin";
+    struct Row {
+        const char* name;
+        std::string feat;
+        int opts;
+        std::string stored;
+    } rows[] = {
+        {"UTF8 listed", "211-Features:\r\n SIZE\r\n UTF8\r\n211 End\r\n", 1, "中文.bin"},
+        {"UTF8 listed in lower case", "211-Features:\r\n utf8\r\n211 End\r\n", 1, "中文.bin"},
+        {"no UTF8", "211-Features:\r\n SIZE\r\n211 End\r\n", 0, gb18030},
+        {"UTF8 only inside another feature", "211-Features:\r\n LANG EN;UTF8X\r\n211 End\r\n", 0, gb18030},
+        {"FEAT refused", "500 Unknown command\r\n", 0, gb18030},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedFtpServer scripted;
+        scripted.On("FEAT", [&](ScriptedFtpSession& s, const std::string&) { s.Reply(row.feat); });
+        EXPECT_EQ(client.PutFileToFtpSvr(L"127.0.0.1", scripted.port(), L"user", L"secret", L"/pub",
+                                         CString::FromUtf8(local.string()), 0, 1),
+                  3u);
+        EXPECT_EQ(scripted.Count("OPTS UTF8 ON\r\n"), row.opts);
+        EXPECT_EQ(scripted.Count("STOR " + row.stored + "\r\n"), 1);
+        EXPECT_EQ(scripted.File(row.stored), "abc");
+    }
+}
+
 TEST_F(FtpFaultsTest, MissingRemoteFileIsNotRetried) {
     client.SetMaxRetry(3);
     EXPECT_EQ(client.GetFileFromFtpSvr(L"127.0.0.1", server.port(), L"user", L"secret", L"/pub/none.bin",

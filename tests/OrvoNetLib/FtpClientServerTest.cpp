@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "FtpTestClient.h"
@@ -85,6 +86,37 @@ TEST_F(FtpServerTest, UploadListDownloadAndResume) {
               payload.size());
     EXPECT_EQ(ReadFile(scratch.path() / "part.bin"), payload);
     EXPECT_EQ(client.CountTexts(CFtpClient::STATUS_COMMAND, L"REST 100\r\n"), 2);  // the probe and the resume
+}
+
+// Names that are not ASCII used to go out in the ANSI code page also to this server, which lists
+// UTF8 and reads UTF-8: "中文.bin" was stored as four U+FFFD and "中中.bin" under the same name,
+// so the second upload overwrote the first. Now both names, the folder's too, travel as UTF-8
+// both ways.
+TEST_F(FtpServerTest, NamesThatAreNotAsciiTravelAsUtf8) {
+    const CString folder = base + L"/名字";
+    const std::vector<std::string> names = {"中文.bin", "中中.bin"};
+    for (const std::string& name : names) {
+        fs::create_directories(scratch.path() / "up");
+        WriteFile(scratch.path() / "up" / name, "bytes of " + name);
+        EXPECT_EQ(client.PutFileToFtpSvr(server.host, server.port, server.user, server.password, folder,
+                                         CString::FromUtf8((scratch.path() / "up" / name).string()), 0, 1),
+                  ("bytes of " + name).size());
+    }
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(root / "名字" / name), "bytes of " + name) << name;
+    EXPECT_EQ(client.CountTexts(CFtpClient::STATUS_COMMAND, L"OPTS UTF8 ON\r\n"), 2);
+
+    CString listing =
+        client.GetFtpFolderFiles(server.host, server.port, server.user, server.password, folder);
+    CArray<CFTPFileStatus> entries;
+    ASSERT_EQ(CFtpClient::ParseFtpDirectoryInfo(listing, entries), 2) << listing.ToUtf8().GetString();
+    std::set<std::wstring> listed = {entries[0].Name().str(), entries[1].Name().str()};
+    EXPECT_EQ(listed, (std::set<std::wstring>{L"中文.bin", L"中中.bin"}));
+
+    EXPECT_EQ(client.GetFileFromFtpSvr(server.host, server.port, server.user, server.password,
+                                       folder + L"/中文.bin", Local("copy.bin")),
+              std::string("bytes of 中文.bin").size());
+    EXPECT_EQ(ReadFile(scratch.path() / "copy.bin"), "bytes of 中文.bin");
 }
 
 TEST_F(FtpServerTest, ActiveModeUpload) {

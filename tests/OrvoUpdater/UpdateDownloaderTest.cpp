@@ -1,6 +1,8 @@
 // The downloads against a loopback HTTPS server with the test's own certificate.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "OrvoUpdater/UpdateDownloader.h"
 #include "OrvoUpdater/UpdaterApp.h"
 #include "UpdaterTestSupport.h"
@@ -133,6 +135,55 @@ TEST_F(UpdateDownloaderTest, OnlyAWholeFileFromAVerifiedHttpsServerIsTaken) {
     listener.join();
 }
 
+// The size and digest of the update list used to go unchecked: any bytes the server sent were
+// installed. A file unlike its list line now fails the update before anything is recorded or
+// replaced, and the log says why; a list line without a digest (an older list) still passes.
+TEST_F(UpdateDownloaderTest, AFileUnlikeItsListLineIsNeverInstalled) {
+    const std::string digest = "b0335dc5c19f374fb20d56c5e3764727a1dc64df38c0a2f4239d35a6ef4a3e82";
+    std::string upper = digest;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Row {
+        const char* name;
+        std::string size, sha256;
+        bool taken;
+        std::string logged;  // what the log says when the file is refused
+    } rows[] = {
+        {"the list's size, no digest", "10", "", true, ""},
+        {"no size, no digest", "", "", true, ""},
+        {"the list's size and digest", "10", digest, true, ""},
+        {"the digest in upper case", "10", upper, true, ""},
+        {"two bytes fewer than listed", "12", "", false, "the file has 10 bytes, the update list gives 12"},
+        {"a size in kb it does not round to", "1kb", "", false, "the update list gives 1kb"},
+        {"another file's digest", "10", std::string(64, 'a'), false, "the file's SHA-256 is " + digest},
+        {"a digest that is none", "10", "abc", false, "SHA-256 is not 64 hexadecimal digits"},
+    };
+    server->Put("tool", "tool bytes");
+    folder.WriteScriptApp();
+    Write(folder / "tool", "old bytes");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder.Update());
+        auto fresh = std::make_unique<CUpdaterApp>(folder.path());
+        CUpdateDownloader attempt(*fresh);
+        std::string entry = server->Url("/files/tool") + ";" + row.size + ";2.0;;";
+        if (!row.sha256.empty())
+            entry += row.sha256 + ";";
+        EXPECT_EQ(attempt.DownloadUpdateFiles({entry}), row.taken);
+        EXPECT_EQ(fs::exists(folder.Update() / "tool"), row.taken);
+        EXPECT_FALSE(fs::exists(folder.Update() / "tool.part"));
+        EXPECT_EQ(fs::exists(folder.Update() / "downloadfiles.txt"), row.taken);
+        fresh->ParseCommandLine("APPNAME=OrvoSpider.exe");
+        EXPECT_EQ(fresh->ApplyUpdateFiles(), row.taken ? 1 : 0);
+        EXPECT_EQ(Read(folder / "tool"), row.taken ? "tool bytes" : "old bytes");
+        if (!row.taken) {
+            EXPECT_NE(attempt.LastFailure().find(row.logged), std::string::npos) << attempt.LastFailure();
+            EXPECT_NE(Read(folder.Update() / "renew.log").find(row.logged), std::string::npos);
+        }
+        Write(folder / "tool", "old bytes");
+    }
+}
+
 TEST_F(UpdateDownloaderTest, AServerThatStopsSendingFailsTheAttempt) {
     server->Put("a.so", std::string(100000, 'a'));
     downloader->SetLowSpeedTime(1);
@@ -180,13 +231,33 @@ TEST_F(UpdateDownloaderTest, ProgressComesOnlyWhenThePercentageChanges) {
     for (size_t i = 1; i + 1 < progress.size(); ++i)
         EXPECT_GT(progress[i].value, progress[i - 1].value) << i;
 
-    // A size text smaller than the file: 100 on every block above it.
+    // A size text smaller than the file: 100 on every block above it (and the file, not of the
+    // list's size, is refused at its end).
     events.clear();
-    ASSERT_TRUE(downloader->DownloadUpdateFiles({Entry("/files/p.so", "1kb", "2", "")}));
+    EXPECT_FALSE(downloader->DownloadUpdateFiles({Entry("/files/p.so", "1kb", "2", "")}));
     progress = Events(kUpdateFileProgress);
     ASSERT_GE(progress.size(), 3u);
     EXPECT_EQ(progress[progress.size() - 2].value, 100);
     EXPECT_EQ(progress.back().value, 100);
+}
+
+TEST(UpdateDownloaderRulesTest, SizeChecks) {
+    struct Row {
+        const char* text;
+        uint64_t bytes;
+        bool matches;
+    } rows[] = {
+        {"12345", 12345, true},    {"12345", 12346, false},  {"", 7, true},
+        {"kb", 7, true},           {"2mb", 2097152, true},   {"2mb", 1572864, true},
+        {"2mb", 1572863, false},   {"2mb", 3145727, true},   {"2mb", 3145728, false},
+        {"1.5mb", 1520436, true},  {"1.5mb", 1677721, true}, {"1.5mb", 1677722, false},
+        {"1.5mb", 1520435, false}, {"3KB", 3072, true},      {"0", 0, true},
+        {"0", 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " " + std::to_string(row.bytes));
+        EXPECT_EQ(CUpdateDownloader::SizeMatches(row.text, row.bytes), row.matches);
+    }
 }
 
 TEST(UpdateDownloaderRulesTest, AddressesAreMadeHttps) {

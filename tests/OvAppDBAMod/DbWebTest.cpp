@@ -108,23 +108,6 @@ TEST_F(DbWebTest, WireFormAndHandKey) {
     EXPECT_EQ(reader->GetFieldValue(L"id"), L"3");
     EXPECT_EQ(reader->GetFieldValue(L"NOPE"), L"");
     EXPECT_EQ(reader->MoveNext(), 0);
-    // Answers that say nothing still fail with a text, and the client goes on.
-    struct Odd {
-        const char* name;
-        CString answer;
-        const wchar_t* text;
-    } odd[] = {
-        {"error without text", COXXMLReturnError(7, L"").GetDoc(),
-         L"The remote database refused the request (code 7) without a text"},
-        {"not xml", L"<html>oops", L"<html>oops"},
-        {"no ok flag", L"<ROOT><RECORDS_AFFECTED>1</RECORDS_AFFECTED></ROOT>", L""},
-    };
-    for (const Odd& row : odd) {
-        SCOPED_TRACE(row.name);
-        m_server.Can(L"EXECUTESQL", row.answer);
-        EXPECT_EQ(db->ExecuteSQL(L"DELETE FROM T1 WHERE ID=9", &error, nullptr), 0);
-        EXPECT_EQ(error, row.text);
-    }
     m_server.Can(L"EXECUTESQL", L"<ROOT><RESPONSE_OKFLAG>1</RESPONSE_OKFLAG></ROOT>");
     EXPECT_EQ(db->ExecuteSQL(L"DELETE FROM T1 WHERE ID=9", &error, nullptr), 1);
     // The password reaches no log line, and a loopback address warns of nothing.
@@ -135,6 +118,60 @@ TEST_F(DbWebTest, WireFormAndHandKey) {
         EXPECT_LT(line.Find(L"Hand&Key"), 0) << Utf8(line);
         EXPECT_LT(line.Find(L"WARN"), 0) << Utf8(line);
     }
+}
+
+// Refusals used to carry no text: a refusal flag, an HTML error page or an unexpected document
+// gave an empty error text, and an empty body gave the raw HTTP headers. Each now says what came,
+// with the HTTP status, and the client goes on.
+TEST_F(DbWebTest, RefusalsSayWhatCameWithTheHttpStatus) {
+    auto db = Open();
+    struct Odd {
+        const char* name;
+        CString answer;
+        int status;
+        const char* type;
+        const wchar_t* text;
+    } odd[] = {
+        {"the refusal flag", L"<ROOT><RESPONSE_OKFLAG>0</RESPONSE_OKFLAG></ROOT>", 200, "text/xml",
+         L"The remote database refused the request without a text (HTTP 200 OK)"},
+        {"no refusal flag", L"<ROOT><RECORDS_AFFECTED>1</RECORDS_AFFECTED></ROOT>", 200, "text/xml",
+         L"The remote database's answer has no RESPONSE_OKFLAG (HTTP 200 OK)"},
+        {"an error without text", COXXMLReturnError(7, L"").GetDoc(), 200, "text/xml",
+         L"The remote database refused the request (code 7) without a text (HTTP 200 OK)"},
+        {"an error with its text", COXXMLReturnError(7, L"no such table: T9").GetDoc(), 200, "text/xml",
+         L"no such table: T9"},
+        {"an HTML error page", L"<html><head><title>Internal Error</title></head><body>x</body></html>", 500,
+         "text/html", L"The remote database answered HTTP 500 Internal Server Error"},
+        {"an HTML page served as the answer",
+         L"<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body><form/></body></html>", 200,
+         "text/html",
+         L"The remote database answered with an HTML page, not its XML answer (HTTP 200 OK): Sign in"},
+        {"text that is not XML", L"Fatal error: out of memory in db.php", 200, "text/plain",
+         L"The remote database's answer is not XML (HTTP 200 OK): Fatal error: out of memory in db.php"},
+        {"another document", L"<RESULT><OK>1</OK></RESULT>", 200, "text/xml",
+         L"The remote database gave an unexpected answer <RESULT> (HTTP 200 OK)"},
+        {"an empty body", L"", 200, "text/xml", L"The remote database gave an empty answer (HTTP 200 OK)"},
+        {"an empty body with an error status", L"", 503, "text/xml",
+         L"The remote database answered HTTP 503 Service Unavailable"},
+    };
+    for (const Odd& row : odd) {
+        SCOPED_TRACE(row.name);
+        m_server.Can(L"EXECUTESQL", row.answer, row.status, row.type);
+        CString error;
+        EXPECT_EQ(db->ExecuteSQL(L"DELETE FROM T1 WHERE ID=9", &error, nullptr), 0);
+        EXPECT_EQ(error, row.text) << Utf8(error);
+    }
+    m_server.Can(L"EXECUTESQL", L"<ROOT><RESPONSE_OKFLAG>1</RESPONSE_OKFLAG></ROOT>");
+    CString error;
+    EXPECT_EQ(db->ExecuteSQL(L"DELETE FROM T1 WHERE ID=9", &error, nullptr), 1) << Utf8(error);
+
+    // No server at all: the address, and for the open the text that names it.
+    DBCONNINFO gone = Info();
+    gone.DBConnectURL = L"http://127.0.0.1:1/db";
+    COXDBConnection unreachable;
+    unreachable.SetConnInfo(gone);
+    EXPECT_EQ(unreachable.Connect(&error), 0);
+    EXPECT_EQ(error, L"连接远程数据库地址:http://127.0.0.1:1/db失败");
 }
 
 TEST_F(DbWebTest, LongValuesAndTheirOddAnswers) {

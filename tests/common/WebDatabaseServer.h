@@ -1,7 +1,8 @@
 // A remote web database for tests: a cpp-httplib server on 127.0.0.1 (a free port) that answers
 // the nine form-post functions of the web-database client from a SQLite file, and records every
-// request body. A test may set the answer of one function (canned) to try the client's reading
-// of odd answers, and the engine kind TESTDBCONN reports. Values arrive URL-encoded in the ANSI
+// request body. A test may set the answer of one function (canned, with its HTTP status and
+// content type) to try the client's reading of odd answers, and the engine kind TESTDBCONN
+// reports. Values arrive URL-encoded in the ANSI
 // code page. Thread-safe.
 #pragma once
 
@@ -29,7 +30,12 @@ public:
                 params[key] = CString::FromAnsi(value);
             CString function = params["FUNCNAME"];
             auto canned = m_canned.find(function);
-            std::wstring answer = canned != m_canned.end() ? canned->second.str() : Answer(function, params);
+            if (canned != m_canned.end()) {
+                response.status = canned->second.status;
+                response.set_content(canned->second.answer.ToUtf8().GetString(), canned->second.type);
+                return;
+            }
+            std::wstring answer = Answer(function, params);
             response.set_content(CString(answer).ToUtf8().GetString(), "text/xml; charset=utf-8");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -50,10 +56,11 @@ public:
         url.Format(L"http://127.0.0.1:%d/db", m_port);
         return url;
     }
-    // The answer of function (its FUNCNAME) from now on.
-    void Can(const wchar_t* function, const CString& answer) {
+    // The answer of function (its FUNCNAME) from now on, with that HTTP status and content type.
+    void Can(const wchar_t* function, const CString& answer, int status = 200,
+             const char* type = "text/xml; charset=utf-8") {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_canned[function] = answer;
+        m_canned[function] = Canned{answer, status, type};
     }
     void SetKind(int kind) {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -235,6 +242,11 @@ private:
     mutable std::mutex m_lock;
     sqlite3* m_db = nullptr;
     int m_kind = 4;
-    std::map<CString, CString> m_canned;
+    struct Canned {
+        CString answer;
+        int status = 200;
+        std::string type;
+    };
+    std::map<CString, Canned> m_canned;
     std::vector<std::string> m_bodies;
 };

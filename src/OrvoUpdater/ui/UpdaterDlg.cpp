@@ -207,7 +207,11 @@ void CUpdaterDlg::OnWorkerEvent(wxThreadEvent& event) {
                 m_worker.join();
             m_model.OnFinished(
                 value, [this](const std::string& question) { return m_ask(FromUtf8(question)); },
-                [this](const std::string& message) { m_tell(FromUtf8(message)); });
+                [this, value](const std::string& message) {
+                    // A failed download says which file failed and why under the message.
+                    const std::string& why = m_downloader->LastFailure();
+                    m_tell(FromUtf8(value == 0 && !why.empty() ? message + "\n\n" + why : message));
+                });
             CloseAsOk();
             break;
         default:
