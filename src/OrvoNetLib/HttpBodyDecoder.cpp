@@ -60,12 +60,14 @@ bool IsUtf8WithStrayBytes(std::string_view bytes) {
     return invalid > 0 && multiByte >= kMultiBytePerInvalid * invalid;
 }
 
-// Bytes declared UTF-8: as UTF-8 with U+FFFD for each ill-formed piece when only a few stray
-// bytes spoil them, else as the encoder decides (check: fall back to the ANSI code page).
+// Bytes declared UTF-8 that are not well-formed UTF-8: as UTF-8 with U+FFFD for each ill-formed
+// piece, however short the page. Only a page that declares UTF-8 in its markup (check) and whose
+// bytes read as GBK without a single error, and are not UTF-8 spoilt by a few stray bytes, is
+// taken in the ANSI code page: a GBK page carrying a wrong declaration.
 CString DecodeDeclaredUtf8(const CStringA& bytes, int check) {
-    if (IsUtf8WithStrayBytes(bytes.view()))
-        return CString(Utf8ToWide(bytes.view()));
-    return COXStringEncoder::UTF8ToCString(bytes, check);
+    if (check && !IsUtf8WithStrayBytes(bytes.view()) && IsValidInCharset(bytes.view(), "GBK"))
+        return COXStringEncoder::mbcsToCString(bytes, CString());
+    return CString(Utf8ToWide(bytes.view()));
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
 
 namespace SpiderClient {
 
@@ -36,6 +39,18 @@ struct ReleaseSite {
 IResObject* NewsSheet() {
     IComClientObject* metadata = GetClientObject();
     return metadata ? metadata->GetResObjectByCode(L"TBLTEXTSHEET", 1, nullptr) : nullptr;
+}
+
+// The field types a saved rule takes from the sheet, so that values are stored by their type (a
+// date code becomes a date).
+void TakeSheetFieldTypes(IOXSpiderSite& site, IResObject& sheet) {
+    ISysTableFields* fields = sheet.GetTableFields();
+    if (!fields)
+        return;
+    CArray<ISpiderSiteField*>& rules = site.GetSiteFields();
+    for (INT_PTR i = 0; i < rules.GetSize(); ++i)
+        if (ISysTableField* field = fields->GetFieldByName(rules[i]->GetFieldName()))
+            rules[i]->SetFieldType(field->GetFieldType());
 }
 
 }  // namespace
@@ -123,6 +138,7 @@ int CSpiderClientExp::GatherLinkRecords(const wchar_t* params, const wchar_t* co
             ApplyNewsSiteTemplate(site.get(), options);
             if (!AddNewsTemplateFields(site.get(), L"", L""))
                 return CString();
+            TakeSheetFieldTypes(*site, *news);
             for (int i = 0; i < links.GetCount(); ++i) {
                 const CString url = links.GetAt(i)->GetValue(L"PAM_URLADDR");
                 const CString title = links.GetAt(i)->GetValue(L"PAM_URLTITLE");

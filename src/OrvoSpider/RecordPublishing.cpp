@@ -15,6 +15,7 @@
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -64,6 +65,16 @@ public:
 };
 
 enum class Sent { Published, Skipped, Failed, NoAnswer };
+
+// TRUE when a failed fetch was of a file stored by path that is no longer on disk: the fetch
+// leaves the stored path in the request.
+bool StoredFileIsMissing(const FILETRANSINFO& item) {
+    if (item.SaveMode != 0 || item.LocalPath.IsEmpty() || item.LocalPath.Find(L"://") >= 0)
+        return false;
+    std::error_code code;
+    return !std::filesystem::exists(ToFsPath(COXAppUtility::GetAbsoluteFilePath(item.LocalPath)), code) &&
+           !code;
+}
 
 // TRUE when the condition has no ";", "--" or "/*" outside quoted literals and its brackets pair.
 bool IsPlainCondition(const CString& condition) {
@@ -427,8 +438,14 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 item.FileNameField = L"FILENAME";
                 item.SaveModeField = L"SAVEMODE";
                 item.CompactFlagField = L"CompactFLAG";
-                if (!files->OpenDatabaseFile(&item, FromFsPath(work.Fetch()), &error))
-                    return ErrorDoc(error);
+                if (!files->OpenDatabaseFile(&item, FromFsPath(work.Fetch()), &error)) {
+                    if (!StoredFileIsMissing(item))
+                        return ErrorDoc(error);
+                    // A lost file costs only itself: the next attachment takes its number.
+                    g_AppLogger.LogWarn(L"ZipNewsRecordToFile: attachment %d of record %d is missing: %s",
+                                        attId, ids[i], item.LocalPath.GetString());
+                    continue;
+                }
                 const std::filesystem::path fetched = ToFsPath(item.LocalPath);
                 if (item.LocalPath.IsEmpty() || !std::filesystem::is_regular_file(fetched, code))
                     continue;

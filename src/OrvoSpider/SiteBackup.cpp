@@ -585,11 +585,14 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                     site->SetPageScaned(0);
                     site->SetFieldsSheetID(sheetId);
                     site->GetProps()->RemoveKey(L"SITEORDER");
-                    if (facade->SaveSpiderSiteInfo(site.get(), position, &error))
+                    if (facade->SaveSpiderSiteInfo(site.get(), position, &error)) {
                         ++saved;
-                    else
+                    } else {
                         g_AppLogger.LogError(L"Resotre spider site to save spider site record error:%s",
                                              error);
+                        // A site that is not stored leaves no sheet behind that was made for it.
+                        made.Rollback();
+                    }
                     document.OutOfElem();
                 }
             }

@@ -15,17 +15,17 @@ namespace {
 const wchar_t kChartSheetType[] = L"/chartsheet";
 const wchar_t kSharedStringsType[] = L"/sharedStrings";
 
-// The name after its prefix.
-std::wstring_view LocalName(const CString& name) {
+// The name after its prefix, as a text of its own: tag names come back as temporaries.
+CString LocalName(const CString& name) {
     std::wstring_view view = name.view();
     size_t colon = view.rfind(L':');
-    return colon == std::wstring_view::npos ? view : view.substr(colon + 1);
+    return CString(colon == std::wstring_view::npos ? view : view.substr(colon + 1));
 }
 
 // The next element under the current parent whose local name is local.
 bool FindLocal(COXMarkup& doc, std::wstring_view local) {
     while (doc.FindElem())
-        if (LocalName(doc.GetTagName()) == local)
+        if (LocalName(doc.GetTagName()).view() == local)
             return true;
     return false;
 }
@@ -36,7 +36,7 @@ CString AttribLocal(const COXMarkup& doc, std::wstring_view local) {
         CString name = doc.GetAttribName(n);
         if (name.IsEmpty())
             return CString();
-        if (LocalName(name) == local)
+        if (LocalName(name).view() == local)
             return doc.GetAttrib(name);
     }
 }
@@ -123,7 +123,7 @@ CString RichText(COXMarkup& doc) {
     CString text;
     doc.IntoElem();
     while (doc.FindElem()) {
-        std::wstring_view name = LocalName(doc.GetTagName());
+        const CString name = LocalName(doc.GetTagName());
         if (name == L"t") {
             text += doc.GetData();
         } else if (name == L"r") {
@@ -269,7 +269,7 @@ private:
             CString name = doc.GetAttribName(n);
             if (name.IsEmpty())
                 break;
-            std::wstring_view local = LocalName(name);
+            const CString local = LocalName(name);
             if (local == L"r")
                 ref = doc.GetAttrib(name);
             else if (local == L"t")
@@ -285,7 +285,7 @@ private:
         bool hasValue = false;
         doc.IntoElem();
         while (doc.FindElem()) {
-            std::wstring_view name = LocalName(doc.GetTagName());
+            const CString name = LocalName(doc.GetTagName());
             if (name == L"v") {
                 value = doc.GetData();
                 hasValue = true;

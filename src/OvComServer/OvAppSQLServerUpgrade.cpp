@@ -230,6 +230,16 @@ int COvAppSQLServer::UpgradeOneTable(DBCONNINFO* info, const CString& table, con
                                          &text, nullptr)
                             : InsertVersionRow(*this, table, tableVersion, text);
     };
+    if (!publish && !IsHasTable(table, -1, nullptr)) {
+        // An unpublished table that is not there has nothing to upgrade; a failure mark an
+        // earlier start left for it goes, so that it is not tried again.
+        g_AppLogger.LogInfo(L"表: %s 未发布, 不更新数据表结构", table);
+        if (objectId > 0 && IsFailedMark(currentVersion) &&
+            !ExecuteSQL(L"DELETE FROM SYSDBVERSION WHERE OBJECTID=?",
+                        Values({COXStringHelper::toString(objectId)}), -1, &text, nullptr))
+            g_AppLogger.LogWarn(L"Cannot clear the failure mark of table %s: %s", table, text);
+        return 1;
+    }
     if (publish && !IsHasTable(table, -1, nullptr)) {
         if (!CreateResTable(info, table, resType, &text)) {
             g_AppLogger.LogError(L"创建数据表: %s ,发生错误: %s", table, text);

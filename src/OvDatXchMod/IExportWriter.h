@@ -26,7 +26,8 @@ public:
     virtual ~IExportWriter() = default;
     // Creates the file and writes the header row; 1, or 0 when the file cannot be made.
     virtual int Begin(const CString& path, const std::vector<ExportColumn>& columns) = 0;
-    // One row; 1, or 0 when it was not written.
+    // One row; 1, or 0 when it or one of its cells was not written. A record that got a row keeps
+    // it: the next record goes to the next row either way.
     virtual int WriteRecord(COXObject* record) = 0;
     // Completes and closes the file; 1, or 0 when that failed. Further calls do nothing.
     virtual int End() = 0;

@@ -60,6 +60,8 @@ private:
     void RunMethodIds(const CString& title);
     // Steps the progress; false once the job is stopped or the user cancelled.
     bool Step(JobProgress& progress);
+    // Logs the failed export and tells the user; answers 0.
+    int ReportFailure(const CString& path);
     COXObject RecordBag(COXObject& record);
 
     COvDatXchModExp& m_service;
@@ -72,6 +74,7 @@ private:
     CString m_before, m_after;
     std::unique_ptr<DATAEXCHANGE::IExportWriter> m_writer;
     int m_written = 0;
+    int m_failed = 0;
     bool m_stopped = false;
     bool m_cancelled = false;
     std::map<CString, CString> m_lookups;
@@ -134,8 +137,10 @@ bool ExportRun::WriteRecord(COXObject& record, int recordId) {
         COXObject bag = RecordBag(record);
         m_service.RunActInstIDs(m_before, &bag, &m_context);
     }
-    if (!m_writer->WriteRecord(&record))
+    if (!m_writer->WriteRecord(&record)) {
+        ++m_failed;
         return false;
+    }
     if (!m_after.IsEmpty()) {
         COXObject bag = RecordBag(record);
         if (recordId >= 0)
@@ -264,6 +269,20 @@ void ExportRun::RunMethodIds(const CString& title) {
     }
 }
 
+int ExportRun::ReportFailure(const CString& path) {
+    CString text = m_service.GetModuleText(L"ID_DATXCHMODULE_EXPORTFAIL", L"导出到Excel文件失败:%s");
+    text.Replace(L"%s", path);
+    if (m_failed > 0) {
+        CString rows = m_service.GetModuleText(L"ID_DATXCHMODULE_EXPORTRECORDFAIL", L"%d条记录未能写入");
+        rows.Replace(L"%d", COXStringHelper::toString(m_failed));
+        text += L"\n" + rows;
+    }
+    g_AppLogger.LogError(L"%s", text.GetString());
+    if (IGuiHost* host = GuiHost())
+        host->MessageBox(nullptr, text, L"", MB_OK | MB_ICONERROR);
+    return 0;
+}
+
 int ExportRun::Run(const wchar_t* properties) {
     COXObject props;
     props.FromXML(properties);
@@ -315,15 +334,18 @@ int ExportRun::Run(const wchar_t* properties) {
         return 0;
     m_writer = DATAEXCHANGE::MakeExportWriter(path);
     if (!m_writer->Begin(path, columns))
-        return 0;
+        return ReportFailure(path);
     CString title = m_service.GetModuleText(L"ID_DATXCHMODULE_EXPPORTINGRECORD", L"正在导出表单数据记录...");
     bool ranToEnd = true;
     if (m_context.GetIntParam(L"PAM_EXPORTQUERYMETHOD", 1) == 0)
         RunMethodIds(title);
     else
         ranToEnd = RunMethodQuery(title);
-    // The file is complete before a done act or the user sees it.
-    m_writer->End();
+    // The file is complete before a done act or the user sees it; a file that is not whole gets
+    // neither.
+    const bool ended = m_writer->End() != 0;
+    if (!ended || m_failed > 0)
+        return ReportFailure(path);
     if (!ranToEnd)
         return 0;
     if (m_stopped) {

@@ -116,6 +116,7 @@ int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn
 int CXlsxExportWriter::WriteRecord(COXObject* record) {
     if (!m_sheet || !record)
         return 0;
+    bool whole = true;
     for (size_t c = 0; c < m_columns.size(); ++c) {
         auto column = static_cast<lxw_col_t>(c);
         CString value = record->GetValue(m_columns[c].name);
@@ -136,11 +137,15 @@ int CXlsxExportWriter::WriteRecord(COXObject* record) {
             }
             result = worksheet_write_string(m_sheet, m_row, column, value.ToUtf8().GetString(), nullptr);
         }
-        if (result != LXW_NO_ERROR)
-            return 0;
+        if (result != LXW_NO_ERROR) {
+            g_AppLogger.LogError(L"Export to %s: row %u, column %s was not written: %S", m_path.GetString(),
+                                 m_row + 1, m_columns[c].caption.GetString(), lxw_strerror(result));
+            whole = false;
+        }
     }
+    // The row is the record's even when a cell failed, so the next record does not overwrite it.
     ++m_row;
-    return 1;
+    return whole ? 1 : 0;
 }
 
 int CXlsxExportWriter::End() {

@@ -255,6 +255,12 @@ TEST(COXStringHelper, Blocks) {
         {"param name, missing end", H::ExtractParamName(L"Hi <name>World", L"<name>", L"</name>"), L""},
         {"param name, empty mark", H::ExtractParamName(L"abc", L"", L"c"), L""},
         {"param name, end begins inside start", H::ExtractParamName(L"abc", L"ab", L"bc"), L""},
+        // The end was once searched from inside the start, so a start ending with the end's
+        // character matched nothing.
+        {"param name, start ends with the end",
+         H::ExtractParamName(L"<meta name=\"generator\" content=\"Discuz! X3.4\">", L"content=\"", L"\""),
+         L"Discuz! X3.4"},
+        {"param name, nothing between", H::ExtractParamName(L"a()b", L"(", L")"), L""},
         {"mid word count cuts", H::MidWordCount(L"abcdefgh", 5, L".."), L"ab.."},
         {"mid word count keeps a short text", H::MidWordCount(L"abcde", 5, L".."), L"abcde"},
     });

@@ -75,8 +75,9 @@ TEST(HttpBodyDecoder, DecodingTable) {
 }
 
 // A page declared UTF-8 with one stray byte was decoded whole in the ANSI code page ("Café"
-// came out as "Caf茅"). A few stray bytes among many well-formed multi-byte sequences are read as
-// UTF-8, each ill-formed piece one U+FFFD; a GBK page labelled UTF-8 still falls back as before.
+// came out as "Caf茅"), at first always and then whenever it held fewer than eight well-formed
+// multi-byte characters per bad byte. A declared page is read as UTF-8, each ill-formed piece one
+// U+FFFD, whatever its length; only a GBK page labelled UTF-8 in its markup still falls back.
 TEST(HttpBodyDecoder, DeclaredUtf8WithStrayBytes) {
     const std::string metaUtf8 =
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
@@ -101,12 +102,19 @@ TEST(HttpBodyDecoder, DeclaredUtf8WithStrayBytes) {
         {"a GBK page that declares UTF-8 falls back to the ANSI code page", kHtml,
          metaUtf8 + "</head><body>" + gbkBytes + "</body></html>",
          Wide(metaUtf8 + "</head><body>") + gbkText + L"</body></html>"},
-        {"a stray byte beside two multi-byte characters is not enough", kHtml,
+        {"a stray byte beside two multi-byte characters", kHtml,
          metaUtf8 + "</head><body>\xC3\xA9\xC3\xA9\xB8</body></html>",
-         COXStringEncoder::mbcsToCString(
-             CStringA(metaUtf8 + "</head><body>\xC3\xA9\xC3\xA9\xB8</body></html>"), CString())},
-        {"a GBK body under a UTF-8 header is read as UTF-8 as before", headerUtf8, gbkBytes,
-         COXStringEncoder::utf8ToUnicode(CStringA(gbkBytes))},
+         Wide(metaUtf8 + "</head><body>\xC3\xA9\xC3\xA9") + fffd + L"</body></html>"},
+        {"a short page with one bad byte, title included", kHtml,
+         metaUtf8 + "<title>Un caf\xC3\xA9 \xE9 fin.</title></head><body>Un caf\xC3\xA9, une cr\xC3\xA8me "
+                    "br\xC3\xBBl\xC3\xA9\x65 et un th\xC3\xA9 \xC3\xA0 la fin. \xE9 fin.</body></html>",
+         Wide(metaUtf8 + "<title>Un café ") + fffd +
+             Wide(" fin.</title></head><body>Un café, une crème brûlée et un thé à la fin. ") + fffd +
+             L" fin.</body></html>"},
+        {"a short page under a UTF-8 header", headerUtf8, "caf\xC3\xA9 \xE9 fin.",
+         Wide("café ") + fffd + L" fin."},
+        {"a GBK body under a UTF-8 header is read as UTF-8", headerUtf8, gbkBytes,
+         CString(Utf8ToWide(gbkBytes))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -24,6 +24,7 @@
 #include "OrvoSpider/OrvoSpiderApp.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "common/FakeGuiHost.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
@@ -58,14 +59,16 @@ public:
         siteStart = hook;
     }
 
-    // A page gathered through a site: the address, the title and the site's preset "ITEMID_T";
-    // an address holding "/missing" fails with "HTTP 404".
+    // A page gathered through a site: the address, the title, the site's preset "ITEMID_T" and the
+    // field type of its "PUBDATETIME" rule (-1 without one); an address holding "/missing" fails
+    // with "HTTP 404".
     int SpiderWebPageRecord(const wchar_t* url, const wchar_t* title, IOXSpiderSite* site,
                             CString* error) override;
     struct Gathered {
         CString url;
         CString title;
         CString channel;
+        int pubDateType = -1;
     };
     std::vector<Gathered> gathered;
 
@@ -81,7 +84,12 @@ public:
 inline int FakeSpiderClient::SpiderWebPageRecord(const wchar_t* url, const wchar_t* title,
                                                  IOXSpiderSite* site, CString* error) {
     COXObject* preset = site ? site->GetPresetValues() : nullptr;
-    gathered.push_back({CString(url), CString(title), preset ? preset->GetValue(L"ITEMID_T") : CString()});
+    int pubDateType = -1;
+    for (INT_PTR i = 0; site && i < site->GetSiteFields().GetSize(); ++i)
+        if (site->GetSiteFields()[i]->GetFieldName() == L"PUBDATETIME")
+            pubDateType = site->GetSiteFields()[i]->GetFieldType();
+    gathered.push_back(
+        {CString(url), CString(title), preset ? preset->GetValue(L"ITEMID_T") : CString(), pubDateType});
     if (CString(url).Find(L"/missing") >= 0) {
         if (error)
             *error = L"HTTP 404";

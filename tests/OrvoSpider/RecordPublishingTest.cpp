@@ -210,10 +210,11 @@ namespace {
 
 // A file-transfer service that fetches each attachment id as the test set it up: a copy of a file
 // into the folder, a file left where it is on disk (named through the folder with ".."), a file
-// that does not exist, or a failure.
+// that does not exist, a file stored by path and gone from disk (failed as the real client fails
+// it, with the stored path left in the request), or a failure.
 class AttachmentFiles : public CObject, public IFileTransClient {
 public:
-    enum Kind { Copy, KeptOnDisk, Missing, Fails };
+    enum Kind { Copy, KeptOnDisk, Missing, GoneFromDisk, Fails };
     struct Source {
         Kind kind;
         CString path;
@@ -234,6 +235,11 @@ public:
             case Missing:
                 item->LocalPath = PathCombine(folder, L"gone.jpg");
                 return 1;
+            case GoneFromDisk:
+                item->SaveMode = 0;
+                item->LocalPath = source.path;
+                *error = L"No such file or directory";
+                return 0;
             case Fails:
                 *error = L"附件读取失败";
                 return 0;
@@ -284,17 +290,20 @@ protected:
             "(11,60,1,'http://x/a.jpg?v=1.2','a.jpg',1),(12,60,1,'http://x/b.png','b.png',1),"
             "(0,60,1,'http://x/none.png','none.png',1),"
             "(21,60,2,'','d.jpg',1),(22,60,2,'','gone.jpg',1),(23,60,2,'c.gif','c.gif',1),"
-            "(31,60,3,'','kept.jpg',0),(41,60,4,'','e.jpg',1)");
+            "(30,60,3,'','lost.jpg',0),(31,60,3,'','kept.jpg',0),(41,60,4,'','e.jpg',1)");
         const std::filesystem::path disk = m_folder.path() / "disk";
         std::filesystem::create_directories(disk);
         for (const char* name : {"a.jpg", "b.png", "d.jpg", "c.gif", "kept.jpg", "e.jpg"})
             PutBytesMakingFolders(FromFsPath(disk / name), std::string("bytes of ") + name);
         auto at = [&](const char* name) { return FromFsPath(disk / name); };
-        files.sources = {
-            {11, {AttachmentFiles::Copy, at("a.jpg")}}, {12, {AttachmentFiles::Copy, at("b.png")}},
-            {21, {AttachmentFiles::Copy, at("d.jpg")}}, {22, {AttachmentFiles::Missing, CString()}},
-            {23, {AttachmentFiles::Copy, at("c.gif")}}, {31, {AttachmentFiles::KeptOnDisk, at("kept.jpg")}},
-            {41, {AttachmentFiles::Fails, CString()}}};
+        files.sources = {{11, {AttachmentFiles::Copy, at("a.jpg")}},
+                         {12, {AttachmentFiles::Copy, at("b.png")}},
+                         {21, {AttachmentFiles::Copy, at("d.jpg")}},
+                         {22, {AttachmentFiles::Missing, CString()}},
+                         {23, {AttachmentFiles::Copy, at("c.gif")}},
+                         {30, {AttachmentFiles::GoneFromDisk, at("lost.jpg")}},
+                         {31, {AttachmentFiles::KeptOnDisk, at("kept.jpg")}},
+                         {41, {AttachmentFiles::Fails, CString()}}};
         app->RegisterInterface(L"GUID_FILETRANSCLIENT", &files);
         ResetServiceCaches();
         ClearMetadata();
@@ -333,11 +342,11 @@ protected:
 TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
     const CString target = m_folder / L"news.zip";
     ASSERT_EQ(Export(L"1,2,3", target), L"");
-    EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 31})) << "ATTID 0 is not fetched";
+    EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 30, 31})) << "ATTID 0 is not fetched";
     EXPECT_EQ(ZipEntries(target),
               (std::vector<std::string>{"info_3.xml", "resource/1_1.jpg", "resource/1_2.png",
                                         "resource/2_1.jpg", "resource/2_2.gif", "resource/3_1.jpg"}))
-        << "the missing second attachment gives the third the number 2";
+        << "a missing attachment gives the next one its number";
     const std::string test = "unzip -tq '" + std::string(target.ToUtf8().GetString()) + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(test.c_str()), 0);
     EXPECT_EQ(Entry(target, L"resource/2_2.gif"), "bytes of c.gif");

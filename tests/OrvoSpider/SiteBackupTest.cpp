@@ -234,6 +234,31 @@ TEST_F(SiteBackupTest, RestoreMakesAMissingSheetWithItsSubSheetAndFields) {
     EXPECT_NE(rule.find("SUBSHEETID&gt;" + sub + "&lt;"), std::string::npos);
 }
 
+// A restored site whose save was refused kept the sheets the restore had made for it.
+TEST_F(SiteBackupTest, ARefusedSiteRemovesTheSheetsMadeForIt) {
+    const CString path = m_folder / L"backup.dat";
+    ASSERT_EQ(Backup(path, Ids({siteA})), L"");
+    CString error;
+    ASSERT_TRUE(facade->DeleteSpiderSheet(50, &error)) << error.ToUtf8().GetString();
+    ASSERT_TRUE(facade->DeleteSpiderSheet(51, &error)) << error.ToUtf8().GetString();
+    ClearMetadata();
+    Sql(m_appDb,
+        "CREATE TRIGGER REFUSESITE BEFORE INSERT ON SYSSPIDERSITE BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END;");
+    auto counts = [this] {
+        return Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE") + "/" +
+               Scalar("SELECT COUNT(*) FROM SYSSHEETINFO");
+    };
+    const std::string before = counts();
+
+    ASSERT_EQ(Restore(path), L"");
+    EXPECT_EQ(LogCount(L"Resotre spider site to save spider site record error:"), 1);
+    EXPECT_EQ(FollowUpValue(1, L"PAM_RESTORESITECOUNT"), L"0");
+    EXPECT_FALSE(HasTable("NEWSA"));
+    EXPECT_FALSE(HasTable("NEWSAREPLY"));
+    EXPECT_EQ(counts(), before) << "no site and no sheet is left behind";
+}
+
 TEST_F(SiteBackupTest, BadBackupFilesRestoreNothing) {
     const CString good = m_folder / L"good.dat";
     ASSERT_EQ(Backup(good, Ids({siteA, siteB})), L"");

@@ -268,6 +268,11 @@ TEST_F(SiteTasksTest, ChosenLinksAreGatheredIntoTheNewsChannel) {
         "INSERT INTO SYSSHEETINFO VALUES(61,'OTHERLINKS','其他',NULL,NULL,0,'');"
         "INSERT INTO SYSITEMINFO (ITEMID, SHEETID, PARENTID, ITEMNAME, LEGENDID) VALUES "
         "(7,60,0,'要闻',62),(8,61,0,'杂项',62),(9,0,0,'无表单',62)");
+    // The temporary rule once had no field types, so the date code of PUBDATETIME went to the
+    // store as text and a date-time column refused the record.
+    Sql(m_appDb,
+        "INSERT INTO SYSFIELDINFO "
+        "VALUES(6001,60,1,0,'PUBDATETIME','发布时间',1,0,1,0,100,0,0,0,0,'',0,0,'')");
     ClearMetadata();
     auto links = [](std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> rows) {
         CString records;
@@ -300,8 +305,10 @@ TEST_F(SiteTasksTest, ChosenLinksAreGatheredIntoTheNewsChannel) {
     EXPECT_EQ(crawler.gathered[0].url, L"http://127.0.0.1:1/a");
     EXPECT_EQ(crawler.gathered[0].title, L"甲");
     EXPECT_EQ(crawler.gathered[2].url, L"http://127.0.0.1:1/b") << "a failing link does not stop the others";
-    for (const auto& page : crawler.gathered)
+    for (const auto& page : crawler.gathered) {
         EXPECT_EQ(page.channel, L"要闻");
+        EXPECT_EQ(page.pubDateType, 1) << "the rule takes the sheet's date-time type";
+    }
     EXPECT_EQ(LogCount(L"采集链接:http://127.0.0.1:1/missing 标题:乙 发生错误:HTTP 404"), 1);
 }
 

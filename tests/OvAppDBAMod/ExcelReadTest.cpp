@@ -77,13 +77,16 @@ const char kDataRows[] =
     "t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c></row>"
     "<row r=\"4\"><c r=\"B4\" t=\"d\"><v>2024-01-15T12:00:00</v></c><c r=\"C4\" s=\"1\"/></row>";
 
-// Sheet "数据": a prefixed document whose used range starts at C3.
+// Sheet "数据": a prefixed document whose used range starts at C3. Its inline string once read
+// as empty: the local name of a prefixed tag was a view into a freed temporary.
 const char kPrefixedSheet[] =
     "<?xml version=\"1.0\"?><x:worksheet "
     "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
     "<x:sheetData><x:row r=\"3\"><x:c r=\"C3\" t=\"s\"><x:v>2</x:v></x:c><x:c "
     "r=\"E3\"><x:v>-1.5</x:v></x:c></x:row>"
-    "<x:row r=\"5\"><x:c r=\"D5\"><x:v>3.0</x:v></x:c></x:row></x:sheetData></x:worksheet>";
+    "<x:row r=\"5\"><x:c r=\"D5\"><x:v>3.0</x:v></x:c><x:c r=\"E5\" t=\"inlineStr\"><x:is><x:r><x:t>内联"
+    "</x:t></x:r><x:r><x:t xml:space=\"preserve\"> "
+    "run</x:t></x:r></x:is></x:c></x:row></x:sheetData></x:worksheet>";
 
 std::string ReadingPackage() {
     return ZipBytes({
@@ -127,7 +130,12 @@ TEST(ExcelRead, XlsxSheetsRangesAndCellKinds) {
                                {4, 3, ""},
                                {0, 1, ""},
                                {1, 16385, ""}}},
-                             {"数据", 3, 3, 3, 3, {{3, 3, "中文"}, {3, 5, "-1.5"}, {5, 4, "3"}, {4, 3, ""}}},
+                             {"数据",
+                              3,
+                              3,
+                              3,
+                              3,
+                              {{3, 3, "中文"}, {3, 5, "-1.5"}, {5, 4, "3"}, {5, 5, "内联 run"}, {4, 3, ""}}},
                          });
 }
 

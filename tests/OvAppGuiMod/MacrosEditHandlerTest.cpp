@@ -2,6 +2,8 @@
 // stored-script cipher, reloads, sources that are never saved, cancelled file loads.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GridListWorld.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
@@ -94,6 +96,52 @@ TEST_F(MacrosEditHandlerTest, SourcesThatAreNotSaved) {
     surface.text.Empty();
     handler.ActInvoke(L"CallClearScript", ContextOf(0));
     EXPECT_EQ(asked, 0);
+}
+
+// Loading stored script 2 after a text (or a file) loaded over it matched the loaded id, so
+// nothing was read again while the source went back to the database: a save stored the other
+// text as script 2. Loading a stored script shows its stored text; a failed read keeps the source.
+TEST_F(MacrosEditHandlerTest, LoadingAStoredScriptAlwaysShowsItsStoredText) {
+    CString path = CString::FromUtf8((m_folder.path() / "b.lua").string());
+    ASSERT_TRUE(COXAppUtility::WriteToFile(path, L"print('file')"));
+    handler.SetDialogs({[&](const CString&, CString& chosen) {
+                            chosen = path;
+                            return true;
+                        },
+                        nullptr, nullptr, nullptr});
+    auto act = [this] { Load({{L"PAM_SCRIPTSOURCE", L"1"}, {L"PAM_SCRIPTTEXT", L"print('act')"}}); };
+    const struct {
+        const char* name;
+        std::function<void()> loads;  // after stored script 2
+        const wchar_t* shown;
+        int source;
+    } cases[] = {
+        {"a text of the act", act, L"print('act')", 1},
+        {"a file",
+         [this] {
+             Load({{L"PAM_SCRIPTSOURCE", L"2"}});
+         },
+         L"print('file')", 2},
+        {"a text, then a stored script that cannot be read",
+         [&] {
+             act();
+             Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"99"}});
+         },
+         L"print('act')", 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+        ASSERT_EQ(surface.text, CString(L"print(2)"));
+        row.loads();
+        EXPECT_EQ(surface.text, CString(row.shown));
+        EXPECT_EQ(handler.GetScriptSource(), row.source);
+        handler.SaveScript();
+        EXPECT_EQ(Stored(2), CString(L"print(2)"));
+        Load({{L"PAM_SCRIPTSOURCE", L"0"}, {L"PAM_SCRIPTID", L"2"}});
+        EXPECT_EQ(surface.text, CString(L"print(2)"));
+        EXPECT_EQ(handler.GetScriptSource(), 0);
+    }
 }
 
 TEST_F(MacrosEditHandlerTest, WithoutTheScriptTemplateNothingIsSaved) {

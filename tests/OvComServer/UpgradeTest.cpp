@@ -182,48 +182,79 @@ TEST_P(UpgradeTest, AFailedAlterMarksTheTableAndTheNextStartFinishesIt) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM SYSDBVERSION WHERE OBJECTNAME='NEWS'"), L"1");
 }
 
+// True when a line of the log is an error naming the text.
+bool LoggedError(const AppLogCapture& log, const char* text) {
+    std::vector<std::string> lines = log.Lines();
+    return std::any_of(lines.begin(), lines.end(), [text](const std::string& line) {
+        return line.find(text) != std::string::npos && line.rfind("ERROR", 0) == 0;
+    });
+}
+
 // A dictionary row that cannot be upgraded held the database's version at "0", so every start
 // upgraded again and ran the version scripts again.
 TEST_P(UpgradeTest, AnUnupgradableTableIsRetriedWhileTheScriptsRunOncePerVersion) {
-    ASSERT_EQ(
-        config->ExecuteSQL(L"INSERT INTO SYSTABLEDICT VALUES (4, 'ABSENT', '1.0', 0, 1)", nullptr, nullptr),
-        1);
-    ASSERT_EQ(config->ExecuteSQL(L"INSERT INTO SYSRESTEMPL VALUES (13, 'ABSENT', 0)", nullptr, nullptr), 1);
-    metadata.AddTemplate(13, L"ABSENT", L"ABSENT", L"ID", {Key(), FieldRow(2, L"NOTE", 0, 20)});
     SetSysParam(L"CHECKAPPDBVERSCRIPT", L"5");
     metadata.scripts[5] = L"function main(p) end";
+    Upgrade();
+    EXPECT_EQ(metadata.runs, 1);
+    NewsTemplate({FieldRow(4, L"EXTRA", 0, 10)}, 9);  // type 9 has no type name on any engine
+    SetTableVersion(L"NEWS", L"1.1");
+    SetSysParam(L"APPVERSION", L"1.1");
 
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE(start);
         AppLogCapture log;
         if (start == 3)
-            Exec(L"CREATE TABLE ABSENT (ID INT)");
+            NewsTemplate({FieldRow(4, L"EXTRA", 0, 10)});
         Upgrade();
-        EXPECT_EQ(metadata.runs, 1) << "the version scripts run once for the version";
-        EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.0");
-        for (const wchar_t* table : {L"NEWS", L"TAGS"}) {
-            SCOPED_TRACE(Utf8(table));
-            EXPECT_EQ(Version(table), L"1.0");
-        }
-        std::vector<std::string> lines = log.Lines();
-        bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.find("ABSENT") != std::string::npos && line.rfind("ERROR", 0) == 0;
-        });
+        EXPECT_EQ(metadata.runs, 2) << "the version scripts run once for the version";
+        EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.1");
+        EXPECT_EQ(Version(L"TAGS"), L"1.0");
         if (start < 3) {
-            EXPECT_EQ(Version(L"ABSENT"), L"FAILED:") << "tried again at the next start";
-            EXPECT_TRUE(logged);
+            EXPECT_EQ(Version(L"NEWS"), L"FAILED:1.0") << "tried again at the next start";
+            EXPECT_TRUE(LoggedError(log, "NEWS"));
         } else {
-            EXPECT_EQ(Version(L"ABSENT"), L"1.0");
-            EXPECT_NE(Column(L"ABSENT", L"NOTE"), nullptr);
-            EXPECT_FALSE(logged);
+            EXPECT_EQ(Version(L"NEWS"), L"1.1");
+            EXPECT_NE(Column(L"NEWS", L"EXTRA"), nullptr);
+            EXPECT_FALSE(LoggedError(log, "NEWS"));
         }
     }
-    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM SYSDBVERSION WHERE OBJECTNAME='ABSENT'"), L"1");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM SYSDBVERSION WHERE OBJECTNAME='NEWS'"), L"1");
+}
 
-    SetSysParam(L"APPVERSION", L"1.1");
-    Upgrade();
-    EXPECT_EQ(metadata.runs, 2) << "a new version runs them again";
-    EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.1");
+// A dictionary row of a table that is not published was read as a table at every start: "no
+// such table" logged as an error and the row marked "FAILED:", so it was tried again each time.
+TEST_P(UpgradeTest, AnUnpublishedTableIsLeftAlone) {
+    ASSERT_EQ(
+        config->ExecuteSQL(L"INSERT INTO SYSTABLEDICT VALUES (4, 'ABSENT', '1.0', 0, 1)", nullptr, nullptr),
+        1);
+    ASSERT_EQ(config->ExecuteSQL(L"INSERT INTO SYSRESTEMPL VALUES (13, 'ABSENT', 0)", nullptr, nullptr), 1);
+    metadata.AddTemplate(13, L"ABSENT", L"ABSENT", L"ID", {Key(), FieldRow(2, L"NOTE", 0, 20)});
+    const struct {
+        const char* name;
+        const wchar_t* appVersion;
+        const wchar_t* markBefore;  // a failure mark an older start left, or null
+    } starts[] = {
+        {"first start", L"1.0", nullptr},
+        {"same version", L"1.0", nullptr},
+        {"same version with an old failure mark", L"1.0", L"FAILED:"},
+        {"new version", L"1.1", nullptr},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        SetSysParam(L"APPVERSION", start.appVersion);
+        if (start.markBefore)
+            Exec(CString(
+                     L"INSERT INTO SYSDBVERSION (OBJECTID, OBJECTNAME, OBJVERSION) VALUES (90, 'ABSENT', '") +
+                 start.markBefore + L"')");
+        AppLogCapture log;
+        Upgrade();
+        EXPECT_FALSE(LoggedError(log, "ABSENT"));
+        EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM SYSDBVERSION WHERE OBJECTNAME='ABSENT'"), L"0");
+        EXPECT_EQ(service.IsHasTable(L"ABSENT", -1, nullptr), 0);
+        EXPECT_EQ(Version(L"SYSDBVERSION"), start.appVersion);
+        EXPECT_EQ(Version(L"NEWS"), L"1.0");
+    }
 }
 
 TEST_P(UpgradeTest, CreatingATableThatExistsFailsAndKeepsItsRows) {

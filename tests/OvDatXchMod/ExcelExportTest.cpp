@@ -6,6 +6,7 @@
 
 #include "DatXchWorld.h"
 #include "OvDatXchMod/OvDatXchMod.h"
+#include "OvDatXchMod/XlsxExportWriter.h"
 #include "SofficeRunner.h"
 
 namespace {
@@ -219,6 +220,53 @@ TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
     EXPECT_NE(csv.find("3,\"<tag>\""), std::string::npos);
     EXPECT_NE(csv.find("4,\"中文字段\""), std::string::npos);
     EXPECT_NE(csv.find("5,\"" + std::string(32767, 'x') + "\""), std::string::npos);
+}
+
+// The results of closing the workbook and of writing a record were dropped, so a workbook that
+// could not be written was reported as done: its done acts ran and it was "opened".
+TEST_P(ExcelExportTest, AnExportThatCannotBeWrittenSaysSoAndRunsNoDoneActs) {
+    AddItems(3);
+    std::filesystem::create_directories(OutPath("taken.xlsx"));
+    const struct {
+        const char* name;
+        CString path;
+    } cases[] = {
+        {"workbook in a missing folder", Out("missing/items.xlsx")},
+        {"workbook over a folder", Out("taken.xlsx")},
+        {"HTML table in a missing folder", Out("missing/items.xls")},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const size_t boxes = host.Boxes().size();
+        host.savePath = row.path;
+        EXPECT_EQ(Export(ExportParams({{L"PAM_ONEXPORTDONEOPENFILE", L"1"}})), L"");
+        EXPECT_TRUE(acts.Calls(L"Done").empty());
+        EXPECT_TRUE(ui.Opened().empty());
+        const auto shown = host.Boxes();
+        ASSERT_EQ(shown.size(), boxes + 1);
+        EXPECT_NE(shown.back().text.Find(row.path), -1) << Utf8(shown.back().text);
+        EXPECT_EQ(shown.back().style & MB_ICONERROR, MB_ICONERROR);
+    }
+}
+
+// A cell that failed left the row number where it was, so the next record overwrote the row.
+TEST_P(ExcelExportTest, XlsxRecordWithAFailedCellKeepsItsRow) {
+    std::vector<DATAEXCHANGE::ExportColumn> columns(16385);  // one past column XFD
+    for (size_t c = 0; c < columns.size(); ++c)
+        columns[c].name = columns[c].caption = L"C" + COXStringHelper::toString(static_cast<int>(c));
+    DATAEXCHANGE::CXlsxExportWriter writer;
+    ASSERT_EQ(writer.Begin(Out("wide.xlsx"), columns), 1);
+    COXObject first, second;
+    first.SetAt(L"C0", L"first");
+    first.SetAt(L"C16384", L"past the last column");
+    second.SetAt(L"C0", L"second");
+    EXPECT_EQ(writer.WriteRecord(&first), 0);
+    EXPECT_EQ(writer.WriteRecord(&second), 1);
+    ASSERT_EQ(writer.End(), 1);
+    auto rows = ReadSheet(OutPath("wide.xlsx"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][0], L"first");
+    EXPECT_EQ(rows[2][0], L"second");
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExcelExportTest, ::testing::Values(Engine::SQLite), EngineName);

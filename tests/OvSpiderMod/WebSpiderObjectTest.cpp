@@ -70,7 +70,9 @@ TEST_P(WebSpiderObjectTest, SaveKeepsOnlyTheGatheringFieldsOfTheSheets) {
     }
 }
 
-TEST_P(WebSpiderObjectTest, TheSiteHashCountsPostDataExactlyWhenTheSiteSendsIt) {
+// The hash counted the post data the other way round from stored sites and backups: a site that
+// sends post data had it counted, one that does not had it left out.
+TEST_P(WebSpiderObjectTest, TheSiteHashCountsPostDataAsStoredSitesDo) {
     struct Case {
         const char* name;
         const wchar_t* url;
@@ -78,9 +80,9 @@ TEST_P(WebSpiderObjectTest, TheSiteHashCountsPostDataExactlyWhenTheSiteSendsIt) 
         const wchar_t* post;
         const wchar_t* source;
     } cases[] = {
-        {"post data sent", L"http://h.example/a/", 1, L"q=1", L"http://h.example/a50q=1"},
-        {"post data not sent", L"http://h.example/b//", 0, L"q=1", L"http://h.example/b50"},
-        {"empty post data keeps the old hash", L"http://h.example/c", 1, L"", L"http://h.example/c50"},
+        {"post data sent", L"http://h.example/a/", 1, L"q=1", L"http://h.example/a50"},
+        {"post data not sent", L"http://h.example/b//", 0, L"q=1", L"http://h.example/b50q=1"},
+        {"empty post data", L"http://h.example/c", 0, L"", L"http://h.example/c50"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -93,14 +95,47 @@ TEST_P(WebSpiderObjectTest, TheSiteHashCountsPostDataExactlyWhenTheSiteSendsIt) 
         EXPECT_EQ(site->GetHashCode(), Hash(row.source));
         EXPECT_EQ(CWebSpiderObject::MakeSiteHash(site.get()), Hash(row.source));
     }
-    // Two search sites that differ in their post data are two sites; without post data sent,
-    // the second is the same site and is refused.
-    EXPECT_GT(SaveNewSite(L"s2", L"http://h.example/a", 50, {{L"NeedPostData", L"1"}, {L"PostData", L"q=2"}}),
-              0);
-    SiteRulePtr same = MakeSite(L"s3", L"http://h.example/b", 50, {{L"PostData", L"other"}});
+    // Two sites that send post data are one site whatever their post data; two that do not send
+    // it are two sites when their post data differ.
+    SiteRulePtr same =
+        MakeSite(L"s2", L"http://h.example/a", 50, {{L"NeedPostData", L"1"}, {L"PostData", L"q=2"}});
     CString err;
     EXPECT_EQ(SaveSite(same.get(), &err), 0);
     EXPECT_FALSE(err.IsEmpty());
+    EXPECT_GT(SaveNewSite(L"s3", L"http://h.example/b", 50, {{L"PostData", L"other"}}), 0);
+}
+
+// A site stored by an earlier save holds the hash with its post data counted the other way round;
+// the same rule saved as a new site is still refused as that site, and the stored site itself
+// saves again.
+TEST_P(WebSpiderObjectTest, ASiteStoredWithTheEarlierHashIsStillTheSameSite) {
+    struct Case {
+        const char* name;
+        const wchar_t* url;
+        const wchar_t* needPost;
+        const wchar_t* earlierSource;
+    } cases[] = {
+        {"sends post data", L"http://e.example/a", L"1", L"http://e.example/a50q=1"},
+        {"sends none", L"http://e.example/b", L"0", L"http://e.example/b50"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const int n = static_cast<int>(&row - cases);
+        SiteRulePtr stored = MakeSite((L"e" + COXStringHelper::toString(n)).GetString(), row.url, 50,
+                                      {{L"NeedPostData", row.needPost}, {L"PostData", L"q=1"}});
+        CString err;
+        const int id = SaveSite(stored.get(), &err);
+        ASSERT_GT(id, 0) << Utf8(err);
+        Exec(
+            FormatText(L"UPDATE SYSSPIDERSITE SET HASHCODE='%s' WHERE SITEID=%d", Hash(row.earlierSource), id)
+                .c_str());
+        SiteRulePtr again = MakeSite((L"f" + COXStringHelper::toString(n)).GetString(), row.url, 50,
+                                     {{L"NeedPostData", row.needPost}, {L"PostData", L"q=1"}});
+        EXPECT_EQ(SaveSite(again.get(), &err), 0);
+        EXPECT_NE(err.Find(row.url), -1) << Utf8(err);
+        err.Empty();
+        EXPECT_EQ(SaveSite(stored.get(), &err), id) << Utf8(err);
+    }
 }
 
 TEST_P(WebSpiderObjectTest, TheStoredRuleReadsBackWithItsReference) {

@@ -458,9 +458,11 @@ CString COXStringHelper::ExtractParamName(const CString& text, const CString& st
     int at = lowerText.Find(lowerStart);
     if (at < 0)
         return CString();
-    int until = lowerText.Find(lowerEnd, at + 1);
-    int from = at + start.GetLength();
-    if (until < from)
+    // The end is searched after the whole start, so a start that ends with the end's character
+    // (content=" ... ") still finds its closing end.
+    const int from = at + lowerStart.GetLength();
+    const int until = lowerText.Find(lowerEnd, from);
+    if (until < 0)
         return CString();
     return text.Mid(from, until - from);
 }

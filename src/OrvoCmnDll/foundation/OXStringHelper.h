@@ -141,8 +141,8 @@ public:
     static int StringInTest(const CString& text, const CString& separator, const CString& item);
 
     // ---- Blocks of text; marks are found without letter case, pieces cut in their own case.
-    // The text between the first start and the next end searched from one past the start of
-    // start; empty when an argument is empty, a mark is missing or end begins inside start.
+    // The text between the first start and the next end searched from the end of that start;
+    // empty when an argument is empty or a mark is missing.
     static CString ExtractParamName(const CString& text, const CString& start, const CString& end);
     // Empties out, then collects every block of at least one character between a start and
     // the next end, kept when filter is empty or inside it (exact case); 1 when any was kept.

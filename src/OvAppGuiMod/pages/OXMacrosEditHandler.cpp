@@ -66,14 +66,16 @@ CString COXMacrosEditHandler::CallLoadScript(const wchar_t* paramsXml) {
     int type = 0;
     if (source == 0) {
         int id = context->GetIntParam(L"PAM_SCRIPTID", 1);
-        m_source = 0;
-        if (id == m_scriptId)
+        // The editor still shows that stored script (perhaps edited): nothing is read again. After
+        // a text or a file it is read, so that a save never stores another text under its id.
+        if (m_source == 0 && id == m_scriptId)
             return CString();
         CString sql, error;
         sql.Format(L"SELECT SCRIPT,SCRIPTNAME,SCRIPTTYPE,ENCRYPTFLAG FROM SYSAPPSCRIPT WHERE SCRIPTID=%d",
                    id);
         COXObject row;
         ISQLClient* client = GetSQLClient();
+        // A failed read keeps the editor's text and its source as they were.
         if (!client || !client->ReadQueryRecord(sql, &row, 1, &error) || row.IsEmpty()) {
             if (error.IsEmpty())
                 error.Format(L"No script %d", id);
@@ -85,6 +87,7 @@ CString COXMacrosEditHandler::CallLoadScript(const wchar_t* paramsXml) {
         type = COXStringHelper::ParseINT(row.GetValue(L"SCRIPTTYPE"));
         m_encrypted = COXStringHelper::ParseBOOL(row.GetValue(L"ENCRYPTFLAG").GetString()) ? 1 : 0;
         m_scriptId = id;
+        m_source = 0;
         if (m_encrypted)
             text = COXDataEncrypt::DecryptStringByDes(text, GetAppScriptEncryptKey());
     } else if (source == 2) {

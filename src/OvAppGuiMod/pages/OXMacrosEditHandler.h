@@ -1,8 +1,10 @@
 // COXMacrosEditHandler: the script editor's handler, headless over IScriptEditSurface. It loads a
 // script from SYSAPPSCRIPT (decrypted with the stored-script key when ENCRYPTFLAG is set), from a
 // file or from the act's text, and saves it back the way it came (encrypted again, or to the
-// file; a text from the act is never saved). A cancelled file load leaves the source and file as
-// they were, so the next save does not write the shown script over another file. Keys registered
+// file; a text from the act is never saved). A cancelled file load or a failed read leaves the
+// source and file as they were, so the next save does not write the shown script over another
+// file or script; loading a stored script always shows its stored text, unless the editor shows
+// it already (edits are kept). Keys registered
 // by "CallRegisterKeyboardEvent" run act instances. Act messages under "MACROEDITVIEW-%d",
 // contexts "CTX_MacrosEditView" with "PAM_SELECTEDTEXT" and "PAM_TOTALTEXT".
 //

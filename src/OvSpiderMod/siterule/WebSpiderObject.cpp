@@ -16,6 +16,7 @@
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/IPowerClient.h"
+#include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
@@ -187,16 +188,44 @@ CWebSpiderObject::RemoteFailureLog CWebSpiderObject::LogLine(const wchar_t* line
     return [line](const CString& text, int) { g_AppLogger.LogError(line, text); };
 }
 
-CString CWebSpiderObject::MakeSiteHash(IOXSpiderSite* site) {
+namespace {
+
+CString SiteHash(IOXSpiderSite* site, bool withPostData) {
     CString address = site->GetSiteURL();
     while (!address.IsEmpty() && address[address.GetLength() - 1] == L'/')
         address = address.Left(address.GetLength() - 1);
     CString source;
-    if (site->GetNeedPostData() != 0)
+    if (withPostData)
         source = FormatText(L"%s%d%s", address, site->GetSYSRESID(), site->GetPostData()).c_str();
     else
         source = FormatText(L"%s%d", address, site->GetSYSRESID()).c_str();
     return DataEncrypt::COXDataEncrypt::MakeStringHash(source);
+}
+
+// True when another stored site than the one being saved carries the hash.
+bool OtherSiteHasHash(const CString& hash, int siteId, int execPos) {
+    IComClientObject* metadata = GetClientObject();
+    IResObject* sites = metadata ? metadata->GetResObjectByCode(L"RES_SYSSPIDERSITE", 0, nullptr) : nullptr;
+    ISQLClient* sql = GetSQLClient();
+    const CString table = sites ? sites->GetTableName() : CString();
+    if (!sql || !COXStringHelper::IsSQLName(table))
+        return false;
+    CStringArray values;
+    values.Add(hash);
+    values.Add(COXStringHelper::toString(siteId));
+    return sql->ReadIntegerField(
+               FormatText(L"SELECT SITEID FROM %s WHERE HASHCODE=? AND SITEID<>?", table).c_str(), values,
+               L"SITEID", execPos, nullptr) > 0;
+}
+
+}  // namespace
+
+CString CWebSpiderObject::MakeSiteHash(IOXSpiderSite* site) {
+    return SiteHash(site, site->GetNeedPostData() == 0);
+}
+
+CString CWebSpiderObject::MakeEarlierSiteHash(IOXSpiderSite* site) {
+    return SiteHash(site, site->GetNeedPostData() != 0);
 }
 
 int CWebSpiderObject::AddNewSpiderWebSite(int* siteId, COXObject* values, int execPos, CString* err) {
@@ -294,8 +323,16 @@ int CWebSpiderObject::SaveSpiderSiteInfo(IOXSpiderSite* site, int execPos, CStri
             return 0;
         PruneSiteFields(site);
         site->SetHashCode(MakeSiteHash(site));
-        site->SetProp(L"SITERULE", site->SaveToXML());
         int id = site->GetSiteID();
+        // A site saved before the hash counted the post data as stored sites do is still the
+        // same site.
+        const CString earlier = MakeEarlierSiteHash(site);
+        if (earlier != site->GetHashCode() && OtherSiteHasHash(earlier, id, execPos)) {
+            SetErr(err,
+                   FormatText(L"数据库中存在有相同的采集站点\r\n站点地址:%s", site->GetSiteURL()).c_str());
+            return 0;
+        }
+        site->SetProp(L"SITERULE", site->SaveToXML());
         if (mode == 0) {
             ISpiderServer* server = Server(err);
             if (!server)

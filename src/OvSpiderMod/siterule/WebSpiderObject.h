@@ -69,9 +69,13 @@ public:
     int DownloadSiteXLogFile(const wchar_t* siteCode, const wchar_t* localPath);
     int UploadSiteXLogFile(const wchar_t* siteCode, const wchar_t* localPath);
 
-    // The site's duplicate hash: MakeStringHash of "%s%d%s" (address without trailing "/",
-    // sheet id, post data) when the site sends post data, else of "%s%d".
+    // The site's duplicate hash: MakeStringHash of "%s%d" (address without trailing "/", sheet
+    // id) when the site's NeedPostData is set, else of "%s%d%s" (the same and its post data), as
+    // stored sites and backups of the system hold it.
     static CString MakeSiteHash(IOXSpiderSite* site);
+    // The hash earlier saves of this program stored, with the post data counted the other way
+    // round; the same as MakeSiteHash when the post data is empty.
+    static CString MakeEarlierSiteHash(IOXSpiderSite* site);
     // The server's path of the site's X-log copy; empty for a code IsSiteFileCode refuses.
     static CString ServerXLogPath(const CString& siteCode);
 
