@@ -230,7 +230,8 @@ bool ReadCells(const std::string& path, std::vector<std::vector<CString>>& cells
     return true;
 }
 
-// Empty when both workbooks hold the same cells, else the first difference.
+// Empty when both workbooks hold the same cells, else the first difference and the number of
+// differing cells in each column that has any.
 std::string CompareWorkbooks(const std::string& ours, const std::string& peer) {
     std::vector<std::vector<CString>> a, b;
     if (!ReadCells(ours, a))
@@ -239,17 +240,24 @@ std::string CompareWorkbooks(const std::string& ours, const std::string& peer) {
         return "the peer's does not open: " + peer;
     if (a.size() != b.size())
         return "rows: ours " + std::to_string(a.size()) + ", peer " + std::to_string(b.size());
+    std::string first;
+    std::map<size_t, long> byColumn;
     for (size_t r = 0; r < a.size(); ++r) {
         if (a[r].size() != b[r].size())
             return "row " + std::to_string(r + 1) + " columns: ours " + std::to_string(a[r].size()) +
                    ", peer " + std::to_string(b[r].size());
         for (size_t c = 0; c < a[r].size(); ++c)
-            if (a[r][c] != b[r][c])
-                return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + ": ours \"" +
-                       std::string(a[r][c].ToUtf8().GetString()) + "\", peer \"" +
-                       std::string(b[r][c].ToUtf8().GetString()) + "\"";
+            if (a[r][c] != b[r][c]) {
+                if (first.empty())
+                    first = "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) +
+                            ": ours \"" + std::string(a[r][c].ToUtf8().GetString()) + "\", peer \"" +
+                            std::string(b[r][c].ToUtf8().GetString()) + "\"";
+                ++byColumn[c + 1];
+            }
     }
-    return {};
+    for (const auto& [column, count] : byColumn)
+        first += "; column " + std::to_string(column) + ": " + std::to_string(count) + " cells differ";
+    return first;
 }
 
 bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
