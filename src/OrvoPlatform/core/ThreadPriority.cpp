@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 int LowestPriorityNice() {
@@ -17,6 +19,15 @@ int LowestPriorityNice() {
     return nice;
 }
 
+int LowestPriorityThreadNice() {
+    // The process's nice is its main thread's (the thread id that equals the process id).
+    errno = 0;
+    int process = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (process == -1 && errno != 0)
+        process = 0;
+    return std::min(19, process + LowestPriorityNice());
+}
+
 void SetThreadLowestPriority() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), LowestPriorityNice());
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), LowestPriorityThreadNice());
 }
