@@ -1,7 +1,8 @@
 // Opening and closing a card of 200 fields (edit boxes, combo boxes of 50 options, date fields)
 // through "CallAutoCard" on the GUI thread, from the call to the dialog's first paint, then its
 // destruction. The peer is a plain wxDialog with the same 200 wx controls at the same places and
-// no metadata. Prints both times per open and "ratio: X" last (peer time / our time).
+// no metadata. The side that opens a round alternates. Prints both times per open and "ratio: X"
+// last (peer time / our time).
 //
 // bench_card_open [rounds]   (default 20; needs DISPLAY and the modules beside the program)
 #include <chrono>
@@ -195,10 +196,22 @@ private:
         double ours = 0, peer = 0;
         bool failed = !gui;
         for (int round = 0; round < rounds && !failed; ++round) {
-            double a = OpenToPaint([&]() -> wxWindow* {
-                return GetHandleWindow(HandleFromText(gui->ActInvoke(L"CallAutoCard", context)));
-            });
-            double b = OpenToPaint([&] { return OpenPeer(frame); });
+            // The side that opens a round alternates, so that neither always finds the caches
+            // warmed by the other.
+            auto openOurs = [&] {
+                return OpenToPaint([&]() -> wxWindow* {
+                    return GetHandleWindow(HandleFromText(gui->ActInvoke(L"CallAutoCard", context)));
+                });
+            };
+            auto openPeer = [&] { return OpenToPaint([&] { return OpenPeer(frame); }); };
+            double a, b;
+            if (round % 2 == 0) {
+                a = openOurs();
+                b = openPeer();
+            } else {
+                b = openPeer();
+                a = openOurs();
+            }
             failed = a < 0 || b < 0;
             ours += a;
             peer += b;

@@ -4,10 +4,13 @@
 // work with the SQLite C API and libxlsxwriter directly: the same statement, the same translated
 // texts looked up with one cached query each, the same cells, constant-memory mode, one thread.
 //
-// Prints both times, the statements the job asked of the SQL service (page reads and look-ups),
-// the peak resident size at 10,000, 50,000 and 100,000 records (it should stay flat), and
-// "ratio: X" last: the peer's time over ours (higher is better).
-// Usage: bench_datxch_export [records] [folder]
+// The sides take turns round by round (the side that opens a round alternates) and each side's
+// median counts; the workbooks of the first round are read back with CAdoExcelFile and must hold
+// the same cells, else the first difference is printed and the program fails without a ratio.
+// Prints each round, both medians, the statements the job asked of the SQL service in a round
+// (page reads and look-ups), the peak resident size at 10,000, 50,000 and 100,000 records (it
+// should stay flat), and "ratio: X" last: the peer's median time over ours (higher is better).
+// Usage: bench_datxch_export [records] [rounds] [folder]
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -19,11 +22,14 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OvAppDBAMod/AdoExcelFile.h"
+#include "OvAppDBAMod/IAdoExcelSheet.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComServer/OvAppSQLServer.h"
 #include "OvComServer/OvPowerServer.h"
@@ -207,6 +213,53 @@ bool RunPeer(const std::string& db, const std::string& out) {
     return workbook_close(workbook) == LXW_NO_ERROR;
 }
 
+// The first sheet's cells as text, row by row (the used rows and columns); false when the file
+// does not open.
+bool ReadCells(const std::string& path, std::vector<std::vector<CString>>& cells) {
+    CAdoExcelFile book;
+    if (!book.Open(CString::FromUtf8(path), 1, L""))
+        return false;
+    IAdoExcelSheet* sheet = book.GetSheet(0);
+    if (!sheet)
+        return false;
+    const int rows = sheet->GetUsedRowCount(), columns = sheet->GetUsedColumnCount();
+    cells.assign(static_cast<size_t>(rows), std::vector<CString>(static_cast<size_t>(columns)));
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= columns; ++c)
+            cells[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)] = sheet->GetCellValue(r, c);
+    return true;
+}
+
+// Empty when both workbooks hold the same cells, else the first difference and the number of
+// differing cells in each column that has any.
+std::string CompareWorkbooks(const std::string& ours, const std::string& peer) {
+    std::vector<std::vector<CString>> a, b;
+    if (!ReadCells(ours, a))
+        return "ours does not open: " + ours;
+    if (!ReadCells(peer, b))
+        return "the peer's does not open: " + peer;
+    if (a.size() != b.size())
+        return "rows: ours " + std::to_string(a.size()) + ", peer " + std::to_string(b.size());
+    std::string first;
+    std::map<size_t, long> byColumn;
+    for (size_t r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size())
+            return "row " + std::to_string(r + 1) + " columns: ours " + std::to_string(a[r].size()) +
+                   ", peer " + std::to_string(b[r].size());
+        for (size_t c = 0; c < a[r].size(); ++c)
+            if (a[r][c] != b[r][c]) {
+                if (first.empty())
+                    first = "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) +
+                            ": ours \"" + std::string(a[r][c].ToUtf8().GetString()) + "\", peer \"" +
+                            std::string(b[r][c].ToUtf8().GetString()) + "\"";
+                ++byColumn[c + 1];
+            }
+    }
+    for (const auto& [column, count] : byColumn)
+        first += "; column " + std::to_string(column) + ": " + std::to_string(count) + " cells differ";
+    return first;
+}
+
 bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
     void* module = dlopen((folder + "/" + file).c_str(), RTLD_NOW);
     auto init =
@@ -223,7 +276,8 @@ bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
 int main(int argc, char** argv) {
     bench::PrintLoadAverage();
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
-    std::filesystem::path folder = argc > 2 ? std::filesystem::path(argv[2])
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::filesystem::path folder = argc > 3 ? std::filesystem::path(argv[3])
                                             : std::filesystem::temp_directory_path() /
                                                   ("bench_datxch_export_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
@@ -284,28 +338,61 @@ int main(int argc, char** argv) {
     act.params.SetAt(L"PAM_EXPORTSQLQUERY", L"SELECT * FROM ITEMS ORDER BY ID");
     CString context = app.BuildCurrentContext(nullptr, &act, nullptr, nullptr);
 
-    host.path = CString::FromUtf8((folder / "ours.xlsx").string());
-    auto start = Clock::now();
-    exchange->ActInvoke(L"CallExportRecordsToExcel", context);
-    exchange->WaitForJobs(0);
-    double ours = std::chrono::duration<double>(Clock::now() - start).count();
-
-    start = Clock::now();
-    if (!RunPeer(db, (folder / "peer.xlsx").string()))
+    std::vector<double> ours, peer;
+    long statements = 0;
+    bool failed = false;
+    auto runOurs = [&](int round) {
+        const std::filesystem::path file = folder / ("ours" + std::to_string(round) + ".xlsx");
+        host.path = CString::FromUtf8(file.string());
+        service.statements = 0;
+        auto start = Clock::now();
+        exchange->ActInvoke(L"CallExportRecordsToExcel", context);
+        exchange->WaitForJobs(0);
+        ours.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        statements = service.statements.load();
+        failed = failed || !std::filesystem::exists(file);
+    };
+    auto runPeer = [&](int round) {
+        auto start = Clock::now();
+        failed = failed || !RunPeer(db, (folder / ("peer" + std::to_string(round) + ".xlsx")).string());
+        peer.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    };
+    std::printf("%d records of 12 columns to .xlsx, %d rounds\n", records, rounds);
+    for (int r = 0; r < rounds && !failed; ++r) {
+        if (r % 2 == 0) {
+            runOurs(r);
+            runPeer(r);
+        } else {
+            runPeer(r);
+            runOurs(r);
+        }
+        std::printf("round %d (%s first): ours %.3f s, peer %.3f s\n", r + 1, r % 2 == 0 ? "ours" : "peer",
+                    ours.back(), peer.back());
+        std::fflush(stdout);
+    }
+    exchange->SetExchangeUi(nullptr);
+    if (failed) {
+        std::fprintf(stderr, "bench_datxch_export: an export failed\n");
         return 1;
-    double peer = std::chrono::duration<double>(Clock::now() - start).count();
-
-    std::printf("%d records of 12 columns to .xlsx\n", records);
-    std::printf("ours: %.3f s (%.0f records/s), peer: %.3f s\n", ours, records / ours, peer);
-    std::printf("statements asked of the SQL service: %ld (pages of 20: %d)\n", service.statements.load(),
+    }
+    const std::string difference =
+        CompareWorkbooks((folder / "ours0.xlsx").string(), (folder / "peer0.xlsx").string());
+    if (!difference.empty()) {
+        std::fprintf(stderr, "bench_datxch_export: the workbooks differ: %s\n", difference.c_str());
+        return 1;
+    }
+    std::printf("the workbooks hold the same cells (%d rows of 12 columns with the header)\n", records + 1);
+    const double oursMedian = bench::Median(ours), peerMedian = bench::Median(peer);
+    std::printf("ours: %.3f s (%.0f records/s), peer: %.3f s (medians of %d)\n", oursMedian,
+                records / oursMedian, peerMedian, rounds);
+    std::printf("statements asked of the SQL service in a round: %ld (pages of 20: %d)\n", statements,
                 (records + 19) / 20);
     for (const auto& [done, kb] : host.peaks)
         std::printf("peak RSS at %d records: %ld kB\n", done, kb);
     std::printf("output sizes: ours %ju bytes, peer %ju bytes\n",
-                static_cast<uintmax_t>(std::filesystem::file_size(folder / "ours.xlsx")),
-                static_cast<uintmax_t>(std::filesystem::file_size(folder / "peer.xlsx")));
-    exchange->SetExchangeUi(nullptr);
+                static_cast<uintmax_t>(std::filesystem::file_size(folder / "ours0.xlsx")),
+                static_cast<uintmax_t>(std::filesystem::file_size(folder / "peer0.xlsx")));
     std::filesystem::remove_all(folder);
-    std::printf("ratio: %.3f\n", peer / ours);
+    std::printf("ratio: %.3f\n", peerMedian / oursMedian);
     return 0;
 }

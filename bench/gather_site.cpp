@@ -12,11 +12,14 @@
 // fields TITLE and BODY by prefix and suffix; timed from StartSpiderWebSites to the run-done hook.
 // The peer (bench/peers/gather_site_spider.py) runs 5 requests at once without delays, the same
 // fields by CSS selectors, stores with the same SQLite settings (WAL, synchronous NORMAL, commits
-// in groups of at most 50 records or 100 ms), and reports its own crawl time. Our page threads run at nice
-// 19, so the peer runs at nice 19 too. The sides alternate (ours, peer, ours, peer...) for the given rounds;
-// each side's median counts. Every run must store exactly 10,000 records with the same titles and the same
-// bodies after white-space folding as the peer's first run, else the program fails. Prints the load average
-// at the start, pages/s and records/s of each side and "ratio: X" last (peer median time / our median time).
+// in groups of at most 50 records or 100 ms), and reports its own crawl time; it runs again at
+// Scrapy's default of 16 requests at once (shown beside, not in the ratio). The peer runs at the
+// nice of our page threads (the lowest priority, LowestPriorityNice). Each round runs the three
+// in turn, the side that opens a round moving on by one each round; each side's median counts.
+// Every run must store exactly 10,000 records with the same titles and the same bodies after
+// white-space folding as the peer's first run, else the program fails. Prints the load average at
+// the start, pages/s and records/s of each side and "ratio: X" last (the median time of the peer
+// at 5 requests / our median time).
 //   bench_gather_site [corpus folder] [rounds]   (default: ORVO_CORPUS_DIR, else
 //                                                 shared/corpus/articles-en above the working
 //                                                 folder or the program; 3 rounds)
@@ -45,6 +48,7 @@
 
 #include "BenchSupport.h"
 #include "ChildServer.h"
+#include "OrvoPlatform/core/ThreadPriority.h"
 #include "SpiderBenchApp.h"
 #include "common/CorpusArticles.h"
 
@@ -319,13 +323,13 @@ bool RunOurs(const fs::path& folder, const std::string& startUrl, Result& result
     return true;
 }
 
-bool RunPeer(const fs::path& folder, const std::string& startUrl, Result& result) {
+// The peer with `requests` in flight; its records go to `database`.
+bool RunPeer(const fs::path& database, const std::string& startUrl, int requests, Result& result) {
     const fs::path script = fs::path(ORVO_BENCH_PEERS) / "gather_site_spider.py";
-    const fs::path database = folder / "peer.db";
-    // Debian's interpreter, which python3-scrapy serves.
-    // At the priority of our page threads (nice 19).
-    const std::string command = "nice -n 19 /usr/bin/python3 '" + script.string() + "' '" + startUrl + "' '" +
-                                database.string() + "'";
+    // Debian's interpreter, which python3-scrapy serves, at the priority of our page threads.
+    const std::string command = "nice -n " + std::to_string(LowestPriorityNice()) + " /usr/bin/python3 '" +
+                                script.string() + "' '" + startUrl + "' '" + database.string() + "' " +
+                                std::to_string(requests);
     const std::string output = bench::CommandOutput(command);
     const size_t line = output.rfind('{');
     Json::Value answer;
@@ -467,7 +471,7 @@ int main(int argc, char** argv) {
     std::printf("site: %d list pages, %d article pages from %zu corpus articles, in %s; %d rounds\n",
                 kListPages, kArticles, articles.size(), root.c_str(), rounds);
 
-    std::vector<Result> ours, peer;
+    std::vector<Result> ours, peer, peer16;
     std::string failure;
     {
         // The servers end before the folder goes.
@@ -490,28 +494,34 @@ int main(int argc, char** argv) {
         for (int round = 1; round <= rounds && failure.empty(); ++round) {
             const fs::path run = folder / ("round" + std::to_string(round));
             fs::create_directories(run, error);
-            // Pages fetched as nginx logged them; the loopback server keeps no log.
-            const long before = fallback ? 0 : nginx.Requests();
-            Result mine;
-            if (!RunOursApart(run / "app", startUrl, mine)) {
-                failure = "our run did not complete";
-                break;
+            // The three sides in turn; the one that opens the round moves on each round.
+            Result mine, theirs, theirs16;
+            for (int i = 0; i < 3 && failure.empty(); ++i) {
+                const int side = (round - 1 + i) % 3;
+                if (side == 0) {
+                    // Pages fetched as nginx logged them; the loopback server keeps no log.
+                    const long before = fallback ? 0 : nginx.Requests();
+                    if (!RunOursApart(run / "app", startUrl, mine))
+                        failure = "our run did not complete";
+                    else if (!fallback)
+                        mine.pages = nginx.Requests() - before;
+                } else if (!RunPeer(run / (side == 1 ? "peer.db" : "peer16.db"), startUrl, side == 1 ? 5 : 16,
+                                    side == 1 ? theirs : theirs16)) {
+                    failure = "the peer's run did not complete";
+                }
             }
-            const long afterOurs = fallback ? 0 : nginx.Requests();
-            Result theirs;
-            if (!RunPeer(run, startUrl, theirs)) {
-                failure = "the peer's run did not complete";
+            if (!failure.empty())
                 break;
-            }
-            if (!fallback)
-                mine.pages = afterOurs - before;
             std::printf(
-                "round %d: ours %.2f s, %ld records, %ld pages; scrapy %.2f s, %ld records, %ld pages\n",
-                round, mine.seconds, mine.records, mine.pages, theirs.seconds, theirs.records, theirs.pages);
+                "round %d: ours %.2f s, %ld records, %ld pages; scrapy %.2f s, %ld records, %ld pages; "
+                "scrapy at 16 requests %.2f s, %ld records\n",
+                round, mine.seconds, mine.records, mine.pages, theirs.seconds, theirs.records, theirs.pages,
+                theirs16.seconds, theirs16.records);
             std::fflush(stdout);
-            if (mine.records != kArticles || theirs.records != kArticles) {
+            if (mine.records != kArticles || theirs.records != kArticles || theirs16.records != kArticles) {
                 failure = "records: ours " + std::to_string(mine.records) + ", scrapy " +
-                          std::to_string(theirs.records) + " (both must be " + std::to_string(kArticles) +
+                          std::to_string(theirs.records) + ", scrapy at 16 requests " +
+                          std::to_string(theirs16.records) + " (all must be " + std::to_string(kArticles) +
                           ")";
                 break;
             }
@@ -520,6 +530,8 @@ int main(int argc, char** argv) {
                 expected = peerRows;
             std::string difference = Difference(peerRows, expected);
             if (difference.empty())
+                difference = Difference(ReadContents(run / "peer16.db"), expected);
+            if (difference.empty())
                 difference = Difference(ReadContents(run / "app" / "app.db"), expected);
             if (!difference.empty()) {
                 failure = "round " + std::to_string(round) + ": " + difference;
@@ -527,6 +539,7 @@ int main(int argc, char** argv) {
             }
             ours.push_back(mine);
             peer.push_back(theirs);
+            peer16.push_back(theirs16);
             fs::remove_all(run, error);
         }
     }
@@ -538,11 +551,17 @@ int main(int argc, char** argv) {
     std::printf("content: the same %d titles and bodies (white space folded) on both sides\n", kArticles);
     PrintSide("ours", ours);
     PrintSide("scrapy", peer);
+    PrintSide("scrapy at 16 requests", peer16);
     std::vector<double> ourSeconds, peerSeconds;
     for (const Result& run : ours)
         ourSeconds.push_back(run.seconds);
     for (const Result& run : peer)
         peerSeconds.push_back(run.seconds);
+    std::vector<double> peer16Seconds;
+    for (const Result& run : peer16)
+        peer16Seconds.push_back(run.seconds);
+    std::printf("ratio at scrapy's 16 requests: %.2f\n",
+                bench::Median(peer16Seconds) / bench::Median(ourSeconds));
     std::printf("ratio: %.2f\n", bench::Median(peerSeconds) / bench::Median(ourSeconds));
     return 0;
 }

@@ -6,7 +6,9 @@
 //
 // The peer does with the SQLite C API, for each record, what the operation must do at least: a
 // bound duplicate-check SELECT, then the bound INSERT in a transaction of its own, on one
-// connection per thread, with ids from a shared counter.
+// connection per thread, with ids from a shared counter; its connections run with the settings the
+// SQL service gives its own (journal_mode=WAL, synchronous=NORMAL), so both sides wait for the disk
+// alike.
 //
 // The sides alternate (each configuration's first side changes round by round) and each side's
 // best round counts. Prints records/s and the 50th and 95th percentile latency of one record for
@@ -179,13 +181,15 @@ Run RunOurs(COvAppSQLServer& service, const std::string& path, int records, int 
     });
 }
 
-// The peer: one connection per thread, a bound SELECT, then BEGIN, the bound INSERT and COMMIT.
+// The peer: one connection per thread in WAL with synchronous=NORMAL, as the SQL service's, a bound
+// SELECT, then BEGIN, the bound INSERT and COMMIT.
 Run RunPeer(const std::string& path, int records, int threads) {
     std::atomic<int> nextId{1};
     return RunThreads(threads, [&](int t, Run& part) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
         sqlite3_busy_timeout(db, 60000);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         sqlite3_stmt *select = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr;
         sqlite3_prepare_v2(db, "SELECT RECID FROM REC WHERE URL=?", -1, &select, nullptr);
         sqlite3_prepare_v2(db,

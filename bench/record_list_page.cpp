@@ -6,7 +6,8 @@
 //
 // The peer is the floor: the SQLite C API running the same "SELECT COUNT(*)" and the same
 // statement with "LIMIT/OFFSET" on the same file, every column decoded to CString rows, on one
-// thread. The sides alternate and each side's best round counts. Also printed (no ratio): an
+// thread. The side that reads a page first alternates round by round (the floor runs the statement
+// of our first round) and each side's best round counts. Also printed (no ratio): an
 // unpaged read of 100,000 rows into the model. Prints the times, the peak resident size and
 // "ratio: X" last (the peer's summed time over ours; higher is better).
 // The database is made once in a temporary folder and kept for later runs.
@@ -271,32 +272,54 @@ int main(int argc, char** argv) {
     const int pages[4] = {1, 2, 500, kRows / kPageSize};
     const char* names[4] = {"first page", "page 2", "page 500", "last page"};
     double ours[4] = {1e9, 1e9, 1e9, 1e9}, peer[4] = {1e9, 1e9, 1e9, 1e9};
-    std::string sql;
+    // The statement of each page, from our first round: the floor runs it first in the odd rounds,
+    // so that the side that warms the file's pages for the other alternates.
+    std::string sqls[4];
     for (int round = 0; round < rounds; ++round) {
         OurList list(app, 1);
         for (int i = 0; i < 4; ++i) {
-            auto start = Clock::now();
-            if (i == 0)
-                list.handler.ReadingGridListRecords(0, 1, 0);
-            else
-                list.handler.ShowGridListPageNo(pages[i]);
-            double ourTime = bench::Seconds(Clock::now() - start);
-            if (list.model.GetRowCount() != kPageSize || list.handler.GetPageNo() != pages[i]) {
-                std::fprintf(stderr, "our %s has %d rows on page %d\n", names[i], list.model.GetRowCount(),
-                             list.handler.GetPageNo());
-                return 1;
+            auto runOurs = [&]() -> double {
+                auto start = Clock::now();
+                if (i == 0)
+                    list.handler.ReadingGridListRecords(0, 1, 0);
+                else
+                    list.handler.ShowGridListPageNo(pages[i]);
+                double seconds = bench::Seconds(Clock::now() - start);
+                if (list.model.GetRowCount() != kPageSize || list.handler.GetPageNo() != pages[i]) {
+                    std::fprintf(stderr, "our %s has %d rows on page %d\n", names[i],
+                                 list.model.GetRowCount(), list.handler.GetPageNo());
+                    return -1;
+                }
+                std::string sql = list.handler.GetLastLoadSQL().text.ToUtf8().GetString();
+                if (!sqls[i].empty() && sql != sqls[i]) {
+                    std::fprintf(stderr, "our %s's statement changed between rounds\n", names[i]);
+                    return -1;
+                }
+                sqls[i] = sql;
+                return seconds;
+            };
+            auto runPeer = [&]() -> double {
+                std::vector<std::vector<CString>> rows;
+                auto start = Clock::now();
+                size_t peerRows = PeerRead(peerDb, sqls[i], pages[i], rows);
+                double seconds = bench::Seconds(Clock::now() - start);
+                return peerRows == static_cast<size_t>(kPageSize) ? seconds : -1;
+            };
+            double ourTime, peerTime;
+            if (round % 2 == 0) {
+                ourTime = runOurs();
+                peerTime = ourTime < 0 ? -1 : runPeer();
+            } else {
+                peerTime = runPeer();
+                ourTime = runOurs();
             }
-            sql = list.handler.GetLastLoadSQL().text.ToUtf8().GetString();
-            std::vector<std::vector<CString>> rows;
-            start = Clock::now();
-            size_t peerRows = PeerRead(peerDb, sql, pages[i], rows);
-            double peerTime = bench::Seconds(Clock::now() - start);
-            if (peerRows != static_cast<size_t>(kPageSize))
+            if (ourTime < 0 || peerTime < 0)
                 return 1;
             ours[i] = std::min(ours[i], ourTime);
             peer[i] = std::min(peer[i], peerTime);
         }
     }
+    const std::string& sql = sqls[3];
     std::printf("statement: %s\n", sql.c_str());
     double ourSum = 0, peerSum = 0;
     for (int i = 0; i < 4; ++i) {

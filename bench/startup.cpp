@@ -9,7 +9,14 @@
 // modules, res/ and config/; the configuration database is made by the seeder), with
 // ORVO_BENCH_EXIT_ON_FIRST_PAINT=1: after the start-up message the frame paints itself at once,
 // prints "first-paint" and closes; the floor does the same. The time runs from the spawn to that line.
+// A fresh folder is a first start, whose password of "admin" a program with a display asks in a
+// dialog; so each folder is first started headless, outside the clock, as the tests start one
+// (`OrvoSpider --check-config` with ORVO_ADMIN_PASSWORD), and the timed start finds its
+// configuration made. A program that has not painted within kStartLimitSeconds (a dialog waiting
+// for an answer, a hang) is killed and the benchmark fails.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +37,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kStartLimitSeconds = 60;
+
 // Seconds from the spawn to the line "first-paint" on the child's standard output; -1 when the
-// child ended without it.
+// child ended without it or did not paint within kStartLimitSeconds. A child still running at the
+// limit is killed.
 double TimeToFirstPaint(const std::string& program, const std::vector<std::string>& extraEnv) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -63,7 +73,22 @@ double TimeToFirstPaint(const std::string& program, const std::vector<std::strin
     double seconds = -1;
     std::string seen;
     char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    const auto deadline = start + std::chrono::seconds(kStartLimitSeconds);
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        pollfd wait = {pipeFds[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) == 0) {
+            if (seconds < 0)
+                std::fprintf(stderr,
+                             "bench_startup: %s did not paint within %d s (a dialog or a hang): killed\n",
+                             program.c_str(), kStartLimitSeconds);
+            kill(pid, SIGKILL);
+            break;
+        }
+        ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
         seen.append(buffer, static_cast<size_t>(n));
         if (seconds < 0 && seen.find("first-paint") != std::string::npos)
             seconds = bench::Seconds(std::chrono::steady_clock::now() - start);
@@ -94,6 +119,17 @@ fs::path MakeAppFolder(const fs::path& bin, const fs::path& root, int round) {
     return folder;
 }
 
+// Makes the folder's configuration database and the password of "admin" with a headless start
+// (`--check-config`, no display); false when the database is not there afterwards.
+bool SeedFolder(const fs::path& program, const fs::path& folder) {
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY ORVO_ADMIN_PASSWORD=bench-startup-1 ORVO_APP_DIR='" +
+        folder.string() + "' '" + program.string() + "' --check-config >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    (void)status;  // 1 when it names dead configuration entries; the database is what counts
+    return fs::exists(folder / "config" / "OrvoSpider.dll");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,9 +148,16 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (int r = 0; r < rounds && !failed; ++r) {
         fs::path folder = MakeAppFolder(bin, root, r);
+        if (!SeedFolder(program, folder)) {
+            std::fprintf(stderr, "bench_startup: the headless first start made no configuration in %s\n",
+                         folder.c_str());
+            failed = true;
+            break;
+        }
         auto runOurs = [&] {
             double s = TimeToFirstPaint(
-                program.string(), {"ORVO_APP_DIR=" + folder.string(), "ORVO_BENCH_EXIT_ON_FIRST_PAINT=1"});
+                program.string(), {"ORVO_APP_DIR=" + folder.string(), "ORVO_BENCH_EXIT_ON_FIRST_PAINT=1",
+                                   "ORVO_ADMIN_PASSWORD=bench-startup-1"});
             if (s < 0)
                 failed = true;
             ours.push_back(s);

@@ -5,8 +5,10 @@
 // far apart (the same at rows taken in turn from the start and from the end: 0, the last, 1, the
 // one before the last, ...), and frees its document. Rounds alternate between the two sides; each
 // side's best round counts. Prints the two edit ratios (libxml2's time for the 1,000 edits over
-// ours) beside the parse ratio, and apart the time of the first addition and removal. "ratio: X"
-// last: libxml2's read + walk + free time over ours (higher is better).
+// ours) beside the parse ratio, and apart the time of the first addition and removal; then the
+// edits' headline "edit ratio: X" (libxml2's time for all 2,000 edits over ours, each side's best
+// round by that time) and "ratio: X" last: libxml2's read + walk + free time over ours (higher is
+// better).
 // Usage: bench_xml_document [rows] [rounds]
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -234,6 +236,17 @@ int main(int argc, char** argv) {
     std::printf("edit ratio after the first two: %.2f\n",
                 (p.edit - p.firstEdits) / std::max(o.edit - o.firstEdits, 1e-9));
     std::printf("edit ratio far apart (%d edits): %.4f\n", kEdits, p.farEdit / std::max(o.farEdit, 1e-9));
+    // The edits' own headline: all 2,000 edits of each side's best round by edit time.
+    auto bestEdits = [](const std::vector<Figures>& side) {
+        double best = 1e300;
+        for (const Figures& f : side)
+            best = std::min(best, f.edit + f.farEdit);
+        return std::max(best, 1e-9);
+    };
+    const double oursEdits = bestEdits(ours), peerEdits = bestEdits(peer);
+    std::printf("edits (%d in one place and %d far apart, best round): COXMarkup %.3f ms, libxml2 %.3f ms\n",
+                kEdits, kEdits, oursEdits * 1e3, peerEdits * 1e3);
+    std::printf("edit ratio: %.2f\n", peerEdits / oursEdits);
     std::printf("ratio: %.2f\n", p.Total() / o.Total());
     xmlCleanupParser();
     return 0;

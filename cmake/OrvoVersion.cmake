@@ -85,6 +85,7 @@ constexpr std::size_t kSize = WriteRecord(nullptr, kFixed, kTranslations, kTable
 }  // namespace
 ")
   target_sources(${target} PRIVATE "${source}")
+  set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 function(_orvo_stamp_directory dir)

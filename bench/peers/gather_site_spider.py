@@ -1,7 +1,8 @@
 """The peer of bench_gather_site: Scrapy gathers the site from its start page.
 
-Usage: python3 gather_site_spider.py START_URL DATABASE
-Follows every link of the site (its request fingerprints drop repeats); an article page (an
+Usage: python3 gather_site_spider.py START_URL DATABASE [REQUESTS]
+REQUESTS is the number of requests in flight, also per domain (default 5; Scrapy's own default
+is 16). Follows every link of the site (its request fingerprints drop repeats); an article page (an
 address holding "article") gives a record of TITLE and BODY by CSS selectors, which the item
 pipeline stores in an SQLite table with a UNIQUE URL hash (WAL, synchronous NORMAL), records
 committed in groups of at most 50 or 100 ms, as ours are. Prints one JSON
@@ -80,9 +81,10 @@ class SiteSpider(scrapy.Spider):
 
 def main():
     start_url, database = sys.argv[1], sys.argv[2]
+    requests = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     process = CrawlerProcess(settings={
-        "CONCURRENT_REQUESTS": 5,
-        "CONCURRENT_REQUESTS_PER_DOMAIN": 5,
+        "CONCURRENT_REQUESTS": requests,
+        "CONCURRENT_REQUESTS_PER_DOMAIN": requests,
         "DOWNLOAD_DELAY": 0,
         "AUTOTHROTTLE_ENABLED": False,
         "ROBOTSTXT_OBEY": False,

@@ -1,13 +1,11 @@
-// The FTP job run, its worker thread at nice 19, the synchronous attempts with their messages and
+// The FTP job run, its worker thread at the lowest priority, the synchronous attempts with their messages and
 // the public operations.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <system_error>
 #include <thread>
 
 #include "OrvoNetLib/FtpClient.h"
 #include "OrvoNetLib/FtpRequestContext.h"
+#include "OrvoPlatform/core/ThreadPriority.h"
 
 namespace {
 
@@ -197,7 +195,7 @@ void CFtpClient::RunContext(CFtpRequestContext& context) {
     std::thread worker;
     try {
         worker = std::thread([&context] {
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+            SetThreadLowestPriority();
             _XFtpClientThread(&context);
         });
     } catch (const std::system_error&) {

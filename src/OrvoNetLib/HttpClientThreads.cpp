@@ -1,12 +1,11 @@
-// The client's threads at nice 19.
+// The client's threads at the lowest priority.
 #include "OrvoNetLib/HttpClientThreads.h"
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <system_error>
 #include <thread>
+
+#include "OrvoPlatform/core/ThreadPriority.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ bool HttpClientThreads::Start(std::function<void()> body) {
 void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> shared,
                             std::function<void()> body) {
     t_owner = owner;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    SetThreadLowestPriority();
     Shared& s = *shared;
     while (true) {
         try {

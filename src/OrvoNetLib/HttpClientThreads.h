@@ -1,9 +1,9 @@
 // The job and worker threads of one HTTP client. Each body runs on a thread of its own at the
-// lowest priority (nice 19, set on the thread itself): a thread that has finished a body waits
-// a while for the next one before it ends, so that a busy client does not make and end a
-// thread for every job and attempt, but a body never waits for another one to end. The client
-// waits until no thread is left. A thread's last step touches only the shared state, which lives
-// as long as any of the threads. Internal to the HTTP client; thread-safe.
+// lowest priority (SetThreadLowestPriority, a mild nice, set on the thread itself): a thread that has
+// finished a body waits a while for the next one before it ends, so that a busy client does not make and end
+// a thread for every job and attempt, but a body never waits for another one to end. The client waits until
+// no thread is left. A thread's last step touches only the shared state, which lives as long as any of the
+// threads. Internal to the HTTP client; thread-safe.
 #pragma once
 
 #include <condition_variable>

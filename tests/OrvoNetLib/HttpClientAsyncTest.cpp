@@ -1,11 +1,13 @@
-// Where and in what order the client's notifications run: off the caller's thread at nice 19 for
-// blocking and asynchronous calls, the order of an asynchronous page with a META refresh, of a
-// download and of an upload, with their completion and failure notifications.
+// Where and in what order the client's notifications run: off the caller's thread at the lowest
+// priority (a few nice steps below the process, not the idle 19) for blocking and asynchronous
+// calls, the order of an asynchronous page with a META refresh, of a download and of an upload,
+// with their completion and failure notifications.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/ThreadPriority.h"
 #include "common/AppLogCapture.h"
 #include "common/ScratchFolder.h"
 
@@ -27,7 +29,7 @@ protected:
     std::string Url(const std::string& path) const { return server.Url(path); }
 };
 
-TEST_F(HttpAsync, NotificationsRunOffTheCallerAtNiceNineteen) {
+TEST_F(HttpAsync, NotificationsRunOffTheCallerAtTheLowestPriority) {
     const int callerNice = ThreadNice();
     ASSERT_LT(callerNice, 19) << "the test needs a caller above the lowest priority";
     const std::thread::id caller = std::this_thread::get_id();
@@ -64,7 +66,7 @@ TEST_F(HttpAsync, NotificationsRunOffTheCallerAtNiceNineteen) {
         for (const RecordingClient::Note& note : client.Notes()) {
             SCOPED_TRACE(note.what);
             EXPECT_NE(note.thread, caller);
-            EXPECT_EQ(note.nice, 19);
+            EXPECT_EQ(note.nice, LowestPriorityThreadNice());
         }
     }
 }

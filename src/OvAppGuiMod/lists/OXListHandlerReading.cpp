@@ -1,9 +1,5 @@
 // COXListHandler: reading records (on the calling thread or a worker that only reads), paging,
 // the mini tool bar's values and the page actions.
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <system_error>
 
 #include "OrvoAppLib/IOXWinApp.h"
@@ -11,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/ThreadPriority.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppGuiMod/lists/OXBaseListCtrl.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
@@ -234,7 +231,7 @@ void COXListHandler::StartWorker(std::unique_ptr<ReadJob> job) {
     std::shared_ptr<COXListHandler*> alive = m_alive;
     try {
         m_worker = std::thread([shared, dispatcher, alive] {
-            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+            SetThreadLowestPriority();
             auto result = std::make_shared<ReadResult>();
             RunRead(*shared, *result);
             dispatcher->Post([alive, result] {

@@ -2,7 +2,6 @@
 #include "OvComClient/services/OXFileTransClient.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadPriority.h"
 #include "OvComClient/services/FileTransIo.h"
 #include "OvComServer/IFileTransServer.h"
 
@@ -104,7 +104,7 @@ struct FILETRANSJOB {
         progressEvent.Reset();
         doneEvent.Reset();
         std::thread worker([this] {
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+            SetThreadLowestPriority();
             try {
                 if (direction == 0)
                     UploadBody();
