@@ -125,3 +125,17 @@ size_t COXHtmlEntity::ReadReference(std::wstring_view text, size_t at, std::wstr
     }
     return 0;
 }
+
+void COXHtmlEntity::AppendDecoded(std::wstring& out, std::wstring_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t amp = text.find(L'&', i);
+        out.append(text.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
+        if (amp == std::wstring_view::npos)
+            return;
+        const size_t used = ReadReference(text, amp + 1, out);
+        if (used == 0)
+            out += L'&';
+        i = amp + 1 + used;
+    }
+}

@@ -32,6 +32,10 @@ public:
     static size_t ReadReference(std::wstring_view text, size_t at, std::wstring& out,
                                 bool inAttribute = false);
 
+    // Appends text with each reference replaced once, as a browser reads text ("&amp;lt;"
+    // gives "&lt;"); an "&" that starts no reference stays.
+    static void AppendDecoded(std::wstring& out, std::wstring_view text);
+
     // The character a numeric reference of that code stands for, by the rules above.
     static wchar_t NumericChar(unsigned long code);
 

@@ -11,6 +11,7 @@
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoPlatform/core/AsciiCase.h"
 
@@ -84,10 +85,14 @@ bool COXHtmlParser::PartsText(const wchar_t* name) {
 
 namespace {
 
-CString EscapeMarkupText(const CString& text) {
+// The raw text of a page with its references read once and "&", "<" and ">" escaped.
+CString EscapeMarkupText(const CString& raw) {
+    std::wstring text;
+    text.reserve(raw.str().size());
+    COXHtmlEntity::AppendDecoded(text, raw.view());
     std::wstring out;
-    out.reserve(text.str().size() + 8);
-    for (const wchar_t c : text.view()) {
+    out.reserve(text.size() + 8);
+    for (const wchar_t c : text) {
         if (c == L'&')
             out += L"&amp;";
         else if (c == L'<')
@@ -548,10 +553,10 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
         return COXParser::AddObjectToElement(element, node);
     if (node->GetType() == COXParserObject::OX_TEXT) {
         NoteTextForBlanks(node);
-        // A raw text with references is written as its decoded characters, only "&", "<" and ">"
-        // escaped: the HTML output then holds the characters the page shows, as the text does.
+        // A raw text with references is written as the characters the page shows, only "&", "<"
+        // and ">" escaped (each reference read once, as a browser reads it).
         if (node->GetAttributeStr().view().find(L'&') != std::wstring_view::npos)
-            node->SetAttributeStr(EscapeMarkupText(node->GetText()));
+            node->SetAttributeStr(EscapeMarkupText(node->GetAttributeStr()));
         CString changed;
         if (DealWithRawHtmlString(node->GetAttributeStr(), changed))
             node->SetAttributeStr(std::move(changed));

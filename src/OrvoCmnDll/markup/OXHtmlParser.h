@@ -110,7 +110,7 @@ public:
     // 1 for "#" with decimal digits, "#x" with hexadecimal digits, or an entity name.
     virtual int IsEntityString(const wchar_t* text);
     // Looks at the raw text of a text node before it is styled (a raw text with references
-    // comes here as its decoded text with "&", "<" and ">" escaped): 0 keeps it as it is (the
+    // comes here with each read once and "&", "<" and ">" escaped): 0 keeps it as it is (the
     // base); 1 puts changed in its place, where an empty changed empties the node's text too.
     // raw is not copied for the call, so a page-long text costs no second copy here.
     virtual int DealWithRawHtmlString(const CString& raw, CString& changed);

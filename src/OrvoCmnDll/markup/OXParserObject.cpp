@@ -81,20 +81,14 @@ bool IsJoinSpace(wchar_t c) {
 }  // namespace
 
 bool IsClosingPunctuation(wchar_t c) {
+    // Not ";", ":", "!", "?", "%" or the closing quotes, which French and other languages write
+    // after a blank.
     switch (c) {
         case L',':
         case L'.':
-        case L';':
-        case L':':
-        case L'!':
-        case L'?':
         case L')':
         case L']':
         case L'}':
-        case L'%':
-        case 0x00BB:
-        case 0x2019:
-        case 0x201D:
         case 0x2026:
         case 0x3001:
         case 0x3002:

@@ -180,5 +180,5 @@ public:
 // is looked at before the tags that end out ("x <a>" takes no blank before "y").
 void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse,
                       bool markup = false);
-// True for the characters before which no joining blank goes (",", ".", ")", "”", "。" ...).
+// True for the characters before which no joining blank goes (",", ".", ")", "…", "。", "，" ...).
 bool IsClosingPunctuation(wchar_t c);
