@@ -278,10 +278,17 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     } else if (writeTag && glbHtmlTagTable.IsHtmlLineTag(name)) {
         line = true;
     }
-    if (glbHtmlTagTable.IsTextLineTag(name) || IsTableTag(element)) {
+    const bool textLine = glbHtmlTagTable.IsTextLineTag(name) || IsTableTag(element);
+    if (textLine)
         LineBreak(block.strBodyText);
-    }
+    // A block written without a line break (li, dd ...) still stands apart from its neighbours.
+    const bool apart = !textLine && PartsText(name) && !copy.strBodyText.IsEmpty();
+    if (apart && !block.strBodyText.IsEmpty() &&
+        !TextChars::IsUSpace(block.strBodyText[block.strBodyText.GetLength() - 1]))
+        block.strBodyText += L' ';
     AppendPiece(block.strBodyText, copy.strBodyText);
+    if (apart && !TextChars::IsUSpace(block.strBodyText[block.strBodyText.GetLength() - 1]))
+        block.strBodyText += L' ';
     if (line)
         LineBreak(block.strBodyHtml);
     if (copy.strBodyHtml.IsEmpty()) {
