@@ -1,15 +1,25 @@
-// Article recognition (COXTextParser::ParseArticle) against readability-lxml on the same pages:
-// body F1 against the corpus's ground truth and speed. The pages are unpacked and decoded untimed;
-// ours parses each page with a new recogniser, a fresh memory and learning off, on one thread;
-// the peer (bench/peers/readability_text.py) does the same loop in Python and reports its own
-// time. The sides take turns for the given rounds and each side's median time counts. Prints, per side, the
-// mean and median F1 over token bags, the share of pages with F1 of at least 0.9, the empty results and the
-// mean F1 over word 4-gram shingles; then pages/s and "ratio: X" last (peer time / our time). Ours also
-// prints its share of pages with no article found.
-//   bench_recognise [corpus folder|-] [rounds]   (default ../shared/corpus/articles-en, 5 rounds)
+// Article recognition (COXTextParser::ParseArticle) against readability-lxml on the same pages of
+// each corpus: body F1 against the corpus's ground truth, titles and speed. The pages are unpacked
+// and decoded untimed; ours parses each page with a new recogniser, a fresh memory and learning
+// off, on one thread; the peer (bench/peers/readability_text.py) does the same loop in Python and
+// reports its own time. The sides take turns for the given rounds and each side's median time
+// counts. Per corpus it prints, per side, the mean and median F1 over token bags, the share of
+// pages with F1 of at least 0.9, the empty results and the mean F1 over word 4-gram shingles (over
+// the pages that hold an article); for ours also the pages with an article where it found none,
+// the share of titles that agree with the corpus's (where it gives them), the share of bodies with
+// a word glued or split where the source has a tag boundary (bench/TextJoins.h; 0 is right), then
+// pages/s and the corpus's ratio. "ratio: X" comes last: the peer's time over ours, both corpora.
+//   bench_recognise [corpus folder ...|-] [rounds] [--no-peer] [--joins] [--dump folder]
+// Without folders (or with "-") both ../shared/corpus/articles-en and
+// ../shared/corpus/readability-pages; 5 rounds. With --dump it runs ours once, writes each page's
+// title, body text and body HTML, the HTML parser's text and the page text into
+// folder/<corpus>/<page>.txt, and times nothing. Without the peer (--no-peer, or when it cannot
+// run) ours is measured alone and no ratio is printed. --joins names each body with a glued or
+// split word and its first such word.
 #include <json/json.h>
 #include <unicode/uchar.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,13 +32,15 @@
 #include <string>
 #include <vector>
 
-#include "OrvoCmnDll/foundation/OXJsonParser.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXStringSegment.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
 #include "BenchSupport.h"
+#include "TextJoins.h"
 
 namespace {
 
@@ -100,17 +112,22 @@ double ShingleF1(const std::vector<std::wstring>& ours, const std::vector<std::w
     return p + r > 0 ? 2 * p * r / (p + r) : 0;
 }
 
-// Prints the side's figures; with ids, also its ten pages of lowest F1.
+// Prints the side's figures over the pages that hold an article; with ids, also its ten pages
+// of lowest F1.
 void Report(const char* side, const std::vector<CString>& results, const std::vector<CString>& truths,
-            const std::vector<std::string>* ids = nullptr) {
+            const std::vector<bool>& article, const std::vector<std::string>* ids = nullptr) {
     std::vector<double> f1;
+    std::vector<size_t> pageOf;
     double shingles = 0;
     int empty = 0;
     for (size_t i = 0; i < results.size(); ++i) {
+        if (!article[i])
+            continue;
         const auto ours = Tokens(results[i]), truth = Tokens(truths[i]);
         if (results[i].IsEmpty())
             ++empty;
         f1.push_back(BagF1(ours, truth));
+        pageOf.push_back(i);
         shingles += ShingleF1(ours, truth);
     }
     double mean = 0;
@@ -130,74 +147,112 @@ void Report(const char* side, const std::vector<CString>& results, const std::ve
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return f1[a] < f1[b]; });
     for (size_t i = 0; i < std::min<size_t>(10, n); ++i)
-        std::printf("  lowest: %s F1 %.3f\n", (*ids)[order[i]].c_str(), f1[order[i]]);
+        std::printf("  lowest: %s F1 %.3f\n", (*ids)[pageOf[order[i]]].c_str(), f1[order[i]]);
 }
 
-}  // namespace
+// A title agrees when its words and the corpus's agree (bag F1 of at least 0.8).
+bool TitleAgrees(const CString& ours, const CString& truth) {
+    return BagF1(Tokens(ours), Tokens(truth)) >= 0.8;
+}
 
-int main(int argc, char** argv) {
-    bench::PrintLoadAverage();
-    const std::filesystem::path folder =
-        argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "../shared/corpus/articles-en";
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+struct Corpus {
+    std::string name;
+    std::vector<CString> pages, urls, truths, titles;
+    std::vector<bool> article;
+    std::vector<std::string> ids;
+};
+
+bool LoadCorpus(const std::filesystem::path& folder, Corpus& corpus) {
+    corpus.name = folder.filename().string();
+    if (corpus.name.empty())
+        corpus.name = folder.parent_path().filename().string();
     std::ifstream truthFile(folder / "ground-truth.json", std::ios::binary);
     std::stringstream truthText;
     truthText << truthFile.rdbuf();
-    COXJsonParser truthJson;
-    if (!truthJson.Parse(truthText.str().c_str())) {
+    Json::Value truth;
+    Json::Reader reader;
+    if (!reader.parse(truthText.str(), truth) || !truth.isObject()) {
         std::fprintf(stderr, "bench_recognise: cannot read %s\n", (folder / "ground-truth.json").c_str());
-        return 1;
+        return false;
     }
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "html"))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-
-    std::vector<CString> pages, urls, truths;
-    std::vector<std::string> ids;
-    Json::Value peerInput(Json::arrayValue);
     for (const auto& file : files) {
         std::string id = file.filename().string();
-        id = id.substr(0, id.find('.'));
-        COXJsonParser entry = truthJson.GetChild(id.c_str());
-        char* body = entry.GetString("articleBody");
-        char* url = entry.GetString("url");
-        if (!body || !url) {
-            delete[] body;
-            delete[] url;
+        id = id.substr(0, id.find(".htm"));
+        const Json::Value& entry = truth[id];
+        if (!entry.isObject() || !entry["articleBody"].isString())
             continue;
-        }
         const std::string bytes = bench::ReadPage(file);
-        pages.push_back(DecodePage(CStringA(bytes.c_str(), static_cast<int>(bytes.size()))));
-        truths.push_back(CString::FromUtf8(body));
-        ids.push_back(id);
-        urls.push_back(CString::FromUtf8(url));
-        delete[] body;
-        delete[] url;
+        corpus.pages.push_back(DecodePage(CStringA(bytes.c_str(), static_cast<int>(bytes.size()))));
+        corpus.truths.push_back(CString::FromUtf8(entry["articleBody"].asString()));
+        corpus.titles.push_back(CString::FromUtf8(entry.get("title", "").asString()));
+        corpus.urls.push_back(CString::FromUtf8(entry.get("url", "").asString()));
+        corpus.article.push_back(entry.get("readerable", true).asBool());
+        corpus.ids.push_back(id);
+    }
+    return true;
+}
+
+struct Recognised {
+    std::vector<CString> bodies, titles, html;
+    int noArticle = 0;
+};
+
+void RecogniseAll(const Corpus& corpus, Recognised& out) {
+    out.bodies.assign(corpus.pages.size(), CString());
+    out.titles.assign(corpus.pages.size(), CString());
+    out.html.assign(corpus.pages.size(), CString());
+    out.noArticle = 0;
+    for (size_t i = 0; i < corpus.pages.size(); ++i) {
+        SpiderKParser::COXParserMemory memory;
+        SpiderKParser::COXTextParser parser;
+        parser.SetParserMemory(&memory, 0);
+        if (parser.ParseArticle(corpus.pages[i], L"", corpus.urls[i], L"Content-Type: text/html")) {
+            out.bodies[i] = parser.GetTextBlock().strBodyText;
+            out.titles[i] = parser.GetTextBlock().strTitle;
+            out.html[i] = parser.GetTextBlock().strBodyHtml;
+        } else if (corpus.article[i]) {
+            ++out.noArticle;
+        }
+    }
+}
+
+void Dump(const Corpus& corpus, const std::filesystem::path& folder) {
+    Recognised ours;
+    RecogniseAll(corpus, ours);
+    std::filesystem::create_directories(folder / corpus.name);
+    for (size_t i = 0; i < corpus.pages.size(); ++i) {
+        COXHtmlParser html;
+        html.Parse(corpus.pages[i], corpus.urls[i], L"Content-Type: text/html");
+        CString text = L"TITLE: " + ours.titles[i] + L"\nBODY TEXT:\n" + ours.bodies[i] + L"\nBODY HTML:\n" +
+                       ours.html[i] + L"\nPARSER TEXT:\n" + html.GetTextBody(L"") + L"\nPAGE TEXT:\n" +
+                       COvSpiderHelper::GetHtmlPageText(corpus.pages[i], 1, nullptr, nullptr, corpus.urls[i],
+                                                        L"Content-Type: text/html");
+        std::ofstream out(folder / corpus.name / (corpus.ids[i] + ".txt"), std::ios::binary);
+        out << text.ToUtf8().GetString();
+    }
+    std::printf("%s: %zu pages written\n", corpus.name.c_str(), corpus.pages.size());
+}
+
+// Runs both sides (ours alone without withPeer) over the corpus and prints its figures; false
+// when the peer did not run.
+bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, double& ourTotal,
+               double& peerTotal) {
+    Json::Value peerInput(Json::arrayValue);
+    for (size_t i = 0; i < corpus.pages.size(); ++i) {
         Json::Value page;
-        page["html"] = std::string(pages.back().ToUtf8().GetString());
-        page["url"] = std::string(urls.back().ToUtf8().GetString());
+        page["html"] = std::string(corpus.pages[i].ToUtf8().GetString());
+        page["url"] = std::string(corpus.urls[i].ToUtf8().GetString());
         peerInput.append(page);
     }
+    Recognised ours;
+    auto runOurs = [&] { return bench::Time([&] { RecogniseAll(corpus, ours); }); };
 
-    std::vector<CString> ours(pages.size());
-    int noArticle = 0;
-    auto runOurs = [&] {
-        return bench::Time([&] {
-            noArticle = 0;
-            for (size_t i = 0; i < pages.size(); ++i) {
-                SpiderKParser::COXParserMemory memory;
-                SpiderKParser::COXTextParser parser;
-                parser.SetParserMemory(&memory, 0);
-                if (parser.ParseArticle(pages[i], L"", urls[i], L"Content-Type: text/html"))
-                    ours[i] = parser.GetTextBlock().strBodyText;
-                else
-                    ++noArticle;
-            }
-        });
-    };
-
-    const std::filesystem::path input = std::filesystem::temp_directory_path() / "bench_recognise_pages.json";
+    const std::filesystem::path input = std::filesystem::temp_directory_path() /
+                                        ("bench_recognise_pages." + std::to_string(getpid()) + ".json");
     {
         std::ofstream out(input, std::ios::binary);
         out << Json::FastWriter().write(peerInput);
@@ -216,42 +271,125 @@ int main(int argc, char** argv) {
         peer.clear();
         for (const auto& text : peerOutput["texts"])
             peer.push_back(CString::FromUtf8(text.asString()));
-        peer.resize(pages.size());
+        peer.resize(corpus.pages.size());
         return peerOutput["seconds"].asDouble();
     };
 
-    // The sides take turns, the opener changing each round; each side's median counts.
+    // The sides take turns, the opener changing each round; each side's median counts. Without
+    // the peer, ours alone is measured and the figures say so.
     std::vector<double> ourRounds, peerRounds;
+    bool peerRan = withPeer;
     for (int r = 0; r < rounds; ++r) {
         for (int turn = 0; turn < 2; ++turn) {
             if ((r + turn) % 2 == 0) {
                 ourRounds.push_back(runOurs());
-            } else {
+            } else if (peerRan) {
                 const double seconds = runPeer();
                 if (seconds < 0) {
-                    std::filesystem::remove(input);
                     std::fprintf(
                         stderr,
                         "bench_recognise: the peer gave no result (python3-readability installed?)\n");
-                    return 1;
+                    peerRan = false;
+                    continue;
                 }
                 peerRounds.push_back(seconds);
             }
         }
     }
     std::filesystem::remove(input);
-    const double ourSeconds = bench::Median(ourRounds), peerSeconds = bench::Median(peerRounds);
+    const double ourSeconds = bench::Median(ourRounds);
+    const double peerSeconds = peerRan ? bench::Median(peerRounds) : 0;
+    ourTotal += ourSeconds;
+    peerTotal += peerSeconds;
 
-    std::printf("pages: %zu\n", pages.size());
-    Report("ours", ours, truths, &ids);
-    std::printf("ours: no article on %d pages (%.1f%%)\n", noArticle,
-                pages.empty() ? 0 : 100.0 * noArticle / pages.size());
-    // The corpus gives bodies only; a title figure needs headlines beside them.
-    std::printf("ours: title F1 not measured (the corpus gives no headlines)\n");
-    Report("readability", peer, truths);
+    const size_t articles =
+        static_cast<size_t>(std::count(corpus.article.begin(), corpus.article.end(), true));
+    std::printf("corpus %s: %zu pages, %zu with an article\n", corpus.name.c_str(), corpus.pages.size(),
+                articles);
+    Report("ours", ours.bodies, corpus.truths, corpus.article, &corpus.ids);
+    std::printf("ours: no article on %d of the pages with one (%.1f%%)\n", ours.noArticle,
+                articles ? 100.0 * ours.noArticle / articles : 0);
+    int titled = 0, agreeing = 0;
+    for (size_t i = 0; i < corpus.pages.size(); ++i) {
+        if (!corpus.article[i] || corpus.titles[i].IsEmpty())
+            continue;
+        ++titled;
+        agreeing += TitleAgrees(ours.titles[i], corpus.titles[i]);
+    }
+    if (titled)
+        std::printf("ours: titles agree on %d of %d (%.1f%%)\n", agreeing, titled, 100.0 * agreeing / titled);
+    else
+        std::printf("ours: titles not measured (the corpus gives no titles)\n");
+    int bodies = 0, faulty = 0;
+    for (size_t i = 0; i < corpus.pages.size(); ++i) {
+        if (ours.bodies[i].IsEmpty())
+            continue;
+        ++bodies;
+        std::wstring first;
+        const int faults = bench::TextJoins(corpus.pages[i]).Faults(Tokens(ours.bodies[i]), &first);
+        faulty += faults > 0;
+        if (faults > 0 && showJoins)
+            std::printf("  joins: %s %d, first %s\n", corpus.ids[i].c_str(), faults,
+                        CString(first.c_str()).ToUtf8().GetString());
+    }
+    std::printf("ours: words glued or split at tags in %d of %d bodies (%.1f%%)\n", faulty, bodies,
+                bodies ? 100.0 * faulty / bodies : 0);
+    if (peerRan)
+        Report("readability", peer, corpus.truths, corpus.article);
     std::printf("rounds: %d, each side's median\n", rounds);
-    std::printf("ours: %.1f pages/s\n", pages.size() / ourSeconds);
-    std::printf("readability: %.1f pages/s\n", pages.size() / peerSeconds);
-    std::printf("ratio: %.2f\n", peerSeconds / ourSeconds);
+    std::printf("ours: %.1f pages/s\n", corpus.pages.size() / ourSeconds);
+    if (!peerRan)
+        return false;
+    std::printf("readability: %.1f pages/s\n", corpus.pages.size() / peerSeconds);
+    std::printf("%s ratio: %.2f\n", corpus.name.c_str(), peerSeconds / ourSeconds);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
+    std::vector<std::filesystem::path> folders;
+    std::filesystem::path dump;
+    int rounds = 5;
+    bool withPeer = true;
+    bool showJoins = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-peer")
+            withPeer = false;
+        else if (arg == "--joins")
+            showJoins = true;
+        else if (arg == "--dump" && i + 1 < argc)
+            dump = argv[++i];
+        else if (arg == "-")
+            continue;
+        else if (!arg.empty() &&
+                 std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            rounds = std::max(1, std::atoi(arg.c_str()));
+        else
+            folders.push_back(arg);
+    }
+    if (folders.empty())
+        folders = {"../shared/corpus/articles-en", "../shared/corpus/readability-pages"};
+    double ourTotal = 0, peerTotal = 0;
+    bool peerRan = withPeer;
+    for (const auto& folder : folders) {
+        Corpus corpus;
+        if (!LoadCorpus(folder, corpus))
+            return 1;
+        if (!dump.empty()) {
+            Dump(corpus, dump);
+            continue;
+        }
+        peerRan = RunCorpus(corpus, rounds, peerRan, showJoins, ourTotal, peerTotal) && peerRan;
+    }
+    if (!dump.empty())
+        return 0;
+    if (!peerRan) {
+        std::printf("readability: not run; no ratio\n");
+        return 1;
+    }
+    std::printf("ratio: %.2f\n", ourTotal > 0 ? peerTotal / ourTotal : 0);
     return 0;
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
-#include "OrvoCmnDll/markup/OXParserEntity.h"
 #include "OrvoCmnDll/markup/OXParserObject.h"
 #include "OrvoPlatform/core/Number.h"
 
@@ -43,59 +43,13 @@ COXParserElement* FindFirst(COXParserElement* element, const wchar_t* name) {
     return nullptr;
 }
 
-// The references of raw text replaced, once: "&amp;lt;" gives "&lt;".
-void AppendDecoded(std::wstring& out, std::wstring_view raw) {
-    size_t i = 0;
-    while (i < raw.size()) {
-        size_t amp = raw.find(L'&', i);
-        out.append(raw.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
-        if (amp == std::wstring_view::npos)
-            return;
-        size_t semi = raw.find(L';', amp + 1);
-        std::wstring_view name =
-            semi == std::wstring_view::npos ? std::wstring_view() : raw.substr(amp + 1, semi - amp - 1);
-        bool done = false;
-        if (!name.empty() && name.size() <= 32) {
-            if (name[0] == L'#') {
-                unsigned long code = 0;
-                bool hex = name.size() > 1 && (name[1] == L'x' || name[1] == L'X');
-                size_t digits = 0;
-                for (wchar_t c : name.substr(hex ? 2 : 1)) {
-                    int d = c >= L'0' && c <= L'9'          ? c - L'0'
-                            : hex && c >= L'a' && c <= L'f' ? c - L'a' + 10
-                            : hex && c >= L'A' && c <= L'F' ? c - L'A' + 10
-                                                            : -1;
-                    if (d < 0 || code > 0x10FFFF) {
-                        digits = 0;
-                        break;
-                    }
-                    code = code * (hex ? 16 : 10) + static_cast<unsigned long>(d);
-                    ++digits;
-                }
-                if (digits > 0 && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
-                    out += static_cast<wchar_t>(code);
-                    done = true;
-                }
-            } else if (const CString* value = glbParserEntity.FindEntity(name)) {
-                out += value->view();
-                done = true;
-            }
-        }
-        if (done) {
-            i = semi + 1;
-        } else {
-            out += L'&';
-            i = amp + 1;
-        }
-    }
-}
-
 // The raw texts below element, with a blank for each line break.
 void CollectText(COXParserElement* element, std::wstring& out) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_RAWTEXT) {
-            AppendDecoded(out, node->GetAttributeStr().view());
+            // The references replaced once: "&amp;lt;" gives "&lt;".
+            COXHtmlEntity::AppendDecoded(out, node->GetAttributeStr().view());
         } else if (COXParserElement* child = AsElement(node)) {
             if (child->IsName(L"br", 0))
                 out += L' ';
@@ -189,7 +143,7 @@ CString SheetName(const CString& text) {
         if (end == std::wstring_view::npos)
             return CString();
         std::wstring decoded;
-        AppendDecoded(decoded, view.substr(start, end - start));
+        COXHtmlEntity::AppendDecoded(decoded, view.substr(start, end - start));
         return Squeeze(decoded);
     }
     return CString();

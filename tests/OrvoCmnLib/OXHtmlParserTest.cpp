@@ -257,7 +257,8 @@ TEST(OXHtmlParserTest, HtmlWriterKeepSets) {
         L"<p>see <a href=\"/x\">link</a> and <a name=\"n\">anchor</a></p></body></html>";
     COXHtmlParser parser;
     ASSERT_EQ(parser.Parse(page, L"http://example.com/", L""), 1);
-    // BR breaks lines in both writers; a text never starts with white space.
+    // BR breaks lines in both writers; a text never starts with white space, the page's blank
+    // between two texts of a line stays.
     EXPECT_EQ(parser.GetHtmlBody(L"", 1, L"").str(),
               L"<div class=\"c\">\r\n<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<div>\r\n</div>\r\n"
               L"<img src=\"a.jpg\" width=\"10\">\r\n</div>\r\n<p>\r\nsee <a href=\"/x\">link</a>\r\nand "
@@ -268,8 +269,9 @@ TEST(OXHtmlParserTest, HtmlWriterKeepSets) {
         << "the text of an A left out of the kept tags is left out too";
     EXPECT_EQ(parser.GetHtmlBody(L"", 0, L"src").str(),
               L"<div>\r\n<p>\r\none\r\n<br>\r\ntwo\r\n</p>\r\n<img src=\"a.jpg\">\r\n</div>\r\n<p>\r\nsee "
-              L"linkand anchor\r\n</p>\r\n")
-        << "write-empty 0 drops the empty DIV, keeps BR and IMG; A without a kept attribute loses its tag";
+              L"link and anchor\r\n</p>\r\n")
+        << "write-empty 0 drops the empty DIV, keeps BR and IMG; A without a kept attribute loses its tag, "
+           "not the page's blank after it";
 }
 
 TEST(OXHtmlParserTest, AttributeValuesAreQuoted) {
@@ -290,6 +292,57 @@ TEST(OXHtmlParserTest, PlainTextWriter) {
     // Taken out of the tree, the same text; the tree keeps none of it.
     EXPECT_EQ(parser.TakeTextBody().str(), L"a b & c \r\nd \r\nef\r\ng");
     EXPECT_EQ(parser.GetTextBody(L"").str(), L"");
+}
+
+// The text nodes joined with the blanks the page has between them: the parser dropped the white
+// space before every text run, so "Europa</a> der" read "Europader"; now a blank between two
+// texts of one line stays (one, however many the page has), and none is added where the page
+// has none or before a block.
+TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
+    struct Row {
+        const char* name;
+        const wchar_t* body;
+        const wchar_t* text;
+        const wchar_t* html;
+    } rows[] = {
+        {"blank after a link", L"<p>die <a href=\"u\">Europa</a> der Zukunft</p>", L"die Europa der Zukunft",
+         nullptr},
+        {"blank after a link end", L"<p>In an <a href=\"u\">interview</a> about it</p>",
+         L"In an interview about it", L"<p>\r\nIn an <a href=\"u\">interview</a>\r\nabout it\r\n</p>\r\n"},
+        {"blank between two links", L"<p><a href=\"1\">one</a> <a href=\"2\">two</a></p>", L"one two",
+         L"<p>\r\n<a href=\"1\">one</a>\r\n<a href=\"2\">two</a>\r\n</p>\r\n"},
+        {"blank inside a link", L"<p>x<a href=\"1\"> y</a></p>", L"x y",
+         L"<p>\r\nx<a href=\"1\"> y</a>\r\n</p>\r\n"},
+        {"a run of blanks and line breaks", L"<p><span>a</span>\r\n   <span>b</span></p>", L"a b", nullptr},
+        {"a word cut by a tag stays whole", L"<p>Wo<b>rd</b> and <i>x</i>y</p>", L"Word and xy", nullptr},
+        {"none before punctuation", L"<p><span>Reuters</span>, said</p>", L"Reuters, said", nullptr},
+        {"none before punctuation after a blank", L"<p><span>Reuters</span> , said</p>", L"Reuters, said",
+         nullptr},
+        {"a comment between words", L"<p>a <!-- c --> b</p>", L"a b", nullptr},
+        {"a script between words", L"<p>a <script>x</script>b</p>", L"a b", nullptr},
+        {"nbsp between links", L"<p><a href=\"1\">a</a>&nbsp;<a href=\"2\">b</a></p>", L"a b", nullptr},
+        {"blocks part lines, add no blank", L"<div>a</div>\r\n<div>b</div><p>c</p> <p>d</p>",
+         L"a\r\nb\r\nc\r\nd", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
+        EXPECT_EQ(parser.GetTextBody(L"").str(), row.text);
+        if (row.html) {
+            EXPECT_EQ(parser.GetHtmlBody(L"p a", 0, L"href").str(), row.html);
+        }
+    }
+}
+
+// A text with references is written to HTML as the characters the page shows, only "&", "<" and
+// ">" escaped: the HTML of a body kept "&auml;" and "&#8220;" as written.
+TEST(OXHtmlParserTest, HtmlOutputHoldsDecodedCharacters) {
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(L"<body><p>K&auml;se &#8220;x&#8221; &amp; &lt;b&gt;</p></body>", L"", L""), 1);
+    EXPECT_EQ(parser.GetHtmlBody(L"p", 0, L"").str(),
+              L"<p>\r\nK\x00E4se \x201Cx\x201D &amp; &lt;b&gt;\r\n</p>\r\n");
+    EXPECT_EQ(parser.GetTextBody(L"").str(), L"K\x00E4se \x201Cx\x201D & <b>");
 }
 
 // A page that is one long text: its text body is the tree's text itself, not a further copy.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST(OXParser, TextDecoding) {
         {"angle brackets", L"&lt;b&gt;", L"'<b>'"},
         {"doubly escaped", L"&amp;lt;", L"'<'"},
         {"unknown name kept", L"a &foo; b", L"'a &foo; b'"},
-        {"numeric reference kept", L"it&#39;s", L"'it&#39;s'"},
+        {"decimal reference", L"it&#39;s", L"'it's'"},
         {"numeric name of the table", L"a&#8212;b",
          L"'a\x2014"
          L"b'"},
@@ -126,7 +127,7 @@ TEST(OXParser, TextDecoding) {
         {"name in upper case", L"&AMP;", L"'&'"},
         {"amp before a plain word", L"&amp;x", L"'&x'"},
         {"amp twice", L"&amp;amp;", L"'&&'"},
-        {"name without semicolon", L"&lt b", L"'&lt b'"},
+        {"older name without semicolon", L"&lt b", L"'< b'"},
         {"empty name", L"&;", L"'&;'"},
         {"nbsp and mended euro", L"5&nbsp;&euro;", L"'5 \x20AC'"},
         {"trailing blanks stay, leading go", L"  x &gt;  ", L"'x >  '"},
@@ -136,6 +137,54 @@ TEST(OXParser, TextDecoding) {
     auto* text = static_cast<COXParserElement*>(parser.Root()->Object(0))->Object(0);
     EXPECT_EQ(text->GetText().str(), L"<x");
     EXPECT_EQ(text->GetAttributeStr().str(), L"&amp;lt;x");
+}
+
+// Character references as HTML reads them in text: every name of the list (case kept), decimal
+// and hexadecimal numbers with the rules for codes that are no characters, and the older names
+// without ";". The narrow table before read 33 names only, some as CJK look-alikes (« as 《).
+TEST(OXParser, HtmlCharacterReferences) {
+    struct Row {
+        const char* name;
+        const wchar_t* raw;
+        const wchar_t* text;
+    } rows[] = {
+        {"Latin letters, case kept", L"&auml; &Auml; &eacute;&szlig;", L"\x00E4 \x00C4 \x00E9\x00DF"},
+        {"quotes and dashes as written", L"&laquo;a&raquo; &ldquo;b&rdquo; &sbquo;c&lsquo; x&ndash;y",
+         L"\x00AB"
+         L"a\x00BB \x201C"
+         L"b\x201D \x201A"
+         L"c\x2018 x\x2013y"},
+        {"cent, yen, inverted marks", L"&cent;&yen;&iexcl;&ordf;", L"\x00A2\x00A5\x00A1\x00AA"},
+        {"Greek, arrows, maths", L"&alpha;&rarr;&NotEqualTilde;", L"\x03B1\x2192\x2242\x0338"},
+        {"decimal and hexadecimal", L"&#8220;x&#x201D; &#X41;", L"\x201Cx\x201D A"},
+        {"above U+FFFF", L"&#x1F600;", L"\x1F600"},
+        {"zero, surrogate, beyond Unicode", L"&#0;&#xD800;&#1114112;", L"\xFFFD\xFFFD\xFFFD"},
+        {"windows-1252 window", L"&#128;&#150;&#x92;&#129;", L"\x20AC\x2013\x2019\x0081"},
+        {"number without semicolon", L"&#39s", L"'s"},
+        {"no digits", L"&#; &#x;", L"&#; &#x;"},
+        {"older names without semicolon", L"&copy2024 &ampx &Eacuteclair",
+         L"\x00A9"
+         L"2024 &x \x00C9"
+         L"clair"},
+        {"newer names need the semicolon", L"&rsquo x &hellip", L"&rsquo x &hellip"},
+        {"longest older name", L"&notin; &notit;", L"\x2209 \x00ACit;"},
+        {"no-break space as a blank", L"a&nbsp;b&#160;c&#xA0;d", L"a b c d"},
+        {"older habit of any case", L"&NBSP;&EURO;", L" \x20AC"},
+        {"unknown and empty names stay", L"&foo; &; & x", L"&foo; &; & x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COXParser::DecodeText(row.raw).str(), row.text);
+    }
+    // In an attribute value an older name followed by a letter, digit or "=" stays as written.
+    struct Attribute {
+        const wchar_t* raw;
+        size_t used;
+    } attributes[] = {{L"copy=1", 0}, {L"copyx", 0}, {L"copy;", 5}, {L"copy&", 4}, {L"#39x", 3}};
+    for (const Attribute& row : attributes) {
+        std::wstring out;
+        EXPECT_EQ(COXHtmlEntity::ReadReference(row.raw, 0, out, true), row.used) << CString(row.raw).ToUtf8();
+    }
 }
 
 // A text without references keeps one string for its text and raw text; changing either one
@@ -482,14 +531,15 @@ TEST(OXParser, LiteralsAndCharacterEntities) {
         int result;
         const wchar_t* out;
     } rows[] = {
-        {"decimal", L"#160", 1, L"\x00A0"},
+        {"decimal, a no-break space reads as a blank", L"#160", 1, L" "},
         {"hexadecimal", L"#x2014", 1, L"\x2014"},
         {"upper X", L"#X41", 1, L"A"},
         {"above U+FFFF", L"#x1F600", 1, L"\x1F600"},
-        {"zero", L"#0", 1, L""},
+        {"zero", L"#0", 1, L"\xFFFD"},
         {"bad digit", L"#12a", 0, L"before"},
         {"entity name", L"Mdash", 1, L"\x2014"},
-        {"unknown name", L"eacute", 0, L""},
+        {"name of the HTML list", L"eacute", 1, L"\x00E9"},
+        {"unknown name", L"nosuchname", 0, L""},
         {"beyond Unicode", L"#x110000", 1, L"\xFFFD"},
     };
     for (const Row& row : rows) {

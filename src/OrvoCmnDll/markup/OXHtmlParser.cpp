@@ -1,13 +1,17 @@
 // COXHtmlParser of OXHtmlParser.h: parsing, attributes, implicit closing, placement and styles.
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoPlatform/core/AsciiCase.h"
 
@@ -52,6 +56,55 @@ bool IsTagOneOf(const Tag* tag, std::initializer_list<const wchar_t*> uppers) {
 
 // COXStringHelper::RemoveCRLF on a text without NUL: the last character goes when it is CR or LF,
 // and the text is cut before the one ahead of it when that one is.
+}  // namespace
+
+bool COXHtmlParser::PartsText(const wchar_t* name) {
+    static constexpr const wchar_t* kParting[] = {
+        L"address",  L"area",     L"article",    L"aside",    L"audio",  L"blockquote", L"body",
+        L"br",       L"button",   L"canvas",     L"caption",  L"center", L"col",        L"colgroup",
+        L"dd",       L"details",  L"dialog",     L"dir",      L"div",    L"dl",         L"dt",
+        L"embed",    L"fieldset", L"figcaption", L"figure",   L"footer", L"form",       L"frame",
+        L"frameset", L"h1",       L"h2",         L"h3",       L"h4",     L"h5",         L"h6",
+        L"head",     L"header",   L"hgroup",     L"hr",       L"html",   L"iframe",     L"input",
+        L"legend",   L"li",       L"link",       L"main",     L"menu",   L"meta",       L"nav",
+        L"noscript", L"object",   L"ol",         L"optgroup", L"option", L"p",          L"param",
+        L"pre",      L"script",   L"section",    L"select",   L"style",  L"summary",    L"table",
+        L"tbody",    L"td",       L"textarea",   L"tfoot",    L"th",     L"thead",      L"title",
+        L"tr",       L"ul",       L"video"};
+    wchar_t lower[12];
+    size_t length = 0;
+    for (; name && name[length]; ++length) {
+        if (length == sizeof lower / sizeof lower[0] - 1)
+            return false;
+        lower[length] = AsciiLower(name[length]);
+    }
+    lower[length] = 0;
+    return std::binary_search(std::begin(kParting), std::end(kParting), static_cast<const wchar_t*>(lower),
+                              [](const wchar_t* a, const wchar_t* b) { return std::wcscmp(a, b) < 0; });
+}
+
+namespace {
+
+// The raw text of a page with its references read once and "&", "<" and ">" escaped.
+CString EscapeMarkupText(const CString& raw) {
+    std::wstring text;
+    text.reserve(raw.str().size());
+    COXHtmlEntity::AppendDecoded(text, raw.view());
+    std::wstring out;
+    out.reserve(text.size() + 8);
+    for (const wchar_t c : text) {
+        if (c == L'&')
+            out += L"&amp;";
+        else if (c == L'<')
+            out += L"&lt;";
+        else if (c == L'>')
+            out += L"&gt;";
+        else
+            out.push_back(c);
+    }
+    return CString(std::move(out));
+}
+
 void CutClosingLineBreaks(CString& text) {
     auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
     const int n = text.GetLength();
@@ -100,6 +153,8 @@ void COXHtmlParser::Reset() {
     m_pHtml = m_pHead = m_pBody = m_pTitle = nullptr;
     m_bParseXml = 0;
     m_bDecided = 0;
+    m_bInlineText = false;
+    m_bTextEndsBlank = false;
     m_bBaseURL = 0;
     m_strBaseURL.Empty();
     m_HttpResponse.Clear();
@@ -350,6 +405,7 @@ int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
     }
     if (m_bParseXml)
         return COXParser::AddStartTagObject(element, empty);
+    NoteTagForBlanks(element->GetName());
     COXParserElement* current = m_pCurrent;
     const Tag* tag = DescribeTag(element->GetName());
     const Tag* currentTag = current ? DescribeTag(current->GetName()) : nullptr;
@@ -437,6 +493,7 @@ int COXHtmlParser::IsCanIgnoreEndTag(const wchar_t* name) {
 int COXHtmlParser::AddEndTagObject(const wchar_t* name, const wchar_t* text) {
     if (m_bParseXml)
         return COXParser::AddEndTagObject(name, text);
+    NoteTagForBlanks(name);
     if (IsCanIgnoreEndTag(name))
         return 0;
     if (IsNamed(name, L"table") && IsNamed(m_pCurrent, L"table"))
@@ -467,6 +524,26 @@ void COXHtmlParser::CloseElementByEndTag(const wchar_t* name) {
 
 // ---- Text and styles
 
+void COXHtmlParser::NoteTagForBlanks(const wchar_t* name) {
+    if (PartsText(name)) {
+        m_bInlineText = false;
+        m_bTextEndsBlank = false;
+        m_bBlankSkipped = false;
+    }
+}
+
+void COXHtmlParser::NoteTextForBlanks(COXParserObject* node) {
+    const std::wstring_view text = node->GetText().view();
+    if (text.empty())
+        return;
+    node->SetBlankBefore(m_bInlineText && (m_bBlankSkipped || m_bTextEndsBlank));
+    m_bInlineText = true;
+    m_bBlankSkipped = false;
+    m_bTextEndsBlank = IsWhiteSpace(text.back());
+    if (m_bTextEndsBlank && text.find_first_not_of(L" \t\r\n\f\v") == std::wstring_view::npos)
+        node->SetBlankBefore(false);  // a blank alone (&nbsp;) passes its blank on to the next text
+}
+
 int COXHtmlParser::DealWithRawHtmlString(const CString&, CString&) {
     return 0;
 }
@@ -475,6 +552,11 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
     if (m_bParseXml || !element || !node)
         return COXParser::AddObjectToElement(element, node);
     if (node->GetType() == COXParserObject::OX_TEXT) {
+        NoteTextForBlanks(node);
+        // A raw text with references is written as the characters the page shows, only "&", "<"
+        // and ">" escaped (each reference read once, as a browser reads it).
+        if (node->GetAttributeStr().view().find(L'&') != std::wstring_view::npos)
+            node->SetAttributeStr(EscapeMarkupText(node->GetAttributeStr()));
         CString changed;
         if (DealWithRawHtmlString(node->GetAttributeStr(), changed))
             node->SetAttributeStr(std::move(changed));

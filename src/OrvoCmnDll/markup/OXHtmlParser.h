@@ -63,6 +63,10 @@ public:
     int IsKeepAtrribute(CString name);
 
     int IsParseXml() const { return m_bParseXml; }
+    // True for a tag (any case) that parts the text before it from the text after it as a line
+    // break does (p, div, br, li, td, h1 ...); text on both sides of any other tag (a, span, b,
+    // img ...) runs on as one line, with the blanks the page has between them.
+    static bool PartsText(const wchar_t* name);
     COXHttpResponse& GetHttpResponse() { return m_HttpResponse; }
 
     // Every link of the page (in XML mode the feed's items) added to the list, made absolute;
@@ -105,12 +109,14 @@ public:
     virtual CString GetBaseURL();
     // 1 for "#" with decimal digits, "#x" with hexadecimal digits, or an entity name.
     virtual int IsEntityString(const wchar_t* text);
-    // Looks at the raw text of a text node before it is styled: 0 keeps it as it is (the
+    // Looks at the raw text of a text node before it is styled (a raw text with references
+    // comes here with each read once and "&", "<" and ">" escaped): 0 keeps it as it is (the
     // base); 1 puts changed in its place, where an empty changed empties the node's text too.
     // raw is not copied for the call, so a page-long text costs no second copy here.
     virtual int DealWithRawHtmlString(const CString& raw, CString& changed);
     // Writers of GetHtmlBody (html 1) and GetTextBody (html 0); each returns 1 when it wrote
-    // the node, 0 for a node it does not write.
+    // the node, 0 for a node it does not write. A text node with HasBlankBefore gets one blank
+    // before it where the output does not end with white space already.
     using COXParser::WriteElement;
     using COXParser::WriteObject;
     using COXParser::WriteText;
@@ -170,8 +176,18 @@ protected:
     COXParserElement* m_pHead = nullptr;
     COXParserElement* m_pBody = nullptr;
     COXParserElement* m_pTitle = nullptr;
+    // The page's blanks between text nodes (HTML mode): a tag that parts text ends the run of
+    // inline text; a text node gets HasBlankBefore when white space came since the text before
+    // it in the run.
+    void NoteTagForBlanks(const wchar_t* name);
+    void NoteTextForBlanks(COXParserObject* node);
+
     int m_bParseXml = 0;
     int m_bDecided = 0;
+    // The page's blanks between text nodes: whether text has come since the last tag that parts
+    // text (a block or a line break), and whether the last text node ended with white space.
+    bool m_bInlineText = false;
+    bool m_bTextEndsBlank = false;
     COXHttpResponse m_HttpResponse;
     CString m_strBaseURL;
     COXURL m_PageURL;

@@ -131,16 +131,18 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     const CString& text = html ? node->GetAttributeStr() : node->GetText();
     if (text.IsEmpty())
         return 0;
+    // The blank the page has between this text and the one before it.
+    const bool blank = node->HasBlankBefore();
     if (!html && m_bTakeTexts) {
         // The first text moves in whole; a later one is appended and freed.
         CString taken = node->TakeText();
-        if (out.IsEmpty())
+        if (out.IsEmpty() && !blank)
             out = std::move(taken);
         else
-            out += taken;
+            AppendJoinedText(out, taken.view(), blank, false);
         return 1;
     }
-    out += text;
+    AppendJoinedText(out, text.view(), blank, false, html != 0);
     return 1;
 }
 

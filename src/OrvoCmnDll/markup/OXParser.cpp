@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
 #include "OrvoPlatform/core/ScopeGuard.h"
 
@@ -143,12 +144,19 @@ bool COXParser::CountAttribute() {
 int COXParser::ParseElements() {
     m_nAttributes = 0;
     m_bOverElementLimit = false;
+    m_bBlankSkipped = false;
     if (IsTextOverElementLimit(m_pPos, m_nMaxElements)) {
         m_bOverElementLimit = true;
         ReportError(111, L"The text has more than %d elements; it is not parsed.", m_nMaxElements);
         return 0;
     }
-    while (!m_bOverElementLimit && GetToken(m_token)) {
+    for (;;) {
+        // White space between tokens of the text (not inside a tag) is noted for the writers.
+        const bool blank = m_pPos && IsWhiteSpace(*m_pPos);
+        if (m_bOverElementLimit || !GetToken(m_token))
+            break;
+        if (blank)
+            m_bBlankSkipped = true;
         switch (m_token.GetType()) {
             case kStartTag:
                 ParseStartTag();
@@ -665,42 +673,26 @@ CString COXParser::DecodeText(const CString& raw) {
     out.reserve(in.size());
     size_t i = 0;
     while (i < in.size()) {
-        size_t amp = in.find(L'&', i);
+        const size_t amp = in.find(L'&', i);
         out.append(in.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
         if (amp == std::wstring_view::npos)
             break;
         i = amp + 1;
         // i is just after an "&", or after "&amp;", which leaves an "&" pending: a following
-        // reference replaces it, anything else keeps it.
+        // reference replaces it ("&amp;lt;" gives "<"), anything else keeps it.
         bool pending = false;
         for (;;) {
-            if (i < in.size() && in[i] == L'&') {
+            const size_t length = out.size();
+            const size_t used = COXHtmlEntity::ReadReference(in, i, out);
+            if (used == 0) {
                 out += L'&';
-                pending = false;
-                ++i;
-                continue;
-            }
-            size_t start = i;
-            while (i < in.size() && in[i] != L';' && in[i] != L'&' && !IsWhiteSpace(in[i]))
-                ++i;
-            std::wstring_view name = in.substr(start, i - start);
-            if (i == in.size() || in[i] != L';') {
-                out += L'&';
-                out += name;
                 break;
             }
-            ++i;
-            const CString* value = glbParserEntity.FindEntity(name);
-            if (!value) {
-                out += L'&';
-                out += name;
-                out += L';';
+            const bool amp = out.size() == length + 1 && out.back() == L'&' && in[i] != L'#';
+            i += used;
+            if (!amp)
                 break;
-            }
-            if (value->view() != L"&") {
-                out += value->view();
-                break;
-            }
+            out.pop_back();
             if (pending)
                 out += L'&';
             pending = true;

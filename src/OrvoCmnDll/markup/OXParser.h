@@ -201,14 +201,18 @@ protected:
     virtual int WriteObject(CString& out, COXParserObject* node);
 
 public:
-    // "#N", "#xH" (a character up to U+10FFFF; 0 gives empty text) or an entity name to its
-    // text; 1 when it could be read.
+    // "#N", "#xH" or an entity name to its text, as the reference "&text;" reads
+    // (COXHtmlEntity::ReadReference); 1 when it could be read, else 0 and out unchanged for a
+    // number, emptied for a name.
     virtual int GetLiteralString(const wchar_t* text, CString& out);
     // "&name;" when the entity table has the character as a replacement, else the character.
     virtual CString GetCharEntity(wchar_t c);
     // Each character through GetCharEntity.
     virtual CString EncodeText(const wchar_t* text);
-    // The text of raw with entity references replaced, as text nodes read them.
+    // The text of raw with character references replaced, as text nodes read them: every named
+    // and numeric reference as COXHtmlEntity::ReadReference reads it in text; an "&amp;" before
+    // another reference is replaced with it ("&amp;lt;" gives "<", as doubly escaped feeds want).
+    // The one decoder of page text: the rule helpers and the recogniser read text through it.
     static CString DecodeText(const CString& raw);
     // Line 1, column 1, the root named "[Root]" and current; returns 1.
     virtual int Initialize();
@@ -278,6 +282,9 @@ protected:
     // Attributes made by the parse under way.
     int m_nAttributes = 0;
     bool m_bOverElementLimit = false;
+    // Set when ParseElements skips white space before a token; a derived parser that keeps the
+    // page's blanks between text nodes clears it where it takes it into account.
+    bool m_bBlankSkipped = false;
 
 private:
     // The texts of the end tag being read, kept from tag to tag so that reading one needs no

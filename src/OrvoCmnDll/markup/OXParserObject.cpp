@@ -70,3 +70,79 @@ int COXAttribute::IsValue(const wchar_t* value, int withCase) const {
 }
 
 COXObjectArray::~COXObjectArray() = default;
+
+namespace {
+
+bool IsJoinSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == L'\v' || c == 0x00A0 ||
+           c == 0x3000;
+}
+
+}  // namespace
+
+bool IsClosingPunctuation(wchar_t c) {
+    // Not ";", ":", "!", "?", "%" or the closing quotes, which French and other languages write
+    // after a blank.
+    switch (c) {
+        case L',':
+        case L'.':
+        case L')':
+        case L']':
+        case L'}':
+        case 0x2026:
+        case 0x3001:
+        case 0x3002:
+        case 0xFF0C:
+        case 0xFF01:
+        case 0xFF1F:
+        case 0xFF1B:
+        case 0xFF1A:
+        case 0xFF09:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0x300B:
+        case 0x3009:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The last character of out that is not part of a tag (markup), or of out; 0 when there is none.
+wchar_t LastShownChar(const std::wstring& out, bool markup) {
+    size_t end = out.size();
+    while (markup && end > 0 && out[end - 1] == L'>') {
+        const size_t open = out.rfind(L'<', end - 1);
+        if (open == std::wstring::npos)
+            break;
+        end = open;
+    }
+    return end > 0 ? out[end - 1] : 0;
+}
+
+void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse, bool markup) {
+    if (text.empty())
+        return;
+    std::wstring& to = out.str();
+    // An empty out still takes the blank: it is a piece that is joined to the text before it later.
+    const wchar_t last = blankBefore ? LastShownChar(to, markup) : 0;
+    if (blankBefore && (to.empty() || (last != 0 && !IsJoinSpace(last))) && !IsJoinSpace(text.front()) &&
+        !IsClosingPunctuation(text.front()))
+        to.push_back(L' ');
+    if (!collapse) {
+        to.append(text);
+        return;
+    }
+    bool blank = to.empty() || IsJoinSpace(to.back());
+    for (const wchar_t c : text) {
+        if (IsJoinSpace(c)) {
+            if (!blank)
+                to.push_back(L' ');
+            blank = true;
+        } else {
+            to.push_back(c);
+            blank = false;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 // tree, which one thread uses at a time.
 #pragma once
 
+#include <string_view>
 #include <utility>
 
 #include "OrvoPlatform/core/Collections.h"
@@ -79,6 +80,11 @@ public:
     // A word free for callers.
     DWORD GetData() const { return m_nData; }
     void SetData(DWORD data) { m_nData = data; }
+    // Whether the page has white space before this text node since the text before it in the
+    // same run of inline content: a writer joining the two puts one blank between them. Set by
+    // the HTML parser; false for every other node.
+    bool HasBlankBefore() const { return m_bBlankBefore; }
+    void SetBlankBefore(bool blank) { m_bBlankBefore = blank; }
     int GetLevel() const { return m_nLevel; }
     void SetLevel(int level) { m_nLevel = level; }
 
@@ -97,6 +103,7 @@ protected:
     DWORD m_nData = 0;
     int m_nLevel = 0;
     bool m_bAttributeIsText = false;
+    bool m_bBlankBefore = false;
 };
 
 // An element attribute. The flags word holds the value kind: -1 none, 0 text, 1 integer.
@@ -164,3 +171,14 @@ class COXObjectArray : public CArray<COXParserObject*, COXParserObject*> {
 public:
     ~COXObjectArray() override;
 };
+
+// Appends text to out as one run of shown text: when blankBefore and neither out nor text already
+// has white space at the seam, and text does not start with closing punctuation, one blank goes
+// between them (also into an empty out: a piece joined to the text before it later). With
+// collapse, each run of white space in text becomes one blank, and white space at the start of
+// text is dropped when out is empty or ends with white space. With markup, out is HTML: the seam
+// is looked at before the tags that end out ("x <a>" takes no blank before "y").
+void AppendJoinedText(CString& out, std::wstring_view text, bool blankBefore, bool collapse,
+                      bool markup = false);
+// True for the characters before which no joining blank goes (",", ".", ")", "…", "。", "，" ...).
+bool IsClosingPunctuation(wchar_t c);

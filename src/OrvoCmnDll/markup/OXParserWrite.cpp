@@ -30,16 +30,6 @@ auto WithErrorLine(unsigned int code, const wchar_t* message, int line, int colu
     return emit(L"COXParser: line %d, col %d: %s\n", line, column, message);
 }
 
-int DigitValue(wchar_t c, int base) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (base == 16 && c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (base == 16 && c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 // ---- Writers
@@ -289,25 +279,7 @@ int COXParser::GetLiteralString(const wchar_t* text, CString& out) {
         return 0;
     if (*text != L'#')
         return glbParserEntity.GetEntity(text, out);
-    const wchar_t* p = text + 1;
-    int base = 10;
-    if (*p == L'x' || *p == L'X') {
-        base = 16;
-        ++p;
-    }
-    long code = 0;
-    for (; *p; ++p) {
-        int digit = DigitValue(*p, base);
-        if (digit < 0)
-            return 0;
-        code = code > 0x10FFFF ? code : code * base + digit;
-    }
-    out.Empty();
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        out = CString(L'\xFFFD');
-    else if (code > 0)
-        out = CString(static_cast<wchar_t>(code));
-    return 1;
+    return glbParserEntity.FindEntity(text, &out) ? 1 : 0;
 }
 
 CString COXParser::GetCharEntity(wchar_t c) {

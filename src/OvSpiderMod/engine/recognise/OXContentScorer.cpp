@@ -330,9 +330,8 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
             const CString& text = node->GetText();
             if (text.IsEmpty())
                 continue;
-            if (!m_strLine.IsEmpty() && !TextChars::IsUSpace(m_strLine[m_strLine.GetLength() - 1]))
-                m_strLine += L' ';
-            m_strLine += text;
+            // The blanks the page has between the texts, none added.
+            AppendJoinedText(m_strLine, text.view(), node->HasBlankBefore(), true);
             continue;
         }
         if (!IsElement(node))

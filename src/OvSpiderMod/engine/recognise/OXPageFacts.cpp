@@ -19,7 +19,8 @@ namespace {
 CString Utf8(const Json::Value& value) {
     if (!value.isString())
         return CString();
-    CString text = CString::FromUtf8(value.asString().c_str());
+    // Stated texts often carry the page's character references ("Caf&eacute;").
+    CString text = COXParser::DecodeText(CString::FromUtf8(value.asString().c_str()));
     text.Trim();
     return text;
 }
@@ -247,7 +248,7 @@ void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
     const CString key = MetaKey(meta);
     if (key.IsEmpty())
         return;
-    CString content = meta->AttributeValue(L"content");
+    CString content = COXParser::DecodeText(meta->AttributeValue(L"content"));
     content.Trim();
     if (content.IsEmpty())
         return;
@@ -276,7 +277,7 @@ void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
 
 // A stated value of an itemprop element: its content or datetime attribute, else its text.
 CString ItemValue(const COXParserElement* element) {
-    CString value = element->AttributeValue(L"content");
+    CString value = COXParser::DecodeText(element->AttributeValue(L"content"));
     if (value.IsEmpty())
         value = element->AttributeValue(L"datetime");
     if (value.IsEmpty())

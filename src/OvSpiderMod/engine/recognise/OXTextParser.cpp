@@ -426,6 +426,38 @@ int COXTextParser::FindContentContainer() {
     return 0;
 }
 
+void COXTextParser::FindLeadTexts() {
+    // Back from the first paragraph text in page order, as far as its line goes.
+    constexpr size_t kMaxLeads = 20;
+    m_LeadTexts.clear();
+    COXParserObject* node = m_pFirstParagraph;
+    while (node && node != m_pTitle && m_LeadTexts.size() < kMaxLeads) {
+        COXParserElement* parent = node->GetParent();
+        int index = -1;
+        if (!parent || !parent->GetObjectIndex(node, index))
+            return;
+        if (index == 0) {
+            if (parent == m_pContainer || PartsText(parent->GetName()))
+                return;
+            node = parent;
+            continue;
+        }
+        node = parent->Object(index - 1);
+        while (IsElement(node)) {
+            auto* element = static_cast<COXParserElement*>(node);
+            if (PartsText(element->GetName()) || Inside(m_pTitle, element) || element == m_pTitle)
+                return;
+            if (element->NumObjects() == 0)
+                break;
+            node = element->Object(element->NumObjects() - 1);
+        }
+        if (node == m_pTitle)
+            return;
+        if (IsText(node) && !node->GetText().IsEmpty())
+            m_LeadTexts.push_back(node);
+    }
+}
+
 int COXTextParser::FindMainBlock() {
     m_pMainBlock = m_pParagraphChild;
     if (!m_pContainer)
@@ -591,6 +623,7 @@ void COXTextParser::ResetState() {
     m_nParagraphCount = 0;
     m_Paragraphs.clear();
     m_pContainer = m_pParagraphChild = m_pMainBlock = nullptr;
+    m_LeadTexts.clear();
     m_Counters.clear();
     m_root.SetData(0);
 }
@@ -633,6 +666,7 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
     }
     if (!FindContentContainer())
         return 0;
+    FindLeadTexts();
     FindMainBlock();
     if (!FindLastParagraph())
         return 0;
@@ -658,9 +692,9 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
             auto* meta = static_cast<COXParserElement*>(node);
             CString name = meta->AttributeValue(L"name");
             if (name.CompareNoCase(L"keywords") == 0)
-                m_TextBlock.strKeywords = meta->AttributeValue(L"content");
+                m_TextBlock.strKeywords = DecodeText(meta->AttributeValue(L"content"));
             else if (name.CompareNoCase(L"description") == 0)
-                m_TextBlock.strDescription = meta->AttributeValue(L"content");
+                m_TextBlock.strDescription = DecodeText(meta->AttributeValue(L"content"));
         }
     }
     return 1;

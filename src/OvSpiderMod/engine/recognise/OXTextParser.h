@@ -143,6 +143,7 @@ private:
     // A memory lookup of the writer: 1 when the text is to be skipped.
     int CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked);
     void AppendTextObject(COXParserObject* text, _tagTextBlock& block);
+    void FindLeadTexts();
 
     COXStringCompare m_TitleCompare;
     double m_dBestSimilarity = 0;
@@ -160,6 +161,9 @@ private:
     COXParserElement* m_pContainer = nullptr;
     COXParserElement* m_pParagraphChild = nullptr;
     COXParserElement* m_pMainBlock = nullptr;
+    // The texts before the first paragraph text on its line (no block or line break between,
+    // the title not among them): they start the body with it.
+    std::vector<COXParserObject*> m_LeadTexts;
     std::unordered_map<const COXParserElement*, Counters> m_Counters;
 };
 

@@ -1,7 +1,10 @@
 // Body writing of the article recogniser.
+#include <algorithm>
+
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 
 namespace SpiderKParser {
@@ -24,6 +27,19 @@ void LineBreak(CString& text) {
     if (!EndsLine(text))
         text += L"\r\n";
 }
+// Appends a piece written apart (an element's content): its leading blank, the page's blank
+// before its first text, goes only where out does not already end with white space.
+void AppendPiece(CString& out, const CString& piece) {
+    if (piece.IsEmpty())
+        return;
+    if (piece[0] == L' ' && (out.IsEmpty() || TextChars::IsUSpace(out[out.GetLength() - 1]))) {
+        out.str().append(piece.view().substr(1));
+        return;
+    }
+    out += piece;
+}
+// The style bit of text inside PRE, whose white space is kept as written.
+constexpr unsigned int kPreformatted = 0x80;
 bool IsTableTag(const COXParserElement* element) {
     return element->IsName(L"table", 0) || element->IsName(L"tr", 0) || element->IsName(L"td", 0) ||
            element->IsName(L"hr", 0);
@@ -40,8 +56,10 @@ int COXTextParser::WriteBodyObject(COXParserObject* node, _tagTextBlock& block) 
 }
 
 void COXTextParser::AppendTextObject(COXParserObject* text, _tagTextBlock& block) {
-    block.strBodyHtml += text->GetAttributeStr();
-    block.strBodyText += text->GetText();
+    const bool blank = text->HasBlankBefore();
+    AppendJoinedText(block.strBodyHtml, text->GetAttributeStr().view(), blank, false, true);
+    AppendJoinedText(block.strBodyText, text->GetText().view(), blank,
+                     (text->GetFlags() & kPreformatted) == 0);
 }
 
 int COXTextParser::CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked) {
@@ -76,6 +94,14 @@ int COXTextParser::WriteTextObject(COXParserObject* text, _tagTextBlock& block) 
     if (!block.bBodyStarted) {
         if (mark & 0x10)
             return 0;
+        if (!m_LeadTexts.empty() &&
+            std::find(m_LeadTexts.begin(), m_LeadTexts.end(), text) != m_LeadTexts.end()) {
+            // The line of the first paragraph text starts the body whole: a linked or short
+            // first word ("<a>WeWork</a> is ...") stays with its sentence.
+            block.bTextSeen = 1;
+            AppendTextObject(text, block);
+            return 1;
+        }
         if (text == m_pFirstParagraph) {
             block.bBodyStarted = 1;
             AppendTextObject(text, block);
@@ -148,7 +174,7 @@ void COXTextParser::WriteCellContent(COXParserElement* element, CString& out, in
     for (int i = 0; i < element->NumObjects(); ++i) {
         COXParserObject* node = element->Object(i);
         if (IsText(node)) {
-            out += node->GetText();
+            AppendJoinedText(out, node->GetText().view(), node->HasBlankBefore(), false);
         } else if (IsElement(node)) {
             auto* child = static_cast<COXParserElement*>(node);
             if (withTags) {
@@ -252,10 +278,17 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     } else if (writeTag && glbHtmlTagTable.IsHtmlLineTag(name)) {
         line = true;
     }
-    if (glbHtmlTagTable.IsTextLineTag(name) || IsTableTag(element)) {
+    const bool textLine = glbHtmlTagTable.IsTextLineTag(name) || IsTableTag(element);
+    if (textLine)
         LineBreak(block.strBodyText);
-    }
-    block.strBodyText += copy.strBodyText;
+    // A block written without a line break (li, dd ...) still stands apart from its neighbours.
+    const bool apart = !textLine && PartsText(name) && !copy.strBodyText.IsEmpty();
+    if (apart && !block.strBodyText.IsEmpty() &&
+        !TextChars::IsUSpace(block.strBodyText[block.strBodyText.GetLength() - 1]))
+        block.strBodyText += L' ';
+    AppendPiece(block.strBodyText, copy.strBodyText);
+    if (apart && !TextChars::IsUSpace(block.strBodyText[block.strBodyText.GetLength() - 1]))
+        block.strBodyText += L' ';
     if (line)
         LineBreak(block.strBodyHtml);
     if (copy.strBodyHtml.IsEmpty()) {
@@ -286,7 +319,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         block.strBodyHtml += L">";
         if (line)
             block.strBodyHtml += L"\r\n";
-        block.strBodyHtml += copy.strBodyHtml;
+        AppendPiece(block.strBodyHtml, copy.strBodyHtml);
         if (!glbHtmlTagTable.IsEmptyTag(name)) {
             if (line)
                 LineBreak(block.strBodyHtml);
@@ -295,7 +328,7 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
                 block.strBodyHtml += L"\r\n";
         }
     } else {
-        block.strBodyHtml += copy.strBodyHtml;
+        AppendPiece(block.strBodyHtml, copy.strBodyHtml);
         if (line)
             LineBreak(block.strBodyHtml);
     }

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 
@@ -19,17 +20,26 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
         if (!node)
             continue;
         if (node->GetType() == COXParserObject::OX_ELEMENT) {
-            AppendText(static_cast<const COXParserElement*>(node), out, maxChars, depth + 1);
+            auto* child = static_cast<const COXParserElement*>(node);
+            // A block's text stands apart from the text around it.
+            const bool parts = COXHtmlParser::PartsText(child->GetName());
+            if (parts && !out.IsEmpty() && out[out.GetLength() - 1] != L' ')
+                out += L' ';
+            AppendText(child, out, maxChars, depth + 1);
+            if (parts && !out.IsEmpty() && out[out.GetLength() - 1] != L' ')
+                out += L' ';
         } else if (node->GetType() == COXParserObject::OX_TEXT) {
             const CString& text = node->GetText();
+            // The blank the page has before the text, none added.
+            if (node->HasBlankBefore() && !out.IsEmpty() && out[out.GetLength() - 1] != L' ' &&
+                !text.IsEmpty() && !IsClosingPunctuation(text[0]))
+                out += L' ';
             for (int k = 0; k < text.GetLength() && out.GetLength() < maxChars; ++k) {
                 const wchar_t c = TextChars::IsUSpace(text[k]) ? L' ' : text[k];
                 if (c == L' ' && (out.IsEmpty() || out[out.GetLength() - 1] == L' '))
                     continue;
                 out += c;
             }
-            if (!out.IsEmpty() && out[out.GetLength() - 1] != L' ')
-                out += L' ';
         }
     }
 }

@@ -8,7 +8,8 @@ class COXParserElement;
 
 namespace SpiderKParser {
 
-// The texts below element joined (a blank between texts, blanks collapsed), at most maxChars.
+// The texts below element joined with the blanks the page has between them, a blank around each
+// block (COXHtmlParser::PartsText), blanks collapsed; at most maxChars.
 CString ElementText(const COXParserElement* element, int maxChars);
 // +1 when the element's class or id names article content ("article", "content", "post",
 // "entry", "story", "body", "text") and no page furniture, -1 when it names page furniture

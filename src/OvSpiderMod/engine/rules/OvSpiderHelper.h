@@ -74,7 +74,8 @@ public:
     // Appends the pieces of an address split after each run of '/' or '\' (the first separator
     // kept): "http://a.com/b" gives "http:/", "a.com/", "b".
     static void SplitURLToPath(const wchar_t* url, CStringArray& pieces);
-    // Character references decoded in one pass ("&amp;lt;" gives "<"); unknown ones copied.
+    // Character references decoded in one pass ("&amp;lt;" gives "<"), each name and number as
+    // the parsers read it (COXParser::GetLiteralString); unknown ones copied.
     static CString ReplaceHtmlEntity(const wchar_t* text);
     // 1 (noise) unless two CJK characters or five letters stand in a row; empty text is noise.
     static int IsNoiseString(const wchar_t* text);
@@ -169,7 +170,8 @@ public:
 
     // ---- Page text, recognition and record filters (OvSpiderHelperPageText.cpp).
 
-    // The page's text in mode 1, or without link texts in mode 0; the markup unchanged for
+    // The page's text in mode 1, or without link texts in mode 0: tags cut, the blanks and line
+    // breaks of the markup kept, character references read once; the markup unchanged for
     // text/plain headers or a .txt address. A non-empty cache of the same mode (or without a mode)
     // answers; a computed text fills cache and mode.
     static CString GetHtmlPageText(const CString& page, int mode, CString* cache, int* cacheMode,

@@ -1,11 +1,13 @@
 // Page text, automatic recognition of record pages and the record filters.
 #include <cwchar>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoCmnDll/markup/OXURL.h"
@@ -128,6 +130,13 @@ const CString& COvSpiderHelper::ReadHtmlPageText(const CString& page, int mode, 
         if (mode == 0)
             RemoveLinks(text);
         RemoveTags(text);
+        // Character references read once, as the page shows them ("&amp;lt;" shows "&lt;").
+        if (text.view().find(L'&') != std::wstring_view::npos) {
+            std::wstring decoded;
+            decoded.reserve(text.str().size());
+            COXHtmlEntity::AppendDecoded(decoded, text.view());
+            text.str().swap(decoded);
+        }
         if (cacheMode)
             *cacheMode = mode;
         if (!cache)

@@ -1,0 +1,109 @@
+// The body the recogniser writes holds the text as the page shows it, in its own steps (a title
+// hint given) and in the scored body alike: every character reference decoded, the blanks the
+// page has between inline texts kept and none added, and a paragraph whole from its first word.
+// The fixtures are cut from pages of the shared corpora (a gift guide of articles-en; the
+// sentences with references from readability-pages).
+#include <gtest/gtest.h>
+
+#include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/recognise/OXTextParser.h"
+
+using SpiderKParser::COXParserMemory;
+using SpiderKParser::COXTextParser;
+
+namespace {
+
+const wchar_t kTitle[] = L"What do you buy for the person who already has the latest technology?";
+
+// The guide's heading and paragraphs; lead is the first paragraph's markup.
+CString GuidePage(const CString& lead) {
+    return CString(
+               L"<html><head><title>9to5Mac Gift Guide: What do you buy for the person who already has the "
+               L"latest technology? - 9to5Mac</title></head><body>"
+               L"<div class=\"nav\"><a href=\"/\">Home</a> <a href=\"/guides\">Guides</a></div>"
+               L"<div class=\"post\"><h1>") +
+           kTitle + L"</h1><div class=\"post-body\">" + lead +
+           L"<p>How do you shop for a tech-savvy person who buys the latest of everything before the "
+           L"holidays "
+           L"arrive? I am totally that person for my family when it comes to the iPhone, iPad, Apple Watch, "
+           L"and AirPods.</p>"
+           L"<p>But there is also a lot of new technology out this year as well as gadgets I have received "
+           L"for "
+           L"testing, new technology that I am super glad to see exist. Read on to see my favorite picks for "
+           L"new tech that I am grateful for this year.</p>"
+           L"<p>Each of these picks has earned a place on my desk over the months of testing, and each one "
+           L"would make a thoughtful present for the person who already has the latest of everything.</p>"
+           L"</div></div></body></html>";
+}
+
+struct Row {
+    const char* name;
+    const wchar_t* lead;      // the first paragraph as the page writes it
+    const wchar_t* expected;  // what the body text holds of it
+};
+
+const Row kRows[] = {
+    // The linked first word was dropped: the body began inside the paragraph.
+    {"a linked first word",
+     L"<p><a href=\"https://amzn.to/2QxDrV9\">Brydge</a> proved it was up for the challenge when it launched "
+     L"a "
+     L"redesigned keyboard case for the all-new iPad Pro designs earlier this year.</p>",
+     L"Brydge proved it was up for the challenge when it launched a redesigned keyboard case"},
+    // "Europa</a> der" read "Europader": the blank after a link was lost.
+    {"blanks at inline tags",
+     L"<p>In an <a href=\"https://www.bbc.com/news/uk-50446065\">interview</a> about his <b>new</b> "
+     L"<i>gadgets</i>, "
+     L"the reviewer said that the keyboard case was the best of the year by some way.</p>",
+     L"In an interview about his new gadgets, the reviewer said that the keyboard case"},
+    // A blank went between every two texts: "Reuters , said".
+    {"no blank before punctuation",
+     L"<p>The keyboard, according to <a href=\"/r\">Reuters</a>, sold out within days of its launch in "
+     L"the United States and in Europe this autumn.</p>",
+     L"according to Reuters, sold out within days"},
+    {"a word cut by a tag stays whole",
+     L"<p>The <b>key</b>board case sold out within days of its launch in the United States and in Europe "
+     L"this autumn, the maker said.</p>",
+     L"The keyboard case sold out"},
+    // References stayed as written ("&#039;", "&auml;") or became CJK look-alikes (« as 《).
+    {"character references of every kind",
+     L"<p>That&#039;s what you&#x27;re about to see: &laquo;K&auml;se&raquo; &amp; "
+     L"&#8220;caf&eacute;&#8221;&hellip; "
+     L"the most amazing tributes&nbsp;to a great series&mdash;ever.</p>",
+     L"That's what you're about to see: \x00ABK\x00E4se\x00BB & \x201C"
+     L"caf\x00E9\x201D\x2026 the most amazing tributes to a great series\x2014"
+     L"ever."},
+};
+
+}  // namespace
+
+TEST(RecogTextFidelity, BodyTextAsThePageShowsIt) {
+    for (const Row& row : kRows) {
+        for (const bool hint : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (hint ? ", title hint" : ", no hint"));
+            COXParserMemory memory;
+            COXTextParser parser;
+            parser.SetParserMemory(&memory, 0);
+            ASSERT_EQ(parser.ParseArticle(GuidePage(row.lead), hint ? CString(kTitle) : CString(),
+                                          L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
+                      1);
+            const CString& body = parser.GetTextBlock().strBodyText;
+            EXPECT_NE(body.Find(row.expected), -1) << body.ToUtf8();
+            EXPECT_EQ(body.Find(L"&"), body.Find(L"& ")) << body.ToUtf8();
+            EXPECT_EQ(parser.GetTextBlock().strTitle, kTitle);
+        }
+    }
+}
+
+// The body HTML that is stored holds the same characters and blanks.
+TEST(RecogTextFidelity, BodyHtmlAsThePageShowsIt) {
+    COXParserMemory memory;
+    COXTextParser parser;
+    parser.SetParserMemory(&memory, 0);
+    ASSERT_EQ(parser.ParseArticle(GuidePage(kRows[0].lead + CString(kRows[4].lead)), kTitle,
+                                  L"https://9to5mac.com/2019/11/28/gift-guide/", L""),
+              1);
+    const CString& html = parser.GetTextBlock().strBodyHtml;
+    EXPECT_NE(html.Find(L">Brydge</a> proved it"), -1) << html.ToUtf8();
+    EXPECT_NE(html.Find(L"That's what you're about to see: \x00ABK\x00E4se\x00BB &amp; \x201C"), -1)
+        << html.ToUtf8();
+}
