@@ -21,7 +21,6 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysLegend.h"
 #include "OvComClient/metadata/OXLegendImage.h"
-#include "OvComClient/services/ILanguagePackage.h"
 
 COXWinApp::COXWinApp() = default;
 
@@ -71,12 +70,16 @@ COXLegendImages::Pixels LegendPixels(int legendId, bool icon, int width, int hei
 
 }  // namespace
 
-bool COXWinApp::IsChineseInterface() {
-    ILanguagePackage* language = GetLanguagePackage();
-    if (!language || !language->IsLanguageEnabled())
+bool COXWinApp::IsChineseInterface(COXAppBase& app) {
+    // Read from the stores as they are: the getters would add missing names.
+    CString enabled, current;
+    if (COXObject* system = app.GetAppSysParams())
+        system->Lookup(L"ENABLELANGUAGE", enabled);
+    if (COXObject* user = app.GetAppUserParams())
+        user->Lookup(L"LANGUAGE", current);
+    if (!COXStringHelper::ParseBOOL(enabled.GetString()) || current.IsEmpty())
         return true;  // the program's own texts are Chinese
-    const CString current = language->GetCurLanguage();
-    return current.IsEmpty() || current.Find(L"中文") >= 0;
+    return current.Find(L"中文") >= 0;
 }
 
 bool COXWinApp::ApplyToolkitLanguage(bool chinese) {
@@ -107,7 +110,7 @@ int COXWinApp::StartAppObject(COXAppBase& app, COXWxGuiHost& host) {
     // known once the language package is read, takes the user's own.
     ApplyToolkitLanguage(true);
     const int started = app.InitInstance();
-    if (started && !IsChineseInterface())
+    if (started && !IsChineseInterface(app))
         ApplyToolkitLanguage(false);
     return started;
 }
