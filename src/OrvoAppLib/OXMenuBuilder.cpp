@@ -158,6 +158,10 @@ int COXMenuBuilder::CreatePopupMenuNode(COXMenuItem& menu, MENUCONTEXT& context,
             item.nCmdID = id;
             item.strText = Caption(*node);
             item.bBasicCommand = node->GetBasicCommand() ? 1 : 0;
+            item.bCheckable = (node->GetCheckControl() && !node->GetCheckExpress().IsEmpty()) ||
+                                      (node->GetRadioControl() && !node->GetRadioExpress().IsEmpty())
+                                  ? 1
+                                  : 0;
             SetMenuNodeImage(item, node);
             context.mapCmdToNode.SetAt(id, node);
         } else {

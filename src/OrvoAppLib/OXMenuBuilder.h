@@ -28,6 +28,8 @@ struct COXMenuItem {
     int bBasicCommand = 0;
     // Set on the items of the language menu, which carry a radio mark.
     int bRadioGroup = 0;
+    // Set on commands whose node has a check or radio expression: the item carries a mark.
+    int bCheckable = 0;
     CArray<COXMenuItem> children;
     // The radio mark of the language in use.
     int bChecked = 0;

@@ -47,6 +47,12 @@ void COXExpExcelCfgModel::ClearAll() {
         tick = 0;
 }
 
+void COXExpExcelCfgModel::SetRowChoice(int chosenRows, bool allOffered) {
+    m_chosenRows = chosenRows < 0 ? 0 : chosenRows;
+    m_allOffered = allOffered;
+    m_exportAll = allOffered && m_chosenRows <= 1;
+}
+
 int COXExpExcelCfgModel::Check(CString& message) {
     m_fieldMap.RemoveAll();
     for (int i = 0; i < GetFieldCount(); ++i)

@@ -32,10 +32,23 @@ public:
     int Check(CString& message);
     COXObject& GetFieldMap() { return m_fieldMap; }
 
+    // The rows to export: the user's chosen rows, or every record of the list when the caller can
+    // read them (allOffered). With no more than one chosen row (a plain click chooses the current
+    // row only) every record is proposed; with more, the chosen ones.
+    void SetRowChoice(int chosenRows, bool allOffered);
+    int GetChosenRows() const { return m_chosenRows; }
+    bool IsAllOffered() const { return m_allOffered; }
+    bool GetExportAll() const { return m_exportAll; }
+    // Ignored unless every record is offered.
+    void SetExportAll(bool all) { m_exportAll = all && m_allOffered; }
+
 private:
     std::vector<ISysTableField*> m_fields;
     std::vector<int> m_ticks;
     COXObject m_fieldMap;
+    int m_chosenRows = 0;
+    bool m_allOffered = false;
+    bool m_exportAll = false;
 };
 
 }  // namespace DATAEXCHANGE

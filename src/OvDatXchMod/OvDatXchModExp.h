@@ -73,7 +73,8 @@ public:
 
     // The import job: 1 when it ran to its end, else 0. Runs on the job's thread.
     int DoImportRecordsFromExcel(const wchar_t* properties, const wchar_t* context);
-    // The export job: 1 when it ran to its end, else 0. Runs on the job's thread.
+    // The export job: 1 when it ran to its end, else 0. Runs on the job's thread. Unless it was
+    // stopped, its end is told to the user: the records written and the file, or the failure.
     int DoExportRecordsToExcel(const wchar_t* properties, const wchar_t* context);
 
     // Sets another window seam (not owned); null restores the module's own choice.
@@ -93,6 +94,9 @@ private:
     };
 
     void RunJob(DataExchangeJob& job);
+    // The message box at the end of an export (through the GUI host, from the job's thread): the
+    // records written and the file, or why it failed.
+    void ReportExportEnd(const wchar_t* properties, int result, int written, const CString& failure);
     // Joins the threads of jobs that have ended.
     void ReapJobs();
 

@@ -49,6 +49,10 @@ public:
         : m_service(service), m_context(context) {}
 
     int Run(const wchar_t* properties);
+    int GetWritten() const { return m_written; }
+    bool WasStopped() const { return m_stopped; }
+    // Why the export failed, when it did for its file or its records; empty otherwise.
+    const CString& GetFailureText() const { return m_failureText; }
 
 private:
     bool Translate(COXObject& record);
@@ -75,6 +79,9 @@ private:
     std::unique_ptr<DATAEXCHANGE::IExportWriter> m_writer;
     int m_written = 0;
     int m_failed = 0;
+    CString m_failureText;
+    // Every record of the template, when the user chose them over the chosen rows.
+    CString m_allQuery;
     bool m_stopped = false;
     bool m_cancelled = false;
     std::map<CString, CString> m_lookups;
@@ -196,7 +203,7 @@ CString KeyedPageFormat(const CString& query, const CString& keyField, int engin
 
 bool ExportRun::RunMethodQuery(const CString& title) {
     ISQLClient* sql = GetSQLClient();
-    CString query = m_context.GetParam(L"PAM_EXPORTSQLQUERY", 1);
+    CString query = m_allQuery.IsEmpty() ? m_context.GetParam(L"PAM_EXPORTSQLQUERY", 1) : m_allQuery;
     COXRecordSet records;
     int page = 1, pageCount = 0, recordCount = 0;
     CString error;
@@ -278,8 +285,7 @@ int ExportRun::ReportFailure(const CString& path) {
         text += L"\n" + rows;
     }
     g_AppLogger.LogError(L"%s", text.GetString());
-    if (IGuiHost* host = GuiHost())
-        host->MessageBox(nullptr, text, L"", MB_OK | MB_ICONERROR);
+    m_failureText = text;  // told once, at the export's end
     return 0;
 }
 
@@ -291,6 +297,7 @@ int ExportRun::Run(const wchar_t* properties) {
     m_resId = COXStringHelper::ParseINT(props.GetValue(L"PAM_RESID"));
     m_position = COXStringHelper::ParseINT(props.GetValue(L"PAM_RESPOSITION"));
     m_sqlExePos = COXStringHelper::ParseINT(props.GetValue(L"PAM_SQLEXEPOS"));
+    m_allQuery = props.GetValue(L"PAM_EXPORTALLQUERY");
     m_before = m_context.GetParam(L"PAM_BEFOREEXPORTACTINSIDS", 1);
     m_after = m_context.GetParam(L"PAM_AFTEREXPORTACTINSIDS", 1);
     CString doneList = m_context.GetParam(L"PAM_ONEXPORTDONEACTINSIDS", 1);
@@ -337,7 +344,7 @@ int ExportRun::Run(const wchar_t* properties) {
         return ReportFailure(path);
     CString title = m_service.GetModuleText(L"ID_DATXCHMODULE_EXPPORTINGRECORD", L"正在导出表单数据记录...");
     bool ranToEnd = true;
-    if (m_context.GetIntParam(L"PAM_EXPORTQUERYMETHOD", 1) == 0)
+    if (m_allQuery.IsEmpty() && m_context.GetIntParam(L"PAM_EXPORTQUERYMETHOD", 1) == 0)
         RunMethodIds(title);
     else
         ranToEnd = RunMethodQuery(title);
@@ -364,16 +371,66 @@ int ExportRun::Run(const wchar_t* properties) {
     return 1;
 }
 
+// "SELECT * FROM <table> ORDER BY <key>" over the template's table (read by key, page after
+// page); empty when its names are no plain SQL names.
+CString AllRecordsQuery(IResObject* res) {
+    ISysTableDict* dict = res ? res->GetTableDict() : nullptr;
+    if (!dict)
+        return CString();
+    const CString table = dict->GetTableName(), key = dict->GetKeyFieldName();
+    if (!COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key) || key.Find(L'.') >= 0)
+        return CString();
+    CString query;
+    query.Format(L"SELECT * FROM %s ORDER BY %s", table.GetString(), key.GetString());
+    return query;
+}
+
+// The file named without an extension gets the workbook's.
+CString WithExportExtension(const CString& path) {
+    const int slash = path.ReverseFind(L'/');
+    return path.Mid(slash + 1).Find(L'.') >= 0 ? path : path + L".xlsx";
+}
+
 }  // namespace
 
 int COvDatXchModExp::DoExportRecordsToExcel(const wchar_t* properties, const wchar_t* context) {
-    int result = 0;
+    int result = 0, written = 0;
+    bool stopped = false;
+    CString failure;
     RunActContextFrame(context, [&](ISysActInstContext& actContext) {
         ExportRun run(*this, actContext);
         result = run.Run(properties);
+        written = run.GetWritten();
+        stopped = run.WasStopped();
+        failure = run.GetFailureText();
         return CString();
     });
+    if (!stopped)
+        ReportExportEnd(properties, result, written, failure);
     return result;
+}
+
+void COvDatXchModExp::ReportExportEnd(const wchar_t* properties, int result, int written,
+                                      const CString& failure) {
+    COXObject props;
+    props.FromXML(properties ? properties : L"");
+    const CString path = props.GetValue(L"PAM_EXPORTFILEPATH");
+    CString text;
+    if (result) {
+        text.Format(GetModuleText(L"ID_DATXCHMODULE_EXPORTDONE", L"已导出%d条记录到文件:%s"), written,
+                    path.GetString());
+        g_AppLogger.LogInfo(L"Exported %d records to %s.", written, path.GetString());
+    } else if (!failure.IsEmpty()) {
+        text = failure;
+    } else {
+        text.Format(GetModuleText(L"ID_DATXCHMODULE_EXPORTFAILED", L"导出到文件%s失败,原因见应用日志"),
+                    path.GetString());
+        g_AppLogger.LogError(L"The export to %s failed after %d records.", path.GetString(), written);
+    }
+    if (IGuiHost* host = GuiHost())
+        host->MessageBox(host->GetMainWindow(), text,
+                         GetModuleText(L"ID_DATXCHMODULE_EXPORTTITLE", L"导出到 Excel"),
+                         MB_OK | (result ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
 CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
@@ -387,12 +444,14 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
         const int sqlExePos = target.sqlExePos;
         CArray<ISysTableField*>* fields = target.fields;
         IGuiHost* host = GuiHost();
+        // The workbook first: a name typed without an extension becomes one.
         CString filter = JoinFilters(
-            GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"),
-            GetModuleText(L"ID_DATXCHMODULE_XLSXFILTER", L"Excel工作簿(*.xlsx)|*.xlsx;"));
+            GetModuleText(L"ID_DATXCHMODULE_XLSXFILTER", L"Excel工作簿(*.xlsx)|*.xlsx;"),
+            GetModuleText(L"ID_DATXCHMODULE_EXCELFILTER", L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||"));
         CString path;
         if (!host || !host->ChooseFileToSave(L"", filter, L"", path) || path.IsEmpty())
             return CString();
+        path = WithExportExtension(path);
         int fieldFilter = context.GetIntParam(L"PAM_EXPORTFIELDFILTER", 1);
         CString expression = context.GetParam(L"PAM_EXPORTFIELDEXPR", 1);
         CStringArray names;
@@ -404,6 +463,14 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
                 model.AddField(field);
         }
         model.Load();
+        // Chosen ids: the dialog offers every record of the template instead, and proposes them
+        // when no more than one row was chosen.
+        const bool byIds = context.GetIntParam(L"PAM_EXPORTQUERYMETHOD", 1) == 0;
+        CUIntArray ids;
+        if (byIds)
+            COXStringHelper::Split(context.GetParam(L"PAM_EXPORTINSIDS", 1), L",", ids);
+        const CString allQuery = byIds ? AllRecordsQuery(target.res) : CString();
+        model.SetRowChoice(static_cast<int>(ids.GetCount()), !allQuery.IsEmpty());
         if (GetExchangeUi().RunExportConfig(model) != 1)
             return CString();
         COXObject props;
@@ -412,6 +479,8 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
         props.SetAt(L"PAM_RESID", COXStringHelper::toString(resId));
         props.SetAt(L"PAM_RESPOSITION", COXStringHelper::toString(position));
         props.SetAt(L"PAM_SQLEXEPOS", COXStringHelper::toString(sqlExePos));
+        if (model.GetExportAll())
+            props.SetAt(L"PAM_EXPORTALLQUERY", allQuery);
         if (!StartExchangeJob(1, props.ToXML(), contextXml))
             return COXXMLReturnError(0,
                                      GetModuleText(L"ID_DATXCHMODULE_STARTJOBFAIL", L"启动数据交换任务失败"))

@@ -193,4 +193,28 @@ TEST(GuiHostFilterTest, WindowsFiltersBecomeWxWildcards) {
     }
 }
 
+// A name typed without an extension once became a file without one (an HTML table that nothing
+// opened): the chosen pattern's extension is added.
+TEST(GuiHostFilterTest, ANameWithoutExtensionTakesTheChosenPatterns) {
+    const CString filter = L"Excel工作簿(*.xlsx)|*.xlsx;|Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*";
+    struct Row {
+        const char* name;
+        const wchar_t* path;
+        int index;
+        const wchar_t* expected;
+    } rows[] = {
+        {"first pattern", L"/tmp/out/road", 0, L"/tmp/out/road.xlsx"},
+        {"second pattern", L"/tmp/out/road", 1, L"/tmp/out/road.xls"},
+        {"every file adds nothing", L"/tmp/out/road", 2, L"/tmp/out/road"},
+        {"an extension is kept", L"/tmp/out/road.csv", 0, L"/tmp/out/road.csv"},
+        {"a dot in the folder only", L"/tmp/out.d/road", 0, L"/tmp/out.d/road.xlsx"},
+        {"no pattern chosen", L"/tmp/out/road", -1, L"/tmp/out/road"},
+        {"index past the filter", L"/tmp/out/road", 7, L"/tmp/out/road"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COXWxGuiHost::WithFilterExtension(row.path, filter, row.index), CString(row.expected));
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
 
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include "OrvoAppLib/OXToolBarModel.h"
@@ -15,6 +17,37 @@ namespace {
 
 wxColour FromColorRef(COLORREF colour) {
     return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The text drawn as a picture in the bar's font: a bar without labels draws only pictures, so a
+// button with a text and no legend shows its text this way (greyed by the bar when disabled).
+wxBitmap TextPicture(wxWindow* bar, const wxString& text) {
+    wxBitmap probe(1, 1);
+    wxMemoryDC measure(probe);
+    measure.SetFont(bar->GetFont());
+    const wxSize size = measure.GetTextExtent(text);
+    measure.SelectObject(wxNullBitmap);
+    if (size.x <= 0 || size.y <= 0)
+        return wxBitmap();
+    wxBitmap canvas(size.x + 4, size.y, 24);
+    {
+        wxMemoryDC draw(canvas);
+        draw.SetBackground(*wxWHITE_BRUSH);
+        draw.Clear();
+        draw.SetFont(bar->GetFont());
+        draw.SetTextForeground(*wxBLACK);
+        draw.DrawText(text, 2, 0);
+    }
+    // The grey levels become the alpha of the text colour.
+    wxImage image = canvas.ConvertToImage();
+    image.SetAlpha();
+    const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            image.SetAlpha(x, y, static_cast<unsigned char>(255 - image.GetRed(x, y)));
+            image.SetRGB(x, y, ink.Red(), ink.Green(), ink.Blue());
+        }
+    return wxBitmap(image);
 }
 
 }  // namespace
@@ -62,6 +95,8 @@ void COXBCGPToolBar::Build() {
                 wxString label = element.bShowText || m_model.GetShowTextLabels() || !image.IsOk()
                                      ? ToWx(element.strText)
                                      : wxString();
+                if (!image.IsOk() && !label.empty() && !m_model.GetShowTextLabels())
+                    image = TextPicture(this, label);
                 AddTool(id, label, image.IsOk() ? wxBitmapBundle(image) : wxBitmapBundle(),
                         ToWx(element.strToolTip));
                 break;
@@ -159,6 +194,20 @@ void COXBCGPToolBar::OnTool(wxCommandEvent& event) {
 }
 
 void COXBCGPToolBar::ApplyLook(int style) {
+    // The look-style box shows the style in use (without raising its own change).
+    CArray<COXToolBarElement>& elements = m_model.GetElements();
+    for (int i = 0; i < elements.GetSize(); ++i) {
+        COXToolBarElement& element = elements[i];
+        if (element.nKind != COXToolBarElement::kCombo || element.strName.CompareNoCase(L"APPSKINSTYLE") != 0)
+            continue;
+        for (int k = 0; k < element.items.GetSize(); ++k) {
+            if (element.items[k].nData != style)
+                continue;
+            element.nSelected = k;
+            if (auto* combo = dynamic_cast<wxComboBox*>(FindElementControl(element.nCmdID)))
+                combo->SetSelection(k);
+        }
+    }
     wxColour tone = COXLookStyle::GetImageTone(style);
     SetBackgroundColour(COXLookStyle::GetColours(style).background);
     for (auto& [cmd, image] : m_images) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stdpaths.h>
 
@@ -24,6 +25,8 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/IniFile.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/LegendImages.h"
@@ -45,7 +48,8 @@ wxColour FromColorRef(COLORREF colour) {
 void AppendMenuItems(wxMenu* menu, const COXMenuItem& parent);
 
 wxMenuItem* MakeCommand(wxMenu* menu, const COXMenuItem& item) {
-    wxItemKind kind = item.bRadioGroup ? wxITEM_RADIO : wxITEM_NORMAL;
+    // A node's radio expression marks its item as a check mark does: the nodes are no wx group.
+    wxItemKind kind = item.bRadioGroup ? wxITEM_RADIO : item.bCheckable ? wxITEM_CHECK : wxITEM_NORMAL;
     auto* entry =
         new wxMenuItem(menu, static_cast<int>(item.nCmdID), ToWx(item.strText), wxEmptyString, kind);
     if (item.nLegendID > 0 && kind == wxITEM_NORMAL) {
@@ -107,9 +111,13 @@ COXMDIFrameWnd::~COXMDIFrameWnd() {
 
 int COXMDIFrameWnd::CreateFrame(UINT resourceId) {
     (void)resourceId;
-    if (!wxAuiMDIParentFrame::Create(nullptr, wxID_ANY, "OrvoSpider", wxDefaultPosition, wxSize(1024, 720),
-                                     wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
+    bool maximised = false;
+    const wxRect placement = InitialPlacement(maximised);
+    if (!wxAuiMDIParentFrame::Create(nullptr, wxID_ANY, "OrvoSpider", placement.GetPosition(),
+                                     placement.GetSize(), wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
         return 0;
+    if (maximised)
+        Maximize();
     m_handle.store(GetSafeHwnd(), std::memory_order_release);
     m_dock.SetManagedWindow(this);
     m_dock.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("tabs").CenterPane().PaneBorder(false));
@@ -296,7 +304,50 @@ void COXMDIFrameWnd::OnClose(wxCloseEvent& event) {
         Hide();
         return;
     }
+    SavePlacement();
     Destroy();
+}
+
+CString COXMDIFrameWnd::PlacementFile() {
+    IOXWinApp* app = GetAppInterface();
+    if (!app)
+        return CString();
+    return app->GetAppFilePath() + L"/config/" + app->GetAppFileName() + L"_window.ini";
+}
+
+// The size the user left the window at, kept on the screen; else most of the screen.
+wxRect COXMDIFrameWnd::InitialPlacement(bool& maximised) {
+    const int index = wxDisplay::GetFromPoint(wxGetMousePosition());
+    const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const CString file = PlacementFile();
+    auto read = [&file](const wchar_t* key) {
+        wchar_t text[32] = {};
+        GetPrivateProfileString(L"MainFrame", key, L"0", text, 32, file.GetString());
+        return COXStringHelper::ParseINT(text);
+    };
+    maximised = !file.IsEmpty() && read(L"Maximized") != 0;
+    wxSize size(file.IsEmpty() ? 0 : read(L"Width"), file.IsEmpty() ? 0 : read(L"Height"));
+    const wxSize least = FromDIP(wxSize(640, 480));
+    if (size.x < least.x || size.y < least.y)
+        size = wxSize(screen.width * 9 / 10, screen.height * 9 / 10);
+    size.DecTo(screen.GetSize());
+    return wxRect(screen.x + (screen.width - size.x) / 2, screen.y + (screen.height - size.y) / 2, size.x,
+                  size.y);
+}
+
+void COXMDIFrameWnd::SavePlacement() {
+    const CString file = PlacementFile();
+    if (file.IsEmpty())
+        return;
+    const bool maximised = IsMaximized();
+    WritePrivateProfileString(L"MainFrame", L"Maximized", maximised ? L"1" : L"0", file.GetString());
+    if (maximised || IsIconized())
+        return;
+    const wxSize size = GetSize();
+    WritePrivateProfileString(L"MainFrame", L"Width", COXStringHelper::toString(size.x).GetString(),
+                              file.GetString());
+    WritePrivateProfileString(L"MainFrame", L"Height", COXStringHelper::toString(size.y).GetString(),
+                              file.GetString());
 }
 
 void COXMDIFrameWnd::OnMenu(wxCommandEvent& event) {

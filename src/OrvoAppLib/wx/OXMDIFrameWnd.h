@@ -107,6 +107,11 @@ private:
     void StartCopyDataSocket();
     void UpdateMDITabs();
     void OnClose(wxCloseEvent& event);
+    // The window's placement kept across runs in "<application folder>/config/<name>_window.ini"
+    // (section MainFrame: Width, Height, Maximized); a first start takes nine tenths of the screen.
+    static CString PlacementFile();
+    wxRect InitialPlacement(bool& maximised);
+    void SavePlacement();
     void OnMenu(wxCommandEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
     void OnPageChanged(wxAuiNotebookEvent& event);

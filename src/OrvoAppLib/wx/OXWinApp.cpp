@@ -1,11 +1,13 @@
 #include "OrvoAppLib/wx/OXWinApp.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/translation.h>
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/wx/OXWxAppUtilityUi.h"
@@ -68,6 +70,32 @@ COXLegendImages::Pixels LegendPixels(int legendId, bool icon, int width, int hei
 
 }  // namespace
 
+bool COXWinApp::IsChineseInterface(COXAppBase& app) {
+    // Read from the stores as they are: the getters would add missing names.
+    CString enabled, current;
+    if (COXObject* system = app.GetAppSysParams())
+        system->Lookup(L"ENABLELANGUAGE", enabled);
+    if (COXObject* user = app.GetAppUserParams())
+        user->Lookup(L"LANGUAGE", current);
+    if (!COXStringHelper::ParseBOOL(enabled.GetString()) || current.IsEmpty())
+        return true;  // the program's own texts are Chinese
+    return current.Find(L"中文") >= 0;
+}
+
+bool COXWinApp::ApplyToolkitLanguage(bool chinese) {
+    // GTK's texts follow the messages category; numbers and dates keep theirs.
+    const bool messages = chinese ? std::setlocale(LC_MESSAGES, "zh_CN.UTF-8") != nullptr
+                                  : std::setlocale(LC_MESSAGES, "") != nullptr;
+    auto* translations = new wxTranslations;
+    translations->SetLanguage(chinese ? wxLANGUAGE_CHINESE_SIMPLIFIED : wxLANGUAGE_DEFAULT);
+    const bool catalog = translations->AddStdCatalog();
+    wxTranslations::Set(translations);
+    if (chinese && (!messages || !catalog))
+        g_AppLogger.LogWarn(L"The toolkit's own texts stay English: %s",
+                            !messages ? L"no zh_CN.UTF-8 locale" : L"no wxstd catalog for zh_CN");
+    return messages && catalog;
+}
+
 int COXWinApp::StartAppObject(COXAppBase& app, COXWxGuiHost& host) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();
@@ -78,7 +106,13 @@ int COXWinApp::StartAppObject(COXAppBase& app, COXWxGuiHost& host) {
     COXLegendImages::SetSource(&LegendPixels);
     app.SetGuiHost(&host);
     app.SetGlobalWinApp(dynamic_cast<CWinApp*>(wxTheApp));
-    return app.InitInstance();
+    // Chinese from the first dialog on (the first start's password); another interface language,
+    // known once the language package is read, takes the user's own.
+    ApplyToolkitLanguage(true);
+    const int started = app.InitInstance();
+    if (started && !IsChineseInterface(app))
+        ApplyToolkitLanguage(false);
+    return started;
 }
 
 int COXWinApp::StopAppObject(COXAppBase& app) {

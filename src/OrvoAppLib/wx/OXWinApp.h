@@ -43,6 +43,14 @@ public:
     // then the exit's order. StartAppObject answers InitInstance's result, StopAppObject
     // ExitInstance's.
     static int StartAppObject(COXAppBase& app, COXWxGuiHost& host);
+    // True while the application's interface speaks Chinese: the language package off
+    // ("ENABLELANGUAGE") or without a chosen "LANGUAGE", whose default texts are Chinese, or a
+    // chosen language named "...中文".
+    static bool IsChineseInterface(COXAppBase& app);
+    // wx's own texts (stock labels, message boxes) and GTK's (the file chooser) in Chinese or in the
+    // environment's language: the wx catalog and the messages category of the C library. False,
+    // with a WARN line, when the zh_CN.UTF-8 locale or wx's Chinese catalog is missing.
+    static bool ApplyToolkitLanguage(bool chinese);
     static int StopAppObject(COXAppBase& app);
     COXWxGuiHost* GetWxGuiHost() { return m_host.get(); }
 

@@ -28,6 +28,7 @@
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxImageList.h"
@@ -176,6 +177,27 @@ CString COXWxGuiHost::ToWxFilter(const wchar_t* filter) {
     return text;
 }
 
+CString COXWxGuiHost::WithFilterExtension(const CString& path, const CString& filter, int index) {
+    const int slash = path.ReverseFind(L'/');
+    if (path.IsEmpty() || path.Mid(slash + 1).Find(L'.') >= 0 || index < 0)
+        return path;
+    // "text|pattern|text|pattern": the chosen pattern's first "*.ext" that is no wildcard.
+    CStringArray parts;
+    COXStringHelper::SplitEx(filter, L"|", parts);
+    if (2 * index + 1 >= parts.GetCount())
+        return path;
+    CStringArray patterns;
+    COXStringHelper::Split(parts[2 * index + 1], L";", patterns);
+    for (int i = 0; i < patterns.GetCount(); ++i) {
+        CString pattern = patterns[i];
+        pattern.Trim();
+        if (pattern.GetLength() > 2 && pattern.Left(2) == L"*." && pattern.Find(L'*', 1) < 0 &&
+            pattern.Find(L'?') < 0)
+            return path + pattern.Mid(1);
+    }
+    return path;
+}
+
 CString COXWxGuiHost::ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) {
     CString chosen;
     CString shownCaption(caption ? caption : L"");
@@ -264,7 +286,7 @@ int COXWxGuiHost::ChooseFileToSave(const wchar_t* title, const wchar_t* filter, 
         wxFileDialog dialog(GetHandleWindow(m_mainWindow.load()), ToWx(shownTitle), wxEmptyString, ToWx(name),
                             ToWx(wildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
-            path = FromWx(dialog.GetPath());
+            path = WithFilterExtension(FromWx(dialog.GetPath()), wildcard, dialog.GetFilterIndex());
             chosen = path.IsEmpty() ? 0 : 1;
         }
     });

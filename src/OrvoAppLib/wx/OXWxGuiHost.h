@@ -81,6 +81,9 @@ public:
     // The wx form of a Windows file filter ("Text|*.txt|All|*.*||"): the empty pieces at its end
     // dropped; an empty filter gives every file.
     static CString ToWxFilter(const wchar_t* filter);
+    // The path with the extension of the filter's chosen pattern ("*.xlsx") added when its file
+    // name has none; the path as it is otherwise.
+    static CString WithFilterExtension(const CString& path, const CString& filter, int index);
     // The answer of a box of the style when its wait is cancelled.
     static int CancelledAnswer(unsigned int style);
 

@@ -72,8 +72,26 @@ BOOL COXDialogHandler::CreateCardDialog(wxWindow* parent, const CString& context
         return FALSE;
     RestorePlacement();
     m_model->OpenCard();
+    FitBelowElements();
     m_openClient = GetClientSize();
     return TRUE;
+}
+
+// The card's height counts a caption bar that a window here draws outside its client area: the
+// client ends a margin below the lowest element instead of leaving an empty band.
+void COXDialogHandler::FitBelowElements() {
+    if (m_model->IsEmbedded() || !m_frame.caption || m_frame.resizable)
+        return;
+    int bottom = 0;
+    for (IOXWndControl* control : m_model->GetControls()) {
+        wxWindow* window = CommonControl::WxWindowOf(control->GetAttachWnd());
+        if (window && window->IsShown())
+            bottom = std::max(bottom, window->GetRect().GetBottom() + 1);
+    }
+    const wxSize client = GetClientSize();
+    const int wanted = bottom + FromDIP(16);
+    if (bottom > 0 && wanted < client.GetHeight())
+        SetClientSize(client.GetWidth(), wanted);
 }
 
 BOOL COXDialogHandler::CreateFrame(wxWindow* parent, COXObject& properties) {

@@ -67,6 +67,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
+    // Shrinks the client to a margin below the lowest element; never grows it.
+    void FitBelowElements();
     void EndCard(int code);
     void SavePlacement();
     void RestorePlacement();

@@ -41,6 +41,10 @@ BOOL COXWndDateTimeCtrl::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBU
         sizer->Add(m_time, 1, wxEXPAND);
     }
     panel->SetSizer(sizer);
+    // The pickers keep their whole width: a smaller rectangle grows to them.
+    wxSize size = RectSize(rect);
+    size.IncTo(sizer->GetMinSize());
+    panel->SetSize(size);
     panel->Layout();
     TakeWindow(panel);
     ApplyFontDesc();

@@ -57,8 +57,14 @@ wxWindow* COXWndAnimateCtrl::MakeWindow(wxWindow* parent, int controlId, const C
 }
 
 wxWindow* COXWndCalendarCtrl::MakeWindow(wxWindow* parent, int controlId, const CRect& rect) {
-    return new wxCalendarCtrl(parent, controlId, wxDefaultDateTime, RectPos(rect), RectSize(rect),
-                              static_cast<long>(wxCAL_SHOW_HOLIDAYS) | static_cast<long>(wxBORDER_SIMPLE));
+    auto* calendar =
+        new wxCalendarCtrl(parent, controlId, wxDefaultDateTime, RectPos(rect), RectSize(rect),
+                           static_cast<long>(wxCAL_SHOW_HOLIDAYS) | static_cast<long>(wxBORDER_SIMPLE));
+    // A month needs its whole grid: a smaller rectangle grows to it.
+    wxSize size = RectSize(rect);
+    size.IncTo(calendar->GetBestSize());
+    calendar->SetSize(size);
+    return calendar;
 }
 
 wxWindow* COXWndIPAddrCtrl::MakeWindow(wxWindow* parent, int controlId, const CRect& rect) {

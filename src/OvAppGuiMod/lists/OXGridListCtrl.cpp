@@ -1,8 +1,10 @@
 #include "OvAppGuiMod/lists/OXGridListCtrl.h"
 
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowMessage.h"
+#include "OrvoPlatform/gui/Wnd.h"
 #include "OvAppGuiMod/lists/GridCellEditors.h"
 #include "OvAppGuiMod/lists/GridColorTheme.h"
 #include "OvAppGuiMod/lists/GridListTable.h"
@@ -41,6 +43,8 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     SetTable(m_table, true, wxGridSelectRows);
     EnableEditing(true);
     SetRowLabelSize(0);
+    // A cell's text ends at its cell instead of running over the empty cells beside it.
+    SetDefaultCellOverflow(false);
     m_model.SetContextText(contextXml);
     m_model.SetListWnd(GetListHandle());
     m_model.SetContainer(container);
@@ -64,6 +68,12 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
         }
     });
     GetGridWindow()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        // Ctrl+A chooses every row shown.
+        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL && !IsCellEditControlShown()) {
+            SelectAll();
+            TakeGridSelection();
+            return;
+        }
         event.Skip();
         if ((event.GetKeyCode() == '+' || event.GetKeyCode() == WXK_NUMPAD_ADD) &&
             !IsCellEditControlShown() && ShowSubRows(GetGridCursorRow())) {
@@ -220,8 +230,11 @@ void COXGridListCtrl::OnSelect(wxGridEvent& event) {
 // selection acts run only when the chosen rows changed.
 void COXGridListCtrl::OnRangeSelected(wxGridRangeSelectEvent& event) {
     event.Skip();
-    if (m_applyingSelection)
-        return;
+    if (!m_applyingSelection)
+        TakeGridSelection();
+}
+
+void COXGridListCtrl::TakeGridSelection() {
     std::vector<int> rows;
     for (int display : GetSelectedRows())
         rows.push_back(m_model.DisplayToRow(display));
@@ -290,44 +303,30 @@ void COXGridListCtrl::OnMenu(wxCommandEvent& event) {
 
 void COXGridListCtrl::OnWindowMessage(COXWindowMessageEvent& event) {
     COXListHandler* handler = GetHandler();
-    if (!handler)
-        return;
+    const UINT message = event.GetMessage();
     try {
-        switch (event.GetMessage()) {
-            case WM_ACTCONTEXTMSG:
-                event.SetResult(0);
-                handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(event.GetLParam()),
-                                                 GetListHandle());
-                break;
-            case WM_DEALERQUERY:
-                event.SetResult(0);
-                handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(event.GetLParam()),
-                                           GetListHandle());
-                break;
-            case 5145:
-                // The list value bag of the rows the grid's return kind takes, as XML.
-                event.SetResult(0);
-                if (auto* out = reinterpret_cast<CString*>(event.GetLParam())) {
-                    COXObject values;
-                    handler->GetListCtrlValue(&values, -1);
-                    *out = values.ToXML();
-                }
-                break;
-            case 5146: {
-                event.SetResult(0);
-                COXObject values;
-                if (const auto* text = reinterpret_cast<const wchar_t*>(event.GetLParam()))
-                    values.FromXML(text);
-                handler->SetListCtrlValue(&values);
+        if (HandleListWindowMessage(handler, message, event.GetLParam(), GetListHandle())) {
+            event.SetResult(0);
+            if (message == 5146)
                 ShowModelSelection();
-                break;
+            return;
+        }
+        // A popup menu's choice arrives as WM_COMMAND with the item's command id.
+        if (message == CWnd::kCommandMessage) {
+            const UINT command = static_cast<UINT>(event.GetWParam() & 0xFFFF);
+            if (handler && handler->HandleCommandEvent(command)) {
+                event.SetResult(1);
+                return;
             }
-            default:
-                break;
+            g_AppLogger.LogWarn(L"Grid list command %u has no act instance", command);
+            event.SetResult(0);
+            return;
         }
     } catch (...) {
         event.SetResult(0);
+        return;
     }
+    event.Skip();
 }
 
 }  // namespace GridListCtrl

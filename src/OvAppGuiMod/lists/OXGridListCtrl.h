@@ -53,6 +53,8 @@ private:
     void OnWindowMessage(::COXWindowMessageEvent& event);
     void OnSelect(wxGridEvent& event);
     void OnRangeSelected(wxGridRangeSelectEvent& event);
+    // The grid's chosen rows handed to the model; the selection acts run when they changed.
+    void TakeGridSelection();
     void OnLabelClick(wxGridEvent& event);
     void OnDoubleClick(wxGridEvent& event);
     void OnMenu(wxCommandEvent& event);

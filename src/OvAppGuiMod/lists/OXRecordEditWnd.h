@@ -46,6 +46,9 @@ private:
         int inputType = 0;
     };
     void OnCellChanged(wxGridEvent& event);
+    // The value column fills the width beside the captions; rows grow for long values.
+    void FitValueColumn();
+    void FitValueRows();
     std::vector<FieldRow> m_rows;
     CRecordEditRows m_rules;
     std::unique_ptr<COXRecordEditHandler> m_handler;

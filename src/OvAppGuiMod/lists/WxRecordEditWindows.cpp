@@ -35,6 +35,11 @@ COXRecordEditList::COXRecordEditList(wxWindow* parent, int id, const CString& co
     SetColLabelValue(0, wxString());
     SetColLabelValue(1, wxString());
     Bind(wxEVT_GRID_CELL_CHANGED, &COXRecordEditList::OnCellChanged, this);
+    // The values take the width the captions leave.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FitValueColumn();
+    });
     // One click on a value starts its editor.
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& event) {
         event.Skip();
@@ -110,6 +115,8 @@ void COXRecordEditList::LoadCardFieldRows(ISysCard* card) {
         if (field->GetInputType() == 111) {
             SetCellEditor(row, 1, new wxGridCellBoolEditor);
             SetCellRenderer(row, 1, new wxGridCellBoolRenderer);
+        } else {
+            SetCellRenderer(row, 1, new wxGridCellAutoWrapStringRenderer);
         }
         SetReadOnly(row, 1, field->GetReadOnly() != 0 || m_rules.IsFieldEditClosed(field->GetFieldName()));
     }
@@ -122,6 +129,29 @@ void COXRecordEditList::ShowRecordValues(COXObject& record) {
             value = COXStringHelper::ParseBOOL(value.GetString()) ? L"1" : L"";
         SetCellValue(static_cast<int>(i), 1, ToWx(value));
     }
+    FitValueRows();
+}
+
+void COXRecordEditList::FitValueColumn() {
+    const int rest = GetClientSize().x - GetColSize(0);
+    if (GetNumberCols() == 2 && rest > FromDIP(60) && rest != GetColSize(1)) {
+        SetColSize(1, rest);
+        FitValueRows();
+    }
+}
+
+// A long value (an address) wraps in its row, up to four lines.
+void COXRecordEditList::FitValueRows() {
+    const int most = 4 * GetDefaultRowSize();
+    BeginBatch();
+    for (int row = 0; row < GetNumberRows(); ++row) {
+        AutoSizeRow(row, false);
+        if (GetRowSize(row) > most)
+            SetRowSize(row, most);
+        else if (GetRowSize(row) < GetDefaultRowSize())
+            SetRowSize(row, GetDefaultRowSize());
+    }
+    EndBatch();
 }
 
 void COXRecordEditList::RefreshFieldValues() {

@@ -147,11 +147,7 @@ BOOL COXNaveTreeHandler::StartLoad() {
         std::set<ResPair> seen;
         std::vector<Planned> plan = ReadChildren({}, 0, 0, seen);
         ApplyPlan(0, plan);
-        std::vector<int> top = m_tree->GetChildren(0);
-        if (!top.empty())
-            m_tree->Expand(top.front());
-        m_tree->OnTreeLoaded();
-        m_loading = false;
+        FinishLoad();
         return TRUE;
     }
     bool idle = false;
@@ -178,13 +174,19 @@ void COXNaveTreeHandler::RunLoad() {
         if (!live || !live->load())
             return;
         ApplyPlan(0, *plan);
-        std::vector<int> top = m_tree->GetChildren(0);
-        if (!top.empty())
-            m_tree->Expand(top.front());
-        m_tree->OnTreeLoaded();
-        m_loading = false;
+        FinishLoad();
         m_workerBusy.store(false);
     });
+}
+
+// The loading flag is cleared before the first top-level item is expanded, so that the
+// expansion reads its children instead of showing it open and empty.
+void COXNaveTreeHandler::FinishLoad() {
+    m_loading = false;
+    std::vector<int> top = m_tree->GetChildren(0);
+    if (!top.empty())
+        m_tree->Expand(top.front());
+    m_tree->OnTreeLoaded();
 }
 
 bool COXNaveTreeHandler::IsNodeShown(ISysNavTreeNode* node) const {

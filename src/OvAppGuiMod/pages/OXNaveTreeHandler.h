@@ -184,6 +184,8 @@ protected:
     int ReadFirst(const CString& sql, const CStringArray& values, int position, COXObject& out) const;
     int ReadAll(const CString& sql, const CStringArray& values, int position, COXRecordSet& out) const;
     void RunLoad();
+    // Ends a full load: the first top-level item expanded (its children read), the control told.
+    void FinishLoad();
     void RegisterActions();
     BOOL DropFromOtherWindow(NAVDRAGCONTEXT& context, int target, const CString& newValue);
     void RemoveItemAndClearParent(int item);

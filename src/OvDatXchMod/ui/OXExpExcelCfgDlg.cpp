@@ -3,6 +3,7 @@
 
 #include <wx/button.h>
 #include <wx/checklst.h>
+#include <wx/radiobox.h>
 #include <wx/sizer.h>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -36,6 +37,18 @@ COXExpExcelCfgDlg::COXExpExcelCfgDlg(wxWindow* parent, COXExpExcelCfgModel& mode
     buttons->Add(ok, 0, wxRIGHT, 5);
     buttons->Add(cancel, 0);
     auto* top = new wxBoxSizer(wxVERTICAL);
+    if (m_model.IsAllOffered()) {
+        CString chosen;
+        chosen.Format(L"选中的记录(%d条)", m_model.GetChosenRows());
+        const wxString choices[] = {ToWx(chosen), ToWx(L"全部记录")};
+        m_rows = new wxRadioBox(this, IDC_ROWS, ToWx(L"导出哪些记录"), wxDefaultPosition, wxDefaultSize, 2,
+                                choices, 1, wxRA_SPECIFY_ROWS);
+        m_rows->Enable(0, m_model.GetChosenRows() > 0);
+        m_rows->SetSelection(m_model.GetExportAll() ? 1 : 0);
+        m_rows->Bind(wxEVT_RADIOBOX,
+                     [this](wxCommandEvent&) { m_model.SetExportAll(m_rows->GetSelection() == 1); });
+        top->Add(m_rows, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    }
     top->Add(m_fields, 1, wxEXPAND | wxALL, 6);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizer(top);

@@ -28,6 +28,7 @@
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXConfigSeeder.h"
+#include "OrvoAppLib/OXMenuBuilder.h"
 #include "OrvoAppLib/wx/OXMDIFrameWnd.h"
 #include "OrvoAppLib/wx/OXWinApp.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
@@ -193,12 +194,17 @@ inline void Screenshot(wxWindow* window, const wchar_t* name) {
     EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
 }
 
-// The wx host with the save and open questions answered by the test (GTK's file chooser is no wx window
-// to drive); without an answer it asks as the program does.
+// The wx host with the save and open questions and the popup menus answered by the test (GTK's file
+// chooser and a popup menu's loop are no wx windows to drive); without an answer it asks as the
+// program does. With refuseFiles set, every file question is answered cancelled and noted in asked.
 class AppTestHost : public COXWxGuiHost {
 public:
     int ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
                          CString& path) override {
+        if (refuseFiles) {
+            asked.push_back(L"save");
+            return 0;
+        }
         if (saveAnswer.IsEmpty())
             return COXWxGuiHost::ChooseFileToSave(title, filter, defaultName, path);
         ++saveAsked;
@@ -206,11 +212,39 @@ public:
         return 1;
     }
     CString ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) override {
+        if (refuseFiles) {
+            asked.push_back(L"open");
+            return CString();
+        }
         return openAnswer.IsEmpty() ? COXWxGuiHost::ChooseFileToOpen(owner, caption, filter) : openAnswer;
+    }
+    // The item captioned menuAnswer at any level (none: nothing chosen); the captions shown are kept.
+    UINT TrackPopupMenu(const COXMenuItem& menu, CPoint point, HWND owner) override {
+        if (menuAnswer.IsEmpty())
+            return COXWxGuiHost::TrackPopupMenu(menu, point, owner);
+        menuShown.clear();
+        UINT chosen = 0;
+        std::function<void(const COXMenuItem&)> walk = [&](const COXMenuItem& item) {
+            for (INT_PTR i = 0; i < item.children.GetSize(); ++i) {
+                const COXMenuItem& child = item.children[i];
+                if (child.nKind == COXMenuItem::kCommand) {
+                    menuShown.push_back(child.strText);
+                    if (child.strText == menuAnswer)
+                        chosen = child.nCmdID;
+                }
+                walk(child);
+            }
+        };
+        walk(menu);
+        return chosen;
     }
     CString saveAnswer;
     int saveAsked = 0;
     CString openAnswer;
+    CString menuAnswer;
+    std::vector<CString> menuShown;
+    bool refuseFiles = false;
+    std::vector<CString> asked;
 };
 
 class AppWindowWorld : public WxTest {

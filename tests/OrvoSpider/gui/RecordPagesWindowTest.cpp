@@ -8,23 +8,38 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which it needs.
+#include <libintl.h>
+#include <wx/checklst.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+#include <wx/stockitem.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
+#include "OrvoAppLib/wx/OXBCGPToolBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvDatXchMod/SofficeRunner.h"
 
 namespace {
 
@@ -57,6 +72,101 @@ public:
     void Exit(wxDialog*) override {}
     std::vector<std::string> texts;
 };
+
+// What a command opens: modal dialogs (answered cancelled before they show) by title, message
+// boxes by text, the host's file questions, and top-level windows that were not there before
+// (closed after they are noted).
+class OpenedLog : public wxModalDialogHook {
+public:
+    explicit OpenedLog(AppTestHost& host) : m_host(host) {
+        Register();
+        m_host.refuseFiles = true;
+    }
+    ~OpenedLog() override {
+        Unregister();
+        m_host.refuseFiles = false;
+    }
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog))
+            m_seen.push_back("box:" + std::string(box->GetMessage().utf8_str()));
+        else
+            m_seen.push_back("dialog:" + std::string(dialog->GetTitle().utf8_str()));
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+    // Starts a new command: what is open now is not its doing.
+    void Begin() {
+        m_seen.clear();
+        m_host.asked.clear();
+        m_before.clear();
+        for (wxWindow* top : wxTopLevelWindows)
+            m_before.insert(top);
+    }
+    // What the command opened once something shows (bounded), then settled.
+    std::string Opened() {
+        PumpUntil([&] { return !m_seen.empty() || !m_host.asked.empty() || !NewWindows().empty(); },
+                  std::chrono::seconds(30));
+        PumpSettled();
+        std::string text;
+        for (const std::string& each : m_seen)
+            text += each + " | ";
+        for (const CString& each : m_host.asked)
+            text += std::string(each.ToUtf8().GetString()) + " | ";
+        for (wxTopLevelWindow* window : NewWindows()) {
+            text += "window:" + std::string(window->GetTitle().utf8_str()) + " | ";
+            window->Destroy();
+        }
+        PumpPending();
+        return text;
+    }
+
+private:
+    std::vector<wxTopLevelWindow*> NewWindows() const {
+        std::vector<wxTopLevelWindow*> found;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (!m_before.count(top) && top->IsShown())
+                if (auto* window = dynamic_cast<wxTopLevelWindow*>(top))
+                    found.push_back(window);
+        return found;
+    }
+    AppTestHost& m_host;
+    std::vector<std::string> m_seen;
+    std::set<wxWindow*> m_before;
+};
+
+// Clicks the point of the window (client coordinates) with the mouse button.
+void MouseClickAt(wxWindow* window, wxPoint at, int button = wxMOUSE_BTN_LEFT) {
+    wxGetTopLevelParent(window)->Raise();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window->ClientToScreen(at));
+    PumpSettled();
+    mouse.MouseClick(button);
+    PumpSettled();
+}
+
+// Clicks the grid's cell.
+void ClickCell(wxGrid* grid, int row, int col, int button = wxMOUSE_BTN_LEFT) {
+    grid->MakeCellVisible(row, col);
+    PumpSettled();
+    wxRect cell = grid->CellToRect(row, col);
+    int x = 0, y = 0;
+    grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+    MouseClickAt(grid->GetGridWindow(), wxPoint(x, y), button);
+}
+
+// A right click on the grid's cell as the grid reports it.
+void RightClickCell(wxGrid* grid, int row, int col) {
+    wxRect cell = grid->CellToRect(row, col);
+    int x = 0, y = 0;
+    grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+    wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, grid, row, col, x, y);
+    grid->GetEventHandler()->ProcessEvent(click);
+}
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class RecordPagesWindowTest : public AppWindowWorld {
 protected:
@@ -323,6 +433,241 @@ TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
         return name != nullptr;
     }));
     Screenshot(wxGetTopLevelParent(grid), L"attachments-grid.png");
+}
+
+// The record grid's popup menu once did nothing: the chosen command reached the grid as WM_COMMAND,
+// which the grid never handled. Each item, chosen after a real right click, opens what it names.
+TEST_F(RecordPagesWindowTest, EveryItemOfTheGridsMenuOpensWhatItNames) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    struct Row {
+        const char* item;
+        const char* opens;  // a piece of what the log shows
+    } rows[] = {
+        {"查看记录", "window:采集记录"},
+        {"高级查询", "dialog:查找记录"},
+        {"导出到 Excel", "save"},
+        {"导出 Word 报表", "save"},
+        {"打包导出", "save"},
+
+        {"从 Excel 导入", "open"},
+    };
+    OpenedLog log(m_host);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        Choose(grid, 0);
+        PumpSettled();
+        log.Begin();
+        m_host.menuAnswer = CString::FromUtf8(row.item);
+        m_host.menuShown.clear();
+        RightClickCell(grid, 0, 0);
+        const std::string opened = log.Opened();
+        ASSERT_FALSE(m_host.menuShown.empty()) << "the right click shows the grid's menu";
+        if (&row == rows) {
+            // Only items that open something: the in-place windows have no place from a menu.
+            for (const char* dead : {"编辑正文", "列表设置"})
+                EXPECT_EQ(
+                    std::count(m_host.menuShown.begin(), m_host.menuShown.end(), CString::FromUtf8(dead)), 0)
+                    << dead;
+        }
+        EXPECT_FALSE(opened.empty()) << "nothing opened";
+        EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
+    }
+    m_host.menuAnswer.Empty();
+}
+
+// The record tool bar's buttons have a text and no picture: a bar without labels once drew them as
+// an empty strip. Each shows its text and, clicked, opens what it names (查询 the search dialog).
+TEST_F(RecordPagesWindowTest, TheRecordToolBarsTextButtonsShowAndWork) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    COXBCGPToolBar* tools = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        tools = FindAnyWindow<COXBCGPToolBar>(
+            [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); });
+        return tools != nullptr;
+    })) << "the record page shows tool bar 2; "
+        << DescribeWindows();
+    struct Row {
+        const char* label;
+        const char* opens;
+    } rows[] = {
+        {"查看", "window:采集记录"},
+        {"阅读", ""},
+        {"查询", "dialog:查找记录"},
+        {"Excel", "save"},
+        {"Word", "save"},
+        {"打包", "save"},
+        {"导入", "open"},
+    };
+    Choose(grid, 0);
+    PumpSettled();
+    Screenshot(main, L"record-toolbar.png");
+    OpenedLog log(m_host);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        wxAuiToolBarItem* item = nullptr;
+        for (size_t i = 0; i < tools->GetToolCount(); ++i)
+            if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
+                each && each->GetLabel() == wxString::FromUTF8(row.label))
+                item = each;
+        ASSERT_NE(item, nullptr);
+        const wxRect rect = tools->GetToolRect(item->GetId());
+        EXPECT_GE(rect.width, tools->GetTextExtent(item->GetLabel()).x) << "the button shows its text";
+        Choose(grid, 0);
+        PumpSettled();
+        log.Begin();
+        MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        const std::string opened = log.Opened();
+        EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
+    }
+}
+
+// An export of chosen ids once took the one row a click had chosen, silently, into a file named as
+// typed: Ctrl+A chooses every row, a click alone proposes every record, the typed name gets
+// ".xlsx", and the end says how many records went to which file.
+TEST_F(RecordPagesWindowTest, CtrlAAndAnExportOfEveryRowToAWorkbook) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    struct Answers : wxModalDialogHook {
+        Answers() { Register(); }
+        ~Answers() override { Unregister(); }
+        int Enter(wxDialog* dialog) override {
+            if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog)) {
+                boxes.push_back(std::string(box->GetMessage().utf8_str()));
+                return wxID_OK;
+            }
+            auto* rowsChoice = dynamic_cast<wxRadioBox*>(dialog->FindWindow(16005));
+            if (!dynamic_cast<wxCheckListBox*>(dialog->FindWindow(16002)))
+                return wxID_NONE;
+            dialog->CallAfter([this, dialog, rowsChoice] {
+                choices.push_back(rowsChoice ? rowsChoice->GetSelection() : -1);
+                chosenText.push_back(rowsChoice ? std::string(rowsChoice->GetString(0).utf8_str()) : "");
+                Screenshot(dialog, L"export-rows-dialog.png");
+                wxCommandEvent ok(wxEVT_BUTTON, 1);
+                ok.SetEventObject(dialog->FindWindow(1));
+                dialog->FindWindow(1)->ProcessWindowEvent(ok);
+            });
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+        std::vector<std::string> boxes;
+        std::vector<int> choices;
+        std::vector<std::string> chosenText;
+    } answers;
+    auto exportTo = [&](const char* name) {
+        m_host.saveAnswer = CString::FromUtf8((m_folder.path() / name).string().c_str());
+        m_host.menuAnswer = L"导出到 Excel";
+        RightClickCell(grid, 0, 0);
+        m_host.menuAnswer.Empty();
+    };
+
+    // A plain click chooses one row: every record is proposed.
+    ClickCell(grid, 1, 0);
+    exportTo("clicked");
+    ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); })) << LogTail();
+    ASSERT_EQ(answers.choices.size(), 1u);
+    EXPECT_EQ(answers.choices[0], 1) << "every record proposed after a plain click";
+    const fs::path clicked = m_folder.path() / "clicked.xlsx";
+    EXPECT_EQ(answers.boxes[0], "已导出3条记录到文件:" + clicked.string());
+
+    // Ctrl+A chooses every row shown; the export takes them.
+    ClickCell(grid, 0, 0);
+    wxUIActionSimulator keys;
+    keys.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetSelectedRows().size() == 3u; }))
+        << "rows chosen: " << grid->GetSelectedRows().size();
+    Screenshot(wxGetTopLevelParent(grid), L"records-all-chosen.png");
+    exportTo("all");
+    ASSERT_TRUE(PumpUntil([&] { return answers.boxes.size() == 2u; })) << LogTail();
+    ASSERT_EQ(answers.choices.size(), 2u);
+    EXPECT_EQ(answers.choices[1], 0) << "the chosen rows proposed";
+    EXPECT_EQ(answers.chosenText[1], "选中的记录(3条)");
+    const fs::path workbook = m_folder.path() / "all.xlsx";
+    EXPECT_EQ(answers.boxes[1], "已导出3条记录到文件:" + workbook.string());
+    const fs::path csvDir = m_folder.path() / "csv";
+    ASSERT_TRUE(SofficeConvert(workbook, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true", csvDir,
+                               m_folder.path() / "profile"));
+    const std::string csv = FileText(csvDir / "all.csv");
+    for (const char* title : {"城市绿道年底全线贯通", "春季农产品价格平稳", "图书馆延长夜间开放时间"})
+        EXPECT_NE(csv.find(title), std::string::npos) << title << " in\n" << csv.substr(0, 600);
+}
+
+// 修改密码 showed three edit boxes without a word: each has its label on its left.
+TEST_F(RecordPagesWindowTest, ThePasswordCardLabelsItsFields) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    bool checked = false;
+    DriveDialog drive([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("修改密码"); },
+                      [&](wxDialog* dialog) {
+                          std::vector<wxTextCtrl*> edits;
+                          std::vector<wxWindow*> labels;
+                          Walk(dialog, [&](wxWindow* window) {
+                              if (auto* edit = dynamic_cast<wxTextCtrl*>(window); edit && edit->IsShown())
+                                  edits.push_back(edit);
+                              if (!dynamic_cast<wxTextCtrl*>(window) && window != dialog &&
+                                  window->IsShown() && !window->GetLabel().empty())
+                                  labels.push_back(window);
+                          });
+                          ASSERT_EQ(edits.size(), 3u);
+                          const char* words[] = {"原密码:", "新密码:", "确认新密码:"};
+                          for (size_t i = 0; i < edits.size(); ++i) {
+                              SCOPED_TRACE(words[i]);
+                              const wxRect edit = edits[i]->GetRect();
+                              wxWindow* found = nullptr;
+                              for (wxWindow* label : labels)
+                                  if (label->GetLabel() == wxString::FromUTF8(words[i]))
+                                      found = label;
+                              ASSERT_NE(found, nullptr);
+                              const wxRect label = found->GetRect();
+                              EXPECT_LE(label.GetRight(), edit.x) << "left of its box";
+                              EXPECT_LT(std::abs(label.y + label.height / 2 - (edit.y + edit.height / 2)),
+                                        edit.height);
+                          }
+                          Screenshot(dialog, L"change-password.png");
+                          checked = true;
+                      });
+    wxMenuBar* bar = main->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const int id = bar->FindMenuItem(wxString::FromUTF8("文件(&F)"), wxString::FromUTF8("修改密码(&P)..."));
+    ASSERT_NE(id, wxNOT_FOUND);
+    wxCommandEvent click(wxEVT_MENU, id);
+    click.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return drive.done; })) << DescribeWindows();
+    EXPECT_TRUE(checked);
+}
+
+// The main window once opened at 1024x720 on any screen, with wx's and GTK's own buttons in English
+// beside the Chinese texts: it takes most of the screen and keeps the size the user leaves it at,
+// and the toolkit's own words are Chinese.
+TEST_F(RecordPagesWindowTest, TheMainWindowFillsTheScreenKeepsItsSizeAndSpeaksChinese) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_GE(main->GetSize().x, screen.width * 8 / 10);
+    EXPECT_GE(main->GetSize().y, screen.height * 8 / 10);
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), wxString::FromUTF8("取消"));
+    EXPECT_EQ(wxString::FromUTF8(dgettext("gtk30", "_Cancel")), wxString::FromUTF8("取消(_C)"));
+
+    main->SetSize(900, 650);
+    PumpSettled();
+    HWND handle = m_app->GetMainWindow();
+    main->CloseFrame();
+    ASSERT_TRUE(PumpUntil([&] { return GetHandleWindow(handle) == nullptr; }));
+    const fs::path placement = m_folder.path() / "config" / (ProgramName() + "_window.ini");
+    const std::string text = FileText(placement);
+    EXPECT_NE(text.find("Width=900"), std::string::npos) << text;
+    EXPECT_NE(text.find("Height=650"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -81,9 +81,10 @@ TEST_F(NaveTreeWindowTest, ExpandRenameAndMoveWithChildren) {
     // The worker reads; the items appear on the GUI thread.
     ASSERT_TRUE(
         PumpUntil([&] { return Child(0, L"Categories") && !tree->GetTreeHandler()->IsWorkerBusy(); }));
+    // The first top-level item opens with its children read: it was once expanded while the load
+    // still ignored expansions, and showed open and empty.
     int categories = Child(0, L"Categories");
-    tree->Collapse(tree->GetWxItem(categories));
-    tree->Expand(categories);
+    EXPECT_TRUE(tree->IsExpanded(tree->GetWxItem(categories)));
     ASSERT_TRUE(PumpUntil([&] { return Child(categories, L"News") != 0; }));
     int news = Child(categories, L"News");
     EXPECT_TRUE(tree->ItemHasChildren(tree->GetWxItem(news)));

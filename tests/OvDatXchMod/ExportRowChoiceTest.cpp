@@ -1,0 +1,70 @@
+// Which rows an export takes, and what it tells at its end. An export of chosen ids once took the
+// one row a plain click had chosen, silently, into a file named as typed (no extension): now every
+// record is proposed unless more than one row was chosen, the workbook's extension is added and
+// the end is told in a message box, a failure too.
+#include <gtest/gtest.h>
+
+#include "DatXchWorld.h"
+
+namespace {
+
+class ExportRowChoiceTest : public DatXchWorld {};
+
+TEST_P(ExportRowChoiceTest, ChosenRowsOrEveryRecord) {
+    AddItems(6);
+    struct Row {
+        const char* name;
+        const wchar_t* ids;
+        int exportAll;  // -1: the model's proposal
+        bool proposedAll;
+        size_t written;
+    } rows[] = {
+        {"one clicked row proposes every record", L"3", -1, true, 6},
+        {"the one row when the user keeps it", L"3", 0, true, 1},
+        {"several chosen rows are proposed", L"3,5", -1, false, 2},
+        {"every record over chosen rows", L"3,5", 1, false, 6},
+        {"no chosen row: every record", L"", -1, true, 6},
+    };
+    int file = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "rows" + std::to_string(++file) + ".xls";
+        host.savePath = Out(name.c_str());
+        bool proposed = false;
+        ui.onExport = [&](DATAEXCHANGE::COXExpExcelCfgModel& model) {
+            EXPECT_TRUE(model.IsAllOffered());
+            proposed = model.GetExportAll();
+            if (row.exportAll >= 0)
+                model.SetExportAll(row.exportAll == 1);
+        };
+        Export(
+            {{L"PAM_EXPORT_RESID", L"70"}, {L"PAM_EXPORTQUERYMETHOD", L"0"}, {L"PAM_EXPORTINSIDS", row.ids}});
+        EXPECT_EQ(proposed, row.proposedAll);
+        EXPECT_EQ(ReadSheet(OutPath(name.c_str())).size(), row.written + 1);
+    }
+}
+
+TEST_P(ExportRowChoiceTest, TheEndSaysHowManyRecordsWentToWhichFile) {
+    AddItems(4);
+    // Typed without an extension: the workbook's is added.
+    host.savePath = Out("typed");
+    Export(ExportParams());
+    EXPECT_FALSE(std::filesystem::exists(OutPath("typed")));
+    EXPECT_EQ(ReadSheet(OutPath("typed.xlsx")).size(), 5u);
+    auto boxes = host.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"已导出4条记录到文件:" + Out("typed.xlsx"));
+    EXPECT_EQ(boxes[0].style & MB_ICONERROR, 0u);
+
+    // A file that cannot be made: the failure is told.
+    host.savePath = Out("no-such-folder/out.xls");
+    Export(ExportParams());
+    boxes = host.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, L"导出到Excel文件失败:" + Out("no-such-folder/out.xls"));
+    EXPECT_NE(boxes[1].style & MB_ICONERROR, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ExportRowChoiceTest, ::testing::Values(Engine::SQLite), EngineName);
+
+}  // namespace
