@@ -682,14 +682,23 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
             block.strTitle = title.IsEmpty() ? hint : title;
     }
     // Without a caller's hint the page's title is the hint: a title the own steps took that
-    // shares few of its words and few of the stated headline's (a caption, a line of the body)
-    // gives way to it, unless it is the site's name.
+    // shares few of its words and few of the stated headline's (a caption, a promotion line)
+    // gives way to it, or, when it is the site's name, to the stated headline or the heading.
     if (!hintGiven && !block.strTitle.IsEmpty() && !m_strTitleHint.IsEmpty() &&
         WordShare(block.strTitle, m_strTitleHint) < kTitleWords &&
         (facts.strHeadline.IsEmpty() || WordShare(block.strTitle, facts.strHeadline) < kTitleWords)) {
+        CString heading;
+        if (const COXParserElement* h1 = FindHeading(root, 0))
+            heading = ElementText(h1, 1000);
         const CString pageTitle = TitleWithoutSite(m_strTitleHint, facts.strPublisher);
-        if (pageTitle.Find(L' ') > 0 && !IsSiteTitle(pageTitle, facts, m_strTitleHint, url))
-            block.strTitle = pageTitle;
+        const CString* const candidates[] = {&pageTitle, &facts.strHeadline, &heading};
+        for (const CString* candidate : candidates) {
+            if (candidate->Find(L' ') > 0 && !IsSiteTitle(*candidate, facts, m_strTitleHint, url) &&
+                (candidate != &pageTitle || !IsSiteTitle(m_strTitleHint, facts, m_strTitleHint, url))) {
+                block.strTitle = *candidate;
+                break;
+            }
+        }
     }
     // Bylines are read where a value is still missing or the body may begin with one.
     BylineTexts bylines;
