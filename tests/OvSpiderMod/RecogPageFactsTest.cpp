@@ -484,6 +484,12 @@ TEST_F(PageFactsTest, DateForms) {
               L"script>",
               h1 + kBody),
          L"https://example.com/news/a", L"2021-07-08"},
+        {"json-ld inside a cdata section",
+         Page(L"<script type=\"application/ld+json\"><![CDATA[ {\"@type\":\"NewsArticle\",\"datePublished\":"
+              L"\"2015-10-15T02:19:15Z\"} ]]></script><meta property=\"article:published_time\" "
+              L"content=\"2015-12-11T14:28:34Z\">",
+              h1 + kBody),
+         L"https://example.com/news/a", L"2015-10-15"},
         {"json-ld uploadDate of a video",
          Page(L"<script "
               L"type=\"application/ld+json\">{\"@type\":\"VideoObject\",\"uploadDate\":\"2021-07-09\"}</"

@@ -182,7 +182,25 @@ void ReadJsonLdAt(const CString& page, const std::vector<int>& scripts, PageFact
         at = end;
         if (end - close - 1 > kMaxJsonLdChars)
             continue;
-        const CStringA text = page.Mid(close + 1, end - close - 1).ToUtf8();
+        // The JSON alone, without a CDATA or comment wrapper around it.
+        CString block = page.Mid(close + 1, end - close - 1);
+        block.Trim();
+        for (const wchar_t* lead : {L"//<![CDATA[", L"<![CDATA[", L"<!--"}) {
+            const int length = static_cast<int>(std::wcslen(lead));
+            if (block.Left(length) == lead) {
+                block = block.Mid(length);
+                break;
+            }
+        }
+        block.TrimRight();
+        for (const wchar_t* trail : {L"//]]>", L"]]>", L"-->"}) {
+            const int length = static_cast<int>(std::wcslen(trail));
+            if (block.Right(length) == trail) {
+                block = block.Left(block.GetLength() - length);
+                break;
+            }
+        }
+        const CStringA text = block.ToUtf8();
         Json::Value root;
         std::string errors;
         try {
