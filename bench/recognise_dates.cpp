@@ -1,9 +1,11 @@
 // Publication dates of article recognition (TEXTPUBDATE of COXTextParser::ParseArticle) against
 // the pages' known dates, and the rule helpers' first date of a page (GetHtmlPageFirstDate) on
 // the same pages as the peer. The date list (tests/fixtures/dates/articles-en.json, made by
-// make-date-list.py beside it) holds the corpus pages whose date two sources agree on. Prints,
-// per side, the share of pages whose date is right (same day), wrong (another day) and missing,
-// ours also its wrong and missing pages; then "ratio: X" last (peer time / our time).
+// make-date-list.py beside it) holds the corpus pages whose date two sources agree on; without
+// arguments both corpora are measured (articles-en and readability-pages with their lists). Prints,
+// per corpus and side, the share of pages whose date is right (same day), wrong (another day) and
+// missing, ours also its wrong and missing pages (a date found on a page without an article
+// counts); then "ratio: X" last (peer time / our time, over all pages).
 //   bench_recognise_dates [corpus folder] [date list]
 #include <algorithm>
 #include <cstdio>
@@ -63,26 +65,28 @@ struct Tally {
     }
 };
 
-}  // namespace
+struct CorpusRun {
+    size_t pages = 0;
+    double ourSeconds = 0;
+    double peerSeconds = 0;
+};
 
-int main(int argc, char** argv) {
-    bench::PrintLoadAverage();
-    const std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en";
-    const std::filesystem::path listPath = argc > 2 ? argv[2] : std::filesystem::path(ORVO_DATE_LIST);
+// Measures one corpus against its date list; false when either cannot be read.
+bool RunCorpus(const std::filesystem::path& folder, const std::filesystem::path& listPath, CorpusRun& run) {
     std::ifstream listFile(listPath, std::ios::binary);
     Json::Value list;
     Json::CharReaderBuilder builder;
     std::string errors;
     if (!Json::parseFromStream(builder, listFile, &list, &errors) || !list.isObject()) {
         std::fprintf(stderr, "bench_recognise_dates: cannot read %s\n", listPath.c_str());
-        return 1;
+        return false;
     }
     std::ifstream truthFile(folder / "ground-truth.json", std::ios::binary);
     Json::Value truth;
     if (!Json::parseFromStream(builder, truthFile, &truth, &errors) || !truth.isObject()) {
         std::fprintf(stderr, "bench_recognise_dates: cannot read %s\n",
                      (folder / "ground-truth.json").c_str());
-        return 1;
+        return false;
     }
 
     std::vector<CString> pages, urls;
@@ -92,13 +96,13 @@ int main(int argc, char** argv) {
         if (bytes.empty() || !truth.isMember(id))
             continue;
         pages.push_back(DecodePage(CStringA(bytes.c_str(), static_cast<int>(bytes.size()))));
-        urls.push_back(CString::FromUtf8(truth[id]["url"].asString().c_str()));
+        urls.push_back(CString::FromUtf8(truth[id].get("url", "").asString().c_str()));
         ids.push_back(id);
         days.push_back(list[id]["date"].asString());
     }
     if (pages.empty()) {
         std::fprintf(stderr, "bench_recognise_dates: no pages of the list in %s\n", folder.c_str());
-        return 1;
+        return false;
     }
 
     std::vector<CString> ours(pages.size()), peer(pages.size());
@@ -107,8 +111,9 @@ int main(int argc, char** argv) {
             SpiderKParser::COXParserMemory memory;
             SpiderKParser::COXTextParser parser;
             parser.SetParserMemory(&memory, 0);
-            if (parser.ParseArticle(pages[i], L"", urls[i], L"Content-Type: text/html"))
-                ours[i] = parser.GetTextBlock().strPubDate;
+            // A page without an article keeps its date.
+            parser.ParseArticle(pages[i], L"", urls[i], L"Content-Type: text/html");
+            ours[i] = parser.GetTextBlock().strPubDate;
         }
     });
     const double peerSeconds = bench::Time([&] {
@@ -124,16 +129,40 @@ int main(int argc, char** argv) {
         ourTally.Count(found, days[i]);
         peerTally.Count(DayOf(peer[i]), days[i]);
         if (found != days[i])
-            misses.push_back(ids[i].substr(0, 12) + " want " + days[i] + " got " +
+            misses.push_back(ids[i].substr(0, 24) + " want " + days[i] + " got " +
                              (ours[i].IsEmpty() ? std::string("nothing") : ours[i].ToUtf8().GetString()));
     }
+    std::printf("corpus: %s\n", folder.filename().c_str());
     std::printf("pages: %zu\n", pages.size());
     ourTally.Print("ours", pages.size());
     for (const auto& miss : misses)
         std::printf("  miss: %s\n", miss.c_str());
     peerTally.Print("page first date", pages.size());
-    std::printf("ours: %.1f pages/s\n", pages.size() / ourSeconds);
-    std::printf("page first date: %.1f pages/s\n", pages.size() / peerSeconds);
-    std::printf("ratio: %.2f\n", peerSeconds / ourSeconds);
+    run.pages += pages.size();
+    run.ourSeconds += ourSeconds;
+    run.peerSeconds += peerSeconds;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::PrintLoadAverage();
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> corpora;
+    if (argc > 1) {
+        corpora.emplace_back(argv[1], argc > 2 ? std::filesystem::path(argv[2])
+                                               : std::filesystem::path(ORVO_DATE_LISTS) / "articles-en.json");
+    } else {
+        for (const char* name : {"articles-en", "readability-pages"})
+            corpora.emplace_back(std::filesystem::path("../shared/corpus") / name,
+                                 std::filesystem::path(ORVO_DATE_LISTS) / (std::string(name) + ".json"));
+    }
+    CorpusRun run;
+    for (const auto& [folder, list] : corpora)
+        if (!RunCorpus(folder, list, run))
+            return 1;
+    std::printf("ours: %.1f pages/s\n", run.pages / run.ourSeconds);
+    std::printf("page first date: %.1f pages/s\n", run.pages / run.peerSeconds);
+    std::printf("ratio: %.2f\n", run.peerSeconds / run.ourSeconds);
     return 0;
 }

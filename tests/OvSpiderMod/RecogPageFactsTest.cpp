@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "OrvoPlatform/core/Clock.h"
 #include "OvSpiderMod/engine/recognise/OXContentScorer.h"
@@ -314,4 +315,215 @@ TEST(PageFacts, TimeElementsPreferTheArticlesOwn) {
         SpiderKParser::ReadTimeElements(row.page, facts);
         EXPECT_EQ(facts.strTimeValue.str(), row.value);
     }
+}
+
+namespace {
+
+// Page furniture and the article's lead, placed by structure the way real pages place them.
+struct StructureCase {
+    const char* name;
+    CString page;
+    const wchar_t* title;   // null: not checked
+    const wchar_t* author;  // null: not checked
+    const wchar_t* date;    // null: not checked
+    std::vector<const wchar_t*> inBody;
+    std::vector<const wchar_t*> notInBody;
+};
+
+CString PlainPage(const CString& head, const CString& body) {
+    return L"<html lang=\"en\"><head>" + head + L"</head><body>" + kNav + body + L"</body></html>";
+}
+
+const wchar_t kTeasers[] =
+    L"<h3>You may also like</h3>"
+    L"<div class=\"item\"><a href=\"/a\">Parking fees rise in the old town</a><p>The council also agreed to "
+    L"raise "
+    L"parking fees in the old town, which shop owners say will keep their customers away for good.</p></div>"
+    L"<div class=\"item\"><a href=\"/b\">New tram line opens in the north</a><p>Passengers on the first day "
+    L"praised the quiet trams, although some stops were still unfinished and the timetable was "
+    L"patchy.</p></div>"
+    L"<div class=\"item\"><a href=\"/c\">Budget talks stall over school repairs</a><p>Talks on the budget "
+    L"stalled "
+    L"again on Monday, after members could not agree on how much to spend on repairs to old "
+    L"schools.</p></div>";
+
+}  // namespace
+
+TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
+    const CString article = L"<div class=\"story\">" + CString(kBody) + L"</div>";
+    const StructureCase cases[] = {
+        {"teasers with paragraphs after the article",
+         PlainPage(L"<title>Council expands the bicycle network</title>",
+                   L"<div class=\"col\"><h1>Council expands the bicycle network</h1>" + article + kTeasers +
+                       L"</div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"publish a map"},
+         {L"Parking fees", L"tram"}},
+        {"reader comments after the article",
+         PlainPage(
+             L"<title>Council expands the bicycle network</title>",
+             L"<div><h1>Council expands the bicycle network</h1>" + article +
+                 L"<div id=\"comments\"><h3>3 comments</h3><div class=\"c\"><p>I ride to work every day and "
+                 L"this is the best news I have heard in years, thank you to the council.</p></div>"
+                 L"<div class=\"c\"><p>What about the drivers? Nobody asked us, and the roads are already "
+                 L"far too narrow for the traffic we have now.</p></div></div></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"forty kilometres", L"publish a map"},
+         {L"best news", L"drivers"}},
+        {"a byline and a date line before the article",
+         PlainPage(L"<title>Council expands the bicycle network</title>",
+                   L"<div><h1>Council expands the bicycle network</h1><div>By Jane Doe and John Roe</div>"
+                   L"<div>March 5, 2024 at 10:20 am</div>" +
+                       article + L"</div>"),
+         nullptr,
+         L"Jane Doe and John Roe",
+         L"2024-03-05",
+         {L"forty kilometres"},
+         {L"By Jane", L"10:20"}},
+        {"a lead in its own block before the body",
+         PlainPage(
+             L"<title>Council expands the bicycle network</title>",
+             L"<div><h1>Council expands the bicycle network</h1><div class=\"intro\"><p>Forty kilometres "
+             L"of new lanes are planned.</p></div><div class=\"story\">" +
+                 CString(kBody) +
+                 L"<p>The council said the plan was the largest of its kind in the country and would be "
+                 L"reviewed after the first year of work, when the first figures are known.</p></div></div>"),
+         nullptr,
+         nullptr,
+         nullptr,
+         {L"of new lanes are planned", L"forty kilometres", L"first figures"},
+         {}},
+        {"the page title is the site's name",
+         PlainPage(
+             L"<title>Example Times</title><meta property=\"og:site_name\" content=\"Example Times\">",
+             L"<div><div class=\"logo\">Example Times</div><h1>Council expands the bicycle network</h1>" +
+                 article + L"</div>"),
+         L"Council expands the bicycle network",
+         nullptr,
+         nullptr,
+         {L"forty kilometres"},
+         {}},
+        {"a copyright line is no title",
+         PlainPage(L"<title>© 2024 Example Times</title>",
+                   L"<div><h1>Council expands the bicycle network</h1>" + article + L"</div>"),
+         L"Council expands the bicycle network",
+         nullptr,
+         nullptr,
+         {L"forty kilometres"},
+         {}},
+        {"a caption taken for the title gives way to the page's title",
+         PlainPage(L"<title>Council expands the bicycle network</title>",
+                   L"<div><h2>Photo by the city archive</h2>" + article + L"</div>"),
+         L"Council expands the bicycle network",
+         nullptr,
+         nullptr,
+         {L"forty kilometres"},
+         {}},
+    };
+    for (const StructureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(row.page, L"", L"https://example.com/news/bicycles", L""), 1);
+        const auto& block = parser.GetTextBlock();
+        if (row.title) {
+            EXPECT_EQ(block.strTitle, row.title);
+        }
+        if (row.author) {
+            EXPECT_EQ(block.strAuthor, row.author);
+        }
+        if (row.date) {
+            EXPECT_EQ(block.strPubDate.Left(10), row.date);
+        }
+        for (const wchar_t* text : row.inBody) {
+            EXPECT_NE(block.strBodyText.Find(text), -1)
+                << CString(text).ToUtf8() << " in " << block.strBodyText.ToUtf8();
+        }
+        for (const wchar_t* text : row.notInBody) {
+            EXPECT_EQ(block.strBodyText.Find(text), -1)
+                << CString(text).ToUtf8() << " in " << block.strBodyText.ToUtf8();
+            EXPECT_EQ(block.strBodyHtml.Find(text), -1) << CString(text).ToUtf8();
+        }
+    }
+}
+
+TEST_F(PageFactsTest, DateForms) {
+    const CString h1 = L"<h1>Council expands the bicycle network</h1>";
+    const struct {
+        const char* name;
+        CString page;
+        const wchar_t* url;
+        const wchar_t* date;  // the day; empty: none
+    } rows[] = {
+        {"datetime in another letter case",
+         Page(L"", L"<article>" + h1 + L"<time dateTime=\"2023-11-02T16:05:00\">Nov 2</time>" + kBody +
+                       L"</article>"),
+         L"https://example.com/news/a", L"2023-11-02"},
+        {"dublin core meta", Page(L"<meta name=\"DC.date.issued\" content=\"2022-04-03\">", h1 + kBody),
+         L"https://example.com/news/a", L"2022-04-03"},
+        {"dublin core meta with a colon",
+         Page(L"<meta property=\"dc:date\" content=\"2022-04-04\">", h1 + kBody),
+         L"https://example.com/news/a", L"2022-04-04"},
+        {"rdf block in a comment",
+         Page(L"", h1 +
+                       L"<!-- <rdf:RDF><rdf:Description dc:title=\"x\" dc:date=\"2005-01-12T10:00:00+01:00\" "
+                       L"/></rdf:RDF> -->" +
+                       kBody),
+         L"https://example.com/news/a", L"2005-01-12"},
+        {"abbr title of a published entry",
+         Page(L"",
+              h1 + L"<p>Posted <abbr class=\"published\" title=\"2008-05-04T10:00:00Z\">May 4</abbr></p>" +
+                  kBody),
+         L"https://example.com/news/a", L"2008-05-04"},
+        {"json-ld dateCreated",
+         Page(L"<script "
+              L"type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"dateCreated\":\"2021-07-08\"}</"
+              L"script>",
+              h1 + kBody),
+         L"https://example.com/news/a", L"2021-07-08"},
+        {"json-ld inside a cdata section",
+         Page(L"<script type=\"application/ld+json\"><![CDATA[ {\"@type\":\"NewsArticle\",\"datePublished\":"
+              L"\"2015-10-15T02:19:15Z\"} ]]></script><meta property=\"article:published_time\" "
+              L"content=\"2015-12-11T14:28:34Z\">",
+              h1 + kBody),
+         L"https://example.com/news/a", L"2015-10-15"},
+        {"json-ld uploadDate of a video",
+         Page(L"<script "
+              L"type=\"application/ld+json\">{\"@type\":\"VideoObject\",\"uploadDate\":\"2021-07-09\"}</"
+              L"script>",
+              h1 + kBody),
+         L"https://example.com/news/a", L"2021-07-09"},
+        {"a utc time a day before the date the page shows",
+         Page(L"<meta property=\"article:published_time\" content=\"2019-11-18T23:30:00Z\">",
+              h1 + L"<div>November 19, 2019</div>" + kBody),
+         L"https://example.com/news/a", L"2019-11-19"},
+        {"a time beside the heading before an earlier one of a side column",
+         Page(L"", L"<div class=\"side\"><time datetime=\"2020-01-01\">Jan 1</time></div>" + h1 +
+                       L"<time datetime=\"2023-05-06\">May 6</time>" + kBody),
+         L"https://example.com/news/a", L"2023-05-06"},
+        {"a date line beside the heading before the address's date",
+         Page(L"", h1 + L"<div>Nov. 19, 2019</div>" + kBody), L"https://example.com/2019/11/17/a",
+         L"2019-11-19"},
+        {"a related item's time is not taken",
+         Page(L"", h1 + kBody +
+                       L"<div class=\"related\"><h3>More</h3><time datetime=\"2018-02-02\">x</time></div>"),
+         L"https://example.com/news/a", L""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(row.page, L"", row.url, L""), 1);
+        EXPECT_EQ(parser.GetTextBlock().strPubDate.Left(10), row.date);
+    }
+    // No article, but the page's date is kept.
+    const CString lists =
+        L"<html><head><title>Example Times</title><meta property=\"article:published_time\" "
+        L"content=\"2024-02-03T08:00:00\"></head><body>" +
+        CString(kNav) + kRelated + L"</body></html>";
+    EXPECT_EQ(parser.ParseArticle(lists, L"", L"https://example.com/", L""), 0);
+    EXPECT_EQ(parser.GetTextBlock().strPubDate, L"2024-02-03 08:00:00");
+    EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
 }

@@ -293,6 +293,12 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
     return HasFurnitureHint(element) && density > 0.3;
 }
 
+bool COXContentScorer::IsFurnitureBlock(const COXParserElement* element) const {
+    if (m_Stats.find(element) == m_Stats.end() || NameIs(element, {L"header", L"figure", L"figcaption"}))
+        return false;
+    return IsFurniture(element);
+}
+
 void COXContentScorer::WriteLine() {
     m_strLine.Trim();
     if (!m_strLine.IsEmpty() && !IsFurnitureLine(m_strLine)) {
@@ -358,6 +364,12 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
 
 void COXContentScorer::MeasureBlock(COXParserElement* block) {
     m_Stats.clear();
+    m_Chosen.clear();
+    m_strText.Empty();
+    m_strHtml.Empty();
+    m_nLength = 0;
+    m_strHeading.Empty();
+    m_pHeading = nullptr;
     if (block)
         Measure(block, false, 0);
 }

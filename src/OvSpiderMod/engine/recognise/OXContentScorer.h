@@ -37,6 +37,10 @@ public:
     double LinkDensity(const COXParserElement* element) const;
     // True when node lies inside one of the chosen blocks.
     bool InBody(const COXParserObject* node) const;
+    // True when an element seen by the last Score or MeasureBlock is a block of page furniture by
+    // its tag (navigation, footer, aside, form, ...), its class or id, or its link density (a list
+    // or block mostly of links). A header or figure is never furniture here.
+    bool IsFurnitureBlock(const COXParserElement* element) const;
     // The share of the text below an element that lies in page furniture (comments, related
     // lists, share bars, ...), 0 when unknown.
     double FurnitureShare(const COXParserElement* element) const;

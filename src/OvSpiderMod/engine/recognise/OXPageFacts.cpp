@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,9 +88,15 @@ void TakeItem(const Json::Value& item, PageFacts& facts, int depth) {
         SetIfEmpty(facts.strAuthor, NameOf(item["author"]));
         SetIfEmpty(facts.strPublisher, NameOf(item["publisher"]));
         SetIfEmpty(facts.strPublished, Utf8(item["datePublished"]));
+        SetIfEmpty(facts.strPublished, Utf8(item["dateCreated"]));
         SetIfEmpty(facts.strModified, Utf8(item["dateModified"]));
         SetIfEmpty(facts.strLanguage, Utf8(item["inLanguage"]));
         SetIfEmpty(facts.strDescription, Utf8(item["description"]));
+    } else {
+        // A page, a video or a post of another type: its date serves when no article states one.
+        SetIfEmpty(facts.strOtherDate, Utf8(item["datePublished"]));
+        SetIfEmpty(facts.strOtherDate, Utf8(item["dateCreated"]));
+        SetIfEmpty(facts.strOtherDate, Utf8(item["uploadDate"]));
     }
 }
 
@@ -100,13 +107,16 @@ bool AttributeHas(const CString& tag, const wchar_t* needle) {
     return lower.Find(needle) >= 0;
 }
 
-// Where the tags read from the page text open: every "<script" and "<time", the first
-// "<article" and the first "</article" after it. One pass over the page's "<" for all of them.
+// Where the tags read from the page text open: every "<script", "<time" and "<abbr", the first
+// "<article" and the first "</article" after it, the first "<h1". One pass over the page's "<"
+// for all of them.
 struct TagOpenings {
     std::vector<int> scripts;
     std::vector<int> times;
+    std::vector<int> abbrs;
     int article = -1;
     int articleEnd = -1;
+    int heading = -1;
 };
 
 TagOpenings FindTagOpenings(const CString& page) {
@@ -129,6 +139,13 @@ TagOpenings FindTagOpenings(const CString& page) {
             case L'a':
                 if (openings.article < 0 && opens(at, L"<article"))
                     openings.article = position;
+                else if (opens(at, L"<abbr"))
+                    openings.abbrs.push_back(position);
+                break;
+            case L'h':
+            case L'H':
+                if (openings.heading < 0 && (opens(at, L"<h1") || opens(at, L"<H1")))
+                    openings.heading = position;
                 break;
             case L'/':
                 if (openings.article >= 0 && openings.articleEnd < 0 && opens(at, L"</article"))
@@ -166,7 +183,25 @@ void ReadJsonLdAt(const CString& page, const std::vector<int>& scripts, PageFact
         at = end;
         if (end - close - 1 > kMaxJsonLdChars)
             continue;
-        const CStringA text = page.Mid(close + 1, end - close - 1).ToUtf8();
+        // The JSON alone, without a CDATA or comment wrapper around it.
+        CString block = page.Mid(close + 1, end - close - 1);
+        block.Trim();
+        for (const wchar_t* lead : {L"//<![CDATA[", L"<![CDATA[", L"<!--"}) {
+            const int length = static_cast<int>(std::wcslen(lead));
+            if (block.Left(length) == lead) {
+                block = block.Mid(length);
+                break;
+            }
+        }
+        block.TrimRight();
+        for (const wchar_t* trail : {L"//]]>", L"]]>", L"-->"}) {
+            const int length = static_cast<int>(std::wcslen(trail));
+            if (block.Right(length) == trail) {
+                block = block.Left(block.GetLength() - length);
+                break;
+            }
+        }
+        const CStringA text = block.ToUtf8();
         Json::Value root;
         std::string errors;
         try {
@@ -178,42 +213,139 @@ void ReadJsonLdAt(const CString& page, const std::vector<int>& scripts, PageFact
     }
 }
 
+// The value of a start tag's attribute (name in lower case; the tag's in any case), quoted or
+// not; empty when the tag has none.
+CString TagAttribute(const CString& tag, const wchar_t* name) {
+    CString lower = tag;
+    TextChars::MakeLower(lower);
+    const int length = static_cast<int>(std::wcslen(name));
+    for (int at = lower.Find(name); at > 0; at = lower.Find(name, at + 1)) {
+        if (!TextChars::IsUSpace(lower[at - 1]))
+            continue;
+        int k = at + length;
+        while (k < lower.GetLength() && TextChars::IsUSpace(lower[k]))
+            ++k;
+        if (k >= lower.GetLength() || lower[k] != L'=')
+            continue;
+        ++k;
+        while (k < lower.GetLength() && TextChars::IsUSpace(lower[k]))
+            ++k;
+        if (k >= tag.GetLength())
+            return CString();
+        const wchar_t quote = tag[k];
+        int end = -1;
+        if (quote == L'"' || quote == L'\'') {
+            ++k;
+            end = tag.Find(quote, k);
+        } else {
+            for (end = k; end < tag.GetLength() && !TextChars::IsUSpace(tag[end]); ++end) {
+            }
+        }
+        CString value = tag.Mid(k, end < 0 ? 0 : end - k);
+        value.Trim();
+        return value;
+    }
+    return CString();
+}
+
+// The page text before a tag names reader comments, or a list or column beside the article.
+bool InCommentsOrLists(const CString& page, int at, bool lists) {
+    CString before = page.Mid(std::max(0, at - 300), std::min(at, 300));
+    TextChars::MakeLower(before);
+    if (before.Find(L"comment") >= 0)
+        return true;
+    if (!lists)
+        return false;
+    for (const wchar_t* word : {L"related", L"sidebar", L"<aside", L"recommend", L"trending", L"popular",
+                                L"most-read", L"mostread", L"teaser", L"footer"})
+        if (before.Find(word) >= 0)
+            return true;
+    return false;
+}
+
+// A stated date beside the page's first heading: within this many characters of markup before
+// it, or after it.
+constexpr int kBeforeHeading = 1500;
+constexpr int kAfterHeading = 4000;
+
 void ReadTimeElementsAt(const CString& page, const TagOpenings& openings, PageFacts& facts) {
-    // The tag table drops <time> and <article>: they are read from the page text.
+    // The tag table drops <time>, <abbr> and <article>: they are read from the page text.
     const int article = openings.article;
     const int articleEnd = openings.articleEnd;
+    const int heading = openings.heading;
+    auto besideHeading = [heading](int at) {
+        return heading >= 0 && at >= heading - kBeforeHeading && at <= heading + kAfterHeading;
+    };
     CString anywhere;
+    bool headingTimeAfter = false;
     int tags = 0;
     for (int at = NextAt(openings.times, 0); at >= 0 && tags < 64;
          at = NextAt(openings.times, at + 5), ++tags) {
         const int close = page.Find(L'>', at);
         if (close < 0 || close - at > 1000)
             break;
-        const CString tag = page.Mid(at, close - at);
-        const int name = tag.Find(L"datetime=");
-        if (name < 0 || tag.GetLength() <= name + 10)
+        const CString value = TagAttribute(page.Mid(at, close - at), L"datetime");
+        if (value.IsEmpty() || InCommentsOrLists(page, at, false))
             continue;
-        const wchar_t quote = tag[name + 9];
-        CString value;
-        if (quote == L'"' || quote == L'\'') {
-            const int end = tag.Find(quote, name + 10);
-            value = tag.Mid(name + 10, end < 0 ? 0 : end - name - 10);
+        // After the heading first; before it, the nearest one.
+        if (besideHeading(at) && !InCommentsOrLists(page, at, true) && (at < heading || !headingTimeAfter)) {
+            facts.strHeadingTime = value;
+            headingTimeAfter = at > heading;
         }
-        value.Trim();
-        if (value.IsEmpty())
-            continue;
-        CString before = page.Mid(std::max(0, at - 300), std::min(at, 300));
-        before.MakeLower();
-        if (before.Find(L"comment") >= 0)
-            continue;
         if (article >= 0 && at > article && (articleEnd < 0 || at < articleEnd)) {
-            facts.strTimeValue = value;
-            return;
-        }
-        if (anywhere.IsEmpty())
+            if (facts.strTimeValue.IsEmpty()) {
+                facts.strTimeValue = value;
+                facts.bTimeInArticle = true;
+            }
+        } else if (anywhere.IsEmpty() && !InCommentsOrLists(page, at, true)) {
             anywhere = value;
+        }
+        if (!facts.strTimeValue.IsEmpty() && (headingTimeAfter || at > heading + kAfterHeading))
+            break;
     }
-    facts.strTimeValue = anywhere;
+    if (facts.strTimeValue.IsEmpty())
+        facts.strTimeValue = anywhere;
+    // <abbr class="published" title="2008-05-04T10:00:00Z">: the date of a microformat entry.
+    tags = 0;
+    for (int at = NextAt(openings.abbrs, 0); at >= 0 && tags < 64 && facts.strHeadingTime.IsEmpty();
+         at = NextAt(openings.abbrs, at + 5), ++tags) {
+        const int close = page.Find(L'>', at);
+        if (close < 0 || close - at > 1000)
+            break;
+        const CString tag = page.Mid(at, close - at);
+        CString kind = TagAttribute(tag, L"class");
+        TextChars::MakeLower(kind);
+        if (kind.Find(L"published") < 0 && kind.Find(L"dtstart") < 0 && kind.Find(L"date") < 0 &&
+            kind.Find(L"time") < 0)
+            continue;
+        const CString value = TagAttribute(tag, L"title");
+        if (value.IsEmpty() || InCommentsOrLists(page, at, true))
+            continue;
+        if (heading < 0 || besideHeading(at))
+            facts.strHeadingTime = value;
+        else if (facts.strTimeValue.IsEmpty())
+            facts.strTimeValue = value;
+    }
+}
+
+// A Dublin Core date of an RDF block (often inside a comment the parser drops): dc:date="..." or
+// <dc:date>...</dc:date>.
+CString RdfDate(const CString& page) {
+    const std::wstring_view text = page.view();
+    for (size_t at = text.find(L"dc:date"); at != std::wstring_view::npos && at + 9 < text.size();
+         at = text.find(L"dc:date", at + 7)) {
+        size_t k = at + 7;
+        if (text[k] == L'=' && (text[k + 1] == L'"' || text[k + 1] == L'\'')) {
+            const size_t end = text.find(text[k + 1], k + 2);
+            if (end != std::wstring_view::npos && end - k < 64)
+                return CString(std::wstring(text.substr(k + 2, end - k - 2)).c_str());
+        } else if (text[k] == L'>' && at > 0 && text[at - 1] == L'<') {
+            const size_t end = text.find(L'<', k + 1);
+            if (end != std::wstring_view::npos && end - k < 64)
+                return CString(std::wstring(text.substr(k + 1, end - k - 1)).c_str());
+        }
+    }
+    return CString();
 }
 
 }  // namespace
@@ -244,6 +376,20 @@ CString MetaKey(const COXParserElement* meta) {
     return key;
 }
 
+// A Dublin Core date key (dc.date, dc:date, dcterms.created, dc.date.issued, ...) that is no
+// modification date.
+bool IsDublinCoreDate(const CString& key) {
+    int rest = -1;
+    for (const wchar_t* lead : {L"dc.", L"dc:", L"dcterms.", L"dcterms:"})
+        if (key.Left(static_cast<int>(std::wcslen(lead))) == lead)
+            rest = static_cast<int>(std::wcslen(lead));
+    if (rest < 0)
+        return false;
+    const CString name = key.Mid(rest);
+    return name == L"date" || name == L"date.issued" || name == L"date.created" || name == L"issued" ||
+           name == L"created" || name == L"date.published" || name == L"available";
+}
+
 void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
     const CString key = MetaKey(meta);
     if (key.IsEmpty())
@@ -265,7 +411,8 @@ void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
              key == L"pubdate" || key == L"publishdate" || key == L"publish-date" || key == L"date" ||
              key == L"dc.date" || key == L"dc.date.issued" || key == L"dcterms.date" ||
              key == L"sailthru.date" || key == L"parsely-pub-date" || key == L"article.published" ||
-             key == L"publication_date" || key == L"citation_publication_date" || key == L"article:published")
+             key == L"publication_date" || key == L"citation_publication_date" ||
+             key == L"article:published" || IsDublinCoreDate(key))
         SetIfEmpty(facts.published, content);
     else if (key == L"article:modified_time" || key == L"datemodified" || key == L"og:updated_time")
         SetIfEmpty(facts.modified, content);
@@ -361,6 +508,7 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
     SetIfEmpty(facts.strPublisher, tree.siteName);
     SetIfEmpty(facts.strPublished, tree.published);
     SetIfEmpty(facts.strPublished, tree.itemPublished);
+    SetIfEmpty(facts.strPublished, RdfDate(page));
     SetIfEmpty(facts.strModified, tree.modified);
     ReadTimeElementsAt(page, openings, facts);
     CString language = tree.lang;

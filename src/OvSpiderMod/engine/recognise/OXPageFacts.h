@@ -1,9 +1,9 @@
 // What a page states about its article: JSON-LD (Article, NewsArticle, BlogPosting and their
-// kin, also inside "@graph"), OpenGraph and article meta, itemprop microdata, <time datetime>
-// and the page's language. ReadPageFacts reads the raw page for JSON-LD (the parser drops script
-// content) and the parsed tree for the rest. Texts are as stated (trimmed); dates are the stated
-// texts, read later by COXDateReader. <time> and <article>, which the parser drops, are read
-// from the page text. One thread at a time per tree.
+// kin, also inside "@graph"), OpenGraph, article and Dublin Core meta, RDF blocks (dc:date),
+// itemprop microdata, <time datetime>, <abbr title> and the page's language. ReadPageFacts reads the raw page
+// for JSON-LD (the parser drops script content) and the parsed tree for the rest. Texts are as stated
+// (trimmed); dates are the stated texts, read later by COXDateReader. <time> and <article>, which the parser
+// drops, are read from the page text. One thread at a time per tree.
 #pragma once
 
 #include "OrvoPlatform/core/String.h"
@@ -13,14 +13,17 @@ class COXParserElement;
 namespace SpiderKParser {
 
 struct PageFacts {
-    CString strLanguage;   // <html lang>, Content-Language, og:locale or JSON-LD inLanguage
-    CString strHeadline;   // JSON-LD headline, itemprop headline, og:title (in that order)
-    CString strBody;       // JSON-LD articleBody or the text of itemprop articleBody
-    CString strAuthor;     // JSON-LD author names, meta author, itemprop author
-    CString strPublisher;  // og:site_name, JSON-LD publisher
-    CString strPublished;  // JSON-LD datePublished, then article meta and itemprop
-    CString strModified;   // JSON-LD dateModified, article:modified_time
-    CString strTimeValue;  // the first <time datetime> inside an <article> (else of the page)
+    CString strLanguage;          // <html lang>, Content-Language, og:locale or JSON-LD inLanguage
+    CString strHeadline;          // JSON-LD headline, itemprop headline, og:title (in that order)
+    CString strBody;              // JSON-LD articleBody or the text of itemprop articleBody
+    CString strAuthor;            // JSON-LD author names, meta author, itemprop author
+    CString strPublisher;         // og:site_name, JSON-LD publisher
+    CString strPublished;         // JSON-LD datePublished, then article meta and itemprop
+    CString strModified;          // JSON-LD dateModified, article:modified_time
+    CString strTimeValue;         // the first <time datetime> inside an <article> (else of the page)
+    bool bTimeInArticle = false;  // strTimeValue came from inside the <article>
+    CString strHeadingTime;       // the first <time datetime> or <abbr title> date beside the first <h1>
+    CString strOtherDate;  // JSON-LD dates of other items (a video's uploadDate, a page's datePublished)
     CString strDescription;
     CString strKeywords;
     bool bStatedArticle = false;  // a JSON-LD or microdata article was found
@@ -35,7 +38,9 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
 // Reads the JSON-LD blocks of a page text into facts (values already set are kept).
 void ReadJsonLd(const CString& page, PageFacts& facts);
 // The datetime of the page's first <time> inside its <article>, else of its first <time> outside
-// reader comments, into facts.strTimeValue.
+// reader comments and related lists, into facts.strTimeValue; the datetime of a <time>, or the
+// title of an <abbr> of a date class, beside the page's first <h1> into facts.strHeadingTime.
+// Attribute names in any letter case.
 void ReadTimeElements(const CString& page, PageFacts& facts);
 
 }  // namespace SpiderKParser

@@ -1,6 +1,7 @@
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 
 #include <atomic>
+#include <cwchar>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -9,8 +10,10 @@
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
+#include "OvSpiderMod/engine/recognise/OXDateReader.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
+#include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
 namespace SpiderKParser {
 
@@ -507,6 +510,9 @@ int COXTextParser::FindLastParagraph() {
                 continue;
             needInside = false;
         }
+        // Reader comments, related lists and footers after the article end no article.
+        if (FurnitureAround(paragraph, false))
+            continue;
         if (!m_pParserMemory)
             return 1;
         const CString& text = paragraph->GetText();
@@ -610,6 +616,98 @@ void COXTextParser::CollectHeaderZone(COXParserElement* element, _tagTextBlock& 
     }
 }
 
+COXParserElement* COXTextParser::FurnitureAround(COXParserObject* node, bool keepLast) const {
+    if (!m_bMeasured || !node)
+        return nullptr;
+    COXParserElement* found = nullptr;
+    COXParserElement* at = IsElement(node) ? static_cast<COXParserElement*>(node) : node->GetParent();
+    for (int depth = 0; at && at != m_pContainer && depth <= COXParser::kMaxElementLevel;
+         at = at->GetParent(), ++depth) {
+        if (m_Measure.IsFurnitureBlock(at))
+            found = at;
+    }
+    if (!found || (at != m_pContainer) || Inside(m_pTitle, found) || Inside(m_pFirstParagraph, found) ||
+        (keepLast && Inside(m_pLastParagraph, found)))
+        return nullptr;
+    return found;
+}
+
+namespace {
+
+bool StartsWithByWord(const CString& text) {
+    for (const wchar_t* lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "})
+        if (text.Left(static_cast<int>(std::wcslen(lead))).CompareNoCase(lead) == 0)
+            return true;
+    return false;
+}
+
+// The class or id of an element names a byline or a date line.
+bool HasInfoHint(const COXParserElement* element) {
+    CString hints = element->AttributeValue(L"class") + L" " + element->AttributeValue(L"id");
+    if (hints.GetLength() < 3)
+        return false;
+    TextChars::MakeLower(hints);
+    for (const wchar_t* word : {L"author", L"byline", L"dateline", L"date", L"time", L"meta", L"posted",
+                                L"publish", L"credit", L"contributor"})
+        if (hints.Find(word) >= 0)
+            return true;
+    return false;
+}
+
+int CountWords(const CString& text) {
+    int words = 0;
+    bool word = false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const bool letter = TextChars::IsUAlpha(text[i]);
+        words += letter && !word;
+        word = letter;
+    }
+    return words;
+}
+
+}  // namespace
+
+void COXTextParser::MarkInfoLines(const _tagTextBlock& zone) {
+    const COXDateReader reader;
+    for (COXParserObject* node : zone.HeaderObjects) {
+        if (!IsText(node) || (node->GetData() & kExcluded))
+            continue;
+        CString text = node->GetText();
+        text.Trim();
+        if (text.IsEmpty() || text.GetLength() > 160)
+            continue;
+        bool info = StartsWithByWord(text) || (CountWords(text) <= 8 && !reader.FindInText(text).IsEmpty());
+        for (COXParserElement* at = node->GetParent(); !info && at && at != m_pContainer;
+             at = at->GetParent())
+            info = at->NumAttributes() && HasInfoHint(at);
+        if (!info)
+            continue;
+        node->SetData(node->GetData() | kExcluded);
+        m_InfoLines.Add(text);
+    }
+}
+
+void COXTextParser::EndWithScoredBlocks() {
+    if (!m_pLastParagraph || m_Measure.GetBodyLength() == 0 || m_Measure.InBody(m_pLastParagraph))
+        return;
+    COXParserObject* last = nullptr;
+    bool afterLast = true;
+    for (auto it = m_Paragraphs.rbegin(); it != m_Paragraphs.rend(); ++it) {
+        if (*it == m_pLastParagraph)
+            afterLast = false;
+        if (afterLast)
+            continue;
+        if (m_Measure.InBody(*it)) {
+            last = *it;
+            break;
+        }
+        if (*it == m_pFirstParagraph)
+            break;
+    }
+    if (last)
+        m_pLastParagraph = last;
+}
+
 void COXTextParser::ResetState() {
     m_TextBlock.Reset();
     m_TitleCompare.SetBaseString(CString());
@@ -625,6 +723,9 @@ void COXTextParser::ResetState() {
     m_pContainer = m_pParagraphChild = m_pMainBlock = nullptr;
     m_LeadTexts.clear();
     m_Counters.clear();
+    m_bMeasured = false;
+    m_bScored = false;
+    m_InfoLines.RemoveAll();
     m_root.SetData(0);
 }
 
@@ -636,8 +737,12 @@ int COXTextParser::ParseArticle(const CString& page, const CString& titleHint, c
             m_TextBlock.Reset();
         if (!IsPlainTextPage(url, headers))
             result = CompleteArticle(page, url, headers, result, titleHint.GetLength() > 3);
-        if (!result)
+        if (!result) {
+            // The page's date outlives a missing body.
+            const CString date = m_TextBlock.strPubDate;
             m_TextBlock.Reset();
+            m_TextBlock.strPubDate = date;
+        }
         return result;
     } catch (...) {
         m_TextBlock.Reset();
@@ -667,13 +772,23 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
     if (!FindContentContainer())
         return 0;
     FindLeadTexts();
+    if (titleHint.GetLength() <= 3) {
+        m_Measure.Score(Root());
+        m_bScored = true;
+    } else {
+        m_Measure.MeasureBlock(m_pContainer);
+    }
+    m_bMeasured = true;
     FindMainBlock();
     if (!FindLastParagraph())
         return 0;
+    if (m_bScored)
+        EndWithScoredBlocks();
     MarkLinkLists(m_pContainer);
     _tagTextBlock work;
     int done = 0;
     CollectHeaderZone(m_pContainer, work, done);
+    MarkInfoLines(work);
     AnalyseHeaderZone(work);
     m_TextBlock.Reset();
     m_TextBlock.strAuthor = work.strAuthor;

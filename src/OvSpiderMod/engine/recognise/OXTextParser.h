@@ -16,6 +16,7 @@
 
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoPlatform/core/String.h"
+#include "OvSpiderMod/engine/recognise/OXContentScorer.h"
 #include "OvSpiderMod/engine/recognise/OXStringCompare.h"
 
 class COXParserElement;
@@ -64,7 +65,7 @@ public:
     // The site's memory (not owned; may be null) and whether recognition learns into it.
     void SetParserMemory(COXParserMemory* memory, int learning);
     // Recognises the article of a page; 1 when it found one. The results stay in the text block
-    // until the next call; on 0 they are empty. Never throws.
+    // until the next call; on 0 they are empty but for the page's date. Never throws.
     virtual int ParseArticle(const CString& page, const CString& titleHint, const CString& url,
                              const CString& headers);
     const _tagTextBlock& GetTextBlock() const { return m_TextBlock; }
@@ -144,6 +145,16 @@ private:
     int CheckMemoryText(COXParserObject* text, int kind, int& checks, int& checked);
     void AppendTextObject(COXParserObject* text, _tagTextBlock& block);
     void FindLeadTexts();
+    // The outermost block of page furniture (comments, related lists, share bars, navigation,
+    // footers) between node and the content container that holds none of the title, the first
+    // and the last paragraph; null when there is none.
+    COXParserElement* FurnitureAround(COXParserObject* node, bool keepLast) const;
+    // Marks the byline, date and meta lines between the title and the first paragraph excluded
+    // and keeps their texts for the author and date fields.
+    void MarkInfoLines(const _tagTextBlock& zone);
+    // Ends the body at the last paragraph inside the scored blocks when the own steps' last
+    // paragraph lies after them (related items, comments, teasers that hold paragraphs too).
+    void EndWithScoredBlocks();
 
     COXStringCompare m_TitleCompare;
     double m_dBestSimilarity = 0;
@@ -165,6 +176,13 @@ private:
     // the title not among them): they start the body with it.
     std::vector<COXParserObject*> m_LeadTexts;
     std::unordered_map<const COXParserElement*, Counters> m_Counters;
+    // The page scored (without a title hint) or the content container measured, for furniture
+    // blocks and the scored body.
+    COXContentScorer m_Measure;
+    bool m_bMeasured = false;
+    bool m_bScored = false;
+    // Byline and date lines left out of the body before its first paragraph.
+    CStringArray m_InfoLines;
 };
 
 using TextParserFactory = COXTextParser* (*)();

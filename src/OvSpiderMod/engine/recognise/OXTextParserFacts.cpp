@@ -26,6 +26,12 @@ constexpr double kLinkShare = 0.5;
 // gives way to a scored block of at least kFurnitureBody characters.
 constexpr double kFurnitureShare = 0.4;
 constexpr int kFurnitureBody = 200;
+// A scored body this much longer than the own one that holds this share of it holds more of the
+// article.
+constexpr double kLongerRun = 1.2;
+// A title sharing fewer of its words with the page's title than this share is another text.
+constexpr double kTitleWords = 0.5;
+constexpr double kHeldShare = 0.8;
 // A stated articleBody shorter than this share of the body found is a teaser.
 constexpr double kTeaserShare = 0.8;
 
@@ -121,6 +127,95 @@ CString TitleWithoutSite(const CString& title, const CString& site) {
         i += 2;
     }
     return best.IsEmpty() ? title : best;
+}
+
+// Letters and digits of a text in lower case, for comparing names.
+CString Squeezed(const CString& text);
+
+// The share of the words of part that whole holds too (letters and digits, case ignored).
+double WordShare(const CString& part, const CString& whole) {
+    auto words = [](const CString& text) {
+        std::vector<CString> out;
+        CString word;
+        for (int i = 0; i <= text.GetLength(); ++i) {
+            const wchar_t c = i < text.GetLength() ? text[i] : L' ';
+            if (TextChars::IsUAlpha(c) || (c >= L'0' && c <= L'9') || TextChars::IsCjk(c)) {
+                word += c;
+                if (!TextChars::IsCjk(c))
+                    continue;
+            }
+            if (!word.IsEmpty()) {
+                TextChars::MakeLower(word);
+                out.push_back(word);
+            }
+            word.Empty();
+        }
+        return out;
+    };
+    const std::vector<CString> own = words(part), all = words(whole);
+    if (own.empty())
+        return 0;
+    int held = 0;
+    for (const CString& word : own)
+        held += std::find(all.begin(), all.end(), word) != all.end();
+    return static_cast<double>(held) / own.size();
+}
+
+// The share of the letters of part's lines that stand in whole, letters and digits compared.
+double ShareWithin(const CString& part, const CString& whole) {
+    const CString all = Squeezed(whole);
+    int held = 0, total = 0, start = 0;
+    const int n = part.GetLength();
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && part[i] != L'\n')
+            continue;
+        const CString line = Squeezed(part.Mid(start, i - start));
+        start = i + 1;
+        total += line.GetLength();
+        if (!line.IsEmpty() && all.Find(line) >= 0)
+            held += line.GetLength();
+    }
+    return total ? static_cast<double>(held) / total : 0;
+}
+
+CString Squeezed(const CString& text) {
+    CString out;
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (TextChars::IsUAlpha(text[i]) || (text[i] >= L'0' && text[i] <= L'9'))
+            out += text[i];
+    TextChars::MakeLower(out);
+    return out;
+}
+
+// A title that is the site's name (its stated name, the name its address spells, the whole page
+// title of a page whose stated headline differs) or a copyright line.
+bool IsSiteTitle(const CString& title, const PageFacts& facts, const CString& pageTitle, const CString& url) {
+    CString lower = title;
+    TextChars::MakeLower(lower);
+    if (lower.Find(L"\u00A9") >= 0 || lower.Find(L"copyright") >= 0 ||
+        lower.Find(L"all rights reserved") >= 0)
+        return true;
+    const CString name = Squeezed(title);
+    if (name.IsEmpty())
+        return false;
+    if (!facts.strPublisher.IsEmpty() && name == Squeezed(facts.strPublisher))
+        return true;
+    // The host without "www." and its ending: "www.example-times.com" spells "exampletimes".
+    int start = url.Find(L"://");
+    start = start < 0 ? 0 : start + 3;
+    int end = start;
+    while (end < url.GetLength() && url[end] != L'/' && url[end] != L':')
+        ++end;
+    CString host = url.Mid(start, end - start);
+    TextChars::MakeLower(host);
+    if (host.Left(4) == L"www.")
+        host = host.Mid(4);
+    const int dot = host.ReverseFind(L'.');
+    if (dot > 0 && name == Squeezed(host.Left(dot)))
+        return true;
+    // The page's title when a stated headline says otherwise and holds none of its words.
+    const CString headline = Squeezed(facts.strHeadline);
+    return !headline.IsEmpty() && title == pageTitle && title.Find(L' ') < 0 && headline.Find(name) < 0;
 }
 
 // The body of a stated articleBody text: paragraphs on lines of their own, CR LF between them.
@@ -359,6 +454,151 @@ int YearOf(const CString& date) {
     return digits == 4 ? year : 0;
 }
 
+// The first H1 of the page, or null.
+const COXParserElement* FindHeading(const COXParserElement* element, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return nullptr;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (child->IsName(L"h1", 0))
+            return child;
+        if (const COXParserElement* found = FindHeading(child, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// A stated time in UTC: "...Z", "+00:00", "+0000", "GMT" or "UTC".
+bool IsUtcValue(const CString& value) {
+    CString text = value;
+    text.Trim();
+    return text.Right(1).CompareNoCase(L"z") == 0 || text.Find(L"+00:00") >= 0 || text.Find(L"+0000") >= 0 ||
+           text.Find(L"GMT") >= 0 || text.Find(L"UTC") >= 0;
+}
+
+// The text objects below element in document order.
+void CollectTexts(const COXParserElement* element, std::vector<const COXParserObject*>& out, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsElement(node))
+            CollectTexts(static_cast<const COXParserElement*>(node), out, depth + 1);
+        else if (node && node->GetType() == COXParserObject::OX_TEXT && !node->GetText().IsEmpty())
+            out.push_back(node);
+    }
+}
+
+// Text objects after the heading, and before it, searched for a date line.
+constexpr int kLinesAfterHeading = 12;
+constexpr int kLinesBeforeHeading = 6;
+
+// The date of a date line beside the heading (a short line that is mostly a date, outside reader
+// comments): the lines after it first, then those before it; empty when there is none.
+CString DateLineNear(const COXDateReader& reader, const COXParserElement* heading,
+                     const COXParserElement* root) {
+    std::vector<const COXParserObject*> texts;
+    CollectTexts(root, texts, 0);
+    int first = -1, last = -1;
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+        bool inside = false;
+        for (const COXParserElement* at = texts[i]->GetParent(); at && !inside; at = at->GetParent())
+            inside = at == heading;
+        if (inside) {
+            if (first < 0)
+                first = i;
+            last = i;
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    if (first < 0)
+        return CString();
+    auto dateOf = [&](int i) {
+        CString line = texts[i]->GetText();
+        line.Trim();
+        return IsDateLine(reader, line) && !IsCommentBlock(texts[i]->GetParent()) ? DateOfText(reader, line)
+                                                                                  : CString();
+    };
+    for (int i = last + 1; i < static_cast<int>(texts.size()) && i <= last + kLinesAfterHeading; ++i) {
+        const CString date = dateOf(i);
+        if (!date.IsEmpty())
+            return date;
+    }
+    for (int i = first - 1; i >= 0 && i >= first - kLinesBeforeHeading; --i) {
+        const CString date = dateOf(i);
+        if (!date.IsEmpty())
+            return date;
+    }
+    return CString();
+}
+
+// The article's date: stated, a <time> beside the heading or in the article, a date line under the
+// heading, the URL, the own steps' header lines, the bylines, another <time> of the page, another
+// item's stated date, then the body text.
+CString FindDate(const PageFacts& facts, const COXDateReader& reader, const BylineTexts& bylines,
+                 const CString& url, const COXParserElement* heading, const COXParserElement* root,
+                 _tagTextBlock& block) {
+    if (!block.strPubDate.IsEmpty() && YearOf(block.strPubDate) && YearOf(block.strPubDate) < 1995)
+        block.strPubDate.Empty();
+    if (!heading)
+        heading = FindHeading(root, 0);
+    const CString visible = heading ? DateLineNear(reader, heading, root) : CString();
+    const CString urlDate = reader.FromUrl(url);
+    CString date = reader.ReadValue(facts.strPublished);
+    if (!date.IsEmpty()) {
+        // A stated time in another zone than the site's (mostly UTC) can fall on the day after or
+        // before the one the page shows or its address gives.
+        const long long stated = COXDateReader::DayNumber(date);
+        if (!visible.IsEmpty() && IsUtcValue(facts.strPublished) &&
+            std::abs(stated - COXDateReader::DayNumber(visible)) == 1)
+            date = visible;
+        else if (!urlDate.IsEmpty() && std::abs(stated - COXDateReader::DayNumber(urlDate)) == 1)
+            date = urlDate;
+        return date;
+    }
+    date = reader.ReadValue(facts.strHeadingTime);
+    if (date.IsEmpty() && facts.bTimeInArticle)
+        date = reader.ReadValue(facts.strTimeValue);
+    if (!date.IsEmpty())
+        return date;
+    if (!visible.IsEmpty())
+        return visible;
+    if (!urlDate.IsEmpty()) {
+        // The own steps' date of the same day keeps its time.
+        return block.strPubDate.Left(10) == urlDate ? block.strPubDate : urlDate;
+    }
+    if (!block.strPubDate.IsEmpty())
+        return block.strPubDate;
+    if (heading) {
+        CString after;
+        TextAfter(heading, after, 600);
+        date = DateOfText(reader, after);
+        if (!date.IsEmpty())
+            return date;
+    }
+    for (int i = 0; i < bylines.dates.GetSize(); ++i) {
+        date = DateOfText(reader, bylines.dates[i]);
+        if (!date.IsEmpty())
+            return date;
+    }
+    date = reader.ReadValue(facts.strTimeValue);
+    if (date.IsEmpty())
+        date = reader.ReadValue(facts.strOtherDate);
+    if (date.IsEmpty() && !block.strBodyText.IsEmpty()) {
+        CString text = block.strBodyText.Left(3000);
+        COvSpiderHelper::PrepareDateTimeParse(text);
+        CStringArray dates;
+        if (COvSpiderHelper::ExtractDateTimeValues(text, dates, 0) && dates.GetSize() > 0 &&
+            YearOf(dates[0]) >= 1995)
+            date = dates[0];
+    }
+    return date;
+}
+
 }  // namespace
 
 int COXTextParser::CompleteArticle(const CString& page, const CString& url, const CString& headers, int found,
@@ -375,25 +615,35 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     // The body: the recogniser's own, else the best scored block, else the stated body. The
     // page is scored only when the own body may be poor: short against the page's paragraph
     // text, or its block mostly links or furniture.
-    COXContentScorer scorer;
-    bool scored = false;
+    COXContentScorer& scorer = m_Measure;
+    bool scored = m_bScored && scorer.GetBodyLength() > 0;
     bool useScored = false;
     if (!hintGiven) {
         const int own = found ? CountLetters(block.strBodyText) : 0;
         bool poor = own == 0 || own < kShortBodyShare * ParagraphLetters(root);
         if (!poor && m_pContainer) {
-            scorer.MeasureBlock(m_pContainer);
+            if (!m_bScored)
+                scorer.MeasureBlock(m_pContainer);
             poor = scorer.LinkDensity(m_pContainer) > kLinkShare ||
                    scorer.FurnitureShare(m_pContainer) > kFurnitureShare;
         }
         if (poor) {
-            scored = scorer.Score(root);
+            if (!m_bScored) {
+                scored = scorer.Score(root);
+                m_bScored = true;
+            }
             useScored = scored && (own == 0 || own < kShortBodyShare * scorer.GetBodyLength() ||
                                    (m_pContainer && scorer.LinkDensity(m_pContainer) > kLinkShare) ||
                                    (m_pContainer && scorer.GetBodyLength() >= kFurnitureBody &&
                                     scorer.FurnitureShare(m_pContainer) > kFurnitureShare));
         }
     }
+    // The scored blocks hold the own body and more of the article's run of paragraphs (a lead
+    // the own steps passed over, a later title candidate): the scored body serves.
+    if (!useScored && scored && found && !hintGiven &&
+        scorer.GetBodyLength() > kLongerRun * CountLetters(block.strBodyText) &&
+        ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare)
+        useScored = true;
     if (useScored) {
         block.strBodyText = scorer.GetBodyText();
         block.strBodyHtml = scorer.GetBodyHtml();
@@ -401,18 +651,54 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     if (!hintGiven && !facts.strBody.IsEmpty() && (useScored || block.strBodyText.IsEmpty()) &&
         CountLetters(facts.strBody) >= kTeaserShare * CountLetters(block.strBodyText))
         WriteStatedBody(facts.strBody, block);
-    if (block.strBodyText.IsEmpty())
+    if (block.strBodyText.IsEmpty()) {
+        // No article, but the page's date still serves the record.
+        BylineTexts bylines;
+        CollectBylines(root, bylines, 0);
+        const COXDateReader reader(facts.strLanguage);
+        const COXParserElement* heading = m_pTitle ? m_pTitle->GetParent() : nullptr;
+        const CString date = FindDate(facts, reader, bylines, url, heading, root, block);
+        block.Reset();
+        block.strPubDate = date;
         return 0;
+    }
 
-    // Title, author and source where the own steps gave nothing or something plainly worse.
-    if (block.strTitle.IsEmpty() || (!facts.strPublisher.IsEmpty() && block.strTitle == facts.strPublisher)) {
-        if (!facts.strHeadline.IsEmpty())
-            block.strTitle = facts.strHeadline;
-        else if (scored && !scorer.GetHeading().IsEmpty())
-            block.strTitle = scorer.GetHeading();
-        else
-            block.strTitle = TitleWithoutSite(m_strTitleHint, facts.strPublisher);
-        block.strTitle = TitleWithoutSite(block.strTitle, facts.strPublisher);
+    // Title, author and source where the own steps gave nothing or something plainly worse: the
+    // site's name or a copyright line is no title.
+    if (block.strTitle.IsEmpty() || IsSiteTitle(block.strTitle, facts, m_strTitleHint, url)) {
+        CString heading;
+        if (const COXParserElement* h1 = scored ? scorer.GetHeadingElement() : FindHeading(root, 0))
+            heading = ElementText(h1, 1000);
+        const CString hint = TitleWithoutSite(m_strTitleHint, facts.strPublisher);
+        CString title;
+        const CString* const candidates[] = {&facts.strHeadline, &heading, &hint};
+        for (const CString* candidate : candidates) {
+            title = TitleWithoutSite(*candidate, facts.strPublisher);
+            if (!title.IsEmpty() && !IsSiteTitle(title, facts, m_strTitleHint, url))
+                break;
+            title.Empty();
+        }
+        if (!title.IsEmpty() || block.strTitle.IsEmpty())
+            block.strTitle = title.IsEmpty() ? hint : title;
+    }
+    // Without a caller's hint the page's title is the hint: a title the own steps took that
+    // shares few of its words and few of the stated headline's (a caption, a promotion line)
+    // gives way to it, or, when it is the site's name, to the stated headline or the heading.
+    if (!hintGiven && !block.strTitle.IsEmpty() && !m_strTitleHint.IsEmpty() &&
+        WordShare(block.strTitle, m_strTitleHint) < kTitleWords &&
+        (facts.strHeadline.IsEmpty() || WordShare(block.strTitle, facts.strHeadline) < kTitleWords)) {
+        CString heading;
+        if (const COXParserElement* h1 = FindHeading(root, 0))
+            heading = ElementText(h1, 1000);
+        const CString pageTitle = TitleWithoutSite(m_strTitleHint, facts.strPublisher);
+        const CString* const candidates[] = {&pageTitle, &facts.strHeadline, &heading};
+        for (const CString* candidate : candidates) {
+            if (candidate->Find(L' ') > 0 && !IsSiteTitle(*candidate, facts, m_strTitleHint, url) &&
+                (candidate != &pageTitle || !IsSiteTitle(m_strTitleHint, facts, m_strTitleHint, url))) {
+                block.strTitle = *candidate;
+                break;
+            }
+        }
     }
     // Bylines are read where a value is still missing or the body may begin with one.
     BylineTexts bylines;
@@ -423,6 +709,12 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     const bool needAuthor = block.strAuthor.IsEmpty() && facts.strAuthor.IsEmpty();
     if (needAuthor || needDate || (shortFirstLine && StartsWithByWord(block.strBodyText)))
         CollectBylines(root, bylines, 0);
+    // The byline and date lines the own steps left out before the body.
+    for (int i = 0; i < m_InfoLines.GetSize(); ++i) {
+        bylines.dates.Add(m_InfoLines[i]);
+        if (bylines.author.IsEmpty() && StartsWithByWord(m_InfoLines[i]))
+            bylines.author = BylineName(m_InfoLines[i]);
+    }
     const bool listAuthor = block.strAuthor.GetLength() > 80 || block.strAuthor.Find(L'\n') >= 0;
     if (block.strAuthor.IsEmpty() || listAuthor) {
         CString author = facts.strAuthor.GetLength() <= 200 ? facts.strAuthor : CString();
@@ -438,53 +730,15 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     if (block.strDescription.IsEmpty())
         block.strDescription = facts.strDescription;
 
-    // The date: stated, <time>, the URL, the own steps' header lines, the text under the title
-    // and the bylines, then the page-wide search.
     CString language = facts.strLanguage;
     if (language.IsEmpty())
         language = GuessLanguage(block.strBodyText);
     const COXDateReader reader(language);
     DropBylineLines(bylines.dates, reader, block);
-    if (!block.strPubDate.IsEmpty() && YearOf(block.strPubDate) && YearOf(block.strPubDate) < 1995)
-        block.strPubDate.Empty();
-    CString date = reader.ReadValue(facts.strPublished);
-    if (date.IsEmpty())
-        date = reader.ReadValue(facts.strTimeValue);
-    const CString urlDate = reader.FromUrl(url);
-    if (!date.IsEmpty() && !urlDate.IsEmpty() &&
-        std::abs(COXDateReader::DayNumber(date) - COXDateReader::DayNumber(urlDate)) == 1) {
-        // A stated time in another zone than the site's (mostly UTC) can fall on the day after
-        // or before the one the site's own address gives.
-        date = urlDate;
-    }
-    if (date.IsEmpty()) {
-        date = urlDate;
-        // The own steps' date of the same day keeps its time.
-        if (!date.IsEmpty() && block.strPubDate.Left(10) == date)
-            date = block.strPubDate;
-    }
-    if (date.IsEmpty())
-        date = block.strPubDate;
     const COXParserElement* heading = scored ? scorer.GetHeadingElement() : nullptr;
     if (!heading && m_pTitle)
         heading = m_pTitle->GetParent();
-    if (date.IsEmpty() && heading) {
-        CString after;
-        TextAfter(heading, after, 600);
-        date = DateOfText(reader, after);
-    }
-    for (int i = 0; date.IsEmpty() && i < bylines.dates.GetSize(); ++i)
-        date = DateOfText(reader, bylines.dates[i]);
-    if (date.IsEmpty()) {
-        CString text = block.strBodyText.Left(3000);
-        COvSpiderHelper::PrepareDateTimeParse(text);
-        CStringArray dates;
-        if (COvSpiderHelper::ExtractDateTimeValues(text, dates, 0) && dates.GetSize() > 0 &&
-            YearOf(dates[0]) >= 1995)
-            date = dates[0];
-    }
-    if (!date.IsEmpty())
-        block.strPubDate = date;
+    block.strPubDate = FindDate(facts, reader, bylines, url, heading, root, block);
     return 1;
 }
 

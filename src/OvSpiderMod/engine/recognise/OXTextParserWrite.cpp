@@ -259,6 +259,9 @@ int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block)
 int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& block) {
     if (block.bBodyEnded)
         return 0;
+    // Page furniture between the title and the end of the body is no article text.
+    if (block.bTitleSeen && FurnitureAround(element, true) == element)
+        return 0;
     _tagTextBlock copy;
     copy.CopyFrom(block);
     const bool isTable = element->IsName(L"table", 0);
