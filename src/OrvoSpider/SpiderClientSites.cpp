@@ -212,6 +212,15 @@ CString CSpiderClientExp::CallSpiderSelectedSites(const wchar_t* paramsXml) {
                     L"SITEID", 1, &ids, &error);
             }
         }
+        // Sites the user starts run now, whatever their update cycle: the crawler checks the
+        // cycle only for sites that are not marked as gathering.
+        if (ISQLClient* sql = GetSQLClient())
+            for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+                CStringArray values;
+                values.Add(COXStringHelper::toString(static_cast<int>(ids[i])));
+                sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=1 WHERE SITEID=? AND ENABLEFLAG=1",
+                                values, 1, nullptr, nullptr);
+            }
         crawler->StartSpiderWebSites(ids);
         return CString();
     });

@@ -1,4 +1,5 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXLogText.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,22 @@ TEST_F(OXAmLogTest, LineBytes) {
     m_log.LogError(L"a\r\nb\nc\rd %s %d", L"\x4E2D", 5);
     m_log.LogInfo(L"%s|%S", CString(L"wide"), "narrow");
     EXPECT_EQ(Bytes(L"MyApp.log"),
-              "2010-03-02 08:09:10\tERROR\ta bc\rd \xD6\xD0 5\r\n"
+              "2010-03-02 08:09:10\tERROR\ta bc\rd \xE4\xB8\xAD 5\r\n"
               "2010-03-02 08:09:10\tINFO\twide|narrow\r\n");
+}
+
+// Lines were stored in the ANSI code page: Linux viewers showed mojibake and Korean titles
+// became "?". They are UTF-8 now; a reader takes older ANSI logs as they were written.
+TEST_F(OXAmLogTest, LinesAreUtf8AndOlderAnsiLogsStillRead) {
+    const CString title = L"\xD55C\xAD6D\xC5B4 \x4E2D\x6587 caf\xE9";
+    m_log.LogInfo(L"%s", title);
+    const std::string bytes = Bytes(L"MyApp.log");
+    EXPECT_EQ(Messages(bytes), std::string(title.ToUtf8().GetString()) + "|");
+    CString read = ReadLogText(CStringA(bytes.c_str()));
+    EXPECT_NE(read.Find(title), -1) << bytes;
+    // An older log's Chinese bytes in the ANSI code page.
+    EXPECT_EQ(ReadLogText(CStringA("\tERROR\t\xD6\xD0\xCE\xC4")), L"\tERROR\t\x4E2D\x6587");
+    EXPECT_EQ(ReadLogText(CStringA("")), L"");
 }
 
 TEST_F(OXAmLogTest, LevelTable) {

@@ -18,6 +18,7 @@
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXHeadlessGuiHost.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXLogText.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoSpider/OrvoSpiderApp.h"
@@ -117,7 +118,7 @@ protected:
         std::ifstream in(m_folder.path() / "applog" / (name + ".log"), std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        std::string log = CString::FromAnsi(text.str().c_str()).ToUtf8().GetString();
+        std::string log = ReadLogText(CStringA(text.str().c_str())).ToUtf8().GetString();
         return log.size() > 12000 ? log.substr(log.size() - 12000) : log;
     }
     // Runs a shipped act instance with the arguments as the site grid would; its answer.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXLogText.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Object.h"
@@ -242,7 +243,10 @@ protected:
     int Start() { return Start(&crawler); }
 
     // The application log, decoded from the ANSI code page it is written in.
-    CString Log() const { return CString::FromAnsi(TakeBytes(File(L"%s/applog/%s.log"))); }
+    CString Log() const {
+        const std::string bytes = TakeBytes(File(L"%s/applog/%s.log"));
+        return ReadLogText(CStringA(bytes.c_str(), static_cast<int>(bytes.size())));
+    }
     // How often part occurs in the log.
     int LogCount(const CString& part) const {
         CString log = Log();

@@ -273,6 +273,17 @@ TEST_F(SiteActionsTest, ChosenSitesOrElseTheChannelsSites) {
     std::sort(channel.begin(), channel.end());
     EXPECT_EQ(channel, (std::vector<unsigned int>{1, 2}));
     EXPECT_TRUE(crawler.starts[2].empty());
+    // A second run of a gathered site did nothing (the site was not yet due): the sites the user
+    // starts are marked as gathering, which the crawler runs whatever their cycle.
+    std::string gathering;
+    sqlite3_exec(
+        m_appDb, "SELECT SITEID FROM SYSSPIDERSITE WHERE SPIDERSTATUS=1 ORDER BY SITEID",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += std::string(values[0]) + ",";
+            return 0;
+        },
+        &gathering, nullptr);
+    EXPECT_EQ(gathering, "1,2,") << "the chosen 5 and 9 have no row, 4 is not enabled";
 }
 
 TEST_F(SiteActionsTest, QQBlogSiteNeedsANumberAndTheServiceHost) {

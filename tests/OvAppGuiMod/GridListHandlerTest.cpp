@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GridListWorld.h"
+#include "OrvoCmnDll/foundation/OXLogText.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysDBGridField.h"
@@ -397,8 +398,9 @@ TEST_F(GridListHandlerTest, TranslationsAndBoundValues) {
     EXPECT_EQ(view.model.GetRow(2)->cells[0], L"") << "writer 3 was deleted";
     EXPECT_EQ(Column(view.model, 1), L"live,draft,live,live,live");
     EXPECT_EQ(view.model.GetRow(0)->cells[2], L"T1 ok") << "the literal 'Ab' kept its case";
-    CString sqlLog = CString::FromAnsi(
-        TakeBytes(CString(FormatText(L"%s/applog/%s.sql", m_folder.Folder(), m_appName.GetString()))));
+    const std::string sqlBytes =
+        TakeBytes(CString(FormatText(L"%s/applog/%s.sql", m_folder.Folder(), m_appName.GetString())));
+    CString sqlLog = ReadLogText(CStringA(sqlBytes.c_str(), static_cast<int>(sqlBytes.size())));
     EXPECT_EQ(sqlLog.Find(L"1=1"), -1) << "no statement carried the cell value";
 
     // Node SQL: a row value holding a quote is bound, and the right row comes back.

@@ -22,6 +22,7 @@
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXLogText.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
@@ -387,8 +388,9 @@ protected:
 
     // The application log.
     CString Log() const {
-        return CString::FromAnsi(
-            TakeBytes(CString(FormatText(L"%s/applog/%s.log", m_folder.Folder(), m_appName.GetString()))));
+        const std::string bytes =
+            TakeBytes(CString(FormatText(L"%s/applog/%s.log", m_folder.Folder(), m_appName.GetString())));
+        return ReadLogText(CStringA(bytes.c_str(), static_cast<int>(bytes.size())));
     }
     int LogCount(const CString& part) const {
         CString log = Log();

@@ -119,6 +119,10 @@ TEST(TaskListModelTest, RowsFollowTheSiteEvents) {
         EXPECT_EQ(world.States(), (std::vector<int>{3, 3, 3}));
         world.model.RemoveFinishedTasks();
         EXPECT_EQ(world.model.GetRowCount(), 0);
+        // A run that found nothing new showed "0": it says so.
+        world.Site(0, SiteBag(7));
+        world.Site(2, SiteBag(7, {{L"PAM_SPIDERSITE_RESULT", L"1"}, {L"PAM_SPIDERSITE_CHANGECOUNT", L"0"}}));
+        EXPECT_EQ(world.model.GetCell(0, 5), L"没有发现新的信息");
     }
     {  // Two rows of one site: the start marks the lower; code 7 changes nothing.
         TaskWorld world;
@@ -230,6 +234,28 @@ TEST(URLLogModelTest, CapEmptiesBeforeTheAdd) {
     for (auto [asked, kept] :
          std::vector<std::pair<int, int>>{{99, 2000}, {100, 100}, {1000000, 1000000}, {1000001, 2000}})
         EXPECT_EQ(CURLLogModel::ClampMaxRows(asked), kept) << asked;
+}
+
+// 采集日志 opened a second URL log after two runs and showed nothing: only the registered log gets
+// the crawler's messages. Every log panel shows the runs' log, the rows before it opened too.
+TEST(URLLogModelTest, ALogOpenedAfterARunShowsTheRunsLog) {
+    SPIDERURLLOGINFO info;
+    info.strURL = L"http://a/1";
+    CURLLogModel registered;
+    registered.AddRow(info);
+    registered.ShareRunsLog();
+    CURLLogModel opened;
+    EXPECT_EQ(opened.GetRowCount(), 0);
+    opened.ShareRunsLog();
+    ASSERT_EQ(opened.GetRowCount(), 1);
+    EXPECT_EQ(opened.GetCell(0, 1), L"http://a/1");
+    info.strURL = L"http://a/2";
+    registered.AddRow(info);
+    EXPECT_EQ(opened.GetCell(1, 1), L"http://a/2");
+    opened.RemoveAll();
+    EXPECT_EQ(registered.GetRowCount(), 0);
+    CURLLogModel own;
+    EXPECT_EQ(own.GetRowCount(), 0) << "a model keeps its own rows until it shares";
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
 
 namespace {
 
@@ -155,6 +156,83 @@ TEST_P(RecogCrawlerRunTest, RecognisedArticlesAreStoredAndTheMemoryFileIsSaved) 
     }
     EXPECT_TRUE(known);
     EXPECT_TRUE(footer);
+}
+
+// The wizard's field test said "字段值:0个" for author, source, date and body on pages the run then
+// filled: the test now recognises the page as the run does (a link title that is a number or
+// empty gives way to the page's title), and every smart field's test value is the stored one.
+TEST_P(RecogCrawlerRunTest, TheFieldTestGivesTheValuesTheRunStores) {
+    // Link titles as list pages write them: the article's, a number, and none.
+    const std::string titles[] = {CString(kArticles[0].title).ToUtf8().GetString(), "2", ""};
+    std::string list = "<html><body>";
+    for (size_t n = 0; n < std::size(kArticles); ++n)
+        list += "<a href='/news/article/" + std::to_string(n) + "'>" + titles[n] + "</a> ";
+    list += "</body></html>";
+    // Pages whose paragraphs differ, so that the run learns nothing the wizard's test could not.
+    pages.Pages("news", [list](const std::string& path) {
+        const size_t n = path.rfind("/news/article/", 0) == 0 ? std::strtoul(path.c_str() + 14, nullptr, 10)
+                                                              : std::size(kArticles);
+        if (n >= std::size(kArticles))
+            return list;
+        const Article& a = kArticles[n];
+        const CString page =
+            CString(L"<html><head><meta charset=\"utf-8\"><title>") + a.title +
+            L"_新闻中心</title></head><body><div id=\"main\"><h1>" + a.title + L"</h1><div class=\"info\">" +
+            a.date + L" 10:30 来源 " + a.source + L" 作者 " + a.author + L"</div><div class=\"body\"><p>" +
+            a.lead + L"</p><p>关于" + a.title +
+            L"，记者了解到各方面的准备工作都已经完成，后续安排正在稳步推进当中。</p></div></div>"
+            L"</body></html>";
+        return std::string(page.ToUtf8().GetString());
+    });
+    const std::pair<const wchar_t*, const wchar_t*> fields[] = {{L"TITLE", L"TEXTTITLE"},
+                                                                {L"BODY", L"TEXTCONTENT"},
+                                                                {L"AUTHOR", L"TEXTAUTHOR"},
+                                                                {L"SOURCE", L"TEXTSOURCE"},
+                                                                {L"PUBDATE", L"TEXTPUBDATE"}};
+    auto makeRule = [&](const wchar_t* code) {
+        SiteRulePtr rule = MakeSite(code, pages.WUrl("/news/list"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+        AddURLFilter(rule.get(), L"0", L"article", L"2");
+        for (const auto& [name, key] : fields) {
+            ISpiderSiteField* field = rule->AddSiteField(name, 0, 50);
+            field->SetExtractFieldMethod(1);
+            field->SetExtractParam1(key);
+        }
+        return rule;
+    };
+    const int site = Save(makeRule(L"same"));
+    ASSERT_GT(site, 0);
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    ASSERT_EQ(NewsCount(), static_cast<int>(std::size(kArticles)));
+
+    // The wizard's rule is a new one: no memory of the site yet.
+    SiteRulePtr wizard = makeRule(L"wizard");
+    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+    for (size_t n = 0; n < std::size(kArticles); ++n) {
+        const CString url = pages.WUrl("/news/article/" + std::to_string(n));
+        SCOPED_TRACE(url.ToUtf8().GetString());
+        const CString title = CString::FromUtf8(titles[n]);
+        SpiderRuleCfg::CFieldTestModel test;
+        test.SetPage(
+            SpiderRuleCfg::CFieldTestModel::FetchTestPage(wizard.get(), COXURL(url, title), url, title));
+        ASSERT_EQ(test.GetPage().ok, 1);
+        for (const auto& [name, key] : fields) {
+            SCOPED_TRACE(CString(name).ToUtf8().GetString());
+            const CString stored =
+                Scalar(CString(L"SELECT ") + name + L" FROM NEWS WHERE URLADDR='" + url + L"'");
+            ASSERT_FALSE(stored.IsEmpty());
+            const CStringArray values =
+                test.TestExtractField(wizard.get(), wizard->FindSiteField(name, 50), sheet);
+            ASSERT_EQ(values.GetSize(), 1) << test.GetReason().ToUtf8();
+            EXPECT_EQ(values[0], stored);
+        }
+    }
+    // Without a value the test says why: no article on the page.
+    SpiderRuleCfg::CFieldTestModel test;
+    const CString listUrl = pages.WUrl("/news/list");
+    test.SetPage(
+        SpiderRuleCfg::CFieldTestModel::FetchTestPage(wizard.get(), COXURL(listUrl, L""), listUrl, L""));
+    EXPECT_EQ(test.TestExtractField(wizard.get(), wizard->FindSiteField(L"AUTHOR", 50), sheet).GetSize(), 0);
+    EXPECT_EQ(test.GetReason(), L"智能识别没有在该页面找到文章的标题和正文");
 }
 
 }  // namespace

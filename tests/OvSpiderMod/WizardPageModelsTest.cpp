@@ -150,6 +150,11 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
     server.Handle("untitled", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("<html><body>none</body></html>", "text/html");
     });
+    // The server names no charset; the page declares it (the site stayed GB2312).
+    server.Handle("declared", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><head><meta charset=\"UTF-8\"><title>Declared</title></head></html>",
+                             "text/html");
+    });
     struct Row {
         const char* path;
         const char* finalPath;
@@ -160,6 +165,7 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
         {"/old", "/new", 2, L"Loopback News"},
         {"/feed", "/feed", 1, L"Feed Name"},
         {"/untitled", "/untitled", 0, L""},
+        {"/declared", "/declared", 1, L"Declared"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -190,6 +196,32 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnUnreachableAddressFails) {
     EXPECT_EQ(model.errorId, L"ID_SITEBASEINFO_ACCESSURLERR");
     EXPECT_EQ(model.errorText, L"访问目标站点的指定采集地址测试失败,原因:\r\n");
     EXPECT_EQ(model.siteName, L"typed");
+}
+
+// A duplicate new site was refused only by the store, after the wizard had closed and its
+// settings were lost: the wizard asks before it closes.
+TEST_P(WizardPageModelsTest, ASiteLikeAStoredOneIsRefusedBeforeTheWizardCloses) {
+    ASSERT_GT(SaveNewSite(L"S", L"http://same.example/news"), 0);
+    struct Row {
+        const char* name;
+        const wchar_t* url;
+        int sheet;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"same address and sheet", L"http://same.example/news/", 50, true},
+        {"another sheet", L"http://same.example/news", 60, false},
+        {"another address", L"http://same.example/sport", 50, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteRulePtr site = MakeSite(L"N", row.url, row.sheet);
+        const CString error = CWebSiteInfoWizPageModel::SameSiteError(site.get());
+        EXPECT_EQ(!error.IsEmpty(), row.refused) << error.ToUtf8();
+        if (row.refused) {
+            EXPECT_NE(error.Find(L"请修改采集地址或保存到的数据表"), -1);
+        }
+    }
 }
 
 TEST_P(WizardPageModelsTest, RangeMarksAndJoiningBoxes) {
@@ -296,6 +328,62 @@ TEST_P(WizardPageModelsTest, FieldRuleLoadsAndStoresByMethod) {
     EXPECT_TRUE(nullable.IsComplete());
 }
 
+// Ticking smart recognition for a field stored its title, and the fallback value chosen for the
+// field before it: the target now follows the field's own code or type, the fallback starts empty.
+TEST_P(WizardPageModelsTest, SmartRecognitionOffersTheFieldsOwnKind) {
+    SetFlag(L"PAM_SPIDER_HASAUTOREG", L"1");
+    SiteRulePtr site = MakeSite(L"K", L"http://a/", 50);
+    struct Row {
+        const wchar_t* field;
+        int type;
+        const wchar_t* key;
+        const wchar_t* fallback;  // stored fallback of a title or body; null for the others
+    };
+    const Row rows[] = {
+        {L"NEWSTITLE", 0, L"TEXTTITLE", L"-1"},         {L"NEWSAUTHOR", 0, L"TEXTAUTHOR", nullptr},
+        {L"NEWSSOURCE", 0, L"TEXTSOURCE", nullptr},     {L"PUBDATETIME", 0, L"TEXTPUBDATE", nullptr},
+        {L"RELEASED", 1, L"TEXTPUBDATE", nullptr},      {L"NEWSCONTENT", 4, L"TEXTCONTENT", L"-1"},
+        {L"NEWSKEYWORDS", 0, L"TEXTKEYWORDS", nullptr}, {L"NEWSABSTRACT", 0, L"TEXTABSTRACT", nullptr},
+    };
+    CWebSiteFldExtrPageModel model;
+    // The field before: a title recognised with the page title as its fallback.
+    ISpiderSiteField* before = site->AddSiteField(L"HEADLINE", 0, 50);
+    before->SetExtractFieldMethod(1);
+    before->SetExtractParam1(L"TEXTTITLE");
+    before->SetExtractParam2(L"18");
+    model.Load(before);
+    EXPECT_EQ(CWebSiteFldExtrPageModel::AlternateValues()[static_cast<size_t>(model.alternate)].code, 18);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.field).ToUtf8().GetString());
+        ISpiderSiteField* rule = site->AddSiteField(row.field, row.type, 50);
+        rule->SetExtractFieldMethod(2);
+        model.SelectField(rule);
+        EXPECT_EQ(CWebSiteFldExtrPageModel::TargetKey(model.autoTarget), row.key);
+        model.method = FLDMETHOD_AUTOREG;  // the user ticks smart recognition
+        ASSERT_EQ(model.Save(), 1);
+        EXPECT_EQ(rule->GetExtractFieldMethod(), 1);
+        EXPECT_EQ(rule->GetExtractParam1(), row.key);
+        if (row.fallback) {
+            EXPECT_EQ(rule->GetExtractParam2(), row.fallback);
+        }
+    }
+    // A stored target stays, whatever the field is called.
+    ISpiderSiteField* stored = site->AddSiteField(L"NEWSTITLE", 0, 50);
+    stored->SetExtractFieldMethod(1);
+    stored->SetExtractParam1(L"TEXTSOURCE");
+    model.SelectField(stored);
+    EXPECT_EQ(CWebSiteFldExtrPageModel::TargetKey(model.autoTarget), L"TEXTSOURCE");
+}
+
+ISpiderSiteField* AddMarks(IOXSpiderSite* site, const wchar_t* name, const wchar_t* start,
+                           const wchar_t* end) {
+    ISpiderSiteField* rule = site->AddSiteField(name, 0, 50);
+    rule->SetExtractFieldMethod(2);
+    rule->SetExtractParam1(start);
+    rule->SetExtractParam2(end);
+    return rule;
+}
+
 TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     CrawlTestServer server;
     server.Pages("list", [](const std::string&) {
@@ -333,6 +421,10 @@ TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     CStringArray one;
     one.Add(L"alone");
     EXPECT_EQ(CFieldTestModel::FormatResults(one), L"alone");
+    // A rule that finds nothing says why.
+    ISpiderSiteField* missing = AddMarks(site.get(), L"BODY", L"<h2>", L"</h2>");
+    EXPECT_EQ(test.TestExtractField(site.get(), missing, sheet).GetSize(), 0);
+    EXPECT_EQ(test.GetReason(), L"提取规则在该页面的记录块中没有找到值");
 }
 
 TEST_P(WizardPageModelsTest, FieldTestSendsPostDataOnlyWithTheLinksOwnAddress) {

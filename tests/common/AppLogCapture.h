@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXLogText.h"
 #include "common/ScratchFolder.h"
 
 class AppLogCapture {
@@ -37,11 +38,11 @@ public:
         return lines;
     }
 
-    // The same lines decoded from the ANSI code page the logger writes in.
+    // The same lines as text.
     std::vector<CString> WideLines() const {
         std::vector<CString> lines;
         for (const std::string& line : Lines())
-            lines.push_back(CString::FromAnsi(line));
+            lines.push_back(ReadLogText(CStringA(line.c_str(), static_cast<int>(line.size()))));
         return lines;
     }
 

@@ -1,4 +1,5 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXLogText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoPlatform/core/Time.h"
@@ -143,7 +145,7 @@ void COXAmLog::LogNow(const CString& level, const CString& message) {
         line.Format(L"%s\t%s\t%s", now.Format(L"%Y-%m-%d %H:%M:%S"), level, message);
         ReplaceCRLF(line);
         line += L"\r\n";
-        CStringA bytes = unicodeToMbcs(line);
+        CStringA bytes = line.ToUtf8();
 
         int fd = open(ToFsPath(file).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
@@ -165,6 +167,12 @@ void COXAmLog::ReplaceCRLF(CString& text) {
         return;
     text.Replace(L"\r\n", L" ");
     text.Remove(L'\n');
+}
+
+CString ReadLogText(const CStringA& bytes) {
+    if (bytes.IsEmpty() || COXStringEncoder::IsUTF8Encode(bytes))
+        return CString::FromUtf8(bytes.view());
+    return CString::FromAnsi(bytes.view());
 }
 
 CStringA COXAmLog::CStringToMbcs(const CString& text) {

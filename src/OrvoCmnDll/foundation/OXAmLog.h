@@ -1,8 +1,9 @@
 // COXAmLog: one text log file written line by line behind a level gate. A line reads
 // "YYYY-mm-dd HH:MM:SS<TAB>LEVEL<TAB>message" in local time, CR LF pairs inside it become one
-// blank and other LFs are dropped; it ends in CR LF and is stored in the ANSI code page. The file
-// is "<folder>/<name><ext>", or "<folder>/<name>_YYYYmmdd<ext>" in day-file mode, where the first
-// line of a new day may purge older day files. Nothing is written while the folder is empty.
+// blank and other LFs are dropped; it ends in CR LF and is stored in UTF-8 (OXLogText.h reads
+// older logs in the ANSI code page too). The file is "<folder>/<name><ext>", or
+// "<folder>/<name>_YYYYmmdd<ext>" in day-file mode, where the first line of a new day may purge
+// older day files. Nothing is written while the folder is empty.
 //
 // Thread-safe: any thread may log; writing, purging, clearing and the text setters are
 // serialised by the logger's own lock, and the level may change at any time. Logging never

@@ -33,6 +33,7 @@
 #include "OrvoAppLib/wx/OXWinApp.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OrvoCmnDll/foundation/OXLogText.h"
 #include "OrvoPlatform/gui/GuiThread.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WindowShot.h"
@@ -309,7 +310,7 @@ protected:
     std::string LogTail() const {
         std::ifstream in(m_folder.path() / "applog" / (ProgramName() + ".log"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string log = CString::FromAnsi(bytes.c_str()).ToUtf8().GetString();
+        std::string log = ReadLogText(CStringA(bytes.c_str())).ToUtf8().GetString();
         return log.size() > 8000 ? log.substr(log.size() - 8000) : log;
     }
 

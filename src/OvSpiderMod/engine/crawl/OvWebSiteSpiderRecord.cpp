@@ -19,6 +19,7 @@
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/RecordPageRecognition.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
@@ -57,14 +58,6 @@ bool SinglePage() {
 IResObject* SheetResource(IOXSpiderSite* site) {
     IComClientObject* client = GetClientObject();
     return client ? client->GetResObject(site->GetSYSRESID(), site->GetResAtPos(), nullptr) : nullptr;
-}
-
-// The page's title text without tags.
-CString PageTitleText(const CString& page) {
-    CString title = COXExtractValue::ExtractValueByPreSubFix(page, L"<title", L"</title>", 1, 1);
-    COXRegExpression::ReplaceString(title, L"<[^>]*>", L"");
-    title.Trim();
-    return title;
 }
 
 }  // namespace
@@ -230,8 +223,7 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
         PageTally* tally = CurrentPageTally();
         COXExtractContext context;
         context.m_pURLItem = &item;
-        context.m_strBaseURL =
-            COXRegExpression::GetFirstMatchValue(pageText, L"base[\\s]*href=[\\\"\\']+(.*?)[\\\"\\']+");
+        context.m_strBaseURL = SpiderRecognition::PageBaseURL(pageText);
         context.m_pResponseHeaders = &responseHeaders;
         context.m_pNextPages = &nextPages;
         COXObject regValues;
@@ -251,9 +243,7 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
         if (site->GetHasAutoRegField()) {
             g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_AUTOREGTEXT",
                                                   L"采集线程:%d 正在自动识别:%s...", item));
-            if (item.m_strTitle.IsEmpty() || COXStringHelper::IsNumberString(item.m_strTitle) ||
-                COvSpiderHelper::IsNoiseString(item.m_strTitle))
-                item.m_strTitle = PageTitleText(pageText);
+            item.m_strTitle = SpiderRecognition::RecognitionTitle(item.m_strTitle, pageText);
             source = pageText;
             // The page takes its place in the learning count before it is recognised, so that
             // exactly the first eleven pages of a site learn however many threads recognise.

@@ -7,6 +7,8 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXExtractValue.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -18,6 +20,7 @@
 #include "OvSpiderMod/engine/recognise/OXTextFormaler.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/RecordPageRecognition.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderFieldFilter.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
@@ -248,6 +251,24 @@ int COvSpiderHelper::DoParseHtmlTextFromHtml(IOXSpiderSite* site, COXExtractCont
         return 0;
     }
 }
+
+namespace SpiderRecognition {
+
+CString RecognitionTitle(const CString& linkTitle, const CString& page) {
+    if (!linkTitle.IsEmpty() && !COXStringHelper::IsNumberString(linkTitle) &&
+        !COvSpiderHelper::IsNoiseString(linkTitle))
+        return linkTitle;
+    CString title = COXExtractValue::ExtractValueByPreSubFix(page, L"<title", L"</title>", 1, 1);
+    COXRegExpression::ReplaceString(title, L"<[^>]*>", L"");
+    title.Trim();
+    return title;
+}
+
+CString PageBaseURL(const CString& page) {
+    return COXRegExpression::GetFirstMatchValue(page, L"base[\\s]*href=[\\\"\\']+(.*?)[\\\"\\']+");
+}
+
+}  // namespace SpiderRecognition
 
 int COvSpiderHelper::DoAutoRegWebPageHtml(IOXSpiderSite* site, COXExtractContext* context, int flag) {
     if (DoParseHtmlTextFromHtml(site, context, flag))

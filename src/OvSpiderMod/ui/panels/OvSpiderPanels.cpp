@@ -1,6 +1,8 @@
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <wx/combobox.h>
 #include <wx/menu.h>
@@ -93,14 +95,29 @@ COvSpiderLogPanel::COvSpiderLogPanel() : COvLogPanel(L"SPIDERURLLIST") {
     m_rowImageIndexes = {4, 3};
 }
 
+namespace {
+
+// The URL-log panels open, all showing the runs' log; only the registered one gets the messages.
+std::vector<COvSpiderLogPanel*>& OpenURLLogPanels() {
+    static std::vector<COvSpiderLogPanel*> panels;
+    return panels;
+}
+
+}  // namespace
+
 COvSpiderLogPanel::~COvSpiderLogPanel() {
+    std::vector<COvSpiderLogPanel*>& panels = OpenURLLogPanels();
+    panels.erase(std::remove(panels.begin(), panels.end(), this), panels.end());
     if (m_registered)
         SetSpiderLogList(nullptr);
 }
 
 void COvSpiderLogPanel::OnCreated() {
     m_model.SetMaxRows(CURLLogModel::ReadMaxRowsParam());
+    m_model.ShareRunsLog();
+    OpenURLLogPanels().push_back(this);
     m_registered = SetSpiderLogList(GetSafeHwnd()) == 1;
+    MarkDirty(-1, -1);
 }
 
 LRESULT COvSpiderLogPanel::OnListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -109,10 +126,11 @@ LRESULT COvSpiderLogPanel::OnListMessage(UINT message, WPARAM wParam, LPARAM lPa
     const int before = m_model.GetRowCount();
     m_model.HandleMessage(wParam, lParam);
     const int after = m_model.GetRowCount();
-    if (after <= before)
-        MarkDirty(-1, -1);  // the cap emptied the list
-    else
-        MarkDirty(before, after - 1);
+    for (COvSpiderLogPanel* panel : OpenURLLogPanels())
+        if (after <= before)
+            panel->MarkDirty(-1, -1);  // the cap emptied the list
+        else
+            panel->MarkDirty(before, after - 1);
     return 0;
 }
 
@@ -121,7 +139,8 @@ void COvSpiderLogPanel::OnListCommand(int command) {
         SaveLogListToFile();
     } else if (command == kClearLog) {
         m_model.RemoveAll();
-        MarkDirty(-1, -1);
+        for (COvSpiderLogPanel* panel : OpenURLLogPanels())
+            panel->MarkDirty(-1, -1);
     } else if (command == kBrowse) {
         std::vector<int> rows = GetSelectedRows();
         if (!rows.empty())

@@ -506,7 +506,9 @@ void CWebSiteFldExtrPage::TestExtractField() {
     CStringArray values = m_test.TestExtractField(m_site, m_model.GetRule(), m_sheet);
     m_caption->SetLabel(ToWx(CFieldTestModel::FormatCaption(m_model.extractAtt, m_test.attachments,
                                                             static_cast<int>(values.GetSize()))));
-    m_result->ChangeValue(ToWx(CFieldTestModel::FormatResults(values)));
+    // Without a value the result area says why.
+    m_result->ChangeValue(
+        ToWx(values.GetSize() ? CFieldTestModel::FormatResults(values) : m_test.GetReason()));
     m_attachments->Clear();
     for (INT_PTR i = 0; i < m_test.attachmentURLs.GetSize(); ++i)
         m_attachments->Append(ToWx(m_test.attachmentURLs[i]));

@@ -6,6 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "OrvoAppLib/IGuiHost.h"
+#include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/gui/WxText.h"
@@ -39,6 +41,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlsWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 
 namespace SpiderRuleCfg {
 
@@ -502,6 +505,16 @@ void CWebSiteWizardSheet::OnFinish() {
         if (page->GetKey() != m_nCurPage)
             page->LoadSiteRule(m_pSpiderSite);
         page->SaveSiteRule();
+    }
+    // A site the store would refuse as a duplicate is refused here, with the wizard still open.
+    if (m_nWizardMode != SITEWIZ_BBSTEMPL) {
+        const CString same = CWebSiteInfoWizPageModel::SameSiteError(m_pSpiderSite);
+        if (!same.IsEmpty()) {
+            if (IOXWinApp* app = GetAppInterface())
+                if (IGuiHost* host = app->GetGuiHost())
+                    host->MessageBox(nullptr, same, CString(), MB_OK | MB_ICONERROR);
+            return;
+        }
     }
     EndWizard(IDOK);
 }

@@ -4,6 +4,7 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 
 namespace SpiderLogList {
@@ -83,7 +84,11 @@ void CTaskListModel::OnSiteEnd(const COXObject& bag) {
         found.cells[4] = Now();
         if (succeeded) {
             found.nState = kSucceeded;
-            found.cells[5] = COXStringHelper::toString(count);
+            // A run that stored nothing says so rather than showing 0.
+            found.cells[5] = count > 0
+                                 ? COXStringHelper::toString(count)
+                                 : LookupLanguageText(L"ID_SPIDERTASKLIST_NOTHINGNEW", L"没有发现新的信息",
+                                                      L"SPIDERCLIENT_SPIDERTASKLIST");
             found.nImage = 2;
         } else {
             found.nState = kFailed;

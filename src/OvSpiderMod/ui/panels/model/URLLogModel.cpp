@@ -10,7 +10,7 @@ namespace SpiderLogList {
 
 int CURLLogModel::AddRow(const SPIDERURLLOGINFO& info) {
     if (GetRowCount() > m_nMaxRows)
-        m_rows.clear();
+        m_rows->clear();
     Row row;
     row.nImage = info.nSuccess == 0 ? 1 : 0;
     row.cells[0] = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
@@ -18,7 +18,7 @@ int CURLLogModel::AddRow(const SPIDERURLLOGINFO& info) {
     row.cells[2] = info.strTitle;
     row.cells[3] = COXStringHelper::toString(info.nLevel);
     row.cells[4] = info.strText;
-    m_rows.push_back(std::move(row));
+    m_rows->push_back(std::move(row));
     return GetRowCount() - 1;
 }
 
@@ -27,6 +27,14 @@ int CURLLogModel::HandleMessage(WPARAM, LPARAM lParam) {
     if (info)
         AddRow(*info);
     return 0;
+}
+
+void CURLLogModel::ShareRunsLog() {
+    static const std::shared_ptr<std::vector<Row>> runs = std::make_shared<std::vector<Row>>();
+    if (m_rows == runs)
+        return;
+    runs->insert(runs->end(), m_rows->begin(), m_rows->end());
+    m_rows = runs;
 }
 
 int CURLLogModel::ClampMaxRows(int rows) {
@@ -51,11 +59,11 @@ int CURLLogModel::ReadMaxRowsParam() {
 CString CURLLogModel::GetCell(int row, int col) const {
     if (row < 0 || row >= GetRowCount() || col < 0 || col >= kColumnCount)
         return CString();
-    return m_rows[static_cast<size_t>(row)].cells[col];
+    return (*m_rows)[static_cast<size_t>(row)].cells[col];
 }
 
 int CURLLogModel::GetImage(int row) const {
-    return row >= 0 && row < GetRowCount() ? m_rows[static_cast<size_t>(row)].nImage : -1;
+    return row >= 0 && row < GetRowCount() ? (*m_rows)[static_cast<size_t>(row)].nImage : -1;
 }
 
 }  // namespace SpiderLogList

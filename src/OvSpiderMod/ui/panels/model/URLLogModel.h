@@ -1,7 +1,9 @@
 // CURLLogModel: the rows of the gathered-URL log. More rows than the cap empty the list before
-// the next add. GUI thread only.
+// the next add. A model may show the runs' log of the process (ShareRunsLog): every such model
+// shows the same rows, so a log opened after a run shows what the run reported. GUI thread only.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
@@ -30,14 +32,16 @@ public:
     // The cap of the user parameter "SPIDERURLLOGMAXROWS".
     static int ReadMaxRowsParam();
     static int ClampMaxRows(int rows);
-    void RemoveAll() { m_rows.clear(); }
+    void RemoveAll() { m_rows->clear(); }
+    // From now on the model shows the runs' log of the process, with the rows it holds already.
+    void ShareRunsLog();
 
-    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    int GetRowCount() const { return static_cast<int>(m_rows->size()); }
     CString GetCell(int row, int col) const;
     int GetImage(int row) const;
 
 private:
-    std::vector<Row> m_rows;
+    std::shared_ptr<std::vector<Row>> m_rows = std::make_shared<std::vector<Row>>();
     int m_nMaxRows = kDefaultMaxRows;
 };
 

@@ -8,6 +8,7 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/RecordPageRecognition.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
@@ -20,7 +21,22 @@ namespace SpiderRuleCfg {
 using SpiderObjects::COXExtractContext;
 using SpiderObjects::CSysAttachmentArray;
 
-CFieldTestModel::CFieldTestModel() : m_memory(std::make_unique<SpiderKParser::COXParserMemory>()) {}
+namespace {
+
+// The recognition target's text ("文章作者" for "TEXTAUTHOR"); the key itself when unknown.
+CString TargetText(const CString& key) {
+    for (const RecogTarget& target : CWebSiteFldExtrPageModel::RecogTargets())
+        if (key == target.key)
+            return target.text;
+    return key;
+}
+
+}  // namespace
+
+CFieldTestModel::CFieldTestModel()
+    : m_memory(std::make_unique<SpiderKParser::COXParserMemory>()),
+      m_regValues(std::make_unique<COXObject>()),
+      m_regAttachments(std::make_unique<CSysAttachmentArray>()) {}
 
 CFieldTestModel::~CFieldTestModel() = default;
 
@@ -80,6 +96,9 @@ FieldTestPage CFieldTestModel::FetchTestPage(IOXSpiderSite* site, const COXURL& 
 void CFieldTestModel::SetPage(const FieldTestPage& page) {
     m_page = page;
     m_recognised = false;
+    m_recognisedArticle = false;
+    m_regValues->ClearAll();
+    m_regAttachments->RemoveAllAttachments();
 }
 
 CString CFieldTestModel::SourceText(IOXSpiderSite* site) const {
@@ -93,14 +112,18 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
     CStringArray values;
     attachments = 0;
     attachmentURLs.RemoveAll();
+    m_reason.Empty();
     if (m_page.html.IsEmpty() || !site || !rule)
         return values;
+    if (!COvSpiderHelper::GetTableField(sheet, rule->GetFieldName())) {
+        m_reason.Format(FieldExtractText(L"NOTINSHEET", L"字段%s不在记录表中").GetString(),
+                        rule->GetFieldName().GetString());
+        return values;
+    }
     CURLItem item;
     item.m_strURL = m_page.url;
     item.m_strTitle = m_page.title;
     CSysAttachmentArray found;
-    CSysAttachmentArray regAttachments;
-    COXObject regValues;
     CStringArray dates;
     CString plainText;
     int plainMode = 0;
@@ -110,26 +133,34 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
     context.m_pResponseHeaders = &m_page.headers;
     context.m_pAttachments = &found;
     context.m_pParserMemory = m_memory.get();
-    context.m_pRegAttachments = &regAttachments;
-    context.m_pRegValues = &regValues;
+    context.m_pRegAttachments = m_regAttachments.get();
+    context.m_pRegValues = m_regValues.get();
     context.m_pFoundDates = &dates;
     context.m_pPageText = &plainText;
     context.m_pPageTextMode = &plainMode;
     context.m_pHtml = &text;
     context.m_pResObject = sheet;
+    context.m_strBaseURL = SpiderRecognition::PageBaseURL(m_page.html);
     if (rule->GetExtractFieldMethod() == 1) {
         COXObject record;
         context.m_pRecordValues = &record;
         text = m_page.html;
+        item.m_strTitle = SpiderRecognition::RecognitionTitle(m_page.title, m_page.html);
         if (!m_recognised) {
-            regAttachments.RemoveAllAttachments();
+            m_regAttachments->RemoveAllAttachments();
+            m_regValues->ClearAll();
             COvSpiderHelper::InitSpiderParserMemory(site, m_memory.get());
-            COvSpiderHelper::DoAutoRegWebPageHtml(site, &context, 1);
+            m_recognisedArticle = COvSpiderHelper::DoAutoRegWebPageHtml(site, &context, 1) != 0;
             m_recognised = true;
         }
         CString value = COvSpiderHelper::DoExtractRecordField(site, rule, &context);
         if (!value.IsEmpty())
             values.Add(value);
+        else if (!m_recognisedArticle)
+            m_reason = FieldExtractText(L"NOARTICLE", L"智能识别没有在该页面找到文章的标题和正文");
+        else
+            m_reason.Format(FieldExtractText(L"NORECOGVALUE", L"智能识别没有在该页面找到%s").GetString(),
+                            TargetText(rule->GetExtractParam1()).GetString());
     } else {
         bool first = true;
         for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r) {
@@ -154,6 +185,13 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
                 values.Add(value);
             }
         }
+    }
+    if (values.GetSize() == 0 && m_reason.IsEmpty()) {
+        bool blocks = false;
+        for (INT_PTR r = 0; r < m_page.records.GetSize(); ++r)
+            blocks = blocks || !m_page.records[r].IsEmpty();
+        m_reason = blocks ? FieldExtractText(L"NOVALUE", L"提取规则在该页面的记录块中没有找到值")
+                          : FieldExtractText(L"NORANGE", L"该页面没有符合抽取范围的内容");
     }
     for (INT_PTR i = 0; i < found.GetSize(); ++i)
         if (found[i])

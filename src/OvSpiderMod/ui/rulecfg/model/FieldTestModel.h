@@ -11,12 +11,16 @@
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 
+class COXObject;
 class IOXSpiderSite;
 class IResObject;
 class ISpiderSiteField;
 class ISysTableField;
 namespace SpiderKParser {
 class COXParserMemory;
+}
+namespace SpiderObjects {
+class CSysAttachmentArray;
 }
 
 namespace SpiderRuleCfg {
@@ -59,11 +63,14 @@ public:
     CString SourceText(IOXSpiderSite* site) const;
 
     // The rule's values on the page: smart recognition gives at most one value (the page is
-    // recognised once); other methods one per record block, a split rule's pieces each.
-    // attachments receives the attachments found.
+    // recognised once, as a gathering run recognises it: from the link's title, or the page's
+    // when that is empty, a number or noise); other methods one per record block, a split rule's
+    // pieces each. attachments receives the attachments found; without a value GetReason says why.
     CStringArray TestExtractField(IOXSpiderSite* site, ISpiderSiteField* rule, IResObject* sheet);
     int attachments = 0;
     CStringArray attachmentURLs;
+    // Why the last test found no value; empty after a test that found one.
+    const CString& GetReason() const { return m_reason; }
 
     // "%d %s\r\n" lines, or the value alone, or empty.
     static CString FormatResults(const CStringArray& values);
@@ -76,6 +83,11 @@ private:
     FieldTestPage m_page;
     bool m_recognised = false;
     std::unique_ptr<SpiderKParser::COXParserMemory> m_memory;
+    bool m_recognisedArticle = false;  // the recognition wrote the page's values
+    // What the recognition of the page found, kept for the tests of the other fields.
+    std::unique_ptr<COXObject> m_regValues;
+    std::unique_ptr<SpiderObjects::CSysAttachmentArray> m_regAttachments;
+    CString m_reason;
 };
 
 }  // namespace SpiderRuleCfg

@@ -1,5 +1,6 @@
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
 
+#include <initializer_list>
 #include <iterator>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -129,6 +130,38 @@ std::vector<FieldListEntry> Entries(const Entry (&rows)[N]) {
 
 bool IsAlternateTarget(const CString& key) {
     return key == L"TEXTTITLE" || key == L"TEXTCONTENT";
+}
+
+// The recognition target of a field's own kind, by its code, then its caption, then its type:
+// "TEXTTITLE" for a title, "TEXTPUBDATE" for a date-time field, and so on; -1 when none fits.
+int TargetOfKind(const CString& code, const CString& caption, int type) {
+    struct Kind {
+        const wchar_t* key;
+        std::initializer_list<const wchar_t*> words;
+    };
+    static const Kind kKinds[] = {
+        {L"TEXTTITLE", {L"TITLE", L"标题", L"题目"}},
+        {L"TEXTAUTHOR", {L"AUTHOR", L"WRITER", L"作者"}},
+        {L"TEXTSOURCE", {L"SOURCE", L"ORIGIN", L"来源", L"出处"}},
+        {L"TEXTPUBDATE", {L"PUBDATE", L"PUBTIME", L"PUBLISH", L"发布", L"日期"}},
+        {L"TEXTCONTENT", {L"CONTENT", L"BODY", L"正文", L"内容"}},
+        {L"TEXTKEYWORDS", {L"KEYWORD", L"关键"}},
+        {L"TEXTABSTRACT", {L"ABSTRACT", L"SUMMARY", L"摘要"}},
+    };
+    CString upper = code;
+    upper.MakeUpper();
+    for (const CString& text : {upper, caption})
+        for (const Kind& kind : kKinds)
+            for (const wchar_t* word : kind.words)
+                if (!text.IsEmpty() && text.Find(word) != -1)
+                    for (size_t i = 0; i < std::size(kTargets); ++i)
+                        if (CString(kTargets[i].key) == kind.key)
+                            return static_cast<int>(i);
+    if (type == kDateTimeType)
+        return 3;
+    if (type == 4)  // long text
+        return 4;
+    return -1;
 }
 
 CString FieldTypeName(int type) {
@@ -324,21 +357,24 @@ void CWebSiteFldExtrPageModel::Load(ISpiderSiteField* rule) {
         backupEnd.Empty(), defaultValue.Empty(), recogLabel.Empty(), customValue.Empty();
     customValueSet = false;
     valueKind = m_kinds.empty() ? -1 : m_kinds[0].code;
+    // Smart recognition offers the field's own kind, and no other field's alternate value.
     autoTarget = 0;
+    alternate = 0;
+    const int ownKind = TargetOfKind(rule->GetFieldName(), m_field ? m_field->GetFieldChnName() : CString(),
+                                     rule->GetFieldType());
+    ChooseTarget(ownKind >= 0 ? ownKind : 0);
     includePre = includeSub = backupIncludePre = backupIncludeSub = 0;
     method = PageMethod(rule->GetExtractFieldMethod(), hasAutoReg);
     bool defaultText = true;
     switch (method) {
         case FLDMETHOD_AUTOREG: {
-            const CString key = rule->GetExtractParam1();
-            int index = 0;  // a key missing from the map selects the first target
+            // A key missing from the map selects the field's own kind.
             for (size_t i = 0; i < RecogTargets().size(); ++i)
-                if (key == RecogTargets()[i].key)
-                    index = static_cast<int>(i);
-            ChooseTarget(index);
+                if (rule->GetExtractParam1() == RecogTargets()[i].key)
+                    ChooseTarget(static_cast<int>(i));
+            const CString key = TargetKey(autoTarget);
             if (IsAlternateTarget(key)) {
                 defaultText = false;
-                alternate = 0;
                 if (!rule->GetExtractParam2().IsEmpty()) {
                     const int found =
                         IndexOf(AlternateValues(), COXStringHelper::ParseINT(rule->GetExtractParam2()));

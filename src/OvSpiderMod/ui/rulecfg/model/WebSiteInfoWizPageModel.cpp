@@ -3,6 +3,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
@@ -11,6 +12,7 @@
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/WebSpiderObject.h"
 
 namespace SpiderRuleCfg {
 
@@ -256,6 +258,23 @@ int CWebSiteInfoWizPageModel::Save() {
     return 1;
 }
 
+CString CWebSiteInfoWizPageModel::SameSiteError(IOXSpiderSite* site) {
+    ISQLClient* client = GetSQLClient();
+    if (!site || !client)
+        return CString();
+    CStringArray values;
+    values.Add(SpiderObjects::CWebSpiderObject::MakeSiteHash(site));
+    values.Add(COXStringHelper::toString(site->GetSiteID()));
+    const int same = client->ReadIntegerField(
+        L"SELECT SITEID FROM SYSSPIDERSITE WHERE HASHCODE=? AND SITEID<>?", values, L"SITEID", 1, nullptr);
+    if (same <= 0)
+        return CString();
+    CString text = SiteBaseText(
+        L"SAMESITE", L"已有一个采集站点使用相同的采集地址和数据表:%s\r\n请修改采集地址或保存到的数据表");
+    text.Replace(L"%s", site->GetSiteURL());
+    return text;
+}
+
 SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url) {
     SiteFetchResult result;
     result.url = url;
@@ -274,6 +293,11 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
     if (charset.IsEmpty() && !result.headers.IsEmpty())
         charset = COXRegExpression::GetFirstMatchValue(
             result.headers + L' ', L"(?<![\\w-])charset[\\s]*=[\\s]*[\"\']?(.*?)[\"\\s\';]+");
+    if (charset.IsEmpty() && !result.html.IsEmpty()) {
+        // The page's own declaration, when the server names none.
+        CString language;
+        charset = COXStringEncoder::GetHtmlCharset(result.html, L"html", language);
+    }
     siteURL = result.url;
     encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);
     if (status < 200 || status > 300) {

@@ -55,6 +55,11 @@ public:
     // page's (or feed's) title.
     int ApplyFetch(const SiteFetchResult& result);
 
+    // A new site's refusal before the wizard closes: the text saying that a stored site has the
+    // same address and record sheet (the store's duplicate key) and what to change; empty when
+    // none has, or when the application database cannot be read (the store then decides).
+    static CString SameSiteError(IOXSpiderSite* site);
+
     BOOL IsScripted() const { return m_scripted; }
     BOOL IsExistingSite() const;
     // The selected value of a list, 0 without a selection.
