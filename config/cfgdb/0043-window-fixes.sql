@@ -19,12 +19,9 @@ INSERT INTO SYSMSGDEALER(MSGDEALERID, SRCACTINSID, ACTMSGID, ACTTYPE, DSTACTINSI
   VALUES (3006, 3062, 3002, 0, 3005, '3010', 3);
 
 -- The record grid's menu keeps only items that open something from it: 编辑正文 and 列表设置 make
--- in-place windows, which a menu gives no place.
+-- in-place windows, which a menu gives no place; their act instances go with them.
 DELETE FROM SYSMENUNODE WHERE MENUID = 3001 AND NODEID IN (4, 7);
-
--- The record grid's menu keeps only items that open something from it: 编辑正文 and 列表设置 make
--- in-place windows, which a menu gives no place.
-DELETE FROM SYSMENUNODE WHERE MENUID = 3001 AND NODEID IN (4, 7);
+DELETE FROM SYSACTINST WHERE ACTINSID IN (3011, 3013);
 
 -- Tool bar 2 sits in the record page, whose context holds the grid's chosen rows but not the main
 -- window's: its 查看 opens the chosen record of the page's sheet, and Excel, 打包 and 发布 run the

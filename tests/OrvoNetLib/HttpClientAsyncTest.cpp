@@ -104,7 +104,7 @@ TEST_F(HttpAsync, PageJobLogsItsSteps) {
     ASSERT_TRUE(client.WaitForNote("HttpClientIdle"));
     client.WaitForHttpClientThreads();
     std::vector<std::string> lines, callerLines;
-    const std::string waiting = WideToAnsi(L"正等待"), gone = WideToAnsi(L"还没来得及进入等待");
+    const std::string waiting = WideToUtf8(L"正等待"), gone = WideToUtf8(L"还没来得及进入等待");
     for (const std::string& line : log.Lines()) {
         if (line.find("GetHtmlFromUrlEx") != std::string::npos)
             callerLines.push_back(line);
@@ -112,7 +112,7 @@ TEST_F(HttpAsync, PageJobLogsItsSteps) {
             lines.push_back(line);
     }
     auto debug = [](const wchar_t* verb, const char* function) {
-        return "DEBUG\t" + WideToAnsi((CString(L"采集线程:7 ") + verb).view()) + "CHttpClient::" + function +
+        return "DEBUG\t" + WideToUtf8((CString(L"采集线程:7 ") + verb).view()) + "CHttpClient::" + function +
                "=====";
     };
     const std::vector<std::string> expected = {

@@ -298,7 +298,7 @@ TEST(HttpLateWorker, FinishesOnALiveContextAfterTheCallerGaveUp) {
     EXPECT_FALSE(client.left.IsSet());  // the caller gave up while the worker was held
     EXPECT_EQ(log.Lines(),
               std::vector<std::string>{
-                  "ERROR\t" + WideToAnsi(L"采集线程:0 已等待强制退出超过2分钟仍无响应,正在强制退出")});
+                  "ERROR\t" + WideToUtf8(L"采集线程:0 已等待强制退出超过2分钟仍无响应,正在强制退出")});
 
     client.release.Set();
     ASSERT_TRUE(client.left.Wait(60000));

@@ -355,9 +355,13 @@ TEST_P(ExchangeDialogsWindowTest, ProgressWindowCancelStopsTheExport) {
     progress->GetEventHandler()->ProcessEvent(cancel);
     cancelled = true;
     ASSERT_TRUE(PumpUntil([&] { return !acts.Calls(L"Done").empty(); }));
+    // The job's end is told on the window thread; the job waits for it.
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
     exchange->WaitForJobs(0);
     acts.hook = nullptr;
     auto rows = ReadSheet(OutPath("cancelled.xlsx"));
+    EXPECT_EQ(boxes.texts[0], CString::FromUtf8("已导出" + std::to_string(rows.size() - 1) + "条记录到文件:") +
+                                  Out("cancelled.xlsx"));
     ASSERT_GE(rows.size(), 2u);
     EXPECT_LT(rows.size(), 201u) << "the cancelled job wrote every record";
     EXPECT_EQ(rows[1][1], L"item1");
