@@ -14,8 +14,10 @@
 //    numerals when present, the eleven rewrite patterns, afternoon times) and the same three
 //    patterns with the same check.
 // The sides take turns round by round, best round each. Prints pages, MB and MB/s for each, then
-// "ratio: X" last (peer time / our time).
-//   bench_field_extract [folder of pages] [rounds]
+// "ratio: X" last (peer time / our time). With --dump it writes ours once to a file instead: per
+// page the decoded text, the text without links and the four values as wide characters, each closed by a zero character,
+// to compare the output of two builds byte for byte.
+//   bench_field_extract [folder of pages] [rounds] [--dump file]
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -380,8 +383,16 @@ SpiderObjects::CWebSpiderSiteField* NewField(const wchar_t* name, int method, co
 
 int main(int argc, char** argv) {
     bench::PrintLoadAverage();
-    std::filesystem::path folder = argc > 1 ? argv[1] : "../shared/corpus/articles-en/html";
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::filesystem::path dump;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--dump") {
+            dump = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            break;
+        }
+    std::filesystem::path folder = !args.empty() ? args[0] : "../shared/corpus/articles-en/html";
+    const int rounds = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 5;
     std::vector<std::string> pages;  // the bytes as fetched, UTF-8
     std::vector<CStringA> fetched;   // the same bytes as the HTTP client hands them over
     size_t bytes = 0;
@@ -418,6 +429,11 @@ int main(int argc, char** argv) {
         NewField(L"TEXT", 5, L"10", L"", 0), NewField(L"PUBDATE", 5, L"12", L"", 0)};
 
     size_t characters = 0;
+    std::ofstream out;
+    auto write = [&out](const CString& text) {
+        out.write(reinterpret_cast<const char*>(text.GetString()),
+                  static_cast<std::streamsize>((text.GetLength() + 1) * sizeof(wchar_t)));
+    };
     auto ours = [&] {
         for (const CStringA& bytesOfPage : fetched) {
             CString text = DecodePage(bytesOfPage);
@@ -435,11 +451,27 @@ int main(int argc, char** argv) {
             context.m_pPageText = &pageText;
             context.m_pPageTextMode = &pageTextMode;
             context.m_pFoundDates = &dates;
-            for (ISpiderSiteField* field : fields)
-                characters += static_cast<size_t>(
-                    COvSpiderHelper::DoExtractRecordField(&site, field, &context).GetLength());
+            if (out.is_open()) {
+                write(text);
+                write(COvSpiderHelper::GetHtmlPageText(text, 0, nullptr, nullptr, item.m_strURL, CString()));
+            }
+            for (ISpiderSiteField* field : fields) {
+                const CString value = COvSpiderHelper::DoExtractRecordField(&site, field, &context);
+                characters += static_cast<size_t>(value.GetLength());
+                if (out.is_open())
+                    write(value);
+            }
         }
     };
+    if (!dump.empty()) {
+        out.open(dump, std::ios::binary);
+        ours();
+        out.close();
+        for (ISpiderSiteField* field : fields)
+            field->Release();
+        std::printf("pages: %zu, written to %s\n", fetched.size(), dump.string().c_str());
+        return out ? 0 : 1;
+    }
     Pattern title("<title>(.*?)</title>");
     Pattern paragraph("<p[^>]*>(.*?)</p>");
     PeerDates peerDates;
