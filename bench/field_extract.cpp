@@ -15,8 +15,8 @@
 //    patterns with the same check.
 // The sides take turns round by round, best round each. Prints pages, MB and MB/s for each, then
 // "ratio: X" last (peer time / our time). With --dump it writes ours once to a file instead: per
-// page the decoded text, the text without links and the four values as wide characters, each closed by a zero character,
-// to compare the output of two builds byte for byte.
+// page the decoded text, the text without links and the four values as wide characters, each closed by a zero
+// character, to compare the output of two builds byte for byte.
 //   bench_field_extract [folder of pages] [rounds] [--dump file]
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <libxml/HTMLparser.h>
@@ -388,7 +388,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--dump") {
             dump = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             break;
         }
     std::filesystem::path folder = !args.empty() ? args[0] : "../shared/corpus/articles-en/html";

@@ -142,6 +142,13 @@ TEST(COXStringEncoder, Utf8DecoderFollowsItsOwnRules) {
          "0123456789abcdefg\xE4\xB8\xAD"
          "0123456789abcdefgh\xC3",
          L"0123456789abcdefg\u4E2D0123456789abcdefgh\uFFFD"},
+        // Texts longer than the decoder's buffer, with the pair's halves on either side of it.
+        {"surrogate halves join after 4,095 characters", std::string(4095, 'a') + "\xED\xA0\xBD\xED\xB8\x80",
+         std::wstring(4095, L'a') + L"\U0001F600"},
+        {"surrogate halves join after 4,096 characters", std::string(4096, 'a') + "\xED\xA0\xBD\xED\xB8\x80",
+         std::wstring(4096, L'a') + L"\U0001F600"},
+        {"decoded zero far into a long text", std::string(9000, 'b') + "\xC3\xA9\xC0\x80" + "A",
+         std::wstring(9000, L'b') + L"\u00E9"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
