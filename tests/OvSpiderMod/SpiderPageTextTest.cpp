@@ -88,6 +88,34 @@ TEST(SpiderPageTextTest, CacheAndItsMode) {
     EXPECT_EQ(untouched, L"");
 }
 
+// The thread's buffers serve page after page: a text handed back as the next page, the two modes
+// of one page through one cache, a page after a far larger one.
+TEST(SpiderPageTextTest, PagesInTurnOnOneThread) {
+    const CString& decoded =
+        COvSpiderHelper::ReadHtmlPageText(L"<b>x &amp;lt;</b>", 1, nullptr, nullptr, L"", L"");
+    EXPECT_EQ(decoded, L"x &lt;");
+    EXPECT_EQ(COvSpiderHelper::ReadHtmlPageText(decoded, 1, nullptr, nullptr, L"", L""), L"x <");
+    const CString& plain =
+        COvSpiderHelper::ReadHtmlPageText(L"<b>a<i>b</i></b>c", 1, nullptr, nullptr, L"", L"");
+    EXPECT_EQ(plain, L"abc");
+    EXPECT_EQ(COvSpiderHelper::ReadHtmlPageText(plain, 0, nullptr, nullptr, L"", L""), L"abc");
+
+    const CString page = L"<script>s</script>a<a href=x>b</a>&amp;c";
+    CString cache;
+    int mode = -1;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(COvSpiderHelper::GetHtmlPageText(page, 1, &cache, &mode, L"", L""), L"ab&c");
+        EXPECT_EQ(COvSpiderHelper::GetHtmlPageText(page, 0, &cache, &mode, L"", L""), L"a&c");
+        EXPECT_EQ(cache, L"a&c");
+        EXPECT_EQ(mode, 0);
+    }
+
+    const CString large(std::wstring(3 << 20, L'x').c_str());
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageText(L"<p>" + large + L"</p>", 1, nullptr, nullptr, L"", L""),
+              large);
+    EXPECT_EQ(COvSpiderHelper::GetHtmlPageText(L"<p>small</p>", 1, nullptr, nullptr, L"", L""), L"small");
+}
+
 TEST(SpiderPageTextTest, ManyBlocksCostLinearTime) {
     auto page = [](size_t blocks) {
         std::wstring text;
