@@ -1,7 +1,8 @@
 // Page fetching: CHttpClient against libcurl used directly, doing the same work in the same
 // shape. A loopback server in a process of its own serves the corpus's gzip pages as they are
 // (Content-Encoding: gzip). Our side keeps N asynchronous page jobs (GetHtmlFromUrlEx) in
-// flight; the peer runs N threads at the same priority (nice 19, as our job and worker threads),
+// flight; the peer runs N threads at the same priority as our job and worker threads
+// (SetThreadLowestPriority, nice 4 by default),
 // each taking the next page, fetching it with curl_easy_perform on a handle of its own (our
 // client also opens one handle and connection per attempt) and decoding it with the same
 // CHttpBodyDecoder. Both ask for HTTP/1.1 and free each page's text inside their timing. The two
@@ -11,7 +12,6 @@
 //   http_fetch <corpus folder> [pages a round, default 1000] [threads, default 16] [rounds, default 7]
 #include <curl/curl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +30,7 @@
 #include "ChildServer.h"
 #include "OrvoNetLib/HttpBodyDecoder.h"
 #include "OrvoNetLib/HttpClient.h"
+#include "OrvoPlatform/core/ThreadPriority.h"
 
 #include "BenchSupport.h"
 
@@ -130,14 +131,14 @@ size_t AppendTo(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// The peer: `threads` threads at nice 19, each fetching and decoding the next page until none
-// is left.
+// The peer: `threads` threads at our client threads' priority, each fetching and decoding the next
+// page until none is left.
 Round FetchWithCurlThreads(const bench::ChildServer& server, int count, int threads) {
     std::atomic<int> next{0};
     std::atomic<size_t> characters{0};
     std::atomic<int> failures{0};
     auto work = [&] {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        SetThreadLowestPriority();
         for (int n; (n = next++) < count;) {
             std::string headers, body;
             CURL* easy = curl_easy_init();
@@ -250,9 +251,10 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "corpus: %zu gzip pages, %.1f MB packed; %d pages a round, %d threads at nice 19, HTTP/1.1, "
+        "corpus: %zu gzip pages, %.1f MB packed; %d pages a round, %d threads at nice %d, HTTP/1.1, "
         "%d rounds taking turns\n",
-        packed.size(), static_cast<double>(packedBytes) / 1e6, pages, threads, rounds);
+        packed.size(), static_cast<double>(packedBytes) / 1e6, pages, threads, LowestPriorityThreadNice(),
+        rounds);
     PrintSide("CHttpClient::GetHtmlFromUrlEx", ours, pages);
     PrintSide("libcurl easy threads + CHttpBodyDecoder", peer, pages);
     std::vector<double> ourSeconds, peerSeconds;
