@@ -88,7 +88,7 @@ TEST(SpiderPageTextTest, CacheAndItsMode) {
     EXPECT_EQ(untouched, L"");
 }
 
-// The thread's buffers serve page after page: a text handed back as the next page, the two modes
+// The thread's buffer serves page after page: a text handed back as the next page, the two modes
 // of one page through one cache, a page after a far larger one.
 TEST(SpiderPageTextTest, PagesInTurnOnOneThread) {
     const CString& decoded =

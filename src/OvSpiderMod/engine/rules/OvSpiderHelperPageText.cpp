@@ -56,26 +56,11 @@ void CutRanges(CString& text, NextCut nextCut) {
     text.Truncate(written + length - copied);
 }
 
-// Sets out to the pieces of source between the cut ranges, as CutRanges leaves them in place.
-template <class NextCut>
-void CopyCutting(std::wstring_view source, std::wstring& out, NextCut nextCut) {
-    out.clear();
-    const int length = static_cast<int>(source.size());
-    int copied = 0;
-    int begin = 0;
-    int end = 0;
-    while (copied < length && nextCut(copied, begin, end)) {
-        out.append(source.substr(static_cast<size_t>(copied), static_cast<size_t>(begin - copied)));
-        copied = end;
-    }
-    out.append(source.substr(static_cast<size_t>(copied)));
-}
-
-// The cuts of every link element with its text, as the pattern "<a[\s]+.*?</a>" would find them
-// (any case, across line breaks): from "<a" and a white-space character up to the first "</a>"
-// after them.
-auto LinkCuts(std::wstring_view view) {
-    return [view](int from, int& begin, int& end) {
+// Removes every link element with its text, as the pattern "<a[\s]+.*?</a>" would (any case,
+// across line breaks): from "<a" and a white-space character up to the first "</a>" after them.
+void RemoveLinks(CString& text) {
+    const std::wstring_view view = text.view();
+    CutRanges(text, [&](int from, int& begin, int& end) {
         for (size_t at = view.find(L'<', static_cast<size_t>(from)); at != std::wstring_view::npos;
              at = view.find(L'<', at + 1)) {
             if (at + 2 >= view.size() || AsciiLower(view[at + 1]) != L'a' || !IsRegexSpace(view[at + 2]))
@@ -88,12 +73,13 @@ auto LinkCuts(std::wstring_view view) {
             return true;
         }
         return false;
-    };
+    });
 }
 
-// The cuts of every "<...>" (a "<" without a later ">" stays, with the rest of the text).
-auto TagCuts(std::wstring_view view) {
-    return [view](int from, int& begin, int& end) {
+// Removes every "<...>" (a "<" without a later ">" stays, with the rest of the text).
+void RemoveTags(CString& text) {
+    const std::wstring_view view = text.view();
+    CutRanges(text, [&](int from, int& begin, int& end) {
         const size_t open = view.find(L'<', static_cast<size_t>(from));
         if (open == std::wstring_view::npos)
             return false;
@@ -103,7 +89,7 @@ auto TagCuts(std::wstring_view view) {
         begin = static_cast<int>(open);
         end = static_cast<int>(close + 1);
         return true;
-    };
+    });
 }
 
 bool IsPlainTextPage(const CString& url, const CString& headers) {
@@ -116,21 +102,10 @@ bool IsPlainTextPage(const CString& url, const CString& headers) {
     return !url.IsEmpty() && COXAppUtility::GetFileExtFromFilePath(url).CompareNoCase(L"txt") == 0;
 }
 
-// The buffers of this thread's page texts, kept so that their storage serves the next page
-// (storage far beyond the current page is given back): the page without its select, script,
-// comment and style blocks, the text in the making, and the text without a cache.
-struct PageTextBuffers {
-    CString blocks;
-    CString work;
-    CString result;
-};
-thread_local PageTextBuffers t_buffers;
+// The text of this thread's last page, kept so that its storage serves the next page; storage
+// far beyond the current page is given back.
+thread_local CString t_pageText;
 constexpr size_t kKeptCharacters = 1 << 20;
-
-void KeepAtMost(CString& buffer, size_t characters) {
-    if (buffer.str().capacity() > 2 * characters + kKeptCharacters)
-        std::wstring().swap(buffer.str());  // a past page far larger than this one
-}
 
 }  // namespace
 
@@ -142,40 +117,35 @@ const CString& COvSpiderHelper::ReadHtmlPageText(const CString& page, int mode, 
             return *cache;
         if (IsPlainTextPage(url, headers))
             return page;
-        PageTextBuffers& buffers = t_buffers;
-        // The page may be this thread's last text without a cache: it is read before that is written.
-        const size_t length = page.str().size();
-        KeepAtMost(buffers.blocks, length);
-        KeepAtMost(buffers.work, length);
-        CString& blocks = buffers.blocks;
-        blocks.str().assign(page.str());
-        ReplaceStringBlock(blocks, L"<select", L"</select>", L"");
-        ReplaceStringBlock(blocks, L"<script", L"</script>", L"");
-        ReplaceStringBlock(blocks, L"<!--", L"-->", L"");
-        ReplaceStringBlock(blocks, L"<style", L"</style>", L"");
-        CString& text = buffers.work;
-        if (mode == 0) {
-            CopyCutting(blocks.view(), text.str(), LinkCuts(blocks.view()));
-            CutRanges(text, TagCuts(text.view()));
+        CString& text = t_pageText;
+        if (&page == &text) {
+            CString own(page);
+            text.str().swap(own.str());
         } else {
-            CopyCutting(blocks.view(), text.str(), TagCuts(blocks.view()));
+            if (text.str().capacity() > 2 * page.str().size() + kKeptCharacters)
+                std::wstring().swap(text.str());  // a past page far larger than this one
+            text.str().assign(page.str());
         }
+        ReplaceStringBlock(text, L"<select", L"</select>", L"");
+        ReplaceStringBlock(text, L"<script", L"</script>", L"");
+        ReplaceStringBlock(text, L"<!--", L"-->", L"");
+        ReplaceStringBlock(text, L"<style", L"</style>", L"");
+        if (mode == 0)
+            RemoveLinks(text);
+        RemoveTags(text);
         // Character references read once, as the page shows them ("&amp;lt;" shows "&lt;").
-        if (!cache)
-            KeepAtMost(buffers.result, length);
-        CString& out = cache ? *cache : buffers.result;
         if (text.view().find(L'&') != std::wstring_view::npos) {
-            out.str().clear();
-            out.str().reserve(text.str().size());
-            COXHtmlEntity::AppendDecoded(out.str(), text.view());
-        } else if (cache) {
-            cache->str().assign(text.str());
-        } else {
-            out.str().swap(text.str());
+            std::wstring decoded;
+            decoded.reserve(text.str().size());
+            COXHtmlEntity::AppendDecoded(decoded, text.view());
+            text.str().swap(decoded);
         }
         if (cacheMode)
             *cacheMode = mode;
-        return out;
+        if (!cache)
+            return text;
+        cache->str().swap(text.str());  // the cache's old storage serves the next page
+        return *cache;
     } catch (...) {
         return empty;
     }
