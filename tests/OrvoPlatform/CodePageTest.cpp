@@ -61,10 +61,14 @@ TEST(CodePage, Utf8AndUtf16) {
 TEST(CodePage, WideToUtf8AcrossAsciiRuns) {
     // ASCII runs shorter, as long as and longer than the eight read at once, with every kind of
     // character before, inside and after them, appended after text already in the buffer.
-    const std::wstring others[] = {L"\u00E9", L"\u4E2D", L"\U0001F600", std::wstring(1, static_cast<wchar_t>(0xD800)),
-                                   std::wstring(1, static_cast<wchar_t>(0x110000)), L"\uFFFF"};
-    const std::string encoded[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xEF\xBF\xBD",
-                                   "\xEF\xBF\xBF"};
+    const std::wstring others[] = {L"\u00E9",
+                                   L"\u4E2D",
+                                   L"\U0001F600",
+                                   std::wstring(1, static_cast<wchar_t>(0xD800)),
+                                   std::wstring(1, static_cast<wchar_t>(0x110000)),
+                                   L"\uFFFF"};
+    const std::string encoded[] = {"\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                   "\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBF"};
     for (size_t run : {0u, 1u, 7u, 8u, 9u, 16u, 17u}) {
         for (size_t k = 0; k < std::size(others); ++k) {
             std::wstring ascii(run, L'x');
