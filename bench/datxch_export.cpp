@@ -314,8 +314,11 @@ int main(int argc, char** argv) {
             row.SetAt(key, value);
         return row;
     };
-    metadata.AddTemplate(71, L"RES_OWNERS", L"OWNERS", L"OWNERID",
-                         {field(1, L"OWNERID", 2, {}), field(2, L"ONAME", 0, {})});
+    // The owners' template names its records by ONAME: the reference column's text.
+    metadata.AddTemplate(
+        Row({{L"SYSRESID", L"71"}, {L"SYSRESCODE", L"RES_OWNERS"}, {L"TABLENAME", L"OWNERS"}}),
+        Row({{L"TABLENAME", L"OWNERS"}, {L"KEYFIELDNAME", L"OWNERID"}, {L"NameFieldName", L"ONAME"}}),
+        {field(1, L"OWNERID", 2, {}), field(2, L"ONAME", 0, {})});
     metadata.AddTemplate(
         70, L"RES_ITEMS", L"ITEMS", L"ID",
         {field(1, L"ID", 2, {}), field(2, L"NAME", 0, {}),

@@ -187,7 +187,7 @@ void COXDBConnection::SetProxy(const wchar_t* host, int port, const wchar_t* use
 }
 
 void COXDBConnection::OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error) {
-    if (success && !m_logSQL)
+    if (success && (!m_logSQL || !g_SQLLogger.WritesLevel(2)))
         return;
     // A statement that writes a password column shows no literal, nor does its error text,
     // which can quote a value.

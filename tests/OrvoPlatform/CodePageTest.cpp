@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "OrvoPlatform/core/String.h"
@@ -54,6 +56,33 @@ TEST(CodePage, Utf8AndUtf16) {
     EXPECT_EQ(units[1], 0xDE00);
     EXPECT_EQ(Utf16ToWide(units), L"\U0001F600");
     EXPECT_EQ(Utf16ToWide(std::u16string(1, static_cast<char16_t>(0xD800))), L"\uFFFD");
+}
+
+TEST(CodePage, WideToUtf8AcrossAsciiRuns) {
+    // ASCII runs shorter, as long as and longer than the eight read at once, with every kind of
+    // character before, inside and after them, appended after text already in the buffer.
+    const std::wstring others[] = {L"\u00E9",
+                                   L"\u4E2D",
+                                   L"\U0001F600",
+                                   std::wstring(1, static_cast<wchar_t>(0xD800)),
+                                   std::wstring(1, static_cast<wchar_t>(0x110000)),
+                                   L"\uFFFF"};
+    const std::string encoded[] = {"\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                   "\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBF"};
+    for (size_t run : {0u, 1u, 7u, 8u, 9u, 16u, 17u}) {
+        for (size_t k = 0; k < std::size(others); ++k) {
+            std::wstring ascii(run, L'x');
+            for (size_t i = 0; i < run; ++i)
+                ascii[i] = static_cast<wchar_t>(L'a' + i % 26);
+            std::string asciiUtf8(ascii.begin(), ascii.end());
+            std::wstring text = ascii + others[k] + ascii + others[k] + others[k] + ascii;
+            std::string expected =
+                "head" + asciiUtf8 + encoded[k] + asciiUtf8 + encoded[k] + encoded[k] + asciiUtf8;
+            std::string out = "head";
+            AppendWideAsUtf8(out, text);
+            EXPECT_EQ(out, expected) << "run " << run << ", character " << k;
+        }
+    }
 }
 
 TEST(CodePage, IllFormedUtf8GivesOneReplacementPerMaximalSubpart) {

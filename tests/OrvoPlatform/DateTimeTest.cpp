@@ -171,6 +171,7 @@ TEST(OleDateTime, FormatCodes) {
         {"long date and time", dt, L"%#c", L"Thursday, March 5, 2026, 08:04:09"},
         {"percent and others", dt, L"100%% %q %Q", L"100% q Q"},
         {"plain text", dt, L"at %H h", L"at 08 h"},
+        {"early year", COleDateTime(105, 1, 2, 0, 0, 0), L"%Y %#Y %y %#y %j", L"0105 105 05 5 002"},
         {"default with time", dt, nullptr, L"2026-03-05 08:04:09"},
         {"default at midnight", COleDateTime(2026, 3, 5, 0, 0, 0), nullptr, L"2026-03-05"},
     };

@@ -62,6 +62,9 @@ public:
         if (IsWritten(3))
             FormatAndLog(L"DEBUG", format, args...);
     }
+    // True when a line of the level (1 error or warning, 2 information, 3 debug) is written, for a
+    // caller that would build costly text for it.
+    bool WritesLevel(int level) const { return IsWritten(level); }
     // text unformatted as an "INFO" line at levels 2-3; null or empty text writes nothing.
     void LogString(const wchar_t* text);
     // Does nothing.

@@ -256,9 +256,38 @@ void AppendWideAsUtf8(std::string& out, std::wstring_view text) {
     out.resize(start + text.size() * 4);
     char* begin = out.data();
     char* p = begin + start;
-    for (wchar_t w : text) {
-        char32_t c = static_cast<char32_t>(w);
-        p = EncodeUtf8(p, IsScalar(c) ? c : kReplacement);
+    const wchar_t* s = text.data();
+    const wchar_t* const end = s + text.size();
+    while (s < end) {
+        // Eight characters at a time: copied when all are ASCII, else encoded one by one.
+        const size_t n = std::min<size_t>(8, static_cast<size_t>(end - s));
+        if (n == 8) {
+            char32_t any = 0;
+            for (int k = 0; k < 8; ++k)
+                any |= static_cast<char32_t>(s[k]);
+            if (any < 0x80) {
+                for (int k = 0; k < 8; ++k)
+                    p[k] = static_cast<char>(s[k]);
+                p += 8;
+                s += 8;
+                continue;
+            }
+        }
+        for (const wchar_t* const stop = s + n; s < stop; ++s) {
+            const char32_t c = static_cast<char32_t>(*s);
+            if (c < 0x80) {
+                *p++ = static_cast<char>(c);
+            } else if (c < 0x800) {
+                *p++ = static_cast<char>(0xC0 | (c >> 6));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0xD800 || (c > 0xDFFF && c < 0x10000)) {
+                *p++ = static_cast<char>(0xE0 | (c >> 12));
+                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                p = EncodeUtf8(p, IsScalar(c) ? c : kReplacement);
+            }
+        }
     }
     out.resize(static_cast<size_t>(p - begin));
 }

@@ -20,10 +20,21 @@ std::wstring_view Name(const std::array<std::wstring_view, N>& names, int index,
 }
 
 void AppendNumber(std::wstring& out, int value, size_t width, bool noLeadingZeros) {
-    std::wstring digits = std::to_wstring(value);
-    if (!noLeadingZeros && digits.size() < width)
-        out.append(width - digits.size(), L'0');
-    out += digits;
+    // The digits from the right, then the sign; zeros to the width go before both.
+    wchar_t digits[16];
+    wchar_t* const end = digits + 16;
+    wchar_t* p = end;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--p = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = L'-';
+    const size_t size = static_cast<size_t>(end - p);
+    if (!noLeadingZeros && size < width)
+        out.append(width - size, L'0');
+    out.append(p, size);
 }
 
 void AppendFormatted(std::wstring& out, const DateParts& p, const wchar_t* format);
