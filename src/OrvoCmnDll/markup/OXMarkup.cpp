@@ -98,6 +98,15 @@ int COXMarkup::x_GetFreePos() {
     return iPos;
 }
 
+int COXMarkup::x_GetReleasedOrFreePos() {
+    if (!m_iPosDeleted)
+        return x_GetFreePos();
+    int iPos = m_iPosDeleted;
+    m_iPosDeleted = m_aPos[iPos].iElemNext;
+    m_aPos[iPos] = ElementSlot{};
+    return iPos;
+}
+
 void COXMarkup::x_ReleasePos(int iPos) {
     if (m_pSavedPosMap && m_pSavedPosMap->counts.contains(iPos))
         m_pSavedPosMap->released = true;
