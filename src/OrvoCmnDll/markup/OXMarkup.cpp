@@ -117,6 +117,10 @@ void COXMarkup::x_ReleasePos(int iPos) {
 }
 
 void COXMarkup::x_ReleaseSubtree(int iPos) {
+    if (!m_aPos[iPos].iElemChild) {
+        x_ReleasePos(iPos);
+        return;
+    }
     std::vector<int> pending{iPos};
     while (!pending.empty()) {
         int i = pending.back();
