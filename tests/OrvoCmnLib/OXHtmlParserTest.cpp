@@ -363,6 +363,21 @@ TEST(OXHtmlParserTest, TakenTextBodyOfOneLongTextIsNotCopied) {
     }
 }
 
+// A page of many texts: its text body is written into room made once, so that it is not copied
+// as it grows and holds little more than its text; what it holds is the copied text body's.
+TEST(OXHtmlParserTest, TakenTextBodyOfManyTextsHasLittleSpareRoom) {
+    std::wstring page = L"<body>";
+    for (int i = 0; i < 1000; ++i)
+        page += L"<p>Paragraph " + std::to_wstring(1000 + i) + L" of the page</p><a href=\"/\">link</a>";
+    COXHtmlParser copied, taken;
+    ASSERT_EQ(copied.Parse(page.c_str(), L"", L""), 1);
+    ASSERT_EQ(taken.Parse(page.c_str(), L"", L""), 1);
+    const CString expected = copied.GetTextBody(L"");
+    const CString text = taken.TakeTextBody();
+    EXPECT_EQ(text.str(), expected.str());
+    EXPECT_LE(text.str().capacity(), expected.str().size() + expected.str().size() / 4);
+}
+
 // The element limit bounds what one text may cost: past it the text is refused whole, the tree
 // stays empty and the same parser reads the next text as usual.
 TEST(OXHtmlParserTest, TextOverTheElementLimitIsRefused) {
