@@ -397,6 +397,7 @@ TEST(OXHtmlParserTest, TextOverTheElementLimitIsRefused) {
         {"one tag more", repeat(L"<a href=/x>x</a>", 11), 10, true},
         {"end tags, text and a lone < do not count", L"<p>" + repeat(L"x < y</p>", 20) + L"<b>", 2, false},
         {"comments and declarations count", repeat(L"<!-- c -->", 11), 10, true},
+        {"the shortest openings, one more than the limit", repeat(L"<b", 11), 10, true},
         {"attributes past the limit in one tag", L"<p " + repeat(L"x ", 11) + L">t</p>", 10, true},
         {"no limit", repeat(L"<a href=/x>x</a>", 11), 0, false},
     };
