@@ -3,10 +3,11 @@
 // taking turns round by round, best round each. Ours is timed from the page bytes: decoding as
 // the HTTP client does it (UTF-8 when the bytes are UTF-8, else the charset the page declares),
 // parsing and freeing the tree. Prints pages, MB and MB/s for each; then the share of the pages
-// our parser skips by design (the contents of scripts and styles) and our peak memory on two
-// generated pages (50 MB of plain text; 1,000,000 unclosed "<a href=x>", which passes the
-// parser's default element limit and is refused), each decoded, parsed, its text body taken and
-// freed in a child process of its own; and, last, "ratio: X" (libxml2 time / our time).
+// our parser skips by design (the contents of scripts and styles) and the peak memory of ours
+// and of libxml2 on three generated pages (50 MB of plain text; 10 MB of short paragraphs;
+// 1,000,000 unclosed "<a href=x>", which passes our parser's default element limit and is
+// refused), each side in a child process of its own taking the body's text from the page's
+// bytes; and, last, "ratio: X" (libxml2 time / our time).
 //   html_parse [folder of *.gz pages] [rounds]
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -68,10 +70,40 @@ void PrintSkippedShare(const std::vector<CStringA>& pages) {
                 characters ? 100.0 * static_cast<double>(skipped) / static_cast<double>(characters) : 0.0);
 }
 
-// Peak memory of decoding, parsing, taking the text body and freeing a generated page, the
-// page's bytes included; and whether the parser refused the page for its element limit.
+// The text of the node and its descendants, as libxml2 gives it; 0 characters for none.
+size_t Libxml2TextLength(xmlNodePtr node) {
+    xmlChar* content = node ? xmlNodeGetContent(node) : nullptr;
+    const size_t length = content ? std::strlen(reinterpret_cast<const char*>(content)) : 0;
+    xmlFree(content);
+    return length;
+}
+
+xmlNodePtr FindBody(xmlNodePtr node) {
+    for (; node; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, BAD_CAST "body") == 0)
+            return node;
+        if (xmlNodePtr found = FindBody(node->children))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string PeakLine(const char* side, size_t bytes, const bench::PeakMemory& peak, const char* refused) {
+    char line[256];
+    if (!peak.ok)
+        std::snprintf(line, sizeof line, "  %s: not measured\n", side);
+    else
+        std::snprintf(line, sizeof line, "  %s: %.0f MB = %.1f x input bytes, %.3f s%s\n", side,
+                      peak.peakBytes / 1e6, peak.peakBytes / static_cast<double>(bytes), peak.seconds,
+                      peak.answer ? refused : "");
+    return line;
+}
+
+// Peak memory of a generated page, each side in a child process of its own, the page's bytes
+// included: ours decodes, parses, takes the text body and frees; libxml2 parses the bytes, takes
+// the body's text (xmlNodeGetContent) and frees the document.
 std::string PeakMemoryLine(const char* name, size_t bytes, const std::function<std::string()>& make) {
-    bench::PeakMemory peak = bench::PeakMemoryOf(std::function<int()>([&] {
+    bench::PeakMemory ours = bench::PeakMemoryOf(std::function<int()>([&] {
         CStringA page(make());
         CString text = DecodePage(page);
         COXHtmlParser parser;
@@ -80,20 +112,26 @@ std::string PeakMemoryLine(const char* name, size_t bytes, const std::function<s
         CString body = parser.TakeTextBody();
         return 0;
     }));
-    char line[256];
-    if (!peak.ok)
-        std::snprintf(line, sizeof line, "peak memory, %s: not measured\n", name);
-    else
-        std::snprintf(line, sizeof line,
-                      "peak memory, %s (%.1f MB): %.0f MB = %.1f x input bytes, %.3f s%s\n", name,
-                      static_cast<double>(bytes) / 1e6, peak.peakBytes / 1e6,
-                      peak.peakBytes / static_cast<double>(bytes), peak.seconds,
-                      peak.answer ? " (refused: over the element limit)" : "");
-    return line;
+    bench::PeakMemory peer = bench::PeakMemoryOf(std::function<int()>([&] {
+        const std::string page = make();
+        htmlDocPtr doc =
+            htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, nullptr,
+                           HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        if (!doc)
+            return 1;
+        const size_t length = Libxml2TextLength(FindBody(xmlDocGetRootElement(doc)));
+        xmlFreeDoc(doc);
+        return length ? 0 : 1;
+    }));
+    char head[160];
+    std::snprintf(head, sizeof head, "peak memory, %s (%.1f MB):\n", name, static_cast<double>(bytes) / 1e6);
+    return head + PeakLine("COXHtmlParser", bytes, ours, " (refused: over the element limit)") +
+           PeakLine("libxml2", bytes, peer, " (no body text)");
 }
 
 std::string PeakMemoryLines() {
     constexpr size_t kTextBytes = 50000000;
+    constexpr size_t kParagraphBytes = 10000000;
     constexpr int kAnchors = 1000000;
     std::string lines = PeakMemoryLine("plain text", kTextBytes, [] {
         std::string text;
@@ -103,6 +141,17 @@ std::string PeakMemoryLines() {
             text += line;
         text.append(kTextBytes - text.size(), ' ');
         return text;
+    });
+    // A node per element: short paragraphs, as a long article or list page has them.
+    lines += PeakMemoryLine("paragraphs", kParagraphBytes, [] {
+        const std::string head = "<html><head><title>A large page</title></head><body>\n";
+        const std::string tail = "</body></html>\n";
+        std::string page = head;
+        page.reserve(kParagraphBytes);
+        for (int n = 0; page.size() + tail.size() < kParagraphBytes; ++n)
+            page += "<p>Paragraph " + std::to_string(n) + " of a large page, with plain words in it.</p>\n";
+        page.resize(kParagraphBytes - tail.size(), ' ');
+        return page + tail;
     });
     const std::string anchor = "<a href=x>";
     lines += PeakMemoryLine("unclosed <a href=x> x 1,000,000", anchor.size() * kAnchors, [&] {

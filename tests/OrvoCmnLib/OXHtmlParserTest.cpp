@@ -363,6 +363,21 @@ TEST(OXHtmlParserTest, TakenTextBodyOfOneLongTextIsNotCopied) {
     }
 }
 
+// A page of many texts: its text body is written into room made once, so that it is not copied
+// as it grows and holds little more than its text; what it holds is the copied text body's.
+TEST(OXHtmlParserTest, TakenTextBodyOfManyTextsHasLittleSpareRoom) {
+    std::wstring page = L"<body>";
+    for (int i = 0; i < 1000; ++i)
+        page += L"<p>Paragraph " + std::to_wstring(1000 + i) + L" of the page</p><a href=\"/\">link</a>";
+    COXHtmlParser copied, taken;
+    ASSERT_EQ(copied.Parse(page.c_str(), L"", L""), 1);
+    ASSERT_EQ(taken.Parse(page.c_str(), L"", L""), 1);
+    const CString expected = copied.GetTextBody(L"");
+    const CString text = taken.TakeTextBody();
+    EXPECT_EQ(text.str(), expected.str());
+    EXPECT_LE(text.str().capacity(), expected.str().size() + expected.str().size() / 4);
+}
+
 // The element limit bounds what one text may cost: past it the text is refused whole, the tree
 // stays empty and the same parser reads the next text as usual.
 TEST(OXHtmlParserTest, TextOverTheElementLimitIsRefused) {
@@ -382,6 +397,7 @@ TEST(OXHtmlParserTest, TextOverTheElementLimitIsRefused) {
         {"one tag more", repeat(L"<a href=/x>x</a>", 11), 10, true},
         {"end tags, text and a lone < do not count", L"<p>" + repeat(L"x < y</p>", 20) + L"<b>", 2, false},
         {"comments and declarations count", repeat(L"<!-- c -->", 11), 10, true},
+        {"the shortest openings, one more than the limit", repeat(L"<b", 11), 10, true},
         {"attributes past the limit in one tag", L"<p " + repeat(L"x ", 11) + L">t</p>", 10, true},
         {"no limit", repeat(L"<a href=/x>x</a>", 11), 0, false},
     };

@@ -250,7 +250,8 @@ TEST(COXMarkupEdit, RemoveElemTakesItsLine) {
 }
 
 // Saved positions go with the elements a removal releases (also deep inside them) and with
-// nothing else; a name saved again names its last element only.
+// nothing else, also once new elements take their records; a name saved again names its last
+// element only.
 TEST(COXMarkupEdit, SavedPositionsGoOnlyWithTheirElements) {
     COXMarkup doc(L"<r><a><x/></a><b/><c/></r>");
     auto saveAt = [&doc](const wchar_t* path, const wchar_t* name) {
@@ -271,6 +272,9 @@ TEST(COXMarkupEdit, SavedPositionsGoOnlyWithTheirElements) {
     doc.FindElem();
     doc.FindChildElem(L"a");
     ASSERT_TRUE(doc.RemoveChildElem());
+    // New elements take the records the removal released; no saved name may reach them.
+    ASSERT_TRUE(doc.AddChildElem(L"n1"));
+    ASSERT_TRUE(doc.AddChildElem(L"n2"));
     struct Row {
         const wchar_t* name;
         const wchar_t* tag;  // null: dropped

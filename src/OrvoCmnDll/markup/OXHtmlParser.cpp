@@ -79,8 +79,15 @@ bool COXHtmlParser::PartsText(const wchar_t* name) {
         lower[length] = AsciiLower(name[length]);
     }
     lower[length] = 0;
+    // Compared in line: the names are a few characters, shorter than a library call's setup.
     return std::binary_search(std::begin(kParting), std::end(kParting), static_cast<const wchar_t*>(lower),
-                              [](const wchar_t* a, const wchar_t* b) { return std::wcscmp(a, b) < 0; });
+                              [](const wchar_t* a, const wchar_t* b) {
+                                  while (*a && *a == *b) {
+                                      ++a;
+                                      ++b;
+                                  }
+                                  return *a < *b;
+                              });
 }
 
 namespace {

@@ -230,4 +230,6 @@ private:
     int m_nWriteBase = 0;
     // While TakeTextBody writes: texts are moved out of the tree.
     bool m_bTakeTexts = false;
+    // Makes room in out for the text TakeTextBody writes from body.
+    void ReserveTextBody(CString& out, COXParserElement* body);
 };

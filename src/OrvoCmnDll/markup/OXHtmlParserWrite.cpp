@@ -1,6 +1,7 @@
 // COXHtmlParser of OXHtmlParser.h: the HTML and plain-text writers, keep sets, title, images.
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -76,6 +77,8 @@ CString COXHtmlParser::GetTextBody(CString) {
     CString out;
     m_nWriteBase = 0;
     COXParserElement* body = m_pBody ? m_pBody : &m_root;
+    if (m_bTakeTexts)
+        ReserveTextBody(out, body);
     for (int i = 0; i < body->NumObjects(); ++i)
         WriteObject(out, body->Object(i), 0);
     return out;
@@ -85,6 +88,33 @@ CString COXHtmlParser::TakeTextBody() {
     m_bTakeTexts = true;
     ScopeGuard restore([this] { m_bTakeTexts = false; });
     return GetTextBody(CString());
+}
+
+void COXHtmlParser::ReserveTextBody(CString& out, COXParserElement* body) {
+    // At most what WriteText and WriteElement add: a text and its blank, an element's line
+    // break and a cell's blank.
+    const bool skipLinks = !IsKeepHtmlTag(L"a");
+    size_t texts = 0, room = 0;
+    std::vector<const COXParserElement*> pending{body};
+    while (!pending.empty()) {
+        const COXParserElement* element = pending.back();
+        pending.pop_back();
+        const bool link = skipLinks && element->IsName(L"a", 0);
+        for (int i = 0; i < element->NumObjects(); ++i) {
+            const COXParserObject* node = element->Object(i);
+            if (node->GetType() == COXParserObject::OX_ELEMENT) {
+                pending.push_back(static_cast<const COXParserElement*>(node));
+                room += 3;
+            } else if (node->GetType() == COXParserObject::OX_TEXT && !link && !node->GetText().IsEmpty()) {
+                ++texts;
+                room += static_cast<size_t>(node->GetText().GetLength()) + 1;
+            }
+        }
+    }
+    // One text moves in whole (WriteText); more are appended into room made once, so that the
+    // text is not copied and left with spare room as it grows.
+    if (texts > 1)
+        out.str().reserve(room);
 }
 
 CString COXHtmlParser::GetHtmlTitle() {
@@ -136,7 +166,7 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     if (!html && m_bTakeTexts) {
         // The first text moves in whole; a later one is appended and freed.
         CString taken = node->TakeText();
-        if (out.IsEmpty() && !blank)
+        if (out.IsEmpty() && !blank && out.str().capacity() < static_cast<size_t>(taken.GetLength()))
             out = std::move(taken);
         else
             AppendJoinedText(out, taken.view(), blank, false);

@@ -98,6 +98,15 @@ int COXMarkup::x_GetFreePos() {
     return iPos;
 }
 
+int COXMarkup::x_GetReleasedOrFreePos() {
+    if (!m_iPosDeleted)
+        return x_GetFreePos();
+    int iPos = m_iPosDeleted;
+    m_iPosDeleted = m_aPos[iPos].iElemNext;
+    m_aPos[iPos] = ElementSlot{};
+    return iPos;
+}
+
 void COXMarkup::x_ReleasePos(int iPos) {
     if (m_pSavedPosMap && m_pSavedPosMap->counts.contains(iPos))
         m_pSavedPosMap->released = true;
@@ -108,6 +117,10 @@ void COXMarkup::x_ReleasePos(int iPos) {
 }
 
 void COXMarkup::x_ReleaseSubtree(int iPos) {
+    if (!m_aPos[iPos].iElemChild) {
+        x_ReleasePos(iPos);
+        return;
+    }
     std::vector<int> pending{iPos};
     while (!pending.empty()) {
         int i = pending.back();

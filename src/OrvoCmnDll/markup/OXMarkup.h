@@ -377,6 +377,9 @@ protected:
     int x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults = nullptr);
     bool x_ParseDoc();
     int x_GetFreePos();
+    // A released record again when there is one (never for a piece being indexed, whose
+    // records must follow one another).
+    int x_GetReleasedOrFreePos();
     void x_ReleasePos(int iPos);
     void x_ReleaseSubtree(int iPos);
     void x_CheckSavedPos();

@@ -245,7 +245,7 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     }
     const int length = static_cast<int>(markup.size());
 
-    int iPos = x_GetFreePos();
+    int iPos = x_GetReleasedOrFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
 
     x_SetStart(iPos, node.nStart);
@@ -443,7 +443,7 @@ bool COXMarkup::x_AddNode(int type, const wchar_t* text, int flags) {
     node.nLength = m_nNodeLength;
     const int iPosParent = m_iPosParent;
     int iPosRel = m_iPos;
-    const int iPos = type == XNT_ELEMENT ? x_GetFreePos() : 0;
+    const int iPos = type == XNT_ELEMENT ? x_GetReleasedOrFreePos() : 0;
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
     int shift = node.nWritten - replaced;
     if (type == XNT_ELEMENT) {

@@ -276,7 +276,7 @@ bool COXMarkup::SavePos(MCD_CSTR name) {
 bool COXMarkup::RestorePos(MCD_CSTR name) {
     if (!name.pcsz || !m_pSavedPosMap)
         return false;
-    auto found = m_pSavedPosMap->entries.find(name.pcsz);
+    auto found = m_pSavedPosMap->entries.find(std::wstring_view(name.pcsz));
     if (found == m_pSavedPosMap->entries.end())
         return false;
     int iPos = found->second.iPos;

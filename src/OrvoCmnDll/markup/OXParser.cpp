@@ -129,7 +129,13 @@ size_t COXParser::CountMarkupOpenings(const wchar_t* text) {
 }
 
 int COXParser::IsTextOverElementLimit(const wchar_t* text, int limit) {
-    return limit > 0 && CountMarkupOpenings(text) > static_cast<size_t>(limit) ? 1 : 0;
+    if (limit <= 0 || !text)
+        return 0;
+    // An opening takes two characters at least: a shorter text cannot pass the limit.
+    const size_t most = 2 * static_cast<size_t>(limit);
+    if (::wcsnlen(text, most + 1) <= most)
+        return 0;
+    return CountMarkupOpenings(text) > static_cast<size_t>(limit) ? 1 : 0;
 }
 
 bool COXParser::CountAttribute() {
