@@ -1,4 +1,5 @@
 // COXMainFrameHandler: the functions that acts call by name.
+#include <algorithm>
 #include <memory>
 
 #include "OrvoAppLib/OXAppBase.h"
@@ -201,6 +202,7 @@ CString COXMainFrameHandler::CallSetStatusBarPaneProgress(const wchar_t* xml) {
             {
                 ScopedLock<CCriticalSection> lock(m_paneLock);
                 m_progressSteps[position] = 0;
+                m_progressRanges.erase(position);
             }
             bool barColors = params.Int(L"PAM_USEBARCOLOR") != 0;
             int textColor = params.Int(L"PAM_PROGRESSTEXTCOLOR");
@@ -215,8 +217,24 @@ CString COXMainFrameHandler::CallSetStatusBarPaneProgress(const wchar_t* xml) {
             {
                 ScopedLock<CCriticalSection> lock(m_paneLock);
                 m_progressSteps.erase(position);
+                m_progressRanges.erase(position);
             }
             View().EndPaneProgress(position);
+            break;
+        }
+        case 3: {
+            const int rangeMax = std::max(params.Int(L"PAM_PROGRESSRANGEMAX"), 1);
+            const int value = std::clamp(params.Int(L"PAM_PROGRESSPOS"), 0, rangeMax);
+            ScopedLock<CCriticalSection> lock(m_paneLock);
+            auto range = m_progressRanges.find(position);
+            if (!m_progressSteps.count(position) || range == m_progressRanges.end() ||
+                range->second != rangeMax) {
+                View().StartPaneProgress(position, rangeMax, params.Int(L"PAM_DISPLAYTEXT"), kDefaultColor,
+                                         kDefaultColor, kDefaultColor);
+                m_progressRanges[position] = rangeMax;
+            }
+            m_progressSteps[position] = value;
+            View().SetPaneProgress(position, value);
             break;
         }
         case 2: {

@@ -167,6 +167,8 @@ public:
     CString CallSetStatusBarPaneText(const wchar_t* xml);
     CString CallSetStatusBarPaneColor(const wchar_t* xml);
     CString CallSetStatusBarPaneLegend(const wchar_t* xml);
+    // "PAM_PROGRESSACTION" 0 start, 1 end, 2 step, 3 set: the gauge shows "PAM_PROGRESSPOS" of
+    // "PAM_PROGRESSRANGEMAX" (started, or its range changed, when needed).
     CString CallSetStatusBarPaneProgress(const wchar_t* xml);
     CString CallSetStatusBarPaneTooltips(const wchar_t* xml);
     CString CallSetStatusBarPaneAnimate(const wchar_t* xml);
@@ -296,6 +298,8 @@ private:
     // Guards the progress counters (the status-bar lock).
     CCriticalSection m_paneLock;
     std::map<int, int> m_progressSteps GUARDED_BY(m_paneLock);
+    // The range of a gauge that action 3 set, by pane position.
+    std::map<int, int> m_progressRanges GUARDED_BY(m_paneLock);
 
     // Guards the timer tables (the timer lock).
     CCriticalSection m_timerLock;

@@ -214,6 +214,26 @@ TEST_F(FrameFunctionsTest, StatusBarPanes) {
     EXPECT_TRUE(view.calls.empty());
 }
 
+// Action 3 sets the gauge to a value of a range: it starts the gauge when none shows or the range
+// changed, and clamps the value into the range.
+TEST_F(FrameFunctionsTest, ProgressSetShowsAValueOfItsRange) {
+    view.panes[101] = 2;
+    auto set = [&](const wchar_t* value, const wchar_t* range) {
+        Call(L"CallSetStatusBarPaneProgress", Bag({{L"PAM_STATUSBARPANEID", L"101"},
+                                                   {L"PAM_PROGRESSACTION", L"3"},
+                                                   {L"PAM_PROGRESSPOS", value},
+                                                   {L"PAM_PROGRESSRANGEMAX", range}}));
+    };
+    set(L"4", L"20");
+    set(L"5", L"20");
+    set(L"7", L"30");
+    set(L"40", L"30");
+    set(L"0", L"0");
+    EXPECT_EQ(view.calls, (std::vector<CString>{L"start 2 20,0,-1,-1,-1", L"step 2 4", L"step 2 5",
+                                                L"start 2 30,0,-1,-1,-1", L"step 2 7", L"step 2 30",
+                                                L"start 2 1,0,-1,-1,-1", L"step 2 0"}));
+}
+
 TEST_F(FrameFunctionsTest, StartUpActsGoOnAfterAnErrorAnswer) {
     AddActInst(12, COXXMLReturnError(1, L"failed").GetDoc().GetString());
     AddActInst(13);

@@ -169,6 +169,14 @@ TEST(TaskListModelTest, MessagesRaiseTheirEvents) {
          L"PAM_SPIDERSTATUSTEXT", L"采集线程:4"},
         {WM_SPIDER_PROGRESS, 3, [] { return LPARAM(10); }, L"PAM_ONSPIDER_PROPGRESSCHG",
          L"PAM_SPIDERSTATUSTEXT", L"采集进度:3/10"},
+        {WM_SPIDER_RUNCOUNTS, 0,
+         [] {
+             return Payload(SiteBag(0, {{L"PAM_SPIDERURLCOUNT", L"3"},
+                                        {L"PAM_URLSTOTALCOUNT", L"10"},
+                                        {L"PAM_SPIDERRECORDCOUNT", L"2"},
+                                        {L"PAM_SPIDERFAILCOUNT", L"1"}}));
+         },
+         L"PAM_ONSPIDER_RUNCOUNTS", L"PAM_SPIDERSTATUSTEXT", L"采集进度:3/10,已采集2条记录,失败1个页面"},
         {WM_SPIDER_SHEETCHANGE, 0, [] { return Payload(SiteBag(2)); }, L"PAM_ONSPIDER_SHEETCHANGE",
          L"PAM_SPIDERSITE_SITEID", L"2"},
         {WM_SPIDER_SITEEVENT, 7, [] { return Payload(SiteBag(2)); }, nullptr, nullptr, nullptr},
@@ -186,6 +194,22 @@ TEST(TaskListModelTest, MessagesRaiseTheirEvents) {
         EXPECT_EQ(world.events[0].param, c.param);
         EXPECT_EQ(world.events[0].bag.GetValue(c.key), c.value) << c.msg;
     }
+}
+
+// The running site's row shows the counts while it runs; its end puts the record count there.
+TEST(TaskListModelTest, RunningRowShowsTheCountsUntilItEnds) {
+    TaskWorld world;
+    world.Site(0, SiteBag(1));
+    world.Site(0, SiteBag(2));
+    world.Site(1, SiteBag(1));
+    world.model.HandleMessage(WM_SPIDER_RUNCOUNTS, 0,
+                              Payload(SiteBag(0, {{L"PAM_SPIDERURLCOUNT", L"4"},
+                                                  {L"PAM_URLSTOTALCOUNT", L"9"},
+                                                  {L"PAM_SPIDERRECORDCOUNT", L"3"}})));
+    EXPECT_EQ(world.model.GetCell(0, 5), L"采集进度:4/9,已采集3条记录,失败0个页面");
+    EXPECT_EQ(world.model.GetCell(1, 5), L"") << "a waiting site shows no counts";
+    world.Site(2, SiteBag(1, {{L"PAM_SPIDERSITE_RESULT", L"1"}, {L"PAM_SPIDERSITE_CHANGECOUNT", L"3"}}));
+    EXPECT_EQ(world.model.GetCell(0, 5), L"3");
 }
 
 TEST(TaskListModelTest, NewRecordFieldsComeLast) {

@@ -383,6 +383,53 @@ TEST_P(RecordRouteTest, DispatchRefusalsGiveOneRowEach) {
     EXPECT_EQ(totalAfter, total);
 }
 
+// Every page fetched and not stored says why in the URL log, also where nothing else gave a text.
+TEST_P(RecordRouteTest, PagesNotStoredSayWhy) {
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        const wchar_t* rowText;
+    };
+    const Row rows[] = {
+        {"no field value", [&] { spider->DoParseWebPageHtml(site.get(), item, page, CString()); },
+         L"没有提取到任何字段值"},
+        {"check refuses without a text",
+         [&] {
+             CheckHook::Get().Reset(0, L"");
+             values.SetAt(L"TITLE", L"checked");
+             spider->DoAddNewSheetRecord(site.get(), 50, &context, 1);
+         },
+         L"记录检查未通过"},
+        {"refused answer",
+         [&] {
+             item.m_nItemType = 2;
+             spider->OnDownloadHtmlFail(item, CString(), L"HTTP/1.1 404 Not Found\r\nServer: test\r\n\r\n");
+         },
+         L"HTTP/1.1 404 Not Found"},
+        {"fetch failed without a text",
+         [&] {
+             item.m_nItemType = 2;
+             spider->OnDownloadHtmlFail(item, CString(), CString());
+         },
+         L"下载页面失败"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        item.m_strURL = CString(L"http://127.0.0.1:9/") + CString::FromUtf8(row.name);
+        item.m_nMode = 2;
+        item.m_nItemType = 0;
+        values.ClearAll();
+        {
+            COvWebSiteSpider::PageScope scope;
+            row.act();
+        }
+        std::vector<std::pair<int, CString>> logged = PageRows();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].first, 1);
+        EXPECT_EQ(logged[0].second, row.rowText);
+    }
+}
+
 // A "ParseHtmlRecord" hook that answers an error drops that range's record only; an answer's
 // record values are laid over the extracted ones.
 TEST_P(RecordRouteTest, RecordHookErrorDropsOnlyItsRange) {

@@ -359,8 +359,22 @@ void COvWebSiteSpider::ReportSpiderProgress() {
         int done = 0, total = 0;
         m_URLLog.GetURLItemSpiderProgress(done, total);
         g_AppLogger.LogDebug(L"采集进度:%d/%d", done, total);
-        PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_PROGRESS, static_cast<WPARAM>(done),
+        HWND taskList = GetSpiderTaskList();
+        PostSpiderMessage(taskList, WM_SPIDER_PROGRESS, static_cast<WPARAM>(done),
                           static_cast<LPARAM>(total));
+        if (!taskList)
+            return;
+        int records;
+        {
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            records = m_nSiteRecordCount;
+        }
+        auto* counts = new COXObject;
+        counts->SetParamValue(L"PAM_SPIDERURLCOUNT", done);
+        counts->SetParamValue(L"PAM_URLSTOTALCOUNT", total);
+        counts->SetParamValue(L"PAM_SPIDERRECORDCOUNT", records);
+        counts->SetParamValue(L"PAM_SPIDERFAILCOUNT", m_nSiteFailCount.load());
+        PostSpiderMessage(taskList, WM_SPIDER_RUNCOUNTS, 0, counts);
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in ReportSpiderProgress");
     }
@@ -399,9 +413,16 @@ int COvWebSiteSpider::AddSpiderURLLogRow(CString url, CString title, int level, 
         auto* row = new SPIDERURLLOGINFO;
         row->strURL = url;
         row->strTitle = title;
-        row->strText = text;
+        // A failed page always says why.
+        row->strText = resultCode == 1 && text.IsEmpty()
+                           ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_PAGEFAILED", L"处理页面失败")
+                           : text;
         row->nLevel = level;
         row->nSuccess = resultCode == 1 ? 0 : 1;
+        if (resultCode == 1) {
+            ++m_nSiteFailCount;
+            ++m_nRunFailCount;
+        }
         PostSpiderMessage(GetSpiderLogList(), WM_SPIDER_URLLOG, 0, row);
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in AddSpiderURLLogRow");

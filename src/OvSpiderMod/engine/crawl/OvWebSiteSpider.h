@@ -365,6 +365,9 @@ protected:
     CMap<int, int, int, int> m_mapSites GUARDED_BY(m_csRun);
     int m_nSiteRecordCount GUARDED_BY(m_csRun) = 0;
     int m_nRunRecordCount GUARDED_BY(m_csRun) = 0;
+    // Pages reported failed in the URL log, of the site and of the run.
+    std::atomic<int> m_nSiteFailCount{0};
+    std::atomic<int> m_nRunFailCount{0};
     std::atomic<int> m_nRunStatus{kRunIdle};
     int m_bStopAll GUARDED_BY(m_csRun) = 1;
     // Queue entries a stop-all drains; entries queued after it wait for a new run.

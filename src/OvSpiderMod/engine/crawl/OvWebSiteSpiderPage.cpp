@@ -155,6 +155,8 @@ int COvWebSiteSpider::DoParseWebPageByScript(IOXSpiderSite* site, CURLItem& item
         return 1;
     } catch (...) {
         g_AppLogger.LogError(L"Spider try to parse url by script error,URL:%s", item.m_strURL);
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                           SpiderLangText(L"ID_SPIDEHTTPCLIENT_PARSEPAGEERROR", L"解析页面出错"));
         return 0;
     }
 }

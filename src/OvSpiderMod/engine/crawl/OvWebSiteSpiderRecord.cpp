@@ -200,6 +200,8 @@ int COvWebSiteSpider::DoParseWebPageHtml(IOXSpiderSite* site, CURLItem& item, CS
     } catch (...) {
         CountFailed();
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoParseWebPageHtml,url:%s", item.m_strURL);
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                           SpiderLangText(L"ID_SPIDEHTTPCLIENT_PARSEPAGEERROR", L"解析页面出错"));
         return 0;
     }
 }
@@ -275,6 +277,8 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, CURLItem& item, C
     } catch (...) {
         CountFailed();
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoStructWebPageHtml,url:%s", item.m_strURL);
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                           SpiderLangText(L"ID_SPIDEHTTPCLIENT_PARSEPAGEERROR", L"解析页面出错"));
         return 0;
     }
 }
@@ -305,8 +309,11 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext
             if (field->GetExtractFieldMethod() == 3 && field->GetSeprateField())
                 separable = true;
         }
-        if (!found)
+        if (!found) {
+            AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                               SpiderLangText(L"ID_SPIDEHTTPCLIENT_NOFIELDVALUE", L"没有提取到任何字段值"));
             return 0;
+        }
         CString whole = pageText;
         local.m_pHtml = &whole;
 
@@ -384,6 +391,10 @@ int COvWebSiteSpider::DoStructWebPageHtml(IOXSpiderSite* site, COXExtractContext
         return 1;
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoStructWebPageHtml");
+        if (context->m_pURLItem)
+            AddSpiderURLLogRow(context->m_pURLItem->m_strURL, context->m_pURLItem->m_strTitle,
+                               context->m_pURLItem->m_nLevel, 1,
+                               SpiderLangText(L"ID_SPIDEHTTPCLIENT_PARSEPAGEERROR", L"解析页面出错"));
         return 0;
     }
 }
@@ -443,7 +454,10 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
                       context->m_pHtml ? *context->m_pHtml : CString(), text, HookApp())) {
                 g_AppLogger.LogInfo(L"%s", ThreadText(L"ID_SPIDEHTTPCLIENT_RECORDWASFILTER",
                                                       L"采集线程:%d 页面记录已过滤:%s...", item));
-                AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, text);
+                AddSpiderURLLogRow(
+                    item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
+                    text.IsEmpty() ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_RECORDCHECKFAIL", L"记录检查未通过")
+                                   : text);
                 CountRefused();
                 return 0;
             }
@@ -522,6 +536,8 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
         }
         if (!stored) {
             g_AppLogger.LogDebug(L"采集线程:%d 保存采集记录已失败:%s", item.m_nTaskID, error);
+            if (error.IsEmpty())
+                error = SpiderLangText(L"ID_SPIDEHTTPCLIENT_SAVERECORDFAIL", L"保存记录失败");
             // A record refused as already stored leaves its page done: fetching it again would
             // be refused again.
             if (record.GetValue(L"PAM_RECORD_FAILCODE") == L"1") {
@@ -563,6 +579,9 @@ int COvWebSiteSpider::DoAddNewSheetRecord(IOXSpiderSite* site, int sheetId, COXE
     } catch (...) {
         CountFailed();
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoAddNewSheetRecord");
+        AddSpiderURLLogRow(context->m_pURLItem->m_strURL, context->m_pURLItem->m_strTitle,
+                           context->m_pURLItem->m_nLevel, 1,
+                           SpiderLangText(L"ID_SPIDEHTTPCLIENT_SAVERECORDFAIL", L"保存记录失败"));
         return 0;
     }
 }

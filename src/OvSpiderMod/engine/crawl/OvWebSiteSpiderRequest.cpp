@@ -41,6 +41,21 @@ ISpiderProxy* NextSiteProxy(IOXSpiderSite* site) {
     return pool->GetNextProxy();
 }
 
+// The reason a page fetch failed, for its URL-log row: the status line of a refused answer (the
+// client hands over the whole response head), else the client's text.
+CString FetchFailureText(const CString& error) {
+    CString text = error;
+    if (text.Left(5).CompareNoCase(L"HTTP/") == 0) {
+        const int end = text.FindOneOf(L"\r\n");
+        if (end >= 0)
+            text = text.Left(end);
+    }
+    text.Trim();
+    return text.IsEmpty()
+               ? COvWebSiteSpider::SpiderLangText(L"ID_SPIDEHTTPCLIENT_FETCHFAILED", L"下载页面失败")
+               : text;
+}
+
 }  // namespace
 
 CString COvWebSiteSpider::GetStatusMessage(unsigned int id) {
@@ -127,7 +142,7 @@ void COvWebSiteSpider::OnDownloadHtmlFail(CURLItem& item, CString headers, CStri
             m_nSiteFailReason = kFailStartPage;
             m_nSiteResult = 0;
         }
-        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, error);
+        AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1, FetchFailureText(error));
         if (!item.m_strProxyHost.IsEmpty() && site && site->GetSiteProxies()) {
             COXObject entry;
             entry.SetAt(L"ProxyServer", item.m_strProxyHost);

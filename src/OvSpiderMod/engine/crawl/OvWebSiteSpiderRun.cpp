@@ -107,6 +107,7 @@ int COvWebSiteSpider::StartSpiderRun() {
             ScopedLock<CCriticalSection> guard(m_csRun);
             m_nRunRecordCount = 0;
         }
+        m_nRunFailCount.store(0);
         OnSpiderRunStarted();
         if (GetQueuedSiteCount() > 0) {
             StartWebSiteSpider();
@@ -148,15 +149,23 @@ void COvWebSiteSpider::OnSpiderRunFinished() {
         }
         SetRunStatus(kRunIdle);
         m_evtRunDone.Set();
-        ShowSpiderStatusText(CString(
-            FormatText(SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录")
-                           .GetString(),
-                       total)));
+        // The end line: the records stored and the pages that failed.
+        const CString endText =
+            CString(FormatText(
+                SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录")
+                    .GetString(),
+                total)) +
+            CString(FormatText(
+                SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERFAILCOUNT", L",失败%d个页面").GetString(),
+                m_nRunFailCount.load()));
+        ShowSpiderStatusText(endText);
         ReportSpiderThreadCount();
         ReportSpiderProgress();
         auto* bag = new COXObject;
         bag->SetAt(L"SPIDER_RUNSTATUS", L"0");
         bag->SetAt(L"PAM_SPIDER_TOTALCOUNT", DecimalText(total));
+        bag->SetParamValue(L"PAM_SPIDERFAILCOUNT", m_nRunFailCount.load());
+        bag->SetAt(L"PAM_SPIDERSTATUSTEXT", endText);
         PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_RUNSTATUS, 0, bag);
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
@@ -225,6 +234,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
             {
                 ScopedLock<CCriticalSection> guard(m_csRun);
                 m_nSiteRecordCount = 0;
+                m_nSiteFailCount.store(0);
                 if (m_arrSiteQueue.GetSize() == 0)
                     return 0;
                 if (m_nRunStatus.load() == kRunStopped && m_bStopAll) {

@@ -11,6 +11,7 @@ void ReleaseSpiderMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SPIDER_RUNSTATUS:
         case WM_SPIDER_SITEEVENT:
         case WM_SPIDER_SHEETCHANGE:
+        case WM_SPIDER_RUNCOUNTS:
             delete reinterpret_cast<COXObject*>(lParam);
             break;
         case WM_SPIDER_STATUSTEXT:

@@ -32,6 +32,10 @@ class COXObject;
 // wParam (id << 16) | code, the id uncut (wParam >> 16); lParam per code (the downloader's
 // ReleaseDownloadLogPayload).
 #define WM_SPIDER_DOWNLOADLOG 0x2508
+// wParam 0; lParam heap COXObject: the counts of the running site, "PAM_SPIDERURLCOUNT" (addresses done),
+// "PAM_URLSTOTALCOUNT" (known), "PAM_SPIDERRECORDCOUNT" (records stored), "PAM_SPIDERFAILCOUNT" (pages
+// failed).
+#define WM_SPIDER_RUNCOUNTS 0x2509
 
 // One row of the gathered-URL log list.
 struct SPIDERURLLOGINFO {

@@ -60,10 +60,11 @@ void COvSpiderTaskPanel::OnCreated() {
 }
 
 LRESULT COvSpiderTaskPanel::OnListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message < WM_SPIDER_RUNSTATUS || message > WM_SPIDER_SHEETCHANGE || message == WM_SPIDER_URLLOG)
+    if ((message < WM_SPIDER_RUNSTATUS || message > WM_SPIDER_SHEETCHANGE || message == WM_SPIDER_URLLOG) &&
+        message != WM_SPIDER_RUNCOUNTS)
         return 0;
     m_model.HandleMessage(message, wParam, lParam);
-    if (message == WM_SPIDER_SITEEVENT)
+    if (message == WM_SPIDER_SITEEVENT || message == WM_SPIDER_RUNCOUNTS)
         MarkDirty(-1, -1);
     return 0;
 }

@@ -179,6 +179,25 @@ int CTaskListModel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             Raise(L"PAM_ONSPIDER_PROPGRESSCHG", bag);
             break;
         }
+        case WM_SPIDER_RUNCOUNTS: {
+            std::unique_ptr<COXObject> bag(reinterpret_cast<COXObject*>(lParam));
+            const CString text(
+                FormatText(LookupLanguageText(L"ID_SPIDERTASKLIST_RUNCOUNTS",
+                                              L"采集进度:%d/%d,已采集%d条记录,失败%d个页面",
+                                              L"SPIDERCLIENT_SPIDERTASKLIST")
+                               .GetString(),
+                           IntOf(*bag, L"PAM_SPIDERURLCOUNT", 0), IntOf(*bag, L"PAM_URLSTOTALCOUNT", 0),
+                           IntOf(*bag, L"PAM_SPIDERRECORDCOUNT", 0), IntOf(*bag, L"PAM_SPIDERFAILCOUNT", 0)));
+            // The running site's row shows the counts until the site ends.
+            for (int row = GetRowCount() - 1; row >= 0; --row)
+                if (m_rows[static_cast<size_t>(row)].nState == kRunning) {
+                    m_rows[static_cast<size_t>(row)].cells[5] = text;
+                    break;
+                }
+            bag->SetAt(L"PAM_SPIDERSTATUSTEXT", text);
+            Raise(L"PAM_ONSPIDER_RUNCOUNTS", *bag);
+            break;
+        }
         case WM_SPIDER_NEWRECORD: {
             std::unique_ptr<CString> text(reinterpret_cast<CString*>(lParam));
             COXObject record;

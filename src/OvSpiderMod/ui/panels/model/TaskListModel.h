@@ -38,7 +38,8 @@ public:
     void RemoveFinishedTasks();
     void RemoveAll() { m_rows.clear(); }
 
-    // One crawler message (0x2500-0x2507); takes and frees its payload. Answers 0.
+    // One crawler message (0x2500-0x2507, 0x2509); takes and frees its payload. Answers 0. The
+    // counts of 0x2509 go into the running row's last cell and raise "PAM_ONSPIDER_RUNCOUNTS".
     int HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }

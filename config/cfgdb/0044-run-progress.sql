@@ -1,0 +1,18 @@
+-- A gathering run shows its counts while it goes on. The spider module's events drive the status
+-- bar: a run's start writes 正在采集... into the text pane (1) and starts the gauge (pane 2); every
+-- progress report sets the gauge to the addresses done of those known (act instance 48, progress
+-- action 3); the counts of the running site (PAM_ONSPIDER_RUNCOUNTS: addresses done and known,
+-- records stored, pages failed) and the run's end line go into the text pane (47). The macros are
+-- filled from the event's values.
+-- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
+
+INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
+  (47, 9, '采集计数', 0, '<PARAMS><PAM_STATUSBARPANEID>1</PAM_STATUSBARPANEID><PAM_NEEDREPLACETEXT>0</PAM_NEEDREPLACETEXT><PAM_STATUSBARPANETEXT>@PAM_SPIDERSTATUSTEXT@</PAM_STATUSBARPANETEXT></PARAMS>', 0),
+  (48, 21, '采集进度值', 0, '<PARAMS><PAM_STATUSBARPANEID>2</PAM_STATUSBARPANEID><PAM_PROGRESSACTION>3</PAM_PROGRESSACTION><PAM_PROGRESSPOS>@PAM_SPIDERURLCOUNT@</PAM_PROGRESSPOS><PAM_PROGRESSRANGEMAX>@PAM_URLSTOTALCOUNT@</PAM_PROGRESSRANGEMAX></PARAMS>', 0),
+  (49, 9, '采集开始', 0, '<PARAMS><PAM_STATUSBARPANEID>1</PAM_STATUSBARPANEID><PAM_STATUSBARPANETEXT>正在采集...</PAM_STATUSBARPANETEXT></PARAMS>', 0);
+
+UPDATE SYSACTINST SET PARAMSTR = replace(replace(replace(PARAMSTR,
+    '<PAM_ONSPIDER_START>1101</PAM_ONSPIDER_START>', '<PAM_ONSPIDER_START>1101,44,49</PAM_ONSPIDER_START>'),
+    '<PAM_ONSPIDER_STOP>1061</PAM_ONSPIDER_STOP>', '<PAM_ONSPIDER_STOP>1061,47</PAM_ONSPIDER_STOP>'),
+    '</PARAMS>', '<PAM_ONSPIDER_PROPGRESSCHG>48</PAM_ONSPIDER_PROPGRESSCHG><PAM_ONSPIDER_RUNCOUNTS>47</PAM_ONSPIDER_RUNCOUNTS></PARAMS>')
+  WHERE ACTINSID = 1000 AND PARAMSTR NOT LIKE '%PAM_ONSPIDER_RUNCOUNTS%';
