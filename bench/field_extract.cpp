@@ -37,6 +37,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/PageMemory.h"
 #include "OvComClient/metadata/SysResObject.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
@@ -382,6 +383,7 @@ SpiderObjects::CWebSpiderSiteField* NewField(const wchar_t* name, int method, co
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepMemoryForPages();  // as the programs that gather pages do; the peer runs in the same process
     bench::PrintLoadAverage();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::filesystem::path dump;

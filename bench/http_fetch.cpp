@@ -30,6 +30,7 @@
 #include "ChildServer.h"
 #include "OrvoNetLib/HttpBodyDecoder.h"
 #include "OrvoNetLib/HttpClient.h"
+#include "OrvoPlatform/core/PageMemory.h"
 #include "OrvoPlatform/core/ThreadPriority.h"
 
 #include "BenchSupport.h"
@@ -204,6 +205,7 @@ void PrintSide(const char* name, const std::vector<Round>& rounds, int pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepMemoryForPages();  // as the programs that gather pages do; the peer runs in the same process
     bench::PrintLoadAverage();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <corpus folder> [pages a round] [threads] [rounds]\n", argv[0]);

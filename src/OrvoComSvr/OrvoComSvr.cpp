@@ -13,6 +13,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoComSvr/OrvoComSvrApp.h"
+#include "OrvoPlatform/core/PageMemory.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         else
             return Usage();
     }
+    KeepMemoryForPages();
     // The signals are blocked before any thread starts, so every thread inherits the mask and
     // only the signalfd sees them.
     sigset_t signals;

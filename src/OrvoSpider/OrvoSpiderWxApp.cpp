@@ -10,6 +10,7 @@
 #include <string>
 
 #include "OrvoAppLib/wx/CopyDataSocket.h"
+#include "OrvoPlatform/core/PageMemory.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OrvoSpider/ConfigCheckCommand.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "OrvoSpider: %s\n", COXWinApp::kNoDisplayText);
         return 1;
     }
+    KeepMemoryForPages();
     int code = wxEntry(argc, argv);
     if (code != 0)
         std::fprintf(stderr, "OrvoSpider: start-up failed; the log is in %s/applog.\n",

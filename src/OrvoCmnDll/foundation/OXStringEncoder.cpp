@@ -161,21 +161,12 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
     std::string_view input = UpToZero(bytes.view());
     const size_t n = input.size();
     const unsigned char* in = reinterpret_cast<const unsigned char*>(input.data());
-    // Never more characters than bytes. The characters go through a small buffer and are appended
-    // to the reserved text, which is thus written once and never zero-filled.
-    std::wstring text;
-    text.reserve(n);
-    constexpr size_t kChunk = 4096;
-    wchar_t out[kChunk + 8];
+    // Never more characters than bytes: the text is written in place and cut afterwards.
+    std::wstring text(n, L'\0');
+    wchar_t* out = text.data();
     size_t j = 0;
     size_t i = 0;
-    // The character before out[0], when out is empty after a flush; the text's last one.
-    auto previous = [&]() -> wchar_t& { return j > 0 ? out[j - 1] : text.back(); };
     while (i < n) {
-        if (j >= kChunk) {
-            text.append(out, j);
-            j = 0;
-        }
         // A run of ASCII, eight bytes at a time.
         while (i + 8 <= n) {
             std::uint64_t word;
@@ -186,10 +177,6 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
                 out[j + k] = static_cast<wchar_t>(in[i + k]);
             i += 8;
             j += 8;
-            if (j >= kChunk) {
-                text.append(out, j);
-                j = 0;
-            }
         }
         if (i >= n)
             break;
@@ -214,9 +201,8 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
             if (i + 2 < n)
                 unit |= in[i + 2] & 0x3Fu, used = 3;
             // A surrogate pair written as two three-byte forms becomes one character.
-            if (IsLowSurrogate(unit) && (j > 0 || !text.empty()) &&
-                IsHighSurrogate(static_cast<char32_t>(previous())))
-                previous() = static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(previous()), unit));
+            if (IsLowSurrogate(unit) && j > 0 && IsHighSurrogate(static_cast<char32_t>(out[j - 1])))
+                out[j - 1] = static_cast<wchar_t>(JoinSurrogates(static_cast<char32_t>(out[j - 1]), unit));
             else
                 out[j++] = static_cast<wchar_t>(unit);
             i += used;
@@ -236,7 +222,7 @@ CString COXStringEncoder::utf8ToUnicode(const CStringA& bytes) {
             i += 1;
         }
     }
-    text.append(out, j);
+    text.resize(j);
     text.resize(UpToNul(text).size());
     return CString(std::move(text));
 }

@@ -1,0 +1,17 @@
+// The process's memory for page after page. Each page is held as wide text (4 bytes a character)
+// and copied a few times on its way, blocks of one to several MB that the C library would map
+// afresh for each page and give back when freed, so that every page paid for touching new memory
+// pages again. Kept in the heap and not given back at once, the next page's blocks reuse memory
+// already touched.
+#pragma once
+
+#include <cstddef>
+
+// Blocks up to this size come from the heap instead of a mapping of their own.
+constexpr size_t kPageBlockLimit = 32u << 20;
+// Free memory above this much at the top of a heap is given back to the system.
+constexpr size_t kFreeMemoryKept = 64u << 20;
+
+// Sets the process's allocator so (glibc mallopt); once per process, before its threads start.
+// Programs that gather pages call it at their start.
+void KeepMemoryForPages();
