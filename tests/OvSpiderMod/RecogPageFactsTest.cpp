@@ -566,6 +566,10 @@ TEST_F(PageFactsTest, DateForms) {
         {"a date line beside the heading before the address's date",
          Page(L"", h1 + L"<div>Nov. 19, 2019</div>" + kBody), L"https://example.com/2019/11/17/a",
          L"2019-11-19"},
+        {"a time beside the heading on the stated day before the address's day",
+         Page(L"<meta property=\"article:published_time\" content=\"2019-11-20T06:07:01+0000\">",
+              h1 + L"<time datetime=\"2019-11-20T01:07:00-0500\">November 20, 2019 / 1:07 AM</time>" + kBody),
+         L"https://example.com/2019/11/19/a", L"2019-11-20"},
         {"a related item's time is not taken",
          Page(L"", h1 + kBody +
                        L"<div class=\"related\"><h3>More</h3><time datetime=\"2018-02-02\">x</time></div>"),
@@ -584,5 +588,12 @@ TEST_F(PageFactsTest, DateForms) {
         CString(kNav) + kRelated + L"</body></html>";
     EXPECT_EQ(parser.ParseArticle(lists, L"", L"https://example.com/", L""), 0);
     EXPECT_EQ(parser.GetTextBlock().strPubDate, L"2024-02-03 08:00:00");
+    EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
+    // Nor with a caller's title hint that the page does not hold, as the gathering run gives one.
+    const CString hinted =
+        Page(L"<meta property=\"article:published_time\" content=\"2024-02-04T08:00:00\">", kBody);
+    EXPECT_EQ(parser.ParseArticle(hinted, L"Completely different words here", L"https://example.com/a", L""),
+              0);
+    EXPECT_EQ(parser.GetTextBlock().strPubDate.Left(10), L"2024-02-04");
     EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
 }

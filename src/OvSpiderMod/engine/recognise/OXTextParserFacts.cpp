@@ -652,11 +652,17 @@ CString FindDate(const PageFacts& facts, const COXDateReader& reader, const Byli
     if (!date.IsEmpty()) {
         // A stated time in another zone than the site's (mostly UTC) can fall on the day after or
         // before the one the page shows or its address gives.
+        // A <time> beside the heading or in the article on the stated day confirms it.
         const long long stated = COXDateReader::DayNumber(date);
+        CString shown = reader.ReadValue(facts.strHeadingTime);
+        if (shown.IsEmpty() && facts.bTimeInArticle)
+            shown = reader.ReadValue(facts.strTimeValue);
+        const bool confirmed = !shown.IsEmpty() && COXDateReader::DayNumber(shown) == stated;
         if (!visible.IsEmpty() && IsUtcValue(facts.strPublished) &&
             std::abs(stated - COXDateReader::DayNumber(visible)) == 1)
             date = visible;
-        else if (!urlDate.IsEmpty() && std::abs(stated - COXDateReader::DayNumber(urlDate)) == 1)
+        else if (!urlDate.IsEmpty() && !confirmed &&
+                 std::abs(stated - COXDateReader::DayNumber(urlDate)) == 1)
             date = urlDate;
         return date;
     }
@@ -703,14 +709,15 @@ CString FindDate(const PageFacts& facts, const COXDateReader& reader, const Byli
 
 int COXTextParser::CompleteArticle(const CString& page, const CString& url, const CString& headers, int found,
                                    bool hintGiven) {
-    if (!found && hintGiven)
-        return 0;
     COXParserElement* root = Root();
     if (!root || root->NumObjects() == 0)
         return found;
     PageFacts facts;
     ReadPageFacts(page, root, headers, facts);
     _tagTextBlock& block = m_TextBlock;
+    // A hinted page without the article gets no body of another kind, only its date.
+    if (!found && hintGiven)
+        block.strBodyText.Empty();
 
     // The body: the recogniser's own, else the best scored block, else the stated body. The
     // page is scored only when the own body may be poor: short against the page's paragraph
