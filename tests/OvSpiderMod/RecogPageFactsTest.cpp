@@ -468,10 +468,11 @@ TEST_F(PageFactsTest, TitleForms) {
              L"<title>Raspberry Pi 3 - The credit card sized PC that cost only $35 - SimplyFound</title>"
              L"<meta property=\"og:title\" content=\"Raspberry Pi 3 - The credit card sized PC that cost "
              L"only $35\">",
-             L"<div><h1>Raspberry Pi 3 - The credit card sized PC that cost only $35</h1>"
-             L"<div class=\"card\"><img src=\"/pi.jpg\"><p>Raspberry Pi 3 - A credit card sized PC that "
-             L"only costs $35 - Image: Raspberry Pi Foundation</p></div>" +
-                 article + L"</div>"),
+             L"<div class=\"card-box\"><h1 class=\"card-box-title\">Raspberry Pi 3 - The credit card sized "
+             L"PC that cost only $35</h1></div><div class=\"story\"><p><img src=\"/pi.jpg\"></p>"
+             L"<p>Raspberry Pi 3 - A credit card sized PC that only costs $35 - Image: Raspberry Pi "
+             L"Foundation</p>" +
+                 CString(kBody) + L"</div>"),
          L"Raspberry Pi 3 - The credit card sized PC that cost only $35"},
         {"a heading whose words the page title holds over a section heading",
          PlainPage(L"<title>Mozilla - Wikipedia</title>",
@@ -480,8 +481,7 @@ TEST_F(PageFactsTest, TitleForms) {
          L"Mozilla"},
         {"the site's name in brackets at the title's end is no title",
          PlainPage(L"<title>Conversations with a Cryptid - Chapter 1 [Archive of Our Own]</title>",
-                   L"<div><h1>Archive of Our Own beta</h1><h2>Conversations with a Cryptid</h2>" + article +
-                       L"</div>"),
+                   L"<div><h1>Archive of Our Own beta</h1>" + article + L"</div>"),
          L"Conversations with a Cryptid"},
         {"a subheading that is a piece of the page's title",
          L"<html><head><title>国产大飞机完成首次商业飞行：带动整个产业链_新闻中心_中国网</title></head><body>"
