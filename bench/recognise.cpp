@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -153,6 +154,41 @@ void Report(const char* side, const std::vector<CString>& results, const std::ve
 // A title agrees when its words and the corpus's agree (bag F1 of at least 0.8).
 bool TitleAgrees(const CString& ours, const CString& truth) {
     return BagF1(Tokens(ours), Tokens(truth)) >= 0.8;
+}
+
+// A title agrees too with the corpus's title less the parts after its last " - ", " | ", " – ",
+// " — ", " · " or "_", or in brackets at its end, that name the site or section (at most 40
+// characters, no longer than what stays or at most two words), where the corpus kept them and ours did not:
+// "Mozilla - Wikipedia" holds the title "Mozilla".
+bool TitleAgreesWithoutSite(const CString& ours, const CString& truth) {
+    CString rest = truth;
+    rest.Trim();
+    for (int parts = 0; parts < 3; ++parts) {
+        int cut = -1, width = 0;
+        const int n = rest.GetLength();
+        if (n > 0 && (rest[n - 1] == L']' || rest[n - 1] == 0xFF1E)) {
+            cut = std::max(rest.ReverseFind(L'['), rest.ReverseFind(static_cast<wchar_t>(0xFF1C)));
+        }
+        for (int i = n - 1; i > 0 && cut < 0; --i) {
+            const wchar_t c = rest[i];
+            if (c == L'_') {
+                cut = i;
+                width = 1;
+            } else if (i + 2 < n && c == L' ' && rest[i + 2] == L' ' &&
+                       std::wcschr(L"-|\u2013\u2014\u00B7", rest[i + 1])) {
+                cut = i;
+                width = 3;
+            }
+        }
+        const int part = n - cut - width;
+        if (cut <= 0 || part > 40 || (part > cut && Tokens(rest.Mid(cut + width)).size() > 2))
+            return false;
+        rest = rest.Left(cut);
+        rest.Trim();
+        if (TitleAgrees(ours, rest))
+            return true;
+    }
+    return false;
 }
 
 struct Corpus {
@@ -309,16 +345,25 @@ bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, 
     Report("ours", ours.bodies, corpus.truths, corpus.article, &corpus.ids);
     std::printf("ours: no article on %d of the pages with one (%.1f%%)\n", ours.noArticle,
                 articles ? 100.0 * ours.noArticle / articles : 0);
-    int titled = 0, agreeing = 0;
+    int titled = 0, agreeing = 0, agreeingAside = 0;
     for (size_t i = 0; i < corpus.pages.size(); ++i) {
         if (!corpus.article[i] || corpus.titles[i].IsEmpty())
             continue;
         ++titled;
-        agreeing += TitleAgrees(ours.titles[i], corpus.titles[i]);
+        const bool agrees = TitleAgrees(ours.titles[i], corpus.titles[i]);
+        agreeing += agrees;
+        if (agrees || TitleAgreesWithoutSite(ours.titles[i], corpus.titles[i])) {
+            ++agreeingAside;
+            continue;
+        }
+        std::printf("  title: %s ours \"%s\", corpus \"%s\"\n", corpus.ids[i].c_str(),
+                    ours.titles[i].ToUtf8().GetString(), corpus.titles[i].ToUtf8().GetString());
     }
-    if (titled)
+    if (titled) {
         std::printf("ours: titles agree on %d of %d (%.1f%%)\n", agreeing, titled, 100.0 * agreeing / titled);
-    else
+        std::printf("ours: titles agree, the corpus's site part aside, on %d of %d (%.1f%%)\n", agreeingAside,
+                    titled, 100.0 * agreeingAside / titled);
+    } else
         std::printf("ours: titles not measured (the corpus gives no titles)\n");
     int bodies = 0, faulty = 0;
     for (size_t i = 0; i < corpus.pages.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/ui/rulecfg/model/FieldTestModel.h"
 
 namespace {
@@ -156,6 +157,40 @@ TEST_P(RecogCrawlerRunTest, RecognisedArticlesAreStoredAndTheMemoryFileIsSaved) 
     }
     EXPECT_TRUE(known);
     EXPECT_TRUE(footer);
+}
+
+// A page without an article (a video page: its heading and a player) whose text the run stores
+// for it still gives the record the date the page states.
+TEST_P(RecogCrawlerRunTest, APageWithoutAnArticleKeepsItsDate) {
+    COvSpiderHelper::EnableAutoRegFaileUseHtml(1, 11);
+    struct Restore {
+        ~Restore() { COvSpiderHelper::EnableAutoRegFaileUseHtml(0, 0); }
+    } restore;
+    const std::string title = CString(L"视频：城市地铁新线路今天正式开通").ToUtf8().GetString();
+    const std::string video = "<html><head><meta charset=\"utf-8\"><title>" + title +
+                              "</title><meta property=\"article:published_time\" "
+                              "content=\"2011-08-09T10:00:00\"></head><body><h1>" +
+                              title + "</h1><div class=\"player\"></div></body></html>";
+    const std::string list = "<html><body><a href='/news/article/0'>" + title + "</a></body></html>";
+    pages.Pages("news", [video, list](const std::string& path) {
+        return path.rfind("/news/article/", 0) == 0 ? video : list;
+    });
+    SiteRulePtr rule = MakeSite(L"video", pages.WUrl("/news/list"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+    ASSERT_NE(rule, nullptr);
+    AddURLFilter(rule.get(), L"0", L"article", L"2");
+    const std::pair<const wchar_t*, const wchar_t*> fields[] = {
+        {L"TITLE", L"TEXTTITLE"}, {L"BODY", L"TEXTCONTENT"}, {L"PUBDATE", L"TEXTPUBDATE"}};
+    for (const auto& [name, key] : fields) {
+        ISpiderSiteField* field = rule->AddSiteField(name, 0, 50);
+        field->SetExtractFieldMethod(1);
+        field->SetExtractParam1(key);
+    }
+    const int site = Save(std::move(rule));
+    ASSERT_GT(site, 0);
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    ASSERT_EQ(NewsCount(), 1);
+    const CString date = Scalar(L"SELECT PUBDATE FROM NEWS");
+    EXPECT_EQ(date.Find(L"2011-08-09"), 0) << date.ToUtf8();
 }
 
 // The wizard's field test said "字段值:0个" for author, source, date and body on pages the run then

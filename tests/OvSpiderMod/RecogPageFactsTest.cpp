@@ -450,6 +450,65 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
     }
 }
 
+// Titles of pages whose <title>, heading and stated headlines differ, cut from real pages.
+TEST_F(PageFactsTest, TitleForms) {
+    const CString article = L"<div class=\"story\">" + CString(kBody) + L"</div>";
+    const CString chinese =
+        L"<div class=\"body\"><p>昨天上午，国产大飞机从上海虹桥机场起飞，完成了首次商业载客飞行，"
+        L"标志着我国民航业进入新的阶段。</p>"
+        L"<p>据介绍，这架飞机搭载了一百多名旅客，经过两个多小时的飞行后平稳降落在北京首都机场。</p>"
+        L"<p>专家表示，这次飞行意义重大，将带动整个产业链的发展。</p></div>";
+    const struct {
+        const char* name;
+        CString page;
+        const wchar_t* title;
+    } rows[] = {
+        {"a heading the stated headline confirms over an image caption",
+         PlainPage(
+             L"<title>Raspberry Pi 3 - The credit card sized PC that cost only $35 - SimplyFound</title>"
+             L"<meta property=\"og:title\" content=\"Raspberry Pi 3 - The credit card sized PC that cost "
+             L"only $35\">",
+             L"<div class=\"card-box\"><h1 class=\"card-box-title\">Raspberry Pi 3 - The credit card sized "
+             L"PC that cost only $35</h1></div><div class=\"story\"><p><img src=\"/pi.jpg\"></p>"
+             L"<p>Raspberry Pi 3 - A credit card sized PC that only costs $35 - Image: Raspberry Pi "
+             L"Foundation</p>" +
+                 CString(kBody) + L"</div>"),
+         L"Raspberry Pi 3 - The credit card sized PC that cost only $35"},
+        {"a heading whose words the page title holds over a section heading",
+         PlainPage(L"<title>Mozilla - Wikipedia</title>",
+                   L"<div><h1>Mozilla</h1><div class=\"story\"><h3>Mozilla VR</h3>" + CString(kBody) +
+                       L"</div></div>"),
+         L"Mozilla"},
+        {"the site's name in brackets at the title's end is no title",
+         PlainPage(L"<title>Conversations with a Cryptid - Chapter 1 [Archive of Our Own]</title>",
+                   L"<div><h1>Archive of Our Own beta</h1>" + article + L"</div>"),
+         L"Conversations with a Cryptid"},
+        {"a subheading that is a piece of the page's title",
+         L"<html><head><title>国产大飞机完成首次商业飞行：带动整个产业链_新闻中心_中国网</title></head><body>"
+         L"<div id=\"main\"><div class=\"tit\">国产大飞机完成首次商业飞行：带动整个产业链</div>"
+         L"<div class=\"body\"><p><strong>带动整个产业链</strong></p></div>" +
+             chinese + L"</div></body></html>",
+         L"国产大飞机完成首次商业飞行：带动整个产业链"},
+        {"a Dublin Core title among the keys of one property",
+         PlainPage(
+             L"<title>Title Element</title><meta property=\"x:title dc:title\" content=\"Preferred title\">"
+             L"<meta property=\"og:title twitter:title\" content=\"A title\">",
+             L"<div><h1>Test document title</h1>" + article + L"</div>"),
+         L"Preferred title"},
+        {"a heading on two lines reads as one",
+         PlainPage(L"<title>List of films featuring time loops - Wikipedia</title>",
+                   L"<div><h1><span>List of films\n                featuring time loops</span></h1>" +
+                       article + L"</div>"),
+         L"List of films featuring time loops"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(row.page, L"", L"https://example.com/news/a", L""), 1);
+        EXPECT_EQ(parser.GetTextBlock().strTitle, CString(row.title));
+    }
+}
+
 TEST_F(PageFactsTest, DateForms) {
     const CString h1 = L"<h1>Council expands the bicycle network</h1>";
     const struct {
@@ -507,6 +566,10 @@ TEST_F(PageFactsTest, DateForms) {
         {"a date line beside the heading before the address's date",
          Page(L"", h1 + L"<div>Nov. 19, 2019</div>" + kBody), L"https://example.com/2019/11/17/a",
          L"2019-11-19"},
+        {"a time beside the heading on the stated day before the address's day",
+         Page(L"<meta property=\"article:published_time\" content=\"2019-11-20T06:07:01+0000\">",
+              h1 + L"<time datetime=\"2019-11-20T01:07:00-0500\">November 20, 2019 / 1:07 AM</time>" + kBody),
+         L"https://example.com/2019/11/19/a", L"2019-11-20"},
         {"a related item's time is not taken",
          Page(L"", h1 + kBody +
                        L"<div class=\"related\"><h3>More</h3><time datetime=\"2018-02-02\">x</time></div>"),
@@ -525,5 +588,12 @@ TEST_F(PageFactsTest, DateForms) {
         CString(kNav) + kRelated + L"</body></html>";
     EXPECT_EQ(parser.ParseArticle(lists, L"", L"https://example.com/", L""), 0);
     EXPECT_EQ(parser.GetTextBlock().strPubDate, L"2024-02-03 08:00:00");
+    EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
+    // Nor with a caller's title hint that the page does not hold, as the gathering run gives one.
+    const CString hinted =
+        Page(L"<meta property=\"article:published_time\" content=\"2024-02-04T08:00:00\">", kBody);
+    EXPECT_EQ(parser.ParseArticle(hinted, L"Completely different words here", L"https://example.com/a", L""),
+              0);
+    EXPECT_EQ(parser.GetTextBlock().strPubDate.Left(10), L"2024-02-04");
     EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
 }

@@ -361,7 +361,8 @@ void ReadTimeElements(const CString& page, PageFacts& facts) {
 namespace {
 
 struct TreeFacts {
-    CString ogTitle, siteName, metaAuthor, published, modified, locale;
+    CString dcTitle, ogTitle, parselyTitle, siteName, metaAuthor, published, modified, locale;
+    bool bDcTitleProperty = false;
     CString itemHeadline, itemBody, itemAuthor, itemPublished, description, keywords, lang;
 };
 
@@ -390,16 +391,17 @@ bool IsDublinCoreDate(const CString& key) {
            name == L"created" || name == L"date.published" || name == L"available";
 }
 
-void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
-    const CString key = MetaKey(meta);
-    if (key.IsEmpty())
-        return;
-    CString content = COXParser::DecodeText(meta->AttributeValue(L"content"));
-    content.Trim();
-    if (content.IsEmpty())
-        return;
-    if (key == L"og:title")
+void TakeMetaKey(const CString& key, const CString& content, bool property, TreeFacts& facts) {
+    if (key == L"og:title") {
         SetIfEmpty(facts.ogTitle, content);
+    } else if (key == L"dc:title" || key == L"dc.title" || key == L"dcterms:title" ||
+               key == L"dcterms.title" || key == L"dcterm:title") {
+        // The RDFa property before a name of the same key.
+        if (facts.dcTitle.IsEmpty() || (property && !facts.bDcTitleProperty))
+            facts.dcTitle = content;
+        facts.bDcTitleProperty = facts.bDcTitleProperty || property;
+    } else if (key == L"parsely-title")
+        SetIfEmpty(facts.parselyTitle, content);
     else if (key == L"og:site_name")
         SetIfEmpty(facts.siteName, content);
     else if (key == L"og:locale")
@@ -420,6 +422,26 @@ void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
         SetIfEmpty(facts.description, content);
     else if (key == L"keywords" || key == L"news_keywords")
         SetIfEmpty(facts.keywords, content);
+}
+
+// A meta element's value under each of its keys ("og:title twitter:title" names two).
+void TakeMeta(const COXParserElement* meta, TreeFacts& facts) {
+    const CString keys = MetaKey(meta);
+    if (keys.IsEmpty())
+        return;
+    CString content = COXParser::DecodeText(meta->AttributeValue(L"content"));
+    content.Trim();
+    if (content.IsEmpty())
+        return;
+    const bool property = !meta->AttributeValue(L"property").IsEmpty();
+    int start = 0;
+    for (int i = 0; i <= keys.GetLength(); ++i) {
+        if (i < keys.GetLength() && !TextChars::IsUSpace(keys[i]))
+            continue;
+        if (i > start)
+            TakeMetaKey(keys.Mid(start, i - start), content, property, facts);
+        start = i + 1;
+    }
 }
 
 // A stated value of an itemprop element: its content or datetime attribute, else its text.
@@ -497,8 +519,12 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
         Walk(root, tree, 0);
     if (!tree.itemHeadline.IsEmpty() || !tree.itemBody.IsEmpty())
         facts.bStatedArticle = true;
-    SetIfEmpty(facts.strHeadline, tree.itemHeadline);
-    SetIfEmpty(facts.strHeadline, tree.ogTitle);
+    for (const CString* title :
+         {&facts.strHeadline, &tree.itemHeadline, &tree.dcTitle, &tree.ogTitle, &tree.parselyTitle})
+        if (!title->IsEmpty())
+            facts.titles.push_back(*title);
+    if (!facts.titles.empty())
+        facts.strHeadline = facts.titles.front();
     SetIfEmpty(facts.strBody, tree.itemBody);
     SetIfEmpty(facts.strAuthor, tree.metaAuthor);
     SetIfEmpty(facts.strAuthor, tree.itemAuthor);

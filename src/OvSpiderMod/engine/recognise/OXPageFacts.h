@@ -6,6 +6,8 @@
 // drops, are read from the page text. One thread at a time per tree.
 #pragma once
 
+#include <vector>
+
 #include "OrvoPlatform/core/String.h"
 
 class COXParserElement;
@@ -13,8 +15,9 @@ class COXParserElement;
 namespace SpiderKParser {
 
 struct PageFacts {
-    CString strLanguage;          // <html lang>, Content-Language, og:locale or JSON-LD inLanguage
-    CString strHeadline;          // JSON-LD headline, itemprop headline, og:title (in that order)
+    CString strLanguage;  // <html lang>, Content-Language, og:locale or JSON-LD inLanguage
+    CString strHeadline;  // JSON-LD headline, itemprop headline, Dublin Core title, og:title, parsely-title
+    std::vector<CString> titles;  // every one of these stated, in that order
     CString strBody;              // JSON-LD articleBody or the text of itemprop articleBody
     CString strAuthor;            // JSON-LD author names, meta author, itemprop author
     CString strPublisher;         // og:site_name, JSON-LD publisher

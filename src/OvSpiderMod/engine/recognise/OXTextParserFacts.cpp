@@ -31,6 +31,12 @@ constexpr int kFurnitureBody = 200;
 constexpr double kLongerRun = 1.2;
 // A title sharing fewer of its words with the page's title than this share is another text.
 constexpr double kTitleWords = 0.5;
+// Two titles sharing this F1 of their words agree.
+constexpr double kAgreeingWords = 0.8;
+// A "_Site" part of a page title has at most this many characters.
+constexpr int kSitePartChars = 12;
+// H1 headings read for the title.
+constexpr size_t kMaxHeadings = 8;
 constexpr double kHeldShare = 0.8;
 // A stated articleBody shorter than this share of the body found is a teaser.
 constexpr double kTeaserShare = 0.8;
@@ -106,8 +112,27 @@ CString GuessLanguage(const CString& text) {
     return best && bestCount >= 5 && bestCount > second * 3 / 2 ? CString(best) : CString();
 }
 
-// The page title without the site's name: the longest stretch between " | ", " - ", " – ", " — ".
-CString TitleWithoutSite(const CString& title, const CString& site) {
+// The page title's site name in brackets at its end ("... [Site]"), or empty.
+CString BracketedSite(const CString& whole) {
+    CString title = whole;
+    title.Trim();
+    const int n = title.GetLength();
+    const int open = title.ReverseFind(L'[');
+    if (n < 2 || title[n - 1] != L']' || open <= 0 || title[open - 1] != L' ')
+        return CString();
+    return title.Mid(open + 1, n - open - 2);
+}
+
+// The page title without the site's name: the longest stretch between " | ", " - ", " – ", " — ",
+// " · ", after a bracketed name at its end is dropped.
+CString TitleWithoutSite(const CString& whole, const CString& site) {
+    CString title = whole;
+    title.Trim();
+    const CString bracketed = BracketedSite(title);
+    if (!bracketed.IsEmpty()) {
+        title = title.Left(title.GetLength() - bracketed.GetLength() - 2);
+        title.TrimRight();
+    }
     CString best;
     int start = 0;
     const int n = title.GetLength();
@@ -127,6 +152,34 @@ CString TitleWithoutSite(const CString& title, const CString& site) {
         i += 2;
     }
     return best.IsEmpty() ? title : best;
+}
+
+// The page title without its last part (" - Site"), or empty where it has one part.
+CString TitleWithoutLastPart(const CString& title) {
+    for (int i = title.GetLength() - 3; i > 0; --i) {
+        if (title[i] == L' ' && title[i + 2] == L' ' &&
+            (title[i + 1] == L'|' || title[i + 1] == L'-' || title[i + 1] == 0x2013 ||
+             title[i + 1] == 0x2014 || title[i + 1] == 0xB7)) {
+            CString lead = title.Left(i);
+            lead.Trim();
+            return lead;
+        }
+    }
+    return CString();
+}
+
+// The page title without trailing "_Section_Site" parts: short parts without blanks.
+CString TitleWithoutUnderscoreParts(const CString& title) {
+    CString rest = title;
+    rest.Trim();
+    for (int cut = rest.ReverseFind(L'_'); cut > 0; cut = rest.ReverseFind(L'_')) {
+        const CString part = rest.Mid(cut + 1);
+        if (part.IsEmpty() || part.GetLength() > kSitePartChars || part.Find(L' ') >= 0)
+            break;
+        rest = rest.Left(cut);
+        rest.Trim();
+    }
+    return rest;
 }
 
 // Letters and digits of a text in lower case, for comparing names.
@@ -212,6 +265,11 @@ bool IsSiteTitle(const CString& title, const PageFacts& facts, const CString& pa
         host = host.Mid(4);
     const int dot = host.ReverseFind(L'.');
     if (dot > 0 && name == Squeezed(host.Left(dot)))
+        return true;
+    // The page title's bracketed site name, shorter than what stands before it.
+    const CString bracketed = BracketedSite(pageTitle);
+    if (!bracketed.IsEmpty() && pageTitle.GetLength() > 3 * bracketed.GetLength() &&
+        WordShare(bracketed, title) >= 1 && WordShare(title, bracketed) >= kAgreeingWords)
         return true;
     // The page's title when a stated headline says otherwise and holds none of its words.
     const CString headline = Squeezed(facts.strHeadline);
@@ -454,6 +512,48 @@ int YearOf(const CString& date) {
     return digits == 4 ? year : 0;
 }
 
+// A title on one line: runs of white space as one blank, a heading's permalink mark dropped.
+CString OneLineTitle(const CString& title) {
+    CString out;
+    bool blank = false;
+    for (int i = 0; i < title.GetLength(); ++i) {
+        const wchar_t c = title[i];
+        if (TextChars::IsUSpace(c) || c == 0xA0 || c == 0x3000) {
+            blank = !out.IsEmpty();
+            continue;
+        }
+        if (blank)
+            out += L' ';
+        blank = false;
+        out += c;
+    }
+    if (!out.IsEmpty() && out[out.GetLength() - 1] == 0xB6)
+        out = out.Left(out.GetLength() - 1).TrimRight();
+    return out;
+}
+
+// Two titles agree when most words of each stand in the other.
+bool TitlesAgree(const CString& a, const CString& b) {
+    const double p = WordShare(a, b), r = WordShare(b, a);
+    return p + r > 0 && 2 * p * r / (p + r) >= kAgreeingWords;
+}
+
+// The texts of the page's first H1 headings, on one line.
+void CollectHeadings(const COXParserElement* element, int depth, std::vector<CString>& out) {
+    if (depth > COXParser::kMaxElementLevel)
+        return;
+    for (int i = 0; i < element->NumObjects() && out.size() < kMaxHeadings; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (child->IsName(L"h1", 0))
+            out.push_back(OneLineTitle(ElementText(child, 1000)));
+        else
+            CollectHeadings(child, depth + 1, out);
+    }
+}
+
 // The first H1 of the page, or null.
 const COXParserElement* FindHeading(const COXParserElement* element, int depth) {
     if (depth > COXParser::kMaxElementLevel)
@@ -552,11 +652,17 @@ CString FindDate(const PageFacts& facts, const COXDateReader& reader, const Byli
     if (!date.IsEmpty()) {
         // A stated time in another zone than the site's (mostly UTC) can fall on the day after or
         // before the one the page shows or its address gives.
+        // A <time> beside the heading or in the article on the stated day confirms it.
         const long long stated = COXDateReader::DayNumber(date);
+        CString shown = reader.ReadValue(facts.strHeadingTime);
+        if (shown.IsEmpty() && facts.bTimeInArticle)
+            shown = reader.ReadValue(facts.strTimeValue);
+        const bool confirmed = !shown.IsEmpty() && COXDateReader::DayNumber(shown) == stated;
         if (!visible.IsEmpty() && IsUtcValue(facts.strPublished) &&
             std::abs(stated - COXDateReader::DayNumber(visible)) == 1)
             date = visible;
-        else if (!urlDate.IsEmpty() && std::abs(stated - COXDateReader::DayNumber(urlDate)) == 1)
+        else if (!urlDate.IsEmpty() && !confirmed &&
+                 std::abs(stated - COXDateReader::DayNumber(urlDate)) == 1)
             date = urlDate;
         return date;
     }
@@ -603,14 +709,15 @@ CString FindDate(const PageFacts& facts, const COXDateReader& reader, const Byli
 
 int COXTextParser::CompleteArticle(const CString& page, const CString& url, const CString& headers, int found,
                                    bool hintGiven) {
-    if (!found && hintGiven)
-        return 0;
     COXParserElement* root = Root();
     if (!root || root->NumObjects() == 0)
         return found;
     PageFacts facts;
     ReadPageFacts(page, root, headers, facts);
     _tagTextBlock& block = m_TextBlock;
+    // A hinted page without the article gets no body of another kind, only its date.
+    if (!found && hintGiven)
+        block.strBodyText.Empty();
 
     // The body: the recogniser's own, else the best scored block, else the stated body. The
     // page is scored only when the own body may be poor: short against the page's paragraph
@@ -700,6 +807,48 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
             }
         }
     }
+    // The article's heading, the stated headline and the page's title without the site's name:
+    // a title two of them agree on (the heading's text where it is one of the two) is the
+    // title, unless the own one agrees with it too (not a caption, a fragment, a byline).
+    if (!hintGiven) {
+        const CString pageTitle =
+            OneLineTitle(TitleWithoutSite(TitleWithoutUnderscoreParts(m_strTitleHint), facts.strPublisher));
+        const CString leadTitle = OneLineTitle(TitleWithoutLastPart(m_strTitleHint));
+        auto agrees = [](const CString& title, const CString& other) {
+            return !title.IsEmpty() && !other.IsEmpty() && TitlesAgree(title, other);
+        };
+        std::vector<CString> stated;
+        for (const CString& title : facts.titles)
+            stated.push_back(OneLineTitle(title));
+        auto statedAgrees = [&](const CString& title) {
+            return std::any_of(stated.begin(), stated.end(),
+                               [&](const CString& other) { return agrees(title, other); });
+        };
+        std::vector<CString> headings;
+        CollectHeadings(root, 0, headings);
+        CString agreed;
+        for (const CString& heading : headings) {
+            if (statedAgrees(heading) || agrees(heading, pageTitle) || agrees(heading, leadTitle)) {
+                agreed = heading;
+                break;
+            }
+        }
+        for (size_t i = 0; i < stated.size() && agreed.IsEmpty(); ++i)
+            if (agrees(stated[i], pageTitle) || agrees(stated[i], leadTitle))
+                agreed = stated[i];
+        // Else a title that is a piece of the page's title (a subheading), and neither a heading
+        // nor stated, gives way to it.
+        const CString own = Squeezed(block.strTitle), whole = Squeezed(pageTitle);
+        if (agreed.IsEmpty() && !own.IsEmpty() && own.GetLength() * 3 < whole.GetLength() * 2 &&
+            whole.Find(own) >= 0 && !statedAgrees(block.strTitle) &&
+            std::none_of(headings.begin(), headings.end(),
+                         [&](const CString& heading) { return agrees(block.strTitle, heading); }))
+            agreed = pageTitle;
+        if (!agreed.IsEmpty() && !IsSiteTitle(agreed, facts, m_strTitleHint, url) &&
+            (block.strTitle.IsEmpty() || !TitlesAgree(block.strTitle, agreed)))
+            block.strTitle = agreed;
+    }
+    block.strTitle = OneLineTitle(block.strTitle);
     // Bylines are read where a value is still missing or the body may begin with one.
     BylineTexts bylines;
     const int firstLine = block.strBodyText.Find(L"\r\n");

@@ -204,14 +204,16 @@ int COvSpiderHelper::DoParseHtmlTextFromHtml(IOXSpiderSite* site, COXExtractCont
         if (!parser)
             return 0;
         parser->SetParserMemory(context->m_pParserMemory, flag);
-        if (!parser->ParseArticle(html, item->m_strTitle, item->m_strURL, headers))
-            return 0;
+        const int found = parser->ParseArticle(html, item->m_strTitle, item->m_strURL, headers);
         const SpiderKParser::_tagTextBlock first = parser->GetTextBlock();
         CString author = first.strAuthor;
         CString source = first.strSource;
         CString pubDate = first.strPubDate;
-        if (first.strTitle.IsEmpty() || first.strBodyHtml.IsEmpty())
+        if (!found || first.strTitle.IsEmpty() || first.strBodyHtml.IsEmpty()) {
+            // No article, but the page's date still serves the record's date field.
+            WriteIfNotEmpty(context->m_pRegValues, L"TEXTPUBDATE", pubDate);
             return 0;
+        }
         CString base = parser->GetBaseURL();
         if (base.IsEmpty())
             base = item->m_strURL;
@@ -299,7 +301,8 @@ int COvSpiderHelper::DoAutoRegWebPageHtml(IOXSpiderSite* site, COXExtractContext
         values->SetAt(L"TEXTTITLE", context->m_pURLItem->m_strTitle);
         values->SetAt(L"TEXTAUTHOR", L"");
         values->SetAt(L"TEXTSOURCE", L"");
-        values->SetAt(L"TEXTPUBDATE", L"");
+        // The recogniser's date of the page stays.
+        values->SetAt(L"TEXTPUBDATE", values->GetValue(L"TEXTPUBDATE"));
         values->SetAt(L"TEXTCONTENT", body);
         values->SetAt(L"TEXTKEYWORDS", L"");
         values->SetAt(L"TEXTABSTRACT", L"");
