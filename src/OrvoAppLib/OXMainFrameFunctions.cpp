@@ -223,7 +223,10 @@ CString COXMainFrameHandler::CallSetStatusBarPaneProgress(const wchar_t* xml) {
             break;
         }
         case 3: {
-            const int rangeMax = std::max(params.Int(L"PAM_PROGRESSRANGEMAX"), 1);
+            // Nothing known (a run between sites, or ended) leaves the gauge as it shows.
+            const int rangeMax = params.Int(L"PAM_PROGRESSRANGEMAX");
+            if (rangeMax < 1)
+                break;
             const int value = std::clamp(params.Int(L"PAM_PROGRESSPOS"), 0, rangeMax);
             ScopedLock<CCriticalSection> lock(m_paneLock);
             auto range = m_progressRanges.find(position);

@@ -168,7 +168,8 @@ public:
     CString CallSetStatusBarPaneColor(const wchar_t* xml);
     CString CallSetStatusBarPaneLegend(const wchar_t* xml);
     // "PAM_PROGRESSACTION" 0 start, 1 end, 2 step, 3 set: the gauge shows "PAM_PROGRESSPOS" of
-    // "PAM_PROGRESSRANGEMAX" (started, or its range changed, when needed).
+    // "PAM_PROGRESSRANGEMAX" (started, or its range changed, when needed); a range below 1 changes
+    // nothing.
     CString CallSetStatusBarPaneProgress(const wchar_t* xml);
     CString CallSetStatusBarPaneTooltips(const wchar_t* xml);
     CString CallSetStatusBarPaneAnimate(const wchar_t* xml);

@@ -186,9 +186,32 @@ void COXDBConnection::SetProxy(const wchar_t* host, int port, const wchar_t* use
     m_web.SetProxy(host, port, user, password);
 }
 
+namespace {
+
+// Set while this thread runs a probe's statement.
+thread_local bool t_probing = false;
+
+}  // namespace
+
+int COXDBConnection::ExecuteProbe(const CString& sql, CString* error) {
+    t_probing = true;
+    try {
+        const int answer = ExecuteSQL(sql.GetString(), error, nullptr);
+        t_probing = false;
+        return answer;
+    } catch (...) {
+        t_probing = false;
+        throw;
+    }
+}
+
 void COXDBConnection::OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error) {
     if (success && (!m_logSQL || !g_SQLLogger.WritesLevel(2)))
         return;
+    if (!success && t_probing) {
+        g_SQLLogger.LogInfo(L"执行SQL探测:[%s] SQL: %s", error ? error : L"", sql ? sql : L"");
+        return;
+    }
     // A statement that writes a password column shows no literal, nor does its error text,
     // which can quote a value.
     const CString text = sql ? sql : L"";

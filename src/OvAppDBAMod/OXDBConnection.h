@@ -111,10 +111,15 @@ public:
 
     // The SQL log hook every statement reports to once: "执行SQL成功: SQL : %s" (success, SQL
     // logging on) or "执行SQL错误:[%s] SQL: %s" (failure) to g_SQLLogger.
+    // A failed probe (GetTableRecordCount, IsTableHasField) answers "no such table or column": it
+    // is an INFO line, so a first start that probes the tables it then makes logs no ERROR.
     void OnExecuteSQL(const wchar_t* sql, int success, const wchar_t* error);
 
 private:
     friend class COXDBTranscation;
+
+    // The probe's statement runs with its failure logged as an answer; see OnExecuteSQL.
+    int ExecuteProbe(const CString& sql, CString* error);
 
     // A block of reserved ids: the next one to hand out and the first one after the block.
     struct TableFlowID {

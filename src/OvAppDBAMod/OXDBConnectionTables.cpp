@@ -27,13 +27,13 @@ int UnknownType(int fieldType, CString* error) {
 int COXDBConnection::GetTableRecordCount(const wchar_t* table, CString* error) {
     if (IsEmpty(table) || !CheckNames(error, {table}))
         return 0;
-    return ExecuteSQL(FormatText(L"SELECT COUNT(*) FROM %s", table).c_str(), error, nullptr);
+    return ExecuteProbe(CString(FormatText(L"SELECT COUNT(*) FROM %s", table)), error);
 }
 
 int COXDBConnection::IsTableHasField(const wchar_t* table, const wchar_t* field, CString* error) {
     if (IsEmpty(table) || IsEmpty(field) || !CheckNames(error, {table, field}))
         return 0;
-    return ExecuteSQL(FormatText(L"SELECT COUNT(%s) FROM %s", field, table).c_str(), error, nullptr);
+    return ExecuteProbe(CString(FormatText(L"SELECT COUNT(%s) FROM %s", field, table)), error);
 }
 
 int COXDBConnection::DropTable(const wchar_t* table, CString* error) {

@@ -215,7 +215,7 @@ TEST_F(FrameFunctionsTest, StatusBarPanes) {
 }
 
 // Action 3 sets the gauge to a value of a range: it starts the gauge when none shows or the range
-// changed, and clamps the value into the range.
+// changed, and clamps the value into the range; an empty range leaves the gauge as it shows.
 TEST_F(FrameFunctionsTest, ProgressSetShowsAValueOfItsRange) {
     view.panes[101] = 2;
     auto set = [&](const wchar_t* value, const wchar_t* range) {
@@ -230,8 +230,7 @@ TEST_F(FrameFunctionsTest, ProgressSetShowsAValueOfItsRange) {
     set(L"40", L"30");
     set(L"0", L"0");
     EXPECT_EQ(view.calls, (std::vector<CString>{L"start 2 20,0,-1,-1,-1", L"step 2 4", L"step 2 5",
-                                                L"start 2 30,0,-1,-1,-1", L"step 2 7", L"step 2 30",
-                                                L"start 2 1,0,-1,-1,-1", L"step 2 0"}));
+                                                L"start 2 30,0,-1,-1,-1", L"step 2 7", L"step 2 30"}));
 }
 
 TEST_F(FrameFunctionsTest, StartUpActsGoOnAfterAnErrorAnswer) {

@@ -300,6 +300,21 @@ WPARAM Code(long long id, int code) {
 
 }  // namespace
 
+// A download log opened after the downloads (采集日志's tab) shows the rows the registered one got.
+TEST(DownloadLogModelTest, ALogOpenedLaterShowsTheDownloads) {
+    CDownloadLogModel registered;
+    registered.HandleDownloadLog(Code(0, 10), Queued(7, L"http://x/a"));
+    registered.ShareRunsLog();
+    CDownloadLogModel opened;
+    opened.ShareRunsLog();
+    ASSERT_EQ(opened.GetRowCount(), 1);
+    EXPECT_EQ(opened.GetCell(0, 0), L"http://x/a");
+    registered.HandleDownloadLog(Code(0, 10), Queued(8, L"http://x/b"));
+    EXPECT_EQ(opened.GetCell(1, 0), L"http://x/b");
+    opened.RemoveAll();
+    EXPECT_EQ(registered.GetRowCount(), 0);
+}
+
 TEST(DownloadLogModelTest, CodesChangeTheirRows) {
     struct Case {
         int code;

@@ -170,7 +170,20 @@ COvDownloaderPanel::COvDownloaderPanel() : COvLogPanel(L"DOWNLOADLIST") {
     m_rowImageIndexes = {images::kWaiting, 22, 3};
 }
 
+namespace {
+
+// The download-log panels open, all showing the downloads' log; only the registered one gets the
+// messages.
+std::vector<COvDownloaderPanel*>& OpenDownloadPanels() {
+    static std::vector<COvDownloaderPanel*> panels;
+    return panels;
+}
+
+}  // namespace
+
 COvDownloaderPanel::~COvDownloaderPanel() {
+    std::vector<COvDownloaderPanel*>& panels = OpenDownloadPanels();
+    panels.erase(std::remove(panels.begin(), panels.end(), this), panels.end());
     if (!m_registered)
         return;
     if (COvWebDownloader* downloader = GetWebDownloader())
@@ -184,10 +197,13 @@ void COvDownloaderPanel::OnCreated() {
         COXObject empty;
         Context().RunEventActions(GetSpiderModParam(param), empty);
     });
+    m_model.ShareRunsLog();
+    OpenDownloadPanels().push_back(this);
     m_registered = SetDownloaderList(GetSafeHwnd()) == 1;
     if (m_registered)
         if (COvWebDownloader* downloader = GetWebDownloader())
             downloader->SetDownloadLogWindow(GetSafeHwnd());
+    MarkDirty(-1, -1);
 }
 
 wxWindow* COvDownloaderPanel::MakeListWindow() {
@@ -224,7 +240,8 @@ LRESULT COvDownloaderPanel::OnListMessage(UINT message, WPARAM wParam, LPARAM lP
     if (message != WM_SPIDER_DOWNLOADLOG)
         return 0;
     m_model.HandleDownloadLog(wParam, lParam);
-    MarkDirty(-1, -1);
+    for (COvDownloaderPanel* panel : OpenDownloadPanels())
+        panel->MarkDirty(-1, -1);
     return 0;
 }
 
@@ -246,7 +263,8 @@ void COvDownloaderPanel::OnListCommand(int command) {
             break;
         case kClearLog:
             m_model.RemoveAll();
-            MarkDirty(-1, -1);
+            for (COvDownloaderPanel* panel : OpenDownloadPanels())
+                panel->MarkDirty(-1, -1);
             break;
         case kBrowse:
             BrowseSource();

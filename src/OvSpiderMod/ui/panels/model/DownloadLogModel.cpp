@@ -33,7 +33,7 @@ CString CDownloadLogModel::FormatBytesText(long long bytes) {
 
 int CDownloadLogModel::FindRow(long long attId) const {
     for (int row = GetRowCount() - 1; row >= 0; --row)
-        if (m_rows[static_cast<size_t>(row)].nAttID == attId)
+        if ((*m_rows)[static_cast<size_t>(row)].nAttID == attId)
             return row;
     return -1;
 }
@@ -46,10 +46,10 @@ void CDownloadLogModel::OnQueued(LPARAM lParam) {
         Row added;
         added.nAttID = id;
         added.cells[0] = attachment->GetFileURL();
-        m_rows.push_back(std::move(added));
+        m_rows->push_back(std::move(added));
         row = GetRowCount() - 1;
     }
-    Row& target = m_rows[static_cast<size_t>(row)];
+    Row& target = (*m_rows)[static_cast<size_t>(row)];
     target.cells[1] = attachment->GetSavePath();
     target.cells[2] = attachment->GetSheetTitle();
     target.cells[3] = attachment->GetRecordCode();
@@ -82,7 +82,7 @@ int CDownloadLogModel::HandleDownloadLog(WPARAM wParam, LPARAM lParam) {
     const int row = FindRow(id);
     if (row < 0)
         return 0;
-    Row& target = m_rows[static_cast<size_t>(row)];
+    Row& target = (*m_rows)[static_cast<size_t>(row)];
     switch (code) {
         case COvWebDownloader::kLogStarting:
             target.nProgress = 0;
@@ -105,7 +105,7 @@ int CDownloadLogModel::HandleDownloadLog(WPARAM wParam, LPARAM lParam) {
                 target.cells[5] = L"下载失败";
                 target.nImage = kFailed;
             } else {
-                m_rows.erase(m_rows.begin() + row);
+                m_rows->erase(m_rows->begin() + row);
             }
             break;
         case COvWebDownloader::kLogFailed:
@@ -119,22 +119,30 @@ int CDownloadLogModel::HandleDownloadLog(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+void CDownloadLogModel::ShareRunsLog() {
+    static const std::shared_ptr<std::vector<Row>> runs = std::make_shared<std::vector<Row>>();
+    if (m_rows == runs)
+        return;
+    runs->insert(runs->end(), m_rows->begin(), m_rows->end());
+    m_rows = runs;
+}
+
 CString CDownloadLogModel::GetCell(int row, int col) const {
     if (row < 0 || row >= GetRowCount() || col < 0 || col >= kColumnCount)
         return CString();
-    return m_rows[static_cast<size_t>(row)].cells[col];
+    return (*m_rows)[static_cast<size_t>(row)].cells[col];
 }
 
 int CDownloadLogModel::GetImage(int row) const {
-    return row >= 0 && row < GetRowCount() ? m_rows[static_cast<size_t>(row)].nImage : -1;
+    return row >= 0 && row < GetRowCount() ? (*m_rows)[static_cast<size_t>(row)].nImage : -1;
 }
 
 int CDownloadLogModel::GetProgress(int row) const {
-    return row >= 0 && row < GetRowCount() ? m_rows[static_cast<size_t>(row)].nProgress : -1;
+    return row >= 0 && row < GetRowCount() ? (*m_rows)[static_cast<size_t>(row)].nProgress : -1;
 }
 
 long long CDownloadLogModel::GetAttID(int row) const {
-    return row >= 0 && row < GetRowCount() ? m_rows[static_cast<size_t>(row)].nAttID : 0;
+    return row >= 0 && row < GetRowCount() ? (*m_rows)[static_cast<size_t>(row)].nAttID : 0;
 }
 
 }  // namespace SpiderLogList

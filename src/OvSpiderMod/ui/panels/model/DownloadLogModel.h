@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "OrvoPlatform/core/String.h"
@@ -31,9 +32,11 @@ public:
 
     void SetHasToolBar(BOOL has) { m_bHasToolBar = has; }
     CString GetCaption() const { return m_strCaption; }
-    void RemoveAll() { m_rows.clear(); }
+    void RemoveAll() { m_rows->clear(); }
+    // From now on the model shows the downloads' log of the process, with the rows it holds.
+    void ShareRunsLog();
 
-    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    int GetRowCount() const { return static_cast<int>(m_rows->size()); }
     CString GetCell(int row, int col) const;
     int GetImage(int row) const;
     // The bar's percent, -1 when the row shows no bar.
@@ -50,7 +53,7 @@ public:
 private:
     void OnQueued(LPARAM lParam);
 
-    std::vector<Row> m_rows;
+    std::shared_ptr<std::vector<Row>> m_rows = std::make_shared<std::vector<Row>>();
     BOOL m_bHasToolBar = FALSE;
     CString m_strCaption;
     std::function<void(const wchar_t*)> m_sink;

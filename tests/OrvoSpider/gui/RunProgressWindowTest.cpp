@@ -1,0 +1,222 @@
+// A gathering run in the program's window under Xvfb: while it goes on the status bar's text pane
+// and the running site's row of the task list show its counts (addresses done of known, records
+// stored, pages failed) and the gauge follows the addresses done; at its end the text pane shows
+// the end line. The loopback site holds one article until the test has seen the counts. A first
+// start on an empty folder logs no ERROR line.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <wx/gauge.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "AppWindowWorld.h"
+#include "OrvoAppLib/wx/OXNewPasswordDialog.h"
+#include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OvSpiderMod/engine/SpiderModServices.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/WebSpiderURLFilter.h"
+#include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
+
+namespace {
+
+using namespace appworld;
+
+struct RuleRelease {
+    void operator()(IOXSpiderSite* rule) const { rule->Release(); }
+};
+using SiteRulePtr = std::unique_ptr<IOXSpiderSite, RuleRelease>;
+
+// A news list of four articles: 1 and 2 answer at once, 3 waits until the test releases it (or
+// 60 s pass, against hangs), "missing" answers 404.
+class HeldArticleSite {
+public:
+    HeldArticleSite() {
+        m_server.Get("/list", [this](const httplib::Request&, httplib::Response& response) {
+            std::string html = "<html><head><meta charset=\"utf-8\"><title>List</title></head><body><ul>";
+            for (const char* n : {"1", "2", "3", "missing"})
+                html += std::string("<li><a href=\"/article/") + n + "\">Article " + n + "</a></li>";
+            response.set_content(html + "</ul></body></html>", "text/html; charset=utf-8");
+        });
+        m_server.Get("/article/missing", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("gone", "text/plain");
+        });
+        m_server.Get(
+            R"(/article/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+                const std::string n = request.matches[1];
+                if (n == "3") {
+                    std::unique_lock<std::mutex> hold(m_mutex);
+                    m_changed.wait_for(hold, std::chrono::seconds(60), [this] { return m_released; });
+                }
+                response.set_content(
+                    "<html><head><meta charset=\"utf-8\"><title>a</title></head><body><h1>Article " + n +
+                        "</h1><div class=\"body\">Body of article " + n + ".</div></body></html>",
+                    "text/html; charset=utf-8");
+            });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+    }
+    ~HeldArticleSite() {
+        Release();
+        m_server.stop();
+        m_thread.join();
+    }
+    CString Url(const char* path) const {
+        return CString::FromUtf8(("http://127.0.0.1:" + std::to_string(m_port) + path).c_str());
+    }
+    void Release() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+};
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The lines of the text that hold the word.
+std::string LinesWith(const std::string& text, const std::string& word) {
+    std::string found;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.find(word) != std::string::npos)
+            found += line + "\n";
+        start = end + 1;
+    }
+    return found;
+}
+
+class RunProgressWindowTest : public AppWindowWorld {};
+
+TEST_F(RunProgressWindowTest, AFirstStartLogsNoError) {
+    unsetenv("ORVO_ADMIN_PASSWORD");
+    DriveDialog ask(
+        [](wxDialog* dialog) { return dynamic_cast<COXNewPasswordDialog*>(dialog) != nullptr; },
+        [](wxDialog* dialog) {
+            for (int id : {COXNewPasswordDialog::kPasswordField, COXNewPasswordDialog::kAgainField})
+                if (auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id)))
+                    field->SetValue(L"first-start-1");
+            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+            press.SetEventObject(dialog->FindWindow(wxID_OK));
+            dialog->FindWindow(wxID_OK)->ProcessWindowEvent(press);
+        });
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    const fs::path logs = m_folder.path() / "applog";
+    for (const char* kind : {".log", ".sql"}) {
+        const std::string text = FileText(logs / (ProgramName() + kind));
+        EXPECT_FALSE(text.empty()) << kind;
+        EXPECT_EQ(LinesWith(text, "\tERROR\t"), "") << kind;
+    }
+    EXPECT_TRUE(ask.done) << "the first start asked for the password";
+}
+
+TEST_F(RunProgressWindowTest, ARunShowsItsCountsWhileItGoesOnAndItsEndLine) {
+    SeedConfig("run-progress-1");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    SpiderLogList::COvSpiderTaskPanel* tasks = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (tasks = FindWindow<SpiderLogList::COvSpiderTaskPanel>(main)) != nullptr;
+    })) << DescribeWindows();
+    COXStatusBar* status = main->GetOXStatusBar();
+    ASSERT_NE(status, nullptr);
+    const int textPane = main->GetPanePosition(1);
+    const int gaugePane = main->GetPanePosition(2);
+    auto paneText = [&] {
+        const COXStatusBar::Pane* pane = status->GetPane(textPane);
+        return pane ? std::string(pane->text.ToUtf8().GetString()) : std::string("no pane");
+    };
+
+    HeldArticleSite site;
+    auto* facade = dynamic_cast<ISpiderObject*>(m_app->QueryInterface(L"GUID_OVSPIDEROBJECT"));
+    ASSERT_NE(facade, nullptr);
+    SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(m_app->CreateRuntimeObj(6001)));
+    ASSERT_NE(rule, nullptr);
+    rule->SetSiteCode(L"held");
+    rule->SetSiteName(L"Held site");
+    rule->SetSiteURL(site.Url("/list"));
+    rule->SetSYSRESID(3001);
+    rule->SetEnableFlag(1);
+    rule->SetResAtPos(1);
+    rule->SetProp(L"UnmatchURLFilterAction", L"1");
+    auto* filter = new SpiderObjects::CWebSpiderURLFilter;
+    COXObject filterRow;
+    filterRow.SetAt(L"FilterPosition", L"0");
+    filterRow.SetAt(L"FilterOperater", L"0");
+    filterRow.SetAt(L"FilterKeywords", L"article");
+    filterRow.SetAt(L"FilterAction", L"2");
+    filter->InitProps(&filterRow);
+    rule->GetURLFilters().Add(filter);
+    for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1>", L"</h1>"},
+                                        std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
+        ISpiderSiteField* field = rule->AddSiteField(name, 0, rule->GetSYSRESID());
+        field->SetExtractFieldMethod(2);
+        field->SetExtractParam1(prefix);
+        field->SetExtractParam2(suffix);
+    }
+    CString error;
+    ASSERT_TRUE(facade->SaveSpiderSiteInfo(rule.get(), 1, &error)) << error.ToUtf8().GetString();
+    CUIntArray ids;
+    ids.Add(static_cast<UINT>(rule->GetSiteID()));
+    ASSERT_EQ(GetSpiderClient()->StartSpiderWebSites(ids), 1);
+
+    // Article 3 is held: the counts of the other pages show in the text pane and the site's row.
+    const std::string counts = "已采集2条记录,失败1个页面";
+    auto urlRows = [&] {
+        std::string text;
+        if (auto* log = FindWindow<SpiderLogList::COvSpiderLogPanel>(main))
+            for (int row = 0; row < log->GetModel().GetRowCount(); ++row)
+                text += std::string(log->GetModel().GetCell(row, 1).ToUtf8().GetString()) + " " +
+                        log->GetModel().GetCell(row, 4).ToUtf8().GetString() + "\n";
+        return text;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return paneText().find(counts) != std::string::npos; }))
+        << "text pane: " << paneText() << "\nURL log:\n"
+        << urlRows();
+    EXPECT_EQ(paneText().rfind("采集进度:", 0), 0u) << paneText();
+    const SpiderLogList::CTaskListModel& rows = tasks->GetModel();
+    ASSERT_GE(rows.GetRowCount(), 1);
+    EXPECT_EQ(rows.GetCell(rows.GetRowCount() - 1, 5).ToUtf8().GetString(), paneText());
+    const COXStatusBar::Pane* gauge = status->GetPane(gaugePane);
+    ASSERT_NE(gauge, nullptr);
+    ASSERT_NE(gauge->gauge, nullptr) << "the gauge shows while the run goes on";
+    EXPECT_GT(gauge->gauge->GetValue(), 0);
+
+    site.Release();
+    const std::string end = "采集已完成,共采集到3条记录,失败1个页面";
+    EXPECT_TRUE(PumpUntil([&] { return paneText() == end; })) << "text pane: " << paneText();
+    EXPECT_EQ(rows.GetCell(rows.GetRowCount() - 1, 5), L"3");
+    EXPECT_EQ(gauge->gauge->GetValue(), gauge->gauge->GetRange());
+}
+
+}  // namespace
