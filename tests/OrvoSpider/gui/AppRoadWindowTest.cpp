@@ -14,6 +14,7 @@
 #include <wx/button.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -40,6 +41,8 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/pages/OXHtmlReadView.h"
+#include "OvAppGuiMod/pages/OXHtmlReadViewHandler.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "OvDatXchMod/SofficeRunner.h"
@@ -256,6 +259,25 @@ protected:
                 .GetString();
         EXPECT_EQ(Scalar(ConfigPath(), "SELECT LOGONPSWD FROM SYSUSER WHERE USERID = 1"), hash);
         Screenshot(m_main, L"main-window.png");
+        // 视图's 工具栏 and 状态栏 show the bars shown by their check marks.
+        wxMenuBar* bar = m_main->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        const int viewMenu = bar->FindMenu(wxString::FromUTF8("视图(&V)"));
+        ASSERT_NE(viewMenu, wxNOT_FOUND);
+        bar->GetMenu(viewMenu)->UpdateUI();
+        for (const char* item : {"工具栏(&T)", "状态栏(&S)"}) {
+            const int id = bar->FindMenuItem(wxString::FromUTF8("视图(&V)"), wxString::FromUTF8(item));
+            ASSERT_NE(id, wxNOT_FOUND) << item;
+            wxMenuItem* shown = bar->FindItem(id);
+            EXPECT_TRUE(shown->IsCheckable() && shown->IsChecked()) << item;
+        }
+        // The look-style box of the main tool bar shows the style in use, one of its own.
+        COXBCGPToolBar* tools = m_main->GetToolBarWindow(1);
+        ASSERT_NE(tools, nullptr);
+        wxComboBox* styles = FindWindow<wxComboBox>(tools);
+        ASSERT_NE(styles, nullptr);
+        EXPECT_NE(styles->FindString(styles->GetValue()), wxNOT_FOUND)
+            << "style shown: " << styles->GetValue().utf8_str();
     }
 
     // The wizard's base page given the loopback site's address and its access test passed.
@@ -521,6 +543,15 @@ protected:
             << m_dialogs.Texts() << "; log:\n"
             << LogTail();
         EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(card); })) << "the save closes the card";
+        // The read view under the grid shows the saved title, not the old one.
+        HtmlReadView::COXHtmlReadView* view = FindAnyWindow<HtmlReadView::COXHtmlReadView>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->GetHandler(), nullptr);
+        EXPECT_TRUE(PumpUntil([&] {
+            return view->GetHandler()->GetReadRecord().GetValue(L"NEWSTITLE") == L"Road article 2, edited";
+        })) << "read view: "
+            << view->GetHandler()->GetReadRecord().GetValue(L"NEWSTITLE").ToUtf8().GetString();
+        Screenshot(m_main, L"road-read-view-saved.png");
     }
 
     // 7: each item of the grid's menu, chosen after a right click of the mouse on a row, opens
