@@ -571,6 +571,7 @@ protected:
         OpenedLog log(m_host);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.item);
+            ClickCell(m_recordGrid, 0, 0);  // the row chosen first, as a user does
             log.Begin();
             m_host.menuAnswer = CString::FromUtf8(row.item);
             m_host.menuShown.clear();
@@ -620,6 +621,8 @@ protected:
             EXPECT_GE(rect.width, tools->GetTextExtent(item->GetLabel()).x) << "the button shows its text";
             log.Begin();
             MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+            if (!*row.opens)
+                continue;  // the read view is in place already: nothing opens
             const std::string opened = log.Opened();
             EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
         }
