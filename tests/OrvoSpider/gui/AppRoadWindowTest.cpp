@@ -723,8 +723,8 @@ protected:
     }
 
     // 11: every log file the road wrote is UTF-8 text (a site's URL log is a SQLite file of the
-    // same extension).
-    void LogFilesAreUtf8() {
+    // same extension), and the application log holds no error.
+    void LogFilesAreUtf8WithoutErrors() {
         int files = 0;
         for (const auto& entry : fs::recursive_directory_iterator(m_folder.path()))
             if (entry.is_regular_file() && entry.path().extension() == ".log") {
@@ -737,6 +737,9 @@ protected:
                     << entry.path();
             }
         EXPECT_GT(files, 0) << "the application logs";
+        // Nothing on the road is an error: the first start creates its tables without one.
+        const std::string log = FileText(m_folder.path() / "applog" / (ProgramName() + ".log"));
+        EXPECT_EQ(log.find("\tERROR\t"), std::string::npos) << LogTail();
     }
 
     // 12: 注销 logs the user out (after its question), 退出 closes the main window and the
@@ -796,7 +799,7 @@ TEST_F(AppRoadWindowTest, ANewUserGathersASiteAndWorksWithItsRecords) {
     ASSERT_FALSE(HasFatalFailure());
     ReadTheGatheringLog();
     ASSERT_FALSE(HasFatalFailure());
-    LogFilesAreUtf8();
+    LogFilesAreUtf8WithoutErrors();
     ASSERT_FALSE(HasFatalFailure());
     LogOutAndQuit();
 }
