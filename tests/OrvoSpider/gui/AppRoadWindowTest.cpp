@@ -531,6 +531,11 @@ protected:
                 save = button;
         });
         ASSERT_NE(save, nullptr) << "the card has a save button";
+        // The card ends under its buttons, without an empty area below them.
+        const wxRect area(card->ClientToScreen(wxPoint(0, 0)), card->GetClientSize());
+        const wxRect button = save->GetScreenRect();
+        EXPECT_LE(area.GetBottom() - button.GetBottom(), 2 * button.height)
+            << "card " << area.height << " high, its buttons end at " << button.GetBottom() - area.y;
         // As a click does: the edit box loses the focus (the card takes its value), the button fires.
         wxFocusEvent left(wxEVT_KILL_FOCUS, title->GetId());
         left.SetEventObject(title);
