@@ -165,7 +165,22 @@ CString COvSpiderModExp::CallStartSpiderWebSite(const wchar_t* paramsXml) {
         if (ids.IsEmpty())
             return ErrorDoc(LookupLanguageText(L"ID_SPIDEHTTPCLIENT_NOSPIDERSITEID", L"未指定需要采集的站点",
                                                kEngineSection));
-        if (ISpiderClient* crawler = GetSpiderClient())
+        ISpiderClient* crawler = GetSpiderClient();
+        // Sites the user chose run now, whatever their update cycle: the crawler checks the cycle
+        // only for sites that are not marked as gathering.
+        if (crawler && context.GetIntParam(L"PAM_READSITEMEHTOD", 1) == 0)
+            if (ISQLClient* sql = GetSQLClient()) {
+                CUIntArray chosen;
+                COXStringHelper::Split(ids, L",", chosen);
+                for (INT_PTR i = 0; i < chosen.GetSize(); ++i) {
+                    CStringArray values;
+                    values.Add(COXStringHelper::toString(static_cast<int>(chosen[i])));
+                    sql->ExecuteSQL(
+                        L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=1 WHERE SITEID=? AND ENABLEFLAG=1", values, 1,
+                        nullptr, nullptr);
+                }
+            }
+        if (crawler)
             crawler->StartSpiderWebSitesByText(ids);
         else
             g_AppLogger.LogError(L"COvSpiderModExp::CallStartSpiderWebSite: no crawler");

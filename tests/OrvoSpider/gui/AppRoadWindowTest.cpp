@@ -1,15 +1,20 @@
 // The road a new user walks in ./scripts/app, under Xvfb: the program's application started on an
 // empty application folder laid out as the script lays it out (the shipped configuration, the
 // real modules). The password of "admin" is set in the first-start dialog (no logon dialog
-// follows), a loopback site is made with the wizard from 文件, gathered from the tool bar until the
-// task panel shows it done, its records are seen on the sheet's record page under 采集数据, one is
-// opened in its card, edited and saved, and the user logs out and quits. Every step goes through
-// the real controls.
+// follows); a loopback site is made with the wizard from 文件, each smart field tested on the
+// field page; the site is gathered from the tool bar and the run stores what the field test
+// showed; a second run finds nothing new and says so. The records are seen on the sheet's record
+// page under 采集数据, one is opened in its card, edited and saved; each item of the grid's menu
+// (after a right click of the mouse) and each text button of the record tool bar opens what it
+// names; Ctrl+A chooses every row and the export to a workbook says where the records went; the
+// same site made again is refused inside the wizard; 采集日志 shows the runs, the log files are
+// UTF-8, and the user logs out and quits. Every step goes through the real controls.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -17,12 +22,13 @@
 #include <wx/msgdlg.h>
 // After msgdlg.h, which it needs.
 #include <wx/generic/msgdlgg.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +39,10 @@
 #include "OrvoAppLib/wx/OXStatusBar.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoPlatform/gui/WxText.h"
+#include "OvAppGuiMod/pages/OXHtmlReadView.h"
+#include "OvAppGuiMod/pages/OXHtmlReadViewHandler.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "OvDatXchMod/SofficeRunner.h"
@@ -56,6 +65,7 @@ using SpiderRuleCfg::CWebSiteWizardSheet;
 
 constexpr char kPassword[] = "road walker 8";
 constexpr int kArticles = 3;
+const char* const kAuthors[kArticles] = {"张三", "李四", "王五"};
 
 // Counts the logon dialogs shown and answers message boxes without showing them (Yes to a
 // question), keeping their texts; other dialogs show.
@@ -115,9 +125,38 @@ wxButton* SheetButton(wxWindow* sheet, int id) {
     return nullptr;
 }
 
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The sheet's fields the wizard tests by smart recognition, each of its own kind.
+const char* const kSmartFields[] = {"NEWSTITLE", "NEWSAUTHOR", "NEWSSOURCE", "PUBDATETIME", "NEWSCONTENT"};
+
+// The column a field page shows ("字段名称: NEWSTITLE 标题:标题").
+std::string FieldCode(wxWindow* field) {
+    const std::string info(
+        Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kFieldName)->GetValue().utf8_str().data());
+    const std::string lead = "字段名称: ";
+    const size_t start = info.find(lead);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t from = start + lead.size();
+    return info.substr(from, info.find(' ', from) - from);
+}
+
+// Clicks until done holds, at most three times: on a busy display a click that arrives while its
+// window is still being raised or drawn is lost.
+bool ClickUntil(const std::function<void()>& click, const std::function<bool()>& done) {
+    for (int round = 0; round < 3; ++round) {
+        click();
+        if (PumpUntil(done, std::chrono::seconds(5)))
+            return true;
+    }
+    return false;
+}
+
+// Clicks the middle of the window with the mouse.
+void ClickMiddle(wxWindow* window) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->IsShownOnScreen() && window->IsEnabled()) << window->GetLabel().utf8_str();
+    const wxSize size = window->GetClientSize();
+    MouseClickAt(window, wxPoint(size.x / 2, size.y / 2));
 }
 
 class AppRoadWindowTest : public AppWindowWorld {
@@ -131,14 +170,21 @@ protected:
             std::string html =
                 "<html><head><meta charset=\"utf-8\"><title>Loopback News</title></head><body><ul>";
             for (int i = 1; i <= kArticles; ++i)
-                html += "<li><a href=\"" + pages.Url("/article/" + std::to_string(i)) + "\">Article " +
+                html += "<li><a href=\"" + pages.Url("/article/" + std::to_string(i)) + "\">Road article " +
                         std::to_string(i) + "</a></li>";
             return html + "</ul></body></html>";
         });
         pages.Pages("article", [](const std::string& path) {
             const std::string n = path.substr(9);
-            return "<html><head><meta charset=\"utf-8\"><title>a</title></head><body><h1>Road article " + n +
-                   "</h1><div class=\"body\"><p>Body of article " + n + ".</p></div></body></html>";
+            return "<html><head><meta charset=\"utf-8\"><title>Road article " + n +
+                   "_新闻中心</title></head><body><div id=\"main\"><h1>Road article " + n +
+                   "</h1><div class=\"info\">2026-11-0" + n + " 10:30 来源 路边日报 作者 " +
+                   kAuthors[n[0] - '1'] + "</div><div class=\"body\"><p>本报讯 第" + n +
+                   "篇报道：城市环线道路改造工程昨天全面完工，沿线居民出行时间明显缩短，交通部门表示将继续"
+                   "优化信号灯配时。</p><p>关于第" +
+                   n + "段工程，" + kAuthors[n[0] - '1'] +
+                   "了解到各方面的准备工作都已经完成，后续安排正在稳步推进当中。</p></div></div></body></"
+                   "html>";
         });
     }
 
@@ -181,21 +227,6 @@ protected:
         tools->GetEventHandler()->ProcessEvent(press);
     }
 
-    // Clicks the grid's cell with the mouse.
-    static void ClickCell(wxGrid* grid, int row, int col) {
-        grid->MakeCellVisible(row, col);
-        PumpSettled();
-        wxRect cell = grid->CellToRect(row, col);
-        int x = 0, y = 0;
-        grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
-        wxPoint screen = grid->GetGridWindow()->ClientToScreen(wxPoint(x, y));
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(screen);
-        PumpSettled();
-        mouse.MouseClick();
-        PumpSettled();
-    }
-
     // 1: the first start asks for the password of "admin"; no logon dialog follows.
     void SetPasswordOnFirstStart() {
         DriveDialog& ask = Drive<COXNewPasswordDialog>([](COXNewPasswordDialog* dialog) {
@@ -228,67 +259,117 @@ protected:
                 .GetString();
         EXPECT_EQ(Scalar(ConfigPath(), "SELECT LOGONPSWD FROM SYSUSER WHERE USERID = 1"), hash);
         Screenshot(m_main, L"main-window.png");
+        // 视图's 工具栏 and 状态栏 show the bars shown by their check marks.
+        wxMenuBar* bar = m_main->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        const int viewMenu = bar->FindMenu(wxString::FromUTF8("视图(&V)"));
+        ASSERT_NE(viewMenu, wxNOT_FOUND);
+        bar->GetMenu(viewMenu)->UpdateUI();
+        for (const char* item : {"工具栏(&T)", "状态栏(&S)"}) {
+            const int id = bar->FindMenuItem(wxString::FromUTF8("视图(&V)"), wxString::FromUTF8(item));
+            ASSERT_NE(id, wxNOT_FOUND) << item;
+            wxMenuItem* shown = bar->FindItem(id);
+            EXPECT_TRUE(shown->IsCheckable() && shown->IsChecked()) << item;
+        }
+        // The look-style box of the main tool bar shows the style in use, one of its own.
+        COXBCGPToolBar* tools = m_main->GetToolBarWindow(1);
+        ASSERT_NE(tools, nullptr);
+        wxComboBox* styles = FindWindow<wxComboBox>(tools);
+        ASSERT_NE(styles, nullptr);
+        EXPECT_NE(styles->FindString(styles->GetValue()), wxNOT_FOUND)
+            << "style shown: " << styles->GetValue().utf8_str();
     }
 
-    // 3: 文件 → 新建站点 runs the wizard for the loopback site; finished, it is in the site grid.
+    // The wizard's base page given the loopback site's address and its access test passed.
+    void FillTheBasePage(CWebSiteWizardSheet* sheet) {
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        ASSERT_NE(next, nullptr);
+        wxWindow* info = sheet->FindPage(SpiderRuleCfg::WIZKEY_BASEINFO);
+        ASSERT_NE(info, nullptr);
+        Tagged<wxTextCtrl>(info, CWebSiteInfoWizPage::kAddress)->SetValue(ToWx(pages.WUrl("/news/")));
+        PumpPending();
+        const size_t boxes = m_dialogs.boxes.size();
+        ClickMiddle(Tagged<wxButton>(info, CWebSiteInfoWizPage::kTest));
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && m_dialogs.boxes.size() > boxes; }));
+        EXPECT_EQ(m_dialogs.boxes.back(), L"访问目标站点的指定采集地址测试成功");
+        EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(info, CWebSiteInfoWizPage::kName)->GetValue()), L"Loopback News");
+        auto* sheets = Tagged<wxChoice>(info, CWebSiteInfoWizPage::kSheet);
+        ASSERT_NE(sheets, nullptr);
+        ASSERT_GT(sheets->GetCount(), 0u) << "the wizard offers the record sheets";
+        EXPECT_EQ(FromWx(sheets->GetStringSelection()), L"新闻");
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+    }
+
+    // Walks the wizard's pages to its end page: article links are gathered; onField runs on each
+    // field page.
+    void WalkToTheEnd(CWebSiteWizardSheet* sheet, const std::function<void(CWebSiteFldExtrPage*)>& onField) {
+        auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
+        for (int step = 0; step < 40 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++step) {
+            if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_URLFILTER) {
+                wxWindow* filters = sheet->FindPage(SpiderRuleCfg::WIZKEY_URLFILTER);
+                Tagged<wxChoice>(filters, CWebSiteFltCtrlPage::kAction)->SetSelection(2);
+                Tagged<wxTextCtrl>(filters, CWebSiteFltCtrlPage::kKeywords)->SetValue(L"article");
+                Press(Tagged<wxButton>(filters, CWebSiteFltCtrlPage::kAdd));
+                EXPECT_EQ(Tagged<wxListCtrl>(filters, CWebSiteFltCtrlPage::kList)->GetItemCount(), 1);
+            }
+            if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_FIELD) {
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));
+                onField(dynamic_cast<CWebSiteFldExtrPage*>(sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD)));
+                if (HasFatalFailure())
+                    return;
+            }
+            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
+            Press(next);
+            PumpPending();
+        }
+        ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
+        ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+    }
+
+    // The field page's test of the field by smart recognition, as the user runs it: the method
+    // chosen, 测试 clicked; the value shown is kept by the field's column with the page tested.
+    void TestBySmartRecognition(CWebSiteWizardSheet* sheet, CWebSiteFldExtrPage* field) {
+        ASSERT_NE(field, nullptr);
+        const std::string code = FieldCode(field);
+        if (std::find(std::begin(kSmartFields), std::end(kSmartFields), code) == std::end(kSmartFields))
+            return;
+        SCOPED_TRACE(code);
+        auto* smart = Tagged<wxRadioButton>(field, CWebSiteFldExtrPage::kAutoReg);
+        ASSERT_TRUE(ClickUntil([&] { ClickMiddle(smart); }, [&] { return smart->GetValue(); }))
+            << "the click chooses smart recognition";
+        auto* result = Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kResult);
+        auto* caption = Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption);
+        result->ChangeValue(wxString());
+        ClickMiddle(Tagged<wxButton>(field, CWebSiteFldExtrPage::kTest));
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && !result->GetValue().empty(); }));
+        EXPECT_EQ(FromWx(caption->GetLabel()), L"测试结果=>字段值:1个")
+            << "shown: " << result->GetValue().utf8_str();
+        m_fieldTests[code] = std::string(result->GetValue().utf8_str().data());
+        m_testedPage = std::string(
+            Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)->GetValue().utf8_str().data());
+        if (code == "NEWSCONTENT")
+            Screenshot(sheet, L"site-wizard-smart-test.png");
+    }
+
+    // 3: 文件 → 新建站点 runs the wizard for the loopback site, each smart field tested;
+    // finished, the site is in the site grid.
     void MakeSiteWithTheWizard() {
         bool finished = false;
         Drive<CWebSiteWizardSheet>([&](CWebSiteWizardSheet* sheet) {
-            auto* next = SheetButton(sheet, CWebSiteWizardSheet::kNext);
-            ASSERT_NE(next, nullptr);
-            wxWindow* info = sheet->FindPage(SpiderRuleCfg::WIZKEY_BASEINFO);
-            ASSERT_NE(info, nullptr);
-            Tagged<wxTextCtrl>(info, CWebSiteInfoWizPage::kAddress)->SetValue(ToWx(pages.WUrl("/news/")));
-            PumpPending();
-            Press(Tagged<wxButton>(info, CWebSiteInfoWizPage::kTest));
-            ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && !m_dialogs.boxes.empty(); }));
-            EXPECT_EQ(m_dialogs.boxes.back(), L"访问目标站点的指定采集地址测试成功");
-            EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(info, CWebSiteInfoWizPage::kName)->GetValue()),
-                      L"Loopback News");
-            auto* sheets = Tagged<wxChoice>(info, CWebSiteInfoWizPage::kSheet);
-            ASSERT_NE(sheets, nullptr);
-            ASSERT_GT(sheets->GetCount(), 0u) << "the wizard offers the record sheets";
-            EXPECT_EQ(FromWx(sheets->GetStringSelection()), L"新闻");
-            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
+            FillTheBasePage(sheet);
+            if (HasFatalFailure())
+                return;
             Screenshot(sheet, L"site-wizard.png");
-
-            // Article links are gathered; the title and the body by their marks.
-            bool titleRule = false;
-            for (int step = 0; step < 40 && sheet->GetCurrentKey() != SpiderRuleCfg::WIZKEY_END; ++step) {
-                if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_URLFILTER) {
-                    wxWindow* filters = sheet->FindPage(SpiderRuleCfg::WIZKEY_URLFILTER);
-                    Tagged<wxChoice>(filters, CWebSiteFltCtrlPage::kAction)->SetSelection(2);
-                    Tagged<wxTextCtrl>(filters, CWebSiteFltCtrlPage::kKeywords)->SetValue(L"article");
-                    Press(Tagged<wxButton>(filters, CWebSiteFltCtrlPage::kAdd));
-                    EXPECT_EQ(Tagged<wxListCtrl>(filters, CWebSiteFltCtrlPage::kList)->GetItemCount(), 1);
-                }
-                if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_FIELD) {
-                    wxWindow* field = sheet->FindPage(SpiderRuleCfg::WIZKEY_FIELD);
-                    const CString name =
-                        FromWx(Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kFieldName)->GetValue());
-                    if (name.Find(L"NEWSTITLE") != -1) {
-                        titleRule = true;
-                        Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kStart)->SetValue(L"<h1>");
-                        Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kEnd)->SetValue(L"</h1>");
-                    } else if (name.Find(L"NEWSCONTENT") != -1) {
-                        Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kStart)
-                            ->SetValue(L"<div class=\"body\">");
-                        Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kEnd)->SetValue(L"</div>");
-                    }
-                }
-                ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
-                Press(next);
-                PumpPending();
-            }
-            ASSERT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
-            EXPECT_TRUE(titleRule) << "the field pages walk the sheet's gathered fields";
-            ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); }));
-            Press(next);
+            WalkToTheEnd(sheet, [&](CWebSiteFldExtrPage* field) { TestBySmartRecognition(sheet, field); });
+            if (HasFatalFailure())
+                return;
+            Press(SheetButton(sheet, CWebSiteWizardSheet::kNext));
             finished = true;
         });
         RunMenu("文件(&F)", "新建站点(&N)...");
         ASSERT_TRUE(finished) << "the wizard finished; boxes: " << m_dialogs.Texts() << "; log:\n"
                               << LogTail();
+        EXPECT_EQ(m_fieldTests.size(), std::size(kSmartFields)) << "every smart field was tested";
         EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITENAME = 'Loopback News'"),
                   "1");
         ASSERT_TRUE(PumpUntil([&] { return (m_siteGrid = FindGridShowing("Loopback News")) != nullptr; }))
@@ -332,6 +413,58 @@ protected:
             << cellOf("状态").utf8_string() << ", last run " << cellOf("最后采集").utf8_string();
         EXPECT_TRUE(m_siteGrid->IsInSelection(row, 0));
         Screenshot(m_main, L"gathering.png");
+        // The run stores what the wizard's field test showed for the page it tested.
+        for (const auto& [code, shown] : m_fieldTests)
+            EXPECT_EQ(Scalar(AppDbPath(), "SELECT " + code + " FROM NEWS WHERE URLADDR = ?", {m_testedPage}),
+                      shown)
+                << code << " of " << m_testedPage;
+    }
+
+    // 4, while the run goes on: its counts in the status bar and the task log.
+    // TODO: the run's progress is checked here (a slow loopback site; the status bar's panes and
+    // gauge and the task log's counts followed while the first run goes on).
+    void FollowTheRunsProgress() {}
+
+    // The task panel's rows, for a failure's message.
+    static std::string Tasks(const SpiderLogList::CTaskListModel& model) {
+        std::string text;
+        for (int row = 0; row < model.GetRowCount(); ++row) {
+            text += std::to_string(model.GetState(row));
+            for (int col = 0; col < 6; ++col)
+                text += std::string(",") + model.GetCell(row, col).ToUtf8().GetString();
+            text += " | ";
+        }
+        return text;
+    }
+
+    // 4, again: a second run of the site fetches its start page again, stores nothing and says
+    // that nothing new was found; the site's run count goes up.
+    void RunTheSiteAgain() {
+        const int row = RowShowing(m_siteGrid, wxString::FromUTF8("Loopback News"));
+        ASSERT_GE(row, 0);
+        const int startFetches = pages.Count("/news/");
+        const std::string runs = Scalar(AppDbPath(), "SELECT SPIDERCOUNT FROM SYSSPIDERSITE");
+        ClickCell(m_siteGrid, row, 0);
+        ASSERT_TRUE(PumpUntil([&] { return m_siteGrid->IsInSelection(row, 0); }));
+        PressToolButton(1, "开始采集");
+        SpiderLogList::COvSpiderTaskPanel* tasks = FindAnyWindow<SpiderLogList::COvSpiderTaskPanel>();
+        ASSERT_NE(tasks, nullptr);
+        const SpiderLogList::CTaskListModel& model = tasks->GetModel();
+        auto saidNothingNew = [&] {
+            for (int task = 0; task < model.GetRowCount(); ++task)
+                if (model.GetState(task) == SpiderLogList::CTaskListModel::kSucceeded &&
+                    model.GetCell(task, 5) == L"没有发现新的信息")
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(PumpUntil(saidNothingNew)) << "tasks " << Tasks(model) << ", log:\n" << LogTail();
+        EXPECT_GT(pages.Count("/news/"), startFetches) << "the start page is fetched again";
+        EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS"), std::to_string(kArticles));
+        EXPECT_TRUE(PumpUntil([&] {
+            return Scalar(AppDbPath(), "SELECT SPIDERCOUNT FROM SYSSPIDERSITE") != runs;
+        })) << "run count "
+            << runs;
+        Screenshot(m_main, L"second-run.png");
     }
 
     // 5: 采集数据 → 新闻 opens the sheet's record page with the records in its grid.
@@ -398,6 +531,11 @@ protected:
                 save = button;
         });
         ASSERT_NE(save, nullptr) << "the card has a save button";
+        // The card ends under its buttons, without an empty area below them.
+        const wxRect area(card->ClientToScreen(wxPoint(0, 0)), card->GetClientSize());
+        const wxRect button = save->GetScreenRect();
+        EXPECT_LE(area.GetBottom() - button.GetBottom(), 2 * button.height)
+            << "card " << area.height << " high, its buttons end at " << button.GetBottom() - area.y;
         // As a click does: the edit box loses the focus (the card takes its value), the button fires.
         wxFocusEvent left(wxEVT_KILL_FOCUS, title->GetId());
         left.SetEventObject(title);
@@ -409,15 +547,104 @@ protected:
         })) << "the edited title is stored; boxes: "
             << m_dialogs.Texts() << "; log:\n"
             << LogTail();
+        EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(card); })) << "the save closes the card";
+        // The read view under the grid shows the saved title, not the old one.
+        HtmlReadView::COXHtmlReadView* view = FindAnyWindow<HtmlReadView::COXHtmlReadView>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->GetHandler(), nullptr);
+        EXPECT_TRUE(PumpUntil([&] {
+            return view->GetHandler()->GetReadRecord().GetValue(L"NEWSTITLE") == L"Road article 2, edited";
+        })) << "read view: "
+            << view->GetHandler()->GetReadRecord().GetValue(L"NEWSTITLE").ToUtf8().GetString();
+        Screenshot(m_main, L"road-read-view-saved.png");
     }
 
-    // 7: the grid's selected records exported to Excel from 数据 through the export dialog: a
-    // workbook LibreOffice reads, holding every record (the edited title too).
-    void ExportTheGrid() {
+    // 7: each item of the grid's menu, chosen after a right click of the mouse on a row, opens
+    // what it names (dialogs answered cancelled, file questions refused).
+    void UseTheGridsMenu() {
+        struct Row {
+            const char* item;
+            const char* opens;  // a piece of what the log shows
+        } rows[] = {
+            {"查看记录", "window:采集记录"},
+            {"高级查询", "dialog:查找记录"},
+            {"导出到 Excel", "save"},
+            {"导出 Word 报表", "save"},
+            {"打包导出", "save"},
+            {"从 Excel 导入", "open"},
+        };
+        OpenedLog log(m_host);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.item);
+            ClickCell(m_recordGrid, 0, 0);  // the row chosen first, as a user does
+            log.Begin();
+            m_host.menuAnswer = CString::FromUtf8(row.item);
+            m_host.menuShown.clear();
+            ASSERT_TRUE(ClickUntil([&] { ClickCell(m_recordGrid, 0, 0, wxMOUSE_BTN_RIGHT); },
+                                   [&] { return !m_host.menuShown.empty(); }))
+                << "the right click shows the grid's menu";
+            const std::string opened = log.Opened();
+            EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
+        }
+        m_host.menuAnswer.Empty();
+    }
+
+    // 7, then: each text button of the record tool bar shows its text and, clicked, opens what it
+    // names.
+    void UseTheRecordToolBar() {
+        COXBCGPToolBar* tools = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            tools = FindAnyWindow<COXBCGPToolBar>(
+                [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); });
+            return tools != nullptr;
+        })) << "the record page shows its tool bar; "
+            << DescribeWindows();
+        struct Row {
+            const char* label;
+            const char* opens;
+        } rows[] = {
+            {"查看", "window:采集记录"},
+            {"阅读", ""},
+            {"查询", "dialog:查找记录"},
+            {"Excel", "save"},
+            {"Word", "save"},
+            {"打包", "save"},
+            {"导入", "open"},
+        };
+        ClickCell(m_recordGrid, 0, 0);
+        Screenshot(m_main, L"road-record-toolbar.png");
+        OpenedLog log(m_host);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.label);
+            wxAuiToolBarItem* item = nullptr;
+            for (size_t i = 0; i < tools->GetToolCount(); ++i)
+                if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
+                    each && each->GetLabel() == wxString::FromUTF8(row.label))
+                    item = each;
+            ASSERT_NE(item, nullptr);
+            const wxRect rect = tools->GetToolRect(item->GetId());
+            EXPECT_GE(rect.width, tools->GetTextExtent(item->GetLabel()).x) << "the button shows its text";
+            log.Begin();
+            MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+            if (!*row.opens)
+                continue;  // the read view is in place already: nothing opens
+            const std::string opened = log.Opened();
+            EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
+        }
+    }
+
+    // 8: Ctrl+A chooses every row; 数据's export to Excel takes them through the export dialog into
+    // a workbook LibreOffice reads, holding every record (the edited title too), and its end says
+    // how many records went to which file.
+    void ExportEveryRow() {
         const fs::path workbook = m_folder.path() / "road.xlsx";
-        m_host.saveAnswer = CString::FromUtf8(workbook.string().c_str());
-        m_recordGrid->SelectAll();
-        PumpSettled();
+        m_host.saveAnswer = CString::FromUtf8((m_folder.path() / "road").string().c_str());
+        ClickCell(m_recordGrid, 0, 0);
+        wxUIActionSimulator keys;
+        keys.Char('A', wxMOD_CONTROL);
+        ASSERT_TRUE(PumpUntil([&] { return m_recordGrid->GetSelectedRows().size() == size_t(kArticles); }))
+            << "rows chosen: " << m_recordGrid->GetSelectedRows().size();
+        Screenshot(m_main, L"road-all-chosen.png");
         bool confirmed = false;
         Drive<wxDialog>(
             [&](wxDialog* dialog) {
@@ -431,15 +658,14 @@ protected:
             [](wxDialog* dialog) {
                 return dynamic_cast<wxCheckListBox*>(dialog->FindWindow(16002)) != nullptr;
             });
+        const size_t boxes = m_dialogs.boxes.size();
         RunMenu("数据(&D)", "导出到 Excel(&E)...");
         ASSERT_TRUE(confirmed) << "the export dialog showed; boxes: " << m_dialogs.Texts() << LogTail();
         EXPECT_EQ(m_host.saveAsked, 1);
-        // The job writes on a thread of its own; the workbook is whole once its zip directory ends it.
-        ASSERT_TRUE(PumpUntil([&] {
-            const std::string bytes = FileText(workbook);
-            return bytes.size() > 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0;
-        })) << "no workbook at "
-            << workbook;
+        ASSERT_TRUE(PumpUntil([&] { return m_dialogs.boxes.size() > boxes; })) << "the export's end is told";
+        EXPECT_EQ(m_dialogs.boxes.back(),
+                  CString::FromUtf8(("已导出3条记录到文件:" + workbook.string()).c_str()));
+        m_host.saveAnswer.Empty();
         const fs::path csvDir = m_folder.path() / "csv";
         ASSERT_TRUE(SofficeConvert(workbook, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true",
                                    csvDir, m_folder.path() / "profile"));
@@ -448,7 +674,80 @@ protected:
             EXPECT_NE(csv.find(title), std::string::npos) << title << " in\n" << csv.substr(0, 600);
     }
 
-    // 8: 注销 logs the user out (after its question), 退出 closes the main window and the
+    // 9: the same site made again is refused at 完成 with a message saying what to change; the
+    // wizard stays open with everything typed.
+    void MakeTheSameSiteAgain() {
+        bool refused = false;
+        Drive<CWebSiteWizardSheet>([&](CWebSiteWizardSheet* sheet) {
+            FillTheBasePage(sheet);
+            if (HasFatalFailure())
+                return;
+            WalkToTheEnd(sheet, [](CWebSiteFldExtrPage*) {});
+            if (HasFatalFailure())
+                return;
+            const size_t boxes = m_dialogs.boxes.size();
+            Press(SheetButton(sheet, CWebSiteWizardSheet::kNext));
+            ASSERT_TRUE(PumpUntil([&] { return m_dialogs.boxes.size() > boxes; })) << "the refusal is told";
+            EXPECT_EQ(m_dialogs.boxes.back().Find(L"已有一个采集站点使用相同的采集地址和数据表"), 0)
+                << m_dialogs.boxes.back().ToUtf8().GetString();
+            EXPECT_TRUE(sheet->IsModal()) << "the wizard stays open";
+            EXPECT_EQ(sheet->GetCurrentKey(), SpiderRuleCfg::WIZKEY_END);
+            Screenshot(sheet, L"duplicate-site.png");
+            refused = true;
+        });
+        RunMenu("文件(&F)", "新建站点(&N)...");
+        ASSERT_TRUE(refused) << "boxes: " << m_dialogs.Texts();
+        EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE"), "1");
+    }
+
+    // 10: 采集日志 in the navigation tree shows the URL log of both runs (the start page twice).
+    void ReadTheGatheringLog() {
+        NaveTreeCtrl::COXNaveTreeCtrl* tree = FindAnyWindow<NaveTreeCtrl::COXNaveTreeCtrl>();
+        ASSERT_NE(tree, nullptr);
+        int logs = 0;
+        for (int child : tree->GetChildren(0))
+            if (tree->GetItemText(child) == L"采集日志")
+                logs = child;
+        ASSERT_NE(logs, 0);
+        tree->SelectItem(logs);
+        const CString start = pages.WUrl("/news/");
+        auto startRows = [&](SpiderLogList::COvSpiderLogPanel* panel) {
+            int rows = 0;
+            for (int row = 0; row < panel->GetModel().GetRowCount(); ++row)
+                rows += panel->GetModel().GetCell(row, 1) == start;
+            return rows;
+        };
+        SpiderLogList::COvSpiderLogPanel* shown = nullptr;
+        EXPECT_TRUE(PumpUntil([&] {
+            shown = FindAnyWindow<SpiderLogList::COvSpiderLogPanel>(
+                [&](SpiderLogList::COvSpiderLogPanel* panel) { return panel->IsShownOnScreen(); });
+            return shown && startRows(shown) >= 2;
+        })) << "rows "
+            << (shown ? shown->GetModel().GetRowCount() : -1) << "; " << DescribeWindows();
+        Screenshot(m_main, L"gathering-log.png");
+    }
+
+    // 11: every log file the road wrote is UTF-8 text (a site's URL log is a SQLite file of the
+    // same extension), and the application log holds no error.
+    void LogFilesAreUtf8WithoutErrors() {
+        int files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(m_folder.path()))
+            if (entry.is_regular_file() && entry.path().extension() == ".log") {
+                const std::string bytes = FileText(entry.path());
+                if (bytes.rfind("SQLite format 3", 0) == 0)
+                    continue;
+                ++files;
+                EXPECT_EQ(bytes.find('\0'), std::string::npos) << entry.path();
+                EXPECT_TRUE(bytes.empty() || COXStringEncoder::IsUTF8Encode(CStringA(bytes.c_str())))
+                    << entry.path();
+            }
+        EXPECT_GT(files, 0) << "the application logs";
+        // Nothing on the road is an error: the first start creates its tables without one.
+        const std::string log = FileText(m_folder.path() / "applog" / (ProgramName() + ".log"));
+        EXPECT_EQ(log.find("\tERROR\t"), std::string::npos) << LogTail();
+    }
+
+    // 12: 注销 logs the user out (after its question), 退出 closes the main window and the
     // application's exit answers 0.
     void LogOutAndQuit() {
         const size_t boxesBefore = m_dialogs.boxes.size();
@@ -470,6 +769,9 @@ protected:
     CrawlTestServer pages;
     DialogLog m_dialogs;
     std::vector<std::unique_ptr<DriveDialog>> m_drivers;
+    // The values the field test showed, by column, and the page it tested.
+    std::map<std::string, std::string> m_fieldTests;
+    std::string m_testedPage;
     COXMDIFrameWnd* m_main = nullptr;
     GridListCtrl::COXGridListCtrl* m_siteGrid = nullptr;
     GridListCtrl::COXGridListCtrl* m_recordGrid = nullptr;
@@ -482,13 +784,27 @@ TEST_F(AppRoadWindowTest, ANewUserGathersASiteAndWorksWithItsRecords) {
     ASSERT_FALSE(HasFatalFailure());
     GatherTheSite();
     ASSERT_FALSE(HasFatalFailure());
+    FollowTheRunsProgress();
+    ASSERT_FALSE(HasFatalFailure());
+    RunTheSiteAgain();
+    ASSERT_FALSE(HasFatalFailure());
     OpenTheRecordPage();
     ASSERT_FALSE(HasFatalFailure());
     EditARecordInItsCard();
     ASSERT_FALSE(HasFatalFailure());
     EditTheTitleFromTheMenu();
     ASSERT_FALSE(HasFatalFailure());
-    ExportTheGrid();
+    UseTheGridsMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    UseTheRecordToolBar();
+    ASSERT_FALSE(HasFatalFailure());
+    ExportEveryRow();
+    ASSERT_FALSE(HasFatalFailure());
+    MakeTheSameSiteAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    ReadTheGatheringLog();
+    ASSERT_FALSE(HasFatalFailure());
+    LogFilesAreUtf8WithoutErrors();
     ASSERT_FALSE(HasFatalFailure());
     LogOutAndQuit();
 }

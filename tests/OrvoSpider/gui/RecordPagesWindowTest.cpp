@@ -73,87 +73,6 @@ public:
     std::vector<std::string> texts;
 };
 
-// What a command opens: modal dialogs (answered cancelled before they show) by title, message
-// boxes by text, the host's file questions, and top-level windows that were not there before
-// (closed after they are noted).
-class OpenedLog : public wxModalDialogHook {
-public:
-    explicit OpenedLog(AppTestHost& host) : m_host(host) {
-        Register();
-        m_host.refuseFiles = true;
-    }
-    ~OpenedLog() override {
-        Unregister();
-        m_host.refuseFiles = false;
-    }
-    int Enter(wxDialog* dialog) override {
-        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog))
-            m_seen.push_back("box:" + std::string(box->GetMessage().utf8_str()));
-        else
-            m_seen.push_back("dialog:" + std::string(dialog->GetTitle().utf8_str()));
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-    // Starts a new command: what is open now is not its doing.
-    void Begin() {
-        m_seen.clear();
-        m_host.asked.clear();
-        m_before.clear();
-        for (wxWindow* top : wxTopLevelWindows)
-            m_before.insert(top);
-    }
-    // What the command opened once something shows (bounded), then settled.
-    std::string Opened() {
-        PumpUntil([&] { return !m_seen.empty() || !m_host.asked.empty() || !NewWindows().empty(); },
-                  std::chrono::seconds(30));
-        PumpSettled();
-        std::string text;
-        for (const std::string& each : m_seen)
-            text += each + " | ";
-        for (const CString& each : m_host.asked)
-            text += std::string(each.ToUtf8().GetString()) + " | ";
-        for (wxTopLevelWindow* window : NewWindows()) {
-            text += "window:" + std::string(window->GetTitle().utf8_str()) + " | ";
-            window->Destroy();
-        }
-        PumpPending();
-        return text;
-    }
-
-private:
-    std::vector<wxTopLevelWindow*> NewWindows() const {
-        std::vector<wxTopLevelWindow*> found;
-        for (wxWindow* top : wxTopLevelWindows)
-            if (!m_before.count(top) && top->IsShown())
-                if (auto* window = dynamic_cast<wxTopLevelWindow*>(top))
-                    found.push_back(window);
-        return found;
-    }
-    AppTestHost& m_host;
-    std::vector<std::string> m_seen;
-    std::set<wxWindow*> m_before;
-};
-
-// Clicks the point of the window (client coordinates) with the mouse button.
-void MouseClickAt(wxWindow* window, wxPoint at, int button = wxMOUSE_BTN_LEFT) {
-    wxGetTopLevelParent(window)->Raise();
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(window->ClientToScreen(at));
-    PumpSettled();
-    mouse.MouseClick(button);
-    PumpSettled();
-}
-
-// Clicks the grid's cell.
-void ClickCell(wxGrid* grid, int row, int col, int button = wxMOUSE_BTN_LEFT) {
-    grid->MakeCellVisible(row, col);
-    PumpSettled();
-    wxRect cell = grid->CellToRect(row, col);
-    int x = 0, y = 0;
-    grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
-    MouseClickAt(grid->GetGridWindow(), wxPoint(x, y), button);
-}
-
 // A right click on the grid's cell as the grid reports it.
 void RightClickCell(wxGrid* grid, int row, int col) {
     wxRect cell = grid->CellToRect(row, col);
@@ -161,11 +80,6 @@ void RightClickCell(wxGrid* grid, int row, int col) {
     grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
     wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, grid, row, col, x, y);
     grid->GetEventHandler()->ProcessEvent(click);
-}
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class RecordPagesWindowTest : public AppWindowWorld {

@@ -5,6 +5,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OvAppGuiMod/gui/GuiOwner.h"
 
@@ -164,17 +166,44 @@ TEST_F(CardControlsWindowTest, AFontDescriptionThatDoesNotParseKeepsTheOwnersFon
     }
 }
 
+// The month calendar and the date-time pickers need more than a small card's box: they grow to
+// their whole size instead of being clipped.
+TEST_F(CardControlsWindowTest, TheCalendarAndTheDateTimePickersShowWhole) {
+    for (int classId : {125, 126}) {
+        SCOPED_TRACE(classId);
+        IOXWndControl* control =
+            PutControl(classId, {{L"RESOURCEID", COXStringHelper::toString(8400 + classId)},
+                                 {L"Left", L"10"},
+                                 {L"Top", classId == 125 ? L"10" : L"80"},
+                                 {L"Width", L"120"},
+                                 {L"Height", L"24"},
+                                 {L"Format", L"2"}});
+        ASSERT_NE(control, nullptr);
+        wxWindow* window = control->GetAttachWnd()->GetWxWindow();
+        ASSERT_NE(window, nullptr);
+        PumpSettled();
+        const wxSize shown = window->GetSize();
+        EXPECT_GE(shown.x, window->GetBestSize().x);
+        EXPECT_GE(shown.y, window->GetBestSize().y);
+        for (wxWindow* part : window->GetChildren()) {
+            EXPECT_GE(part->GetSize().x, part->GetBestSize().x) << "a picker keeps its width";
+            EXPECT_LE(part->GetRect().GetRight(), shown.x) << "inside its box";
+        }
+    }
+}
+
+// Every kind in a card, each where the one before it ends (a grown control pushes the next one on),
+// for the screenshot.
 TEST_F(CardControlsWindowTest, OneOfEachKind) {
     const int kinds[] = {110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
                          124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134};
-    int index = 0;
+    frame->SetSize(wxSize(720, 640));
+    PumpSettled();
+    int x = 10, y = 10, rowHeight = 0;
     for (int classId : kinds) {
         SCOPED_TRACE(classId);
-        int column = index % 4;
-        int rowIndex = index / 4;
-        ++index;
-        CString left = COXStringHelper::toString(10 + column * 175);
-        CString top = COXStringHelper::toString(10 + rowIndex * 75);
+        CString left = COXStringHelper::toString(x);
+        CString top = COXStringHelper::toString(y);
         CString height = classId == 114 || classId == 115 || classId == 126 ? L"70" : L"34";
         IOXWndControl* control = PutControl(
             classId,
@@ -195,6 +224,16 @@ TEST_F(CardControlsWindowTest, OneOfEachKind) {
              {L"LISTSQL", L"SELECT 'One' AS PAM_NAMEFIELD, 1 AS PAM_DATAFIELD UNION ALL SELECT 'Two', 2"}});
         ASSERT_NE(control, nullptr);
         ASSERT_NE(control->GetAttachWnd(), nullptr);
+        wxWindow* window = control->GetAttachWnd()->GetWxWindow();
+        const wxSize size = window->GetSize();
+        if (x > 10 && x + size.x > 710) {  // no room left in the row
+            x = 10;
+            y += rowHeight + 20;
+            rowHeight = 0;
+            window->Move(x, y);
+        }
+        rowHeight = std::max(rowHeight, size.y);
+        x += std::max(size.x, 165) + 10;
     }
     Screenshot(frame, L"card-controls.png");
 }

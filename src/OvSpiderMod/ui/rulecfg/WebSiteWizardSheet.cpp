@@ -381,7 +381,9 @@ void CWebSiteWizardSheet::OnNextStep() {
         return;
     }
     if (key == WIZKEY_END) {
-        EndWizard(IDOK);
+        // The end page's button is 完成: a duplicate is refused here too, the wizard kept open.
+        if (!RefuseSameSite())
+            EndWizard(IDOK);
         return;
     }
     switch (key) {
@@ -506,17 +508,21 @@ void CWebSiteWizardSheet::OnFinish() {
             page->LoadSiteRule(m_pSpiderSite);
         page->SaveSiteRule();
     }
+    if (!RefuseSameSite())
+        EndWizard(IDOK);
+}
+
+bool CWebSiteWizardSheet::RefuseSameSite() {
     // A site the store would refuse as a duplicate is refused here, with the wizard still open.
-    if (m_nWizardMode != SITEWIZ_BBSTEMPL) {
-        const CString same = CWebSiteInfoWizPageModel::SameSiteError(m_pSpiderSite);
-        if (!same.IsEmpty()) {
-            if (IOXWinApp* app = GetAppInterface())
-                if (IGuiHost* host = app->GetGuiHost())
-                    host->MessageBox(nullptr, same, CString(), MB_OK | MB_ICONERROR);
-            return;
-        }
-    }
-    EndWizard(IDOK);
+    if (m_nWizardMode == SITEWIZ_BBSTEMPL)
+        return false;
+    const CString same = CWebSiteInfoWizPageModel::SameSiteError(m_pSpiderSite);
+    if (same.IsEmpty())
+        return false;
+    if (IOXWinApp* app = GetAppInterface())
+        if (IGuiHost* host = app->GetGuiHost())
+            host->MessageBox(nullptr, same, CString(), MB_OK | MB_ICONERROR);
+    return true;
 }
 
 void CWebSiteWizardSheet::OnCancel() {

@@ -69,6 +69,8 @@ public:
     CWizardNavigator* Navigator() { return m_nav.get(); }
 
 private:
+    // True when the site is a duplicate of a stored one, after a message saying what to change.
+    bool RefuseSameSite();
     void InitSheet();
     void AddWizardPage(CWizardPage* page);
     IResObject* ReadSheet(int sheetId, int position);
