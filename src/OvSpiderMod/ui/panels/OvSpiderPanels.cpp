@@ -109,6 +109,8 @@ std::vector<COvSpiderLogPanel*>& OpenURLLogPanels() {
 COvSpiderLogPanel::~COvSpiderLogPanel() {
     std::vector<COvSpiderLogPanel*>& panels = OpenURLLogPanels();
     panels.erase(std::remove(panels.begin(), panels.end(), this), panels.end());
+    if (panels.empty())
+        CURLLogModel::ClearRunsLog();
     if (m_registered)
         SetSpiderLogList(nullptr);
 }
@@ -184,6 +186,8 @@ std::vector<COvDownloaderPanel*>& OpenDownloadPanels() {
 COvDownloaderPanel::~COvDownloaderPanel() {
     std::vector<COvDownloaderPanel*>& panels = OpenDownloadPanels();
     panels.erase(std::remove(panels.begin(), panels.end(), this), panels.end());
+    if (panels.empty())
+        CDownloadLogModel::ClearRunsLog();
     if (!m_registered)
         return;
     if (COvWebDownloader* downloader = GetWebDownloader())

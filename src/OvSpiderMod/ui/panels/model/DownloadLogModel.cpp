@@ -119,8 +119,22 @@ int CDownloadLogModel::HandleDownloadLog(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+namespace {
+
+template <class Rows>
+const std::shared_ptr<Rows>& RunsLog() {
+    static const std::shared_ptr<Rows> runs = std::make_shared<Rows>();
+    return runs;
+}
+
+}  // namespace
+
+void CDownloadLogModel::ClearRunsLog() {
+    RunsLog<std::vector<Row>>()->clear();
+}
+
 void CDownloadLogModel::ShareRunsLog() {
-    static const std::shared_ptr<std::vector<Row>> runs = std::make_shared<std::vector<Row>>();
+    const std::shared_ptr<std::vector<Row>>& runs = RunsLog<std::vector<Row>>();
     if (m_rows == runs)
         return;
     runs->insert(runs->end(), m_rows->begin(), m_rows->end());

@@ -35,6 +35,8 @@ public:
     void RemoveAll() { m_rows->clear(); }
     // From now on the model shows the downloads' log of the process, with the rows it holds.
     void ShareRunsLog();
+    // Empties the shared log (its last panel closed).
+    static void ClearRunsLog();
 
     int GetRowCount() const { return static_cast<int>(m_rows->size()); }
     CString GetCell(int row, int col) const;
