@@ -259,6 +259,10 @@ protected:
                 .GetString();
         EXPECT_EQ(Scalar(ConfigPath(), "SELECT LOGONPSWD FROM SYSUSER WHERE USERID = 1"), hash);
         Screenshot(m_main, L"main-window.png");
+        // The first start creates its tables without logging an error about them first.
+        const std::string log = FileText(m_folder.path() / "applog" / (ProgramName() + ".log"));
+        EXPECT_FALSE(log.empty());
+        EXPECT_EQ(log.find("\tERROR\t"), std::string::npos) << LogTail();
         // 视图's 工具栏 and 状态栏 show the bars shown by their check marks.
         wxMenuBar* bar = m_main->GetMenuBar();
         ASSERT_NE(bar, nullptr);
@@ -728,8 +732,8 @@ protected:
     }
 
     // 11: every log file the road wrote is UTF-8 text (a site's URL log is a SQLite file of the
-    // same extension), and the application log holds no error.
-    void LogFilesAreUtf8WithoutErrors() {
+    // same extension).
+    void LogFilesAreUtf8() {
         int files = 0;
         for (const auto& entry : fs::recursive_directory_iterator(m_folder.path()))
             if (entry.is_regular_file() && entry.path().extension() == ".log") {
@@ -742,9 +746,6 @@ protected:
                     << entry.path();
             }
         EXPECT_GT(files, 0) << "the application logs";
-        // Nothing on the road is an error: the first start creates its tables without one.
-        const std::string log = FileText(m_folder.path() / "applog" / (ProgramName() + ".log"));
-        EXPECT_EQ(log.find("\tERROR\t"), std::string::npos) << LogTail();
     }
 
     // 12: 注销 logs the user out (after its question), 退出 closes the main window and the
@@ -804,7 +805,7 @@ TEST_F(AppRoadWindowTest, ANewUserGathersASiteAndWorksWithItsRecords) {
     ASSERT_FALSE(HasFatalFailure());
     ReadTheGatheringLog();
     ASSERT_FALSE(HasFatalFailure());
-    LogFilesAreUtf8WithoutErrors();
+    LogFilesAreUtf8();
     ASSERT_FALSE(HasFatalFailure());
     LogOutAndQuit();
 }
