@@ -174,7 +174,7 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     Stats& own = m_Stats[element];
     own = Stats();
     own.hint = ClassHint(element);
-    if (depth > 0 && IsSkippedTag(element)) {
+    if (depth > 0 && (IsSkippedTag(element) || IsHiddenElement(element))) {
         own.skipped = true;
         return own;
     }
