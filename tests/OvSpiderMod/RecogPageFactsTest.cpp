@@ -289,6 +289,37 @@ TEST(PageFacts, JsonLdIsBoundedAndBrokenBlocksAreSkipped) {
     EXPECT_TRUE(big.strHeadline.IsEmpty());
 }
 
+// An article body cut into chunks, each in a wrapper of its own beside an advertisement rail (a
+// magazine of articles-en): the scored body holds every chunk, not only the best one.
+TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
+    const CString chunk = L"<div class=\"grid--item body body__container article__body\">";
+    const CString rail = L"<div class=\"ad-rail\"><a href=\"/ad\">Advertisement</a></div></div>";
+    const CString page =
+        L"<html><body>" + CString(kNav) + L"<div class=\"article__chunks\"><div class=\"grid\">" + chunk +
+        L"<p>The latest wave of tech-based financial startups have a new angle on the banking sector: "
+        L"they assume that everyone is out of money, then try to monetize it.</p><p>So-called neo-banks, or "
+        L"challenger banks, have been all the rage in Europe and Australia for the past few years, and now "
+        L"they are starting to get attention here.</p><p>Their apps promise early pay, no fees, and "
+        L"overdraft "
+        L"protection, which sounds like a good deal, at least at first.</p></div>" +
+        rail + L"<div class=\"grid\">" + chunk +
+        L"<p>In fact, the idea that the solution to our financial woes can be found in a friendlier digital "
+        L"bank feels a little like the last story we heard.</p><p>There was a lot that was appealing about "
+        L"the "
+        L"gig economy at first, when driving for a ride app was a side hustle, and the pay was "
+        L"good.</p><p>It "
+        L"was only scale, and the hard realities of economics, that made these things look a little less "
+        L"friendly, a few years later.</p></div>" +
+        rail + L"</div></body></html>";
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(page, L"https://example.com/story/banking/", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(parser.Root()));
+    const CString& body = scorer.GetBodyText();
+    EXPECT_NE(body.Find(L"The latest wave"), -1) << body.ToUtf8();
+    EXPECT_NE(body.Find(L"a few years later."), -1) << body.ToUtf8();
+}
+
 TEST(PageFacts, TimeElementsPreferTheArticlesOwn) {
     const struct {
         const char* name;

@@ -38,8 +38,9 @@ CString GuidePage(const CString& lead) {
 
 struct Row {
     const char* name;
-    const wchar_t* lead;      // the first paragraph as the page writes it
-    const wchar_t* expected;  // what the body text holds of it
+    const wchar_t* lead;              // the first paragraph as the page writes it
+    const wchar_t* expected;          // what the body text holds of it
+    const wchar_t* absent = nullptr;  // what it must not hold
 };
 
 const Row kRows[] = {
@@ -72,6 +73,43 @@ const Row kRows[] = {
      L"That's what you're about to see: \x00ABK\x00E4se\x00BB & \x201C"
      L"caf\x00E9\x201D\x2026 the most amazing tributes to a great series\x2014"
      L"ever."},
+    // A credit in a span of its own inside the caption's span read "takeoverCredit:" (telegraph).
+    {"a blank before a nested inline element",
+     L"<p>Robert Mugabe with general Constantino Chiwenga at State House in an image taken the day after "
+     L"the military <span class=\"lead-asset-caption\">takeover</span> <span "
+     L"class=\"lead-asset-copyright\">\n<span class=\"lead-asset-copyright-label\">Credit:</span> HARARE "
+     L"HERALD </span> as the papers said.</p>",
+     L"takeover Credit: HARARE HERALD as the papers said", L"takeoverCredit"},
+    // A picture's figure, its caption and a table's header cells are left out of the tree; the words
+    // on either side ran together ("Getty ImagesImage caption", "SymptomCause": a news site and a
+    // book of readability-pages).
+    {"a block left out of the tree parts words",
+     L"<p>He has consistently denied being unfair to her, the manager said in a statement on his "
+     L"account.</p><figure><span class=\"off-screen\">Image copyright</span> <span>Getty Images</span> "
+     L"<figcaption><span class=\"off-screen\">Image caption</span> <span>Scooter Braun has managed "
+     L"Justin Bieber</span></figcaption></figure>",
+     L"Getty Images Image caption Scooter Braun", L"ImagesImage"},
+    {"header cells part words",
+     L"<p>Table 6-1 lists typical symptoms and corresponding causes, as the on-call engineers of the team "
+     L"wrote them down.</p><table><tr><th><strong>Symptom</strong></th><th><strong>Cause</strong></th>"
+     L"</tr><tr><td>I am serving HTTP 500s</td><td>Database servers are refusing connections</td></tr>"
+     L"</table>",
+     L"Symptom", L"SymptomCause"},
+    // The text after a heading ran on from it ("in Los AngelesNissan": a car site of articles-en).
+    {"a heading ends its line",
+     L"<h2 class=\"subtitle\">The keyboard case makes its global debut in Los Angeles</h2> <label><i "
+     L"class=\"fi-camera\"> </i>Nissan</label><p>Nissan has a vibrant portfolio of new keyboard cases for "
+     L"customers in the U.S. market this autumn, the maker said.</p>",
+     L"Nissan has a vibrant portfolio", L"AngelesNissan"},
+    // Metadata the page hides for machines was written into the body (a news site of articles-en).
+    {"text the page hides",
+     L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"
+     L"<div itemprop=\"name\">Charlie Wood</div><div itemprop=\"datePublished\">2019-11-19T08:57:40+01:00"
+     L"</div><div itemprop=\"articleBody\">Good morning! This is the tech news you need to know this "
+     L"Tuesday, and the keyboard case is among it.</div></div><p hidden>Hidden paragraph of the page that no "
+     L"reader sees on the screen at all.</p><p aria-hidden=\"true\">A line for machines that no reader sees "
+     L"on the screen, long enough to count.</p>",
+     L"How do you shop for a tech-savvy person", L"2019-11-19"},
 };
 
 }  // namespace
@@ -88,6 +126,11 @@ TEST(RecogTextFidelity, BodyTextAsThePageShowsIt) {
                       1);
             const CString& body = parser.GetTextBlock().strBodyText;
             EXPECT_NE(body.Find(row.expected), -1) << body.ToUtf8();
+            if (row.absent) {
+                EXPECT_EQ(body.Find(row.absent), -1) << body.ToUtf8();
+            }
+            EXPECT_EQ(body.Find(L"Hidden paragraph"), -1) << body.ToUtf8();
+            EXPECT_EQ(body.Find(L"for machines"), -1) << body.ToUtf8();
             EXPECT_EQ(body.Find(L"&"), body.Find(L"& ")) << body.ToUtf8();
             EXPECT_EQ(parser.GetTextBlock().strTitle, kTitle);
         }

@@ -412,7 +412,6 @@ int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
     }
     if (m_bParseXml)
         return COXParser::AddStartTagObject(element, empty);
-    NoteTagForBlanks(element->GetName());
     COXParserElement* current = m_pCurrent;
     const Tag* tag = DescribeTag(element->GetName());
     const Tag* currentTag = current ? DescribeTag(current->GetName()) : nullptr;
@@ -438,8 +437,11 @@ int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
     } else if (IsTag(tag, L"HR")) {
         empty = 1;
     }
-    if (!COXParser::AddStartTagObject(element, empty))
+    if (!COXParser::AddStartTagObject(element, empty)) {
+        NoteTagForBlanks(element->GetName(), false);
         return 0;
+    }
+    NoteTagForBlanks(element->GetName(), true);
     if (restoreCurrent)
         m_pCurrent = current;
     if (IsTag(tag, L"HTML") && !m_pHtml)
@@ -500,9 +502,11 @@ int COXHtmlParser::IsCanIgnoreEndTag(const wchar_t* name) {
 int COXHtmlParser::AddEndTagObject(const wchar_t* name, const wchar_t* text) {
     if (m_bParseXml)
         return COXParser::AddEndTagObject(name, text);
-    NoteTagForBlanks(name);
-    if (IsCanIgnoreEndTag(name))
+    if (IsCanIgnoreEndTag(name)) {
+        NoteTagForBlanks(name, false);
         return 0;
+    }
+    NoteTagForBlanks(name, true);
     if (IsNamed(name, L"table") && IsNamed(m_pCurrent, L"table"))
         PopTextStyle();
     CloseElementByEndTag(name);
@@ -531,12 +535,17 @@ void COXHtmlParser::CloseElementByEndTag(const wchar_t* name) {
 
 // ---- Text and styles
 
-void COXHtmlParser::NoteTagForBlanks(const wchar_t* name) {
-    if (PartsText(name)) {
-        m_bInlineText = false;
-        m_bTextEndsBlank = false;
-        m_bBlankSkipped = false;
+void COXHtmlParser::NoteTagForBlanks(const wchar_t* name, bool inTree) {
+    if (!PartsText(name))
+        return;
+    if (!inTree) {
+        // A block the tree leaves out (figure, section, th ...) parts the texts around it as a blank.
+        m_bBlankSkipped = true;
+        return;
     }
+    m_bInlineText = false;
+    m_bTextEndsBlank = false;
+    m_bBlankSkipped = false;
 }
 
 void COXHtmlParser::NoteTextForBlanks(COXParserObject* node) {

@@ -177,9 +177,9 @@ protected:
     COXParserElement* m_pBody = nullptr;
     COXParserElement* m_pTitle = nullptr;
     // The page's blanks between text nodes (HTML mode): a tag that parts text ends the run of
-    // inline text; a text node gets HasBlankBefore when white space came since the text before
-    // it in the run.
-    void NoteTagForBlanks(const wchar_t* name);
+    // inline text; a text node gets HasBlankBefore when white space, or a parting tag the tree
+    // leaves out, came since the text before it in the run.
+    void NoteTagForBlanks(const wchar_t* name, bool inTree);
     void NoteTextForBlanks(COXParserObject* node);
 
     int m_bParseXml = 0;

@@ -174,7 +174,7 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
     Stats& own = m_Stats[element];
     own = Stats();
     own.hint = ClassHint(element);
-    if (depth > 0 && IsSkippedTag(element)) {
+    if (depth > 0 && (IsSkippedTag(element) || IsHiddenElement(element))) {
         own.skipped = true;
         return own;
     }
@@ -414,14 +414,18 @@ bool COXContentScorer::Score(COXParserElement* root) {
             other->AttributeValue(L"class") == topClass)
             close.push_back(other);
     }
-    if (close.size() >= 3) {
+    // An article body cut into a few chunks of its own wrappers (a class naming article content)
+    // is held by their common ancestor near them.
+    const bool chunks = close.size() < 3 && !close.empty() && m_Stats[top].hint > 0;
+    if (close.size() >= 3 || chunks) {
+        const int need = static_cast<int>(std::min<size_t>(close.size(), 3));
         COXParserElement* ancestor = top->GetParent();
-        for (int level = 0; ancestor && ancestor != root && level < 12;
+        for (int level = 0; ancestor && ancestor != root && level < (chunks ? 3 : 12);
              ++level, ancestor = ancestor->GetParent()) {
             int inside = 0;
             for (COXParserElement* other : close)
                 inside += Inside(other, ancestor);
-            if (inside >= 3) {
+            if (inside >= need) {
                 top = ancestor;
                 if (m_Stats[top].score > best)
                     best = m_Stats[top].score;

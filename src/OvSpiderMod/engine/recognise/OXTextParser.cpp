@@ -39,6 +39,8 @@ constexpr DWORD kParagraph = 2;
 constexpr DWORD kTitleLike = 4;
 constexpr DWORD kExcluded = 0x10;
 constexpr DWORD kLinkText = 0x20;
+// The element mark of an element the page hides (or one inside it); its texts are excluded.
+constexpr DWORD kHidden = 0x40;
 
 // Counts over a sentence: CJK characters, words and commas.
 struct SentenceCounts {
@@ -308,8 +310,19 @@ int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
 int COXTextParser::AddObjectToElement(COXParserElement* element, COXParserObject* node) {
     const bool text = IsText(node);
     const int result = COXHtmlParser::AddObjectToElement(element, node);
-    if (!result || !text)
+    if (!result)
         return result;
+    // Text the page hides is no article text, nor a title or paragraph candidate.
+    const bool hidden = element && (element->GetData() & kHidden);
+    if (!text) {
+        if (IsElement(node) && (hidden || IsHiddenElement(static_cast<COXParserElement*>(node))))
+            node->SetData(kHidden);
+        return result;
+    }
+    if (hidden) {
+        node->SetData(kExcluded);
+        return result;
+    }
     try {
         OnTextAttached(node);
     } catch (...) {
@@ -799,6 +812,10 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
     m_TextBlock.nDatePos = work.nDatePos;
     for (int i = 0; i < m_pContainer->NumObjects(); ++i)
         WriteBodyObject(m_pContainer->Object(i), m_TextBlock);
+    // The blank before the first text and the line break after the last one.
+    m_TextBlock.strBodyText.TrimLeft(L' ');
+    m_TextBlock.strBodyText.TrimRight(L"\r\n");
+    m_TextBlock.strBodyHtml.TrimLeft(L' ');
     if (m_pHead) {
         for (int i = 0; i < m_pHead->NumObjects(); ++i) {
             COXParserObject* node = m_pHead->Object(i);

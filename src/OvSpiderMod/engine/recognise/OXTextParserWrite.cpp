@@ -28,11 +28,12 @@ void LineBreak(CString& text) {
         text += L"\r\n";
 }
 // Appends a piece written apart (an element's content): its leading blank, the page's blank
-// before its first text, goes only where out does not already end with white space.
+// before its first text, goes only where out does not already end with white space; an empty out
+// keeps it, as out is a piece itself that is joined to the text before it later.
 void AppendPiece(CString& out, const CString& piece) {
     if (piece.IsEmpty())
         return;
-    if (piece[0] == L' ' && (out.IsEmpty() || TextChars::IsUSpace(out[out.GetLength() - 1]))) {
+    if (piece[0] == L' ' && !out.IsEmpty() && TextChars::IsUSpace(out[out.GetLength() - 1])) {
         out.str().append(piece.view().substr(1));
         return;
     }
@@ -259,8 +260,9 @@ int COXTextParser::WriteDataTable(COXParserElement* table, _tagTextBlock& block)
 int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& block) {
     if (block.bBodyEnded)
         return 0;
-    // Page furniture between the title and the end of the body is no article text.
-    if (block.bTitleSeen && FurnitureAround(element, true) == element)
+    // Page furniture between the title and the end of the body is no article text, nor is
+    // what the page hides.
+    if ((element->GetData() & 0x40) || (block.bTitleSeen && FurnitureAround(element, true) == element))
         return 0;
     _tagTextBlock copy;
     copy.CopyFrom(block);
@@ -292,6 +294,9 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
     AppendPiece(block.strBodyText, copy.strBodyText);
     if (apart && !TextChars::IsUSpace(block.strBodyText[block.strBodyText.GetLength() - 1]))
         block.strBodyText += L' ';
+    // The text after a line of its own (a heading, a paragraph) starts a line too.
+    if (textLine && !copy.strBodyText.IsEmpty())
+        LineBreak(block.strBodyText);
     if (line)
         LineBreak(block.strBodyHtml);
     if (copy.strBodyHtml.IsEmpty()) {

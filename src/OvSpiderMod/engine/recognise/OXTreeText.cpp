@@ -173,4 +173,34 @@ bool IsBlockName(const CString& name) {
     return false;
 }
 
+bool IsHiddenElement(const COXParserElement* element) {
+    for (int i = 0; i < element->NumAttributes(); ++i) {
+        const COXAttribute* attribute = element->Attribute(i);
+        const CString& name = attribute->GetName();
+        if (name.CompareNoCase(L"hidden") == 0)
+            return true;
+        if (name.CompareNoCase(L"aria-hidden") == 0) {
+            if (attribute->IsValue(L"true", 0))
+                return true;
+            continue;
+        }
+        if (name.CompareNoCase(L"style") != 0)
+            continue;
+        // The declarations without blanks, in lower case.
+        CString style;
+        const CString value = attribute->GetStringValue();
+        for (int k = 0; k < value.GetLength(); ++k) {
+            const wchar_t c = value[k];
+            if (!TextChars::IsUSpace(c))
+                style += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+        }
+        for (const wchar_t* hidden : {L"display:none", L"visibility:hidden"}) {
+            const int at = style.Find(hidden);
+            if (at >= 0 && (at == 0 || style[at - 1] == L';'))
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace SpiderKParser
