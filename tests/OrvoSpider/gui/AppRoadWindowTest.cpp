@@ -16,6 +16,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -174,8 +175,10 @@ protected:
                         std::to_string(i) + "</a></li>";
             return html + "</ul></body></html>";
         });
-        pages.Pages("article", [](const std::string& path) {
+        pages.Pages("article", [this](const std::string& path) {
             const std::string n = path.substr(9);
+            if (n == std::to_string(kArticles))
+                m_lastArticle.Wait();
             return "<html><head><meta charset=\"utf-8\"><title>Road article " + n +
                    "_新闻中心</title></head><body><div id=\"main\"><h1>Road article " + n +
                    "</h1><div class=\"info\">2026-11-0" + n + " 10:30 来源 路边日报 作者 " +
@@ -391,7 +394,11 @@ protected:
         ClickCell(m_siteGrid, row, 0);
         ASSERT_TRUE(PumpUntil([&] { return m_siteGrid->IsInSelection(row, 0); }))
             << "the click selects the site";
+        m_lastArticle.Set(false);
         PressToolButton(1, "开始采集");
+        FollowTheRunsProgress();
+        m_lastArticle.Set(true);
+        ASSERT_FALSE(HasFatalFailure());
         SpiderLogList::COvSpiderTaskPanel* tasks = nullptr;
         ASSERT_TRUE(PumpUntil([&] {
             tasks = FindAnyWindow<SpiderLogList::COvSpiderTaskPanel>();
@@ -416,6 +423,10 @@ protected:
         })) << "state "
             << cellOf("状态").utf8_string() << ", last run " << cellOf("最后采集").utf8_string();
         EXPECT_TRUE(m_siteGrid->IsInSelection(row, 0));
+        EXPECT_TRUE(PumpUntil([&] {
+            return StatusText() == "采集已完成,共采集到" + std::to_string(kArticles) + "条记录,失败0个页面";
+        })) << "status bar: "
+            << StatusText();
         Screenshot(m_main, L"gathering.png");
         // The run stores what the wizard's field test showed for the page it tested.
         for (const auto& [code, shown] : m_fieldTests)
@@ -424,10 +435,31 @@ protected:
                 << code << " of " << m_testedPage;
     }
 
-    // 4, while the run goes on: its counts in the status bar and the task log.
-    // TODO: the run's progress is checked here (a slow loopback site; the status bar's panes and
-    // gauge and the task log's counts followed while the first run goes on).
-    void FollowTheRunsProgress() {}
+    // The status bar's text pane.
+    std::string StatusText() const {
+        const COXStatusBar::Pane* pane = m_main->GetOXStatusBar()->GetPane(m_main->GetPanePosition(1));
+        return pane ? std::string(pane->text.ToUtf8().GetString()) : std::string("no pane");
+    }
+
+    // 4, while the run goes on (the last article held by the server): its counts in the status
+    // bar's text pane and gauge and in the site's task row.
+    void FollowTheRunsProgress() {
+        const std::string counts = "已采集" + std::to_string(kArticles - 1) + "条记录,失败0个页面";
+        ASSERT_TRUE(PumpUntil([&] { return StatusText().find(counts) != std::string::npos; }))
+            << "status bar: " << StatusText() << ", log:\n"
+            << LogTail();
+        EXPECT_EQ(StatusText().rfind("采集进度:", 0), 0u) << StatusText();
+        auto* tasks = FindAnyWindow<SpiderLogList::COvSpiderTaskPanel>();
+        ASSERT_NE(tasks, nullptr);
+        const SpiderLogList::CTaskListModel& rows = tasks->GetModel();
+        ASSERT_GE(rows.GetRowCount(), 1);
+        EXPECT_EQ(rows.GetCell(rows.GetRowCount() - 1, 5).ToUtf8().GetString(), StatusText());
+        const COXStatusBar::Pane* gauge = m_main->GetOXStatusBar()->GetPane(m_main->GetPanePosition(2));
+        ASSERT_NE(gauge, nullptr);
+        ASSERT_NE(gauge->gauge, nullptr) << "the gauge shows while the run goes on";
+        EXPECT_GT(gauge->gauge->GetValue(), 0);
+        Screenshot(m_main, L"run-progress.png");
+    }
 
     // The task panel's rows, for a failure's message.
     static std::string Tasks(const SpiderLogList::CTaskListModel& model) {
@@ -767,6 +799,8 @@ protected:
         EXPECT_EQ(COXWinApp::StopAppObject(*m_app), 0);
     }
 
+    // Open but while the first run is followed: the last article waits there.
+    RequestGate m_lastArticle{true};
     CrawlTestServer pages;
     DialogLog m_dialogs;
     std::vector<std::unique_ptr<DriveDialog>> m_drivers;
@@ -784,8 +818,6 @@ TEST_F(AppRoadWindowTest, ANewUserGathersASiteAndWorksWithItsRecords) {
     MakeSiteWithTheWizard();
     ASSERT_FALSE(HasFatalFailure());
     GatherTheSite();
-    ASSERT_FALSE(HasFatalFailure());
-    FollowTheRunsProgress();
     ASSERT_FALSE(HasFatalFailure());
     RunTheSiteAgain();
     ASSERT_FALSE(HasFatalFailure());
