@@ -159,7 +159,8 @@ TEST(COXRecordSetXml, FullFormRoundTrip) {
 TEST(COXRecordSetXml, WritesTheTextTheResultDocumentBuilds) {
     struct Case {
         const char* name;
-        std::vector<std::vector<std::pair<CString, CString>>> rows;  // an empty pair list: a row without pairs
+        std::vector<std::vector<std::pair<CString, CString>>>
+            rows;  // an empty pair list: a row without pairs
         bool nullRow;
     };
     const CString nul(std::wstring(L"a\0b", 3));
@@ -168,7 +169,8 @@ TEST(COXRecordSetXml, WritesTheTextTheResultDocumentBuilds) {
         {"plain", {{{L"TITLE", L"t"}, {L"BODY", L"b"}}, {{L"TITLE", L"u"}}}, false},
         {"escapes", {{{L"T", L"a < b && c > d \"q\" 'a' &amp;"}}}, false},
         {"empty values and keys", {{{L"A", L""}, {L"", L"lost"}, {L"B", L"x"}}, {{L"", L"only"}}, {}}, false},
-        {"keys that are no tag names", {{{L"Col B", L"1"}, {L"1st", L"2"}, {L"a&b", L"3"}, {L"_x0041_", L"4"}}},
+        {"keys that are no tag names",
+         {{{L"Col B", L"1"}, {L"1st", L"2"}, {L"a&b", L"3"}, {L"_x0041_", L"4"}}},
          false},
         {"wide text and a zero", {{{L"T", L"标题 «x» 😀"}, {L"N", nul}}}, false},
         {"a null row", {{{L"A", L"1"}}}, true},

@@ -114,7 +114,8 @@ private:
             length += 2 * nameLength + 20;
             if (row)
                 row->ForEach([&length](const CString& key, const CString& value) {
-                    length += 2 * static_cast<size_t>(key.GetLength()) + static_cast<size_t>(value.GetLength()) + 7;
+                    length +=
+                        2 * static_cast<size_t>(key.GetLength()) + static_cast<size_t>(value.GetLength()) + 7;
                 });
         }
         m_out.reserve(length);

@@ -360,8 +360,9 @@ TEST_P(ExchangeDialogsWindowTest, ProgressWindowCancelStopsTheExport) {
     exchange->WaitForJobs(0);
     acts.hook = nullptr;
     auto rows = ReadSheet(OutPath("cancelled.xlsx"));
-    EXPECT_EQ(boxes.texts[0], CString::FromUtf8("已导出" + std::to_string(rows.size() - 1) + "条记录到文件:") +
-                                  Out("cancelled.xlsx"));
+    EXPECT_EQ(boxes.texts[0],
+              CString::FromUtf8("已导出" + std::to_string(rows.size() - 1) + "条记录到文件:") +
+                  Out("cancelled.xlsx"));
     ASSERT_GE(rows.size(), 2u);
     EXPECT_LT(rows.size(), 201u) << "the cancelled job wrote every record";
     EXPECT_EQ(rows[1][1], L"item1");
