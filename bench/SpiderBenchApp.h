@@ -26,6 +26,7 @@
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoPlatform/core/PageMemory.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
@@ -64,6 +65,7 @@ public:
     SpiderBenchApp& operator=(const SpiderBenchApp&) = delete;
 
     bool Open() {
+        KeepMemoryForPages();  // as the program does
         std::error_code error;
         std::filesystem::create_directories(m_folder / "applog", error);
         setenv("ORVO_APP_DIR", m_folder.c_str(), 1);
