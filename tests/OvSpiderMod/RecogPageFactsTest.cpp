@@ -290,26 +290,29 @@ TEST(PageFacts, JsonLdIsBoundedAndBrokenBlocksAreSkipped) {
 }
 
 // An article body cut into chunks, each in a wrapper of its own beside an advertisement rail (a
-// magazine of articles-en): the scored body holds every chunk, not only the best one.
+// magazine of articles-en): the scored body holds every chunk, the short first one too.
 TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
     const CString chunk = L"<div class=\"grid--item body body__container article__body\">";
     const CString rail = L"<div class=\"ad-rail\"><a href=\"/ad\">Advertisement</a></div></div>";
     const CString page =
         L"<html><body>" + CString(kNav) + L"<div class=\"article__chunks\"><div class=\"grid\">" + chunk +
-        L"<p>The latest wave of tech-based financial startups have a new angle on the banking sector: "
-        L"they assume that everyone is out of money, then try to monetize it.</p><p>So-called neo-banks, or "
-        L"challenger banks, have been all the rage in Europe and Australia for the past few years, and now "
-        L"they are starting to get attention here.</p><p>Their apps promise early pay, no fees, and "
-        L"overdraft "
-        L"protection, which sounds like a good deal, at least at first.</p></div>" +
+        L"<p>The latest wave of tech-based financial startups have a new angle on the banking sector: they "
+        L"assume that everyone is out of money, then try to monetize it.</p></div>" +
         rail + L"<div class=\"grid\">" + chunk +
+        L"<p>So-called neo-banks, or challenger banks, have been all the rage in Europe and Australia for "
+        L"the past few years, and now they are starting to get attention here.</p>"
+        L"<p>Their apps promise early pay, no fees, and overdraft protection, which sounds like a good deal, "
+        L"at least at first.</p>"
         L"<p>In fact, the idea that the solution to our financial woes can be found in a friendlier digital "
-        L"bank feels a little like the last story we heard.</p><p>There was a lot that was appealing about "
-        L"the "
-        L"gig economy at first, when driving for a ride app was a side hustle, and the pay was "
-        L"good.</p><p>It "
-        L"was only scale, and the hard realities of economics, that made these things look a little less "
-        L"friendly, a few years later.</p></div>" +
+        L"bank feels a little like the last story we heard.</p>"
+        L"<p>There was a lot that was appealing about the gig economy at first, when driving for a ride app "
+        L"was a side hustle, and the pay was good.</p>"
+        L"<p>It was only scale, and the hard realities of economics, that made these things look a little "
+        L"less friendly, a few years later.</p>"
+        L"<p>As the apps grew, the pay went down, and word got out that the side hustle, for many, was the "
+        L"only hustle, and a poor one.</p>"
+        L"<p>The new banks, too, will have to earn money somewhere, and the people they serve have little of "
+        L"it, by their own account.</p></div>" +
         rail + L"</div></body></html>";
     COXHtmlParser parser;
     ASSERT_EQ(parser.Parse(page, L"https://example.com/story/banking/", L""), 1);
@@ -317,7 +320,7 @@ TEST(PageFacts, ScoredBodyHoldsEveryChunkOfTheArticle) {
     ASSERT_TRUE(scorer.Score(parser.Root()));
     const CString& body = scorer.GetBodyText();
     EXPECT_NE(body.Find(L"The latest wave"), -1) << body.ToUtf8();
-    EXPECT_NE(body.Find(L"a few years later."), -1) << body.ToUtf8();
+    EXPECT_NE(body.Find(L"by their own account."), -1) << body.ToUtf8();
 }
 
 TEST(PageFacts, TimeElementsPreferTheArticlesOwn) {

@@ -35,6 +35,9 @@ bool NameIs(const COXParserElement* element, std::initializer_list<const wchar_t
 // A sibling block with more link text than this share is a list of teasers, not the article.
 constexpr double kSiblingLinks = 0.3;
 
+// A chunk of an article cut into wrappers of their own scores at least this share of the best.
+constexpr double kChunkShare = 0.3;
+
 // Pictures with a stated width or height under this stay out of the body.
 constexpr int kSmallPicture = 200;
 
@@ -407,16 +410,23 @@ bool COXContentScorer::Score(COXParserElement* root) {
     // same tag and class as the best one, score nearly as well, their common ancestor with the
     // best one holds the article.
     std::vector<COXParserElement*> close;
+    // An article body cut into a few chunks of its own wrappers (a class naming article content),
+    // a shorter chunk among them, is held by their common ancestor near them.
+    std::vector<COXParserElement*> sameClass;
     const CString topClass = top->AttributeValue(L"class");
     for (size_t i = 1; i < keep; ++i) {
         COXParserElement* other = ranked[i].second;
-        if (ranked[i].first >= 0.75 * best && other->GetName().CompareNoCase(top->GetName()) == 0 &&
-            other->AttributeValue(L"class") == topClass)
+        if (other->GetName().CompareNoCase(top->GetName()) != 0 ||
+            other->AttributeValue(L"class") != topClass)
+            continue;
+        if (ranked[i].first >= 0.75 * best)
             close.push_back(other);
+        if (ranked[i].first >= kChunkShare * best)
+            sameClass.push_back(other);
     }
-    // An article body cut into a few chunks of its own wrappers (a class naming article content)
-    // is held by their common ancestor near them.
-    const bool chunks = close.size() < 3 && !close.empty() && m_Stats[top].hint > 0;
+    const bool chunks = close.size() < 3 && !sameClass.empty() && m_Stats[top].hint > 0;
+    if (chunks)
+        close = sameClass;
     if (close.size() >= 3 || chunks) {
         const int need = static_cast<int>(std::min<size_t>(close.size(), 3));
         COXParserElement* ancestor = top->GetParent();
