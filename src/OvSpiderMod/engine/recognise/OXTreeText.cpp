@@ -177,6 +177,9 @@ bool IsHiddenElement(const COXParserElement* element) {
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
         const CString& name = attribute->GetName();
+        const int length = name.GetLength();
+        if (length != 6 && length != 11 && length != 5)
+            continue;
         if (name.CompareNoCase(L"hidden") == 0)
             return true;
         if (name.CompareNoCase(L"aria-hidden") == 0) {
