@@ -43,7 +43,7 @@ using SiteRulePtr = std::unique_ptr<IOXSpiderSite, RuleRelease>;
 class HeldArticleSite {
 public:
     HeldArticleSite() {
-        m_server.Get("/list", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.Get("/list", [](const httplib::Request&, httplib::Response& response) {
             std::string html = "<html><head><meta charset=\"utf-8\"><title>List</title></head><body><ul>";
             for (const char* n : {"1", "2", "3", "missing"})
                 html += std::string("<li><a href=\"/article/") + n + "\">Article " + n + "</a></li>";
