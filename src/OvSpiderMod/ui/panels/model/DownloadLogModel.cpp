@@ -4,6 +4,7 @@
 
 #include "OvSpiderMod/engine/download/OvWebDownloader.h"
 #include "OvSpiderMod/siterule/ISpiderAttachment.h"
+#include "OvSpiderMod/ui/panels/model/RunsLog.h"
 
 namespace SpiderLogList {
 namespace {
@@ -119,26 +120,12 @@ int CDownloadLogModel::HandleDownloadLog(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-namespace {
-
-template <class Rows>
-const std::shared_ptr<Rows>& RunsLog() {
-    static const std::shared_ptr<Rows> runs = std::make_shared<Rows>();
-    return runs;
-}
-
-}  // namespace
-
 void CDownloadLogModel::ClearRunsLog() {
-    RunsLog<std::vector<Row>>()->clear();
+    RunsLog<Row>()->clear();
 }
 
 void CDownloadLogModel::ShareRunsLog() {
-    const std::shared_ptr<std::vector<Row>>& runs = RunsLog<std::vector<Row>>();
-    if (m_rows == runs)
-        return;
-    runs->insert(runs->end(), m_rows->begin(), m_rows->end());
-    m_rows = runs;
+    SpiderLogList::ShareRunsLog(m_rows);
 }
 
 CString CDownloadLogModel::GetCell(int row, int col) const {

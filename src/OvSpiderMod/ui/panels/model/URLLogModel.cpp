@@ -5,6 +5,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
+#include "OvSpiderMod/ui/panels/model/RunsLog.h"
 
 namespace SpiderLogList {
 
@@ -29,26 +30,12 @@ int CURLLogModel::HandleMessage(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-namespace {
-
-template <class Rows>
-const std::shared_ptr<Rows>& RunsLog() {
-    static const std::shared_ptr<Rows> runs = std::make_shared<Rows>();
-    return runs;
-}
-
-}  // namespace
-
 void CURLLogModel::ClearRunsLog() {
-    RunsLog<std::vector<Row>>()->clear();
+    RunsLog<Row>()->clear();
 }
 
 void CURLLogModel::ShareRunsLog() {
-    const std::shared_ptr<std::vector<Row>>& runs = RunsLog<std::vector<Row>>();
-    if (m_rows == runs)
-        return;
-    runs->insert(runs->end(), m_rows->begin(), m_rows->end());
-    m_rows = runs;
+    SpiderLogList::ShareRunsLog(m_rows);
 }
 
 int CURLLogModel::ClampMaxRows(int rows) {
