@@ -635,38 +635,9 @@ protected:
             return tools != nullptr;
         })) << "the record page shows its tool bar; "
             << DescribeWindows();
-        struct Row {
-            const char* label;
-            const char* opens;
-        } rows[] = {
-            {"查看", "window:采集记录"},
-            {"阅读", ""},
-            {"查询", "dialog:查找记录"},
-            {"Excel", "save"},
-            {"Word", "save"},
-            {"打包", "save"},
-            {"导入", "open"},
-        };
         ClickCell(m_recordGrid, 0, 0);
         Screenshot(m_main, L"road-record-toolbar.png");
-        OpenedLog log(m_host);
-        for (const Row& row : rows) {
-            SCOPED_TRACE(row.label);
-            wxAuiToolBarItem* item = nullptr;
-            for (size_t i = 0; i < tools->GetToolCount(); ++i)
-                if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
-                    each && each->GetLabel() == wxString::FromUTF8(row.label))
-                    item = each;
-            ASSERT_NE(item, nullptr);
-            const wxRect rect = tools->GetToolRect(item->GetId());
-            EXPECT_GE(rect.width, tools->GetTextExtent(item->GetLabel()).x) << "the button shows its text";
-            log.Begin();
-            MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
-            if (!*row.opens)
-                continue;  // the read view is in place already: nothing opens
-            const std::string opened = log.Opened();
-            EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
-        }
+        ClickRecordToolButtons(m_host, tools, [] {});
     }
 
     // 8: Ctrl+A chooses every row; 数据's export to Excel takes them through the export dialog into

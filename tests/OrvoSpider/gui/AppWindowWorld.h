@@ -34,6 +34,7 @@
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXConfigSeeder.h"
 #include "OrvoAppLib/OXMenuBuilder.h"
+#include "OrvoAppLib/wx/OXBCGPToolBar.h"
 #include "OrvoAppLib/wx/OXMDIFrameWnd.h"
 #include "OrvoAppLib/wx/OXWinApp.h"
 #include "OrvoAppLib/wx/OXWxGuiHost.h"
@@ -339,6 +340,44 @@ private:
     std::vector<std::string> m_seen;
     std::set<wxWindow*> m_before;
 };
+
+// Each text button of the record tool bar shows its whole text and, clicked by the mouse, opens
+// what it names (nothing for 阅读: the read view is in place already); prepare runs before each
+// click.
+inline void ClickRecordToolButtons(AppTestHost& host, COXBCGPToolBar* tools,
+                                   const std::function<void()>& prepare) {
+    struct Row {
+        const char* label;
+        const char* opens;
+    } rows[] = {
+        {"查看", "window:采集记录"},
+        {"阅读", ""},
+        {"查询", "dialog:查找记录"},
+        {"Excel", "save"},
+        {"Word", "save"},
+        {"打包", "save"},
+        {"导入", "open"},
+    };
+    OpenedLog log(host);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        wxAuiToolBarItem* item = nullptr;
+        for (size_t i = 0; i < tools->GetToolCount(); ++i)
+            if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
+                each && each->GetLabel() == wxString::FromUTF8(row.label))
+                item = each;
+        ASSERT_NE(item, nullptr);
+        const wxRect rect = tools->GetToolRect(item->GetId());
+        EXPECT_GE(rect.width, tools->GetTextExtent(item->GetLabel()).x) << "the button shows its text";
+        prepare();
+        log.Begin();
+        MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        if (!*row.opens)
+            continue;
+        const std::string opened = log.Opened();
+        EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
+    }
+}
 
 class AppWindowWorld : public WxTest {
 protected:

@@ -408,39 +408,13 @@ TEST_F(RecordPagesWindowTest, TheRecordToolBarsTextButtonsShowAndWork) {
         return tools != nullptr;
     })) << "the record page shows tool bar 2; "
         << DescribeWindows();
-    struct Row {
-        const char* label;
-        const char* opens;
-    } rows[] = {
-        {"查看", "window:采集记录"},
-        {"阅读", ""},
-        {"查询", "dialog:查找记录"},
-        {"Excel", "save"},
-        {"Word", "save"},
-        {"打包", "save"},
-        {"导入", "open"},
-    };
     Choose(grid, 0);
     PumpSettled();
     Screenshot(main, L"record-toolbar.png");
-    OpenedLog log(m_host);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        wxAuiToolBarItem* item = nullptr;
-        for (size_t i = 0; i < tools->GetToolCount(); ++i)
-            if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
-                each && each->GetLabel() == wxString::FromUTF8(row.label))
-                item = each;
-        ASSERT_NE(item, nullptr);
-        const wxRect rect = tools->GetToolRect(item->GetId());
-        EXPECT_GE(rect.width, tools->GetTextExtent(item->GetLabel()).x) << "the button shows its text";
+    ClickRecordToolButtons(m_host, tools, [&] {
         Choose(grid, 0);
         PumpSettled();
-        log.Begin();
-        MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
-        const std::string opened = log.Opened();
-        EXPECT_NE(opened.find(row.opens), std::string::npos) << opened;
-    }
+    });
 }
 
 // An export of chosen ids once took the one row a click had chosen, silently, into a file named as

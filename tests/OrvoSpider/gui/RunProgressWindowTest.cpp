@@ -8,19 +8,14 @@
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <tuple>
 
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
 #include "OrvoAppLib/wx/OXStatusBar.h"
+#include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -38,65 +33,40 @@ struct RuleRelease {
 };
 using SiteRulePtr = std::unique_ptr<IOXSpiderSite, RuleRelease>;
 
-// A news list of four articles: 1 and 2 answer at once, 3 waits until the test releases it (or
-// 60 s pass, against hangs), "missing" answers 404.
+// A news list of four articles: 1 and 2 answer at once, 3 waits while the gate is shut (or 60 s
+// pass, against hangs), "missing" answers 404.
 class HeldArticleSite {
 public:
     HeldArticleSite() {
-        m_server.Get("/list", [](const httplib::Request&, httplib::Response& response) {
+        m_server.Pages("list", [](const std::string&) {
             std::string html = "<html><head><meta charset=\"utf-8\"><title>List</title></head><body><ul>";
             for (const char* n : {"1", "2", "3", "missing"})
                 html += std::string("<li><a href=\"/article/") + n + "\">Article " + n + "</a></li>";
-            response.set_content(html + "</ul></body></html>", "text/html; charset=utf-8");
+            return html + "</ul></body></html>";
         });
-        m_server.Get("/article/missing", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 404;
-            response.set_content("gone", "text/plain");
+        m_server.Handle("article", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string n = CrawlTestServer::PathOf(request).substr(9);
+            if (n == "missing") {
+                response.status = 404;
+                response.set_content("gone", "text/plain");
+                return;
+            }
+            if (n == "3")
+                m_gate.Wait();
+            response.set_content(
+                "<html><head><meta charset=\"utf-8\"><title>a</title></head><body><h1>Article " + n +
+                    "</h1><div class=\"body\">Body of article " + n + ".</div></body></html>",
+                "text/html; charset=utf-8");
         });
-        m_server.Get(
-            R"(/article/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
-                const std::string n = request.matches[1];
-                if (n == "3") {
-                    std::unique_lock<std::mutex> hold(m_mutex);
-                    m_changed.wait_for(hold, std::chrono::seconds(60), [this] { return m_released; });
-                }
-                response.set_content(
-                    "<html><head><meta charset=\"utf-8\"><title>a</title></head><body><h1>Article " + n +
-                        "</h1><div class=\"body\">Body of article " + n + ".</div></body></html>",
-                    "text/html; charset=utf-8");
-            });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
     }
-    ~HeldArticleSite() {
-        Release();
-        m_server.stop();
-        m_thread.join();
-    }
-    CString Url(const char* path) const {
-        return CString::FromUtf8(("http://127.0.0.1:" + std::to_string(m_port) + path).c_str());
-    }
-    void Release() {
-        std::lock_guard<std::mutex> hold(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
+    ~HeldArticleSite() { Release(); }
+    CString Url(const char* path) const { return m_server.WUrl(path); }
+    void Release() { m_gate.Set(true); }
 
 private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
+    RequestGate m_gate{false};
+    CrawlTestServer m_server;
 };
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The lines of the text that hold the word.
 std::string LinesWith(const std::string& text, const std::string& word) {
