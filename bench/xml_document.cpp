@@ -8,8 +8,10 @@
 // ours) beside the parse ratio, and apart the time of the first addition and removal; then the
 // edits' headline "edit ratio: X" (libxml2's time for all 2,000 edits over ours, each side's best
 // round by that time) and "ratio: X" last: libxml2's read + walk + free time over ours (higher is
-// better).
-// Usage: bench_xml_document [rows] [rounds]
+// better). With --dump it runs a scripted series of edits and reads instead (pseudo-random over
+// a document of the given rows, and over a few ill-formed ones) and writes every result and the
+// documents to a file, to compare two builds byte for byte.
+// Usage: bench_xml_document [rows] [rounds] [--dump file]
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,14 +203,123 @@ Figures RoundPeer(const std::string& bytes, int rows) {
     return f;
 }
 
+// The scripted edits of --dump: each step's result and what it reads go to out, so that a
+// stale offset or a changed text shows as a difference. GetDoc joins the pieces of the text, so
+// it is asked only now and then.
+void DumpScript(COXMarkup& doc, int steps, unsigned seed, std::wstring& out) {
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(std::max(1, n)));
+    };
+    auto goToRow = [&](int r) {
+        doc.ResetPos();
+        doc.FindElem();
+        doc.IntoElem();
+        for (int i = 0; i <= r && doc.FindElem(); ++i) {
+        }
+    };
+    auto number = [](int n) { return CString(std::to_wstring(n).c_str()); };
+    int rows = 0;
+    doc.ResetPos();
+    doc.FindElem();
+    doc.IntoElem();
+    while (doc.FindElem())
+        ++rows;
+    for (int i = 0; i < steps; ++i) {
+        const int r = next(rows + 1);
+        goToRow(r);
+        if (next(3) == 0)
+            doc.FindChildElem(next(2) ? L"title" : L"extra");
+        bool ok = false;
+        switch (next(20)) {
+        case 0: ok = doc.AddChildElem(L"extra", L"added <" + number(i) + L"> & more"); break;
+        case 1: ok = doc.InsertChildElem(L"extra", i); break;
+        case 2: ok = doc.AddElem(L"row", L"new row " + number(i)); break;
+        case 3: ok = doc.InsertElem(L"row"); break;
+        case 4: ok = doc.RemoveElem(); break;
+        case 5: ok = doc.RemoveChildElem(); break;
+        case 6: ok = doc.SetAttrib(L"id", L"\"" + number(i) + L"\" & '"); break;
+        case 7: ok = doc.SetChildAttrib(L"mark", i); break;
+        case 8: ok = doc.SetChildData(L"data " + number(i)); break;
+        case 9: ok = doc.SetData(L"<only text>", next(2) ? COXMarkup::AF_CDATA : 0); break;
+        case 10: ok = doc.AddSubDoc(L"<piece a=\"1\"><p>" + number(i) + L"</p><q/></piece>"); break;
+        case 11: ok = doc.AddChildSubDoc(L"<a><b>x</a>"); break;
+        case 12: ok = doc.InsertNode(COXMarkup::XNT_COMMENT, L" note " + number(i) + L" "); break;
+        case 13: ok = doc.AddNode(COXMarkup::XNT_TEXT, L"loose & text"); break;
+        case 14: ok = doc.SetElemContent(L"<title>T</title><extra/>"); break;
+        case 15: ok = doc.SavePos(L"p" + number(r)) && doc.RestorePos(L"p" + number(next(rows + 1))); break;
+        case 16: ok = doc.AddChildElem(L"extra") && doc.IntoElem() && doc.RemoveElem() && doc.OutOfElem(); break;
+        case 17: ok = doc.FindNode() != 0; break;
+        case 18: ok = doc.RemoveNode(); break;
+        default:
+            if (i % 7 == 0)
+                out += doc.GetDoc().str();
+            break;
+        }
+        out += std::to_wstring(i) + L" " + std::to_wstring(ok) + L" " + std::to_wstring(doc.GetNodeType()) + L" " +
+               doc.GetTagName().str() + L"|" + doc.GetChildTagName().str() + L"|" + doc.GetSubDoc().str() + L"|" +
+               doc.GetChildSubDoc().str() + L"|" + doc.GetData().str() + L"|" + doc.GetChildData().str() + L"|" +
+               doc.GetAttrib(L"id").str() + L"|" + doc.GetAttribName(0).str() + L"|" + doc.GetElemContent().str() +
+               L"\n";
+    }
+    out += doc.GetDoc().str() + L"\n";
+    out += doc.IsWellFormed() ? L"well-formed\n" : L"ill-formed\n";
+}
+
+int Dump(const std::string& bytes, int rows, const std::string& path) {
+    std::wstring out;
+    {
+        COXMarkup doc(CString::FromUtf8(bytes));
+        DumpScript(doc, 4000, 1, out);
+    }
+    {
+        // Built by appending, then edited.
+        COXMarkup doc;
+        doc.AddElem(L"rows");
+        doc.IntoElem();
+        for (int r = 0; r < rows; ++r) {
+            doc.AddElem(L"row");
+            doc.SetAttrib(L"id", r);
+            doc.AddChildElem(L"title", L"Page " + CString(std::to_wstring(r).c_str()));
+        }
+        DumpScript(doc, 2000, 2, out);
+    }
+    const wchar_t* bad[] = {
+        L"<rows><row>a < b<x></row><row/><row>c</rows>",
+        L"<rows>\r\n<row id=x>1</row>\r\n</end>\r\n<row>2<!-- open",
+        L"<rows><row><p>one<p>two</row><row a='1' b>t</row></rows><tail",
+        L"text before<rows><row/></rows>text after",
+    };
+    for (unsigned k = 0; k < std::size(bad); ++k) {
+        COXMarkup doc(bad[k]);
+        DumpScript(doc, 300, 3 + k, out);
+    }
+    std::ofstream file(path, std::ios::binary);
+    const CStringA utf8 = CString(out.c_str()).ToUtf8();
+    file.write(utf8.GetString(), utf8.GetLength());
+    std::printf("%zu characters written to %s\n", out.size(), path.c_str());
+    return file ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string dump;
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--dump") {
+            dump = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            break;
+        }
+    }
     bench::PrintLoadAverage();
-    const int rows = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int rows = args.size() > 0 ? std::max(2, std::atoi(args[0].c_str())) : 100000;
+    const int rounds = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 3;
     xmlInitParser();
     const std::string bytes = MakeDocument(rows);
+    if (!dump.empty())
+        return Dump(bytes, rows, dump);
     const CString expected = CString::FromUtf8(bytes);
     std::printf("document: %d rows of 8 fields, %.1f MB, best of %d alternating rounds\n", rows,
                 bytes.size() / 1e6, rounds);
