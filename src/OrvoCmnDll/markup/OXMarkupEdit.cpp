@@ -116,9 +116,7 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
 
     // New markup goes right before the next tag, after the line break that ends this line.
     if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent) {
-        int n = offset;
-        while (n < docLength && IsSpace(x_CharAt(n)))
-            ++n;
+        const int n = x_SkipSpace(offset);
         if (n == docLength || x_CharAt(n) == '<')
             offset = n;
     }
@@ -596,9 +594,7 @@ int COXMarkup::x_RemoveElem(int iPos) {
     const int docLength = x_DocLength();
     int start = x_Start(iPos);
     int end = x_End(iPos);
-    int n = end;
-    while (n < docLength && IsSpace(x_CharAt(n)))
-        ++n;
+    const int n = x_SkipSpace(end);
     if (n == docLength || x_CharAt(n) == '<')
         end = n;
     if (end < docLength) {

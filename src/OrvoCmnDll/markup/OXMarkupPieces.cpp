@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrvoCmnDll/markup/OXMarkup.h"
+#include "OrvoCmnDll/markup/OXMarkupChars.h"
 
 namespace {
 
@@ -65,10 +66,14 @@ void COXMarkup::x_DropPieces(bool keepOld) const {
     } else if (m_aAddedBlocks.size() > 1) {
         m_aAddedBlocks.resize(1);
     }
-    m_aAddedSlots.clear();
-    if (!m_aAddedBlocks.empty()) {
-        for (int i = 0; i < m_aAddedBlocks[0].nSize; i += kAddSlotSize)
-            m_aAddedSlots.push_back(m_aAddedBlocks[0].data.get() + i);
+    // The slots of the first block stay as they are when it is the only one.
+    const size_t slots = m_aAddedBlocks.empty() ? 0 : (m_aAddedBlocks[0].nSize + kAddSlotSize - 1) / kAddSlotSize;
+    if (m_aAddedSlots.size() != slots || (slots && m_aAddedSlots[0] != m_aAddedBlocks[0].data.get())) {
+        m_aAddedSlots.clear();
+        if (!m_aAddedBlocks.empty()) {
+            for (int i = 0; i < m_aAddedBlocks[0].nSize; i += kAddSlotSize)
+                m_aAddedSlots.push_back(m_aAddedBlocks[0].data.get() + i);
+        }
     }
     m_nAddedUsed = 0;
     m_nAddedEnd = m_aAddedBlocks.empty() ? 0 : m_aAddedBlocks[0].nSize;
@@ -165,6 +170,28 @@ const wchar_t* COXMarkup::x_Text(int from, int to) const {
 wchar_t COXMarkup::x_PieceCharAt(int offset) const {
     const TextPiece& piece = m_aPieces[m_aPieceOrder[x_PieceIndexAt(offset)]];
     return x_KeyText(piece.nKey)[offset - piece.nStart];
+}
+
+int COXMarkup::x_SkipSpace(int offset) const {
+    if (m_bFlat) {
+        const wchar_t* text = m_strDoc.GetString();
+        while (offset < m_nDocLength && oxmarkup::IsSpace(text[offset]))
+            ++offset;
+        return offset;
+    }
+    if (offset >= m_nDocLength)
+        return offset;
+    const int count = static_cast<int>(m_aPieceOrder.size());
+    for (int i = x_PieceIndexAt(offset); i < count; ++i) {
+        const TextPiece& piece = m_aPieces[m_aPieceOrder[i]];
+        const wchar_t* text = x_KeyText(piece.nKey) - piece.nStart;
+        const int pieceEnd = piece.nStart + piece.nLength;
+        while (offset < pieceEnd && oxmarkup::IsSpace(text[offset]))
+            ++offset;
+        if (offset < pieceEnd)
+            return offset;
+    }
+    return offset;
 }
 
 CString COXMarkup::x_TextMid(int offset, int length) const {
@@ -339,33 +366,80 @@ void COXMarkup::x_SpliceFlat(int offset, int replaceLength, const CString& inser
 }
 
 void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& insert) {
+    const int insertLength = insert.GetLength();
+    const int end = offset + replaceLength;
+    const int shift = insertLength - replaceLength;
     if (m_bFlat) {
+        // At most three pieces: the text before, the added text, the text after.
+        if (!shift && !insertLength)
+            return;
         m_bFlat = false;
-        if (m_nDocLength) {
-            const int h = x_NewPiece(0, m_nDocLength, 0);
+        const int key = insertLength ? x_AppendAdded(insert) : 0;
+        if (offset > 0) {
+            const int h = x_NewPiece(0, offset, 0);
             m_aPieceOrder.push_back(h);
             m_aPieceByKey.push_back(h);
         }
+        int added = -1;
+        if (insertLength) {
+            added = x_NewPiece(key, insertLength, offset);
+            m_aPieceOrder.push_back(added);
+        }
+        if (end < m_nDocLength) {
+            const int h = x_NewPiece(end, m_nDocLength - end, offset + insertLength);
+            m_aPieceOrder.push_back(h);
+            m_aPieceByKey.push_back(h);
+        }
+        if (added >= 0)
+            m_aPieceByKey.push_back(added);  // the added text's keys are the highest
+        m_nDocLength += shift;
+        m_iPieceHint = offset > 0 ? 1 : 0;
+        if (m_aPieceOrder.empty()) {
+            m_strDoc.Empty();
+            x_DropPieces(false);
+        }
+        return;
     }
-    const int end = offset + replaceLength;
-    x_SplitPieceAt(end);
-    x_SplitPieceAt(offset);
-    auto firstFrom = [this](int at) {
-        return static_cast<int>(
-            std::lower_bound(m_aPieceOrder.begin(), m_aPieceOrder.end(), at,
-                             [this](int h, int value) { return m_aPieces[h].nStart < value; }) -
-            m_aPieceOrder.begin());
-    };
-    int index = firstFrom(offset);
-    const int indexEnd = firstFrom(end);
-    for (int i = index; i < indexEnd; ++i) {
-        const int h = m_aPieceOrder[i];
-        m_aPieceByKey.erase(m_aPieceByKey.begin() + x_PieceByKeyIndex(m_aPieces[h].nKey));
+
+    // The piece that holds offset keeps its head; its part from end on becomes a piece of its
+    // own when the change ends inside it.
+    int count = static_cast<int>(m_aPieceOrder.size());
+    int index = count;  // the first piece from offset on
+    if (offset < m_nDocLength) {
+        index = x_PieceIndexAt(offset);
+        TextPiece& piece = m_aPieces[m_aPieceOrder[index]];
+        if (piece.nStart < offset) {
+            const TextPiece whole = piece;
+            piece.nLength = offset - whole.nStart;
+            ++index;
+            if (end < whole.nStart + whole.nLength) {
+                const int tail = x_NewPiece(whole.nKey + (end - whole.nStart), whole.nStart + whole.nLength - end, end);
+                m_aPieceOrder.insert(m_aPieceOrder.begin() + index, tail);
+                m_aPieceByKey.insert(m_aPieceByKey.begin() + x_PieceByKeyIndex(whole.nKey) + 1, tail);
+                ++count;
+            }
+        }
+    }
+    // The pieces inside the replaced text go; one that runs past its end loses its head.
+    int last = index;
+    for (; last < count; ++last) {
+        const int h = m_aPieceOrder[last];
+        TextPiece& piece = m_aPieces[h];
+        if (piece.nStart >= end)
+            break;
+        if (piece.nStart + piece.nLength > end) {
+            const int cut = end - piece.nStart;
+            piece.nKey += cut;  // still inside its own keys: the key order holds
+            piece.nLength -= cut;
+            piece.nStart = end;
+            break;
+        }
+        m_aPieceByKey.erase(m_aPieceByKey.begin() + x_PieceByKeyIndex(piece.nKey));
         m_aFreePieces.push_back(h);
     }
-    m_aPieceOrder.erase(m_aPieceOrder.begin() + index, m_aPieceOrder.begin() + indexEnd);
+    if (last > index)
+        m_aPieceOrder.erase(m_aPieceOrder.begin() + index, m_aPieceOrder.begin() + last);
 
-    const int insertLength = insert.GetLength();
     int after = index;  // the first piece after the change
     if (insertLength) {
         const int key = x_AppendAdded(insert);
@@ -374,14 +448,15 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
         m_aPieceByKey.push_back(h);  // the added text only grows: its key is the highest
         after = index + 1;
     }
-    const int shift = insertLength - replaceLength;
-    for (size_t i = after; i < m_aPieceOrder.size(); ++i)
-        m_aPieces[m_aPieceOrder[i]].nStart += shift;
+    if (shift) {
+        for (size_t i = after; i < m_aPieceOrder.size(); ++i)
+            m_aPieces[m_aPieceOrder[i]].nStart += shift;
+    }
     m_nDocLength += shift;
-    m_iPieceHint = 0;
 
     x_JoinPieces(after);
     x_JoinPieces(index);
+    m_iPieceHint = std::max(0, std::min(index, static_cast<int>(m_aPieceOrder.size()) - 1));
     if (m_aPieceOrder.empty() || (m_aPieceOrder.size() == 1 && m_aPieces[m_aPieceOrder[0]].nKey == 0 &&
                                   m_aPieces[m_aPieceOrder[0]].nLength == m_strDoc.GetLength())) {
         // The text as set again, or nothing: flat.
