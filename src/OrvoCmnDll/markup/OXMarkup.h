@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -367,6 +368,8 @@ protected:
     void InitDocFlags() { m_nDocFlags = 0; }
     CString x_GetPath(int iPos) const;
     static CString x_EncodeCDATASection(const wchar_t* text);
+    // EscapeText of length characters, appended to out.
+    static void x_AppendEscaped(std::wstring& out, const wchar_t* text, size_t length, int flags);
     static bool x_CreateNode(CString& out, int type, const wchar_t* text);
 
     // Parsing.
@@ -456,5 +459,6 @@ protected:
     int m_nNodeLength = 0;
     int m_nDocFlags = 0;
     std::unique_ptr<SavedPosMap> m_pSavedPosMap;
+    std::wstring m_strMarkup;  // room the additions write their markup in, kept between them
     mutable ElementArray m_aPos;  // keyed again when the text is joined
 };

@@ -15,15 +15,20 @@ namespace {
 const wchar_t kLineBreak[] = L"\r\n";
 
 // A name that reads back as itself: not empty, no white space and none of <>=\/?!"'&; an
-// element name also starts with a tag-name character.
-bool IsUsableName(const wchar_t* name, bool element) {
+// element name also starts with a tag-name character. Its length, 0 when it is not usable.
+int UsableNameLength(const wchar_t* name, bool element) {
     if (!name || !*name || (element && !IsNameStart(name[0])))
-        return false;
-    for (const wchar_t* p = name; *p; ++p) {
+        return 0;
+    const wchar_t* p = name;
+    for (; *p; ++p) {
         if (IsNameDelimiter(*p) || *p == '"' || *p == '\'' || *p == '&')
-            return false;
+            return 0;
     }
-    return true;
+    return static_cast<int>(p - name);
+}
+
+bool IsUsableName(const wchar_t* name, bool element) {
+    return UsableNameLength(name, element) != 0;
 }
 
 }  // namespace
@@ -203,7 +208,8 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         return false;
     if ((flags & AF_NO_END_TAG) && value && *value)
         return false;
-    if (!IsUsableName(name, true))
+    const int nameLength = UsableNameLength(name, true);
+    if (!nameLength)
         return false;
     const int iPosParent = (flags & AF_CHILD) ? m_iPos : m_iPosParent;
     NodePos node;
@@ -216,27 +222,27 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         node.nLength = m_nNodeLength;
     }
     node.nNodeFlags = flags;
-    if ((flags & AF_NO_END_TAG) && x_EndTagMayClose(name, static_cast<int>(std::wcslen(name)), iPosParent,
+    if ((flags & AF_NO_END_TAG) && x_EndTagMayClose(name, nameLength, iPosParent,
                                                     x_InsertOffset(iPosParent, iPosRel, node)))
         return false;
 
-    CString data;
-    if (value && *value)
-        data = (flags & AF_CDATA) ? x_EncodeCDATASection(value) : EscapeText(value, flags);
-    const int nameLength = static_cast<int>(std::wcslen(name));
+    // The markup is written in room kept from the last addition.
     std::wstring& markup = node.strMeta.str();
-    markup.reserve(2 * nameLength + data.GetLength() + 8);  // the line break of x_InsertNew too
-    markup = L"<";
-    markup += name;
+    markup.swap(m_strMarkup);
+    markup.assign(1, L'<');
+    markup.append(name, static_cast<size_t>(nameLength));
     int startTagLength, endTagLength = 0;
-    if (data.IsEmpty()) {
+    if (!value || !*value) {
         markup += (flags & AF_NO_END_TAG) ? L">" : (flags & AF_SPACE_SLASH) ? L" />" : L"/>";
         startTagLength = static_cast<int>(markup.size());
     } else {
         markup += L'>';
-        markup += data.view();
+        if (flags & AF_CDATA)
+            markup += x_EncodeCDATASection(value).view();
+        else
+            x_AppendEscaped(markup, value, std::wcslen(value), flags);
         markup += L"</";
-        markup += name;
+        markup.append(name, static_cast<size_t>(nameLength));
         markup += L'>';
         startTagLength = nameLength + 2;
         endTagLength = nameLength + 3;
@@ -245,6 +251,7 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
 
     int iPos = x_GetReleasedOrFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
+    m_strMarkup.swap(markup);
 
     x_SetStart(iPos, node.nStart);
     ElementSlot& e = m_aPos[iPos];

@@ -96,10 +96,14 @@ CString SystemErrorText(int error) {
 // Escaping.
 
 CString COXMarkup::EscapeText(MCD_CSTR text, int flags) {
-    const wchar_t* p = text.pcsz;
-    if (!p)
+    if (!text.pcsz)
         return CString();
-    const size_t length = std::wcslen(p);
+    std::wstring out;
+    x_AppendEscaped(out, text.pcsz, std::wcslen(text.pcsz), flags);
+    return CString(std::move(out));
+}
+
+void COXMarkup::x_AppendEscaped(std::wstring& out, const wchar_t* p, size_t length, int flags) {
     const bool quotes = (flags & AF_ESCAPE_QUOTES) != 0;
     // First the room the references take, so the text is written in one piece.
     size_t extra = 0;
@@ -122,10 +126,13 @@ CString COXMarkup::EscapeText(MCD_CSTR text, int flags) {
                 break;
         }
     }
-    if (!extra)
-        return CString(std::wstring(p, length));
-    std::wstring out(length + extra, L'\0');
-    wchar_t* w = out.data();
+    if (!extra) {
+        out.append(p, length);
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + length + extra);
+    wchar_t* w = out.data() + at;
     auto put = [&w](const wchar_t* s) {
         while (*s)
             *w++ = *s++;
@@ -164,7 +171,6 @@ CString COXMarkup::EscapeText(MCD_CSTR text, int flags) {
         }
     }
     out.resize(static_cast<size_t>(w - out.data()));
-    return CString(std::move(out));
 }
 
 CString COXMarkup::UnescapeText(MCD_CSTR text, int length) {
