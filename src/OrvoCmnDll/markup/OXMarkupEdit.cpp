@@ -228,7 +228,7 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
 
     // The markup is written in room kept from the last addition.
     std::wstring& markup = node.strMeta.str();
-    markup.swap(m_strMarkup);
+    markup = std::move(m_strMarkup);
     markup.assign(1, L'<');
     markup.append(name, static_cast<size_t>(nameLength));
     int startTagLength, endTagLength = 0;
@@ -251,7 +251,7 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
 
     int iPos = x_GetReleasedOrFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
-    m_strMarkup.swap(markup);
+    m_strMarkup = std::move(markup);
 
     x_SetStart(iPos, node.nStart);
     ElementSlot& e = m_aPos[iPos];

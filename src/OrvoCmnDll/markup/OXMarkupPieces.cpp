@@ -3,6 +3,7 @@
 // their "<" is stored, so none of them changes. Reads ask for the stretch they need.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -108,10 +109,20 @@ const wchar_t* COXMarkup::x_KeyText(int key) const {
 
 int COXMarkup::x_PieceIndexAt(int offset) const {
     const int count = static_cast<int>(m_aPieceOrder.size());
+    // The piece read last, or one of its neighbours.
     if (m_iPieceHint < count) {
         const TextPiece& hint = m_aPieces[m_aPieceOrder[m_iPieceHint]];
-        if (hint.nStart <= offset && offset < hint.nStart + hint.nLength)
-            return m_iPieceHint;
+        if (offset >= hint.nStart) {
+            if (offset < hint.nStart + hint.nLength)
+                return m_iPieceHint;
+            if (m_iPieceHint + 1 < count) {
+                const TextPiece& next = m_aPieces[m_aPieceOrder[m_iPieceHint + 1]];
+                if (offset >= next.nStart && offset < next.nStart + next.nLength)
+                    return ++m_iPieceHint;
+            }
+        } else if (m_iPieceHint > 0 && offset >= m_aPieces[m_aPieceOrder[m_iPieceHint - 1]].nStart) {
+            return --m_iPieceHint;
+        }
     }
     auto it = std::upper_bound(m_aPieceOrder.begin(), m_aPieceOrder.end(), offset,
                                [this](int value, int h) { return value < m_aPieces[h].nStart; });
@@ -347,7 +358,7 @@ int COXMarkup::x_AppendAdded(const CString& text) {
     }
     const int key = kAddKeys + m_nAddedUsed;
     m_nAddedUsed += length;
-    std::wmemcpy(const_cast<wchar_t*>(x_KeyText(key)), text.GetString(), static_cast<size_t>(length));
+    std::memcpy(const_cast<wchar_t*>(x_KeyText(key)), text.GetString(), static_cast<size_t>(length) * sizeof(wchar_t));
     return key;
 }
 
