@@ -310,8 +310,8 @@ protected:
     static constexpr int kAddSlotSize = 1 << kAddSlotBits;
     static constexpr int kAddBlockMax = 1 << 22;
     // A change this close to the end of a flat text is spliced into it, so that a document
-    // built by appending stays one string.
-    static constexpr int kShortTail = 4096;
+    // built by appending stays one string; moving a longer tail costs more than the pieces.
+    static constexpr int kShortTail = 1024;
 
     // Record offsets.
     int x_Start(const ElementSlot& e) const { return m_bFlat ? e.nStartKey : x_KeyToOffset(e.nStartKey); }

@@ -412,6 +412,20 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
         return;
     }
 
+    // A removal of the only piece of added text: the text as set again, flat (the pieces of the
+    // text as set never overlap, so when their lengths add up to it they hold all of it).
+    if (!insertLength && !m_aPieceByKey.empty()) {
+        const size_t count = m_aPieceByKey.size();
+        const TextPiece& added = m_aPieces[m_aPieceByKey.back()];
+        if (added.nKey >= kAddKeys && added.nStart == offset && added.nLength == replaceLength &&
+            (count == 1 || m_aPieces[m_aPieceByKey[count - 2]].nKey < kAddKeys) &&
+            m_nDocLength - replaceLength == m_strDoc.GetLength()) {
+            m_nDocLength = m_strDoc.GetLength();
+            x_DropPieces(false);
+            return;
+        }
+    }
+
     // The piece that holds offset keeps its head; its part from end on becomes a piece of its
     // own when the change ends inside it.
     int count = static_cast<int>(m_aPieceOrder.size());
