@@ -600,12 +600,13 @@ int COXMarkup::x_RemoveElem(int iPos) {
     const ElementSlot& e = m_aPos[iPos];
     const int docLength = x_DocLength();
     int start = x_Start(iPos);
-    int end = x_End(iPos);
+    int end = start + e.nLength;
     const int n = x_SkipSpace(end);
-    if (n == docLength || x_CharAt(n) == '<')
+    const wchar_t atN = n < docLength ? x_CharAt(n) : 0;
+    if (n == docLength || atN == '<')
         end = n;
     if (end < docLength) {
-        int moved = x_GuardLoneLessThan(start, x_CharAt(end));
+        int moved = x_GuardLoneLessThan(start, end == n ? atN : x_CharAt(end));
         start += moved;
         end += moved;
     }

@@ -384,23 +384,20 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
         // At most three pieces: the text before, the added text, the text after.
         if (!shift && !insertLength)
             return;
+        // A flat text has no pieces: they are made here with handles 0, 1 and 2.
         m_bFlat = false;
         const int key = insertLength ? x_AppendAdded(insert) : 0;
-        if (offset > 0) {
-            const int h = x_NewPiece(0, offset, 0);
-            m_aPieceOrder.push_back(h);
-            m_aPieceByKey.push_back(h);
-        }
-        int added = -1;
-        if (insertLength) {
-            added = x_NewPiece(key, insertLength, offset);
-            m_aPieceOrder.push_back(added);
-        }
-        if (end < m_nDocLength) {
-            const int h = x_NewPiece(end, m_nDocLength - end, offset + insertLength);
-            m_aPieceOrder.push_back(h);
-            m_aPieceByKey.push_back(h);
-        }
+        int handles = 0;
+        auto add = [this, &handles](int pieceKey, int length, int start) {
+            m_aPieces.push_back(TextPiece{pieceKey, length, start});
+            m_aPieceOrder.push_back(handles);
+            return handles++;
+        };
+        if (offset > 0)
+            m_aPieceByKey.push_back(add(0, offset, 0));
+        const int added = insertLength ? add(key, insertLength, offset) : -1;
+        if (end < m_nDocLength)
+            m_aPieceByKey.push_back(add(end, m_nDocLength - end, offset + insertLength));
         if (added >= 0)
             m_aPieceByKey.push_back(added);  // the added text's keys are the highest
         m_nDocLength += shift;
