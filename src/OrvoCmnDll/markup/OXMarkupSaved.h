@@ -1,6 +1,7 @@
 // The saved-position map of COXMarkup (internal): entries keyed by their exact name.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,10 +14,16 @@ struct COXMarkup::SavedPosMap {
         int iPos;
         int nKind;  // SavedPosKind
     };
-    // Looked up by a view of the caller's name, without a string made for it.
+    // Looked up by a view of the caller's name, without a string made for it. Names are short:
+    // FNV-1a over the characters, in line.
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
+        size_t operator()(std::wstring_view name) const {
+            uint64_t hash = 14695981039346656037ull;
+            for (wchar_t c : name)
+                hash = (hash ^ static_cast<uint32_t>(c)) * 1099511628211ull;
+            return static_cast<size_t>(hash);
+        }
     };
     std::unordered_map<std::wstring, Entry, NameHash, std::equal_to<>> entries;
     // Entries by record, so that a removal looks at the entries only when one of the records
