@@ -339,8 +339,9 @@ protected:
         return m_bFlat ? m_strDoc.GetString()[offset] : x_PieceCharAt(offset);
     }
     wchar_t x_PieceCharAt(int offset) const;
-    // The first offset from offset on that holds no white space (the length at the end).
-    int x_SkipSpace(int offset) const;
+    // The first offset from offset on that holds no white space (the length at the end), and
+    // in next the character there (0 at the end).
+    int x_SkipSpace(int offset, wchar_t& next) const;
     CString x_TextMid(int offset, int length) const;
     // Scans the node at token.nNext as x_ParseNode does over the text up to limit, the token
     // set over a stretch of text that holds the node.

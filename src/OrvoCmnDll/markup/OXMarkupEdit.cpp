@@ -121,8 +121,9 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
 
     // New markup goes right before the next tag, after the line break that ends this line.
     if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent) {
-        const int n = x_SkipSpace(offset);
-        if (n == docLength || x_CharAt(n) == '<')
+        wchar_t next;
+        const int n = x_SkipSpace(offset, next);
+        if (n == docLength || next == '<')
             offset = n;
     }
 
@@ -601,8 +602,8 @@ int COXMarkup::x_RemoveElem(int iPos) {
     const int docLength = x_DocLength();
     int start = x_Start(iPos);
     int end = start + e.nLength;
-    const int n = x_SkipSpace(end);
-    const wchar_t atN = n < docLength ? x_CharAt(n) : 0;
+    wchar_t atN;
+    const int n = x_SkipSpace(end, atN);
     if (n == docLength || atN == '<')
         end = n;
     if (end < docLength) {

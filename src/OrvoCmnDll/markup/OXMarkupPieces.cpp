@@ -183,11 +183,14 @@ wchar_t COXMarkup::x_PieceCharAt(int offset) const {
     return x_KeyText(piece.nKey)[offset - piece.nStart];
 }
 
-int COXMarkup::x_SkipSpace(int offset) const {
+int COXMarkup::x_SkipSpace(int offset, wchar_t& next) const {
+    next = 0;
     if (m_bFlat) {
         const wchar_t* text = m_strDoc.GetString();
         while (offset < m_nDocLength && oxmarkup::IsSpace(text[offset]))
             ++offset;
+        if (offset < m_nDocLength)
+            next = text[offset];
         return offset;
     }
     if (offset >= m_nDocLength)
@@ -199,8 +202,10 @@ int COXMarkup::x_SkipSpace(int offset) const {
         const int pieceEnd = piece.nStart + piece.nLength;
         while (offset < pieceEnd && oxmarkup::IsSpace(text[offset]))
             ++offset;
-        if (offset < pieceEnd)
+        if (offset < pieceEnd) {
+            next = text[offset];
             return offset;
+        }
     }
     return offset;
 }
@@ -387,17 +392,22 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
         // A flat text has no pieces: they are made here with handles 0, 1 and 2.
         m_bFlat = false;
         const int key = insertLength ? x_AppendAdded(insert) : 0;
-        int handles = 0;
-        auto add = [this, &handles](int pieceKey, int length, int start) {
-            m_aPieces.push_back(TextPiece{pieceKey, length, start});
-            m_aPieceOrder.push_back(handles);
-            return handles++;
-        };
-        if (offset > 0)
-            m_aPieceByKey.push_back(add(0, offset, 0));
-        const int added = insertLength ? add(key, insertLength, offset) : -1;
-        if (end < m_nDocLength)
-            m_aPieceByKey.push_back(add(end, m_nDocLength - end, offset + insertLength));
+        int handle = 0, added = -1;
+        if (offset > 0) {
+            m_aPieces.push_back(TextPiece{0, offset, 0});
+            m_aPieceOrder.push_back(handle);
+            m_aPieceByKey.push_back(handle++);
+        }
+        if (insertLength) {
+            m_aPieces.push_back(TextPiece{key, insertLength, offset});
+            m_aPieceOrder.push_back(handle);
+            added = handle++;
+        }
+        if (end < m_nDocLength) {
+            m_aPieces.push_back(TextPiece{end, m_nDocLength - end, offset + insertLength});
+            m_aPieceOrder.push_back(handle);
+            m_aPieceByKey.push_back(handle++);
+        }
         if (added >= 0)
             m_aPieceByKey.push_back(added);  // the added text's keys are the highest
         m_nDocLength += shift;
