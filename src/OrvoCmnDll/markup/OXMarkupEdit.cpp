@@ -602,11 +602,13 @@ int COXMarkup::x_RemoveElem(int iPos) {
     const int docLength = x_DocLength();
     int start = x_Start(iPos);
     int end = start + e.nLength;
+    // The character before the element first, while the piece read last is next to it.
+    const bool lessThanBefore = start > 0 && x_CharAt(start - 1) == '<';
     wchar_t atN;
     const int n = x_SkipSpace(end, atN);
     if (n == docLength || atN == '<')
         end = n;
-    if (end < docLength) {
+    if (end < docLength && lessThanBefore) {
         int moved = x_GuardLoneLessThan(start, end == n ? atN : x_CharAt(end));
         start += moved;
         end += moved;
