@@ -232,35 +232,73 @@ void DumpScript(COXMarkup& doc, int steps, unsigned seed, std::wstring& out) {
             doc.FindChildElem(next(2) ? L"title" : L"extra");
         bool ok = false;
         switch (next(20)) {
-        case 0: ok = doc.AddChildElem(L"extra", L"added <" + number(i) + L"> & more"); break;
-        case 1: ok = doc.InsertChildElem(L"extra", i); break;
-        case 2: ok = doc.AddElem(L"row", L"new row " + number(i)); break;
-        case 3: ok = doc.InsertElem(L"row"); break;
-        case 4: ok = doc.RemoveElem(); break;
-        case 5: ok = doc.RemoveChildElem(); break;
-        case 6: ok = doc.SetAttrib(L"id", L"\"" + number(i) + L"\" & '"); break;
-        case 7: ok = doc.SetChildAttrib(L"mark", i); break;
-        case 8: ok = doc.SetChildData(L"data " + number(i)); break;
-        case 9: ok = doc.SetData(L"<only text>", next(2) ? COXMarkup::AF_CDATA : 0); break;
-        case 10: ok = doc.AddSubDoc(L"<piece a=\"1\"><p>" + number(i) + L"</p><q/></piece>"); break;
-        case 11: ok = doc.AddChildSubDoc(L"<a><b>x</a>"); break;
-        case 12: ok = doc.InsertNode(COXMarkup::XNT_COMMENT, L" note " + number(i) + L" "); break;
-        case 13: ok = doc.AddNode(COXMarkup::XNT_TEXT, L"loose & text"); break;
-        case 14: ok = doc.SetElemContent(L"<title>T</title><extra/>"); break;
-        case 15: ok = doc.SavePos(L"p" + number(r)) && doc.RestorePos(L"p" + number(next(rows + 1))); break;
-        case 16: ok = doc.AddChildElem(L"extra") && doc.IntoElem() && doc.RemoveElem() && doc.OutOfElem(); break;
-        case 17: ok = doc.FindNode() != 0; break;
-        case 18: ok = doc.RemoveNode(); break;
-        default:
-            if (i % 7 == 0)
-                out += doc.GetDoc().str();
-            break;
+            case 0:
+                ok = doc.AddChildElem(L"extra", L"added <" + number(i) + L"> & more");
+                break;
+            case 1:
+                ok = doc.InsertChildElem(L"extra", i);
+                break;
+            case 2:
+                ok = doc.AddElem(L"row", L"new row " + number(i));
+                break;
+            case 3:
+                ok = doc.InsertElem(L"row");
+                break;
+            case 4:
+                ok = doc.RemoveElem();
+                break;
+            case 5:
+                ok = doc.RemoveChildElem();
+                break;
+            case 6:
+                ok = doc.SetAttrib(L"id", L"\"" + number(i) + L"\" & '");
+                break;
+            case 7:
+                ok = doc.SetChildAttrib(L"mark", i);
+                break;
+            case 8:
+                ok = doc.SetChildData(L"data " + number(i));
+                break;
+            case 9:
+                ok = doc.SetData(L"<only text>", next(2) ? COXMarkup::AF_CDATA : 0);
+                break;
+            case 10:
+                ok = doc.AddSubDoc(L"<piece a=\"1\"><p>" + number(i) + L"</p><q/></piece>");
+                break;
+            case 11:
+                ok = doc.AddChildSubDoc(L"<a><b>x</a>");
+                break;
+            case 12:
+                ok = doc.InsertNode(COXMarkup::XNT_COMMENT, L" note " + number(i) + L" ");
+                break;
+            case 13:
+                ok = doc.AddNode(COXMarkup::XNT_TEXT, L"loose & text");
+                break;
+            case 14:
+                ok = doc.SetElemContent(L"<title>T</title><extra/>");
+                break;
+            case 15:
+                ok = doc.SavePos(L"p" + number(r)) && doc.RestorePos(L"p" + number(next(rows + 1)));
+                break;
+            case 16:
+                ok = doc.AddChildElem(L"extra") && doc.IntoElem() && doc.RemoveElem() && doc.OutOfElem();
+                break;
+            case 17:
+                ok = doc.FindNode() != 0;
+                break;
+            case 18:
+                ok = doc.RemoveNode();
+                break;
+            default:
+                if (i % 7 == 0)
+                    out += doc.GetDoc().str();
+                break;
         }
-        out += std::to_wstring(i) + L" " + std::to_wstring(ok) + L" " + std::to_wstring(doc.GetNodeType()) + L" " +
-               doc.GetTagName().str() + L"|" + doc.GetChildTagName().str() + L"|" + doc.GetSubDoc().str() + L"|" +
-               doc.GetChildSubDoc().str() + L"|" + doc.GetData().str() + L"|" + doc.GetChildData().str() + L"|" +
-               doc.GetAttrib(L"id").str() + L"|" + doc.GetAttribName(0).str() + L"|" + doc.GetElemContent().str() +
-               L"\n";
+        out += std::to_wstring(i) + L" " + std::to_wstring(ok) + L" " + std::to_wstring(doc.GetNodeType()) +
+               L" " + doc.GetTagName().str() + L"|" + doc.GetChildTagName().str() + L"|" +
+               doc.GetSubDoc().str() + L"|" + doc.GetChildSubDoc().str() + L"|" + doc.GetData().str() + L"|" +
+               doc.GetChildData().str() + L"|" + doc.GetAttrib(L"id").str() + L"|" +
+               doc.GetAttribName(0).str() + L"|" + doc.GetElemContent().str() + L"\n";
     }
     out += doc.GetDoc().str() + L"\n";
     out += doc.IsWellFormed() ? L"well-formed\n" : L"ill-formed\n";

@@ -126,8 +126,8 @@ std::vector<Case> Cases() {
         // An addition removed again gives back the text as set only when nothing else changed it.
         {"additions taken back beside other edits",
          {AddChild(kRows / 2), RemoveLastChild(kRows / 2), RemoveRow(3), AddChild(kRows / 2),
-          RemoveLastChild(kRows / 2), SetAttrib(7), AddChild(0), RemoveLastChild(0), InsertRow(0), AddChild(1),
-          RemoveLastChild(1), RemoveRow(0), AddChild(kRows - 2), RemoveLastChild(kRows - 2)}},
+          RemoveLastChild(kRows / 2), SetAttrib(7), AddChild(0), RemoveLastChild(0), InsertRow(0),
+          AddChild(1), RemoveLastChild(1), RemoveRow(0), AddChild(kRows - 2), RemoveLastChild(kRows - 2)}},
         {"data, pieces and nodes far apart",
          {SetChildData(kRows - 1, L"end <x>"), SetChildData(0, L""), AddSubDoc(kRows / 3), InsertComment(1),
           SetChildData(kRows / 3, L"a longer value & more"), AddSubDoc(kRows - 1), InsertComment(kRows - 1)}},

@@ -460,6 +460,6 @@ protected:
     int m_nNodeLength = 0;
     int m_nDocFlags = 0;
     std::unique_ptr<SavedPosMap> m_pSavedPosMap;
-    std::wstring m_strMarkup;  // room the additions write their markup in, kept between them
+    std::wstring m_strMarkup;     // room the additions write their markup in, kept between them
     mutable ElementArray m_aPos;  // keyed again when the text is joined
 };

@@ -223,8 +223,8 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         node.nLength = m_nNodeLength;
     }
     node.nNodeFlags = flags;
-    if ((flags & AF_NO_END_TAG) && x_EndTagMayClose(name, nameLength, iPosParent,
-                                                    x_InsertOffset(iPosParent, iPosRel, node)))
+    if ((flags & AF_NO_END_TAG) &&
+        x_EndTagMayClose(name, nameLength, iPosParent, x_InsertOffset(iPosParent, iPosRel, node)))
         return false;
 
     // The markup is written in room kept from the last addition.

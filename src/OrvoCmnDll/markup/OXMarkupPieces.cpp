@@ -68,7 +68,8 @@ void COXMarkup::x_DropPieces(bool keepOld) const {
         m_aAddedBlocks.resize(1);
     }
     // The slots of the first block stay as they are when it is the only one.
-    const size_t slots = m_aAddedBlocks.empty() ? 0 : (m_aAddedBlocks[0].nSize + kAddSlotSize - 1) / kAddSlotSize;
+    const size_t slots =
+        m_aAddedBlocks.empty() ? 0 : (m_aAddedBlocks[0].nSize + kAddSlotSize - 1) / kAddSlotSize;
     if (m_aAddedSlots.size() != slots || (slots && m_aAddedSlots[0] != m_aAddedBlocks[0].data.get())) {
         m_aAddedSlots.clear();
         if (!m_aAddedBlocks.empty()) {
@@ -363,7 +364,8 @@ int COXMarkup::x_AppendAdded(const CString& text) {
     }
     const int key = kAddKeys + m_nAddedUsed;
     m_nAddedUsed += length;
-    std::memcpy(const_cast<wchar_t*>(x_KeyText(key)), text.GetString(), static_cast<size_t>(length) * sizeof(wchar_t));
+    std::memcpy(const_cast<wchar_t*>(x_KeyText(key)), text.GetString(),
+                static_cast<size_t>(length) * sizeof(wchar_t));
     return key;
 }
 
@@ -445,7 +447,8 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
             piece.nLength = offset - whole.nStart;
             ++index;
             if (end < whole.nStart + whole.nLength) {
-                const int tail = x_NewPiece(whole.nKey + (end - whole.nStart), whole.nStart + whole.nLength - end, end);
+                const int tail =
+                    x_NewPiece(whole.nKey + (end - whole.nStart), whole.nStart + whole.nLength - end, end);
                 m_aPieceOrder.insert(m_aPieceOrder.begin() + index, tail);
                 m_aPieceByKey.insert(m_aPieceByKey.begin() + x_PieceByKeyIndex(whole.nKey) + 1, tail);
                 ++count;
