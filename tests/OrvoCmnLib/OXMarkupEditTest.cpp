@@ -293,6 +293,35 @@ TEST(COXMarkupEdit, SavedPositionsGoOnlyWithTheirElements) {
     EXPECT_FALSE(doc.RestorePos(L"moved"));
 }
 
+// Many saved names, some of them on elements removed later: the others keep their elements,
+// also the empty name and names that differ only at their end.
+TEST(COXMarkupEdit, ManySavedPositionsSurviveRemovalsOfOthers) {
+    constexpr int kRows = 100;
+    std::wstring text = L"<r>";
+    for (int i = 0; i < kRows; ++i)
+        text += L"<row id=\"" + std::to_wstring(i) + L"\"/>";
+    COXMarkup doc((text + L"</r>").c_str());
+    auto name = [](int i) { return CString((L"row" + std::to_wstring(i)).c_str()); };
+    doc.FindElem();
+    doc.IntoElem();
+    doc.SavePos(L"");
+    for (int i = 0; doc.FindElem(); ++i)
+        doc.SavePos(name(i));
+    for (int i = 0; i < kRows; i += 3) {
+        ASSERT_TRUE(doc.RestorePos(name(i)));
+        ASSERT_TRUE(doc.RemoveElem());
+    }
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(doc.RestorePos(name(i)), i % 3 != 0) << i;
+        if (i % 3) {
+            EXPECT_EQ(doc.GetAttrib(L"id"), CString(std::to_wstring(i).c_str()));
+        }
+    }
+    EXPECT_TRUE(doc.RestorePos(L""));
+    EXPECT_FALSE(doc.RestorePos(L"row"));
+    EXPECT_FALSE(doc.RestorePos(L"row1000"));
+}
+
 TEST(COXMarkupEdit, SubDocuments) {
     COXMarkup doc(L"<r/>");
     doc.FindElem();

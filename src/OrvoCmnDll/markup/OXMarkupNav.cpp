@@ -263,11 +263,12 @@ bool COXMarkup::SavePos(MCD_CSTR name) {
         entry = {m_iPos, SPK_MAIN};
     else
         entry = {m_iPosParent, SPK_PARENT};
-    auto [it, added] = m_pSavedPosMap->entries.try_emplace(name.pcsz, entry);
+    bool added = false;
+    SavedPosMap::Entry& saved = m_pSavedPosMap->Insert(name.pcsz, entry, added);
     if (!added) {
-        if (--m_pSavedPosMap->counts[it->second.iPos] == 0)
-            m_pSavedPosMap->counts.erase(it->second.iPos);
-        it->second = entry;
+        if (--m_pSavedPosMap->counts[saved.iPos] == 0)
+            m_pSavedPosMap->counts.erase(saved.iPos);
+        saved = entry;
     }
     ++m_pSavedPosMap->counts[entry.iPos];
     return true;
@@ -276,11 +277,11 @@ bool COXMarkup::SavePos(MCD_CSTR name) {
 bool COXMarkup::RestorePos(MCD_CSTR name) {
     if (!name.pcsz || !m_pSavedPosMap)
         return false;
-    auto found = m_pSavedPosMap->entries.find(std::wstring_view(name.pcsz));
-    if (found == m_pSavedPosMap->entries.end())
+    const SavedPosMap::Entry* found = m_pSavedPosMap->Find(name.pcsz);
+    if (!found)
         return false;
-    int iPos = found->second.iPos;
-    switch (found->second.nKind) {
+    int iPos = found->iPos;
+    switch (found->nKind) {
         case SPK_CHILD: {
             int iPosMain = m_aPos[iPos].iElemParent;
             x_SetPos(m_aPos[iPosMain].iElemParent, iPosMain, iPos);
@@ -300,11 +301,11 @@ void COXMarkup::x_CheckSavedPos() {
     if (!m_pSavedPosMap || !m_pSavedPosMap->released)
         return;
     m_pSavedPosMap->released = false;
-    std::erase_if(m_pSavedPosMap->entries, [this](const auto& entry) {
-        if (!(m_aPos[entry.second.iPos].nFlags & EF_RELEASED))
+    m_pSavedPosMap->Rebuild(m_pSavedPosMap->slots.size(), [this](const SavedPosMap::Entry& entry) {
+        if (!(m_aPos[entry.iPos].nFlags & EF_RELEASED))
             return false;
-        if (--m_pSavedPosMap->counts[entry.second.iPos] == 0)
-            m_pSavedPosMap->counts.erase(entry.second.iPos);
+        if (--m_pSavedPosMap->counts[entry.iPos] == 0)
+            m_pSavedPosMap->counts.erase(entry.iPos);
         return true;
     });
 }
