@@ -108,7 +108,7 @@ int COXMarkup::x_GetReleasedOrFreePos() {
 }
 
 void COXMarkup::x_ReleasePos(int iPos) {
-    if (m_pSavedPosMap && m_pSavedPosMap->counts.contains(iPos))
+    if ((m_aPos[iPos].nFlags & EF_SAVED) && m_pSavedPosMap && m_pSavedPosMap->counts.contains(iPos))
         m_pSavedPosMap->released = true;
     ElementSlot& e = m_aPos[iPos];
     e.nFlags = EF_RELEASED;

@@ -279,6 +279,9 @@ protected:
     enum SavedPosKind { SPK_CHILD = 1, SPK_MAIN = 2, SPK_PARENT = 3 };
     // Internal node flag: a node that the end of the text cut off.
     enum { NF_UNTERMINATED = 0x20000 };
+    // Internal element record flag: a position was saved on the record (it may be saved no
+    // more); only such records are looked up in the saved positions when released.
+    enum { EF_SAVED = 0x40000 };
     // What indexing a piece found that matters for splicing it into the document.
     struct PieceFaults {
         bool bUnterminated = false;                     // the piece ends inside a node

@@ -271,6 +271,8 @@ bool COXMarkup::SavePos(MCD_CSTR name) {
         saved = entry;
     }
     ++m_pSavedPosMap->counts[entry.iPos];
+    if (entry.iPos)
+        m_aPos[entry.iPos].nFlags |= EF_SAVED;
     return true;
 }
 
