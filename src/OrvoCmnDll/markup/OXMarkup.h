@@ -358,7 +358,6 @@ protected:
     int x_PieceIndexAt(int offset) const;
     int x_PieceByKeyIndex(int key) const;
     int x_NewPiece(int key, int length, int start);
-    void x_SplitPieceAt(int offset);
     void x_JoinPieces(int index);
     int x_AppendAdded(const CString& text);
     // The change of x_DocChange in a flat text, the records after it moved one by one.

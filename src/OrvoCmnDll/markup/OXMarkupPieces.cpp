@@ -316,21 +316,6 @@ int COXMarkup::x_NewPiece(int key, int length, int start) {
     return h;
 }
 
-void COXMarkup::x_SplitPieceAt(int offset) {
-    if (offset <= 0 || offset >= m_nDocLength)
-        return;
-    const int index = x_PieceIndexAt(offset);
-    const int h = m_aPieceOrder[index];
-    TextPiece piece = m_aPieces[h];
-    if (piece.nStart == offset)
-        return;
-    const int head = offset - piece.nStart;
-    const int tail = x_NewPiece(piece.nKey + head, piece.nLength - head, offset);
-    m_aPieces[h].nLength = head;
-    m_aPieceOrder.insert(m_aPieceOrder.begin() + index + 1, tail);
-    m_aPieceByKey.insert(m_aPieceByKey.begin() + x_PieceByKeyIndex(piece.nKey) + 1, tail);
-}
-
 // Joins the piece at index with the one before it when their characters are stored one
 // after the other.
 void COXMarkup::x_JoinPieces(int index) {
@@ -389,7 +374,7 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
     const int shift = insertLength - replaceLength;
     if (m_bFlat) {
         // At most three pieces: the text before, the added text, the text after.
-        if (!shift && !insertLength)
+        if (!insertLength && !replaceLength)
             return;
         // A flat text has no pieces: they are made here with handles 0, 1 and 2.
         m_bFlat = false;
