@@ -1,16 +1,22 @@
 // Record-set XML benchmark: COXRecordSet::ToXML then InitFromXML of 100,000 rows of 8 columns,
 // against libxml2 on the same rows: the same document built with xmlTextWriter, then read with
 // xmlReadMemory and walked into a vector of maps. Each side frees what it made inside its own
-// time; rounds alternate between the sides and each side's best round counts. Prints "ratio: X"
-// last: libxml2's write + read time over ours (higher is better).
-// Usage: bench_recordset_xml [rows] [rounds]
+// time; rounds alternate between the sides and each side's best round counts. Each side keeps the
+// document it wrote as it wrote it (ours the text ToXML returns, libxml2 its buffer's bytes) until
+// it has read it back. Each round starts with the heap's free memory given back to the system, so
+// each side pays for the memory it touches and no round reuses memory another left touched. Prints "ratio: X"
+// last: libxml2's write + read time over ours (higher is better). With --dump it writes ours once to a file
+// instead (ToXML, then RecordsToXML, as UTF-8), to compare the text of two builds byte for byte. Usage:
+// bench_recordset_xml [rows] [rounds] [--dump file]
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +86,7 @@ std::unique_ptr<COXRecordSet> MakeRecordSet(const std::vector<Row>& table,
 }
 
 Figures RoundOurs(COXRecordSet& set, size_t fieldCount) {
+    malloc_trim(0);  // no side writes into memory a round before it left touched
     Figures f;
     std::optional<CString> xml;
     f.write = Time([&] { xml = set.ToXML(); });
@@ -111,7 +118,16 @@ void WriteList(xmlTextWriterPtr writer, const char* list, const std::vector<Row>
     xmlTextWriterEndElement(writer);
 }
 
-std::string WritePeer(const std::vector<Row>& table, const std::vector<Row>& fields) {
+// libxml2's document: the bytes its buffer holds, handed over without a copy.
+struct XmlFree {
+    void operator()(xmlChar* bytes) const { xmlFree(bytes); }
+};
+struct PeerText {
+    std::unique_ptr<xmlChar, XmlFree> bytes;
+    size_t size = 0;
+};
+
+PeerText WritePeer(const std::vector<Row>& table, const std::vector<Row>& fields) {
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
     xmlTextWriterStartDocument(writer, nullptr, "UTF-8", nullptr);
@@ -121,8 +137,14 @@ std::string WritePeer(const std::vector<Row>& table, const std::vector<Row>& fie
     xmlTextWriterEndElement(writer);
     xmlTextWriterEndDocument(writer);
     xmlFreeTextWriter(writer);
-    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    PeerText text;
+    text.size = static_cast<size_t>(xmlBufferLength(buffer));
+    text.bytes.reset(xmlBufferDetach(buffer));
     xmlBufferFree(buffer);
+    if (!text.bytes) {
+        std::fprintf(stderr, "libxml2 did not hand over its buffer\n");
+        std::exit(1);
+    }
     return text;
 }
 
@@ -149,13 +171,14 @@ void ReadList(xmlNodePtr root, const char* list, std::vector<Row>& out) {
 }
 
 Figures RoundPeer(const std::vector<Row>& table, const std::vector<Row>& fields) {
+    malloc_trim(0);
     Figures f;
-    std::optional<std::string> xml;
+    std::optional<PeerText> xml;
     f.write = Time([&] { xml = WritePeer(table, fields); });
-    f.bytes = xml->size();
+    f.bytes = xml->size;
     f.read = Time([&] {
-        xmlDocPtr doc =
-            xmlReadMemory(xml->data(), static_cast<int>(xml->size()), "rows.xml", nullptr, XML_PARSE_NONET);
+        xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(xml->bytes.get()),
+                                      static_cast<int>(xml->size), "rows.xml", nullptr, XML_PARSE_NONET);
         xml.reset();
         if (!doc) {
             std::fprintf(stderr, "libxml2 could not read its own document\n");
@@ -177,12 +200,27 @@ Figures RoundPeer(const std::vector<Row>& table, const std::vector<Row>& fields)
 
 int main(int argc, char** argv) {
     bench::PrintLoadAverage();
-    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string dump;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--dump") {
+            dump = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            break;
+        }
+    const int rows = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 100000;
+    const int rounds = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 5;
     xmlInitParser();
     const std::vector<Row> table = MakeRows(rows);
     const std::vector<Row> fields = MakeFields();
     std::unique_ptr<COXRecordSet> set = MakeRecordSet(table, fields);
+    if (!dump.empty()) {
+        std::ofstream out(dump, std::ios::binary);
+        out << set->ToXML().ToUtf8().str() << set->RecordsToXML().ToUtf8().str();
+        std::printf("rows: %d, written to %s\n", rows, dump.c_str());
+        return out ? 0 : 1;
+    }
 
     std::vector<Figures> ours, peer;
     bench::AlternateRounds(rounds, {[&] { ours.push_back(RoundOurs(*set, fields.size())); },

@@ -173,6 +173,19 @@ TEST(COXRecordSetXml, WritesTheTextTheResultDocumentBuilds) {
          {{{L"Col B", L"1"}, {L"1st", L"2"}, {L"a&b", L"3"}, {L"_x0041_", L"4"}}},
          false},
         {"wide text and a zero", {{{L"T", L"标题 «x» 😀"}, {L"N", nul}}}, false},
+        {"escapes at both ends and side by side, a zero after one, a zero first",
+         {{{L"T", L"<<&>>"},
+           {L"N", CString(std::wstring(L"x&\0<", 4))},
+           {L"Z", CString(std::wstring(L"\0a", 2))}}},
+         false},
+        // the tag of a key is kept from the row before only for the same key
+        {"rows with other keys",
+         {{{L"A", L"1"}, {L"B", L"2"}},
+          {{L"Col B", L"3"}},
+          {{L"A", L"4"}, {L"1st", L"5"}, {L"B", L"6"}},
+          {{L"B", L"7"}}},
+         false},
+        {"a value of several MB", {{{L"BIG", L"<" + CString(std::wstring(1200000, L'x')) + L"&"}}}, false},
         {"a null row", {{{L"A", L"1"}}}, true},
     };
     for (const Case& c : cases) {
@@ -194,7 +207,10 @@ TEST(COXRecordSetXml, WritesTheTextTheResultDocumentBuilds) {
         COXXMLResult full;
         full.FillWithProps(fields, L"FIELD", 1);
         full.FillWithProps(set, L"RECORD", 1);
-        EXPECT_EQ(set.ToXML(), full.TakeDoc());
+        const CString xml = set.ToXML();
+        EXPECT_EQ(xml, full.TakeDoc());
+        // Measured before it is written: text that has to grow copies all of itself again.
+        EXPECT_EQ(xml.str().capacity(), xml.str().size());
         COXXMLResult records;
         records.FillWithProps(set, L"RECORD", 1);
         EXPECT_EQ(set.RecordsToXML(), set.GetCount() ? records.TakeDoc() : CString());

@@ -15,3 +15,12 @@ constexpr size_t kFreeMemoryKept = 64u << 20;
 // Sets the process's allocator so (glibc mallopt); once per process, before its threads start.
 // Programs that gather pages call it at their start.
 void KeepMemoryForPages();
+
+// Blocks of at least this size are worth backing with huge pages.
+constexpr size_t kHugePageBlockMinimum = 4u << 20;
+
+// Asks the system to back the whole pages inside a block that is about to be written with huge
+// pages (2 MB), so that the first touch faults once per huge page instead of once per 4 KB
+// page. A hint: nothing happens below kHugePageBlockMinimum or where the system has none, and the
+// memory stays the caller's as it was.
+void AdviseHugePages(void* data, size_t bytes);
