@@ -8,8 +8,10 @@
 // CHttpBodyDecoder. Both ask for HTTP/1.1 and free each page's text inside their timing. The two
 // sides take turns round by round, the first side alternating, and each side's median round
 // counts. Prints pages/s and CPU-seconds per page (this process only; the server's CPU is not
-// counted) of each, and last "ratio: X" (peer time / our time).
+// counted) of each, and last "ratio: X" (peer time / our time). A fifth argument "ours" or "peer"
+// runs that side alone (for a profile of one side), with no ratio.
 //   http_fetch <corpus folder> [pages a round, default 1000] [threads, default 16] [rounds, default 7]
+//              [ours|peer]
 #include <curl/curl.h>
 #include <sys/resource.h>
 
@@ -208,12 +210,18 @@ int main(int argc, char** argv) {
     KeepMemoryForPages();  // as the programs that gather pages do; the peer runs in the same process
     bench::PrintLoadAverage();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder> [pages a round] [threads] [rounds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <corpus folder> [pages a round] [threads] [rounds] [ours|peer]\n",
+                     argv[0]);
         return 2;
     }
     const int pages = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int threads = argc > 3 ? std::atoi(argv[3]) : 16;
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 7;
+    const std::string only = argc > 5 ? argv[5] : "";
+    if (!only.empty() && only != "ours" && only != "peer") {
+        std::fprintf(stderr, "the fifth argument is \"ours\" or \"peer\"\n");
+        return 2;
+    }
     const std::vector<std::string> packed = ReadPackedPages(argv[1]);
     if (packed.empty() || pages < 1 || threads < 1 || rounds < 1) {
         std::fprintf(stderr, "no gzip pages in %s, or a count below 1\n", argv[1]);
@@ -243,7 +251,11 @@ int main(int argc, char** argv) {
         auto runPeer = [&] {
             peer.push_back(Timed([&] { return FetchWithCurlThreads(server, pages, threads); }));
         };
-        if (round % 2 == 0) {
+        if (only == "ours") {
+            runOurs();
+        } else if (only == "peer") {
+            runPeer();
+        } else if (round % 2 == 0) {
             runOurs();
             runPeer();
         } else {
@@ -257,8 +269,10 @@ int main(int argc, char** argv) {
         "%d rounds taking turns\n",
         packed.size(), static_cast<double>(packedBytes) / 1e6, pages, threads, LowestPriorityThreadNice(),
         rounds);
-    PrintSide("CHttpClient::GetHtmlFromUrlEx", ours, pages);
-    PrintSide("libcurl easy threads + CHttpBodyDecoder", peer, pages);
+    if (!ours.empty())
+        PrintSide("CHttpClient::GetHtmlFromUrlEx", ours, pages);
+    if (!peer.empty())
+        PrintSide("libcurl easy threads + CHttpBodyDecoder", peer, pages);
     std::vector<double> ourSeconds, peerSeconds;
     int failures = 0;
     for (const Round& round : ours) {
@@ -269,6 +283,7 @@ int main(int argc, char** argv) {
         peerSeconds.push_back(round.seconds);
         failures += round.failures;
     }
-    std::printf("ratio: %.2f\n", bench::Median(peerSeconds) / bench::Median(ourSeconds));
+    if (!ours.empty() && !peer.empty())
+        std::printf("ratio: %.2f\n", bench::Median(peerSeconds) / bench::Median(ourSeconds));
     return failures == 0 ? 0 : 1;
 }

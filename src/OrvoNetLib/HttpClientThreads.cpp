@@ -1,6 +1,7 @@
 // The client's threads at the lowest priority.
 #include "OrvoNetLib/HttpClientThreads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -22,15 +23,20 @@ HttpClientThreads::~HttpClientThreads() {
 
 bool HttpClientThreads::Start(std::function<void()> body) {
     Shared& s = *m_shared;
+    Slot* slot = nullptr;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.started = true;
-        if (s.draining == 0 && s.waiting > static_cast<int>(s.handed.size())) {
-            s.handed.push_back(std::move(body));
-            s.work.notify_one();
-            return true;
+        if (s.draining == 0 && !s.idle.empty()) {
+            slot = s.idle.back();
+            s.idle.pop_back();
+        } else {
+            ++s.threads;
         }
-        ++s.threads;
+    }
+    if (slot) {
+        Hand(slot, std::move(body));
+        return true;
     }
     try {
         std::thread(&HttpClientThreads::Run, m_owner, m_shared, std::move(body)).detach();
@@ -43,29 +49,65 @@ bool HttpClientThreads::Start(std::function<void()> body) {
     }
 }
 
+void HttpClientThreads::Hand(Slot* slot, std::function<void()> body) {
+    {
+        std::lock_guard<std::mutex> guard(slot->lock);
+        slot->body = std::move(body);
+        slot->handed = true;
+    }
+    slot->woken.notify_one();
+}
+
 void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> shared,
                             std::function<void()> body) {
     t_owner = owner;
     SetThreadLowestPriority();
     Shared& s = *shared;
-    while (true) {
+    Slot* slot;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.freeSlots.empty()) {
+            slot = &s.slots.emplace_back();
+        } else {
+            slot = s.freeSlots.back();
+            s.freeSlots.pop_back();
+        }
+    }
+    while (body) {
         try {
             auto run = std::move(body);
             run();
         } catch (...) {
         }
-        std::unique_lock<std::mutex> guard(s.lock);
-        ++s.waiting;
-        s.work.wait_for(guard, std::chrono::milliseconds(kIdleMs),
-                        [&] { return !s.handed.empty() || s.draining > 0; });
-        --s.waiting;
-        if (s.handed.empty())
-            break;  // waited long enough, or the set is draining
-        body = std::move(s.handed.front());
-        s.handed.pop_front();
+        body = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (s.draining > 0)
+                break;
+            s.idle.push_back(slot);
+        }
+        std::unique_lock<std::mutex> wait(slot->lock);
+        if (!slot->woken.wait_for(wait, std::chrono::milliseconds(kIdleMs), [&] { return slot->handed; })) {
+            // Waited long enough, unless a Start took this slot meanwhile: then its body comes.
+            wait.unlock();
+            {
+                std::lock_guard<std::mutex> guard(s.lock);
+                auto listed = std::find(s.idle.begin(), s.idle.end(), slot);
+                if (listed != s.idle.end()) {
+                    s.idle.erase(listed);
+                    break;
+                }
+            }
+            wait.lock();
+            slot->woken.wait(wait, [&] { return slot->handed; });
+        }
+        body = std::move(slot->body);
+        slot->body = nullptr;
+        slot->handed = false;
     }
     // The last touch of anything shared; the waiter may free the client right after.
     std::lock_guard<std::mutex> guard(s.lock);
+    s.freeSlots.push_back(slot);
     --s.threads;
     s.changed.notify_all();
 }
@@ -76,7 +118,13 @@ void HttpClientThreads::JoinAll() {
     const int self = t_owner && t_owner == m_owner ? 1 : 0;
     std::unique_lock<std::mutex> guard(s.lock);
     ++s.draining;
-    s.work.notify_all();
+    // Waiting threads are handed an empty body: they end.
+    std::vector<Slot*> waiting;
+    waiting.swap(s.idle);
+    guard.unlock();
+    for (Slot* slot : waiting)
+        Hand(slot, nullptr);
+    guard.lock();
     s.changed.wait(guard, [&] { return s.threads <= self; });
     --s.draining;
     if (self == 0 && s.threads == 0)
