@@ -1,6 +1,10 @@
 // The client's threads at the lowest priority.
 #include "OrvoNetLib/HttpClientThreads.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -11,6 +15,15 @@
 namespace {
 
 thread_local const CHttpClient* t_owner = nullptr;
+
+// Sleeps while word holds expected, at most timeout (none: for ever); a wake-up may come for nothing.
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected, const timespec* timeout) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
 
 }  // namespace
 
@@ -50,12 +63,41 @@ bool HttpClientThreads::Start(std::function<void()> body) {
 }
 
 void HttpClientThreads::Hand(Slot* slot, std::function<void()> body) {
-    {
-        std::lock_guard<std::mutex> guard(slot->lock);
-        slot->body = std::move(body);
-        slot->handed = true;
+    slot->body = std::move(body);
+    // The slot outlives the wake-up: it belongs to the set, which the caller holds.
+    if (slot->state.exchange(Slot::kHanded, std::memory_order_acq_rel) == Slot::kSleeping)
+        FutexWakeOne(slot->state);
+}
+
+bool HttpClientThreads::Slot::WaitHanded(int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    while (true) {
+        uint32_t seen = kEmpty;
+        if (!state.compare_exchange_strong(seen, kSleeping, std::memory_order_acq_rel) && seen == kHanded)
+            return true;
+        if (timeoutMs < 0) {
+            FutexWait(state, kSleeping, nullptr);
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            seen = kSleeping;
+            // Back to empty unless a hand-off came meanwhile.
+            return !state.compare_exchange_strong(seen, kEmpty, std::memory_order_acq_rel);
+        }
+        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                               static_cast<long>(left.count() % 1000000000)};
+        FutexWait(state, kSleeping, &timeout);
     }
-    slot->woken.notify_one();
+}
+
+std::function<void()> HttpClientThreads::Slot::Take() {
+    std::function<void()> taken = std::move(body);
+    body = nullptr;
+    state.store(kEmpty, std::memory_order_release);
+    return taken;
 }
 
 void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> shared,
@@ -86,24 +128,18 @@ void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> sh
                 break;
             s.idle.push_back(slot);
         }
-        std::unique_lock<std::mutex> wait(slot->lock);
-        if (!slot->woken.wait_for(wait, std::chrono::milliseconds(kIdleMs), [&] { return slot->handed; })) {
+        if (!slot->WaitHanded(kIdleMs)) {
             // Waited long enough, unless a Start took this slot meanwhile: then its body comes.
-            wait.unlock();
-            {
-                std::lock_guard<std::mutex> guard(s.lock);
-                auto listed = std::find(s.idle.begin(), s.idle.end(), slot);
-                if (listed != s.idle.end()) {
-                    s.idle.erase(listed);
-                    break;
-                }
+            std::lock_guard<std::mutex> guard(s.lock);
+            auto listed = std::find(s.idle.begin(), s.idle.end(), slot);
+            if (listed != s.idle.end()) {
+                s.idle.erase(listed);
+                break;
             }
-            wait.lock();
-            slot->woken.wait(wait, [&] { return slot->handed; });
         }
-        body = std::move(slot->body);
-        slot->body = nullptr;
-        slot->handed = false;
+        if (!slot->WaitHanded(-1))
+            break;  // not reached
+        body = slot->Take();
     }
     // The last touch of anything shared; the waiter may free the client right after.
     std::lock_guard<std::mutex> guard(s.lock);

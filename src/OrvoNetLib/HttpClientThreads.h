@@ -7,7 +7,9 @@
 // any of the threads. Internal to the HTTP client; thread-safe.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,13 +42,18 @@ public:
     static constexpr int kIdleMs = 2000;
 
 private:
-    // Where one waiting thread is handed its next body; woken on its own, so that a hand-off wakes
-    // only the thread it is for and that thread takes no lock another thread holds meanwhile.
+    // Where one waiting thread is handed its next body: a word the thread sleeps on (a futex), so
+    // that a hand-off wakes only the thread it is for, with one call, and the woken thread takes
+    // no lock.
     struct Slot {
-        std::mutex lock;
-        std::condition_variable woken;
-        std::function<void()> body;  // guarded by lock
-        bool handed = false;         // body is set, or empty to end the thread; guarded by lock
+        enum : uint32_t { kEmpty, kHanded, kSleeping };
+        std::atomic<uint32_t> state{kEmpty};
+        std::function<void()> body;  // written by the hand-off before kHanded, read by the thread after
+        // Sleeps until a body is handed (true), or until timeoutMs ran out (false); a negative
+        // timeoutMs waits for ever.
+        bool WaitHanded(int timeoutMs);
+        // Takes the handed body and empties the slot.
+        std::function<void()> Take();
     };
     struct Shared {
         std::mutex lock;
