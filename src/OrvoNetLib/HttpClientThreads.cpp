@@ -1,29 +1,17 @@
 // The client's threads at the lowest priority.
 #include "OrvoNetLib/HttpClientThreads.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
 
+#include "OrvoNetLib/HttpWakeWord.h"
 #include "OrvoPlatform/core/ThreadPriority.h"
 
 namespace {
 
 thread_local const CHttpClient* t_owner = nullptr;
-
-// Sleeps while word holds expected, at most timeout (none: for ever); a wake-up may come for nothing.
-void FutexWait(std::atomic<uint32_t>& word, uint32_t expected, const timespec* timeout) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0);
-}
-
-void FutexWakeOne(std::atomic<uint32_t>& word) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
 
 }  // namespace
 
@@ -66,7 +54,7 @@ void HttpClientThreads::Hand(Slot* slot, std::function<void()> body) {
     slot->body = std::move(body);
     // The slot outlives the wake-up: it belongs to the set, which the caller holds.
     if (slot->state.exchange(Slot::kHanded, std::memory_order_acq_rel) == Slot::kSleeping)
-        FutexWakeOne(slot->state);
+        HttpWakeWord::WakeOne(slot->state);
 }
 
 bool HttpClientThreads::Slot::WaitHanded(int timeoutMs) {
@@ -78,18 +66,14 @@ bool HttpClientThreads::Slot::WaitHanded(int timeoutMs) {
         if (!state.compare_exchange_strong(seen, kSleeping, std::memory_order_acq_rel) && seen == kHanded)
             return true;
         if (timeoutMs < 0) {
-            FutexWait(state, kSleeping, nullptr);
+            HttpWakeWord::Wait(state, kSleeping, nullptr);
             continue;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
+        if (!HttpWakeWord::WaitUntil(state, kSleeping, deadline)) {
             seen = kSleeping;
             // Back to empty unless a hand-off came meanwhile.
             return !state.compare_exchange_strong(seen, kEmpty, std::memory_order_acq_rel);
         }
-        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
-                               static_cast<long>(left.count() % 1000000000)};
-        FutexWait(state, kSleeping, &timeout);
     }
 }
 
