@@ -1,15 +1,17 @@
 // Page fetching: CHttpClient against libcurl used directly, doing the same work in the same
 // shape. A loopback server in a process of its own serves the corpus's gzip pages as they are
 // (Content-Encoding: gzip). Our side keeps N asynchronous page jobs (GetHtmlFromUrlEx) in
-// flight; the peer runs N threads at the same priority as our job and worker threads
-// (SetThreadLowestPriority, nice 4 by default),
-// each taking the next page, fetching it with curl_easy_perform on a handle of its own (our
-// client also opens one handle and connection per attempt) and decoding it with the same
-// CHttpBodyDecoder. Both ask for HTTP/1.1 and free each page's text inside their timing. The two
-// sides take turns round by round, the first side alternating, and each side's median round
+// flight, each job's notification freeing its text and starting the next page (no thread of the
+// benchmark's own hands pages out); the peer runs N threads at the same priority as our job and
+// worker threads (SetThreadLowestPriority, nice 4 by default), each taking the next page, fetching it with
+// curl_easy_perform on a handle of its own (our client also opens one handle and connection per attempt) and
+// decoding it with the same CHttpBodyDecoder. Both ask for HTTP/1.1 and free each page's text inside their
+// timing. The two sides take turns round by round, the first side alternating, and each side's median round
 // counts. Prints pages/s and CPU-seconds per page (this process only; the server's CPU is not
-// counted) of each, and last "ratio: X" (peer time / our time).
+// counted) of each, and last "ratio: X" (peer time / our time). A fifth argument "ours" or "peer"
+// runs that side alone (for a profile of one side), with no ratio.
 //   http_fetch <corpus folder> [pages a round, default 1000] [threads, default 16] [rounds, default 7]
+//              [ours|peer]
 #include <curl/curl.h>
 #include <sys/resource.h>
 
@@ -21,9 +23,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,55 +80,80 @@ struct Round {
     int failures = 0;
 };
 
-// Our side: the asynchronous page operation, keeping `inFlight` jobs running.
+// A page text's digest, to check that both sides made the same texts.
+size_t Digest(const CString& text) {
+    return std::hash<std::wstring_view>{}(text.view());
+}
+
+// Our side: the asynchronous page operation. `inFlight` jobs start; each one's notification frees
+// its text and starts the next page, as a peer thread goes on with the next page.
 class FetchingClient : public CHttpClient {
 public:
     ~FetchingClient() override { ShutdownHttpClient(); }
 
-    // Pages 0 .. count - 1.
-    Round Run(const bench::ChildServer& server, int count, int inFlight) {
+    // Pages 0 .. count - 1; with digests, each page's text digest at its number.
+    Round Run(const bench::ChildServer& server, int count, int inFlight,
+              std::vector<size_t>* digests = nullptr) {
+        m_server = &server;
+        m_digests = digests;
+        m_count = count;
+        m_next = 0;
         m_characters = 0;
         m_failures = 0;
-        for (int n = 0; n < count; ++n) {
-            {
-                std::unique_lock<std::mutex> guard(m_lock);
-                m_changed.wait(guard, [&] { return m_running < inFlight; });
-                ++m_running;
-            }
-            CURLItem item;
-            item.m_strURL = CString::FromUtf8(PageUrl(server, n));
-            if (!GetHtmlFromUrlEx(item))
-                Finished(0, false);
-        }
+        m_done = 0;
+        for (int i = 0; i < std::min(count, inFlight); ++i)
+            StartNext();
         std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait(guard, [&] { return m_running == 0; });
+        m_changed.wait(guard, [&] { return m_done == m_count; });
         Round round;
         round.characters = m_characters;
         round.failures = m_failures;
         return round;
     }
 
-    void OnDownloadHtmlComplete(CURLItem&, CString html, CString, CString) override {
-        Finished(static_cast<size_t>(html.GetLength()), true);
+    void OnDownloadHtmlComplete(CURLItem& item, CString html, CString, CString) override {
+        size_t length;
+        {
+            const CString text(std::move(html));
+            length = static_cast<size_t>(text.GetLength());
+            if (m_digests)
+                (*m_digests)[static_cast<size_t>(item.m_nParam)] = Digest(text);
+        }
+        Finished(length, true);
     }
     void OnDownloadHtmlFail(CURLItem&, CString, CString) override { Finished(0, false); }
 
 private:
-    void Finished(size_t length, bool ok) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_characters += length;
-            m_failures += ok ? 0 : 1;
-            --m_running;
-        }
-        m_changed.notify_all();
+    void StartNext() {
+        const int n = m_next++;
+        if (n >= m_count)
+            return;
+        CURLItem item;
+        item.m_strURL = CString::FromUtf8(PageUrl(*m_server, n));
+        item.m_nParam = n;
+        if (!GetHtmlFromUrlEx(item))
+            Finished(0, false);
     }
 
+    void Finished(size_t length, bool ok) {
+        m_characters += length;
+        m_failures += ok ? 0 : 1;
+        StartNext();
+        if (++m_done == m_count) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_changed.notify_all();
+        }
+    }
+
+    const bench::ChildServer* m_server = nullptr;
+    std::vector<size_t>* m_digests = nullptr;
+    int m_count = 0;
+    std::atomic<int> m_next{0};
+    std::atomic<size_t> m_characters{0};
+    std::atomic<int> m_failures{0};
+    std::atomic<int> m_done{0};
     std::mutex m_lock;
     std::condition_variable m_changed;
-    int m_running = 0;
-    size_t m_characters = 0;
-    int m_failures = 0;
 };
 
 size_t AppendTo(char* data, size_t size, size_t count, void* user) {
@@ -134,7 +163,8 @@ size_t AppendTo(char* data, size_t size, size_t count, void* user) {
 
 // The peer: `threads` threads at our client threads' priority, each fetching and decoding the next
 // page until none is left.
-Round FetchWithCurlThreads(const bench::ChildServer& server, int count, int threads) {
+Round FetchWithCurlThreads(const bench::ChildServer& server, int count, int threads,
+                           std::vector<size_t>* digests = nullptr) {
     std::atomic<int> next{0};
     std::atomic<size_t> characters{0};
     std::atomic<int> failures{0};
@@ -163,6 +193,8 @@ Round FetchWithCurlThreads(const bench::ChildServer& server, int count, int thre
                 continue;
             }
             characters += static_cast<size_t>(text.GetLength());
+            if (digests)
+                (*digests)[static_cast<size_t>(n)] = Digest(text);
         }
     };
     std::vector<std::thread> pool;
@@ -208,12 +240,18 @@ int main(int argc, char** argv) {
     KeepMemoryForPages();  // as the programs that gather pages do; the peer runs in the same process
     bench::PrintLoadAverage();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder> [pages a round] [threads] [rounds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <corpus folder> [pages a round] [threads] [rounds] [ours|peer]\n",
+                     argv[0]);
         return 2;
     }
     const int pages = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int threads = argc > 3 ? std::atoi(argv[3]) : 16;
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 7;
+    const std::string only = argc > 5 ? argv[5] : "";
+    if (!only.empty() && only != "ours" && only != "peer") {
+        std::fprintf(stderr, "the fifth argument is \"ours\" or \"peer\"\n");
+        return 2;
+    }
     const std::vector<std::string> packed = ReadPackedPages(argv[1]);
     if (packed.empty() || pages < 1 || threads < 1 || rounds < 1) {
         std::fprintf(stderr, "no gzip pages in %s, or a count below 1\n", argv[1]);
@@ -237,13 +275,31 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     FetchingClient client;
+    // An untimed round of each side first: every page's text must be the same on both.
+    if (only.empty()) {
+        std::vector<size_t> ourDigests(static_cast<size_t>(pages)), peerDigests(static_cast<size_t>(pages));
+        client.Run(server, pages, threads, &ourDigests);
+        FetchWithCurlThreads(server, pages, threads, &peerDigests);
+        const auto differing = static_cast<size_t>(
+            std::distance(ourDigests.begin(),
+                          std::mismatch(ourDigests.begin(), ourDigests.end(), peerDigests.begin()).first));
+        if (differing < ourDigests.size()) {
+            std::fprintf(stderr, "page %zu: the two sides made different texts\n", differing);
+            return 1;
+        }
+        std::printf("texts: the same on both sides, page by page (%d pages)\n", pages);
+    }
     std::vector<Round> ours, peer;
     for (int round = 0; round < rounds; ++round) {
         auto runOurs = [&] { ours.push_back(Timed([&] { return client.Run(server, pages, threads); })); };
         auto runPeer = [&] {
             peer.push_back(Timed([&] { return FetchWithCurlThreads(server, pages, threads); }));
         };
-        if (round % 2 == 0) {
+        if (only == "ours") {
+            runOurs();
+        } else if (only == "peer") {
+            runPeer();
+        } else if (round % 2 == 0) {
             runOurs();
             runPeer();
         } else {
@@ -257,8 +313,10 @@ int main(int argc, char** argv) {
         "%d rounds taking turns\n",
         packed.size(), static_cast<double>(packedBytes) / 1e6, pages, threads, LowestPriorityThreadNice(),
         rounds);
-    PrintSide("CHttpClient::GetHtmlFromUrlEx", ours, pages);
-    PrintSide("libcurl easy threads + CHttpBodyDecoder", peer, pages);
+    if (!ours.empty())
+        PrintSide("CHttpClient::GetHtmlFromUrlEx", ours, pages);
+    if (!peer.empty())
+        PrintSide("libcurl easy threads + CHttpBodyDecoder", peer, pages);
     std::vector<double> ourSeconds, peerSeconds;
     int failures = 0;
     for (const Round& round : ours) {
@@ -269,6 +327,7 @@ int main(int argc, char** argv) {
         peerSeconds.push_back(round.seconds);
         failures += round.failures;
     }
-    std::printf("ratio: %.2f\n", bench::Median(peerSeconds) / bench::Median(ourSeconds));
+    if (!ours.empty() && !peer.empty())
+        std::printf("ratio: %.2f\n", bench::Median(peerSeconds) / bench::Median(ourSeconds));
     return failures == 0 ? 0 : 1;
 }

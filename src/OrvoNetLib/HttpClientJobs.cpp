@@ -7,6 +7,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/HttpClientThreads.h"
+#include "OrvoNetLib/HttpWakeWord.h"
 #include "OrvoPlatform/core/ScopeGuard.h"
 
 namespace {
@@ -36,6 +37,30 @@ unsigned int NextIndex(RequestRegistry& registry) REQUIRES(registry.lock) {
     if (registry.index >= CHttpClient::kMaxRequestContextIndex)
         registry.index = 1;
     return ++registry.index;
+}
+
+// Signals one of the events the caller of an attempt waits for, and wakes that caller.
+void SignalCaller(CHttpRequestContext* context, Event& event) {
+    event.Set();
+    context->m_nSignals.fetch_add(1, std::memory_order_acq_rel);
+    HttpWakeWord::WakeOne(context->m_nSignals);
+}
+
+// Waits at most timeoutMs (INFINITE: for ever) for hRequestActive or hRequestDone: the index of
+// the one taken (active first), or -1 when the time ran out. The caller sleeps on the context's
+// signal count, which changes after every Set, so a Set after its look is never missed.
+int WaitForProgressOrEnd(CHttpRequestContext& context, DWORD timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        const uint32_t seen = context.m_nSignals.load(std::memory_order_acquire);
+        const int taken = WaitAny({&context.hRequestActive, &context.hRequestDone}, 0);
+        if (taken >= 0)
+            return taken;
+        if (timeoutMs == INFINITE)
+            HttpWakeWord::Wait(context.m_nSignals, seen, nullptr);
+        else if (!HttpWakeWord::WaitUntil(context.m_nSignals, seen, deadline))
+            return WaitAny({&context.hRequestActive, &context.hRequestDone}, 0);
+    }
 }
 
 }  // namespace
@@ -301,8 +326,7 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
             break;
         }
         g_AppLogger.LogDebug(L"采集线程:%d 正等待CHttpClient::DoRequestHttpSmthFromURL=====", task);
-        int signalled =
-            WaitAny({&context->hRequestActive, &context->hRequestDone}, context->m_settings.reqHtmlTimeOut);
+        int signalled = WaitForProgressOrEnd(*context, context->m_settings.reqHtmlTimeOut);
         if (signalled == 0) {
             progressed = true;
             misses = 0;
@@ -332,7 +356,7 @@ void CHttpClient::RunRequestWorker(const std::shared_ptr<CHttpRequestContext>& c
     context->ResetRequestContext();
     context->m_bThreadExited = 1;
     context->hThreadExit.Set();
-    context->hRequestDone.Set();
+    SignalCaller(context.get(), context->hRequestDone);
 }
 
 void CHttpClient::SignalProgress(CHttpRequestContext* context) {
@@ -341,7 +365,7 @@ void CHttpClient::SignalProgress(CHttpRequestContext* context) {
         now - context->m_nLastProgress < context->m_settings.reqHtmlTimeOut / 16)
         return;
     context->m_nLastProgress = now;
-    context->hRequestActive.Set();
+    SignalCaller(context, context->hRequestActive);
 }
 
 bool CHttpClient::IsAttemptAbandoned(CHttpRequestContext* context) const {

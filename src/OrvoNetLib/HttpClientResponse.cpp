@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <string_view>
 
@@ -32,6 +33,33 @@ constexpr curl_off_t kMaxReserve = 16 << 20;
 // Text at the start of a page in which a META refresh is looked for: the head of any real page.
 constexpr size_t kRefreshScanChars = 64 * 1024;
 
+// The first place of lower (ASCII, lower case, holding a sign that is not a letter) in text from
+// `from` on, letters compared without case; npos when there is none. It jumps from one place of
+// that sign to the next (wmemchr), as FindAsciiLower would find the same place letter by letter.
+size_t FindNoCase(std::wstring_view text, std::wstring_view lower, size_t from) {
+    size_t anchor = 0;
+    while (anchor < lower.size() && lower[anchor] >= L'a' && lower[anchor] <= L'z')
+        ++anchor;
+    if (anchor == lower.size())
+        return FindAsciiLower<wchar_t>(text, lower, from);
+    if (text.size() < lower.size() || from > text.size() - lower.size())
+        return std::wstring_view::npos;
+    const size_t last = text.size() - lower.size();  // the last place the needle may start
+    for (size_t at = from;;) {
+        const wchar_t* sign = std::wmemchr(text.data() + at + anchor, lower[anchor], last - at + 1);
+        if (!sign)
+            return std::wstring_view::npos;
+        at = static_cast<size_t>(sign - text.data()) - anchor;
+        size_t k = 0;
+        while (k < lower.size() && AsciiLower(text[at + k]) == lower[k])
+            ++k;
+        if (k == lower.size())
+            return at;
+        if (++at > last)
+            return std::wstring_view::npos;
+    }
+}
+
 // True when an attribute http-equiv with the value "refresh" may stand in head: the name,
 // blanks, "=", blanks, a quote or none, then "refresh", letters compared without case. A head
 // without one cannot ask for a refresh and is not parsed.
@@ -42,8 +70,8 @@ bool MayAskForRefresh(std::wstring_view head) {
             ++i;
         return i;
     };
-    for (size_t at = FindAsciiLower<wchar_t>(head, L"http-equiv", 0); at != std::wstring_view::npos;
-         at = FindAsciiLower<wchar_t>(head, L"http-equiv", at + 1)) {
+    for (size_t at = FindNoCase(head, L"http-equiv", 0); at != std::wstring_view::npos;
+         at = FindNoCase(head, L"http-equiv", at + 1)) {
         size_t i = skipBlanks(at + 10);
         if (i >= head.size() || head[i] != L'=')
             continue;
@@ -59,10 +87,10 @@ bool MayAskForRefresh(std::wstring_view head) {
 // The head of a page: from "<head" to "</head>", both included and found without case (as
 // COXExtractValue::ExtractValueByPreSubFix cuts it); empty when either is missing.
 std::wstring_view HeadOfPage(std::wstring_view page) {
-    size_t at = FindAsciiLower<wchar_t>(page, L"<head", 0);
+    size_t at = FindNoCase(page, L"<head", 0);
     if (at == std::wstring_view::npos)
         return std::wstring_view();
-    size_t end = FindAsciiLower<wchar_t>(page, L"</head>", at + 5);
+    size_t end = FindNoCase(page, L"</head>", at + 5);
     if (end == std::wstring_view::npos)
         return std::wstring_view();
     return page.substr(at, end + 7 - at);

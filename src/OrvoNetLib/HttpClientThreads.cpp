@@ -1,10 +1,12 @@
 // The client's threads at the lowest priority.
 #include "OrvoNetLib/HttpClientThreads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
 
+#include "OrvoNetLib/HttpWakeWord.h"
 #include "OrvoPlatform/core/ThreadPriority.h"
 
 namespace {
@@ -22,15 +24,20 @@ HttpClientThreads::~HttpClientThreads() {
 
 bool HttpClientThreads::Start(std::function<void()> body) {
     Shared& s = *m_shared;
+    Slot* slot = nullptr;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.started = true;
-        if (s.draining == 0 && s.waiting > static_cast<int>(s.handed.size())) {
-            s.handed.push_back(std::move(body));
-            s.work.notify_one();
-            return true;
+        if (s.draining == 0 && !s.idle.empty()) {
+            slot = s.idle.back();
+            s.idle.pop_back();
+        } else {
+            ++s.threads;
         }
-        ++s.threads;
+    }
+    if (slot) {
+        Hand(slot, std::move(body));
+        return true;
     }
     try {
         std::thread(&HttpClientThreads::Run, m_owner, m_shared, std::move(body)).detach();
@@ -43,29 +50,84 @@ bool HttpClientThreads::Start(std::function<void()> body) {
     }
 }
 
+void HttpClientThreads::Hand(Slot* slot, std::function<void()> body) {
+    slot->body = std::move(body);
+    // The slot outlives the wake-up: it belongs to the set, which the caller holds.
+    if (slot->state.exchange(Slot::kHanded, std::memory_order_acq_rel) == Slot::kSleeping)
+        HttpWakeWord::WakeOne(slot->state);
+}
+
+bool HttpClientThreads::Slot::WaitHanded(int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    while (true) {
+        uint32_t seen = kEmpty;
+        if (!state.compare_exchange_strong(seen, kSleeping, std::memory_order_acq_rel) && seen == kHanded)
+            return true;
+        if (timeoutMs < 0) {
+            HttpWakeWord::Wait(state, kSleeping, nullptr);
+            continue;
+        }
+        if (!HttpWakeWord::WaitUntil(state, kSleeping, deadline)) {
+            seen = kSleeping;
+            // Back to empty unless a hand-off came meanwhile.
+            return !state.compare_exchange_strong(seen, kEmpty, std::memory_order_acq_rel);
+        }
+    }
+}
+
+std::function<void()> HttpClientThreads::Slot::Take() {
+    std::function<void()> taken = std::move(body);
+    body = nullptr;
+    state.store(kEmpty, std::memory_order_release);
+    return taken;
+}
+
 void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> shared,
                             std::function<void()> body) {
     t_owner = owner;
     SetThreadLowestPriority();
     Shared& s = *shared;
-    while (true) {
+    Slot* slot;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.freeSlots.empty()) {
+            slot = &s.slots.emplace_back();
+        } else {
+            slot = s.freeSlots.back();
+            s.freeSlots.pop_back();
+        }
+    }
+    while (body) {
         try {
             auto run = std::move(body);
             run();
         } catch (...) {
         }
-        std::unique_lock<std::mutex> guard(s.lock);
-        ++s.waiting;
-        s.work.wait_for(guard, std::chrono::milliseconds(kIdleMs),
-                        [&] { return !s.handed.empty() || s.draining > 0; });
-        --s.waiting;
-        if (s.handed.empty())
-            break;  // waited long enough, or the set is draining
-        body = std::move(s.handed.front());
-        s.handed.pop_front();
+        body = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (s.draining > 0)
+                break;
+            s.idle.push_back(slot);
+        }
+        if (!slot->WaitHanded(kIdleMs)) {
+            // Waited long enough, unless a Start took this slot meanwhile: then its body comes.
+            std::lock_guard<std::mutex> guard(s.lock);
+            auto listed = std::find(s.idle.begin(), s.idle.end(), slot);
+            if (listed != s.idle.end()) {
+                s.idle.erase(listed);
+                break;
+            }
+        }
+        if (!slot->WaitHanded(-1))
+            break;  // not reached
+        body = slot->Take();
     }
     // The last touch of anything shared; the waiter may free the client right after.
     std::lock_guard<std::mutex> guard(s.lock);
+    s.freeSlots.push_back(slot);
     --s.threads;
     s.changed.notify_all();
 }
@@ -76,7 +138,13 @@ void HttpClientThreads::JoinAll() {
     const int self = t_owner && t_owner == m_owner ? 1 : 0;
     std::unique_lock<std::mutex> guard(s.lock);
     ++s.draining;
-    s.work.notify_all();
+    // Waiting threads are handed an empty body: they end.
+    std::vector<Slot*> waiting;
+    waiting.swap(s.idle);
+    guard.unlock();
+    for (Slot* slot : waiting)
+        Hand(slot, nullptr);
+    guard.lock();
     s.changed.wait(guard, [&] { return s.threads <= self; });
     --s.draining;
     if (self == 0 && s.threads == 0)

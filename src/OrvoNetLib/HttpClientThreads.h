@@ -1,16 +1,20 @@
 // The job and worker threads of one HTTP client. Each body runs on a thread of its own at the
 // lowest priority (SetThreadLowestPriority, a mild nice, set on the thread itself): a thread that has
 // finished a body waits a while for the next one before it ends, so that a busy client does not make and end
-// a thread for every job and attempt, but a body never waits for another one to end. The client waits until
-// no thread is left. A thread's last step touches only the shared state, which lives as long as any of the
-// threads. Internal to the HTTP client; thread-safe.
+// a thread for every job and attempt, but a body never waits for another one to end. The thread that
+// waited least is handed the next body, so that a few warm threads do the work and the others end. The client
+// waits until no thread is left. A thread's last step touches only the shared state, which lives as long as
+// any of the threads. Internal to the HTTP client; thread-safe.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CHttpClient;
 
@@ -38,16 +42,33 @@ public:
     static constexpr int kIdleMs = 2000;
 
 private:
+    // Where one waiting thread is handed its next body: a word the thread sleeps on (a futex), so
+    // that a hand-off wakes only the thread it is for, with one call, and the woken thread takes
+    // no lock.
+    struct Slot {
+        enum : uint32_t { kEmpty, kHanded, kSleeping };
+        std::atomic<uint32_t> state{kEmpty};
+        std::function<void()> body;  // written by the hand-off before kHanded, read by the thread after
+        // Sleeps until a body is handed (true), or until timeoutMs ran out (false); a negative
+        // timeoutMs waits for ever.
+        bool WaitHanded(int timeoutMs);
+        // Takes the handed body and empties the slot.
+        std::function<void()> Take();
+    };
     struct Shared {
         std::mutex lock;
-        std::condition_variable work;              // a body was handed over, or draining began
-        std::condition_variable changed;           // a thread ended
-        std::deque<std::function<void()>> handed;  // bodies for waiting threads; guarded by lock
-        int threads = 0;                           // guarded by lock
-        int waiting = 0;                           // threads waiting for a body; guarded by lock
-        int draining = 0;                          // JoinAll calls in progress; guarded by lock
-        bool started = false;                      // a body since the last full join; guarded by lock
+        std::condition_variable changed;  // a thread ended
+        // Slots live as long as the set (a late wake-up of a slot that a new thread took over
+        // only wakes that thread once for nothing); free ones are taken again.
+        std::deque<Slot> slots;        // guarded by lock
+        std::vector<Slot*> freeSlots;  // guarded by lock
+        std::vector<Slot*> idle;       // threads waiting for a body, the latest last; guarded by lock
+        int threads = 0;               // guarded by lock
+        int draining = 0;              // JoinAll calls in progress; guarded by lock
+        bool started = false;          // a body since the last full join; guarded by lock
     };
+    // Hands body to a waiting thread's slot and wakes that thread (no lock held).
+    static void Hand(Slot* slot, std::function<void()> body);
     static void Run(const CHttpClient* owner, std::shared_ptr<Shared> shared, std::function<void()> body);
 
     const CHttpClient* const m_owner;

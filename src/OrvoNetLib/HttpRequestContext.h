@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,9 @@ public:
     Event hRequestAbort;   // set by others to abandon the attempt
     Event hRequestDone;    // the attempt's worker ended
     Event hThreadExit;     // the attempt's worker ended (for a thread that waits on it)
+    // Counts the signals of hRequestActive and hRequestDone, each made after its Set: the caller
+    // of the attempt sleeps on it (HttpWakeWord) and then takes the event that was signalled.
+    std::atomic<uint32_t> m_nSignals;
     unsigned int m_nContextID;
     int m_nPhase;                // 0 idle, 1 connecting, 2 requesting, 3 reading the body
     unsigned long m_nBytesRead;  // bytes written to the file (downloads)

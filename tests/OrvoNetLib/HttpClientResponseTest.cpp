@@ -108,6 +108,12 @@ TEST(CheckHtmlIsRefresh, TargetsTakenFromTheHeadsMeta) {
         {"no head, other type", L"<meta http-equiv=Refresh content='0;url=/h'>",
          L"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", L""},
         {"visited", L"<head><meta http-equiv=Refresh content='0;url=/Seen'></head>", L"", L""},
+        {"false starts before the head and its end",
+         L"<html><h<HE<head ><meta http-equiv=refresh content='0;url=/f'></hea</HEAD>", L"",
+         L"http://h.test/f"},
+        {"an attribute ending like http-equiv first",
+         L"<head><meta x-http-equiv=refresh><meta http-equiv=refresh content='0;url=/g'></head>", L"",
+         L"http://h.test/g"},
     };
     CHttpClient client;
     for (const auto& row : rows) {
