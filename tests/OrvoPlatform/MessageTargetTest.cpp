@@ -34,6 +34,7 @@ TEST(MessageTargetTest, SendsReachOnlyRegisteredHandles) {
     UnregisterMessageTarget(a);
     EXPECT_EQ(SendMessage(b, 1, 1, 1), 3);
     UnregisterMessageTarget(b);
+    UnregisterMessageTarget(nullptr);  // returns: a world whose set-up failed unregisters 0
 }
 
 // A window's target runs on the GUI thread when another thread sends to it; a plain target does not.

@@ -56,6 +56,9 @@ HWND RegisterMessageTarget(IMessageTarget* target, bool window) {
 }
 
 void UnregisterMessageTarget(HWND handle) {
+    // Handle 0 names no target; "delivering" is 0 while nothing is delivered, so waiting would hang.
+    if (!handle)
+        return;
     Registry& registry = TheRegistry();
     std::uintptr_t key = reinterpret_cast<std::uintptr_t>(handle);
     std::unique_lock<BasicLock<std::mutex>> hold(registry.lock);
