@@ -66,9 +66,11 @@ TEST(CodePage, WideToUtf8AcrossAsciiRuns) {
                                    L"\U0001F600",
                                    std::wstring(1, static_cast<wchar_t>(0xD800)),
                                    std::wstring(1, static_cast<wchar_t>(0x110000)),
-                                   L"\uFFFF"};
-    const std::string encoded[] = {"\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                   "\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBF"};
+                                   L"\uFFFF",
+                                   L"\u0080",
+                                   std::wstring(1, static_cast<wchar_t>(-1))};
+    const std::string encoded[] = {"\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",
+                                   "\xEF\xBF\xBD", "\xEF\xBF\xBF", "\xC2\x80",         "\xEF\xBF\xBD"};
     for (size_t run : {0u, 1u, 7u, 8u, 9u, 16u, 17u}) {
         for (size_t k = 0; k < std::size(others); ++k) {
             std::wstring ascii(run, L'x');

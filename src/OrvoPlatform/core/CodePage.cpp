@@ -8,6 +8,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "OrvoPlatform/core/Sync.h"
 
 namespace {
@@ -250,46 +254,81 @@ std::string WideToUtf8(std::wstring_view text) {
     return out;
 }
 
+namespace {
+
+// Writes the UTF-8 bytes of one character that is not ASCII at p; returns the end.
+inline char* EncodeWideChar(char* p, char32_t c) {
+    if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || (c > 0xDFFF && c < 0x10000)) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        p = EncodeUtf8(p, IsScalar(c) ? c : kReplacement);
+    }
+    return p;
+}
+
+#if defined(__SSE2__)
+// The lanes of eight characters that are ASCII, one bit each (bit k for s[k]), and the eight
+// characters narrowed to bytes at p (meaningful only where the lane is ASCII).
+inline unsigned NarrowEight(const wchar_t* s, char* p) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+    const __m128i notAscii = _mm_set1_epi32(~0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned lowAscii = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(low, notAscii), zero))));
+    const unsigned highAscii = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(high, notAscii), zero))));
+    // ASCII lanes fit the signed saturation of both packs unchanged.
+    const __m128i words = _mm_packs_epi32(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+    return lowAscii | (highAscii << 4);
+}
+#endif
+
+}  // namespace
+
 void AppendWideAsUtf8(std::string& out, std::wstring_view text) {
     // Room for the longest form first, then cut to what was written.
-    size_t start = out.size();
+    const size_t start = out.size();
     out.resize(start + text.size() * 4);
-    char* begin = out.data();
-    char* p = begin + start;
+    char* const end = WriteWideAsUtf8(out.data() + start, text);
+    out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* WriteWideAsUtf8(char* p, std::wstring_view text) {
     const wchar_t* s = text.data();
     const wchar_t* const end = s + text.size();
-    while (s < end) {
-        // Eight characters at a time: copied when all are ASCII, else encoded one by one.
-        const size_t n = std::min<size_t>(8, static_cast<size_t>(end - s));
-        if (n == 8) {
-            char32_t any = 0;
-            for (int k = 0; k < 8; ++k)
-                any |= static_cast<char32_t>(s[k]);
-            if (any < 0x80) {
-                for (int k = 0; k < 8; ++k)
-                    p[k] = static_cast<char>(s[k]);
-                p += 8;
-                s += 8;
-                continue;
-            }
+#if defined(__SSE2__)
+    // Eight characters at a time: the ASCII ones that lead are kept as narrowed (eight bytes are
+    // always written; there is room for four a character), then the run of others is encoded
+    // one by one.
+    while (end - s >= 8) {
+        const unsigned ascii = NarrowEight(s, p);
+        if (ascii == 0xFF) {
+            p += 8;
+            s += 8;
+            continue;
         }
-        for (const wchar_t* const stop = s + n; s < stop; ++s) {
-            const char32_t c = static_cast<char32_t>(*s);
-            if (c < 0x80) {
-                *p++ = static_cast<char>(c);
-            } else if (c < 0x800) {
-                *p++ = static_cast<char>(0xC0 | (c >> 6));
-                *p++ = static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0xD800 || (c > 0xDFFF && c < 0x10000)) {
-                *p++ = static_cast<char>(0xE0 | (c >> 12));
-                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                *p++ = static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                p = EncodeUtf8(p, IsScalar(c) ? c : kReplacement);
-            }
-        }
+        const int leading = __builtin_ctz(~ascii);
+        p += leading;
+        s += leading;
+        for (char32_t c; s < end && (c = static_cast<char32_t>(*s)) >= 0x80; ++s)
+            p = EncodeWideChar(p, c);
     }
-    out.resize(static_cast<size_t>(p - begin));
+#endif
+    for (; s < end; ++s) {
+        const char32_t c = static_cast<char32_t>(*s);
+        if (c < 0x80)
+            *p++ = static_cast<char>(c);
+        else
+            p = EncodeWideChar(p, c);
+    }
+    return p;
 }
 
 std::wstring Utf8ToWide(std::string_view bytes) {
