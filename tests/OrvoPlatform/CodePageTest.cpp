@@ -87,6 +87,43 @@ TEST(CodePage, WideToUtf8AcrossAsciiRuns) {
     }
 }
 
+TEST(CodePage, WideToUtf8AcrossRunsOfThreeByteCharacters) {
+    // Runs of three-byte characters, taken four at a time, with one character of another length
+    // (or a three-byte edge) at each place of the run, between ASCII runs.
+    struct Character {
+        wchar_t c;
+        const char* utf8;
+    };
+    const Character common = {L'\u4E2D', "\xE4\xB8\xAD"};
+    const Character odd[] = {{L'a', "a"},
+                             {L'\u07FF', "\xDF\xBF"},
+                             {L'\u0800', "\xE0\xA0\x80"},
+                             {static_cast<wchar_t>(0xD800), "\xEF\xBF\xBD"},
+                             {static_cast<wchar_t>(0xDFFF), "\xEF\xBF\xBD"},
+                             {L'\uE000', "\xEE\x80\x80"},
+                             {L'\uFFFF', "\xEF\xBF\xBF"},
+                             {L'\U00010000', "\xF0\x90\x80\x80"}};
+    for (size_t length = 1; length <= 9; ++length) {
+        for (const Character& other : odd) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::wstring text = L"abcdefgh";
+                std::string expected = "abcdefgh";
+                for (size_t i = 0; i < length; ++i) {
+                    const Character& each = i == at ? other : common;
+                    text += each.c;
+                    expected += each.utf8;
+                }
+                text += L"tail";
+                expected += "tail";
+                std::string out;
+                AppendWideAsUtf8(out, text);
+                EXPECT_EQ(out, expected) << "run " << length << ", U+" << std::hex
+                                         << static_cast<unsigned>(other.c) << " at " << std::dec << at;
+            }
+        }
+    }
+}
+
 TEST(CodePage, IllFormedUtf8GivesOneReplacementPerMaximalSubpart) {
     using namespace std::string_view_literals;
     struct Row {

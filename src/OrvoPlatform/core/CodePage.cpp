@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -288,6 +290,30 @@ inline unsigned NarrowEight(const wchar_t* s, char* p) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
     return lowAscii | (highAscii << 4);
 }
+
+// When the four characters at s all take three bytes (U+0800..U+FFFF but no surrogate, as most
+// CJK text does), writes their twelve bytes at p (thirteen are written) and returns true.
+inline bool EncodeFourOfThreeBytes(const wchar_t* s, char* p) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i below =
+        _mm_and_si128(_mm_cmpgt_epi32(c, _mm_set1_epi32(0x7FF)), _mm_cmplt_epi32(c, _mm_set1_epi32(0xD800)));
+    const __m128i above = _mm_and_si128(_mm_cmpgt_epi32(c, _mm_set1_epi32(0xDFFF)),
+                                        _mm_cmplt_epi32(c, _mm_set1_epi32(0x10000)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, above))) != 0xF)
+        return false;
+    const __m128i six = _mm_set1_epi32(0x3F), follow = _mm_set1_epi32(0x80);
+    const __m128i lead = _mm_or_si128(_mm_srli_epi32(c, 12), _mm_set1_epi32(0xE0));
+    const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 6), six), follow);
+    const __m128i last = _mm_or_si128(_mm_and_si128(c, six), follow);
+    // Each lane holds its three bytes in order, then a zero that the next lane overwrites.
+    __m128i lanes = _mm_or_si128(lead, _mm_or_si128(_mm_slli_epi32(middle, 8), _mm_slli_epi32(last, 16)));
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes));
+        std::memcpy(p + 3 * k, &bytes, 4);
+        lanes = _mm_srli_si128(lanes, 4);
+    }
+    return true;
+}
 #endif
 
 }  // namespace
@@ -306,7 +332,7 @@ char* WriteWideAsUtf8(char* p, std::wstring_view text) {
 #if defined(__SSE2__)
     // Eight characters at a time: the ASCII ones that lead are kept as narrowed (eight bytes are
     // always written; there is room for four a character), then the run of others is encoded
-    // one by one.
+    // four at a time while they take three bytes each, the rest one by one.
     while (end - s >= 8) {
         const unsigned ascii = NarrowEight(s, p);
         if (ascii == 0xFF) {
@@ -317,6 +343,8 @@ char* WriteWideAsUtf8(char* p, std::wstring_view text) {
         const int leading = __builtin_ctz(~ascii);
         p += leading;
         s += leading;
+        for (; end - s >= 4 && EncodeFourOfThreeBytes(s, p); s += 4)
+            p += 12;
         for (char32_t c; s < end && (c = static_cast<char32_t>(*s)) >= 0x80; ++s)
             p = EncodeWideChar(p, c);
     }
