@@ -124,6 +124,29 @@ TEST(CodePage, WideToUtf8AcrossRunsOfThreeByteCharacters) {
     }
 }
 
+TEST(CodePage, Utf8ToWideAcrossAsciiRuns) {
+    // ASCII runs shorter, as long as and longer than the sixteen bytes read at once, with well-
+    // and ill-formed sequences before, inside and after them.
+    struct Sequence {
+        const char* bytes;
+        const wchar_t* text;
+    };
+    const Sequence others[] = {
+        {"\xC3\xA9", L"\u00E9"}, {"\xE4\xB8\xAD", L"\u4E2D"}, {"\xF0\x9F\x98\x80", L"\U0001F600"},
+        {"\xE4\xB8", L"\uFFFD"}, {"\x80", L"\uFFFD"},         {"\xFF", L"\uFFFD"}};
+    for (size_t run : {0u, 1u, 15u, 16u, 17u, 32u, 33u}) {
+        for (const Sequence& other : others) {
+            std::string ascii(run, 'x');
+            for (size_t i = 0; i < run; ++i)
+                ascii[i] = static_cast<char>('a' + i % 26);
+            const std::wstring wide(ascii.begin(), ascii.end());
+            const std::string bytes = ascii + other.bytes + ascii + other.bytes + other.bytes + ascii;
+            const std::wstring expected = wide + other.text + wide + other.text + other.text + wide;
+            EXPECT_EQ(Utf8ToWide(bytes), expected) << "run " << run << ", bytes " << other.bytes;
+        }
+    }
+}
+
 TEST(CodePage, IllFormedUtf8GivesOneReplacementPerMaximalSubpart) {
     using namespace std::string_view_literals;
     struct Row {

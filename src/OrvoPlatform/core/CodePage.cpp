@@ -359,19 +359,54 @@ char* WriteWideAsUtf8(char* p, std::wstring_view text) {
     return p;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The sixteen bytes at s widened to sixteen characters at out; answers the lanes that are not
+// ASCII, one bit each (bit k for s[k]); the characters count only up to the first such lane.
+inline unsigned WidenSixteen(const char* s, wchar_t* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+}
+#endif
+
+}  // namespace
+
 std::wstring Utf8ToWide(std::string_view bytes) {
     // Well-formed sequences as the Unicode standard tables them: the lead byte fixes the length
     // and the range of the second byte; later bytes are 80..BF. A sequence that breaks off gives
     // one U+FFFD for its maximal subpart (the lead and the fitting bytes read so far), and the
-    // byte that broke it off starts anew.
-    std::wstring out;
-    out.reserve(bytes.size());
+    // byte that broke it off starts anew. No byte gives more than one character, so the room of
+    // one character a byte is written in place and cut at the end.
+    std::wstring out(bytes.size(), L'\0');
+    wchar_t* const begin = out.data();
+    wchar_t* o = begin;
+    const char* const data = bytes.data();
     const size_t size = bytes.size();
     size_t i = 0;
     while (i < size) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+#if defined(__SSE2__)
+        // Runs of ASCII sixteen bytes at a time (the characters written stay within the room,
+        // since o - begin never exceeds i).
+        if (size - i >= 16) {
+            const unsigned others = WidenSixteen(data + i, o);
+            const unsigned ascii = others ? static_cast<unsigned>(__builtin_ctz(others)) : 16u;
+            o += ascii;
+            i += ascii;
+            if (ascii == 16)
+                continue;
+        }
+#endif
+        const unsigned char b = static_cast<unsigned char>(data[i]);
         if (b < 0x80) {
-            out.push_back(static_cast<wchar_t>(b));
+            *o++ = static_cast<wchar_t>(b);
             ++i;
             continue;
         }
@@ -392,21 +427,22 @@ std::wstring Utf8ToWide(std::string_view bytes) {
             else if (b == 0xF4)
                 high = 0x8F;  // nothing above U+10FFFF
         } else {
-            out.push_back(static_cast<wchar_t>(kReplacement));  // 80..C1, F5..FF never lead
+            *o++ = static_cast<wchar_t>(kReplacement);  // 80..C1, F5..FF never lead
             ++i;
             continue;
         }
         char32_t c = b & (0x3F >> extra);
         size_t j = i + 1;
         for (int k = 0; k < extra && j < size; ++k, ++j) {
-            const unsigned char t = static_cast<unsigned char>(bytes[j]);
+            const unsigned char t = static_cast<unsigned char>(data[j]);
             if (t < (k == 0 ? low : 0x80) || t > (k == 0 ? high : 0xBF))
                 break;
             c = (c << 6) | (t & 0x3F);
         }
-        out.push_back(static_cast<wchar_t>(j == i + 1 + static_cast<size_t>(extra) ? c : kReplacement));
+        *o++ = static_cast<wchar_t>(j == i + 1 + static_cast<size_t>(extra) ? c : kReplacement);
         i = j;
     }
+    out.resize(static_cast<size_t>(o - begin));
     return out;
 }
 
