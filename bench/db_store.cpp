@@ -3,11 +3,11 @@
 // "INSERT INTO NEWS VALUES(?,?,?,?,?,?,?,?)" per record (wide values, converted by the
 // connection), inside BeginTransaction / Commit every 1,000 records, SQL logging off. The peer:
 // the SQLite C API on another file of the same layout and settings (synchronous off on both, so
-// that commits do not wait for the disk), one prepared INSERT,
-// sqlite3_bind_text of the UTF-8 values, step and reset per record, "BEGIN" / "COMMIT" every
-// 1,000 records. Each round starts from an empty table (not timed); the sides alternate rounds
-// and each side's best round counts. Both files must end with the same rows. Prints records/s of
-// each and "ratio: X" last: the peer's time over ours (higher is better).
+// that commits do not wait for the disk), one prepared INSERT, sqlite3_bind_text of the UTF-8
+// values, step and reset per record, "BEGIN" / "COMMIT" every 1,000 records. Each round starts
+// from an empty table (not timed); the sides alternate rounds and each side's best round counts.
+// Both files must end with the same rows, value for value. Prints records/s of each and
+// "ratio: X" last: the peer's time over ours (higher is better).
 // Usage: bench_db_store [records] [rounds]
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -80,20 +80,33 @@ bool StoreOurs(COXDBConnection& db, const std::vector<CStringArray>& records) {
     return true;
 }
 
-// The row count and the total UTF-8 length of every column, to compare the two files.
+// The row count, the total UTF-8 length and a checksum (64-bit FNV-1a) of every value with its
+// type, row by row in insertion order, to compare the content of the two files.
 std::string Digest(sqlite3* db) {
     sqlite3_stmt* stmt = nullptr;
-    std::string digest;
-    if (sqlite3_prepare_v2(
-            db,
-            "SELECT COUNT(*), SUM(LENGTH(CAST(TITLE||URL||AUTHOR||SOURCE||PUBDATE||SIZE||STATE||BODY "
-            "AS BLOB))) FROM NEWS",
-            -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        digest = std::to_string(sqlite3_column_int64(stmt, 0)) + " rows, " +
-                 std::to_string(sqlite3_column_int64(stmt, 1)) + " bytes";
+    if (sqlite3_prepare_v2(db, "SELECT * FROM NEWS ORDER BY rowid", -1, &stmt, nullptr) != SQLITE_OK)
+        return {};
+    long long rows = 0, bytes = 0;
+    unsigned long long hash = 14695981039346656037ull;
+    auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            mix(static_cast<unsigned char>(sqlite3_column_type(stmt, c)));
+            const unsigned char* text = sqlite3_column_text(stmt, c);
+            const int size = sqlite3_column_bytes(stmt, c);
+            for (int i = 0; i < size; ++i)
+                mix(text[i]);
+            bytes += size;
+        }
+    }
     sqlite3_finalize(stmt);
-    return digest;
+    if (rc != SQLITE_DONE)
+        return {};
+    char text[96];
+    std::snprintf(text, sizeof text, "%lld rows, %lld bytes, checksum %016llx", rows, bytes, hash);
+    return text;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // URL outcomes saved into a site's URL log and the known hashes read back, through the gathering
 // server against the SQLite C API running the same statements with the same journal settings.
+// Both logs must end with the same rows (value for value, the times by their form) and give the
+// same known hashes.
 // Usage: bench_urllog_store [outcomes] [rounds]. Prints both times and "ratio: X" last
 // (peer time / our time).
 #include <dlfcn.h>
@@ -58,7 +60,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 double RunOurs(ISpiderServer& server, const std::vector<Outcome>& outcomes, const std::string& code,
-               size_t& known) {
+               std::vector<std::string>& known) {
     CString siteCode = CString::FromUtf8(code);
     CStringArray hashes;
     auto start = std::chrono::steady_clock::now();
@@ -78,12 +80,16 @@ double RunOurs(ISpiderServer& server, const std::vector<Outcome>& outcomes, cons
     hashes.RemoveAll();
     if (!server.OpenSpiderSiteLog(siteCode, hashes, nullptr, 0, nullptr, nullptr))
         return -1;
-    known = static_cast<size_t>(hashes.GetSize());
     server.CloseSpiderSiteLog(siteCode, nullptr);
-    return Seconds(start);
+    const double seconds = Seconds(start);
+    known.clear();
+    for (INT_PTR i = 0; i < hashes.GetSize(); ++i)
+        known.push_back(hashes.GetAt(i).ToUtf8().GetString());
+    return seconds;
 }
 
-double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path, size_t& known) {
+double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path,
+               std::vector<std::string>& known) {
     auto start = std::chrono::steady_clock::now();
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
@@ -140,8 +146,45 @@ double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path, si
         hashes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
     sqlite3_finalize(read);
     sqlite3_close(db);
-    known = hashes.size();
-    return Seconds(start);
+    const double seconds = Seconds(start);
+    known = std::move(hashes);
+    return seconds;
+}
+
+// The row count and a checksum (64-bit FNV-1a) of every row of the URL log in hash order: each
+// value with its type, the outcome's time by its length only (the two sides store different
+// times); empty when the file cannot be read.
+std::string LogDigest(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    std::string digest;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(
+            db,
+            "SELECT URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERFLAG,FAILEDCOUNT,LENGTH(SPIDERTIME) "
+            "FROM SPIDERURLLOG ORDER BY URLHASH",
+            -1, &stmt, nullptr) == SQLITE_OK) {
+        long long rows = 0;
+        unsigned long long hash = 14695981039346656037ull;
+        auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                mix(static_cast<unsigned char>(sqlite3_column_type(stmt, c)));
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                for (int i = 0; i < sqlite3_column_bytes(stmt, c); ++i)
+                    mix(text[i]);
+            }
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%lld rows, checksum %016llx", rows, hash);
+        if (rc == SQLITE_DONE)
+            digest = text;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return digest;
 }
 
 bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
@@ -178,15 +221,15 @@ int main(int argc, char** argv) {
     std::printf("%d URL outcomes a run, best of %d rounds, SQLite files in %s\n", count, rounds,
                 folder.c_str());
     double best[2] = {1e30, 1e30};
-    size_t known[2] = {0, 0};
+    std::vector<std::string> known[2];
+    std::string files[2];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 2; ++i) {
             int side = (round + i) % 2;
             std::string code = "run" + std::to_string(round) + "_" + std::to_string(side);
-            double seconds =
-                side == 0
-                    ? RunOurs(*server, outcomes, code, known[0])
-                    : RunPeer(outcomes, (folder / "applog" / ("peer_" + code + ".log")).string(), known[1]);
+            files[side] = (folder / "applog" / ((side == 0 ? "site_" : "peer_") + code + ".log")).string();
+            double seconds = side == 0 ? RunOurs(*server, outcomes, code, known[0])
+                                       : RunPeer(outcomes, files[1], known[1]);
             if (seconds < 0) {
                 std::fprintf(stderr, "run failed\n");
                 return 1;
@@ -194,10 +237,18 @@ int main(int argc, char** argv) {
             best[side] = std::min(best[side], seconds);
         }
     }
-    std::printf("ours: %.3f s (%zu known hashes)\n", best[0], known[0]);
-    std::printf("peer: %.3f s (%zu known hashes)\n", best[1], known[1]);
+    // The last run of each side: the same rows stored and the same hashes read back.
+    const std::string digests[2] = {LogDigest(files[0]), LogDigest(files[1])};
+    for (std::vector<std::string>& hashes : known)
+        std::sort(hashes.begin(), hashes.end());
+    std::printf("ours: %.3f s (%zu known hashes, log %s)\n", best[0], known[0].size(), digests[0].c_str());
+    std::printf("peer: %.3f s (%zu known hashes, log %s)\n", best[1], known[1].size(), digests[1].c_str());
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+    if (digests[0].empty() || digests[0] != digests[1] || known[0] != known[1]) {
+        std::fprintf(stderr, "the two URL logs differ\n");
+        return 1;
+    }
     std::printf("ratio: %.2f\n", best[1] / best[0]);
-    return known[0] == known[1] ? 0 : 1;
+    return 0;
 }

@@ -337,7 +337,10 @@ int CppSQLite3DB::OpenDatabase(const wchar_t* path, CString* error) {
     CloseDatabase();
     CString file(path ? path : L"");
     CStringA utf8 = file.ToUtf8();
-    int rc = sqlite3_open(utf8.GetString(), &m_db);
+    // A connection is used by one thread at a time (its owners hand it on under their own locks),
+    // so SQLite's per-connection mutex would only cost each call a lock and an unlock.
+    int rc = sqlite3_open_v2(utf8.GetString(), &m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         CString text = m_db ? DBText::FromEngine(sqlite3_errmsg(m_db)) : CString(L"out of memory");
         CStringA message = m_db ? CStringA(sqlite3_errmsg(m_db)) : CStringA("out of memory");

@@ -139,6 +139,8 @@ public:
     virtual ~CppSQLite3DB();
 
     // Opens (creating when missing) the file read-write and sets the busy time-out; returns 1.
+    // The handle has no mutex of SQLite's own (SQLITE_OPEN_NOMUTEX): the database, its cursors
+    // and statements must never be used by two threads at once.
     // A failure fills error, logs "Open database failed,error:%s db file: %s" and throws. An
     // open database is closed first.
     int OpenDatabase(const wchar_t* path, CString* error);

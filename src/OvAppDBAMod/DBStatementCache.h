@@ -52,15 +52,22 @@ private:
 };
 
 // The values of one bound statement as UTF-8, each converted once into one buffer that keeps its
-// room from one statement to the next. A view stays valid until the next Assign.
+// room from one statement to the next (it grows, zero-filled, only for longer values than any
+// before). A view stays valid until the next Assign.
 class DBBoundValues {
 public:
     void Assign(const CStringArray& values) {
-        m_bytes.clear();
+        std::size_t room = 0;
+        for (INT_PTR i = 0; i < values.GetSize(); ++i)
+            room += values.GetAt(i).view().size() * 4;
+        if (m_bytes.size() < room)
+            m_bytes.resize(room);
         m_ends.clear();
+        char* const begin = m_bytes.data();
+        char* p = begin;
         for (INT_PTR i = 0; i < values.GetSize(); ++i) {
-            AppendWideAsUtf8(m_bytes, values.GetAt(i).view());
-            m_ends.push_back(m_bytes.size());
+            p = WriteWideAsUtf8(p, values.GetAt(i).view());
+            m_ends.push_back(static_cast<std::size_t>(p - begin));
         }
     }
     std::size_t Size() const { return m_ends.size(); }

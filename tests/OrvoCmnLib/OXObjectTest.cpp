@@ -31,6 +31,19 @@ TEST(COXObject, Behaviours) {
              EXPECT_EQ(b.GetValue(L"NaMe"), L"x");
          },
          {{L"NAME", L"x"}}},
+        {"upper-case, null and non-ASCII keys meet the entries their upper-cased forms name",
+         [](COXObject& b) {
+             b.SetAt(L"URLHASH", L"h");
+             b[nullptr] = L"empty";
+             b.SetAt(L"名称a\u00e9", L"n");
+             EXPECT_EQ(b.GetValue(L"urlHash"), L"h");
+             EXPECT_EQ(b.GetValue(L""), L"empty");
+             EXPECT_EQ(b.GetValue(L"名称A\u00e9"), L"n");
+             CString value;
+             EXPECT_EQ(b.Lookup(L"URLHASH", value), 1);
+             EXPECT_EQ(value, L"h");
+         },
+         {{L"URLHASH", L"h"}, {L"", L"empty"}, {L"名称A\u00e9", L"n"}}},
         {"operator[] of a missing key inserts it with empty text",
          [](COXObject& b) { EXPECT_EQ(b[L"missing"], L""); },
          {{L"MISSING", L""}}},

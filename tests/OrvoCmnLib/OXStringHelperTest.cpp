@@ -39,6 +39,8 @@ std::vector<std::wstring> Items(const CStringArray& array) {
 TEST(COXStringHelper, NumbersToText) {
     CheckRows({
         {"int", H::toString(-42), L"-42"},
+        {"int zero", H::toString(0), L"0"},
+        {"int extremes", H::toString(INT_MIN) + L" " + H::toString(INT_MAX), L"-2147483648 2147483647"},
         {"byte", H::toString(static_cast<unsigned char>(255)), L"255"},
         {"unsigned 32-bit", H::toString(static_cast<DWORD>(4294967295u)), L"4294967295"},
         {"double six decimals", H::toString(1.5), L"1.500000"},

@@ -66,9 +66,11 @@ TEST(CodePage, WideToUtf8AcrossAsciiRuns) {
                                    L"\U0001F600",
                                    std::wstring(1, static_cast<wchar_t>(0xD800)),
                                    std::wstring(1, static_cast<wchar_t>(0x110000)),
-                                   L"\uFFFF"};
-    const std::string encoded[] = {"\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                   "\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBF"};
+                                   L"\uFFFF",
+                                   L"\u0080",
+                                   std::wstring(1, static_cast<wchar_t>(-1))};
+    const std::string encoded[] = {"\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",
+                                   "\xEF\xBF\xBD", "\xEF\xBF\xBF", "\xC2\x80",         "\xEF\xBF\xBD"};
     for (size_t run : {0u, 1u, 7u, 8u, 9u, 16u, 17u}) {
         for (size_t k = 0; k < std::size(others); ++k) {
             std::wstring ascii(run, L'x');
@@ -81,6 +83,66 @@ TEST(CodePage, WideToUtf8AcrossAsciiRuns) {
             std::string out = "head";
             AppendWideAsUtf8(out, text);
             EXPECT_EQ(out, expected) << "run " << run << ", character " << k;
+        }
+    }
+}
+
+TEST(CodePage, WideToUtf8AcrossRunsOfThreeByteCharacters) {
+    // Runs of three-byte characters, taken four at a time, with one character of another length
+    // (or a three-byte edge) at each place of the run, between ASCII runs.
+    struct Character {
+        wchar_t c;
+        const char* utf8;
+    };
+    const Character common = {L'\u4E2D', "\xE4\xB8\xAD"};
+    const Character odd[] = {{L'a', "a"},
+                             {L'\u07FF', "\xDF\xBF"},
+                             {L'\u0800', "\xE0\xA0\x80"},
+                             {static_cast<wchar_t>(0xD800), "\xEF\xBF\xBD"},
+                             {static_cast<wchar_t>(0xDFFF), "\xEF\xBF\xBD"},
+                             {L'\uE000', "\xEE\x80\x80"},
+                             {L'\uFFFF', "\xEF\xBF\xBF"},
+                             {L'\U00010000', "\xF0\x90\x80\x80"}};
+    for (size_t length = 1; length <= 9; ++length) {
+        for (const Character& other : odd) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::wstring text = L"abcdefgh";
+                std::string expected = "abcdefgh";
+                for (size_t i = 0; i < length; ++i) {
+                    const Character& each = i == at ? other : common;
+                    text += each.c;
+                    expected += each.utf8;
+                }
+                text += L"tail";
+                expected += "tail";
+                std::string out;
+                AppendWideAsUtf8(out, text);
+                EXPECT_EQ(out, expected) << "run " << length << ", U+" << std::hex
+                                         << static_cast<unsigned>(other.c) << " at " << std::dec << at;
+            }
+        }
+    }
+}
+
+TEST(CodePage, Utf8ToWideAcrossAsciiRuns) {
+    // ASCII runs shorter, as long as and longer than the sixteen bytes read at once, with well-
+    // and ill-formed sequences before, inside and after them.
+    struct Sequence {
+        const char* bytes;
+        const wchar_t* text;
+    };
+    const Sequence others[] = {
+        {"\xC3\xA9", L"\u00E9"}, {"\xE4\xB8\xAD", L"\u4E2D"}, {"\xF0\x9F\x98\x80", L"\U0001F600"},
+        {"\xE4\xB8", L"\uFFFD"}, {"\x80", L"\uFFFD"},         {"\xFF", L"\uFFFD"}};
+    for (size_t run : {0u, 1u, 15u, 16u, 17u, 32u, 33u}) {
+        for (const Sequence& other : others) {
+            std::string ascii(run, 'x');
+            for (size_t i = 0; i < run; ++i)
+                ascii[i] = static_cast<char>('a' + i % 26);
+            const std::wstring wide(ascii.begin(), ascii.end());
+            const std::string bytes = ascii + other.bytes + ascii + other.bytes + other.bytes + ascii;
+            const std::wstring expected = wide + other.text + wide + other.text + other.text + wide;
+            EXPECT_EQ(Utf8ToWide(bytes), expected) << "run " << run << ", bytes " << other.bytes;
         }
     }
 }

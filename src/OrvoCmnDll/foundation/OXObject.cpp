@@ -6,6 +6,20 @@ namespace {
 
 const wchar_t kDateTimeFormat[] = L"%Y-%m-%d %H:%M:%S";
 
+// True when key is already as MakeKey makes it (no ASCII lower-case letter), so that the map
+// can be asked with key itself, without an upper-cased copy.
+bool IsMadeKey(const wchar_t* key) {
+    for (; *key; ++key) {
+        if (AsciiUpper(*key) != *key)
+            return false;
+    }
+    return true;
+}
+
+const wchar_t* KeyText(const wchar_t* key) {
+    return key ? key : L"";
+}
+
 }  // namespace
 
 CString COXObject::MakeKey(const wchar_t* key) {
@@ -36,15 +50,21 @@ int COXObject::ClearAll() {
 }
 
 CString& COXObject::operator[](const wchar_t* key) {
-    return CMapStringToString::operator[](MakeKey(key));
+    key = KeyText(key);
+    return IsMadeKey(key) ? CMapStringToString::operator[](key)
+                          : CMapStringToString::operator[](MakeKey(key));
 }
 
 int COXObject::Lookup(const wchar_t* key, CString& value) const {
-    return CMapStringToString::Lookup(MakeKey(key), value) ? 1 : 0;
+    key = KeyText(key);
+    const BOOL found = IsMadeKey(key) ? CMapStringToString::Lookup(key, value)
+                                      : CMapStringToString::Lookup(MakeKey(key), value);
+    return found ? 1 : 0;
 }
 
 CString COXObject::GetValue(const wchar_t* key) const {
-    const CString* value = PLookup(MakeKey(key));
+    key = KeyText(key);
+    const CString* value = IsMadeKey(key) ? PLookup(key) : PLookup(MakeKey(key));
     return value ? *value : CString();
 }
 

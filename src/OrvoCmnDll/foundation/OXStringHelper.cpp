@@ -1,10 +1,12 @@
 // COXStringHelper: copies, character tests, numbers, lists and blocks.
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/AsciiCase.h"
@@ -246,7 +248,11 @@ CString COXStringHelper::toString(unsigned char value) {
 }
 
 CString COXStringHelper::toString(int value) {
-    return FormatString(L"%d", value);
+    // The digits straight, not through the formatter: levels, ids and counts are turned to text
+    // for every stored row.
+    char digits[12];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return CString(std::wstring(static_cast<const char*>(digits), end));
 }
 
 CString COXStringHelper::toString(DWORD value) {

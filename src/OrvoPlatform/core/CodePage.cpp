@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "OrvoPlatform/core/Sync.h"
 
@@ -250,61 +256,157 @@ std::string WideToUtf8(std::wstring_view text) {
     return out;
 }
 
+namespace {
+
+// Writes the UTF-8 bytes of one character that is not ASCII at p; returns the end.
+inline char* EncodeWideChar(char* p, char32_t c) {
+    if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || (c > 0xDFFF && c < 0x10000)) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        p = EncodeUtf8(p, IsScalar(c) ? c : kReplacement);
+    }
+    return p;
+}
+
+#if defined(__SSE2__)
+// The lanes of eight characters that are ASCII, one bit each (bit k for s[k]), and the eight
+// characters narrowed to bytes at p (meaningful only where the lane is ASCII).
+inline unsigned NarrowEight(const wchar_t* s, char* p) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+    const __m128i notAscii = _mm_set1_epi32(~0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned lowAscii = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(low, notAscii), zero))));
+    const unsigned highAscii = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(high, notAscii), zero))));
+    // ASCII lanes fit the signed saturation of both packs unchanged.
+    const __m128i words = _mm_packs_epi32(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+    return lowAscii | (highAscii << 4);
+}
+
+// When the four characters at s all take three bytes (U+0800..U+FFFF but no surrogate, as most
+// CJK text does), writes their twelve bytes at p (thirteen are written) and returns true.
+inline bool EncodeFourOfThreeBytes(const wchar_t* s, char* p) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i below =
+        _mm_and_si128(_mm_cmpgt_epi32(c, _mm_set1_epi32(0x7FF)), _mm_cmplt_epi32(c, _mm_set1_epi32(0xD800)));
+    const __m128i above = _mm_and_si128(_mm_cmpgt_epi32(c, _mm_set1_epi32(0xDFFF)),
+                                        _mm_cmplt_epi32(c, _mm_set1_epi32(0x10000)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(below, above))) != 0xF)
+        return false;
+    const __m128i six = _mm_set1_epi32(0x3F), follow = _mm_set1_epi32(0x80);
+    const __m128i lead = _mm_or_si128(_mm_srli_epi32(c, 12), _mm_set1_epi32(0xE0));
+    const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 6), six), follow);
+    const __m128i last = _mm_or_si128(_mm_and_si128(c, six), follow);
+    // Each lane holds its three bytes in order, then a zero that the next lane overwrites.
+    __m128i lanes = _mm_or_si128(lead, _mm_or_si128(_mm_slli_epi32(middle, 8), _mm_slli_epi32(last, 16)));
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes));
+        std::memcpy(p + 3 * k, &bytes, 4);
+        lanes = _mm_srli_si128(lanes, 4);
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
 void AppendWideAsUtf8(std::string& out, std::wstring_view text) {
     // Room for the longest form first, then cut to what was written.
-    size_t start = out.size();
+    const size_t start = out.size();
     out.resize(start + text.size() * 4);
-    char* begin = out.data();
-    char* p = begin + start;
+    char* const end = WriteWideAsUtf8(out.data() + start, text);
+    out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* WriteWideAsUtf8(char* p, std::wstring_view text) {
     const wchar_t* s = text.data();
     const wchar_t* const end = s + text.size();
-    while (s < end) {
-        // Eight characters at a time: copied when all are ASCII, else encoded one by one.
-        const size_t n = std::min<size_t>(8, static_cast<size_t>(end - s));
-        if (n == 8) {
-            char32_t any = 0;
-            for (int k = 0; k < 8; ++k)
-                any |= static_cast<char32_t>(s[k]);
-            if (any < 0x80) {
-                for (int k = 0; k < 8; ++k)
-                    p[k] = static_cast<char>(s[k]);
-                p += 8;
-                s += 8;
-                continue;
-            }
+#if defined(__SSE2__)
+    // Eight characters at a time: the ASCII ones that lead are kept as narrowed (eight bytes are
+    // always written; there is room for four a character), then the run of others is encoded
+    // four at a time while they take three bytes each, the rest one by one.
+    while (end - s >= 8) {
+        const unsigned ascii = NarrowEight(s, p);
+        if (ascii == 0xFF) {
+            p += 8;
+            s += 8;
+            continue;
         }
-        for (const wchar_t* const stop = s + n; s < stop; ++s) {
-            const char32_t c = static_cast<char32_t>(*s);
-            if (c < 0x80) {
-                *p++ = static_cast<char>(c);
-            } else if (c < 0x800) {
-                *p++ = static_cast<char>(0xC0 | (c >> 6));
-                *p++ = static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0xD800 || (c > 0xDFFF && c < 0x10000)) {
-                *p++ = static_cast<char>(0xE0 | (c >> 12));
-                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                *p++ = static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                p = EncodeUtf8(p, IsScalar(c) ? c : kReplacement);
-            }
-        }
+        const int leading = __builtin_ctz(~ascii);
+        p += leading;
+        s += leading;
+        for (; end - s >= 4 && EncodeFourOfThreeBytes(s, p); s += 4)
+            p += 12;
+        for (char32_t c; s < end && (c = static_cast<char32_t>(*s)) >= 0x80; ++s)
+            p = EncodeWideChar(p, c);
     }
-    out.resize(static_cast<size_t>(p - begin));
+#endif
+    for (; s < end; ++s) {
+        const char32_t c = static_cast<char32_t>(*s);
+        if (c < 0x80)
+            *p++ = static_cast<char>(c);
+        else
+            p = EncodeWideChar(p, c);
+    }
+    return p;
 }
+
+namespace {
+
+#if defined(__SSE2__)
+// The sixteen bytes at s widened to sixteen characters at out; answers the lanes that are not
+// ASCII, one bit each (bit k for s[k]); the characters count only up to the first such lane.
+inline unsigned WidenSixteen(const char* s, wchar_t* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+}
+#endif
+
+}  // namespace
 
 std::wstring Utf8ToWide(std::string_view bytes) {
     // Well-formed sequences as the Unicode standard tables them: the lead byte fixes the length
     // and the range of the second byte; later bytes are 80..BF. A sequence that breaks off gives
     // one U+FFFD for its maximal subpart (the lead and the fitting bytes read so far), and the
-    // byte that broke it off starts anew.
-    std::wstring out;
-    out.reserve(bytes.size());
+    // byte that broke it off starts anew. No byte gives more than one character, so the room of
+    // one character a byte is written in place and cut at the end.
+    std::wstring out(bytes.size(), L'\0');
+    wchar_t* const begin = out.data();
+    wchar_t* o = begin;
+    const char* const data = bytes.data();
     const size_t size = bytes.size();
     size_t i = 0;
     while (i < size) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+#if defined(__SSE2__)
+        // Runs of ASCII sixteen bytes at a time (the characters written stay within the room,
+        // since o - begin never exceeds i).
+        if (size - i >= 16) {
+            const unsigned others = WidenSixteen(data + i, o);
+            const unsigned ascii = others ? static_cast<unsigned>(__builtin_ctz(others)) : 16u;
+            o += ascii;
+            i += ascii;
+            if (ascii == 16)
+                continue;
+        }
+#endif
+        const unsigned char b = static_cast<unsigned char>(data[i]);
         if (b < 0x80) {
-            out.push_back(static_cast<wchar_t>(b));
+            *o++ = static_cast<wchar_t>(b);
             ++i;
             continue;
         }
@@ -325,21 +427,22 @@ std::wstring Utf8ToWide(std::string_view bytes) {
             else if (b == 0xF4)
                 high = 0x8F;  // nothing above U+10FFFF
         } else {
-            out.push_back(static_cast<wchar_t>(kReplacement));  // 80..C1, F5..FF never lead
+            *o++ = static_cast<wchar_t>(kReplacement);  // 80..C1, F5..FF never lead
             ++i;
             continue;
         }
         char32_t c = b & (0x3F >> extra);
         size_t j = i + 1;
         for (int k = 0; k < extra && j < size; ++k, ++j) {
-            const unsigned char t = static_cast<unsigned char>(bytes[j]);
+            const unsigned char t = static_cast<unsigned char>(data[j]);
             if (t < (k == 0 ? low : 0x80) || t > (k == 0 ? high : 0xBF))
                 break;
             c = (c << 6) | (t & 0x3F);
         }
-        out.push_back(static_cast<wchar_t>(j == i + 1 + static_cast<size_t>(extra) ? c : kReplacement));
+        *o++ = static_cast<wchar_t>(j == i + 1 + static_cast<size_t>(extra) ? c : kReplacement);
         i = j;
     }
+    out.resize(static_cast<size_t>(o - begin));
     return out;
 }
 

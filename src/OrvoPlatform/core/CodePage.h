@@ -20,6 +20,9 @@ std::wstring AnsiToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
 // The same, appended to out (for callers that convert many texts into one buffer).
 void AppendWideAsUtf8(std::string& out, std::wstring_view text);
+// The same, written at out, which must have room for four bytes a character (bytes past the
+// returned end may be overwritten within that room); returns the end of what was written.
+char* WriteWideAsUtf8(char* out, std::wstring_view text);
 // Appends the UTF-8 bytes of one code point as it is (a surrogate gets its three-byte form).
 void AppendUtf8(std::string& out, char32_t c);
 // UTF-8 to wide text; each maximal subpart of an ill-formed sequence becomes one U+FFFD, as the
