@@ -37,8 +37,8 @@ COXParserElement::~COXParserElement() {
     ClearObjects();
 }
 
-void COXParserElement::DeleteNodes(std::vector<COXParserObject*>& nodes) {
-    std::vector<COXParserObject*> pending;
+void COXParserElement::DeleteNodes(NodeList& nodes) {
+    NodeList pending;
     pending.swap(nodes);
     while (!pending.empty()) {
         COXParserObject* node = pending.back();
@@ -104,7 +104,7 @@ int COXParserElement::DelObject(int index) {
     if (!node)
         return 0;
     m_children.erase(m_children.begin() + index);
-    std::vector<COXParserObject*> gone{node};
+    NodeList gone{node};
     DeleteNodes(gone);
     return 1;
 }
