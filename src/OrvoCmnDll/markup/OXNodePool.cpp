@@ -33,26 +33,46 @@ std::size_t ClassOf(std::size_t size) {
     return size == 0 ? 0 : (size - 1) / kStep;
 }
 
-// Set once the thread's lists are gone, for nodes freed by later thread-exit destructors.
-thread_local bool t_listsGone = false;
-
+// A thread's lists: plain data, so that reaching them costs no guard.
 struct FreeLists {
-    std::array<FreeBlock*, kClasses> heads{};
-    std::size_t keptBytes = 0;
+    enum State { kUnused, kActive, kGone };
+    std::array<FreeBlock*, kClasses> heads;
+    std::size_t keptBytes;
+    State state;
+};
 
-    ~FreeLists() {
-        t_listsGone = true;
-        for (FreeBlock*& head : heads) {
+thread_local FreeLists t_lists;
+
+// Frees the thread's kept blocks when it ends; made on the thread's first use of its lists.
+// Nodes freed after that (by later thread-end destructors) go back to the heap.
+struct ListsOwner {
+    bool armed = false;
+    ~ListsOwner() {
+        t_lists.state = FreeLists::kGone;
+        for (FreeBlock*& head : t_lists.heads) {
             while (head) {
                 FreeBlock* next = head->next;
                 ::operator delete(head);
                 head = next;
             }
         }
+        t_lists.keptBytes = 0;
     }
 };
 
-thread_local FreeLists t_lists;
+thread_local ListsOwner t_owner;
+
+// The thread's lists, or null once they are gone.
+FreeLists* Lists() {
+    FreeLists& lists = t_lists;
+    if (lists.state == FreeLists::kActive)
+        return &lists;
+    if (lists.state == FreeLists::kGone)
+        return nullptr;
+    t_owner.armed = true;
+    lists.state = FreeLists::kActive;
+    return &lists;
+}
 
 }  // namespace
 
@@ -62,11 +82,10 @@ void* TryAllocate(std::size_t size) noexcept {
     if (!kPooled || size > kLargest)
         return ::operator new(size, std::nothrow);
     const std::size_t index = ClassOf(size);
-    if (!t_listsGone) {
-        FreeLists& lists = t_lists;
-        if (FreeBlock* block = lists.heads[index]) {
-            lists.heads[index] = block->next;
-            lists.keptBytes -= (index + 1) * kStep;
+    if (FreeLists* lists = Lists()) {
+        if (FreeBlock* block = lists->heads[index]) {
+            lists->heads[index] = block->next;
+            lists->keptBytes -= (index + 1) * kStep;
             return block;
         }
     }
@@ -82,16 +101,14 @@ void* Allocate(std::size_t size) {
 void Release(void* block, std::size_t size) noexcept {
     if (!block)
         return;
-    if (kPooled && size <= kLargest && !t_listsGone) {
-        const std::size_t index = ClassOf(size);
-        FreeLists& lists = t_lists;
-        if (lists.keptBytes + (index + 1) * kStep <= kKeptBytes) {
-            auto* free = static_cast<FreeBlock*>(block);
-            free->next = lists.heads[index];
-            lists.heads[index] = free;
-            lists.keptBytes += (index + 1) * kStep;
-            return;
-        }
+    FreeLists* lists = kPooled && size <= kLargest ? Lists() : nullptr;
+    const std::size_t index = ClassOf(size);
+    if (lists && lists->keptBytes + (index + 1) * kStep <= kKeptBytes) {
+        auto* free = static_cast<FreeBlock*>(block);
+        free->next = lists->heads[index];
+        lists->heads[index] = free;
+        lists->keptBytes += (index + 1) * kStep;
+        return;
     }
     ::operator delete(block);
 }
