@@ -12,8 +12,8 @@
 //   bench_recognise [corpus folder ...|-] [rounds] [--no-peer] [--joins] [--dump folder]
 // Without folders (or with "-") both ../shared/corpus/articles-en and
 // ../shared/corpus/readability-pages; 5 rounds. With --dump it runs ours once, writes each page's
-// title, body text and body HTML, the HTML parser's text and the page text into
-// folder/<corpus>/<page>.txt, and times nothing. Without the peer (--no-peer, or when it cannot
+// title, date, author, body text and body HTML, the HTML parser's text, the page text and the
+// parser's tree into folder/<corpus>/<page>.txt, and times nothing. Without the peer (--no-peer, or when it cannot
 // run) ours is measured alone and no ratio is printed. --joins names each body with a glued or
 // split word and its first such word.
 #include <json/json.h>

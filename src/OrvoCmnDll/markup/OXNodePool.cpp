@@ -18,10 +18,13 @@ constexpr bool kPooled = true;
 constexpr bool kPooled = true;
 #endif
 
-// Sizes are rounded up to a multiple of kStep; larger blocks are not kept.
+// Blocks of up to kLargest bytes are kept, by the heap's own size classes: the heap's chunks
+// grow by kStep and carry an 8-byte header, so a class holds the blocks whose chunk is the same
+// and its blocks are asked of the heap at the chunk's full usable size, which costs nothing more.
 constexpr std::size_t kStep = 16;
+constexpr std::size_t kHeader = 8;
 constexpr std::size_t kLargest = 256;
-constexpr std::size_t kClasses = kLargest / kStep;
+constexpr std::size_t kClasses = (kLargest + kHeader + kStep - 1) / kStep + 1;
 // What one thread keeps at most: about the nodes of a large page.
 constexpr std::size_t kKeptBytes = 2 << 20;
 
@@ -30,7 +33,12 @@ struct FreeBlock {
 };
 
 std::size_t ClassOf(std::size_t size) {
-    return size == 0 ? 0 : (size - 1) / kStep;
+    return (size + kHeader + kStep - 1) / kStep;
+}
+
+// The usable size of a class's blocks, what the heap is asked for.
+std::size_t BlockSize(std::size_t index) {
+    return index * kStep - kHeader;
 }
 
 // A thread's lists: plain data, so that reaching them costs no guard.
@@ -85,11 +93,11 @@ void* TryAllocate(std::size_t size) noexcept {
     if (FreeLists* lists = Lists()) {
         if (FreeBlock* block = lists->heads[index]) {
             lists->heads[index] = block->next;
-            lists->keptBytes -= (index + 1) * kStep;
+            lists->keptBytes -= BlockSize(index);
             return block;
         }
     }
-    return ::operator new((index + 1) * kStep, std::nothrow);
+    return ::operator new(BlockSize(index), std::nothrow);
 }
 
 void* Allocate(std::size_t size) {
@@ -103,11 +111,11 @@ void Release(void* block, std::size_t size) noexcept {
         return;
     FreeLists* lists = kPooled && size <= kLargest ? Lists() : nullptr;
     const std::size_t index = ClassOf(size);
-    if (lists && lists->keptBytes + (index + 1) * kStep <= kKeptBytes) {
+    if (lists && lists->keptBytes + BlockSize(index) <= kKeptBytes) {
         auto* free = static_cast<FreeBlock*>(block);
         free->next = lists->heads[index];
         lists->heads[index] = free;
-        lists->keptBytes += (index + 1) * kStep;
+        lists->keptBytes += BlockSize(index);
         return;
     }
     ::operator delete(block);
