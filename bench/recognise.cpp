@@ -13,9 +13,9 @@
 // Without folders (or with "-") both ../shared/corpus/articles-en and
 // ../shared/corpus/readability-pages; 5 rounds. With --dump it runs ours once, writes each page's
 // title, date, author, body text and body HTML, the HTML parser's text, the page text and the
-// parser's tree into folder/<corpus>/<page>.txt, and times nothing. Without the peer (--no-peer, or when it cannot
-// run) ours is measured alone and no ratio is printed. --joins names each body with a glued or
-// split word and its first such word.
+// parser's tree into folder/<corpus>/<page>.txt, and times nothing. Without the peer (--no-peer,
+// or when it cannot run) ours is measured alone and no ratio is printed. --joins names each body
+// with a glued or split word and its first such word.
 #include <json/json.h>
 #include <unicode/uchar.h>
 
