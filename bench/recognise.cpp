@@ -12,10 +12,10 @@
 //   bench_recognise [corpus folder ...|-] [rounds] [--no-peer] [--joins] [--dump folder]
 // Without folders (or with "-") both ../shared/corpus/articles-en and
 // ../shared/corpus/readability-pages; 5 rounds. With --dump it runs ours once, writes each page's
-// title, body text and body HTML, the HTML parser's text and the page text into
-// folder/<corpus>/<page>.txt, and times nothing. Without the peer (--no-peer, or when it cannot
-// run) ours is measured alone and no ratio is printed. --joins names each body with a glued or
-// split word and its first such word.
+// title, date, author, body text and body HTML, the HTML parser's text, the page text and the
+// parser's tree into folder/<corpus>/<page>.txt, and times nothing. Without the peer (--no-peer,
+// or when it cannot run) ours is measured alone and no ratio is printed. --joins names each body
+// with a glued or split word and its first such word.
 #include <json/json.h>
 #include <unicode/uchar.h>
 
@@ -233,7 +233,7 @@ bool LoadCorpus(const std::filesystem::path& folder, Corpus& corpus) {
 }
 
 struct Recognised {
-    std::vector<CString> bodies, titles, html;
+    std::vector<CString> bodies, titles, html, dates, authors;
     int noArticle = 0;
 };
 
@@ -241,6 +241,8 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
     out.bodies.assign(corpus.pages.size(), CString());
     out.titles.assign(corpus.pages.size(), CString());
     out.html.assign(corpus.pages.size(), CString());
+    out.dates.assign(corpus.pages.size(), CString());
+    out.authors.assign(corpus.pages.size(), CString());
     out.noArticle = 0;
     for (size_t i = 0; i < corpus.pages.size(); ++i) {
         SpiderKParser::COXParserMemory memory;
@@ -250,9 +252,35 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
             out.bodies[i] = parser.GetTextBlock().strBodyText;
             out.titles[i] = parser.GetTextBlock().strTitle;
             out.html[i] = parser.GetTextBlock().strBodyHtml;
+            out.dates[i] = parser.GetTextBlock().strPubDate;
+            out.authors[i] = parser.GetTextBlock().strAuthor;
         } else if (corpus.article[i]) {
             ++out.noArticle;
         }
+    }
+}
+
+// Every node of the tree below element, one a line: depth, type, flags, data, blank before,
+// text, raw text and the attributes.
+void DumpTree(const COXParserElement& element, CString& out) {
+    std::vector<std::pair<const COXParserObject*, int>> stack{{&element, 0}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        out += FormatText(L"%d %d %u %u %d [", depth, node->GetType(), node->GetFlags(), node->GetData(),
+                          node->HasBlankBefore() ? 1 : 0);
+        out += node->GetText() + L"] [" + node->GetAttributeStr() + L"]";
+        if (node->GetType() == COXParserObject::OX_ELEMENT) {
+            const auto* parent = static_cast<const COXParserElement*>(node);
+            for (int a = 0; a < parent->NumAttributes(); ++a) {
+                const COXAttribute* attribute = parent->Attribute(a);
+                out += FormatText(L" %d:", attribute->GetAttributeType()) + attribute->GetName() + L"=" +
+                       attribute->GetStringValue();
+            }
+            for (int c = parent->NumObjects() - 1; c >= 0; --c)
+                stack.emplace_back(parent->Object(c), depth + 1);
+        }
+        out += L"\n";
     }
 }
 
@@ -263,10 +291,14 @@ void Dump(const Corpus& corpus, const std::filesystem::path& folder) {
     for (size_t i = 0; i < corpus.pages.size(); ++i) {
         COXHtmlParser html;
         html.Parse(corpus.pages[i], corpus.urls[i], L"Content-Type: text/html");
-        CString text = L"TITLE: " + ours.titles[i] + L"\nBODY TEXT:\n" + ours.bodies[i] + L"\nBODY HTML:\n" +
+        CString tree;
+        DumpTree(*html.Root(), tree);
+        CString text = L"TITLE: " + ours.titles[i] + L"\nDATE: " + ours.dates[i] + L"\nAUTHOR: " +
+                       ours.authors[i] + L"\nBODY TEXT:\n" + ours.bodies[i] + L"\nBODY HTML:\n" +
                        ours.html[i] + L"\nPARSER TEXT:\n" + html.GetTextBody(L"") + L"\nPAGE TEXT:\n" +
                        COvSpiderHelper::GetHtmlPageText(corpus.pages[i], 1, nullptr, nullptr, corpus.urls[i],
-                                                        L"Content-Type: text/html");
+                                                        L"Content-Type: text/html") +
+                       L"\nTREE:\n" + tree;
         std::ofstream out(folder / corpus.name / (corpus.ids[i] + ".txt"), std::ios::binary);
         out << text.ToUtf8().GetString();
     }

@@ -4,7 +4,10 @@
 
 #include "common/ScratchFolder.h"
 
+#include <array>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -581,6 +584,41 @@ TEST(OXParser, ElementsAndAttributes) {
     EXPECT_EQ(element.NumObjects(), 1);
     EXPECT_EQ(COXParserElement::GetToken(L"a\\\\c", 2, L'\\').str(), L"c");
     EXPECT_EQ(COXParserElement::GetToken(L"a\\b", 2, L'\\').str(), L"");
+}
+
+// Nodes reuse the blocks their thread freed before: a tree made on one thread and freed on
+// another, whose blocks that thread's next trees take, and a node too large for a kept block,
+// must leave every tree whole.
+TEST(OXParser, TreesMadeAndFreedOnDifferentThreadsStayWhole) {
+    struct LargeNode : COXParserObject {
+        LargeNode() : COXParserObject(nullptr, Obj::OX_TEXT, CString(L"large")) { filler.fill(L'x'); }
+        std::array<wchar_t, 200> filler{};
+    };
+    const std::wstring page =
+        L"<r><a x=\"1\" long-name=\"a longer value\">text one</a><b/>a tail of text<c y=2/></r>";
+    auto written = [](COXParser& parser) {
+        CString out;
+        parser.WriteString(out);
+        return out.str();
+    };
+    COXParser reference;
+    ASSERT_EQ(reference.Parse(page.c_str()), 1);
+    const std::wstring expected = written(reference);
+
+    auto made = std::make_unique<COXParser>();
+    std::thread([&] { EXPECT_EQ(made->Parse(page.c_str()), 1); }).join();
+    std::thread([&] {
+        EXPECT_EQ(written(*made), expected);
+        made.reset();
+        for (int round = 0; round < 3; ++round) {
+            COXParser own;
+            EXPECT_EQ(own.Parse(page.c_str()), 1);
+            own.Root()->AddObject(new LargeNode);
+            EXPECT_EQ(own.Root()->DelObject(own.Root()->NumObjects() - 1), 1);
+            EXPECT_EQ(written(own), expected);
+        }
+    }).join();
+    EXPECT_EQ(written(reference), expected);
 }
 
 // A page of unclosed nested elements used to build a tree as deep as the page: deleting,

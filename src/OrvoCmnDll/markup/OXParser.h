@@ -17,6 +17,10 @@
 
 class COXParserElement : public COXParserObject {
 public:
+    // The child and attribute lists, in the node pool.
+    using NodeList = std::vector<COXParserObject*, COXNodeAllocator<COXParserObject*>>;
+    using AttributeList = std::vector<COXAttribute*, COXNodeAllocator<COXAttribute*>>;
+
     // No parent, level 0.
     COXParserElement();
     // Parent (not told about the element), name and raw start-tag text; level parent's + 1.
@@ -87,10 +91,10 @@ public:
 private:
     friend class COXParser;
     // Deletes the nodes and everything below them, without recursion.
-    static void DeleteNodes(std::vector<COXParserObject*>& nodes);
+    static void DeleteNodes(NodeList& nodes);
 
-    std::vector<COXParserObject*> m_children;
-    std::vector<COXAttribute*> m_attributes;
+    NodeList m_children;
+    AttributeList m_attributes;
 };
 
 class COXParser : public COXReader {

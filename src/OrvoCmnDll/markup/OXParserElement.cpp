@@ -1,5 +1,6 @@
 // COXParserElement of OXParser.h: children, attributes, values and paths.
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -37,8 +38,8 @@ COXParserElement::~COXParserElement() {
     ClearObjects();
 }
 
-void COXParserElement::DeleteNodes(std::vector<COXParserObject*>& nodes) {
-    std::vector<COXParserObject*> pending;
+void COXParserElement::DeleteNodes(NodeList& nodes) {
+    NodeList pending;
     pending.swap(nodes);
     while (!pending.empty()) {
         COXParserObject* node = pending.back();
@@ -104,7 +105,7 @@ int COXParserElement::DelObject(int index) {
     if (!node)
         return 0;
     m_children.erase(m_children.begin() + index);
-    std::vector<COXParserObject*> gone{node};
+    NodeList gone{node};
     DeleteNodes(gone);
     return 1;
 }
@@ -149,8 +150,11 @@ COXAttribute* COXParserElement::AddAttribute(const wchar_t* name, int value) {
 COXAttribute* COXParserElement::FindAttribute(const wchar_t* name, bool withCase) const {
     if (!name)
         return nullptr;
+    // Names of another length never match (case is compared character by character), so
+    // most attributes are passed without a comparison.
+    const int length = static_cast<int>(std::wcslen(name));
     for (COXAttribute* attribute : m_attributes)
-        if (attribute->IsName(name, withCase))
+        if (attribute->GetName().GetLength() == length && attribute->IsName(name, withCase))
             return attribute;
     return nullptr;
 }

@@ -4,9 +4,12 @@
 // tree, which one thread uses at a time.
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <string_view>
 #include <utility>
 
+#include "OrvoCmnDll/markup/OXNodePool.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
@@ -36,6 +39,15 @@ public:
     COXParserObject(const COXParserObject&) = delete;
     COXParserObject& operator=(const COXParserObject&) = delete;
     virtual ~COXParserObject();
+
+    // Nodes (of every derived class too) take their memory from the node pool.
+    static void* operator new(std::size_t size) { return OXNodePool::Allocate(size); }
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+        return OXNodePool::TryAllocate(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept { OXNodePool::Release(block, size); }
+    // A pool block is a heap block: one whose constructor threw goes back to the heap.
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
     // Tag name, text, body or attribute name. Setting it leaves the attribute text as it was.
     const CString& GetText() const { return m_strText; }

@@ -332,8 +332,14 @@ void ReadTimeElementsAt(const CString& page, const TagOpenings& openings, PageFa
 // <dc:date>...</dc:date>.
 CString RdfDate(const CString& page) {
     const std::wstring_view text = page.view();
-    for (size_t at = text.find(L"dc:date"); at != std::wstring_view::npos && at + 9 < text.size();
-         at = text.find(L"dc:date", at + 7)) {
+    // Found by its colon, which a page holds far fewer of than the letter "d".
+    for (size_t colon = text.find(L':', 2); colon != std::wstring_view::npos;
+         colon = text.find(L':', colon + 1)) {
+        const size_t at = colon - 2;
+        if (text[at] != L'd' || text[at + 1] != L'c' || text.compare(colon + 1, 4, L"date") != 0)
+            continue;
+        if (at + 9 >= text.size())
+            break;
         size_t k = at + 7;
         if (text[k] == L'=' && (text[k + 1] == L'"' || text[k + 1] == L'\'')) {
             const size_t end = text.find(text[k + 1], k + 2);
