@@ -23,6 +23,7 @@
 
 #include "BenchSupport.h"
 #include "NewsRows.h"
+#include "SqliteDigest.h"
 
 namespace {
 
@@ -80,33 +81,9 @@ bool StoreOurs(COXDBConnection& db, const std::vector<CStringArray>& records) {
     return true;
 }
 
-// The row count, the total UTF-8 length and a checksum (64-bit FNV-1a) of every value with its
-// type, row by row in insertion order, to compare the content of the two files.
+// Every value of the news table with its type, row by row in insertion order.
 std::string Digest(sqlite3* db) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM NEWS ORDER BY rowid", -1, &stmt, nullptr) != SQLITE_OK)
-        return {};
-    long long rows = 0, bytes = 0;
-    unsigned long long hash = 14695981039346656037ull;
-    auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            mix(static_cast<unsigned char>(sqlite3_column_type(stmt, c)));
-            const unsigned char* text = sqlite3_column_text(stmt, c);
-            const int size = sqlite3_column_bytes(stmt, c);
-            for (int i = 0; i < size; ++i)
-                mix(text[i]);
-            bytes += size;
-        }
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        return {};
-    char text[96];
-    std::snprintf(text, sizeof text, "%lld rows, %lld bytes, checksum %016llx", rows, bytes, hash);
-    return text;
+    return bench::QueryDigest(db, "SELECT * FROM NEWS ORDER BY rowid");
 }
 
 }  // namespace

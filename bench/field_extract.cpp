@@ -386,14 +386,7 @@ int main(int argc, char** argv) {
     KeepMemoryForPages();  // as the programs that gather pages do; the peer runs in the same process
     bench::PrintLoadAverage();
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::filesystem::path dump;
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--dump") {
-            dump = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            break;
-        }
+    const std::filesystem::path dump = bench::TakeOption(args, "--dump");
     std::filesystem::path folder = !args.empty() ? args[0] : "../shared/corpus/articles-en/html";
     const int rounds = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 5;
     std::vector<std::string> pages;  // the bytes as fetched, UTF-8

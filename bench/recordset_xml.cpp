@@ -201,14 +201,7 @@ Figures RoundPeer(const std::vector<Row>& table, const std::vector<Row>& fields)
 int main(int argc, char** argv) {
     bench::PrintLoadAverage();
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string dump;
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--dump") {
-            dump = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            break;
-        }
+    const std::string dump = bench::TakeOption(args, "--dump");
     const int rows = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 100000;
     const int rounds = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 5;
     xmlInitParser();

@@ -21,6 +21,7 @@
 #include "OvSpiderSvr/ISpiderServer.h"
 
 #include "BenchSupport.h"
+#include "SqliteDigest.h"
 
 namespace {
 
@@ -151,38 +152,16 @@ double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path,
     return seconds;
 }
 
-// The row count and a checksum (64-bit FNV-1a) of every row of the URL log in hash order: each
-// value with its type, the outcome's time by its length only (the two sides store different
-// times); empty when the file cannot be read.
+// Every row of the URL log in hash order, each value with its type, the outcome's time by its
+// length only (the two sides store different times); empty when the file cannot be read.
 std::string LogDigest(const std::string& path) {
     sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
     std::string digest;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        digest = bench::QueryDigest(
             db,
             "SELECT URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERFLAG,FAILEDCOUNT,LENGTH(SPIDERTIME) "
-            "FROM SPIDERURLLOG ORDER BY URLHASH",
-            -1, &stmt, nullptr) == SQLITE_OK) {
-        long long rows = 0;
-        unsigned long long hash = 14695981039346656037ull;
-        auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                mix(static_cast<unsigned char>(sqlite3_column_type(stmt, c)));
-                const unsigned char* text = sqlite3_column_text(stmt, c);
-                for (int i = 0; i < sqlite3_column_bytes(stmt, c); ++i)
-                    mix(text[i]);
-            }
-        }
-        char text[64];
-        std::snprintf(text, sizeof text, "%lld rows, checksum %016llx", rows, hash);
-        if (rc == SQLITE_DONE)
-            digest = text;
-    }
-    sqlite3_finalize(stmt);
+            "FROM SPIDERURLLOG ORDER BY URLHASH");
     sqlite3_close(db);
     return digest;
 }

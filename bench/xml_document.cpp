@@ -343,14 +343,7 @@ int Dump(const std::string& bytes, int rows, const std::string& path) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string dump;
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--dump") {
-            dump = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-            break;
-        }
-    }
+    const std::string dump = bench::TakeOption(args, "--dump");
     bench::PrintLoadAverage();
     const int rows = args.size() > 0 ? std::max(2, std::atoi(args[0].c_str())) : 100000;
     const int rounds = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 3;

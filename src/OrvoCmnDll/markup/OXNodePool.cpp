@@ -1,22 +1,12 @@
 // OXNodePool of OXNodePool.h: a free list per size class on each thread.
 #include "OrvoCmnDll/markup/OXNodePool.h"
+#include "OrvoPlatform/core/Sanitizer.h"
 
 #include <array>
 
 namespace {
 
-// Sanitizer builds give every block to the heap, so that the sanitizer sees each one.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !kAddressSanitized;
 
 // Blocks of up to kLargest bytes are kept, by the heap's own size classes: the heap's chunks
 // grow by kStep and carry an 8-byte header, so a class holds the blocks whose chunk is the same

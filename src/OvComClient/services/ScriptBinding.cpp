@@ -1,6 +1,7 @@
 // The call machinery of bound functions: argument reading, results, and errors raised only after
 // the C++ scope of the call has ended.
 #include "OvComClient/services/ScriptBinding.h"
+#include "OrvoPlatform/core/Sanitizer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -62,18 +63,7 @@ int FinishBound(lua_State* L, ScriptHostState& host) {
 
 }  // namespace
 
-// Sanitizer builds give every block to malloc, so that the sanitizer sees each one.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !kAddressSanitized;
 
 ScriptPool::~ScriptPool() {
     for (void* chunk : m_chunks)
