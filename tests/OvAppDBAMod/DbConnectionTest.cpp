@@ -70,14 +70,16 @@ TEST_P(DbConnectionTest, SecondConnectWritesNoLine) {
 }
 
 TEST_P(DbConnectionTest, TableProbeAnswersWhetherTheTableRuns) {
+    // A name of this process: the MariaDB rows of both clients run at once on one server.
+    const CString table = Table(L"PROBE_T");
     CString error;
-    EXPECT_EQ(m_db->GetTableRecordCount(L"PROBE_T", &error), 0);
+    EXPECT_EQ(m_db->GetTableRecordCount(table, &error), 0);
     EXPECT_FALSE(error.IsEmpty());
     EXPECT_EQ(m_db->GetTableRecordCount(L"", &error), 0);
-    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE PROBE_T(ID INT)", &error), 1) << error.ToUtf8();
-    EXPECT_EQ(m_db->GetTableRecordCount(L"PROBE_T", &error), 1);
-    EXPECT_EQ(m_db->CreateTable(L"CREATE TABLE PROBE_T(ID INT)", &error), 0);
-    m_db->ExecuteSQL(L"DROP TABLE PROBE_T", nullptr, nullptr);
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"(ID INT)", &error), 1) << error.ToUtf8();
+    EXPECT_EQ(m_db->GetTableRecordCount(table, &error), 1);
+    EXPECT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"(ID INT)", &error), 0);
+    m_db->ExecuteSQL(L"DROP TABLE " + table, nullptr, nullptr);
 }
 
 TEST_P(DbConnectionTest, CloseThenTheNextStatementConnectsAgain) {
