@@ -86,6 +86,27 @@ protected:
         memory.GetMemoryItems(items);
         return std::vector<_tagMemoryItem>(items.GetData(), items.GetData() + items.GetSize());
     }
+
+    using RecognisedField = std::pair<const wchar_t*, const wchar_t*>;  // field, recognised item
+    // A site of the loopback news list: links holding "article" are record pages, whose fields
+    // take the recognised items.
+    SiteRulePtr RecognisingSite(const wchar_t* code, const std::vector<RecognisedField>& fields) {
+        SiteRulePtr rule = MakeSite(code, pages.WUrl("/news/list"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+        if (!rule)
+            return rule;
+        AddURLFilter(rule.get(), L"0", L"article", L"2");
+        for (const auto& [name, key] : fields) {
+            ISpiderSiteField* field = rule->AddSiteField(name, 0, 50);
+            field->SetExtractFieldMethod(1);
+            field->SetExtractParam1(key);
+        }
+        return rule;
+    }
+    static inline const std::vector<RecognisedField> kAllRecognised = {{L"TITLE", L"TEXTTITLE"},
+                                                                       {L"BODY", L"TEXTCONTENT"},
+                                                                       {L"AUTHOR", L"TEXTAUTHOR"},
+                                                                       {L"SOURCE", L"TEXTSOURCE"},
+                                                                       {L"PUBDATE", L"TEXTPUBDATE"}};
 };
 
 TEST_P(RecogCrawlerRunTest, RecognisedArticlesAreStoredAndTheMemoryFileIsSaved) {
@@ -112,19 +133,8 @@ TEST_P(RecogCrawlerRunTest, RecognisedArticlesAreStoredAndTheMemoryFileIsSaved) 
         return n < std::size(kArticles) ? ArticlePage(kArticles[n]) : list;
     });
 
-    SiteRulePtr rule = MakeSite(L"recog", pages.WUrl("/news/list"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+    SiteRulePtr rule = RecognisingSite(L"recog", kAllRecognised);
     ASSERT_NE(rule, nullptr);
-    AddURLFilter(rule.get(), L"0", L"article", L"2");
-    const std::pair<const wchar_t*, const wchar_t*> fields[] = {{L"TITLE", L"TEXTTITLE"},
-                                                                {L"BODY", L"TEXTCONTENT"},
-                                                                {L"AUTHOR", L"TEXTAUTHOR"},
-                                                                {L"SOURCE", L"TEXTSOURCE"},
-                                                                {L"PUBDATE", L"TEXTPUBDATE"}};
-    for (const auto& [name, key] : fields) {
-        ISpiderSiteField* field = rule->AddSiteField(name, 0, 50);
-        field->SetExtractFieldMethod(1);
-        field->SetExtractParam1(key);
-    }
     const int site = Save(std::move(rule));
     ASSERT_GT(site, 0);
     ASSERT_TRUE(RunSites({UINT(site)}, 1));
@@ -175,16 +185,9 @@ TEST_P(RecogCrawlerRunTest, APageWithoutAnArticleKeepsItsDate) {
     pages.Pages("news", [video, list](const std::string& path) {
         return path.rfind("/news/article/", 0) == 0 ? video : list;
     });
-    SiteRulePtr rule = MakeSite(L"video", pages.WUrl("/news/list"), 50, {{L"UnmatchURLFilterAction", L"1"}});
+    SiteRulePtr rule = RecognisingSite(
+        L"video", {{L"TITLE", L"TEXTTITLE"}, {L"BODY", L"TEXTCONTENT"}, {L"PUBDATE", L"TEXTPUBDATE"}});
     ASSERT_NE(rule, nullptr);
-    AddURLFilter(rule.get(), L"0", L"article", L"2");
-    const std::pair<const wchar_t*, const wchar_t*> fields[] = {
-        {L"TITLE", L"TEXTTITLE"}, {L"BODY", L"TEXTCONTENT"}, {L"PUBDATE", L"TEXTPUBDATE"}};
-    for (const auto& [name, key] : fields) {
-        ISpiderSiteField* field = rule->AddSiteField(name, 0, 50);
-        field->SetExtractFieldMethod(1);
-        field->SetExtractParam1(key);
-    }
     const int site = Save(std::move(rule));
     ASSERT_GT(site, 0);
     ASSERT_TRUE(RunSites({UINT(site)}, 1));
@@ -219,21 +222,7 @@ TEST_P(RecogCrawlerRunTest, TheFieldTestGivesTheValuesTheRunStores) {
             L"</body></html>";
         return std::string(page.ToUtf8().GetString());
     });
-    const std::pair<const wchar_t*, const wchar_t*> fields[] = {{L"TITLE", L"TEXTTITLE"},
-                                                                {L"BODY", L"TEXTCONTENT"},
-                                                                {L"AUTHOR", L"TEXTAUTHOR"},
-                                                                {L"SOURCE", L"TEXTSOURCE"},
-                                                                {L"PUBDATE", L"TEXTPUBDATE"}};
-    auto makeRule = [&](const wchar_t* code) {
-        SiteRulePtr rule = MakeSite(code, pages.WUrl("/news/list"), 50, {{L"UnmatchURLFilterAction", L"1"}});
-        AddURLFilter(rule.get(), L"0", L"article", L"2");
-        for (const auto& [name, key] : fields) {
-            ISpiderSiteField* field = rule->AddSiteField(name, 0, 50);
-            field->SetExtractFieldMethod(1);
-            field->SetExtractParam1(key);
-        }
-        return rule;
-    };
+    auto makeRule = [&](const wchar_t* code) { return RecognisingSite(code, kAllRecognised); };
     const int site = Save(makeRule(L"same"));
     ASSERT_GT(site, 0);
     ASSERT_TRUE(RunSites({UINT(site)}, 1));
@@ -250,7 +239,7 @@ TEST_P(RecogCrawlerRunTest, TheFieldTestGivesTheValuesTheRunStores) {
         test.SetPage(
             SpiderRuleCfg::CFieldTestModel::FetchTestPage(wizard.get(), COXURL(url, title), url, title));
         ASSERT_EQ(test.GetPage().ok, 1);
-        for (const auto& [name, key] : fields) {
+        for (const auto& [name, key] : kAllRecognised) {
             SCOPED_TRACE(CString(name).ToUtf8().GetString());
             const CString stored =
                 Scalar(CString(L"SELECT ") + name + L" FROM NEWS WHERE URLADDR='" + url + L"'");

@@ -598,19 +598,8 @@ protected:
     // 7: each item of the grid's menu, chosen after a right click of the mouse on a row, opens
     // what it names (dialogs answered cancelled, file questions refused).
     void UseTheGridsMenu() {
-        struct Row {
-            const char* item;
-            const char* opens;  // a piece of what the log shows
-        } rows[] = {
-            {"查看记录", "window:采集记录"},
-            {"高级查询", "dialog:查找记录"},
-            {"导出到 Excel", "save"},
-            {"导出 Word 报表", "save"},
-            {"打包导出", "save"},
-            {"从 Excel 导入", "open"},
-        };
         OpenedLog log(m_host);
-        for (const Row& row : rows) {
+        for (const RecordGridMenuItem& row : kRecordGridMenu) {
             SCOPED_TRACE(row.item);
             ClickCell(m_recordGrid, 0, 0);  // the row chosen first, as a user does
             log.Begin();

@@ -341,6 +341,20 @@ private:
     std::set<wxWindow*> m_before;
 };
 
+// The record grid's menu items and a piece of what each, chosen, shows in an OpenedLog.
+struct RecordGridMenuItem {
+    const char* item;
+    const char* opens;
+};
+inline constexpr RecordGridMenuItem kRecordGridMenu[] = {
+    {"查看记录", "window:采集记录"},
+    {"高级查询", "dialog:查找记录"},
+    {"导出到 Excel", "save"},
+    {"导出 Word 报表", "save"},
+    {"打包导出", "save"},
+    {"从 Excel 导入", "open"},
+};
+
 // Each text button of the record tool bar shows its whole text and, clicked by the mouse, opens
 // what it names (nothing for 阅读: the read view is in place already); prepare runs before each
 // click.

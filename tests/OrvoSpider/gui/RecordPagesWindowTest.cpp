@@ -357,20 +357,8 @@ TEST_F(RecordPagesWindowTest, EveryItemOfTheGridsMenuOpensWhatItNames) {
     AddNewsRecords();
     GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
     ASSERT_NE(grid, nullptr);
-    struct Row {
-        const char* item;
-        const char* opens;  // a piece of what the log shows
-    } rows[] = {
-        {"查看记录", "window:采集记录"},
-        {"高级查询", "dialog:查找记录"},
-        {"导出到 Excel", "save"},
-        {"导出 Word 报表", "save"},
-        {"打包导出", "save"},
-
-        {"从 Excel 导入", "open"},
-    };
     OpenedLog log(m_host);
-    for (const Row& row : rows) {
+    for (const RecordGridMenuItem& row : kRecordGridMenu) {
         SCOPED_TRACE(row.item);
         Choose(grid, 0);
         PumpSettled();
@@ -380,7 +368,7 @@ TEST_F(RecordPagesWindowTest, EveryItemOfTheGridsMenuOpensWhatItNames) {
         RightClickCell(grid, 0, 0);
         const std::string opened = log.Opened();
         ASSERT_FALSE(m_host.menuShown.empty()) << "the right click shows the grid's menu";
-        if (&row == rows) {
+        if (&row == kRecordGridMenu) {
             // Only items that open something: the in-place windows have no place from a menu.
             for (const char* dead : {"编辑正文", "列表设置"})
                 EXPECT_EQ(
