@@ -231,6 +231,8 @@ protected:
     // Runs body on a thread of this client at the lowest priority that runs nothing else
     // meanwhile (a waiting one or a new one); false when no thread could be made.
     bool StartClientThread(std::function<void()> body);
+    // The same for an attempt's worker, on a thread that runs only workers.
+    bool StartWorkerThread(std::function<void()> body);
     // Runs a notification off the caller's thread: inline on a thread of this client, else on
     // another thread of it, waited for at most the progress wait.
     void RunNotification(std::function<void()> notify);

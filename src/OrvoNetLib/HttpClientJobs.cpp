@@ -213,7 +213,13 @@ bool CHttpClient::StartClientThread(std::function<void()> body) {
     // The object is complete here, so its dynamic type tells a subclass.
     if (typeid(*this) != typeid(CHttpClient))
         m_bSubclassThreads = true;
-    return m_threads->Start(std::move(body));
+    return m_threads->Start(std::move(body), HttpClientThreads::Kind::Job);
+}
+
+bool CHttpClient::StartWorkerThread(std::function<void()> body) {
+    if (typeid(*this) != typeid(CHttpClient))
+        m_bSubclassThreads = true;
+    return m_threads->Start(std::move(body), HttpClientThreads::Kind::Worker);
 }
 
 void CHttpClient::RunNotification(std::function<void()> notify) {
@@ -310,7 +316,7 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
     // The first progress signal comes after a sixteenth of the wait: a quick attempt wakes its
     // caller once, when it is done.
     context->m_nLastProgress = SteadyMs();
-    if (!StartClientThread([this, context] { RunRequestWorker(context); })) {
+    if (!StartWorkerThread([this, context] { RunRequestWorker(context); })) {
         SetContextError(context.get(), 1, L"Cannot start a worker thread");
         return 1;
     }

@@ -22,15 +22,16 @@ HttpClientThreads::~HttpClientThreads() {
     JoinAll();
 }
 
-bool HttpClientThreads::Start(std::function<void()> body) {
+bool HttpClientThreads::Start(std::function<void()> body, Kind kind) {
     Shared& s = *m_shared;
     Slot* slot = nullptr;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.started = true;
-        if (s.draining == 0 && !s.idle.empty()) {
-            slot = s.idle.back();
-            s.idle.pop_back();
+        std::vector<Slot*>& idle = s.idle[static_cast<int>(kind)];
+        if (s.draining == 0 && !idle.empty()) {
+            slot = idle.back();
+            idle.pop_back();
         } else {
             ++s.threads;
         }
@@ -40,7 +41,7 @@ bool HttpClientThreads::Start(std::function<void()> body) {
         return true;
     }
     try {
-        std::thread(&HttpClientThreads::Run, m_owner, m_shared, std::move(body)).detach();
+        std::thread(&HttpClientThreads::Run, m_owner, m_shared, std::move(body), kind).detach();
         return true;
     } catch (const std::system_error&) {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -85,10 +86,11 @@ std::function<void()> HttpClientThreads::Slot::Take() {
 }
 
 void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> shared,
-                            std::function<void()> body) {
+                            std::function<void()> body, Kind kind) {
     t_owner = owner;
     SetThreadLowestPriority();
     Shared& s = *shared;
+    std::vector<Slot*>& idle = s.idle[static_cast<int>(kind)];
     Slot* slot;
     {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -110,14 +112,14 @@ void HttpClientThreads::Run(const CHttpClient* owner, std::shared_ptr<Shared> sh
             std::lock_guard<std::mutex> guard(s.lock);
             if (s.draining > 0)
                 break;
-            s.idle.push_back(slot);
+            idle.push_back(slot);
         }
         if (!slot->WaitHanded(kIdleMs)) {
             // Waited long enough, unless a Start took this slot meanwhile: then its body comes.
             std::lock_guard<std::mutex> guard(s.lock);
-            auto listed = std::find(s.idle.begin(), s.idle.end(), slot);
-            if (listed != s.idle.end()) {
-                s.idle.erase(listed);
+            auto listed = std::find(idle.begin(), idle.end(), slot);
+            if (listed != idle.end()) {
+                idle.erase(listed);
                 break;
             }
         }
@@ -140,7 +142,10 @@ void HttpClientThreads::JoinAll() {
     ++s.draining;
     // Waiting threads are handed an empty body: they end.
     std::vector<Slot*> waiting;
-    waiting.swap(s.idle);
+    for (std::vector<Slot*>& idle : s.idle) {
+        waiting.insert(waiting.end(), idle.begin(), idle.end());
+        idle.clear();
+    }
     guard.unlock();
     for (Slot* slot : waiting)
         Hand(slot, nullptr);

@@ -1,8 +1,9 @@
 // The job and worker threads of one HTTP client. Each body runs on a thread of its own at the
 // lowest priority (SetThreadLowestPriority, a mild nice, set on the thread itself): a thread that has
 // finished a body waits a while for the next one before it ends, so that a busy client does not make and end
-// a thread for every job and attempt, but a body never waits for another one to end. The thread that
-// waited least is handed the next body, so that a few warm threads do the work and the others end. The client
+// a thread for every job and attempt, but a body never waits for another one to end. The thread of
+// the body's kind (Kind) that waited least is handed the next body, so that a few warm threads do the work
+// and the others end. The client
 // waits until no thread is left. A thread's last step touches only the shared state, which lives as long as
 // any of the threads. Internal to the HTTP client; thread-safe.
 #pragma once
@@ -26,9 +27,15 @@ public:
     HttpClientThreads(const HttpClientThreads&) = delete;
     HttpClientThreads& operator=(const HttpClientThreads&) = delete;
 
-    // Runs body on a thread of the owner that runs nothing else meanwhile: a waiting one, or a
-    // new one. False when no thread could be made. An exception that leaves body is swallowed.
-    bool Start(std::function<void()> body);
+    // What a body is. A thread runs bodies of one kind all its life: the allocator keeps memory
+    // per thread, so a job thread makes and frees each page's text where the last one was, and
+    // an attempt's bytes stay with the worker threads.
+    enum class Kind { Job, Worker };
+
+    // Runs body on a thread of the owner that runs nothing else meanwhile: a waiting one of the
+    // kind, or a new one. False when no thread could be made. An exception that leaves body is
+    // swallowed.
+    bool Start(std::function<void()> body, Kind kind = Kind::Job);
     // Waits until every body has returned and every thread has ended, also those started
     // meanwhile; on one of these threads it waits for the others.
     void JoinAll();
@@ -62,14 +69,16 @@ private:
         // only wakes that thread once for nothing); free ones are taken again.
         std::deque<Slot> slots;        // guarded by lock
         std::vector<Slot*> freeSlots;  // guarded by lock
-        std::vector<Slot*> idle;       // threads waiting for a body, the latest last; guarded by lock
-        int threads = 0;               // guarded by lock
-        int draining = 0;              // JoinAll calls in progress; guarded by lock
-        bool started = false;          // a body since the last full join; guarded by lock
+        std::vector<Slot*>
+            idle[2];           // threads of each kind waiting for a body, the latest last; guarded by lock
+        int threads = 0;       // guarded by lock
+        int draining = 0;      // JoinAll calls in progress; guarded by lock
+        bool started = false;  // a body since the last full join; guarded by lock
     };
     // Hands body to a waiting thread's slot and wakes that thread (no lock held).
     static void Hand(Slot* slot, std::function<void()> body);
-    static void Run(const CHttpClient* owner, std::shared_ptr<Shared> shared, std::function<void()> body);
+    static void Run(const CHttpClient* owner, std::shared_ptr<Shared> shared, std::function<void()> body,
+                    Kind kind);
 
     const CHttpClient* const m_owner;
     const std::shared_ptr<Shared> m_shared;
