@@ -74,17 +74,20 @@ private:
 class DBBoundValues {
 public:
     void Assign(const CStringArray& values) {
+        const CString* const first = values.GetData();
+        const CString* const last = first + values.GetSize();
         std::size_t room = 0;
-        for (INT_PTR i = 0; i < values.GetSize(); ++i)
-            room += values.GetAt(i).view().size() * 4;
+        for (const CString* value = first; value != last; ++value)
+            room += value->view().size() * 4;
         if (m_bytes.size() < room)
             m_bytes.resize(room);
-        m_ends.clear();
+        m_ends.resize(static_cast<std::size_t>(last - first));
         char* const begin = m_bytes.data();
         char* p = begin;
-        for (INT_PTR i = 0; i < values.GetSize(); ++i) {
-            p = WriteWideAsUtf8(p, values.GetAt(i).view());
-            m_ends.push_back(static_cast<std::size_t>(p - begin));
+        std::size_t* end = m_ends.data();
+        for (const CString* value = first; value != last; ++value, ++end) {
+            p = WriteWideAsUtf8(p, value->view());
+            *end = static_cast<std::size_t>(p - begin);
         }
     }
     std::size_t Size() const { return m_ends.size(); }
