@@ -149,6 +149,11 @@ int COXDBConnection::ReadRowSQLiteBound(const wchar_t* sql, const DBBoundValues&
             statement->Reset();
         TakeText(e, text);
         return 0;
+    } catch (...) {
+        // A failure while the row is taken (memory) still leaves the statement ready to run.
+        if (statement)
+            statement->Reset();
+        throw;
     }
 }
 
