@@ -297,7 +297,8 @@ int CppSQLite3Statement::Run(CString* error) {
         Throw(rc, message);
     }
     int changes = sqlite3_changes(m_db);
-    Reset();
+    // The bindings stay: every run binds each parameter anew, and clearing them costs a call.
+    sqlite3_reset(m_stmt);
     return changes;
 }
 

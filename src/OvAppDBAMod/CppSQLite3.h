@@ -116,9 +116,9 @@ public:
     // Steps once: a cursor on the first row or at the end that uses the statement without owning
     // it, valid until Reset. A failing step resets the statement, fills error and throws.
     CppSQLite3Query ExecuteQuery(CString* error);
-    // Runs the statement to its end, passing over any rows it gives, then resets it and clears
-    // its bindings; returns the number of changed rows. A failing step resets the statement,
-    // fills error and throws.
+    // Runs the statement to its end, passing over any rows it gives, then resets it (keeping its
+    // bindings, which the next run must bind anew); returns the number of changed rows. A failing
+    // step resets the statement, clears its bindings, fills error and throws.
     int Run(CString* error);
     // Resets the statement and clears its bindings, so that it can run again.
     void Reset();

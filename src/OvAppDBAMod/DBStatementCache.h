@@ -1,10 +1,12 @@
 // The last few prepared statements of one connection, keyed by their text, so that a bound
-// statement run many times is prepared once. The most recently used comes first; the least
-// recently used one beyond the capacity is destroyed (which finalises it). Internal to the
-// module; used by the connection's thread only.
+// statement run many times is prepared once. A kept statement stays where it is, so one handed
+// out (a reader's) stays valid while other statements are found and added, until it is the least
+// recently used of a full cache when another is added, which destroys (finalises) it. Internal
+// to the module; used by the connection's thread only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,27 +21,35 @@ class DBStatementCache {
 public:
     static constexpr std::size_t kCapacity = 16;
 
-    // The statement kept for sql, moved to the front; null when none is kept.
+    DBStatementCache() { m_entries.reserve(kCapacity); }
+
+    // The statement kept for sql, marked as the most recently used; null when none is kept.
     Statement* Find(std::wstring_view sql) {
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (m_entries[i].first.view() == sql) {
-                if (i > 0) {
-                    auto entry = std::move(m_entries[i]);
-                    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
-                    m_entries.insert(m_entries.begin(), std::move(entry));
-                }
-                return &m_entries.front().second;
+        for (Entry& entry : m_entries) {
+            if (entry.sql.view() == sql) {
+                entry.used = ++m_clock;
+                return &entry.statement;
             }
         }
         return nullptr;
     }
 
-    // Keeps statement under sql at the front; valid until the next Add or Clear.
+    // Keeps statement under sql, in place of the least recently used one when the cache is full.
     Statement& Add(std::wstring_view sql, Statement statement) {
-        if (m_entries.size() >= kCapacity)
-            m_entries.pop_back();
-        m_entries.insert(m_entries.begin(), {CString(sql), std::move(statement)});
-        return m_entries.front().second;
+        CString key(sql);
+        if (m_entries.size() < kCapacity) {
+            m_entries.push_back({std::move(key), std::move(statement), ++m_clock});
+            return m_entries.back().statement;
+        }
+        Entry* oldest = &m_entries.front();
+        for (Entry& entry : m_entries) {
+            if (entry.used < oldest->used)
+                oldest = &entry;
+        }
+        oldest->sql = std::move(key);
+        oldest->statement = std::move(statement);
+        oldest->used = ++m_clock;
+        return oldest->statement;
     }
 
     // Destroys every statement kept.
@@ -48,7 +58,14 @@ public:
     std::size_t Size() const { return m_entries.size(); }
 
 private:
-    std::vector<std::pair<CString, Statement>> m_entries;
+    struct Entry {
+        CString sql;
+        Statement statement;
+        std::uint64_t used;
+    };
+    // Never past kCapacity, so entries never move.
+    std::vector<Entry> m_entries;
+    std::uint64_t m_clock = 0;
 };
 
 // The values of one bound statement as UTF-8, each converted once into one buffer that keeps its
@@ -57,17 +74,20 @@ private:
 class DBBoundValues {
 public:
     void Assign(const CStringArray& values) {
+        const CString* const first = values.GetData();
+        const CString* const last = first + values.GetSize();
         std::size_t room = 0;
-        for (INT_PTR i = 0; i < values.GetSize(); ++i)
-            room += values.GetAt(i).view().size() * 4;
+        for (const CString* value = first; value != last; ++value)
+            room += value->view().size() * 4;
         if (m_bytes.size() < room)
             m_bytes.resize(room);
-        m_ends.clear();
+        m_ends.resize(static_cast<std::size_t>(last - first));
         char* const begin = m_bytes.data();
         char* p = begin;
-        for (INT_PTR i = 0; i < values.GetSize(); ++i) {
-            p = WriteWideAsUtf8(p, values.GetAt(i).view());
-            m_ends.push_back(static_cast<std::size_t>(p - begin));
+        std::size_t* end = m_ends.data();
+        for (const CString* value = first; value != last; ++value, ++end) {
+            p = WriteWideAsUtf8(p, value->view());
+            *end = static_cast<std::size_t>(p - begin);
         }
     }
     std::size_t Size() const { return m_ends.size(); }

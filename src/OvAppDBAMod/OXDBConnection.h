@@ -20,10 +20,10 @@
 // connection's id lock, so that id blocks are never handed out twice.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +39,23 @@ struct MySqlLink;
 template <class Statement>
 class DBStatementCache;
 class DBBoundValues;
+
+// The body of one statement call, borrowed for that call only (no copy, no allocation, as a
+// std::function of a lambda capturing by reference would make).
+class DBStatementBody {
+public:
+    template <class Body>
+    // Not explicit, so that a lambda passes as it is.
+    DBStatementBody(Body&& body)
+        : m_body(&body), m_call([](void* b, CString& text) {
+              return (*static_cast<std::remove_reference_t<Body>*>(b))(text);
+          }) {}
+    int operator()(CString& text) const { return m_call(m_body, text); }
+
+private:
+    void* m_body;
+    int (*m_call)(void*, CString&);
+};
 
 class COXDBConnection : public IDbConnection, public CObject {
 public:
@@ -149,7 +166,7 @@ private:
     // on success or 0 with its text. An exception fails the call with the engine's message. The
     // outcome goes to OnExecuteSQL under sql; error (when given) is emptied first and receives
     // the text of a failure. Answers body's value, 0 when it did not run or threw.
-    int RunStatement(const wchar_t* sql, CString* error, const std::function<int(CString& text)>& body);
+    int RunStatement(const wchar_t* sql, CString* error, DBStatementBody body);
 
     // The number of rows the query gives into count: 1, or 0 with the text in error.
     int CountRecords(const wchar_t* sql, int& count, CString* error);
@@ -170,6 +187,9 @@ private:
     int ExecuteSQLiteBound(const wchar_t* sql, const DBBoundValues& values, CString& text, int* affected);
     int ExecuteMySqlBound(const wchar_t* sql, const DBBoundValues& values, CString& text, int* affected);
     IDataReader* ReaderSQLiteBound(const wchar_t* sql, std::unique_ptr<DBBoundValues> values, CString& text);
+    // The first row of a bound SQLite query into out (nothing without a row), straight from the
+    // cached statement, which is reset after; 1, or 0 with the engine's text.
+    int ReadRowSQLiteBound(const wchar_t* sql, const DBBoundValues& values, COXObject& out, CString& text);
     IDataReader* ReaderMySqlBound(const wchar_t* sql, const DBBoundValues& values, CString& text);
     int ExecuteOdbcBound(const wchar_t* sql, const CStringArray& values, CString& text, int* affected);
     IDataReader* ReaderOdbcBound(const wchar_t* sql, const CStringArray& values, CString& text);

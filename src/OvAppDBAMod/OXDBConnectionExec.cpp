@@ -7,8 +7,7 @@
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDBTranscation.h"
 
-int COXDBConnection::RunStatement(const wchar_t* sql, CString* error,
-                                  const std::function<int(CString& text)>& body) {
+int COXDBConnection::RunStatement(const wchar_t* sql, CString* error, DBStatementBody body) {
     if (error)
         error->Empty();
     CString text;

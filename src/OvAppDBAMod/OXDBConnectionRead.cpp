@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoPlatform/core/Number.h"
+#include "OvAppDBAMod/DBStatementCache.h"
 #include "OvAppDBAMod/DBText.h"
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/OXDBConnection.h"
@@ -169,6 +170,15 @@ int COXDBConnection::ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, CSt
 
 int COXDBConnection::ReadRecord(const wchar_t* sql, const CStringArray& values, COXObject* out,
                                 CString* error) {
+    if (m_info.DatabaseType == 4) {
+        // SQLite reads the row from the cached statement, without a reader.
+        if (!out || !sql || !*sql)
+            return 0;
+        return RunStatement(sql, error, [&](CString& text) {
+            m_boundValues->Assign(values);
+            return ReadRowSQLiteBound(sql, *m_boundValues, *out, text);
+        });
+    }
     return ReadFirstRow([&] { return ExecuteBoundReader(sql, values, error); }, out, error);
 }
 

@@ -5,6 +5,7 @@
 
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/Number.h"
@@ -120,6 +121,39 @@ IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::unique_
             statement->Reset();
         TakeText(e, text);
         return nullptr;
+    }
+}
+
+int COXDBConnection::ReadRowSQLiteBound(const wchar_t* sql, const DBBoundValues& values, COXObject& out,
+                                        CString& text) {
+    SQLite3::CppSQLite3Statement* statement = nullptr;
+    try {
+        statement = SQLiteStatement(sql, values.Size(), text);
+        if (!statement)
+            return 0;
+        for (std::size_t i = 0; i < values.Size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, values[i]);
+        SQLite3::CppSQLite3Query query = statement->ExecuteQuery(&text);
+        if (!query.AtEnd()) {
+            for (int i = 0; i < query.ColumnCount(); ++i) {
+                const char* value = query.ColumnText(i);
+                out.SetAt(
+                    DBText::FromEngine(query.ColumnName(i)),
+                    value ? DBText::FromEngine(std::string_view(value, query.ColumnBytes(i))) : CString());
+            }
+        }
+        statement->Reset();
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        if (statement)
+            statement->Reset();
+        TakeText(e, text);
+        return 0;
+    } catch (...) {
+        // A failure while the row is taken (memory) still leaves the statement ready to run.
+        if (statement)
+            statement->Reset();
+        throw;
     }
 }
 

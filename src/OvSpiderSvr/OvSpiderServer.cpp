@@ -3,6 +3,7 @@
 #include "OvSpiderSvr/OvSpiderServer.h"
 
 #include <cwctype>
+#include <string_view>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -29,6 +30,15 @@ COXObject g_texts GUARDED_BY(g_textLock);
 const wchar_t kCreateLog[] =
     L"CREATE TABLE IF NOT EXISTS SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
     L"VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,FAILEDCOUNT INT DEFAULT 0,SPIDERTIME DATETIME)";
+
+// The text a row holds under an upper-case key, read in place; null when absent.
+const CString* RowText(const COXObject& row, const wchar_t* upperKey) {
+    return row.PLookup(upperKey);
+}
+
+const wchar_t* TextOrEmpty(const CString* text) {
+    return text ? text->GetString() : L"";
+}
 
 }  // namespace
 
@@ -230,37 +240,42 @@ int COvSpiderServer::CloseSpiderSiteLog(const wchar_t* siteCode, CString* err) {
 }
 
 int COvSpiderServer::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* row, CString* err) {
-    CString code = siteCode;
+    const std::wstring_view code = siteCode ? siteCode : L"";
     ScopedLock<CMutex> lock(m_logLock);
     try {
-        if (code.IsEmpty() || !row)
+        if (code.empty() || !row)
             return 0;
-        auto found = m_logs.find(code.GetString());
+        auto found = m_logs.find(code);
         if (found == m_logs.end() || !found->second)
             return 0;
         IDataAccessor* accessor = found->second;
-        CString hash = row->GetValue(L"URLHASH");
-        if (hash.IsEmpty())
+        // The row's texts are read in place (its keys are upper-case already) and copied once,
+        // into the statement's values.
+        const CString* hash = RowText(*row, L"URLHASH");
+        if (!hash || hash->IsEmpty())
             return 0;
-        int flag = COXStringHelper::ParseINT(row->GetValue(L"SPIDERFLAG"));
-        CString level = COXStringHelper::toString(COXStringHelper::ParseINT(row->GetValue(L"URLLEVEL")));
+        const int flag = COXStringHelper::ParseINT(TextOrEmpty(RowText(*row, L"SPIDERFLAG")));
         CStringArray key;
-        key.Add(hash);
+        key.Add(*hash);
         COXObject counted;
         accessor->ReadRecord(L"SELECT COUNT(1) AS RECORDCOUNT  FROM SPIDERURLLOG WHERE URLHASH=?", key,
                              &counted, nullptr);
-        if (COXStringHelper::ParseINT(counted.GetValue(L"RECORDCOUNT")) > 0) {
+        if (COXStringHelper::ParseINT(TextOrEmpty(RowText(counted, L"RECORDCOUNT"))) > 0) {
             const wchar_t* sql =
                 flag == 2 ? L"UPDATE SPIDERURLLOG SET SPIDERFLAG=2 WHERE URLHASH=?"
                           : L"UPDATE SPIDERURLLOG SET SPIDERFLAG=1,FAILEDCOUNT=FAILEDCOUNT+1 WHERE URLHASH=?";
             return accessor->ExecuteSQL(sql, key, err, nullptr);
         }
         CStringArray values;
-        values.Add(hash);
-        values.Add(row->GetValue(L"URLADDR"));
-        values.Add(row->GetValue(L"URLTITLE"));
-        values.Add(level);
-        values.Add(COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
+        values.SetSize(5);
+        values[0] = *hash;
+        if (const CString* address = RowText(*row, L"URLADDR"))
+            values[1] = *address;
+        if (const CString* title = RowText(*row, L"URLTITLE"))
+            values[2] = *title;
+        values[3] =
+            COXStringHelper::toString(COXStringHelper::ParseINT(TextOrEmpty(RowText(*row, L"URLLEVEL"))));
+        values[4] = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");
         const wchar_t* sql = flag == 2
                                  ? L"INSERT INTO SPIDERURLLOG(URLHASH,URLADDR,URLTITLE,URLLEVEL,SPIDERTIME,"
                                    L"SPIDERFLAG,FAILEDCOUNT) VALUES(?,?,?,?,?,2,0)"
@@ -269,7 +284,7 @@ int COvSpiderServer::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* ro
         return accessor->ExecuteSQL(sql, values, err, nullptr);
     } catch (...) {
         if (err)
-            *err = FormatText(L"Save spider site:%s url log unknown error.", code).c_str();
+            *err = FormatText(L"Save spider site:%s url log unknown error.", CString(code)).c_str();
         return 0;
     }
 }

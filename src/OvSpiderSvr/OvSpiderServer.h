@@ -6,6 +6,7 @@
 // another; the site operations take none.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -81,7 +82,8 @@ private:
 
     CMutex m_logLock;
     CMutex m_recordLock;
-    std::map<std::wstring, IDataAccessor*> m_logs GUARDED_BY(m_logLock);
+    // By site code; found by the caller's text without a copy of it.
+    std::map<std::wstring, IDataAccessor*, std::less<>> m_logs GUARDED_BY(m_logLock);
     uintptr_t m_serverParam = 0;
     SPIDERRECORDCALLBACK m_recordHook = nullptr;
     SPIDERRECORDNOTIFY m_recordNotify = nullptr;

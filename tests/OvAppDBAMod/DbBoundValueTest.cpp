@@ -108,6 +108,15 @@ TEST_P(DbBoundValueTest, EngineFailuresLeaveTheConnectionUsable) {
     COXObject row;
     EXPECT_EQ(m_db->ReadRecord(L"SELECT * FROM NO_SUCH_TABLE_V WHERE ID=?", Values({L"1"}), &row, &error), 0);
     EXPECT_GE(error.Find(L"NO_SUCH_TABLE_V"), 0) << Utf8(error);
+    if (!IsMySql()) {
+        // A bound read that fails at its step, not at its preparation, then the same statement
+        // with values it takes.
+        const CString parse = L"SELECT json(?) AS J";
+        EXPECT_EQ(m_db->ReadRecord(parse, Values({L"{"}), &row, &error), 0);
+        EXPECT_GE(error.Find(L"malformed JSON"), 0) << Utf8(error);
+        ASSERT_EQ(m_db->ReadRecord(parse, Values({L"{\"a\":1}"}), &row, &error), 1) << Utf8(error);
+        EXPECT_EQ(row.GetValue(L"J"), L"{\"a\":1}");
+    }
 
     // A bound query run as a statement drops its rows; the next statements go through.
     EXPECT_EQ(m_db->ExecuteSQL(L"SELECT * FROM " + m_table + L" WHERE ID=?", Values({L"1"}), &error, nullptr),
