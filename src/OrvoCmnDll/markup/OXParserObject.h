@@ -68,7 +68,11 @@ public:
     // Moves the text out and frees the raw text with it (for a writer that uses the tree up);
     // both are empty afterwards.
     CString TakeText() {
-        CString taken(m_pSharedText ? *m_pSharedText : std::move(m_strText));
+        CString taken;
+        if (m_pSharedText)
+            taken = *m_pSharedText;
+        else
+            taken = std::move(m_strText);
         m_pSharedText = nullptr;
         m_strText.Empty();
         std::wstring().swap(m_strAttribute.str());
@@ -78,7 +82,8 @@ public:
     // 1 when the text equals text: with case when withCase is non-zero, else without.
     int IsText(const wchar_t* text, int withCase) const;
 
-    // An element's raw start-tag text; a text node's raw text before entities were replaced.
+    // A text node's raw text before entities were replaced; empty for the elements the parsers
+    // make (the start tag is read in place and not kept), or what a caller set.
     const CString& GetAttributeStr() const { return m_bAttributeIsText ? m_strText : m_strAttribute; }
     void SetAttributeStr(const wchar_t* text) { SetAttributeStr(CString(text)); }
     void SetAttributeStr(CString&& text) {
@@ -117,7 +122,10 @@ protected:
     // Before the text changes: a raw text that is the text itself gets a string of its own.
     void KeepAttributeStr() {
         if (m_bAttributeIsText) {
-            m_strAttribute = m_pSharedText ? *m_pSharedText : std::move(m_strText);
+            if (m_pSharedText)
+                m_strAttribute = *m_pSharedText;
+            else
+                m_strAttribute = std::move(m_strText);
             m_bAttributeIsText = false;
         }
     }
@@ -166,6 +174,13 @@ public:
 
     // The integer in decimal for an integer value; otherwise the text value.
     CString GetStringValue() const;
+    // GetStringValue appended to out, without a copy of a text value between.
+    void AppendStringValue(CString& out) const {
+        if (GetAttributeType() == OX_VALUE_INT)
+            out += GetStringValue();
+        else
+            out += m_strValue;
+    }
     // 0 for a text value; otherwise the integer.
     int GetIntValue() const { return GetAttributeType() == OX_VALUE_TEXT ? 0 : m_nValue; }
     // A text value (the integer stays as it was).
