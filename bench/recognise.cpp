@@ -36,6 +36,7 @@
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXStringSegment.h"
+#include "OrvoPlatform/core/PageMemory.h"
 #include "OvSpiderMod/engine/recognise/OXParserMemory.h"
 #include "OvSpiderMod/engine/recognise/OXTextParser.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
@@ -425,6 +426,7 @@ bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepMemoryForPages();  // as the programs that recognise pages do; the peer runs in a process of its own
     bench::PrintLoadAverage();
     std::vector<std::filesystem::path> folders;
     std::filesystem::path dump;

@@ -223,6 +223,56 @@ TEST(OXParser, TextAndRawTextChangeApart) {
     }
 }
 
+// The common element and attribute names are one string that every tree's nodes share: changing,
+// taking or copying one node's name must leave the name of every other node, and of the next
+// trees, as the page wrote it.
+TEST(OXParser, SharedNamesChangeOnlyTheirOwnNode) {
+    struct Row {
+        const char* name;
+        void (*change)(COXParserElement& element, COXAttribute& attribute);
+        const wchar_t *element, *attribute;
+    } rows[] = {
+        {"renamed",
+         [](COXParserElement& e, COXAttribute& a) {
+             e.SetName(L"p");
+             a.SetName(L"id");
+         },
+         L"p", L"id"},
+        {"taken",
+         [](COXParserElement& e, COXAttribute& a) {
+             e.TakeText();
+             a.TakeText();
+         },
+         L"", L""},
+        {"copied over", [](COXParserElement&, COXAttribute& a) { a = COXAttribute(L"title", L"t"); }, L"span",
+         L"title"},
+    };
+    const wchar_t* page = L"<span class=\"a\">x</span><span class=\"b\">y</span><SPAN Class=\"c\">z</SPAN>";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXParser parser;
+        parser.Parse(page);
+        auto* first = static_cast<COXParserElement*>(parser.Root()->Object(0));
+        row.change(*first, *first->Attribute(0));
+        EXPECT_EQ(first->GetName().str(), row.element);
+        EXPECT_EQ(first->Attribute(0)->GetName().str(), row.attribute);
+        EXPECT_EQ(Dump(parser.Root()->Object(1)), L"span[class=\"b\"]{'y'}");
+        EXPECT_EQ(Dump(parser.Root()->Object(2)), L"SPAN[Class=\"c\"]{'z'}");
+        COXParser next;
+        next.Parse(page);
+        EXPECT_EQ(Dump(next.Root()->Object(0)), L"span[class=\"a\"]{'x'}");
+    }
+    // A node whose raw text is its shared text keeps that raw text when the text changes.
+    COXParserObject node(nullptr, Obj::OX_TEXT, L"");
+    COXParser parser;
+    parser.Parse(L"<span/>");
+    node.SetSharedText(parser.Root()->Object(0)->GetText());
+    node.SetAttributeStrToText();
+    node.SetText(L"new");
+    EXPECT_EQ(node.GetAttributeStr().str(), L"span");
+    EXPECT_EQ(parser.Root()->Object(0)->GetText().str(), L"span");
+}
+
 TEST(OXParser, Tags) {
     ExpectTrees({
         {"nested with text", L"<b> x </b>", L"b{'x '}"},

@@ -243,12 +243,12 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
             ReportError(103, L"Unable to create new attribute (Element %s)", tag);
             return 0;
         }
-        CString read;
+        std::wstring_view read;
         if (!GetNameToken(read)) {
             ReportError(104, L"Get name token while parsing attributes (Element %s)", tag);
             return 0;
         }
-        attribute->SetText(std::move(read));
+        SetNodeName(*attribute, read);
         const CString& name = attribute->GetName();
         _tagSavePos afterName;
         SaveBufferPos(afterName);

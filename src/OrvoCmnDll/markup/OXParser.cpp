@@ -13,6 +13,7 @@
 
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
+#include "OrvoCmnDll/markup/OXKnownNames.h"
 #include "OrvoCmnDll/markup/OXParserEntity.h"
 #include "OrvoPlatform/core/ScopeGuard.h"
 
@@ -250,23 +251,29 @@ int COXParser::GetToken(COXToken& token, int) {
 }
 
 int COXParser::GetNameToken(CString& name) {
-    name.Empty();
+    std::wstring_view read;
+    const int named = GetNameToken(read);
+    name.str().assign(read);
+    return named;
+}
+
+int COXParser::GetNameToken(std::wstring_view& name) {
+    name = {};
     if (!m_pPos)
         return 0;
     const wchar_t* p = m_pPos;
     while (IsNameChar(*p))
         ++p;
-    name.str().assign(m_pPos, p);
+    const std::wstring_view read(m_pPos, static_cast<size_t>(p - m_pPos));
     SkipRaw(static_cast<int>(p - m_pPos));
     wchar_t c = PeekRaw(0);
-    if (name.IsEmpty()) {
+    if (read.empty()) {
         GetNextChar(1);
         return 0;
     }
-    if (c == m_chEnd) {
-        name.Empty();
+    if (c == m_chEnd)
         return 0;
-    }
+    name = read;
     if (c == m_chTagEnd || c == m_chEndTagMark || c == L'=' || IsWhiteSpace(c))
         return 1;
     wchar_t illegal = GetNextChar(1);
@@ -275,7 +282,7 @@ int COXParser::GetNameToken(CString& name) {
         if (c == m_chEnd) {
             ReportError(105, L"OXParser::GetNameToken Illegal character (%c) encountered while parsing name.",
                         illegal);
-            name.Empty();
+            name = {};
             return 0;
         }
         if (c == m_chTagEnd || c == m_chEndTagMark || IsNameChar(c))
@@ -284,14 +291,26 @@ int COXParser::GetNameToken(CString& name) {
     }
 }
 
+void COXParser::SetNodeName(COXParserObject& node, std::wstring_view name) {
+    if (const CString* known = OXKnownNames::Find(name))
+        node.SetSharedText(*known);
+    else
+        node.SetText(CString(name));
+}
+
 int COXParser::GetStringToken(CString& out, wchar_t quote) {
     out.Empty();
     for (;;) {
         // The end of the tag whose attributes are read counts as the end of the text, so a
         // value never runs on into the tags after it.
         wchar_t stop = m_chEnd;
+        // Only the quote and ">" stop the read; the other characters are passed by one bit test.
+        const std::uint64_t marks = std::uint64_t{1} << static_cast<unsigned>(quote) |
+                                    std::uint64_t{1} << static_cast<unsigned>(m_chTagEnd);
+        const bool marked = static_cast<unsigned>(quote) < 64 && static_cast<unsigned>(m_chTagEnd) < 64;
+        auto isStop = [quote, this](wchar_t c) { return c == quote || c == m_chTagEnd; };
         while (!m_pAttributesEnd || m_pPos < m_pAttributesEnd) {
-            stop = ReadUntil(out, [quote, this](wchar_t c) { return c == quote || c == m_chTagEnd; });
+            stop = marked ? ReadUntilMarked(out, marks, isStop) : ReadUntil(out, isStop);
             if (stop != m_chTagEnd || m_pPos == m_pAttributesEnd)
                 break;
             out += stop;
@@ -355,10 +374,17 @@ int COXParser::GetNumberToken(int& value) {
 
 // ---- Tags
 
+CString COXParser::TagText(const wchar_t* from, const wchar_t* to) const {
+    CString text;
+    text.str().reserve(static_cast<size_t>(to - from) + 1);
+    text += m_chTagStart;
+    AppendFolded(text, from, to, true);
+    return text;
+}
+
 int COXParser::ParseStartTag() {
     _tagSavePos afterOpen;
     SaveBufferPos(afterOpen);
-    CString tag;
     wchar_t quote = 0;
     auto stopAt = [&quote, this](wchar_t c) {
         if (quote) {
@@ -373,40 +399,45 @@ int COXParser::ParseStartTag() {
         return c == m_chTagEnd || c == m_chTagStart;
     };
     // Only quotes and the tag marks matter to the scan; the other characters are passed by one
-    // bit test.
+    // bit test. The tag is read in place: the name and attributes come from the text itself.
     const std::uint64_t marks = std::uint64_t{1} << L'"' | std::uint64_t{1} << L'\'' |
                                 std::uint64_t{1} << L'<' | std::uint64_t{1} << L'>';
-    const wchar_t stop = ReadUntilMarked(tag, marks, stopAt);
+    const wchar_t stop = SkipUntilMarked(marks, stopAt);
+    const wchar_t* tagEnd = m_pPos;
     if (stop != m_chTagEnd) {
-        tag.Insert(0, m_chTagStart);
-        AddPlainTextObject(std::move(tag));
+        AddPlainTextObject(TagText(afterOpen.pPos, tagEnd));
         return 0;
     }
     SkipRaw(1);
-    if (tag.IsEmpty())
+    if (tagEnd == afterOpen.pPos)
         return 0;
-    int empty = tag[tag.GetLength() - 1] == m_chEndTagMark ? 1 : 0;
+    int empty = tagEnd[-1] == m_chEndTagMark ? 1 : 0;
     _tagSavePos afterClose;
     SaveBufferPos(afterClose);
     RestoreBufferPos(afterOpen);
-    CString name;
-    if (!GetNameToken(name)) {
+    std::wstring_view read;
+    if (!GetNameToken(read)) {
         RestoreBufferPos(afterClose);
-        tag.Insert(0, m_chTagStart);
-        AddPlainTextObject(std::move(tag));
+        AddPlainTextObject(TagText(afterOpen.pPos, tagEnd));
         return 0;
     }
+    const CString* known = OXKnownNames::Find(read);
+    CString owned;
+    if (!known)
+        owned = CString(read);
     COXParserElement* parent = m_pCurrent;
-    if (m_pCurrent && IsCanMissingEndTag(m_pCurrent->GetName(), name, 0))
+    if (m_pCurrent && IsCanMissingEndTag(m_pCurrent->GetName(), known ? *known : owned, 0))
         parent = m_pCurrent->GetParent();
-    COXParserElement* element = NewParserElement(parent, std::move(name), std::move(tag));
+    COXParserElement* element = NewParserElement(parent, std::move(owned), CString());
     if (!element) {
         RestoreBufferPos(afterClose);
         return 0;
     }
+    if (known)
+        element->SetSharedText(*known);
     {
         // Attribute values end at this tag's ">".
-        m_pAttributesEnd = afterClose.pPos - 1;
+        m_pAttributesEnd = tagEnd;
         ScopeGuard unbound([this] { m_pAttributesEnd = nullptr; });
         ParseAttributes(element);
     }
@@ -457,10 +488,10 @@ int COXParser::ParseAttributes(COXParserElement* element) {
             ReportError(103, L"Unable to create new attribute (element %s)", element->GetName());
             return 0;
         }
-        CString read;
+        std::wstring_view read;
         if (!GetNameToken(read))
             return 0;
-        attribute->SetText(std::move(read));
+        SetNodeName(*attribute, read);
         const CString& name = attribute->GetName();
         if (!GetToken(m_token)) {
             ReportError(104, L"Error while parsing attribute (element %s, name %s).", element->GetName(),

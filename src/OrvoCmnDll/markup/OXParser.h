@@ -84,7 +84,7 @@ public:
     // Field n (from 0) of text split at separator; empty when there are fewer fields.
     static CString GetToken(const CString& text, int n, wchar_t separator);
 
-    const CString& GetName() const { return m_strText; }
+    const CString& GetName() const { return GetText(); }
     int SetName(const wchar_t* name) { return SetText(name); }
     int IsName(const wchar_t* name, int withCase) const { return IsText(name, withCase); }
 
@@ -227,6 +227,12 @@ protected:
     // Reads one token into token (white space before it skipped); 0 at the end of the text.
     int GetToken(COXToken& token, int unused = 0);
     int GetNameToken(CString& name);
+    // The same with name viewing the text (valid while the text lives).
+    int GetNameToken(std::wstring_view& name);
+    // Gives node the name: the shared string of a known name (OXKnownNames), else a copy.
+    static void SetNodeName(COXParserObject& node, std::wstring_view name);
+    // "<" and [from, to) of the text with CR LF and CR read as LF: a tag that is read as text.
+    CString TagText(const wchar_t* from, const wchar_t* to) const;
     // A quoted value up to the quote that ends it (one followed by the end, white space, ">",
     // "/" or a name=); 0 with error 102 and empty out when the text, or the start tag whose
     // attributes are being read, ends first.

@@ -36,7 +36,7 @@ int SameText(const CString& a, const wchar_t* b, int withCase) {
 COXParserObject::~COXParserObject() = default;
 
 int COXParserObject::IsText(const wchar_t* text, int withCase) const {
-    return SameText(m_strText, text ? text : L"", withCase);
+    return SameText(GetText(), text ? text : L"", withCase);
 }
 
 COXParserElement* COXParserObject::GetParent() const {
@@ -54,6 +54,7 @@ COXAttribute& COXAttribute::operator=(const COXAttribute& other) {
     if (this != &other) {
         m_nType = other.m_nType;
         m_strText = other.m_strText;
+        m_pSharedText = other.m_pSharedText;
         m_strValue = other.m_strValue;
         m_nValue = other.m_nValue;
         m_nFlags = other.m_nFlags;

@@ -50,20 +50,30 @@ public:
     static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
     // Tag name, text, body or attribute name. Setting it leaves the attribute text as it was.
-    const CString& GetText() const { return m_strText; }
+    const CString& GetText() const { return m_pSharedText ? *m_pSharedText : m_strText; }
     int SetText(const wchar_t* text) { return SetText(CString(text)); }
     int SetText(CString&& text) {
-        if (m_bAttributeIsText) {
-            m_strAttribute = std::move(m_strText);
-            m_bAttributeIsText = false;
-        }
+        KeepAttributeStr();
+        m_pSharedText = nullptr;
         m_strText = std::move(text);
         return 1;
+    }
+    // The text becomes text itself, which outlives the node (a name of a fixed set of names):
+    // held, not copied.
+    void SetSharedText(const CString& text) {
+        KeepAttributeStr();
+        std::wstring().swap(m_strText.str());
+        m_pSharedText = &text;
     }
     // Moves the text out and frees the raw text with it (for a writer that uses the tree up);
     // both are empty afterwards.
     CString TakeText() {
-        CString taken(std::move(m_strText));
+        CString taken;
+        if (m_pSharedText)
+            taken = *m_pSharedText;
+        else
+            taken = std::move(m_strText);
+        m_pSharedText = nullptr;
         m_strText.Empty();
         std::wstring().swap(m_strAttribute.str());
         m_bAttributeIsText = false;
@@ -72,7 +82,8 @@ public:
     // 1 when the text equals text: with case when withCase is non-zero, else without.
     int IsText(const wchar_t* text, int withCase) const;
 
-    // An element's raw start-tag text; a text node's raw text before entities were replaced.
+    // A text node's raw text before entities were replaced; empty for the elements the parsers
+    // make (the start tag is read in place and not kept), or what a caller set.
     const CString& GetAttributeStr() const { return m_bAttributeIsText ? m_strText : m_strAttribute; }
     void SetAttributeStr(const wchar_t* text) { SetAttributeStr(CString(text)); }
     void SetAttributeStr(CString&& text) {
@@ -86,7 +97,8 @@ public:
     }
 
     int GetType() const { return m_nType; }
-    void SetType(int type) { m_nType = type; }
+    // One of the types above (any value from -128 to 127).
+    void SetType(int type) { m_nType = static_cast<signed char>(type); }
     unsigned int GetFlags() const { return m_nFlags; }
     void SetFlags(unsigned int flags) { m_nFlags = flags; }
     // A word free for callers.
@@ -107,13 +119,26 @@ public:
     void SetParent(COXParserElement* parent);
 
 protected:
-    CString m_strText;
+    // Before the text changes: a raw text that is the text itself gets a string of its own.
+    void KeepAttributeStr() {
+        if (m_bAttributeIsText) {
+            if (m_pSharedText)
+                m_strAttribute = *m_pSharedText;
+            else
+                m_strAttribute = std::move(m_strText);
+            m_bAttributeIsText = false;
+        }
+    }
+
+    CString m_strText;       // unused while m_pSharedText is set
     CString m_strAttribute;  // unused while m_bAttributeIsText
     COXParserElement* m_pParent = nullptr;
-    int m_nType = OX_NONE;
+    const CString* m_pSharedText = nullptr;
     unsigned int m_nFlags = 0;
     DWORD m_nData = 0;
     int m_nLevel = 0;
+    // A byte, so that the shared text's pointer costs a node no room.
+    signed char m_nType = OX_NONE;
     bool m_bAttributeIsText = false;
     bool m_bBlankBefore = false;
 };
@@ -143,12 +168,19 @@ public:
     // Takes over type, name, both values and the kind.
     COXAttribute& operator=(const COXAttribute& other);
 
-    const CString& GetName() const { return m_strText; }
+    const CString& GetName() const { return GetText(); }
     int SetName(const wchar_t* name) { return SetText(name); }
     int IsName(const wchar_t* name, int withCase) const { return IsText(name, withCase); }
 
     // The integer in decimal for an integer value; otherwise the text value.
     CString GetStringValue() const;
+    // GetStringValue appended to out, without a copy of a text value between.
+    void AppendStringValue(CString& out) const {
+        if (GetAttributeType() == OX_VALUE_INT)
+            out += GetStringValue();
+        else
+            out += m_strValue;
+    }
     // 0 for a text value; otherwise the integer.
     int GetIntValue() const { return GetAttributeType() == OX_VALUE_TEXT ? 0 : m_nValue; }
     // A text value (the integer stays as it was).

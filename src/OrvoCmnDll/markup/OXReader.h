@@ -136,7 +136,8 @@ protected:
                 continue;
             CountBreak(c, p, lf, cr, line, lineStart, hasCR);
         }
-        EndRead(out, start, p, line, lineStart, hasCR);
+        AppendFolded(out, start, p, hasCR);
+        EndRead(start, p, line, lineStart);
         return c;
     }
     // ReadUntil for a stop test that can change its answer or its state only at the characters
@@ -144,9 +145,23 @@ protected:
     // CR and LF are marked here; when either is 64 or above, this is ReadUntil.
     template <class Stop>
     wchar_t ReadUntilMarked(CString& out, std::uint64_t marks, Stop&& stop) {
+        return ReadMarked(&out, marks, stop);
+    }
+    // The same without keeping what it passes: the caller reads it in place, [start, position).
+    template <class Stop>
+    wchar_t SkipUntilMarked(std::uint64_t marks, Stop&& stop) {
+        return ReadMarked(nullptr, marks, stop);
+    }
+    // ReadUntilMarked, keeping what it passes in out unless out is null.
+    template <class Stop>
+    wchar_t ReadMarked(CString* out, std::uint64_t marks, Stop&& stop) {
         const wchar_t lf = m_chLF, cr = m_chCR;
-        if (!m_pPos || static_cast<std::uint32_t>(lf) >= 64 || static_cast<std::uint32_t>(cr) >= 64)
-            return ReadUntil(out, stop);
+        if (!m_pPos || static_cast<std::uint32_t>(lf) >= 64 || static_cast<std::uint32_t>(cr) >= 64) {
+            if (out)
+                return ReadUntil(*out, stop);
+            CString passed;
+            return ReadUntil(passed, stop);
+        }
         marks |= std::uint64_t{1} << lf | std::uint64_t{1} << cr;
         const wchar_t* start = m_pPos;
         const wchar_t* p = start;
@@ -161,7 +176,9 @@ protected:
                 break;
             CountBreak(c, p, lf, cr, line, lineStart, hasCR);
         }
-        EndRead(out, start, p, line, lineStart, hasCR);
+        if (out)
+            AppendFolded(*out, start, p, hasCR);
+        EndRead(start, p, line, lineStart);
         return c;
     }
     // Counts a line break at p; CR LF counts once, at the LF.
@@ -178,10 +195,8 @@ protected:
             }
         }
     }
-    // Appends what a read passed, [start, p), and moves the position, line and column to p.
-    void EndRead(CString& out, const wchar_t* start, const wchar_t* p, int line, const wchar_t* lineStart,
-                 bool hasCR) {
-        AppendFolded(out, start, p, hasCR);
+    // Moves the position, line and column to p at the end of a read from start.
+    void EndRead(const wchar_t* start, const wchar_t* p, int line, const wchar_t* lineStart) {
         m_nColumn = lineStart ? static_cast<int>(p - lineStart) : m_nColumn + static_cast<int>(p - start);
         m_pPos = p;
         m_nLine = line;

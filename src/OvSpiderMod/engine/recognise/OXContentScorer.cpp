@@ -289,11 +289,16 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
     auto found = m_Stats.find(element);
     if (found == m_Stats.end() || found->second.skipped)
         return true;
-    const double density = LinkDensity(element);
+    const Stats& stats = found->second;
+    const double density = stats.text == 0 ? 0 : static_cast<double>(stats.links) / stats.text;
     if (NameIs(element, {L"ul", L"ol", L"div", L"section", L"table", L"dl"}) && density > 0.5 &&
-        found->second.text < 600)
+        stats.text < 600)
         return true;
-    return HasFurnitureHint(element) && density > 0.3;
+    if (density <= 0.3)
+        return false;
+    if (stats.furnitureHint < 0)
+        stats.furnitureHint = HasFurnitureHint(element) ? 1 : 0;
+    return stats.furnitureHint == 1;
 }
 
 bool COXContentScorer::IsFurnitureBlock(const COXParserElement* element) const {

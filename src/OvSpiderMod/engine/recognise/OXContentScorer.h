@@ -56,6 +56,9 @@ private:
         int goodText = 0;  // text of the largest block below with a content hint
         bool candidate = false;
         bool skipped = false;
+        // HasFurnitureHint of the element once asked (-1 before): the paragraphs below a block
+        // ask for it again and again.
+        mutable signed char furnitureHint = -1;
     };
     Stats& Measure(COXParserElement* element, bool inLink, int depth);
     void ScoreParagraphs(COXParserElement* element, int depth);

@@ -540,7 +540,8 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
     SetIfEmpty(facts.strPublisher, tree.siteName);
     SetIfEmpty(facts.strPublished, tree.published);
     SetIfEmpty(facts.strPublished, tree.itemPublished);
-    SetIfEmpty(facts.strPublished, RdfDate(page));
+    if (facts.strPublished.IsEmpty())  // the page is searched only when no other source gave the date
+        facts.strPublished = RdfDate(page);
     SetIfEmpty(facts.strModified, tree.modified);
     ReadTimeElementsAt(page, openings, facts);
     CString language = tree.lang;

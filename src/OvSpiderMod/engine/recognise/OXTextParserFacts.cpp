@@ -344,7 +344,7 @@ CString HintsOf(const COXParserElement* element) {
         const COXAttribute* attribute = element->FindAttribute(name);
         if (!attribute)
             continue;
-        hints += attribute->GetStringValue();
+        attribute->AppendStringValue(hints);
         hints += L' ';
     }
     TextChars::MakeLower(hints);

@@ -89,10 +89,10 @@ CString Hints(const COXParserElement* element) {
     if (!element->NumAttributes())
         return hints;
     if (const COXAttribute* attribute = element->FindAttribute(L"class"))
-        hints = attribute->GetStringValue();
+        attribute->AppendStringValue(hints);
     if (const COXAttribute* attribute = element->FindAttribute(L"id")) {
         hints += L' ';
-        hints += attribute->GetStringValue();
+        attribute->AppendStringValue(hints);
     }
     TextChars::MakeLower(hints);
     return hints;
