@@ -223,6 +223,26 @@ TEST(OXParser, TextAndRawTextChangeApart) {
     }
 }
 
+// An element's raw text is its start tag as the page wrote it, between "<" and ">".
+TEST(OXParser, ElementKeepsItsRawStartTag) {
+    struct Row {
+        const char* name;
+        const wchar_t *page, *raw;
+    } rows[] = {
+        {"attributes", L"<a href=\"x\" Class='y'>t</a>", L"a href=\"x\" Class='y'"},
+        {"empty tag", L"<br />", L"br /"},
+        {"quoted >", L"<p title=\"a>b\">t</p>", L"p title=\"a>b\""},
+        {"line ends", L"<div\r\n id=1\rclass=c>t</div>", L"div\n id=1\nclass=c"},
+        {"unknown name", L"<my-tag x=1>", L"my-tag x=1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXParser parser;
+        parser.Parse(row.page);
+        EXPECT_EQ(parser.Root()->Object(0)->GetAttributeStr().str(), row.raw);
+    }
+}
+
 // The common element and attribute names are one string that every tree's nodes share: changing,
 // taking or copying one node's name must leave the name of every other node, and of the next
 // trees, as the page wrote it.

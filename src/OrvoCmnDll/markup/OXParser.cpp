@@ -374,11 +374,12 @@ int COXParser::GetNumberToken(int& value) {
 
 // ---- Tags
 
-CString COXParser::TagText(const wchar_t* from, const wchar_t* to) const {
+CString COXParser::TagText(const wchar_t* from, const wchar_t* to, bool opening) const {
     CString text;
     text.str().reserve(static_cast<size_t>(to - from) + 1);
-    text += m_chTagStart;
-    AppendFolded(text, from, to, true);
+    if (opening)
+        text += m_chTagStart;
+    AppendFolded(text, from, to, std::wmemchr(from, m_chCR, static_cast<size_t>(to - from)) != nullptr);
     return text;
 }
 
@@ -428,7 +429,8 @@ int COXParser::ParseStartTag() {
     COXParserElement* parent = m_pCurrent;
     if (m_pCurrent && IsCanMissingEndTag(m_pCurrent->GetName(), known ? *known : owned, 0))
         parent = m_pCurrent->GetParent();
-    COXParserElement* element = NewParserElement(parent, std::move(owned), CString());
+    COXParserElement* element =
+        NewParserElement(parent, std::move(owned), TagText(afterOpen.pPos, tagEnd, false));
     if (!element) {
         RestoreBufferPos(afterClose);
         return 0;

@@ -231,8 +231,9 @@ protected:
     int GetNameToken(std::wstring_view& name);
     // Gives node the name: the shared string of a known name (OXKnownNames), else a copy.
     static void SetNodeName(COXParserObject& node, std::wstring_view name);
-    // "<" and [from, to) of the text with CR LF and CR read as LF: a tag that is read as text.
-    CString TagText(const wchar_t* from, const wchar_t* to) const;
+    // [from, to) of the text with CR LF and CR read as LF, after a "<" when opening: a tag
+    // read as text, or without it an element's raw start tag.
+    CString TagText(const wchar_t* from, const wchar_t* to, bool opening = true) const;
     // A quoted value up to the quote that ends it (one followed by the end, white space, ">",
     // "/" or a name=); 0 with error 102 and empty out when the text, or the start tag whose
     // attributes are being read, ends first.
