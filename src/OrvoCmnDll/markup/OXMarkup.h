@@ -345,6 +345,11 @@ protected:
     // The first offset from offset on that holds no white space (the length at the end), and
     // in next the character there (0 at the end).
     int x_SkipSpace(int offset, wchar_t& next) const;
+    // The same from offset in the piece at index (in document order) on.
+    int x_SkipSpaceFrom(int index, int offset, wchar_t& next) const;
+    // x_SkipSpace from end, and in before the character before start (0 at the start of the
+    // text), for start <= end: the text around an element, the pieces found once.
+    int x_SkipSpaceAfter(int start, int end, wchar_t& before, wchar_t& next) const;
     CString x_TextMid(int offset, int length) const;
     // Scans the node at token.nNext as x_ParseNode does over the text up to limit, the token
     // set over a stretch of text that holds the node.
@@ -354,7 +359,12 @@ protected:
     // After m_strDoc was set: the text is flat, the added text and the copies are dropped.
     void x_ResetText();
     void x_DropPieces(bool keepOld) const;
-    const wchar_t* x_KeyText(int key) const;
+    const wchar_t* x_KeyText(int key) const {
+        if (key < kAddKeys)
+            return m_strDoc.GetString() + key;
+        const int place = key - kAddKeys;
+        return m_aAddedSlots[place >> kAddSlotBits] + (place & (kAddSlotSize - 1));
+    }
     int x_PieceIndexAt(int offset) const;
     int x_PieceByKeyIndex(int key) const;
     int x_NewPiece(int key, int length, int start);

@@ -119,8 +119,11 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
 
     int offset = x_InsertOffset(iPosParent, iPosRel, node);
 
-    // New markup goes right before the next tag, after the line break that ends this line.
-    if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent) {
+    // New markup goes right before the next tag, after the line break that ends this line. At
+    // the start of an element or of the parent's end tag that tag is already there.
+    const bool atTag = !node.nLength && (iPosRel ? (flags & AF_INSERT) != 0
+                                                 : iPosParent && parent.nEndTagLen && !(flags & AF_INSERT));
+    if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent && !atTag) {
         wchar_t next;
         const int n = x_SkipSpace(offset, next);
         if (n == docLength || next == '<')
@@ -602,10 +605,9 @@ int COXMarkup::x_RemoveElem(int iPos) {
     const int docLength = x_DocLength();
     int start = x_Start(iPos);
     int end = start + e.nLength;
-    // The character before the element first, while the piece read last is next to it.
-    const bool lessThanBefore = start > 0 && x_CharAt(start - 1) == '<';
-    wchar_t atN;
-    const int n = x_SkipSpace(end, atN);
+    wchar_t before, atN;
+    const int n = x_SkipSpaceAfter(start, end, before, atN);
+    const bool lessThanBefore = before == '<';
     if (n == docLength || atN == '<')
         end = n;
     if (end < docLength && lessThanBefore) {
