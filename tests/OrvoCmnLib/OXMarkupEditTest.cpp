@@ -322,6 +322,39 @@ TEST(COXMarkupEdit, ManySavedPositionsSurviveRemovalsOfOthers) {
     EXPECT_FALSE(doc.RestorePos(L"row1000"));
 }
 
+// Names short enough to lie in the table's slots and longer ones kept in a text of their own,
+// side by side through removals that rebuild the table: each name keeps its own element.
+TEST(COXMarkupEdit, SavedNamesOfEveryLengthSurviveRebuilds) {
+    constexpr int kRows = 60;
+    std::wstring text = L"<r>";
+    for (int i = 0; i < kRows; ++i)
+        text += L"<row id=\"" + std::to_wstring(i) + L"\"/>";
+    COXMarkup doc((text + L"</r>").c_str());
+    // With the row number: 1 to 3, 10 to 12, 11 to 13 and 31 to 33 characters.
+    const std::wstring stems[] = {L"", L"row.name.", L"row.name.x", L"a saved position with a long name"};
+    auto name = [](const std::wstring& stem, int i) { return CString((stem + std::to_wstring(i)).c_str()); };
+    doc.FindElem();
+    doc.IntoElem();
+    for (int i = 0; doc.FindElem(); ++i)
+        for (const std::wstring& stem : stems)
+            doc.SavePos(name(stem, i));
+    for (int i = 0; i < kRows; i += 3) {
+        ASSERT_TRUE(doc.RestorePos(name(stems[3], i)));
+        ASSERT_TRUE(doc.RemoveElem());
+    }
+    for (const std::wstring& stem : stems) {
+        for (int i = 0; i < kRows; ++i) {
+            SCOPED_TRACE(testing::PrintToString(name(stem, i).str()));
+            ASSERT_EQ(doc.RestorePos(name(stem, i)), i % 3 != 0);
+            if (i % 3) {
+                EXPECT_EQ(doc.GetAttrib(L"id"), CString(std::to_wstring(i).c_str()));
+            }
+        }
+    }
+    EXPECT_FALSE(doc.RestorePos(L"a saved position with a long name"));
+    EXPECT_FALSE(doc.RestorePos(L"row.name.x"));
+}
+
 TEST(COXMarkupEdit, SubDocuments) {
     COXMarkup doc(L"<r/>");
     doc.FindElem();

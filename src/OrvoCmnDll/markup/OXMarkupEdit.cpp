@@ -212,9 +212,6 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         return false;
     if ((flags & AF_NO_END_TAG) && value && *value)
         return false;
-    const int nameLength = UsableNameLength(name, true);
-    if (!nameLength)
-        return false;
     const int iPosParent = (flags & AF_CHILD) ? m_iPos : m_iPosParent;
     NodePos node;
     int iPosRel;
@@ -225,6 +222,19 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         node.nStart = m_nNodeOffset;
         node.nLength = m_nNodeLength;
     }
+    // Appended to the parent's content, the addition reads the parent's first child (which
+    // names the last) and the text before the parent's end tag: they are fetched now, while
+    // the markup is made, rather than one after the other when they are needed.
+    const int iPosFirst = !iPosRel && iPosParent ? m_aPos[iPosParent].iElemChild : 0;
+    if (iPosFirst) {
+        const ElementSlot& parent = m_aPos[iPosParent];
+        __builtin_prefetch(&m_aPos[iPosFirst]);
+        if (m_bFlat && parent.nEndTagLen)
+            __builtin_prefetch(m_strDoc.GetString() + (parent.nStartKey + parent.nLength - parent.nEndTagLen - 1));
+    }
+    const int nameLength = UsableNameLength(name, true);
+    if (!nameLength)
+        return false;
     node.nNodeFlags = flags;
     if ((flags & AF_NO_END_TAG) &&
         x_EndTagMayClose(name, nameLength, iPosParent, x_InsertOffset(iPosParent, iPosRel, node)))
@@ -233,25 +243,35 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     // The markup is written in room kept from the last addition.
     std::wstring& markup = node.strMeta.str();
     markup = std::move(m_strMarkup);
-    markup.assign(1, L'<');
-    markup.append(name, static_cast<size_t>(nameLength));
+    const size_t nameSize = static_cast<size_t>(nameLength);
     int startTagLength, endTagLength = 0;
     if (!value || !*value) {
+        markup.assign(1, L'<');
+        markup.append(name, nameSize);
         markup += (flags & AF_NO_END_TAG) ? L">" : (flags & AF_SPACE_SLASH) ? L" />" : L"/>";
         startTagLength = static_cast<int>(markup.size());
     } else {
-        markup += L'>';
+        markup.resize(nameSize + 2);
+        markup[0] = L'<';
+        std::wmemcpy(markup.data() + 1, name, nameSize);
+        markup[nameSize + 1] = L'>';
         if (flags & AF_CDATA)
             markup += x_EncodeCDATASection(value).view();
         else
             x_AppendEscaped(markup, value, std::wcslen(value), flags);
-        markup += L"</";
-        markup.append(name, static_cast<size_t>(nameLength));
-        markup += L'>';
+        const size_t at = markup.size();
+        markup.resize(at + nameSize + 3);
+        wchar_t* end = markup.data() + at;
+        end[0] = L'<';
+        end[1] = L'/';
+        std::wmemcpy(end + 2, name, nameSize);
+        end[nameSize + 2] = L'>';
         startTagLength = nameLength + 2;
         endTagLength = nameLength + 3;
     }
     const int length = static_cast<int>(markup.size());
+    if (iPosFirst)
+        __builtin_prefetch(&m_aPos[m_aPos[iPosFirst].iElemPrev]);
 
     int iPos = x_GetReleasedOrFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
