@@ -409,6 +409,55 @@ TEST(COXMarkupEdit, SetElemContent) {
     ExpectSameAsFreshParse(doc);
 }
 
+// An element appended to its parent goes after the parent's last child, however the list of
+// children last changed: removals (of the last child, of the only one, of the document's only
+// element, whose record the new one then takes), replaced content and a recovering parse that
+// turns the children of an element left open into its siblings.
+TEST(COXMarkupEdit, AppendedElementsFollowTheLastChild) {
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        std::function<bool(COXMarkup&)> edit;  // leaves the parent as the main position
+        const wchar_t* expected;
+    };
+    const Row rows[] = {
+        {"after the last child was removed", L"<r><a/><b/></r>",
+         [](COXMarkup& d) { return d.FindChildElem(L"b") && d.RemoveChildElem(); }, L"<r><a/><n/>\r\n</r>"},
+        {"after the only child was removed", L"<r><a/></r>",
+         [](COXMarkup& d) { return d.FindChildElem() && d.RemoveChildElem(); }, L"<r>\r\n<n/>\r\n</r>"},
+        {"after the content was replaced", L"<r><a/><b/></r>",
+         [](COXMarkup& d) { return d.SetElemContent(L"<c/><d/>"); }, L"<r><c/><d/><n/>\r\n</r>"},
+        {"after children of an element left open", L"<r><b><c></r>", [](COXMarkup&) { return true; },
+         L"<r><b><c><n/>\r\n</r>"},
+        {"after an inserted first child", L"<r><a/></r>",
+         [](COXMarkup& d) {
+             const bool ok = d.InsertChildElem(L"f");
+             d.ResetChildPos();
+             return ok;
+         },
+         L"<r><f/>\r\n<a/><n/>\r\n</r>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXMarkup doc(row.text);
+        ASSERT_TRUE(doc.FindElem());
+        ASSERT_TRUE(row.edit(doc));
+        ASSERT_TRUE(doc.AddChildElem(L"n"));
+        EXPECT_EQ(doc.GetDoc().str(), row.expected);
+        EXPECT_EQ(doc.GetChildTagName(), L"n");
+        ExpectSameAsFreshParse(doc);
+    }
+
+    // The document's only element removed, a new one takes its record.
+    COXMarkup doc(L"<a/>");
+    ASSERT_TRUE(doc.FindElem());
+    ASSERT_TRUE(doc.RemoveElem());
+    ASSERT_TRUE(doc.AddElem(L"b"));
+    ASSERT_TRUE(doc.AddElem(L"c"));
+    EXPECT_EQ(doc.GetDoc(), L"<b/>\r\n<c/>\r\n");
+    ExpectSameAsFreshParse(doc);
+}
+
 TEST(COXMarkupEdit, NodesAddedFoundAndRemoved) {
     COXMarkup doc(L"<r>\r\n<a/>\r\n</r>");
     doc.FindElem();

@@ -224,7 +224,7 @@ protected:
         int nStartTagLen;
         int nEndTagLen;
         int nFlags;
-        int nLevel;
+        int iElemLastHint;  // the last child when last known: x_LastChild checks it
         int iElemParent;
         int iElemChild;
         int iElemNext;
@@ -423,6 +423,19 @@ protected:
     // caller's to release.
     OX_MARKUP_LOCAL void x_DocChange(int offset, int replaceLength, const CString& insert);
     OX_MARKUP_LOCAL void x_LinkElem(int iPosParent, int iPosBefore, int iPos);
+    // The last child of iPosParent (0: none), by the parent's hint when it still holds: a
+    // linked record of that parent without a next sibling (a linked record always has a
+    // previous one, the first child itself; a record just taken and not linked yet has none).
+    int x_LastChild(int iPosParent) const {
+        const ElementSlot& parent = m_aPos[iPosParent];
+        const int hint = parent.iElemLastHint;
+        if (hint > 0 && hint < m_iPosFree) {
+            const ElementSlot& last = m_aPos[hint];
+            if (last.iElemParent == iPosParent && !last.iElemNext && last.iElemPrev && last.nFlags != EF_RELEASED)
+                return hint;
+        }
+        return parent.iElemChild ? m_aPos[parent.iElemChild].iElemPrev : 0;
+    }
     OX_MARKUP_LOCAL void x_UnlinkElem(int iPos);
     // Adds shift to the lengths of iPos's ancestors (record 0 included); the starts of the
     // records after an edit need no change.

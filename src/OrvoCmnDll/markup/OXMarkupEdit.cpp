@@ -40,7 +40,6 @@ void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
     ElementSlot& parent = m_aPos[iPosParent];
     ElementSlot& e = m_aPos[iPos];
     e.iElemParent = iPosParent;
-    e.nLevel = iPosParent ? parent.nLevel + 1 : 0;
     e.nFlags &= ~EF_FIRST_CHILD;
     if (iPosBefore) {
         ElementSlot& before = m_aPos[iPosBefore];
@@ -51,6 +50,8 @@ void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
         else
             m_aPos[parent.iElemChild].iElemPrev = iPos;
         before.iElemNext = iPos;
+        if (!e.iElemNext)
+            parent.iElemLastHint = iPos;
     } else {
         int first = parent.iElemChild;
         if (first) {
@@ -63,6 +64,8 @@ void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
         e.iElemNext = first;
         parent.iElemChild = iPos;
         e.nFlags |= EF_FIRST_CHILD;
+        if (!first)
+            parent.iElemLastHint = iPos;
     }
 }
 
@@ -75,13 +78,17 @@ void COXMarkup::x_UnlinkElem(int iPos) {
             ElementSlot& next = m_aPos[e.iElemNext];
             next.iElemPrev = e.iElemPrev;
             next.nFlags |= EF_FIRST_CHILD;
+        } else {
+            parent.iElemLastHint = 0;
         }
     } else {
         m_aPos[e.iElemPrev].iElemNext = e.iElemNext;
-        if (e.iElemNext)
+        if (e.iElemNext) {
             m_aPos[e.iElemNext].iElemPrev = e.iElemPrev;
-        else
+        } else {
             m_aPos[parent.iElemChild].iElemPrev = e.iElemPrev;
+            parent.iElemLastHint = e.iElemPrev;
+        }
     }
 }
 
@@ -138,7 +145,7 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
             if (flags & AF_INSERT)
                 iPosRel = (m_aPos[iPosRel].nFlags & EF_FIRST_CHILD) ? 0 : m_aPos[iPosRel].iElemPrev;
         } else if (!(flags & AF_INSERT)) {
-            iPosRel = parent.iElemChild ? m_aPos[parent.iElemChild].iElemPrev : 0;
+            iPosRel = x_LastChild(iPosParent);
         }
     }
 
@@ -222,13 +229,13 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         node.nStart = m_nNodeOffset;
         node.nLength = m_nNodeLength;
     }
-    // Appended to the parent's content, the addition reads the parent's first child (which
-    // names the last) and the text before the parent's end tag: they are fetched now, while
-    // the markup is made, rather than one after the other when they are needed.
-    const int iPosFirst = !iPosRel && iPosParent ? m_aPos[iPosParent].iElemChild : 0;
-    if (iPosFirst) {
+    // Appended to the parent's content, the addition reads the parent's last child and the
+    // text before the parent's end tag: they are fetched now, while the markup is made,
+    // rather than one after the other when they are needed.
+    if (!iPosRel && iPosParent) {
         const ElementSlot& parent = m_aPos[iPosParent];
-        __builtin_prefetch(&m_aPos[iPosFirst]);
+        if (parent.iElemLastHint > 0 && parent.iElemLastHint < m_iPosFree)
+            __builtin_prefetch(&m_aPos[parent.iElemLastHint]);
         if (m_bFlat && parent.nEndTagLen)
             __builtin_prefetch(m_strDoc.GetString() + (parent.nStartKey + parent.nLength - parent.nEndTagLen - 1));
     }
@@ -270,8 +277,6 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         endTagLength = nameLength + 3;
     }
     const int length = static_cast<int>(markup.size());
-    if (iPosFirst)
-        __builtin_prefetch(&m_aPos[m_aPos[iPosFirst].iElemPrev]);
 
     int iPos = x_GetReleasedOrFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);

@@ -162,7 +162,6 @@ bool COXMarkup::x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosPa
 int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, int offset, bool replace,
                             bool& safe) {
     int iPosTemp = x_GetFreePos();
-    m_aPos[iPosTemp].nLevel = iPosFutureParent ? m_aPos[iPosFutureParent].nLevel + 1 : 0;
     TokenPos token(piece.GetString(), piece.GetLength(), m_nDocFlags);
     PieceFaults faults;
     x_ParseElem(iPosTemp, token, &faults);
