@@ -414,8 +414,14 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
         // At most three pieces: the text before, the added text, the text after.
         if (!insertLength && !replaceLength)
             return;
-        // A flat text has no pieces: they are made here with handles 0, 1 and 2.
+        // A flat text has no pieces: they are made here with handles 0, 1 and 2, in lists that
+        // are given room for a few more once, not grown one piece at a time.
         m_bFlat = false;
+        if (m_aPieces.capacity() < 16) {
+            m_aPieces.reserve(16);
+            m_aPieceOrder.reserve(16);
+            m_aPieceByKey.reserve(16);
+        }
         const int key = insertLength ? x_AppendAdded(insert) : 0;
         int handle = 0, added = -1;
         if (offset > 0) {
