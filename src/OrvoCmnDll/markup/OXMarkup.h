@@ -385,6 +385,9 @@ protected:
     void InitDocFlags() { m_nDocFlags = 0; }
     CString x_GetPath(int iPos) const;
     OX_MARKUP_LOCAL static CString x_EncodeCDATASection(const wchar_t* text);
+    // The characters EscapeText adds to a text of length characters (at most, with
+    // AF_KEEP_REFS); 0 when it writes the text as it is.
+    OX_MARKUP_LOCAL static size_t x_EscapedExtra(const wchar_t* text, size_t length, int flags);
     // EscapeText of length characters, appended to out.
     OX_MARKUP_LOCAL static void x_AppendEscaped(std::wstring& out, const wchar_t* text, size_t length, int flags);
     OX_MARKUP_LOCAL static bool x_CreateNode(CString& out, int type, const wchar_t* text);

@@ -2,6 +2,7 @@
 // record, and adds the change to the lengths of the elements around it, so the index stays
 // valid without a new parse and an edit costs what it changes.
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -257,21 +258,39 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         markup.append(name, nameSize);
         markup += (flags & AF_NO_END_TAG) ? L">" : (flags & AF_SPACE_SLASH) ? L" />" : L"/>";
         startTagLength = static_cast<int>(markup.size());
+    } else if (const size_t valueSize = std::wcslen(value);
+               !(flags & AF_CDATA) && !x_EscapedExtra(value, valueSize, flags)) {
+        // A value written as it is: the markup's length is known, so it is written in place
+        // (into room that usually holds as many characters already, so nothing is filled).
+        markup.resize(2 * nameSize + 5 + valueSize);
+        wchar_t* w = markup.data();
+        w[0] = L'<';
+        std::memcpy(w + 1, name, nameSize * sizeof(wchar_t));
+        w += nameSize + 1;
+        *w++ = L'>';
+        std::memcpy(w, value, valueSize * sizeof(wchar_t));
+        w += valueSize;
+        w[0] = L'<';
+        w[1] = L'/';
+        std::memcpy(w + 2, name, nameSize * sizeof(wchar_t));
+        w[nameSize + 2] = L'>';
+        startTagLength = nameLength + 2;
+        endTagLength = nameLength + 3;
     } else {
         markup.resize(nameSize + 2);
         markup[0] = L'<';
-        std::wmemcpy(markup.data() + 1, name, nameSize);
+        std::memcpy(markup.data() + 1, name, nameSize * sizeof(wchar_t));
         markup[nameSize + 1] = L'>';
         if (flags & AF_CDATA)
             markup += x_EncodeCDATASection(value).view();
         else
-            x_AppendEscaped(markup, value, std::wcslen(value), flags);
+            x_AppendEscaped(markup, value, valueSize, flags);
         const size_t at = markup.size();
         markup.resize(at + nameSize + 3);
         wchar_t* end = markup.data() + at;
         end[0] = L'<';
         end[1] = L'/';
-        std::wmemcpy(end + 2, name, nameSize);
+        std::memcpy(end + 2, name, nameSize * sizeof(wchar_t));
         end[nameSize + 2] = L'>';
         startTagLength = nameLength + 2;
         endTagLength = nameLength + 3;
