@@ -198,8 +198,10 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
         // The usual case: the markup with its line break, spliced in without another copy.
         std::wstring& piece = node.strMeta.str();
         const size_t markupLength = piece.size();
-        if (breaks)
-            piece += kLineBreak;
+        if (breaks) {
+            piece.push_back(L'\r');
+            piece.push_back(L'\n');
+        }
         x_DocChange(offset, 0, node.strMeta);
         node.nStart = offset;
         node.nWritten = static_cast<int>(piece.size());
