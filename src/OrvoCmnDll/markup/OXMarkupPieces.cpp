@@ -230,11 +230,20 @@ int COXMarkup::x_SkipSpaceAfter(int start, int end, wchar_t& before, wchar_t& ne
     }
     if (start <= 0)
         return x_SkipSpace(end, next);
-    // From the piece before start on to the one that holds end, a few steps at most.
+    // From the piece that holds start (usually the one read last) on to the one that holds
+    // end, a few steps at most.
     const int count = static_cast<int>(m_aPieceOrder.size());
-    int i = x_PieceIndexAt(start - 1);
+    int i = m_iPieceHint < count ? m_iPieceHint : 0;
+    if (start - m_aPieces[m_aPieceOrder[i]].nStart >= m_aPieces[m_aPieceOrder[i]].nLength ||
+        start < m_aPieces[m_aPieceOrder[i]].nStart)
+        i = x_PieceIndexAt(start);
     const TextPiece& piece = m_aPieces[m_aPieceOrder[i]];
-    before = x_KeyText(piece.nKey)[start - 1 - piece.nStart];
+    if (start > piece.nStart) {
+        before = x_KeyText(piece.nKey)[start - 1 - piece.nStart];
+    } else if (i > 0) {
+        const TextPiece& previous = m_aPieces[m_aPieceOrder[i - 1]];
+        before = x_KeyText(previous.nKey)[previous.nLength - 1];
+    }
     if (end >= m_nDocLength)
         return end;
     for (int steps = 0; i < count; ++i, ++steps) {
