@@ -389,7 +389,8 @@ protected:
     // AF_KEEP_REFS); 0 when it writes the text as it is.
     OX_MARKUP_LOCAL static size_t x_EscapedExtra(const wchar_t* text, size_t length, int flags);
     // EscapeText of length characters, appended to out.
-    OX_MARKUP_LOCAL static void x_AppendEscaped(std::wstring& out, const wchar_t* text, size_t length, int flags);
+    OX_MARKUP_LOCAL static void x_AppendEscaped(std::wstring& out, const wchar_t* text, size_t length,
+                                                int flags);
     OX_MARKUP_LOCAL static bool x_CreateNode(CString& out, int type, const wchar_t* text);
 
     // Parsing.
@@ -416,7 +417,8 @@ protected:
     OX_MARKUP_LOCAL CString x_GetSubDoc(int iPos) const;
     OX_MARKUP_LOCAL int x_FindElem(int iPosParent, int iPos, const wchar_t* name) const;
     OX_MARKUP_LOCAL bool x_AttribToken(int iPos, TokenPos& token) const;
-    OX_MARKUP_LOCAL static bool x_FindAttrib(TokenPos& token, const wchar_t* name, int n = 0, bool* bare = nullptr);
+    OX_MARKUP_LOCAL static bool x_FindAttrib(TokenPos& token, const wchar_t* name, int n = 0,
+                                             bool* bare = nullptr);
     OX_MARKUP_LOCAL void x_SetPos(int iPosParent, int iPos, int iPosChild);
 
     // Editing.
@@ -434,7 +436,8 @@ protected:
         const int hint = parent.iElemLastHint;
         if (hint > 0 && hint < m_iPosFree) {
             const ElementSlot& last = m_aPos[hint];
-            if (last.iElemParent == iPosParent && !last.iElemNext && last.iElemPrev && last.nFlags != EF_RELEASED)
+            if (last.iElemParent == iPosParent && !last.iElemNext && last.iElemPrev &&
+                last.nFlags != EF_RELEASED)
                 return hint;
         }
         return parent.iElemChild ? m_aPos[parent.iElemChild].iElemPrev : 0;
@@ -451,13 +454,16 @@ protected:
     OX_MARKUP_LOCAL bool x_SetData(int iPos, const wchar_t* text, int flags);
     OX_MARKUP_LOCAL bool x_SetElemContent(const wchar_t* markup);
     OX_MARKUP_LOCAL int x_RemoveElem(int iPos);
-    OX_MARKUP_LOCAL void x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset, int& nodeLength);
+    OX_MARKUP_LOCAL void x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset,
+                                      int& nodeLength);
     OX_MARKUP_LOCAL int x_InsertOffset(int iPosParent, int iPosRel, const NodePos& node) const;
-    OX_MARKUP_LOCAL int x_ParsePiece(const CString& piece, int iPosFutureParent, int offset, bool replace, bool& safe);
+    OX_MARKUP_LOCAL int x_ParsePiece(const CString& piece, int iPosFutureParent, int offset, bool replace,
+                                     bool& safe);
     OX_MARKUP_LOCAL void x_OpenAt(int iPosParent, int offset, bool replace, std::vector<int>& open) const;
     OX_MARKUP_LOCAL void x_EndTagsAfter(int iPosParent, int offset, bool replace,
-                        std::vector<std::pair<int, int>>& names) const;
-    OX_MARKUP_LOCAL bool x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent, int offset) const;
+                                        std::vector<std::pair<int, int>>& names) const;
+    OX_MARKUP_LOCAL bool x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent,
+                                          int offset) const;
     OX_MARKUP_LOCAL void x_ReleasePiece(int iPosTemp);
     OX_MARKUP_LOCAL void x_ShiftFrom(int offset, int shift, int iPosLimit = 0);
     // Rewrites a stray "<" right before offset as "&lt;" when the edit would put new text

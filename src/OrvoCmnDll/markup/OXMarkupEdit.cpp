@@ -240,7 +240,8 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         if (parent.iElemLastHint > 0 && parent.iElemLastHint < m_iPosFree)
             __builtin_prefetch(&m_aPos[parent.iElemLastHint]);
         if (m_bFlat && parent.nEndTagLen)
-            __builtin_prefetch(m_strDoc.GetString() + (parent.nStartKey + parent.nLength - parent.nEndTagLen - 1));
+            __builtin_prefetch(m_strDoc.GetString() +
+                               (parent.nStartKey + parent.nLength - parent.nEndTagLen - 1));
     }
     const int nameLength = UsableNameLength(name, true);
     if (!nameLength)

@@ -112,7 +112,8 @@ struct COXMarkup::SavedPosMap {
                 continue;
             for (size_t i = s.nHash & (size - 1);; i = (i + 1) & (size - 1)) {
                 if (slots[i].nNameLength < 0) {
-                    slots[i].Set(s.nHash, s.Name(oldNames), static_cast<size_t>(s.nNameLength), s.entry, names);
+                    slots[i].Set(s.nHash, s.Name(oldNames), static_cast<size_t>(s.nNameLength), s.entry,
+                                 names);
                     ++nUsed;
                     break;
                 }
