@@ -458,6 +458,38 @@ TEST(COXMarkupEdit, AppendedElementsFollowTheLastChild) {
     ExpectSameAsFreshParse(doc);
 }
 
+// An element removed right after its addition takes the line break the addition wrote and
+// nothing else; after any other change of the text (here right after the element) the removal
+// reads the text again.
+TEST(COXMarkupEdit, RemovalOfTheLastAdditionAfterOtherEdits) {
+    struct Row {
+        const char* name;
+        std::function<bool(COXMarkup&)> between;  // on the added element as the main position
+        const wchar_t* expected;
+    };
+    const Row rows[] = {
+        {"nothing between", [](COXMarkup&) { return true; }, L"<r>\r\n<a/>\r\n</r>"},
+        {"a text after it", [](COXMarkup& d) { return d.AddNode(COXMarkup::XNT_TEXT, L"t"); },
+         L"<r>\r\n<a/>\r\nt\r\n</r>"},
+        {"a comment after it", [](COXMarkup& d) { return d.AddNode(COXMarkup::XNT_COMMENT, L"c"); },
+         L"<r>\r\n<a/>\r\n<!--c-->\r\n</r>"},
+        {"an attribute", [](COXMarkup& d) { return d.SetAttrib(L"k", L"v"); }, L"<r>\r\n<a/>\r\n</r>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXMarkup doc(L"<r>\r\n<a/>\r\n</r>");
+        ASSERT_TRUE(doc.FindElem());
+        ASSERT_TRUE(doc.AddChildElem(L"n", L"v"));
+        ASSERT_TRUE(doc.IntoElem());
+        ASSERT_TRUE(row.between(doc));
+        doc.ResetMainPos();
+        ASSERT_TRUE(doc.FindElem(L"n"));
+        ASSERT_TRUE(doc.RemoveElem());
+        EXPECT_EQ(doc.GetDoc().str(), row.expected);
+        ExpectSameAsFreshParse(doc);
+    }
+}
+
 TEST(COXMarkupEdit, NodesAddedFoundAndRemoved) {
     COXMarkup doc(L"<r>\r\n<a/>\r\n</r>");
     doc.FindElem();

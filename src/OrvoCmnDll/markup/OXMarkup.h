@@ -278,6 +278,7 @@ protected:
         int nNameLength = 0;
         int nWritten = 0;   // insert: characters written
         int iPosLimit = 0;  // insert: records from here on belong to the piece (0: none)
+        bool bTagAfter = false;  // insert: the markup and its line break came right before a tag
     };
 
     enum SavedPosKind { SPK_CHILD = 1, SPK_MAIN = 2, SPK_PARENT = 3 };
@@ -499,5 +500,12 @@ protected:
     int m_nDocFlags = 0;
     std::unique_ptr<SavedPosMap> m_pSavedPosMap;
     std::wstring m_strMarkup;     // room the additions write their markup in, kept between them
+    // The element added last, while the text is as that addition left it (no text change
+    // since): its line break (m_nAddedTrail characters) and then a tag follow it, so that its
+    // removal reads no text.
+    unsigned m_nTextChanges = 0;
+    unsigned m_nAddedChanges = 0;
+    int m_iPosAdded = 0;
+    int m_nAddedTrail = 0;
     mutable ElementArray m_aPos;  // keyed again when the text is joined
 };

@@ -131,15 +131,20 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
     // the start of an element or of the parent's end tag that tag is already there.
     const bool atTag = !node.nLength && (iPosRel ? (flags & AF_INSERT) != 0
                                                  : iPosParent && parent.nEndTagLen && !(flags & AF_INSERT));
+    bool tagAfter = atTag;
     if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent && !atTag) {
         wchar_t next;
         const int n = x_SkipSpace(offset, next);
-        if (n == docLength || next == '<')
+        if (n == docLength || next == '<') {
             offset = n;
+            tagAfter = n < docLength;
+        }
     }
 
-    if (offset == docLength && docLength)
+    if (offset == docLength && docLength) {
         offset = x_TailStart(offset);
+        tagAfter = false;
+    }
 
     if (!node.nLength) {
         if (iPosRel) {
@@ -205,6 +210,7 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
         x_DocChange(offset, 0, node.strMeta);
         node.nStart = offset;
         node.nWritten = static_cast<int>(piece.size());
+        node.bTagAfter = tagAfter;
         piece.resize(markupLength);
         return 0;
     }
@@ -232,16 +238,12 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         node.nStart = m_nNodeOffset;
         node.nLength = m_nNodeLength;
     }
-    // Appended to the parent's content, the addition reads the parent's last child and the
-    // text before the parent's end tag: they are fetched now, while the markup is made,
-    // rather than one after the other when they are needed.
+    // Appended to the parent's content, the addition reads the parent's last child: it is
+    // fetched now, while the markup is made, rather than when it is needed.
     if (!iPosRel && iPosParent) {
-        const ElementSlot& parent = m_aPos[iPosParent];
-        if (parent.iElemLastHint > 0 && parent.iElemLastHint < m_iPosFree)
-            __builtin_prefetch(&m_aPos[parent.iElemLastHint]);
-        if (m_bFlat && parent.nEndTagLen)
-            __builtin_prefetch(m_strDoc.GetString() +
-                               (parent.nStartKey + parent.nLength - parent.nEndTagLen - 1));
+        const int hint = m_aPos[iPosParent].iElemLastHint;
+        if (hint > 0 && hint < m_iPosFree)
+            __builtin_prefetch(&m_aPos[hint]);
     }
     const int nameLength = UsableNameLength(name, true);
     if (!nameLength)
@@ -303,6 +305,9 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     int iPos = x_GetReleasedOrFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
     m_strMarkup = std::move(markup);
+    m_iPosAdded = node.bTagAfter ? iPos : 0;
+    m_nAddedChanges = m_nTextChanges;
+    m_nAddedTrail = node.nWritten - length;
 
     x_SetStart(iPos, node.nStart);
     ElementSlot& e = m_aPos[iPos];
@@ -652,15 +657,21 @@ int COXMarkup::x_RemoveElem(int iPos) {
     const int docLength = x_DocLength();
     int start = x_Start(iPos);
     int end = start + e.nLength;
-    wchar_t before, atN;
-    const int n = x_SkipSpaceAfter(start, end, before, atN);
-    const bool lessThanBefore = before == '<';
-    if (n == docLength || atN == '<')
-        end = n;
-    if (end < docLength && lessThanBefore) {
-        int moved = x_GuardLoneLessThan(start, end == n ? atN : x_CharAt(end));
-        start += moved;
-        end += moved;
+    if (iPos == m_iPosAdded && m_nTextChanges == m_nAddedChanges) {
+        // Added last, the text unchanged since: its line break goes with it, and the tag after
+        // it needs no guard.
+        end += m_nAddedTrail;
+    } else {
+        wchar_t before, atN;
+        const int n = x_SkipSpaceAfter(start, end, before, atN);
+        const bool lessThanBefore = before == '<';
+        if (n == docLength || atN == '<')
+            end = n;
+        if (end < docLength && lessThanBefore) {
+            int moved = x_GuardLoneLessThan(start, end == n ? atN : x_CharAt(end));
+            start += moved;
+            end += moved;
+        }
     }
     const int iPosPrev = (e.nFlags & EF_FIRST_CHILD) ? 0 : e.iElemPrev;
     x_DocChange(start, end - start, CString());

@@ -42,6 +42,7 @@ void COXMarkup::x_SetText(const wchar_t* text, size_t length) {
 }
 
 void COXMarkup::x_ResetText() {
+    m_iPosAdded = 0;
     m_aAddedBlocks.clear();
     x_DropPieces(false);
     m_aOldTexts.clear();
@@ -540,6 +541,7 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
 }
 
 void COXMarkup::x_DocChange(int offset, int replaceLength, const CString& insert) {
+    ++m_nTextChanges;
     // Pointers handed to readers end here.
     m_aCopies.clear();
     m_nCopied = 0;
