@@ -276,8 +276,8 @@ protected:
         CString strMeta;     // error message of an error node; new markup for an insert
         int nNameStart = 0;  // tag name of a start tag (offset and length in the text)
         int nNameLength = 0;
-        int nWritten = 0;   // insert: characters written
-        int iPosLimit = 0;  // insert: records from here on belong to the piece (0: none)
+        int nWritten = 0;        // insert: characters written
+        int iPosLimit = 0;       // insert: records from here on belong to the piece (0: none)
         bool bTagAfter = false;  // insert: the markup and its line break came right before a tag
     };
 
@@ -499,7 +499,7 @@ protected:
     int m_nNodeLength = 0;
     int m_nDocFlags = 0;
     std::unique_ptr<SavedPosMap> m_pSavedPosMap;
-    std::wstring m_strMarkup;     // room the additions write their markup in, kept between them
+    std::wstring m_strMarkup;  // room the additions write their markup in, kept between them
     // The element added last, while the text is as that addition left it (no text change
     // since): its line break (m_nAddedTrail characters) and then a tag follow it, so that its
     // removal reads no text.
