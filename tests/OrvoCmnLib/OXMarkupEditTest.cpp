@@ -322,6 +322,39 @@ TEST(COXMarkupEdit, ManySavedPositionsSurviveRemovalsOfOthers) {
     EXPECT_FALSE(doc.RestorePos(L"row1000"));
 }
 
+// Names short enough to lie in the table's slots and longer ones kept in a text of their own,
+// side by side through removals that rebuild the table: each name keeps its own element.
+TEST(COXMarkupEdit, SavedNamesOfEveryLengthSurviveRebuilds) {
+    constexpr int kRows = 60;
+    std::wstring text = L"<r>";
+    for (int i = 0; i < kRows; ++i)
+        text += L"<row id=\"" + std::to_wstring(i) + L"\"/>";
+    COXMarkup doc((text + L"</r>").c_str());
+    // With the row number: 1 to 3, 10 to 12, 11 to 13 and 31 to 33 characters.
+    const std::wstring stems[] = {L"", L"row.name.", L"row.name.x", L"a saved position with a long name"};
+    auto name = [](const std::wstring& stem, int i) { return CString((stem + std::to_wstring(i)).c_str()); };
+    doc.FindElem();
+    doc.IntoElem();
+    for (int i = 0; doc.FindElem(); ++i)
+        for (const std::wstring& stem : stems)
+            doc.SavePos(name(stem, i));
+    for (int i = 0; i < kRows; i += 3) {
+        ASSERT_TRUE(doc.RestorePos(name(stems[3], i)));
+        ASSERT_TRUE(doc.RemoveElem());
+    }
+    for (const std::wstring& stem : stems) {
+        for (int i = 0; i < kRows; ++i) {
+            SCOPED_TRACE(testing::PrintToString(name(stem, i).str()));
+            ASSERT_EQ(doc.RestorePos(name(stem, i)), i % 3 != 0);
+            if (i % 3) {
+                EXPECT_EQ(doc.GetAttrib(L"id"), CString(std::to_wstring(i).c_str()));
+            }
+        }
+    }
+    EXPECT_FALSE(doc.RestorePos(L"a saved position with a long name"));
+    EXPECT_FALSE(doc.RestorePos(L"row.name.x"));
+}
+
 TEST(COXMarkupEdit, SubDocuments) {
     COXMarkup doc(L"<r/>");
     doc.FindElem();
@@ -374,6 +407,87 @@ TEST(COXMarkupEdit, SetElemContent) {
     EXPECT_EQ(doc.GetDoc(), L"<r><a><n>1</n> text <m/></a><b><p><q></p></b></r>");
     EXPECT_EQ(Tree(doc), L"r(a(n m) b(p(q)))");
     ExpectSameAsFreshParse(doc);
+}
+
+// An element appended to its parent goes after the parent's last child, however the list of
+// children last changed: removals (of the last child, of the only one, of the document's only
+// element, whose record the new one then takes), replaced content and a recovering parse that
+// turns the children of an element left open into its siblings.
+TEST(COXMarkupEdit, AppendedElementsFollowTheLastChild) {
+    struct Row {
+        const char* name;
+        const wchar_t* text;
+        std::function<bool(COXMarkup&)> edit;  // leaves the parent as the main position
+        const wchar_t* expected;
+    };
+    const Row rows[] = {
+        {"after the last child was removed", L"<r><a/><b/></r>",
+         [](COXMarkup& d) { return d.FindChildElem(L"b") && d.RemoveChildElem(); }, L"<r><a/><n/>\r\n</r>"},
+        {"after the only child was removed", L"<r><a/></r>",
+         [](COXMarkup& d) { return d.FindChildElem() && d.RemoveChildElem(); }, L"<r>\r\n<n/>\r\n</r>"},
+        {"after the content was replaced", L"<r><a/><b/></r>",
+         [](COXMarkup& d) { return d.SetElemContent(L"<c/><d/>"); }, L"<r><c/><d/><n/>\r\n</r>"},
+        {"after children of an element left open", L"<r><b><c></r>", [](COXMarkup&) { return true; },
+         L"<r><b><c><n/>\r\n</r>"},
+        {"after an inserted first child", L"<r><a/></r>",
+         [](COXMarkup& d) {
+             const bool ok = d.InsertChildElem(L"f");
+             d.ResetChildPos();
+             return ok;
+         },
+         L"<r><f/>\r\n<a/><n/>\r\n</r>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXMarkup doc(row.text);
+        ASSERT_TRUE(doc.FindElem());
+        ASSERT_TRUE(row.edit(doc));
+        ASSERT_TRUE(doc.AddChildElem(L"n"));
+        EXPECT_EQ(doc.GetDoc().str(), row.expected);
+        EXPECT_EQ(doc.GetChildTagName(), L"n");
+        ExpectSameAsFreshParse(doc);
+    }
+
+    // The document's only element removed, a new one takes its record.
+    COXMarkup doc(L"<a/>");
+    ASSERT_TRUE(doc.FindElem());
+    ASSERT_TRUE(doc.RemoveElem());
+    ASSERT_TRUE(doc.AddElem(L"b"));
+    ASSERT_TRUE(doc.AddElem(L"c"));
+    EXPECT_EQ(doc.GetDoc(), L"<b/>\r\n<c/>\r\n");
+    ExpectSameAsFreshParse(doc);
+}
+
+// An element removed right after its addition takes the line break the addition wrote and
+// nothing else; after any other change of the text (here right after the element) the removal
+// reads the text again.
+TEST(COXMarkupEdit, RemovalOfTheLastAdditionAfterOtherEdits) {
+    struct Row {
+        const char* name;
+        std::function<bool(COXMarkup&)> between;  // on the added element as the main position
+        const wchar_t* expected;
+    };
+    const Row rows[] = {
+        {"nothing between", [](COXMarkup&) { return true; }, L"<r>\r\n<a/>\r\n</r>"},
+        {"a text after it", [](COXMarkup& d) { return d.AddNode(COXMarkup::XNT_TEXT, L"t"); },
+         L"<r>\r\n<a/>\r\nt\r\n</r>"},
+        {"a comment after it", [](COXMarkup& d) { return d.AddNode(COXMarkup::XNT_COMMENT, L"c"); },
+         L"<r>\r\n<a/>\r\n<!--c-->\r\n</r>"},
+        {"an attribute", [](COXMarkup& d) { return d.SetAttrib(L"k", L"v"); }, L"<r>\r\n<a/>\r\n</r>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXMarkup doc(L"<r>\r\n<a/>\r\n</r>");
+        ASSERT_TRUE(doc.FindElem());
+        ASSERT_TRUE(doc.AddChildElem(L"n", L"v"));
+        ASSERT_TRUE(doc.IntoElem());
+        ASSERT_TRUE(row.between(doc));
+        doc.ResetMainPos();
+        ASSERT_TRUE(doc.FindElem(L"n"));
+        ASSERT_TRUE(doc.RemoveElem());
+        EXPECT_EQ(doc.GetDoc().str(), row.expected);
+        ExpectSameAsFreshParse(doc);
+    }
 }
 
 TEST(COXMarkupEdit, NodesAddedFoundAndRemoved) {

@@ -421,7 +421,6 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults)
     m_strError.Empty();
     const wchar_t* p = token.pText;
     const bool ignoreCase = (token.nTokenFlags & DF_IGNORE_CASE) != 0;
-    const int baseLevel = m_aPos[iPosParent].nLevel;
     std::vector<OpenTag> open;
     open.reserve(6);
     int iPosCurrent = iPosParent;
@@ -460,11 +459,8 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults)
                 e.iElemChild = 0;
             }
         }
-        int level = newParent == iPosParent ? baseLevel : m_aPos[newParent].nLevel + 1;
-        for (int i = open[from].iPos; i; i = m_aPos[i].iElemNext) {
+        for (int i = open[from].iPos; i; i = m_aPos[i].iElemNext)
             m_aPos[i].iElemParent = newParent;
-            m_aPos[i].nLevel = level;
-        }
         if (openNames)
             for (size_t j = from; j < open.size(); ++j)
                 openNames->Remove(p + open[j].nNameStart, open[j].nNameLength);
@@ -479,8 +475,8 @@ int COXMarkup::x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults)
             e.iElemParent = iPosCurrent;
             e.nStartKey = node.nStart;  // plain while indexing
             e.nStartTagLen = node.nLength;
-            e.nLevel = baseLevel + static_cast<int>(open.size());
             ElementSlot& parent = m_aPos[iPosCurrent];
+            parent.iElemLastHint = iPos;
             if (!parent.iElemChild) {
                 parent.iElemChild = iPos;
                 e.nFlags = EF_FIRST_CHILD;

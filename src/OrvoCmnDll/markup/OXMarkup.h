@@ -21,6 +21,10 @@
 
 #include "OrvoPlatform/core/String.h"
 
+// Internal members bind inside the library: calls between them go straight to their code, not
+// through the dynamic symbol table, and the compiler may inline them.
+#define OX_MARKUP_LOCAL __attribute__((visibility("hidden")))
+
 // The argument type of every text parameter: a null-terminated wide text, made implicitly from
 // a pointer or a CString. It does not own the text, which must outlive the call.
 struct MCD_CSTR {
@@ -220,7 +224,7 @@ protected:
         int nStartTagLen;
         int nEndTagLen;
         int nFlags;
-        int nLevel;
+        int iElemLastHint;  // the last child when last known: x_LastChild checks it
         int iElemParent;
         int iElemChild;
         int iElemNext;
@@ -272,8 +276,9 @@ protected:
         CString strMeta;     // error message of an error node; new markup for an insert
         int nNameStart = 0;  // tag name of a start tag (offset and length in the text)
         int nNameLength = 0;
-        int nWritten = 0;   // insert: characters written
-        int iPosLimit = 0;  // insert: records from here on belong to the piece (0: none)
+        int nWritten = 0;        // insert: characters written
+        int iPosLimit = 0;       // insert: records from here on belong to the piece (0: none)
+        bool bTagAfter = false;  // insert: the markup and its line break came right before a tag
     };
 
     enum SavedPosKind { SPK_CHILD = 1, SPK_MAIN = 2, SPK_PARENT = 3 };
@@ -326,114 +331,146 @@ protected:
         m_aPos[iPos].nStartKey = m_bFlat ? offset : x_OffsetToKey(offset);
     }
     int x_KeyToOffset(int key) const;
-    int x_OffsetToKey(int offset) const;
+    OX_MARKUP_LOCAL int x_OffsetToKey(int offset) const;
     // Records in document order (0: none); the document record is never among them.
-    int x_NextInOrder(int iPos) const;
-    int x_NextAfterSubtree(int iPos) const;
+    OX_MARKUP_LOCAL int x_NextInOrder(int iPos) const;
+    OX_MARKUP_LOCAL int x_NextAfterSubtree(int iPos) const;
     // The first record starting at or after offset, found from the top of the tree.
-    int x_FirstRecordFrom(int offset) const;
+    OX_MARKUP_LOCAL int x_FirstRecordFrom(int offset) const;
 
     // Reading the text.
     int x_DocLength() const { return m_nDocLength; }
     // A pointer p with p[i] the character at offset i for from <= i < to; valid until the
     // next edit.
-    const wchar_t* x_Text(int from, int to) const;
+    OX_MARKUP_LOCAL const wchar_t* x_Text(int from, int to) const;
     wchar_t x_CharAt(int offset) const {
         return m_bFlat ? m_strDoc.GetString()[offset] : x_PieceCharAt(offset);
     }
-    wchar_t x_PieceCharAt(int offset) const;
+    OX_MARKUP_LOCAL wchar_t x_PieceCharAt(int offset) const;
     // The first offset from offset on that holds no white space (the length at the end), and
     // in next the character there (0 at the end).
-    int x_SkipSpace(int offset, wchar_t& next) const;
-    CString x_TextMid(int offset, int length) const;
+    OX_MARKUP_LOCAL int x_SkipSpace(int offset, wchar_t& next) const;
+    // The same from offset in the piece at index (in document order) on.
+    OX_MARKUP_LOCAL int x_SkipSpaceFrom(int index, int offset, wchar_t& next) const;
+    // x_SkipSpace from end, and in before the character before start (0 at the start of the
+    // text), for start <= end: the text around an element, the pieces found once.
+    OX_MARKUP_LOCAL int x_SkipSpaceAfter(int start, int end, wchar_t& before, wchar_t& next) const;
+    OX_MARKUP_LOCAL CString x_TextMid(int offset, int length) const;
     // Scans the node at token.nNext as x_ParseNode does over the text up to limit, the token
     // set over a stretch of text that holds the node.
-    int x_ScanNode(TokenPos& token, NodePos& node, int limit) const;
+    OX_MARKUP_LOCAL int x_ScanNode(TokenPos& token, NodePos& node, int limit) const;
     // The pieces.
-    void x_SetText(const wchar_t* text, size_t length);
+    OX_MARKUP_LOCAL void x_SetText(const wchar_t* text, size_t length);
     // After m_strDoc was set: the text is flat, the added text and the copies are dropped.
-    void x_ResetText();
-    void x_DropPieces(bool keepOld) const;
-    const wchar_t* x_KeyText(int key) const;
-    int x_PieceIndexAt(int offset) const;
-    int x_PieceByKeyIndex(int key) const;
-    int x_NewPiece(int key, int length, int start);
-    void x_JoinPieces(int index);
-    int x_AppendAdded(const CString& text);
+    OX_MARKUP_LOCAL void x_ResetText();
+    OX_MARKUP_LOCAL void x_DropPieces(bool keepOld) const;
+    const wchar_t* x_KeyText(int key) const {
+        if (key < kAddKeys)
+            return m_strDoc.GetString() + key;
+        const int place = key - kAddKeys;
+        return m_aAddedSlots[place >> kAddSlotBits] + (place & (kAddSlotSize - 1));
+    }
+    OX_MARKUP_LOCAL int x_PieceIndexAt(int offset) const;
+    OX_MARKUP_LOCAL int x_PieceByKeyIndex(int key) const;
+    OX_MARKUP_LOCAL int x_NewPiece(int key, int length, int start);
+    OX_MARKUP_LOCAL void x_JoinPieces(int index);
+    OX_MARKUP_LOCAL int x_AppendAdded(const CString& text);
     // The change of x_DocChange in a flat text, the records after it moved one by one.
-    void x_SpliceFlat(int offset, int replaceLength, const CString& insert);
+    OX_MARKUP_LOCAL void x_SpliceFlat(int offset, int replaceLength, const CString& insert);
     // The change of x_DocChange in the pieces.
-    void x_SplicePieces(int offset, int replaceLength, const CString& insert);
+    OX_MARKUP_LOCAL void x_SplicePieces(int offset, int replaceLength, const CString& insert);
     // Joins the pieces into m_strDoc and keys the records by offset again; keepOld keeps the
     // old storage until the next edit, for pointers a reader still holds.
     void x_Flatten(bool keepOld) const;
 
     void InitDocFlags() { m_nDocFlags = 0; }
     CString x_GetPath(int iPos) const;
-    static CString x_EncodeCDATASection(const wchar_t* text);
+    OX_MARKUP_LOCAL static CString x_EncodeCDATASection(const wchar_t* text);
+    // The characters EscapeText adds to a text of length characters (at most, with
+    // AF_KEEP_REFS); 0 when it writes the text as it is.
+    OX_MARKUP_LOCAL static size_t x_EscapedExtra(const wchar_t* text, size_t length, int flags);
     // EscapeText of length characters, appended to out.
-    static void x_AppendEscaped(std::wstring& out, const wchar_t* text, size_t length, int flags);
-    static bool x_CreateNode(CString& out, int type, const wchar_t* text);
+    OX_MARKUP_LOCAL static void x_AppendEscaped(std::wstring& out, const wchar_t* text, size_t length,
+                                                int flags);
+    OX_MARKUP_LOCAL static bool x_CreateNode(CString& out, int type, const wchar_t* text);
 
     // Parsing.
-    static int x_ParseNode(TokenPos& token, NodePos& node);
+    OX_MARKUP_LOCAL static int x_ParseNode(TokenPos& token, NodePos& node);
     // The name token from the token's next index, passing white space first; a delimiter of
     // " \t\n\r<>=\\/?!" met first is a token of its own. False (empty token) at the end.
-    static bool x_FindName(TokenPos& token);
+    OX_MARKUP_LOCAL static bool x_FindName(TokenPos& token);
     // Indexes the token's text under iPosParent; returns the first record made (0: none).
     // faults, when given, collects what a piece's splice must know.
-    int x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults = nullptr);
-    bool x_ParseDoc();
-    int x_GetFreePos();
+    OX_MARKUP_LOCAL int x_ParseElem(int iPosParent, TokenPos& token, PieceFaults* faults = nullptr);
+    OX_MARKUP_LOCAL bool x_ParseDoc();
+    OX_MARKUP_LOCAL int x_GetFreePos();
     // A released record again when there is one (never for a piece being indexed, whose
     // records must follow one another).
-    int x_GetReleasedOrFreePos();
-    void x_ReleasePos(int iPos);
-    void x_ReleaseSubtree(int iPos);
-    void x_CheckSavedPos();
+    OX_MARKUP_LOCAL int x_GetReleasedOrFreePos();
+    OX_MARKUP_LOCAL void x_ReleasePos(int iPos);
+    OX_MARKUP_LOCAL void x_ReleaseSubtree(int iPos);
+    OX_MARKUP_LOCAL void x_CheckSavedPos();
 
     // Reading.
-    CString x_GetTagName(int iPos) const;
-    CString x_GetData(int iPos) const;
-    CString x_GetAttrib(int iPos, const wchar_t* name) const;
-    CString x_GetSubDoc(int iPos) const;
-    int x_FindElem(int iPosParent, int iPos, const wchar_t* name) const;
-    bool x_AttribToken(int iPos, TokenPos& token) const;
-    static bool x_FindAttrib(TokenPos& token, const wchar_t* name, int n = 0, bool* bare = nullptr);
-    void x_SetPos(int iPosParent, int iPos, int iPosChild);
+    OX_MARKUP_LOCAL CString x_GetTagName(int iPos) const;
+    OX_MARKUP_LOCAL CString x_GetData(int iPos) const;
+    OX_MARKUP_LOCAL CString x_GetAttrib(int iPos, const wchar_t* name) const;
+    OX_MARKUP_LOCAL CString x_GetSubDoc(int iPos) const;
+    OX_MARKUP_LOCAL int x_FindElem(int iPosParent, int iPos, const wchar_t* name) const;
+    OX_MARKUP_LOCAL bool x_AttribToken(int iPos, TokenPos& token) const;
+    OX_MARKUP_LOCAL static bool x_FindAttrib(TokenPos& token, const wchar_t* name, int n = 0,
+                                             bool* bare = nullptr);
+    OX_MARKUP_LOCAL void x_SetPos(int iPosParent, int iPos, int iPosChild);
 
     // Editing.
-    int x_InsertNew(int iPosParent, int& iPosRel, NodePos& node);
+    OX_MARKUP_LOCAL int x_InsertNew(int iPosParent, int& iPosRel, NodePos& node);
     // Replaces replaceLength characters at offset by insert. The records of elements that
     // start after the replaced text keep their place in the document; those inside it are the
     // caller's to release.
-    void x_DocChange(int offset, int replaceLength, const CString& insert);
-    void x_LinkElem(int iPosParent, int iPosBefore, int iPos);
-    void x_UnlinkElem(int iPos);
+    OX_MARKUP_LOCAL void x_DocChange(int offset, int replaceLength, const CString& insert);
+    OX_MARKUP_LOCAL void x_LinkElem(int iPosParent, int iPosBefore, int iPos);
+    // The last child of iPosParent (0: none), by the parent's hint when it still holds: a
+    // linked record of that parent without a next sibling (a linked record always has a
+    // previous one, the first child itself; a record just taken and not linked yet has none).
+    int x_LastChild(int iPosParent) const {
+        const ElementSlot& parent = m_aPos[iPosParent];
+        const int hint = parent.iElemLastHint;
+        if (hint > 0 && hint < m_iPosFree) {
+            const ElementSlot& last = m_aPos[hint];
+            if (last.iElemParent == iPosParent && !last.iElemNext && last.iElemPrev &&
+                last.nFlags != EF_RELEASED)
+                return hint;
+        }
+        return parent.iElemChild ? m_aPos[parent.iElemChild].iElemPrev : 0;
+    }
+    OX_MARKUP_LOCAL void x_UnlinkElem(int iPos);
     // Adds shift to the lengths of iPos's ancestors (record 0 included); the starts of the
     // records after an edit need no change.
-    void x_Adjust(int iPos, int shift);
-    void x_AdjustForNode(int iPosParent, int iPos, int shift);
-    bool x_AddElem(const wchar_t* name, const wchar_t* value, int flags);
-    bool x_AddSubDoc(const wchar_t* subDoc, int flags);
-    bool x_AddNode(int type, const wchar_t* text, int flags);
-    bool x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value);
-    bool x_SetData(int iPos, const wchar_t* text, int flags);
-    bool x_SetElemContent(const wchar_t* markup);
-    int x_RemoveElem(int iPos);
-    void x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset, int& nodeLength);
-    int x_InsertOffset(int iPosParent, int iPosRel, const NodePos& node) const;
-    int x_ParsePiece(const CString& piece, int iPosFutureParent, int offset, bool replace, bool& safe);
-    void x_OpenAt(int iPosParent, int offset, bool replace, std::vector<int>& open) const;
-    void x_EndTagsAfter(int iPosParent, int offset, bool replace,
-                        std::vector<std::pair<int, int>>& names) const;
-    bool x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent, int offset) const;
-    void x_ReleasePiece(int iPosTemp);
-    void x_ShiftFrom(int offset, int shift, int iPosLimit = 0);
+    OX_MARKUP_LOCAL void x_Adjust(int iPos, int shift);
+    OX_MARKUP_LOCAL void x_AdjustForNode(int iPosParent, int iPos, int shift);
+    OX_MARKUP_LOCAL bool x_AddElem(const wchar_t* name, const wchar_t* value, int flags);
+    OX_MARKUP_LOCAL bool x_AddSubDoc(const wchar_t* subDoc, int flags);
+    OX_MARKUP_LOCAL bool x_AddNode(int type, const wchar_t* text, int flags);
+    OX_MARKUP_LOCAL bool x_SetAttrib(int iPos, const wchar_t* name, const wchar_t* value);
+    OX_MARKUP_LOCAL bool x_SetData(int iPos, const wchar_t* text, int flags);
+    OX_MARKUP_LOCAL bool x_SetElemContent(const wchar_t* markup);
+    OX_MARKUP_LOCAL int x_RemoveElem(int iPos);
+    OX_MARKUP_LOCAL void x_RemoveNode(int iPosParent, int& iPos, int& nodeType, int& nodeOffset,
+                                      int& nodeLength);
+    OX_MARKUP_LOCAL int x_InsertOffset(int iPosParent, int iPosRel, const NodePos& node) const;
+    OX_MARKUP_LOCAL int x_ParsePiece(const CString& piece, int iPosFutureParent, int offset, bool replace,
+                                     bool& safe);
+    OX_MARKUP_LOCAL void x_OpenAt(int iPosParent, int offset, bool replace, std::vector<int>& open) const;
+    OX_MARKUP_LOCAL void x_EndTagsAfter(int iPosParent, int offset, bool replace,
+                                        std::vector<std::pair<int, int>>& names) const;
+    OX_MARKUP_LOCAL bool x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosParent,
+                                          int offset) const;
+    OX_MARKUP_LOCAL void x_ReleasePiece(int iPosTemp);
+    OX_MARKUP_LOCAL void x_ShiftFrom(int offset, int shift, int iPosLimit = 0);
     // Rewrites a stray "<" right before offset as "&lt;" when the edit would put new text
     // right after it (so the two would read as a tag the index does not know).
-    int x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit = 0);
-    int x_TailStart(int offset);
+    OX_MARKUP_LOCAL int x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit = 0);
+    OX_MARKUP_LOCAL int x_TailStart(int offset);
 
     mutable CString m_strDoc;  // the text as set; the whole text when flat
     mutable bool m_bFlat = true;
@@ -462,6 +499,13 @@ protected:
     int m_nNodeLength = 0;
     int m_nDocFlags = 0;
     std::unique_ptr<SavedPosMap> m_pSavedPosMap;
-    std::wstring m_strMarkup;     // room the additions write their markup in, kept between them
+    std::wstring m_strMarkup;  // room the additions write their markup in, kept between them
+    // The element added last, while the text is as that addition left it (no text change
+    // since): its line break (m_nAddedTrail characters) and then a tag follow it, so that its
+    // removal reads no text.
+    unsigned m_nTextChanges = 0;
+    unsigned m_nAddedChanges = 0;
+    int m_iPosAdded = 0;
+    int m_nAddedTrail = 0;
     mutable ElementArray m_aPos;  // keyed again when the text is joined
 };

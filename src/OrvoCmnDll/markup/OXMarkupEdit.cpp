@@ -2,6 +2,7 @@
 // record, and adds the change to the lengths of the elements around it, so the index stays
 // valid without a new parse and an edit costs what it changes.
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -40,7 +41,6 @@ void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
     ElementSlot& parent = m_aPos[iPosParent];
     ElementSlot& e = m_aPos[iPos];
     e.iElemParent = iPosParent;
-    e.nLevel = iPosParent ? parent.nLevel + 1 : 0;
     e.nFlags &= ~EF_FIRST_CHILD;
     if (iPosBefore) {
         ElementSlot& before = m_aPos[iPosBefore];
@@ -51,6 +51,8 @@ void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
         else
             m_aPos[parent.iElemChild].iElemPrev = iPos;
         before.iElemNext = iPos;
+        if (!e.iElemNext)
+            parent.iElemLastHint = iPos;
     } else {
         int first = parent.iElemChild;
         if (first) {
@@ -63,6 +65,8 @@ void COXMarkup::x_LinkElem(int iPosParent, int iPosBefore, int iPos) {
         e.iElemNext = first;
         parent.iElemChild = iPos;
         e.nFlags |= EF_FIRST_CHILD;
+        if (!first)
+            parent.iElemLastHint = iPos;
     }
 }
 
@@ -75,13 +79,17 @@ void COXMarkup::x_UnlinkElem(int iPos) {
             ElementSlot& next = m_aPos[e.iElemNext];
             next.iElemPrev = e.iElemPrev;
             next.nFlags |= EF_FIRST_CHILD;
+        } else {
+            parent.iElemLastHint = 0;
         }
     } else {
         m_aPos[e.iElemPrev].iElemNext = e.iElemNext;
-        if (e.iElemNext)
+        if (e.iElemNext) {
             m_aPos[e.iElemNext].iElemPrev = e.iElemPrev;
-        else
+        } else {
             m_aPos[parent.iElemChild].iElemPrev = e.iElemPrev;
+            parent.iElemLastHint = e.iElemPrev;
+        }
     }
 }
 
@@ -119,23 +127,31 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
 
     int offset = x_InsertOffset(iPosParent, iPosRel, node);
 
-    // New markup goes right before the next tag, after the line break that ends this line.
-    if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent) {
+    // New markup goes right before the next tag, after the line break that ends this line. At
+    // the start of an element or of the parent's end tag that tag is already there.
+    const bool atTag = !node.nLength && (iPosRel ? (flags & AF_INSERT) != 0
+                                                 : iPosParent && parent.nEndTagLen && !(flags & AF_INSERT));
+    bool tagAfter = atTag;
+    if (!(flags & (AF_NO_BREAKS | AF_REPLACE)) && !emptyParent && !atTag) {
         wchar_t next;
         const int n = x_SkipSpace(offset, next);
-        if (n == docLength || next == '<')
+        if (n == docLength || next == '<') {
             offset = n;
+            tagAfter = n < docLength;
+        }
     }
 
-    if (offset == docLength && docLength)
+    if (offset == docLength && docLength) {
         offset = x_TailStart(offset);
+        tagAfter = false;
+    }
 
     if (!node.nLength) {
         if (iPosRel) {
             if (flags & AF_INSERT)
                 iPosRel = (m_aPos[iPosRel].nFlags & EF_FIRST_CHILD) ? 0 : m_aPos[iPosRel].iElemPrev;
         } else if (!(flags & AF_INSERT)) {
-            iPosRel = parent.iElemChild ? m_aPos[parent.iElemChild].iElemPrev : 0;
+            iPosRel = x_LastChild(iPosParent);
         }
     }
 
@@ -187,11 +203,14 @@ int COXMarkup::x_InsertNew(int iPosParent, int& iPosRel, NodePos& node) {
         // The usual case: the markup with its line break, spliced in without another copy.
         std::wstring& piece = node.strMeta.str();
         const size_t markupLength = piece.size();
-        if (breaks)
-            piece += kLineBreak;
+        if (breaks) {
+            piece.push_back(L'\r');
+            piece.push_back(L'\n');
+        }
         x_DocChange(offset, 0, node.strMeta);
         node.nStart = offset;
         node.nWritten = static_cast<int>(piece.size());
+        node.bTagAfter = tagAfter;
         piece.resize(markupLength);
         return 0;
     }
@@ -209,9 +228,6 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         return false;
     if ((flags & AF_NO_END_TAG) && value && *value)
         return false;
-    const int nameLength = UsableNameLength(name, true);
-    if (!nameLength)
-        return false;
     const int iPosParent = (flags & AF_CHILD) ? m_iPos : m_iPosParent;
     NodePos node;
     int iPosRel;
@@ -222,6 +238,16 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
         node.nStart = m_nNodeOffset;
         node.nLength = m_nNodeLength;
     }
+    // Appended to the parent's content, the addition reads the parent's last child: it is
+    // fetched now, while the markup is made, rather than when it is needed.
+    if (!iPosRel && iPosParent) {
+        const int hint = m_aPos[iPosParent].iElemLastHint;
+        if (hint > 0 && hint < m_iPosFree)
+            __builtin_prefetch(&m_aPos[hint]);
+    }
+    const int nameLength = UsableNameLength(name, true);
+    if (!nameLength)
+        return false;
     node.nNodeFlags = flags;
     if ((flags & AF_NO_END_TAG) &&
         x_EndTagMayClose(name, nameLength, iPosParent, x_InsertOffset(iPosParent, iPosRel, node)))
@@ -230,21 +256,47 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     // The markup is written in room kept from the last addition.
     std::wstring& markup = node.strMeta.str();
     markup = std::move(m_strMarkup);
-    markup.assign(1, L'<');
-    markup.append(name, static_cast<size_t>(nameLength));
+    const size_t nameSize = static_cast<size_t>(nameLength);
     int startTagLength, endTagLength = 0;
     if (!value || !*value) {
+        markup.assign(1, L'<');
+        markup.append(name, nameSize);
         markup += (flags & AF_NO_END_TAG) ? L">" : (flags & AF_SPACE_SLASH) ? L" />" : L"/>";
         startTagLength = static_cast<int>(markup.size());
+    } else if (const size_t valueSize = std::wcslen(value);
+               !(flags & AF_CDATA) && !x_EscapedExtra(value, valueSize, flags)) {
+        // A value written as it is: the markup's length is known, so it is written in place
+        // (into room that usually holds as many characters already, so nothing is filled).
+        markup.resize(2 * nameSize + 5 + valueSize);
+        wchar_t* w = markup.data();
+        w[0] = L'<';
+        std::memcpy(w + 1, name, nameSize * sizeof(wchar_t));
+        w += nameSize + 1;
+        *w++ = L'>';
+        std::memcpy(w, value, valueSize * sizeof(wchar_t));
+        w += valueSize;
+        w[0] = L'<';
+        w[1] = L'/';
+        std::memcpy(w + 2, name, nameSize * sizeof(wchar_t));
+        w[nameSize + 2] = L'>';
+        startTagLength = nameLength + 2;
+        endTagLength = nameLength + 3;
     } else {
-        markup += L'>';
+        markup.resize(nameSize + 2);
+        markup[0] = L'<';
+        std::memcpy(markup.data() + 1, name, nameSize * sizeof(wchar_t));
+        markup[nameSize + 1] = L'>';
         if (flags & AF_CDATA)
             markup += x_EncodeCDATASection(value).view();
         else
-            x_AppendEscaped(markup, value, std::wcslen(value), flags);
-        markup += L"</";
-        markup.append(name, static_cast<size_t>(nameLength));
-        markup += L'>';
+            x_AppendEscaped(markup, value, valueSize, flags);
+        const size_t at = markup.size();
+        markup.resize(at + nameSize + 3);
+        wchar_t* end = markup.data() + at;
+        end[0] = L'<';
+        end[1] = L'/';
+        std::memcpy(end + 2, name, nameSize * sizeof(wchar_t));
+        end[nameSize + 2] = L'>';
         startTagLength = nameLength + 2;
         endTagLength = nameLength + 3;
     }
@@ -253,6 +305,9 @@ bool COXMarkup::x_AddElem(const wchar_t* name, const wchar_t* value, int flags) 
     int iPos = x_GetReleasedOrFreePos();
     int replaced = x_InsertNew(iPosParent, iPosRel, node);
     m_strMarkup = std::move(markup);
+    m_iPosAdded = node.bTagAfter ? iPos : 0;
+    m_nAddedChanges = m_nTextChanges;
+    m_nAddedTrail = node.nWritten - length;
 
     x_SetStart(iPos, node.nStart);
     ElementSlot& e = m_aPos[iPos];
@@ -602,16 +657,21 @@ int COXMarkup::x_RemoveElem(int iPos) {
     const int docLength = x_DocLength();
     int start = x_Start(iPos);
     int end = start + e.nLength;
-    // The character before the element first, while the piece read last is next to it.
-    const bool lessThanBefore = start > 0 && x_CharAt(start - 1) == '<';
-    wchar_t atN;
-    const int n = x_SkipSpace(end, atN);
-    if (n == docLength || atN == '<')
-        end = n;
-    if (end < docLength && lessThanBefore) {
-        int moved = x_GuardLoneLessThan(start, end == n ? atN : x_CharAt(end));
-        start += moved;
-        end += moved;
+    if (iPos == m_iPosAdded && m_nTextChanges == m_nAddedChanges) {
+        // Added last, the text unchanged since: its line break goes with it, and the tag after
+        // it needs no guard.
+        end += m_nAddedTrail;
+    } else {
+        wchar_t before, atN;
+        const int n = x_SkipSpaceAfter(start, end, before, atN);
+        const bool lessThanBefore = before == '<';
+        if (n == docLength || atN == '<')
+            end = n;
+        if (end < docLength && lessThanBefore) {
+            int moved = x_GuardLoneLessThan(start, end == n ? atN : x_CharAt(end));
+            start += moved;
+            end += moved;
+        }
     }
     const int iPosPrev = (e.nFlags & EF_FIRST_CHILD) ? 0 : e.iElemPrev;
     x_DocChange(start, end - start, CString());

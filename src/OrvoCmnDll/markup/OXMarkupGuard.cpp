@@ -35,7 +35,7 @@ void COXMarkup::x_ShiftFrom(int offset, int shift, int iPosLimit) {
 // onto that text it would start a tag the index does not know. "&lt;" reads as the same text.
 // Returns how far the offset moved (0 or 3).
 int COXMarkup::x_GuardLoneLessThan(int offset, wchar_t next, int iPosLimit) {
-    if (offset <= 0 || x_CharAt(offset - 1) != '<' || next == '<')
+    if (next == '<' || offset <= 0 || x_CharAt(offset - 1) != '<')
         return 0;
     const int at = offset - 1;
     const bool wasCurrent = m_nNodeLength && m_nNodeOffset == at;
@@ -162,7 +162,6 @@ bool COXMarkup::x_EndTagMayClose(const wchar_t* name, int nameLength, int iPosPa
 int COXMarkup::x_ParsePiece(const CString& piece, int iPosFutureParent, int offset, bool replace,
                             bool& safe) {
     int iPosTemp = x_GetFreePos();
-    m_aPos[iPosTemp].nLevel = iPosFutureParent ? m_aPos[iPosFutureParent].nLevel + 1 : 0;
     TokenPos token(piece.GetString(), piece.GetLength(), m_nDocFlags);
     PieceFaults faults;
     x_ParseElem(iPosTemp, token, &faults);

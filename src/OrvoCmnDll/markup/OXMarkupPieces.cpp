@@ -42,6 +42,7 @@ void COXMarkup::x_SetText(const wchar_t* text, size_t length) {
 }
 
 void COXMarkup::x_ResetText() {
+    m_iPosAdded = 0;
     m_aAddedBlocks.clear();
     x_DropPieces(false);
     m_aOldTexts.clear();
@@ -101,13 +102,6 @@ void COXMarkup::x_Flatten(bool keepOld) const {
 // ---------------------------------------------------------------------------------------------
 // Keys and offsets.
 
-const wchar_t* COXMarkup::x_KeyText(int key) const {
-    if (key < kAddKeys)
-        return m_strDoc.GetString() + key;
-    const int place = key - kAddKeys;
-    return m_aAddedSlots[place >> kAddSlotBits] + (place & (kAddSlotSize - 1));
-}
-
 int COXMarkup::x_PieceIndexAt(int offset) const {
     const int count = static_cast<int>(m_aPieceOrder.size());
     // The piece read last, or one of its neighbours.
@@ -141,6 +135,13 @@ int COXMarkup::x_PieceByKeyIndex(int key) const {
 int COXMarkup::x_KeyToOffset(int key) const {
     if (m_aPieceByKey.empty())
         return key;
+    // The piece read last holds the element edited last.
+    if (m_iPieceHint < static_cast<int>(m_aPieceOrder.size())) {
+        const TextPiece& hint = m_aPieces[m_aPieceOrder[m_iPieceHint]];
+        const unsigned from = static_cast<unsigned>(key) - static_cast<unsigned>(hint.nKey);
+        if (from < static_cast<unsigned>(hint.nLength))
+            return hint.nStart + static_cast<int>(from);
+    }
     const TextPiece& piece = m_aPieces[m_aPieceByKey[x_PieceByKeyIndex(key)]];
     return piece.nStart + (key - piece.nKey);
 }
@@ -196,8 +197,12 @@ int COXMarkup::x_SkipSpace(int offset, wchar_t& next) const {
     }
     if (offset >= m_nDocLength)
         return offset;
+    return x_SkipSpaceFrom(x_PieceIndexAt(offset), offset, next);
+}
+
+int COXMarkup::x_SkipSpaceFrom(int index, int offset, wchar_t& next) const {
     const int count = static_cast<int>(m_aPieceOrder.size());
-    for (int i = x_PieceIndexAt(offset); i < count; ++i) {
+    for (int i = index; i < count; ++i) {
         const TextPiece& piece = m_aPieces[m_aPieceOrder[i]];
         const wchar_t* text = x_KeyText(piece.nKey) - piece.nStart;
         const int pieceEnd = piece.nStart + piece.nLength;
@@ -209,6 +214,49 @@ int COXMarkup::x_SkipSpace(int offset, wchar_t& next) const {
         }
     }
     return offset;
+}
+
+int COXMarkup::x_SkipSpaceAfter(int start, int end, wchar_t& before, wchar_t& next) const {
+    before = 0;
+    next = 0;
+    if (m_bFlat) {
+        const wchar_t* text = m_strDoc.GetString();
+        if (start > 0)
+            before = text[start - 1];
+        while (end < m_nDocLength && oxmarkup::IsSpace(text[end]))
+            ++end;
+        if (end < m_nDocLength)
+            next = text[end];
+        return end;
+    }
+    if (start <= 0)
+        return x_SkipSpace(end, next);
+    // From the piece that holds start (usually the one read last) on to the one that holds
+    // end, a few steps at most.
+    const int count = static_cast<int>(m_aPieceOrder.size());
+    int i = m_iPieceHint < count ? m_iPieceHint : 0;
+    if (start - m_aPieces[m_aPieceOrder[i]].nStart >= m_aPieces[m_aPieceOrder[i]].nLength ||
+        start < m_aPieces[m_aPieceOrder[i]].nStart)
+        i = x_PieceIndexAt(start);
+    const TextPiece& piece = m_aPieces[m_aPieceOrder[i]];
+    if (start > piece.nStart) {
+        before = x_KeyText(piece.nKey)[start - 1 - piece.nStart];
+    } else if (i > 0) {
+        const TextPiece& previous = m_aPieces[m_aPieceOrder[i - 1]];
+        before = x_KeyText(previous.nKey)[previous.nLength - 1];
+    }
+    if (end >= m_nDocLength)
+        return end;
+    for (int steps = 0; i < count; ++i, ++steps) {
+        const TextPiece& p = m_aPieces[m_aPieceOrder[i]];
+        if (end < p.nStart + p.nLength)
+            break;
+        if (steps == 4) {
+            i = x_PieceIndexAt(end);
+            break;
+        }
+    }
+    return x_SkipSpaceFrom(i, end, next);
 }
 
 CString COXMarkup::x_TextMid(int offset, int length) const {
@@ -376,8 +424,14 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
         // At most three pieces: the text before, the added text, the text after.
         if (!insertLength && !replaceLength)
             return;
-        // A flat text has no pieces: they are made here with handles 0, 1 and 2.
+        // A flat text has no pieces: they are made here with handles 0, 1 and 2, in lists that
+        // are given room for a few more once, not grown one piece at a time.
         m_bFlat = false;
+        if (m_aPieces.capacity() < 16) {
+            m_aPieces.reserve(16);
+            m_aPieceOrder.reserve(16);
+            m_aPieceByKey.reserve(16);
+        }
         const int key = insertLength ? x_AppendAdded(insert) : 0;
         int handle = 0, added = -1;
         if (offset > 0) {
@@ -487,6 +541,7 @@ void COXMarkup::x_SplicePieces(int offset, int replaceLength, const CString& ins
 }
 
 void COXMarkup::x_DocChange(int offset, int replaceLength, const CString& insert) {
+    ++m_nTextChanges;
     // Pointers handed to readers end here.
     m_aCopies.clear();
     m_nCopied = 0;

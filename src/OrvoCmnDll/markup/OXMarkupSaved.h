@@ -1,11 +1,12 @@
 // The saved-position map of COXMarkup (internal): entries keyed by their exact name, in an
-// open-addressing table whose names lie one after the other in one text, so that a lookup reads
-// the caller's name once (hashing it as it finds its end), one slot and one stored name.
+// open-addressing table of one cache line a slot. A name of up to kShortName characters lies in
+// its slot, so that a lookup reads the caller's name once (hashing it as it finds its end) and
+// one slot; longer names lie one after the other in one text.
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,14 +17,33 @@ struct COXMarkup::SavedPosMap {
         int iPos;
         int nKind;  // SavedPosKind
     };
-    struct Slot {
+    static constexpr int kShortName = 11;
+    struct alignas(64) Slot {
         uint64_t nHash;
-        int nNameAt;      // in names
         int nNameLength;  // -1: empty slot
         Entry entry;
+        union {
+            wchar_t shortName[kShortName];  // a name of up to kShortName characters
+            int nNameAt;                    // a longer one: where it starts in names
+        };
+        // Holds the name of the given length and hash, stored in names when long.
+        void Set(uint64_t hash, const wchar_t* name, size_t length, const Entry& e, std::wstring& names) {
+            nHash = hash;
+            nNameLength = static_cast<int>(length);
+            entry = e;
+            if (length <= kShortName) {
+                std::wmemcpy(shortName, name, length);
+            } else {
+                nNameAt = static_cast<int>(names.size());
+                names.append(name, length);
+            }
+        }
+        const wchar_t* Name(const std::wstring& names) const {
+            return nNameLength <= kShortName ? shortName : names.data() + nNameAt;
+        }
     };
     std::vector<Slot> slots;  // a power of two, at most half used
-    std::wstring names;
+    std::wstring names;       // the names longer than kShortName
     size_t nUsed = 0;
     // Entries by record, so that a removal looks at the entries only when one of the records
     // it releases is saved.
@@ -48,7 +68,7 @@ struct COXMarkup::SavedPosMap {
             if (slot.nNameLength < 0)
                 return slot;
             if (slot.nHash == hash && static_cast<size_t>(slot.nNameLength) == length &&
-                names.compare(static_cast<size_t>(slot.nNameAt), length, name, length) == 0)
+                std::wmemcmp(slot.Name(names), name, length) == 0)
                 return slot;
         }
     }
@@ -71,8 +91,7 @@ struct COXMarkup::SavedPosMap {
         Slot& slot = Probe(name, length, hash);
         added = slot.nNameLength < 0;
         if (added) {
-            slot = Slot{hash, static_cast<int>(names.size()), static_cast<int>(length), entry};
-            names.append(name, length);
+            slot.Set(hash, name, length, entry, names);
             ++nUsed;
         }
         return slot.entry;
@@ -81,7 +100,9 @@ struct COXMarkup::SavedPosMap {
     // Makes the table size slots long (a power of two) without the entries drop tells.
     template <typename Drop>
     void Rebuild(size_t size, Drop drop) {
-        std::vector<Slot> old(size, Slot{0, 0, -1, Entry{}});
+        std::vector<Slot> old(size);
+        for (Slot& slot : old)
+            slot.nNameLength = -1;
         old.swap(slots);
         std::wstring oldNames;
         oldNames.swap(names);
@@ -89,12 +110,10 @@ struct COXMarkup::SavedPosMap {
         for (const Slot& s : old) {
             if (s.nNameLength < 0 || drop(s.entry))
                 continue;
-            const wchar_t* name = oldNames.data() + s.nNameAt;
-            const size_t length = static_cast<size_t>(s.nNameLength);
             for (size_t i = s.nHash & (size - 1);; i = (i + 1) & (size - 1)) {
                 if (slots[i].nNameLength < 0) {
-                    slots[i] = Slot{s.nHash, static_cast<int>(names.size()), s.nNameLength, s.entry};
-                    names.append(name, length);
+                    slots[i].Set(s.nHash, s.Name(oldNames), static_cast<size_t>(s.nNameLength), s.entry,
+                                 names);
                     ++nUsed;
                     break;
                 }

@@ -103,9 +103,8 @@ CString COXMarkup::EscapeText(MCD_CSTR text, int flags) {
     return CString(std::move(out));
 }
 
-void COXMarkup::x_AppendEscaped(std::wstring& out, const wchar_t* p, size_t length, int flags) {
+size_t COXMarkup::x_EscapedExtra(const wchar_t* p, size_t length, int flags) {
     const bool quotes = (flags & AF_ESCAPE_QUOTES) != 0;
-    // First the room the references take, so the text is written in one piece.
     size_t extra = 0;
     for (size_t i = 0; i < length; ++i) {
         if (p[i] > '>')
@@ -126,6 +125,13 @@ void COXMarkup::x_AppendEscaped(std::wstring& out, const wchar_t* p, size_t leng
                 break;
         }
     }
+    return extra;
+}
+
+void COXMarkup::x_AppendEscaped(std::wstring& out, const wchar_t* p, size_t length, int flags) {
+    const bool quotes = (flags & AF_ESCAPE_QUOTES) != 0;
+    // First the room the references take, so the text is written in one piece.
+    const size_t extra = x_EscapedExtra(p, length, flags);
     if (!extra) {
         out.append(p, length);
         return;
