@@ -199,9 +199,11 @@ private:
     int FillPlaceholders(const wchar_t* sql, const CStringArray& values, CString& out, CString& text);
     // A reader over the bound statement's rows, reported to OnExecuteSQL; null with error filled.
     IDataReader* ExecuteBoundReader(const wchar_t* sql, const CStringArray& values, CString* error);
-    // The cached SQLite statement for sql with count placeholders, prepared when missing; null
-    // with text when the counts differ. A statement that cannot be prepared throws.
-    SQLite3::CppSQLite3Statement* SQLiteStatement(const wchar_t* sql, std::size_t count, CString& text);
+    // The cached SQLite statement for sql, prepared when missing, with values bound; null with
+    // text when the placeholders and values differ in number. A statement that cannot be
+    // prepared throws; so does a failing bind, after resetting the statement.
+    SQLite3::CppSQLite3Statement* BoundSQLiteStatement(const wchar_t* sql, const DBBoundValues& values,
+                                                       CString& text);
     // Finalises the cached statements; before the database closes.
     void ClearStatements();
 

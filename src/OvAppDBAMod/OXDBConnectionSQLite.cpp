@@ -68,16 +68,24 @@ IDataReader* COXDBConnection::ReaderSQLite(const CString& sql, CString& text) {
     }
 }
 
-SQLite3::CppSQLite3Statement* COXDBConnection::SQLiteStatement(const wchar_t* sql, std::size_t count,
-                                                               CString& text) {
+SQLite3::CppSQLite3Statement* COXDBConnection::BoundSQLiteStatement(const wchar_t* sql,
+                                                                    const DBBoundValues& values,
+                                                                    CString& text) {
     SQLite3::CppSQLite3Statement* statement = m_sqliteStatements->Find(sql);
     if (!statement) {
         CStringA utf8 = CString(sql).ToUtf8();
         statement = &m_sqliteStatements->Add(sql, m_sqlite.PrepareStatement(utf8.GetString(), &text));
     }
-    if (static_cast<std::size_t>(statement->ParameterCount()) != count) {
-        text = PlaceholderMismatchText(statement->ParameterCount(), count);
+    if (static_cast<std::size_t>(statement->ParameterCount()) != values.Size()) {
+        text = PlaceholderMismatchText(statement->ParameterCount(), values.Size());
         return nullptr;
+    }
+    try {
+        for (std::size_t i = 0; i < values.Size(); ++i)
+            statement->BindText(static_cast<int>(i) + 1, values[i]);
+    } catch (const SQLite3::CppSQLite3Exception&) {
+        statement->Reset();
+        throw;
     }
     return statement;
 }
@@ -86,11 +94,9 @@ int COXDBConnection::ExecuteSQLiteBound(const wchar_t* sql, const DBBoundValues&
                                         int* affected) {
     SQLite3::CppSQLite3Statement* statement = nullptr;
     try {
-        statement = SQLiteStatement(sql, values.Size(), text);
+        statement = BoundSQLiteStatement(sql, values, text);
         if (!statement)
             return 0;
-        for (std::size_t i = 0; i < values.Size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, values[i]);
         int changes = statement->Run(&text);
         if (affected)
             *affected = changes;
@@ -107,11 +113,9 @@ IDataReader* COXDBConnection::ReaderSQLiteBound(const wchar_t* sql, std::unique_
                                                 CString& text) {
     SQLite3::CppSQLite3Statement* statement = nullptr;
     try {
-        statement = SQLiteStatement(sql, values->Size(), text);
+        statement = BoundSQLiteStatement(sql, *values, text);
         if (!statement)
             return nullptr;
-        for (std::size_t i = 0; i < values->Size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, (*values)[i]);
         SQLite3::CppSQLite3Query query = statement->ExecuteQuery(&text);
         // The reader keeps the bound bytes and resets the statement when it ends.
         auto backend = MakeSQLiteStatementReaderBackend(*statement, query, std::move(values));
@@ -128,11 +132,9 @@ int COXDBConnection::ReadRowSQLiteBound(const wchar_t* sql, const DBBoundValues&
                                         CString& text) {
     SQLite3::CppSQLite3Statement* statement = nullptr;
     try {
-        statement = SQLiteStatement(sql, values.Size(), text);
+        statement = BoundSQLiteStatement(sql, values, text);
         if (!statement)
             return 0;
-        for (std::size_t i = 0; i < values.Size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, values[i]);
         SQLite3::CppSQLite3Query query = statement->ExecuteQuery(&text);
         if (!query.AtEnd()) {
             for (int i = 0; i < query.ColumnCount(); ++i) {
