@@ -218,31 +218,37 @@ TEST_F(ArticleTest, HostilePagesStayBounded) {
 }
 
 TEST(ArticleGlue, RealRecogniserFillsTheRecord) {
-    SiteRule site{new SpiderObjects::CWebSpiderSiteInfo};
-    CURLItem item;
-    item.m_strURL = L"http://news.example.com/a/1.html";
-    item.m_strTitle = kHint;
-    CString html = ArticlePage();
-    COXObject values;
-    CSysAttachmentArray attachments;
-    COXParserMemory memory;
-    COXExtractContext context;
-    context.m_pURLItem = &item;
-    context.m_pHtml = &html;
-    context.m_pRegValues = &values;
-    context.m_pRegAttachments = &attachments;
-    context.m_pParserMemory = &memory;
-    ASSERT_EQ(COvSpiderHelper::DoAutoRegWebPageHtml(site.get(), &context, 0), 1);
-    CString value;
-    for (const wchar_t* key : {L"TEXTTITLE", L"TEXTAUTHOR", L"TEXTSOURCE", L"TEXTPUBDATE", L"TEXTCONTENT"}) {
-        SCOPED_TRACE(CString(key).ToUtf8());
-        ASSERT_TRUE(values.Lookup(key, value));
-        EXPECT_FALSE(value.IsEmpty());
+    // The link's text as title hint; one unlike every title of the page falls back on TITLE.
+    for (const wchar_t* linkTitle : {kHint, L"Read the full story", L"相关阅读：另一篇完全不同的报道"}) {
+        SCOPED_TRACE(CString(linkTitle).ToUtf8());
+        SiteRule site{new SpiderObjects::CWebSpiderSiteInfo};
+        CURLItem item;
+        item.m_strURL = L"http://news.example.com/a/1.html";
+        item.m_strTitle = linkTitle;
+        CString html = ArticlePage();
+        COXObject values;
+        CSysAttachmentArray attachments;
+        COXParserMemory memory;
+        COXExtractContext context;
+        context.m_pURLItem = &item;
+        context.m_pHtml = &html;
+        context.m_pRegValues = &values;
+        context.m_pRegAttachments = &attachments;
+        context.m_pParserMemory = &memory;
+        ASSERT_EQ(COvSpiderHelper::DoAutoRegWebPageHtml(site.get(), &context, 0), 1);
+        CString value;
+        for (const wchar_t* key : {L"TEXTTITLE", L"TEXTAUTHOR", L"TEXTSOURCE", L"TEXTPUBDATE", L"TEXTCONTENT"}) {
+            SCOPED_TRACE(CString(key).ToUtf8());
+            ASSERT_TRUE(values.Lookup(key, value));
+            EXPECT_FALSE(value.IsEmpty());
+        }
+        values.Lookup(L"TEXTTITLE", value);
+        EXPECT_EQ(value, kHint);
+        values.Lookup(L"TEXTSOURCE", value);
+        EXPECT_EQ(value, L"新华社");
+        values.Lookup(L"TEXTCONTENT", value);
+        EXPECT_NE(value.Find(L"昨天上午"), -1);
     }
-    values.Lookup(L"TEXTSOURCE", value);
-    EXPECT_EQ(value, L"新华社");
-    values.Lookup(L"TEXTCONTENT", value);
-    EXPECT_NE(value.Find(L"昨天上午"), -1);
 }
 
 TEST_F(ArticleTest, LateTitleTakesOverOrGivesBack) {

@@ -204,7 +204,11 @@ int COvSpiderHelper::DoParseHtmlTextFromHtml(IOXSpiderSite* site, COXExtractCont
         if (!parser)
             return 0;
         parser->SetParserMemory(context->m_pParserMemory, flag);
-        const int found = parser->ParseArticle(html, item->m_strTitle, item->m_strURL, headers);
+        int found = parser->ParseArticle(html, item->m_strTitle, item->m_strURL, headers);
+        // A link text unlike every title of the page ("Read the full story", a list's own
+        // wording): the page's TITLE serves as the hint instead.
+        if (!found && item->m_strTitle.GetLength() > 3)
+            found = parser->ParseArticle(html, CString(), item->m_strURL, headers);
         const SpiderKParser::_tagTextBlock first = parser->GetTextBlock();
         CString author = first.strAuthor;
         CString source = first.strSource;
