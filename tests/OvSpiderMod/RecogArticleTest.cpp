@@ -237,7 +237,8 @@ TEST(ArticleGlue, RealRecogniserFillsTheRecord) {
         context.m_pParserMemory = &memory;
         ASSERT_EQ(COvSpiderHelper::DoAutoRegWebPageHtml(site.get(), &context, 0), 1);
         CString value;
-        for (const wchar_t* key : {L"TEXTTITLE", L"TEXTAUTHOR", L"TEXTSOURCE", L"TEXTPUBDATE", L"TEXTCONTENT"}) {
+        for (const wchar_t* key :
+             {L"TEXTTITLE", L"TEXTAUTHOR", L"TEXTSOURCE", L"TEXTPUBDATE", L"TEXTCONTENT"}) {
             SCOPED_TRACE(CString(key).ToUtf8());
             ASSERT_TRUE(values.Lookup(key, value));
             EXPECT_FALSE(value.IsEmpty());

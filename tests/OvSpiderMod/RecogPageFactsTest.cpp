@@ -484,6 +484,30 @@ TEST_F(PageFactsTest, FurnitureAndLeadByStructure) {
     }
 }
 
+TEST_F(PageFactsTest, ALinkTextHintGivesTheArticleAsWithoutOne) {
+    // A gathering run gives the list's link text as hint: an own body that is poor against the
+    // page (the heading's block holds only the lead) gives way to the scored one, as without a
+    // hint.
+    const CString page = PlainPage(
+        L"<title>Council expands the bicycle network</title>",
+        L"<div class=\"head\"><h1>Council expands the bicycle network</h1><p>Forty kilometres of new "
+        L"lanes are planned across the city, the council said on Tuesday evening.</p></div>"
+        L"<div class=\"story\">" +
+            CString(kBody) +
+            L"<p>The council said the plan was the largest of its kind in the country and would be "
+            L"reviewed after the first year of work, when the first figures are known.</p></div>");
+    for (const wchar_t* hint : {L"", L"Council expands the bicycle network"}) {
+        SCOPED_TRACE(CString(hint).ToUtf8());
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(page, hint, L"https://example.com/news/bicycles", L""), 1);
+        const CString& body = parser.GetTextBlock().strBodyText;
+        EXPECT_EQ(parser.GetTextBlock().strTitle, L"Council expands the bicycle network");
+        for (const wchar_t* text : {L"forty kilometres", L"publish a map", L"first figures"}) {
+            EXPECT_NE(body.Find(text), -1) << CString(text).ToUtf8() << " in " << body.ToUtf8();
+        }
+    }
+}
+
 // Titles of pages whose <title>, heading and stated headlines differ, cut from real pages.
 TEST_F(PageFactsTest, TitleForms) {
     const CString article = L"<div class=\"story\">" + CString(kBody) + L"</div>";

@@ -532,8 +532,10 @@ int COXTextParser::FindLastParagraph() {
         const int known = m_pParserMemory->IsMemoryText(text, 3, 1);
         if (m_bLearning)
             m_pParserMemory->AddMemoryText(text, 3);
-        if (known)
+        if (known) {
+            m_bMemoryShaped = true;
             continue;
+        }
         if (reference && std::abs(paragraph->GetLevel() - reference) > 6)
             continue;
         if (COXStringCompare::CompareToStringSIM(kCopyright, text) >= 10)
@@ -738,6 +740,7 @@ void COXTextParser::ResetState() {
     m_Counters.clear();
     m_bMeasured = false;
     m_bScored = false;
+    m_bMemoryShaped = false;
     m_InfoLines.RemoveAll();
     m_root.SetData(0);
 }
@@ -749,7 +752,7 @@ int COXTextParser::ParseArticle(const CString& page, const CString& titleHint, c
         if (!result)
             m_TextBlock.Reset();
         if (!IsPlainTextPage(url, headers))
-            result = CompleteArticle(page, url, headers, result, titleHint.GetLength() > 3);
+            result = CompleteArticle(page, url, headers, result, titleHint.GetLength() > 3 && !result);
         if (!result) {
             // The page's date outlives a missing body.
             const CString date = m_TextBlock.strPubDate;

@@ -129,10 +129,11 @@ private:
     int ParseArticleBody(const CString& page, const CString& titleHint, const CString& url,
                          const CString& headers);
     // After the steps above (found: their result): what the page states about itself, a body
-    // chosen by content scoring where those steps found none or a poor one (only when the caller
-    // gave no title hint), and the article's date in its order of sources (OXTextParserFacts.cpp).
+    // chosen by content scoring where those steps found none or a poor one (not when a caller's
+    // title hint named no title of the page: hintUnmatched), and the article's date in its order
+    // of sources (OXTextParserFacts.cpp).
     int CompleteArticle(const CString& page, const CString& url, const CString& headers, int found,
-                        bool hintGiven);
+                        bool hintUnmatched);
     void ResetState();
     int CheckTitle(const CString& text);
     void OnTextAttached(COXParserObject* text);
@@ -181,6 +182,8 @@ private:
     COXContentScorer m_Measure;
     bool m_bMeasured = false;
     bool m_bScored = false;
+    // The site's memory left a text out of the body or passed a paragraph over.
+    bool m_bMemoryShaped = false;
     // Byline and date lines left out of the body before its first paragraph.
     CStringArray m_InfoLines;
 };

@@ -708,15 +708,16 @@ CString FindDate(const PageFacts& facts, const COXDateReader& reader, const Byli
 }  // namespace
 
 int COXTextParser::CompleteArticle(const CString& page, const CString& url, const CString& headers, int found,
-                                   bool hintGiven) {
+                                   bool hintUnmatched) {
     COXParserElement* root = Root();
     if (!root || root->NumObjects() == 0)
         return found;
     PageFacts facts;
     ReadPageFacts(page, root, headers, facts);
     _tagTextBlock& block = m_TextBlock;
-    // A hinted page without the article gets no body of another kind, only its date.
-    if (!found && hintGiven)
+    // A page without the title the caller's hint names gets no body of another kind, only its
+    // date (a further page of another article).
+    if (!found && hintUnmatched)
         block.strBodyText.Empty();
 
     // The body: the recogniser's own, else the best scored block, else the stated body. The
@@ -725,7 +726,9 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     COXContentScorer& scorer = m_Measure;
     bool scored = m_bScored && scorer.GetBodyLength() > 0;
     bool useScored = false;
-    if (!hintGiven) {
+    // A body the site's memory shortened (known texts, repeated trailing paragraphs) stays.
+    const bool memoryShaped = found && m_bMemoryShaped;
+    if (!hintUnmatched && !memoryShaped) {
         const int own = found ? CountLetters(block.strBodyText) : 0;
         bool poor = own == 0 || own < kShortBodyShare * ParagraphLetters(root);
         if (!poor && m_pContainer) {
@@ -747,7 +750,7 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     }
     // The scored blocks hold the own body and more of the article's run of paragraphs (a lead
     // the own steps passed over, a later title candidate): the scored body serves.
-    if (!useScored && scored && found && !hintGiven &&
+    if (!useScored && scored && found && !hintUnmatched && !memoryShaped &&
         scorer.GetBodyLength() > kLongerRun * CountLetters(block.strBodyText) &&
         ShareWithin(block.strBodyText, scorer.GetBodyText()) >= kHeldShare)
         useScored = true;
@@ -755,7 +758,7 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         block.strBodyText = scorer.GetBodyText();
         block.strBodyHtml = scorer.GetBodyHtml();
     }
-    if (!hintGiven && !facts.strBody.IsEmpty() && (useScored || block.strBodyText.IsEmpty()) &&
+    if (!hintUnmatched && !facts.strBody.IsEmpty() && (useScored || block.strBodyText.IsEmpty()) &&
         CountLetters(facts.strBody) >= kTeaserShare * CountLetters(block.strBodyText))
         WriteStatedBody(facts.strBody, block);
     if (block.strBodyText.IsEmpty()) {
@@ -788,10 +791,10 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         if (!title.IsEmpty() || block.strTitle.IsEmpty())
             block.strTitle = title.IsEmpty() ? hint : title;
     }
-    // Without a caller's hint the page's title is the hint: a title the own steps took that
+    // The hint (the caller's link text, else the page's title): a title the own steps took that
     // shares few of its words and few of the stated headline's (a caption, a promotion line)
     // gives way to it, or, when it is the site's name, to the stated headline or the heading.
-    if (!hintGiven && !block.strTitle.IsEmpty() && !m_strTitleHint.IsEmpty() &&
+    if (!block.strTitle.IsEmpty() && !m_strTitleHint.IsEmpty() &&
         WordShare(block.strTitle, m_strTitleHint) < kTitleWords &&
         (facts.strHeadline.IsEmpty() || WordShare(block.strTitle, facts.strHeadline) < kTitleWords)) {
         CString heading;
@@ -810,7 +813,7 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     // The article's heading, the stated headline and the page's title without the site's name:
     // a title two of them agree on (the heading's text where it is one of the two) is the
     // title, unless the own one agrees with it too (not a caption, a fragment, a byline).
-    if (!hintGiven) {
+    {
         const CString pageTitle =
             OneLineTitle(TitleWithoutSite(TitleWithoutUnderscoreParts(m_strTitleHint), facts.strPublisher));
         const CString leadTitle = OneLineTitle(TitleWithoutLastPart(m_strTitleHint));

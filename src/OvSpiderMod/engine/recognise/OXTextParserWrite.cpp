@@ -70,8 +70,10 @@ int COXTextParser::CheckMemoryText(COXParserObject* text, int kind, int& checks,
     const DWORD mark = text->GetData();
     if (!(mark & 4) && !(mark & 0x20))
         return 0;
-    if (m_pParserMemory->IsMemoryText(text->GetText(), kind, 1))
+    if (m_pParserMemory->IsMemoryText(text->GetText(), kind, 1)) {
+        m_bMemoryShaped = true;
         return 1;
+    }
     ++checks;
     checked = 1;
     return 0;
