@@ -71,7 +71,9 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
         builder.SetFieldKinds(context.GetParam(L"PAM_HTMLFIELDNAMES", 1),
                               context.GetParam(L"PAM_FILEFIELDNAME", 1));
         CString error;
-        if (!builder.OpenTemplate(templatePath, outputPath, &error))
+        // An act that names no template reports every field of the records' template.
+        if (!(templatePath.IsEmpty() ? builder.OpenDefaultTemplate(outputPath, &error)
+                                     : builder.OpenTemplate(templatePath, outputPath, &error)))
             return ErrorDoc(error);
         CString title = context.GetParam(L"PAM_PROGRESSTITLE", 1);
         ISQLClient* sql = GetSQLClient();

@@ -155,6 +155,48 @@ int CWordReportBuilder::OpenTemplate(const wchar_t* templatePath, const wchar_t*
             *error = Formatted(L"打开报表模板文件:%s失败", given);
         return 0;
     }
+    return OpenTemplateText(text, given, absolute, outputPath, error);
+}
+
+int CWordReportBuilder::OpenDefaultTemplate(const wchar_t* outputPath, CString* error) {
+    if (m_open)
+        return 0;
+    ISysTableFields* fields = m_res ? m_res->GetTableFields() : nullptr;
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    CString rows;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        // System fields (record id, hashes, owner) stay out, as in the sheet's read view.
+        if (!field || COXStringHelper::ParseINT(field->GetProp(L"SYSFIELDFLAG")) == 1)
+            continue;
+        CString caption = field->GetFieldChnName();
+        if (caption.IsEmpty())
+            caption = field->GetFieldName();
+        rows += L"<tr><td class=\"c\">" + EscapePlain(caption) + L"</td><td class=\"v\">@@" +
+                field->GetFieldName() + L"@@</td></tr>\r\n";
+    }
+    if (rows.IsEmpty()) {
+        if (error)
+            *error = Formatted(L"打开报表模板文件:%s失败", CString());
+        return 0;
+    }
+    const CString title = EscapePlain(m_res->GetSysResName());
+    const CString text =
+        L"<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+        L"<title>" +
+        title +
+        L"</title>\r\n<style type=\"text/css\">\r\ntable {border-collapse: collapse; width: 100%;}\r\n"
+        L"td {border: 1px solid #999999; padding: 3px; vertical-align: top; font-size: 10pt;}\r\n"
+        L"td.c {width: 20%; font-weight: bold;}\r\ntd.v {white-space: pre-wrap;}\r\n</style>\r\n"
+        L"</head>\r\n<body>\r\n<h2>" +
+        title + L"</h2>\r\n<REPORTDETAIL>\r\n<table>\r\n" + rows + L"</table>\r\n<p>&nbsp;</p>\r\n" +
+        L"</REPORTDETAIL>\r\n</body>\r\n</html>\r\n";
+    return OpenTemplateText(text, CString(), CString(), outputPath, error);
+}
+
+int CWordReportBuilder::OpenTemplateText(const CString& text, const CString& given,
+                                         const CString& templateFile, const wchar_t* outputPath,
+                                         CString* error) {
     int open = text.Find(kOpenMark);
     if (open < 0) {
         if (error)
@@ -197,10 +239,10 @@ int CWordReportBuilder::OpenTemplate(const wchar_t* templatePath, const wchar_t*
     m_error.Empty();
     m_replacements.clear();
 
-    fs::path templateFile = ToPath(absolute);
-    std::string templateTitle = templateFile.stem().string();
-    fs::path companion = templateFile.parent_path() / (templateTitle + ".files");
-    if (fs::is_directory(companion, ignored)) {
+    fs::path templatePath = ToPath(templateFile);
+    std::string templateTitle = templatePath.stem().string();
+    fs::path companion = templatePath.parent_path() / (templateTitle + ".files");
+    if (!templateFile.IsEmpty() && fs::is_directory(companion, ignored)) {
         fs::path copy = m_folder / (outTitle + ".files");
         fs::create_directories(copy, ignored);
         m_replacements[CString::FromUtf8(templateTitle + ".files")] = CString::FromUtf8(outTitle + ".files");

@@ -42,6 +42,10 @@ public:
     // Starts a report; 1, or 0 when one is open or the template cannot be used (the reason in
     // error for a template that cannot be read or lacks its marks).
     virtual int OpenTemplate(const wchar_t* templatePath, const wchar_t* outputPath, CString* error);
+    // OpenTemplate with a template made from the resource template's fields: its name as the
+    // title, then a table of each field's caption and value per record. For an export whose act
+    // names no template; 0 without a resource template or a field.
+    int OpenDefaultTemplate(const wchar_t* outputPath, CString* error);
     // AddRecord for each row; 0 at the first that fails, else 1.
     virtual int AddRecords(COXRecordSet* records);
     // Appends the detail block for the record; 0 when no report is open.
@@ -58,6 +62,10 @@ public:
     std::filesystem::path GetReportFolder() const { return m_folder; }
 
 private:
+    // The report from the template's text; templateFile names the file whose companion folder
+    // ("<name>.files") goes with the report (empty: none); given names it in messages.
+    int OpenTemplateText(const CString& text, const CString& given, const CString& templateFile,
+                         const wchar_t* outputPath, CString* error);
     CString ReplacePlaceholders(CString text, COXObject* record);
     CString ValueOf(const CString& name, COXObject* record);
     CString FormatValue(const CString& name, const CString& value, COXObject& record);

@@ -352,6 +352,29 @@ TEST_P(WordReportTest, ActionAnswers) {
     exchange->SetDocConverter(nullptr);
 }
 
+TEST_P(WordReportTest, AnActWithoutATemplateReportsEveryField) {
+    Exec(L"INSERT INTO NOTES VALUES (1, 'first <one>', '', 1, 1, '', 0)");
+    Exec(L"INSERT INTO NOTES VALUES (2, 'second\nline', '', 2, 2, '', 0)");
+    exchange->SetDocConverter(&converter);
+    CString answer =
+        exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                            Context({{L"PAM_REPORTRESID", L"72"},
+                                     {L"PAM_OUTPUTFILEPATH", Out("fields.doc")},
+                                     {L"PAM_LOADRECORDMETHOD", L"0"},
+                                     {L"PAM_REPORTSQLQUERY", L"SELECT * FROM NOTES ORDER BY ID"}}));
+    EXPECT_EQ(answer, L"") << Utf8(answer);
+    EXPECT_TRUE(fs::exists(OutPath("fields.doc")));
+    ASSERT_FALSE(converter.htmls.empty());
+    const std::string& html = converter.htmls.back();
+    // The template's name, a row per field with its value (escaped, lines kept), no placeholder.
+    for (const char* part :
+         {"笔记", ">NAME<", ">OWNERID<", "first &lt;one&gt;", "second\nline", "O&apos;Neil", "李四"})
+        EXPECT_NE(html.find(part), std::string::npos) << part << "\n" << html;
+    EXPECT_EQ(html.find("@@"), std::string::npos) << html;
+    EXPECT_LT(html.find("first"), html.find("second"));
+    exchange->SetDocConverter(nullptr);
+}
+
 TEST_P(WordReportTest, ReadingActLeavesOutRecordsItCannotRead) {
     exchange->SetDocConverter(&converter);
     // The act answers a record for id 1 and nothing for id 2.
