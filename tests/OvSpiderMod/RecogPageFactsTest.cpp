@@ -106,6 +106,16 @@ TEST_F(PageFactsTest, EachSourceOfAValue) {
             return text;
         }() +
         L"\"}</script>";
+    // The same body as markup, escaped in JSON as some sites write it.
+    const CString fullMarkup =
+        L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"articleBody\":\""
+        L"\\u003Cp class=\\u0022First\\u0022\\u003E" +
+        [] {
+            CString text = kLongStated;
+            text.Replace(L"\n", L"\\u003C\\/p\\u003E\\n\\u003Cp\\u003E");
+            return text;
+        }() +
+        L"\\u003C\\/p\\u003E\"}</script>";
     const CString h1 = L"<h1>Council expands the bicycle network</h1>";
     const PageCase cases[] = {
         {"json-ld",
@@ -163,6 +173,10 @@ TEST_F(PageFactsTest, EachSourceOfAValue) {
          Page(full, h1 + kBody),
          L"https://example.com/news/bicycles",
          {nullptr, nullptr, nullptr, nullptr, L"stated closing paragraph", nullptr}},
+        {"full article body in markup",
+         Page(fullMarkup, h1 + kBody),
+         L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, nullptr, L"begins.\r\nA stated closing paragraph", L"<p"}},
         {"own steps find nothing",
          Page(L"", kBody),
          L"https://example.com/news/bicycles",

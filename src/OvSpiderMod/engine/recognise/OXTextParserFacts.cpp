@@ -276,8 +276,26 @@ bool IsSiteTitle(const CString& title, const PageFacts& facts, const CString& pa
     return !headline.IsEmpty() && title == pageTitle && title.Find(L' ') < 0 && headline.Find(name) < 0;
 }
 
-// The body of a stated articleBody text: paragraphs on lines of their own, CR LF between them.
-void WriteStatedBody(const CString& stated, _tagTextBlock& block) {
+// True when the text holds a tag: "<" then a letter or "/", and a ">" after it.
+bool HoldsTags(const CString& text) {
+    for (int at = text.Find(L'<'); at >= 0 && at + 1 < text.GetLength(); at = text.Find(L'<', at + 1)) {
+        const wchar_t next = text[at + 1];
+        if (((next >= L'a' && next <= L'z') || (next >= L'A' && next <= L'Z') || next == L'/') &&
+            text.Find(L'>', at + 2) > 0)
+            return true;
+    }
+    return false;
+}
+
+// The body of a stated articleBody text: paragraphs on lines of their own, CR LF between them. A
+// stated body in markup (some sites put the article's HTML there) gives its text, not its tags.
+void WriteStatedBody(const CString& given, _tagTextBlock& block) {
+    CString stated = given;
+    if (HoldsTags(given)) {
+        COXHtmlParser markup;
+        if (markup.Parse(given, L"", L""))
+            stated = markup.GetTextBody(CString());
+    }
     block.strBodyText.Empty();
     block.strBodyHtml.Empty();
     int start = 0;
