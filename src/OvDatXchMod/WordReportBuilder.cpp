@@ -48,7 +48,8 @@ CString EscapePlain(CString text) {
     text.Replace(L"&", L"&amp;");
     text.Replace(L"<", L"&lt;");
     text.Replace(L">", L"&gt;");
-    text.Replace(L"'", L"&apos;");
+    // &#39;, not &apos;: the HTML 4 reader of the document converter leaves &apos; as it stands.
+    text.Replace(L"'", L"&#39;");
     text.Replace(L"\"", L"&quot;");
     return text;
 }

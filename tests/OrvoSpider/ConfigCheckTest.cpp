@@ -447,6 +447,23 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     ASSERT_EQ(sqlite3_open_v2((m_folder.path() / "config" / "OrvoSpider.dll").string().c_str(), &config,
                               SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
+    // Tool bar 2 sits in the record page, whose context holds the page's sheet and the grid's
+    // chosen rows, never the main window's RECORDSHEETID, RECORDID or RECORDIDS.
+    sqlite3_stmt* buttons = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(config,
+                                 "SELECT b.BUTTONID, i.PARAMSTR FROM SYSTOOLBARBTN b JOIN SYSACTINST i ON "
+                                 "CAST(i.ACTINSID AS TEXT) = b.BTNACTINSIDS WHERE b.TOOLBARID = 2",
+                                 -1, &buttons, nullptr),
+              SQLITE_OK);
+    int checked = 0;
+    while (sqlite3_step(buttons) == SQLITE_ROW) {
+        ++checked;
+        const std::string params = reinterpret_cast<const char*>(sqlite3_column_text(buttons, 1));
+        EXPECT_EQ(params.find("@RECORD"), std::string::npos)
+            << "button " << sqlite3_column_int(buttons, 0) << ": " << params;
+    }
+    sqlite3_finalize(buttons);
+    EXPECT_GT(checked, 0);
     Sql(config, "UPDATE SYSACTINST SET SYSACTID = 99999 WHERE ACTINSID = 1");
     sqlite3_close(config);
     output.clear();

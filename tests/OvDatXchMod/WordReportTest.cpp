@@ -152,7 +152,7 @@ TEST_P(WordReportTest, ValuesAreFormattedAndLookedUp) {
                            {L"TAGS", L"x"},
                            {L"TAGRES", L"71"}});
     std::string html = Report({record, given});
-    EXPECT_EQ(Detail(html), "n1|2024-03-05 07:08|closed|O&apos;Neil|O&apos;Neil,李四||T&amp;T");
+    EXPECT_EQ(Detail(html), "n1|2024-03-05 07:08|closed|O&#39;Neil|O&#39;Neil,李四||T&amp;T");
     auto second = html.substr(html.find("]</p>") + 5);
     EXPECT_EQ(Detail(second), "n2|soon|given||x||T&amp;T");
     // Header and footer come from the report values only, filled once.
@@ -167,7 +167,7 @@ TEST_P(WordReportTest, EscapingByKind) {
         const wchar_t* value;
         std::string expected;
     } cases[] = {
-        {"plain", L"", L"", L"<a&'\"b>\r\nc", "&lt;a&amp;&apos;&quot;b&gt;<p>c"},
+        {"plain", L"", L"", L"<a&'\"b>\r\nc", "&lt;a&amp;&#39;&quot;b&gt;<p>c"},
         {"file", L"", L"NAME", L"<a&b>", "<a&b>"},
         {"html without markup", L"NAME", L"", L"a<3 & b\r\nc\nd\re", "a&lt;3 &amp; b<p>c<p>d<p>e"},
         {"plain keeps lone LF", L"", L"", L"c\nd", "c\nd"},
@@ -221,14 +221,15 @@ TEST_P(WordReportTest, LibreOfficeWritesWordDocuments) {
         builder.Init(72, 0, nullptr);
         CString error;
         ASSERT_EQ(builder.OpenTemplate(Template(), Out(name), &error), 1);
-        COXObject record = Row({{L"NAME", L"记录甲"}, {L"OWNERID", L"2"}});
+        COXObject record = Row({{L"NAME", L"记录甲 it's \"A&B\""}, {L"OWNERID", L"2"}});
         builder.AddRecord(&record);
         ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
         fs::path txtDir = m_folder.path() / (std::string(name) + "-txt");
         ASSERT_TRUE(
             SofficeConvert(OutPath(name), "txt:Text (encoded):UTF8", txtDir, m_folder.path() / "profile"));
         std::string text = ReadText(txtDir / (fs::path(name).stem().string() + ".txt"));
-        EXPECT_NE(text.find("记录甲"), std::string::npos) << text;
+        // Escaped values read back as the record holds them.
+        EXPECT_NE(text.find("记录甲 it's \"A&B\""), std::string::npos) << text;
         EXPECT_NE(text.find("李四"), std::string::npos);
     }
     // Without the program the conversion fails with its reason and leaves no file.
@@ -368,7 +369,7 @@ TEST_P(WordReportTest, AnActWithoutATemplateReportsEveryField) {
     const std::string& html = converter.htmls.back();
     // The template's name, a row per field with its value (escaped, lines kept), no placeholder.
     for (const char* part :
-         {"笔记", ">NAME<", ">OWNERID<", "first &lt;one&gt;", "second\nline", "O&apos;Neil", "李四"})
+         {"笔记", ">NAME<", ">OWNERID<", "first &lt;one&gt;", "second\nline", "O&#39;Neil", "李四"})
         EXPECT_NE(html.find(part), std::string::npos) << part << "\n" << html;
     EXPECT_EQ(html.find("@@"), std::string::npos) << html;
     EXPECT_LT(html.find("first"), html.find("second"));
