@@ -128,6 +128,9 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
                 if (!progress.Step())
                     break;
                 int id = static_cast<int>(ids[i]);
+                // An id of no record (none chosen, a macro left unexpanded) adds no empty block.
+                if (id <= 0)
+                    continue;
                 COXObject record;
                 if (readAct && app) {
                     COXObject args;
@@ -138,7 +141,8 @@ CString COvDatXchModExp::CallExportRecordsToWordReport(const wchar_t* contextXml
                     CString answer = app->ActInvoke(readActId, actContext);
                     if (!answer.IsEmpty() && record.FromXML(answer))
                         builder.AddRecord(&record);
-                } else if (sql && sql->ReadResTableRecord(resId, id, 1, resPosition, &record, nullptr)) {
+                } else if (sql && sql->ReadResTableRecord(resId, id, 1, resPosition, &record, nullptr) &&
+                           !record.IsEmpty()) {
                     builder.AddRecord(&record);
                 }
             }

@@ -310,6 +310,12 @@ TEST_P(WordReportTest, ActionAnswers) {
          true,
          {"[second|"},
          {"[first|"}},
+        {"method 1 with ids of no record",
+         {{L"PAM_LOADRECORDMETHOD", L"1"}, {L"PAM_REPORTRESINSIDS", L"9,@SELECTEDINSTIDS@"}},
+         L"",
+         true,
+         {"footer"},
+         {"[|"}},
     };
     for (Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -339,7 +345,7 @@ TEST_P(WordReportTest, ActionAnswers) {
                 EXPECT_EQ(converter.htmls.back().find(part), std::string::npos) << part;
         }
     }
-    EXPECT_EQ(ui.Opened().size(), 4u);
+    EXPECT_EQ(ui.Opened().size(), 5u);
 
     // A failing converter: the error answer, nothing opened.
     converter.fail = true;
@@ -349,7 +355,7 @@ TEST_P(WordReportTest, ActionAnswers) {
                                                   {L"PAM_OUTPUTFILEPATH", Out("action.doc")},
                                                   {L"PAM_LOADRECORDMETHOD", L"3"}}));
     EXPECT_EQ(ErrorText(answer), L"生成Word文档失败:boom");
-    EXPECT_EQ(ui.Opened().size(), 4u);
+    EXPECT_EQ(ui.Opened().size(), 5u);
     exchange->SetDocConverter(nullptr);
 }
 
