@@ -73,9 +73,13 @@ IDataReader* COXDBConnection::ExecuteReader(const wchar_t* sql, CString* error, 
         if (m_info.DatabaseType == 6 || IsOdbcKind(m_info.DatabaseType))
             return reader ? 1 : 0;
         CString statement(sql);
-        if (page > 0 && pageSize > 0)
+        if (page > 0 && pageSize > 0) {
+            // After a closing semicolon the page clause would be a statement of its own, which
+            // MySQL refuses and SQLite never runs (the page would be the first page).
+            statement.TrimRight(L" \t\r\n;");
             statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (page - 1),
                                    pageSize);
+        }
         if (m_info.DatabaseType == 4)
             reader = ReaderSQLite(statement, text);
         else if (m_info.DatabaseType == 3)

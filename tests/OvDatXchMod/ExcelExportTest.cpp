@@ -24,6 +24,8 @@ bool EndsWithHtmlClose(const std::string& text) {
 }  // namespace
 
 class ExcelExportTest : public DatXchWorld {};
+// The paging of a query export, on each engine that pages by key.
+class ExcelExportPagingTest : public DatXchWorld {};
 
 TEST_P(ExcelExportTest, DispatchByNameWithoutCase) {
     host.savePath = Out("a.xls");
@@ -270,8 +272,10 @@ TEST_P(ExcelExportTest, XlsxRecordWithAFailedCellKeepsItsRow) {
 }
 
 // The pages after the first are read by key with the last key bound; a query that the bound form
-// cannot take (a question mark of its own, an order other than the key's) is paged by number.
-TEST_P(ExcelExportTest, EveryQueryShapeExportsEachRecordOnceInOrder) {
+// cannot take (a question mark of its own, an order other than the key's) is paged by number. A
+// page by number once put its limit clause after the query's closing semicolon: MySQL refused
+// the first page and SQLite read the first page again for every page.
+TEST_P(ExcelExportPagingTest, EveryQueryShapeExportsEachRecordOnceInOrder) {
     AddItems(45);
     const struct {
         const char* name;
@@ -283,6 +287,7 @@ TEST_P(ExcelExportTest, EveryQueryShapeExportsEachRecordOnceInOrder) {
         {"percent sign", L"SELECT * FROM ITEMS WHERE NAME LIKE 'item%' ORDER BY ID", false},
         {"question mark", L"SELECT * FROM ITEMS WHERE NAME <> '?' ORDER BY ID", false},
         {"descending", L"SELECT * FROM ITEMS ORDER BY ID DESC", true},
+        {"descending, semicolon", L"SELECT * FROM ITEMS ORDER BY ID DESC;\n", true},
     };
     int file = 0;
     for (const auto& row : cases) {
@@ -335,3 +340,5 @@ TEST_P(ExcelExportTest, XlsxNumberColumnsTakeOnlyWholeNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExcelExportTest, ::testing::Values(Engine::SQLite), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ExcelExportPagingTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
