@@ -10,7 +10,8 @@
 // Prints each round, both medians, the statements the job asked of the SQL service in a round
 // (page reads and look-ups), the peak resident size at 10,000, 50,000 and 100,000 records (it
 // should stay flat), and "ratio: X" last: the peer's median time over ours (higher is better).
-// Usage: bench_datxch_export [records] [rounds] [folder]
+// Usage: bench_datxch_export [records] [rounds] [folder]; a folder given keeps the database and
+// the workbooks, so that two builds' workbooks can be compared.
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -87,7 +88,7 @@ bool MakeDatabase(const std::string& path, int records) {
     return ok;
 }
 
-// The SQL service, counting the reads asked of it.
+// The SQL service, counting the reads asked of it, with values bound or without.
 class CountingSQLServer : public COvAppSQLServer {
 public:
     int ReadQueryRecords(const wchar_t* sql, COXRecordSet* out, int position, CString* error, int serverSide,
@@ -105,6 +106,23 @@ public:
     int ReadQueryRecord(const wchar_t* sql, COXObject* out, int position, CString* error) override {
         ++statements;
         return COvAppSQLServer::ReadQueryRecord(sql, out, position, error);
+    }
+    int ReadQueryRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int position,
+                         CString* error) override {
+        ++statements;
+        return COvAppSQLServer::ReadQueryRecords(sql, values, out, position, error);
+    }
+    int ReadQueryPageRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* pageNo,
+                             int pageSize, int* pageCount, int* recordCount, int position,
+                             CString* error) override {
+        ++statements;
+        return COvAppSQLServer::ReadQueryPageRecords(sql, values, out, pageNo, pageSize, pageCount,
+                                                     recordCount, position, error);
+    }
+    int ReadQueryRecord(const wchar_t* sql, const CStringArray& values, COXObject* out, int position,
+                        CString* error) override {
+        ++statements;
+        return COvAppSQLServer::ReadQueryRecord(sql, values, out, position, error);
     }
     std::atomic<long> statements{0};
 };
@@ -395,7 +413,8 @@ int main(int argc, char** argv) {
     std::printf("output sizes: ours %ju bytes, peer %ju bytes\n",
                 static_cast<uintmax_t>(std::filesystem::file_size(folder / "ours0.xlsx")),
                 static_cast<uintmax_t>(std::filesystem::file_size(folder / "peer0.xlsx")));
-    std::filesystem::remove_all(folder);
+    if (argc <= 3)
+        std::filesystem::remove_all(folder);
     std::printf("ratio: %.3f\n", peerMedian / oursMedian);
     return 0;
 }

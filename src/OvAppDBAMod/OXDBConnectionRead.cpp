@@ -11,6 +11,7 @@
 #include "OvAppDBAMod/IDataReader.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXDBRecordReader.h"
+#include "OvAppDBAMod/OXSQLDialect.h"
 
 namespace {
 
@@ -24,20 +25,23 @@ using ReaderPtr = std::unique_ptr<IDataReader, ReleaseReader>;
 void FillRecordSet(IDataReader& reader, COXRecordSet& out, int cap) {
     out.RemoveAllFields();
     int count = reader.GetFieldCount();
-    std::vector<CString> names;
-    names.reserve(count);
+    // The names as the bags store them, made once for every row.
+    std::vector<CString> keys;
+    keys.reserve(count);
     for (int i = 0; i < count; ++i) {
-        names.push_back(reader.GetFieldName(i));
+        CString name = reader.GetFieldName(i);
+        keys.push_back(COXObject::MakeKey(name));
         COXField field;
-        field.SetFieldName(names.back());
+        field.SetFieldName(name);
         out.GetFields()->Add(field);
     }
     // Each value is read once, so a reader that holds its rows hands them over instead of copies.
     auto* own = dynamic_cast<COXDBRecordReader*>(&reader);
     for (int rows = 0; (cap < 0 || rows < cap) && reader.MoveNext(); ++rows) {
         auto record = std::make_unique<COXObject>();
+        CMapStringToString& bag = *record;
         for (int i = 0; i < count; ++i)
-            (*record)[names[i]] = own ? own->TakeFieldValue(i) : reader.GetFieldValue(i);
+            bag[keys[i]] = own ? own->TakeFieldValue(i) : reader.GetFieldValue(i);
         out.Add(record.get());
         record.release();
     }
@@ -69,9 +73,13 @@ IDataReader* COXDBConnection::ExecuteReader(const wchar_t* sql, CString* error, 
         if (m_info.DatabaseType == 6 || IsOdbcKind(m_info.DatabaseType))
             return reader ? 1 : 0;
         CString statement(sql);
-        if (page > 0 && pageSize > 0)
+        if (page > 0 && pageSize > 0) {
+            // After a closing semicolon the page clause would be a statement of its own, which
+            // MySQL refuses and SQLite never runs (the page would be the first page).
+            statement.TrimRight(L" \t\r\n;");
             statement.AppendFormat(L" limit %I64d,%d", static_cast<std::int64_t>(pageSize) * (page - 1),
                                    pageSize);
+        }
         if (m_info.DatabaseType == 4)
             reader = ReaderSQLite(statement, text);
         else if (m_info.DatabaseType == 3)
@@ -97,6 +105,7 @@ int COXDBConnection::CountRecords(const wchar_t* sql, int& count, CString* error
         int kind = GetDBType();
         if (kind == 1 || kind == 5)
             COXRegExpression::ReplaceString(statement, L"order[\\s]+by[\\s]+.*?(desc|asc|$)", L"");
+        statement = COXSQLDialect::CountedStatement(statement, kind);
         CString query;
         query.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM (%s) cnt", statement);
         ReaderPtr reader(ExecuteReader(query, error, 0, 0));
@@ -236,7 +245,8 @@ int COXDBConnection::ReadRecords(const wchar_t* sql, const CStringArray& values,
         CString statement(sql);
         statement.TrimRight(L" \t\r\n;");
         CString count;
-        count.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM (%s) cnt", statement.GetString());
+        count.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM (%s) cnt",
+                     COXSQLDialect::CountedStatement(statement, kind).GetString());
         int total = 0;
         {
             ReaderPtr reader(ExecuteBoundReader(count, values, error));

@@ -1,5 +1,7 @@
 #include "OvAppDBAMod/OXSQLDialect.h"
 
+#include <string_view>
+
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoPlatform/core/Number.h"
@@ -346,4 +348,69 @@ int COXSQLDialect::FieldTypeFromOdbc(int sqlType, int decimalDigits) {
         default:
             return 0;
     }
+}
+
+namespace {
+
+bool IsOrderTermChar(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+           c == L'.';
+}
+
+// True when text is a list of terms "name [ASC|DESC]" separated by commas.
+bool IsPlainOrderList(const CString& text) {
+    int start = 0;
+    for (;;) {
+        const int comma = text.Find(L',', start);
+        CString term = comma < 0 ? text.Mid(start) : text.Mid(start, comma - start);
+        term.Trim();
+        int words = 0;
+        CString second;
+        for (int i = 0; i < term.GetLength();) {
+            if (IsBlank(term[i])) {
+                ++i;
+                continue;
+            }
+            const int begin = i;
+            while (i < term.GetLength() && IsOrderTermChar(term[i]))
+                ++i;
+            if (i == begin || (i < term.GetLength() && !IsBlank(term[i])))
+                return false;
+            if (++words == 2)
+                second = term.Mid(begin, i - begin);
+        }
+        if (words == 0 || words > 2 ||
+            (words == 2 && second.CompareNoCase(L"ASC") != 0 && second.CompareNoCase(L"DESC") != 0))
+            return false;
+        if (comma < 0)
+            return true;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+CString COXSQLDialect::CountedStatement(const CString& statement, int ownKind) {
+    if (ownKind != 4)
+        return statement;
+    CString upper = statement;
+    upper.MakeUpper();
+    const std::wstring_view text = upper.view();
+    // The last ORDER that follows a blank or a closing parenthesis.
+    size_t order = text.rfind(L"ORDER");
+    while (order != std::wstring_view::npos && order > 0 && !IsBlank(text[order - 1]) &&
+           text[order - 1] != L')')
+        order = text.rfind(L"ORDER", order - 1);
+    if (order == std::wstring_view::npos || order == 0)
+        return statement;
+    size_t by = order + 5;
+    while (by < text.size() && IsBlank(text[by]))
+        ++by;
+    if (by == order + 5 || text.substr(by, 2) != L"BY" || by + 2 >= text.size() || !IsBlank(text[by + 2]))
+        return statement;
+    if (!IsPlainOrderList(statement.Mid(static_cast<int>(by) + 2)))
+        return statement;
+    CString counted = statement.Left(static_cast<int>(order));
+    counted.TrimRight();
+    return counted;
 }

@@ -52,6 +52,12 @@ public:
                                  const wchar_t* newField, int newType, int newSize, int curType, int curSize,
                                  CStringArray& statements);
 
+    // The statement whose rows a count wraps as a subquery: for SQLite (kind 4) without a final
+    // ORDER BY of plain names or numbers, each with ASC or DESC at most, since the order does not
+    // change the number of rows while it keeps the engine from flattening the subquery (it would
+    // copy every row before counting). Any other text and kind: the statement as given.
+    static CString CountedStatement(const CString& statement, int ownKind);
+
     // The module's failure text for a name that fails IsSQLName.
     static CString BadNameText(const wchar_t* name);
 };

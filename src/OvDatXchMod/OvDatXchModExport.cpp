@@ -1,6 +1,6 @@
 // The Excel export: the action on the calling thread and the job on its own thread.
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvoAppLib/IGuiHost.h"
@@ -55,8 +55,20 @@ public:
     const CString& GetFailureText() const { return m_failureText; }
 
 private:
-    bool Translate(COXObject& record);
-    CString CachedLookup(int kind, int refId, int position, int value);
+    // How one exported name is translated, settled once per run: the field's reference kind
+    // (0 none, 1 status dictionary, 2 another template's record name), the keys as the record
+    // bag stores them, and the texts looked up so far by code.
+    struct Translation {
+        CString key;
+        CString textKey;
+        int kind = 0;
+        int refId = 0;
+        int position = 0;
+        std::unordered_map<int, CString> texts;
+    };
+    void PlanTranslations();
+    void Translate(COXObject& record);
+    const CString& CachedLookup(Translation& translation, int value);
     // Writes one record with its follow-up acts; true when it was written.
     bool WriteRecord(COXObject& record, int recordId);
     // Each answers false when the run cannot go on (logged).
@@ -74,6 +86,8 @@ private:
     ISysTableFields* m_fields = nullptr;
     int m_resId = 0, m_position = 0, m_sqlExePos = 0;
     CString m_keyField;
+    // The key field as the record bags store it.
+    CString m_keyKey;
     CStringArray m_names;
     CString m_before, m_after;
     std::unique_ptr<DATAEXCHANGE::IExportWriter> m_writer;
@@ -84,7 +98,7 @@ private:
     CString m_allQuery;
     bool m_stopped = false;
     bool m_cancelled = false;
-    std::map<CString, CString> m_lookups;
+    std::vector<Translation> m_translations;
 };
 
 COXObject ExportRun::RecordBag(COXObject& record) {
@@ -98,44 +112,51 @@ COXObject ExportRun::RecordBag(COXObject& record) {
     return bag;
 }
 
-CString ExportRun::CachedLookup(int kind, int refId, int position, int value) {
-    CString key;
-    key.Format(L"%d:%d:%d:%d", kind, refId, position, value);
-    auto found = m_lookups.find(key);
-    if (found != m_lookups.end())
-        return found->second;
-    CString text;
-    if (kind == 1) {
-        IComClientObject* client = GetClientObject();
-        ISysStatusDict* dict = client ? client->GetSysStatusDict(refId) : nullptr;
-        if (dict)
-            dict->GetStatusNameByValue(text, value);
-    } else if (ISQLClient* sql = GetSQLClient()) {
-        text = sql->GetResInstName(refId, value, position, nullptr);
-    }
-    m_lookups[key] = text;
-    return text;
-}
-
-bool ExportRun::Translate(COXObject& record) {
+void ExportRun::PlanTranslations() {
+    m_translations.clear();
+    IComClientObject* client = GetClientObject();
     for (int i = 0; i < m_names.GetCount(); ++i) {
         ISysTableField* field = m_fields->GetFieldByName(m_names[i]);
         if (!field)
             continue;
-        CString value = record.GetValue(m_names[i]);
-        int refType = field->GetRefType();
-        if (refType == 1) {
-            IComClientObject* client = GetClientObject();
-            if (client && client->GetSysStatusDict(field->GetRefID()))
-                record.SetAt(TextKey(field->GetFieldName()),
-                             CachedLookup(1, field->GetRefID(), 0, COXStringHelper::ParseINT(value)));
-        } else if (refType == 2 && field->GetRefID() > 0) {
-            record.SetAt(TextKey(field->GetFieldName()),
-                         CachedLookup(2, field->GetRefID(), field->GetRefSQLExePos(),
-                                      COXStringHelper::ParseINT(value)));
+        Translation translation;
+        translation.key = COXObject::MakeKey(m_names[i]);
+        translation.textKey = COXObject::MakeKey(TextKey(field->GetFieldName()));
+        translation.refId = field->GetRefID();
+        const int refType = field->GetRefType();
+        if (refType == 1 && client && client->GetSysStatusDict(translation.refId)) {
+            translation.kind = 1;
+        } else if (refType == 2 && translation.refId > 0) {
+            translation.kind = 2;
+            translation.position = field->GetRefSQLExePos();
         }
+        if (translation.kind != 0)
+            m_translations.push_back(std::move(translation));
     }
-    return true;
+}
+
+const CString& ExportRun::CachedLookup(Translation& translation, int value) {
+    auto found = translation.texts.find(value);
+    if (found != translation.texts.end())
+        return found->second;
+    CString text;
+    if (translation.kind == 1) {
+        IComClientObject* client = GetClientObject();
+        ISysStatusDict* dict = client ? client->GetSysStatusDict(translation.refId) : nullptr;
+        if (dict)
+            dict->GetStatusNameByValue(text, value);
+    } else if (ISQLClient* sql = GetSQLClient()) {
+        text = sql->GetResInstName(translation.refId, value, translation.position, nullptr);
+    }
+    return translation.texts.emplace(value, std::move(text)).first->second;
+}
+
+void ExportRun::Translate(COXObject& record) {
+    for (Translation& translation : m_translations) {
+        const CString* value = record.PLookup(translation.key);
+        const int code = COXStringHelper::ParseINT(value ? value->GetString() : L"");
+        record.CMapStringToString::SetAt(translation.textKey, CachedLookup(translation, code));
+    }
 }
 
 bool ExportRun::WriteRecord(COXObject& record, int recordId) {
@@ -172,9 +193,10 @@ bool ExportRun::Step(JobProgress& progress) {
 }
 
 // The statement of the page after a key when the query is ordered by the template's key alone
-// and the engine takes LIMIT (MySQL, SQLite): "SELECT * FROM (<query>) p WHERE p.<key> > %d
-// ORDER BY p.<key> LIMIT <page size>". Empty otherwise.
-CString KeyedPageFormat(const CString& query, const CString& keyField, int engine) {
+// and the engine takes LIMIT (MySQL, SQLite): "SELECT * FROM (<query>) p WHERE p.<key> >
+// CAST(? AS <integer>) ORDER BY p.<key> LIMIT <page size>", the last key bound to its one
+// placeholder, so that the engine prepares it once for every page. Empty otherwise.
+CString KeyedPageStatement(const CString& query, const CString& keyField, int engine) {
     if ((engine != 3 && engine != 4) || !COXStringHelper::IsSQLName(keyField) || keyField.Find(L'.') >= 0)
         return CString();
     CString upper = query;
@@ -189,19 +211,21 @@ CString KeyedPageFormat(const CString& query, const CString& keyField, int engin
             inner.Trim();
             inner.TrimRight(L';');
             inner = inner.Left(upper.GetLength() - tail.GetLength());
-            // A percent sign in the query would be taken by the formatter.
-            if (inner.Find(L'%') >= 0)
+            // A question mark in the query would take the key's place.
+            if (inner.Find(L'?') >= 0)
                 return CString();
-            CString format;
-            format.Format(L"SELECT * FROM (%s) p WHERE p.%s > %%d ORDER BY p.%s LIMIT %d", inner.GetString(),
-                          keyField.GetString(), keyField.GetString(), kPageSize);
-            return format;
+            CString statement;
+            statement.Format(L"SELECT * FROM (%s) p WHERE p.%s > CAST(? AS %s) ORDER BY p.%s LIMIT %d",
+                             inner.GetString(), keyField.GetString(), engine == 3 ? L"SIGNED" : L"INTEGER",
+                             keyField.GetString(), kPageSize);
+            return statement;
         }
     }
     return CString();
 }
 
 bool ExportRun::RunMethodQuery(const CString& title) {
+    PlanTranslations();
     ISQLClient* sql = GetSQLClient();
     CString query = m_allQuery.IsEmpty() ? m_context.GetParam(L"PAM_EXPORTSQLQUERY", 1) : m_allQuery;
     COXRecordSet records;
@@ -215,20 +239,22 @@ bool ExportRun::RunMethodQuery(const CString& title) {
     JobProgress progress(title, recordCount);
     // Pages after the first are read by key when the query allows it, so that each page costs
     // the same however far the export has come; else by number.
-    CString keyed = KeyedPageFormat(query, m_keyField, sql->GetConnDatabaseType(1));
+    CString keyed = KeyedPageStatement(query, m_keyField, sql->GetConnDatabaseType(1));
+    CStringArray lastKey;
+    lastKey.SetSize(1);
     bool firstPageRead = !keyed.IsEmpty();
     for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
         if (pageNo > 1 || !firstPageRead) {
-            CString lastKey = records.GetCount() > 0
-                                  ? records.GetAt(records.GetCount() - 1)->GetValue(m_keyField)
-                                  : CString();
+            const CString* last =
+                records.GetCount() > 0 ? records.GetAt(records.GetCount() - 1)->PLookup(m_keyKey) : nullptr;
+            const bool byKey = !keyed.IsEmpty() && pageNo > 1 && last && !last->IsEmpty();
+            if (byKey)
+                lastKey[0] = COXStringHelper::toString(COXStringHelper::ParseINT(*last));
             records.RemoveAll();
             error.Empty();
             int read = 0;
-            if (!keyed.IsEmpty() && pageNo > 1 && !lastKey.IsEmpty()) {
-                CString statement;
-                statement.Format(keyed, COXStringHelper::ParseINT(lastKey));
-                read = sql->ReadQueryRecords(statement, &records, 1, &error);
+            if (byKey) {
+                read = sql->ReadQueryRecords(keyed, lastKey, &records, 1, &error);
             } else {
                 int asked = pageNo;
                 read = sql->ReadQueryPageRecords(query, &records, 1, &asked, kPageSize, nullptr, nullptr,
@@ -254,6 +280,7 @@ void ExportRun::RunMethodIds(const CString& title) {
     CUIntArray ids;
     COXStringHelper::Split(m_context.GetParam(L"PAM_EXPORTINSIDS", 1), L",", ids);
     m_names.Add(m_keyField);
+    PlanTranslations();
     ISQLClient* sql = GetSQLClient();
     ISQLBuilder* builder = GetSQLBuilder();
     JobProgress progress(title, static_cast<int>(ids.GetCount()));
@@ -315,6 +342,7 @@ int ExportRun::Run(const wchar_t* properties) {
         g_AppLogger.LogError(L"Cannot find res templ where resid=%d has key field name", m_resId);
         return 0;
     }
+    m_keyKey = COXObject::MakeKey(m_keyField);
     COXObject fieldMap;
     fieldMap.FromXML(mapText);
     if (fieldMap.GetCount() == 0) {

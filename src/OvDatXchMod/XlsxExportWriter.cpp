@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cwchar>
 #include <filesystem>
+#include <string_view>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 
@@ -18,15 +20,17 @@ namespace DATAEXCHANGE {
 
 namespace {
 
-// True when the whole text reads as a finite number.
-bool ReadsAsNumber(const CString& text, double& value) {
-    CString trimmed = text;
-    trimmed.Trim();
-    if (trimmed.IsEmpty())
+// True when the whole text, white space at either end aside, reads as a finite number (as
+// std::wcstod reads it up to the end or an embedded null).
+bool ReadsAsNumber(std::wstring_view text, double& value) {
+    const std::wstring_view space = L" \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::wstring_view::npos)
         return false;
-    wchar_t* end = nullptr;
-    value = std::wcstod(trimmed.GetString(), &end);
-    return end && *end == L'\0' && std::isfinite(value);
+    const wchar_t* const end = text.data() + text.find_last_not_of(space) + 1;
+    wchar_t* stop = nullptr;
+    value = std::wcstod(text.data() + first, &stop);
+    return stop && (stop == end || *stop == L'\0') && std::isfinite(value);
 }
 
 // The HTML table of the workbook class (1040).
@@ -100,6 +104,9 @@ int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn
     }
     m_path = path;
     m_columns = columns;
+    m_keys.clear();
+    for (const ExportColumn& column : columns)
+        m_keys.push_back(COXObject::MakeKey(column.name));
     m_warned.assign(columns.size(), false);
     lxw_format* bold = workbook_add_format(m_workbook);
     format_set_bold(bold);
@@ -119,23 +126,26 @@ int CXlsxExportWriter::WriteRecord(COXObject* record) {
     bool whole = true;
     for (size_t c = 0; c < m_columns.size(); ++c) {
         auto column = static_cast<lxw_col_t>(c);
-        CString value = record->GetValue(m_columns[c].name);
-        if (value.IsEmpty())
+        const CString* stored = record->PLookup(m_keys[c]);
+        if (!stored || stored->IsEmpty())
             continue;
+        std::wstring_view value = stored->view();
         double number = 0;
         lxw_error result;
         if ((m_columns[c].fieldType == 2 || m_columns[c].fieldType == 3) && ReadsAsNumber(value, number)) {
             result = worksheet_write_number(m_sheet, m_row, column, number, nullptr);
         } else {
-            if (value.GetLength() > kMaxText) {
-                value = value.Left(kMaxText);
+            if (value.size() > static_cast<size_t>(kMaxText)) {
+                value = value.substr(0, kMaxText);
                 if (!m_warned[c]) {
                     m_warned[c] = true;
                     g_AppLogger.LogWarn(L"Export to %s: values of the column %s are cut at %d characters.",
                                         m_path.GetString(), m_columns[c].caption.GetString(), kMaxText);
                 }
             }
-            result = worksheet_write_string(m_sheet, m_row, column, value.ToUtf8().GetString(), nullptr);
+            m_utf8.clear();
+            AppendWideAsUtf8(m_utf8, value);
+            result = worksheet_write_string(m_sheet, m_row, column, m_utf8.c_str(), nullptr);
         }
         if (result != LXW_NO_ERROR) {
             g_AppLogger.LogError(L"Export to %s: row %u, column %s was not written: %S", m_path.GetString(),

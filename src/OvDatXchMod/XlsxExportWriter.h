@@ -5,6 +5,7 @@
 // one WARN line per column. Used by one thread at a time.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "OvDatXchMod/IExportWriter.h"
@@ -31,6 +32,10 @@ private:
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     std::vector<ExportColumn> m_columns;
+    // The columns' names as the record bags store them.
+    std::vector<CString> m_keys;
+    // A cell's text as UTF-8; keeps its room from cell to cell.
+    std::string m_utf8;
     std::vector<bool> m_warned;
     unsigned int m_row = 0;
     CString m_path;

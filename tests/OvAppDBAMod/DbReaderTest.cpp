@@ -77,19 +77,23 @@ TEST_P(DbReaderTest, ReadRecordsClampsThePage) {
         int rows;
         const wchar_t* firstId;
     } rows[] = {{2, 2, 20, L"21"}, {3, 3, 5, L"41"}, {7, 3, 5, L"41"}, {-2, 1, 20, L"1"}, {0, 1, 20, L"1"}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.page);
-        COXRecordSet records;
-        int page = row.page, pageCount = -1, recordCount = -1;
-        CString error;
-        ASSERT_EQ(m_db->ReadRecords(m_query, &records, &page, 20, &pageCount, &recordCount, &error), 1)
-            << Utf8(error);
-        EXPECT_EQ(page, row.readAs);
-        EXPECT_EQ(pageCount, 3);
-        EXPECT_EQ(recordCount, 45);
-        ASSERT_EQ(records.GetCount(), row.rows);
-        EXPECT_EQ(records.GetAt(0)->GetValue(L"ID"), row.firstId);
-        EXPECT_EQ(records.GetFieldsCount(), 3);
+    // The page clause once followed a closing semicolon: MySQL refused the statement and SQLite
+    // read the first page for every page.
+    for (const CString& query : {m_query, m_query + L" ;\n"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << Utf8(query) << " page " << row.page);
+            COXRecordSet records;
+            int page = row.page, pageCount = -1, recordCount = -1;
+            CString error;
+            ASSERT_EQ(m_db->ReadRecords(query, &records, &page, 20, &pageCount, &recordCount, &error), 1)
+                << Utf8(error);
+            EXPECT_EQ(page, row.readAs);
+            EXPECT_EQ(pageCount, 3);
+            EXPECT_EQ(recordCount, 45);
+            ASSERT_EQ(records.GetCount(), row.rows);
+            EXPECT_EQ(records.GetAt(0)->GetValue(L"ID"), row.firstId);
+            EXPECT_EQ(records.GetFieldsCount(), 3);
+        }
     }
     // Below one row per page: all rows, no page count, the page number untouched.
     COXRecordSet all;

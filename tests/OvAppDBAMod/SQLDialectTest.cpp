@@ -215,4 +215,38 @@ TEST(SQLDialect, ChangeColumnStatements) {
     }
 }
 
+// A count over "(... ORDER BY ID)" made SQLite copy every row of the query before counting; the
+// order goes wherever it cannot change the number of rows, and stays wherever that is unsure.
+TEST(SQLDialect, CountedStatementDropsOnlyAPlainFinalOrder) {
+    struct Row {
+        const char* name;
+        const wchar_t* statement;
+        int kind;
+        const wchar_t* counted;
+    } rows[] = {
+        {"plain", L"SELECT * FROM ITEMS ORDER BY ID", 4, L"SELECT * FROM ITEMS"},
+        {"terms", L"select a from t\norder  by t.a desc, 2 ASC", 4, L"select a from t"},
+        {"after parenthesis", L"SELECT * FROM (SELECT * FROM T)ORDER BY ID", 4,
+         L"SELECT * FROM (SELECT * FROM T)"},
+        {"other engine", L"SELECT * FROM ITEMS ORDER BY ID", 3, L"SELECT * FROM ITEMS ORDER BY ID"},
+        {"no order", L"SELECT * FROM ORDERS", 4, L"SELECT * FROM ORDERS"},
+        {"limit", L"SELECT * FROM T ORDER BY ID LIMIT 10", 4, L"SELECT * FROM T ORDER BY ID LIMIT 10"},
+        {"collate", L"SELECT * FROM T ORDER BY NAME COLLATE NOCASE", 4,
+         L"SELECT * FROM T ORDER BY NAME COLLATE NOCASE"},
+        {"inner order", L"SELECT * FROM (SELECT * FROM T ORDER BY ID) p", 4,
+         L"SELECT * FROM (SELECT * FROM T ORDER BY ID) p"},
+        {"window", L"SELECT ROW_NUMBER() OVER (ORDER BY ID) FROM T", 4,
+         L"SELECT ROW_NUMBER() OVER (ORDER BY ID) FROM T"},
+        {"in a text", L"SELECT * FROM T WHERE A = ' ORDER BY B'", 4,
+         L"SELECT * FROM T WHERE A = ' ORDER BY B'"},
+        {"expression", L"SELECT * FROM T ORDER BY A + 1", 4, L"SELECT * FROM T ORDER BY A + 1"},
+        {"part of a name", L"SELECT * FROM T XORDER BY A", 4, L"SELECT * FROM T XORDER BY A"},
+        {"empty", L"", 4, L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Utf8(COXSQLDialect::CountedStatement(row.statement, row.kind)), Utf8(row.counted));
+    }
+}
+
 }  // namespace

@@ -24,6 +24,8 @@ bool EndsWithHtmlClose(const std::string& text) {
 }  // namespace
 
 class ExcelExportTest : public DatXchWorld {};
+// The paging of a query export, on each engine that pages by key.
+class ExcelExportPagingTest : public DatXchWorld {};
 
 TEST_P(ExcelExportTest, DispatchByNameWithoutCase) {
     host.savePath = Out("a.xls");
@@ -269,4 +271,74 @@ TEST_P(ExcelExportTest, XlsxRecordWithAFailedCellKeepsItsRow) {
     EXPECT_EQ(rows[2][0], L"second");
 }
 
+// The pages after the first are read by key with the last key bound; a query that the bound form
+// cannot take (a question mark of its own, an order other than the key's) is paged by number. A
+// page by number once put its limit clause after the query's closing semicolon: MySQL refused
+// the first page and SQLite read the first page again for every page.
+TEST_P(ExcelExportPagingTest, EveryQueryShapeExportsEachRecordOnceInOrder) {
+    AddItems(45);
+    const struct {
+        const char* name;
+        const wchar_t* query;
+        bool descending;
+    } cases[] = {
+        {"ordered by the key", L"SELECT * FROM ITEMS ORDER BY ID", false},
+        {"key in lower case, ascending, semicolon", L" select * from ITEMS order by id asc; ", false},
+        {"percent sign", L"SELECT * FROM ITEMS WHERE NAME LIKE 'item%' ORDER BY ID", false},
+        {"question mark", L"SELECT * FROM ITEMS WHERE NAME <> '?' ORDER BY ID", false},
+        {"descending", L"SELECT * FROM ITEMS ORDER BY ID DESC", true},
+        {"descending, semicolon", L"SELECT * FROM ITEMS ORDER BY ID DESC;\n", true},
+    };
+    int file = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "shape" + std::to_string(++file) + ".xlsx";
+        host.savePath = Out(name.c_str());
+        Export(ExportParams({{L"PAM_EXPORTSQLQUERY", row.query}}));
+        auto rows = ReadSheet(OutPath(name.c_str()));
+        ASSERT_EQ(rows.size(), 46u);
+        for (int i = 1; i <= 45; ++i)
+            EXPECT_EQ(rows[i][0], COXStringHelper::toString(row.descending ? 46 - i : i)) << "row " << i;
+    }
+}
+
+// A number column writes a value as a number only when the whole of it, white space at either
+// end aside, reads as a finite number; any other value, and every value of a text column, as text.
+TEST_P(ExcelExportTest, XlsxNumberColumnsTakeOnlyWholeNumbers) {
+    std::vector<DATAEXCHANGE::ExportColumn> columns(2);
+    columns[0].name = L"amount";
+    columns[0].caption = L"Amount";
+    columns[0].fieldType = 3;
+    columns[1].name = L"Label";
+    columns[1].caption = L"Label";
+    const struct {
+        const char* name;
+        const wchar_t* value;
+        const wchar_t* number;  // the cell of the number column
+    } cases[] = {
+        {"integer", L"12", L"12"},         {"blanks around", L" \t12.5\n", L"12.5"},
+        {"exponent", L"1e3", L"1000"},     {"trailing letters", L"12abc", L"12abc"},
+        {"two numbers", L"12 3", L"12 3"}, {"infinite", L"inf", L"inf"},
+        {"blanks only", L"  ", L"  "},
+    };
+    DATAEXCHANGE::CXlsxExportWriter writer;
+    ASSERT_EQ(writer.Begin(Out("numbers.xlsx"), columns), 1);
+    for (const auto& row : cases) {
+        COXObject record;
+        record.SetAt(L"AMOUNT", row.value);
+        record.SetAt(L"label", row.value);
+        EXPECT_EQ(writer.WriteRecord(&record), 1) << row.name;
+    }
+    ASSERT_EQ(writer.End(), 1);
+    auto rows = ReadSheet(OutPath("numbers.xlsx"));
+    ASSERT_EQ(rows.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Utf8(rows[i + 1][0]), Utf8(cases[i].number));
+        EXPECT_EQ(Utf8(rows[i + 1][1]), Utf8(cases[i].value));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, ExcelExportTest, ::testing::Values(Engine::SQLite), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ExcelExportPagingTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
