@@ -370,9 +370,11 @@ BOOL COvAppSQLServer::FillNewRecordRefTexts(IResObject* res, COXObject* record, 
     try {
         for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
             ISysTableField* field = fields->GetAt(i);
+            if (field->GetRefType() == 0 || field->GetRefID() <= 0)
+                continue;
             const CString name = field->GetFieldName();
             CString value;
-            if (!record->Lookup(name, value) || field->GetRefType() == 0 || field->GetRefID() <= 0)
+            if (!record->Lookup(name, value))
                 continue;
             const CString textKey = name + L"_T";
             CString existing;

@@ -214,6 +214,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
 
     CString table = TableOf(resObject);
     CString key = KeyFieldOf(resObject);
+    const CString keyName = COXObject::MakeKey(key);
     CString keyWhere = FormatText(L"%s = %d", key, recordId);
     bool canWriteLater = !key.IsEmpty() && recordId > 0;
     CString columns, literals;
@@ -232,7 +233,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
                 continue;
             values->SetAt(name.GetString(), value.GetString());
         }
-        if (!key.IsEmpty() && SameName(name, key))
+        if (!key.IsEmpty() && COXObject::MakeKey(name) == keyName)
             value.Format(L"%d", recordId);
         int type = field->GetFieldType();
         if (WrittenAfterwards(type, kind)) {
