@@ -11,10 +11,11 @@
 // alike.
 //
 // The sides alternate (each configuration's first side changes round by round) and each side's
-// best round counts. Prints records/s and the 50th and 95th percentile latency of one record for
-// each side and thread count, and "ratio: X" last: the peer's time over ours with 4 threads
-// (higher is better).
-// Usage: bench_record_add [records] [rounds] [folder]
+// best round counts. After every round the two databases must hold the same records: the same
+// texts with the same storage types, ids 1 to N on both, and on our side a distinct code per
+// record (the codes and the id each record got differ by design). Prints records/s and the 50th and 95th
+// percentile latency of one record for each side and thread count, and "ratio: X" last: the peer's time over
+// ours with 4 threads (higher is better). Usage: bench_record_add [records] [rounds] [folder]
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -229,6 +230,46 @@ Run RunPeer(const std::string& path, int records, int threads) {
     });
 }
 
+// A failure text when the databases of the two sides do not hold the same records, else empty.
+std::string Differences(const std::string& ours, const std::string& peer, int records) {
+    sqlite3* db = nullptr;
+    std::string text;
+    auto count = [&](const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        long long n = -1;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            n = sqlite3_column_int64(stmt, 0);
+        else
+            text = sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+        return n;
+    };
+    if (sqlite3_open_v2(ours.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open " + ours;
+    }
+    char* quoted = sqlite3_mprintf("ATTACH %Q AS peer", peer.c_str());
+    sqlite3_exec(db, quoted, nullptr, nullptr, nullptr);
+    sqlite3_free(quoted);
+    const std::string texts =
+        "SELECT TITLE, typeof(TITLE), URL, typeof(URL), AUTHOR, typeof(AUTHOR), SOURCE, typeof(SOURCE), "
+        "PUBDATE, typeof(PUBDATE), SIZE, typeof(SIZE), BODY, typeof(BODY), typeof(RECID) FROM ";
+    const long long n = records;
+    if (count("SELECT COUNT(*) FROM main.REC") != n || count("SELECT COUNT(*) FROM peer.REC") != n)
+        text = "the record counts differ from " + std::to_string(records);
+    else if (count("SELECT COUNT(*) FROM (" + texts + "main.REC EXCEPT " + texts + "peer.REC)") != 0)
+        text = "our records differ from the peer's";
+    else if (count("SELECT COUNT(*) FROM main.REC WHERE RECID BETWEEN 1 AND " + std::to_string(records)) !=
+                 n ||
+             count("SELECT COUNT(*) FROM peer.REC WHERE RECID BETWEEN 1 AND " + std::to_string(records)) != n)
+        text = "the ids are not 1 to " + std::to_string(records);
+    else if (count("SELECT COUNT(DISTINCT CODE) FROM main.REC WHERE CODE LIKE 'NEWS%'") != n)
+        text = "our codes are not one per record";
+    sqlite3_close(db);
+    return text;
+}
+
 double Percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -296,6 +337,13 @@ int main(int argc, char** argv) {
                     side == 0 ? RunOurs(service, path, records, threads) : RunPeer(path, records, threads);
                 if (round == 0 || run.seconds < best[side].seconds)
                     best[side] = std::move(run);
+            }
+            const std::string prefix =
+                (folder / ("run_" + std::to_string(threads) + "_" + std::to_string(round) + "_")).string();
+            std::string differences = Differences(prefix + "0.db", prefix + "1.db", records);
+            if (!differences.empty()) {
+                std::fprintf(stderr, "%d threads, round %d: %s\n", threads, round + 1, differences.c_str());
+                return 1;
             }
         }
         Print("ours", threads, records, best[0]);

@@ -111,6 +111,7 @@ public:
     // Binds UTF-8 text to the 1-based parameter index without copying it: the bytes must stay
     // valid until the statement is reset or bound again.
     void BindText(int index, std::string_view utf8);
+    bool IsPrepared() const { return m_stmt != nullptr; }
     // The number of parameters ("?") of the statement; 0 without a statement.
     int ParameterCount() const;
     // Steps once: a cursor on the first row or at the end that uses the statement without owning

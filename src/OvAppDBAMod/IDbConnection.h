@@ -31,6 +31,8 @@ struct EXESQLITEM {
     // Nonzero: a failure of this item does not end the batch.
     int ContinueOnError = 0;
     CString SQL;
+    // Type 0: the values of the "?" placeholders of SQL, bound as text; empty: SQL runs as it is.
+    CStringArray VALUES;
     CString TABLENAME;
     CString FIELDNAME;
     // Row condition without the keyword WHERE.

@@ -39,6 +39,8 @@ COXDBConnection::~COXDBConnection() {
 
 void COXDBConnection::ClearStatements() {
     m_sqliteStatements->Clear();
+    for (SQLite3::CppSQLite3Statement& step : m_sqliteSteps)
+        step = SQLite3::CppSQLite3Statement();
     m_mysql->statements.Clear();
 }
 
@@ -256,7 +258,10 @@ int COXDBConnection::RunTransactionStep(TransactionStep step, CString& text) {
                           : step == TransactionStep::Commit ? "commit transaction;"
                                                             : "rollback transaction;";
         try {
-            m_sqlite.ExecuteStatement(sql, &text, nullptr);
+            SQLite3::CppSQLite3Statement& statement = m_sqliteSteps[static_cast<int>(step)];
+            if (!statement.IsPrepared())
+                statement = m_sqlite.PrepareStatement(sql, &text);
+            statement.Run(&text);
             return 1;
         } catch (const SQLite3::CppSQLite3Exception& e) {
             if (text.IsEmpty())

@@ -245,6 +245,8 @@ private:
     SQLite3::CppSQLite3DB m_sqlite;
     // Bound statements prepared on m_sqlite; cleared before it closes.
     std::unique_ptr<DBStatementCache<SQLite3::CppSQLite3Statement>> m_sqliteStatements;
+    // BEGIN, COMMIT and ROLLBACK on SQLite, each prepared on its first use.
+    SQLite3::CppSQLite3Statement m_sqliteSteps[3];
     // The values of the statement being run, reused from one statement to the next.
     std::unique_ptr<DBBoundValues> m_boundValues;
     // The MariaDB client handle, initialised afresh at every connect.

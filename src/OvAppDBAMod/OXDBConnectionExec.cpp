@@ -78,7 +78,8 @@ int COXDBConnection::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error,
                 continue;
             int ok;
             if (item->SQLTYPE == 0) {
-                ok = ExecuteSQL(item->SQL, error, nullptr);
+                ok = item->VALUES.IsEmpty() ? ExecuteSQL(item->SQL, error, nullptr)
+                                            : ExecuteSQL(item->SQL, item->VALUES, error, nullptr);
             } else if (item->SQLTYPE == 1) {
                 std::string bytes = DBText::ToUtf16Le(item->LONGTEXT);
                 ok = SetDBBlob(item->TABLENAME, item->FIELDNAME, item->WHERE, bytes.data(),
@@ -113,16 +114,35 @@ int COXDBConnection::ExecuteBatchSQL(CArray<EXESQLITEM*>* items, CString* error,
 
 int COXDBConnection::ExecuteWebBatch(CArray<EXESQLITEM*>& items, CString* error) {
     CString text;
+    // The remote database takes statements as text: bound values go into their placeholders.
+    std::vector<EXESQLITEM> filled;
+    filled.reserve(static_cast<size_t>(items.GetSize()));
+    CArray<EXESQLITEM*> sent;
+    for (EXESQLITEM* item : items) {
+        if (!item || item->SQLTYPE != 0 || item->VALUES.IsEmpty()) {
+            sent.Add(item);
+            continue;
+        }
+        filled.push_back(*item);
+        filled.back().VALUES.RemoveAll();
+        if (!FillPlaceholders(item->SQL, item->VALUES, filled.back().SQL, text)) {
+            OnExecuteSQL(item->SQL, 0, text);
+            if (error)
+                *error = text;
+            return 0;
+        }
+        sent.Add(&filled.back());
+    }
     int ok = 0;
     try {
         if (ConnectOnDemand(text))
-            ok = m_web.ExecuteBatchSQL(&items, &text);
+            ok = m_web.ExecuteBatchSQL(&sent, &text);
     } catch (...) {
         ok = 0;
     }
     if (error)
         *error = text;
-    for (EXESQLITEM* item : items) {
+    for (EXESQLITEM* item : sent) {
         if (!item)
             continue;
         if (item->SQLTYPE == 0)

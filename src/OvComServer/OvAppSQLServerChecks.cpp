@@ -254,6 +254,7 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
             return TRUE;
         };
         COXObject values;
+        CArray<ISysTableField*> checked;
         ISysTableField* skipped = nullptr;
         CArray<ISysTableField*>* fields = FieldsOf(res);
         for (INT_PTR i = 0; fields && i < fields->GetSize(); ++i) {
@@ -284,6 +285,7 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
                     return emptyValue(skipped);
             }
             values.SetAt(name, value);
+            checked.Add(field);
         }
         const CString key = KeyFieldOf(res);
         if (values.IsEmpty() || key.IsEmpty())
@@ -291,7 +293,26 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
         ISQLBuilder* builder = GetSQLBuilder();
         if (!builder)
             return FALSE;
-        CString where = builder->JoinWhere(res, OvServer::EngineKind(this), &values);
+        const int kind = OvServer::EngineKind(this);
+        // Texts (and integers on SQLite, whose comparison converts them as it does literals) are
+        // compared as bound values, so that the check's statement is the same from record to
+        // record; other values are written in by the builder.
+        CString where;
+        CStringArray bound;
+        for (INT_PTR i = 0; i < checked.GetSize(); ++i) {
+            const int type = checked[i]->GetFieldType();
+            CString condition;
+            if ((type != 0 && type != 4 && (type != 2 || kind != 4)) ||
+                !builder->BuildWhere(checked[i], kind, values.GetValue(checked[i]->GetFieldName()), 0,
+                                     &condition, &bound, nullptr)) {
+                where.Empty();
+                bound.RemoveAll();
+                break;
+            }
+            where += i ? L" AND " + condition : condition;
+        }
+        if (bound.IsEmpty())
+            where = builder->JoinWhere(res, kind, &values);
         if (where.IsEmpty())
             return FALSE;
         CString sql;
@@ -299,7 +320,7 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
             sql.Format(L"SELECT %s FROM %s WHERE %s", key.GetString(), table.GetString(), where.GetString());
             // Inside a write unit on MariaDB the check locks what it read (and the gap where a
             // match would be) until the insert commits.
-            if (InWriteUnit() && OvServer::EngineKind(this) == 3)
+            if (InWriteUnit() && kind == 3)
                 sql += L" FOR UPDATE";
         } else {
             CString own = record->GetValue(key);
@@ -312,7 +333,8 @@ BOOL COvAppSQLServer::CheckDuplicateFields(IResObject* res, COXObject* record, B
                        where.GetString(), key.GetString(), ownId);
         }
         COXObject row;
-        if (!ReadQueryRecord(sql, &row, -1, error))
+        if (!(bound.IsEmpty() ? ReadQueryRecord(sql, &row, -1, error)
+                              : ReadQueryRecord(sql, bound, &row, -1, error)))
             return FALSE;
         int found = COXStringHelper::ParseINT(row.GetValue(key));
         if (foundId)
@@ -348,9 +370,11 @@ BOOL COvAppSQLServer::FillNewRecordRefTexts(IResObject* res, COXObject* record, 
     try {
         for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
             ISysTableField* field = fields->GetAt(i);
+            if (field->GetRefType() == 0 || field->GetRefID() <= 0)
+                continue;
             const CString name = field->GetFieldName();
             CString value;
-            if (!record->Lookup(name, value) || field->GetRefType() == 0 || field->GetRefID() <= 0)
+            if (!record->Lookup(name, value))
                 continue;
             const CString textKey = name + L"_T";
             CString existing;

@@ -202,17 +202,18 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
                         res->GetSysResName().GetString());
             return fail(text, 2);
         }
-        // The automatic values, the duplicate check, the id and the insert run in one write
-        // transaction: no other writer of this process or another comes between check and insert.
-        WriteUnitScope unit(*this);
-        if (!unit.Open(&text))
-            return fail(text, 0);
         if (!MakeAutoValues(res, record, &text))
             return fail(text, 0);
         if (!CheckNotNullFields(res, record, &text))
             return fail(text, 3);
         text = UnconvertedValue(res, record);
         if (!text.IsEmpty())
+            return fail(text, 0);
+        // The duplicate check, the id and the insert run in one write transaction: no other
+        // writer of this process or another comes between check and insert. What comes before
+        // holds no write lock, so that writers of other threads overlap it.
+        WriteUnitScope unit(*this);
+        if (!unit.Open(&text))
             return fail(text, 0);
         if (!res->GetDisableCheckExist()) {
             int found = 0;
@@ -242,7 +243,7 @@ int COvAppSQLServer::AddNewResTableRecord(int resId, int* instId, COXObject* rec
 
         ISQLBuilder* builder = GetSQLBuilder();
         ItemBatch batch;
-        if (!builder || !builder->BuildInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
+        if (!builder || !builder->BuildBoundInsertSQL(res, EngineKind(this), record, key, batch.get()) ||
             batch.IsEmpty()) {
             if (instId)
                 *instId = 0;

@@ -152,6 +152,39 @@ TEST_P(DbStatementTest, StatementListsRunAsBatches) {
     EXPECT_EQ(Rows(), 2);
 }
 
+TEST_P(DbStatementTest, BatchItemsWithValuesRunBound) {
+    std::vector<EXESQLITEM> items{Item(L"INSERT INTO " + m_table + L" VALUES(?,?)"), Item(Insert(2))};
+    items[0].VALUES.Add(L"1");
+    items[0].VALUES.Add(L"it's \\ 中文 ?");
+    CArray<EXESQLITEM*> batch = Batch(items);
+    CString error;
+    ASSERT_EQ(m_db->ExecuteBatchSQL(&batch, &error, 1), 1) << Utf8(error);
+    EXPECT_EQ(Scalar(L"SELECT NAME FROM " + m_table + L" WHERE ID=1"), L"it's \\ 中文 ?");
+    EXPECT_EQ(Rows(), 2);
+    // A value too few fails the batch, which leaves nothing.
+    Exec(L"DELETE FROM " + m_table);
+    items[0].VALUES.RemoveAt(1);
+    EXPECT_EQ(m_db->ExecuteBatchSQL(&batch, &error, 1), 0);
+    EXPECT_EQ(Rows(), 0);
+}
+
+// The transaction statements survive the connection closing and opening again.
+TEST_P(DbStatementTest, TransactionsRunAgainAfterTheConnectionReopens) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        IDbTransaction* transaction = m_db->BeginTransaction();
+        ASSERT_NE(transaction, nullptr);
+        Exec(Insert(round));
+        EXPECT_EQ(transaction->Commit(), 1);
+        transaction = m_db->BeginTransaction();
+        ASSERT_NE(transaction, nullptr);
+        Exec(Insert(round + 10));
+        EXPECT_EQ(transaction->Rollback(), 1);
+        m_db->Close();
+    }
+    EXPECT_EQ(Rows(), 2);
+}
+
 TEST_P(DbStatementTest, TransactionsDoNotNest) {
     IDbTransaction* first = m_db->BeginTransaction();
     ASSERT_NE(first, nullptr);

@@ -447,6 +447,50 @@ TEST_F(SQLBuilderTest, InsertWritesTheRecordIdDefaultsAndLongValues) {
     EXPECT_EQ(builder.BuildInsertSQL(nullptr, kSQLite, &values, 1, &batch), 0);
 }
 
+// The bound insert puts "?" where the plain one writes a text, an integer, the key or (SQLite,
+// MySQL) a date, with the value that literal stands for; floating-point numbers, NULL dates and
+// the dates of the other kinds stay written in.
+TEST_F(SQLBuilderTest, BoundInsertCarriesTheValuesOfItsPlaceholders) {
+    struct Case {
+        int kind;
+        const wchar_t* date;
+        const wchar_t* sql;
+        std::vector<CString> values;
+    };
+    const Case cases[] = {
+        {kSQLite,
+         L"2024-3-5",
+         L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) VALUES(?,?,?,1.500000,?,?)",
+         {L"15", L"it's \\ ok", L"2024-03-05 00:00:00", L"b'ody", L"0"}},
+        {kMySql,
+         L"",
+         L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) VALUES(?,?,NULL,1.500000,?,?)",
+         {L"15", L"it's \\ ok", L"b'ody", L"0"}},
+        {kAccess,
+         L"2024-3-5",
+         L"INSERT INTO ARTICLES (ID,TITLE,PUBDATE,SCORE,BODY,HITS) VALUES(?,?,'2024-03-05 "
+         L"00:00:00',1.500000,?,?)",
+         {L"15", L"it's \\ ok", L"b'ody", L"0"}},
+    };
+    for (const Case& c : cases) {
+        COXObject values = Row({{L"ID", L"0"},
+                                {L"TITLE", L"it's \\ ok"},
+                                {L"PUBDATE", c.date},
+                                {L"SCORE", L"1.5"},
+                                {L"BODY", L"b'ody"},
+                                {L"PIC", L"0A0B"}});
+        ASSERT_EQ(builder.BuildBoundInsertSQL(articles, c.kind, &values, 15, &batch), 1);
+        ASSERT_EQ(batch.GetSize(), 2) << c.kind;
+        EXPECT_EQ(batch[0]->SQL, c.sql) << c.kind;
+        std::vector<CString> bound(batch[0]->VALUES.GetData(),
+                                   batch[0]->VALUES.GetData() + batch[0]->VALUES.GetSize());
+        EXPECT_EQ(bound, c.values) << c.kind;
+        EXPECT_EQ(batch[1]->SQLTYPE, 1) << "the bytes are written afterwards as before";
+        EXPECT_TRUE(batch[1]->VALUES.IsEmpty());
+        Take();
+    }
+}
+
 TEST_F(SQLBuilderTest, UpdateKeepsItsBlanks) {
     COXObject values =
         Row({{L"ID", L"15"}, {L"TITLE", L"a\\b"}, {L"PUBDATE", L""}, {L"HITS", L"3"}, {L"SCORE", L"2"}});

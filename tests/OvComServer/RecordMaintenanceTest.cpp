@@ -118,6 +118,35 @@ TEST_P(RecordMaintenanceTest, FailCodes) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS WHERE TITLE='dup'"), L"2");
 }
 
+// The check compares a text with quotes and a backslash, and an integer, as the insert stored them.
+TEST_P(RecordMaintenanceTest, DuplicateChecksFindTextsAndIntegersAsStored) {
+    metadata.AddTemplate(TemplateRow(11, L"NEWS2", L"新闻", L"NEWS"), DictRow(L"NEWS", L"NEWSID", L"TITLE"),
+                         {Field(1, L"NEWSID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"TITLE", 0, 100, {{L"ChkExistFlag", L"1"}}),
+                          Field(4, L"CATCODE", 2, 0, {{L"ChkExistFlag", L"1"}})});
+    const CString title = L"it's \\ 中文 ?";
+    COXObject first = Row({{L"TITLE", title}, {L"CATCODE", L"7"}});
+    Added added = Add(first, 0, -1, 11);
+    ASSERT_TRUE(added.ok) << Utf8(added.error);
+    EXPECT_EQ(Scalar(L"SELECT TITLE AS N FROM NEWS"), title);
+    struct Case {
+        const char* name;
+        const wchar_t* catcode;
+        BOOL ok;
+    } cases[] = {{"the same record", L"7", FALSE}, {"another integer", L"8", TRUE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COXObject again = Row({{L"TITLE", title}, {L"CATCODE", c.catcode}});
+        Added second = Add(again, 0, -1, 11);
+        EXPECT_EQ(second.ok, c.ok) << Utf8(second.error);
+        EXPECT_EQ(second.code, c.ok ? 0 : 1);
+        if (!c.ok) {
+            EXPECT_EQ(second.key, added.key);
+        }
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM NEWS"), L"2");
+}
+
 TEST_P(RecordMaintenanceTest, AddsThatCannotBeDoneWriteNothing) {
     // The id allocation fails: no key, no row.
     Exec(L"DROP TABLE SYSDBFLOWID");

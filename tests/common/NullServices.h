@@ -131,6 +131,7 @@ public:
 class NullSQLBuilder : public ISQLBuilder {
 public:
     int BuildInsertSQL(IResObject*, int, COXObject*, int, CArray<EXESQLITEM*>*) override { return 0; }
+    int BuildBoundInsertSQL(IResObject*, int, COXObject*, int, CArray<EXESQLITEM*>*) override { return 0; }
     int BuildUpdateSQL(IResObject*, int, COXObject*, CArray<EXESQLITEM*>*, const wchar_t*) override {
         return 0;
     }

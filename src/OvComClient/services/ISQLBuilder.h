@@ -27,6 +27,12 @@ public:
     // further template's new id cannot be had.
     virtual int BuildInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
                                CArray<EXESQLITEM*>* batch) = 0;
+    // The same batch with "?" in the INSERTs in place of the texts, integers, the key and (SQLite,
+    // MySQL) dates, their values in the items' VALUES, so that the statement text of a template
+    // stays the same from record to record. For a connection of this process only: the remote
+    // batch carries no bound values.
+    virtual int BuildBoundInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
+                                    CArray<EXESQLITEM*>* batch) = 0;
     // Appends the UPDATE of the fields present in values (where: the condition, may be empty),
     // the long-value writes and the updates of the further templates. 0 without a template or
     // fields.

@@ -29,6 +29,8 @@ public:
 
     int BuildInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
                        CArray<EXESQLITEM*>* batch) override;
+    int BuildBoundInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
+                            CArray<EXESQLITEM*>* batch) override;
     int BuildUpdateSQL(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
                        const wchar_t* where) override;
     int BuildSelectSQL(IResObject* resObject, int kind, int position, CArray<EXESQLITEM*>* batch,
@@ -51,7 +53,7 @@ private:
     void ApplySaveToFields(IResObject* resObject, int kind, COXObject* values, bool forUpdate,
                            CArray<IResObject*>& further);
     int BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
-                    CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building);
+                    CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound);
     int BuildUpdate(IResObject* resObject, int kind, COXObject* values, CArray<EXESQLITEM*>* batch,
                     const wchar_t* where, CArray<IResObject*>& building);
     // The JoinWhere of the template's primary fields; empty when one of them has no value.

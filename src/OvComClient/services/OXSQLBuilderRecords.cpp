@@ -85,6 +85,35 @@ bool ValueLiteral(ISysTableField* field, int type, int kind, const CString& valu
     }
 }
 
+// The bound form of ValueLiteral: "?" with the value in bound, or false with the literal when the
+// value is written in the statement (floating-point numbers, NULL dates, dates of the engines
+// that read a date text only in their own literal).
+bool BoundLiteral(ISysTableField* field, int type, int kind, const CString& value, CString& literal,
+                  CString& bound) {
+    switch (type) {
+        case kString:
+            bound = FitString(field, kind, value);
+            break;
+        case kLongText:
+            bound = value;
+            break;
+        case kInteger:
+            bound.Format(L"%d", COXStringHelper::ParseINT(value.GetString()));
+            break;
+        case kDateTime:
+            if (kind != kSQLite && kind != kMySql)
+                return false;
+            bound = NormaliseDate(value);
+            if (bound.IsEmpty())
+                return false;
+            break;
+        default:
+            return false;
+    }
+    literal = L"?";
+    return true;
+}
+
 bool HasFields(IResObject* resObject) {
     return resObject && !resObject->GetTableFields()->GetFields()->IsEmpty();
 }
@@ -166,11 +195,17 @@ void COXSQLBuilder::ApplySaveToFields(IResObject* resObject, int kind, COXObject
 int COXSQLBuilder::BuildInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
                                   CArray<EXESQLITEM*>* batch) {
     CArray<IResObject*> building;
-    return BuildInsert(resObject, kind, values, recordId, batch, building);
+    return BuildInsert(resObject, kind, values, recordId, batch, building, false);
+}
+
+int COXSQLBuilder::BuildBoundInsertSQL(IResObject* resObject, int kind, COXObject* values, int recordId,
+                                       CArray<EXESQLITEM*>* batch) {
+    CArray<IResObject*> building;
+    return BuildInsert(resObject, kind, values, recordId, batch, building, true);
 }
 
 int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* values, int recordId,
-                               CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building) {
+                               CArray<EXESQLITEM*>* batch, CArray<IResObject*>& building, bool bound) {
     if (!HasFields(resObject) || !values || !batch)
         return 0;
     building.Add(resObject);
@@ -179,9 +214,11 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
 
     CString table = TableOf(resObject);
     CString key = KeyFieldOf(resObject);
+    const CString keyName = COXObject::MakeKey(key);
     CString keyWhere = FormatText(L"%s = %d", key, recordId);
     bool canWriteLater = !key.IsEmpty() && recordId > 0;
     CString columns, literals;
+    CStringArray boundValues;
     Items writes;
     CArray<ISysTableField*>* fields = resObject->GetTableFields()->GetFields();
     for (INT_PTR i = 0; i < fields->GetSize(); ++i) {
@@ -196,7 +233,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
                 continue;
             values->SetAt(name.GetString(), value.GetString());
         }
-        if (!key.IsEmpty() && SameName(name, key))
+        if (!key.IsEmpty() && COXObject::MakeKey(name) == keyName)
             value.Format(L"%d", recordId);
         int type = field->GetFieldType();
         if (WrittenAfterwards(type, kind)) {
@@ -204,8 +241,10 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
                 writes.push_back(LongValueWrite(table, field, keyWhere, value));
             continue;
         }
-        CString literal;
-        if (!ValueLiteral(field, type, kind, value, literal))
+        CString literal, boundValue;
+        if (bound && BoundLiteral(field, type, kind, value, literal, boundValue))
+            boundValues.Add(boundValue);
+        else if (!ValueLiteral(field, type, kind, value, literal))
             continue;
         columns += columns.IsEmpty() ? name : L"," + name;
         literals += literals.IsEmpty() ? literal : L"," + literal;
@@ -213,6 +252,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
     if (!columns.IsEmpty() && !literals.IsEmpty()) {
         auto* insert = new EXESQLITEM;
         insert->SQL = FormatText(L"INSERT INTO %s (%s) VALUES(%s)", table, columns, literals);
+        insert->VALUES.Append(boundValues);
         batch->Add(insert);
     }
     AppendAll(batch, writes);
@@ -232,7 +272,7 @@ int COXSQLBuilder::BuildInsert(IResObject* resObject, int kind, COXObject* value
                                  targetKey);
             return 0;
         }
-        if (!BuildInsert(target, kind, values, id, batch, building))
+        if (!BuildInsert(target, kind, values, id, batch, building, bound))
             return 0;
     }
     return 1;

@@ -48,8 +48,10 @@ CString Quote(const CString& value, int kind) {
 }
 
 CString FitString(ISysTableField* field, int kind, const CString& value) {
+    if (value.IsEmpty() || kind == kSQLite || field->GetFieldType() != kString)
+        return value;
     int limit = field->GetFieldLen();
-    if (value.IsEmpty() || field->GetFieldType() != kString || kind == kSQLite || limit <= 0)
+    if (limit <= 0)
         return value;
     // Access and MySQL (the connection speaks UTF-8 to VARCHAR(n) columns of n characters) count
     // characters.
