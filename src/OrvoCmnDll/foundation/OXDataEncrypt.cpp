@@ -244,15 +244,22 @@ CString COXDataEncrypt::EncryptStringByMd5(const CString& text) {
 }
 
 CString COXDataEncrypt::MakeStringHash(const CString& text) {
-    if (text.IsEmpty())
+    unsigned char digest[SHA1_DIGEST_SIZE];
+    if (!MakeStringHashBytes(text.view(), digest))
         return CString();
-    std::string bytes = AnsiBytesUpToZero(text);
+    return HexText(digest, sizeof digest);
+}
+
+bool COXDataEncrypt::MakeStringHashBytes(std::wstring_view text, unsigned char (&digest)[20]) {
+    static_assert(sizeof digest == SHA1_DIGEST_SIZE);
+    if (text.empty())
+        return false;
+    const std::string bytes = WideToAnsi(text);
     sha1_ctx context;
     sha1_init(&context);
-    sha1_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-    uint8_t digest[SHA1_DIGEST_SIZE];
+    sha1_update(&context, std::strlen(bytes.c_str()), reinterpret_cast<const uint8_t*>(bytes.data()));
     sha1_digest(&context, sizeof digest, digest);
-    return HexText(digest, sizeof digest);
+    return true;
 }
 
 CString COXDataEncrypt::EncryptStringByBase64(const CString& text) {
