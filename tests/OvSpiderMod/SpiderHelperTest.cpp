@@ -178,6 +178,8 @@ TEST(SpiderHelper, URLHash) {
     // Each scheme is taken out in one pass from the left: what a removal joins stays.
     EXPECT_EQ(Hash(L"hthttp://tp://A.com"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"http://a.com"));
     EXPECT_EQ(Hash(L"https://http://a.com"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"a.com"));
+    EXPECT_EQ(Hash(L"xhttps://a.com"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"xa.com"));
+    EXPECT_EQ(Hash(L"FTP://a.com"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"ftp://a.com"));
     EXPECT_EQ(Hash(L" \ta.com/x//", L"P"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"a.com/xp"));
     // Nothing left to hash gives the empty text.
     EXPECT_EQ(Hash(L"HTTP:///"), L"");

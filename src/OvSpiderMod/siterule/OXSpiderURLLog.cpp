@@ -231,10 +231,16 @@ void COXSpiderURLLog::HashTable::Grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
     m_slots.assign(old.empty() ? 64 : old.size() + old.size() / 2, Slot{});
-    m_count = 0;
-    for (const Slot& slot : old)
-        if (slot.marks)
-            AddMarks(slot.key, slot.marks);
+    // The keys are distinct: each goes to the first empty slot from its own.
+    const std::size_t size = m_slots.size();
+    for (const Slot& slot : old) {
+        if (!slot.marks)
+            continue;
+        std::size_t i = SlotOf(slot.key, size);
+        while (m_slots[i].marks)
+            i = i + 1 == size ? 0 : i + 1;
+        m_slots[i] = slot;
+    }
 }
 
 void COXSpiderURLLog::HashTable::Clear() {

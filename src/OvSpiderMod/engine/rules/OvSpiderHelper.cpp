@@ -156,8 +156,25 @@ void RemoveEvery(std::wstring& text, std::wstring_view what) {
 void AppendAsciiLower(std::wstring& out, std::wstring_view text) {
     const size_t start = out.size();
     out.append(text);
-    for (auto c = out.begin() + static_cast<std::ptrdiff_t>(start); c != out.end(); ++c)
-        *c = AsciiLower(*c);
+    wchar_t* const c = out.data() + start;
+    for (size_t i = 0; i < text.size(); ++i)
+        c[i] = AsciiLower(c[i]);
+}
+
+// RemoveEvery of "http://" and then of "https://". An address mostly holds one "://", that of its
+// scheme: then the two come to one cut before it.
+void RemoveSchemes(std::wstring& key) {
+    const size_t separator = key.find(L"://");
+    if (separator == std::wstring::npos)
+        return;
+    if (key.find(L"://", separator + 3) != std::wstring::npos) {
+        RemoveEvery(key, L"http://");
+        RemoveEvery(key, L"https://");
+    } else if (separator >= 4 && key.compare(separator - 4, 4, L"http") == 0) {
+        key.erase(separator - 4, 7);
+    } else if (separator >= 5 && key.compare(separator - 5, 5, L"https") == 0) {
+        key.erase(separator - 5, 8);
+    }
 }
 
 }  // namespace
@@ -181,8 +198,7 @@ bool COvSpiderHelper::MakeURLHashBytes(const CString& url, const CString& postDa
     thread_local std::wstring key;
     key.clear();
     AppendAsciiLower(key, url.view());
-    RemoveEvery(key, L"http://");
-    RemoveEvery(key, L"https://");
+    RemoveSchemes(key);
     key.erase(key.find_last_not_of(L'/') + 1);
     static constexpr std::wstring_view kBlanks = L" \t\r\n\v\f";
     key.erase(key.find_last_not_of(kBlanks) + 1);
