@@ -43,9 +43,9 @@ TEST(AfxParseURL, SplitsAddresses) {
         EXPECT_EQ(object.str(), row.object);
         EXPECT_EQ(port, row.port);
     }
-    for (const wchar_t* bad :
-         {L"", L"a/b.html", L"mailto:x@y.com", L"javascript://x", L"http:///x", L"http://a b/",
-          L"http://h:0/", L"http://h:65536/", L"http://h:8x/", L"http://[::1/"}) {
+    for (const wchar_t* bad : {L"", L"a/b.html", L"mailto:x@y.com", L"javascript://x", L"http:///x",
+                               L"http://a b/", L"http://h:0/", L"http://h:65536/", L"http://h:8x/",
+                               L"http://[::1/", L"http://a<b/", L"http://a|b/", L"http://a\x7F/"}) {
         SCOPED_TRACE(Narrow(bad));
         DWORD serviceType = 7;
         CString host = L"kept", object;

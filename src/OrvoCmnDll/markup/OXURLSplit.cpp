@@ -25,7 +25,19 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
 }
 
 bool IsValidHostChar(wchar_t c) {
-    return c > 0x20 && c != 0x7F && std::wstring_view(L"<>\"^`{|}").find(c) == std::wstring_view::npos;
+    switch (c) {
+        case L'<':
+        case L'>':
+        case L'"':
+        case L'^':
+        case L'`':
+        case L'{':
+        case L'|':
+        case L'}':
+            return false;
+        default:
+            return c > 0x20 && c != 0x7F;
+    }
 }
 
 // "1".."65535" only.
