@@ -254,11 +254,15 @@ bool COXDataEncrypt::MakeStringHashBytes(std::wstring_view text, unsigned char (
     static_assert(sizeof digest == SHA1_DIGEST_SIZE);
     if (text.empty())
         return false;
-    const std::string bytes = WideToAnsi(text);
+    // Kept by the thread: the crawler hashes every link of every page.
+    thread_local std::string bytes;
+    WideToAnsi(text, bytes);
     sha1_ctx context;
     sha1_init(&context);
     sha1_update(&context, std::strlen(bytes.c_str()), reinterpret_cast<const uint8_t*>(bytes.data()));
     sha1_digest(&context, sizeof digest, digest);
+    if (bytes.capacity() > 64 * 1024)
+        std::string().swap(bytes);  // a long text's room is not kept
     return true;
 }
 
