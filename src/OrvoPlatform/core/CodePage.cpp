@@ -212,7 +212,9 @@ void WideToAnsi(std::wstring_view text, std::string& out) {
     }
     if (t_ansiKeepsAscii &&
         std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80; })) {
-        out.assign(text.begin(), text.end());
+        // Byte by byte into the room out has (an assign from wide iterators makes a copy first).
+        out.resize(text.size());
+        std::transform(text.begin(), text.end(), out.begin(), [](wchar_t c) { return static_cast<char>(c); });
         return;
     }
     FromWide(conv, text, out);
