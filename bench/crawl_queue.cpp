@@ -73,9 +73,12 @@ struct Figures {
     size_t afterDrain = 0;
 };
 
+// Each request taken, in order: its address, a line feed and its request headers, in UTF-8.
+using Drained = std::vector<std::string>;
+
 // Our side: the seconds spent in DoAddSpiderURLLinks and the drain (the link arrays, the
-// parser's work, are made outside the clock).
-double Ours(const std::vector<CString>& addresses, Figures* figures) {
+// parser's work, are made outside the clock). With drained, the requests are kept (untimed use).
+double Ours(const std::vector<CString>& addresses, Figures* figures, Drained* drained = nullptr) {
     SpiderObjects::CWebSpiderSiteInfo site;
     site.SetSiteURL(kSite);
     site.SetUnmatchURLFilterAction(2);
@@ -102,8 +105,12 @@ double Ours(const std::vector<CString>& addresses, Figures* figures) {
     auto start = std::chrono::steady_clock::now();
     CURLItem item;
     int taken = 0;
-    while (log.GetNextUnspiderURL(item))
+    while (log.GetNextUnspiderURL(item)) {
         ++taken;
+        if (drained)
+            drained->push_back(WideToUtf8(item.m_strURL.str()) + "\n" +
+                               WideToUtf8(item.m_strReqHeaders.str()));
+    }
     spent += std::chrono::steady_clock::now() - start;
     if (figures)
         figures->afterDrain = HeapInUse() - before;
@@ -124,7 +131,7 @@ struct KeyHash {
     }
 };
 
-double Peer(const std::vector<CString>& addresses) {
+double Peer(const std::vector<CString>& addresses, Drained* drained = nullptr) {
     std::unordered_set<Key, KeyHash> seen;
     std::deque<std::string> queue;
     std::chrono::steady_clock::duration spent{};
@@ -155,6 +162,8 @@ double Peer(const std::vector<CString>& addresses) {
         std::string entry = std::move(queue.front());
         queue.pop_front();
         taken += entry.empty() ? 0 : 1;
+        if (drained)
+            drained->push_back(std::move(entry));
     }
     spent += std::chrono::steady_clock::now() - start;
     if (taken != static_cast<size_t>(pages * kLinksPerPage))
@@ -171,6 +180,23 @@ int main(int argc, char** argv) {
         count = 1000000;
     count -= count % kLinksPerPage;
     std::vector<CString> addresses = MakeAddresses(count);
+
+    // Both sides must queue and hand out the same requests in the same order.
+    {
+        Drained ours, peer;
+        Ours(addresses, nullptr, &ours);
+        Peer(addresses, &peer);
+        if (ours != peer) {
+            size_t at = 0;
+            while (at < ours.size() && at < peer.size() && ours[at] == peer[at])
+                ++at;
+            std::fprintf(stderr, "the sides differ at request %zu of %zu (ours) and %zu (peer)\n", at,
+                         ours.size(), peer.size());
+            if (at < ours.size() && at < peer.size())
+                std::fprintf(stderr, "ours: %s\npeer: %s\n", ours[at].c_str(), peer[at].c_str());
+            return 1;
+        }
+    }
 
     Figures figures;
     Ours(addresses, &figures);

@@ -43,9 +43,9 @@ TEST(AfxParseURL, SplitsAddresses) {
         EXPECT_EQ(object.str(), row.object);
         EXPECT_EQ(port, row.port);
     }
-    for (const wchar_t* bad :
-         {L"", L"a/b.html", L"mailto:x@y.com", L"javascript://x", L"http:///x", L"http://a b/",
-          L"http://h:0/", L"http://h:65536/", L"http://h:8x/", L"http://[::1/"}) {
+    for (const wchar_t* bad : {L"", L"a/b.html", L"mailto:x@y.com", L"javascript://x", L"http:///x",
+                               L"http://a b/", L"http://h:0/", L"http://h:65536/", L"http://h:8x/",
+                               L"http://[::1/", L"http://a<b/", L"http://a|b/", L"http://a\x7F/"}) {
         SCOPED_TRACE(Narrow(bad));
         DWORD serviceType = 7;
         CString host = L"kept", object;
@@ -293,6 +293,10 @@ TEST(COXURL, IsOtherServerURL) {
         {L"http://10.0.0.1/", L"http://11.0.0.1/", 1},
         {L"http://10.0.0.1/", L"http://10.0.0.1:8080/x", 0},
         {L"http://localhost/", L"http://localhost:8080/", 0},
+        {L"http://a.com/", L"http://user:pw@A.com/x", 0},
+        {L"http://a.com/", L"http://a com/", 1},
+        // Letter case beyond ASCII folds as well.
+        {L"http://\u00E4b.de/", L"http://\u00C4B.de/x", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(Narrow(CString(row.page) + L" + " + row.link));

@@ -16,6 +16,16 @@ TEST(CodePage, AnsiIsGb18030ByDefault) {
     EXPECT_EQ(AnsiToWide("\xD6\xD0"), L"\u4E2D");
 }
 
+TEST(CodePage, AnsiIntoABufferReplacesWhatItHeld) {
+    std::string out = "left over from before";
+    WideToAnsi(L"\u4E2Dx", out);
+    EXPECT_EQ(out, "\xD6\xD0x");
+    WideToAnsi(L"ab", out);
+    EXPECT_EQ(out, "ab");
+    WideToAnsi(L"", out);
+    EXPECT_EQ(out, "");
+}
+
 TEST(CodePage, CharacterOutsideGbkSurvivesRoundTrip) {
     std::wstring text = L"a\U00020000b";
     std::string bytes = WideToAnsi(text);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoNetLib/URLItem.h"
@@ -174,6 +175,15 @@ TEST(SpiderHelper, URLHash) {
         EXPECT_EQ(row.a.GetLength(), 40);
         EXPECT_EQ(row.a == row.b, row.equal);
     }
+    // Each scheme is taken out in one pass from the left: what a removal joins stays.
+    EXPECT_EQ(Hash(L"hthttp://tp://A.com"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"http://a.com"));
+    EXPECT_EQ(Hash(L"https://http://a.com"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"a.com"));
+    EXPECT_EQ(Hash(L"xhttps://a.com"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"xa.com"));
+    EXPECT_EQ(Hash(L"FTP://a.com"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"ftp://a.com"));
+    EXPECT_EQ(Hash(L" \ta.com/x//", L"P"), DataEncrypt::COXDataEncrypt::MakeStringHash(L"a.com/xp"));
+    // Nothing left to hash gives the empty text.
+    EXPECT_EQ(Hash(L"HTTP:///"), L"");
+    EXPECT_EQ(Hash(L"", L""), L"");
     // SHA-1 of the GBK (GB18030) bytes, as code-page-936 installations stored it.
     EXPECT_EQ(Hash(L"http://A.com/中文?q=体育"), L"9C1DF23EAF312D4378DB9B50D6A3610E4F8E16D0");
     EXPECT_EQ(Hash(L"a.com/😀"), L"9D98167EFCCDA77304D194332EA5E09FEB3D4E61");

@@ -244,15 +244,26 @@ CString COXDataEncrypt::EncryptStringByMd5(const CString& text) {
 }
 
 CString COXDataEncrypt::MakeStringHash(const CString& text) {
-    if (text.IsEmpty())
+    unsigned char digest[SHA1_DIGEST_SIZE];
+    if (!MakeStringHashBytes(text.view(), digest))
         return CString();
-    std::string bytes = AnsiBytesUpToZero(text);
+    return HexText(digest, sizeof digest);
+}
+
+bool COXDataEncrypt::MakeStringHashBytes(std::wstring_view text, unsigned char (&digest)[20]) {
+    static_assert(sizeof digest == SHA1_DIGEST_SIZE);
+    if (text.empty())
+        return false;
+    // Kept by the thread: the crawler hashes every link of every page.
+    thread_local std::string bytes;
+    WideToAnsi(text, bytes);
     sha1_ctx context;
     sha1_init(&context);
-    sha1_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-    uint8_t digest[SHA1_DIGEST_SIZE];
+    sha1_update(&context, std::strlen(bytes.c_str()), reinterpret_cast<const uint8_t*>(bytes.data()));
     sha1_digest(&context, sizeof digest, digest);
-    return HexText(digest, sizeof digest);
+    if (bytes.capacity() > 64 * 1024)
+        std::string().swap(bytes);  // a long text's room is not kept
+    return true;
 }
 
 CString COXDataEncrypt::EncryptStringByBase64(const CString& text) {

@@ -48,6 +48,8 @@ public:
     static CString EncryptStringByMd5(const CString& text);
     // 40 upper-case hex digits of the SHA-1 of the ANSI bytes up to the first zero; "" for "".
     static CString MakeStringHash(const CString& text);
+    // The same as its 20 bytes; false, digest untouched, for "".
+    static bool MakeStringHashBytes(std::wstring_view text, unsigned char (&digest)[20]);
     // Base64 of the ANSI bytes up to the first zero; empty for empty text.
     static CString EncryptStringByBase64(const CString& text);
     // The decoded bytes up to the first zero byte, from ANSI; empty for empty text. Malformed

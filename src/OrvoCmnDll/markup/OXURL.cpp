@@ -9,6 +9,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace {
@@ -246,9 +247,11 @@ int COXURL::GetAbsoluteURL(CString& link) const {
     return 1;
 }
 
-int COXURL::GetRederectURL(CString& url) const {
-    const std::wstring text = url.str();
-    const std::wstring_view all(text);
+namespace {
+
+// The value of the first non-empty "url" parameter (the name in any letter case; the first may
+// follow the '?'), still encoded; false when there is none.
+bool FindRedirectValue(std::wstring_view all, std::wstring_view& found) {
     bool first = true;
     for (size_t from = 0;; first = false) {
         size_t amp = all.find(L'&', from);
@@ -259,25 +262,41 @@ int COXURL::GetRederectURL(CString& url) const {
             if (size_t question = name.find(L'?'); first && question != std::wstring_view::npos)
                 name.remove_prefix(question + 1);
             std::wstring_view value = piece.substr(equals + 1);
-            if (!value.empty() && CString(name).CompareNoCase(L"url") == 0) {
-                url = COXStringEncoder::URLDecode(CString(value));
-                return 1;
+            if (!value.empty() && name.size() == 3 && CString(name).CompareNoCase(L"url") == 0) {
+                found = value;
+                return true;
             }
         }
         if (amp == std::wstring_view::npos)
-            return 1;
+            return false;
         from = amp + 1;
     }
 }
 
+}  // namespace
+
+int COXURL::GetRederectURL(CString& url) const {
+    std::wstring_view value;
+    if (FindRedirectValue(url.view(), value))
+        url = COXStringEncoder::URLDecode(CString(value));
+    return 1;
+}
+
 int COXURL::IsOtherServerURL(const CString& link) const {
-    CString target = link;
-    GetRederectURL(target);
-    DWORD serviceType = 0;
-    CString host, object;
-    INTERNET_PORT port = 0;
-    if (!AfxParseURL(target, serviceType, host, object, port))
-        host.Empty();
+    // Asked for every link of a page: the host is read in place and compared to ours before any
+    // text is made.
+    CString redirected;
+    std::wstring_view target = link.view();
+    if (std::wstring_view value; FindRedirectValue(target, value)) {
+        redirected = COXStringEncoder::URLDecode(CString(value));
+        target = redirected.view();
+    }
+    std::wstring_view found;
+    if (!ParseURLHost(target, found))
+        found = {};
+    if (EqualsAsciiNoCase(found, m_strHost.view()))
+        return 0;
+    const CString host(found);
     if (host.CompareNoCase(m_strHost) == 0)
         return 0;
     if (!IsComparedWhole(host) && !IsComparedWhole(m_strHost) &&

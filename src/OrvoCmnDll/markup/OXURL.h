@@ -6,6 +6,8 @@
 // A URL or list is a plain value used by one thread at a time.
 #pragma once
 
+#include <string_view>
+
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,8 @@ inline constexpr DWORD AFX_INET_SERVICE_HTTPS = 0x100B;
 // characters, or a port that is not a number in 1-65535.
 BOOL AfxParseURL(const wchar_t* url, DWORD& serviceType, CString& server, CString& object,
                  INTERNET_PORT& port);
+// The host AfxParseURL finds in the address (a view into it); false where it fails.
+bool ParseURLHost(std::wstring_view url, std::wstring_view& host);
 
 class COXURL {
 public:

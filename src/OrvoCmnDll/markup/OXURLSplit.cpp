@@ -25,7 +25,19 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
 }
 
 bool IsValidHostChar(wchar_t c) {
-    return c > 0x20 && c != 0x7F && std::wstring_view(L"<>\"^`{|}").find(c) == std::wstring_view::npos;
+    switch (c) {
+        case L'<':
+        case L'>':
+        case L'"':
+        case L'^':
+        case L'`':
+        case L'{':
+        case L'|':
+        case L'}':
+            return false;
+        default:
+            return c > 0x20 && c != 0x7F;
+    }
 }
 
 // "1".."65535" only.
@@ -46,20 +58,26 @@ bool ParsePort(std::wstring_view text, INTERNET_PORT& port) {
 
 }  // namespace
 
-BOOL AfxParseURL(const wchar_t* url, DWORD& serviceType, CString& server, CString& object,
-                 INTERNET_PORT& port) {
-    if (!url)
-        return FALSE;
-    std::wstring_view text(url);
+namespace {
+
+// The parts of an address as AfxParseURL reads them, as views into it; false where it fails.
+struct URLParts {
+    const Scheme* scheme = nullptr;
+    std::wstring_view host;
+    INTERNET_PORT port = 0;
+    std::wstring_view tail;  // path, query and fragment
+};
+
+bool SplitURL(std::wstring_view text, URLParts& parts) {
     size_t schemeEnd = text.find(L"://");
     if (schemeEnd == std::wstring_view::npos)
-        return FALSE;
+        return false;
     const Scheme* scheme = nullptr;
     for (const Scheme& candidate : kSchemes)
         if (EqualsNoCase(text.substr(0, schemeEnd), candidate.name))
             scheme = &candidate;
     if (!scheme)
-        return FALSE;
+        return false;
 
     std::wstring_view rest = text.substr(schemeEnd + 3);
     size_t authorityEnd = std::min(rest.find_first_of(L"/\\?#"), rest.size());
@@ -72,11 +90,11 @@ BOOL AfxParseURL(const wchar_t* url, DWORD& serviceType, CString& server, CStrin
     if (!authority.empty() && authority.front() == L'[') {
         size_t close = authority.find(L']');
         if (close == std::wstring_view::npos)
-            return FALSE;
+            return false;
         host = authority.substr(0, close + 1);
         std::wstring_view after = authority.substr(close + 1);
         if (!after.empty() && after.front() != L':')
-            return FALSE;
+            return false;
         if (!after.empty())
             portText = after.substr(1);
     } else if (size_t colon = authority.rfind(L':'); colon != std::wstring_view::npos) {
@@ -84,15 +102,30 @@ BOOL AfxParseURL(const wchar_t* url, DWORD& serviceType, CString& server, CStrin
         portText = authority.substr(colon + 1);
     }
     if (host.empty() && scheme->serviceType != AFX_INET_SERVICE_FILE)
-        return FALSE;
+        return false;
     for (wchar_t c : host)
         if (!IsValidHostChar(c))
-            return FALSE;
+            return false;
     INTERNET_PORT number = scheme->defaultPort;
     if (!portText.empty() && !ParsePort(portText, number))
-        return FALSE;
+        return false;
+    parts.scheme = scheme;
+    parts.host = host;
+    parts.port = number;
+    parts.tail = rest.substr(authorityEnd);
+    return true;
+}
 
-    std::wstring_view tail = rest.substr(authorityEnd);
+}  // namespace
+
+BOOL AfxParseURL(const wchar_t* url, DWORD& serviceType, CString& server, CString& object,
+                 INTERNET_PORT& port) {
+    if (!url)
+        return FALSE;
+    URLParts parts;
+    if (!SplitURL(url, parts))
+        return FALSE;
+    std::wstring_view tail = parts.tail;
     tail = tail.substr(0, std::min(tail.find(L'#'), tail.size()));
     size_t queryStart = std::min(tail.find(L'?'), tail.size());
     std::wstring path(tail.substr(0, queryStart));
@@ -102,9 +135,17 @@ BOOL AfxParseURL(const wchar_t* url, DWORD& serviceType, CString& server, CStrin
     if (path.empty())
         path = L"/";
 
-    serviceType = scheme->serviceType;
-    server = CString(host);
+    serviceType = parts.scheme->serviceType;
+    server = CString(parts.host);
     object = CString(path + std::wstring(tail.substr(queryStart)));
-    port = number;
+    port = parts.port;
     return TRUE;
+}
+
+bool ParseURLHost(std::wstring_view url, std::wstring_view& host) {
+    URLParts parts;
+    if (!SplitURL(url.substr(0, url.find(L'\0')), parts))
+        return false;
+    host = parts.host;
+    return true;
 }

@@ -196,17 +196,28 @@ std::wstring Utf16ToWide(std::u16string_view units) {
 }
 
 std::string WideToAnsi(std::wstring_view text) {
-    if (text.empty())
-        return {};
-    UConverter* conv = AnsiConverter();
-    if (!conv)
-        return WideToUtf8(text);
-    if (t_ansiKeepsAscii &&
-        std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
-        return std::string(text.begin(), text.end());
     std::string out;
-    FromWide(conv, text, out);
+    WideToAnsi(text, out);
     return out;
+}
+
+void WideToAnsi(std::wstring_view text, std::string& out) {
+    out.clear();
+    if (text.empty())
+        return;
+    UConverter* conv = AnsiConverter();
+    if (!conv) {
+        AppendWideAsUtf8(out, text);
+        return;
+    }
+    if (t_ansiKeepsAscii &&
+        std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80; })) {
+        // Byte by byte into the room out has (an assign from wide iterators makes a copy first).
+        out.resize(text.size());
+        std::transform(text.begin(), text.end(), out.begin(), [](wchar_t c) { return static_cast<char>(c); });
+        return;
+    }
+    FromWide(conv, text, out);
 }
 
 std::wstring AnsiToWide(std::string_view bytes) {

@@ -13,6 +13,8 @@ std::string GetAnsiCodePage();
 
 // Wide text to ANSI bytes; a character the code page lacks becomes the code page's substitute.
 std::string WideToAnsi(std::wstring_view text);
+// The same into out, whose room is kept (for callers that convert many texts one after another).
+void WideToAnsi(std::wstring_view text, std::string& out);
 // ANSI bytes to wide text; an invalid byte sequence becomes U+FFFD.
 std::wstring AnsiToWide(std::string_view bytes);
 

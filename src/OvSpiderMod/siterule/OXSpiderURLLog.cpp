@@ -231,10 +231,16 @@ void COXSpiderURLLog::HashTable::Grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
     m_slots.assign(old.empty() ? 64 : old.size() + old.size() / 2, Slot{});
-    m_count = 0;
-    for (const Slot& slot : old)
-        if (slot.marks)
-            AddMarks(slot.key, slot.marks);
+    // The keys are distinct: each goes to the first empty slot from its own.
+    const std::size_t size = m_slots.size();
+    for (const Slot& slot : old) {
+        if (!slot.marks)
+            continue;
+        std::size_t i = SlotOf(slot.key, size);
+        while (m_slots[i].marks)
+            i = i + 1 == size ? 0 : i + 1;
+        m_slots[i] = slot;
+    }
 }
 
 void COXSpiderURLLog::HashTable::Clear() {
@@ -353,6 +359,8 @@ void COXSpiderURLLog::ClearSpiderURLBuffer() {
         std::deque<QueuedItem>().swap(m_links);
         std::deque<QueuedItem>().swap(m_pages);
         m_recentRests.fill(RestRef());
+        m_lastHeaderRest = RestRef();
+        m_lastHeaders.clear();
         ClearSets();
         m_taken = 0;
         m_queued = 0;
@@ -377,21 +385,44 @@ int COXSpiderURLLog::IsSpiderURLInPass(const wchar_t* hash) {
     return (Marks(text, bytes, isBytes) & kRun) ? 1 : 0;
 }
 
+int COXSpiderURLLog::IsSpiderURLInPass(const HashBytes* hash) {
+    const HashBytes none{};
+    ScopedLock<CCriticalSection> hold(m_lock);
+    return (Marks(CString(), hash ? *hash : none, hash != nullptr) & kRun) ? 1 : 0;
+}
+
 COXSpiderURLLog::QueuedItem COXSpiderURLLog::Pack(const CURLItem& item, const CString& hash,
                                                   const HashBytes& bytes, bool isBytes, int mode) {
     QueuedItem queued;
-    std::string text;
-    text.reserve(static_cast<std::size_t>(item.m_strURL.GetLength() + item.m_strTitle.GetLength()) + 2);
-    AppendWideAsUtf8(text, item.m_strURL.str());
-    text += '\0';
-    AppendWideAsUtf8(text, item.m_strTitle.str());
-    queued.text = std::make_unique_for_overwrite<char[]>(text.size() + 1);
-    std::memcpy(queued.text.get(), text.data(), text.size() + 1);
+    // Written into the scratch buffer (four bytes a character at most), then copied at its size.
+    const std::wstring_view url = item.m_strURL.view();
+    const std::wstring_view title = item.m_strTitle.view();
+    const std::size_t room = (url.size() + title.size()) * 4 + 2;
+    if (m_scratchSize < room) {
+        m_scratch = std::make_unique_for_overwrite<char[]>(room);
+        m_scratchSize = room;
+    }
+    char* end = WriteWideAsUtf8(m_scratch.get(), url);
+    *end++ = '\0';
+    end = WriteWideAsUtf8(end, title);
+    *end++ = '\0';
+    const auto size = static_cast<std::size_t>(end - m_scratch.get());
+    queued.text = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(queued.text.get(), m_scratch.get(), size);
 
     queued.hash = bytes;
     std::string fields = EncodeRest(item, isBytes ? nullptr : &hash);
-    if (!fields.empty() || !item.m_strReqHeaders.IsEmpty())
+    if (fields.empty() && m_lastHeaderRest && item.m_strReqHeaders.str() == m_lastHeaders) {
+        // The next link of the same page: only its request headers, those of the last.
+        queued.rest = m_lastHeaderRest;
+    } else if (!fields.empty() || !item.m_strReqHeaders.IsEmpty()) {
+        const bool headersOnly = fields.empty();
         queued.rest = ShareRest(WideToUtf8(item.m_strReqHeaders.str()), std::move(fields));
+        if (headersOnly) {
+            m_lastHeaderRest = queued.rest;
+            m_lastHeaders = item.m_strReqHeaders.str();
+        }
+    }
     queued.itemType = item.m_nItemType;
     queued.level = item.m_nLevel;
     queued.mode = mode;
@@ -452,9 +483,24 @@ int COXSpiderURLLog::AddSiteSpiderURLItem(CURLItem& item, int toPageQueue, int a
     try {
         if (item.m_nMode == 0 || item.m_nFlag == 2)
             return 0;
-        CString hash = COvSpiderHelper::MakeURLHash(item);
         HashBytes bytes{};
-        bool isBytes = ToBytes(hash, bytes);
+        const bool isBytes = COvSpiderHelper::MakeURLHashBytes(item.m_strURL, item.m_strPostData, bytes);
+        return AddSiteSpiderURLItem(item, toPageQueue, atHead, isBytes ? &bytes : nullptr);
+    } catch (...) {
+        g_AppLogger.LogError(L"Add new spider URL take place unknown error.");
+        return 0;
+    }
+}
+
+int COXSpiderURLLog::AddSiteSpiderURLItem(CURLItem& item, int toPageQueue, int atHead,
+                                          const HashBytes* made) {
+    try {
+        if (item.m_nMode == 0 || item.m_nFlag == 2)
+            return 0;
+        // The hash is 40 hex digits, or the empty text kept with the other hashes.
+        const CString hash;
+        const bool isBytes = made != nullptr;
+        const HashBytes bytes = made ? *made : HashBytes{};
 
         ScopedLock<CCriticalSection> hold(m_lock);
         int mode = item.m_nMode;

@@ -30,6 +30,9 @@ namespace SpiderObjects {
 
 class COXSpiderURLLog {
 public:
+    // A URL hash of 40 hex digits as its bytes (COvSpiderHelper::MakeURLHashBytes).
+    using HashBytes = std::array<std::uint8_t, 20>;
+
     // Without a facade the object registered as "GUID_OVSPIDEROBJECT" is used, looked up at each
     // use until found; with neither, the log operations fail as with a failing facade.
     explicit COXSpiderURLLog(ISpiderObject* facade = nullptr);
@@ -50,12 +53,17 @@ public:
     int HasSpiderURLItem(const wchar_t* hash);
     // 1 when the hash was queued or recorded in this pass (since the load or the last clear).
     int IsSpiderURLInPass(const wchar_t* hash);
+    // The same for a hash made as bytes; null stands for the empty hash.
+    int IsSpiderURLInPass(const HashBytes* hash);
     // Queues a copy of the item after the check of its mode (m_nMode): 0 refused, 1 within the
     // pass, 2 also against the stored log (a known address below the revisit depth once more per
     // pass, with mode 1), other modes unchecked; m_nFlag 2 is never queued. Item type 3 or
     // toPageQueue go to the page queue, else the link queue; atHead puts it first. The copy gets
     // the hash, the decided mode and, as owner value, a number unique in this queue. 1 when queued.
     int AddSiteSpiderURLItem(CURLItem& item, int toPageQueue, int atHead);
+    // The same with the URL hash of the item's address and post data already made as bytes
+    // (null for the empty hash), for a caller that has looked it up before.
+    int AddSiteSpiderURLItem(CURLItem& item, int toPageQueue, int atHead, const HashBytes* hash);
     // The next request, links before pages; 1, or 0 with both queues empty (item unchanged).
     int GetNextUnspiderURL(CURLItem& item);
     // Marks the hash known and stores the row (flag 2 done, 1 failed) through the facade;
@@ -66,8 +74,6 @@ public:
     int GetURLItemSpiderProgress(int& taken, int& queued);
 
 private:
-    using HashBytes = std::array<std::uint8_t, 20>;
-
     // An open-addressing set of 20-byte hashes with two marks each (known, run). No removal.
     class HashTable {
     public:
@@ -143,6 +149,12 @@ private:
     // The last rests made or shared; pages parsed on several crawl threads at once interleave.
     std::array<RestRef, 8> m_recentRests GUARDED_BY(m_lock);
     std::size_t m_nextRecent GUARDED_BY(m_lock) = 0;
+    // The last rest of request headers alone, and those headers.
+    RestRef m_lastHeaderRest GUARDED_BY(m_lock);
+    std::wstring m_lastHeaders GUARDED_BY(m_lock);
+    // Where Pack writes an item's texts before they get their own block.
+    std::unique_ptr<char[]> m_scratch GUARDED_BY(m_lock);
+    std::size_t m_scratchSize GUARDED_BY(m_lock) = 0;
     int m_revisitDepth GUARDED_BY(m_lock) = 1;
     int m_taken GUARDED_BY(m_lock) = 0;
     int m_queued GUARDED_BY(m_lock) = 0;

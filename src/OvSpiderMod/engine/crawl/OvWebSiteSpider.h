@@ -431,6 +431,8 @@ private:
     void NotifyDelayWaiters();
     // StopWebSiteSpider without its waits: 0 when no run was active.
     int RequestSpiderStop(BOOL stopAll);
+    // QueueSpiderURLItem to the link queue with the item's URL hash made (null: the empty hash).
+    BOOL QueueHashedItem(CURLItem& item, BOOL atHead, const SpiderObjects::COXSpiderURLLog::HashBytes* hash);
     // DoAddSpiderURLLinks over count links, linkAt filling the link at an index.
     int QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PTR count,
                        const std::function<void(INT_PTR, COXLinkList::Link&)>& linkAt, BOOL fromHook);

@@ -10,6 +10,7 @@
 #include "OrvoPlatform/core/Format.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/URLActionRules.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 
 namespace {
@@ -104,26 +105,33 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
         // One link and one request at a time: the queue keeps its compact form of each.
         COXLinkList::Link link;
         CURLItem item;
+        SpiderObjects::COXSpiderURLLog::HashBytes hash;
+        // The site's link rules read once for the page.
+        const COvURLActionRules rules(fromHook ? nullptr : site);
         int queued = 0;
         for (INT_PTR n = 0; n < count; ++n) {
             linkAt(depthFirst ? count - 1 - n : n, link);
+            // An address queued or recorded in this pass is not queued again: skip it before its
+            // action is decided. The hash is made once, for this test and the queue.
+            const bool hashed = COvSpiderHelper::MakeURLHashBytes(link.url, link.postData, hash);
+            if (m_URLLog.IsSpiderURLInPass(hashed ? &hash : nullptr))
+                continue;
             item.m_strURL = link.url;
             item.m_strPostData = link.postData;
-            // An address queued or recorded in this pass is not queued again: skip it before its
-            // action is decided.
-            if (m_URLLog.IsSpiderURLInPass(COvSpiderHelper::MakeURLHash(item)))
-                continue;
             item.m_strTitle = link.title;
-            item.m_strReqHeaders = HasRefererLine(link.extra) ? link.extra : referer + link.extra;
+            if (HasRefererLine(link.extra)) {
+                item.m_strReqHeaders = link.extra;
+            } else {
+                item.m_strReqHeaders = referer;
+                item.m_strReqHeaders += link.extra;
+            }
             item.m_strSiteParam = link.recordInfo;
             item.m_strExtra = link.recordInfo;
             item.m_nItemType = fromHook ? 3 : 0;
             item.m_nLevel = fromHook ? 0 : page.m_nLevel + 1;
-            item.m_nMode = fromHook ? 1
-                                    : COvSpiderHelper::GetURLSpiderAction(site, link.url, link.title,
-                                                                          link.nExtra, CString());
+            item.m_nMode = fromHook ? 1 : rules.Action(link.url, link.title, link.nExtra, CString());
             item.m_bRedirected = 0;
-            if (QueueSpiderURLItem(item, FALSE, depthFirst))
+            if (QueueHashedItem(item, depthFirst, hashed ? &hash : nullptr))
                 ++queued;
         }
         if (queued > 0)
@@ -138,6 +146,16 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
 BOOL COvWebSiteSpider::QueueSpiderURLItem(CURLItem& item, BOOL toLaterQueue, BOOL atHead) {
     try {
         return m_URLLog.AddSiteSpiderURLItem(item, toLaterQueue, atHead) ? TRUE : FALSE;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in QueueSpiderURLItem");
+        return FALSE;
+    }
+}
+
+BOOL COvWebSiteSpider::QueueHashedItem(CURLItem& item, BOOL atHead,
+                                       const SpiderObjects::COXSpiderURLLog::HashBytes* hash) {
+    try {
+        return m_URLLog.AddSiteSpiderURLItem(item, FALSE, atHead, hash) ? TRUE : FALSE;
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in QueueSpiderURLItem");
         return FALSE;

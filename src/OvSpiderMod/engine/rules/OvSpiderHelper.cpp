@@ -3,6 +3,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -12,6 +17,7 @@
 #include "OrvoCmnDll/markup/OXReader.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
@@ -124,24 +130,85 @@ CString COvSpiderHelper::GetFileExtFromURL(const wchar_t* address) {
     return CString();
 }
 
+namespace {
+
+// Every occurrence of what taken out, left to right and without a second look, as
+// CString::Replace with an empty text does.
+void RemoveEvery(std::wstring& text, std::wstring_view what) {
+    size_t at = text.find(what);
+    if (at == std::wstring::npos)
+        return;
+    size_t end = at;
+    size_t from = at + what.size();
+    while ((at = text.find(what, from)) != std::wstring::npos) {
+        end = static_cast<size_t>(std::copy(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                            text.begin() + static_cast<std::ptrdiff_t>(at),
+                                            text.begin() + static_cast<std::ptrdiff_t>(end)) -
+                                  text.begin());
+        from = at + what.size();
+    }
+    end = static_cast<size_t>(std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                        text.begin() + static_cast<std::ptrdiff_t>(end)) -
+                              text.begin());
+    text.resize(end);
+}
+
+void AppendAsciiLower(std::wstring& out, std::wstring_view text) {
+    const size_t start = out.size();
+    out.append(text);
+    wchar_t* const c = out.data() + start;
+    for (size_t i = 0; i < text.size(); ++i)
+        c[i] = AsciiLower(c[i]);
+}
+
+// RemoveEvery of "http://" and then of "https://". An address mostly holds one "://", that of its
+// scheme: then the two come to one cut before it.
+void RemoveSchemes(std::wstring& key) {
+    const size_t separator = key.find(L"://");
+    if (separator == std::wstring::npos)
+        return;
+    if (key.find(L"://", separator + 3) != std::wstring::npos) {
+        RemoveEvery(key, L"http://");
+        RemoveEvery(key, L"https://");
+    } else if (separator >= 4 && key.compare(separator - 4, 4, L"http") == 0) {
+        key.erase(separator - 4, 7);
+    } else if (separator >= 5 && key.compare(separator - 5, 5, L"https") == 0) {
+        key.erase(separator - 5, 8);
+    }
+}
+
+}  // namespace
+
 CString COvSpiderHelper::MakeURLHash(const CURLItem& item) {
-    // The crawler hashes a link before it queues it, and the queue hashes it again on the same
-    // thread: the last answer of each thread is kept.
-    struct LastHash {
-        CString url, postData, hash;
-    };
-    thread_local LastHash last;
-    if (!last.hash.IsEmpty() && last.url == item.m_strURL && last.postData == item.m_strPostData)
-        return last.hash;
-    CString address = COXStringHelper::MakeLower(item.m_strURL);
-    address.Replace(L"http://", L"");
-    address.Replace(L"https://", L"");
-    address.TrimRight(L'/');
-    address.Trim();
-    address += COXStringHelper::MakeLower(item.m_strPostData);
-    CString hash = DataEncrypt::COXDataEncrypt::MakeStringHash(address);
-    last = {item.m_strURL, item.m_strPostData, hash};
-    return hash;
+    std::array<std::uint8_t, 20> hash;
+    if (!MakeURLHashBytes(item.m_strURL, item.m_strPostData, hash))
+        return CString();
+    static const wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring hex(40, L'0');
+    for (size_t i = 0; i < hash.size(); ++i) {
+        hex[2 * i] = kDigits[hash[i] >> 4];
+        hex[2 * i + 1] = kDigits[hash[i] & 15];
+    }
+    return CString(std::move(hex));
+}
+
+bool COvSpiderHelper::MakeURLHashBytes(const CString& url, const CString& postData,
+                                       std::array<std::uint8_t, 20>& hash) {
+    // Built in one buffer of the thread: the crawler hashes every link of every page.
+    thread_local std::wstring key;
+    key.clear();
+    AppendAsciiLower(key, url.view());
+    RemoveSchemes(key);
+    key.erase(key.find_last_not_of(L'/') + 1);
+    static constexpr std::wstring_view kBlanks = L" \t\r\n\v\f";
+    key.erase(key.find_last_not_of(kBlanks) + 1);
+    key.erase(0, std::min(key.find_first_not_of(kBlanks), key.size()));
+    AppendAsciiLower(key, postData.view());
+    unsigned char digest[20];
+    if (!DataEncrypt::COXDataEncrypt::MakeStringHashBytes(key, digest))
+        return false;
+    std::copy(std::begin(digest), std::end(digest), hash.begin());
+    return true;
 }
 
 void COvSpiderHelper::SplitURLToPath(const wchar_t* url, CStringArray& pieces) {

@@ -8,7 +8,9 @@
 // recognition options are atomics that recognition threads read without a lock.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
@@ -71,6 +73,10 @@ public:
     // (GB18030) bytes of the address, lower-cased by ASCII, without "http://" and "https://",
     // trailing '/' and surrounding blanks, followed by the lower-cased post data.
     static CString MakeURLHash(const CURLItem& item);
+    // The same key of an address and post data as its 20 bytes; false when the key is the empty
+    // text (nothing left to hash).
+    static bool MakeURLHashBytes(const CString& url, const CString& postData,
+                                 std::array<std::uint8_t, 20>& hash);
     // Appends the pieces of an address split after each run of '/' or '\' (the first separator
     // kept): "http://a.com/b" gives "http:/", "a.com/", "b".
     static void SplitURLToPath(const wchar_t* url, CStringArray& pieces);

@@ -1,5 +1,8 @@
 // Links of list pages, next pages of list and content pages, content ranges and records, and the
 // link action decision.
+#include <algorithm>
+#include <utility>
+
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXExtractValue.h"
@@ -11,6 +14,7 @@
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
+#include "OvSpiderMod/engine/rules/URLActionRules.h"
 #include "OvSpiderMod/siterule/IExtractURLParam.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISiteSearchParam.h"
@@ -434,46 +438,60 @@ int COvSpiderHelper::GetHtmlPageExtractRange(IOXSpiderSite* site, CString page, 
 
 int COvSpiderHelper::GetURLSpiderAction(IOXSpiderSite* site, CString url, CString title, int specialMark,
                                         CString pageText) {
+    return COvURLActionRules(site).Action(url, title, specialMark, pageText);
+}
+
+COvURLActionRules::COvURLActionRules(IOXSpiderSite* site) : m_site(site) {
     if (!site)
-        return 0;
+        return;
     try {
         const CString extensions = site->GetSpiderFileExt();
-        if (site->GetSpiderOnlyFileExt() && !extensions.IsEmpty()) {
-            const CString extension = GetFileExtFromURL(url);
-            if (!extension.IsEmpty() && extension.GetLength() <= 5) {
-                CStringArray entries;
-                COXStringHelper::Split(extensions, L";", entries);
-                bool listed = false;
-                for (INT_PTR i = 0; i < entries.GetSize() && !listed; ++i) {
-                    CString entry = entries[i];
-                    entry.Trim();
-                    listed = !entry.IsEmpty() && entry.CompareNoCase(extension) == 0;
-                }
-                if (!listed)
-                    return 0;
+        m_onlyFileExt = site->GetSpiderOnlyFileExt() && !extensions.IsEmpty();
+        if (m_onlyFileExt) {
+            CStringArray entries;
+            COXStringHelper::Split(extensions, L";", entries);
+            for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+                CString entry = entries[i];
+                entry.Trim();
+                if (!entry.IsEmpty())
+                    m_extensions.push_back(std::move(entry));
             }
         }
-        if (site->GetSpiderOnlyExtrURL() && !url.IsEmpty())
-            return specialMark ? 2 : site->GetUnmatchURLFilterAction();
-        CArray<ISpiderURLFilter*>& filters = site->GetURLFilters();
-        if (site->GetSiteType() == 1 && filters.GetSize() == 0)
-            return 2;
-        if (url.IsEmpty() && title.IsEmpty() && !site->GetNeedCheckHtmlPage())
-            return 2;
-        if (!site->GetSpiderOtherSite()) {
-            // The crawler asks for every link of a page: each thread keeps the last site address
-            // parsed.
-            thread_local CString lastSiteAddress;
-            thread_local COXURL lastSiteUrl;
-            const CString siteAddress = site->GetSiteURL();
-            if (lastSiteAddress != siteAddress || lastSiteUrl.m_strURL.IsEmpty()) {
-                lastSiteUrl = COXURL(siteAddress, L"");
-                lastSiteAddress = siteAddress;
-            }
-            if (lastSiteUrl.IsOtherServerURL(url))
+        m_onlyExtrURL = site->GetSpiderOnlyExtrURL() != 0;
+        m_unmatchAction = site->GetUnmatchURLFilterAction();
+        m_filters = &site->GetURLFilters();
+        m_typeOneWithoutFilters = site->GetSiteType() == 1 && m_filters->GetSize() == 0;
+        m_needCheckHtmlPage = site->GetNeedCheckHtmlPage() != 0;
+        m_otherSites = site->GetSpiderOtherSite() != 0;
+        if (!m_otherSites)
+            m_siteUrl = COXURL(site->GetSiteURL(), L"");
+    } catch (...) {
+        m_failed = true;
+    }
+}
+
+int COvURLActionRules::Action(const CString& url, const CString& title, int specialMark,
+                              const CString& pageText) const {
+    if (!m_site || m_failed)
+        return 0;
+    try {
+        if (m_onlyFileExt) {
+            const CString extension = COvSpiderHelper::GetFileExtFromURL(url);
+            if (!extension.IsEmpty() && extension.GetLength() <= 5 &&
+                std::none_of(m_extensions.begin(), m_extensions.end(),
+                             [&](const CString& entry) { return entry.CompareNoCase(extension) == 0; }))
                 return 0;
         }
+        if (m_onlyExtrURL && !url.IsEmpty())
+            return specialMark ? 2 : m_unmatchAction;
+        if (m_typeOneWithoutFilters)
+            return 2;
+        if (url.IsEmpty() && title.IsEmpty() && !m_needCheckHtmlPage)
+            return 2;
+        if (!m_otherSites && m_siteUrl.IsOtherServerURL(url))
+            return 0;
         int action = 2;
+        const CArray<ISpiderURLFilter*>& filters = *m_filters;
         for (INT_PTR i = 0; i < filters.GetSize(); ++i) {
             ISpiderURLFilter* filter = filters[i];
             if (!filter)
@@ -488,10 +506,11 @@ int COvSpiderHelper::GetURLSpiderAction(IOXSpiderSite* site, CString url, CStrin
             } else if (position == 1) {
                 tested = title;
             }
-            const bool matched = !tested.IsEmpty() && CheckIsHasFilterKeyword(tested, filter);
+            const bool matched =
+                !tested.IsEmpty() && COvSpiderHelper::CheckIsHasFilterKeyword(tested, filter);
             const bool passes = filter->GetFilterOperater() == 0 ? matched : !matched;
             if (!passes)
-                return site->GetUnmatchURLFilterAction();
+                return m_site->GetUnmatchURLFilterAction();
             action = filter->GetFilterAction();
         }
         return action;
