@@ -288,7 +288,8 @@ void ExportRun::RunMethodIds(const CString& title) {
         if (!Step(progress))
             return;
         int id = static_cast<int>(ids[i]);
-        if (id < 0 || !sql || !builder)
+        // An id of no record (a macro left unexpanded reads as 0) writes no empty row.
+        if (id <= 0 || !sql || !builder)
             continue;
         CString where;
         where.Format(L"%s = %d", m_keyField.GetString(), id);
@@ -498,7 +499,10 @@ CString COvDatXchModExp::CallExportRecordsToExcel(const wchar_t* contextXml) {
         if (byIds)
             COXStringHelper::Split(context.GetParam(L"PAM_EXPORTINSIDS", 1), L",", ids);
         const CString allQuery = byIds ? AllRecordsQuery(target.res) : CString();
-        model.SetRowChoice(static_cast<int>(ids.GetCount()), !allQuery.IsEmpty());
+        int chosen = 0;
+        for (INT_PTR i = 0; i < ids.GetCount(); ++i)
+            chosen += static_cast<int>(ids[i]) > 0;
+        model.SetRowChoice(chosen, !allQuery.IsEmpty());
         if (GetExchangeUi().RunExportConfig(model) != 1)
             return CString();
         COXObject props;

@@ -18,12 +18,14 @@ TEST_P(ExportRowChoiceTest, ChosenRowsOrEveryRecord) {
         int exportAll;  // -1: the model's proposal
         bool proposedAll;
         size_t written;
+        int chosen;  // the rows the dialog offers as chosen
     } rows[] = {
-        {"one clicked row proposes every record", L"3", -1, true, 6},
-        {"the one row when the user keeps it", L"3", 0, true, 1},
-        {"several chosen rows are proposed", L"3,5", -1, false, 2},
-        {"every record over chosen rows", L"3,5", 1, false, 6},
-        {"no chosen row: every record", L"", -1, true, 6},
+        {"one clicked row proposes every record", L"3", -1, true, 6, 1},
+        {"the one row when the user keeps it", L"3", 0, true, 1, 1},
+        {"several chosen rows are proposed", L"3,5", -1, false, 2, 2},
+        {"every record over chosen rows", L"3,5", 1, false, 6, 2},
+        {"no chosen row: every record", L"", -1, true, 6, 0},
+        {"a macro left unexpanded chooses no row", L"@SELECTEDINSTIDS@", 0, true, 0, 0},
     };
     int file = 0;
     for (const Row& row : rows) {
@@ -33,6 +35,7 @@ TEST_P(ExportRowChoiceTest, ChosenRowsOrEveryRecord) {
         bool proposed = false;
         ui.onExport = [&](DATAEXCHANGE::COXExpExcelCfgModel& model) {
             EXPECT_TRUE(model.IsAllOffered());
+            EXPECT_EQ(model.GetChosenRows(), row.chosen);
             proposed = model.GetExportAll();
             if (row.exportAll >= 0)
                 model.SetExportAll(row.exportAll == 1);
