@@ -20,11 +20,13 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/filepicker.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 // After msgdlg.h, which it needs.
@@ -49,6 +51,7 @@
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
 #include "OvSpiderMod/ui/panels/OvSpiderPanels.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteAttExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFldExtrPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteFltCtrlPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteInfoWizPage.h"
@@ -64,6 +67,7 @@ using SpiderLogList::COvLogPanel;
 using SpiderLogList::COvSpiderLogPanel;
 using SpiderLogList::COvSpiderTaskPanel;
 using SpiderLogList::CTaskListModel;
+using SpiderRuleCfg::CWebSiteAttExtrPage;
 using SpiderRuleCfg::CWebSiteFldExtrPage;
 using SpiderRuleCfg::CWebSiteFltCtrlPage;
 using SpiderRuleCfg::CWebSiteInfoWizPage;
@@ -332,6 +336,22 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
                 EXPECT_EQ(FromWx(list->GetItemText(0, 2)), L"article");
                 EXPECT_EQ(FromWx(list->GetItemText(0, 3)), L"采集并提取");
             }
+            if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_ATTACH) {
+                // Keeping in a folder needs one; choosing it in the picker lets the wizard go on.
+                wxWindow* attach = sheet->FindPage(SpiderRuleCfg::WIZKEY_ATTACH);
+                auto* folder = Tagged<wxRadioButton>(attach, CWebSiteAttExtrPage::kFolder);
+                folder->SetValue(true);
+                wxCommandEvent picked(wxEVT_RADIOBUTTON, folder->GetId());
+                picked.SetEventObject(folder);
+                folder->ProcessWindowEvent(picked);
+                PumpPending();
+                EXPECT_FALSE(next->IsEnabled());
+                auto* path = Tagged<wxDirPickerCtrl>(attach, CWebSiteAttExtrPage::kFolderPath);
+                ASSERT_NE(path, nullptr);
+                path->SetPath(L"attachments");
+                wxFileDirPickerEvent chosen(wxEVT_DIRPICKER_CHANGED, path, path->GetId(), L"attachments");
+                path->ProcessWindowEvent(chosen);
+            }
             if (sheet->GetCurrentKey() == SpiderRuleCfg::WIZKEY_FIELD && !tested) {
                 tested = true;
                 auto* field =
@@ -387,6 +407,8 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     EXPECT_EQ(stored->GetSiteFields().GetSize(), 3);
     ASSERT_EQ(stored->GetURLFilters().GetSize(), 1);
     EXPECT_EQ(stored->GetURLFilters()[0]->GetFilterKeywords(), L"article");
+    EXPECT_EQ(stored->GetAttFileSaveMode(), 0);
+    EXPECT_EQ(stored->GetAttFileSaveFolder(), L"attachments");
     ISpiderSiteField* title = stored->FindSiteField(L"TITLE", 50);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->GetExtractFieldMethod(), 2);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <wx/button.h>
+#include <wx/filepicker.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -30,6 +31,8 @@ CWizardPage::CWizardPage(wxWindow* parent, int key, const CString& title)
     Bind(wxEVT_CHECKBOX, recheck);
     Bind(wxEVT_CHOICE, recheck);
     Bind(wxEVT_RADIOBUTTON, recheck);
+    Bind(wxEVT_DIRPICKER_CHANGED, recheck);
+    Bind(wxEVT_FILEPICKER_CHANGED, recheck);
 }
 
 void CWizardPage::OnShown() {
