@@ -17,6 +17,7 @@
 #include <libintl.h>
 #include <wx/checklst.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/choice.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/stockitem.h>
@@ -35,6 +36,7 @@
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
+#include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -403,6 +405,92 @@ TEST_F(RecordPagesWindowTest, TheRecordToolBarsTextButtonsShowAndWork) {
         Choose(grid, 0);
         PumpSettled();
     });
+}
+
+// 查询 once opened the search dialog without a form: no field to choose and Find filtered nothing.
+// From the tool bar and from the grid's menu it searches the fields of the page's sheet and the
+// page's grid shows only the records found.
+TEST_F(RecordPagesWindowTest, TheSearchOfARecordPageFiltersItsOwnGrid) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    COXBCGPToolBar* tools = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        tools = FindAnyWindow<COXBCGPToolBar>(
+            [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); });
+        return tools != nullptr;
+    }));
+    struct Finder : wxModalDialogHook {
+        Finder() { Register(); }
+        ~Finder() override { Unregister(); }
+        int Enter(wxDialog* dialog) override {
+            if (dialog->GetId() != 157)
+                return wxID_NONE;
+            dialog->CallAfter([this, dialog] {
+                auto* forms = dynamic_cast<wxChoice*>(dialog->FindWindow(1138));
+                formListShown = forms && forms->IsShown();
+                auto* fields = dynamic_cast<wxChoice*>(dialog->FindWindow(1139));
+                const int title = fields ? fields->FindString(wxString::FromUTF8("标题")) : wxNOT_FOUND;
+                opened = true;
+                if (title == wxNOT_FOUND) {
+                    dialog->EndModal(wxID_CANCEL);
+                    return;
+                }
+                auto* search = static_cast<SearchRecord::COXSearchRecordDlg*>(dialog);
+                search->SelectField(title);
+                dynamic_cast<SearchRecord::COXStaticRefEdit*>(dialog->FindWindow(1058))
+                    ->SetText(CString::FromUtf8(value.c_str()));
+                for (int id : {4026, static_cast<int>(wxID_OK)}) {
+                    wxCommandEvent click(wxEVT_BUTTON, id);
+                    click.SetEventObject(dialog->FindWindow(id));
+                    dialog->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+                }
+                if (dialog->IsModal())
+                    dialog->EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+        std::string value;
+        bool opened = false;
+        bool formListShown = true;
+    } finder;
+    auto shown = [&] {
+        std::string titles;
+        for (int row = 0; row < grid->GetNumberRows(); ++row)
+            titles += (row ? "|" : "") + std::string(grid->GetCellValue(row, 0).utf8_str());
+        return titles;
+    };
+    struct Way {
+        const char* name;
+        const char* value;
+        const char* found;
+    } ways[] = {{"tool bar", "城市绿道年底全线贯通", "城市绿道年底全线贯通"},
+                {"grid menu", "春季农产品价格平稳", "春季农产品价格平稳"}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        finder.value = way.value;
+        finder.opened = false;
+        if (&way == ways) {
+            wxAuiToolBarItem* item = nullptr;
+            for (size_t i = 0; i < tools->GetToolCount(); ++i)
+                if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
+                    each && each->GetLabel() == wxString::FromUTF8("查询"))
+                    item = each;
+            ASSERT_NE(item, nullptr);
+            const wxRect rect = tools->GetToolRect(item->GetId());
+            MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        } else {
+            m_host.menuAnswer = L"高级查询";
+            RightClickCell(grid, 0, 0);
+            m_host.menuAnswer.Empty();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return finder.opened; })) << LogTail();
+        EXPECT_FALSE(finder.formListShown) << "the page's sheet is the form searched";
+        EXPECT_TRUE(PumpUntil([&] { return shown() == way.found; })) << shown();
+    }
 }
 
 // An export of chosen ids once took the one row a click had chosen, silently, into a file named as
