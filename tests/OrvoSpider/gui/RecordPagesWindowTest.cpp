@@ -16,8 +16,8 @@
 // After msgdlg.h, which it needs.
 #include <libintl.h>
 #include <wx/checklst.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/choice.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/stockitem.h>
