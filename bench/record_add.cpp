@@ -4,11 +4,11 @@
 // template has 8 text fields: one is filled by a code template with a sequence code (automatic
 // value method 4) and one is the duplicate-check field.
 //
-// The peer does with the SQLite C API, for each record, what the operation must do at least: a
-// bound duplicate-check SELECT, then the bound INSERT in a transaction of its own, on one
-// connection per thread, with ids from a shared counter; its connections run with the settings the
-// SQL service gives its own (journal_mode=WAL, synchronous=NORMAL), so both sides wait for the disk
-// alike.
+// The peer does with the SQLite C API, for each record, what the operation must do at least to
+// stay right with concurrent writers: in one transaction (BEGIN IMMEDIATE) a bound duplicate-check
+// SELECT, the record key's id mark read from and written back to SYSDBFLOWID, the bound INSERT and
+// COMMIT, on one connection per thread; its connections run with the settings the SQL service
+// gives its own (journal_mode=WAL, synchronous=NORMAL), so both sides wait for the disk alike.
 //
 // The sides alternate (each configuration's first side changes round by round) and each side's
 // best round counts. After every round the two databases must hold the same records: the same
@@ -182,49 +182,82 @@ Run RunOurs(COvAppSQLServer& service, const std::string& path, int records, int 
     });
 }
 
-// The peer: one connection per thread in WAL with synchronous=NORMAL, as the SQL service's, a bound
-// SELECT, then BEGIN, the bound INSERT and COMMIT.
+// The peer: one connection per thread in WAL with synchronous=NORMAL, as the SQL service's; per
+// record what the add must keep true under concurrent writers, in one transaction: BEGIN IMMEDIATE,
+// the bound duplicate check, the id mark read from and written back to SYSDBFLOWID (ids survive the
+// process and no two writers take one), the bound INSERT and COMMIT.
 Run RunPeer(const std::string& path, int records, int threads) {
-    std::atomic<int> nextId{1};
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db,
+                     "INSERT INTO SYSDBFLOWID (TABLENAME, FIELDNAME, MAXRECDID) VALUES ('REC', 'RECID', 0)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     return RunThreads(threads, [&](int t, Run& part) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
         sqlite3_busy_timeout(db, 60000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        sqlite3_stmt *select = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr;
+        sqlite3_stmt *select = nullptr, *insert = nullptr, *begin = nullptr, *commit = nullptr,
+                     *rollback = nullptr, *readMark = nullptr, *writeMark = nullptr;
         sqlite3_prepare_v2(db, "SELECT RECID FROM REC WHERE URL=?", -1, &select, nullptr);
         sqlite3_prepare_v2(db,
                            "INSERT INTO REC (RECID, TITLE, URL, AUTHOR, SOURCE, PUBDATE, SIZE, BODY, CODE) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                            -1, &insert, nullptr);
-        sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr);
+        sqlite3_prepare_v2(db, "SELECT MAXRECDID FROM SYSDBFLOWID WHERE TABLENAME=? AND FIELDNAME=?", -1,
+                           &readMark, nullptr);
+        sqlite3_prepare_v2(db, "UPDATE SYSDBFLOWID SET MAXRECDID=? WHERE TABLENAME=? AND FIELDNAME=?", -1,
+                           &writeMark, nullptr);
+        sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
         sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+        sqlite3_prepare_v2(db, "ROLLBACK", -1, &rollback, nullptr);
+        auto bindNames = [](sqlite3_stmt* stmt, int first) {
+            sqlite3_bind_text(stmt, first, "REC", 3, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, first + 1, "RECID", 5, SQLITE_STATIC);
+        };
         for (int n = t; n < records; n += threads) {
             std::vector<std::string> values = Values(t, n);
             auto started = Clock::now();
-            sqlite3_bind_text(select, 1, values[1].data(), static_cast<int>(values[1].size()), SQLITE_STATIC);
-            bool duplicate = sqlite3_step(select) == SQLITE_ROW;
-            sqlite3_reset(select);
-            int id = nextId++;
-            std::string code = "NEWS202405" + std::to_string(id);
-            bool ok = !duplicate && sqlite3_step(begin) == SQLITE_DONE;
+            bool ok = sqlite3_step(begin) == SQLITE_DONE;
             sqlite3_reset(begin);
             if (ok) {
-                sqlite3_bind_int(insert, 1, id);
-                for (int c = 0; c < 7; ++c)
-                    sqlite3_bind_text(insert, c + 2, values[c].data(), static_cast<int>(values[c].size()),
-                                      SQLITE_STATIC);
-                sqlite3_bind_text(insert, 9, code.data(), static_cast<int>(code.size()), SQLITE_STATIC);
-                ok = sqlite3_step(insert) == SQLITE_DONE;
-                sqlite3_reset(insert);
-                ok = sqlite3_step(commit) == SQLITE_DONE && ok;
-                sqlite3_reset(commit);
+                sqlite3_bind_text(select, 1, values[1].data(), static_cast<int>(values[1].size()),
+                                  SQLITE_STATIC);
+                const bool duplicate = sqlite3_step(select) == SQLITE_ROW;
+                sqlite3_reset(select);
+                bindNames(readMark, 1);
+                ok = !duplicate && sqlite3_step(readMark) == SQLITE_ROW;
+                const int id = ok ? sqlite3_column_int(readMark, 0) + 1 : 0;
+                sqlite3_reset(readMark);
+                if (ok) {
+                    sqlite3_bind_int(writeMark, 1, id);
+                    bindNames(writeMark, 2);
+                    ok = sqlite3_step(writeMark) == SQLITE_DONE;
+                    sqlite3_reset(writeMark);
+                }
+                if (ok) {
+                    std::string code = "NEWS202405" + std::to_string(id);
+                    sqlite3_bind_int(insert, 1, id);
+                    for (int c = 0; c < 7; ++c)
+                        sqlite3_bind_text(insert, c + 2, values[c].data(), static_cast<int>(values[c].size()),
+                                          SQLITE_STATIC);
+                    sqlite3_bind_text(insert, 9, code.data(), static_cast<int>(code.size()),
+                                      SQLITE_TRANSIENT);
+                    ok = sqlite3_step(insert) == SQLITE_DONE;
+                    sqlite3_reset(insert);
+                }
+                sqlite3_stmt* end = ok ? commit : rollback;
+                ok = sqlite3_step(end) == SQLITE_DONE && ok;
+                sqlite3_reset(end);
             }
             if (!ok && part.failures++ == 0)
                 std::fprintf(stderr, "peer insert failed: %s\n", sqlite3_errmsg(db));
             part.latencies.push_back(std::chrono::duration<double>(Clock::now() - started).count());
         }
-        for (sqlite3_stmt* stmt : {select, insert, begin, commit})
+        for (sqlite3_stmt* stmt : {select, insert, begin, commit, rollback, readMark, writeMark})
             sqlite3_finalize(stmt);
         sqlite3_close(db);
     });
