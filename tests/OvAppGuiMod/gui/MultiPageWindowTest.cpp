@@ -1,7 +1,8 @@
 // The multi-page windows under Xvfb over the record list tests' SQLite world: "CallCreateMDITabPage"
 // in place with three tabs (a split of a navigation tree and a grid, a tree, a page without
-// LoadDataFlag), the split ratio kept across a reopen, the wizard's Next, Back and Finish, and the
-// outlook layout's pages and shortcut button.
+// LoadDataFlag), the split ratio kept across a reopen, the tool bar acting on the rows chosen in
+// the page's grids, the wizard's Next, Back and Finish, and the outlook layout's pages and shortcut
+// button.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
