@@ -44,13 +44,15 @@ inline void PrintTo(const CString& text, std::ostream* os) {
     *os << '"' << Utf8(text) << '"';
 }
 
-// Acts of the tests: each call is recorded with the arguments of its context; answers come from
+// Acts of the tests: each call is recorded with the arguments and the input parameters (the act
+// instance's parameters as the act reads them, macros expanded) of its context; answers come from
 // a table by function name (empty by default).
 class RecordingActs : public CObject, public IActInvokeBase {
 public:
     struct Call {
         CString function;
         COXObject args;
+        COXObject inputs;
     };
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override {
         Call call;
@@ -58,8 +60,10 @@ public:
         IOXWinApp* app = GetAppInterface();
         auto* context = app ? dynamic_cast<ISysActInstContext*>(app->CreateRuntimeObj(1020)) : nullptr;
         if (context) {
-            if (context->InitFromXML(paramsXml))
+            if (context->InitFromXML(paramsXml)) {
                 context->CopyArgs(&call.args);
+                context->CopyInputParams(&call.inputs);
+            }
             context->Release();
         }
         std::lock_guard<std::mutex> guard(lock);

@@ -1,5 +1,6 @@
 // The multi-page windows' handler over the record list tests' SQLite world: the dealer query's
-// search order and condition, the tabbed view's actions on its tabs, the options page's action.
+// search order and condition, the tabbed view's actions on its tabs, the options page's action, the
+// values a tool bar's act instances take from the window's record list.
 #include <gtest/gtest.h>
 
 #include "OvAppGuiMod/GridListWorld.h"
@@ -115,6 +116,34 @@ TEST_F(MultiPageHandlerTest, TabActionsAtTheirIndexes) {
     options.AddSaveTabValuesAction();
     EXPECT_TRUE(options.HasAction(L"CallSaveMPageTabValues"));
     EXPECT_TRUE(options.ActInvoke(L"CallSaveMPageTabValues", ContextOf(201)).IsEmpty());
+}
+
+// A tool-bar element's act instances get what the window's record list offers for the parameters
+// of every act instance of the element; the values the element gives win; the combo boxes'
+// context builder adds the same.
+TEST_F(MultiPageHandlerTest, ToolBarActsTakeTheOfferedValuesUnderTheGivenOnes) {
+    AddActInst(503, 1, "<IDS>@SELECTEDINSTIDS@</IDS>");
+    AddActInst(504, 1, "<ROW>@PAM_RESINSTID@</ROW>");
+    CString asked;
+    handler.SetOfferSource([&](const CString& paramsText, COXObject& values) {
+        asked = paramsText;
+        values.SetAt(L"SELECTEDINSTIDS", L"3,5");
+        values.SetAt(L"PAM_RESINSTID", L"3");
+    });
+    COXObject given;
+    given.SetAt(L"PAM_RESINSTID", L"9");
+    EXPECT_TRUE(handler.HandleToolBarActInstIDs(L"503, 504", &given));
+    EXPECT_NE(asked.Find(L"@SELECTEDINSTIDS@"), -1);
+    EXPECT_NE(asked.Find(L"@PAM_RESINSTID@"), -1);
+    ASSERT_EQ(Acts().calls.size(), 2u);
+    EXPECT_EQ(Acts().calls[0].inputs.GetValue(L"IDS"), L"3,5");
+    EXPECT_EQ(Acts().calls[1].inputs.GetValue(L"ROW"), L"9");
+
+    CString xml = CMPageHandler::ToolBarContextCallback(nullptr, 503, handler.GetCookie());
+    ReleaseObjectPtr<ISysActInstContext> context(
+        dynamic_cast<ISysActInstContext*>(app->CreateRuntimeObj(1020)));
+    ASSERT_TRUE(context && context->InitFromXML(xml));
+    EXPECT_EQ(context->GetParam(L"IDS", 1), L"3,5");
 }
 
 }  // namespace

@@ -159,6 +159,11 @@ public:
     CString BuildCurrentContext(COXObject* args, ISysActInst* inst) override;
     CString BuildCurrentContext(COXObject* args, ISysActInst* inst, ISysActInstContext* caller);
     int CalculateParamValue(CString& text) override;
+    // What a context built here offers act instances with these parameter values (joined), for a
+    // window that runs them on behalf of the list (a page's tool bar): the chosen row's keys, the
+    // list value bag, and each marker of the text that the list's context rules resolve without
+    // arguments. Markers it cannot resolve are left out. Adds to values, replacing same keys.
+    void GetOfferedValues(const CString& paramsText, COXObject& values);
     int GetSelectedItemIndex();
     virtual int GetListCtrlValue(COXObject* values, int kind);
     virtual int SetListCtrlValue(COXObject* values);

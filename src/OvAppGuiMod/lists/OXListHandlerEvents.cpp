@@ -307,6 +307,30 @@ int COXListHandler::CalculateParamValue(CString& text) {
     return 1;
 }
 
+void COXListHandler::GetOfferedValues(const CString& paramsText, COXObject& values) {
+    // The arguments a context of the list always carries, in the order it sets them.
+    COXObject* row = m_view ? m_view->GetSelectedRowData() : nullptr;
+    if (row) {
+        values.SetAt(L"PAM_RESID", row->GetValue(L"PAM_RESID"));
+        values.SetAt(L"PAM_RESINSTID", row->GetValue(L"PAM_RESINSTID"));
+        values.SetAt(L"PAM_RESINSTPROPS", row->ToXML());
+        values.SetAt(L"PAM_CARDRUNTIMEPROP", COXStringHelper::toString(GetRowRegistryId(row)));
+    }
+    COXObject listValues;
+    GetListCtrlValue(&listValues, -1);
+    values.Append(listValues);
+    CStringArray names;
+    if (!COXStringHelper::ExtractStringBlock(paramsText, L"@", L"@", names, CString()))
+        return;
+    COXObject lookup;
+    MarkerValues(nullptr, &listValues, true, paramsText, lookup);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        CString value;
+        if (lookup.Lookup(names[i], value))
+            values.SetAt(names[i], value);
+    }
+}
+
 int COXListHandler::GetSelectedItemIndex() {
     if (!m_view || m_view->GetGridListSelectedCount() < 1)
         return -1;

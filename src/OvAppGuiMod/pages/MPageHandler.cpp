@@ -128,6 +128,47 @@ CString CMPageHandler::HandleMultiActInsIDs(ISysActInstContext& context) {
     return CString();
 }
 
+COXObject CMPageHandler::OfferedValues(const CString& ids, COXObject* values) {
+    COXObject offered;
+    IComClientObject* metadata = GetClientObject();
+    if (m_offerSource && metadata) {
+        CStringArray texts;
+        COXStringHelper::Split(ids, L",", texts);
+        CString params;
+        for (INT_PTR i = 0; i < texts.GetSize(); ++i) {
+            ISysActInst* actInst = metadata->GetSysActInst(COXStringHelper::ParseINT(texts[i].Trim()));
+            if (!actInst)
+                continue;
+            COXObject bag;
+            actInst->GetParams(&bag);
+            POSITION pos = bag.GetStartPosition();
+            while (pos) {
+                CString key, value;
+                bag.GetNextAssoc(pos, key, value);
+                params += value;
+            }
+        }
+        m_offerSource(params, offered);
+    }
+    offered.Append(values);
+    return offered;
+}
+
+BOOL CMPageHandler::HandleToolBarActInstIDs(const CString& ids, COXObject* values) {
+    if (ids.IsEmpty())
+        return FALSE;
+    COXObject offered = OfferedValues(ids, values);
+    return HandleActInstIDs(ids, offered.IsEmpty() ? nullptr : &offered);
+}
+
+CString CMPageHandler::ToolBarContextCallback(COXObject* values, int actInstId, uintptr_t cookie) {
+    auto* handler = dynamic_cast<CMPageHandler*>(FromCookie(cookie));
+    if (!handler)
+        return BuildContextCallback(values, actInstId, cookie);
+    COXObject offered = handler->OfferedValues(COXStringHelper::toString(actInstId), values);
+    return BuildContextCallback(&offered, actInstId, cookie);
+}
+
 bool CMPageHandler::AnswerDealer(DEALERMSGCONTEXT* query, HWND self,
                                  const std::vector<DealerCandidate>& candidates, int tabIndex) {
     if (!query || query->bHandled || !query->pDealer || !query->pMsg)

@@ -6,6 +6,7 @@
 // Thread safety: GUI thread only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "OvAppGuiMod/pages/MPageRouter.h"
@@ -67,6 +68,18 @@ public:
     // "PAM_ACTINSPARAMS" as values.
     CString HandleMultiActInsIDs(ISysActInstContext& context);
 
+    // Where the act instances of the window's tool bars take the chosen rows from: source adds
+    // what the record list the window shows offers act instances with these parameter values
+    // (joined); nothing without such a list.
+    using OfferSource = std::function<void(const CString& paramsText, COXObject& values)>;
+    void SetOfferSource(OfferSource source) { m_offerSource = std::move(source); }
+    // Runs the act instances of a tool-bar element as HandleActInstIDs does, each with the values
+    // the offer source gives for the list's parameters; the given values win over them.
+    BOOL HandleToolBarActInstIDs(const CString& ids, COXObject* values);
+    // The context builder of the tool bars' combo boxes: BuildContextCallback with the offered
+    // values under the given ones.
+    static CString ToolBarContextCallback(COXObject* values, int actInstId, uintptr_t cookie);
+
 protected:
     CString GetWindowNameFormat() const override { return m_windowName; }
     CString GetContextName() const override { return m_contextName; }
@@ -76,8 +89,12 @@ protected:
 private:
     CString m_contextName;
     CString m_windowName;
+    // The offered values for the act instances of the ids, under values (may be null).
+    COXObject OfferedValues(const CString& ids, COXObject* values);
+
     CMPageRouter m_router;
     COXObject m_contextValues;
+    OfferSource m_offerSource;
 };
 
 }  // namespace MultTabPage

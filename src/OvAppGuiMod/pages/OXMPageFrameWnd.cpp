@@ -17,6 +17,8 @@
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/cards/OXCardWx.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
+#include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvAppGuiMod/pages/MPageTabFilter.h"
 #include "OvAppGuiMod/pages/WxViewContainer.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -59,6 +61,16 @@ std::vector<ISysTabPage*> TabPages(ISysMPage* mpage) {
     for (INT_PTR i = 0; i < list.GetSize(); ++i)
         pages.push_back(list[i]);
     return pages;
+}
+
+// The first record list in the window or below it, children in order.
+GridListCtrl::COXGridContainer* FindRecordList(wxWindow* window) {
+    if (auto* list = dynamic_cast<GridListCtrl::COXGridContainer*>(window))
+        return list;
+    for (wxWindow* child : window->GetChildren())
+        if (GridListCtrl::COXGridContainer* list = FindRecordList(child))
+            return list;
+    return nullptr;
 }
 
 ISysMPageCell* FirstCell(ISysTabPage* page) {
@@ -434,7 +446,12 @@ COXMPageFrameWnd::COXMPageFrameWnd(wxWindow* parent, const wxRect& rect, int pag
     m_handler.SetHandlerWnd(GetSafeHwnd());
     if (m_pageType != 1)
         m_view = new COXMPageTabedView(this, this);
+    m_handler.SetOfferSource([this](const CString& paramsText, COXObject& values) {
+        if (GridListCtrl::COXListHandler* list = GetActiveListHandler())
+            list->GetOfferedValues(paramsText, values);
+    });
     Bind(wxEVT_SIZE, &COXMPageFrameWnd::OnSize, this);
+    Bind(wxEVT_CHILD_FOCUS, &COXMPageFrameWnd::OnChildFocus, this);
 }
 
 COXMPageFrameWnd::~COXMPageFrameWnd() {
@@ -491,7 +508,7 @@ void COXMPageFrameWnd::CreateToolBars() {
         ISysToolBar* bar = metadata->GetSysToolBar(id);
         auto model = std::make_unique<COXToolBarModel>();
         CMap<UINT, UINT, ISysToolBarBtn*, ISysToolBarBtn*> buttons;
-        if (!model->LoadToolBarButtons(bar, &buttons, &COXHandlerBase::BuildContextCallback,
+        if (!model->LoadToolBarButtons(bar, &buttons, &CMPageHandler::ToolBarContextCallback,
                                        m_handler.GetCookie()))
             continue;
         POSITION pos = buttons.GetStartPosition();
@@ -751,8 +768,28 @@ bool COXMPageFrameWnd::RunCommand(int commandId) {
     ISysToolBarBtn* button = FindCommandButton(commandId);
     if (!button)
         return false;
-    m_handler.HandleActInstIDs(button->GetBtnActInsIDs(), nullptr);
+    m_handler.HandleToolBarActInstIDs(button->GetBtnActInsIDs(), nullptr);
     return true;
+}
+
+void COXMPageFrameWnd::OnChildFocus(wxChildFocusEvent& event) {
+    event.Skip();
+    for (wxWindow* window = event.GetWindow(); window && window != this; window = window->GetParent()) {
+        if (dynamic_cast<GridListCtrl::COXGridContainer*>(window)) {
+            m_lastList = window;
+            return;
+        }
+    }
+}
+
+GridListCtrl::COXListHandler* COXMPageFrameWnd::GetActiveListHandler() {
+    wxWindow* page =
+        m_outlook ? m_outlook->GetBook()->GetCurrentPage() : (m_view ? m_view->GetCurrentPage() : nullptr);
+    if (!page)
+        return nullptr;
+    auto* last = dynamic_cast<GridListCtrl::COXGridContainer*>(m_lastList.get());
+    GridListCtrl::COXGridContainer* list = last && page->IsDescendant(last) ? last : FindRecordList(page);
+    return list ? list->GetListHandler() : nullptr;
 }
 
 void COXMPageFrameWnd::OnPageActivated(int index) {

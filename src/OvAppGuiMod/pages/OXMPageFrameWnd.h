@@ -1,7 +1,9 @@
 // The multi-page frame and what it shows:
 //  - COXMPageFrameWnd: a panel standing for the frame window (a frame cannot be a child in wx);
 //    MPageType 1 shows the outlook bar, any other type the tabbed view; messages 5120-9215 go to
-//    the view; action "CallActiveMPageTabPage"; context "CTX_MPageFrameWnd";
+//    the view; action "CallActiveMPageTabPage"; context "CTX_MPageFrameWnd"; the act instances of
+//    its tool bars and shortcut buttons get what the shown page's record list offers (its chosen
+//    rows: "@SELECTEDINSTIDS@" and the rest), from the list last focused, else the page's first;
 //  - COXMPageTabedView: a wxAuiNotebook with one COXMPageCellView per shown tab page (every tab
 //    carries its tab page, so any tab is activated by TabPageID); the six actions, the act
 //    message 5132 (own actions, or a broadcast to the cells' windows once each), the dealer query
@@ -16,6 +18,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/panel.h>
 #include <wx/simplebook.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <vector>
@@ -34,6 +37,9 @@ class wxUpdateUIEvent;
 
 namespace CommonTools {
 class COXBCGPToolBar;
+}
+namespace GridListCtrl {
+class COXListHandler;
 }
 
 namespace MultTabPage {
@@ -128,8 +134,11 @@ public:
     void AddContextValues(COXObject* values);
     // The shortcut button of a command id; null for others.
     ISysToolBarBtn* FindCommandButton(int commandId) const;
-    // Runs a shortcut button's act instances.
+    // Runs a tool-bar or shortcut button's act instances, with what the active record list offers.
     bool RunCommand(int commandId);
+    // The record list whose chosen rows the buttons' act instances take: the one focused last on
+    // the shown page, else the page's first; null when the page shows none.
+    GridListCtrl::COXListHandler* GetActiveListHandler();
     // Outlook: the page's window is made when it still waits (OnPageActivated).
     void OnPageActivated(int index);
     // The cell containers of the outlook pages (message 5141).
@@ -166,6 +175,7 @@ private:
     void CreateToolBars();
     bool CreateFrameStatusBar();
     void OnSize(wxSizeEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
 
     int m_pageType;
     CMPageHandler m_handler;
@@ -182,6 +192,7 @@ private:
     COXStatusBar* m_statusBar = nullptr;
     std::vector<int> m_paneIds;
     std::map<int, int> m_indicatorToIndex;
+    wxWeakRef<wxWindow> m_lastList;  // the record list focused last
 };
 
 }  // namespace MultTabPage

@@ -4,7 +4,8 @@
 // tree's 采集数据 node listing the sheets, the sheet's node opening its record page in the main
 // frame, the grid showing the records, a double click opening the record's card, the read view
 // under the grid following the chosen row, the card's buttons saving to the database file or
-// refusing an empty title, and the attachment page from 附件.
+// refusing an empty title, tool bar 2's Excel exporting the rows chosen in the grid, and the
+// attachment page from 附件.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/button.h>
@@ -73,6 +74,36 @@ public:
     }
     void Exit(wxDialog*) override {}
     std::vector<std::string> texts;
+};
+
+// Answers the Excel export's dialog with OK once it shows, keeping the rows choice it offered
+// (its selection and the text of "选中的记录(N条)"), and every message box with OK, keeping its text.
+class ExportAnswers : public wxModalDialogHook {
+public:
+    ExportAnswers() { Register(); }
+    ~ExportAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog)) {
+            boxes.push_back(std::string(box->GetMessage().utf8_str()));
+            return wxID_OK;
+        }
+        auto* rowsChoice = dynamic_cast<wxRadioBox*>(dialog->FindWindow(16005));
+        if (!dynamic_cast<wxCheckListBox*>(dialog->FindWindow(16002)))
+            return wxID_NONE;
+        dialog->CallAfter([this, dialog, rowsChoice] {
+            choices.push_back(rowsChoice ? rowsChoice->GetSelection() : -1);
+            chosenText.push_back(rowsChoice ? std::string(rowsChoice->GetString(0).utf8_str()) : "");
+            Screenshot(dialog, L"export-rows-dialog.png");
+            wxCommandEvent ok(wxEVT_BUTTON, 1);
+            ok.SetEventObject(dialog->FindWindow(1));
+            dialog->FindWindow(1)->ProcessWindowEvent(ok);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<std::string> boxes;
+    std::vector<int> choices;
+    std::vector<std::string> chosenText;
 };
 
 // A right click on the grid's cell as the grid reports it.
@@ -502,32 +533,7 @@ TEST_F(RecordPagesWindowTest, CtrlAAndAnExportOfEveryRowToAWorkbook) {
     AddNewsRecords();
     GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
     ASSERT_NE(grid, nullptr);
-    struct Answers : wxModalDialogHook {
-        Answers() { Register(); }
-        ~Answers() override { Unregister(); }
-        int Enter(wxDialog* dialog) override {
-            if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog)) {
-                boxes.push_back(std::string(box->GetMessage().utf8_str()));
-                return wxID_OK;
-            }
-            auto* rowsChoice = dynamic_cast<wxRadioBox*>(dialog->FindWindow(16005));
-            if (!dynamic_cast<wxCheckListBox*>(dialog->FindWindow(16002)))
-                return wxID_NONE;
-            dialog->CallAfter([this, dialog, rowsChoice] {
-                choices.push_back(rowsChoice ? rowsChoice->GetSelection() : -1);
-                chosenText.push_back(rowsChoice ? std::string(rowsChoice->GetString(0).utf8_str()) : "");
-                Screenshot(dialog, L"export-rows-dialog.png");
-                wxCommandEvent ok(wxEVT_BUTTON, 1);
-                ok.SetEventObject(dialog->FindWindow(1));
-                dialog->FindWindow(1)->ProcessWindowEvent(ok);
-            });
-            return wxID_NONE;
-        }
-        void Exit(wxDialog*) override {}
-        std::vector<std::string> boxes;
-        std::vector<int> choices;
-        std::vector<std::string> chosenText;
-    } answers;
+    ExportAnswers answers;
     auto exportTo = [&](const char* name) {
         m_host.saveAnswer = CString::FromUtf8((m_folder.path() / name).string().c_str());
         m_host.menuAnswer = L"导出到 Excel";
@@ -564,6 +570,44 @@ TEST_F(RecordPagesWindowTest, CtrlAAndAnExportOfEveryRowToAWorkbook) {
     const std::string csv = FileText(csvDir / "all.csv");
     for (const char* title : {"城市绿道年底全线贯通", "春季农产品价格平稳", "图书馆延长夜间开放时间"})
         EXPECT_NE(csv.find(title), std::string::npos) << title << " in\n" << csv.substr(0, 600);
+}
+
+// Tool bar 2's Excel ran its act instance in the record page's own context, which holds no chosen
+// rows: the export dialog offered none of the rows chosen in the grid. It offers them, as the
+// grid's menu does, and exports them.
+TEST_F(RecordPagesWindowTest, TheToolBarsExcelExportsTheRowsChosenInTheGrid) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    COXBCGPToolBar* tools = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        tools = FindAnyWindow<COXBCGPToolBar>(
+            [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); });
+        return tools != nullptr;
+    })) << DescribeWindows();
+    wxAuiToolBarItem* excel = nullptr;
+    for (size_t i = 0; i < tools->GetToolCount(); ++i)
+        if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
+            each && each->GetLabel() == "Excel")
+            excel = each;
+    ASSERT_NE(excel, nullptr);
+
+    // The first and the last row chosen: a click, then a second row added to the choice.
+    ClickCell(grid, 0, 0);
+    grid->SelectRow(2, true);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetSelectedRows().size() == 2u; }));
+    ExportAnswers answers;
+    m_host.saveAnswer = CString::FromUtf8((m_folder.path() / "chosen").string().c_str());
+    const wxRect rect = tools->GetToolRect(excel->GetId());
+    MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); })) << LogTail();
+    ASSERT_EQ(answers.choices.size(), 1u);
+    EXPECT_EQ(answers.chosenText[0], "选中的记录(2条)");
+    EXPECT_EQ(answers.choices[0], 0) << "the chosen rows proposed";
+    const fs::path workbook = m_folder.path() / "chosen.xlsx";
+    EXPECT_EQ(answers.boxes[0], "已导出2条记录到文件:" + workbook.string());
 }
 
 // 修改密码 showed three edit boxes without a word: each has its label on its left.

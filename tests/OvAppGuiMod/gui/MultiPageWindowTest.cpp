@@ -1,7 +1,8 @@
 // The multi-page windows under Xvfb over the record list tests' SQLite world: "CallCreateMDITabPage"
 // in place with three tabs (a split of a navigation tree and a grid, a tree, a page without
-// LoadDataFlag), the split ratio kept across a reopen, the wizard's Next, Back and Finish, and the
-// outlook layout's pages and shortcut button.
+// LoadDataFlag), the split ratio kept across a reopen, the tool bar acting on the rows chosen in
+// the page's grids, the wizard's Next, Back and Finish, and the outlook layout's pages and shortcut
+// button.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -15,6 +16,8 @@
 #include "OrvoPlatform/gui/WindowShot.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/GridListWorld.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
+#include "OvAppGuiMod/lists/OXGridListCtrl.h"
 #include "OvAppGuiMod/pages/CustomEditCtrl.h"
 #include "OvAppGuiMod/pages/OXListPageOptions.h"
 #include "OvAppGuiMod/pages/OXMPageFrameWnd.h"
@@ -141,6 +144,14 @@ protected:
         for (wxWindow* child : window->GetChildren())
             count += CountTrees(child);
         return count;
+    }
+
+    // The record lists in the window and below it, children in order.
+    static void CollectRecordLists(wxWindow* window, std::vector<GridListCtrl::COXGridContainer*>& lists) {
+        if (auto* list = dynamic_cast<GridListCtrl::COXGridContainer*>(window))
+            lists.push_back(list);
+        for (wxWindow* child : window->GetChildren())
+            CollectRecordLists(child, lists);
     }
 
     static void Screenshotting(wxWindow* window, const char* name) {
@@ -383,6 +394,91 @@ TEST_F(MultiPageWindowTest, ToolBarTipsCommandUpdateDockingDealerAndCacheSearch)
     missing.nActInstID = 4242;
     SendMessage(view->GetSafeHwnd(), 5144, 1, reinterpret_cast<LPARAM>(&missing));
     EXPECT_EQ(missing.bHandled, 0);
+}
+
+// A page's tool-bar buttons ran their act instances in the page's own context, which holds no
+// chosen rows, so "@SELECTEDINSTIDS@" reached the act unexpanded and it found no record. They get
+// what the shown page's record list offers, as its popup menu does: from the list focused last,
+// else from the page's first list.
+TEST_F(MultiPageWindowTest, ToolBarActsOnTheRowsChosenInThePagesGrid) {
+    // Page 2: two grid views over the articles side by side, ascending and descending by ID.
+    for (auto [id, order] : {std::pair{2, "ID"}, std::pair{3, "ID DESC"}})
+        AddGrid(id,
+                std::string("<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle>") +
+                    "<OrderByFields>" + order + "</OrderByFields>",
+                {{"ID", ""}, {"TITLE", ""}});
+    Sql(config,
+        "INSERT INTO SysMPage VALUES(2,'rec','Records',0,'<ROOT></ROOT>');"
+        "INSERT INTO SYSMPAGETAB VALUES(21,2,'Records',0,0,'','',1,0,1,0);"
+        "INSERT INTO SYSMPAGETABCELL VALUES(6,2,21,0,'0,0,50%,100%',1,'first',103,1,0),"
+        "(7,2,21,0,'50%,0,100%,100%',2,'second',104,1,0);"
+        "INSERT INTO SYSTOOLBAR VALUES(7,'rows','rows',0,'');"
+        "INSERT INTO SYSTOOLBARBTN VALUES(3,0,7,0,110,'Export','302',1,1);");
+    AddActInst(103, 7, "<DBGRIDID>2</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    AddActInst(104, 7, "<DBGRIDID>3</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    AddActInst(302, 1,
+               "<IDS>@SELECTEDINSTIDS@</IDS><CURRENT>@PAM_RESINSTID@</CURRENT>"
+               "<INDEX>@PAM_GRIDSELITEMINDEX@</INDEX><SHEET>@SHEETID@</SHEET>");
+    AddActInst(206, 9,
+               "<MPAGEID>2</MPAGEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG><PAM_TOOLBARIDS>7</PAM_TOOLBARIDS>"
+               "<SHEETID>12</SHEETID>");
+    ASSERT_EQ(Start(), 1);
+    CString answer =
+        app->ActInvoke(206, ContextOf(206, {{L"PAM_INPLACEWND", HandleToText(GetWindowHandle(frame))}}));
+    PumpPending();
+    auto* page = dynamic_cast<COXMPageFrameWnd*>(GetHandleWindow(HandleFromText(answer)));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetToolBars().size(), 1u);
+    std::vector<GridListCtrl::COXGridContainer*> lists;
+    CollectRecordLists(page, lists);
+    ASSERT_EQ(lists.size(), 2u);
+    GridListCtrl::COXGridListCtrl* first = lists[0]->GetGridView();
+    GridListCtrl::COXGridListCtrl* second = lists[1]->GetGridView();
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(PumpUntil([&] { return first->GetNumberRows() == 4 && second->GetNumberRows() == 4; }));
+
+    COXBCGPToolBar* bar = page->GetToolBars()[0];
+    UINT command = bar->GetModel().GetElements()[0].nCmdID;
+    // The inputs the act saw from the button, then from the list's own popup route.
+    auto clickAndPopup = [&](GridListCtrl::COXGridContainer* list) {
+        size_t before = Acts().calls.size();
+        bar->ClickButton(command);
+        EXPECT_TRUE(PumpUntil([&] { return Acts().calls.size() == before + 1; }));
+        list->GetListHandler()->HandleGridListActInsIDs(L"302", nullptr);
+        EXPECT_EQ(Acts().calls.size(), before + 2);
+        std::pair<COXObject, COXObject> seen;
+        if (Acts().calls.size() == before + 2)
+            seen = {Acts().calls[before].inputs, Acts().calls[before + 1].inputs};
+        for (const wchar_t* name : {L"IDS", L"CURRENT", L"INDEX"}) {
+            SCOPED_TRACE(Utf8(name));
+            EXPECT_EQ(seen.first.GetValue(name), seen.second.GetValue(name));
+        }
+        EXPECT_EQ(seen.first.GetValue(L"SHEET"), L"12") << "the page's own values still expand";
+        return seen.first;
+    };
+
+    // Before the user chooses: what the popup menu offers then (the row under the grid's cursor).
+    COXObject seen = clickAndPopup(lists[0]);
+    EXPECT_NE(seen.GetValue(L"IDS"), L"@SELECTEDINSTIDS@");
+
+    // No list focused yet: the page's first.
+    first->SelectRow(1);
+    first->SelectRow(3, true);
+    second->SelectRow(1);
+    PumpPending();
+    seen = clickAndPopup(lists[0]);
+    EXPECT_EQ(seen.GetValue(L"IDS"), L"2,4");
+
+    // The list the user worked in last, then the first again.
+    frame->Raise();
+    second->GetGridWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return lists[1]->IsDescendant(wxWindow::FindFocus()); }));
+    seen = clickAndPopup(lists[1]);
+    EXPECT_EQ(seen.GetValue(L"IDS"), L"3");
+    first->GetGridWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return lists[0]->IsDescendant(wxWindow::FindFocus()); }));
+    seen = clickAndPopup(lists[0]);
+    EXPECT_EQ(seen.GetValue(L"IDS"), L"2,4");
 }
 
 TEST_F(MultiPageWindowTest, WizardNextBackFinish) {
