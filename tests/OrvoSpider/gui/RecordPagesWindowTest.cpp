@@ -39,6 +39,7 @@
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
+#include "OvAppGuiMod/pages/OXMPageFrameWnd.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
@@ -366,6 +367,19 @@ TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
         grid = FindGridWithRows(1);
         return grid != nullptr;
     }));
+    // The grid is the page: once an empty half stood beside it. Its state reads as a word.
+    wxWindow* tab = grid;
+    while (tab->GetParent() && !dynamic_cast<MultTabPage::COXMPageTabedView*>(tab->GetParent()))
+        tab = tab->GetParent();
+    ASSERT_NE(tab->GetParent(), nullptr) << "the grid lies in a tab of its page";
+    EXPECT_GE(grid->GetSize().x * 10, tab->GetClientSize().x * 9)
+        << grid->GetSize().x << " of " << tab->GetClientSize().x;
+    int state = -1;
+    for (int col = 0; col < grid->GetNumberCols(); ++col)
+        if (grid->GetColLabelValue(col) == wxString::FromUTF8("状态"))
+            state = col;
+    ASSERT_GE(state, 0);
+    EXPECT_EQ(grid->GetCellValue(0, state), wxString::FromUTF8("已下载"));
 
     // A double click opens the attachment's card with its values.
     DoubleClickRow(grid, 0);
