@@ -196,6 +196,15 @@ int COvPowerServer::UpgradeAppDBPowerConfig(int app, const wchar_t* resourceCode
                 if (client->ReadIntegerField(query, L"RECORDCOUNT", 1, error) < 1)
                     peerId = 0;
             }
+            if (localId > 0 && peerId <= 0) {
+                // A configuration made anew has lost its links, not its copies: find the copy.
+                CString query;
+                query.Format(L"SELECT %s AS COPYID FROM %s WHERE PEERID=%d AND APPID=%d ORDER BY %s", key,
+                             res->GetTableName(), localId, app, key);
+                const int copy = client->ReadIntegerField(query, L"COPYID", 1, nullptr);
+                if (copy > 0)
+                    peerId = copy;
+            }
             int ok = peerId > 0 ? client->UpdateResTableRecord(resId, peerId, row, 1, 0, error, nullptr)
                                 : client->AddNewResTableRecord(resId, &peerId, row, 1, 0, error, nullptr);
             if (!ok)

@@ -158,6 +158,31 @@ TEST_P(PowerUploadTest, AnUpToDateVersionReadsNoTable) {
     EXPECT_EQ(client->UpgradeAppDBPower(&error), 0) << "a newer version reads again";
 }
 
+// A configuration database made anew beside an application database that records its version:
+// its rows knew no copy, so no right could be found and even the administrator was refused. The
+// rows are linked again to the copies they had, and nothing is copied twice.
+TEST_P(PowerUploadTest, AConfigurationMadeAnewFindsItsCopiesAtTheSameVersion) {
+    SetSysParam(L"APPPOWERVERSION", L"3.1");
+    CString error;
+    ASSERT_EQ(client->UpgradeAppDBPower(&error), 1) << Utf8(error);
+    const CString user = Peer(L"SYSUSER", L"USERID", 1);
+    const CString power = Peer(L"SYSPOWER", L"POWERID", 2);
+    ASSERT_NE(user, L"");
+    auto counts = [&] {
+        CString text;
+        for (const TableShape& shape : kTables)
+            text += Scalar(FormatText(L"SELECT COUNT(*) AS N FROM %s", shape.table).c_str()) + L"/";
+        return text;
+    };
+    const CString before = counts();
+    for (const TableShape& shape : kTables)
+        Config(CString(L"UPDATE ") + shape.table + L" SET PEERID=NULL, APPID=NULL");
+    ASSERT_EQ(client->UpgradeAppDBPower(&error), 1) << Utf8(error);
+    EXPECT_EQ(Peer(L"SYSUSER", L"USERID", 1), user);
+    EXPECT_EQ(Peer(L"SYSPOWER", L"POWERID", 2), power);
+    EXPECT_EQ(counts(), before) << "no second copy of any row";
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, PowerUploadTest, ::testing::Values(Engine::SQLite), EngineName);
 
 }  // namespace

@@ -45,6 +45,9 @@ public:
     int BeginUpgradeAppDBPower() override;
     int EndUpgradeAppDBPower() override;
     int UploadPowerTables(CString* error) override;
+    // A configuration row with no copy yet: a configuration database made anew beside an
+    // application database that holds its version.
+    bool HasUncopiedPowerRows();
     int UpgradeAppDBPowerConfig(const wchar_t* resourceCode, const wchar_t* table, COXRecordSet* rows,
                                 COXObject* peerMap, CString* error) override;
     // Only with "AppDBConnMthd" 0: uploads the permission tables as a logon does, then takes the

@@ -63,7 +63,9 @@ struct LinkTable {
 
 int COvPowerClient::UpgradeAppDBPower(CString* error) {
     try {
-        if (!BeginUpgradeAppDBPower())
+        // In process the application database is our own: rows never copied are copied whatever
+        // version it records, or no right of theirs could be found.
+        if (!BeginUpgradeAppDBPower() && !(GetConnMethod() == 0 && HasUncopiedPowerRows()))
             return 1;
         int result = UploadPowerTables(error);
         EndUpgradeAppDBPower();
@@ -72,6 +74,19 @@ int COvPowerClient::UpgradeAppDBPower(CString* error) {
         g_AppLogger.LogError(L"UpgradeAppDBPower take place unknown error.");
         return 0;
     }
+}
+
+bool COvPowerClient::HasUncopiedPowerRows() {
+    ISQLClient* client = GetSQLClient();
+    if (!client)
+        return false;
+    for (const wchar_t* table : {L"SYSUSER", L"SYSROLE", L"SYSPOWER", L"SYSUSERUNIT", L"SYSUSERGROUP"}) {
+        CString sql;
+        sql.Format(L"SELECT COUNT(*) AS RECORDCOUNT FROM %s WHERE COALESCE(PEERID,0)<1", table);
+        if (client->ReadIntegerField(sql, L"RECORDCOUNT", 0, nullptr) > 0)
+            return true;
+    }
+    return false;
 }
 
 int COvPowerClient::BeginUpgradeAppDBPower() {
