@@ -177,6 +177,23 @@ TEST_F(PageFactsTest, EachSourceOfAValue) {
          Page(fullMarkup, h1 + kBody),
          L"https://example.com/news/bicycles",
          {nullptr, nullptr, nullptr, nullptr, L"begins.\r\nA stated closing paragraph", L"<p"}},
+        // A stated body on one line that the page's paragraphs spell: the page's paragraphs.
+        {"one-line stated body",
+         Page(
+             L"<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"articleBody\":\"The city "
+             L"council voted on Tuesday to expand the bicycle network, adding forty kilometres of protected "
+             L"lanes over the next three years. Supporters said the plan would make streets safer for "
+             L"children, while shop owners worried about the loss of parking spaces along the main roads. "
+             L"The first lanes are expected to open in the spring, and the council will publish a map of the "
+             L"routes before the work begins.\"}</script>",
+             kBody),
+         L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, nullptr, L"three years.\r\nSupporters said", nullptr}},
+        // A stated body in markup (itemprop articleBody) keeps the lines of its blocks.
+        {"microdata body with more than the page's paragraphs",
+         Page(L"", L"<div itemprop=\"articleBody\">" + CString(kBody) + kRelated + L"</div>"),
+         L"https://example.com/news/bicycles",
+         {nullptr, nullptr, nullptr, nullptr, L"three years.\r\nSupporters said", nullptr}},
         {"own steps find nothing",
          Page(L"", kBody),
          L"https://example.com/news/bicycles",

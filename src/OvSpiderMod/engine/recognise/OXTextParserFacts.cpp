@@ -40,6 +40,8 @@ constexpr size_t kMaxHeadings = 8;
 constexpr double kHeldShare = 0.8;
 // A stated articleBody shorter than this share of the body found is a teaser.
 constexpr double kTeaserShare = 0.8;
+// The share of a one-line stated body that the page's paragraphs must spell to stand for it.
+constexpr double kSpelledShare = 0.97;
 
 int CountLetters(const CString& text) {
     int count = 0;
@@ -317,6 +319,47 @@ void WriteStatedBody(const CString& given, _tagTextBlock& block) {
         html.Replace(L">", L"&gt;");
         block.strBodyHtml += L"<p>" + html + L"</p>\r\n";
     }
+}
+
+// A stated body on one line (many sites state it so) that the page's own paragraphs spell out in
+// order: those paragraphs, so the body keeps the breaks the page shows. A line found earlier than
+// the last one kept (a pull quote) or not at all (a caption) is left out. False, with the block
+// unchanged, when the paragraphs do not spell nearly all of the stated text.
+bool ParagraphsOfStatedBody(const CString& stated, _tagTextBlock& block) {
+    if (stated.Find(L'\n') >= 0 || HoldsTags(stated) || block.strBodyText.IsEmpty())
+        return false;
+    const CString all = Squeezed(stated);
+    CString text, html;
+    int at = 0, covered = 0, lines = 0, start = 0;
+    const CString& page = block.strBodyText;
+    const int n = page.GetLength();
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && page[i] != L'\n')
+            continue;
+        CString line = page.Mid(start, i - start);
+        start = i + 1;
+        line.Trim();
+        const CString squeezed = Squeezed(line);
+        const int found = squeezed.IsEmpty() ? -1 : all.Find(squeezed, at);
+        if (found < 0)
+            continue;
+        at = found + squeezed.GetLength();
+        covered += squeezed.GetLength();
+        ++lines;
+        if (!text.IsEmpty())
+            text += L"\r\n";
+        text += line;
+        CString escaped = line;
+        escaped.Replace(L"&", L"&amp;");
+        escaped.Replace(L"<", L"&lt;");
+        escaped.Replace(L">", L"&gt;");
+        html += L"<p>" + escaped + L"</p>\r\n";
+    }
+    if (lines < 2 || covered < kSpelledShare * all.GetLength())
+        return false;
+    block.strBodyText = text;
+    block.strBodyHtml = html;
+    return true;
 }
 
 // A name line of a byline: "By Jane Doe" -> "Jane Doe"; empty when it does not look like names.
@@ -777,7 +820,8 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         block.strBodyHtml = scorer.GetBodyHtml();
     }
     if (!hintUnmatched && !facts.strBody.IsEmpty() && (useScored || block.strBodyText.IsEmpty()) &&
-        CountLetters(facts.strBody) >= kTeaserShare * CountLetters(block.strBodyText))
+        CountLetters(facts.strBody) >= kTeaserShare * CountLetters(block.strBodyText) &&
+        !ParagraphsOfStatedBody(facts.strBody, block))
         WriteStatedBody(facts.strBody, block);
     if (block.strBodyText.IsEmpty()) {
         // No article, but the page's date still serves the record.

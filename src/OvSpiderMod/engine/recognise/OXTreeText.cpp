@@ -12,7 +12,13 @@ namespace SpiderKParser {
 
 namespace {
 
-void AppendText(const COXParserElement* element, CString& out, int maxChars, int depth) {
+// True when out ends in a blank or a line break, or is empty: no blank is wanted.
+bool EndsBlank(const CString& out) {
+    return out.IsEmpty() || out[out.GetLength() - 1] == L' ' || out[out.GetLength() - 1] == L'\n';
+}
+
+// With lines, each block element's text stands on lines of its own; else blanks part them.
+void AppendText(const COXParserElement* element, CString& out, int maxChars, int depth, bool lines) {
     if (depth > COXParser::kMaxElementLevel)
         return;
     for (int i = 0; i < element->NumObjects() && out.GetLength() < maxChars; ++i) {
@@ -22,21 +28,30 @@ void AppendText(const COXParserElement* element, CString& out, int maxChars, int
         if (node->GetType() == COXParserObject::OX_ELEMENT) {
             auto* child = static_cast<const COXParserElement*>(node);
             // A block's text stands apart from the text around it.
-            const bool parts = COXHtmlParser::PartsText(child->GetName());
-            if (parts && !out.IsEmpty() && out[out.GetLength() - 1] != L' ')
-                out += L' ';
-            AppendText(child, out, maxChars, depth + 1);
-            if (parts && !out.IsEmpty() && out[out.GetLength() - 1] != L' ')
-                out += L' ';
+            const bool breaks = lines && IsBlockName(child->GetName());
+            const bool parts = breaks || COXHtmlParser::PartsText(child->GetName());
+            auto part = [&] {
+                if (breaks) {
+                    if (!out.IsEmpty() && out[out.GetLength() - 1] == L' ')
+                        out.Truncate(out.GetLength() - 1);
+                    if (!out.IsEmpty() && out[out.GetLength() - 1] != L'\n')
+                        out += L'\n';
+                } else if (parts && !EndsBlank(out)) {
+                    out += L' ';
+                }
+            };
+            part();
+            AppendText(child, out, maxChars, depth + 1, lines);
+            part();
         } else if (node->GetType() == COXParserObject::OX_TEXT) {
             const CString& text = node->GetText();
             // The blank the page has before the text, none added.
-            if (node->HasBlankBefore() && !out.IsEmpty() && out[out.GetLength() - 1] != L' ' &&
-                !text.IsEmpty() && !IsClosingPunctuation(text[0]))
+            if (node->HasBlankBefore() && !EndsBlank(out) && !text.IsEmpty() &&
+                !IsClosingPunctuation(text[0]))
                 out += L' ';
             for (int k = 0; k < text.GetLength() && out.GetLength() < maxChars; ++k) {
                 const wchar_t c = TextChars::IsUSpace(text[k]) ? L' ' : text[k];
-                if (c == L' ' && (out.IsEmpty() || out[out.GetLength() - 1] == L' '))
+                if (c == L' ' && EndsBlank(out))
                     continue;
                 out += c;
             }
@@ -103,7 +118,15 @@ CString Hints(const COXParserElement* element) {
 CString ElementText(const COXParserElement* element, int maxChars) {
     CString out;
     if (element)
-        AppendText(element, out, maxChars, 0);
+        AppendText(element, out, maxChars, 0, false);
+    out.Trim();
+    return out;
+}
+
+CString ElementLines(const COXParserElement* element, int maxChars) {
+    CString out;
+    if (element)
+        AppendText(element, out, maxChars, 0, true);
     out.Trim();
     return out;
 }

@@ -11,6 +11,8 @@ namespace SpiderKParser {
 // The texts below element joined with the blanks the page has between them, a blank around each
 // block (COXHtmlParser::PartsText), blanks collapsed; at most maxChars.
 CString ElementText(const COXParserElement* element, int maxChars);
+// The same with each block element's text on lines of its own (no blank lines).
+CString ElementLines(const COXParserElement* element, int maxChars);
 // +1 when the element's class or id names article content ("article", "content", "post",
 // "entry", "story", "body", "text") and no page furniture, -1 when it names page furniture
 // ("comment", "footer", "nav", "sidebar", "related", "share", "promo", ...) and no content, else 0.
