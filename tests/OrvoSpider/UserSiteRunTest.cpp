@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -130,12 +131,14 @@ protected:
 // A form log-on: the session cookie of the log-on answer opens the list and the articles.
 class SessionPages {
 public:
-    explicit SessionPages(CrawlTestServer& server, int pagesPerSession = 1000) : m_limit(pagesPerSession) {
+    explicit SessionPages(CrawlTestServer& server, int pagesPerSession = 1000, int articles = 3)
+        : m_limit(pagesPerSession) {
         server.Handle("login", [this](const httplib::Request& request, httplib::Response& response) {
             if (request.method == "POST" && request.get_param_value("user") == "reader" &&
-                request.get_param_value("pass") == "secret pass") {
+                request.get_param_value("pass") == Password()) {
                 ++m_logons;
                 m_left = m_limit;
+                TakeNextPassword();
                 response.set_header("Set-Cookie", "sid=s" + std::to_string(m_logons.load()) + "; Path=/");
                 response.set_content("<html><body>Welcome, reader</body></html>", "text/html");
             } else {
@@ -147,25 +150,47 @@ public:
                 if (request.get_header_value("Cookie").find("sid=s" + std::to_string(m_logons.load())) ==
                         std::string::npos ||
                     m_left-- <= 0) {
-                    response.set_content(kForm, "text/html");
+                    // An ended session is sent to the log-on form.
+                    response.status = 302;
+                    response.set_header("Location", "/login");
                     return;
                 }
                 response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
             };
         };
-        server.Handle("list", guarded([](const std::string&) {
-                          return "<html><body><a href='/article/1'>One</a> <a href='/article/2'>Two</a> "
-                                 "<a href='/article/3'>Three</a></body></html>";
+        server.Handle("list", guarded([articles](const std::string&) {
+                          std::string links;
+                          for (int n = 1; n <= articles; ++n)
+                              links += "<a href='/article/" + std::to_string(n) + "'>" + std::to_string(n) +
+                                       "</a> ";
+                          return "<html><body>" + links + "</body></html>";
                       }));
         server.Handle("article", guarded([](const std::string& path) { return Article(path.substr(9)); }));
     }
     int Logons() const { return m_logons.load(); }
+    // The account's password once the next log-on has passed.
+    void ChangePasswordAfterLogon(const std::string& password) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_nextPassword = password;
+    }
 
 private:
+    std::string Password() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_password;
+    }
+    void TakeNextPassword() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        if (!m_nextPassword.empty())
+            m_password = m_nextPassword;
+    }
     static constexpr const char* kForm =
         "<html><body><form method='post' action='/login'><input name='user'><input name='pass' "
         "type='password'></form></body></html>";
     int m_limit;
+    std::mutex m_mutex;
+    std::string m_password = "secret pass";
+    std::string m_nextPassword;
     std::atomic<int> m_logons{0};
     std::atomic<int> m_left{0};
 };
@@ -198,6 +223,41 @@ TEST_F(UserSiteRunTest, AWrongPasswordEndsTheSiteAsFailedWithNothingStored) {
     EXPECT_EQ(pages.Logons(), 0);
     EXPECT_EQ(server.Count("/list/1"), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "0");
+}
+
+// The session ends after four pages: the server sends the pages to its log-on form. The
+// crawler logs on again and goes on; the page that met the form is fetched by the next run.
+TEST_F(UserSiteRunTest, ASessionThatEndsMidRunIsOpenedAgain) {
+    CrawlTestServer server;
+    SessionPages pages(server, 4, 8);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_GE(pages.Logons(), 2) << LogTail();
+    const std::string stored = Scalar("SELECT COUNT(*) FROM NEWS");
+    EXPECT_GE(std::stoi(stored), 5) << LogTail();
+    RunSite(siteId);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "8") << "after the first run: " << stored << "\n"
+                                                        << LogTail();
+    EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT URLADDR) FROM NEWS"), "8");
+}
+
+// The session ends and the account's password was changed meanwhile: the site stops as failed
+// instead of fetching the log-on form for every page left.
+TEST_F(UserSiteRunTest, ASessionThatCannotBeOpenedAgainStopsTheSite) {
+    CrawlTestServer server;
+    SessionPages pages(server, 2, 30);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    pages.ChangePasswordAfterLogon("changed");
+    EXPECT_EQ(RunSite(siteId), "4");
+    int articles = 0;
+    for (const auto& [path, count] : server.Counts())
+        if (path.rfind("/article/", 0) == 0)
+            articles += count;
+    // At most the crawl threads' pages in flight when the session ended.
+    EXPECT_LT(articles, 10) << LogTail();
+    EXPECT_EQ(pages.Logons(), 1);
 }
 
 // List pages chained by "下一页" links: the last links to itself and back to the first.
