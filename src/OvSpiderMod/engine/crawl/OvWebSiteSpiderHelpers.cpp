@@ -45,7 +45,11 @@ void COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {
     std::lock_guard<std::mutex> hold(m_logonAgain);
     if (m_nLogonRound.load() != round)
         return;  // logged on again (or given up) for the pages that met the form with this one
-    ++m_nLogonRound;
+    // Counted once the log-on has ended, so a page that met the form meanwhile waits for it.
+    struct RoundEnd {
+        std::atomic<int>& round;
+        ~RoundEnd() { ++round; }
+    } end{m_nLogonRound};
     if (m_nSiteResult.load() == 0 && m_nSiteFailReason.load() == kFailLogon)
         return;
     ShowSpiderStatusText(CString(FormatText(
