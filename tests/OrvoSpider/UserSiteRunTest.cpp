@@ -425,4 +425,41 @@ TEST_F(UserSiteRunTest, PicturesAreStoredAsFilesUnderTheirOwnNames) {
         EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "files" / name)) << name;
 }
 
+// Fields by a regular expression, a field whose markers match nothing, and a record script that
+// loops on one page: that page ends with an error at the script's step bound, the others are
+// stored and the run ends.
+TEST_F(UserSiteRunTest, FieldRulesAndALoopingRecordScript) {
+    m_app.SetAppSysParam(L"SCRIPTMAXSTEPS", L"1000000");
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string(
+            "<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a> "
+            "<a href='/article/3'>3</a></body></html>");
+    });
+    server.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " + n +
+               "</h1><div class=\"body\"><p>Body " + n + ".</p></div><p>By: Writer " + n +
+               ";</p></body></html>";
+    });
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        ISpiderSiteField* author = site->AddSiteField(L"NEWSAUTHOR", 0, site->GetSYSRESID());
+        author->SetExtractFieldMethod(3);
+        author->SetExtractParam1(L"By: (Writer \\d+);");
+        ISpiderSiteField* source = site->AddSiteField(L"NEWSSOURCE", 0, site->GetSYSRESID());
+        source->SetExtractFieldMethod(2);
+        source->SetExtractParam1(L"<span class=\"source\">");
+        source->SetExtractParam2(L"</span>");
+        site->SetNeedScript(1);
+        site->SetParseHtmlRecordScript(
+            L"function ParseHtmlRecord(url, page, params) if string.find(url, '/article/2', 1, true) then "
+            L"while true do end end return '' end");
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 3") << LogTail();
+    EXPECT_EQ(
+        Scalar("SELECT NEWSAUTHOR || '|' || IFNULL(NEWSSOURCE, '') FROM NEWS WHERE NEWSTITLE='Article 3'"),
+        "Writer 3|");
+}
+
 }  // namespace
