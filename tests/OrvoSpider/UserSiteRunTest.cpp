@@ -27,6 +27,8 @@ namespace {
 // site grid's "采集选中站点".
 constexpr int kSiteFromRecord = 1043;
 constexpr int kGatherSelected = 1041;
+// The due-site timer's act instance ("定时采集到期站点").
+constexpr int kGatherDueSites = 1060;
 
 std::string Article(const std::string& n) {
     return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " + n +
@@ -99,15 +101,20 @@ protected:
     }
     // Gathers the site through the site grid's act and waits (bounded) for its end; its status.
     std::string RunSite(int siteId) {
+        return RunActAndWait(siteId, kGatherSelected, CString::FromUtf8(std::to_string(siteId).c_str()));
+    }
+    // Runs the act instance (with SELECTEDINSTIDS when given) and waits as RunSite does.
+    std::string RunActAndWait(int siteId, int actInst, const CString& selected = CString()) {
         const std::string id = std::to_string(siteId);
         // The status of the last pass is not the end of this one.
         EXPECT_EQ(
             sqlite3_exec(m_appDb, ("UPDATE SYSSPIDERSITE SET SPIDERSTATUS=0 WHERE SITEID=" + id).c_str(),
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
-        const CString started =
-            RunActInst(kGatherSelected, {{L"SELECTEDINSTIDS", CString::FromUtf8(id.c_str())}});
-        EXPECT_TRUE(COXXMLReturnError(started.GetString()).IsSuccessed()) << started.ToUtf8().GetString();
+        const CString started = selected.IsEmpty() ? RunActInst(actInst, {})
+                                                   : RunActInst(actInst, {{L"SELECTEDINSTIDS", selected}});
+        EXPECT_TRUE(started.IsEmpty() || COXXMLReturnError(started.GetString()).IsSuccessed())
+            << started.ToUtf8().GetString();
         const std::string status = "SELECT SPIDERSTATUS IN (3,4) FROM SYSSPIDERSITE WHERE SITEID=" + id;
         EXPECT_TRUE(WaitFor(status, "1")) << LogTail();
         // The crawler lets go of the site after its status is stored.
@@ -460,6 +467,54 @@ TEST_F(UserSiteRunTest, FieldRulesAndALoopingRecordScript) {
     EXPECT_EQ(
         Scalar("SELECT NEWSAUTHOR || '|' || IFNULL(NEWSSOURCE, '') FROM NEWS WHERE NEWSTITLE='Article 3'"),
         "Writer 3|");
+}
+
+// A site of a channel that updates itself, checked every minute: the timer's act gathers it, finds
+// it not due right after, and gathers it again once its minute has passed.
+TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
+    ASSERT_EQ(
+        sqlite3_exec(m_appDb,
+                     "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
+                     "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    CrawlTestServer server;
+    std::atomic<int> articles{1};
+    server.Pages("list", [&articles](const std::string&) {
+        std::string links;
+        for (int n = 1; n <= articles.load(); ++n)
+            links += "<a href='/article/" + std::to_string(n) + "'>" + std::to_string(n) + "</a> ";
+        return "<html><body>" + links + "</body></html>";
+    });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        site->SetUSERITEMID(100000);
+        site->SetSpiderCycVal(1);
+        site->SetSpiderCycUnit(1);
+    });
+    EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
+    EXPECT_EQ(Titles(), "Article 1") << LogTail();
+    const std::string last =
+        Scalar("SELECT LASTSPIDERTIME FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(siteId));
+    ASSERT_FALSE(last.empty());
+
+    articles = 2;
+    EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
+    EXPECT_EQ(server.Count("/list/"), 1);
+    EXPECT_EQ(Titles(), "Article 1");
+
+    // Its minute has passed.
+    ASSERT_EQ(
+        sqlite3_exec(m_appDb,
+                     ("UPDATE SYSSPIDERSITE SET LASTSPIDERTIME=datetime('now','localtime','-2 minutes') "
+                      "WHERE SITEID=" +
+                      std::to_string(siteId))
+                         .c_str(),
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
+    EXPECT_EQ(server.Count("/list/"), 2);
+    EXPECT_EQ(Titles(), "Article 1|Article 2") << "last gathered " << last << "\n" << LogTail();
 }
 
 }  // namespace
