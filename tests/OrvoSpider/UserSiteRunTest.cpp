@@ -432,7 +432,8 @@ TEST_F(UserSiteRunTest, PicturesAreStoredAsFilesUnderTheirOwnNames) {
         EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "files" / name)) << name;
 }
 
-// Fields by a regular expression, a field whose markers match nothing, and a record script that
+// Fields by a regular expression, a field whose pattern is broken, a field whose markers match
+// nothing, and a record script that
 // loops on one page: that page ends with an error at the script's step bound, the others are
 // stored and the run ends.
 TEST_F(UserSiteRunTest, FieldRulesAndALoopingRecordScript) {
@@ -453,6 +454,9 @@ TEST_F(UserSiteRunTest, FieldRulesAndALoopingRecordScript) {
         ISpiderSiteField* author = site->AddSiteField(L"NEWSAUTHOR", 0, site->GetSYSRESID());
         author->SetExtractFieldMethod(3);
         author->SetExtractParam1(L"By: (Writer \\d+);");
+        ISpiderSiteField* broken = site->AddSiteField(L"NEWSKEYWORDS", 0, site->GetSYSRESID());
+        broken->SetExtractFieldMethod(3);
+        broken->SetExtractParam1(L"(unclosed");
         ISpiderSiteField* source = site->AddSiteField(L"NEWSSOURCE", 0, site->GetSYSRESID());
         source->SetExtractFieldMethod(2);
         source->SetExtractParam1(L"<span class=\"source\">");
@@ -515,6 +519,39 @@ TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
     EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
     EXPECT_EQ(server.Count("/list/"), 2);
     EXPECT_EQ(Titles(), "Article 1|Article 2") << "last gathered " << last << "\n" << LogTail();
+}
+
+// A field read from a second page: the article names its source page, whose bold text is the value.
+TEST_F(UserSiteRunTest, AFieldIsTakenFromASecondPage) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string("<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a></body></html>");
+    });
+    server.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " + n +
+               "</h1><div class=\"body\"><p>Body " + n + ".</p></div><a class='src' href='/info/s" + n +
+               "'>source</a></body></html>";
+    });
+    server.Pages("info", [](const std::string& path) {
+        return "<html><body><b>Agency " + path.substr(6) + "</b></body></html>";
+    });
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        ISpiderSiteField* source = site->AddSiteField(L"NEWSSOURCE", 0, site->GetSYSRESID());
+        source->SetExtractFieldMethod(2);
+        source->SetExtractParam1(L"<a class='src' href='/info/");
+        source->SetExtractParam2(L"'>");
+        source->SetProp(L"RequeryValue", L"1");
+        source->SetProp(L"RequeryURL", L"/info/@NEWSSOURCE@");
+        source->SetProp(L"RequeryExtrMthd", L"2");
+        source->SetProp(L"RequeryExtrParam1", L"<b>");
+        source->SetProp(L"RequeryExtrParam2", L"</b>");
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(
+        Scalar("SELECT GROUP_CONCAT(NEWSSOURCE, '|') FROM (SELECT NEWSSOURCE FROM NEWS ORDER BY NEWSTITLE)"),
+        "Agency s1|Agency s2")
+        << LogTail();
 }
 
 }  // namespace
