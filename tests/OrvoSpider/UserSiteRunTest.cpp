@@ -554,4 +554,31 @@ TEST_F(UserSiteRunTest, AFieldIsTakenFromASecondPage) {
         << LogTail();
 }
 
+// The start page moved (a relative Location): its links are read against where it now is; two
+// links that lead to one article store it once.
+TEST_F(UserSiteRunTest, AMovedStartPageAndTwoLinksToOneArticle) {
+    CrawlTestServer server;
+    server.Handle("old", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 301;
+        response.set_header("Location", "../../list/now/");
+    });
+    server.Pages("list", [](const std::string&) {
+        return std::string(
+            "<html><body><a href='../../article/1'>1</a> <a href='../../article/one'>one</a> "
+            "<a href='../../article/2'>2</a></body></html>");
+    });
+    server.Handle("article", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = CrawlTestServer::PathOf(request).substr(9);
+        if (name == "one") {
+            response.status = 302;
+            response.set_header("Location", "/article/1");
+            return;
+        }
+        response.set_content(Article(name), "text/html; charset=utf-8");
+    });
+    const int siteId = MakeSite(server.WUrl("/old/list/"));
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 2") << LogTail();
+}
+
 }  // namespace
