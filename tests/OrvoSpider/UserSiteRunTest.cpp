@@ -219,6 +219,8 @@ TEST_F(UserSiteRunTest, ASiteBehindAFormLogonIsGatheredWithItsSession) {
     EXPECT_EQ(RunSite(siteId), "3");
     EXPECT_EQ(pages.Logons(), 1);
     EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3") << LogTail();
+    // The account's password is kept, but not in the clear.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITERULE LIKE '%secret%'"), "0");
 }
 
 TEST_F(UserSiteRunTest, AWrongPasswordEndsTheSiteAsFailedWithNothingStored) {
