@@ -1,5 +1,6 @@
 // The XML form of a site rule: "ROOT" holding the rule's bag and its item lists, every bag stored
-// as the escaped text of its element. Passwords (the log-on's, the proxies') are written DES
+// as the escaped text of its element. Passwords (the log-on's and its post data, the proxies') are
+// written DES
 // encrypted with the system parameter "DATAENCRYPTKEY", as encrypted user parameters are, under
 // "<key>_DES"; a rule written with them in the clear still loads.
 #include "OrvoAppLib/IOXWinApp.h"
@@ -44,7 +45,8 @@ COXObject ReadBag(const COXMarkup& doc) {
     return bag;
 }
 
-constexpr const wchar_t* kSecretKeys[] = {L"LogonPswd", L"ProxyUserPswd"};
+// The log-on post data holds the account as the wizard's log-on page has the user write it.
+constexpr const wchar_t* kSecretKeys[] = {L"LogonPswd", L"SiteLoginData", L"ProxyUserPswd"};
 
 CString SecretKey() {
     return GetAppSysParam(L"DATAENCRYPTKEY", L"brantelhof");
