@@ -258,8 +258,8 @@ TEST_F(ScriptTest, ALoopingScriptEndsAtItsStepBound) {
     const wchar_t* loops[] = {
         L"function main() while true do end end",
         L"function main() while true do pcall(function() while true do end end) end end",
-        L"function main() local co = coroutine.create(function() while true do end end) "
-        L"coroutine.resume(co) while true do end end",
+        (L"function main() local co = coroutine.create(function() while true do end end) "
+         L"coroutine.resume(co) while true do end end"),
     };
     for (const wchar_t* script : loops) {
         SCOPED_TRACE(CString(script).ToUtf8().GetString());

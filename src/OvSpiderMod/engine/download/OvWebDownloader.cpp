@@ -789,20 +789,20 @@ void COvWebDownloader::RunUploadWorker() {
 
 // ---- Rows left pending.
 
+bool COvWebDownloader::IsSavePathTaken(const CString& candidate, int index) {
+    std::error_code error;
+    for (const CString& file : {candidate, TemporaryDownloadPath(candidate)})
+        if (file.IsEmpty() || std::filesystem::exists(std::filesystem::symlink_status(ToFsPath(file), error)))
+            return true;
+    for (const Listed& entry : m_list)
+        if (entry.index != index && entry.attachment->GetDownloadStatus() == 1 &&
+            entry.attachment->GetSavePath() == candidate)
+            return true;
+    return false;
+}
+
 CString COvWebDownloader::FreeSavePath(const CString& path, int index) {
-    const auto taken = [this, index](const CString& candidate) {
-        std::error_code error;
-        for (const CString& file : {candidate, TemporaryDownloadPath(candidate)})
-            if (file.IsEmpty() ||
-                std::filesystem::exists(std::filesystem::symlink_status(ToFsPath(file), error)))
-                return true;
-        for (const Listed& entry : m_list)
-            if (entry.index != index && entry.attachment->GetDownloadStatus() == 1 &&
-                entry.attachment->GetSavePath() == candidate)
-                return true;
-        return false;
-    };
-    if (!taken(path))
+    if (!IsSavePathTaken(path, index))
         return path;
     const CString name = PathFileName(path);
     const CString extension = Extension(name);
@@ -811,7 +811,7 @@ CString COvWebDownloader::FreeSavePath(const CString& path, int index) {
         CString candidate =
             PathJoinInside(PathFolder(path), CString(FormatText(L"%s_%d", stem, n)) +
                                                  (extension.IsEmpty() ? L"" : L"." + extension));
-        if (!candidate.IsEmpty() && !taken(candidate))
+        if (!candidate.IsEmpty() && !IsSavePathTaken(candidate, index))
             return candidate;
     }
     return CString();

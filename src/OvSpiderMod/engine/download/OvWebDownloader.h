@@ -197,6 +197,9 @@ private:
     // download's temporary file) holds and no other download in flight writes; empty when none
     // is free. A file already there is never written over.
     CString FreeSavePath(const CString& path, int index) REQUIRES(m_csList);
+    // A file or a download's temporary file is at candidate, or another download in flight
+    // (not index) writes it.
+    bool IsSavePathTaken(const CString& candidate, int index) REQUIRES(m_csList);
     // The first waiting attachment marked as being fetched, or null.
     ISpiderAttachment* MarkNextWaiting() REQUIRES(m_csList);
     // Removes the first listed entry that matches and releases its attachment.
