@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -183,11 +184,23 @@ int CFileTransServer::SaveFileToDatabase(FILETRANSINFO* item, CString* error) {
         if (item->SaveMode == 1) {
             CString condition;
             condition.Format(L"%s = %d", res->GetTableDict()->GetKeyFieldName().GetString(), item->ResInstID);
+            // The size is checked before the file is read into memory: a file over the system
+            // parameter "DBFILEMAXSIZE" (bytes; at most, and by default, 2 GB less one byte) is
+            // refused unread.
+            std::error_code sizeError;
+            const std::uintmax_t size = std::filesystem::file_size(ToFsPath(item->LocalPath), sizeError);
+            if (sizeError)
+                return Fail(error, L"ID_FILETRANS_OPENFILEFAILED", L"打开入库文件失败");
+            int limit = GetAppSysParam(CString(L"DBFILEMAXSIZE"), INT32_MAX);
+            if (limit <= 0)
+                limit = INT32_MAX;
+            if (size > static_cast<std::uintmax_t>(limit))
+                return Fail(error, L"ID_FILETRANS_FILETOOLARGE", L"入库文件超过大小上限");
             std::vector<unsigned char> bytes;
             if (!ReadWholeFile(item->LocalPath, bytes))
                 return Fail(error, L"ID_FILETRANS_OPENFILEFAILED", L"打开入库文件失败");
-            if (bytes.size() > static_cast<size_t>(INT32_MAX))
-                return Fail(error, L"ID_FILETRANS_OPENFILEFAILED", L"打开入库文件失败");
+            if (bytes.size() > static_cast<size_t>(limit))
+                return Fail(error, L"ID_FILETRANS_FILETOOLARGE", L"入库文件超过大小上限");
             if (!client->SetDBBlob(res->GetTableDict()->GetTableName(), item->BlobDataField, condition,
                                    item->SQLExePos, bytes.data(), static_cast<int>(bytes.size()), 1, error))
                 return 0;

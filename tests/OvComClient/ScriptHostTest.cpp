@@ -251,4 +251,23 @@ TEST_F(ScriptTest, HostileScriptsEndCleanly) {
     }
 }
 
+// A script that never ends stops at the step bound with an error document, also when it catches
+// the error or loops in a coroutine; a script within the bound runs to its end.
+TEST_F(ScriptTest, ALoopingScriptEndsAtItsStepBound) {
+    app.sys.SetAt(L"SCRIPTMAXSTEPS", L"100000");
+    const wchar_t* loops[] = {
+        L"function main() while true do end end",
+        L"function main() while true do pcall(function() while true do end end) end end",
+        (L"function main() local co = coroutine.create(function() while true do end end) "
+         L"coroutine.resume(co) while true do end end"),
+    };
+    for (const wchar_t* script : loops) {
+        SCOPED_TRACE(CString(script).ToUtf8().GetString());
+        const CString message = ErrorMessage(RunLua(script));
+        EXPECT_NE(message.Find(L"SCRIPTMAXSTEPS"), -1) << message.ToUtf8();
+    }
+    EXPECT_EQ(RunLua(L"function main() local n = 0 for i = 1, 10000 do n = n + i end return n end"),
+              L"50005000");
+}
+
 }  // namespace

@@ -193,6 +193,16 @@ TEST_P(FileTransServerTest, RecordsInBothSaveModes) {
     ASSERT_EQ(files.SaveFileToDatabase(&blob, &error), 1) << Utf8(error);
     EXPECT_EQ(Scalar(L"SELECT FPATH FROM DOCS WHERE DOCID=1"), L"appdat/report.txt")
         << "relative to the folder";
+    // A file over the size bound is refused before it is read; the record keeps what it had.
+    app.SetAppSysParam(L"DBFILEMAXSIZE", L"9");
+    FILETRANSINFO large = item(1, 1, inApp, L"report.txt");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM DOCS WHERE DOCID=1 AND DATA IS NOT NULL"), L"1");
+    EXPECT_EQ(files.SaveFileToDatabase(&large, &error), 0);
+    EXPECT_EQ(error, L"入库文件超过大小上限");
+    app.SetAppSysParam(L"DBFILEMAXSIZE", L"10");
+    EXPECT_EQ(files.SaveFileToDatabase(&large, &error), 1) << Utf8(error);
+    app.SetAppSysParam(L"DBFILEMAXSIZE", L"");
+
     FILETRANSINFO loaded = item(1, 0, L"", L"");
     ASSERT_EQ(files.LoadFileFromDatabase(&loaded, &error), 1) << Utf8(error);
     EXPECT_EQ(loaded.SaveMode, 1);

@@ -383,4 +383,34 @@ TEST_F(SiteRuleXmlTest, SearchValuesFindParametersWithoutCase) {
     EXPECT_NE(rule->GetProps()->GetValue(L"PAM_SEARCHPARAMS"), L"");
 }
 
+// The log-on and proxy passwords and the log-on's post data never stand in the clear in the rule's document;
+// a rule stored with them in the clear reads as before.
+TEST_F(SiteRuleXmlTest, PasswordsAreWrittenEncryptedAndReadBack) {
+    auto rule = NewRule();
+    rule->SetLogonUser(L"reader");
+    rule->SetLogonPswd(L"secret pass 密码");
+    rule->SetSiteLoginData(L"user=reader&pass=secret+word");
+    COXObject proxy =
+        Row({{L"ProxyServer", L"127.0.0.1"}, {L"ProxyPort", L"8080"}, {L"ProxyUserPswd", L"proxy pw"}});
+    ASSERT_NE(rule->GetSiteProxies()->AddProxy(&proxy), nullptr);
+    const CString xml = rule->SaveToXML();
+    for (const wchar_t* secret : {L"secret", L"proxy pw"})
+        EXPECT_EQ(xml.Find(secret), -1) << xml.ToUtf8();
+    EXPECT_NE(xml.Find(L"reader"), -1);
+
+    auto back = NewRule();
+    ASSERT_EQ(back->LoadFromXML(xml), 1);
+    EXPECT_EQ(back->GetLogonPswd(), L"secret pass 密码");
+    EXPECT_EQ(back->GetSiteLoginData(), L"user=reader&pass=secret+word");
+    ASSERT_EQ(back->GetSiteProxies()->GetProxies().GetSize(), 1);
+    EXPECT_EQ(back->GetSiteProxies()->GetProxies()[0]->GetProps()->GetValue(L"ProxyUserPswd"), L"proxy pw");
+
+    auto old = NewRule();
+    ASSERT_EQ(
+        old->LoadFromXML(Document(Node{
+            L"ROOT", L"", {Item(L"SPIDERSITEINFO", Bag({{L"LogonPswd", L"clear"}, {L"SiteName", L"s"}}))}})),
+        1);
+    EXPECT_EQ(old->GetLogonPswd(), L"clear");
+}
+
 }  // namespace

@@ -23,6 +23,24 @@ namespace {
 constexpr char kChunkName[] = "lua_tinker::dobuffer()";
 constexpr size_t kReportBuffer = 4096;
 constexpr wchar_t kUnknownError[] = L"Run script error: unknown error.";
+// A run takes at most the system parameter "SCRIPTMAXSTEPS" Lua instructions (0: no bound),
+// counted every kStepBatch, so a script that loops ends with an error instead of holding its
+// thread.
+constexpr int kDefaultMaxSteps = 200000000;
+constexpr int kStepBatch = 1000;
+
+void StepHook(lua_State* L, lua_Debug*) {
+    ScriptHostState& host = *HostOf(L);
+    if (!host.overSteps) {
+        host.stepsLeft -= kStepBatch;
+        if (host.stepsLeft > 0)
+            return;
+        host.overSteps = true;
+        // From now on every instruction raises, so a pcall cannot keep the run going.
+        lua_sethook(L, StepHook, LUA_MASKCOUNT, 1);
+    }
+    luaL_error(L, "the script ran over its limit of Lua steps (SCRIPTMAXSTEPS)");
+}
 
 // The module's script HTTP client; the lock guards only the pointer.
 BasicLock<std::mutex> g_scriptHttpClientLock;
@@ -286,6 +304,12 @@ CString COXScriptParser::CallScript(const wchar_t* script, const wchar_t* entry,
         ScriptHostState& host = *HostOf(L);
         host.ended = false;
         host.platformFailure = false;
+        host.overSteps = false;
+        host.stepsLeft = GetAppSysParam(L"SCRIPTMAXSTEPS", kDefaultMaxSteps);
+        if (host.stepsLeft > 0)
+            lua_sethook(L, StepHook, LUA_MASKCOUNT, kStepBatch);
+        else
+            lua_sethook(L, nullptr, 0, 0);
         const CStringA chunk = CString(script ? script : L"").ToAnsi();
         const CStringA name = CString(entry ? entry : L"").ToAnsi();
         std::vector<CStringA> bytes;

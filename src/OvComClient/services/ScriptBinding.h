@@ -88,6 +88,8 @@ struct ScriptHostState {
     bool platformFailure = false;  // a platform function failed with an exception
     bool ended = false;            // a report ended the run; endMessage holds its bytes
     std::string endMessage;
+    long long stepsLeft = 0;         // Lua instructions the run may still take (counted in batches)
+    bool overSteps = false;          // the run went over its steps; every instruction raises again
     int recordClassRef = LUA_NOREF;  // registry reference of the COXRecord class table
     ScriptBox* liveBoxes = nullptr;  // every script object not yet destroyed
     ScriptPool memory;

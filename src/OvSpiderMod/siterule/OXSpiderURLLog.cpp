@@ -551,6 +551,15 @@ int COXSpiderURLLog::GetNextUnspiderURL(CURLItem& item) {
     }
 }
 
+int COXSpiderURLLog::DropQueuedURLItems() {
+    ScopedLock<CCriticalSection> hold(m_lock);
+    const int dropped = static_cast<int>(m_links.size() + m_pages.size());
+    std::deque<QueuedItem>().swap(m_links);
+    std::deque<QueuedItem>().swap(m_pages);
+    m_queued -= dropped;
+    return dropped;
+}
+
 int COXSpiderURLLog::SetURLItemSpiderFlag(const wchar_t* hash, const wchar_t* url, const wchar_t* title,
                                           int level, int flag) {
     try {

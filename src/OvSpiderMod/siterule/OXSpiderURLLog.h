@@ -66,6 +66,8 @@ public:
     int AddSiteSpiderURLItem(CURLItem& item, int toPageQueue, int atHead, const HashBytes* hash);
     // The next request, links before pages; 1, or 0 with both queues empty (item unchanged).
     int GetNextUnspiderURL(CURLItem& item);
+    // Drops every address still waiting in the queues (the pass's hashes stay); how many.
+    int DropQueuedURLItems();
     // Marks the hash known and stores the row (flag 2 done, 1 failed) through the facade;
     // answers its result (0 without a facade).
     int SetURLItemSpiderFlag(const wchar_t* hash, const wchar_t* url, const wchar_t* title, int level,

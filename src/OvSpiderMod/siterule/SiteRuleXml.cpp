@@ -1,8 +1,12 @@
 // The XML form of a site rule: "ROOT" holding the rule's bag and its item lists, every bag stored
-// as the escaped text of its element.
+// as the escaped text of its element. Passwords (the log-on's and its post data, the proxies') are
+// written DES
+// encrypted with the system parameter "DATAENCRYPTKEY", as encrypted user parameters are, under
+// "<key>_DES"; a rule written with them in the clear still loads.
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
@@ -41,6 +45,42 @@ COXObject ReadBag(const COXMarkup& doc) {
     return bag;
 }
 
+// The log-on post data holds the account as the wizard's log-on page has the user write it.
+constexpr const wchar_t* kSecretKeys[] = {L"LogonPswd", L"SiteLoginData", L"ProxyUserPswd"};
+
+CString SecretKey() {
+    return GetAppSysParam(L"DATAENCRYPTKEY", L"brantelhof");
+}
+
+// The bag as it is written: each password moved to its encrypted key.
+COXObject SealSecrets(const COXObject& props) {
+    COXObject bag(props);
+    for (const wchar_t* name : kSecretKeys) {
+        const CString value = bag.GetValue(name);
+        bag.RemoveKey(name);
+        if (!value.IsEmpty())
+            bag.SetAt(CString(name) + L"_DES",
+                      DataEncrypt::COXDataEncrypt::EncryptStringByDes(value, SecretKey()));
+    }
+    return bag;
+}
+
+// The bag as it was read: each encrypted password back under its own key.
+void OpenSecrets(COXObject& bag) {
+    for (const wchar_t* name : kSecretKeys) {
+        const CString sealedKey = CString(name) + L"_DES";
+        const CString sealed = bag.GetValue(sealedKey);
+        if (sealed.IsEmpty())
+            continue;
+        bag.RemoveKey(sealedKey);
+        const CString value = DataEncrypt::COXDataEncrypt::DecryptStringByDes(sealed, SecretKey());
+        if (value.IsEmpty())
+            g_AppLogger.LogError(L"Load Spider Site From XML: the %s cannot be read with this DATAENCRYPTKEY",
+                                 name);
+        bag.SetAt(name, value);
+    }
+}
+
 int ReadInt(const COXObject& bag, const wchar_t* key) {
     return COXStringHelper::ParseINT(bag.GetValue(key));
 }
@@ -59,8 +99,10 @@ void WriteSection(COXMarkup& doc, const wchar_t* section, const wchar_t* element
     doc.AddElem(section);
     doc.IntoElem();
     for (Item* item : items)
-        if (item)
-            doc.AddElem(element, COXStringHelper::toString(item->GetProps()));
+        if (item) {
+            COXObject bag = SealSecrets(*item->GetProps());
+            doc.AddElem(element, COXStringHelper::toString(&bag));
+        }
     doc.OutOfElem();
 }
 
@@ -74,6 +116,7 @@ CArray<Item*> ReadSection(COXMarkup& doc, const wchar_t* section, int classId, C
     doc.IntoElem();
     while (doc.FindElem()) {
         COXObject bag = ReadBag(doc);
+        OpenSecrets(bag);
         Item* item = CreateItem<Item>(classId);
         if (!item)
             continue;
@@ -91,7 +134,8 @@ CString CWebSpiderSiteInfo::SaveToXML() {
     COXMarkup doc;
     doc.AddElem(L"ROOT");
     doc.IntoElem();
-    doc.AddElem(L"SPIDERSITEINFO", COXStringHelper::toString(&m_props));
+    COXObject props = SealSecrets(m_props);
+    doc.AddElem(L"SPIDERSITEINFO", COXStringHelper::toString(&props));
 
     doc.AddElem(L"SPIDERSITEFIELDS");
     doc.IntoElem();
@@ -144,6 +188,7 @@ int CWebSpiderSiteInfo::LoadFromXML(const wchar_t* xml) {
         doc.IntoElem();
         if (doc.FindElem(L"SPIDERSITEINFO")) {
             COXObject bag = ReadBag(doc);
+            OpenSecrets(bag);
             InitProps(&bag);
         }
         LoadFieldsSection(doc);
@@ -178,6 +223,7 @@ void CWebSpiderSiteInfo::LoadFieldsSection(COXMarkup& doc) {
     doc.IntoElem();
     while (doc.FindElem()) {
         COXObject bag = ReadBag(doc);
+        OpenSecrets(bag);
         CString name = bag.GetValue(L"FIELDNAME");
         int sheetId = ReadInt(bag, L"SHEETID");
         if (sheetId < 1) {

@@ -350,6 +350,13 @@ protected:
                           const CString& second, const CString& third);
     // Logs on to the site: 1 logged on or no log-on needed, 0 failed.
     int LogonSpiderSite(IOXSpiderSite* site, CString& response);
+    // True when a page of a log-on site was sent on to the site's log-on address: its session
+    // is gone.
+    static bool IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item);
+    // The page met the log-on form: it is recorded as failed (a later run fetches it again) and
+    // the site is logged on again, once for the pages that met the form together; when that
+    // fails the site ends as a failed log-on and the addresses still queued are dropped.
+    void OnSessionLost(IOXSpiderSite* site, CURLItem& item);
     // The site's start request (item type 1) into item; 1, 0 on failure.
     int MakeSiteStartItem(IOXSpiderSite* site, CURLItem& item);
     // Reads "SPIDERPAGEPAUSE" / "SPIDERSTOPWAIT", "MAXSPIDERCOUNT" and "MAXPAGEELEMENTS" (the
@@ -384,6 +391,9 @@ protected:
     CCriticalSection m_csSiteError;
     CString m_strSiteError GUARDED_BY(m_csSiteError);
     std::atomic<int> m_nSiteFailReason{kFailNone};
+    // Held while the site is logged on again mid-run; each such log-on counts a round.
+    std::mutex m_logonAgain;
+    std::atomic<int> m_nLogonRound{0};
     SpiderObjects::COXSpiderXLog m_strLog;
     SpiderObjects::COXSpiderURLLog m_URLLog;
     SpiderKParser::COXParserMemory m_parserMemory;

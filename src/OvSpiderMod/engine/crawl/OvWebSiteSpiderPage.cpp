@@ -65,6 +65,12 @@ void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CStr
             SleepSpiderPagePause();
             return;
         }
+        if (IsSessionLostPage(site, item)) {
+            OnSessionLost(site, item);
+            stepped = true;
+            DoSpiderSitePageHtml(item.m_nTaskID);
+            return;
+        }
         RoutePage(site, item, html, headers);
         if (site->GetNeedMultiLogon() && site->GetNeedLogin()) {
             bool logOn = false;

@@ -597,24 +597,33 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         }
         const int isPicture = COvSpiderHelper::IsPictureFile(extension) ? 1 : 0;
         COXObject row;
-        if (changed) {
+        if (changed)
             row.SetAt(L"ATTNAME", name);
-            row.SetAt(L"FILENAME", name);
-        }
-        row.SetAt(L"ATTTYPE", COXStringHelper::toString(isPicture));
-        row.SetAt(L"SAVEPATH", COXAppUtility::GetRelativeFilePath(path));
+        bool moved = false;
         {
+            // The path is claimed under the list lock, so two downloads of one name part here.
             ScopedLock<CCriticalSection> guard(m_csList);
+            const CString free = FreeSavePath(path, static_cast<int>(item.m_pUserData));
+            if (free.IsEmpty()) {
+                error = CString(FormatText(L"文件:%s 已存在", path));
+                return 0;
+            }
+            moved = free != path;
+            path = free;
             if (ISpiderAttachment* attachment = FindListed(static_cast<int>(item.m_pUserData))) {
-                if (changed) {
+                if (changed)
                     attachment->SetAttName(name);
-                    attachment->SetFileName(name);
-                }
+                if (changed || moved)
+                    attachment->SetFileName(PathFileName(path));
                 attachment->SetAttType(isPicture);
                 attachment->SetSavePath(path);
             }
         }
-        if (changed) {
+        if (changed || moved)
+            row.SetAt(L"FILENAME", PathFileName(path));
+        row.SetAt(L"ATTTYPE", COXStringHelper::toString(isPicture));
+        row.SetAt(L"SAVEPATH", COXAppUtility::GetRelativeFilePath(path));
+        if (changed || moved) {
             if (ISpiderObject* facade = Facade())
                 facade->UpdateSpiderAttachment(item.m_nFlag, &row, nullptr);
         }
@@ -779,6 +788,34 @@ void COvWebDownloader::RunUploadWorker() {
 }
 
 // ---- Rows left pending.
+
+bool COvWebDownloader::IsSavePathTaken(const CString& candidate, int index) {
+    std::error_code error;
+    for (const CString& file : {candidate, TemporaryDownloadPath(candidate)})
+        if (file.IsEmpty() || std::filesystem::exists(std::filesystem::symlink_status(ToFsPath(file), error)))
+            return true;
+    for (const Listed& entry : m_list)
+        if (entry.index != index && entry.attachment->GetDownloadStatus() == 1 &&
+            entry.attachment->GetSavePath() == candidate)
+            return true;
+    return false;
+}
+
+CString COvWebDownloader::FreeSavePath(const CString& path, int index) {
+    if (!IsSavePathTaken(path, index))
+        return path;
+    const CString name = PathFileName(path);
+    const CString extension = Extension(name);
+    const CString stem = extension.IsEmpty() ? name : name.Left(name.GetLength() - extension.GetLength() - 1);
+    for (int n = 2; n < 1000; ++n) {
+        CString candidate =
+            PathJoinInside(PathFolder(path), CString(FormatText(L"%s_%d", stem, n)) +
+                                                 (extension.IsEmpty() ? L"" : L"." + extension));
+        if (!candidate.IsEmpty() && !IsSavePathTaken(candidate, index))
+            return candidate;
+    }
+    return CString();
+}
 
 CString COvWebDownloader::TemporaryDownloadPath(const CString& path) {
     const CString name = PathFileName(path);

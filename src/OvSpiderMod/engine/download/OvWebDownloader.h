@@ -193,6 +193,13 @@ private:
     void PostLog(int id, int code, LPARAM lParam);
     // The listed attachment with the download index, or null. REQUIRES the list lock.
     ISpiderAttachment* FindListed(int index) REQUIRES(m_csList);
+    // path, or the first of "<name>_2.<ext>", "<name>_3.<ext>" ... beside it that no file (nor a
+    // download's temporary file) holds and no other download in flight writes; empty when none
+    // is free. A file already there is never written over.
+    CString FreeSavePath(const CString& path, int index) REQUIRES(m_csList);
+    // A file or a download's temporary file is at candidate, or another download in flight
+    // (not index) writes it.
+    bool IsSavePathTaken(const CString& candidate, int index) REQUIRES(m_csList);
     // The first waiting attachment marked as being fetched, or null.
     ISpiderAttachment* MarkNextWaiting() REQUIRES(m_csList);
     // Removes the first listed entry that matches and releases its attachment.

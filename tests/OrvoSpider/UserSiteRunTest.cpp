@@ -1,0 +1,586 @@
+// Sites as a user sets them up, gathered by the program on the shipped configuration from a
+// loopback server: a form log-on with a cookie session, paging, links over two levels, redirects
+// and failing pages, field rules, attachments and second runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "GatheringRoadWorld.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvSpiderMod/CrawlTestServer.h"
+#include "OvSpiderMod/engine/crawl/ISpiderClient.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderSiteField.h"
+#include "OvSpiderMod/siterule/ISpiderSitePage.h"
+#include "OvSpiderMod/siterule/ISpiderURLFilter.h"
+
+namespace {
+
+// The shipped act instances (config/cfgdb/0020-gathering.sql): a site from a record bag, and the
+// site grid's "采集选中站点".
+constexpr int kSiteFromRecord = 1043;
+constexpr int kGatherSelected = 1041;
+// The due-site timer's act instance ("定时采集到期站点").
+constexpr int kGatherDueSites = 1060;
+
+std::string Article(const std::string& n) {
+    return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " + n +
+           "</h1><div class=\"body\"><p>Body of article " + n + ".</p></div></body></html>";
+}
+
+class UserSiteRunTest : public GatheringRoadWorld {
+protected:
+    void SetUp() override {
+        GatheringRoadWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
+        m_started = true;
+        ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &m_appDb), SQLITE_OK);
+        ASSERT_EQ(m_app.HandleActInstIDs(m_app.GetAppSysParam(L"InitActInstIDs", L"").GetString(), nullptr,
+                                         nullptr, nullptr),
+                  1);
+        IComClientObject* metadata = GetClientObject();
+        ASSERT_NE(metadata, nullptr);
+        IResObject* news = metadata->GetResObjectByCode(L"RES_NEWS", 0, nullptr);
+        ASSERT_NE(news, nullptr);
+        m_sheetId = news->GetSYSRESID();
+    }
+
+    // A site as the wizard makes it: the start page, links with "article" gathered as records,
+    // title and body by markers; more sets whatever else the case needs. Its id.
+    int MakeSite(const CString& url, const std::function<void(IOXSpiderSite*)>& more = {}) {
+        auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
+        EXPECT_NE(site, nullptr);
+        if (!site)
+            return 0;
+        site->SetSiteName(L"user site");
+        site->SetSiteURL(url);
+        site->SetSYSRESID(m_sheetId);
+        site->SetEnableFlag(1);
+        site->SetHashCode(CString::FromUtf8(("user-site-" + std::to_string(++m_sites)).c_str()));
+        site->SetProp(L"UnmatchURLFilterAction", L"1");
+        AddFilter(site, L"article", 2);
+        for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1 class=\"title\">", L"</h1>"},
+                                            std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
+            ISpiderSiteField* field = site->AddSiteField(name, 0, site->GetSYSRESID());
+            field->SetExtractFieldMethod(2);
+            field->SetExtractParam1(prefix);
+            field->SetExtractParam2(suffix);
+        }
+        if (more)
+            more(site);
+        site->SetProp(L"SITERULE", site->SaveToXML());
+        COXObject record;
+        record.Append(site->GetProps());
+        site->Release();
+        const CString made =
+            RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}});
+        EXPECT_TRUE(COXXMLReturnError(made.GetString()).IsSuccessed()) << made.ToUtf8().GetString();
+        COXObject answer;
+        COXStringHelper::ParseProperty(made, &answer, 1);
+        return COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID"));
+    }
+    void AddFilter(IOXSpiderSite* site, const wchar_t* keyword, int action) {
+        if (auto* filter = dynamic_cast<ISpiderURLFilter*>(m_app.CreateRuntimeObj(6006))) {
+            COXObject row;
+            row.SetAt(L"FilterPosition", L"0");
+            row.SetAt(L"FilterOperater", L"0");
+            row.SetAt(L"FilterKeywords", keyword);
+            row.SetAt(L"FilterAction", CString::FromUtf8(std::to_string(action).c_str()));
+            filter->InitProps(&row);
+            site->GetURLFilters().Add(filter);
+        }
+    }
+    // Gathers the site through the site grid's act and waits (bounded) for its end; its status.
+    std::string RunSite(int siteId) {
+        return RunActAndWait(siteId, kGatherSelected, CString::FromUtf8(std::to_string(siteId).c_str()));
+    }
+    // Runs the act instance (with SELECTEDINSTIDS when given) and waits as RunSite does.
+    std::string RunActAndWait(int siteId, int actInst, const CString& selected = CString()) {
+        const std::string id = std::to_string(siteId);
+        // The status of the last pass is not the end of this one.
+        EXPECT_EQ(
+            sqlite3_exec(m_appDb, ("UPDATE SYSSPIDERSITE SET SPIDERSTATUS=0 WHERE SITEID=" + id).c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        const CString started = selected.IsEmpty() ? RunActInst(actInst, {})
+                                                   : RunActInst(actInst, {{L"SELECTEDINSTIDS", selected}});
+        EXPECT_TRUE(started.IsEmpty() || COXXMLReturnError(started.GetString()).IsSuccessed())
+            << started.ToUtf8().GetString();
+        const std::string status = "SELECT SPIDERSTATUS IN (3,4) FROM SYSSPIDERSITE WHERE SITEID=" + id;
+        EXPECT_TRUE(WaitFor(status, "1")) << LogTail();
+        // The crawler lets go of the site after its status is stored.
+        for (int i = 0; i < 600 && Running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return Scalar("SELECT SPIDERSTATUS FROM SYSSPIDERSITE WHERE SITEID=" + id);
+    }
+    bool Running() {
+        auto* spider = dynamic_cast<ISpiderClient*>(m_app.QueryInterface(L"GUID_OVSPIDERCLIENT"));
+        return spider && spider->GetSpiderRunStatus() == 3;
+    }
+    std::string Titles() {
+        return Scalar(
+            "SELECT GROUP_CONCAT(NEWSTITLE, '|') FROM (SELECT NEWSTITLE FROM NEWS ORDER BY NEWSTITLE)");
+    }
+
+    int m_sheetId = 0;
+    int m_sites = 0;
+};
+
+// A form log-on: the session cookie of the log-on answer opens the list and the articles.
+class SessionPages {
+public:
+    explicit SessionPages(CrawlTestServer& server, int pagesPerSession = 1000, int articles = 3)
+        : m_limit(pagesPerSession) {
+        server.Handle("login", [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.method == "POST" && request.get_param_value("user") == "reader" &&
+                request.get_param_value("pass") == Password()) {
+                ++m_logons;
+                m_left = m_limit;
+                TakeNextPassword();
+                response.set_header("Set-Cookie", "sid=s" + std::to_string(m_logons.load()) + "; Path=/");
+                response.set_content("<html><body>Welcome, reader</body></html>", "text/html");
+            } else {
+                response.set_content(kForm, "text/html");
+            }
+        });
+        auto guarded = [this](std::function<std::string(const std::string&)> page) {
+            return [this, page](const httplib::Request& request, httplib::Response& response) {
+                if (request.get_header_value("Cookie").find("sid=s" + std::to_string(m_logons.load())) ==
+                        std::string::npos ||
+                    m_left-- <= 0) {
+                    // An ended session is sent to the log-on form.
+                    response.status = 302;
+                    response.set_header("Location", "/login");
+                    return;
+                }
+                response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
+            };
+        };
+        server.Handle("list", guarded([articles](const std::string&) {
+                          std::string links;
+                          for (int n = 1; n <= articles; ++n)
+                              links += "<a href='/article/" + std::to_string(n) + "'>" + std::to_string(n) +
+                                       "</a> ";
+                          return "<html><body>" + links + "</body></html>";
+                      }));
+        server.Handle("article", guarded([](const std::string& path) { return Article(path.substr(9)); }));
+    }
+    int Logons() const { return m_logons.load(); }
+    // The account's password once the next log-on has passed.
+    void ChangePasswordAfterLogon(const std::string& password) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_nextPassword = password;
+    }
+
+private:
+    std::string Password() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_password;
+    }
+    void TakeNextPassword() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        if (!m_nextPassword.empty())
+            m_password = m_nextPassword;
+    }
+    static constexpr const char* kForm =
+        "<html><body><form method='post' action='/login'><input name='user'><input name='pass' "
+        "type='password'></form></body></html>";
+    int m_limit;
+    std::mutex m_mutex;
+    std::string m_password = "secret pass";
+    std::string m_nextPassword;
+    std::atomic<int> m_logons{0};
+    std::atomic<int> m_left{0};
+};
+
+void LogonRule(IOXSpiderSite* site, const wchar_t* password) {
+    site->SetProp(L"NeedLogin", L"1");
+    site->SetProp(L"SiteLoginURL", L"/login");
+    site->SetProp(L"SiteLoginData", L"user=@username@&pass=@password@");
+    site->SetProp(L"LogonUser", L"reader");
+    site->SetProp(L"LogonPswd", password);
+    site->SetProp(L"LogonOKFlag", L"Welcome");
+}
+
+TEST_F(UserSiteRunTest, ASiteBehindAFormLogonIsGatheredWithItsSession) {
+    CrawlTestServer server;
+    SessionPages pages(server);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(pages.Logons(), 1);
+    EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3") << LogTail();
+    // The account's password is kept, but not in the clear.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITERULE LIKE '%secret%'"), "0");
+}
+
+TEST_F(UserSiteRunTest, AWrongPasswordEndsTheSiteAsFailedWithNothingStored) {
+    CrawlTestServer server;
+    SessionPages pages(server);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"wrong"); });
+    EXPECT_EQ(RunSite(siteId), "4");
+    EXPECT_EQ(pages.Logons(), 0);
+    EXPECT_EQ(server.Count("/list/1"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "0");
+}
+
+// The session ends after four pages: the server sends the pages to its log-on form. The
+// crawler logs on again and goes on; the pages that met the form are fetched by a later run.
+TEST_F(UserSiteRunTest, ASessionThatEndsMidRunIsOpenedAgain) {
+    CrawlTestServer server;
+    SessionPages pages(server, 4, 8);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_GE(pages.Logons(), 2) << LogTail();
+    // The first session took the list and three articles; the run went on after it.
+    const std::string stored = Scalar("SELECT COUNT(*) FROM NEWS");
+    EXPECT_GT(std::stoi(stored), 3) << LogTail();
+    for (int run = 0; run < 2 && Scalar("SELECT COUNT(*) FROM NEWS") != "8"; ++run)
+        RunSite(siteId);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "8") << "after the first run: " << stored << "\n"
+                                                        << LogTail();
+    EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT URLADDR) FROM NEWS"), "8");
+}
+
+// The session ends and the account's password was changed meanwhile: the site stops as failed
+// instead of fetching the log-on form for every page left.
+TEST_F(UserSiteRunTest, ASessionThatCannotBeOpenedAgainStopsTheSite) {
+    CrawlTestServer server;
+    SessionPages pages(server, 2, 30);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    pages.ChangePasswordAfterLogon("changed");
+    EXPECT_EQ(RunSite(siteId), "4");
+    int articles = 0;
+    for (const auto& [path, count] : server.Counts())
+        if (path.rfind("/article/", 0) == 0)
+            articles += count;
+    // At most the crawl threads' pages in flight when the session ended.
+    EXPECT_LT(articles, 10) << LogTail();
+    EXPECT_EQ(pages.Logons(), 1);
+}
+
+// List pages chained by "下一页" links: the last links to itself and back to the first.
+TEST_F(UserSiteRunTest, NextPageLinksAreFollowedOnceEachThroughALoop) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string& path) {
+        const int n = std::stoi(path.substr(6));
+        const std::string next = n < 3 ? std::to_string(n + 1) : "3";
+        return "<html><body><a href='/article/" + std::to_string(2 * n - 1) + "'>A</a> <a href='/article/" +
+               std::to_string(2 * n) + "'>B</a> <a href='/list/1'>1</a> <a href='/list/" + next +
+               "'>下一页</a></body></html>";
+    });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    const int siteId = MakeSite(server.WUrl("/list/1"));
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3|Article 4|Article 5|Article 6") << LogTail();
+    for (const char* page : {"/list/1", "/list/2", "/list/3"})
+        EXPECT_EQ(server.Count(page), 1) << page;
+}
+
+// List pages by a page-number pattern, each a list of its own articles.
+TEST_F(UserSiteRunTest, PageNumberPatternPagesAreListsOfArticles) {
+    CrawlTestServer server;
+    server.Pages("plist", [](const std::string& path) {
+        const std::string n = path.substr(7);
+        return "<html><body><a href='/article/p" + n + "'>A</a></body></html>";
+    });
+    server.Pages("start", [](const std::string&) { return std::string("<html><body>start</body></html>"); });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    const int siteId = MakeSite(server.WUrl("/start/"), [this, &server](IOXSpiderSite* site) {
+        site->SetProp(L"EnableSitePage", L"1");
+        auto* page = dynamic_cast<ISpiderSitePage*>(m_app.CreateRuntimeObj(6004));
+        COXObject bag;
+        bag.SetValue(L"PageURL", server.WUrl("/plist/{1,3}"));
+        bag.SetValue(L"SpiderAction", L"1");
+        page->InitProps(&bag);
+        site->GetSitePages().Add(page);
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article p1|Article p2|Article p3") << LogTail();
+}
+
+// A list, its sub-lists and their articles; links relative, absolute, under a base address, with
+// fragments and with "&amp;" in their queries.
+TEST_F(UserSiteRunTest, LinksAreFollowedOverTwoLevelsAsABrowserResolvesThem) {
+    CrawlTestServer server;
+    server.Pages("list", [&server](const std::string&) {
+        return "<html><body><a href='../sub/a'>Sub A</a> <a href='" + server.Url("/sub/b") +
+               "'>Sub B</a></body></html>";
+    });
+    server.Pages("sub", [&server](const std::string& path) {
+        if (path == "/sub/a")
+            return std::string(
+                "<html><body><a href='../article/1#comments'>1</a> "
+                "<a href='/article/2?x=1&amp;y=2'>2</a></body></html>");
+        return "<html><head><base href='" + server.Url("/article/") +
+               "'></head><body><a href='3'>3</a> <a href='3#top'>3 again</a></body></html>";
+    });
+    server.Handle("article", [](const httplib::Request& request, httplib::Response& response) {
+        std::string n = CrawlTestServer::PathOf(request).substr(9);
+        if (request.has_param("x"))
+            n += "-" + request.get_param_value("x") + "-" + request.get_param_value("y");
+        response.set_content(Article(n), "text/html; charset=utf-8");
+    });
+    const int siteId = MakeSite(server.WUrl("/list/"));
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 2-1-2|Article 3") << LogTail();
+    EXPECT_EQ(server.Count("/article/3"), 1);
+    EXPECT_EQ(Scalar("SELECT URLADDR FROM NEWS WHERE NEWSTITLE='Article 1'"), server.Url("/article/1"));
+}
+
+// Articles behind redirects of every kind (relative Location), beside pages that fail.
+TEST_F(UserSiteRunTest, RedirectedArticlesAreStoredAndFailingPagesAreLeftForTheNextRun) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string(
+            "<html><body><a href='/article/go301'>a</a> <a href='/article/go302'>b</a> "
+            "<a href='/article/go303'>c</a> <a href='/article/go307'>d</a> "
+            "<a href='/article/missing'>e</a> <a href='/article/broken'>f</a></body></html>");
+    });
+    server.Handle("article", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = CrawlTestServer::PathOf(request).substr(9);
+        if (name.rfind("go", 0) == 0) {
+            response.status = std::stoi(name.substr(2));
+            response.set_header("Location", "../final/" + name.substr(2));
+        } else if (name == "missing") {
+            response.status = 404;
+            response.set_content("<html><body><h1 class=\"title\">Not found</h1></body></html>", "text/html");
+        } else {
+            response.status = 500;
+            response.set_content("<html><body><h1 class=\"title\">Error</h1></body></html>", "text/html");
+        }
+    });
+    server.Pages("final", [](const std::string& path) { return Article("r" + path.substr(7)); });
+    const int siteId = MakeSite(server.WUrl("/list/"));
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article r301|Article r302|Article r303|Article r307") << LogTail();
+    RunSite(siteId);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "4");
+    EXPECT_EQ(server.Count("/final/301"), 1);
+    EXPECT_EQ(server.Count("/article/missing"), 2);
+}
+
+// Pictures of an article kept as files in the site's folder: names with blanks, non-ASCII
+// names, the same name in two folders, a picture that is gone.
+TEST_F(UserSiteRunTest, PicturesAreStoredAsFilesUnderTheirOwnNames) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string("<html><body><a href='/article/1'>1</a></body></html>");
+    });
+    server.Pages("article", [](const std::string&) {
+        return std::string(
+            "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">With pictures</h1>"
+            "<div class=\"body\"><p>Text.</p><img src=\"/files/my pic.png\"><img src=\"/files/"
+            "%E5%9B%BE%E7%89%87.png\"><img src=\"/files/a/x.png\"><img src=\"/files/b/x.png\">"
+            "<img src=\"/files/gone.png\"></div></body></html>");
+    });
+    server.Handle("files", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string path = CrawlTestServer::PathOf(request);
+        if (path == "/files/gone.png") {
+            response.status = 404;
+            response.set_content("gone", "text/html");
+            return;
+        }
+        response.set_content("PNG of " + path, "image/png");
+    });
+    const int siteId = MakeSite(server.WUrl("/list/"), [this](IOXSpiderSite* site) {
+        site->SetProp(L"AttFileSaveMode", L"0");
+        site->SetProp(L"AttFileSaveFolder", CString::FromUtf8((m_folder.path() / "files").string().c_str()));
+        site->SetExtractAttFileMethod(0);
+        site->SetExtractAttFileParam(L"jpg;gif;bmp;jpeg;png;");
+        site->GetSiteFields()[1]->SetExtractFieldAtt(1);
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    ASSERT_EQ(Titles(), "With pictures") << LogTail();
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1", "4")) << LogTail();
+    EXPECT_TRUE(WaitFor("SELECT FAILEDCOUNT FROM SYSATTACHMENT WHERE FILEURL LIKE '%gone.png'", "1"));
+    EXPECT_EQ(Scalar("SELECT DOWNLOADFLAG FROM SYSATTACHMENT WHERE FILEURL LIKE '%gone.png'"), "0");
+    // Each downloaded row names a file of its own that holds its own picture.
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(m_appDb,
+                                 "SELECT FILEURL, SAVEPATH, FILENAME FROM SYSATTACHMENT WHERE DOWNLOADFLAG=1",
+                                 -1, &rows, nullptr),
+              SQLITE_OK);
+    std::set<std::string> paths;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const std::string url = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+        std::filesystem::path path = reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+        if (path.is_relative())
+            path = m_folder.path() / path;
+        EXPECT_EQ(path.filename().string(), reinterpret_cast<const char*>(sqlite3_column_text(rows, 2)));
+        paths.insert(path.string());
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        if (url.find('%') == std::string::npos) {
+            EXPECT_EQ(bytes.str(), "PNG of " + url.substr(url.find("/files/"))) << path;
+        }
+    }
+    sqlite3_finalize(rows);
+    EXPECT_EQ(paths.size(), 4u);
+    for (const char* name : {"my pic.png", "图片.png", "x.png"})
+        EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "files" / name)) << name;
+}
+
+// Fields by a regular expression, a field whose pattern is broken, a field whose markers match
+// nothing, and a record script that
+// loops on one page: that page ends with an error at the script's step bound, the others are
+// stored and the run ends.
+TEST_F(UserSiteRunTest, FieldRulesAndALoopingRecordScript) {
+    m_app.SetAppSysParam(L"SCRIPTMAXSTEPS", L"1000000");
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string(
+            "<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a> "
+            "<a href='/article/3'>3</a></body></html>");
+    });
+    server.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " + n +
+               "</h1><div class=\"body\"><p>Body " + n + ".</p></div><p>By: Writer " + n +
+               ";</p></body></html>";
+    });
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        ISpiderSiteField* author = site->AddSiteField(L"NEWSAUTHOR", 0, site->GetSYSRESID());
+        author->SetExtractFieldMethod(3);
+        author->SetExtractParam1(L"By: (Writer \\d+);");
+        ISpiderSiteField* broken = site->AddSiteField(L"NEWSKEYWORDS", 0, site->GetSYSRESID());
+        broken->SetExtractFieldMethod(3);
+        broken->SetExtractParam1(L"(unclosed");
+        ISpiderSiteField* source = site->AddSiteField(L"NEWSSOURCE", 0, site->GetSYSRESID());
+        source->SetExtractFieldMethod(2);
+        source->SetExtractParam1(L"<span class=\"source\">");
+        source->SetExtractParam2(L"</span>");
+        site->SetNeedScript(1);
+        site->SetParseHtmlRecordScript(
+            L"function ParseHtmlRecord(url, page, params) if string.find(url, '/article/2', 1, true) then "
+            L"while true do end end return '' end");
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 3") << LogTail();
+    EXPECT_EQ(
+        Scalar("SELECT NEWSAUTHOR || '|' || IFNULL(NEWSSOURCE, '') FROM NEWS WHERE NEWSTITLE='Article 3'"),
+        "Writer 3|");
+}
+
+// A site of a channel that updates itself, checked every minute: the timer's act gathers it, finds
+// it not due right after, and gathers it again once its minute has passed.
+TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
+    ASSERT_EQ(
+        sqlite3_exec(m_appDb,
+                     "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID, LEGENDID, ITEMORDER, "
+                     "AUTOUPDFLAG) VALUES(100000, 0, '自动', 3001, 62, 1, 1)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    CrawlTestServer server;
+    std::atomic<int> articles{1};
+    server.Pages("list", [&articles](const std::string&) {
+        std::string links;
+        for (int n = 1; n <= articles.load(); ++n)
+            links += "<a href='/article/" + std::to_string(n) + "'>" + std::to_string(n) + "</a> ";
+        return "<html><body>" + links + "</body></html>";
+    });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        site->SetUSERITEMID(100000);
+        site->SetSpiderCycVal(1);
+        site->SetSpiderCycUnit(1);
+    });
+    EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
+    EXPECT_EQ(Titles(), "Article 1") << LogTail();
+    const std::string last =
+        Scalar("SELECT LASTSPIDERTIME FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(siteId));
+    ASSERT_FALSE(last.empty());
+
+    articles = 2;
+    EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
+    EXPECT_EQ(server.Count("/list/"), 1);
+    EXPECT_EQ(Titles(), "Article 1");
+
+    // Its minute has passed.
+    ASSERT_EQ(
+        sqlite3_exec(m_appDb,
+                     ("UPDATE SYSSPIDERSITE SET LASTSPIDERTIME=datetime('now','localtime','-2 minutes') "
+                      "WHERE SITEID=" +
+                      std::to_string(siteId))
+                         .c_str(),
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
+    EXPECT_EQ(server.Count("/list/"), 2);
+    EXPECT_EQ(Titles(), "Article 1|Article 2") << "last gathered " << last << "\n" << LogTail();
+}
+
+// A field read from a second page: the article names its source page, whose bold text is the value.
+TEST_F(UserSiteRunTest, AFieldIsTakenFromASecondPage) {
+    CrawlTestServer server;
+    server.Pages("list", [](const std::string&) {
+        return std::string("<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a></body></html>");
+    });
+    server.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " + n +
+               "</h1><div class=\"body\"><p>Body " + n + ".</p></div><a class='src' href='/info/s" + n +
+               "'>source</a></body></html>";
+    });
+    server.Pages("info", [](const std::string& path) {
+        return "<html><body><b>Agency " + path.substr(6) + "</b></body></html>";
+    });
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        ISpiderSiteField* source = site->AddSiteField(L"NEWSSOURCE", 0, site->GetSYSRESID());
+        source->SetExtractFieldMethod(2);
+        source->SetExtractParam1(L"<a class='src' href='/info/");
+        source->SetExtractParam2(L"'>");
+        source->SetProp(L"RequeryValue", L"1");
+        source->SetProp(L"RequeryURL", L"/info/@NEWSSOURCE@");
+        source->SetProp(L"RequeryExtrMthd", L"2");
+        source->SetProp(L"RequeryExtrParam1", L"<b>");
+        source->SetProp(L"RequeryExtrParam2", L"</b>");
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(
+        Scalar("SELECT GROUP_CONCAT(NEWSSOURCE, '|') FROM (SELECT NEWSSOURCE FROM NEWS ORDER BY NEWSTITLE)"),
+        "Agency s1|Agency s2")
+        << LogTail();
+}
+
+// The start page moved (a relative Location): its links are read against where it now is; two
+// links that lead to one article store it once.
+TEST_F(UserSiteRunTest, AMovedStartPageAndTwoLinksToOneArticle) {
+    CrawlTestServer server;
+    server.Handle("old", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 301;
+        response.set_header("Location", "../../list/now/");
+    });
+    server.Pages("list", [](const std::string&) {
+        return std::string(
+            "<html><body><a href='../../article/1'>1</a> <a href='../../article/one'>one</a> "
+            "<a href='../../article/2'>2</a></body></html>");
+    });
+    server.Handle("article", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = CrawlTestServer::PathOf(request).substr(9);
+        if (name == "one") {
+            response.status = 302;
+            response.set_header("Location", "/article/1");
+            return;
+        }
+        response.set_content(Article(name), "text/html; charset=utf-8");
+    });
+    const int siteId = MakeSite(server.WUrl("/old/list/"));
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article 1|Article 2") << LogTail();
+}
+
+}  // namespace
