@@ -158,6 +158,18 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
     return CString();
 }
 
+// The address as a log may show it: no account before the host, no query after the path.
+static CString ShownAddress(const CString& address) {
+    CString shown = address.SpanExcluding(L"?#");
+    const int scheme = shown.Find(L"://");
+    const int host = scheme < 0 ? 0 : scheme + 3;
+    const int slash = shown.Find(L'/', host);
+    const int at = shown.Find(L'@', host);
+    if (at >= 0 && (slash < 0 || at < slash))
+        shown = shown.Left(host) + shown.Mid(at + 1);
+    return shown;
+}
+
 // Posts the record once through the client; marks it when the post succeeded with a body.
 static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* sheet, int recordId,
                        COXObject* record, bool republish) {
@@ -174,7 +186,14 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
     const int sent = client.GetHtmlFromURL(
         url, html, headers, extra, L"Content-Type: application/x-www-form-urlencoded\r\n", body.ToUtf8());
     if (!sent || html.IsEmpty()) {
-        g_AppLogger.LogDebug(L"PostPublishRecord: record %d was not published: %s", recordId, html);
+        // Why, for the user who sees only a count: the status line, or no answer at all.
+        CString status = headers.SpanExcluding(L"\r\n");
+        if (headers.IsEmpty())
+            status = L"no answer";
+        else if (html.IsEmpty() && sent)
+            status += L", empty answer";
+        g_AppLogger.LogWarn(L"PostPublishRecord: record %d was not published to %s: %s", recordId,
+                            ShownAddress(address), status);
         return headers.IsEmpty() ? Sent::NoAnswer : Sent::Failed;
     }
     ISQLClient* sql = GetSQLClient();

@@ -17,6 +17,7 @@
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OvComClient/services/IFileTransClient.h"
 #include "SheetWorld.h"
+#include "common/AppLogCapture.h"
 
 namespace {
 
@@ -173,8 +174,28 @@ TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
     };
     for (const auto& test : cases) {
         app->SetAppUserParam(L"POSTPUBLISHURL", test.url);
+        AppLogCapture log(2);
         EXPECT_EQ(ErrorText(Publish(L"3")), L"1条记录发布失败") << test.name;
         EXPECT_EQ(Marks(), "0;0;0;0;0") << test.name;
+        // The count alone says nothing: the log says why, at the level a user runs with.
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_FALSE(lines.empty()) << test.name;
+        EXPECT_EQ(
+            lines.back().rfind("WARN\tPostPublishRecord: record 3 was not published to http://127.0.0.1:", 0),
+            0u)
+            << lines.back();
+    }
+    // The address as the log shows it: no account, no query.
+    {
+        app->SetAppUserParam(L"POSTPUBLISHURL",
+                             CString::FromUtf8("http://user:secret@127.0.0.1:" +
+                                               std::to_string(RefusedPort()) + "/ok?token=secret2"));
+        AppLogCapture log(2);
+        EXPECT_EQ(ErrorText(Publish(L"3")), L"1条记录发布失败");
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().find("secret"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find("/ok: no answer"), std::string::npos) << lines.back();
     }
     const size_t sent = endpoint.Count();
     EXPECT_EQ(sent, 3u) << "one request each, the refused port excepted";
