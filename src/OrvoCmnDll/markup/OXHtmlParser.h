@@ -67,6 +67,10 @@ public:
     // break does (p, div, br, li, td, h1 ...); text on both sides of any other tag (a, span, b,
     // img ...) runs on as one line, with the blanks the page has between them.
     static bool PartsText(const wchar_t* name);
+    // Plain text: a block (list item, heading, quotation, pre ...) stands in lines of its own,
+    // also where the tag table gives it no line break; a control or cell is set off by a blank.
+    static bool IsTextBlock(const CString& name);
+    static bool IsTextControl(const CString& name);
     COXHttpResponse& GetHttpResponse() { return m_HttpResponse; }
 
     // Every link of the page (in XML mode the feed's items) added to the list, made absolute;
@@ -230,6 +234,10 @@ private:
     int m_nWriteBase = 0;
     // While TakeTextBody writes: texts are moved out of the tree.
     bool m_bTakeTexts = false;
+    // What the plain-text writer puts before the next text, after a block or a control ended:
+    // nothing, a blank or a line break (the page's words are neither glued nor split there).
+    enum class TextSeparator { None, Blank, Line };
+    TextSeparator m_textSeparator = TextSeparator::None;
     // Makes room in out for the text TakeTextBody writes from body.
     void ReserveTextBody(CString& out, COXParserElement* body);
 };
