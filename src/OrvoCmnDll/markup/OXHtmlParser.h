@@ -211,8 +211,9 @@ private:
     // Closes elements for an end tag in HTML mode.
     void CloseElementByEndTag(const wchar_t* name);
     // Line break of the writers: CR LF unless the text written since the element began is
-    // empty or ends a line.
-    void WriteLineBreak(CString& out) const;
+    // empty or ends a line. The plain text (wholeText) looks at all it has written, so a block
+    // that is the first thing of an inline element still starts a line.
+    void WriteLineBreak(CString& out, bool wholeText = false) const;
     static void InitWordSet(CMapStringToString& set, const CString& list);
 
     // The tag table's descriptor of a name (null for none), remembering the last two names

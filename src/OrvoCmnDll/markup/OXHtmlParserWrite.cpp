@@ -159,10 +159,10 @@ CString COXHtmlParser::GetHtmlTitle() {
 
 // ---- Writers
 
-void COXHtmlParser::WriteLineBreak(CString& out) const {
+void COXHtmlParser::WriteLineBreak(CString& out, bool wholeText) const {
     // The last character alone, as COXStringHelper::IsWithCRLF would look at it.
     const int length = out.GetLength();
-    if (length > m_nWriteBase && out[length - 1] != L'\r' && out[length - 1] != L'\n')
+    if (length > (wholeText ? 0 : m_nWriteBase) && out[length - 1] != L'\r' && out[length - 1] != L'\n')
         out += L"\r\n";
 }
 
@@ -193,7 +193,7 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     // before it ended.
     bool blank = node->HasBlankBefore();
     if (m_textSeparator == TextSeparator::Line)
-        WriteLineBreak(out);
+        WriteLineBreak(out, true);
     else if (m_textSeparator == TextSeparator::Blank)
         blank = true;
     m_textSeparator = TextSeparator::None;
@@ -260,7 +260,7 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
             out += start;
     }
     if (breaks && (!kept || tagWritten)) {
-        WriteLineBreak(out);
+        WriteLineBreak(out, !html);
         m_textSeparator = TextSeparator::None;
     }
     const int outerBase = m_nWriteBase;
