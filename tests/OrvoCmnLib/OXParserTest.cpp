@@ -129,7 +129,9 @@ TEST(OXParser, TextDecoding) {
         {"two ampersands", L"&&lt;", L"'&<'"},
         {"name in upper case", L"&AMP;", L"'&'"},
         {"amp before a plain word", L"&amp;x", L"'&x'"},
-        {"amp twice", L"&amp;amp;", L"'&&'"},
+        // "&amp;amp;" read "&&", neither the text the page shows ("&amp;") nor a double decoding.
+        {"amp twice", L"&amp;amp;", L"'&amp;'"},
+        {"amp twice before a name", L"x=1&amp;amp;lt;", L"'x=1&amp;lt;'"},
         {"older name without semicolon", L"&lt b", L"'< b'"},
         {"empty name", L"&;", L"'&;'"},
         {"nbsp and mended euro", L"5&nbsp;&euro;", L"'5 \x20AC'"},

@@ -718,7 +718,8 @@ CString COXParser::DecodeText(const CString& raw) {
             break;
         i = amp + 1;
         // i is just after an "&", or after "&amp;", which leaves an "&" pending: a following
-        // reference replaces it ("&amp;lt;" gives "<"), anything else keeps it.
+        // reference replaces it ("&amp;lt;" gives "<"), anything else keeps it, and a second
+        // "amp;" reads as written ("&amp;amp;" gives "&amp;").
         bool pending = false;
         for (;;) {
             const size_t length = out.size();
@@ -731,9 +732,12 @@ CString COXParser::DecodeText(const CString& raw) {
             i += used;
             if (!amp)
                 break;
+            if (pending) {
+                // "&amp;amp;" is an escaped "&amp;": the text shows it so, as a browser does.
+                out.append(in.substr(i - used, used));
+                break;
+            }
             out.pop_back();
-            if (pending)
-                out += L'&';
             pending = true;
         }
     }
