@@ -37,8 +37,9 @@ CString ErrorText(MYSQL* handle) {
 
 // A table made without a character set takes the database's default, which on an older server
 // is utf8mb3 or latin1: a character beyond U+FFFF (an emoji, a rare CJK character) would make
-// every insert of its record fail. So a plain CREATE TABLE, one ending with its column list,
-// makes a utf8mb4 table unless it names a character set itself.
+// every insert of its record fail. So a plain CREATE TABLE, one ending with its column list (not
+// one made from a query or like another table), makes a utf8mb4 table unless it names a
+// character set itself.
 CString WithFullUtf8Table(const CString& sql) {
     CString trimmed = sql;
     trimmed.TrimRight();
@@ -48,7 +49,7 @@ CString WithFullUtf8Table(const CString& sql) {
     upper.MakeUpper();
     upper.TrimLeft();
     if (upper.Find(L"CREATE TABLE") != 0 || upper.Right(1) != L")" || upper.Find(L"CHARSET") >= 0 ||
-        upper.Find(L"CHARACTER SET") >= 0)
+        upper.Find(L"CHARACTER SET") >= 0 || upper.Find(L"SELECT") >= 0 || upper.Find(L" LIKE ") >= 0)
         return sql;
     return trimmed + L" DEFAULT CHARSET=utf8mb4";
 }

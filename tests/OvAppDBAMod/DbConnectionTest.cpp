@@ -223,6 +223,10 @@ TEST_P(DbMariaDBConnectionTest, TablesMadeOnAnOlderDatabaseHoldCharactersBeyondT
         EXPECT_EQ(Scalar(L"SELECT T FROM " + table + L" WHERE ID=1"), text);
         EXPECT_EQ(Scalar(L"SELECT T FROM " + table + L" WHERE ID=2"), text);
     }
+    // A table made from a query takes its statement as written.
+    const CString copied = Table(L"COPIED");
+    Exec(L"CREATE TABLE " + copied + L" AS SELECT ID, T FROM " + plain + L" WHERE ID IN (1, 2)");
+    EXPECT_EQ(Scalar(L"SELECT T FROM " + copied + L" WHERE ID=1"), text);
     // A statement that names its own character set keeps it.
     const CString own = Table(L"OWN");
     Exec(L"CREATE TABLE " + own + L"(T VARCHAR(5)) CHARACTER SET latin1");
