@@ -70,6 +70,16 @@ CString DecodeDeclaredUtf8(const CStringA& bytes, int check) {
     return CString(Utf8ToWide(bytes.view()));
 }
 
+// The character set a page's bytes are read in for the name it was given: ISO-8859-1 and
+// US-ASCII pages are read as windows-1252, as browsers read them, so that the bytes 0x80-0x9F
+// give the quotes, dashes and euro sign the page shows rather than control characters.
+CString PageCharset(const CString& charset) {
+    if (charset.IsEmpty())
+        return charset;
+    const UINT codePage = COXStringEncoder::CharsetToCodePage(charset);
+    return codePage == 28591 || codePage == 20127 ? CString(L"windows-1252") : charset;
+}
+
 }  // namespace
 
 HttpBodyFormat HttpBodyFormat::FromHeaders(const CString& headers) {
@@ -86,7 +96,9 @@ HttpBodyFormat HttpBodyFormat::FromHeaders(const CString& headers) {
     format.charset = response.GetContentCharset();
     format.subType = response.GetContentSubMimeType();
     CString lower(format.charset);
-    format.headerUtf8 = !format.charset.IsEmpty() && lower.MakeLower().Find(L"utf-8") >= 0;
+    format.headerUtf8 =
+        !format.charset.IsEmpty() && (lower.MakeLower().Find(L"utf-8") >= 0 ||
+                                      COXStringEncoder::CharsetToCodePage(format.charset) == 65001);
     return format;
 }
 
@@ -132,6 +144,9 @@ CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&&
         }
         return COXStringEncoder::UnicodeToCString(CString(Utf16ToWide(units)));
     }
+    // A UTF-8 byte-order mark decides over any declaration, as it does in browsers.
+    const bool utf8Mark =
+        body.size() >= 3 && b0 == 0xEF && b1 == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF;
     const size_t zero = body.find('\0');
     if (zero != std::string::npos)
         body.erase(std::remove(body.begin() + static_cast<std::ptrdiff_t>(zero), body.end(), '\0'),
@@ -139,12 +154,12 @@ CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&&
     CStringA bytes(std::move(body));
     if (COXStringEncoder::IsUTF8Encode(bytes))
         return COXStringEncoder::UTF8ToCString(bytes, 0);
-    if (format.headerUtf8)
+    if (format.headerUtf8 || utf8Mark)
         return DecodeDeclaredUtf8(bytes, 0);
     CString charset = format.charset;
     if (COXStringEncoder::IsHtmlUTF8Encode(bytes, format.subType, charset))
         return DecodeDeclaredUtf8(bytes, 1);
-    return COXStringEncoder::mbcsToCString(bytes, charset);
+    return COXStringEncoder::mbcsToCString(bytes, PageCharset(charset));
 }
 
 int CHttpBodyDecoder::DecodeResponse(const CString& headers, std::string body, long long limit,

@@ -35,6 +35,37 @@ CString ErrorText(MYSQL* handle) {
     return DBText::FromEngine(mysql_error(handle));
 }
 
+// A table made without a character set takes the database's default, which on an older server
+// is utf8mb3 or latin1: a character beyond U+FFFF (an emoji, a rare CJK character) would make
+// every insert of its record fail. So a plain CREATE TABLE, one ending with its column list (not
+// one made from a query or like another table), makes a utf8mb4 table unless it names a
+// character set itself.
+CString WithFullUtf8Table(const CString& sql) {
+    CString trimmed = sql;
+    trimmed.TrimRight();
+    trimmed.TrimRight(L';');
+    trimmed.TrimRight();
+    CString upper = trimmed;
+    upper.MakeUpper();
+    upper.TrimLeft();
+    if (upper.Find(L"CREATE TABLE") != 0 || upper.Right(1) != L")" || upper.Find(L"CHARSET") >= 0 ||
+        upper.Find(L"CHARACTER SET") >= 0 || upper.Find(L"SELECT") >= 0 || upper.Find(L" LIKE ") >= 0)
+        return sql;
+    return trimmed + L" DEFAULT CHARSET=utf8mb4";
+}
+
+// The client character set for a configured one: every text goes out as UTF-8, so a name of
+// UTF-8 (utf8, utf-8, utf8mb3) means utf8mb4, which holds every character; empty for a name of
+// another character set, which would misread those bytes.
+CString ClientCharset(const CString& configured) {
+    CString name = configured;
+    name.Trim();
+    for (const wchar_t* utf8 : {L"utf8", L"utf-8", L"utf8mb3", L"utf8mb4"})
+        if (name.CompareNoCase(utf8) == 0)
+            return L"utf8mb4";
+    return CString();
+}
+
 CString StatementErrorText(MYSQL_STMT* statement) {
     return DBText::FromEngine(mysql_stmt_error(statement));
 }
@@ -136,11 +167,15 @@ int COXDBConnection::OpenMySql(CString& text) {
         return 0;
     }
     if (!m_info.DBCharset.IsEmpty()) {
-        CString charset = m_info.DBCharset;
-        charset.Replace(L"'", L"''");
-        CString sql;
-        sql.Format(L"SET NAMES '%s'", charset);
-        ExecuteSQL(sql, nullptr, nullptr);  // a refused charset leaves utf8mb4 in place
+        CString charset = ClientCharset(m_info.DBCharset);
+        if (charset.IsEmpty()) {
+            g_SQLLogger.LogWarn(L"MySQL: the character set %s is not set: texts go out as UTF-8 (utf8mb4)",
+                                m_info.DBCharset);
+        } else {
+            CString sql;
+            sql.Format(L"SET NAMES '%s'", charset);
+            ExecuteSQL(sql, nullptr, nullptr);
+        }
     }
     return 1;
 }
@@ -178,7 +213,7 @@ int COXDBConnection::MySqlCommand(const char* sql, unsigned& code, CString& stat
 
 int COXDBConnection::ExecuteMySql(const CString& sql, CString& text, int* affected) {
     MYSQL* handle = &m_mysql->handle;
-    CStringA utf8 = sql.ToUtf8();
+    CStringA utf8 = WithFullUtf8Table(sql).ToUtf8();
     if (mysql_real_query(handle, utf8.GetString(), static_cast<unsigned long>(utf8.GetLength())) != 0) {
         text = ErrorText(handle);
         return 0;

@@ -335,6 +335,43 @@ TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
     }
 }
 
+// The plain text glued the words on both sides of a block's end: the writer broke the line
+// only before a block, and only before the few the tag table marks as text lines, so
+// "<li>Dow Jones</li><li>Barron's</li>" read "Dow JonesBarron's", "<p>two</p>line" "twoline" and
+// "<h2>Head</h2>text" "Headtext". A block now stands in lines of its own, and a control or cell
+// is set off by a blank.
+TEST(OXHtmlParserTest, WordsAroundABlockAreNotGlued) {
+    struct Row {
+        const char* name;
+        const wchar_t* body;
+        const wchar_t* text;
+    } rows[] = {
+        {"list items", L"<ul><li>Dow Jones</li><li>Barron's</li></ul>after",
+         L"Dow Jones\r\nBarron's\r\nafter"},
+        {"text after a paragraph", L"<p>two</p>line<br>break", L"two\r\nline\r\nbreak"},
+        {"text after a heading", L"<h2>Head</h2>text", L"Head\r\ntext"},
+        {"a quotation in a paragraph's text", L"collection:<blockquote>We use</blockquote>more",
+         L"collection:\r\nWe use\r\nmore"},
+        {"terms and definitions", L"<dl><dt>term</dt><dd>meaning</dd></dl>", L"term\r\nmeaning"},
+        {"a paragraph inside a division", L"<div><p>a</p>b</div>c", L"a\r\nb\r\nc"},
+        {"a block first in an inline element", L"x<span><p>b</p></span>", L"x\r\nb"},
+        {"text in inline elements after a paragraph", L"<p>a.</p><span><span>Air</span></span>",
+         L"a.\r\nAir"},
+        {"a button's label", L"<button>Share</button>Next", L"Share Next"},
+        {"inline tags still join", L"a<b>b</b> c<span>d</span>", L"ab cd"},
+        {"no line break at the end", L"<p>a</p><p>b</p>", L"a\r\nb"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
+        EXPECT_EQ(parser.GetTextBody(L"").str(), row.text);
+        COXHtmlParser taken;
+        ASSERT_EQ(taken.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
+        EXPECT_EQ(taken.TakeTextBody().str(), row.text);
+    }
+}
+
 // A text with references is written to HTML as the characters the page shows, only "&", "<" and
 // ">" escaped: the HTML of a body kept "&auml;" and "&#8220;" as written.
 TEST(OXHtmlParserTest, HtmlOutputHoldsDecodedCharacters) {

@@ -129,10 +129,18 @@ TEST(OXParser, TextDecoding) {
         {"two ampersands", L"&&lt;", L"'&<'"},
         {"name in upper case", L"&AMP;", L"'&'"},
         {"amp before a plain word", L"&amp;x", L"'&x'"},
-        {"amp twice", L"&amp;amp;", L"'&&'"},
+        // "&amp;amp;" read "&&", neither the text the page shows ("&amp;") nor a double decoding.
+        {"amp twice", L"&amp;amp;", L"'&amp;'"},
+        {"amp twice before a name", L"x=1&amp;amp;lt;", L"'x=1&amp;lt;'"},
         {"older name without semicolon", L"&lt b", L"'< b'"},
         {"empty name", L"&;", L"'&;'"},
         {"nbsp and mended euro", L"5&nbsp;&euro;", L"'5 \x20AC'"},
+        // A no-break space written as a character stayed one, where the reference read a blank.
+        {"no-break space as a character", L"5\x00A0kg&nbsp;net", L"'5 kg net'"},
+        {"no-break space alone",
+         L"a\x00A0"
+         L"b",
+         L"'a b'"},
         {"trailing blanks stay, leading go", L"  x &gt;  ", L"'x >  '"},
     });
     COXParser parser;

@@ -61,6 +61,10 @@ TEST(COXStringEncoderURL, EncodersAndDecoders) {
         {"UTF8URLDecode: UTF-8 bytes", utf8Decode, L"%E4%B8%AD", L"\u4E2D"},
         {"UTF8URLDecode: above U+FFFF", utf8Decode, L"%F0%9F%98%80", L"\U0001F600"},
         {"UTF8URLDecode: percent at the end", utf8Decode, L"5%", L"5%"},
+        // Characters written as they are beside the escapes went through the ANSI bytes and came
+        // out garbled ("文件" of an attachment's address).
+        {"UTF8URLDecode: characters beside escapes", utf8Decode,
+         L"/\u6587\u4EF6/r%C3%A9sum%C3%A9 \U0001F600.pdf", L"/\u6587\u4EF6/r\u00E9sum\u00E9 \U0001F600.pdf"},
         {"HTMLEncode: only above 255", htmlEncode, L"x&y<\u00E9\u4E2D", L"x&y<\u00E9&#20013;"},
         {"HTMLEncode: above U+FFFF as one reference", htmlEncode, L"\U0001F600", L"&#128512;"},
         {"HTMLDecode: references", htmlDecode, L"&#20013;&#65;", L"\u4E2DA"},

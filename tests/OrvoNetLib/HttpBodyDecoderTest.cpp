@@ -124,6 +124,58 @@ TEST(HttpBodyDecoder, DeclaredUtf8WithStrayBytes) {
     }
 }
 
+// Pages read as their browsers read them, where the charset rules gave the ANSI code page
+// (GB18030) and so garbled text: a name other than the one of the code-page table (latin1, cp1252,
+// utf8, sjis, x-x-big5); an ISO-8859-1 or US-ASCII page, whose bytes 0x80-0x9F browsers read in
+// windows-1252 ("“quoted”" came out as two control characters); and a page beginning with the
+// UTF-8 mark whose head declares another charset and whose bytes hold a stray byte.
+TEST(HttpBodyDecoder, CharsetNamesAsBrowsersReadThem) {
+    auto header = [](const std::string& charset) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=" + charset + "\r\n\r\n";
+    };
+    const CString latin = Wide("Café “quoted” – 5 €");
+    const CString japanese = Wide("日本語のページ"), traditional = Wide("中文網頁"), korean = Wide("한국어");
+    const std::string metaGbk = "<html><head><meta charset=\"gbk\"></head><body>";
+    const CString fffd(L'\xFFFD');
+    struct Row {
+        const char* name;
+        std::string headers;
+        std::string body;
+        CString text;
+    } rows[] = {
+        {"latin1 in the header", header("latin1"), Encoded(latin, "windows-1252"), latin},
+        {"cp1252 in the header", header("cp1252"), Encoded(latin, "windows-1252"), latin},
+        {"iso-8859-1 in the header", header("ISO-8859-1"), Encoded(latin, "windows-1252"), latin},
+        {"us-ascii in the header", header("us-ascii"), Encoded(latin, "windows-1252"), latin},
+        {"iso-8859-1 in META http-equiv", kHtml,
+         "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>" +
+             Encoded(latin, "windows-1252"),
+         Wide("<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>") +
+             latin},
+        {"latin1 in META charset", kHtml,
+         "<head><meta charset=latin1></head>" + Encoded(latin, "windows-1252"),
+         Wide("<head><meta charset=latin1></head>") + latin},
+        {"utf8 in the header, a stray byte", header("utf8"), "caf\xC3\xA9 \xE9 fin.",
+         Wide("café ") + fffd + L" fin."},
+        {"sjis in the header", header("sjis"), Encoded(japanese, "Shift_JIS"), japanese},
+        {"x-x-big5 in the header", header("x-x-big5"), Encoded(traditional, "Big5"), traditional},
+        {"euc-kr in META http-equiv", kHtml,
+         "<head><meta http-equiv=\"content-type\" content=\"text/html;charset=euc-kr\"></head>" +
+             Encoded(korean, "EUC-KR"),
+         Wide("<head><meta http-equiv=\"content-type\" content=\"text/html;charset=euc-kr\"></head>") +
+             korean},
+        {"the UTF-8 mark over a META gbk, with a stray byte", kHtml,
+         "\xEF\xBB\xBF" + metaGbk + "caf\xC3\xA9 \xFF</body></html>",
+         Wide("\xEF\xBB\xBF" + metaGbk + "caf\xC3\xA9 ") + fffd + L"</body></html>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString text;
+        EXPECT_EQ(CHttpBodyDecoder::DecodeResponse(Wide(row.headers), row.body, 0, text), 1);
+        EXPECT_EQ(text.str(), row.text.str());
+    }
+}
+
 TEST(HttpBodyDecoder, UnpackBound) {
     HttpBodyFormat gzip = HttpBodyFormat::FromHeaders(L"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
     std::string body = GzipBytes(std::string(100000, 'a'));

@@ -138,22 +138,34 @@ INSTANTIATE_TEST_SUITE_P(Engines, DbConnectionTest, AllEngines(), EngineName);
 // MariaDB only.
 class DbMariaDBConnectionTest : public DbTest {};
 
-TEST_P(DbMariaDBConnectionTest, RefusedCharsetStillConnectsAndTextsStayUtf8) {
+// Texts go out as UTF-8 whatever character set is configured: one of another name is not set
+// (SET NAMES 'gbk' made the server misread every text), and utf8 is set as utf8mb4 (as utf8mb3
+// it refused every statement holding a character beyond U+FFFF).
+TEST_P(DbMariaDBConnectionTest, ConfiguredCharsetKeepsTextsUtf8) {
     AppLogCapture sqlLog(1, g_SQLLogger);
     DBCONNINFO info = Info();
-    info.DBCharset = L"no_such_charset";
-    COXDBConnection db;
-    db.SetConnInfo(info);
-    CString error;
-    ASSERT_EQ(db.Connect(&error), 1) << Utf8(error);
-    EXPECT_TRUE(AnyLineHas(sqlLog.WideLines(), L"SQL: SET NAMES 'no_such_charset'"));
-    EXPECT_EQ(Scalar(L"SELECT '中文 ü'", &db), L"中文 ü");
-
-    info.DBCharset = L"utf8mb4";
-    COXDBConnection named;
-    named.SetConnInfo(info);
-    ASSERT_EQ(named.Connect(&error), 1);
-    EXPECT_EQ(Scalar(L"SELECT @@character_set_client", &named), L"utf8mb4");
+    for (const wchar_t* charset : {L"no_such_charset", L"gbk", L"latin1"}) {
+        SCOPED_TRACE(Utf8(charset));
+        info.DBCharset = charset;
+        COXDBConnection db;
+        db.SetConnInfo(info);
+        CString error;
+        ASSERT_EQ(db.Connect(&error), 1) << Utf8(error);
+        EXPECT_FALSE(AnyLineHas(sqlLog.WideLines(), L"SET NAMES"));
+        EXPECT_TRUE(AnyLineHas(sqlLog.WideLines(),
+                               (CString(L"the character set ") + charset + L" is not set").GetString()));
+        EXPECT_EQ(Scalar(L"SELECT '中文 ü 😀'", &db), L"中文 ü 😀");
+    }
+    for (const wchar_t* charset : {L"utf8", L"UTF-8", L"utf8mb3", L"utf8mb4"}) {
+        SCOPED_TRACE(Utf8(charset));
+        info.DBCharset = charset;
+        COXDBConnection db;
+        db.SetConnInfo(info);
+        CString error;
+        ASSERT_EQ(db.Connect(&error), 1) << Utf8(error);
+        EXPECT_EQ(Scalar(L"SELECT @@character_set_client", &db), L"utf8mb4");
+        EXPECT_EQ(Scalar(L"SELECT '中文 😀 𠀀'", &db), L"中文 😀 𠀀");
+    }
 }
 
 TEST_P(DbMariaDBConnectionTest, RefusedPasswordNeverReachesALog) {
@@ -187,6 +199,40 @@ TEST_P(DbMariaDBConnectionTest, ServerGoneIsNotConnectedAndReconnects) {
     EXPECT_EQ(m_db->IsConnected(), 0);
     EXPECT_EQ(Scalar(L"SELECT 5"), L"5");
     EXPECT_NE(Scalar(L"SELECT CONNECTION_ID()"), id);
+}
+
+// Tables made on a database whose default character set is utf8mb3 refused every record holding
+// an emoji or a CJK character beyond U+FFFF ("Incorrect string value"): the record was lost.
+TEST_P(DbMariaDBConnectionTest, TablesMadeOnAnOlderDatabaseHoldCharactersBeyondTheBmp) {
+    UseOwnDatabase(L"utf8mb3");
+    const CString text = L"a😀b𠀀c";
+    CString error;
+    const CString neutral = Table(L"NEUTRAL"), plain = Table(L"PLAIN");
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + neutral + L"(ID INT PRIMARY KEY, T VARCHAR(20))", &error),
+              1)
+        << Utf8(error);
+    Exec(L"CREATE TABLE " + plain + L" (ID INT PRIMARY KEY, T VARCHAR(20), B TEXT);");
+    for (const CString& table : {neutral, plain}) {
+        SCOPED_TRACE(Utf8(table));
+        CStringArray values;
+        values.Add(text);
+        ASSERT_EQ(
+            m_db->ExecuteSQL(L"INSERT INTO " + table + L"(ID, T) VALUES(1, ?)", values, &error, nullptr), 1)
+            << Utf8(error);
+        Exec(L"INSERT INTO " + table + L"(ID, T) VALUES(2, '" + text + L"')");
+        EXPECT_EQ(Scalar(L"SELECT T FROM " + table + L" WHERE ID=1"), text);
+        EXPECT_EQ(Scalar(L"SELECT T FROM " + table + L" WHERE ID=2"), text);
+    }
+    // A table made from a query takes its statement as written.
+    const CString copied = Table(L"COPIED");
+    Exec(L"CREATE TABLE " + copied + L" AS SELECT ID, T FROM " + plain + L" WHERE ID IN (1, 2)");
+    EXPECT_EQ(Scalar(L"SELECT T FROM " + copied + L" WHERE ID=1"), text);
+    // A statement that names its own character set keeps it.
+    const CString own = Table(L"OWN");
+    Exec(L"CREATE TABLE " + own + L"(T VARCHAR(5)) CHARACTER SET latin1");
+    EXPECT_EQ(Scalar(L"SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_NAME='" + own +
+                     L"' AND TABLE_SCHEMA=DATABASE()"),
+              L"latin1_swedish_ci");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbMariaDBConnectionTest, ::testing::Values(Engine::MariaDB), EngineName);

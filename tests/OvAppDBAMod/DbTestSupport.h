@@ -116,13 +116,14 @@ protected:
     }
 
     // MariaDB: moves this test to a database of its own (the server's name, "_", the process
-    // id), dropped at the end; SQLite files are the test's own already.
-    void UseOwnDatabase() {
+    // id) whose default character set is charset, dropped at the end; SQLite files are the test's
+    // own already.
+    void UseOwnDatabase(const wchar_t* charset = L"utf8mb4") {
         if (!IsMySql())
             return;
         m_ownDatabase = m_server.database + L"_" + Pid();
         Exec(L"DROP DATABASE IF EXISTS " + m_ownDatabase);
-        Exec(L"CREATE DATABASE " + m_ownDatabase + L" CHARACTER SET utf8mb4");
+        Exec(L"CREATE DATABASE " + m_ownDatabase + L" CHARACTER SET " + charset);
         m_db = Open();
     }
 

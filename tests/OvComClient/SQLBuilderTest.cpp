@@ -12,6 +12,7 @@
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/OXSQLBuilder.h"
 #include "OvComClient/services/OXSQLClient.h"
+#include "common/AppLogCapture.h"
 #include "common/FakeTemplateMetadata.h"
 #include "common/FakeWinApp.h"
 #include "common/ScopedTimeZone.h"
@@ -528,13 +529,27 @@ TEST_F(SQLBuilderTest, StringsAreFittedPerKind) {
         {kSqlServer, L"一二三四五六", L"一二三四五"},
         {kSqlServer, L"ab一二三四五", L"ab一二三四"},
         {kSQLite, L"一二三四五六七八九十一", L"一二三四五六七八九十一"},
+        // Characters beyond U+FFFF count one each and are cut whole.
+        {kMySql, L"abcdefghi\U0001F600\U00020000", L"abcdefghi\U0001F600"},
+        {kSqlServer, L"abcdefgh\U0001F600\U00020000", L"abcdefgh\U0001F600"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.kind);
+        AppLogCapture log(3);
         COXObject values = Row({{L"TITLE", row.value}});
         ASSERT_EQ(builder.BuildUpdateSQL(articles, row.kind, &values, &batch, L""), 1);
         EXPECT_EQ(TakeSQL(),
                   std::vector<CString>{L"UPDATE  ARTICLES SET TITLE ='" + CString(row.expected) + L"' "});
+        // A value that was cut says so in the log, with the field and both lengths.
+        const CString value(row.value), expected(row.expected);
+        CString line;
+        line.Format(
+            L"The value of field TITLE (%d characters) is longer than its size 10: %d characters kept",
+            value.GetLength(), expected.GetLength());
+        bool logged = false;
+        for (const CString& written : log.WideLines())
+            logged = logged || written.Find(line) >= 0;
+        EXPECT_EQ(logged, value != expected);
     }
 }
 

@@ -101,6 +101,26 @@ const Row kRows[] = {
      L"class=\"fi-camera\"> </i>Nissan</label><p>Nissan has a vibrant portfolio of new keyboard cases for "
      L"customers in the U.S. market this autumn, the maker said.</p>",
      L"Nissan has a vibrant portfolio", L"AngelesNissan"},
+    // Paragraphs whose tags stand on lines of their own ran together ("sales.Key changes": a
+    // software news page of readability-pages).
+    {"paragraphs written over several lines",
+     L"<p>\n    The new tools are critical for employee engagement, prospecting, and the keyboard case "
+     L"sales.\n"
+     L"    </p>\n    <p>\n      Key changes to the platform include new integrations for the keyboard "
+     L"case.</p>",
+     L"sales.", L"sales.Key"},
+    // A no-break space after an inline element was lost ("brandsis now": a marketing blog of
+    // readability-pages).
+    {"a no-break space after an inline element",
+     L"<p>What used to be <code>top keyboard case brands</code>&#160;is now <code>OK google, what is the "
+     L"best keyboard case</code>?&#160;The point being, the queries the readers make got longer.</p>",
+     L"brands is now OK google", L"brandsis"},
+    // Line breaks inside nested spans were dropped ("as follows:1. Finland2. Norway": a news site of
+    // readability-pages).
+    {"line breaks inside nested spans",
+     L"<p>The overall rankings of the keyboard cases were as follows:<span> <br />1. Finland <span> <br />2. "
+     L"Norway<span> <br />3. Australia</span></span></span></p>",
+     L"Finland", L"Norway3."},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"

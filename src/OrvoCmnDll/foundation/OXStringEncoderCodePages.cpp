@@ -62,6 +62,22 @@ constexpr CharsetName kCharsetNames[] = {
     {L"x-iscii-as", L"57006"}, {L"x-iscii-or", L"57007"}, {L"x-iscii-ka", L"57008"},
     {L"x-iscii-ma", L"57009"}, {L"x-iscii-gu", L"57010"}, {L"x-iscii-pa", L"57011"}, {L"utf-7", L"65000"},
     {L"utf-8", L"65001"},
+    // Other names pages give the same character sets (the labels browsers read); gbk and its
+    // other names stay with the ANSI code page.
+    {L"utf8", L"65001"}, {L"unicode-1-1-utf-8", L"65001"}, {L"x-unicode20utf8", L"65001"},
+    {L"utf-16le", L"1200"}, {L"utf-16be", L"1201"},
+    {L"cp1252", L"1252"}, {L"x-cp1252", L"1252"}, {L"latin1", L"1252"}, {L"l1", L"1252"},
+    {L"iso8859-1", L"1252"}, {L"iso88591", L"1252"}, {L"iso_8859-1", L"1252"}, {L"iso_8859-1:1987", L"1252"},
+    {L"iso-ir-100", L"1252"}, {L"csisolatin1", L"1252"}, {L"ibm819", L"1252"}, {L"cp819", L"1252"},
+    {L"ascii", L"1252"}, {L"ansi_x3.4-1968", L"1252"}, {L"windows-1254", L"1254"},
+    {L"latin2", L"28592"}, {L"iso8859-2", L"28592"}, {L"latin5", L"28599"}, {L"iso8859-9", L"28599"},
+    {L"iso8859-15", L"28605"}, {L"latin9", L"28605"}, {L"iso8859-5", L"28595"}, {L"iso8859-7", L"28597"},
+    {L"koi8", L"20866"}, {L"koi8_r", L"20866"}, {L"koi8-u", L"21866"}, {L"ibm866", L"866"},
+    {L"sjis", L"932"}, {L"x-sjis", L"932"}, {L"ms_kanji", L"932"}, {L"ms932", L"932"},
+    {L"windows-31j", L"932"}, {L"csshiftjis", L"932"}, {L"x-euc-jp", L"51932"},
+    {L"big5-hkscs", L"950"}, {L"cn-big5", L"950"}, {L"x-x-big5", L"950"}, {L"csbig5", L"950"},
+    {L"windows-949", L"949"}, {L"ks_c_5601-1989", L"949"}, {L"ksc5601", L"949"}, {L"korean", L"949"},
+    {L"cseuckr", L"51949"}, {L"tis-620", L"874"}, {L"iso-8859-11", L"874"},
 };
 // clang-format on
 

@@ -42,9 +42,10 @@ CString EncodeBytes(std::string_view bytes, const wchar_t* escapePrefix, const w
     return CString(std::move(out));
 }
 
-// "%XY" escapes of the text's ANSI bytes replaced by their byte, up to the first zero byte.
-CStringA DecodeEscapedBytes(const CString& text) {
-    CStringA bytes = COXStringEncoder::CStringToMbcs(text, CString());
+// "%XY" escapes of the text's bytes (ANSI, or UTF-8 with utf8) replaced by their byte, up to the
+// first zero byte.
+CStringA DecodeEscapedBytes(const CString& text, bool utf8 = false) {
+    CStringA bytes = utf8 ? text.ToUtf8() : COXStringEncoder::CStringToMbcs(text, CString());
     std::string_view in = bytes.view();
     std::string out;
     out.reserve(in.size());
@@ -139,7 +140,9 @@ CString COXStringEncoder::URLDecode(const CString& text) {
 }
 
 CString COXStringEncoder::UTF8URLDecode(const CString& text) {
-    return utf8ToUnicode(DecodeEscapedBytes(text));
+    // The characters written as they are go in as UTF-8 too, so that a text that holds some
+    // beside its escapes ("文件/a%20b.pdf") keeps them.
+    return utf8ToUnicode(DecodeEscapedBytes(text, true));
 }
 
 CString COXStringEncoder::UnicodeURLDecode(const CString& text) {

@@ -126,11 +126,17 @@ size_t COXHtmlEntity::ReadReference(std::wstring_view text, size_t at, std::wstr
     return 0;
 }
 
+void COXHtmlEntity::AppendShown(std::wstring& out, std::wstring_view text) {
+    const size_t start = out.size();
+    out.append(text);
+    std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), L'\u00A0', L' ');
+}
+
 void COXHtmlEntity::AppendDecoded(std::wstring& out, std::wstring_view text) {
     size_t i = 0;
     while (i < text.size()) {
         const size_t amp = text.find(L'&', i);
-        out.append(text.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
+        AppendShown(out, text.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
         if (amp == std::wstring_view::npos)
             return;
         const size_t used = ReadReference(text, amp + 1, out);

@@ -33,8 +33,11 @@ public:
                                 bool inAttribute = false);
 
     // Appends text with each reference replaced once, as a browser reads text ("&amp;lt;"
-    // gives "&lt;"); an "&" that starts no reference stays.
+    // gives "&lt;"); an "&" that starts no reference stays. A no-break space the page writes as
+    // a character reads as a blank too, as one written as a reference does.
     static void AppendDecoded(std::wstring& out, std::wstring_view text);
+    // Appends text that holds no reference, each no-break space as a blank.
+    static void AppendShown(std::wstring& out, std::wstring_view text);
 
     // The character a numeric reference of that code stands for, by the rules above.
     static wchar_t NumericChar(unsigned long code);

@@ -67,6 +67,10 @@ public:
     // break does (p, div, br, li, td, h1 ...); text on both sides of any other tag (a, span, b,
     // img ...) runs on as one line, with the blanks the page has between them.
     static bool PartsText(const wchar_t* name);
+    // Plain text: a block (list item, heading, quotation, pre ...) stands in lines of its own,
+    // also where the tag table gives it no line break; a control or cell is set off by a blank.
+    static bool IsTextBlock(const CString& name);
+    static bool IsTextControl(const CString& name);
     COXHttpResponse& GetHttpResponse() { return m_HttpResponse; }
 
     // Every link of the page (in XML mode the feed's items) added to the list, made absolute;
@@ -207,8 +211,9 @@ private:
     // Closes elements for an end tag in HTML mode.
     void CloseElementByEndTag(const wchar_t* name);
     // Line break of the writers: CR LF unless the text written since the element began is
-    // empty or ends a line.
-    void WriteLineBreak(CString& out) const;
+    // empty or ends a line. The plain text (wholeText) looks at all it has written, so a block
+    // that is the first thing of an inline element still starts a line.
+    void WriteLineBreak(CString& out, bool wholeText = false) const;
     static void InitWordSet(CMapStringToString& set, const CString& list);
 
     // The tag table's descriptor of a name (null for none), remembering the last two names
@@ -230,6 +235,10 @@ private:
     int m_nWriteBase = 0;
     // While TakeTextBody writes: texts are moved out of the tree.
     bool m_bTakeTexts = false;
+    // What the plain-text writer puts before the next text, after a block or a control ended:
+    // nothing, a blank or a line break (the page's words are neither glued nor split there).
+    enum class TextSeparator { None, Blank, Line };
+    TextSeparator m_textSeparator = TextSeparator::None;
     // Makes room in out for the text TakeTextBody writes from body.
     void ReserveTextBody(CString& out, COXParserElement* body);
 };

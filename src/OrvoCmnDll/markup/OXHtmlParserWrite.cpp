@@ -59,6 +59,33 @@ int COXHtmlParser::IsKeepAtrribute(CString name) {
     return m_keepAttributes.PLookup(name.GetString()) ? 1 : 0;
 }
 
+// ---- Text blocks
+
+namespace {
+
+bool IsNameIn(const CString& name, std::initializer_list<const wchar_t*> names) {
+    for (const wchar_t* known : names)
+        if (name.CompareNoCase(known) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool COXHtmlParser::IsTextBlock(const CString& name) {
+    return IsNameIn(
+        name, {L"li",      L"dt",      L"dd",      L"pre",        L"blockquote", L"ul",       L"ol",
+               L"dl",      L"h1",      L"h2",      L"h3",         L"h4",         L"h5",       L"h6",
+               L"address", L"article", L"aside",   L"figcaption", L"figure",     L"footer",   L"header",
+               L"main",    L"nav",     L"section", L"caption",    L"center",     L"fieldset", L"legend",
+               L"details", L"summary", L"dialog",  L"menu",       L"dir",        L"form",     L"hgroup"});
+}
+
+bool COXHtmlParser::IsTextControl(const CString& name) {
+    return IsNameIn(name, {L"button", L"input", L"select", L"option", L"textarea", L"iframe", L"embed",
+                           L"object", L"video", L"audio", L"canvas", L"td", L"th"});
+}
+
 // ---- Bodies and title
 
 CString COXHtmlParser::GetHtmlBody(CString tags, int writeEmpty, CString attributes) {
@@ -76,6 +103,7 @@ CString COXHtmlParser::GetHtmlBody(CString tags, int writeEmpty, CString attribu
 CString COXHtmlParser::GetTextBody(CString) {
     CString out;
     m_nWriteBase = 0;
+    m_textSeparator = TextSeparator::None;
     COXParserElement* body = m_pBody ? m_pBody : &m_root;
     if (m_bTakeTexts)
         ReserveTextBody(out, body);
@@ -131,10 +159,10 @@ CString COXHtmlParser::GetHtmlTitle() {
 
 // ---- Writers
 
-void COXHtmlParser::WriteLineBreak(CString& out) const {
+void COXHtmlParser::WriteLineBreak(CString& out, bool wholeText) const {
     // The last character alone, as COXStringHelper::IsWithCRLF would look at it.
     const int length = out.GetLength();
-    if (length > m_nWriteBase && out[length - 1] != L'\r' && out[length - 1] != L'\n')
+    if (length > (wholeText ? 0 : m_nWriteBase) && out[length - 1] != L'\r' && out[length - 1] != L'\n')
         out += L"\r\n";
 }
 
@@ -161,8 +189,14 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     const CString& text = html ? node->GetAttributeStr() : node->GetText();
     if (text.IsEmpty())
         return 0;
-    // The blank the page has between this text and the one before it.
-    const bool blank = node->HasBlankBefore();
+    // The blank the page has between this text and the one before it, or the line a block
+    // before it ended.
+    bool blank = node->HasBlankBefore();
+    if (m_textSeparator == TextSeparator::Line)
+        WriteLineBreak(out, true);
+    else if (m_textSeparator == TextSeparator::Blank)
+        blank = true;
+    m_textSeparator = TextSeparator::None;
     if (!html && m_bTakeTexts) {
         // The first text moves in whole; a later one is appended and freed.
         CString taken = node->TakeText();
@@ -203,7 +237,9 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
         return 1;
     const COXHtmlTag::_tagTagDescriptor* tag = glbHtmlTagTable.GetTagDescriptor(name);
     const bool kept = html && IsKeepHtmlTag(name);
-    const bool breaks = !tag || (html ? COXHtmlTag::IsHtmlLineTag(tag) : COXHtmlTag::IsTextLineTag(tag));
+    const bool block = !html && IsTextBlock(name);
+    const bool breaks =
+        !tag || block || (html ? COXHtmlTag::IsHtmlLineTag(tag) : COXHtmlTag::IsTextLineTag(tag));
     const bool centered = element->IsName(L"img", 0) && (element->GetFlags() & 0x4);
     const wchar_t* opening = centered ? L"<center>" : L"";
     const wchar_t* closing = centered ? L"</center>" : L"";
@@ -223,13 +259,20 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
         if (tagWritten)
             out += start;
     }
-    if (breaks && (!kept || tagWritten))
-        WriteLineBreak(out);
+    if (breaks && (!kept || tagWritten)) {
+        WriteLineBreak(out, !html);
+        m_textSeparator = TextSeparator::None;
+    }
     const int outerBase = m_nWriteBase;
     m_nWriteBase = out.GetLength();
     for (int i = 0; i < element->NumObjects(); ++i)
         WriteObject(out, element->Object(i), html);
     m_nWriteBase = outerBase;
+    // Text after a block goes on in a new line, text after a control after a blank.
+    if (!html && (block || (breaks && !element->IsName(L"u", 0))))
+        m_textSeparator = TextSeparator::Line;
+    else if (!html && IsTextControl(name) && m_textSeparator == TextSeparator::None)
+        m_textSeparator = TextSeparator::Blank;
     if (!html && element->IsName(L"td", 0) && out.GetLength() > m_nWriteBase)
         out += L' ';
     if (kept) {

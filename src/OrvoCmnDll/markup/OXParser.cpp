@@ -687,9 +687,10 @@ int COXParser::AddMarkupObject(int type, CString text) {
 int COXParser::AddPlainTextObject(CString raw) {
     if (!m_pCurrent)
         return 0;
-    // The raw text is kept apart only when replacing references changed it.
+    // The raw text is kept apart only when replacing references (or no-break spaces) changed it.
     CString decoded;
-    const bool changed = raw.view().find(m_chEntity) != std::wstring_view::npos &&
+    const wchar_t changing[] = {m_chEntity, L'\u00A0', 0};
+    const bool changed = raw.view().find_first_of(changing) != std::wstring_view::npos &&
                          (decoded = DecodeText(raw)).view() != raw.view();
     COXParserObject* node =
         NewParserObject(m_pCurrent, COXParserObject::OX_TEXT, changed ? std::move(decoded) : std::move(raw));
@@ -713,12 +714,14 @@ CString COXParser::DecodeText(const CString& raw) {
     size_t i = 0;
     while (i < in.size()) {
         const size_t amp = in.find(L'&', i);
-        out.append(in.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
+        COXHtmlEntity::AppendShown(
+            out, in.substr(i, amp == std::wstring_view::npos ? std::wstring_view::npos : amp - i));
         if (amp == std::wstring_view::npos)
             break;
         i = amp + 1;
         // i is just after an "&", or after "&amp;", which leaves an "&" pending: a following
-        // reference replaces it ("&amp;lt;" gives "<"), anything else keeps it.
+        // reference replaces it ("&amp;lt;" gives "<"), anything else keeps it, and a second
+        // "amp;" reads as written ("&amp;amp;" gives "&amp;").
         bool pending = false;
         for (;;) {
             const size_t length = out.size();
@@ -731,9 +734,12 @@ CString COXParser::DecodeText(const CString& raw) {
             i += used;
             if (!amp)
                 break;
+            if (pending) {
+                // "&amp;amp;" is an escaped "&amp;": the text shows it so, as a browser does.
+                out.append(in.substr(i - used, used));
+                break;
+            }
             out.pop_back();
-            if (pending)
-                out += L'&';
             pending = true;
         }
     }

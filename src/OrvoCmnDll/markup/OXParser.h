@@ -215,7 +215,8 @@ public:
     virtual CString EncodeText(const wchar_t* text);
     // The text of raw with character references replaced, as text nodes read them: every named
     // and numeric reference as COXHtmlEntity::ReadReference reads it in text; an "&amp;" before
-    // another reference is replaced with it ("&amp;lt;" gives "<", as doubly escaped feeds want).
+    // another reference is replaced with it ("&amp;lt;" gives "<", as doubly escaped feeds want);
+    // a no-break space, as a reference or as the character, reads as a blank.
     // The one decoder of page text: the rule helpers and the recogniser read text through it.
     static CString DecodeText(const CString& raw);
     // Line 1, column 1, the root named "[Root]" and current; returns 1.

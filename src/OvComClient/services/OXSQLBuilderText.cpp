@@ -1,6 +1,9 @@
 // The SQL builder's value helpers: texts, dates, quoting and string fitting.
 #include "OvComClient/services/OXSQLBuilderText.h"
 
+#include <algorithm>
+
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoPlatform/core/OleDateTime.h"
@@ -54,17 +57,23 @@ CString FitString(ISysTableField* field, int kind, const CString& value) {
     if (limit <= 0)
         return value;
     // Access and MySQL (the connection speaks UTF-8 to VARCHAR(n) columns of n characters) count
-    // characters.
-    if (kind == kAccess || kind == kMySql)
-        return value.Left(limit);
-    int bytes = 0;
+    // characters. A cut falls between two characters, never inside one.
     int length = 0;
-    for (; length < value.GetLength(); ++length) {
-        int width = static_cast<unsigned>(value[length]) <= 0x7F ? 1 : 2;
-        if (bytes + width > limit)
-            break;
-        bytes += width;
+    if (kind == kAccess || kind == kMySql) {
+        length = std::min(limit, value.GetLength());
+    } else {
+        int bytes = 0;
+        for (; length < value.GetLength(); ++length) {
+            int width = static_cast<unsigned>(value[length]) <= 0x7F ? 1 : 2;
+            if (bytes + width > limit)
+                break;
+            bytes += width;
+        }
     }
+    if (length < value.GetLength())
+        g_AppLogger.LogWarn(
+            L"The value of field %s (%d characters) is longer than its size %d: %d characters kept",
+            field->GetFieldName(), value.GetLength(), limit, length);
     return value.Left(length);
 }
 

@@ -816,7 +816,7 @@ int COXTextParser::ParseArticleBody(const CString& page, const CString& titleHin
     for (int i = 0; i < m_pContainer->NumObjects(); ++i)
         WriteBodyObject(m_pContainer->Object(i), m_TextBlock);
     // The blank before the first text and the line break after the last one.
-    m_TextBlock.strBodyText.TrimLeft(L' ');
+    m_TextBlock.strBodyText.TrimLeft(L" \r\n");
     m_TextBlock.strBodyText.TrimRight(L"\r\n");
     m_TextBlock.strBodyHtml.TrimLeft(L' ');
     if (m_pHead) {

@@ -33,6 +33,11 @@ void LineBreak(CString& text) {
 void AppendPiece(CString& out, const CString& piece) {
     if (piece.IsEmpty())
         return;
+    // A piece that begins with a line break (a br first in a span) adds none to a line ended.
+    if (piece.GetLength() >= 2 && piece[0] == L'\r' && piece[1] == L'\n' && !out.IsEmpty() && EndsLine(out)) {
+        out.str().append(piece.view().substr(2));
+        return;
+    }
     if (piece[0] == L' ' && !out.IsEmpty() && TextChars::IsUSpace(out[out.GetLength() - 1])) {
         out.str().append(piece.view().substr(1));
         return;
@@ -286,7 +291,11 @@ int COXTextParser::WriteBodyElement(COXParserElement* element, _tagTextBlock& bl
         line = true;
     }
     const bool textLine = glbHtmlTagTable.IsTextLineTag(name) || IsTableTag(element);
-    if (textLine)
+    // A line break that comes first in an inline element's text (a br first in a span) is kept
+    // at the start of that piece, so the text it joins breaks there.
+    if (textLine && block.strBodyText.IsEmpty() && (block.bBodyStarted || block.bTextSeen))
+        block.strBodyText = L"\r\n";
+    else if (textLine)
         LineBreak(block.strBodyText);
     // A block written without a line break (li, dd ...) still stands apart from its neighbours.
     const bool apart = !textLine && PartsText(name) && !copy.strBodyText.IsEmpty();

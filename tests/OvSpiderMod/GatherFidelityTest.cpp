@@ -1,0 +1,123 @@
+// A gathering run stores the text its pages show, character for character, in SQLite and in
+// MariaDB: pages in the character sets and with the faults the shared corpora and the web have
+// (a charset under another name, windows-1252 bytes labelled ISO-8859-1, a UTF-8 mark over a
+// wrong declaration, characters beyond U+FFFF, references, blocks) are fetched from the loopback site, their
+// fields taken by prefix and suffix, and the stored values compared with what the page shows.
+//
+// On MariaDB the sheet is made in a database whose default character set is utf8mb3, as older
+// servers have it: every record holding an emoji was refused there ("Incorrect string value").
+#include <string>
+#include <vector>
+
+#include "OvSpiderMod/SpiderRecordWorld.h"
+
+namespace {
+
+struct Page {
+    const char* name;
+    const char* contentType;
+    std::string bytes;
+    const wchar_t* title;                 // the stored title
+    const wchar_t* body = nullptr;        // what the stored body holds
+    const wchar_t* bodyAbsent = nullptr;  // what it must not hold
+};
+
+std::string Html(const std::string& head, const std::string& title, const std::string& body) {
+    return "<html><head>" + head + "<title>t</title></head><body><h1 class=\"title\">" + title +
+           "</h1><div class=\"body\">" + body + "</div></body></html>";
+}
+
+std::vector<Page> Pages() {
+    return {
+        {"characters beyond U+FFFF", "text/html; charset=utf-8",
+         Html("", "Smile \xF0\x9F\x98\x80 \xF0\xA0\x80\x80 end",
+              "<p>Body \xF0\x9F\x98\x80 and \xF0\xA0\x80\x80 CJK.</p>"),
+         L"Smile \U0001F600 \U00020000 end", L"Body \U0001F600 and \U00020000 CJK."},
+        {"windows-1252 in the header", "text/html; charset=windows-1252",
+         Html("", "Caf\xE9 \x93quoted\x94 \x96 5 \x80", "<p>Na\xEFve</p>"),
+         L"Caf\u00E9 \u201Cquoted\u201D \u2013 5 \u20AC", L"Na\u00EFve"},
+        {"ISO-8859-1 in META http-equiv read as windows-1252", "text/html",
+         Html("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">",
+              "Latin \x93q\x94", "<p>\x85 more</p>"),
+         L"Latin \u201Cq\u201D", L"\u2026 more"},
+        {"latin1 in the header", "text/html; charset=latin1", Html("", "Cr\xE8me", "<p>x</p>"),
+         L"Cr\u00E8me"},
+        {"utf8 in the header, a stray byte", "text/html; charset=utf8",
+         Html("", "Caf\xC3\xA9 \xFF utf8", "<p>x</p>"), L"Caf\u00E9 \uFFFD utf8"},
+        {"a UTF-8 mark over META gbk, a stray byte", "text/html",
+         "\xEF\xBB\xBF" + Html("<meta charset=\"gbk\">", "Mark caf\xC3\xA9 \xFF", "<p>x</p>"),
+         L"Mark caf\u00E9 \uFFFD"},
+        {"sjis in META charset", "text/html",
+         Html("<meta charset=\"sjis\">", "\x93\xfa\x96\x7b\x8c\xea", "<p>x</p>"), L"\u65E5\u672C\u8A9E"},
+        {"references", "text/html; charset=utf-8",
+         Html("", "A &amp B &copy 2024 &#x1F600; &#128;", "<p>AT&amp;T wrote &amp;amp; and &lt;b&gt;</p>"),
+         L"A & B \u00A9 2024 \U0001F600 \u20AC", L"AT&T wrote &amp; and <b>"},
+        {"blocks part words", "text/html; charset=utf-8",
+         Html("", "Blocks", "<ul><li>one</li><li>two</li></ul>after<h2>Head</h2>text"), L"Blocks",
+         L"one\r\ntwo\r\nafter\r\nHead\r\ntext", L"onetwo"},
+    };
+}
+
+}  // namespace
+
+class GatherFidelityTest : public SpiderRecordWorld {
+protected:
+    void SetUp() override {
+        SpiderRecordWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure() || !IsMySql())
+            return;
+        // The sheet made again in a database of an older default character set.
+        Exec(L"ALTER DATABASE " + Scalar(L"SELECT DATABASE()") + L" CHARACTER SET utf8mb3");
+        Exec(L"DROP TABLE NEWS");
+        Exec(CString(
+                 L"CREATE TABLE NEWS (NEWSID INT PRIMARY KEY, TITLE VARCHAR(100), BODY TEXT, USERID "
+                 L"VARCHAR(20), URLHASH VARCHAR(50), RECCODE VARCHAR(40), PICURL VARCHAR(250), ATTCOUNT INT, "
+                 L"URLADDR VARCHAR(250), CHECK (TITLE IS NULL OR TITLE <> '") +
+             kRefusedTitle + L"'))");
+    }
+};
+
+TEST_P(GatherFidelityTest, StoredTextIsThePagesText) {
+    const std::vector<Page> pagesServed = Pages();
+    std::string list = "<html><body>";
+    for (size_t i = 0; i < pagesServed.size(); ++i)
+        list += "<a href=\"/article/" + std::to_string(i) + "\">" + std::to_string(i) + "</a> ";
+    list += "</body></html>";
+    pages.Handle("list", [list](const httplib::Request&, httplib::Response& response) {
+        response.set_content(list, "text/html; charset=utf-8");
+    });
+    pages.Handle("article", [pagesServed](const httplib::Request& request, httplib::Response& response) {
+        const size_t n = std::strtoul(CrawlTestServer::PathOf(request).c_str() + 9, nullptr, 10);
+        if (n < pagesServed.size())
+            response.set_content(pagesServed[n].bytes, pagesServed[n].contentType);
+        else
+            response.status = 404;
+    });
+    const int site = SaveArticleSite(L"s1");
+    ASSERT_GT(site, 0);
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    EXPECT_EQ(NewsCount(), static_cast<int>(pagesServed.size()));
+
+    for (size_t i = 0; i < pagesServed.size(); ++i) {
+        const Page& page = pagesServed[i];
+        SCOPED_TRACE(page.name);
+        COXObject row;
+        CString error;
+        ASSERT_EQ(service.ReadQueryRecord(L"SELECT TITLE, BODY FROM NEWS WHERE URLADDR='" +
+                                              pages.WUrl("/article/" + std::to_string(i)) + L"'",
+                                          &row, -1, &error),
+                  1)
+            << Utf8(error);
+        EXPECT_EQ(Utf8(row.GetValue(L"TITLE")), Utf8(page.title));
+        const CString body = row.GetValue(L"BODY");
+        if (page.body) {
+            EXPECT_NE(body.Find(page.body), -1) << Utf8(body);
+        }
+        if (page.bodyAbsent) {
+            EXPECT_EQ(body.Find(page.bodyAbsent), -1) << Utf8(body);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GatherFidelityTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
