@@ -1,6 +1,7 @@
-// The 系统 pages of the shipped configuration under Xvfb, as an administrator uses them: the user
-// grid from the navigation tree, a new user registered from its menu's card, and a role given to
-// that user through the role selection.
+// The 系统 pages and 表单管理 of the shipped configuration under Xvfb, as an administrator uses
+// them: the user grid from the navigation tree, a new user registered from its menu's card, and a
+// role given to that user through the role selection; a new sheet and a new field of it made from
+// the sheet and field grids' menus.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -8,6 +9,7 @@
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,39 @@ protected:
         edit->GetEventHandler()->ProcessEvent(out);
     }
 
+    // Runs the act instance as a command of the main window runs it.
+    void RunActInst(int id) {
+        IComClientObject* metadata = GetClientObject();
+        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
+        ASSERT_TRUE(metadata && context);
+        context->SetActInst(metadata->GetSysActInst(id));
+        context->SetContextName(L"CTX_TEST");
+        CString xml;
+        context->BuildCallerContextsXML(xml);
+        context->Release();
+        m_app->ActInvoke(id, xml);
+        PumpPending();
+    }
+
+    // Runs the steps in the card of that title opened by the item of the grid's menu on the row;
+    // false when the card did not open. closed tells whether the card's own button ended it.
+    bool InCardOfMenu(wxGrid* grid, int row, const char* item, const char* title,
+                      const std::function<void(wxDialog*)>& steps, bool& closed) {
+        closed = false;
+        DriveDialog card(
+            [title](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8(title); },
+            [&](wxDialog* dialog) {
+                steps(dialog);
+                closed = !dialog->IsModal();
+            });
+        Choose(grid, row);
+        m_host.menuAnswer = CString::FromUtf8(item);
+        RightClickCell(grid, row, 0);
+        const bool opened = PumpUntil([&] { return card.done; });
+        m_host.menuAnswer.Empty();
+        return opened;
+    }
+
     static std::vector<wxTextCtrl*> Edits(wxWindow* root) {
         std::vector<wxTextCtrl*> edits;
         Walk(root, [&](wxWindow* window) {
@@ -183,6 +218,68 @@ TEST_F(SystemPagesWindowTest, ANewUserIsRegisteredShownAndGivenARole) {
     m_host.menuAnswer.Empty();
     PumpSettled();
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT ROLEID FROM SYSUSER2ROLE WHERE USERID = ?", {userId}), "2");
+}
+
+// The new sheet and new field cards had no 取消 and stayed open after they made their sheet or
+// field, so the user could only make another; the grids behind them did not show what was made;
+// the field card answered "没有待创建字段的表单" for every field, without the sheet it was opened for.
+TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(3052);  // 表单管理
+    GridListCtrl::COXGridListCtrl* sheets = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
+        << DescribeWindows();
+
+    bool closed = false;
+    ASSERT_TRUE(InCardOfMenu(
+        sheets, 0, "新建表单...", "新建表单",
+        [](wxDialog* dialog) {
+            std::vector<wxTextCtrl*> edits = Edits(dialog);
+            ASSERT_EQ(edits.size(), 2u);
+            Retype(edits[0], "PHOTO");
+            Retype(edits[1], wxString::FromUTF8("图片"));
+            EXPECT_NE(FindButton(dialog, wxString::FromUTF8("取消")), nullptr);
+            Click(FindButton(dialog, wxString::FromUTF8("创建")));
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed) << "创建 closes the card";
+    const std::string sheetId =
+        Scalar(AppDbPath(), "SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME = 'PHOTO'");
+    ASSERT_FALSE(sheetId.empty());
+    int row = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(sheets, "PHOTO")) >= 0; }))
+        << "the grid shows the sheet";
+
+    Choose(sheets, row);
+    m_host.menuAnswer = L"字段";
+    RightClickCell(sheets, row, 0);
+    m_host.menuAnswer.Empty();
+    GridListCtrl::COXGridListCtrl* fields = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
+        << DescribeWindows();
+    ASSERT_TRUE(InCardOfMenu(
+        fields, 0, "新建字段", "新建字段",
+        [](wxDialog* dialog) {
+            std::vector<wxTextCtrl*> edits = Edits(dialog);
+            ASSERT_EQ(edits.size(), 4u);
+            const char* values[] = {"CAMERA", "相机", "0", "80"};
+            for (size_t i = 0; i < edits.size(); ++i)
+                Retype(edits[i], wxString::FromUTF8(values[i]));
+            Click(FindButton(dialog, wxString::FromUTF8("添加")));
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed) << "添加 closes the card";
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT type FROM pragma_table_info('PHOTO') WHERE name = 'CAMERA'"),
+              "VARCHAR(80)");
+    EXPECT_EQ(
+        Scalar(AppDbPath(), "SELECT FIELDTITLE FROM SYSFIELDINFO WHERE SHEETID = ? AND FIELDNAME = 'CAMERA'",
+               {sheetId}),
+        "相机");
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(fields, "CAMERA") >= 0; }))
+        << "the field grid shows the field";
 }
 
 }  // namespace
