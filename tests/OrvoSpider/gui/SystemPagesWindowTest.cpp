@@ -282,4 +282,42 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
         << "the field grid shows the field";
 }
 
+// The parameter card opened empty from a double click on its row, so 保存 stored whatever was
+// retyped, and the grid kept showing the old value.
+TEST_F(SystemPagesWindowTest, AParameterCardShowsItsRowAndTheGridItsSavedValue) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("RMTCONNECTTIMEOUTMS")) != nullptr; }))
+        << DescribeWindows();
+    const int row = RowShowing(params, "RMTCONNECTTIMEOUTMS");
+    std::vector<wxString> shown;
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
+                     [&](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         ASSERT_EQ(edits.size(), 2u);
+                         for (wxTextCtrl* edit : edits)
+                             shown.push_back(edit->GetValue());
+                         Retype(edits[1], "6000");
+                         Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                     });
+    DoubleClickRow(params, row);
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    EXPECT_EQ(shown, (std::vector<wxString>{"RMTCONNECTTIMEOUTMS", "5000"}));
+    EXPECT_EQ(
+        Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'RMTCONNECTTIMEOUTMS'"),
+        "6000");
+    EXPECT_EQ(
+        Scalar(ConfigPath(), "SELECT COUNT(*) FROM SYSAPPPARAM WHERE PARAMNAME = 'RMTCONNECTTIMEOUTMS'"),
+        "1");
+    EXPECT_TRUE(PumpUntil([&] {
+        const int now = RowShowing(params, "RMTCONNECTTIMEOUTMS");
+        bool saved = false;
+        for (int col = 0; now >= 0 && col < params->GetNumberCols(); ++col)
+            saved = saved || params->GetCellValue(now, col) == "6000";
+        return saved;
+    })) << "the grid shows the saved value";
+}
+
 }  // namespace
