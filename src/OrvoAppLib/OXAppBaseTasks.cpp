@@ -32,7 +32,8 @@ ISysActInst* ActInstOfParam(COXAppBase& app, const wchar_t* param, int& id) {
     return metadata ? metadata->GetSysActInst(id) : nullptr;
 }
 
-// The one enabled user of the configuration database; 0 with none, two or more, or no table.
+// The one enabled user of the configuration database; 0 with none, two or more, or no table, and 0
+// when the application database holds more than one enabled user.
 int OnlyEnabledUser() {
     ISQLClient* client = GetSQLClient();
     if (!client || !client->IsHasTable(L"SYSUSER", 0, nullptr))
@@ -41,7 +42,17 @@ int OnlyEnabledUser() {
     if (!client->ReadIntegerFields(L"SELECT USERID FROM SYSUSER WHERE ENABLEFLAG=1", L"USERID", 0, &ids,
                                    nullptr))
         return 0;
-    return ids.GetSize() == 1 ? static_cast<int>(ids[0]) : 0;
+    if (ids.GetSize() != 1)
+        return 0;
+    // Users registered later live in the application database, where the logon act finds them:
+    // with another one there, the logon asks who it is.
+    CUIntArray registered;
+    if (client->IsHasTable(L"SYSUSER", 1, nullptr) &&
+        client->ReadIntegerFields(L"SELECT USERID FROM SYSUSER WHERE ENABLEFLAG=1", L"USERID", 1, &registered,
+                                  nullptr) &&
+        registered.GetSize() > 1)
+        return 0;
+    return static_cast<int>(ids[0]);
 }
 
 }  // namespace

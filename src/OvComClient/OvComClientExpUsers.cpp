@@ -2,6 +2,8 @@
 // password change through the permission client; links between users, groups, roles, powers and
 // resource instances chosen through a selection act and written as records of their templates.
 // Passwords never reach a log: no request of these actions is logged.
+#include <vector>
+
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OvComClient/OvComClientExp.h"
@@ -81,6 +83,24 @@ CString RunSelection(ISysActInstContext& context, ISysActInst* selection, int se
     return app->ActInvoke(selectionId, document);
 }
 
+// The chosen items under the document's root, in order: each "RECORD" element, or the "RECORD_ITEM"
+// rows of a "RECORD" that holds them (the record list a list's value answers).
+std::vector<CString> ChosenItems(COXMarkup& selected) {
+    std::vector<CString> items;
+    while (selected.FindElem(L"RECORD")) {
+        bool rows = false;
+        while (selected.FindChildElem(L"RECORD_ITEM")) {
+            rows = true;
+            selected.IntoElem();
+            items.push_back(selected.GetSubDoc());
+            selected.OutOfElem();
+        }
+        if (!rows)
+            items.push_back(selected.GetSubDoc());
+    }
+    return items;
+}
+
 CString Authorize(const wchar_t* xml, const AuthorizeKind& kind) {
     ContextPtr context = ReadContext(xml);
     if (!context)
@@ -119,9 +139,9 @@ CString Authorize(const wchar_t* xml, const AuthorizeKind& kind) {
     if (!client)
         return CString();
     selected.IntoElem();
-    while (selected.FindElem(L"RECORD")) {
+    for (const CString& item : ChosenItems(selected)) {
         COXObject record;
-        COXStringHelper::ParseProperty(selected.GetSubDoc(), &record, 0);
+        COXStringHelper::ParseProperty(item, &record, 0);
         if (kind.availableTest && !COXStringHelper::ParseINT(record.GetValue(L"AVAILABLE")))
             continue;
         if (COXStringHelper::ParseINT(record.GetValue(L"PAM_RESID")) != itemTemplate->GetSYSRESID())

@@ -321,4 +321,48 @@ TEST_F(FirstStartLogonTest, TheCopyInTheApplicationDatabaseGetsThePasswordAndIsL
     m_app->ExitInstance();
 }
 
+// A user registered from the user grid lives in the application database only; the start-up still
+// counted the configuration database's one user and logged admin on without asking, so the new user
+// could never log on and anyone starting the program was admin.
+TEST_F(FirstStartLogonTest, AUserRegisteredInTheApplicationDatabaseMakesTheLogonAsk) {
+    std::error_code error;
+    std::filesystem::create_symlink(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "OvComServer.so",
+                                    m_folder.path() / "OvComServer.so", error);
+    ASSERT_FALSE(error);
+    Sql("INSERT INTO SYSAPPMODULE VALUES(1,'OvComServer.dll')");
+    UserGroup(1, "AppDB", 1);
+    UserParam(1, "DatabaseType", "4", 0, "");
+    UserParam(1, "DBFilePath", "appdb.db", 0, "");
+    Sql("UPDATE SYSUSER SET PEERID=1, LOGONPSWD='" + std::string(kStoredForm) + "' WHERE USERID=1");
+    sqlite3* appDb = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &appDb), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(appDb,
+                     "CREATE TABLE SYSUSER(USERID INT PRIMARY KEY, UNITID INT, LOGONNAME VARCHAR(50), "
+                     "LOGONPSWD VARCHAR(50), USERNAME VARCHAR(50), ENABLEFLAG INT, PEERID INT, APPID INT);"
+                     "INSERT INTO SYSUSER VALUES(1, 1, 'admin', '3CB4E732631F47E6EB961F34554B7CDE', "
+                     "'admin', 1, 1, 1);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    struct Row {
+        const char* name;
+        const char* sql;
+        bool asks;
+    } rows[] = {
+        {"a disabled registered user", "INSERT INTO SYSUSER VALUES(2, 1, 'ann', 'x', 'Ann', 0, 0, 1)", false},
+        {"an enabled registered user", "UPDATE SYSUSER SET ENABLEFLAG=1 WHERE USERID=2", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(sqlite3_exec(appDb, row.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(StartWith(true), 1);
+        EXPECT_EQ(service.Functions(), row.asks ? std::vector<CString>{L"Act5"} : std::vector<CString>{});
+        if (!row.asks) {
+            EXPECT_EQ(LoggedOnUser(), 1);
+        }
+        m_app->ExitInstance();
+    }
+    sqlite3_close(appDb);
+}
+
 }  // namespace

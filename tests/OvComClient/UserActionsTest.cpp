@@ -5,6 +5,7 @@
 
 #include "ModuleWorld.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "common/FakeGuiHost.h"
 #include "common/ServiceCaches.h"
@@ -291,6 +292,33 @@ TEST_F(UserActionsTest, AuthorizePowersThroughTheSelection) {
                                                             {L"PAM_AUTHORIZEACTINSTID", L"60"}})),
               CString(L"未配置权限关联资源模板"));
     EXPECT_EQ(Rows(L"SELECT COUNT(*) FROM SYSROLE2POWER"), (std::vector<std::vector<int>>{{2}}));
+}
+
+// A role chosen in a record list was never linked: the list answers its rows as a record list
+// ("RECORD" holding one "RECORD_ITEM" per row), which the action read as one item without an id.
+TEST_F(UserActionsTest, AuthorizeTheRowsOfAListsValue) {
+    AddPermissionTemplates();
+    std::vector<COXObject> rows(2);
+    rows[0].SetAt(L"ROLEID", L"2");
+    rows[0].SetAt(L"PAM_RESID", L"31");
+    rows[0].SetAt(L"PAM_RESINSTID", L"2");
+    rows[1].SetAt(L"ROLEID", L"3");
+    rows[1].SetAt(L"PAM_RESID", L"31");
+    rows[1].SetAt(L"PAM_RESINSTID", L"3");
+    CArray<COXObject*, COXObject*> taken;
+    for (COXObject& row : rows)
+        taken.Add(&row);
+    COXXMLResult list;
+    list.FillWithProps(taken, L"RECORD", 1);
+    COXXMLParam answer;
+    answer.SetStringParam(L"SELECTEDPROPERTIES", list.GetDoc());
+    selection.answer = answer.GetXML();
+    EXPECT_EQ(Invoke(L"CallAuthorizeUserRoleTo", {{L"PAM_AUTHORIZEOBJECTTYPE", L"1"},
+                                                  {L"PAM_AUTHORIZEOBJECTID", L"5"},
+                                                  {L"PAM_AUTHORIZEACTINSTID", L"60"}}),
+              CString());
+    EXPECT_EQ(Rows(L"SELECT USERID,ROLEID FROM SYSUSER2ROLE ORDER BY ROLEID"),
+              (std::vector<std::vector<int>>{{5, 2}, {5, 3}}));
 }
 
 TEST_F(UserActionsTest, AssignRoleToUser) {

@@ -1,0 +1,323 @@
+// The 系统 pages and 表单管理 of the shipped configuration under Xvfb, as an administrator uses
+// them: the user grid from the navigation tree, a new user registered from its menu's card, and a
+// role given to that user through the role selection; a new sheet and a new field of it made from
+// the sheet and field grids' menus.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppWindowWorld.h"
+#include "OrvoCmnDll/foundation/OXDataEncrypt.h"
+#include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
+
+namespace {
+
+using namespace appworld;
+
+class SystemPagesWindowTest : public AppWindowWorld {
+protected:
+    void SetUp() override {
+        AppWindowWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The main window's tree in place in a frame of the test, as the start layout shows it.
+        SeedConfig("system-pages-1",
+                   "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) "
+                   "VALUES(100001, 3003, 'tree', 0, '<PARAMS><PAM_NAVTREEID>1</PAM_NAVTREEID>"
+                   "<PAM_CREATEFLAG>64</PAM_CREATEFLAG></PARAMS>', 0)");
+    }
+
+    NaveTreeCtrl::COXNaveTreeCtrl* OpenTree() {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "navigation", wxPoint(0, 0), wxSize(260, 500));
+        m_frames.push_back(frame);
+        frame->Show();
+        PumpUntil([&] { return frame->IsShownOnScreen(); });
+        IComClientObject* metadata = GetClientObject();
+        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
+        if (!metadata || !context)
+            return nullptr;
+        context->SetActInst(metadata->GetSysActInst(100001));
+        context->SetContextName(L"CTX_TEST");
+        context->SetArg(L"PAM_INPLACEWND", HandleToText(GetWindowHandle(frame)));
+        CString xml;
+        context->BuildCallerContextsXML(xml);
+        context->Release();
+        m_app->ActInvoke(100001, xml);
+        PumpPending();
+        return FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(frame);
+    }
+
+    static int Child(NaveTreeCtrl::COXNaveTreeCtrl* tree, int parent, const CString& text) {
+        for (int child : tree->GetChildren(parent))
+            if (tree->GetItemText(child) == text)
+                return child;
+        return 0;
+    }
+
+    // The user grid that 系统 → 用户 opens, once it shows admin.
+    GridListCtrl::COXGridListCtrl* OpenUsers() {
+        NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+        EXPECT_NE(tree, nullptr);
+        if (!tree)
+            return nullptr;
+        int system = Child(tree, 0, L"系统");
+        EXPECT_NE(system, 0);
+        tree->Expand(system);
+        int users = 0;
+        PumpUntil([&] { return (users = Child(tree, system, L"用户")) != 0; });
+        EXPECT_NE(users, 0);
+        if (!users)
+            return nullptr;
+        tree->SelectItem(users);
+        GridListCtrl::COXGridListCtrl* grid = nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return (grid = FindGridShowing("admin")) != nullptr; }))
+            << DescribeWindows();
+        return grid;
+    }
+
+    static void Choose(wxGrid* grid, int row) {
+        grid->SelectRow(row);
+        wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, row, 0);
+        grid->GetEventHandler()->ProcessEvent(select);
+    }
+
+    static void RightClickCell(wxGrid* grid, int row, int col) {
+        wxRect cell = grid->CellToRect(row, col);
+        int x = 0, y = 0;
+        grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+        wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, grid, row, col, x, y);
+        grid->GetEventHandler()->ProcessEvent(click);
+    }
+
+    // A card's edit box given a text as a user leaves it: focus in, text, focus out.
+    static void Retype(wxTextCtrl* edit, const wxString& text) {
+        wxFocusEvent in(wxEVT_SET_FOCUS, edit->GetId());
+        in.SetEventObject(edit);
+        edit->GetEventHandler()->ProcessEvent(in);
+        edit->SetValue(text);
+        wxFocusEvent out(wxEVT_KILL_FOCUS, edit->GetId());
+        out.SetEventObject(edit);
+        edit->GetEventHandler()->ProcessEvent(out);
+    }
+
+    // Runs the act instance as a command of the main window runs it.
+    void RunActInst(int id) {
+        IComClientObject* metadata = GetClientObject();
+        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
+        ASSERT_TRUE(metadata && context);
+        context->SetActInst(metadata->GetSysActInst(id));
+        context->SetContextName(L"CTX_TEST");
+        CString xml;
+        context->BuildCallerContextsXML(xml);
+        context->Release();
+        m_app->ActInvoke(id, xml);
+        PumpPending();
+    }
+
+    // Runs the steps in the card of that title opened by the item of the grid's menu on the row;
+    // false when the card did not open. closed tells whether the card's own button ended it.
+    bool InCardOfMenu(wxGrid* grid, int row, const char* item, const char* title,
+                      const std::function<void(wxDialog*)>& steps, bool& closed) {
+        closed = false;
+        DriveDialog card(
+            [title](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8(title); },
+            [&](wxDialog* dialog) {
+                steps(dialog);
+                closed = !dialog->IsModal();
+            });
+        Choose(grid, row);
+        m_host.menuAnswer = CString::FromUtf8(item);
+        RightClickCell(grid, row, 0);
+        const bool opened = PumpUntil([&] { return card.done; });
+        m_host.menuAnswer.Empty();
+        return opened;
+    }
+
+    static std::vector<wxTextCtrl*> Edits(wxWindow* root) {
+        std::vector<wxTextCtrl*> edits;
+        Walk(root, [&](wxWindow* window) {
+            if (auto* edit = dynamic_cast<wxTextCtrl*>(window); edit && edit->IsShown())
+                edits.push_back(edit);
+        });
+        return edits;
+    }
+};
+
+// The user card had no password, so 保存 always answered "用户登录密码不允许为空"; the user grid read
+// the configuration database while users are registered in the application database, so a new
+// user never showed; 分配角色 named the user as a link type the role action does not have, and its
+// selection was a grid dialog that answers nothing, so no role could be given.
+TEST_F(SystemPagesWindowTest, ANewUserIsRegisteredShownAndGivenARole) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+
+    size_t editsShown = 0;
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("用户"); },
+                     [&](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         editsShown = edits.size();
+                         ASSERT_EQ(edits.size(), 4u) << "登录名, 姓名, 密码, 确认密码";
+                         EXPECT_TRUE(edits[2]->HasFlag(wxTE_PASSWORD));
+                         EXPECT_TRUE(edits[3]->HasFlag(wxTE_PASSWORD));
+                         const char* values[] = {"editor1", "编辑一", "Secret-123", "Secret-123"};
+                         for (size_t i = 0; i < edits.size(); ++i)
+                             Retype(edits[i], wxString::FromUTF8(values[i]));
+                         auto* enable = FindWindow<wxCheckBox>(dialog);
+                         ASSERT_NE(enable, nullptr);
+                         enable->SetValue(true);
+                         wxCommandEvent checked(wxEVT_CHECKBOX, enable->GetId());
+                         checked.SetEventObject(enable);
+                         checked.SetInt(1);
+                         enable->GetEventHandler()->ProcessEvent(checked);
+                         Screenshot(dialog, L"new-user-card.png");
+                         Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                     });
+    Choose(users, 0);
+    m_host.menuAnswer = L"新建用户...";
+    RightClickCell(users, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    m_host.menuAnswer.Empty();
+    ASSERT_EQ(editsShown, 4u);
+
+    const std::string hash =
+        DataEncrypt::COXDataEncrypt::EncryptStringByMd5(L"Secret-123").ToUtf8().GetString();
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT LOGONPSWD FROM SYSUSER WHERE LOGONNAME = 'editor1'"), hash);
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT ENABLEFLAG FROM SYSUSER WHERE LOGONNAME = 'editor1'"), "1");
+    int row = -1;
+    EXPECT_TRUE(PumpUntil([&] { return (row = RowShowing(users, "editor1")) >= 0; }))
+        << "the grid shows the new user";
+    ASSERT_GE(row, 0);
+    const std::string userId = Scalar(AppDbPath(), "SELECT USERID FROM SYSUSER WHERE LOGONNAME = 'editor1'");
+
+    DriveDialog roles([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("选择角色"); },
+                      [&](wxDialog* dialog) {
+                          wxGrid* list = nullptr;
+                          ASSERT_TRUE(PumpUntil([&] {
+                              list = FindWindow<GridListCtrl::COXGridListCtrl>(dialog);
+                              return list && RowShowing(list, wxString::FromUTF8("采集员")) >= 0;
+                          })) << DescribeWindows();
+                          Choose(list, RowShowing(list, wxString::FromUTF8("采集员")));
+                          Screenshot(dialog, L"choose-role.png");
+                          Click(FindButton(dialog, wxString::FromUTF8("确定")));
+                      });
+    Choose(users, row);
+    m_host.menuAnswer = L"分配角色...";
+    RightClickCell(users, row, 0);
+    ASSERT_TRUE(PumpUntil([&] { return roles.done; })) << DescribeWindows();
+    m_host.menuAnswer.Empty();
+    PumpSettled();
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT ROLEID FROM SYSUSER2ROLE WHERE USERID = ?", {userId}), "2");
+}
+
+// The new sheet and new field cards had no 取消 and stayed open after they made their sheet or
+// field, so the user could only make another; the grids behind them did not show what was made;
+// the field card answered "没有待创建字段的表单" for every field, without the sheet it was opened for.
+TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(3052);  // 表单管理
+    GridListCtrl::COXGridListCtrl* sheets = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
+        << DescribeWindows();
+
+    bool closed = false;
+    ASSERT_TRUE(InCardOfMenu(
+        sheets, 0, "新建表单...", "新建表单",
+        [](wxDialog* dialog) {
+            std::vector<wxTextCtrl*> edits = Edits(dialog);
+            ASSERT_EQ(edits.size(), 2u);
+            Retype(edits[0], "PHOTO");
+            Retype(edits[1], wxString::FromUTF8("图片"));
+            EXPECT_NE(FindButton(dialog, wxString::FromUTF8("取消")), nullptr);
+            Click(FindButton(dialog, wxString::FromUTF8("创建")));
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed) << "创建 closes the card";
+    const std::string sheetId =
+        Scalar(AppDbPath(), "SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME = 'PHOTO'");
+    ASSERT_FALSE(sheetId.empty());
+    int row = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (row = RowShowing(sheets, "PHOTO")) >= 0; }))
+        << "the grid shows the sheet";
+
+    Choose(sheets, row);
+    m_host.menuAnswer = L"字段";
+    RightClickCell(sheets, row, 0);
+    m_host.menuAnswer.Empty();
+    GridListCtrl::COXGridListCtrl* fields = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
+        << DescribeWindows();
+    ASSERT_TRUE(InCardOfMenu(
+        fields, 0, "新建字段", "新建字段",
+        [](wxDialog* dialog) {
+            std::vector<wxTextCtrl*> edits = Edits(dialog);
+            ASSERT_EQ(edits.size(), 4u);
+            const char* values[] = {"CAMERA", "相机", "0", "80"};
+            for (size_t i = 0; i < edits.size(); ++i)
+                Retype(edits[i], wxString::FromUTF8(values[i]));
+            Click(FindButton(dialog, wxString::FromUTF8("添加")));
+        },
+        closed))
+        << DescribeWindows();
+    EXPECT_TRUE(closed) << "添加 closes the card";
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT type FROM pragma_table_info('PHOTO') WHERE name = 'CAMERA'"),
+              "VARCHAR(80)");
+    EXPECT_EQ(
+        Scalar(AppDbPath(), "SELECT FIELDTITLE FROM SYSFIELDINFO WHERE SHEETID = ? AND FIELDNAME = 'CAMERA'",
+               {sheetId}),
+        "相机");
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(fields, "CAMERA") >= 0; }))
+        << "the field grid shows the field";
+}
+
+// The parameter card opened empty from a double click on its row, so 保存 stored whatever was
+// retyped, and the grid kept showing the old value.
+TEST_F(SystemPagesWindowTest, AParameterCardShowsItsRowAndTheGridItsSavedValue) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("RMTCONNECTTIMEOUTMS")) != nullptr; }))
+        << DescribeWindows();
+    const int row = RowShowing(params, "RMTCONNECTTIMEOUTMS");
+    std::vector<wxString> shown;
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
+                     [&](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         ASSERT_EQ(edits.size(), 2u);
+                         for (wxTextCtrl* edit : edits)
+                             shown.push_back(edit->GetValue());
+                         Retype(edits[1], "6000");
+                         Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                     });
+    DoubleClickRow(params, row);
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    EXPECT_EQ(shown, (std::vector<wxString>{"RMTCONNECTTIMEOUTMS", "5000"}));
+    EXPECT_EQ(
+        Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'RMTCONNECTTIMEOUTMS'"),
+        "6000");
+    EXPECT_EQ(
+        Scalar(ConfigPath(), "SELECT COUNT(*) FROM SYSAPPPARAM WHERE PARAMNAME = 'RMTCONNECTTIMEOUTMS'"),
+        "1");
+    EXPECT_TRUE(PumpUntil([&] {
+        const int now = RowShowing(params, "RMTCONNECTTIMEOUTMS");
+        bool saved = false;
+        for (int col = 0; now >= 0 && col < params->GetNumberCols(); ++col)
+            saved = saved || params->GetCellValue(now, col) == "6000";
+        return saved;
+    })) << "the grid shows the saved value";
+}
+
+}  // namespace
