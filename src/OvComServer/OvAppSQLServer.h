@@ -12,9 +12,9 @@
 // written with a conditional UPDATE, so services of several processes on one database never hand
 // out the same id.
 //
-// Thread safety: any thread may call it. Two re-entrant locks: the id lock (id blocks) and the
-// pool lock (settings and pool), always taken in that order; no lock is held across a statement
-// except the id lock, which serialises id allocation.
+// Thread safety: any thread may call it. Three re-entrant locks: the write lock (held from the
+// begin of a write unit to its end), the id lock (id blocks) and the pool lock (settings and
+// pool), always taken in that order; the pool lock is never held across a statement.
 #pragma once
 
 #include <atomic>

@@ -202,8 +202,9 @@ TEST_P(RecordGroupTest, ThreadsAddingTheSameRecordsStoreEachOnceUnderAKeyOfItsOw
     EXPECT_EQ(others.load(), 0);
     CString counts;
     std::thread reader([&] {
-        counts = Rows(L"SELECT COUNT(*) AS N, COUNT(DISTINCT TITLE) AS T, COUNT(DISTINCT NEWSID) AS K FROM NEWS",
-                      {L"N", L"T", L"K"});
+        counts =
+            Rows(L"SELECT COUNT(*) AS N, COUNT(DISTINCT TITLE) AS T, COUNT(DISTINCT NEWSID) AS K FROM NEWS",
+                 {L"N", L"T", L"K"});
     });
     reader.join();
     EXPECT_EQ(counts, L"40|40|40");
