@@ -446,7 +446,10 @@ int COvAppSQLServer::BeginGroupedUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS 
         ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
         ++m_groupJoining;
     }
+    // Blocks at once, and units of their own leave the lock to it.
+    ++m_writeWanted;
     m_writeLock.Lock();
+    --m_writeWanted;
     {
         ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
         --m_groupJoining;

@@ -222,7 +222,8 @@ private:
 
     // Held by the thread inside a write unit, from its begin to its commit; taken before m_idLock.
     CMutex m_writeLock ACQUIRED_BEFORE(m_idLock);
-    // Threads blocked in TakeWriteLock after polling: pollers leave the lock to them.
+    // Threads blocked on the write lock (after polling, or to join a record group): units of
+    // their own leave the lock to them.
     std::atomic<int> m_writeWanted{0};
     // The open record group; used only by the thread holding m_writeLock.
     std::shared_ptr<OvServer::RecordGroup> m_group GUARDED_BY(m_writeLock);
