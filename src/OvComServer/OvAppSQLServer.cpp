@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
@@ -254,8 +255,9 @@ int COvAppSQLServer::RemoveNewConnection(IDbConnection* connection) {
             bool pooled = false;
             for (IDbConnection* each : idle)
                 pooled = pooled || each == connection;
+            // Taken first again: the connection used last has the freshest page cache.
             if (!pooled)
-                idle.push_back(connection);
+                idle.push_front(connection);
         }
     } catch (...) {
         g_AppLogger.LogError(L"RemoveNewConnection 未知异常错误");
@@ -358,7 +360,7 @@ int COvAppSQLServer::BeginWriteUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
             *error = L"another database service's write unit is open on this thread";
         return 0;
     }
-    m_writeLock.Lock();
+    TakeWriteLock();
     if (m_group)
         FinishGroup();
     IDbConnection* connection = GetNewConnection(-1, 0);
@@ -420,6 +422,21 @@ int COvAppSQLServer::EndWriteUnit(int commit, CString* error) NO_THREAD_SAFETY_A
     return committed;
 }
 
+void COvAppSQLServer::TakeWriteLock() NO_THREAD_SAFETY_ANALYSIS {
+    // About 17 ms of polling in all, then a blocking wait.
+    static constexpr int kSleepsUs[] = {100, 200, 500, 1000, 1000, 2000, 2000, 5000, 5000};
+    if (m_writeWanted.load() == 0 && m_writeLock.try_lock())
+        return;
+    for (int sleepUs : kSleepsUs) {
+        std::this_thread::sleep_for(std::chrono::microseconds(sleepUs));
+        if (m_writeWanted.load() == 0 && m_writeLock.try_lock())
+            return;
+    }
+    ++m_writeWanted;
+    m_writeLock.Lock();
+    --m_writeWanted;
+}
+
 // ---- Grouped units
 
 int COvAppSQLServer::BeginGroupedUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS {
@@ -429,7 +446,10 @@ int COvAppSQLServer::BeginGroupedUnit(CString* error) NO_THREAD_SAFETY_ANALYSIS 
         ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
         ++m_groupJoining;
     }
+    // Blocks at once, and units of their own leave the lock to it.
+    ++m_writeWanted;
     m_writeLock.Lock();
+    --m_writeWanted;
     {
         ScopedLock<BasicLock<std::mutex>> hold(m_groupLock);
         --m_groupJoining;

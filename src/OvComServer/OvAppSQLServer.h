@@ -12,11 +12,12 @@
 // written with a conditional UPDATE, so services of several processes on one database never hand
 // out the same id.
 //
-// Thread safety: any thread may call it. Two re-entrant locks: the id lock (id blocks) and the
-// pool lock (settings and pool), always taken in that order; no lock is held across a statement
-// except the id lock, which serialises id allocation.
+// Thread safety: any thread may call it. Three re-entrant locks: the write lock (held from the
+// begin of a write unit to its end), the id lock (id blocks) and the pool lock (settings and
+// pool), always taken in that order; the pool lock is never held across a statement.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <map>
@@ -184,6 +185,10 @@ private:
     int EndGroupedUnit(int commit, CString* error);
     // Commits the open group (rolls it back when a unit broke it) and wakes its units.
     void FinishGroup() REQUIRES(m_writeLock);
+    // Takes the write lock for a unit of its own: polls it with growing sleeps, as SQLite's busy
+    // handler does, so that a thread ending its unit takes the lock again for its next one
+    // without waking another; a thread that has polled for a while blocks and goes first.
+    void TakeWriteLock() ACQUIRE(m_writeLock);
 
     // One allocation attempt under the id lock: 1 an id in *id, 0 the mark moved under us (try
     // again), -1 a failure with its text in error.
@@ -217,6 +222,9 @@ private:
 
     // Held by the thread inside a write unit, from its begin to its commit; taken before m_idLock.
     CMutex m_writeLock ACQUIRED_BEFORE(m_idLock);
+    // Threads blocked on the write lock (after polling, or to join a record group): units of
+    // their own leave the lock to them.
+    std::atomic<int> m_writeWanted{0};
     // The open record group; used only by the thread holding m_writeLock.
     std::shared_ptr<OvServer::RecordGroup> m_group GUARDED_BY(m_writeLock);
     // Threads waiting for m_writeLock to join a group, and the ends of groups.

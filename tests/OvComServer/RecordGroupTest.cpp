@@ -6,10 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "RecordTestSupport.h"
 
 namespace {
@@ -178,6 +181,58 @@ TEST_P(RecordGroupTest, AUnitAloneCommitsAtItsEndAndNestedUnitsJoinIt) {
     EXPECT_EQ(service.EndWriteUnit(1, nullptr), 1);
     EXPECT_EQ(Titles(), L"first;nested");
     EXPECT_EQ(service.InWriteUnit(), 0);
+}
+
+TEST_P(RecordGroupTest, ThreadsAddingTheSameRecordsStoreEachOnceUnderAKeyOfItsOwn) {
+    constexpr int kThreads = 4, kTitles = 40;
+    std::atomic<int> added{0}, duplicates{0}, others{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&] {
+            for (int n = 0; n < kTitles; ++n) {
+                const int code = Add(COXStringHelper::toString(n).GetString());
+                (code == 0 ? added : code == 1 ? duplicates : others)++;
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(added.load(), kTitles);
+    EXPECT_EQ(duplicates.load(), kTitles * (kThreads - 1));
+    EXPECT_EQ(others.load(), 0);
+    CString counts;
+    std::thread reader([&] {
+        counts =
+            Rows(L"SELECT COUNT(*) AS N, COUNT(DISTINCT TITLE) AS T, COUNT(DISTINCT NEWSID) AS K FROM NEWS",
+                 {L"N", L"T", L"K"});
+    });
+    reader.join();
+    EXPECT_EQ(counts, L"40|40|40");
+}
+
+TEST_P(RecordGroupTest, AWaitingUnitGetsTheLockWhileAnotherThreadKeepsOpeningUnits) {
+    // A writer that ends a unit takes the write lock again at once; one that waits must still
+    // get its turn.
+    std::atomic<bool> stop{false};
+    std::atomic<int> busyUnits{0};
+    std::thread busy([&] {
+        while (!stop && service.BeginWriteUnit(nullptr)) {
+            service.EndWriteUnit(1, nullptr);
+            ++busyUnits;
+        }
+    });
+    while (busyUnits < 10)
+        std::this_thread::yield();
+    std::promise<int> result;
+    std::future<int> done = result.get_future();
+    std::thread waiting([&] { result.set_value(Add(L"waited")); });
+    const bool ended = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    stop = true;
+    busy.join();
+    waiting.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(done.get(), 0);
+    EXPECT_EQ(Titles(), L"waited");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordGroupTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
