@@ -195,7 +195,7 @@ bool TitleAgreesWithoutSite(const CString& ours, const CString& truth) {
 struct Corpus {
     std::string name;
     std::vector<CString> pages, urls, truths, titles;
-    std::vector<CString> authors;  // the corpus's byline, else the author list's name
+    std::vector<CString> authors;         // the corpus's byline, else the author list's name
     std::vector<bool> article, authored;  // authored: the page's author is known (may be none)
     std::vector<std::string> ids;
 };
@@ -242,9 +242,9 @@ bool LoadCorpus(const std::filesystem::path& folder, Corpus& corpus) {
         corpus.article.push_back(entry.get("readerable", true).asBool());
         const Json::Value& listed = authorList[id];
         corpus.authored.push_back(entry.isMember("byline") || listed.isObject());
-        corpus.authors.push_back(CString::FromUtf8(
-            entry["byline"].isString() ? entry["byline"].asString()
-                                       : listed.isObject() ? listed.get("author", "").asString() : std::string()));
+        corpus.authors.push_back(CString::FromUtf8(entry["byline"].isString() ? entry["byline"].asString()
+                                                   : listed.isObject() ? listed.get("author", "").asString()
+                                                                       : std::string()));
         corpus.ids.push_back(id);
     }
     return true;
@@ -435,9 +435,9 @@ bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, 
                     ours.authors[i].ToUtf8().GetString(), truth.ToUtf8().GetString());
     }
     if (authored)
-        std::printf("ours: authors agree on %d of %d (%.1f%%), both none on %d, differ on %d\n", authorsAgree + bothEmpty,
-                    authored, 100.0 * (authorsAgree + bothEmpty) / authored, bothEmpty,
-                    authored - authorsAgree - bothEmpty);
+        std::printf("ours: authors agree on %d of %d (%.1f%%), both none on %d, differ on %d\n",
+                    authorsAgree + bothEmpty, authored, 100.0 * (authorsAgree + bothEmpty) / authored,
+                    bothEmpty, authored - authorsAgree - bothEmpty);
     else
         std::printf("ours: authors not measured (no bylines, no author list)\n");
     int bodies = 0, faulty = 0;

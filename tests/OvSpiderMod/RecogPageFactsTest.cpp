@@ -679,7 +679,8 @@ TEST_F(PageFactsTest, AuthorForms) {
         const wchar_t* author;
     } rows[] = {
         {"lead, handle, date, time and reading time", L"",
-         L"<div class=\"byline\">by Bryan DeArdo @BryanDeArdo Nov 18, 2019 at 9:24 pm ET \u2022 2 min read</div>",
+         L"<div class=\"byline\">by Bryan DeArdo @BryanDeArdo Nov 18, 2019 at 9:24 pm ET \u2022 2 min "
+         L"read</div>",
          L"Bryan DeArdo"},
         {"microdata author's text", L"",
          L"<ul><li itemprop=\"author\">by Steven Musil January 18, 2017 11:00 PM PST @stevenmusil</li></ul>",
@@ -692,7 +693,8 @@ TEST_F(PageFactsTest, AuthorForms) {
          L"Nicolas Perriault"},
         {"a sign-in block is no byline", L"",
          L"<div id=\"authorization\"><a href=\"/in\">Sign In</a>| <a href=\"/up\">Sign Up</a></div>"
-         L"<div class=\"author_fmt\"> By <a rel=\"author\" href=\"/km\">Kelli  Miller</a><br/>Health News</div>",
+         L"<div class=\"author_fmt\"> By <a rel=\"author\" href=\"/km\">Kelli  Miller</a><br/>Health "
+         L"News</div>",
          L"Kelli Miller"},
         {"an update line is no name", L"",
          L"<div class=\"author-details\"><em>Last Updated:</em> January 7, 2024</div>", L""},
@@ -713,8 +715,7 @@ TEST_F(PageFactsTest, AuthorForms) {
          L"<p class=\"byline\"><span class=\"by-author\"><span class=\"by\">by</span> <a href=\"/ln\">Lucas "
          L"Nolan</a></span><span class=\"bydate\">22 Dec 2016</span><a href=\"#c\">651</a></p>",
          L"Lucas Nolan"},
-        {"a CJK name whole, not a menu of bylines",
-         L"",
+        {"a CJK name whole, not a menu of bylines", L"",
          L"<ul id=\"gnPri\"><li id=\"gnPriBylines\"><a href=\"/b\">\u500B\u4EBA</a></li></ul>"
          L"<div class=\"byline\">By \u5C71\u7530 \u00B7 2024\u5E743\u67084\u65E5</div>",
          L"\u5C71\u7530"},

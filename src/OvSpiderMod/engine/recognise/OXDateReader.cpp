@@ -84,7 +84,8 @@ struct MonthNames {
                     }
                 }
                 int32_t count = 0;
-                const icu::UnicodeString* days = symbols.getWeekdays(count, context, icu::DateFormatSymbols::WIDE);
+                const icu::UnicodeString* days =
+                    symbols.getWeekdays(count, context, icu::DateFormatSymbols::WIDE);
                 for (int32_t d = 1; d < count && d <= 7; ++d) {
                     const std::wstring name = Lower(FromUnicode(days[d]));
                     if (!name.empty())

@@ -427,13 +427,12 @@ void TakeMetaKey(const CString& key, const CString& content, bool property, Tree
             facts.metaAuthor = content;
             facts.nMetaAuthorRank = rank;
         }
-    }
-    else if (key == L"article:published_time" || key == L"datepublished" || key == L"og:published_time" ||
-             key == L"pubdate" || key == L"publishdate" || key == L"publish-date" || key == L"date" ||
-             key == L"dc.date" || key == L"dc.date.issued" || key == L"dcterms.date" ||
-             key == L"sailthru.date" || key == L"parsely-pub-date" || key == L"article.published" ||
-             key == L"publication_date" || key == L"citation_publication_date" ||
-             key == L"article:published" || IsDublinCoreDate(key))
+    } else if (key == L"article:published_time" || key == L"datepublished" || key == L"og:published_time" ||
+               key == L"pubdate" || key == L"publishdate" || key == L"publish-date" || key == L"date" ||
+               key == L"dc.date" || key == L"dc.date.issued" || key == L"dcterms.date" ||
+               key == L"sailthru.date" || key == L"parsely-pub-date" || key == L"article.published" ||
+               key == L"publication_date" || key == L"citation_publication_date" ||
+               key == L"article:published" || IsDublinCoreDate(key))
         SetIfEmpty(facts.published, content);
     else if (key == L"article:modified_time" || key == L"datemodified" || key == L"og:updated_time")
         SetIfEmpty(facts.modified, content);
@@ -603,17 +602,16 @@ namespace {
 // Words a byline puts before its names; a lead is followed by a blank, ":" or "/".
 const wchar_t* const kBylineLeads[] = {L"written by", L"posted by", L"story by", L"words by", L"by",
                                        L"von",        L"par",       L"por",      L"door",     L"di",
-                                       L"da",         L"de",        L"author",   L"text",     L"текст",    L"автор",    L"作者",     L"记者",
-                                       L"撰文",       L"文"};
+                                       L"da",         L"de",        L"author",   L"text",     L"текст",
+                                       L"автор",      L"作者",      L"记者",     L"撰文",     L"文"};
 // Words of navigation and of update lines: a text holding one names no author.
-const wchar_t* const kNoNameWords[] = {L"sign",    L"login",   L"logout",   L"log",      L"register",
-                                       L"subscribe", L"follow", L"share",   L"menu",     L"search",
-                                       L"profile", L"view",    L"contact",  L"email",    L"print",
-                                       L"comment", L"comments", L"newsletter", L"updated", L"published",
-                                       L"posted",  L"read",    L"min",      L"more"};
+const wchar_t* const kNoNameWords[] = {
+    L"sign",     L"login",      L"logout",  L"log",       L"register", L"subscribe", L"follow", L"share",
+    L"menu",     L"search",     L"profile", L"view",      L"contact",  L"email",     L"print",  L"comment",
+    L"comments", L"newsletter", L"updated", L"published", L"posted",   L"read",      L"min",    L"more"};
 // Words left at a name's end once a date or time is cut away.
-const wchar_t* const kTrailingWords[] = {L"on", L"at", L"am", L"le", L"el", L"il", L"em", L"op",
-                                         L"the", L"and", L"last", L"updated", L"published", L"posted"};
+const wchar_t* const kTrailingWords[] = {L"on", L"at",  L"am",  L"le",   L"el",      L"il",        L"em",
+                                         L"op", L"the", L"and", L"last", L"updated", L"published", L"posted"};
 
 bool IsWordIn(const CString& word, const wchar_t* const* words, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -681,8 +679,8 @@ CString BylineName(const CString& stated) {
     for (int i = 0; i < end; ++i)
         if (TextChars::IsUDigit(text[i]) || TextChars::OneOf(text[i], L"@|\u00B7\u2022\u2014\u2013"))
             end = i;
-    for (const wchar_t* stop : {L" - ", L" / ", L" Updated", L" Published", L" Last updated", L" Last Updated",
-                              L" Edited by", L" Reviewed by"}) {
+    for (const wchar_t* stop : {L" - ", L" / ", L" Updated", L" Published", L" Last updated",
+                                L" Last Updated", L" Edited by", L" Reviewed by"}) {
         const int at = text.Find(stop);
         if (at >= 0 && at < end)
             end = at;
@@ -711,7 +709,8 @@ CString BylineName(const CString& stated) {
     name.Trim(L" ,;:-/");
     // A name starts with a capital or a CJK character; one word of letters alone is no name.
     const bool cjk = TextChars::IsCjk(name[0]);
-    if (name.GetLength() < 2 || name.GetLength() > 80 || (!cjk && (words.size() < 2 || !u_isupper(static_cast<UChar32>(name[0])))))
+    if (name.GetLength() < 2 || name.GetLength() > 80 ||
+        (!cjk && (words.size() < 2 || !u_isupper(static_cast<UChar32>(name[0])))))
         return CString();
     return name;
 }
