@@ -719,6 +719,14 @@ TEST_F(PageFactsTest, AuthorForms) {
          L"<ul id=\"gnPri\"><li id=\"gnPriBylines\"><a href=\"/b\">\u500B\u4EBA</a></li></ul>"
          L"<div class=\"byline\">By \u5C71\u7530 \u00B7 2024\u5E743\u67084\u65E5</div>",
          L"\u5C71\u7530"},
+        {"a \"By\" line without a byline class", L"",
+         L"<div class=\"credit-text\"><span>By </span><span class=\"fn\">GILLIAN MOHNEY</span> "
+         L"<abbr>March 11, 2015 3:46 PM</abbr></div>",
+         L"GILLIAN MOHNEY"},
+        {"a full-width separator", L"",
+         L"<div class=\"author\">by \u30E9\u30A4\u30C8\u30CF\u30A6\u30B9\u4E8B\u52D9\u6240 \uFF0F "
+         L"2016.12.01</div>",
+         L"\u30E9\u30A4\u30C8\u30CF\u30A6\u30B9\u4E8B\u52D9\u6240"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -366,6 +366,7 @@ CString DateOfText(const COXDateReader& reader, const CString& text) {
 // a byline or a date, outside reader comments, in document order.
 struct BylineTexts {
     CString author;
+    CString byLine;      // the name of the first short "By ..." text of an element without hints
     CStringArray dates;  // texts of byline and date elements
 };
 
@@ -414,9 +415,11 @@ CString BylineElementName(const COXParserElement* element, const CString& text, 
 
 // datesToo off: only the author is still looked for (inside a byline element that named none).
 void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth, bool datesToo = true) {
-    if (depth > COXParser::kMaxElementLevel || out.dates.GetSize() > 40)
+    if (depth > COXParser::kMaxElementLevel)
         return;
     for (int i = 0; i < element->NumObjects(); ++i) {
+        // Past 40 date texts only the author is still looked for.
+        datesToo = datesToo && out.dates.GetSize() <= 40;
         if (!datesToo && !out.author.IsEmpty())
             return;
         const COXParserObject* node = element->Object(i);
@@ -442,6 +445,10 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
                     CollectBylines(child, out, depth + 1, false);
                 continue;
             }
+        } else if (out.author.IsEmpty() && out.byLine.IsEmpty()) {
+            const CString text = ElementText(child, 130);
+            if (text.GetLength() <= 120 && StartsWithByWord(text))
+                out.byLine = BylineName(text);
         }
         CollectBylines(child, out, depth + 1, datesToo);
     }
@@ -897,6 +904,8 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         CString author = facts.strAuthor.GetLength() <= 200 ? facts.strAuthor : CString();
         if (author.IsEmpty())
             author = bylines.author;
+        if (author.IsEmpty())
+            author = bylines.byLine;
         if (!author.IsEmpty() || listAuthor)
             block.strAuthor = author;
     }
