@@ -719,6 +719,11 @@ TEST_F(PageFactsTest, AuthorForms) {
          L"<ul id=\"gnPri\"><li id=\"gnPriBylines\"><a href=\"/b\">\u500B\u4EBA</a></li></ul>"
          L"<div class=\"byline\">By \u5C71\u7530 \u00B7 2024\u5E743\u67084\u65E5</div>",
          L"\u5C71\u7530"},
+        {"a JSON-LD author that refers to a person of the graph",
+         L"<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@graph\":[{\"@type\":"
+         L"\"Article\",\"headline\":\"Council expands the bicycle network\",\"author\":{\"@id\":\"#p1\"}},"
+         L"{\"@type\":\"Person\",\"@id\":\"#p1\",\"name\":\"Lewis White\"}]}</script>",
+         L"<p class=\"widget\">by Anmol</p>", L"Lewis White"},
         {"a \"By\" line without a byline class", L"",
          L"<div class=\"credit-text\"><span>By </span><span class=\"fn\">GILLIAN MOHNEY</span> "
          L"<abbr>March 11, 2015 3:46 PM</abbr></div>",

@@ -46,15 +46,25 @@ bool IsArticleType(const Json::Value& type) {
 }
 
 // A person or organisation: a name text, an object with "name", or a list of them.
-CString NameOf(const Json::Value& value) {
+// graph (may be null): the "@graph" around the item, whose nodes an {"@id": ...} refers to.
+CString NameOf(const Json::Value& value, const Json::Value* graph = nullptr) {
     if (value.isString())
         return Utf8(value);
-    if (value.isObject())
-        return Utf8(value["name"]);
+    if (value.isObject()) {
+        CString name = Utf8(value["name"]);
+        if (name.IsEmpty() && graph && graph->isArray() && value["@id"].isString()) {
+            for (Json::ArrayIndex i = 0; i < graph->size() && i < 64 && name.IsEmpty(); ++i) {
+                const Json::Value& node = (*graph)[i];
+                if (node.isObject() && node["@id"] == value["@id"])
+                    name = Utf8(node["name"]);
+            }
+        }
+        return name;
+    }
     CString names;
     if (value.isArray()) {
         for (Json::ArrayIndex i = 0; i < value.size() && i < 8; ++i) {
-            CString name = NameOf(value[i]);
+            CString name = NameOf(value[i], graph);
             if (name.IsEmpty())
                 continue;
             if (!names.IsEmpty())
@@ -70,24 +80,24 @@ void SetIfEmpty(CString& field, const CString& value) {
         field = value;
 }
 
-void TakeItem(const Json::Value& item, PageFacts& facts, int depth) {
+void TakeItem(const Json::Value& item, PageFacts& facts, int depth, const Json::Value* graph = nullptr) {
     if (depth > 3)
         return;
     if (item.isArray()) {
         for (Json::ArrayIndex i = 0; i < item.size() && i < 64; ++i)
-            TakeItem(item[i], facts, depth + 1);
+            TakeItem(item[i], facts, depth + 1, graph);
         return;
     }
     if (!item.isObject())
         return;
     if (item.isMember("@graph"))
-        TakeItem(item["@graph"], facts, depth + 1);
+        TakeItem(item["@graph"], facts, depth + 1, &item["@graph"]);
     const bool article = IsArticleType(item["@type"]);
     if (article) {
         facts.bStatedArticle = true;
         SetIfEmpty(facts.strHeadline, Utf8(item["headline"]));
         SetIfEmpty(facts.strBody, Utf8(item["articleBody"]));
-        const CString author = NameOf(item["author"]);
+        const CString author = NameOf(item["author"], graph);
         if (author.Left(4).CompareNoCase(L"http") != 0)  // a profile address is no name
             SetIfEmpty(facts.strAuthor, author);
         SetIfEmpty(facts.strPublisher, NameOf(item["publisher"]));
