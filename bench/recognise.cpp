@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -429,8 +430,14 @@ bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, 
             ++authorsAgree;
             continue;
         }
-        CString truth = corpus.authors[i];
-        truth.Replace(L"\n", L" ");
+        CString truth;  // on one line, blanks folded
+        for (int k = 0; k < corpus.authors[i].GetLength(); ++k) {
+            const wchar_t c = corpus.authors[i][k];
+            if (!iswspace(c))
+                truth += c;
+            else if (!truth.IsEmpty() && truth[truth.GetLength() - 1] != L' ')
+                truth += L' ';
+        }
         std::printf("  author: %s ours \"%s\", corpus \"%s\"\n", corpus.ids[i].c_str(),
                     ours.authors[i].ToUtf8().GetString(), truth.ToUtf8().GetString());
     }

@@ -687,7 +687,8 @@ CString BylineName(const CString& stated) {
     if (!COXDateReader().FindInText(text, &dateAt).IsEmpty() && dateAt >= 0)
         end = std::min(end, dateAt);
     for (int i = 0; i < end; ++i)
-        if (TextChars::IsUDigit(text[i]) || TextChars::OneOf(text[i], L"@|\u00B7\u2022\u2014\u2013\uFF0F\uFF5C"))
+        if (TextChars::IsUDigit(text[i]) ||
+            TextChars::OneOf(text[i], L"@|\u00B7\u2022\u2014\u2013\uFF0F\uFF5C"))
             end = i;
     for (const wchar_t* stop : {L" - ", L" / ", L" Updated", L" Published", L" Last updated",
                                 L" Last Updated", L" Edited by", L" Reviewed by"}) {
