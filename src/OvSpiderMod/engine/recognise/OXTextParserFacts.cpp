@@ -413,6 +413,21 @@ CString BylineElementName(const COXParserElement* element, const CString& text, 
     return depth == 0 && text.GetLength() <= 120 ? BylineName(text) : CString();
 }
 
+// The first text below an element, empty when none.
+CString FirstText(const COXParserElement* element, int depth = 0) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsElement(node)) {
+            const CString text = FirstText(static_cast<const COXParserElement*>(node), depth + 1);
+            if (!text.IsEmpty())
+                return text;
+        } else if (node && node->GetType() == COXParserObject::OX_TEXT && !node->GetText().IsEmpty()) {
+            return node->GetText();
+        }
+    }
+    return CString();
+}
+
 // datesToo off: only the author is still looked for (inside a byline element that named none).
 void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth, bool datesToo = true) {
     if (depth > COXParser::kMaxElementLevel)
@@ -445,7 +460,8 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
                     CollectBylines(child, out, depth + 1, false);
                 continue;
             }
-        } else if (out.author.IsEmpty() && out.byLine.IsEmpty()) {
+        } else if (out.author.IsEmpty() && out.byLine.IsEmpty() &&
+                   StartsWithByWord(FirstText(child) + L" ")) {
             const CString text = ElementText(child, 130);
             if (text.GetLength() <= 120 && StartsWithByWord(text))
                 out.byLine = BylineName(text);
