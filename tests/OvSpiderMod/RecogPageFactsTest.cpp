@@ -706,10 +706,10 @@ TEST_F(PageFactsTest, AuthorForms) {
          L"<meta name=\"author\" content=\"FAIL\"/><meta property=\"dc:creator twitter:site_name\" "
          L"content=\"Creator Name\"/>",
          L"", L"Creator Name"},
-        {"a profile address gives way to the byline",
+        {"a profile address gives way to the microdata name",
          L"<meta property=\"article:author\" content=\"https://www.facebook.com/profile.php?id=cs\"/>",
-         L"<ul itemprop=\"author\"><span class=\"byText\">por </span><a rel=\"author\" class=\"author\" "
-         L"href=\"/cs\">C\u00E9sar Salza</a></ul>",
+         L"<div itemprop=\"author\" itemscope><span itemprop=\"name\">C\u00E9sar Salza</span> 12 "
+         L"art\u00EDculos</div>",
          L"C\u00E9sar Salza"},
         {"a byline with its date and count inside", L"",
          L"<p class=\"byline\"><span class=\"by-author\"><span class=\"by\">by</span> <a href=\"/ln\">Lucas "
