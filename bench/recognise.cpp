@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -195,7 +196,8 @@ bool TitleAgreesWithoutSite(const CString& ours, const CString& truth) {
 struct Corpus {
     std::string name;
     std::vector<CString> pages, urls, truths, titles;
-    std::vector<bool> article;
+    std::vector<CString> authors;         // the corpus's byline, else the author list's name
+    std::vector<bool> article, authored;  // authored: the page's author is known (may be none)
     std::vector<std::string> ids;
 };
 
@@ -211,6 +213,17 @@ bool LoadCorpus(const std::filesystem::path& folder, Corpus& corpus) {
     if (!reader.parse(truthText.str(), truth) || !truth.isObject()) {
         std::fprintf(stderr, "bench_recognise: cannot read %s\n", (folder / "ground-truth.json").c_str());
         return false;
+    }
+    // Without bylines in the ground truth, the pages whose author two sources agree on
+    // (tests/fixtures/authors, from the working folder).
+    Json::Value authorList;
+    {
+        std::ifstream listFile(std::filesystem::path("tests/fixtures/authors") / (corpus.name + ".json"),
+                               std::ios::binary);
+        std::stringstream listText;
+        listText << listFile.rdbuf();
+        if (!Json::Reader().parse(listText.str(), authorList) || !authorList.isObject())
+            authorList = Json::Value(Json::objectValue);
     }
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "html"))
@@ -228,6 +241,11 @@ bool LoadCorpus(const std::filesystem::path& folder, Corpus& corpus) {
         corpus.titles.push_back(CString::FromUtf8(entry.get("title", "").asString()));
         corpus.urls.push_back(CString::FromUtf8(entry.get("url", "").asString()));
         corpus.article.push_back(entry.get("readerable", true).asBool());
+        const Json::Value& listed = authorList[id];
+        corpus.authored.push_back(entry.isMember("byline") || listed.isObject());
+        corpus.authors.push_back(CString::FromUtf8(entry["byline"].isString() ? entry["byline"].asString()
+                                                   : listed.isObject() ? listed.get("author", "").asString()
+                                                                       : std::string()));
         corpus.ids.push_back(id);
     }
     return true;
@@ -398,6 +416,37 @@ bool RunCorpus(const Corpus& corpus, int rounds, bool withPeer, bool showJoins, 
                     titled, 100.0 * agreeingAside / titled);
     } else
         std::printf("ours: titles not measured (the corpus gives no titles)\n");
+    int authored = 0, authorsAgree = 0, bothEmpty = 0;
+    for (size_t i = 0; i < corpus.pages.size(); ++i) {
+        if (!corpus.authored[i])
+            continue;
+        ++authored;
+        const std::vector<std::wstring> mine = Tokens(ours.authors[i]), theirs = Tokens(corpus.authors[i]);
+        if (mine.empty() && theirs.empty()) {
+            ++bothEmpty;
+            continue;
+        }
+        if (BagF1(mine, theirs) >= 0.8) {
+            ++authorsAgree;
+            continue;
+        }
+        CString truth;  // on one line, blanks folded
+        for (int k = 0; k < corpus.authors[i].GetLength(); ++k) {
+            const wchar_t c = corpus.authors[i][k];
+            if (!iswspace(c))
+                truth += c;
+            else if (!truth.IsEmpty() && truth[truth.GetLength() - 1] != L' ')
+                truth += L' ';
+        }
+        std::printf("  author: %s ours \"%s\", corpus \"%s\"\n", corpus.ids[i].c_str(),
+                    ours.authors[i].ToUtf8().GetString(), truth.ToUtf8().GetString());
+    }
+    if (authored)
+        std::printf("ours: authors agree on %d of %d (%.1f%%), both none on %d, differ on %d\n",
+                    authorsAgree + bothEmpty, authored, 100.0 * (authorsAgree + bothEmpty) / authored,
+                    bothEmpty, authored - authorsAgree - bothEmpty);
+    else
+        std::printf("ours: authors not measured (no bylines, no author list)\n");
     int bodies = 0, faulty = 0;
     for (size_t i = 0; i < corpus.pages.size(); ++i) {
         if (ours.bodies[i].IsEmpty())

@@ -686,3 +686,76 @@ TEST_F(PageFactsTest, DateForms) {
     EXPECT_EQ(parser.GetTextBlock().strPubDate.Left(10), L"2024-02-04");
     EXPECT_TRUE(parser.GetTextBlock().strBodyText.IsEmpty());
 }
+
+TEST_F(PageFactsTest, AuthorForms) {
+    const CString h1 = L"<h1>Council expands the bicycle network</h1>";
+    const struct {
+        const char* name;
+        CString head;
+        CString byline;  // between the heading and the body
+        const wchar_t* author;
+    } rows[] = {
+        {"lead, handle, date, time and reading time", L"",
+         L"<div class=\"byline\">by Bryan DeArdo @BryanDeArdo Nov 18, 2019 at 9:24 pm ET \u2022 2 min "
+         L"read</div>",
+         L"Bryan DeArdo"},
+        {"microdata author's text", L"",
+         L"<ul><li itemprop=\"author\">by Steven Musil January 18, 2017 11:00 PM PST @stevenmusil</li></ul>",
+         L"Steven Musil"},
+        {"microdata author's name without the role beside it", L"",
+         L"<div itemprop=\"author\" itemscope><span itemprop=\"name\">Joshua Sokol</span> Contributing "
+         L"Correspondent</div>",
+         L"Joshua Sokol"},
+        {"trailing separator", L"", L"<p><span itemprop=\"author\">Nicolas Perriault \u2014</span></p>",
+         L"Nicolas Perriault"},
+        {"a sign-in block is no byline", L"",
+         L"<div id=\"authorization\"><a href=\"/in\">Sign In</a>| <a href=\"/up\">Sign Up</a></div>"
+         L"<div class=\"author_fmt\"> By <a rel=\"author\" href=\"/km\">Kelli  Miller</a><br/>Health "
+         L"News</div>",
+         L"Kelli Miller"},
+        {"an update line is no name", L"",
+         L"<div class=\"author-details\"><em>Last Updated:</em> January 7, 2024</div>", L""},
+        {"weekday before the date", L"",
+         L"<div class=\"article-author\"><a href=\"/jw\"><span>Joe Wee</span></a>&nbsp; Monday, February 29, "
+         L"2016 @ 11:10 PM UTC</div>",
+         L"Joe Wee"},
+        {"dublin core creator before meta author",
+         L"<meta name=\"author\" content=\"FAIL\"/><meta property=\"dc:creator twitter:site_name\" "
+         L"content=\"Creator Name\"/>",
+         L"", L"Creator Name"},
+        {"a profile address gives way to the microdata name",
+         L"<meta property=\"article:author\" content=\"https://www.facebook.com/profile.php?id=cs\"/>",
+         L"<div itemprop=\"author\" itemscope><span itemprop=\"name\">C\u00E9sar Salza</span> 12 "
+         L"art\u00EDculos</div>",
+         L"C\u00E9sar Salza"},
+        {"a byline with its date and count inside", L"",
+         L"<p class=\"byline\"><span class=\"by-author\"><span class=\"by\">by</span> <a href=\"/ln\">Lucas "
+         L"Nolan</a></span><span class=\"bydate\">22 Dec 2016</span><a href=\"#c\">651</a></p>",
+         L"Lucas Nolan"},
+        {"a CJK name whole, not a menu of bylines", L"",
+         L"<ul id=\"gnPri\"><li id=\"gnPriBylines\"><a href=\"/b\">\u500B\u4EBA</a></li></ul>"
+         L"<div class=\"byline\">By \u5C71\u7530 \u00B7 2024\u5E743\u67084\u65E5</div>",
+         L"\u5C71\u7530"},
+        {"a JSON-LD author that refers to a person of the graph",
+         L"<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@graph\":[{\"@type\":"
+         L"\"Article\",\"headline\":\"Council expands the bicycle network\",\"author\":{\"@id\":\"#p1\"}},"
+         L"{\"@type\":\"Person\",\"@id\":\"#p1\",\"name\":\"Lewis White\"}]}</script>",
+         L"<p class=\"widget\">by Anmol</p>", L"Lewis White"},
+        {"a \"By\" line without a byline class", L"",
+         L"<div class=\"credit-text\"><span>By </span><span class=\"fn\">GILLIAN MOHNEY</span> "
+         L"<abbr>March 11, 2015 3:46 PM</abbr></div>",
+         L"GILLIAN MOHNEY"},
+        {"a full-width separator", L"",
+         L"<div class=\"author\">by \u30E9\u30A4\u30C8\u30CF\u30A6\u30B9\u4E8B\u52D9\u6240 \uFF0F "
+         L"2016.12.01</div>",
+         L"\u30E9\u30A4\u30C8\u30CF\u30A6\u30B9\u4E8B\u52D9\u6240"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        parser.SetParserMemory(&memory, 0);
+        ASSERT_EQ(parser.ParseArticle(Page(row.head, h1 + row.byline + kBody), L"",
+                                      L"https://example.com/news/bicycles", L"Content-Type: text/html"),
+                  1);
+        EXPECT_EQ(parser.GetTextBlock().strAuthor, row.author) << parser.GetTextBlock().strAuthor.ToUtf8();
+    }
+}

@@ -62,6 +62,7 @@ std::wstring WithoutDot(std::wstring word) {
 struct MonthNames {
     std::unordered_map<std::wstring, int> exact;
     std::vector<std::pair<std::wstring, int>> full;
+    std::unordered_map<std::wstring, int> weekdays;  // full weekday names
 
     MonthNames() {
         for (const char* language : {"en", "de", "fr", "es", "it", "pt", "nl"}) {
@@ -81,6 +82,14 @@ struct MonthNames {
                         if (width == icu::DateFormatSymbols::WIDE)
                             full.emplace_back(name, m + 1);
                     }
+                }
+                int32_t count = 0;
+                const icu::UnicodeString* days =
+                    symbols.getWeekdays(count, context, icu::DateFormatSymbols::WIDE);
+                for (int32_t d = 1; d < count && d <= 7; ++d) {
+                    const std::wstring name = Lower(FromUnicode(days[d]));
+                    if (!name.empty())
+                        weekdays.emplace(name, d);
                 }
             }
         }
@@ -213,6 +222,13 @@ long long COXDateReader::DayNumber(const CString& date) {
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return -1;
     return DaysFromCivil(year, month, day);
+}
+
+bool COXDateReader::IsWeekdayName(const CString& word) {
+    if (word.GetLength() < 3 || word.GetLength() > 16)
+        return false;
+    const MonthNames& names = Months();
+    return names.weekdays.find(Lower(word.str())) != names.weekdays.end();
 }
 
 int COXDateReader::MonthOfName(const CString& word) {

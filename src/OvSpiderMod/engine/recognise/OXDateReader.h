@@ -33,6 +33,9 @@ public:
     // The month (1..12) of a month name or abbreviation in one of the seven languages, case and a
     // trailing "." ignored; 0 when the word is none.
     static int MonthOfName(const CString& word);
+    // Whether the word is a full weekday name of one of the seven languages ("Monday", "lundi"),
+    // case ignored.
+    static bool IsWeekdayName(const CString& word);
 
 private:
     struct Parts;

@@ -1,6 +1,7 @@
 #include "OvSpiderMod/engine/recognise/OXPageFacts.h"
 
 #include <json/json.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OvSpiderMod/engine/recognise/OXDateReader.h"
 #include "OvSpiderMod/engine/recognise/OXTextChars.h"
 #include "OvSpiderMod/engine/recognise/OXTreeText.h"
 
@@ -44,15 +46,25 @@ bool IsArticleType(const Json::Value& type) {
 }
 
 // A person or organisation: a name text, an object with "name", or a list of them.
-CString NameOf(const Json::Value& value) {
+// graph (may be null): the "@graph" around the item, whose nodes an {"@id": ...} refers to.
+CString NameOf(const Json::Value& value, const Json::Value* graph = nullptr) {
     if (value.isString())
         return Utf8(value);
-    if (value.isObject())
-        return Utf8(value["name"]);
+    if (value.isObject()) {
+        CString name = Utf8(value["name"]);
+        if (name.IsEmpty() && graph && graph->isArray() && value["@id"].isString()) {
+            for (Json::ArrayIndex i = 0; i < graph->size() && i < 64 && name.IsEmpty(); ++i) {
+                const Json::Value& node = (*graph)[i];
+                if (node.isObject() && node["@id"] == value["@id"])
+                    name = Utf8(node["name"]);
+            }
+        }
+        return name;
+    }
     CString names;
     if (value.isArray()) {
         for (Json::ArrayIndex i = 0; i < value.size() && i < 8; ++i) {
-            CString name = NameOf(value[i]);
+            CString name = NameOf(value[i], graph);
             if (name.IsEmpty())
                 continue;
             if (!names.IsEmpty())
@@ -68,24 +80,26 @@ void SetIfEmpty(CString& field, const CString& value) {
         field = value;
 }
 
-void TakeItem(const Json::Value& item, PageFacts& facts, int depth) {
+void TakeItem(const Json::Value& item, PageFacts& facts, int depth, const Json::Value* graph = nullptr) {
     if (depth > 3)
         return;
     if (item.isArray()) {
         for (Json::ArrayIndex i = 0; i < item.size() && i < 64; ++i)
-            TakeItem(item[i], facts, depth + 1);
+            TakeItem(item[i], facts, depth + 1, graph);
         return;
     }
     if (!item.isObject())
         return;
     if (item.isMember("@graph"))
-        TakeItem(item["@graph"], facts, depth + 1);
+        TakeItem(item["@graph"], facts, depth + 1, &item["@graph"]);
     const bool article = IsArticleType(item["@type"]);
     if (article) {
         facts.bStatedArticle = true;
         SetIfEmpty(facts.strHeadline, Utf8(item["headline"]));
         SetIfEmpty(facts.strBody, Utf8(item["articleBody"]));
-        SetIfEmpty(facts.strAuthor, NameOf(item["author"]));
+        const CString author = NameOf(item["author"], graph);
+        if (author.Left(4).CompareNoCase(L"http") != 0)  // a profile address is no name
+            SetIfEmpty(facts.strAuthor, author);
         SetIfEmpty(facts.strPublisher, NameOf(item["publisher"]));
         SetIfEmpty(facts.strPublished, Utf8(item["datePublished"]));
         SetIfEmpty(facts.strPublished, Utf8(item["dateCreated"]));
@@ -369,6 +383,7 @@ namespace {
 struct TreeFacts {
     CString dcTitle, ogTitle, parselyTitle, siteName, metaAuthor, published, modified, locale;
     bool bDcTitleProperty = false;
+    int nMetaAuthorRank = 3;  // 0 a Dublin Core creator property, 1 its name form, 2 another author key
     CString itemHeadline, itemBody, itemAuthor, itemPublished, description, keywords, lang;
 };
 
@@ -412,15 +427,22 @@ void TakeMetaKey(const CString& key, const CString& content, bool property, Tree
         SetIfEmpty(facts.siteName, content);
     else if (key == L"og:locale")
         SetIfEmpty(facts.locale, content);
-    else if (key == L"author" || key == L"article:author" || key == L"dc.creator" ||
-             key == L"parsely-author" || key == L"sailthru.author")
-        SetIfEmpty(facts.metaAuthor, content);
-    else if (key == L"article:published_time" || key == L"datepublished" || key == L"og:published_time" ||
-             key == L"pubdate" || key == L"publishdate" || key == L"publish-date" || key == L"date" ||
-             key == L"dc.date" || key == L"dc.date.issued" || key == L"dcterms.date" ||
-             key == L"sailthru.date" || key == L"parsely-pub-date" || key == L"article.published" ||
-             key == L"publication_date" || key == L"citation_publication_date" ||
-             key == L"article:published" || IsDublinCoreDate(key))
+    else if (key == L"dc:creator" || key == L"dc.creator" || key == L"dcterms:creator" ||
+             key == L"dcterms.creator" || key == L"dcterm:creator" || key == L"author" ||
+             key == L"article:author" || key == L"parsely-author" || key == L"sailthru.author") {
+        // The Dublin Core creator before the other author keys, its RDFa property before its name;
+        // a profile address is no name.
+        const int rank = key.Find(L"creator") < 0 ? 2 : property ? 0 : 1;
+        if (rank < facts.nMetaAuthorRank && content.Left(4).CompareNoCase(L"http") != 0) {
+            facts.metaAuthor = content;
+            facts.nMetaAuthorRank = rank;
+        }
+    } else if (key == L"article:published_time" || key == L"datepublished" || key == L"og:published_time" ||
+               key == L"pubdate" || key == L"publishdate" || key == L"publish-date" || key == L"date" ||
+               key == L"dc.date" || key == L"dc.date.issued" || key == L"dcterms.date" ||
+               key == L"sailthru.date" || key == L"parsely-pub-date" || key == L"article.published" ||
+               key == L"publication_date" || key == L"citation_publication_date" ||
+               key == L"article:published" || IsDublinCoreDate(key))
         SetIfEmpty(facts.published, content);
     else if (key == L"article:modified_time" || key == L"datemodified" || key == L"og:updated_time")
         SetIfEmpty(facts.modified, content);
@@ -461,6 +483,35 @@ CString ItemValue(const COXParserElement* element) {
     return value;
 }
 
+// The itemprop name below an element, else empty.
+const COXParserElement* ItemName(const COXParserElement* element, int depth) {
+    if (depth > COXParser::kMaxElementLevel)
+        return nullptr;
+    for (int i = 0; i < element->NumObjects(); ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!node || node->GetType() != COXParserObject::OX_ELEMENT)
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        if (child->NumAttributes() && child->AttributeValue(L"itemprop").CompareNoCase(L"name") == 0)
+            return child;
+        if (const COXParserElement* name = ItemName(child, depth + 1))
+            return name;
+    }
+    return nullptr;
+}
+
+// A microdata author: its itemprop name or content, else the name its text states as a byline.
+CString ItemAuthor(const COXParserElement* element) {
+    if (const COXParserElement* name = ItemName(element, 0)) {
+        // "By Jane Doe" gives Jane Doe; a lone name ("AFP") stays as stated.
+        const CString value = ItemValue(name), byline = BylineName(value);
+        return byline.IsEmpty() ? value : byline;
+    }
+    CString value = COXParser::DecodeText(element->AttributeValue(L"content"));
+    value.Trim();
+    return value.IsEmpty() ? BylineName(ElementText(element, 300)) : value;
+}
+
 void Walk(const COXParserElement* element, TreeFacts& facts, int depth) {
     if (depth > COXParser::kMaxElementLevel)
         return;
@@ -486,9 +537,9 @@ void Walk(const COXParserElement* element, TreeFacts& facts, int depth) {
                 SetIfEmpty(facts.itemBody, ElementLines(child, 1 << 20));
             else if (prop == L"datepublished")
                 SetIfEmpty(facts.itemPublished, ItemValue(child));
-            else if (prop == L"author" && facts.itemAuthor.IsEmpty()) {
-                CString author = ItemValue(child);
-                if (author.GetLength() <= 100)
+            else if ((prop == L"author" || prop.Left(7) == L"author ") && facts.itemAuthor.IsEmpty()) {
+                CString author = ItemAuthor(child);
+                if (author.GetLength() <= 100 && author.Left(4).CompareNoCase(L"http") != 0)
                     facts.itemAuthor = author;
             }
         }
@@ -534,9 +585,6 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
     SetIfEmpty(facts.strBody, tree.itemBody);
     SetIfEmpty(facts.strAuthor, tree.metaAuthor);
     SetIfEmpty(facts.strAuthor, tree.itemAuthor);
-    // A profile address is no name.
-    if (facts.strAuthor.Left(4).CompareNoCase(L"http") == 0)
-        facts.strAuthor.Empty();
     SetIfEmpty(facts.strPublisher, tree.siteName);
     SetIfEmpty(facts.strPublished, tree.published);
     SetIfEmpty(facts.strPublished, tree.itemPublished);
@@ -557,6 +605,125 @@ void ReadPageFacts(const CString& page, COXParserElement* root, const CString& h
         facts.strLanguage = facts.strLanguage.Left(comma);
     SetIfEmpty(facts.strDescription, tree.description);
     SetIfEmpty(facts.strKeywords, tree.keywords);
+}
+
+namespace {
+
+// Words a byline puts before its names; a lead is followed by a blank, ":" or "/".
+const wchar_t* const kBylineLeads[] = {L"written by", L"posted by", L"story by", L"words by", L"by",
+                                       L"von",        L"par",       L"por",      L"door",     L"di",
+                                       L"da",         L"de",        L"author",   L"text",     L"текст",
+                                       L"автор",      L"作者",      L"记者",     L"撰文",     L"文"};
+// Words of navigation and of update lines: a text holding one names no author.
+const wchar_t* const kNoNameWords[] = {
+    L"sign",     L"login",      L"logout",  L"log",       L"register", L"subscribe", L"follow", L"share",
+    L"menu",     L"search",     L"profile", L"view",      L"contact",  L"email",     L"print",  L"comment",
+    L"comments", L"newsletter", L"updated", L"published", L"posted",   L"read",      L"min",    L"more"};
+// Words left at a name's end once a date or time is cut away.
+const wchar_t* const kTrailingWords[] = {L"on", L"at",  L"am",  L"le",   L"el",      L"il",        L"em",
+                                         L"op", L"the", L"and", L"last", L"updated", L"published", L"posted"};
+
+bool IsWordIn(const CString& word, const wchar_t* const* words, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (word.CompareNoCase(words[i]) == 0)
+            return true;
+    return false;
+}
+
+// The position after a lead word at the text's start, 0 when none.
+int AfterBylineLead(const CString& text) {
+    for (const wchar_t* lead : kBylineLeads) {
+        const int length = static_cast<int>(std::wcslen(lead));
+        if (text.GetLength() <= length || text.Left(length).CompareNoCase(lead) != 0 ||
+            !TextChars::OneOf(text[length], L" :\uFF1A/"))
+            continue;
+        int at = length;
+        while (at < text.GetLength() && TextChars::OneOf(text[at], L" :\uFF1A/"))
+            ++at;
+        return at;
+    }
+    return 0;
+}
+
+// Splits a text at blanks.
+std::vector<CString> Words(const CString& text) {
+    std::vector<CString> words;
+    int start = 0;
+    for (int i = 0; i <= text.GetLength(); ++i) {
+        if (i < text.GetLength() && text[i] != L' ')
+            continue;
+        if (i > start)
+            words.push_back(text.Mid(start, i - start));
+        start = i + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+CString BylineName(const CString& stated) {
+    // One line, blanks folded: a byline's later lines hold a role or a date.
+    CString text;
+    for (int i = 0; i < stated.GetLength(); ++i) {
+        const wchar_t c = stated[i];
+        if (c == L'\n' || c == L'\r') {
+            CString line = text;
+            line.Trim();
+            if (!line.IsEmpty() && AfterBylineLead(line + L' ') <= line.GetLength())
+                break;
+        }
+        if (TextChars::IsUSpace(c) || c == 0xA0) {
+            if (!text.IsEmpty() && text[text.GetLength() - 1] != L' ')
+                text += L' ';
+        } else {
+            text += c;
+        }
+    }
+    text.Trim();
+    text = text.Mid(AfterBylineLead(text));
+    // The name ends where a date, a time, a handle, a reading time or a separator begins.
+    int end = text.GetLength();
+    int dateAt = -1;
+    if (!COXDateReader().FindInText(text, &dateAt).IsEmpty() && dateAt >= 0)
+        end = std::min(end, dateAt);
+    for (int i = 0; i < end; ++i)
+        if (TextChars::IsUDigit(text[i]) ||
+            TextChars::OneOf(text[i], L"@|\u00B7\u2022\u2014\u2013\uFF0F\uFF5C"))
+            end = i;
+    for (const wchar_t* stop : {L" - ", L" / ", L" Updated", L" Published", L" Last updated",
+                                L" Last Updated", L" Edited by", L" Reviewed by"}) {
+        const int at = text.Find(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    text = text.Left(end);
+    text.Trim(L" ,;:-/");
+    std::vector<CString> words = Words(text);
+    while (!words.empty() && (IsWordIn(words.back(), kTrailingWords, std::size(kTrailingWords)) ||
+                              COXDateReader::IsWeekdayName(words.back()) ||
+                              COXDateReader::IsWeekdayName(words.back().Left(words.back().GetLength() - 1))))
+        words.pop_back();
+    if (words.empty() || words.size() > 12)
+        return CString();
+    CString name;
+    for (const CString& word : words) {
+        CString bare = word;
+        bare.Trim(L",;:.()");
+        // A name's words start with a capital, but for short particles ("van", "de", "and").
+        if (IsWordIn(bare, kNoNameWords, std::size(kNoNameWords)) ||
+            (bare.GetLength() > 4 && u_islower(static_cast<UChar32>(bare[0]))))
+            return CString();
+        if (!name.IsEmpty())
+            name += L' ';
+        name += word;
+    }
+    name.Trim(L" ,;:-/");
+    // A name starts with a capital or a CJK character; one word of letters alone is no name.
+    const bool cjk = TextChars::IsCjk(name[0]);
+    if (name.GetLength() < 2 || name.GetLength() > 80 ||
+        (!cjk && (words.size() < 2 || !u_isupper(static_cast<UChar32>(name[0])))))
+        return CString();
+    return name;
 }
 
 }  // namespace SpiderKParser

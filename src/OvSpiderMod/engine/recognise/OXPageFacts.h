@@ -36,6 +36,12 @@ struct PageFacts {
 constexpr int kMaxJsonLdBlocks = 16;
 constexpr int kMaxJsonLdChars = 1 << 20;
 
+// The names a byline states, as it states them: "By Jane Doe Nov 18, 2019 at 9:24 pm @jdoe" gives
+// "Jane Doe". The lead word ("By", "Par", "作者："), a date, time, handle, reading time or separator
+// and what follows them are left out; empty when what stays is no name (a lone word, a
+// navigation text such as "Sign In", a sentence).
+CString BylineName(const CString& text);
+
 // Fills facts from the page text, its parsed tree (root; may be null) and response headers.
 void ReadPageFacts(const CString& page, COXParserElement* root, const CString& headers, PageFacts& facts);
 // Reads the JSON-LD blocks of a page text into facts (values already set are kept).

@@ -362,42 +362,6 @@ bool ParagraphsOfStatedBody(const CString& stated, _tagTextBlock& block) {
     return true;
 }
 
-// A name line of a byline: "By Jane Doe" -> "Jane Doe"; empty when it does not look like names.
-CString BylineName(CString text) {
-    text.Trim();
-    static const wchar_t* const kLeads[] = {L"by ",   L"von ", L"par ", L"por ",
-                                            L"door ", L"di ",  L"da ",  L"de "};
-    for (const wchar_t* lead : kLeads) {
-        const int length = static_cast<int>(std::wcslen(lead));
-        if (text.Left(length).CompareNoCase(lead) == 0) {
-            text = text.Mid(length);
-            break;
-        }
-    }
-    for (const wchar_t* stop : {L" | ", L"\u00B7", L" - ", L"Updated", L"Published", L"  "}) {
-        const int at = text.Find(stop);
-        if (at > 0)
-            text = text.Left(at);
-    }
-    // "Max Mustermann, 5. März 2024": the name ends at a comma followed by figures.
-    for (int at = text.Find(L','); at > 0; at = text.Find(L',', at + 1)) {
-        bool figures = false;
-        for (int i = at + 1; i < text.GetLength() && !figures; ++i)
-            figures = text[i] >= L'0' && text[i] <= L'9';
-        if (figures) {
-            text = text.Left(at);
-            break;
-        }
-    }
-    text.Trim(L" ,;:|");
-    if (text.GetLength() < 3 || text.GetLength() > 80)
-        return CString();
-    int digits = 0;
-    for (int i = 0; i < text.GetLength(); ++i)
-        digits += text[i] >= L'0' && text[i] <= L'9';
-    return digits ? CString() : text;
-}
-
 // The class, id, rel and itemprop of an element, lower case, blank-separated.
 CString HintsOf(const COXParserElement* element) {
     CString hints;
@@ -445,6 +409,7 @@ CString DateOfText(const COXDateReader& reader, const CString& text) {
 // a byline or a date, outside reader comments, in document order.
 struct BylineTexts {
     CString author;
+    CString byLine;      // the name of the first short "By ..." text of an element without hints
     CStringArray dates;  // texts of byline and date elements
 };
 
@@ -455,10 +420,66 @@ bool StartsWithByWord(const CString& text) {
     return false;
 }
 
-void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth) {
-    if (depth > COXParser::kMaxElementLevel || out.dates.GetSize() > 40)
+// Whether hints name an author or a byline ("article-author", "byline__name", rel author), not
+// an authorisation, an authority or a section of bylines (a menu entry "bylines").
+bool NamesAuthor(const CString& hints) {
+    for (int at = hints.Find(L"byline"); at >= 0; at = hints.Find(L"byline", at + 1))
+        if (hints.Mid(at + 6, 1) != L"s")
+            return true;
+    for (int at = hints.Find(L"author"); at >= 0; at = hints.Find(L"author", at + 1)) {
+        const CString rest = hints.Mid(at + 6, 2);
+        if (rest != L"iz" && rest != L"is" && rest != L"it")
+            return true;
+    }
+    return false;
+}
+
+// The name a byline element states: the text of its first inner element that names the author
+// (rel author, itemprop name, a class naming an author or a name) when that is a name, else the
+// name its whole text states.
+CString BylineElementName(const COXParserElement* element, const CString& text, int depth) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (!IsElement(node))
+            continue;
+        const auto* child = static_cast<const COXParserElement*>(node);
+        const CString hints = child->NumAttributes() ? HintsOf(child) : CString();
+        if (NamesAuthor(hints) || hints.Find(L"name") >= 0) {
+            const CString name = BylineName(ElementText(child, 200));
+            if (!name.IsEmpty())
+                return name;
+        }
+        const CString name = BylineElementName(child, CString(), depth + 1);
+        if (!name.IsEmpty())
+            return name;
+    }
+    return depth == 0 && text.GetLength() <= 120 ? BylineName(text) : CString();
+}
+
+// The first text below an element, empty when none.
+CString FirstText(const COXParserElement* element, int depth = 0) {
+    for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
+        const COXParserObject* node = element->Object(i);
+        if (IsElement(node)) {
+            const CString text = FirstText(static_cast<const COXParserElement*>(node), depth + 1);
+            if (!text.IsEmpty())
+                return text;
+        } else if (node && node->GetType() == COXParserObject::OX_TEXT && !node->GetText().IsEmpty()) {
+            return node->GetText();
+        }
+    }
+    return CString();
+}
+
+// datesToo off: only the author is still looked for (inside a byline element that named none).
+void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth, bool datesToo = true) {
+    if (depth > COXParser::kMaxElementLevel)
         return;
     for (int i = 0; i < element->NumObjects(); ++i) {
+        // Past 40 date texts only the author is still looked for.
+        datesToo = datesToo && out.dates.GetSize() <= 40;
+        if (!datesToo && !out.author.IsEmpty())
+            return;
         const COXParserObject* node = element->Object(i);
         if (!IsElement(node))
             continue;
@@ -466,20 +487,29 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
         const CString hints = child->NumAttributes() ? HintsOf(child) : CString();
         if (hints.Find(L"comment") >= 0)
             continue;
-        const bool author = hints.Find(L"author") >= 0 || hints.Find(L"byline") >= 0;
+        const bool author = NamesAuthor(hints);
         const bool date = author || hints.Find(L"date") >= 0 || hints.Find(L"time") >= 0 ||
                           hints.Find(L"posted") >= 0 || hints.Find(L"publish") >= 0 ||
                           hints.Find(L"meta") >= 0;
         if (author || date) {
             const CString text = ElementText(child, 300);
-            if ((author || StartsWithByWord(text)) && out.author.IsEmpty() && text.GetLength() <= 120)
-                out.author = BylineName(text);
-            if (date && text.GetLength() <= 300)
+            if ((author || StartsWithByWord(text)) && out.author.IsEmpty() && text.GetLength() <= 300)
+                out.author = BylineElementName(child, text, 0);
+            if (datesToo && date && text.GetLength() <= 300)
                 out.dates.Add(text);
-            if (text.GetLength() <= 300)
+            if (text.GetLength() <= 300) {
+                // A byline block that named no author may hold a finer one.
+                if (author && out.author.IsEmpty())
+                    CollectBylines(child, out, depth + 1, false);
                 continue;
+            }
+        } else if (out.author.IsEmpty() && out.byLine.IsEmpty() &&
+                   StartsWithByWord(FirstText(child) + L" ")) {
+            const CString text = ElementText(child, 130);
+            if (text.GetLength() <= 120 && StartsWithByWord(text))
+                out.byLine = BylineName(text);
         }
-        CollectBylines(child, out, depth + 1);
+        CollectBylines(child, out, depth + 1, datesToo);
     }
 }
 
@@ -934,6 +964,8 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
         CString author = facts.strAuthor.GetLength() <= 200 ? facts.strAuthor : CString();
         if (author.IsEmpty())
             author = bylines.author;
+        if (author.IsEmpty())
+            author = bylines.byLine;
         if (!author.IsEmpty() || listAuthor)
             block.strAuthor = author;
     }
