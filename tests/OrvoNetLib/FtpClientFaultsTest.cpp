@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -255,6 +256,11 @@ TEST_F(FtpFaultsTest, StopDuringSlowDownloadAborts) {
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].m_nStatus, 2);
     EXPECT_LT(completed[0].m_nTransferred, content.size());
+    // The client may read the transfer's end reply before the server has read its ABOR off the
+    // control connection: wait for it, bounded only against a hang.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Count("ABOR \r\n") == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(server.Count("ABOR \r\n"), 1);
 }
 
