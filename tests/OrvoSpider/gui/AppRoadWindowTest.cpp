@@ -617,13 +617,8 @@ protected:
     // 7, then: each text button of the record tool bar shows its text and, clicked, opens what it
     // names.
     void UseTheRecordToolBar() {
-        COXBCGPToolBar* tools = nullptr;
-        ASSERT_TRUE(PumpUntil([&] {
-            tools = FindAnyWindow<COXBCGPToolBar>(
-                [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); });
-            return tools != nullptr;
-        })) << "the record page shows its tool bar; "
-            << DescribeWindows();
+        COXBCGPToolBar* tools = ShownToolBar(2);
+        ASSERT_NE(tools, nullptr) << "the record page shows its tool bar; " << DescribeWindows();
         ClickCell(m_recordGrid, 0, 0);
         Screenshot(m_main, L"road-record-toolbar.png");
         ClickRecordToolButtons(m_host, tools, [] {});

@@ -46,6 +46,9 @@
 #include "OrvoSpider/OrvoSpiderApp.h"
 #include "OrvoSpider/SpiderClientExp.h"
 #include "OvAppGuiMod/lists/OXGridListCtrl.h"
+#include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/ISysActInstContext.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
@@ -355,6 +358,33 @@ inline constexpr RecordGridMenuItem kRecordGridMenu[] = {
     {"从 Excel 导入", "open"},
 };
 
+// The shown tool bar of that id once it is up (bounded), or null.
+inline COXBCGPToolBar* ShownToolBar(int id) {
+    COXBCGPToolBar* tools = nullptr;
+    PumpUntil([&] {
+        tools = FindAnyWindow<COXBCGPToolBar>(
+            [id](COXBCGPToolBar* bar) { return bar->GetToolBarID() == id && bar->IsShownOnScreen(); });
+        return tools != nullptr;
+    });
+    return tools;
+}
+
+// The bar's button of that label, or null.
+inline wxAuiToolBarItem* ToolItem(COXBCGPToolBar* tools, const wxString& label) {
+    wxAuiToolBarItem* item = nullptr;
+    for (size_t i = 0; i < tools->GetToolCount(); ++i)
+        if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
+            each && each->GetLabel() == label)
+            item = each;
+    return item;
+}
+
+// A mouse click in the middle of the button.
+inline void ClickTool(COXBCGPToolBar* tools, wxAuiToolBarItem* item) {
+    const wxRect rect = tools->GetToolRect(item->GetId());
+    MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+}
+
 // Each text button of the record tool bar shows its whole text and, clicked by the mouse, opens
 // what it names (nothing for 阅读: the read view is in place already); prepare runs before each
 // click.
@@ -375,17 +405,13 @@ inline void ClickRecordToolButtons(AppTestHost& host, COXBCGPToolBar* tools,
     OpenedLog log(host);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        wxAuiToolBarItem* item = nullptr;
-        for (size_t i = 0; i < tools->GetToolCount(); ++i)
-            if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
-                each && each->GetLabel() == wxString::FromUTF8(row.label))
-                item = each;
+        wxAuiToolBarItem* item = ToolItem(tools, wxString::FromUTF8(row.label));
         ASSERT_NE(item, nullptr);
-        const wxRect rect = tools->GetToolRect(item->GetId());
-        EXPECT_GE(rect.width, tools->GetTextExtent(item->GetLabel()).x) << "the button shows its text";
+        EXPECT_GE(tools->GetToolRect(item->GetId()).width, tools->GetTextExtent(item->GetLabel()).x)
+            << "the button shows its text";
         prepare();
         log.Begin();
-        MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        ClickTool(tools, item);
         if (!*row.opens)
             continue;
         const std::string opened = log.Opened();
@@ -506,6 +532,40 @@ protected:
         if (!sql.empty())
             Exec(db, sql);
         sqlite3_close(db);
+    }
+
+    // The act instance 100001 that puts navigation tree 1 in place, as the start layout shows it.
+    static constexpr const char* kTreeInPlace =
+        "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) "
+        "VALUES(100001, 3003, 'tree', 0, '<PARAMS><PAM_NAVTREEID>1</PAM_NAVTREEID>"
+        "<PAM_CREATEFLAG>64</PAM_CREATEFLAG></PARAMS>', 0)";
+
+    // Navigation tree 1 in place in a frame of the test (seeded with kTreeInPlace).
+    NaveTreeCtrl::COXNaveTreeCtrl* OpenTree() {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "navigation", wxPoint(0, 0), wxSize(260, 500));
+        m_frames.push_back(frame);
+        frame->Show();
+        PumpUntil([&] { return frame->IsShownOnScreen(); });
+        IComClientObject* metadata = GetClientObject();
+        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
+        if (!metadata || !context)
+            return nullptr;
+        context->SetActInst(metadata->GetSysActInst(100001));
+        context->SetContextName(L"CTX_TEST");
+        context->SetArg(L"PAM_INPLACEWND", HandleToText(GetWindowHandle(frame)));
+        CString xml;
+        context->BuildCallerContextsXML(xml);
+        context->Release();
+        m_app->ActInvoke(100001, xml);
+        PumpPending();
+        return FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(frame);
+    }
+
+    static int Child(NaveTreeCtrl::COXNaveTreeCtrl* tree, int parent, const CString& text) {
+        for (int child : tree->GetChildren(parent))
+            if (tree->GetItemText(child) == text)
+                return child;
+        return 0;
     }
 
     // Starts the program's application on the folder; its main frame once started, or null.

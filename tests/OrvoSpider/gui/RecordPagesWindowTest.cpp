@@ -123,12 +123,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // The main window's tree in place in a frame of the test, as the start layout shows it.
-        SeedConfig(
-            "record-pages-1",
-            "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) "
-            "VALUES(100001, "
-            "3003, 'tree', 0, '<PARAMS><PAM_NAVTREEID>1</PAM_NAVTREEID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>"
-            "</PARAMS>', 0)");
+        SeedConfig("record-pages-1", kTreeInPlace);
     }
 
     // Records written into the application database the start-up made.
@@ -152,27 +147,6 @@ protected:
              "DOWNLOADFLAG, FAILEDCOUNT) VALUES(1, 3001, 1, '绿道示意图', 1, 'map.png', "
              "'http://127.0.0.1/news/map.png', 20480, 1, 0)");
         sqlite3_close(db);
-    }
-
-    // The navigation tree 1 in place in a frame of the test.
-    NaveTreeCtrl::COXNaveTreeCtrl* OpenTree() {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "navigation", wxPoint(0, 0), wxSize(260, 500));
-        m_frames.push_back(frame);
-        frame->Show();
-        PumpUntil([&] { return frame->IsShownOnScreen(); });
-        IComClientObject* metadata = GetClientObject();
-        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
-        if (!metadata || !context)
-            return nullptr;
-        context->SetActInst(metadata->GetSysActInst(100001));
-        context->SetContextName(L"CTX_TEST");
-        context->SetArg(L"PAM_INPLACEWND", HandleToText(GetWindowHandle(frame)));
-        CString xml;
-        context->BuildCallerContextsXML(xml);
-        context->Release();
-        m_app->ActInvoke(100001, xml);
-        PumpPending();
-        return FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(frame);
     }
 
     // The records page of the default sheet "NEWS", opened from its tree node; its grid once it
@@ -220,13 +194,6 @@ protected:
     // NEWSTITLE of the record in the application database file.
     std::string StoredTitle(int recordId) {
         return Scalar(AppDbPath(), "SELECT NEWSTITLE FROM NEWS WHERE RECID = ?", {std::to_string(recordId)});
-    }
-
-    static int Child(NaveTreeCtrl::COXNaveTreeCtrl* tree, int parent, const CString& text) {
-        for (int child : tree->GetChildren(parent))
-            if (tree->GetItemText(child) == text)
-                return child;
-        return 0;
     }
 };
 
@@ -436,13 +403,8 @@ TEST_F(RecordPagesWindowTest, TheRecordToolBarsTextButtonsShowAndWork) {
     AddNewsRecords();
     GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
     ASSERT_NE(grid, nullptr);
-    COXBCGPToolBar* tools = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        tools = FindAnyWindow<COXBCGPToolBar>(
-            [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); });
-        return tools != nullptr;
-    })) << "the record page shows tool bar 2; "
-        << DescribeWindows();
+    COXBCGPToolBar* tools = ShownToolBar(2);
+    ASSERT_NE(tools, nullptr) << "the record page shows tool bar 2; " << DescribeWindows();
     Choose(grid, 0);
     PumpSettled();
     Screenshot(main, L"record-toolbar.png");
@@ -461,12 +423,8 @@ TEST_F(RecordPagesWindowTest, TheSearchOfARecordPageFiltersItsOwnGrid) {
     AddNewsRecords();
     GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
     ASSERT_NE(grid, nullptr);
-    COXBCGPToolBar* tools = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        tools = FindAnyWindow<COXBCGPToolBar>(
-            [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); });
-        return tools != nullptr;
-    }));
+    COXBCGPToolBar* tools = ShownToolBar(2);
+    ASSERT_NE(tools, nullptr);
     struct Finder : wxModalDialogHook {
         Finder() { Register(); }
         ~Finder() override { Unregister(); }
@@ -519,14 +477,9 @@ TEST_F(RecordPagesWindowTest, TheSearchOfARecordPageFiltersItsOwnGrid) {
         finder.value = way.value;
         finder.opened = false;
         if (&way == ways) {
-            wxAuiToolBarItem* item = nullptr;
-            for (size_t i = 0; i < tools->GetToolCount(); ++i)
-                if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
-                    each && each->GetLabel() == wxString::FromUTF8("查询"))
-                    item = each;
+            wxAuiToolBarItem* item = ToolItem(tools, wxString::FromUTF8("查询"));
             ASSERT_NE(item, nullptr);
-            const wxRect rect = tools->GetToolRect(item->GetId());
-            MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+            ClickTool(tools, item);
         } else {
             m_host.menuAnswer = L"高级查询";
             RightClickCell(grid, 0, 0);
@@ -595,17 +548,9 @@ TEST_F(RecordPagesWindowTest, TheToolBarsExcelExportsTheRowsChosenInTheGrid) {
     AddNewsRecords();
     GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
     ASSERT_NE(grid, nullptr);
-    COXBCGPToolBar* tools = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        tools = FindAnyWindow<COXBCGPToolBar>(
-            [](COXBCGPToolBar* bar) { return bar->GetToolBarID() == 2 && bar->IsShownOnScreen(); });
-        return tools != nullptr;
-    })) << DescribeWindows();
-    wxAuiToolBarItem* excel = nullptr;
-    for (size_t i = 0; i < tools->GetToolCount(); ++i)
-        if (wxAuiToolBarItem* each = tools->FindToolByIndex(static_cast<int>(i));
-            each && each->GetLabel() == "Excel")
-            excel = each;
+    COXBCGPToolBar* tools = ShownToolBar(2);
+    ASSERT_NE(tools, nullptr) << DescribeWindows();
+    wxAuiToolBarItem* excel = ToolItem(tools, "Excel");
     ASSERT_NE(excel, nullptr);
 
     // The first and the last row chosen: a click, then a second row added to the choice.
@@ -614,8 +559,7 @@ TEST_F(RecordPagesWindowTest, TheToolBarsExcelExportsTheRowsChosenInTheGrid) {
     ASSERT_TRUE(PumpUntil([&] { return grid->GetSelectedRows().size() == 2u; }));
     ExportAnswers answers;
     m_host.saveAnswer = CString::FromUtf8((m_folder.path() / "chosen").string().c_str());
-    const wxRect rect = tools->GetToolRect(excel->GetId());
-    MouseClickAt(tools, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    ClickTool(tools, excel);
     ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); })) << LogTail();
     ASSERT_EQ(answers.choices.size(), 1u);
     EXPECT_EQ(answers.chosenText[0], "选中的记录(2条)");

@@ -30,37 +30,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // The main window's tree in place in a frame of the test, as the start layout shows it.
-        SeedConfig("system-pages-1",
-                   "INSERT INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) "
-                   "VALUES(100001, 3003, 'tree', 0, '<PARAMS><PAM_NAVTREEID>1</PAM_NAVTREEID>"
-                   "<PAM_CREATEFLAG>64</PAM_CREATEFLAG></PARAMS>', 0)");
-    }
-
-    NaveTreeCtrl::COXNaveTreeCtrl* OpenTree() {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "navigation", wxPoint(0, 0), wxSize(260, 500));
-        m_frames.push_back(frame);
-        frame->Show();
-        PumpUntil([&] { return frame->IsShownOnScreen(); });
-        IComClientObject* metadata = GetClientObject();
-        auto* context = dynamic_cast<ISysActInstContext*>(m_app->CreateRuntimeObj(1020));
-        if (!metadata || !context)
-            return nullptr;
-        context->SetActInst(metadata->GetSysActInst(100001));
-        context->SetContextName(L"CTX_TEST");
-        context->SetArg(L"PAM_INPLACEWND", HandleToText(GetWindowHandle(frame)));
-        CString xml;
-        context->BuildCallerContextsXML(xml);
-        context->Release();
-        m_app->ActInvoke(100001, xml);
-        PumpPending();
-        return FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(frame);
-    }
-
-    static int Child(NaveTreeCtrl::COXNaveTreeCtrl* tree, int parent, const CString& text) {
-        for (int child : tree->GetChildren(parent))
-            if (tree->GetItemText(child) == text)
-                return child;
-        return 0;
+        SeedConfig("system-pages-1", kTreeInPlace);
     }
 
     // The user grid that 系统 → 用户 opens, once it shows admin.
