@@ -57,8 +57,9 @@ const char kPicture[] = "\x89PNG\r\n\x1a\n a picture";
 class GatheringRoadTest : public GatheringRoadWorld {};
 
 TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachment) {
-    ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
-    m_started = true;
+    StartApplication();
+    if (HasFatalFailure())
+        return;
     // The password came from the environment (stored as its MD5 text), the variables are gone.
     EXPECT_EQ(std::getenv("ORVO_ADMIN_PASSWORD"), nullptr);
     // One user on the embedded default: logged on without the logon act.
@@ -173,8 +174,9 @@ TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachmen
 // The due-site timer is off until the user parameter "AUTOSPIDERTIMER" is 1; its period is the
 // user parameter "AUTOSPIDERINTERVAL" in minutes, and it runs the due-site act.
 TEST_F(GatheringRoadTest, TheDueSiteTimerRunsOnlyWhenSwitchedOn) {
-    ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
-    m_started = true;
+    StartApplication();
+    if (HasFatalFailure())
+        return;
     IComClientObject* metadata = GetClientObject();
     ASSERT_NE(metadata, nullptr);
     CArray<ISysTimerDealer*>* dealers = metadata->GetSysTimerDealers();
@@ -203,8 +205,9 @@ TEST_F(GatheringRoadTest, TheDueSiteTimerRunsOnlyWhenSwitchedOn) {
 // page: with the depth 1 of a configuration without "SPIDERDEPTH", the start page of a list of
 // articles yielded no link and a new site gathered nothing.
 TEST_F(GatheringRoadTest, ANewSiteFollowsTheLinksOfItsStartPage) {
-    ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
-    m_started = true;
+    StartApplication();
+    if (HasFatalFailure())
+        return;
     auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
     ASSERT_NE(site, nullptr);
     COvSpiderHelper::InitSpiderSiteDefault(site);
@@ -228,12 +231,9 @@ protected:
         GatheringRoadTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
-        m_started = true;
-        ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &m_appDb), SQLITE_OK);
-        ASSERT_EQ(m_app.HandleActInstIDs(m_app.GetAppSysParam(L"InitActInstIDs", L"").GetString(), nullptr,
-                                         nullptr, nullptr),
-                  1);
+        StartWithDatabase();
+        if (HasFatalFailure())
+            return;
         m_app.SetGuiHost(&m_host);
     }
     void TearDown() override {

@@ -91,6 +91,22 @@ protected:
         std::string log = ReadLogText(CStringA(text.str().c_str())).ToUtf8().GetString();
         return log.size() > 12000 ? log.substr(log.size() - 12000) : log;
     }
+    // Starts the program's application as the program starts it.
+    void StartApplication() {
+        ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
+        m_started = true;
+    }
+    // The same, then the start-up act instances ("InitActInstIDs") run and the application
+    // database opened for the test's reads.
+    void StartWithDatabase() {
+        StartApplication();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &m_appDb), SQLITE_OK);
+        ASSERT_EQ(m_app.HandleActInstIDs(m_app.GetAppSysParam(L"InitActInstIDs", L"").GetString(), nullptr,
+                                         nullptr, nullptr),
+                  1);
+    }
     // Runs a shipped act instance with the arguments as the site grid would; its answer.
     CString RunActInst(int id, std::initializer_list<std::pair<const wchar_t*, CString>> args) {
         IComClientObject* metadata = GetClientObject();

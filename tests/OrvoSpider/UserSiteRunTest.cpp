@@ -41,12 +41,9 @@ protected:
         GatheringRoadWorld::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(m_app.InitInstance(), 1) << "start-up failed:\n" << LogTail();
-        m_started = true;
-        ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &m_appDb), SQLITE_OK);
-        ASSERT_EQ(m_app.HandleActInstIDs(m_app.GetAppSysParam(L"InitActInstIDs", L"").GetString(), nullptr,
-                                         nullptr, nullptr),
-                  1);
+        StartWithDatabase();
+        if (HasFatalFailure())
+            return;
         IComClientObject* metadata = GetClientObject();
         ASSERT_NE(metadata, nullptr);
         IResObject* news = metadata->GetResObjectByCode(L"RES_NEWS", 0, nullptr);
