@@ -75,6 +75,19 @@ protected:
         StartupTest::TearDown();
     }
 
+    // The communication server's module with an application database "appdb.db" in the folder.
+    void UseAppDatabase() {
+        std::error_code error;
+        std::filesystem::create_symlink(
+            std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "OvComServer.so",
+            m_folder.path() / "OvComServer.so", error);
+        ASSERT_FALSE(error);
+        Sql("INSERT INTO SYSAPPMODULE VALUES(1,'OvComServer.dll')");
+        UserGroup(1, "AppDB", 1);
+        UserParam(1, "DatabaseType", "4", 0, "");
+        UserParam(1, "DBFilePath", "appdb.db", 0, "");
+    }
+
     // Starts with the password host, or with the process's headless host.
     int StartWith(bool headless) {
         m_app.reset();
@@ -284,14 +297,9 @@ namespace {
 // A user already copied into the application database (its PEERID): the first password reaches
 // the copy as well, and the local logon takes the copy, as a logon through the server would.
 TEST_F(FirstStartLogonTest, TheCopyInTheApplicationDatabaseGetsThePasswordAndIsLoggedOn) {
-    std::error_code error;
-    std::filesystem::create_symlink(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "OvComServer.so",
-                                    m_folder.path() / "OvComServer.so", error);
-    ASSERT_FALSE(error);
-    Sql("INSERT INTO SYSAPPMODULE VALUES(1,'OvComServer.dll')");
-    UserGroup(1, "AppDB", 1);
-    UserParam(1, "DatabaseType", "4", 0, "");
-    UserParam(1, "DBFilePath", "appdb.db", 0, "");
+    UseAppDatabase();
+    if (HasFatalFailure())
+        return;
     Sql("UPDATE SYSUSER SET PEERID=7 WHERE USERID=1");
     sqlite3* appDb = nullptr;
     ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &appDb), SQLITE_OK);
@@ -325,14 +333,9 @@ TEST_F(FirstStartLogonTest, TheCopyInTheApplicationDatabaseGetsThePasswordAndIsL
 // counted the configuration database's one user and logged admin on without asking, so the new user
 // could never log on and anyone starting the program was admin.
 TEST_F(FirstStartLogonTest, AUserRegisteredInTheApplicationDatabaseMakesTheLogonAsk) {
-    std::error_code error;
-    std::filesystem::create_symlink(std::filesystem::path(std::getenv("ORVO_MODULE_DIR")) / "OvComServer.so",
-                                    m_folder.path() / "OvComServer.so", error);
-    ASSERT_FALSE(error);
-    Sql("INSERT INTO SYSAPPMODULE VALUES(1,'OvComServer.dll')");
-    UserGroup(1, "AppDB", 1);
-    UserParam(1, "DatabaseType", "4", 0, "");
-    UserParam(1, "DBFilePath", "appdb.db", 0, "");
+    UseAppDatabase();
+    if (HasFatalFailure())
+        return;
     Sql("UPDATE SYSUSER SET PEERID=1, LOGONPSWD='" + std::string(kStoredForm) + "' WHERE USERID=1");
     sqlite3* appDb = nullptr;
     ASSERT_EQ(sqlite3_open((m_folder.path() / "appdb.db").string().c_str(), &appDb), SQLITE_OK);
