@@ -276,6 +276,12 @@ void COvAppSQLServer::RunVersionScripts(CString* error) {
     CString list = GetAppSysParam(CString(L"CHECKAPPDBVERSCRIPT"), L"");
     if (list.IsEmpty())
         return;
+    // The scripts reach the application database through the SQL client: in a remote client that is
+    // the server's, which runs them itself.
+    if (GetAppUserParam(CString(L"AppDBConnMthd"), 0) != 0) {
+        g_AppLogger.LogInfo(L"The version scripts run on the server's application database, not here");
+        return;
+    }
     CUIntArray ids;
     COXStringHelper::Split(list, L",", ids);
     IComClientObject* metadata = GetClientObject();

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -179,11 +180,11 @@ protected:
         return orvo_test::StartChildTest("RemoteGatherRoadClient.DISABLED_*", variables);
     }
 
-    // Waits (bounded against hangs) until the query answers at least want; false when a client
-    // ended first or the time ran out.
-    bool WaitForAtLeast(const std::string& sql, int want, const std::vector<pid_t>& clients) {
+    // Waits (bounded against hangs) until done answers true; false when a client ended first or the
+    // time ran out.
+    bool WaitFor(const std::function<bool()>& done, const std::vector<pid_t>& clients) {
         for (int i = 0; i < 1200; ++i) {
-            if (std::atoi(db.Scalar(sql).c_str()) >= want)
+            if (done())
                 return true;
             for (pid_t client : clients) {
                 // A look without reaping: the caller still waits for the client.
@@ -327,13 +328,20 @@ TEST_F(RemoteGatherRoadTest, TwoGatherersThroughAKilledServerStoreEveryRecordOnc
               "remote news");
 
     // Both gather it at once; the server dies after the first records and comes back.
+    const int listAsked = pages.Count("/list/1");
     std::vector<pid_t> clients;
     for (const char* user : {"gatherer900001", "gatherer900002"}) {
         clients.push_back(StartClient(
             user, {std::string(kEnvMode) + "=gather", std::string(kEnvSite) + "=" + std::to_string(siteId)}));
         ASSERT_GT(clients.back(), 0);
     }
-    const bool firstRecords = WaitForAtLeast("SELECT COUNT(*) FROM NEWS", 3, clients);
+    // The kill comes once both are past their start (the run's first page asked) and records came.
+    const bool firstRecords = WaitFor(
+        [&] {
+            return pages.Count("/list/1") >= listAsked + 2 &&
+                   std::atoi(db.Scalar("SELECT COUNT(*) FROM NEWS").c_str()) >= 3;
+        },
+        clients);
     EXPECT_TRUE(firstRecords) << "no records before the kill; server:\n" << ServerLog();
     EXPECT_EQ(server->Stop(SIGKILL), -1);
     const bool restarted = server->Start();

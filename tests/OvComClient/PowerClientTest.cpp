@@ -19,12 +19,16 @@
 
 namespace {
 
-// The loopback transport that keeps the actions it carried.
+// The loopback transport that keeps the actions it carried; while away it fails as a lost server does.
 class CountingTransport : public COXLoopbackIceClient {
 public:
     int Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
                int reserved) override {
         actions.push_back(action);
+        if (away) {
+            answer.Empty();
+            return 0;
+        }
         int result = COXLoopbackIceClient::Invoke(answer, service, action, params, reserved);
         answers.push_back(answer);
         return result;
@@ -37,6 +41,7 @@ public:
     }
     std::vector<CString> actions;
     std::vector<CString> answers;
+    bool away = false;
 };
 
 class PowerClientTest : public RemoteWorld {
@@ -266,6 +271,23 @@ TEST_P(PowerClientTest, ARemoteGathererWithoutCopyKeysIsCheckedByThePowersCode) 
     ASSERT_EQ(powerClient->LogonAppServer(L"bob", L"pw2", &error), 1) << Utf8(error);
     EXPECT_EQ(powerClient->CheckPower(11, nullptr), 1) << "the gatherer's own grant";
     EXPECT_EQ(powerClient->CheckPower(12, nullptr), 0) << "a power the gatherer is not granted";
+    ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
+}
+
+// A right asked while the server was away was kept as refused until the program restarted.
+TEST_P(PowerClientTest, ARightAskedWhileTheServerIsAwayIsAskedAgain) {
+    MakeClients(1);
+    CString error;
+    ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 1) << Utf8(error);
+    transport.away = true;
+    EXPECT_EQ(powerClient->CheckPower(7, nullptr), 0);
+    transport.away = false;
+    EXPECT_EQ(powerClient->CheckPower(7, nullptr), 1) << "asked again once the server is back";
+    EXPECT_EQ(powerClient->CheckPower(9, nullptr), 0) << "a power alice is not granted";
+    const int asked = transport.CountOf(L"GetPower");
+    EXPECT_EQ(powerClient->CheckPower(7, nullptr), 1);
+    EXPECT_EQ(powerClient->CheckPower(9, nullptr), 0);
+    EXPECT_EQ(transport.CountOf(L"GetPower"), asked) << "the server's answers are kept";
     ASSERT_EQ(powerClient->LogoutAppServer(&error), 1) << Utf8(error);
 }
 

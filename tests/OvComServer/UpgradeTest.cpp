@@ -222,6 +222,19 @@ TEST_P(UpgradeTest, AnUnupgradableTableIsRetriedWhileTheScriptsRunOncePerVersion
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) AS N FROM SYSDBVERSION WHERE OBJECTNAME='NEWS'"), L"1");
 }
 
+// A remote client's start sent the version scripts through the server before its logon: every
+// statement refused, logged as an error. The server runs them on its own database.
+TEST_P(UpgradeTest, ARemoteClientLeavesTheVersionScriptsToTheServer) {
+    SetSysParam(L"CHECKAPPDBVERSCRIPT", L"5");
+    metadata.scripts[5] = L"function main(p) end";
+    app.SetAppUserParam(L"AppDBConnMthd", L"1");
+    Upgrade();
+    app.SetAppUserParam(L"AppDBConnMthd", L"0");
+    EXPECT_EQ(metadata.runs, 0);
+    EXPECT_EQ(Version(L"SYSDBVERSION"), L"1.0");
+    EXPECT_EQ(Version(L"NEWS"), L"1.0") << "its own tables are still made";
+}
+
 // A dictionary row of a table that is not published was read as a table at every start: "no
 // such table" logged as an error and the row marked "FAILED:", so it was tried again each time.
 TEST_P(UpgradeTest, AnUnpublishedTableIsLeftAlone) {

@@ -42,7 +42,9 @@ CString GetRemoteSessionToken() {
     return g_token;
 }
 
-CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params) {
+CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params, bool* answered) {
+    if (answered)
+        *answered = false;
     try {
         IIceComClient* transport = GetICEClient();
         if (!transport)
@@ -54,7 +56,10 @@ CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wcha
             return CString();
         }
         CString answer;
-        transport->Invoke(answer, service ? service : L"", action ? action : L"", document.GetString(), 0);
+        const int done = transport->Invoke(answer, service ? service : L"", action ? action : L"",
+                                           document.GetString(), 0);
+        if (answered)
+            *answered = done != 0;
         return answer;
     } catch (...) {
         g_AppLogger.LogError(L"Remote call %s.%s take place unknown error.", service ? service : L"",

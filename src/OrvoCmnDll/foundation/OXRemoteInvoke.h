@@ -9,8 +9,10 @@
 // "PAM_SESSIONTOKEN" = the process's token as the last child of its root (empty text becomes a
 // "ROOT" document holding only the token). The answer as the transport gives it; empty text
 // without a transport, for a parameter text that does not parse, or when the transport fails.
+// answered, when given, tells whether the server gave the answer (an empty answer can be its own).
 // Thread-safe.
-CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params);
+CString OXRemoteInvoke(const wchar_t* service, const wchar_t* action, const wchar_t* params,
+                       bool* answered = nullptr);
 
 // The session token of the process (empty: none). Never logged.
 void SetRemoteSessionToken(const wchar_t* token);

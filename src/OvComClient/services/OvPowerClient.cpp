@@ -381,20 +381,25 @@ ISysPower* COvPowerClient::GetPower(int powerId) {
         int userId = GetCurUserID();
         if (userId > 0) {
             CString answer;
+            // Only the service's own answer is kept: a server away or a failed read is asked again.
+            bool answered = false;
             if (method == 0) {
-                if (IPowerServer* service = GetPowerServer())
+                if (IPowerServer* service = GetPowerServer()) {
                     answer = service->GetPower(userId, peer);
+                    answered = true;
+                }
             } else if (method == 1) {
                 COXXMLParam params;
                 params.SetIntParam(L"PAM_USERID", userId);
                 params.SetIntParam(L"PAM_POWERID", peer);
                 if (peer < 1)
                     params.SetStringParam(L"PAM_POWERCODE", code);
-                answer = RemoteInvoke(L"GetPower", params.GetXML());
+                answer = OXRemoteInvoke(L"GUID_POWERICESERVER", L"GetPower", params.GetXML(), &answered);
             }
+            if (!answered || (!answer.IsEmpty() && !Judge(answer, nullptr)))
+                return nullptr;
             COXObject bag;
-            if (Judge(answer, nullptr) && COXStringHelper::ParseProperty(answer, &bag, 1) &&
-                bag.GetCount() > 0) {
+            if (COXStringHelper::ParseProperty(answer, &bag, 1) && bag.GetCount() > 0) {
                 power = new CSysPower;
                 power->InitProps(&bag);
             }
