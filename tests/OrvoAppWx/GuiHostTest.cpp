@@ -1,11 +1,13 @@
 // The wx GUI host: questions from workers are asked on the GUI thread, answered as the user chose,
 // and answered cancelled when their wait is cancelled at exit (also while the box is on screen).
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/modalhook.h>
 #include <wx/progdlg.h>
 
@@ -133,6 +135,40 @@ TEST_F(GuiHostTest, SaveQuestionAsksBeforeOverwritingAndCancelAnswersZero) {
     EXPECT_TRUE(hook.onGui);
     EXPECT_TRUE(hook.overwritePrompt);
     EXPECT_EQ(path, L"untouched");
+}
+
+// The file chooser reads the files of the folder it shows, and closing what it read drops the
+// process's locks on the program's open databases: the questions open in the user's folders.
+TEST_F(GuiHostTest, FileQuestionsOpenOutsideTheProgramsFolder) {
+    struct FolderHook : AnswerHook {
+        FolderHook() : AnswerHook(wxID_CANCEL) {}
+        int Enter(wxDialog* dialog) override {
+            if (auto* file = dynamic_cast<wxFileDialog*>(dialog))
+                folder = file->GetDirectory();
+            return AnswerHook::Enter(dialog);
+        }
+        wxString folder;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } questions[] = {
+        {"open", [&] { host.ChooseFileToOpen(nullptr, L"Open", L"Text|*.txt||"); }},
+        {"save",
+         [&] {
+             CString path;
+             host.ChooseFileToSave(L"Save", L"Excel|*.xlsx||", L"a.xlsx", path);
+         }},
+    };
+    for (const auto& question : questions) {
+        SCOPED_TRACE(question.name);
+        FolderHook hook;
+        question.ask();
+        ASSERT_EQ(hook.shown, 1);
+        EXPECT_EQ(hook.folder, host.StartFolder());
+        EXPECT_TRUE(wxDirExists(hook.folder));
+        EXPECT_NE(hook.folder, wxGetCwd());
+    }
 }
 
 // The progress windows on screen now.

@@ -49,6 +49,9 @@ constexpr int kGatherSelected = 1041;
 constexpr int kAddWebNewsSite = 1012;
 constexpr int kGatherChosenLinks = 1024;
 constexpr int kRestoreSiteList = 1017;
+// 采集's 备份站点 and 恢复站点.
+constexpr int kBackupSites = 1015;
+constexpr int kRestoreSites = 1016;
 // 文件's 从 Excel 导入站点.
 constexpr int kSitesFromExcel = 1014;
 
@@ -224,7 +227,12 @@ protected:
     class OpenHost : public COXHeadlessGuiHost {
     public:
         CString ChooseFileToOpen(HWND, const wchar_t*, const wchar_t*) override { return openPath; }
+        int ChooseFileToSave(const wchar_t*, const wchar_t*, const wchar_t*, CString& path) override {
+            path = savePath;
+            return savePath.IsEmpty() ? 0 : 1;
+        }
         CString openPath;
+        CString savePath;
     };
 
     void SetUp() override {
@@ -370,6 +378,38 @@ TEST_F(NewsEntriesRoadTest, SitesAreRestoredFromASiteListIntoTheNewsSheet) {
     EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(ITEMNAME || '|' || SHEETID, ';') FROM "
                      "(SELECT * FROM SYSITEMINFO ORDER BY ITEMID)"),
               "省政府网|3001;政务|3001");
+}
+
+// 备份站点 and 恢复站点 of the 采集 menu read and saved the sites in the configuration database,
+// which holds none: the backup was empty and the restore failed on "no such table".
+TEST_F(NewsEntriesRoadTest, SitesBackedUpFromTheMenuComeBackFromIt) {
+    const std::filesystem::path list = m_folder.path() / "list.dat";
+    const std::string bytes = SiteListFile(2)
+                                  .Entry(L"http://127.0.0.1:9/a/", L"省政府网", L"")
+                                  .Entry(L"http://127.0.0.1:9/b/", L"市政府网", L"")
+                                  .bytes;
+    std::ofstream(list, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_host.openPath = CString::FromUtf8(list.string().c_str());
+    ASSERT_TRUE(Done(RunActInst(kRestoreSiteList, {})));
+    m_app.GetSpiderClientExp().WaitForClientTasks();
+    const std::string ids = Scalar("SELECT GROUP_CONCAT(SITEID) FROM SYSSPIDERSITE");
+    const std::string sites =
+        "SELECT GROUP_CONCAT(SITENAME || '|' || SITEURL, ';') FROM (SELECT * FROM SYSSPIDERSITE ORDER BY "
+        "SITEURL)";
+    const std::string before = Scalar(sites);
+    ASSERT_EQ(before, "省政府网|http://127.0.0.1:9/a/;市政府网|http://127.0.0.1:9/b/") << LogTail();
+
+    const std::filesystem::path backup = m_folder.path() / "backup.dat";
+    m_host.savePath = CString::FromUtf8(backup.string().c_str());
+    ASSERT_TRUE(Done(RunActInst(kBackupSites, {{L"SPIDERSITEIDS", CString::FromUtf8(ids.c_str())}})));
+    m_app.GetSpiderClientExp().WaitForClientTasks();
+    ASSERT_TRUE(std::filesystem::exists(backup)) << LogTail();
+    ASSERT_EQ(sqlite3_exec(m_appDb, "DELETE FROM SYSSPIDERSITE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    m_host.openPath = CString::FromUtf8(backup.string().c_str());
+    ASSERT_TRUE(Done(RunActInst(kRestoreSites, {})));
+    m_app.GetSpiderClientExp().WaitForClientTasks();
+    EXPECT_EQ(Scalar(sites), before) << LogTail();
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/generic/dragimgg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/menu.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -198,6 +200,19 @@ CString COXWxGuiHost::WithFilterExtension(const CString& path, const CString& fi
     return path;
 }
 
+wxString COXWxGuiHost::StartFolder() const {
+    if (!m_lastFolder.empty() && wxDirExists(m_lastFolder))
+        return m_lastFolder;
+    wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    return wxDirExists(documents) ? documents : wxGetHomeDir();
+}
+
+void COXWxGuiHost::KeepFolderOf(const wxString& path, bool isFolder) {
+    if (path.empty())
+        return;
+    m_lastFolder = isFolder ? path : wxFileName(path).GetPath();
+}
+
 CString COXWxGuiHost::ChooseFileToOpen(HWND owner, const wchar_t* caption, const wchar_t* filter) {
     CString chosen;
     CString shownCaption(caption ? caption : L"");
@@ -205,10 +220,12 @@ CString COXWxGuiHost::ChooseFileToOpen(HWND owner, const wchar_t* caption, const
     RunOnGuiThreadAndWait([&] {
         if (GuiWaitCancelled(nullptr))
             return;
-        wxFileDialog dialog(GetHandleWindow(owner), ToWx(shownCaption), wxEmptyString, wxEmptyString,
+        wxFileDialog dialog(GetHandleWindow(owner), ToWx(shownCaption), StartFolder(), wxEmptyString,
                             ToWx(wildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (ShowModalCancellable(dialog, nullptr) == wxID_OK)
+        if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
             chosen = FromWx(dialog.GetPath());
+            KeepFolderOf(dialog.GetPath(), false);
+        }
     });
     return chosen;
 }
@@ -236,10 +253,12 @@ CString COXWxGuiHost::ChooseFolder(HWND owner, const wchar_t* title) {
     RunOnGuiThreadAndWait([&] {
         if (GuiWaitCancelled(nullptr))
             return;
-        wxDirDialog dialog(GetHandleWindow(owner), ToWx(shownTitle), wxEmptyString,
+        wxDirDialog dialog(GetHandleWindow(owner), ToWx(shownTitle), StartFolder(),
                            wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-        if (ShowModalCancellable(dialog, nullptr) == wxID_OK)
+        if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
             chosen = FromWx(dialog.GetPath());
+            KeepFolderOf(dialog.GetPath(), true);
+        }
     });
     return chosen;
 }
@@ -283,11 +302,12 @@ int COXWxGuiHost::ChooseFileToSave(const wchar_t* title, const wchar_t* filter, 
     RunOnGuiThreadAndWait([&] {
         if (GuiWaitCancelled(nullptr))
             return;
-        wxFileDialog dialog(GetHandleWindow(m_mainWindow.load()), ToWx(shownTitle), wxEmptyString, ToWx(name),
+        wxFileDialog dialog(GetHandleWindow(m_mainWindow.load()), ToWx(shownTitle), StartFolder(), ToWx(name),
                             ToWx(wildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (ShowModalCancellable(dialog, nullptr) == wxID_OK) {
             path = WithFilterExtension(FromWx(dialog.GetPath()), wildcard, dialog.GetFilterIndex());
             chosen = path.IsEmpty() ? 0 : 1;
+            KeepFolderOf(dialog.GetPath(), false);
         }
     });
     return chosen;

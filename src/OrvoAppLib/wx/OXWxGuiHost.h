@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+#include <wx/string.h>
+
 #include "OrvoAppLib/IGuiHost.h"
 
 class wxGenericDragImage;
@@ -89,12 +91,19 @@ public:
 
     struct Progress;
 
+    // The folder a file or folder question opens in: the last one chosen, else the user's
+    // documents. Never the program's own folder, whose open databases the file chooser would read
+    // (and the process's locks on them would go with that read). GUI thread only.
+    wxString StartFolder() const;
+
 private:
     void PostProgressUpdate(const std::shared_ptr<Progress>& progress);
+    void KeepFolderOf(const wxString& path, bool isFolder);
 
     std::atomic<HWND> m_mainWindow{nullptr};
     std::mutex m_progressLock;
     std::map<int, std::shared_ptr<Progress>> m_progress;  // guarded by m_progressLock
     int m_lastProgressToken = 0;                          // guarded by m_progressLock
     wxGenericDragImage* m_drag = nullptr;                 // GUI thread only
+    wxString m_lastFolder;                                // GUI thread only
 };
