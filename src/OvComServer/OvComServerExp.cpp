@@ -1,6 +1,8 @@
 // COvComServerExp: the database-management actions.
 #include "OvComServer/OvComServerExp.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -227,6 +229,60 @@ bool ReplaceThroughCopy(const CString& from, const CString& to, CString& reason)
         return false;
     }
     return true;
+}
+
+// The file database here is SQLite, where the program on Windows had Access (kind 0).
+constexpr int kSQLiteKind = 4;
+
+// The SQLite error of the handle, or the code's text without one.
+CString SQLiteError(sqlite3* db, int rc) {
+    return CString::FromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+// A compacted copy of the SQLite database at to (VACUUM INTO reads through its journal); false with
+// the reason.
+bool CopySQLiteCompacted(const CString& from, const CString& to, CString& reason) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(from.ToUtf8().GetString(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* vacuum = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &vacuum, nullptr);
+    if (rc == SQLITE_OK) {
+        const CStringA target = to.ToUtf8();
+        sqlite3_bind_text(vacuum, 1, target.GetString(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(vacuum) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+    }
+    if (rc != SQLITE_OK)
+        reason = SQLiteError(db, rc);
+    sqlite3_finalize(vacuum);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// Writes the pages of the database at from into the one at to through SQLite, so that its journal
+// stays its own; false with the reason.
+bool RestoreSQLiteFrom(const CString& from, const CString& to, CString& reason) {
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(from.ToUtf8().GetString(), &source, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_open_v2(to.ToUtf8().GetString(), &target, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(target, 5000);
+        sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+        if (!copy) {
+            rc = sqlite3_errcode(target);
+        } else {
+            rc = sqlite3_backup_step(copy, -1);
+            const int finished = sqlite3_backup_finish(copy);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        }
+    }
+    if (rc != SQLITE_OK)
+        reason = SQLiteError(target ? target : source, rc);
+    sqlite3_close(target);
+    sqlite3_close(source);
+    return rc == SQLITE_OK;
 }
 
 }  // namespace
@@ -514,7 +570,8 @@ CString CompactParams(const CString& destination, int compact, ISysActInstContex
 CString COvComServerExp::CallCompactAccessDBFile(const wchar_t* paramsXml) {
     return RunActContextFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
         ISQLServer* service = GetSQLServer();
-        if (!service || service->GetConnDatabaseType(0) != 0)
+        const int kind = service ? service->GetConnDatabaseType(0) : -1;
+        if (kind != 0 && kind != kSQLiteKind)
             return CString();
         DBCONNINFO info;
         service->GetAppDBConnInfo(&info, 0);
@@ -566,18 +623,20 @@ int COvComServerExp::DoCompactAccessDBFile(const wchar_t* paramsXml) {
                 L"DoCompactAccessDBFile stopped: the source cannot be read or the disk lacks room");
             return 0;
         }
-        EnginePtr engine = NewAccessEngine();
-        if (!engine) {
+        const bool sqlite = kept.DatabaseType == kSQLiteKind;
+        EnginePtr engine = sqlite ? nullptr : NewAccessEngine();
+        if (!sqlite && !engine) {
             g_AppLogger.LogError(L"DoCompactAccessDBFile stopped: no Access engine");
             return 0;
         }
         Disconnect(*service);
         // The engine writes beside the destination; the result replaces it, and in compact mode
-        // the source, only through a copy and a rename.
+        // the source, only through a copy and a rename (SQLite: through SQLite).
         CString written = destination + L".orvo-compact";
         std::filesystem::remove(ToFsPath(written), code);
         CString error;
-        bool ok = engine->CompactDatabase(source, written, &error) != 0;
+        bool ok = sqlite ? CopySQLiteCompacted(source, written, error)
+                         : engine->CompactDatabase(source, written, &error) != 0;
         if (ok) {
             std::filesystem::rename(ToFsPath(written), ToFsPath(destination), code);
             if (code) {
@@ -586,7 +645,8 @@ int COvComServerExp::DoCompactAccessDBFile(const wchar_t* paramsXml) {
             }
         }
         if (ok && compact && PathExists(source)) {
-            ok = ReplaceThroughCopy(destination, source, error);
+            ok = sqlite ? RestoreSQLiteFrom(destination, source, error)
+                        : ReplaceThroughCopy(destination, source, error);
             if (ok)
                 std::filesystem::remove(ToFsPath(destination), code);
         }

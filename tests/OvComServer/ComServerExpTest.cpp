@@ -1,6 +1,7 @@
 // The database-management actions against a headless application with the database and client
 // modules loaded, SQLite files and a GUI host whose boxes and file choices the test sets.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -229,15 +230,48 @@ TEST_F(ComServerExpTest, TableAndColumnActionsCheckTheirNamesInOrder) {
     EXPECT_FALSE(HasTable(L"T1"));
 }
 
-TEST_F(ComServerExpTest, CompactionAndBackupLeaveASQLiteDatabaseConnected) {
-    EXPECT_EQ(Run(L"CallCompactAccessDBFile", Param(L"PAM_RECONNDBFILE", L"0")), L"");
-    EXPECT_TRUE(Connected());
+// 备份数据库 and 压缩数据库 refused the SQLite database ("Compacting Access database files is not
+// available on this platform", or nothing at all): here they work through SQLite.
+TEST_F(ComServerExpTest, TheSQLiteDatabaseIsBackedUpAndCompactedThroughSQLite) {
+    Exec(L"CREATE TABLE T(ID INT, BODY VARCHAR(400))");
+    Exec(
+        L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        L"INSERT INTO T SELECT i, printf('%.300c', 'x') FROM n");
+    Exec(L"DELETE FROM T WHERE ID > 10");
+    auto rows = [this] {
+        COXObject row;
+        CString error;
+        service.ReadQueryRecord(L"SELECT COUNT(*) AS N FROM T", &row, -1, &error);
+        return row.GetValue(L"N");
+    };
+    const CString reconnect = Param(L"PAM_RECONNDBFILE", L"1");
+
     // A backup onto the database itself stops before anything is let go.
     host.savePath = info.DBFilePath;
     std::string before = FileBytes(info.DBFilePath);
-    EXPECT_EQ(Run(L"CallBackupAccessDBFile", Param(L"PAM_RECONNDBFILE", L"0")), L"");
+    EXPECT_EQ(Run(L"CallBackupAccessDBFile", reconnect), L"");
     EXPECT_TRUE(Connected());
     EXPECT_EQ(FileBytes(info.DBFilePath), before);
+
+    const CString copy = m_folder / L"copy.db";
+    host.savePath = copy;
+    EXPECT_EQ(Run(L"CallBackupAccessDBFile", reconnect), L"");
+    EXPECT_TRUE(Connected());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.ToUtf8().GetString(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM T", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 10) << "the copy holds the rows";
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+
+    const auto size = [this] { return std::filesystem::file_size(info.DBFilePath.ToUtf8().GetString()); };
+    const auto large = size();
+    EXPECT_EQ(Run(L"CallCompactAccessDBFile", reconnect), L"");
+    EXPECT_TRUE(Connected());
+    EXPECT_EQ(rows(), L"10");
+    EXPECT_LT(size(), large / 4) << "the freed pages are gone";
     EXPECT_TRUE(host.Boxes().empty());
 }
 

@@ -1,0 +1,8 @@
+-- 工具's 压缩数据库 and 备份数据库 left the program without its database afterwards and said
+-- nothing: they now connect it again and say when they are done.
+-- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
+
+UPDATE SYSACTINST SET PARAMSTR = '<PARAMS><PAM_NOTIFYWHENDONE>1</PAM_NOTIFYWHENDONE><PAM_RECONNDBFILE>1</PAM_RECONNDBFILE></PARAMS>'
+  WHERE ACTINSID = 158;
+UPDATE SYSACTINST SET PARAMSTR = '<PARAMS><PAM_DBFILEFILTER>SQLite 数据库 (*.db)|*.db</PAM_DBFILEFILTER><PAM_DBFILEDEFEXT>db</PAM_DBFILEDEFEXT><PAM_NOTIFYWHENDONE>1</PAM_NOTIFYWHENDONE><PAM_RECONNDBFILE>1</PAM_RECONNDBFILE></PARAMS>'
+  WHERE ACTINSID = 159;
