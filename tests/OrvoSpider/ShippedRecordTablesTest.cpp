@@ -260,8 +260,9 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheSheetsMadeBefore)
     StartOnShippedScripts(folder);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    EXPECT_EQ(Texts(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
-                        "tbl_name IN ('OLDSHEET', 'NOHASH', 'NEWS') ORDER BY name"),
+    EXPECT_EQ(Texts(db,
+                    "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                    "tbl_name IN ('OLDSHEET', 'NOHASH', 'NEWS') ORDER BY name"),
               (std::vector<std::string>{"NEWS_SITEIDIDX", "NEWS_URLHASHIDX", "NOHASH_SITEIDIDX",
                                         "OLDSHEET_SITEIDIDX", "OLDSHEET_URLHASHIDX"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
