@@ -8,10 +8,9 @@
 // statement with "LIMIT/OFFSET" on the same file, every column decoded to CString rows, on one
 // thread. The side that reads a page first alternates round by round (the floor runs the statement
 // of our first round) and each side's best round counts. Also printed (no ratio): an
-// unpaged read of 100,000 rows into the model. Prints the times, the peak resident size and
-// "ratio: X" last (the peer's summed time over ours; higher is better).
-// The database is made once in a temporary folder and kept for later runs.
-// Usage: bench_record_list_page [rounds] [folder]
+// unpaged read of 100,000 rows into the model and every other row of it removed. Prints the times, the peak
+// resident size and "ratio: X" last (the peer's summed time over ours; higher is better). The database is
+// made once in a temporary folder and kept for later runs. Usage: bench_record_list_page [rounds] [folder]
 #include <sqlite3.h>
 
 #include <chrono>
@@ -333,6 +332,23 @@ int main(int argc, char** argv) {
         all.handler.ReadingGridListRecords(0, 0, 0);
         std::printf("unpaged read of %d rows into the model: %.1f ms\n", all.model.GetRowCount(),
                     bench::Seconds(Clock::now() - start) * 1000);
+        // Every other row chosen and removed, as the grid does after deleting them.
+        const int before = all.model.GetRowCount();
+        std::vector<int> chosen;
+        for (int row = 0; row < before; row += 2)
+            chosen.push_back(row);
+        start = Clock::now();
+        all.model.SetSelectedRows(chosen);
+        const double choice = bench::Seconds(Clock::now() - start) * 1000;
+        start = Clock::now();
+        all.model.DeleteSelectedListItem();
+        const double removal = bench::Seconds(Clock::now() - start) * 1000;
+        if (all.model.GetRowCount() != before - static_cast<int>(chosen.size())) {
+            std::fprintf(stderr, "the model kept %d rows of %d\n", all.model.GetRowCount(), before);
+            return 1;
+        }
+        std::printf("%zu of %d rows chosen: %.1f ms, then removed from the model: %.1f ms\n", chosen.size(),
+                    before, choice, removal);
     }
     std::printf("peak resident size: %.1f MB\n", bench::StatusKb("VmHWM:") / 1024.0);
     sqlite3_close(peerDb);

@@ -358,6 +358,15 @@ int CppSQLite3DB::OpenDatabase(const wchar_t* path, CString* error) {
 
 void CppSQLite3DB::CloseDatabase() {
     if (m_db) {
+        // Statistics for the indexes this connection's queries used and that have none yet (or
+        // whose tables grew tenfold since), read from a sample so a big table costs little: without
+        // them the planner takes any equality index over a selective IN list, and a sheet's
+        // pending attachments were read through all of the sheet's attachment rows. Never waits
+        // for another writer and leaves an open transaction alone.
+        if (sqlite3_get_autocommit(m_db) && !sqlite3_db_readonly(m_db, "main")) {
+            sqlite3_busy_timeout(m_db, 0);
+            sqlite3_exec(m_db, "PRAGMA analysis_limit=1000;PRAGMA optimize", nullptr, nullptr, nullptr);
+        }
         // A cursor still open keeps the handle until it is finalised.
         sqlite3_close_v2(m_db);
         m_db = nullptr;

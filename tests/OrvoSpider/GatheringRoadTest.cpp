@@ -35,6 +35,7 @@
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "SiteListFile.h"
@@ -269,6 +270,44 @@ protected:
 
     OpenHost m_host;
 };
+
+// A sheet the user makes on the shipped configuration indexes the columns its records are found
+// by: the page duplicate check of every gathered record (URLHASH) and a site's records (SITEID).
+// Without them, gathering into a sheet of 100,000 records read the whole sheet for each record.
+TEST_F(NewsEntriesRoadTest, ANewSheetIndexesTheHashAndTheSiteOfItsRecords) {
+    ISpiderObject* facade = SpiderClient::CSpiderClientExp::GetSpiderObject();
+    ASSERT_NE(facade, nullptr);
+    COXObject values;
+    values.SetAt(L"SHEETNAME", L"BIGSHEET");
+    values.SetAt(L"SHEETTITLE", L"大表单");
+    int sheetId = 0;
+    CString err;
+    ASSERT_EQ(facade->AddNewSpiderSheet(&values, &sheetId, &err), 1) << err.ToUtf8().GetString();
+    EXPECT_EQ(Scalar("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='index' "
+                     "AND tbl_name='BIGSHEET' AND sql IS NOT NULL ORDER BY name)"),
+              "BIGSHEET_SITEIDIDX,BIGSHEET_URLHASHIDX");
+    struct Row {
+        const char* name;
+        const char* query;
+        const char* index;
+    } rows[] = {
+        {"page duplicate check", "SELECT RECID FROM BIGSHEET WHERE URLHASH='h' AND URLADDR='u'",
+         "BIGSHEET_URLHASHIDX"},
+        {"a site's records", "SELECT COUNT(*) FROM BIGSHEET WHERE SITEID=7", "BIGSHEET_SITEIDIDX"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string plan;
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_appDb, (std::string("EXPLAIN QUERY PLAN ") + row.query).c_str(), -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            plan += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)) + std::string(";");
+        sqlite3_finalize(statement);
+        EXPECT_NE(plan.find(row.index), std::string::npos) << plan;
+    }
+}
 
 TEST_F(NewsEntriesRoadTest, TheWebNewsSiteCardMakesASiteInTheCurrentGroup) {
     const std::string group = AddNewsGroup();

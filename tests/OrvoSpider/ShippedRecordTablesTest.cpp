@@ -232,7 +232,41 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
     EXPECT_EQ(Texts(db, "SELECT SYSRESID || ' ' || SYSRESCODE FROM SYSRESTEMPL ORDER BY SYSRESID"),
               (std::vector<std::string>{"3001 TBLTEXTSHEET", "100000 MYSHEET"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
-              std::vector<std::string>{"1.1"});
+              std::vector<std::string>{"1.2"});
+    sqlite3_close(db);
+}
+
+// A sheet made before new sheets got the indexes of their URL hash and site gets them when the
+// configuration is upgraded, so that gathering into it no longer reads the whole sheet for each
+// record's duplicate check; a registered name that is no SQL name is left alone.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheSheetsMadeBefore) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0053");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE OLDSHEET(RECID INT PRIMARY KEY, URLADDR VARCHAR(500), SITEID INT, "
+                           "URLHASH VARCHAR(50));"
+                           "CREATE TABLE NOHASH(RECID INT PRIMARY KEY, SITEID INT);"
+                           "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, DEFAULTSHEET) VALUES"
+                           "(100000, 'OLDSHEET', 'old', 0), (100001, 'NOHASH', 'no hash', 0),"
+                           "(100002, 'BAD(X);DROP TABLE OLDSHEET', 'bad', 0)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(Texts(db,
+                    "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                    "tbl_name IN ('OLDSHEET', 'NOHASH', 'NEWS') ORDER BY name"),
+              (std::vector<std::string>{"NEWS_SITEIDIDX", "NEWS_URLHASHIDX", "NOHASH_SITEIDIDX",
+                                        "OLDSHEET_SITEIDIDX", "OLDSHEET_URLHASHIDX"}));
+    EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
+              std::vector<std::string>{"1.2"});
     sqlite3_close(db);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "OrvoPlatform/core/Format.h"
 #include "common/AppLogCapture.h"
 #include "common/ScratchFolder.h"
 
@@ -244,6 +245,65 @@ TEST_F(CppSQLite3Test, ColumnMetadata) {
               }),
               "SQLITE_ERROR[1]: no such table column: item.none");
     EXPECT_EQ(error, L"no such table column: item.none");
+}
+
+// Closing a connection left the planner without statistics, so the read of a sheet's pending
+// attachments ("SHEETID = ? AND RECORDID IN (records of a site)") went through the SHEETID index,
+// that is every attachment row of the sheet, instead of the RECORDID index of the site's records.
+// A connection now gathers the statistics its queries lacked when it closes, unless a transaction
+// is open.
+TEST_F(CppSQLite3Test, ClosingGathersStatisticsForTheIndexesItsQueriesUsed) {
+    const char* pending =
+        "SELECT ATTID FROM att WHERE SHEETID = 5 AND RECORDID IN (SELECT RECID FROM sheet WHERE SITEID = 7) "
+        "ORDER BY ATTID";
+    auto plan = [&](const std::filesystem::path& file) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_stmt* statement = nullptr;
+        std::string text;
+        if (sqlite3_prepare_v2(db, (std::string("EXPLAIN QUERY PLAN ") + pending).c_str(), -1, &statement,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                text += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)) + std::string(";");
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        bool openTransaction;
+        const char* index;
+    } cases[] = {
+        {"closed after its reads", false, "USING INDEX att_RECORDIDIDX"},
+        {"closed inside a transaction", true, "USING INDEX att_SHEETIDIDX"},
+    };
+    int n = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CString name = FormatText(L"stats%d.db", ++n).c_str();
+        CppSQLite3DB db;
+        ASSERT_EQ(db.OpenDatabase(m_folder / name, nullptr), 1);
+        db.ExecuteStatement(
+            "CREATE TABLE sheet(RECID INT PRIMARY KEY, SITEID INT);"
+            "CREATE INDEX sheet_SITEIDIDX ON sheet(SITEID);"
+            "CREATE TABLE att(ATTID INT PRIMARY KEY, SHEETID INT, RECORDID INT);"
+            "CREATE INDEX att_SHEETIDIDX ON att(SHEETID);"
+            "CREATE INDEX att_RECORDIDIDX ON att(RECORDID);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO sheet SELECT i, i % 300 FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+            "INSERT INTO att SELECT i, 5, (i + 2) / 3 FROM n;",
+            nullptr, nullptr);
+        ASSERT_EQ(plan(m_folder.path() / std::string(name.ToUtf8().GetString())).find("att_RECORDIDIDX"),
+                  std::string::npos)
+            << "without statistics the sheet's index is taken";
+        if (row.openTransaction)
+            db.ExecuteStatement("BEGIN", nullptr, nullptr);
+        db.RunQuery(pending, nullptr);
+        db.CloseDatabase();
+        std::string text = plan(m_folder.path() / std::string(name.ToUtf8().GetString()));
+        EXPECT_NE(text.find(row.index), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -169,3 +169,63 @@ TEST_F(GridCellEditTest, RowsNestByParentId) {
         shown += (display ? L"," : L"") + model.GetCellText(display, 0);
     EXPECT_EQ(shown, L"a1,early,self,late,a2");
 }
+
+// Many chosen rows go in one removal, in whatever order they were chosen: the rest keep their
+// order, sub-rows of a removed row rise to the top level and a removed row's id places no later row.
+TEST_F(GridCellEditTest, ChosenRowsAreRemovedTogether) {
+    Sql(appDb,
+        "INSERT INTO ARTICLE VALUES(1,'a','3','s',1,0),(2,'a1','3','s',1,1),(3,'a1x','3','s',1,2),"
+        "(4,'b','3','s',1,0),(5,'b1','3','s',1,4),(6,'c','3','s',1,0),(7,'a2','3','s',1,1)");
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><OrderByFields>ID</"
+            "OrderByFields>"
+            "<RowIDField>ID</RowIDField><PRowIDField>PID</PRowIDField>",
+            {{"TITLE", ""}, {"PID", "<Visible>0</Visible>"}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    struct Case {
+        const char* name;
+        std::vector<int> chosen;
+        const wchar_t* rows;    // every row left, in order
+        const wchar_t* shown;   // the top level
+        const wchar_t* placed;  // the top level after a row naming parent 4 is added
+    } cases[] = {
+        {"one parent", {0}, L"a1,a1x,b,b1,c,a2", L"a1,b,c,a2", L"a1,b,c,a2"},
+        {"parents chosen backwards, twice", {3, 0, 3}, L"a1,a1x,b1,c,a2", L"a1,b1,c,a2", L"a1,b1,c,a2,n"},
+        {"a sub-row and its parent", {4, 3}, L"a,a1,a1x,c,a2", L"a,c", L"a,c,n"},
+        {"every row", {6, 5, 4, 3, 2, 1, 0}, L"", L"", L"n"},
+        {"no row", {}, L"a,a1,a1x,b,b1,c,a2", L"a,b,c", L"a,b,c"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TestListView view;
+        std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+        CRecordListModel& model = view.model;
+        ASSERT_EQ(model.GetRowCount(), 7);
+        model.RebuildDisplay();
+        model.SetSelectedRows(row.chosen);
+        EXPECT_EQ(model.DeleteSelectedListItem(), row.chosen.empty() ? 0 : 1);
+        auto rows = [&model] {
+            CString text;
+            for (int i = 0; i < model.GetRowCount(); ++i)
+                text += (i ? L"," : L"") + model.GetRow(i)->data->GetValue(L"TITLE");
+            return text;
+        };
+        auto shown = [&model] {
+            CString text;
+            for (int display = 0; display < model.GetDisplayCount(); ++display)
+                text += (display ? L"," : L"") + model.GetCellText(display, 0);
+            return text;
+        };
+        EXPECT_EQ(rows(), row.rows);
+        EXPECT_EQ(shown(), row.shown);
+        EXPECT_TRUE(model.GetSelectedRows().empty());
+        COXObject record;
+        record.SetAt(L"ID", L"8");
+        record.SetAt(L"TITLE", L"n");
+        record.SetAt(L"PID", L"4");
+        model.CreateListItemRecordRow(record, 0, 0);
+        model.RebuildDisplay();
+        EXPECT_EQ(shown(), row.placed);
+    }
+}

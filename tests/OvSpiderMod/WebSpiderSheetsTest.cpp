@@ -52,7 +52,8 @@ protected:
                     {L"INITCANLIST", L"1"},
                     {L"FieldChnName", L"标题"},
                     {L"ChkExistFlag", L"1"},
-                    {L"TitleFlag", L"1"}}),
+                    {L"TitleFlag", L"1"},
+                    {L"IndexFlag", L"1"}}),
              Field(4, L"BODY", 4, 0,
                    {{L"SYSFIELDFLAG", L"3"}, {L"DefaultValue", L"none"}, {L"IsNotNull", L"1"}})});
     }
@@ -174,6 +175,20 @@ TEST_P(WebSpiderSheetsTest, FieldsAreAddedRegisteredAndKnownToTheDictionary) {
     COXObject values = Row({{L"FIELDNAME", L"X"}});
     EXPECT_EQ(facade.AddNewSheetField(&values, 0, nullptr, &err), 0);
     EXPECT_EQ(err, L"没有待创建字段的表单");
+}
+
+TEST_P(WebSpiderSheetsTest, ANewSheetIndexesTheColumnsItsTemplateMarks) {
+    // A new sheet's table was made without any index, so the duplicate check of every record
+    // gathered into it (by URLHASH or a checked field) read the whole sheet.
+    COXObject values = Row({{L"SHEETNAME", L"S4"}});
+    int sheetId = 0;
+    CString err;
+    ASSERT_EQ(facade.AddNewSpiderSheet(&values, &sheetId, &err), 1) << Utf8(err);
+    EXPECT_EQ(Rows(L"SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='S4' AND sql IS NOT NULL",
+                   {L"NAME"}),
+              L"S4_TITLEIDX");
+    CString plan = Rows(L"EXPLAIN QUERY PLAN SELECT RECID FROM S4 WHERE TITLE='t'", {L"DETAIL"});
+    EXPECT_NE(plan.Find(L"USING INDEX S4_TITLEIDX"), -1) << Utf8(plan);
 }
 
 TEST_P(WebSpiderSheetsTest, DeletingASheetDropsItsTableAndRegisterRow) {

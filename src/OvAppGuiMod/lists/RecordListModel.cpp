@@ -1,6 +1,7 @@
 #include "OvAppGuiMod/lists/RecordListModel.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -289,10 +290,12 @@ void CRecordListModel::SetCurrentRow(int row) {
 
 void CRecordListModel::SetSelectedRows(const std::vector<int>& rows) {
     m_selected.clear();
+    std::vector<char> taken(m_rows.size(), 0);
     for (int row : rows) {
-        if (row >= 0 && row < static_cast<int>(m_rows.size()) &&
-            std::find(m_selected.begin(), m_selected.end(), row) == m_selected.end())
+        if (row >= 0 && row < static_cast<int>(m_rows.size()) && !taken[row]) {
+            taken[row] = 1;
             m_selected.push_back(row);
+        }
     }
 }
 
@@ -556,19 +559,31 @@ int CRecordListModel::UpdateListItemRecordRow(COXObject& record, int resId, int 
 int CRecordListModel::DeleteSelectedListItem() {
     if (m_selected.empty())
         return 0;
-    std::vector<int> gone = m_selected;
-    std::sort(gone.rbegin(), gone.rend());
-    for (int row : gone) {
-        COXObject* data = m_rows[row].data;
-        // Sub-rows of a removed row go to the top level; its id no longer places rows.
-        for (Row& other : m_rows) {
-            if (other.parent == data)
-                other.parent = nullptr;
+    // One pass over the rows and the keys, whatever the number removed.
+    std::vector<char> gone(m_rows.size(), 0);
+    std::unordered_set<COXObject*> goneData;
+    for (int row : m_selected) {
+        if (row >= 0 && row < static_cast<int>(m_rows.size()) && !gone[row]) {
+            gone[row] = 1;
+            goneData.insert(m_rows[row].data);
         }
-        for (auto it = m_rowKeys.begin(); it != m_rowKeys.end();)
-            it = it->second == data ? m_rowKeys.erase(it) : std::next(it);
-        m_rows.erase(m_rows.begin() + row);
     }
+    // Sub-rows of a removed row go to the top level; its id no longer places rows.
+    for (Row& other : m_rows) {
+        if (other.parent && goneData.count(other.parent))
+            other.parent = nullptr;
+    }
+    for (auto it = m_rowKeys.begin(); it != m_rowKeys.end();)
+        it = goneData.count(it->second) ? m_rowKeys.erase(it) : std::next(it);
+    size_t kept = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (!gone[i]) {
+            if (kept != i)
+                m_rows[kept] = std::move(m_rows[i]);
+            ++kept;
+        }
+    }
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(kept), m_rows.end());
     m_selected.clear();
     m_current = -1;
     RebuildDisplay();

@@ -484,14 +484,17 @@ int COXSQLBuilder::BuildTableDDL(IResObject* resObject, int kind, CArray<EXESQLI
     if (columns.IsEmpty())
         return 0;
     batch->Add(NewStatement(FormatText(L"CREATE TABLE %s (%s)", table, columns)));
-    for (INT_PTR i = 0; i < indexed.GetSize(); ++i) {
-        ISysTableField* field = indexed[i];
-        const wchar_t* format = field->GetIndexFlag() == 1 ? L"CREATE INDEX %s_%sIDX ON %s(%s)"
-                                                           : L"CREATE UNIQUE INDEX %s_%sIDX ON %s(%s)";
-        batch->Add(
-            NewStatement(FormatText(format, table, field->GetFieldName(), table, field->GetFieldName())));
-    }
+    for (INT_PTR i = 0; i < indexed.GetSize(); ++i)
+        batch->Add(NewStatement(BuildIndexDDL(indexed[i], table)));
     return 1;
+}
+
+CString COXSQLBuilder::BuildIndexDDL(ISysTableField* field, const wchar_t* table) {
+    if (!field || !field->GetIndexFlag() || !table || !*table)
+        return CString();
+    const wchar_t* format = field->GetIndexFlag() == 1 ? L"CREATE INDEX %s_%sIDX ON %s(%s)"
+                                                       : L"CREATE UNIQUE INDEX %s_%sIDX ON %s(%s)";
+    return FormatText(format, table, field->GetFieldName(), table, field->GetFieldName()).c_str();
 }
 
 int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op,

@@ -105,8 +105,16 @@ int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString
             SetErr(err, Text(L"ID_SPIDERICECLIENT_INITFIELDSISNULL", L"初始表单字段数不允许为空"));
             return 0;
         }
-        CString ddl = FormatText(L"CREATE TABLE %s(%s)", name, columns).c_str();
-        if (!sql->ExecuteSQL(ddl, 1, err, nullptr))
+        // The table with the indexes its initial columns ask for (the page duplicate check reads
+        // by URLHASH, a site's records by SITEID), in one transaction where the engine allows it.
+        CStringArray ddl;
+        ddl.Add(FormatText(L"CREATE TABLE %s(%s)", name, columns).c_str());
+        for (const auto& [field, order] : initialFields) {
+            CString index = builder->BuildIndexDDL(field, name);
+            if (!index.IsEmpty())
+                ddl.Add(index);
+        }
+        if (!sql->ExecuteSQLs(&ddl, 1, err))
             return 0;
         int newId = sheetId ? *sheetId : 0;
         if (!sql->AddNewResTableRecord(reg->GetSYSRESID(), &newId, values, 1, 0, err, nullptr))
