@@ -197,8 +197,9 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
     bool outage = true;
     std::string reply;
     try {
-        auto connection = lane.proxy->ice_getConnection();
-        if (!lane.IsGreeted(connection)) {
+        // The cached connection costs no request; a lane without one connects first.
+        auto connection = lane.proxy->ice_getCachedConnection();
+        if (!lane.IsGreeted(connection) && !lane.IsGreeted(connection = lane.proxy->ice_getConnection())) {
             std::string hello = lane.proxy->hello();
             if (hello != COXRemoteGate::kHello)
                 failure.Format(L"server speaks another protocol: %s", CString::FromUtf8(hello).GetString());
