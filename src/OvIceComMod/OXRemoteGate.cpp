@@ -35,8 +35,9 @@ CString AskPeerAddress(const Ice::Connection& connection) {
     return CString();
 }
 
-// The peer's address of the call's connection. Asking the connection takes its lock and four
-// system calls, so each server thread keeps the address of the connection it served last. The
+// The peer's address of the call's connection. Asking the connection takes the lock its reader
+// holds and builds a new info object with its texts, so each server thread keeps the address of
+// the connection it served last. The
 // connections are compared by their control blocks: the weak pointer keeps its block from being
 // reused by another connection, and no reference count is touched.
 CString PeerAddress(const Ice::Current& current) {
