@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,9 +30,22 @@ public:
     CString ActInvoke(const wchar_t*, const wchar_t* paramsXml) override { return CString(paramsXml); }
 };
 
-// Seconds for the calls spread over the threads; failed calls counted in failures.
-double Run(IIceComClient& client, const CString& document, int calls, int threads,
-           std::atomic<int>& failures) {
+// CPU seconds of the whole process so far (client and server threads alike).
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Measure {
+    double seconds = 0;
+    double cpuSeconds = 0;  // of the process: the client's and the server's work together
+};
+
+// The calls spread over the threads; failed calls counted in failures.
+Measure Run(IIceComClient& client, const CString& document, int calls, int threads,
+            std::atomic<int>& failures) {
+    double cpuStart = ProcessCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
@@ -46,7 +60,7 @@ double Run(IIceComClient& client, const CString& document, int calls, int thread
     }
     for (auto& worker : workers)
         worker.join();
-    return bench::Seconds(std::chrono::steady_clock::now() - start);
+    return Measure{bench::Seconds(std::chrono::steady_clock::now() - start), ProcessCpuSeconds() - cpuStart};
 }
 
 int EndpointPort(const CString& endpoints) {
@@ -110,11 +124,12 @@ int main(int argc, char** argv) {
         client.UseSettings(clientSettings);
         Run(client, document, 200, 1, failures);  // connect and warm up
         for (int threads : {1, 8}) {
-            double seconds = Run(client, document, calls, threads, failures);
-            std::printf("%s, %d thread(s): %d calls in %.3f s, %.0f calls/s\n", side.name, threads, calls,
-                        seconds, calls / seconds);
+            Measure run = Run(client, document, calls, threads, failures);
+            std::printf("%s, %d thread(s): %d calls in %.3f s, %.0f calls/s, %.1f us of CPU a call\n",
+                        side.name, threads, calls, run.seconds, calls / run.seconds,
+                        run.cpuSeconds * 1e6 / calls);
             if (!side.tls)
-                (threads == 1 ? tcpOne : tcpEight) = seconds;
+                (threads == 1 ? tcpOne : tcpEight) = run.seconds;
         }
         client.Shutdown();
         server.StopServer();
@@ -122,8 +137,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(certs);
 
     COXLoopbackIceClient loopback;
-    double loopOne = Run(loopback, document, calls, 1, failures);
-    double loopEight = Run(loopback, document, calls, 8, failures);
+    double loopOne = Run(loopback, document, calls, 1, failures).seconds;
+    double loopEight = Run(loopback, document, calls, 8, failures).seconds;
     std::printf("loopback, 1 thread(s): %.0f calls/s\n", calls / loopOne);
     std::printf("loopback, 8 thread(s): %.0f calls/s\n", calls / loopEight);
     gOXWinApp = nullptr;

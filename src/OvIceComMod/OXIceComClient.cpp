@@ -3,38 +3,21 @@
 
 #include <Ice/Ice.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoPlatform/core/Sync.h"
 #include "OrvoRemote.h"
 #include "OvIceComMod/IceCommunicator.h"
 #include "OvIceComMod/IceText.h"
 #include "OvIceComMod/OXIceSettings.h"
 #include "OvIceComMod/OXRemoteGate.h"
-
-struct COXIceComClient::Impl {
-    std::mutex lock;
-    std::optional<COXIceSettings> chosen;    // from UseSettings
-    std::optional<COXIceSettings> settings;  // in use
-    std::shared_ptr<Ice::Communicator> communicator;
-    std::shared_ptr<OrvoRemote::RemoteGatePrx> proxy;
-    std::shared_ptr<Ice::Connection> greeted;  // the connection that answered hello
-    CString lastError;
-    bool everSucceeded = false;
-    bool failing = false;
-    int failedCalls = 0;
-
-    void DestroyLocked(std::shared_ptr<Ice::Communicator>& out) {
-        out = std::move(communicator);
-        communicator.reset();
-        proxy.reset();
-        greeted.reset();
-        settings.reset();
-    }
-};
 
 namespace {
 
@@ -42,7 +25,111 @@ CString Text(const std::exception& error) {
     return CString::FromUtf8(error.what());
 }
 
+// The lane of the calling thread: threads take lanes in turn as they make their first call.
+unsigned ThreadSlot() {
+    static std::atomic<unsigned> next{0};
+    thread_local const unsigned slot = next.fetch_add(1, std::memory_order_relaxed);
+    return slot;
+}
+
 }  // namespace
+
+// One connection to the server: a proxy of its own (its connection id sets the lanes' connections
+// apart, and threads of different lanes never wait on one proxy's lock) and the connection that
+// answered hello last.
+struct COXIceComClient::Lane {
+    std::shared_ptr<OrvoRemote::RemoteGatePrx> proxy;
+    // The connection that answered hello, held so that its address is never taken by another
+    // connection while greetedAt names it; greetedAt is read without the lock.
+    BasicLock<std::mutex> greetLock;
+    std::shared_ptr<Ice::Connection> greeted GUARDED_BY(greetLock);
+    std::atomic<const Ice::Connection*> greetedAt{nullptr};
+
+    bool IsGreeted(const std::shared_ptr<Ice::Connection>& connection) const {
+        return connection && connection.get() == greetedAt.load(std::memory_order_acquire);
+    }
+    void Greeted(const std::shared_ptr<Ice::Connection>& connection) EXCLUDES(greetLock) {
+        std::shared_ptr<Ice::Connection> previous;
+        ScopedLock<BasicLock<std::mutex>> lock(greetLock);
+        greetedAt.store(connection.get(), std::memory_order_release);
+        previous = std::exchange(greeted, connection);
+    }
+};
+
+// A communicator with its lanes, made once from one set of settings and never changed after;
+// calls running when it is replaced keep it alive until they end.
+struct COXIceComClient::Route {
+    COXIceSettings settings;
+    CString endpoint;  // "host:port" for the outage texts
+    std::shared_ptr<Ice::Communicator> communicator;
+    std::vector<std::unique_ptr<Lane>> lanes;
+};
+
+struct COXIceComClient::Impl {
+    BasicLock<std::mutex> lock;
+    std::optional<COXIceSettings> chosen GUARDED_BY(lock);  // from UseSettings
+    // The route in use; stored under the lock, loaded by calls without it.
+    std::atomic<std::shared_ptr<Route>> route;
+    CString lastError GUARDED_BY(lock);
+    // Set with the lock held; read without it by every successful call, which takes the lock
+    // only to end an outage.
+    std::atomic<bool> failing{false};
+    int failedCalls GUARDED_BY(lock) = 0;
+
+    std::shared_ptr<Ice::Communicator> DropRoute() REQUIRES(lock) {
+        std::shared_ptr<Route> old = route.exchange(nullptr);
+        return old ? old->communicator : nullptr;
+    }
+    // The route, made from the settings when there is none; null with the reason in refusal.
+    std::shared_ptr<Route> MakeRoute(CString& refusal) EXCLUDES(lock);
+    void SetLastError(const CString& text) EXCLUDES(lock) {
+        ScopedLock<BasicLock<std::mutex>> guard(lock);
+        lastError = text;
+    }
+};
+
+std::shared_ptr<COXIceComClient::Route> COXIceComClient::Impl::MakeRoute(CString& refusal) {
+    ScopedLock<BasicLock<std::mutex>> guard(lock);
+    if (std::shared_ptr<Route> made = route.load())
+        return made;
+    COXIceSettings wanted = chosen ? *chosen : COXIceSettings::ReadClient();
+    auto made = std::make_shared<Route>();
+    try {
+        CString error;
+        auto properties = BuildClientProperties(wanted, &error);
+        if (!properties) {
+            refusal = error;
+        } else {
+            made->communicator = OvIce::MakeCommunicator(properties);
+            for (int i = 0; i < wanted.connections; ++i) {
+                auto lane = std::make_unique<Lane>();
+                auto base = made->communicator->stringToProxy(wanted.ProxyText());
+                if (i > 0)
+                    base = base->ice_connectionId("lane" + std::to_string(i));
+                lane->proxy = Ice::uncheckedCast<OrvoRemote::RemoteGatePrx>(
+                    base->ice_invocationTimeout(wanted.callTimeoutMs));
+                made->lanes.push_back(std::move(lane));
+            }
+            made->endpoint.Format(L"%s:%d", wanted.host.GetString(), wanted.port);
+            made->settings = std::move(wanted);
+            if (made->settings.allowPlainTcp && !made->settings.useTls &&
+                !IsLoopbackHost(made->settings.host))
+                g_AppLogger.LogWarn(L"remote client uses plain TCP to %s (RMTALLOWPLAINTCP=1)",
+                                    made->settings.host.GetString());
+        }
+    } catch (const std::exception& error) {
+        refusal = Text(error);
+        if (made->communicator)
+            made->communicator->destroy();
+    }
+    if (!refusal.IsEmpty()) {
+        lastError = refusal;
+        g_AppLogger.LogError(L"remote client: %s", refusal.GetString());
+        return nullptr;
+    }
+    route.store(made);
+    return made;
+}
 
 COXIceComClient::COXIceComClient() : m_impl(std::make_unique<Impl>()) {}
 
@@ -53,9 +140,9 @@ COXIceComClient::~COXIceComClient() {
 void COXIceComClient::UseSettings(const COXIceSettings& settings) {
     std::shared_ptr<Ice::Communicator> old;
     {
-        std::lock_guard<std::mutex> lock(m_impl->lock);
+        ScopedLock<BasicLock<std::mutex>> lock(m_impl->lock);
         m_impl->chosen = settings;
-        m_impl->DestroyLocked(old);
+        old = m_impl->DropRoute();
     }
     if (old)
         old->destroy();
@@ -64,8 +151,8 @@ void COXIceComClient::UseSettings(const COXIceSettings& settings) {
 void COXIceComClient::Shutdown() {
     std::shared_ptr<Ice::Communicator> old;
     {
-        std::lock_guard<std::mutex> lock(m_impl->lock);
-        m_impl->DestroyLocked(old);
+        ScopedLock<BasicLock<std::mutex>> lock(m_impl->lock);
+        old = m_impl->DropRoute();
     }
     if (old) {
         try {
@@ -77,7 +164,7 @@ void COXIceComClient::Shutdown() {
 }
 
 CString COXIceComClient::GetLastErrorText() {
-    std::lock_guard<std::mutex> lock(m_impl->lock);
+    ScopedLock<BasicLock<std::mutex>> lock(m_impl->lock);
     return m_impl->lastError;
 }
 
@@ -86,44 +173,11 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
     answer.Empty();
     const CString serviceName(service ? service : L"");
     const CString actionName(action ? action : L"");
-    std::shared_ptr<OrvoRemote::RemoteGatePrx> proxy;
-    COXIceSettings settings;
     CString refusal;
-    {
-        std::lock_guard<std::mutex> lock(m_impl->lock);
-        if (!m_impl->proxy) {
-            COXIceSettings wanted = m_impl->chosen ? *m_impl->chosen : COXIceSettings::ReadClient();
-            try {
-                CString error;
-                auto properties = BuildClientProperties(wanted, &error);
-                if (!properties) {
-                    refusal = error;
-                } else {
-                    m_impl->communicator = OvIce::MakeCommunicator(properties);
-                    auto base = m_impl->communicator->stringToProxy(wanted.ProxyText());
-                    m_impl->proxy = Ice::uncheckedCast<OrvoRemote::RemoteGatePrx>(
-                        base->ice_invocationTimeout(wanted.callTimeoutMs));
-                    m_impl->settings = wanted;
-                    if (wanted.allowPlainTcp && !wanted.useTls && !IsLoopbackHost(wanted.host))
-                        g_AppLogger.LogWarn(L"remote client uses plain TCP to %s (RMTALLOWPLAINTCP=1)",
-                                            wanted.host.GetString());
-                }
-            } catch (const std::exception& error) {
-                refusal = Text(error);
-                std::shared_ptr<Ice::Communicator> dropped;
-                m_impl->DestroyLocked(dropped);
-                if (dropped)
-                    dropped->destroy();
-            }
-            if (!refusal.IsEmpty()) {
-                m_impl->lastError = refusal;
-                g_AppLogger.LogError(L"remote client: %s", refusal.GetString());
-                return 0;
-            }
-        }
-        proxy = m_impl->proxy;
-        settings = *m_impl->settings;
-    }
+    std::shared_ptr<Route> route = m_impl->route.load();
+    if (!route && !(route = m_impl->MakeRoute(refusal)))
+        return 0;
+    const COXIceSettings& settings = route->settings;
 
     // Checks before sending.
     std::string document = OvIce::ToUtf8(CString(params ? params : L""));
@@ -135,34 +189,26 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
         refusal.Format(L"document of %d bytes exceeds the message limit of %d KB",
                        static_cast<int>(document.size()), settings.msgSizeMaxKb);
     if (!refusal.IsEmpty()) {
-        std::lock_guard<std::mutex> lock(m_impl->lock);
-        m_impl->lastError = refusal;
+        m_impl->SetLastError(refusal);
         return 0;
     }
 
-    CString endpoint;
-    endpoint.Format(L"%s:%d", settings.host.GetString(), settings.port);
+    Lane& lane = *route->lanes[ThreadSlot() % route->lanes.size()];
     CString failure;
     bool outage = true;
     std::string reply;
     try {
-        auto connection = proxy->ice_getConnection();
-        bool greeted;
-        {
-            std::lock_guard<std::mutex> lock(m_impl->lock);
-            greeted = connection && connection == m_impl->greeted;
-        }
-        if (!greeted) {
-            std::string hello = proxy->hello();
-            if (hello != COXRemoteGate::kHello) {
+        // The cached connection costs no request; a lane without one connects first.
+        auto connection = lane.proxy->ice_getCachedConnection();
+        if (!lane.IsGreeted(connection) && !lane.IsGreeted(connection = lane.proxy->ice_getConnection())) {
+            std::string hello = lane.proxy->hello();
+            if (hello != COXRemoteGate::kHello)
                 failure.Format(L"server speaks another protocol: %s", CString::FromUtf8(hello).GetString());
-            } else {
-                std::lock_guard<std::mutex> lock(m_impl->lock);
-                m_impl->greeted = connection;
-            }
+            else
+                lane.Greeted(connection);
         }
         if (failure.IsEmpty()) {
-            reply = proxy->call(OvIce::ToUtf8(serviceName), OvIce::ToUtf8(actionName), document);
+            reply = lane.proxy->call(OvIce::ToUtf8(serviceName), OvIce::ToUtf8(actionName), document);
             if (!OvIce::IsValidUtf8(reply)) {
                 failure = L"the answer is not valid UTF-8";
                 outage = false;
@@ -178,18 +224,18 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
     if (!failure.IsEmpty()) {
         bool report = false;
         {
-            std::lock_guard<std::mutex> lock(m_impl->lock);
+            ScopedLock<BasicLock<std::mutex>> lock(m_impl->lock);
             m_impl->lastError = failure;
             if (outage) {
-                report = !m_impl->failing;
-                m_impl->failing = true;
+                report = !m_impl->failing.load(std::memory_order_relaxed);
+                m_impl->failing.store(true, std::memory_order_relaxed);
                 ++m_impl->failedCalls;
             }
         }
         if (report) {
             CString text;
             text.Format(OvIce::ModuleText(L"ID_ICECLIENT_NOSERVER", L"无法连接通信服务器 %s：%s").GetString(),
-                        endpoint.GetString(), failure.GetString());
+                        route->endpoint.GetString(), failure.GetString());
             g_AppLogger.LogError(L"%s", text.GetString());
             if (IOXWinApp* app = GetAppInterface())
                 app->ShowPopupMesage(text);
@@ -197,18 +243,19 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
         return 0;
     }
 
-    int recovered = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_impl->lock);
-        if (m_impl->failing)
-            recovered = m_impl->failedCalls;
-        m_impl->failing = false;
-        m_impl->failedCalls = 0;
-        m_impl->everSucceeded = true;
+    if (m_impl->failing.load(std::memory_order_relaxed)) {
+        int recovered = 0;
+        {
+            ScopedLock<BasicLock<std::mutex>> lock(m_impl->lock);
+            if (m_impl->failing.load(std::memory_order_relaxed))
+                recovered = m_impl->failedCalls;
+            m_impl->failing.store(false, std::memory_order_relaxed);
+            m_impl->failedCalls = 0;
+        }
+        if (recovered > 0)
+            g_AppLogger.LogInfo(L"remote server %s reachable again after %d failed calls",
+                                route->endpoint.GetString(), recovered);
     }
-    if (recovered > 0)
-        g_AppLogger.LogInfo(L"remote server %s reachable again after %d failed calls", endpoint.GetString(),
-                            recovered);
     answer = CString::FromUtf8(reply);
     return 1;
 }

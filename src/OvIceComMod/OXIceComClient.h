@@ -3,8 +3,8 @@
 // user parameters (or from UseSettings) and kept; each new connection is asked "hello" first.
 // A failed call answers 0 with empty text and keeps its reason for GetLastErrorText; the first
 // failure of an outage is logged once and shown once as a popup message.
-// Thread-safe: calls from several threads run at once over one connection; no lock is held
-// across a call.
+// Thread-safe: calls from several threads run at once, spread over the settings' connections;
+// a successful call takes no lock of the client's, and none is held across a call.
 #pragma once
 
 #include <memory>
@@ -33,6 +33,8 @@ public:
     void Shutdown();
 
 private:
+    struct Lane;
+    struct Route;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

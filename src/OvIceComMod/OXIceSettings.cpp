@@ -63,6 +63,7 @@ COXIceSettings Read(Reader read) {
     settings.idleCloseSec = ReadInt(read, L"RMTIDLECLOSESEC", 300, 1, 86400);
     settings.msgSizeMaxKb = ReadInt(read, L"RMTMSGSIZEMAXKB", 32768, 1, 1048576);
     settings.serverThreads = ReadInt(read, L"RMTSERVERTHREADS", 16, 1, 1024);
+    settings.connections = ReadInt(read, L"RMTCONNECTIONS", 8, 1, 64);
     CString retry = read(CString(L"RMTRETRYINTERVALS"), L"0 500 2000");
     retry.Trim();
     // Ice takes a list of decimal figures; anything else keeps the default.

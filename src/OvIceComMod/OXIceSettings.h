@@ -27,6 +27,7 @@ struct COXIceSettings {
     int idleCloseSec = 300;
     int msgSizeMaxKb = 32768;
     int serverThreads = 16;
+    int connections = 8;  // client: connections to the server, calling threads spread over them
     CString retryIntervals = L"0 500 2000";
     int logonFailLimit = 5;
     int sessionIdleHours = 24;

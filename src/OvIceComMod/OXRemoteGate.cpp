@@ -25,16 +25,34 @@ CString BadRequest() {
 }
 
 // The peer's IP address from the connection; TLS keeps it in the underlying info.
-CString PeerAddress(const Ice::Current& current) {
-    if (!current.con)
-        return CString();
-    std::shared_ptr<Ice::ConnectionInfo> info = current.con->getInfo();
+CString AskPeerAddress(const Ice::Connection& connection) {
+    std::shared_ptr<Ice::ConnectionInfo> info = connection.getInfo();
     while (info) {
         if (auto ip = std::dynamic_pointer_cast<Ice::IPConnectionInfo>(info))
             return CString::FromUtf8(ip->remoteAddress);
         info = info->underlying;
     }
     return CString();
+}
+
+// The peer's address of the call's connection. Asking the connection takes the lock its reader
+// holds and builds a new info object with its texts, so each server thread keeps the address of
+// the connection it served last. The
+// connections are compared by their control blocks: the weak pointer keeps its block from being
+// reused by another connection, and no reference count is touched.
+CString PeerAddress(const Ice::Current& current) {
+    if (!current.con)
+        return CString();
+    struct Served {
+        std::weak_ptr<Ice::Connection> connection;
+        CString address;
+    };
+    thread_local Served last;
+    if (last.connection.owner_before(current.con) || current.con.owner_before(last.connection)) {
+        last.address = AskPeerAddress(*current.con);
+        last.connection = current.con;
+    }
+    return last.address;
 }
 
 // Sets the child of the root (and the one in the logon bag) to the peer's address.

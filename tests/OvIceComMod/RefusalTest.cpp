@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "IceWorld.h"
 #include "OrvoRemote.h"
@@ -199,6 +201,36 @@ TEST_F(Refusals, ServerOfAnotherProtocolIsRefused) {
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(client.GetLastErrorText(), L"server speaks another protocol: OTHER-REMOTE 2");
     EXPECT_EQ(gate->calls.load(), 0);
+}
+
+// Each of the client's connections asks hello before its first call: threads spread over all
+// of them are refused by a server of another protocol, and no call reaches it.
+TEST_F(Refusals, EveryConnectionIsGreeted) {
+    Ice::InitializationData data;
+    data.properties = Ice::createProperties();
+    data.properties->setProperty("Other.Endpoints", "tcp -h 127.0.0.1 -p 0");
+    raw = Ice::initialize(data);
+    auto adapter = raw->createObjectAdapter("Other");
+    auto gate = std::make_shared<OtherGate>();
+    adapter->add(gate, Ice::stringToIdentity("OrvoRemoteGate"));
+    adapter->activate();
+    COXIceSettings settings = clientSettings;
+    settings.connections = 4;
+    settings.port = EndpointPort(CString::FromUtf8(adapter->getEndpoints().front()->toString()));
+    client.UseSettings(settings);
+    std::atomic<int> passed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i)
+                if (Call(L"GUID_OVSQLICESERVER", L"Echo", Document({})) != L"")
+                    ++passed;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(passed.load(), 0);
+    EXPECT_EQ(gate->calls.load(), 0);
+    EXPECT_EQ(client.GetLastErrorText(), L"server speaks another protocol: OTHER-REMOTE 2");
 }
 
 }  // namespace

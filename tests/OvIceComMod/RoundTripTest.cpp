@@ -1,12 +1,14 @@
 // Client and server in one process over tcp on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <Ice/Ice.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <thread>
 
 #include "IceWorld.h"
+#include "OrvoRemote.h"
 
 namespace {
 
@@ -60,6 +62,31 @@ TEST_F(RoundTrip, PeerAddressReplacesTheReportedOne) {
     ASSERT_TRUE(COXStringHelper::ParseProperty(arrived.GetStringParam(L"PAM_LOGONINFO"), &bag, 1));
     EXPECT_EQ(bag.GetValue(L"PAM_MACHINEIP"), L"127.0.0.1");
     EXPECT_EQ(bag.GetValue(L"PAM_LOGONNAME"), L"alice");
+}
+
+// A server thread that keeps the address of the connection it served last must not hand it to
+// the call of another connection: calls from 127.0.0.1 and from 127.0.0.2, taking turns on the
+// server's one thread, each carry their own address.
+TEST_F(RoundTrip, PeerAddressFollowsEachConnection) {
+    serverSettings.serverThreads = 1;
+    int port = StartServer();
+    Ice::InitializationData data;
+    data.properties = Ice::createProperties();
+    auto other = Ice::initialize(data);
+    auto fromOther = Ice::uncheckedCast<OrvoRemote::RemoteGatePrx>(other->stringToProxy(
+        "OrvoRemoteGate:tcp -h 127.0.0.1 -p " + std::to_string(port) + " --sourceAddress 127.0.0.2"));
+    const CString sent = Document({{L"PAM_MACHINEIP", L"10.0.0.1"}});
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        COXXMLParam ours;
+        ASSERT_TRUE(ours.InitFromXML(Call(L"GUID_OVSQLICESERVER", L"Echo", sent)));
+        EXPECT_EQ(ours.GetStringParam(L"PAM_MACHINEIP"), L"127.0.0.1");
+        COXXMLParam theirs;
+        ASSERT_TRUE(theirs.InitFromXML(
+            CString::FromUtf8(fromOther->call("GUID_OVSQLICESERVER", "Echo", Utf8Bytes(sent)))));
+        EXPECT_EQ(theirs.GetStringParam(L"PAM_MACHINEIP"), L"127.0.0.2");
+    }
+    other->destroy();
 }
 
 TEST_F(RoundTrip, ManyThreadsEachGetTheirOwnAnswers) {
@@ -166,6 +193,56 @@ TEST_F(RoundTrip, OutageIsReportedOnceAndItsEnd) {
     }
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(recovered, 1);
+    EXPECT_EQ(app.Popups().size(), 1u);
+}
+
+// Calls of many threads that fail at once, over several connections, make one report; the
+// first success after the outage counts every one of them.
+TEST_F(RoundTrip, OutageOfManyThreadsIsReportedOnce) {
+    AppLogCapture log;
+    int port = StartServer();
+    clientSettings.connectTimeoutMs = 2000;
+    clientSettings.retryIntervals = L"0";
+    client.UseSettings(clientSettings);
+    const CString sent = Document({{L"PAM_N", L"1"}});
+    auto callFromThreads = [&](int threads, int calls) {
+        std::atomic<int> succeeded{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&] {
+                for (int i = 0; i < calls; ++i)
+                    if (Call(L"GUID_OVSQLICESERVER", L"Echo", sent) == sent)
+                        ++succeeded;
+            });
+        for (auto& worker : workers)
+            worker.join();
+        return succeeded.load();
+    };
+    EXPECT_EQ(callFromThreads(8, 2), 16);
+
+    server.StopServer();
+    EXPECT_EQ(callFromThreads(8, 3), 0);
+    EXPECT_EQ(app.Popups().size(), 1u);
+
+    serverSettings.port = port;
+    server.UseSettings(serverSettings);
+    CString error;
+    ASSERT_EQ(server.StartServer(&error), 1) << error.ToUtf8().GetString();
+    EXPECT_EQ(callFromThreads(8, 2), 16);
+
+    int errors = 0;
+    std::vector<CString> recovered;
+    for (const CString& line : log.WideLines()) {
+        if (line.Find(L"无法连接通信服务器") >= 0)
+            ++errors;
+        if (line.Find(L"reachable again") >= 0)
+            recovered.push_back(line);
+    }
+    EXPECT_EQ(errors, 1);
+    ASSERT_EQ(recovered.size(), 1u);
+    CString again;
+    again.Format(L"remote server 127.0.0.1:%d reachable again after 24 failed calls", port);
+    EXPECT_GE(recovered[0].Find(again), 0) << recovered[0].ToUtf8().GetString();
     EXPECT_EQ(app.Popups().size(), 1u);
 }
 

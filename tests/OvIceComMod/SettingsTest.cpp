@@ -153,6 +153,7 @@ TEST(IceSettings, ReadFromParameters) {
     app.SetAppUserParam(L"RMTUSETLS", L"1");
     app.SetAppUserParam(L"RMTTLSCAFILE", L"certs/ca.pem");
     app.SetAppUserParam(L"RMTMSGSIZEMAXKB", L"not a number");
+    app.SetAppUserParam(L"RMTCONNECTIONS", L"500");
     app.GetAppSysParams()->SetAt(L"RMTSERVICES", L" GUID_A ,GUID_B,,");
     COXIceSettings client = COXIceSettings::ReadClient();
     COXIceSettings server = COXIceSettings::ReadServer();
@@ -163,10 +164,12 @@ TEST(IceSettings, ReadFromParameters) {
     EXPECT_TRUE(client.useTls);
     EXPECT_EQ(client.caFile, GetAppFolder() + L"/certs/ca.pem");
     EXPECT_EQ(client.msgSizeMaxKb, 32768);
+    EXPECT_EQ(client.connections, 64);
     EXPECT_EQ(client.services, (std::vector<CString>{L"GUID_A", L"GUID_B"}));
     EXPECT_EQ(server.host, L"127.0.0.1");
     EXPECT_FALSE(server.useTls);
     EXPECT_EQ(server.port, 10860);
+    EXPECT_EQ(server.connections, 8);
 }
 
 }  // namespace
