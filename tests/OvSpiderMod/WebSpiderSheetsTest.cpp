@@ -197,13 +197,16 @@ TEST_P(WebSpiderSheetsTest, ANewFieldIsPlacedAfterTheSheetsLastField) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        COXObject values = Row({{L"SHEETID", id.GetString()}, {L"FIELDNAME", row.field}, {L"FIELDLENGTH", L"20"}});
+        COXObject values =
+            Row({{L"SHEETID", id.GetString()}, {L"FIELDNAME", row.field}, {L"FIELDLENGTH", L"20"}});
         if (row.order)
             values.SetAt(L"TABLEORDER", row.order);
         int fieldId = 0;
         ASSERT_EQ(facade.AddNewSheetField(&values, sheetId, &fieldId, &err), 1) << Utf8(err);
-        EXPECT_EQ(Scalar(FormatText(L"SELECT TABLEORDER FROM SYSFIELDINFO WHERE FIELDNAME='%s'", row.field).c_str()),
-                  row.stored);
+        EXPECT_EQ(
+            Scalar(
+                FormatText(L"SELECT TABLEORDER FROM SYSFIELDINFO WHERE FIELDNAME='%s'", row.field).c_str()),
+            row.stored);
     }
 }
 

@@ -32,9 +32,10 @@ const wchar_t kInvalidAnswer[] = L"无效的返回数据";
 size_t SettingsDigest(ISQLServer& service) {
     DBCONNINFO info;
     service.GetAppDBConnInfo(&info, 0);
-    const std::wstring text = FormatText(L"%d|%d|%s|%s|%s|%s|%d|%s|%s", info.DatabaseType, info.UseConnectionStr,
-                                         info.DBConnectionStr, info.DBFilePath, info.DBHost, info.DatabaseName,
-                                         info.DatabasePort, info.DBUserName, info.DBConnectURL);
+    const std::wstring text =
+        FormatText(L"%d|%d|%s|%s|%s|%s|%d|%s|%s", info.DatabaseType, info.UseConnectionStr,
+                   info.DBConnectionStr, info.DBFilePath, info.DBHost, info.DatabaseName, info.DatabasePort,
+                   info.DBUserName, info.DBConnectURL);
     return std::hash<std::wstring>()(text) | 1;
 }
 

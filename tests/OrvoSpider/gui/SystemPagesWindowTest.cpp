@@ -319,11 +319,13 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
             names.push_back(std::string(each.utf8_str()));
         EXPECT_EQ(names, (std::vector<std::string>{"字符型", "日期时间型", "整型", "双精度", "备注型"}));
         EXPECT_EQ(std::string(typeShown.utf8_str()), "字符型");
-        EXPECT_EQ(Scalar(AppDbPath(), "SELECT type FROM pragma_table_info('PHOTO') WHERE name = ?", {field.name}),
-                  field.column);
-        EXPECT_EQ(Scalar(AppDbPath(), "SELECT FIELDTITLE FROM SYSFIELDINFO WHERE SHEETID = ? AND FIELDNAME = ?",
-                         {sheetId, field.name}),
-                  "相机");
+        EXPECT_EQ(
+            Scalar(AppDbPath(), "SELECT type FROM pragma_table_info('PHOTO') WHERE name = ?", {field.name}),
+            field.column);
+        EXPECT_EQ(
+            Scalar(AppDbPath(), "SELECT FIELDTITLE FROM SYSFIELDINFO WHERE SHEETID = ? AND FIELDNAME = ?",
+                   {sheetId, field.name}),
+            "相机");
         // The grid lists the fields by their order: a new one comes last (it came first).
         EXPECT_TRUE(PumpUntil([&] { return RowShowing(fields, field.name) == fields->GetNumberRows() - 1; }))
             << "the field grid shows the field last; at row " << RowShowing(fields, field.name) << " of "
