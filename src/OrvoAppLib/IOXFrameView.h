@@ -105,8 +105,9 @@ public:
         (void)message, (void)wParam, (void)lParam;
         return 0;
     }
-    // Sends the message to the active child frame, then to the other child frames in tab order
-    // until done() holds; the last result, 0 without a child.
+    // Sends the message to the active child frame, then to the other child frames in tab order,
+    // then to the windows of the other shown top-level windows (modeless act windows) until done()
+    // holds; the last result of a child frame, 0 without one.
     virtual LONG_PTR ForwardToChildrenUntil(UINT message, WPARAM wParam, LPARAM lParam,
                                             const std::function<bool()>& done) {
         (void)done;

@@ -216,7 +216,8 @@ LONG_PTR COXMainFrameHandler::HandleFrameMessage(UINT message, WPARAM wParam, LP
             return 0;
         }
         case WM_DEALERQUERY: {
-            // The window that deals a message may sit on a tab the user is not looking at.
+            // The window that deals a message may sit on a tab the user is not looking at, or in a
+            // modeless window of its own.
             auto* query = reinterpret_cast<DEALERMSGCONTEXT*>(lParam);
             if (!query || !m_pApp)
                 return 0;

@@ -395,9 +395,16 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
             return refused;
         IOXWinApp* app = GetAppInterface();
         IGuiHost* host = app ? app->GetGuiHost() : nullptr;
+        const int count = static_cast<int>(ids.GetSize());
+        // The question says what goes into the package, and the end where it went.
+        const CString title =
+            FormatText(
+                GetSpiderLangText(L"ID_OVSPIDER_ZIPEXPORTTITLE", L"打包导出%d条记录及其附件").GetString(),
+                count)
+                .c_str();
         CString target;
         if (!host ||
-            host->ChooseFileToSave(L"", L"压缩文件(*.zip)|*.zip|所有文件(*.*)|*.*||", L"", target) != 1 ||
+            host->ChooseFileToSave(title, L"压缩文件(*.zip)|*.zip|所有文件(*.*)|*.*||", L"", target) != 1 ||
             target.IsEmpty())
             return CString();
         if (PathExtension(PathFileName(target)).IsEmpty())
@@ -507,6 +514,14 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
         }
         if (!WritePackage(work.Package(), target))
             return ErrorDoc(FormatText(L"无法写入压缩文件:%s", target).c_str());
+        g_AppLogger.LogInfo(L"Packed %d records to %s.", count, target.GetString());
+        host->MessageBox(
+            host->GetMainWindow(),
+            FormatText(
+                GetSpiderLangText(L"ID_OVSPIDER_ZIPEXPORTDONE", L"已打包%d条记录到文件:%s").GetString(),
+                count, target)
+                .c_str(),
+            GetSpiderLangText(L"ID_OVSPIDER_ZIPEXPORT", L"打包导出"), MB_OK | MB_ICONINFORMATION);
         return CString();
     });
 }

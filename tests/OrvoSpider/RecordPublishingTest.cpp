@@ -360,9 +360,15 @@ protected:
     AttachmentFiles files;
 };
 
+// The package was asked for and written without a word of what went where: the question names
+// the records and the end says which file holds them.
 TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
     const CString target = m_folder / L"news.zip";
     ASSERT_EQ(Export(L"1,2,3", target), L"");
+    EXPECT_EQ(host.saveTitle, L"打包导出3条记录及其附件");
+    const std::vector<FakeGuiHost::Box> boxes = host.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, CString(L"已打包3条记录到文件:") + target);
     EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 30, 31})) << "ATTID 0 is not fetched";
     EXPECT_EQ(ZipEntries(target),
               (std::vector<std::string>{"info_3.xml", "resource/1_1.jpg", "resource/1_2.png",
@@ -441,6 +447,7 @@ TEST_F(RecordExportTest, FailedExportLeavesNoPackageAndExportsShareNoFiles) {
         if (entry.path().extension() == ".tmp")
             left.push_back(entry.path().filename().string());
     EXPECT_TRUE(left.empty()) << "no half-written package is left";
+    EXPECT_TRUE(host.Boxes().empty()) << "a failed export says nothing was packed";
 
     // Cancelled dialog: nothing.
     EXPECT_EQ(Export(L"1", L""), L"");

@@ -144,6 +144,27 @@ TEST_P(ServerEngineTest, BoundFormsKeepValuesOutOfTheStatement) {
     EXPECT_EQ(rows.GetAt(0)->GetValue(L"NAME"), values[1]);
 }
 
+// The SQL client kept the first kind it was told for the whole process, so once the service was
+// given a database of another engine, SQL was still built for the first one.
+TEST_P(ServerEngineTest, TheClientTellsTheKindOfTheDatabaseConnectedNow) {
+    app.SetAppUserParam(L"AppDBConnMthd", L"0");
+    COXSQLClient client;
+    const int first = IsMySql() ? 3 : 4;
+    EXPECT_EQ(client.GetConnDatabaseType(1), first);
+    DBCONNINFO other = SQLiteInfo(L"other.db");
+    if (!IsMySql()) {
+        std::string reason;
+        const int found = SharedServerInfo(other, reason);
+        if (found == 0)
+            GTEST_SKIP() << reason;
+        ASSERT_EQ(found, 1) << reason;
+    }
+    service.SetAppDBConnInfo(0, &other);
+    EXPECT_EQ(client.GetConnDatabaseType(1), IsMySql() ? 4 : 3);
+    service.SetAppDBConnInfo(0, &info);
+    EXPECT_EQ(client.GetConnDatabaseType(1), first);
+}
+
 TEST_P(ServerEngineTest, EmptyBatchAnswersOneWithoutAConnection) {
     CArray<EXESQLITEM*> none;
     EXPECT_EQ(service.ExecuteBatchSQL(&none, -1, nullptr, 1), 1);

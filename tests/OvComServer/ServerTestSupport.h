@@ -159,6 +159,15 @@ protected:
         return info;
     }
 
+    // The settings of the test server's own database: 1; 0 when there is no server (the reason in
+    // reason), -1 a failure.
+    int SharedServerInfo(DBCONNINFO& info, std::string& reason) {
+        int found = TestServer::Find(m_server, reason);
+        if (found == 1)
+            info = ServerInfo(m_server.database);
+        return found;
+    }
+
     // The settings of a fresh application database on the engine: 1; 0 to skip (the reason in
     // reason), -1 a failure (recorded).
     int FreshDatabase(Engine engine, DBCONNINFO& info, std::string& reason) {

@@ -191,6 +191,40 @@ TEST_P(WebSpiderSheetsTest, ANewSheetIndexesTheColumnsItsTemplateMarks) {
     EXPECT_NE(plan.Find(L"USING INDEX S4_TITLEIDX"), -1) << Utf8(plan);
 }
 
+// A new field was registered without a TABLEORDER, so the field grid, ordered by it, listed the
+// field before the sheet's own; it goes after the sheet's last field unless the caller placed it.
+TEST_P(WebSpiderSheetsTest, ANewFieldIsPlacedAfterTheSheetsLastField) {
+    COXObject sheet = Row({{L"SHEETNAME", L"S4"}});
+    int sheetId = 0;
+    CString err;
+    ASSERT_EQ(facade.AddNewSpiderSheet(&sheet, &sheetId, &err), 1) << Utf8(err);
+    AddSheetTemplate(sheetId, L"S4");
+    const CString id = COXStringHelper::toString(sheetId);
+    struct Case {
+        const char* name;
+        const wchar_t* field;
+        const wchar_t* order;  // null: none given
+        const wchar_t* stored;
+    } cases[] = {
+        {"after the sheet's initial fields (0, 2, 3)", L"AUTHOR", nullptr, L"4"},
+        {"a place given is kept", L"EDITOR", L"1", L"1"},
+        {"after the last one again", L"PLACE", nullptr, L"5"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        COXObject values =
+            Row({{L"SHEETID", id.GetString()}, {L"FIELDNAME", row.field}, {L"FIELDLENGTH", L"20"}});
+        if (row.order)
+            values.SetAt(L"TABLEORDER", row.order);
+        int fieldId = 0;
+        ASSERT_EQ(facade.AddNewSheetField(&values, sheetId, &fieldId, &err), 1) << Utf8(err);
+        EXPECT_EQ(
+            Scalar(
+                FormatText(L"SELECT TABLEORDER FROM SYSFIELDINFO WHERE FIELDNAME='%s'", row.field).c_str()),
+            row.stored);
+    }
+}
+
 TEST_P(WebSpiderSheetsTest, DeletingASheetDropsItsTableAndRegisterRow) {
     COXObject values = Row({{L"SHEETNAME", L"S3"}});
     int sheetId = 0;

@@ -1,13 +1,14 @@
 // A GUI host for tests: a set of live windows the test chooses (Window(n) makes handle n), a main
 // window, and a record of every message box; Yes/No and Yes/No/Cancel boxes are answered with
-// questionAnswer, the file choices with openPath and savePath (empty: cancelled), and the folder
-// dialog with chosenFolder (empty: cancelled); popup menus are counted and answer chosenCommand;
-// look styles are recorded. The spider windows: the site wizard answers wizardAnswer after
-// running onWizard (which may change the site and template), the board selection ticks the rows
-// of selectBoards (none ticked: answers 0), panels answer a handle counted from 9000 and record
-// their kind, host and rectangle; the log-on dialogs record their texts and answer logonAnswer
-// (the check code checkCode); progress windows record every step and answer FALSE from step
-// cancelAtStep on (0: never), running onStep (outside the lock) first.
+// questionAnswer, the file choices with openPath and savePath (empty: cancelled; the save
+// question's title is kept in saveTitle), and the folder dialog with chosenFolder (empty:
+// cancelled); popup menus are counted and answer chosenCommand; look styles are recorded. The
+// spider windows: the site wizard answers wizardAnswer after running onWizard (which may change
+// the site and template), the board selection ticks the rows of selectBoards (none ticked:
+// answers 0), panels answer a handle counted from 9000 and record their kind, host and rectangle;
+// the log-on dialogs record their texts and answer logonAnswer (the check code checkCode);
+// progress windows record every step and answer FALSE from step cancelAtStep on (0: never),
+// running onStep (outside the lock) first.
 // Thread-safe.
 #pragma once
 
@@ -68,8 +69,9 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return openPath;
     }
-    int ChooseFileToSave(const wchar_t*, const wchar_t*, const wchar_t*, CString& path) override {
+    int ChooseFileToSave(const wchar_t* title, const wchar_t*, const wchar_t*, CString& path) override {
         std::lock_guard<std::mutex> lock(m_lock);
+        saveTitle = title ? title : L"";
         if (savePath.IsEmpty())
             return 0;
         path = savePath;
@@ -199,6 +201,7 @@ public:
     int progressEnded = 0;
     CString openPath;
     CString savePath;
+    CString saveTitle;
     CString chosenFolder;
     // Popup menus shown, the command chosen in them (0: none), and the look styles applied.
     int menusShown = 0;

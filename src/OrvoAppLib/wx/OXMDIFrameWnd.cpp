@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <wx/display.h>
@@ -81,6 +82,16 @@ void AppendMenuItems(wxMenu* menu, const COXMenuItem& parent) {
                 break;
         }
     }
+}
+
+// Sends the message to root and to every window below it, depth first, until done() holds.
+void SendToWindowsUntil(wxWindow* root, UINT message, WPARAM wParam, LPARAM lParam,
+                        const std::function<bool()>& done) {
+    if (done())
+        return;
+    SendMessage(GetWindowHandle(root), message, wParam, lParam);
+    for (wxWindow* child : root->GetChildren())
+        SendToWindowsUntil(child, message, wParam, lParam, done);
 }
 
 }  // namespace
@@ -591,6 +602,10 @@ LONG_PTR COXMDIFrameWnd::ForwardToChildrenUntil(UINT message, WPARAM wParam, LPA
         if (child && child != active && child->GetView())
             result = child->GetView()->WindowProc(message, wParam, lParam);
     }
+    // An act's window may stand on its own too, as a modeless grid dialog does.
+    for (wxWindow* top : wxTopLevelWindows)
+        if (top != this && top->IsShown() && !done())
+            SendToWindowsUntil(top, message, wParam, lParam, done);
     return result;
 }
 

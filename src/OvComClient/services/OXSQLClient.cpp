@@ -1,6 +1,8 @@
 // The SQL client: routing, the remote call, statements, batches, ids, long values and scripts.
 #include "OvComClient/services/OXSQLClient.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -24,6 +26,18 @@
 namespace {
 
 const wchar_t kInvalidAnswer[] = L"无效的返回数据";
+
+// A digest of the settings the service connects with, never 0 (the transport's mark): another
+// value is another database. The password takes no part; no setting is kept in the clear.
+size_t SettingsDigest(ISQLServer& service) {
+    DBCONNINFO info;
+    service.GetAppDBConnInfo(&info, 0);
+    const std::wstring text =
+        FormatText(L"%d|%d|%s|%s|%s|%s|%d|%s|%s", info.DatabaseType, info.UseConnectionStr,
+                   info.DBConnectionStr, info.DBFilePath, info.DBHost, info.DatabaseName, info.DatabasePort,
+                   info.DBUserName, info.DBConnectURL);
+    return std::hash<std::wstring>()(text) | 1;
+}
 
 }  // namespace
 
@@ -139,16 +153,31 @@ int COXSQLClient::GetConnDatabaseType(int position) {
             IDataAccessor* accessor = AccessorOf(route);
             return accessor ? accessor->GetDBType() : -1;
         }
-        int cached = m_dbType.load(std::memory_order_acquire);
-        if (cached != -1)
-            return cached;
         int kind = -1;
         if (route == Route::Service) {
             ISQLServer* service = GetSQLServer();
             if (!service)
                 return -1;
+            const size_t settings = SettingsDigest(*service);
+            {
+                ScopedLock<CCriticalSection> lock(m_dbTypeLock);
+                if (m_dbType != -1 && m_dbTypeSettings == settings)
+                    return m_dbType;
+            }
             kind = service->GetConnDatabaseType(0);
-        } else if (route == Route::Remote) {
+            if (kind != -1) {
+                ScopedLock<CCriticalSection> lock(m_dbTypeLock);
+                m_dbType = kind;
+                m_dbTypeSettings = settings;
+            }
+            return kind;
+        }
+        {
+            ScopedLock<CCriticalSection> lock(m_dbTypeLock);
+            if (m_dbType != -1 && m_dbTypeSettings == 0)
+                return m_dbType;
+        }
+        if (route == Route::Remote) {
             COXXMLParam reply;
             CString answer;
             if (!CallRemote(L"GetConnDatabaseType", CString(), reply, answer, nullptr,
@@ -156,8 +185,11 @@ int COXSQLClient::GetConnDatabaseType(int position) {
                 return -1;
             kind = reply.GetIntParam(L"PAM_RESULT");
         }
-        if (kind != -1)
-            m_dbType.store(kind, std::memory_order_release);
+        if (kind != -1) {
+            ScopedLock<CCriticalSection> lock(m_dbTypeLock);
+            m_dbType = kind;
+            m_dbTypeSettings = 0;
+        }
         return kind;
     });
 }

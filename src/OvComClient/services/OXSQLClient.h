@@ -17,6 +17,8 @@
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
+#include "OrvoPlatform/core/Sync.h"
+#include "OrvoPlatform/core/ThreadSafety.h"
 #include "OvComClient/services/ISQLClient.h"
 
 class IDataAccessor;
@@ -162,5 +164,9 @@ private:
 
     COXObject m_props;
     std::atomic<int> m_connMethod{-1};
-    std::atomic<int> m_dbType{-1};
+    // The application database's kind as last answered, and a digest of the service's connection
+    // settings it was answered for (0 for the transport): other settings are another database.
+    CCriticalSection m_dbTypeLock;
+    int m_dbType GUARDED_BY(m_dbTypeLock) = -1;
+    size_t m_dbTypeSettings GUARDED_BY(m_dbTypeLock) = 0;
 };

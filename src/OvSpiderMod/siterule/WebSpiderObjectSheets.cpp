@@ -54,6 +54,18 @@ COXObject InitialFieldRow(ISysTableField* field, int sheetId, int order) {
     return row;
 }
 
+// The place after the last registered field of the sheet: 0 for a sheet without fields. The id is
+// a number written into the text, so that the remote route, which carries no bound values, reads it.
+int NextFieldOrder(ISQLClient& sql, const CString& registerTable, int sheetId) {
+    CString error;
+    const int next = sql.ReadIntegerField(
+        FormatText(L"SELECT COALESCE(MAX(TABLEORDER) + 1, 0) AS NEXTORDER FROM %s WHERE SHEETID=%d",
+                   registerTable, sheetId)
+            .c_str(),
+        L"NEXTORDER", 1, &error);
+    return next > 0 ? next : 0;
+}
+
 }  // namespace
 
 int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString* err) {
@@ -180,6 +192,9 @@ int CWebSpiderObject::AddNewSheetField(COXObject* values, int sheetResId, int* f
             title = name;
             values->SetAt(L"FIELDTITLE", title);
         }
+        // A field without a place of its own goes after the sheet's last one, not before its first.
+        if (values->GetValue(L"TABLEORDER").IsEmpty())
+            values->SetAt(L"TABLEORDER", Num(NextFieldOrder(*sql, fieldReg->GetTableName(), sheetResId)));
         // The field id is only written: a caller's stale value must not become the new key.
         int newId = 0;
         if (!sql->AddNewResTableRecord(fieldReg->GetSYSRESID(), &newId, values, 1, 0, err, nullptr))

@@ -386,8 +386,8 @@ inline void ClickTool(COXBCGPToolBar* tools, wxAuiToolBarItem* item) {
 }
 
 // Each text button of the record tool bar shows its whole text and, clicked by the mouse, opens
-// what it names (nothing for 阅读: the read view is in place already); prepare runs before each
-// click.
+// what it names (nothing for 阅读: the read view is in place already, nor for 全部, which reads the
+// grid's records again); prepare runs before each click.
 inline void ClickRecordToolButtons(AppTestHost& host, COXBCGPToolBar* tools,
                                    const std::function<void()>& prepare) {
     struct Row {
@@ -397,6 +397,7 @@ inline void ClickRecordToolButtons(AppTestHost& host, COXBCGPToolBar* tools,
         {"查看", "window:采集记录"},
         {"阅读", ""},
         {"查询", "dialog:查找记录"},
+        {"全部", ""},
         {"Excel", "save"},
         {"Word", "save"},
         {"打包", "save"},

@@ -416,7 +416,7 @@ TEST_F(RecordPagesWindowTest, TheRecordToolBarsTextButtonsShowAndWork) {
 
 // 查询 once opened the search dialog without a form: no field to choose and Find filtered nothing.
 // From the tool bar and from the grid's menu it searches the fields of the page's sheet and the
-// page's grid shows only the records found.
+// page's grid shows only the records found, until 全部 or 显示全部 shows them all again.
 TEST_F(RecordPagesWindowTest, TheSearchOfARecordPageFiltersItsOwnGrid) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr);
@@ -488,6 +488,17 @@ TEST_F(RecordPagesWindowTest, TheSearchOfARecordPageFiltersItsOwnGrid) {
         ASSERT_TRUE(PumpUntil([&] { return finder.opened; })) << LogTail();
         EXPECT_FALSE(finder.formListShown) << "the page's sheet is the form searched";
         EXPECT_TRUE(PumpUntil([&] { return shown() == way.found; })) << shown();
+        // Only closing the page once dropped a search: 全部 and 显示全部 show every record again.
+        if (&way == ways) {
+            wxAuiToolBarItem* item = ToolItem(tools, wxString::FromUTF8("全部"));
+            ASSERT_NE(item, nullptr);
+            ClickTool(tools, item);
+        } else {
+            m_host.menuAnswer = L"显示全部";
+            RightClickCell(grid, 0, 0);
+            m_host.menuAnswer.Empty();
+        }
+        EXPECT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3; })) << shown();
     }
 }
 

@@ -4,6 +4,7 @@
 // the sheet and field grids' menus.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
@@ -112,6 +113,17 @@ protected:
         return opened;
     }
 
+    // Runs the item of the main menu (labels as shown) as a click does.
+    static void RunMenu(COXMDIFrameWnd* main, const char* menu, const char* item) {
+        wxMenuBar* bar = main->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        const int id = bar->FindMenuItem(wxString::FromUTF8(menu), wxString::FromUTF8(item));
+        ASSERT_NE(id, wxNOT_FOUND) << menu << " → " << item;
+        wxCommandEvent click(wxEVT_MENU, id);
+        click.SetEventObject(main);
+        main->GetEventHandler()->ProcessEvent(click);
+    }
+
     static std::vector<wxTextCtrl*> Edits(wxWindow* root) {
         std::vector<wxTextCtrl*> edits;
         Walk(root, [&](wxWindow* window) {
@@ -190,6 +202,43 @@ TEST_F(SystemPagesWindowTest, ANewUserIsRegisteredShownAndGivenARole) {
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT ROLEID FROM SYSUSER2ROLE WHERE USERID = ?", {userId}), "2");
 }
 
+// A double click on a user's row opened the empty new-user card, whose 保存 registers another user:
+// it opens that user's card, which shows the user and saves the changes to the same row, its
+// password untouched.
+TEST_F(SystemPagesWindowTest, ADoubleClickOnAUserOpensThatUsersCard) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+    const std::string hash = Scalar(AppDbPath(), "SELECT LOGONPSWD FROM SYSUSER WHERE LOGONNAME = 'admin'");
+    std::vector<wxString> shown;
+    bool passwordShown = true;
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("用户"); },
+                     [&](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         passwordShown = false;
+                         for (wxTextCtrl* edit : edits) {
+                             shown.push_back(edit->GetValue());
+                             passwordShown = passwordShown || edit->HasFlag(wxTE_PASSWORD);
+                         }
+                         ASSERT_EQ(edits.size(), 2u) << "登录名, 姓名";
+                         EXPECT_FALSE(edits[0]->IsEditable()) << "the logon name is shown, not changed";
+                         Retype(edits[1], wxString::FromUTF8("管理员一"));
+                         Screenshot(dialog, L"user-card.png");
+                         Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                     });
+    DoubleClickRow(users, RowShowing(users, "admin"));
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], "admin");
+    EXPECT_FALSE(passwordShown);
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT USERNAME FROM SYSUSER WHERE LOGONNAME = 'admin'"), "管理员一");
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSUSER"), "1") << "no user is registered";
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT LOGONPSWD FROM SYSUSER WHERE LOGONNAME = 'admin'"), hash);
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(users, wxString::FromUTF8("管理员一")) >= 0; }))
+        << "the grid shows the saved name";
+}
+
 // The new sheet and new field cards had no 取消 and stayed open after they made their sheet or
 // field, so the user could only make another; the grids behind them did not show what was made;
 // the field card answered "没有待创建字段的表单" for every field, without the sheet it was opened for.
@@ -229,27 +278,82 @@ TEST_F(SystemPagesWindowTest, ANewSheetAndItsNewFieldFromTheirGridsMenus) {
     GridListCtrl::COXGridListCtrl* fields = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (fields = FindGridShowing("URLHASH")) != nullptr; }))
         << DescribeWindows();
-    ASSERT_TRUE(InCardOfMenu(
-        fields, 0, "新建字段", "新建字段",
-        [](wxDialog* dialog) {
-            std::vector<wxTextCtrl*> edits = Edits(dialog);
-            ASSERT_EQ(edits.size(), 4u);
-            const char* values[] = {"CAMERA", "相机", "0", "80"};
-            for (size_t i = 0; i < edits.size(); ++i)
-                Retype(edits[i], wxString::FromUTF8(values[i]));
-            Click(FindButton(dialog, wxString::FromUTF8("添加")));
-        },
-        closed))
+    // The field type is a list of the type names (it was an edit for a bare code 0-4); a field
+    // of each kind of list entry: the one shown first, and one chosen.
+    struct NewField {
+        const char* name;
+        const char* type;  // null: as the card shows it
+        const char* column;
+    } newFields[] = {{"CAMERA", nullptr, "VARCHAR(80)"}, {"SHOTAT", "日期时间型", "DATETIME"}};
+    for (const NewField& field : newFields) {
+        SCOPED_TRACE(field.name);
+        wxArrayString typesShown;
+        wxString typeShown;
+        ASSERT_TRUE(InCardOfMenu(
+            fields, 0, "新建字段", "新建字段",
+            [&](wxDialog* dialog) {
+                std::vector<wxTextCtrl*> edits = Edits(dialog);
+                ASSERT_EQ(edits.size(), 3u);
+                const char* values[] = {field.name, "相机", "80"};
+                for (size_t i = 0; i < edits.size(); ++i)
+                    Retype(edits[i], wxString::FromUTF8(values[i]));
+                auto* types = FindWindow<wxChoice>(dialog);
+                ASSERT_NE(types, nullptr);
+                typesShown = types->GetStrings();
+                typeShown = types->GetStringSelection();
+                if (field.type) {
+                    types->SetStringSelection(wxString::FromUTF8(field.type));
+                    wxCommandEvent chosen(wxEVT_CHOICE, types->GetId());
+                    chosen.SetEventObject(types);
+                    chosen.SetInt(types->GetSelection());
+                    types->GetEventHandler()->ProcessEvent(chosen);
+                }
+                Screenshot(dialog, L"new-field-card.png");
+                Click(FindButton(dialog, wxString::FromUTF8("添加")));
+            },
+            closed))
+            << DescribeWindows();
+        EXPECT_TRUE(closed) << "添加 closes the card";
+        std::vector<std::string> names;
+        for (const wxString& each : typesShown)
+            names.push_back(std::string(each.utf8_str()));
+        EXPECT_EQ(names, (std::vector<std::string>{"字符型", "日期时间型", "整型", "双精度", "备注型"}));
+        EXPECT_EQ(std::string(typeShown.utf8_str()), "字符型");
+        EXPECT_EQ(
+            Scalar(AppDbPath(), "SELECT type FROM pragma_table_info('PHOTO') WHERE name = ?", {field.name}),
+            field.column);
+        EXPECT_EQ(
+            Scalar(AppDbPath(), "SELECT FIELDTITLE FROM SYSFIELDINFO WHERE SHEETID = ? AND FIELDNAME = ?",
+                   {sheetId, field.name}),
+            "相机");
+        // The grid lists the fields by their order: a new one comes last (it came first).
+        EXPECT_TRUE(PumpUntil([&] { return RowShowing(fields, field.name) == fields->GetNumberRows() - 1; }))
+            << "the field grid shows the field last; at row " << RowShowing(fields, field.name) << " of "
+            << fields->GetNumberRows();
+    }
+}
+
+// 数据 → 新建表单 made the sheet, but an open 表单管理 page kept its old rows: only the same card
+// opened from the sheet grid's own menu told the grid.
+TEST_F(SystemPagesWindowTest, ASheetFromTheDataMenuShowsInTheOpenSheetGrid) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunMenu(main, "数据(&D)", "表单管理(&M)");
+    GridListCtrl::COXGridListCtrl* sheets = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (sheets = FindGridShowing("NEWS")) != nullptr; }))
         << DescribeWindows();
-    EXPECT_TRUE(closed) << "添加 closes the card";
-    EXPECT_EQ(Scalar(AppDbPath(), "SELECT type FROM pragma_table_info('PHOTO') WHERE name = 'CAMERA'"),
-              "VARCHAR(80)");
-    EXPECT_EQ(
-        Scalar(AppDbPath(), "SELECT FIELDTITLE FROM SYSFIELDINFO WHERE SHEETID = ? AND FIELDNAME = 'CAMERA'",
-               {sheetId}),
-        "相机");
-    EXPECT_TRUE(PumpUntil([&] { return RowShowing(fields, "CAMERA") >= 0; }))
-        << "the field grid shows the field";
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("新建表单"); },
+                     [](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         ASSERT_EQ(edits.size(), 2u);
+                         Retype(edits[0], "VIDEO");
+                         Retype(edits[1], wxString::FromUTF8("视频"));
+                         Click(FindButton(dialog, wxString::FromUTF8("创建")));
+                     });
+    RunMenu(main, "数据(&D)", "新建表单(&N)...");
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    ASSERT_FALSE(Scalar(AppDbPath(), "SELECT SHEETID FROM SYSSHEETINFO WHERE SHEETNAME = 'VIDEO'").empty());
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(sheets, "VIDEO") >= 0; })) << "the grid shows the sheet";
 }
 
 // The parameter card opened empty from a double click on its row, so 保存 stored whatever was
