@@ -25,6 +25,10 @@ public:
     int Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
                int reserved) override {
         actions.push_back(action);
+        if (!unreachable.IsEmpty()) {
+            answer.Empty();
+            return 0;
+        }
         int result = COXLoopbackIceClient::Invoke(answer, service, action, params, reserved);
         answers.push_back(answer);
         return result;
@@ -35,8 +39,10 @@ public:
             count += each == action;
         return count;
     }
+    CString GetLastErrorText() override { return unreachable; }
     std::vector<CString> actions;
     std::vector<CString> answers;
+    CString unreachable;  // not empty: every call fails with this reason
 };
 
 class PowerClientTest : public RemoteWorld {
@@ -184,6 +190,19 @@ TEST_P(PowerClientTest, RemoteLogonKeepsTheTokenAndUploadsOnlyForAnAdmin) {
     ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 1) << Utf8(error);
     EXPECT_EQ(transport.CountOf(L"BeginUpgradeAppDBPower"), 1) << "an admin logon runs the upload";
     EXPECT_EQ(transport.CountOf(L"EndUpgradeAppDBPower"), 1);
+}
+
+// A logon while the communication server was away showed an empty error box.
+TEST_P(PowerClientTest, ARemoteLogonWithoutAnAnswerSaysTheServerDidNotAnswer) {
+    MakeClients(1);
+    transport.unreachable = L"connection refused";
+    CString error;
+    EXPECT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 0);
+    EXPECT_EQ(error, L"通信服务器没有应答，无法登录: connection refused");
+    EXPECT_EQ(powerClient->IsLogon(), 0);
+    transport.unreachable.Empty();
+    ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"wrong", &error), 0);
+    EXPECT_EQ(error, L"登录用户不存在,用户名或密码错误") << "the server's own refusal is kept";
 }
 
 TEST_P(PowerClientTest, BothRoadsGiveTheSameResults) {
