@@ -1,7 +1,5 @@
 #include "OrvoAppLib/wx/OXWinApp.h"
 
-#include <libintl.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -88,9 +86,6 @@ bool COXWinApp::ApplyToolkitLanguage(bool chinese) {
     // GTK's texts follow the messages category; numbers and dates keep theirs.
     const bool messages = chinese ? std::setlocale(LC_MESSAGES, "zh_CN.UTF-8") != nullptr
                                   : std::setlocale(LC_MESSAGES, "") != nullptr;
-    // The C library's own messages (strerror, inside the socket and Ice errors the log shows) in
-    // UTF-8, as they are read: under the "C" character type they came out as "????".
-    bind_textdomain_codeset("libc", "UTF-8");
     auto* translations = new wxTranslations;
     translations->SetLanguage(chinese ? wxLANGUAGE_CHINESE_SIMPLIFIED : wxLANGUAGE_DEFAULT);
     const bool catalog = translations->AddStdCatalog();
