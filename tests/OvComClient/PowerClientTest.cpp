@@ -19,13 +19,13 @@
 
 namespace {
 
-// The loopback transport that keeps the actions it carried.
+// The loopback transport that keeps the actions it carried; while away it fails as a lost server does.
 class CountingTransport : public COXLoopbackIceClient {
 public:
     int Invoke(CString& answer, const wchar_t* service, const wchar_t* action, const wchar_t* params,
                int reserved) override {
         actions.push_back(action);
-        if (!unreachable.IsEmpty()) {
+        if (away) {
             answer.Empty();
             return 0;
         }
@@ -33,16 +33,17 @@ public:
         answers.push_back(answer);
         return result;
     }
+    // The reason the transport gives for its last failed call.
+    CString GetLastErrorText() override { return away ? CString(L"connection refused") : CString(); }
     int CountOf(const wchar_t* action) const {
         int count = 0;
         for (const CString& each : actions)
             count += each == action;
         return count;
     }
-    CString GetLastErrorText() override { return unreachable; }
     std::vector<CString> actions;
     std::vector<CString> answers;
-    CString unreachable;  // not empty: every call fails with this reason
+    bool away = false;
 };
 
 class PowerClientTest : public RemoteWorld {
@@ -195,12 +196,12 @@ TEST_P(PowerClientTest, RemoteLogonKeepsTheTokenAndUploadsOnlyForAnAdmin) {
 // A logon while the communication server was away showed an empty error box.
 TEST_P(PowerClientTest, ARemoteLogonWithoutAnAnswerSaysTheServerDidNotAnswer) {
     MakeClients(1);
-    transport.unreachable = L"connection refused";
+    transport.away = true;
     CString error;
     EXPECT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 0);
     EXPECT_EQ(error, L"通信服务器没有应答，无法登录: connection refused");
     EXPECT_EQ(powerClient->IsLogon(), 0);
-    transport.unreachable.Empty();
+    transport.away = false;
     ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"wrong", &error), 0);
     EXPECT_EQ(error, L"登录用户不存在,用户名或密码错误") << "the server's own refusal is kept";
 }
