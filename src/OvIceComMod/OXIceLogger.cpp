@@ -5,8 +5,13 @@
 
 namespace {
 
+// One log line: Ice breaks its texts with bare LFs, which the log would drop and so join the
+// words around them ("zerolocal address"); a blank stands for each.
 CString Text(const std::string& prefix, const std::string& message) {
     std::string line = prefix.empty() ? message : prefix + ": " + message;
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
     return CString::FromUtf8(line);
 }
 

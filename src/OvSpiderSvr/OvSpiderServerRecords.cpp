@@ -20,6 +20,7 @@
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/IFileTransClient.h"
+#include "OvComClient/services/ISQLBuilder.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComServer/FileTransInfo.h"
 #include "OvComServer/IRecordWriteUnit.h"
@@ -85,16 +86,16 @@ bool SnapshotWanted(const SNASHHTMLITEM* snap) {
 
 }  // namespace
 
-// The sheet's title column (its field with TitleFlag), or empty text.
-CString TitleColumn(IResObject* sheet) {
+// The sheet's title field (its field with TitleFlag), or null.
+ISysTableField* TitleField(IResObject* sheet) {
     ISysTableFields* fields = sheet ? sheet->GetTableFields() : nullptr;
     CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
     for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
         ISysTableField* field = list->GetAt(i);
         if (field && field->GetTitleFlag() && !field->GetPrimaryFlag())
-            return field->GetFieldName();
+            return field;
     }
-    return CString();
+    return nullptr;
 }
 
 // The saves of one page wait for each other here, from the check to the commit of the insert (the
@@ -105,20 +106,28 @@ std::mutex& PageLock(const CString& hash) {
 }
 
 // The key of a stored record of the same page (URL hash) and title: 0 for none, -1 when the read
-// failed (err has the text). Read inside the caller's write unit.
-int FindPageRecord(IResObject* sheet, const CString& hashColumn, const CString& titleColumn,
+// failed (err has the text). Read inside the caller's write unit. The title is compared as the
+// SQL builder compares a value with its column, that is as the insert stores it (cut to the
+// column's size), so a long title finds its record.
+int FindPageRecord(IResObject* sheet, const CString& hashColumn, ISysTableField* titleField,
                    const CString& hash, const CString& title, CString* err) {
     ISQLServer* service = GetSQLServer();
+    ISQLBuilder* builder = GetSQLBuilder();
+    ISQLClient* client = GetSQLClient();
     const CString key = sheet->GetTableDict()->GetKeyFieldName();
     const CString table = sheet->GetTableName();
-    if (!service || !COXStringHelper::IsSQLName(key) || !COXStringHelper::IsSQLName(table) ||
-        !COXStringHelper::IsSQLName(hashColumn) || !COXStringHelper::IsSQLName(titleColumn))
+    if (!service || !builder || !client || !COXStringHelper::IsSQLName(key) ||
+        !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(hashColumn) ||
+        !COXStringHelper::IsSQLName(titleField->GetFieldName()))
         return 0;
-    const CString sql(
-        FormatText(L"SELECT %s FROM %s WHERE %s=? AND %s=?", key, table, hashColumn, titleColumn));
     CStringArray values;
     values.Add(hash);
-    values.Add(title);
+    CString titleCondition;
+    if (!builder->BuildWhere(titleField, client->GetConnDatabaseType(1), title, 0, &titleCondition, &values,
+                             nullptr))
+        return 0;
+    const CString sql(
+        FormatText(L"SELECT %s FROM %s WHERE %s=? AND %s", key, table, hashColumn, titleCondition));
     COXObject row;
     if (!service->ReadQueryRecord(sql, values, &row, -1, err))
         return -1;
@@ -191,9 +200,9 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
         // fields decide.
         IRecordWriteUnit* unit = RecordWriteUnit();
         const CString hashColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORD_URLHASH");
-        const CString titleColumn = TitleColumn(sheet);
+        ISysTableField* titleField = TitleField(sheet);
         const CString hash = record->GetValue(L"PAM_RECORD_URLHASH");
-        const CString title = titleColumn.IsEmpty() ? CString() : record->GetValue(titleColumn);
+        const CString title = titleField ? record->GetValue(titleField->GetFieldName()) : CString();
         const bool pageCheck = unit && !sheet->GetDisableCheckExist() && !hashColumn.IsEmpty() &&
                                !hash.IsEmpty() && !title.IsEmpty();
         std::unique_lock<std::mutex> pageHold;
@@ -202,7 +211,7 @@ int COvSpiderServer::AddNewSpiderRecord(int resId, int* newId, COXObject* record
                 pageHold = std::unique_lock<std::mutex>(PageLock(hash));
             if (!unit->BeginWriteUnit(err))
                 return 0;
-            const int found = FindPageRecord(sheet, hashColumn, titleColumn, hash, title, err);
+            const int found = FindPageRecord(sheet, hashColumn, titleField, hash, title, err);
             if (found != 0) {
                 // Nothing was written: a duplicate leaves an enclosing unit sound.
                 unit->EndWriteUnit(found > 0 ? 1 : 0, nullptr);

@@ -33,6 +33,8 @@ public:
         answers.push_back(answer);
         return result;
     }
+    // The reason the transport gives for its last failed call.
+    CString GetLastErrorText() override { return away ? CString(L"connection refused") : CString(); }
     int CountOf(const wchar_t* action) const {
         int count = 0;
         for (const CString& each : actions)
@@ -189,6 +191,19 @@ TEST_P(PowerClientTest, RemoteLogonKeepsTheTokenAndUploadsOnlyForAnAdmin) {
     ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 1) << Utf8(error);
     EXPECT_EQ(transport.CountOf(L"BeginUpgradeAppDBPower"), 1) << "an admin logon runs the upload";
     EXPECT_EQ(transport.CountOf(L"EndUpgradeAppDBPower"), 1);
+}
+
+// A logon while the communication server was away showed an empty error box.
+TEST_P(PowerClientTest, ARemoteLogonWithoutAnAnswerSaysTheServerDidNotAnswer) {
+    MakeClients(1);
+    transport.away = true;
+    CString error;
+    EXPECT_EQ(powerClient->LogonAppServer(L"alice", L"pw1", &error), 0);
+    EXPECT_EQ(error, L"通信服务器没有应答，无法登录: connection refused");
+    EXPECT_EQ(powerClient->IsLogon(), 0);
+    transport.away = false;
+    ASSERT_EQ(powerClient->LogonAppServer(L"alice", L"wrong", &error), 0);
+    EXPECT_EQ(error, L"登录用户不存在,用户名或密码错误") << "the server's own refusal is kept";
 }
 
 TEST_P(PowerClientTest, BothRoadsGiveTheSameResults) {

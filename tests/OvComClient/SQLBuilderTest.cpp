@@ -232,6 +232,10 @@ TEST_F(SQLBuilderTest, ConditionsQuoteEveryLiteral) {
     } cases[] = {
         {"plain text is the same as ever", L"TITLE", kSQLite, L"news", 0, L"(TITLE = 'news')"},
         {"quote doubled", L"TITLE", kSQLite, L"O'Brien", 0, L"(TITLE = 'O''Brien')"},
+        // An insert cuts a text to its column (TITLE holds 10) except on SQLite; = compares so.
+        {"equal text cut to its column", L"TITLE", kMySql, L"0123456789abc", 0, L"(TITLE = '0123456789')"},
+        {"equal text whole on SQLite", L"TITLE", kSQLite, L"0123456789abc", 0, L"(TITLE = '0123456789abc')"},
+        {"like text never cut", L"TITLE", kMySql, L"0123456789abc", 5, L"(TITLE LIKE '%0123456789abc%')"},
         {"backslash kept off MySQL", L"TITLE", kSqlServer, L"a\\b", 1, L"(TITLE < 'a\\b')"},
         {"backslash doubled on MySQL", L"TITLE", kMySql, L"a\\' OR 1=1 --", 2,
          L"(TITLE > 'a\\\\'' OR 1=1 --')"},
@@ -292,6 +296,13 @@ TEST_F(SQLBuilderTest, BoundConditionsCarryTheirValues) {
     };
     const Case cases[] = {
         {"text equal", L"TITLE", kSQLite, L"x') OR ('1'='1", 0, L"(TITLE = ?)", {L"x') OR ('1'='1"}},
+        {"text equal cut to its column",
+         L"TITLE",
+         kMySql,
+         L"0123456789abc",
+         0,
+         L"(TITLE = ?)",
+         {L"0123456789"}},
         {"text like", L"TITLE", kSQLite, L"a'b", 5, L"(TITLE LIKE ?)", {L"%a'b%"}},
         {"like on MySQL matches a backslash", L"TITLE", kMySql, L"\\", 5, L"(TITLE LIKE ?)", {L"%\\\\%"}},
         {"integer", L"HITS", kSQLite, L"5 OR 1=1", 2, L"(HITS > ?)", {L"5"}},

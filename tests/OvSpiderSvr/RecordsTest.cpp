@@ -80,6 +80,41 @@ TEST_P(RecordsTest, ARecordOfAStoredPageUnderTheSameTitleIsADuplicate) {
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM PAGES"), L"4");
 }
 
+// Two clients gathering one site through the communication server on MariaDB stored a page twice
+// when its title was longer than the title column: the insert cut the title, the page check
+// compared the whole one.
+class PageTitleTest : public RecordsTest {};
+
+TEST_P(PageTitleTest, ATitleLongerThanItsColumnFindsItsStoredRecord) {
+    Exec(L"CREATE TABLE PAGES (PAGEID INT PRIMARY KEY, HEADLINE VARCHAR(20), URLHASH VARCHAR(50))");
+    metadata.AddTemplate(TemplateRow(70, L"RES_PAGES", L"pages", L"PAGES"), DictRow(L"PAGES", L"PAGEID"),
+                         {Field(1, L"PAGEID", 2, 0, {{L"PrimaryFlag", L"1"}}),
+                          Field(2, L"HEADLINE", 0, 20, {{L"TitleFlag", L"1"}}), Field(3, L"URLHASH", 0, 50)});
+    RunAction(L"CallInitializeSpiderSvr", {{L"PAM_RECORD_URLHASH", L"URLHASH"}});
+    const wchar_t* const longTitle = L"A headline of forty characters, or more";
+    const struct {
+        const char* name;
+        const wchar_t* headline;
+        bool stored;
+    } cases[] = {
+        {"a long title", longTitle, true},
+        {"the page and long title again", longTitle, false},
+        {"a short title of the page", L"short", true},
+        {"the short title again", L"short", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        COXObject record = Row({{L"HEADLINE", row.headline}, {L"PAM_RECORD_URLHASH", L"P1"}});
+        int id = 0;
+        int code = 0;
+        CString err;
+        const int stored = server->AddNewSpiderRecord(70, &id, &record, 0, 3, nullptr, &err, &code);
+        EXPECT_EQ(stored != 0, row.stored) << Utf8(err);
+        EXPECT_EQ(code, row.stored ? 0 : 1);
+    }
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM PAGES"), L"2");
+}
+
 TEST_P(RecordsTest, SnapshotsAreWrittenWithTheirCharsetDeclaredAsGb2312) {
     const struct {
         const char* name;
@@ -261,5 +296,7 @@ TEST_P(RecordsTest, PendingAttachmentRowsOfASite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, RecordsTest, ::testing::Values(Engine::SQLite), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, PageTitleTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
+                         EngineName);
 
 }  // namespace

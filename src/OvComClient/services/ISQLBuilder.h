@@ -47,7 +47,8 @@ public:
     virtual CString BuildDeleteSQL(IResObject* resObject, int kind, const wchar_t* where) = 0;
     // One condition on the field: op 0 =, 1 <, 2 >, 3 <=, 4 >=, 5 LIKE %value%, 6 IN (the value's
     // comma-separated pieces). 1 with *condition set (another op leaves it); 0 for an empty value
-    // (with the text in *error when error is not null) or a field type outside 0..5.
+    // (with the text in *error when error is not null) or a field type outside 0..5. A string
+    // compared with = is cut to the column as an insert cuts it, so it finds the row it was stored in.
     virtual int BuildWhere(ISysTableField* field, int kind, const wchar_t* value, int op, CString* condition,
                            CString* error) = 0;
     // The same condition with "?" in place of each value and the values appended to *values in

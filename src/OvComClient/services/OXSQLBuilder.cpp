@@ -508,6 +508,9 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
         return 0;
     }
     int type = field->GetFieldType();
+    // The column holds a string as an insert cut it: an equal value is compared so.
+    if (op == 0 && type == kString)
+        text = FitString(field, kind, text, false);
     CString literal;
     if (!ValueLiteral(type, kind, text, literal))
         return 0;
@@ -559,6 +562,8 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
         return 0;
     }
     int type = field->GetFieldType();
+    if (op == 0 && type == kString)
+        text = FitString(field, kind, text, false);
     CString bound;
     if (!BoundValue(type, text, bound))
         return 0;

@@ -50,7 +50,7 @@ CString Quote(const CString& value, int kind) {
     return COXStringHelper::QuoteSQLString(value, kind);
 }
 
-CString FitString(ISysTableField* field, int kind, const CString& value) {
+CString FitString(ISysTableField* field, int kind, const CString& value, bool warn) {
     if (value.IsEmpty() || kind == kSQLite || field->GetFieldType() != kString)
         return value;
     int limit = field->GetFieldLen();
@@ -70,7 +70,7 @@ CString FitString(ISysTableField* field, int kind, const CString& value) {
             bytes += width;
         }
     }
-    if (length < value.GetLength())
+    if (warn && length < value.GetLength())
         g_AppLogger.LogWarn(
             L"The value of field %s (%d characters) is longer than its size %d: %d characters kept",
             field->GetFieldName(), value.GetLength(), limit, length);

@@ -21,8 +21,8 @@ CString OracleDate(const CString& normalised);
 // quoted text elsewhere.
 CString DateLiteral(const CString& normalised, int kind);
 CString Quote(const CString& value, int kind);
-// A string value fitted to the field's length for the kind.
-CString FitString(ISysTableField* field, int kind, const CString& value);
+// A string value fitted to the field's length for the kind; a cut is logged when warn is set.
+CString FitString(ISysTableField* field, int kind, const CString& value, bool warn = true);
 // The table of the template (its dictionary's, else its own) and its key column.
 CString TableOf(IResObject* resObject);
 CString KeyFieldOf(IResObject* resObject);

@@ -15,6 +15,8 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OvComClient/services/IIceComClient.h"
+#include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 #include "OvComClient/services/SysPower.h"
 #include "OvComClient/services/SysUser.h"
@@ -64,6 +66,19 @@ BOOL AskServer(COvPowerClient& client, int method, Local local, const wchar_t* a
         return TRUE;
     }
     return FALSE;
+}
+
+// The text of a remote logon that got no answer, with the transport's reason when it has one.
+CString NoServerAnswer() {
+    ILanguagePackage* language = GetLanguagePackage();
+    CString text = language ? language->GetLanguageString(L"ID_POWERCLIENT_NOSERVERANSWER",
+                                                          L"通信服务器没有应答，无法登录", L"APPCOMCLIENT")
+                            : CString(L"通信服务器没有应答，无法登录");
+    IIceComClient* transport = GetICEClient();
+    CString reason = transport ? transport->GetLastErrorText() : CString();
+    if (!reason.IsEmpty())
+        text += L": " + reason;
+    return text;
 }
 
 }  // namespace
@@ -192,6 +207,10 @@ int COvPowerClient::LogonAppServer(const wchar_t* logonName, const wchar_t* pass
                 *this, method, [&](IPowerServer& service) { return service.LogonAppServer(&logon); },
                 L"LogonAppServer", params, answer))
             return 0;
+        // A server that did not answer is said so, with the transport's reason: the logon
+        // dialog showed an empty box.
+        if (answer.IsEmpty() && method == 1)
+            return SetError(error, NoServerAnswer());
         if (!Judge(answer, error))
             return 0;
         COXObject user;
