@@ -172,6 +172,20 @@ TEST_P(WordReportTest, EscapingByKind) {
         {"file", L"", L"NAME", L"<a&b>", "<a&b>"},
         {"html without markup", L"NAME", L"", L"a<3 & b\r\nc\nd\re", "a&lt;3 &amp; b<p>c<p>d<p>e"},
         {"plain keeps lone LF", L"", L"", L"c\nd", "c\nd"},
+        // LibreOffice wrote U+FFFE as the text "_xfffe_" and dropped or changed the controls.
+        {"plain without what XML cannot hold", L"", L"",
+         L"a\x01"
+         L"b\x0b"
+         L"c\uFFFE\U0001F600\td",
+         "abc\U0001F600\td"},
+        {"file without what XML cannot hold", L"", L"NAME",
+         L"a\x1f"
+         L"b\uFFFF",
+         "ab"},
+        {"html without what XML cannot hold", L"NAME", L"",
+         L"<b>a\x01"
+         L"b</b>",
+         "<b>ab</b>"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
