@@ -96,6 +96,11 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
         error = LibraryError(closed);
         ok = false;
     }
+    // The library does not see every failed write: the package must also read back as whole.
+    if (ok) {
+        error = COXSheetText::CheckWrittenWorkbook(path, static_cast<int>(list.size()));
+        ok = error.IsEmpty();
+    }
     if (!ok) {
         std::error_code code;
         std::filesystem::remove(target, code);

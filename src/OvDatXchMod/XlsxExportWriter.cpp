@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cwchar>
 #include <filesystem>
+#include <random>
 #include <string_view>
+#include <system_error>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -15,6 +17,7 @@
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/OleDateTime.h"
+#include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 
 namespace DATAEXCHANGE {
@@ -121,15 +124,23 @@ int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn
     options.constant_memory = LXW_TRUE;
     std::string tmp = std::filesystem::temp_directory_path().string();
     options.tmpdir = tmp.data();
-    m_workbook = workbook_new_opt(path.ToUtf8().GetString(), &options);
+    // Written beside the target and renamed over it once whole: a failed export leaves no file that
+    // looks finished and an older file as it was.
+    m_path = path;
+    const std::filesystem::path target = ToFsPath(path);
+    m_part = target.parent_path() /
+             (target.filename().string() + "." + std::to_string(std::random_device()()) + ".part");
+    m_workbook = workbook_new_opt(m_part.c_str(), &options);
     if (!m_workbook)
         return 0;
     m_sheet = workbook_add_worksheet(m_workbook, "EXPORTCONTENT");
     if (!m_sheet) {
-        End();
+        workbook_close(m_workbook);
+        m_workbook = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove(m_part, ignored);
         return 0;
     }
-    m_path = path;
     m_columns = columns;
     m_keys.clear();
     for (const ExportColumn& column : columns)
@@ -194,9 +205,20 @@ int CXlsxExportWriter::End() {
     m_workbook = nullptr;
     m_sheet = nullptr;
     m_date = m_dateTime = nullptr;
-    if (result != LXW_NO_ERROR) {
-        g_AppLogger.LogError(L"Export to %s: the workbook was not written: %S", m_path.GetString(),
-                             lxw_strerror(result));
+    // The library does not see every failed write: the package must also read back as whole.
+    CString why = result != LXW_NO_ERROR ? CString::FromUtf8(lxw_strerror(result)) : CString();
+    if (why.IsEmpty())
+        why = COXSheetText::CheckWrittenWorkbook(FromFsPath(m_part), 1);
+    std::error_code error;
+    if (why.IsEmpty()) {
+        std::filesystem::rename(m_part, ToFsPath(m_path), error);
+        if (error)
+            why = CString::FromUtf8(error.message());
+    }
+    if (!why.IsEmpty()) {
+        std::filesystem::remove(m_part, error);
+        g_AppLogger.LogError(L"Export to %s: the workbook was not written: %s", m_path.GetString(),
+                             why.GetString());
         return 0;
     }
     return 1;

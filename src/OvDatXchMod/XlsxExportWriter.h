@@ -6,9 +6,11 @@
 // any other value as text, never as a formula. Texts keep every character XML can hold (U+FFFE
 // and U+FFFF are dropped; "_xHHHH_" is escaped so that it reads back as written); a text over
 // 32,767 UTF-16 units is cut so that it ends with "…" within that limit, with one WARN line per
-// column. Used by one thread at a time.
+// column. The workbook is written beside the target and renamed over it when whole; a failed one
+// is removed and leaves an older file unchanged. Used by one thread at a time.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ private:
     std::vector<bool> m_warned;
     unsigned int m_row = 0;
     CString m_path;
+    // The file being written beside the target until End renames it.
+    std::filesystem::path m_part;
 };
 
 }  // namespace DATAEXCHANGE

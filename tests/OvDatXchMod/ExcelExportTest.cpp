@@ -2,7 +2,11 @@
 // checked by reading the written file back with the workbook class.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <fstream>
+#include <random>
 
 #include "DatXchWorld.h"
 #include "OvDatXchMod/OvDatXchMod.h"
@@ -269,6 +273,37 @@ TEST_P(ExcelExportTest, XlsxRecordWithAFailedCellKeepsItsRow) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][0], L"first");
     EXPECT_EQ(rows[2][0], L"second");
+}
+
+// A workbook whose writing failed part way was left at the target, over the older file, as if it
+// were an export. The file size limit makes the writing fail once the file has grown.
+TEST_P(ExcelExportTest, XlsxThatCannotBeWrittenWholeLeavesTheOlderFile) {
+    std::ofstream(OutPath("old.xlsx"), std::ios::binary) << "older file";
+    std::vector<DATAEXCHANGE::ExportColumn> columns(1);
+    columns[0].name = columns[0].caption = L"T";
+    DATAEXCHANGE::CXlsxExportWriter writer;
+    ASSERT_EQ(writer.Begin(Out("old.xlsx"), columns), 1);
+    std::minstd_rand random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::wstring text;
+        for (int k = 0; k < 64; ++k)
+            text += static_cast<wchar_t>(L'a' + random() % 26);
+        COXObject record;
+        record.SetAt(L"T", text.c_str());
+        writer.WriteRecord(&record);
+    }
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{16384, old.rlim_max};
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int ended = writer.End();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(FileText(OutPath("old.xlsx")), "older file");
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }
 
 // The pages after the first are read by key with the last key bound; a query that the bound form

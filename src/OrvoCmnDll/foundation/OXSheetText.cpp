@@ -1,6 +1,7 @@
 // A cell's text to and from the form a workbook holds.
 #include "OrvoCmnDll/foundation/OXSheetText.h"
 
+#include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoPlatform/core/CodePage.h"
 
 namespace {
@@ -82,4 +83,23 @@ CString COXSheetText::FromCell(const CString& text) {
         out += static_cast<wchar_t>(value);
     }
     return CString(std::move(out));
+}
+
+CString COXSheetText::CheckWrittenWorkbook(const CString& path, int sheets) {
+    CZipReader package;
+    CString error;
+    if (!package.Open(path, &error))
+        return error.IsEmpty() ? CString(L"the workbook cannot be read back") : error;
+    const std::string close = "</worksheet>";
+    for (int sheet = 1; sheet <= sheets; ++sheet) {
+        const std::string part = "xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+        std::string tail;
+        if (!package.ReadEntryTail(part, 64, tail, &error))
+            return error;
+        const size_t end = tail.find_last_not_of(" \t\r\n");
+        if (end == std::string::npos || end + 1 < close.size() ||
+            tail.compare(end + 1 - close.size(), close.size(), close) != 0)
+            return CString::FromUtf8("the part " + part + " is cut short");
+    }
+    return CString();
 }

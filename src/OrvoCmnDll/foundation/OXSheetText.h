@@ -20,6 +20,11 @@ public:
     // as two units). Answers true when the text was cut.
     static bool ToCell(std::wstring_view value, std::string& out);
 
+    // Empty when the .xlsx file at path reads back whole, its worksheets 1..sheets each to its
+    // closing tag; else what is wrong. Libraries that write workbooks miss some failed writes
+    // (a full disk under their temporary files), so a writer checks its file with this.
+    static CString CheckWrittenWorkbook(const CString& path, int sheets);
+
     // The text of a workbook's t element with its "_xHHHH_" escapes read back (a pair of escaped
     // surrogates as one character, a lone one as U+FFFD).
     static CString FromCell(const CString& text);
