@@ -19,6 +19,7 @@
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/foundation/OXXmlName.h"
 #include "OrvoCmnDll/foundation/ZipFile.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -285,19 +286,6 @@ constexpr std::pair<const wchar_t*, bool> kPackageFields[] = {
     {L"Abstract", true}, {L"Content", true},
 };
 
-// The text without the characters XML 1.0 does not allow.
-CString XmlChars(const CString& text) {
-    std::wstring out;
-    out.reserve(text.GetLength());
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const auto c = static_cast<std::uint32_t>(text[i]);
-        if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-            (c >= 0x10000 && c <= 0x10FFFF))
-            out += text[i];
-    }
-    return CString(std::move(out));
-}
-
 // Every place of what (as literal text, any case) in text replaced by with.
 CString ReplaceNoCase(const CString& text, const CString& what, const CString& with) {
     if (what.IsEmpty())
@@ -493,7 +481,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
             xml.IntoElem();
             for (size_t f = 0; f < std::size(kPackageFields); ++f) {
                 const auto& [element, cdata] = kPackageFields[f];
-                xml.AddElem(element, XmlChars(record.GetValue(kFormFields[f][1])),
+                xml.AddElem(element, XmlCharsOnly(record.GetValue(kFormFields[f][1])),
                             cdata ? COXMarkup::AF_CDATA : 0);
             }
             xml.OutOfElem();

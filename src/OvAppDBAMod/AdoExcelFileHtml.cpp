@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
@@ -161,6 +163,35 @@ CString Escape(const CString& value) {
     return CString(std::move(out));
 }
 
+// True when c makes a spreadsheet read a cell as a formula.
+bool StartsFormula(wchar_t c) {
+    return c == L'=' || c == L'+' || c == L'-' || c == L'@';
+}
+
+// The value a spreadsheet opening the table reads as text, never as a formula: one that starts
+// (blanks aside) with "=", "+", "-" or "@" and is no number, or that starts with "'" and one of
+// those, gets a "'" before that character (the reader of these tables takes it away again).
+CString AsText(const CString& value) {
+    std::wstring_view text = value.view();
+    const size_t first = text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring_view::npos)
+        return value;
+    const wchar_t c = text[first];
+    if (c == L'\''
+            ? !(first + 1 < text.size() && (StartsFormula(text[first + 1]) || text[first + 1] == L'\''))
+            : !StartsFormula(c))
+        return value;
+    if (c == L'-' || c == L'+') {
+        const std::wstring trimmed(text.substr(first, text.find_last_not_of(L" \t\r\n") + 1 - first));
+        wchar_t* stop = nullptr;
+        const double number = std::wcstod(trimmed.c_str(), &stop);
+        if (stop && *stop == L'\0' && std::isfinite(number) &&
+            trimmed.find_first_of(L"xX") == std::wstring::npos)
+            return value;
+    }
+    return value.Left(static_cast<int>(first)) + L"'" + value.Mid(static_cast<int>(first));
+}
+
 }  // namespace
 
 CString CAdoExcelFile::ExportHeader(const CString& title) const {
@@ -267,7 +298,7 @@ CString CAdoExcelFile::ExportRow(COXObject* record, bool escape) const {
         if (record)
             record->Lookup(column.strName, value);
         row += L"<td><font size='2'>";
-        row += escape ? Escape(value) : value;
+        row += escape ? Escape(AsText(value)) : value;
         row += L"</font></td>";
     }
     row += L"</tr>\r\n";

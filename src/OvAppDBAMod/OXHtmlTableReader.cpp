@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -114,6 +115,9 @@ private:
             std::wstring raw;
             CollectText(cell, raw);
             CString text = Squeeze(raw);
+            // The export's text mark before a value a spreadsheet would take as a formula.
+            if (text.GetLength() > 1 && text[0] == L'\'' && wcschr(L"=+-@'", text[1]))
+                text = text.Mid(1);
             if (!text.IsEmpty())
                 m_cells.SetText(m_row, column, text.view());
             int span = TextToInt(cell->AttributeValue(L"colspan"));

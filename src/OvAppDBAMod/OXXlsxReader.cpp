@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoPlatform/core/OleDateTime.h"
@@ -125,11 +126,11 @@ CString RichText(COXMarkup& doc) {
     while (doc.FindElem()) {
         const CString name = LocalName(doc.GetTagName());
         if (name == L"t") {
-            text += doc.GetData();
+            text += COXSheetText::FromCell(doc.GetData());
         } else if (name == L"r") {
             doc.IntoElem();
             while (FindLocal(doc, L"t"))
-                text += doc.GetData();
+                text += COXSheetText::FromCell(doc.GetData());
             doc.OutOfElem();
         }
     }

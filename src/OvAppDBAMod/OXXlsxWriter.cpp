@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 
@@ -26,6 +27,7 @@ CString CellName(lxw_row_t row, lxw_col_t column) {
 }
 
 bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCells& cells, CString& error) {
+    std::string text;
     for (const COXCellRow& cellRow : cells.Rows())
         for (const COXCell& cell : cellRow.cells) {
             const auto row = static_cast<lxw_row_t>(cellRow.row - 1);
@@ -35,7 +37,8 @@ bool WriteSheet(lxw_worksheet* worksheet, const CString& name, const COXSheetCel
                 case COXCell::text:
                     if (cell.length == 0)
                         break;
-                    code = worksheet_write_string(worksheet, row, column, cells.Utf8(cell).data(), nullptr);
+                    COXSheetText::ToCell(cells.Text(cell).view(), text);
+                    code = worksheet_write_string(worksheet, row, column, text.c_str(), nullptr);
                     break;
                 case COXCell::number:
                 case COXCell::integer:
@@ -92,6 +95,11 @@ bool COXXlsxWriter::Write(const CString& path, const std::vector<Sheet>& sheets,
     if (ok && closed != LXW_NO_ERROR) {
         error = LibraryError(closed);
         ok = false;
+    }
+    // The library does not see every failed write: the package must also read back as whole.
+    if (ok) {
+        error = COXSheetText::CheckWrittenWorkbook(path, static_cast<int>(list.size()));
+        ok = error.IsEmpty();
     }
     if (!ok) {
         std::error_code code;

@@ -1,6 +1,6 @@
 // COXXlsxWriter: worksheets written as an .xlsx file through libxlsxwriter, in constant-memory
 // mode (rows in order, the temporary files beside the target). Texts stay texts and numbers
-// numbers; no styles are written.
+// numbers (texts as COXSheetText::ToCell gives them); no styles are written.
 #pragma once
 
 #include <vector>

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/ZipFile.h"
 #include "OrvoCmnDll/markup/OXParser.h"
+#include "OvDatXchMod/ReportPictures.h"
 
 namespace MSWORDREPORT {
 
@@ -216,18 +217,6 @@ struct RunFormat {
     std::wstring colour;
     int halfPoints = 0;
 };
-
-// The picture kinds read, by their first bytes; empty for any other.
-std::string PictureExtension(const std::string& bytes) {
-    if (bytes.size() > 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0)
-        return "png";
-    if (bytes.size() > 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xD8)
-        return "jpeg";
-    if (bytes.size() > 10 && (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0))
-        return "gif";
-    return std::string();
-}
 
 // The pixel size from the picture's own header; false when it cannot be read.
 bool PictureSize(const std::string& bytes, const std::string& kind, int& width, int& height) {
@@ -634,46 +623,9 @@ private:
         *m_out += xml;
     }
 
-    // The file a picture source names inside the folder; empty for anything else.
-    fs::path PictureFile(const std::wstring& rawSource) const {
-        std::wstring source = Trim(rawSource);
-        if (Lower(source.substr(0, 7)) == L"file://")
-            source = source.substr(7);
-        if (source.empty() || source.find(L"://") != std::wstring::npos ||
-            Lower(source.substr(0, 5)) == L"data:")
-            return fs::path();
-        // Percent escapes as a browser reads them in a relative reference.
-        std::string bytes = CString(source.c_str()).ToUtf8().GetString();
-        std::string decoded;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == '%' && i + 2 < bytes.size() &&
-                std::isxdigit(static_cast<unsigned char>(bytes[i + 1])) &&
-                std::isxdigit(static_cast<unsigned char>(bytes[i + 2]))) {
-                decoded += static_cast<char>(std::stoi(bytes.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                decoded += bytes[i] == '\\' ? '/' : bytes[i];
-            }
-        }
-        if (decoded.find('\0') != std::string::npos)
-            return fs::path();
-        std::error_code error;
-        fs::path folder = fs::weakly_canonical(m_folder, error);
-        if (error)
-            return fs::path();
-        fs::path file = fs::weakly_canonical(folder / fs::path(decoded), error);
-        if (error)
-            return fs::path();
-        // Inside the folder once links and ".." are resolved.
-        auto [folderEnd, fileAt] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
-        if (folderEnd != folder.end() || !fs::is_regular_file(file, error))
-            return fs::path();
-        return file;
-    }
-
     void Picture(COXParserElement* image) {
         std::wstring source = Attribute(image, L"src");
-        fs::path file = PictureFile(source);
+        fs::path file = ReportPictureFile(m_folder, source);
         std::error_code error;
         if (file.empty() || static_cast<int>(m_media.size()) >= CHtmlToDocx::kMaxPictures ||
             fs::file_size(file, error) > static_cast<uintmax_t>(CHtmlToDocx::kMaxPictureBytes) || error) {
@@ -682,7 +634,7 @@ private:
         }
         std::ifstream in(file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string kind = PictureExtension(bytes);
+        std::string kind = PictureKind(bytes);
         int width = 0, height = 0;
         if (kind.empty() || !PictureSize(bytes, kind, width, height)) {
             g_AppLogger.LogDebug(L"OvDatXchMod: the picture %s is no PNG, JPEG or GIF.", source.c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OvDatXchMod/IDocConverter.h"
+#include "OvDatXchMod/ReportPictures.h"
 
 namespace MSWORDREPORT {
 
@@ -20,7 +21,7 @@ class CHtmlToDocx : public IDocConverter {
 public:
     // The most pictures, and the most bytes of one picture, taken into a package.
     static constexpr int kMaxPictures = 500;
-    static constexpr long long kMaxPictureBytes = 32ll << 20;
+    static constexpr long long kMaxPictureBytes = MSWORDREPORT::kMaxPictureBytes;
 
     // A picture of the package: its name under "word/media/" and its bytes.
     struct Media {

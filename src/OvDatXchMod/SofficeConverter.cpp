@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OvDatXchMod/HtmlToDocx.h"
+#include "OvDatXchMod/ReportPictures.h"
 
 extern char** environ;
 
@@ -129,10 +131,33 @@ int CSofficeConverter::Convert(const CString& htmlPath, const CString& outputPat
     std::error_code ignored;
     fs::create_directories(outDir, ignored);
     CString format = FormatFor(outputPath);
-    int status = RunBounded({Utf8(program), "-env:UserInstallation=file://" + profile.string(), "--headless",
-                             "--norestore", "--infilter=HTML (StarWriter)", "--convert-to", Utf8(format),
-                             "--outdir", outDir.string(), Utf8(htmlPath)},
-                            error);
+    // LibreOffice links the pictures an HTML file names; the report's own pictures go in as data.
+    fs::path input(Utf8(htmlPath));
+    fs::path inlined;
+    {
+        std::ifstream in(input, std::ios::binary);
+        std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string withPictures = InlineReportPictures(html, input.parent_path(), CHtmlToDocx::kMaxPictures);
+        if (withPictures != html) {
+            inlined =
+                input.parent_path() / (input.stem().string() + "-pictures" + input.extension().string());
+            std::ofstream out(inlined, std::ios::binary | std::ios::trunc);
+            out.write(withPictures.data(), static_cast<std::streamsize>(withPictures.size()));
+            if (!out.flush()) {
+                fs::remove(inlined, ignored);
+                fs::remove_all(work, ignored);
+                error = L"cannot write the report with its pictures";
+                return 0;
+            }
+        }
+    }
+    int status =
+        RunBounded({Utf8(program), "-env:UserInstallation=file://" + profile.string(), "--headless",
+                    "--norestore", "--infilter=HTML (StarWriter)", "--convert-to", Utf8(format), "--outdir",
+                    outDir.string(), inlined.empty() ? input.string() : inlined.string()},
+                   error);
+    if (!inlined.empty())
+        fs::remove(inlined, ignored);
     int result = 0;
     fs::path produced;
     for (const auto& entry : fs::directory_iterator(outDir, ignored))

@@ -2,8 +2,10 @@
 // an argument vector (no shell) and a private profile in a fresh folder under "apptmp", so that a
 // LibreOffice the user has open is not used. The program is the system parameter "SOFFICEPATH",
 // else "soffice" on PATH. The format follows the output's extension (".docx", ".doc", ".odt",
-// ".rtf", ".pdf"; any other gets .docx content). The run is bounded to 120 seconds, then the
-// child is killed. The result is written beside the output and renamed over it.
+// ".rtf", ".pdf"; any other gets .docx content). LibreOffice only links the pictures an HTML file
+// names, so the pictures inside the report's folder are handed to it as data (a copy of the HTML
+// beside it, removed after the run) and the document holds them. The run is bounded to 120
+// seconds, then the child is killed. The result is written beside the output and renamed over it.
 #pragma once
 
 #include "OvDatXchMod/IDocConverter.h"

@@ -10,6 +10,7 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/foundation/OXXmlName.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -458,7 +459,9 @@ CString CWordReportBuilder::ReferenceNames(ISysTableField*, const CString& value
     return names;
 }
 
-CString CWordReportBuilder::Escape(const CString& name, const CString& value) {
+CString CWordReportBuilder::Escape(const CString& name, const CString& rawValue) {
+    // The converters read the report as XML does: a character it cannot hold is left out here.
+    const CString value = XmlCharsOnly(rawValue);
     int kind = COXStringHelper::ParseINT(m_kinds.GetValue(name));
     if (kind == 2)
         return value;

@@ -6,30 +6,50 @@
 #include <cmath>
 #include <cwchar>
 #include <filesystem>
+#include <random>
 #include <string_view>
+#include <system_error>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
-#include "OrvoPlatform/core/CodePage.h"
+#include "OrvoCmnDll/foundation/OXSheetText.h"
 #include "OrvoPlatform/core/Collections.h"
+#include "OrvoPlatform/core/OleDateTime.h"
+#include "OrvoPlatform/core/Path.h"
 #include "OvAppDBAMod/IAdoExcelFile.h"
 
 namespace DATAEXCHANGE {
 
 namespace {
 
-// True when the whole text, white space at either end aside, reads as a finite number (as
-// std::wcstod reads it up to the end or an embedded null).
+// True when the whole text, white space at either end aside, reads as a finite decimal number
+// (as std::wcstod reads it up to the end or an embedded null) of at most 15 significant digits,
+// the most a cell's number keeps.
 bool ReadsAsNumber(std::wstring_view text, double& value) {
     const std::wstring_view space = L" \t\r\n\v\f";
     const size_t first = text.find_first_not_of(space);
     if (first == std::wstring_view::npos)
         return false;
-    const wchar_t* const end = text.data() + text.find_last_not_of(space) + 1;
+    const std::wstring_view trimmed = text.substr(first, text.find_last_not_of(space) + 1 - first);
+    if (trimmed.find_first_of(L"xX") != std::wstring_view::npos)
+        return false;
+    int digits = 0;
+    bool leading = true;
+    for (wchar_t c : trimmed.substr(0, trimmed.find_first_of(L"eE"))) {
+        if (c == L'0' && leading)
+            continue;
+        if (c >= L'1' && c <= L'9')
+            leading = false;
+        if (!leading && c >= L'0' && c <= L'9')
+            ++digits;
+    }
+    if (digits > 15)
+        return false;
+    const wchar_t* const end = trimmed.data() + trimmed.size();
     wchar_t* stop = nullptr;
-    value = std::wcstod(text.data() + first, &stop);
+    value = std::wcstod(trimmed.data(), &stop);
     return stop && (stop == end || *stop == L'\0') && std::isfinite(value);
 }
 
@@ -74,6 +94,16 @@ private:
     IAdoExcelFile* m_file = nullptr;
 };
 
+// True with the cell's serial day number when the text reads as a date-time that a workbook
+// holds as one: from 1900-03-01, where its day numbers meet the days since 1899-12-30.
+bool IsExcelDate(const CString& text, double& serial) {
+    COleDateTime date;
+    if (!date.ParseDateTime(text.GetString()) || date.GetStatus() != COleDateTime::valid)
+        return false;
+    serial = static_cast<DATE>(date);
+    return serial >= 61.0;
+}
+
 }  // namespace
 
 std::unique_ptr<IExportWriter> MakeExportWriter(const CString& path) {
@@ -94,20 +124,32 @@ int CXlsxExportWriter::Begin(const CString& path, const std::vector<ExportColumn
     options.constant_memory = LXW_TRUE;
     std::string tmp = std::filesystem::temp_directory_path().string();
     options.tmpdir = tmp.data();
-    m_workbook = workbook_new_opt(path.ToUtf8().GetString(), &options);
+    // Written beside the target and renamed over it once whole: a failed export leaves no file that
+    // looks finished and an older file as it was.
+    m_path = path;
+    const std::filesystem::path target = ToFsPath(path);
+    m_part = target.parent_path() /
+             (target.filename().string() + "." + std::to_string(std::random_device()()) + ".part");
+    m_workbook = workbook_new_opt(m_part.c_str(), &options);
     if (!m_workbook)
         return 0;
     m_sheet = workbook_add_worksheet(m_workbook, "EXPORTCONTENT");
     if (!m_sheet) {
-        End();
+        workbook_close(m_workbook);
+        m_workbook = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove(m_part, ignored);
         return 0;
     }
-    m_path = path;
     m_columns = columns;
     m_keys.clear();
     for (const ExportColumn& column : columns)
         m_keys.push_back(COXObject::MakeKey(column.name));
     m_warned.assign(columns.size(), false);
+    m_date = workbook_add_format(m_workbook);
+    format_set_num_format(m_date, "yyyy-mm-dd");
+    m_dateTime = workbook_add_format(m_workbook);
+    format_set_num_format(m_dateTime, "yyyy-mm-dd hh:mm:ss");
     lxw_format* bold = workbook_add_format(m_workbook);
     format_set_bold(bold);
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -134,17 +176,15 @@ int CXlsxExportWriter::WriteRecord(COXObject* record) {
         lxw_error result;
         if ((m_columns[c].fieldType == 2 || m_columns[c].fieldType == 3) && ReadsAsNumber(value, number)) {
             result = worksheet_write_number(m_sheet, m_row, column, number, nullptr);
+        } else if (m_columns[c].fieldType == 1 && IsExcelDate(*stored, number)) {
+            const bool whole = number == std::floor(number);
+            result = worksheet_write_number(m_sheet, m_row, column, number, whole ? m_date : m_dateTime);
         } else {
-            if (value.size() > static_cast<size_t>(kMaxText)) {
-                value = value.substr(0, kMaxText);
-                if (!m_warned[c]) {
-                    m_warned[c] = true;
-                    g_AppLogger.LogWarn(L"Export to %s: values of the column %s are cut at %d characters.",
-                                        m_path.GetString(), m_columns[c].caption.GetString(), kMaxText);
-                }
+            if (COXSheetText::ToCell(value, m_utf8) && !m_warned[c]) {
+                m_warned[c] = true;
+                g_AppLogger.LogWarn(L"Export to %s: values of the column %s are cut at %d characters.",
+                                    m_path.GetString(), m_columns[c].caption.GetString(), kMaxText);
             }
-            m_utf8.clear();
-            AppendWideAsUtf8(m_utf8, value);
             result = worksheet_write_string(m_sheet, m_row, column, m_utf8.c_str(), nullptr);
         }
         if (result != LXW_NO_ERROR) {
@@ -164,9 +204,21 @@ int CXlsxExportWriter::End() {
     lxw_error result = workbook_close(m_workbook);
     m_workbook = nullptr;
     m_sheet = nullptr;
-    if (result != LXW_NO_ERROR) {
-        g_AppLogger.LogError(L"Export to %s: the workbook was not written: %S", m_path.GetString(),
-                             lxw_strerror(result));
+    m_date = m_dateTime = nullptr;
+    // The library does not see every failed write: the package must also read back as whole.
+    CString why = result != LXW_NO_ERROR ? CString::FromUtf8(lxw_strerror(result)) : CString();
+    if (why.IsEmpty())
+        why = COXSheetText::CheckWrittenWorkbook(FromFsPath(m_part), 1);
+    std::error_code error;
+    if (why.IsEmpty()) {
+        std::filesystem::rename(m_part, ToFsPath(m_path), error);
+        if (error)
+            why = CString::FromUtf8(error.message());
+    }
+    if (!why.IsEmpty()) {
+        std::filesystem::remove(m_part, error);
+        g_AppLogger.LogError(L"Export to %s: the workbook was not written: %s", m_path.GetString(),
+                             why.GetString());
         return 0;
     }
     return 1;

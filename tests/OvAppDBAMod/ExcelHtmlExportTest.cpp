@@ -97,6 +97,12 @@ TEST(ExcelHtmlExport, RowWritersEscapeOrNot) {
         {"a reference", L"&lt;", "&amp;lt;", "&lt;"},
         {"an ampersand", L"R&D", "R&amp;D", "R&D"},
         {"plain text", L"中文 text", "中文 text", "中文 text"},
+        // A spreadsheet ran values that start like a formula; a mark keeps them text.
+        {"a formula", L"=1+1", "'=1+1", "=1+1"},
+        {"at sign", L"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
+        {"a sign and text", L"-x+1", "'-x+1", "-x+1"},
+        {"a negative number", L"-2.5", "-2.5", "-2.5"},
+        {"the mark of the user's own", L"'=x", "''=x", "'=x"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

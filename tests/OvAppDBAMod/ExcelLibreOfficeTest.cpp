@@ -124,4 +124,37 @@ TEST(ExcelLibreOffice, HtmlExportConvertedToXlsxReadsBack) {
             EXPECT_EQ(sheet->GetCellValue(r + 1, c + 1).ToUtf8().str(), expected[r][c]) << r << "," << c;
 }
 
+// A value of the HTML table that starts like a formula was run when the file was opened.
+TEST(ExcelLibreOffice, HtmlExportValuesLikeFormulasStayText) {
+    ASSERT_TRUE(HasSoffice()) << "soffice missing: run scripts/install-deps";
+    ScratchFolder folder;
+    const CString path = folder / L"formulas.xls";
+    const wchar_t* values[] = {L"=1+1", L"=HYPERLINK(\"http://127.0.0.1/\",\"x\")", L" =2+2", L"-3"};
+    {
+        ExcelPtr book(new CAdoExcelFile);
+        CArray<AdoExcel::_tagExcelColumn> columns;
+        columns.Add({L"V", L"V", 0});
+        ASSERT_EQ(book->BeginHtmlExport(path, columns), 1);
+        for (const wchar_t* value : values) {
+            COXObject record;
+            record.SetAt(L"V", value);
+            EXPECT_EQ(book->WriteHtmlRecord(&record), 1);
+        }
+        ASSERT_EQ(book->EndHtmlExport(), 1);
+    }
+    const CString csvPath =
+        Convert(folder, path, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true", "HTML (StarCalc)");
+    ASSERT_FALSE(csvPath.IsEmpty()) << "soffice did not convert the export";
+    COXCsvFile csv;
+    ASSERT_EQ(csv.Open(csvPath, 0, nullptr), 1);
+    const std::vector<std::string> expected = {"V", "'=1+1", "'=HYPERLINK(\"http://127.0.0.1/\",\"x\")",
+                                               "'=2+2", "-3"};
+    for (const std::string& cell : expected) {
+        ASSERT_EQ(csv.ReadRecord(), 1);
+        CString value;
+        csv.GetField(0, value);
+        EXPECT_EQ(value.ToUtf8().str(), cell);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Workbooks written as .xlsx at Close and SaveAs: new and existing workbooks, the sheet-name
 // rules, the writable rule, and a failed write that keeps the old file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,6 +254,31 @@ TEST(ExcelWrite, CloseInAReadOnlyFolderKeepsTheOldFile) {
     for (const auto& entry : fs::directory_iterator(sub))
         left += entry.path().filename() != "book.xlsx";
     EXPECT_EQ(left, 0);
+}
+
+// The writing library misses a failed write of its temporary sheet file: the workbook then came
+// out with the sheet cut short, and replaced the old file as if written. The file size limit makes
+// those writes fail.
+TEST(ExcelWrite, CloseThatCannotWriteTheWholeSheetKeepsTheOldFile) {
+    ScratchFolder scratch;
+    const CString path = FromFsPath(scratch.path() / "book.xlsx");
+    const std::string original = OneSheetXlsx("<row><c><v>1</v></c></row>");
+    PutBytes(path, original);
+    CAdoExcelFile book;
+    ASSERT_EQ(book.Open(path, 2, L""), 1);
+    for (int row = 1; row <= 2000; ++row)
+        book.GetSheet(0)->SetCellValue(row, 1, L"a value long enough to fill the sheet quickly");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{16384, old.rlim_max};
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int closed = book.Close();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(TakeBytes(path), original);
+    EXPECT_EQ(WorkFilesIn(scratch), 0);
 }
 
 // A caller that released a handed-out sheet made Close delete it a second time.

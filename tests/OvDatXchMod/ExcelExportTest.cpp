@@ -2,7 +2,11 @@
 // checked by reading the written file back with the workbook class.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <fstream>
+#include <random>
 
 #include "DatXchWorld.h"
 #include "OvDatXchMod/OvDatXchMod.h"
@@ -209,7 +213,7 @@ TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i + 1], (std::vector<CString>{COXStringHelper::toString(i + 1), names[i], L"O'Neil"}));
     }
-    EXPECT_EQ(rows[5][1], CString(std::wstring(32767, L'x').c_str()));
+    EXPECT_EQ(rows[5][1], CString((std::wstring(32766, L'x') + L"\u2026").c_str()));
 
     // LibreOffice reads the same cells; text cells are quoted, so the key column is a number.
     auto csvDir = m_folder.path() / "csv";
@@ -221,7 +225,7 @@ TEST_P(ExcelExportTest, XlsxWorkbookKeepsNumbersTextsAndCutsLongValues) {
     EXPECT_NE(csv.find("2,\"a&b\""), std::string::npos);
     EXPECT_NE(csv.find("3,\"<tag>\""), std::string::npos);
     EXPECT_NE(csv.find("4,\"中文字段\""), std::string::npos);
-    EXPECT_NE(csv.find("5,\"" + std::string(32767, 'x') + "\""), std::string::npos);
+    EXPECT_NE(csv.find("5,\"" + std::string(32766, 'x') + "\u2026\""), std::string::npos);
 }
 
 // The results of closing the workbook and of writing a record were dropped, so a workbook that
@@ -269,6 +273,37 @@ TEST_P(ExcelExportTest, XlsxRecordWithAFailedCellKeepsItsRow) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][0], L"first");
     EXPECT_EQ(rows[2][0], L"second");
+}
+
+// A workbook whose writing failed part way was left at the target, over the older file, as if it
+// were an export. The file size limit makes the writing fail once the file has grown.
+TEST_P(ExcelExportTest, XlsxThatCannotBeWrittenWholeLeavesTheOlderFile) {
+    std::ofstream(OutPath("old.xlsx"), std::ios::binary) << "older file";
+    std::vector<DATAEXCHANGE::ExportColumn> columns(1);
+    columns[0].name = columns[0].caption = L"T";
+    DATAEXCHANGE::CXlsxExportWriter writer;
+    ASSERT_EQ(writer.Begin(Out("old.xlsx"), columns), 1);
+    std::minstd_rand random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::wstring text;
+        for (int k = 0; k < 64; ++k)
+            text += static_cast<wchar_t>(L'a' + random() % 26);
+        COXObject record;
+        record.SetAt(L"T", text.c_str());
+        writer.WriteRecord(&record);
+    }
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{16384, old.rlim_max};
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int ended = writer.End();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(FileText(OutPath("old.xlsx")), "older file");
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }
 
 // The pages after the first are read by key with the last key bound; a query that the bound form
@@ -337,6 +372,80 @@ TEST_P(ExcelExportTest, XlsxNumberColumnsTakeOnlyWholeNumbers) {
         EXPECT_EQ(Utf8(rows[i + 1][0]), Utf8(cases[i].number));
         EXPECT_EQ(Utf8(rows[i + 1][1]), Utf8(cases[i].value));
     }
+}
+
+// A cell once took U+FFFE as it came (the sheet's XML then ended there for every reader), an
+// "_xHHHH_" in a text read back as the character it names, a text was cut at 32,767 characters
+// where Excel counts UTF-16 units, a date-time was text, and a long integer lost its last digits.
+TEST_P(ExcelExportTest, XlsxCellsReadBackAsTheRecordsHoldThem) {
+    std::vector<DATAEXCHANGE::ExportColumn> columns(3);
+    const wchar_t* names[] = {L"T", L"D", L"N"};
+    for (int c = 0; c < 3; ++c)
+        columns[c].name = columns[c].caption = names[c];
+    columns[1].fieldType = 1;
+    columns[2].fieldType = 2;
+    std::wstring emoji;
+    for (int i = 0; i < 20000; ++i)
+        emoji += L"\U0001F600";
+    const struct {
+        const char* name;
+        std::wstring text;
+        std::wstring expected;  // of the text column
+        const wchar_t* date;
+        const char* dateCsv;  // how LibreOffice shows the date column
+        const wchar_t* number;
+        const char* numberCsv;
+    } cases[] = {
+        {"formula marks stay text", L"=1+1", L"=1+1", L"2024-01-02 03:04:05", "2024-01-02 03:04:05", L"-12",
+         "-12"},
+        {"plus and at", L"+1 @SUM(A1)", L"+1 @SUM(A1)", L"2024-01-02", "2024-01-02", L"007", "7"},
+        {"controls and non-characters",
+         L"a\x01b\x0b"
+         L"c\uFFFEd\uFFFF",
+         L"a\x01b\x0b"
+         L"cd",
+         L"not a date", "\"not a date\"", L"12345678901234567890", "\"12345678901234567890\""},
+        {"escape form", L"_x0041_ and _x005F_", L"_x0041_ and _x005F_", L"1899-12-31", "\"1899-12-31\"",
+         L"0x1A", "\"0x1A\""},
+        {"scripts and marks", L"中文 \U0001F600 e\u0301 \u05e9\u05dc\u05d5\u05dd a&b<c>\"d'",
+         L"中文 \U0001F600 e\u0301 \u05e9\u05dc\u05d5\u05dd a&b<c>\"d'", L"", "", L"", ""},
+        {"line breaks", L"one\ntwo", L"one\ntwo", L"", "", L"", ""},
+        {"past the limit in UTF-16 units", emoji, emoji.substr(0, 16383) + L"\u2026", L"", "", L"", ""},
+    };
+    DATAEXCHANGE::CXlsxExportWriter writer;
+    ASSERT_EQ(writer.Begin(Out("cells.xlsx"), columns), 1);
+    for (const auto& row : cases) {
+        COXObject record;
+        record.SetAt(L"T", row.text.c_str());
+        record.SetAt(L"D", row.date);
+        record.SetAt(L"N", row.number);
+        EXPECT_EQ(writer.WriteRecord(&record), 1) << row.name;
+    }
+    ASSERT_EQ(writer.End(), 1);
+    auto rows = ReadSheet(OutPath("cells.xlsx"));
+    ASSERT_EQ(rows.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Utf8(rows[i + 1][0]), Utf8(cases[i].expected.c_str()));
+    }
+
+    // LibreOffice reads every row; text cells are quoted, numbers and dates are not.
+    auto csvDir = m_folder.path() / "csv";
+    ASSERT_TRUE(SofficeConvert(OutPath("cells.xlsx"),
+                               "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true", csvDir,
+                               m_folder.path() / "profile"));
+    std::string csv = FileText(csvDir / "cells.csv");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.text.size() < 100) {
+            std::string quoted = Utf8(row.expected.c_str());
+            for (size_t at = quoted.find('"'); at != std::string::npos; at = quoted.find('"', at + 2))
+                quoted.insert(at, 1, '"');
+            EXPECT_NE(csv.find("\"" + quoted + "\"," + row.dateCsv + "," + row.numberCsv), std::string::npos)
+                << csv.substr(0, 600);
+        }
+    }
+    EXPECT_NE(csv.find(Utf8(cases[6].expected.c_str())), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ExcelExportTest, ::testing::Values(Engine::SQLite), EngineName);

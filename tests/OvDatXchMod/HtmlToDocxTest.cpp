@@ -8,19 +8,14 @@
 
 #include "OrvoCmnDll/foundation/ZipReader.h"
 #include "OvDatXchMod/HtmlToDocx.h"
+#include "OvDatXchMod/ReportPictures.h"
 #include "SofficeRunner.h"
+#include "TestPictures.h"
 #include "common/ScratchFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A valid 4 by 3 pixel PNG.
-const std::string kPng(
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x03\x08"
-    "\x02\x00\x00\x00\x3b\x96\x39\x91\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x47\x0c"
-    "\x38\x39\x00\xf5\x31\x0b\xf5\x35\x7b\xfb\x82\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
-    73);
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -219,7 +214,52 @@ TEST_F(HtmlToDocxTest, PicturesComeOnlyFromTheReportFolder) {
         if (row.taken) {  // the width given, the height kept in proportion
             EXPECT_NE(xml.find("cx=\"76200\" cy=\"57150\""), std::string::npos) << xml;
         }
+        // The HTML handed to LibreOffice carries the same pictures as data, and no others.
+        std::string inlined = MSWORDREPORT::InlineReportPictures(
+            "<p><img src=\"" + row.source + "\" width=\"8\"></p>", m_report, 10);
+        EXPECT_EQ(inlined.find("<img src=\"data:image/png;base64,iVBORw0KGgo") != std::string::npos,
+                  row.taken)
+            << inlined;
     }
+}
+
+// Only the source of an img element changes; the rest of the tag and the page stay as written.
+TEST_F(HtmlToDocxTest, InlinedPicturesKeepTheRestOfTheTag) {
+    const std::string data = "data:image/png;base64,iVBORw0KGgo";
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string before, after;  // around the one address taken; empty: the HTML unchanged
+    } cases[] = {
+        {"upper case, single quotes, > in a value", "<IMG alt=\"a>b\" SRC='report.files/pic.png' width=8>",
+         "<IMG alt=\"a>b\" src=\"", "\" width=8>"},
+        {"unquoted, self-closed", "<p><img width=8 src=report.files/pic.png /></p>", "<p><img width=8 src=\"",
+         "\" /></p>"},
+        {"src inside another value", "<img alt=\"src=x\" src=\"report.files/pic.png\">",
+         "<img alt=\"src=x\" src=\"", "\">"},
+        {"an address with a query", "<img src=\"report.files/pic.png?a&amp;b\">", "", ""},
+        {"not an img element", "<image src=\"report.files/pic.png\"><imgx src=\"report.files/pic.png\">", "",
+         ""},
+        {"unclosed quote", "<img src=\"report.files/pic.png", "", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string inlined = MSWORDREPORT::InlineReportPictures(row.html, m_report, 10);
+        if (row.before.empty()) {
+            EXPECT_EQ(inlined, row.html);
+            continue;
+        }
+        ASSERT_EQ(inlined.compare(0, row.before.size(), row.before), 0) << inlined;
+        EXPECT_EQ(inlined.compare(row.before.size(), data.size(), data), 0) << inlined;
+        EXPECT_EQ(inlined.substr(inlined.size() - row.after.size()), row.after);
+    }
+    // The bound on pictures: the third stays a link.
+    std::string three =
+        "<img src=\"report.files/pic.png\"><img src=\"report.files/pic.png\">"
+        "<img src=\"report.files/pic.png\">";
+    std::string inlined = MSWORDREPORT::InlineReportPictures(three, m_report, 2);
+    EXPECT_EQ(Count(inlined, data), 2u);
+    EXPECT_EQ(Count(inlined, "src=\"report.files/pic.png\""), 1u);
 }
 
 TEST_F(HtmlToDocxTest, LibreOfficeReadsThePackage) {

@@ -10,6 +10,7 @@
 #include "OvDatXchMod/SofficeConverter.h"
 #include "OvDatXchMod/WordReportBuilder.h"
 #include "SofficeRunner.h"
+#include "TestPictures.h"
 #include "common/AppLogCapture.h"
 
 namespace {
@@ -171,6 +172,20 @@ TEST_P(WordReportTest, EscapingByKind) {
         {"file", L"", L"NAME", L"<a&b>", "<a&b>"},
         {"html without markup", L"NAME", L"", L"a<3 & b\r\nc\nd\re", "a&lt;3 &amp; b<p>c<p>d<p>e"},
         {"plain keeps lone LF", L"", L"", L"c\nd", "c\nd"},
+        // LibreOffice wrote U+FFFE as the text "_xfffe_" and dropped or changed the controls.
+        {"plain without what XML cannot hold", L"", L"",
+         L"a\x01"
+         L"b\x0b"
+         L"c\uFFFE\U0001F600\td",
+         "abc\U0001F600\td"},
+        {"file without what XML cannot hold", L"", L"NAME",
+         L"a\x1f"
+         L"b\uFFFF",
+         "ab"},
+        {"html without what XML cannot hold", L"NAME", L"",
+         L"<b>a\x01"
+         L"b</b>",
+         "<b>ab</b>"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -240,6 +255,27 @@ TEST_P(WordReportTest, LibreOfficeWritesWordDocuments) {
     EXPECT_EQ(builder.Finish(), 0);
     EXPECT_NE(builder.GetErrorText().Find(L"soffice"), -1);
     EXPECT_FALSE(fs::exists(OutPath("none.pdf")));
+}
+
+// LibreOffice only linked the pictures of the report, and the report's folder is removed after
+// the conversion, so a Word document showed none of the template's pictures.
+TEST_P(WordReportTest, LibreOfficeTakesTheTemplatePicturesIn) {
+    WriteText(m_folder.path() / "tpl.files" / "a.png", kPng);
+    MSWORDREPORT::CWordReportBuilder builder;
+    builder.Init(72, 0, nullptr);
+    CString error;
+    ASSERT_EQ(builder.OpenTemplate(Template(), Out("pictures.docx"), &error), 1);
+    COXObject record = Row({{L"NAME", L"记录甲"}});
+    builder.AddRecord(&record);
+    ASSERT_EQ(builder.Finish(), 1) << Utf8(builder.GetErrorText());
+    CZipReader package;
+    std::string rels, picture;
+    ASSERT_TRUE(package.Open(Out("pictures.docx")));
+    ASSERT_TRUE(package.ReadEntry("word/_rels/document.xml.rels", rels));
+    EXPECT_NE(rels.find("relationships/image\" Target=\"media/"), std::string::npos) << rels;
+    EXPECT_EQ(rels.find("External"), std::string::npos) << rels;
+    EXPECT_TRUE(package.ReadEntry("word/media/image1.png", picture));
+    EXPECT_TRUE(fs::is_empty(m_folder.path() / "apptmp"));
 }
 
 TEST_P(WordReportTest, WithoutLibreOfficeTheOwnWriterServes) {

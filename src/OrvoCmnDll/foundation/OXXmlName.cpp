@@ -1,5 +1,7 @@
 #include "OrvoCmnDll/foundation/OXXmlName.h"
 
+#include <algorithm>
+
 #include "OrvoCmnDll/markup/OXMarkupChars.h"
 
 namespace {
@@ -73,4 +75,21 @@ CString TagNameToKey(const CString& tag) {
         }
     }
     return key;
+}
+
+CString XmlCharsOnly(const CString& text) {
+    auto allowed = [](wchar_t ch) {
+        const auto c = static_cast<std::uint32_t>(ch);
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    };
+    std::wstring_view in = text.view();
+    if (std::all_of(in.begin(), in.end(), allowed))
+        return text;
+    std::wstring out;
+    out.reserve(in.size());
+    for (wchar_t ch : in)
+        if (allowed(ch))
+            out += ch;
+    return CString(std::move(out));
 }

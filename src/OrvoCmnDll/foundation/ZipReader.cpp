@@ -100,6 +100,38 @@ bool CZipReader::HasEntry(std::string_view name) const {
     return m_entries.count(LowerAscii(name)) != 0;
 }
 
+bool CZipReader::ReadEntryTail(std::string_view name, size_t count, std::string& tail, CString* error) const {
+    tail.clear();
+    const CString shown = CString::FromUtf8(name);
+    auto found = m_entries.find(LowerAscii(name));
+    if (!m_archive || found == m_entries.end()) {
+        SetError(error, L"the part " + shown + L" is missing");
+        return false;
+    }
+    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(m_archive, found->second, 0));
+    if (!file) {
+        SetError(error,
+                 L"the part " + shown + L" cannot be read: " + CString::FromUtf8(zip_strerror(m_archive)));
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            tail.clear();
+            SetError(error, L"the part " + shown + L" is damaged: " +
+                                CString::FromUtf8(zip_file_strerror(file.get())));
+            return false;
+        }
+        if (n == 0)
+            break;
+        tail.append(buffer, static_cast<size_t>(n));
+        if (tail.size() > count)
+            tail.erase(0, tail.size() - count);
+    }
+    return true;
+}
+
 bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* error) const {
     bytes.clear();
     m_overLimit = false;

@@ -41,6 +41,10 @@ public:
     // header claims: going over it fails. false with a text naming the entry for a missing,
     // damaged or encrypted entry or one over the bound; bytes is then empty.
     bool ReadEntry(std::string_view name, std::string& bytes, CString* error = nullptr) const;
+    // The last count bytes of the entry (all of a shorter one) into tail, the whole entry read
+    // through in pieces with its checksum checked and no bound; false as ReadEntry fails.
+    bool ReadEntryTail(std::string_view name, size_t count, std::string& tail,
+                       CString* error = nullptr) const;
     // True when the last ReadEntry failed for going over the bound.
     bool LastReadOverLimit() const { return m_overLimit; }
 

@@ -1,0 +1,105 @@
+// A cell's text to and from the form a workbook holds.
+#include "OrvoCmnDll/foundation/OXSheetText.h"
+
+#include "OrvoCmnDll/foundation/ZipReader.h"
+#include "OrvoPlatform/core/CodePage.h"
+
+namespace {
+
+// The UTF-16 unit of "_xHHHH_" at i; false when the text has no such form there.
+bool EscapeAt(std::wstring_view text, size_t i, unsigned& value) {
+    if (i + 7 > text.size() || text[i] != L'_' || text[i + 1] != L'x' || text[i + 6] != L'_')
+        return false;
+    value = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        const wchar_t c = text[k];
+        const int digit = c >= L'0' && c <= L'9'   ? c - L'0'
+                          : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                          : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            return false;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return true;
+}
+
+bool Dropped(wchar_t c) {
+    return c == 0xFFFE || c == 0xFFFF;
+}
+
+}  // namespace
+
+bool COXSheetText::ToCell(std::wstring_view value, std::string& out) {
+    unsigned ignored = 0;
+    auto cost = [&](size_t i) -> size_t {
+        if (Dropped(value[i]))
+            return 0;
+        if (EscapeAt(value, i, ignored))
+            return 7;  // "_x005F" and the underscore
+        return static_cast<char32_t>(value[i]) > 0xFFFF ? 2 : 1;
+    };
+    size_t total = 0;
+    for (size_t i = 0; i < value.size(); ++i)
+        total += cost(i);
+    const bool cut = total > static_cast<size_t>(kMaxCellText);
+    const size_t room = cut ? kMaxCellText - 1 : kMaxCellText;  // one unit for the mark
+    std::wstring kept;
+    size_t used = 0;
+    for (size_t i = 0; i < value.size() && used + cost(i) <= room; ++i) {
+        if (Dropped(value[i]))
+            continue;
+        if (EscapeAt(value, i, ignored))
+            kept += L"_x005F";
+        kept += value[i];
+        used += cost(i);
+    }
+    if (cut)
+        kept += L'\u2026';
+    out.clear();
+    AppendWideAsUtf8(out, kept);
+    return cut;
+}
+
+CString COXSheetText::FromCell(const CString& text) {
+    std::wstring_view in = text.view();
+    if (in.find(L"_x") == std::wstring_view::npos)
+        return text;
+    std::wstring out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size();) {
+        unsigned value = 0, low = 0;
+        if (!EscapeAt(in, i, value)) {
+            out += in[i++];
+            continue;
+        }
+        i += 7;
+        if (value >= 0xD800 && value <= 0xDBFF && EscapeAt(in, i, low) && low >= 0xDC00 && low <= 0xDFFF) {
+            value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+            i += 7;
+        } else if (value >= 0xD800 && value <= 0xDFFF) {
+            value = 0xFFFD;
+        }
+        out += static_cast<wchar_t>(value);
+    }
+    return CString(std::move(out));
+}
+
+CString COXSheetText::CheckWrittenWorkbook(const CString& path, int sheets) {
+    CZipReader package;
+    CString error;
+    if (!package.Open(path, &error))
+        return error.IsEmpty() ? CString(L"the workbook cannot be read back") : error;
+    const std::string close = "</worksheet>";
+    for (int sheet = 1; sheet <= sheets; ++sheet) {
+        const std::string part = "xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+        std::string tail;
+        if (!package.ReadEntryTail(part, 64, tail, &error))
+            return error;
+        const size_t end = tail.find_last_not_of(" \t\r\n");
+        if (end == std::string::npos || end + 1 < close.size() ||
+            tail.compare(end + 1 - close.size(), close.size(), close) != 0)
+            return CString::FromUtf8("the part " + part + " is cut short");
+    }
+    return CString();
+}
