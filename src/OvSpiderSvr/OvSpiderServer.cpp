@@ -170,6 +170,28 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
                 *err = FormatText(L"invalid site code: %s", code).c_str();
             return 0;
         }
+        // A remote client asks page after page: the log is read at its first page (or a page asked
+        // without one) and the later pages are cut from that reading, where counting the log and
+        // skipping the earlier pages at every page cost the square of its rows.
+        const bool paged = pageSize && *pageSize > 0;
+        // Gives the asked page of known into hashes; true when it was the last.
+        auto cutPage = [&](const std::vector<CString>& known) {
+            const size_t size = static_cast<size_t>(*pageSize);
+            const size_t pages = (known.size() + size - 1) / size;
+            const size_t page =
+                pageNo <= 1 ? 1 : std::min(static_cast<size_t>(pageNo), std::max<size_t>(pages, 1));
+            if (pageCount)
+                *pageCount = static_cast<int>(pages);
+            for (size_t i = (page - 1) * size; i < std::min(known.size(), page * size); ++i)
+                hashes.Add(known[i]);
+            return page >= pages;
+        };
+        auto cached = m_logPages.find(code.GetString());
+        if (paged && pageNo > 1 && cached != m_logPages.end()) {
+            if (cutPage(cached->second))
+                m_logPages.erase(cached);
+            return 1;
+        }
         COXAppUtility::CreateDerectory(GetAppFolder() + L"/applog");
         IDataAccessor*& accessor = m_logs[code.GetString()];
         if (!accessor)
@@ -197,44 +219,28 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
         }
         const wchar_t* query =
             L"SELECT URLHASH FROM SPIDERURLLOG WHERE (SPIDERFLAG=2 OR (SPIDERFLAG=1 AND FAILEDCOUNT>=2))";
-        const bool paged = pageSize && *pageSize > 0;
-        auto cached = m_logPages.find(code.GetString());
-        // A remote client asks page after page: the log is read at its first page (or a page asked
-        // without one) and the later pages are cut from that reading, where counting the log and
-        // skipping the earlier pages at every page cost the square of its rows.
-        if (!paged || pageNo <= 1 || cached == m_logPages.end()) {
-            COXRecordSet rows;
-            CString error;
-            if (!accessor->ReadQueryRecords(query, &rows, &error)) {
-                if (err)
-                    *err = error;
-                g_AppLogger.LogError(L"Read spider site:%s url log Error:%s", code, error);
-                return 0;
-            }
-            std::vector<CString> known;
-            known.reserve(static_cast<size_t>(rows.GetCount()));
-            for (int i = 0; i < rows.GetCount(); ++i) {
-                CString hash = rows.GetAt(i)->GetValue(L"URLHASH");
-                if (!hash.IsEmpty())
-                    known.push_back(std::move(hash));
-            }
-            if (!paged) {
-                for (const CString& hash : known)
-                    hashes.Add(hash);
-                return 1;
-            }
-            cached = m_logPages.insert_or_assign(code.GetString(), std::move(known)).first;
+        COXRecordSet rows;
+        CString error;
+        if (!accessor->ReadQueryRecords(query, &rows, &error)) {
+            if (err)
+                *err = error;
+            g_AppLogger.LogError(L"Read spider site:%s url log Error:%s", code, error);
+            return 0;
         }
-        const std::vector<CString>& known = cached->second;
-        const size_t size = static_cast<size_t>(*pageSize);
-        const size_t pages = (known.size() + size - 1) / size;
-        const size_t page =
-            pageNo <= 1 ? 1 : std::min(static_cast<size_t>(pageNo), std::max<size_t>(pages, 1));
-        if (pageCount)
-            *pageCount = static_cast<int>(pages);
-        for (size_t i = (page - 1) * size; i < std::min(known.size(), page * size); ++i)
-            hashes.Add(known[i]);
-        if (page >= pages)
+        std::vector<CString> known;
+        known.reserve(static_cast<size_t>(rows.GetCount()));
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            CString hash = rows.GetAt(i)->GetValue(L"URLHASH");
+            if (!hash.IsEmpty())
+                known.push_back(std::move(hash));
+        }
+        if (!paged) {
+            for (const CString& hash : known)
+                hashes.Add(hash);
+            return 1;
+        }
+        cached = m_logPages.insert_or_assign(code.GetString(), std::move(known)).first;
+        if (cutPage(cached->second))
             m_logPages.erase(cached);
         return 1;
     } catch (...) {

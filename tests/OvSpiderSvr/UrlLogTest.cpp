@@ -108,7 +108,8 @@ TEST_P(UrlLogTest, AnOldLayoutGainsTheCountAndPagesCoverAllHashes) {
 
 // A remote client reads a site's known hashes page by page. Each page counted the whole log and
 // skipped the rows of the pages before it, so a log of n hashes cost about n * n / page size rows;
-// now the log is read once, at the first page, and the later pages are cut from that reading.
+// now the log is read once, at the first page, and the later pages are cut from that reading
+// without a statement.
 TEST_P(UrlLogTest, ThePagesOfALogReadItOnceAndCoverEveryHashOnce) {
     CStringArray none;
     ASSERT_EQ(server->OpenSpiderSiteLog(L"paged", none, nullptr, 0, nullptr, nullptr), 1);
@@ -119,14 +120,17 @@ TEST_P(UrlLogTest, ThePagesOfALogReadItOnceAndCoverEveryHashOnce) {
     AppLogCapture sql(3, g_SQLLogger);
     std::set<std::wstring> seen;
     int pageCount = -1;
+    size_t afterFirst = 0;
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
         CStringArray hashes;
         int pageSize = 700;
         int count = 0;
         ASSERT_EQ(server->OpenSpiderSiteLog(L"paged", hashes, nullptr, page, &pageSize, &count), 1);
-        if (page == 1)
+        if (page == 1) {
             pageCount = count;
+            afterFirst = sql.Lines().size();
+        }
         EXPECT_EQ(count, pageCount) << "every page tells the same page count";
         EXPECT_EQ(hashes.GetSize(), page < 3 ? 700 : known - 1400);
         for (INT_PTR i = 0; i < hashes.GetSize(); ++i)
@@ -138,6 +142,7 @@ TEST_P(UrlLogTest, ThePagesOfALogReadItOnceAndCoverEveryHashOnce) {
     for (const std::string& line : sql.Lines())
         reads += line.find("FROM SPIDERURLLOG WHERE") != std::string::npos;
     EXPECT_EQ(reads, 1) << "one reading of the log for all its pages";
+    EXPECT_EQ(sql.Lines().size(), afterFirst) << "the later pages run no statement";
 
     CStringArray beyond;
     int pageSize = 700;
