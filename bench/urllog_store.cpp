@@ -1,7 +1,8 @@
 // URL outcomes saved into a site's URL log and the known hashes read back, through the gathering
 // server against the SQLite C API running the same statements with the same journal settings.
 // Both logs must end with the same rows (value for value, the times by their form) and give the
-// same known hashes.
+// same known hashes. Then the known hashes of the last run's logs are read page by page, as a
+// remote client asks for them, against the peer reading key-set pages (a figure without a ratio).
 // Usage: bench_urllog_store [outcomes] [rounds]. Prints both times and "ratio: X" last
 // (peer time / our time).
 #include <dlfcn.h>
@@ -152,6 +153,56 @@ double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path,
     return seconds;
 }
 
+// The known hashes of a stored log read page by page, as a remote client asks for them (pages of
+// 1,000, the page count told by the first); -1 when a page fails.
+double PagedOurs(ISpiderServer& server, const std::string& code, std::vector<std::string>& known) {
+    CString siteCode = CString::FromUtf8(code);
+    known.clear();
+    auto start = std::chrono::steady_clock::now();
+    int pageCount = 1;
+    for (int page = 1; page <= pageCount; ++page) {
+        CStringArray hashes;
+        int pageSize = 1000;
+        int count = 0;
+        if (!server.OpenSpiderSiteLog(siteCode, hashes, nullptr, page, &pageSize, &count))
+            return -1;
+        if (page == 1)
+            pageCount = count;
+        for (INT_PTR i = 0; i < hashes.GetSize(); ++i)
+            known.push_back(hashes.GetAt(i).ToUtf8().GetString());
+    }
+    server.CloseSpiderSiteLog(siteCode, nullptr);
+    return Seconds(start);
+}
+
+// The peer's pages: the same known hashes 1,000 at a time, each page after the last hash of the one
+// before (the hash is the key).
+double PagedPeer(const std::string& path, std::vector<std::string>& known) {
+    known.clear();
+    auto start = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return -1;
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT URLHASH FROM SPIDERURLLOG WHERE (SPIDERFLAG=2 OR (SPIDERFLAG=1 AND "
+                       "FAILEDCOUNT>=2)) AND URLHASH>? ORDER BY URLHASH LIMIT 1000",
+                       -1, &read, nullptr);
+    std::string last;
+    for (size_t before = 0;; before = known.size()) {
+        sqlite3_bind_text(read, 1, last.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(read) == SQLITE_ROW)
+            known.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
+        sqlite3_reset(read);
+        if (known.size() == before)
+            break;
+        last = known.back();
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    return Seconds(start);
+}
+
 // Every row of the URL log in hash order, each value with its type, the outcome's time by its
 // length only (the two sides store different times); empty when the file cannot be read.
 std::string LogDigest(const std::string& path) {
@@ -216,12 +267,38 @@ int main(int argc, char** argv) {
             best[side] = std::min(best[side], seconds);
         }
     }
+    // The last run's logs read again in pages, the sides taking turns; each side's median.
+    std::vector<double> paged[2];
+    std::vector<std::string> pagedKnown[2];
+    const std::string lastCode = "run" + std::to_string(rounds - 1) + "_0";
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            int side = (round + i) % 2;
+            double seconds =
+                side == 0 ? PagedOurs(*server, lastCode, pagedKnown[0]) : PagedPeer(files[1], pagedKnown[1]);
+            if (seconds < 0) {
+                std::fprintf(stderr, "paged read failed\n");
+                return 1;
+            }
+            paged[side].push_back(seconds);
+        }
+    }
     // The last run of each side: the same rows stored and the same hashes read back.
     const std::string digests[2] = {LogDigest(files[0]), LogDigest(files[1])};
     for (std::vector<std::string>& hashes : known)
         std::sort(hashes.begin(), hashes.end());
     std::printf("ours: %.3f s (%zu known hashes, log %s)\n", best[0], known[0].size(), digests[0].c_str());
     std::printf("peer: %.3f s (%zu known hashes, log %s)\n", best[1], known[1].size(), digests[1].c_str());
+    for (int side = 0; side < 2; ++side) {
+        std::sort(paged[side].begin(), paged[side].end());
+        std::sort(pagedKnown[side].begin(), pagedKnown[side].end());
+    }
+    std::printf("read in pages of 1,000: ours %.3f s, peer (key-set pages) %.3f s (medians of 3)\n",
+                paged[0][1], paged[1][1]);
+    if (pagedKnown[0] != known[0] || pagedKnown[1] != known[1]) {
+        std::fprintf(stderr, "the pages do not give the known hashes\n");
+        return 1;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     if (digests[0].empty() || digests[0] != digests[1] || known[0] != known[1]) {

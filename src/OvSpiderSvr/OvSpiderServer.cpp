@@ -2,8 +2,10 @@
 // per-site URL logs.
 #include "OvSpiderSvr/OvSpiderServer.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <string_view>
+#include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -121,6 +123,7 @@ void COvSpiderServer::CloseAllLogs() {
         }
     }
     m_logs.clear();
+    m_logPages.clear();
 }
 
 IDataAccessor* COvSpiderServer::NewAccessor(const CString& path) {
@@ -142,6 +145,7 @@ IDataAccessor* COvSpiderServer::NewAccessor(const CString& path) {
 }
 
 void COvSpiderServer::DropLog(const CString& code) {
+    m_logPages.erase(code.GetString());
     auto found = m_logs.find(code.GetString());
     if (found == m_logs.end())
         return;
@@ -165,6 +169,28 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
             if (err)
                 *err = FormatText(L"invalid site code: %s", code).c_str();
             return 0;
+        }
+        // A remote client asks page after page: the log is read at its first page (or a page asked
+        // without one) and the later pages are cut from that reading, where counting the log and
+        // skipping the earlier pages at every page cost the square of its rows.
+        const bool paged = pageSize && *pageSize > 0;
+        // Gives the asked page of known into hashes; true when it was the last.
+        auto cutPage = [&](const std::vector<CString>& known) {
+            const size_t size = static_cast<size_t>(*pageSize);
+            const size_t pages = (known.size() + size - 1) / size;
+            const size_t page =
+                pageNo <= 1 ? 1 : std::min(static_cast<size_t>(pageNo), std::max<size_t>(pages, 1));
+            if (pageCount)
+                *pageCount = static_cast<int>(pages);
+            for (size_t i = (page - 1) * size; i < std::min(known.size(), page * size); ++i)
+                hashes.Add(known[i]);
+            return page >= pages;
+        };
+        auto cached = m_logPages.find(code.GetString());
+        if (paged && pageNo > 1 && cached != m_logPages.end()) {
+            if (cutPage(cached->second))
+                m_logPages.erase(cached);
+            return 1;
         }
         COXAppUtility::CreateDerectory(GetAppFolder() + L"/applog");
         IDataAccessor*& accessor = m_logs[code.GetString()];
@@ -195,27 +221,27 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
             L"SELECT URLHASH FROM SPIDERURLLOG WHERE (SPIDERFLAG=2 OR (SPIDERFLAG=1 AND FAILEDCOUNT>=2))";
         COXRecordSet rows;
         CString error;
-        int read = 0;
-        if (pageSize && *pageSize > 0) {
-            int page = pageNo;
-            int count = 0;
-            read = accessor->ReadRecords(query, &rows, &page, *pageSize, &count, nullptr, &error);
-            if (pageCount)
-                *pageCount = count;
-        } else {
-            read = accessor->ReadQueryRecords(query, &rows, &error);
-        }
-        if (!read) {
+        if (!accessor->ReadQueryRecords(query, &rows, &error)) {
             if (err)
                 *err = error;
             g_AppLogger.LogError(L"Read spider site:%s url log Error:%s", code, error);
             return 0;
         }
+        std::vector<CString> known;
+        known.reserve(static_cast<size_t>(rows.GetCount()));
         for (int i = 0; i < rows.GetCount(); ++i) {
             CString hash = rows.GetAt(i)->GetValue(L"URLHASH");
             if (!hash.IsEmpty())
-                hashes.Add(hash);
+                known.push_back(std::move(hash));
         }
+        if (!paged) {
+            for (const CString& hash : known)
+                hashes.Add(hash);
+            return 1;
+        }
+        cached = m_logPages.insert_or_assign(code.GetString(), std::move(known)).first;
+        if (cutPage(cached->second))
+            m_logPages.erase(cached);
         return 1;
     } catch (...) {
         if (err)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
@@ -84,6 +85,9 @@ private:
     CMutex m_recordLock;
     // By site code; found by the caller's text without a copy of it.
     std::map<std::wstring, IDataAccessor*, std::less<>> m_logs GUARDED_BY(m_logLock);
+    // By site code: the known hashes read for a remote client's first page, from which its later
+    // pages are cut; dropped with the last page or the log.
+    std::map<std::wstring, std::vector<CString>, std::less<>> m_logPages GUARDED_BY(m_logLock);
     uintptr_t m_serverParam = 0;
     SPIDERRECORDCALLBACK m_recordHook = nullptr;
     SPIDERRECORDNOTIFY m_recordNotify = nullptr;

@@ -1,7 +1,10 @@
 // The per-site URL logs: creation, the known-hash rule, paging, migration and clearing.
 #include <sqlite3.h>
 
+#include <set>
+
 #include "SpiderServerWorld.h"
+#include "common/AppLogCapture.h"
 
 namespace {
 
@@ -101,6 +104,53 @@ TEST_P(UrlLogTest, AnOldLayoutGainsTheCountAndPagesCoverAllHashes) {
     CStringArray all;
     ASSERT_EQ(server->OpenSpiderSiteLog(L"big", all, nullptr, 0, nullptr, nullptr), 1);
     EXPECT_EQ(all.GetSize(), 2500);
+}
+
+// A remote client reads a site's known hashes page by page. Each page counted the whole log and
+// skipped the rows of the pages before it, so a log of n hashes cost about n * n / page size rows;
+// now the log is read once, at the first page, and the later pages are cut from that reading
+// without a statement.
+TEST_P(UrlLogTest, ThePagesOfALogReadItOnceAndCoverEveryHashOnce) {
+    CStringArray none;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"paged", none, nullptr, 0, nullptr, nullptr), 1);
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_EQ(Save(L"paged", UrlRow(FormatText(L"h%04d", i).c_str(), i % 5 == 0 ? 1 : 2)), 1);
+    const int known = 2000;  // every fifth one failed once and is tried again
+
+    AppLogCapture sql(3, g_SQLLogger);
+    std::set<std::wstring> seen;
+    int pageCount = -1;
+    size_t afterFirst = 0;
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        CStringArray hashes;
+        int pageSize = 700;
+        int count = 0;
+        ASSERT_EQ(server->OpenSpiderSiteLog(L"paged", hashes, nullptr, page, &pageSize, &count), 1);
+        if (page == 1) {
+            pageCount = count;
+            afterFirst = sql.Lines().size();
+        }
+        EXPECT_EQ(count, pageCount) << "every page tells the same page count";
+        EXPECT_EQ(hashes.GetSize(), page < 3 ? 700 : known - 1400);
+        for (INT_PTR i = 0; i < hashes.GetSize(); ++i)
+            EXPECT_TRUE(seen.insert(hashes[i].GetString()).second) << "twice: " << Utf8(hashes[i]);
+    }
+    EXPECT_EQ(pageCount, 3);
+    EXPECT_EQ(static_cast<int>(seen.size()), known);
+    int reads = 0;
+    for (const std::string& line : sql.Lines())
+        reads += line.find("FROM SPIDERURLLOG WHERE") != std::string::npos;
+    EXPECT_EQ(reads, 1) << "one reading of the log for all its pages";
+    EXPECT_EQ(sql.Lines().size(), afterFirst) << "the later pages run no statement";
+
+    CStringArray beyond;
+    int pageSize = 700;
+    int count = 0;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"paged", beyond, nullptr, 9, &pageSize, &count), 1);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(beyond.GetSize(), known - 1400) << "a page past the end gives the last page";
+    EXPECT_EQ(server->CloseSpiderSiteLog(L"paged", nullptr), 1);
 }
 
 // A kill during a site's first open left a file without its table; every later open answered 1
