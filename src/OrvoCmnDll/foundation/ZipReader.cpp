@@ -1,6 +1,8 @@
 // Single entries of a zip archive read into memory, over libzip.
 #include "OrvoCmnDll/foundation/ZipReader.h"
 
+#include <functional>
+
 #include <zip.h>
 
 #include <algorithm>
@@ -100,41 +102,9 @@ bool CZipReader::HasEntry(std::string_view name) const {
     return m_entries.count(LowerAscii(name)) != 0;
 }
 
-bool CZipReader::ReadEntryTail(std::string_view name, size_t count, std::string& tail, CString* error) const {
-    tail.clear();
-    const CString shown = CString::FromUtf8(name);
-    auto found = m_entries.find(LowerAscii(name));
-    if (!m_archive || found == m_entries.end()) {
-        SetError(error, L"the part " + shown + L" is missing");
-        return false;
-    }
-    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(m_archive, found->second, 0));
-    if (!file) {
-        SetError(error,
-                 L"the part " + shown + L" cannot be read: " + CString::FromUtf8(zip_strerror(m_archive)));
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            tail.clear();
-            SetError(error, L"the part " + shown + L" is damaged: " +
-                                CString::FromUtf8(zip_file_strerror(file.get())));
-            return false;
-        }
-        if (n == 0)
-            break;
-        tail.append(buffer, static_cast<size_t>(n));
-        if (tail.size() > count)
-            tail.erase(0, tail.size() - count);
-    }
-    return true;
-}
-
-bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* error) const {
-    bytes.clear();
-    m_overLimit = false;
+bool CZipReader::ReadPieces(std::string_view name,
+                            const std::function<bool(std::uint64_t, std::string_view)>& take,
+                            CString* error) const {
     const CString shown = CString::FromUtf8(name);
     auto found = m_entries.find(LowerAscii(name));
     if (!m_archive || found == m_entries.end()) {
@@ -149,29 +119,66 @@ bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* e
     }
     // The header's size only sizes the first allocation; the bound counts what is read.
     zip_stat_t stat;
-    if (zip_stat_index(m_archive, found->second, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
-        bytes.reserve(static_cast<size_t>(std::min<std::uint64_t>({stat.size, m_limit, 16u << 20})));
+    const std::uint64_t size =
+        zip_stat_index(m_archive, found->second, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size
+                                                                                                : 0;
+    if (!take(size, std::string_view()))
+        return false;
     char buffer[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
         if (n < 0) {
-            bytes.clear();
             SetError(error, L"the part " + shown + L" is damaged: " +
                                 CString::FromUtf8(zip_file_strerror(file.get())));
             return false;
         }
         if (n == 0)
-            break;
-        if (bytes.size() + static_cast<std::uint64_t>(n) > m_limit) {
-            bytes.clear();
-            m_overLimit = true;
+            return true;
+        if (!take(size, std::string_view(buffer, static_cast<size_t>(n)))) {
             CString text;
             text.Format(L"the part %s is larger than %I64u bytes", shown.GetString(),
                         static_cast<unsigned long long>(m_limit));
             SetError(error, text);
             return false;
         }
-        bytes.append(buffer, static_cast<size_t>(n));
     }
-    return true;
+}
+
+bool CZipReader::ReadEntryTail(std::string_view name, size_t count, std::string& tail, CString* error) const {
+    tail.clear();
+    const bool read = ReadPieces(
+        name,
+        [&](std::uint64_t, std::string_view piece) {
+            tail.append(piece);
+            if (tail.size() > count)
+                tail.erase(0, tail.size() - count);
+            return true;
+        },
+        error);
+    if (!read)
+        tail.clear();
+    return read;
+}
+
+bool CZipReader::ReadEntry(std::string_view name, std::string& bytes, CString* error) const {
+    bytes.clear();
+    m_overLimit = false;
+    const bool read = ReadPieces(
+        name,
+        [&](std::uint64_t size, std::string_view piece) {
+            if (piece.empty()) {
+                bytes.reserve(static_cast<size_t>(std::min<std::uint64_t>({size, m_limit, 16u << 20})));
+                return true;
+            }
+            if (bytes.size() + piece.size() > m_limit) {
+                m_overLimit = true;
+                return false;
+            }
+            bytes.append(piece);
+            return true;
+        },
+        error);
+    if (!read)
+        bytes.clear();
+    return read;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ public:
 
 private:
     bool Index(CString* error);
+    // Hands take the entry's header size with an empty piece first, then each piece read; false
+    // with the reason for a missing or damaged entry, or (over the bound) when take refuses a piece.
+    bool ReadPieces(std::string_view name, const std::function<bool(std::uint64_t, std::string_view)>& take,
+                    CString* error) const;
 
     zip* m_archive = nullptr;
     std::string m_bytes;                                       // the archive opened from bytes
