@@ -4,7 +4,7 @@
 // the user comes back; 从 Excel 导入站点 on a workbook, its columns chosen in the import dialog,
 // making news sites under a group of the news sheet, and in the site grid when it is done; sites
 // restored from a site list or a backup (文件's menu, the site grid's 恢复备份) are in the site grid
-// and their count is said in a popup, a restore of sites already there says why none came back.
+// and a popup says how many came back and how many were not, as sites already there.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/aui/auibook.h>
@@ -218,7 +218,7 @@ TEST_F(SitePageWindowTest, ExcelRowsBecomeNewsSitesUnderTheirCategory) {
 
 // The restores ran on a worker and saved the sites, but the site grid showed them only after a
 // restart and the user was told nothing, not even that sites already in the database were not
-// restored.
+// restored (a restore saves every site as a new one; the sites table refuses a second of one rule).
 TEST_F(SitePageWindowTest, RestoredSitesAreInTheSiteGridAndTheirCountIsSaid) {
     const fs::path list = m_folder.path() / "sites.dat";
     const std::string bytes = SiteListFile(2)
@@ -238,7 +238,11 @@ TEST_F(SitePageWindowTest, RestoredSitesAreInTheSiteGridAndTheirCountIsSaid) {
     ASSERT_EQ(sites->GetNumberRows(), 0);
     auto popupText = [main] {
         auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup());
-        return popup ? std::string(popup->GetMessageText().utf8_str()) : std::string();
+        // The window wraps a long text at its width.
+        wxString text = popup ? popup->GetMessageText() : wxString();
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return std::string(text.utf8_str());
     };
     auto closePopup = [&] {
         if (auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup()))
@@ -253,8 +257,8 @@ TEST_F(SitePageWindowTest, RestoredSitesAreInTheSiteGridAndTheirCountIsSaid) {
         click.SetEventObject(main);
         main->GetEventHandler()->ProcessEvent(click);
     };
-    const std::string none =
-        "没有恢复采集站点：数据库中存在有相同的采集站点，或文件中没有可恢复的站点，详见日志";
+    // The texts without spaces: the window wraps at them.
+    const std::string refused = "个采集站点，2个站点未恢复：数据库中存在有相同的采集站点或保存失败，详见日志";
     struct Step {
         const char* name;
         std::function<void()> run;
@@ -267,32 +271,44 @@ TEST_F(SitePageWindowTest, RestoredSitesAreInTheSiteGridAndTheirCountIsSaid) {
              m_host.openAnswer = CString::FromUtf8(list.string().c_str());
              runMenu("由站点列表恢复(&D)...");
          },
-         "已恢复 2 个采集站点", 2},
-        {"the same site list again", [&] { runMenu("由站点列表恢复(&D)..."); }, none, 2},
+         "已恢复2个采集站点", 2},
+        {"the same site list again", [&] { runMenu("由站点列表恢复(&D)..."); }, "已恢复0" + refused, 2},
         {"the site grid's 恢复备份 of a backup of the sites there",
          [&] {
              const std::string ids = Scalar(AppDbPath(), "SELECT GROUP_CONCAT(SITEID) FROM SYSSPIDERSITE");
              m_host.saveAnswer = CString::FromUtf8(backup.string().c_str());
              COXObject args;
-             args.SetAt(L"SPIDERSITEIDS", CString::FromUtf8(ids.c_str()));
-             m_app->HandleActInstIDs(L"1015", &args, nullptr, L"CTX_TEST");
-             ASSERT_TRUE(PumpUntil([&] { return fs::exists(backup); })) << LogTail();
-             m_app->GetSpiderClientExp().WaitForClientTasks();
+             args.SetAt(L"SELECTEDINSTIDS", CString::FromUtf8(ids.c_str()));
+             // The grid's own 备份 (its file is the spider module's).
+             m_app->HandleActInstIDs(L"1044", &args, nullptr, L"CTX_TEST");
+             ASSERT_TRUE(PumpUntil([&] {
+                 return fs::exists(backup) && GetSpiderModExp()->GetRunningJobCount() == 0;
+             })) << LogTail();
              m_host.openAnswer = CString::FromUtf8(backup.string().c_str());
              m_app->HandleActInstIDs(L"1045", nullptr, nullptr, L"CTX_TEST");
          },
-         none, 2},
-        {"恢复站点 after the sites were deleted",
+         "已恢复0" + refused, 2},
+        {"恢复站点 of a backup after one of the sites was deleted",
          [&] {
+             const fs::path file = m_folder.path() / "sites-backup.dat";
+             const std::string ids = Scalar(AppDbPath(), "SELECT GROUP_CONCAT(SITEID) FROM SYSSPIDERSITE");
+             m_host.saveAnswer = CString::FromUtf8(file.string().c_str());
+             COXObject args;
+             args.SetAt(L"SPIDERSITEIDS", CString::FromUtf8(ids.c_str()));
+             // 采集's 备份站点.
+             m_app->HandleActInstIDs(L"1015", &args, nullptr, L"CTX_TEST");
+             m_app->GetSpiderClientExp().WaitForClientTasks();
+             ASSERT_TRUE(fs::exists(file)) << LogTail();
+             m_host.openAnswer = CString::FromUtf8(file.string().c_str());
              sqlite3* db = nullptr;
              ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
-             Exec(db, "DELETE FROM SYSSPIDERSITE");
+             Exec(db, "DELETE FROM SYSSPIDERSITE WHERE SITEURL = 'http://127.0.0.1:9/a/'");
              sqlite3_close(db);
              m_app->HandleActInstIDs(L"1061", nullptr, nullptr, L"CTX_TEST");
-             ASSERT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == 0; }));
+             ASSERT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == 1; }));
              runMenu("恢复站点(&R)...");
          },
-         "已恢复 2 个采集站点", 2},
+         "已恢复1个采集站点，1个站点未恢复：数据库中存在有相同的采集站点或保存失败，详见日志", 2},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -300,8 +316,13 @@ TEST_F(SitePageWindowTest, RestoredSitesAreInTheSiteGridAndTheirCountIsSaid) {
         step.run();
         if (HasFatalFailure())
             return;
-        EXPECT_TRUE(PumpUntil([&] { return popupText() == step.popup; }))
-            << "popup: " << popupText() << "\nlog:\n"
+        std::string shown;
+        EXPECT_TRUE(PumpUntil([&] {
+            if (!popupText().empty())
+                shown = popupText();
+            return shown == step.popup;
+        })) << "popup: "
+            << shown << "\nlog:\n"
             << LogTail();
         EXPECT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == step.rows; }))
             << "rows: " << sites->GetNumberRows();
