@@ -239,10 +239,10 @@ int CSpiderClientExp::RunSiteTask(const wchar_t* paramsXml, const wchar_t* count
     try {
         const CString answer = RunActionFrame(paramsXml, [&](ISysActInstContext& context) -> CString {
             const CString after = context.GetParam(L"PAM_AFTERACTINSTIDS", 1);
-            const std::optional<int> count = body(context);
+            COXObject args;
+            const std::optional<int> count = body(context, args);
             if (!count)
                 return CString();
-            COXObject args;
             args.SetAt(countKey, COXStringHelper::toString(*count));
             RunActInstIDs(after, &args, &context);
             result = 1;
@@ -260,7 +260,7 @@ int CSpiderClientExp::RunSiteTask(const wchar_t* paramsXml, const wchar_t* count
 int CSpiderClientExp::BackupSpiderSites(const wchar_t* job, const wchar_t* params) {
     return RunSiteTask(
         params, L"PAM_BACKUPSITECOUNT", L"Backup spider sites to file unknown error.",
-        [&](ISysActInstContext& context) -> std::optional<int> {
+        [&](ISysActInstContext& context, COXObject&) -> std::optional<int> {
             const COXObject bag = ParseBag(job ? job : L"");
             const CString path = bag.GetValue(L"PAM_BACKUPFILEPATH");
             IResObject* sites = ResourceByCode(L"RES_SYSSPIDERSITE", 0);
@@ -442,7 +442,7 @@ int RestoreSheet(COXMarkup& document, IResObject* sheetDict, IResObject* fieldDi
 int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* params) {
     return RunSiteTask(
         params, L"PAM_RESTORESITECOUNT", L"Restore spider site from file unknown error.",
-        [&](ISysActInstContext& context) -> std::optional<int> {
+        [&](ISysActInstContext& context, COXObject& args) -> std::optional<int> {
             const COXObject bag = ParseBag(job ? job : L"");
             const CString path = bag.GetValue(L"PAM_RESOTREFILEPATH");
             ISpiderObject* facade = GetSpiderObject();
@@ -493,6 +493,7 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
             document.RestorePos(L"root");
             document.ResetMainPos();
             int saved = 0;
+            int refused = 0;
             {
                 CClientProgress progress(
                     *this, GetSpiderLangText(L"ID_SPIDERMOD_RESTORESPIDERSITE", L"正在恢复采集站点..."),
@@ -588,6 +589,7 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                     if (facade->SaveSpiderSiteInfo(site.get(), position, &error)) {
                         ++saved;
                     } else {
+                        ++refused;
                         g_AppLogger.LogError(L"Resotre spider site to save spider site record error:%s",
                                              error);
                         // A site that is not stored leaves no sheet behind that was made for it.
@@ -596,6 +598,7 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                     document.OutOfElem();
                 }
             }
+            args.SetParamValue(L"PAM_RESTOREFAILCOUNT", refused);
             return saved;
         });
 }

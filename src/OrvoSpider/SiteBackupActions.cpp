@@ -119,7 +119,7 @@ CString CSpiderClientExp::CallRestoreSpiderConfigFromDat(const wchar_t* paramsXm
 int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* context) {
     return RunSiteTask(
         context, L"PAM_RESTORESITECOUNT", L"Restore spider site from file unknown error.",
-        [&](ISysActInstContext&) -> std::optional<int> {
+        [&](ISysActInstContext&, COXObject& args) -> std::optional<int> {
             COXObject bag;
             COXStringHelper::ParseProperty(params ? params : L"", &bag, 1);
             const CString path = bag.GetValue(L"PAM_RESOTREFILEPATH");
@@ -142,6 +142,7 @@ int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* 
             else
                 g_AppLogger.LogError(L"Restore spider site from file: %s cannot be read", path);
             int restored = 0;
+            int refused = 0;
             {
                 CClientProgress progress(
                     *this, GetSpiderLangText(L"ID_SPIDERMOD_RESTORESPIDERSITE", L"正在恢复采集站点..."),
@@ -198,10 +199,16 @@ int CSpiderClientExp::RestoreSitesFromDat(const wchar_t* params, const wchar_t* 
                                                site.GetValue(L"fldDefaultSource")))
                         return std::nullopt;
                     ISpiderObject* facade = GetSpiderObject();
-                    if (facade && facade->SaveSpiderSiteInfo(rule.get(), 1, &error))
+                    if (facade && facade->SaveSpiderSiteInfo(rule.get(), 1, &error)) {
                         ++restored;
+                    } else {
+                        ++refused;
+                        g_AppLogger.LogError(L"Resotre spider site to save spider site record error:%s",
+                                             error);
+                    }
                 }
             }
+            args.SetParamValue(L"PAM_RESTOREFAILCOUNT", refused);
             return restored;
         });
 }

@@ -219,9 +219,10 @@ protected:
     // it raised. The context is released on every path.
     CString RunActionFrame(const wchar_t* paramsXml, const ActionBody& body);
     // A site backup or restore task in the action frame: the body answers how many sites it did,
-    // or nothing to stop; the count goes under countKey to the "PAM_AFTERACTINSTIDS" lists. 1
-    // when they ran; 0 otherwise (an error answer logged, a raised error logged as failure).
-    using SiteTaskBody = std::function<std::optional<int>(ISysActInstContext& context)>;
+    // or nothing to stop; the count goes under countKey to the "PAM_AFTERACTINSTIDS" lists, with
+    // what the body put into args. 1 when they ran; 0 otherwise (an error answer logged, a raised
+    // error logged as failure).
+    using SiteTaskBody = std::function<std::optional<int>(ISysActInstContext& context, COXObject& args)>;
     int RunSiteTask(const wchar_t* paramsXml, const wchar_t* countKey, const wchar_t* failure,
                     const SiteTaskBody& body);
 

@@ -300,6 +300,7 @@ void COvSpiderModExp::DoRestoreJob(const SPIDERMODJOB& job) {
         if (total <= 0)
             return CString();
         int saved = 0;
+        int refused = 0;
         {
             ProgressWindow progress(
                 GuiHost(), ClientText(L"ID_SPIDERICECLEINT_RESTORESPIDERSITE", L"正在恢复采集站点..."),
@@ -318,16 +319,19 @@ void COvSpiderModExp::DoRestoreJob(const SPIDERMODJOB& job) {
                         continue;
                     ResetAsNewSite(site.get());
                     CString error;
-                    if (facade->SaveSpiderSiteInfo(site.get(), position, &error))
+                    if (facade->SaveSpiderSiteInfo(site.get(), position, &error)) {
                         ++saved;
-                    else
+                    } else {
+                        ++refused;
                         g_AppLogger.LogError(L"Resotre spider site to save spider site record error:%s",
                                              error);
+                    }
                 }
             }
         }
         COXObject args;
         args.SetParamValue(L"PAM_RESTORESITECOUNT", saved);
+        args.SetParamValue(L"PAM_RESTOREFAILCOUNT", refused);
         RunAfterActions(after, args, &context);
         return CString();
     });

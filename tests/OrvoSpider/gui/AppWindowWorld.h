@@ -49,6 +49,7 @@
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvSpiderMod/OvSpiderModExp.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
 #include "common/ServiceCaches.h"
@@ -428,6 +429,8 @@ protected:
             return;
         ResetServiceCaches();
         SpiderClient::gSpiderObject = nullptr;
+        // An earlier test's exit left the spider module refusing background jobs.
+        GetSpiderModExp()->ResumeJobsAfterExit();
         const char* modules = std::getenv("ORVO_MODULE_DIR");
         ASSERT_NE(modules, nullptr) << "ORVO_MODULE_DIR must name the folder of the built modules";
         const fs::path bin(modules);

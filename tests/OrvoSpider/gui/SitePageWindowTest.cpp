@@ -2,7 +2,9 @@
 // grid, and its 网站新闻站点 task opening the web-news-site card with the site address panel made
 // in place by its act; a site made while another page is the active tab is in the site grid when
 // the user comes back; 从 Excel 导入站点 on a workbook, its columns chosen in the import dialog,
-// making news sites under a group of the news sheet.
+// making news sites under a group of the news sheet, and in the site grid when it is done; sites
+// restored from a site list or a backup (文件's menu, the site grid's 恢复备份) are in the site grid
+// and a popup says how many came back and how many were not, as sites already there.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/aui/auibook.h>
@@ -17,11 +19,14 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/textctrl.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../SiteListFile.h"
 #include "AppWindowWorld.h"
+#include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
 
@@ -152,6 +157,12 @@ TEST_F(SitePageWindowTest, ExcelRowsBecomeNewsSitesUnderTheirCategory) {
 
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* sites = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (sites = FindWindow<GridListCtrl::COXGridListCtrl>(main)) != nullptr;
+    })) << DescribeWindows();
+    PumpSettled();
+    ASSERT_EQ(sites->GetNumberRows(), 0);
     m_host.openAnswer = CString::FromUtf8(workbook.string().c_str());
     // The import dialog: the grid of the six fields (the field captions in its first column).
     auto fieldGrid = [] {
@@ -186,7 +197,10 @@ TEST_F(SitePageWindowTest, ExcelRowsBecomeNewsSitesUnderTheirCategory) {
         if (dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
     });
-    m_app->HandleActInstIDs(L"1014", nullptr, nullptr, L"CTX_TEST");
+    // What 文件 → 从 Excel 导入站点 runs.
+    const std::string menuActs =
+        Scalar(ConfigPath(), "SELECT ACTINSIDS FROM SYSMENUNODE WHERE MENUID = 1 AND NODEID = 1005");
+    m_app->HandleActInstIDs(CString::FromUtf8(menuActs.c_str()).GetString(), nullptr, nullptr, L"CTX_TEST");
     PumpSettled();
     ASSERT_TRUE(chosen) << "the import dialog was shown; log:\n" << LogTail();
     EXPECT_EQ(Scalar(AppDbPath(),
@@ -198,6 +212,123 @@ TEST_F(SitePageWindowTest, ExcelRowsBecomeNewsSitesUnderTheirCategory) {
               "政务|3001|1");
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(DISTINCT ITEMID) FROM SYSSPIDERSITE"), "1")
         << "both sites in the category's group";
+    EXPECT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == 2; }))
+        << "the site grid was read again after the import";
+}
+
+// The restores ran on a worker and saved the sites, but the site grid showed them only after a
+// restart and the user was told nothing, not even that sites already in the database were not
+// restored (a restore saves every site as a new one; the sites table refuses a second of one rule).
+TEST_F(SitePageWindowTest, RestoredSitesAreInTheSiteGridAndTheirCountIsSaid) {
+    const fs::path list = m_folder.path() / "sites.dat";
+    const std::string bytes = SiteListFile(2)
+                                  .Entry(L"http://127.0.0.1:9/a/", L"省政府网", L"")
+                                  .Entry(L"http://127.0.0.1:9/b/", L"市政府网", L"政务")
+                                  .bytes;
+    std::ofstream(list, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const fs::path backup = m_folder.path() / "backup.dat";
+
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* sites = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (sites = FindWindow<GridListCtrl::COXGridListCtrl>(main)) != nullptr;
+    })) << DescribeWindows();
+    PumpSettled();
+    ASSERT_EQ(sites->GetNumberRows(), 0);
+    auto popupText = [main] {
+        auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup());
+        // The window wraps a long text at its width.
+        wxString text = popup ? popup->GetMessageText() : wxString();
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return std::string(text.utf8_str());
+    };
+    auto closePopup = [&] {
+        if (auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup()))
+            popup->GetCloseTimer().Notify();
+        PumpUntil([&] { return main->GetLastPopup() == nullptr; });
+    };
+    auto runMenu = [main](const char* item) {
+        const int id =
+            main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"), wxString::FromUTF8(item));
+        ASSERT_NE(id, wxNOT_FOUND) << item;
+        wxCommandEvent click(wxEVT_MENU, id);
+        click.SetEventObject(main);
+        main->GetEventHandler()->ProcessEvent(click);
+    };
+    // The texts without spaces: the window wraps at them.
+    const std::string refused = "个采集站点，2个站点未恢复：数据库中存在有相同的采集站点或保存失败，详见日志";
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        std::string popup;
+        int rows;
+    };
+    const std::vector<Step> steps{
+        {"由站点列表恢复",
+         [&] {
+             m_host.openAnswer = CString::FromUtf8(list.string().c_str());
+             runMenu("由站点列表恢复(&D)...");
+         },
+         "已恢复2个采集站点", 2},
+        {"the same site list again", [&] { runMenu("由站点列表恢复(&D)..."); }, "已恢复0" + refused, 2},
+        {"the site grid's 恢复备份 of a backup of the sites there",
+         [&] {
+             const std::string ids = Scalar(AppDbPath(), "SELECT GROUP_CONCAT(SITEID) FROM SYSSPIDERSITE");
+             m_host.saveAnswer = CString::FromUtf8(backup.string().c_str());
+             COXObject args;
+             args.SetAt(L"SELECTEDINSTIDS", CString::FromUtf8(ids.c_str()));
+             // The grid's own 备份 (its file is the spider module's).
+             m_app->HandleActInstIDs(L"1044", &args, nullptr, L"CTX_TEST");
+             ASSERT_TRUE(PumpUntil([&] {
+                 return fs::exists(backup) && GetSpiderModExp()->GetRunningJobCount() == 0;
+             })) << LogTail();
+             m_host.openAnswer = CString::FromUtf8(backup.string().c_str());
+             m_app->HandleActInstIDs(L"1045", nullptr, nullptr, L"CTX_TEST");
+         },
+         "已恢复0" + refused, 2},
+        {"恢复站点 of a backup after one of the sites was deleted",
+         [&] {
+             const fs::path file = m_folder.path() / "sites-backup.dat";
+             const std::string ids = Scalar(AppDbPath(), "SELECT GROUP_CONCAT(SITEID) FROM SYSSPIDERSITE");
+             m_host.saveAnswer = CString::FromUtf8(file.string().c_str());
+             COXObject args;
+             args.SetAt(L"SPIDERSITEIDS", CString::FromUtf8(ids.c_str()));
+             // 采集's 备份站点.
+             m_app->HandleActInstIDs(L"1015", &args, nullptr, L"CTX_TEST");
+             m_app->GetSpiderClientExp().WaitForClientTasks();
+             ASSERT_TRUE(fs::exists(file)) << LogTail();
+             m_host.openAnswer = CString::FromUtf8(file.string().c_str());
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+             Exec(db, "DELETE FROM SYSSPIDERSITE WHERE SITEURL = 'http://127.0.0.1:9/a/'");
+             sqlite3_close(db);
+             m_app->HandleActInstIDs(L"1061", nullptr, nullptr, L"CTX_TEST");
+             ASSERT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == 1; }));
+             runMenu("恢复站点(&R)...");
+         },
+         "已恢复1个采集站点，1个站点未恢复：数据库中存在有相同的采集站点或保存失败，详见日志", 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        closePopup();
+        step.run();
+        if (HasFatalFailure())
+            return;
+        std::string shown;
+        EXPECT_TRUE(PumpUntil([&] {
+            if (!popupText().empty())
+                shown = popupText();
+            return shown == step.popup;
+        })) << "popup: "
+            << shown << "\nlog:\n"
+            << LogTail();
+        EXPECT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == step.rows; }))
+            << "rows: " << sites->GetNumberRows();
+    }
+    Screenshot(main, L"restored-sites.png");
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE"), "2");
 }
 
 }  // namespace
