@@ -27,6 +27,7 @@
 #include <wx/grid.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 // After msgdlg.h, which it needs.
 #include <wx/generic/msgdlgg.h>
 #include <wx/uiaction.h>
@@ -166,13 +167,29 @@ inline GridListCtrl::COXGridListCtrl* FindGridWithRows(int rows) {
         [&](GridListCtrl::COXGridListCtrl* grid) { return grid->GetNumberRows() == rows; });
 }
 
-// What a double click on a grid row does: the row selected, then the cell's double click.
-inline void DoubleClickRow(wxGrid* grid, int row) {
+// The grid's row chosen as a click chooses it.
+inline void Choose(wxGrid* grid, int row) {
     grid->SelectRow(row);
     wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, row, 0);
     grid->GetEventHandler()->ProcessEvent(select);
+}
+
+// What a double click on a grid row does: the row chosen, then the cell's double click.
+inline void DoubleClickRow(wxGrid* grid, int row) {
+    Choose(grid, row);
     wxGridEvent twice(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, row, 0);
     grid->GetEventHandler()->ProcessEvent(twice);
+}
+
+// A card's edit box given a new text as a user leaves it: focus in, new text, focus out.
+inline void Retype(wxTextCtrl* edit, const wxString& text) {
+    wxFocusEvent in(wxEVT_SET_FOCUS, edit->GetId());
+    in.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(in);
+    edit->SetValue(text);
+    wxFocusEvent out(wxEVT_KILL_FOCUS, edit->GetId());
+    out.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(out);
 }
 
 // Clicks the point of the window (client coordinates) with the mouse button, through the display

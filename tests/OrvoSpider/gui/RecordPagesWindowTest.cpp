@@ -173,24 +173,6 @@ protected:
         return grid;
     }
 
-    // The grid's row chosen as a click chooses it.
-    static void Choose(GridListCtrl::COXGridListCtrl* grid, int row) {
-        grid->SelectRow(row);
-        wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, row, 0);
-        grid->GetEventHandler()->ProcessEvent(select);
-    }
-
-    // A card's edit box given a new text as a user leaves it: focus in, new text, focus out.
-    static void Retype(wxTextCtrl* edit, const wxString& text) {
-        wxFocusEvent in(wxEVT_SET_FOCUS, edit->GetId());
-        in.SetEventObject(edit);
-        edit->GetEventHandler()->ProcessEvent(in);
-        edit->SetValue(text);
-        wxFocusEvent out(wxEVT_KILL_FOCUS, edit->GetId());
-        out.SetEventObject(edit);
-        edit->GetEventHandler()->ProcessEvent(out);
-    }
-
     // NEWSTITLE of the record in the application database file.
     std::string StoredTitle(int recordId) {
         return Scalar(AppDbPath(), "SELECT NEWSTITLE FROM NEWS WHERE RECID = ?", {std::to_string(recordId)});

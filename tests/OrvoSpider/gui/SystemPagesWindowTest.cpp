@@ -55,29 +55,12 @@ protected:
         return grid;
     }
 
-    static void Choose(wxGrid* grid, int row) {
-        grid->SelectRow(row);
-        wxGridEvent select(grid->GetId(), wxEVT_GRID_SELECT_CELL, grid, row, 0);
-        grid->GetEventHandler()->ProcessEvent(select);
-    }
-
     static void RightClickCell(wxGrid* grid, int row, int col) {
         wxRect cell = grid->CellToRect(row, col);
         int x = 0, y = 0;
         grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
         wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, grid, row, col, x, y);
         grid->GetEventHandler()->ProcessEvent(click);
-    }
-
-    // A card's edit box given a text as a user leaves it: focus in, text, focus out.
-    static void Retype(wxTextCtrl* edit, const wxString& text) {
-        wxFocusEvent in(wxEVT_SET_FOCUS, edit->GetId());
-        in.SetEventObject(edit);
-        edit->GetEventHandler()->ProcessEvent(in);
-        edit->SetValue(text);
-        wxFocusEvent out(wxEVT_KILL_FOCUS, edit->GetId());
-        out.SetEventObject(edit);
-        edit->GetEventHandler()->ProcessEvent(out);
     }
 
     // Runs the act instance as a command of the main window runs it.
