@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -153,7 +154,7 @@ public:
             return [this, page](const httplib::Request& request, httplib::Response& response) {
                 if (request.get_header_value("Cookie").find("sid=s" + std::to_string(m_logons.load())) ==
                         std::string::npos ||
-                    m_left-- <= 0) {
+                    m_left-- <= 0 || TakeFormTurn(CrawlTestServer::PathOf(request))) {
                     // An ended session is sent to the log-on form.
                     response.status = 302;
                     response.set_header("Location", "/login");
@@ -172,6 +173,11 @@ public:
         server.Handle("article", guarded([](const std::string& path) { return Article(path.substr(9)); }));
     }
     int Logons() const { return m_logons.load(); }
+    // The page's next `times` requests are sent to the log-on form, whatever the session.
+    void SendToFormFirst(const std::string& path, int times) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_formTurns[path] = times;
+    }
     // The account's password once the next log-on has passed.
     void ChangePasswordAfterLogon(const std::string& password) {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -182,6 +188,11 @@ private:
     std::string Password() {
         std::lock_guard<std::mutex> hold(m_mutex);
         return m_password;
+    }
+    bool TakeFormTurn(const std::string& path) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        auto found = m_formTurns.find(path);
+        return found != m_formTurns.end() && found->second-- > 0;
     }
     void TakeNextPassword() {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -195,6 +206,7 @@ private:
     std::mutex m_mutex;
     std::string m_password = "secret pass";
     std::string m_nextPassword;
+    std::map<std::string, int> m_formTurns;
     std::atomic<int> m_logons{0};
     std::atomic<int> m_left{0};
 };
@@ -248,6 +260,19 @@ TEST_F(UserSiteRunTest, ASessionThatEndsMidRunIsOpenedAgain) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "8") << "after the first run: " << stored << "\n"
                                                         << LogTail();
     EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT URLADDR) FROM NEWS"), "8");
+}
+
+// A page sent to the log-on form in two runs is no failure of its own: the third run stores it.
+TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsNotGivenUp) {
+    CrawlTestServer server;
+    SessionPages pages(server);
+    pages.SendToFormFirst("/article/2", 2);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    for (int run = 0; run < 3; ++run)
+        RunSite(siteId);
+    EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3") << LogTail();
+    EXPECT_EQ(server.Count("/article/2"), 3);
 }
 
 // The session ends and the account's password was changed meanwhile: the site stops as failed

@@ -38,7 +38,8 @@ bool COvWebSiteSpider::IsSessionLostPage(IOXSpiderSite* site, const CURLItem& it
 
 void COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {
     const CString siteName = site->GetSiteName();
-    m_URLLog.SetURLItemSpiderFlag(item.m_strURLHash, item.m_strURL, item.m_strTitle, item.m_nLevel, 1);
+    // Not the page's failure: it stays out of the URL log, so a later run (or a later link to it
+    // in this one) fetches it instead of counting it towards giving it up.
     AddSpiderURLLogRow(item.m_strURL, item.m_strTitle, item.m_nLevel, 1,
                        SpiderLangText(L"ID_SPIDEHTTPCLIENT_SESSIONLOST", L"登录已失效,页面转到了登录页"));
     const int round = m_nLogonRound.load();
