@@ -155,6 +155,12 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
         response.set_content("<html><head><meta charset=\"UTF-8\"><title>Declared</title></head></html>",
                              "text/html");
     });
+    // A feed served without a charset names its encoding in its XML declaration.
+    server.Handle("xmlfeed", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("\n<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><title>Plain "
+                             "Feed</title></channel></rss>",
+                             "application/rss+xml");
+    });
     struct Row {
         const char* path;
         const char* finalPath;
@@ -166,6 +172,7 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
         {"/feed", "/feed", 1, L"Feed Name"},
         {"/untitled", "/untitled", 0, L""},
         {"/declared", "/declared", 1, L"Declared"},
+        {"/xmlfeed", "/xmlfeed", 1, L"Plain Feed"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);

@@ -294,9 +294,12 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
         charset = COXRegExpression::GetFirstMatchValue(
             result.headers + L' ', L"(?<![\\w-])charset[\\s]*=[\\s]*[\"\']?(.*?)[\"\\s\';]+");
     if (charset.IsEmpty() && !result.html.IsEmpty()) {
-        // The page's own declaration, when the server names none.
+        // The page's own declaration, when the server names none: a feed's is its XML declaration.
         CString language;
-        charset = COXStringEncoder::GetHtmlCharset(result.html, L"html", language);
+        CString start = result.html.Left(64);
+        start.TrimLeft();
+        const bool xml = start.Left(5).CompareNoCase(L"<?xml") == 0;
+        charset = COXStringEncoder::GetHtmlCharset(result.html, xml ? L"xml" : L"html", language);
     }
     siteURL = result.url;
     encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);
