@@ -157,9 +157,10 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
     });
     // A feed served without a charset names its encoding in its XML declaration.
     server.Handle("xmlfeed", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("\n<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><title>Plain "
-                             "Feed</title></channel></rss>",
-                             "application/rss+xml");
+        response.set_content(
+            "\n<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><title>Plain "
+            "Feed</title></channel></rss>",
+            "application/rss+xml");
     });
     struct Row {
         const char* path;
@@ -168,11 +169,9 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
         const wchar_t* name;
     };
     const Row rows[] = {
-        {"/old", "/new", 2, L"Loopback News"},
-        {"/feed", "/feed", 1, L"Feed Name"},
-        {"/untitled", "/untitled", 0, L""},
-        {"/declared", "/declared", 1, L"Declared"},
-        {"/xmlfeed", "/xmlfeed", 1, L"Plain Feed"},
+        {"/old", "/new", 2, L"Loopback News"},      {"/feed", "/feed", 1, L"Feed Name"},
+        {"/untitled", "/untitled", 0, L""},         {"/declared", "/declared", 1, L"Declared"},
+        {"/xmlfeed", "/xmlfeed", 1, L"Plain Feed"},  // by its XML declaration
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
