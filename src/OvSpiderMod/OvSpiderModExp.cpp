@@ -166,9 +166,9 @@ CString COvSpiderModExp::CallStartSpiderWebSite(const wchar_t* paramsXml) {
             return ErrorDoc(LookupLanguageText(L"ID_SPIDEHTTPCLIENT_NOSPIDERSITEID", L"未指定需要采集的站点",
                                                kEngineSection));
         ISpiderClient* crawler = GetSpiderClient();
-        // Sites the user chose run now, whatever their update cycle: the crawler checks the cycle
-        // only for sites that are not marked as gathering.
-        if (crawler && context.GetIntParam(L"PAM_READSITEMEHTOD", 1) == 0)
+        // Sites the user started (chosen, or all enabled ones) run now, whatever their update
+        // cycle: the crawler checks the cycle only for sites that are not marked as gathering.
+        if (crawler)
             if (ISQLClient* sql = GetSQLClient()) {
                 CUIntArray chosen;
                 COXStringHelper::Split(ids, L",", chosen);

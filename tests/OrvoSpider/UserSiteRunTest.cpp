@@ -30,6 +30,8 @@ constexpr int kSiteFromRecord = 1043;
 constexpr int kGatherSelected = 1041;
 // The due-site timer's act instance ("定时采集到期站点").
 constexpr int kGatherDueSites = 1060;
+// The site page's "采集全部启用站点".
+constexpr int kGatherAllEnabled = 1106;
 
 std::string Article(const std::string& n) {
     return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " + n +
@@ -499,6 +501,34 @@ TEST_F(UserSiteRunTest, FieldRulesAndALoopingRecordScript) {
 
 // A site of a channel that updates itself, checked every minute: the timer's act gathers it, finds
 // it not due right after, and gathers it again once its minute has passed.
+// The user's own start gathers a site at once, also one whose update cycle has not come round.
+TEST_F(UserSiteRunTest, ASiteStartedByTheUserIsGatheredBeforeItIsDue) {
+    CrawlTestServer server;
+    std::atomic<int> articles{1};
+    server.Pages("list", [&articles](const std::string&) {
+        std::string links;
+        for (int n = 1; n <= articles.load(); ++n)
+            links += "<a href='/article/" + std::to_string(n) + "'>" + std::to_string(n) + "</a> ";
+        return "<html><body>" + links + "</body></html>";
+    });
+    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    const int siteId = MakeSite(server.WUrl("/list/"), [](IOXSpiderSite* site) {
+        site->SetSpiderCycVal(20);
+        site->SetSpiderCycUnit(1);
+    });
+    const CString selected = CString::FromUtf8(std::to_string(siteId).c_str());
+    EXPECT_EQ(RunActAndWait(siteId, kGatherSelected, selected), "3");
+    EXPECT_EQ(Titles(), "Article 1") << LogTail();
+    for (const auto& [act, name] :
+         {std::pair{kGatherSelected, "采集选中站点"}, {kGatherAllEnabled, "采集全部启用站点"}}) {
+        SCOPED_TRACE(name);
+        ++articles;
+        EXPECT_EQ(RunActAndWait(siteId, act, act == kGatherSelected ? selected : CString()), "3");
+        EXPECT_EQ(server.Count("/list/"), articles.load());
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), std::to_string(articles.load())) << LogTail();
+    }
+}
+
 TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
     ASSERT_EQ(
         sqlite3_exec(m_appDb,
