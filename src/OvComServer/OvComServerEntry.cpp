@@ -61,7 +61,8 @@ extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
         // server: a local connection would make and upgrade an unused database file, sending the
         // upgrade's row copies to the server before any logon.
         if (GetAppUserParam(CString(L"AppDBConnMthd"), 0) != 0) {
-            g_AppLogger.LogInfo(L"The application database is the communication server's; none is connected here");
+            g_AppLogger.LogInfo(
+                L"The application database is the communication server's; none is connected here");
             return 1;
         }
         ISQLServer* service = GetSQLServer();

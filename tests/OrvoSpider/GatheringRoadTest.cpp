@@ -27,8 +27,8 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysAct.h"
-#include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActDealer.h"
+#include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysTimerDealer.h"
 #include "OvComClient/services/IPowerClient.h"
 #include "OvDatXchMod/IDataExchange.h"
@@ -224,7 +224,8 @@ TEST_F(GatheringRoadTest, TheSiteGridReadsAgainOnATimerInRemoteMode) {
     EXPECT_EQ(refresh->GetTimingType(), 0);
     EXPECT_EQ(refresh->GetTimerUnit(), 0);
     long error = 0;
-    EXPECT_EQ(COXStringHelper::CalcExpressValue(refresh->GetInterVal(), m_app.GetAppRunTimeParams(), &error), 30);
+    EXPECT_EQ(COXStringHelper::CalcExpressValue(refresh->GetInterVal(), m_app.GetAppRunTimeParams(), &error),
+              30);
     EXPECT_EQ(error, 0);
     // Off in direct mode, on in remote mode.
     EXPECT_EQ(COXStringHelper::CalcBOOLExpress(refresh->GetEnableExpress(), m_app.GetAppRunTimeParams()), 0);
@@ -250,8 +251,9 @@ TEST_F(GatheringRoadTest, TheSiteGridReadsAgainOnATimerInRemoteMode) {
     ASSERT_EQ(sqlite3_open_v2(file.c_str(), &config, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
     std::string menuActs;
-    if (sqlite3_prepare_v2(config, "SELECT ACTINSIDS FROM SYSMENUNODE WHERE MENUID=1000 AND NODENAME='刷新(&F)'",
-                           -1, &statement, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(config,
+                           "SELECT ACTINSIDS FROM SYSMENUNODE WHERE MENUID=1000 AND NODENAME='刷新(&F)'", -1,
+                           &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
         menuActs = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
     sqlite3_finalize(statement);
