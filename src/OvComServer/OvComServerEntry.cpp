@@ -57,6 +57,14 @@ extern "C" int OnAfterAppLoadAllModule(IOXWinApp*, int) {
             power->EnablePower(GetAppSysParam(CString(L"ENABLEPOWER"), 0));
             power->EnableDataLog(GetAppSysParam(CString(L"ENABLEDATALOG"), 0));
         }
+        // A client of the communication server reaches the application database through the
+        // server: a local connection would make and upgrade an unused database file, sending the
+        // upgrade's row copies to the server before any logon.
+        if (GetAppUserParam(CString(L"AppDBConnMthd"), 0) != 0) {
+            g_AppLogger.LogInfo(
+                L"The application database is the communication server's; none is connected here");
+            return 1;
+        }
         ISQLServer* service = GetSQLServer();
         if (!service)
             return 0;

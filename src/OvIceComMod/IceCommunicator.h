@@ -1,5 +1,6 @@
 // The module's communicators: IceSSL registered once with the library's own call, Ice's log
-// lines in the application log, and no property but the ones given. Internal to the module.
+// lines in the application log, its threads' C library messages in UTF-8, and no property but
+// the ones given. Internal to the module.
 #pragma once
 
 #include <Ice/Ice.h>

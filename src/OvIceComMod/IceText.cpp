@@ -61,3 +61,31 @@ CString ModuleText(const wchar_t* id, const wchar_t* defaultText) {
 }
 
 }  // namespace OvIce
+
+namespace OvIce {
+
+ScopedUtf8Messages::ScopedUtf8Messages() {
+    locale_t base = duplocale(LC_GLOBAL_LOCALE);
+    if (!base)
+        return;
+    m_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+    if (!m_locale) {
+        freelocale(base);
+        return;
+    }
+    m_previous = uselocale(m_locale);
+}
+
+ScopedUtf8Messages::~ScopedUtf8Messages() {
+    if (!m_locale)
+        return;
+    uselocale(m_previous);
+    freelocale(m_locale);
+}
+
+CString ErrorText(const std::exception& error) {
+    ScopedUtf8Messages utf8;
+    return CString::FromUtf8(error.what());
+}
+
+}  // namespace OvIce

@@ -21,10 +21,6 @@
 
 namespace {
 
-CString Text(const std::exception& error) {
-    return CString::FromUtf8(error.what());
-}
-
 // The lane of the calling thread: threads take lanes in turn as they make their first call.
 unsigned ThreadSlot() {
     static std::atomic<unsigned> next{0};
@@ -118,7 +114,7 @@ std::shared_ptr<COXIceComClient::Route> COXIceComClient::Impl::MakeRoute(CString
                                     made->settings.host.GetString());
         }
     } catch (const std::exception& error) {
-        refusal = Text(error);
+        refusal = OvIce::ErrorText(error);
         if (made->communicator)
             made->communicator->destroy();
     }
@@ -158,7 +154,7 @@ void COXIceComClient::Shutdown() {
         try {
             old->destroy();
         } catch (const std::exception& error) {
-            g_AppLogger.LogWarn(L"remote client shutdown: %s", Text(error).GetString());
+            g_AppLogger.LogWarn(L"remote client shutdown: %s", OvIce::ErrorText(error).GetString());
         }
     }
 }
@@ -218,7 +214,7 @@ int COXIceComClient::Invoke(CString& answer, const wchar_t* service, const wchar
         failure = L"call refused: " + CString::FromUtf8(refused.reason);
         outage = false;
     } catch (const std::exception& error) {
-        failure = Text(error);
+        failure = OvIce::ErrorText(error);
     }
 
     if (!failure.IsEmpty()) {

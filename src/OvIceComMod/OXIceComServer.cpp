@@ -102,7 +102,7 @@ int COXIceComServer::StartServer(CString* error) {
         m_impl->communicator = communicator;
         m_impl->adapter = adapter;
     } catch (const std::exception& failure) {
-        cause = CString::FromUtf8(failure.what());
+        cause = OvIce::ErrorText(failure);
         if (communicator)
             communicator->destroy();
         g_AppLogger.LogError(L"remote server could not start: %s", cause.GetString());
@@ -131,7 +131,7 @@ void COXIceComServer::StopServer() {
         adapter->waitForDeactivate();
         communicator->destroy();
     } catch (const std::exception& failure) {
-        g_AppLogger.LogWarn(L"remote server stop: %s", CString::FromUtf8(failure.what()).GetString());
+        g_AppLogger.LogWarn(L"remote server stop: %s", OvIce::ErrorText(failure).GetString());
     }
     g_AppLogger.LogInfo(L"remote server stopped");
 }

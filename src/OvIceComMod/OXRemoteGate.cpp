@@ -77,9 +77,8 @@ bool IsLogon(const CString& service, const CString& action) {
     return service == L"GUID_POWERICESERVER" && action.CompareNoCase(L"LogonAppServer") == 0;
 }
 
-// The account a logon names: the logon name of its bag, trailing blanks dropped and lower-cased
-// (the database may compare names without case or trailing blanks).
-std::wstring LogonAccount(COXMarkup& document) {
+// The logon name of the logon bag, as sent.
+CString LogonName(COXMarkup& document) {
     document.ResetPos();
     document.FindElem();
     document.ResetChildPos();
@@ -89,9 +88,28 @@ std::wstring LogonAccount(COXMarkup& document) {
         if (COXStringHelper::ParseProperty(document.GetChildData(), &logon, 1))
             name = logon.GetValue(L"PAM_LOGONNAME");
     }
+    return name;
+}
+
+// The account a logon names: its logon name, trailing blanks dropped and lower-cased (the
+// database may compare names without case or trailing blanks).
+std::wstring LogonAccount(CString name) {
     name.TrimRight();
     name.MakeLower();
     return std::wstring(name.GetString());
+}
+
+// A logon name as the log shows it: control characters as "?" (a name never starts a line of its
+// own), at most 64 characters.
+CString LoggedName(const CString& name) {
+    constexpr int kShown = 64;
+    CString shown = name.Left(kShown);
+    for (int i = 0; i < shown.GetLength(); ++i)
+        if (shown[i] < 0x20 || shown[i] == 0x7F)
+            shown.SetAt(i, L'?');
+    if (name.GetLength() > kShown)
+        shown += L"...";
+    return shown;
 }
 
 }  // namespace
@@ -146,18 +164,30 @@ CString COXRemoteGate::Run(const CString& service, const CString& action, const 
     if (!IsLogon(service, action))
         return Dispatch(service, action, request);
 
-    const std::wstring account = LogonAccount(document);
+    // The log names the account and the peer of a refused logon, never its password, nor the
+    // service's reason (a failed read's text may hold the statement).
+    const CString name = LogonName(document);
+    const std::wstring account = LogonAccount(name);
     const std::wstring address(peer.GetString());
-    if (!BeginLogon(account, address))
+    if (!BeginLogon(account, address)) {
+        g_AppLogger.LogWarn(L"remote logon of \"%s\" from %s refused: too many failed logons",
+                            LoggedName(name).GetString(), peer.GetString());
         return COXXMLReturnError(
                    0, OvIce::ModuleText(L"ID_ICESERVER_TOOMANYLOGONS", L"登录失败次数过多，请稍后再试"))
             .GetDoc();
+    }
     try {
         CString answer = Dispatch(service, action, request);
-        EndLogon(account, address, answer.IsEmpty() || !COXXMLReturnError(answer.GetString()).IsSuccessed());
+        const bool failed = answer.IsEmpty() || !COXXMLReturnError(answer.GetString()).IsSuccessed();
+        EndLogon(account, address, failed);
+        if (failed)
+            g_AppLogger.LogWarn(L"remote logon of \"%s\" from %s failed", LoggedName(name).GetString(),
+                                peer.GetString());
         return answer;
     } catch (...) {
         EndLogon(account, address, true);
+        g_AppLogger.LogWarn(L"remote logon of \"%s\" from %s failed", LoggedName(name).GetString(),
+                            peer.GetString());
         throw;
     }
 }

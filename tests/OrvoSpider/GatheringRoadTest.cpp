@@ -27,6 +27,7 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysAct.h"
+#include "OvComClient/metadata/ISysActDealer.h"
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysTimerDealer.h"
 #include "OvComClient/services/IPowerClient.h"
@@ -203,6 +204,61 @@ TEST_F(GatheringRoadTest, TheDueSiteTimerRunsOnlyWhenSwitchedOn) {
     EXPECT_EQ(COXStringHelper::CalcExpressValue(due->GetInterVal(), m_app.GetAppRunTimeParams(), &error), 30);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(m_app.GetAppUserParam(L"SPIDERURLLOGMAXROWS", L""), L"2000");
+}
+
+// A client of the communication server showed a site another client made only after a restart.
+// In remote mode a timer sends "sites changed" every "SITEGRIDREFRESHSEC" seconds, as the site
+// grid's 刷新 does at once; the site grid reads again on that message.
+TEST_F(GatheringRoadTest, TheSiteGridReadsAgainOnATimerInRemoteMode) {
+    StartApplication();
+    if (HasFatalFailure())
+        return;
+    IComClientObject* metadata = GetClientObject();
+    ASSERT_NE(metadata, nullptr);
+    CArray<ISysTimerDealer*>* dealers = metadata->GetSysTimerDealers();
+    ISysTimerDealer* refresh = nullptr;
+    for (INT_PTR i = 0; dealers && i < dealers->GetSize(); ++i)
+        if (dealers->GetAt(i)->GetDealerCode() == L"SITEGRIDREFRESH")
+            refresh = dealers->GetAt(i);
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->GetTimingType(), 0);
+    EXPECT_EQ(refresh->GetTimerUnit(), 0);
+    long error = 0;
+    EXPECT_EQ(COXStringHelper::CalcExpressValue(refresh->GetInterVal(), m_app.GetAppRunTimeParams(), &error),
+              30);
+    EXPECT_EQ(error, 0);
+    // Off in direct mode, on in remote mode.
+    EXPECT_EQ(COXStringHelper::CalcBOOLExpress(refresh->GetEnableExpress(), m_app.GetAppRunTimeParams()), 0);
+    m_app.SetAppRunTimeParam(L"AppDBConnMthd", L"1");
+    EXPECT_EQ(COXStringHelper::CalcBOOLExpress(refresh->GetEnableExpress(), m_app.GetAppRunTimeParams()), 1);
+
+    // The timer and the menu's 刷新 send the message on which the site grid reads again.
+    ISysActInst* act = metadata->GetSysActInst(COXStringHelper::ParseINT(refresh->GetActInsIDs()));
+    ASSERT_NE(act, nullptr);
+    EXPECT_EQ(act->GetSysAct()->GetFunName(), L"SendContextMessage");
+    COXObject params;
+    act->GetParams(&params);
+    EXPECT_EQ(params.GetValue(L"PAM_ACTMSGID"), L"1000");
+    CArray<ISysActDealer*> dealt;
+    ASSERT_EQ(act->GetDealersOfMsg(1000, dealt), 1);
+    ISysActInst* reads = metadata->GetSysActInst(COXStringHelper::ParseINT(dealt[0]->GetDealactinsidstr()));
+    ASSERT_NE(reads, nullptr);
+    EXPECT_EQ(reads->GetSysAct()->GetFunName(), L"CallRefreshDBGridRecords");
+    sqlite3* config = nullptr;
+    const std::string file =
+        (m_folder.path() / "config" / (m_app.GetAppFileName().ToUtf8().GetString() + std::string(".dll")))
+            .string();
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &config, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    std::string menuActs;
+    if (sqlite3_prepare_v2(config,
+                           "SELECT ACTINSIDS FROM SYSMENUNODE WHERE MENUID=1000 AND NODENAME='刷新(&F)'", -1,
+                           &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+        menuActs = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(config);
+    EXPECT_EQ(CString::FromUtf8(menuActs.c_str()), refresh->GetActInsIDs());
 }
 
 // A site made with the shipped defaults (the wizard's new site) follows the links of its start

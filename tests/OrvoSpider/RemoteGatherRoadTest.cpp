@@ -515,6 +515,17 @@ TEST_F(RemoteGatherRoadClient, DISABLED_GathersAsAGatherer) {
         if (siteId <= 0)
             ShowLog();
         ASSERT_GT(siteId, 0);
+        // No local application database, and no error on the way: the client made and upgraded
+        // one, sending its row copies to the server before the logon, and each template it read
+        // at the database position missed the tables of its links and function values.
+        EXPECT_FALSE(fs::exists(m_folder.path() / "appdb.db"));
+        const std::string name = m_app.GetAppFileName().ToUtf8().GetString();
+        for (const char* extension : {".log", ".sql"}) {
+            std::ifstream in(m_folder.path() / "applog" / (name + extension), std::ios::binary);
+            for (std::string line; std::getline(in, line);)
+                EXPECT_EQ(line.find("\tERROR\t"), std::string::npos)
+                    << CString::FromAnsi(line.c_str()).ToUtf8().GetString();
+        }
         std::ofstream(std::getenv(kEnvOut)) << siteId << "\n";
         return;
     }

@@ -20,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The application database's version the shipped scripts give.
+const char kAppVersion[] = "1.3";
+
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
     std::set<std::string> names;
@@ -122,6 +125,10 @@ TEST(ShippedRecordTablesTest, ANewApplicationDatabaseHasTheRecordTablesAndServes
         {"SYSRES2POWER", {"RECORDID", "RESID", "INSTID", "POWERID"}},
         {"SYSSESSION", {"SESSIONID", "USERID", "LOGONTIME"}},
         {"SYSDATALOG", {"LOGID", "USERID", "OPTYPE", "DISCRIPT"}},
+        // The links and application function values a template of this database reads here.
+        {"SYSRESLINK", {"RESLINKID", "SYSRESID", "LINKRESID", "RESLINKTYPE", "SYSRESFIELD", "LINKRESFIELD"}},
+        {"SYSAPPFUNC", {"APPFUNCID", "APPFUNFIELDNAME"}},
+        {"SYSAPPFUNCDICT", {"RECORDID", "SYSRESID", "RESINSID", "APPFUNCID", "APPFUNCVAL", "APPFUNCRESID"}},
         // The views that serve every registered sheet as a template.
         {"SYSRESTEMPL", {"SYSRESID", "SYSRESCODE", "TABLENAME", "READMODEL", "DEFAULTSHEET"}},
         {"SYSTABLEDICT", {"TABLENAME", "KEYFIELDNAME"}},
@@ -232,7 +239,7 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
     EXPECT_EQ(Texts(db, "SELECT SYSRESID || ' ' || SYSRESCODE FROM SYSRESTEMPL ORDER BY SYSRESID"),
               (std::vector<std::string>{"3001 TBLTEXTSHEET", "100000 MYSHEET"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
-              std::vector<std::string>{"1.2"});
+              std::vector<std::string>{kAppVersion});
     sqlite3_close(db);
 }
 
@@ -266,7 +273,40 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheSheetsMadeBefore)
               (std::vector<std::string>{"NEWS_SITEIDIDX", "NEWS_URLHASHIDX", "NOHASH_SITEIDIDX",
                                         "OLDSHEET_SITEIDIDX", "OLDSHEET_URLHASHIDX"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
-              std::vector<std::string>{"1.2"});
+              std::vector<std::string>{kAppVersion});
+    sqlite3_close(db);
+}
+
+// A template of the application database reads its links and application function values there;
+// an application database made before the tables were shipped logged two "doesn't exist" errors
+// for each template it served. An upgraded configuration gives it the tables.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationDatabaseTheTemplateLinks) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0065");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_TRUE(Columns(db, "SYSRESLINK").empty());
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const char* table : {"SYSRESLINK", "SYSAPPFUNC", "SYSAPPFUNCDICT"}) {
+        SCOPED_TRACE(table);
+        EXPECT_FALSE(Columns(db, table).empty());
+        EXPECT_EQ(Texts(db, std::string("SELECT COUNT(*) FROM ") + table), std::vector<std::string>{"0"});
+    }
+    // The queries of a template's links and function values run on it as the metadata object
+    // sends them.
+    EXPECT_EQ(Texts(db,
+                    "SELECT (SELECT APPFUNFIELDNAME FROM SYSAPPFUNC b WHERE b.APPFUNCID=a.APPFUNCID) AS "
+                    "APPFUNCFIELDNAME FROM SYSAPPFUNCDICT a WHERE a.SYSRESID=(SELECT SYSRESID FROM "
+                    "SYSRESTEMPL WHERE SYSRESCODE='RES_SYSRESTEMPL') AND RESINSID=3001"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
+              std::vector<std::string>{kAppVersion});
     sqlite3_close(db);
 }
 

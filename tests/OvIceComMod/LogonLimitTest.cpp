@@ -126,4 +126,32 @@ TEST_F(LogonLimit, GuessesStopAtTheLimitWhateverTheirOrder) {
     }
 }
 
+// The server wrote nothing about refused logons, so nobody saw a guesser at work. Each failure and
+// each refusal by the limit now names the logon name and the peer's address, never the password.
+TEST_F(LogonLimit, RefusedLogonsAreLoggedWithNameAndAddressOnly) {
+    AppLogCapture log;
+    EXPECT_EQ(Logon(L"alice", L"good"), L"");
+    EXPECT_EQ(Logon(L"bob\r\nINFO\tforged", L"secret-guess"), kWrongPassword);
+    for (int i = 1; i < kLimit; ++i)
+        Logon(L"bob", L"secret-guess");
+    EXPECT_EQ(Logon(L"bob", L"secret-guess"), kTooMany);
+
+    int failed = 0;
+    int refused = 0;
+    for (const CString& line : log.WideLines()) {
+        EXPECT_LT(line.Find(L"secret-guess"), 0) << line.ToUtf8().GetString();
+        EXPECT_LT(line.Find(L"alice"), 0) << line.ToUtf8().GetString();
+        EXPECT_NE(line.Find(L"forged"), 0) << line.ToUtf8().GetString();
+        if (line.Find(L"WARN") == 0 && line.Find(L"from 127.0.0.1 failed") >= 0)
+            ++failed;
+        if (line == L"WARN\tremote logon of \"bob\" from 127.0.0.1 refused: too many failed logons")
+            ++refused;
+        if (line.Find(L"bob??INFO?forged") >= 0) {
+            EXPECT_EQ(line, L"WARN\tremote logon of \"bob??INFO?forged\" from 127.0.0.1 failed");
+        }
+    }
+    EXPECT_EQ(failed, kLimit);
+    EXPECT_EQ(refused, 1);
+}
+
 }  // namespace

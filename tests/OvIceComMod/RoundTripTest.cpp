@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <Ice/Ice.h>
+#include <errno.h>
+#include <locale.h>
 #include <stdlib.h>
 
+#include <clocale>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -244,6 +248,45 @@ TEST_F(RoundTrip, OutageOfManyThreadsIsReportedOnce) {
     again.Format(L"remote server 127.0.0.1:%d reachable again after 24 failed calls", port);
     EXPECT_GE(recovered[0].Find(again), 0) << recovered[0].ToUtf8().GetString();
     EXPECT_EQ(app.Popups().size(), 1u);
+}
+
+// A refused connection under the window program's locale (texts in Chinese, the character type
+// "C") was logged and shown as "connection refused: ????": Ice put the C library's message in
+// the error text in the character type of the moment. It is readable text now, the log's as well.
+TEST_F(RoundTrip, RefusedConnectionSaysWhyInReadableText) {
+    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    const std::string characters = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_MESSAGES, "zh_CN.UTF-8"))
+        GTEST_SKIP() << "no zh_CN.UTF-8 locale";
+    std::setlocale(LC_CTYPE, "C");
+
+    AppLogCapture log;
+    int port = StartServer();
+    server.StopServer();
+    clientSettings.port = port;
+    clientSettings.connectTimeoutMs = 2000;
+    clientSettings.retryIntervals = L"0";
+    client.UseSettings(clientSettings);
+    int ok = 1;
+    Call(L"GUID_OVSQLICESERVER", L"Echo", Document({{L"PAM_N", L"1"}}), &ok);
+    const CString error = client.GetLastErrorText();
+    const std::vector<CString> lines = log.WideLines();
+    std::setlocale(LC_CTYPE, characters.c_str());
+    std::setlocale(LC_MESSAGES, messages.c_str());
+    // Asked only now: the C library keeps a message once it was converted for one character set.
+    locale_t chinese = newlocale(LC_ALL_MASK, "zh_CN.UTF-8", static_cast<locale_t>(0));
+    ASSERT_TRUE(chinese);
+    const CString reason = CString::FromUtf8(strerror_l(ECONNREFUSED, chinese));
+    freelocale(chinese);
+
+    EXPECT_EQ(ok, 0);
+    EXPECT_GE(error.Find(reason), 0) << error.ToUtf8().GetString();
+    EXPECT_LT(error.Find(L"??"), 0) << error.ToUtf8().GetString();
+    int reported = 0;
+    for (const CString& line : lines)
+        if (line.Find(L"无法连接通信服务器") >= 0 && line.Find(reason) >= 0)
+            ++reported;
+    EXPECT_EQ(reported, 1);
 }
 
 }  // namespace

@@ -261,6 +261,26 @@ TEST_P(WebSpiderRemoteTest, RemoteOnlySteps) {
     EXPECT_NE(transport.calls[0].Find(L"apptmp/p.txt"), -1) << "the server's path of the upload goes along";
     EXPECT_TRUE(std::filesystem::exists(local)) << "the local file stays";
     EXPECT_EQ(Scalar(L"SELECT DLFLAG FROM NEWSATT"), L"1");
+
+    // A file kept on the client's disk was uploaded all the same, and its copy stayed in the
+    // server's storage folder for good; only its row is marked now.
+    SpiderObjects::CSpiderAttachment kept;
+    kept.SetRecordID(1);
+    kept.SetFileName(L"k.txt");
+    ASSERT_EQ(facade->AddSpiderAttachment(&kept, &err), 1) << Utf8(err);
+    std::filesystem::path keptFile = m_folder.path() / "local" / "k.txt";
+    std::ofstream(keptFile) << "kept";
+    transport.calls.clear();
+    EXPECT_EQ(facade->PutSpiderAttachment(kept.GetAttID(), CString::FromUtf8(keptFile.string().c_str()), 0, 0,
+                                          &err),
+              1)
+        << Utf8(err);
+    EXPECT_EQ(files.uploads.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "apptmp" / "k.txt"));
+    EXPECT_EQ(transport.Count(L"PutSpiderAttachment"), 1);
+    EXPECT_TRUE(std::filesystem::exists(keptFile));
+    EXPECT_EQ(Scalar(L"SELECT DLFLAG FROM NEWSATT WHERE ATTID=" + COXStringHelper::toString(kept.GetAttID())),
+              L"1");
 }
 
 TEST_P(WebSpiderRemoteTest, WithoutTransportEveryCallIsUnansweredAndSilent) {

@@ -131,12 +131,16 @@ int CWebSpiderObject::PutSpiderAttachment(int attId, const wchar_t* localPath, i
             return server.PutSpiderAttachment(attId, localPath, saveToDb, compact, LogonUserId(), err);
         },
         [&] {
-            IFileTransClient* files = GetFileTransClient();
-            if (!files)
-                return 0;
+            // A file kept where it was downloaded goes nowhere: only one stored in the database is
+            // uploaded (a copy of every other one stayed in the server's storage folder for good).
             CString serverPath;
-            if (!files->UploadFileToServer(localPath, &serverPath, err, 0, nullptr))
-                return 0;
+            if (saveToDb) {
+                IFileTransClient* files = GetFileTransClient();
+                if (!files)
+                    return 0;
+                if (!files->UploadFileToServer(localPath, &serverPath, err, 0, nullptr))
+                    return 0;
+            }
             COXXMLParam params;
             params.SetIntParam(L"PAM_ATTINSID", attId);
             params.SetStringParam(L"PAM_ATTFILEPATH", serverPath);
