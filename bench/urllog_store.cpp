@@ -19,6 +19,7 @@
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/PageMemory.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
 #include "BenchSupport.h"
@@ -231,6 +232,7 @@ bool LoadModule(COXAppBase& app, const std::string& folder, const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepMemoryForPages();  // as the programs running the gathering server do; the peer runs here too
     bench::PrintLoadAverage();
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;

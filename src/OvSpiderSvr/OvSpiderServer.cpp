@@ -227,16 +227,20 @@ int COvSpiderServer::OpenSpiderSiteLog(const wchar_t* siteCode, CStringArray& ha
             g_AppLogger.LogError(L"Read spider site:%s url log Error:%s", code, error);
             return 0;
         }
+        // The rows are dropped here, so their hashes are taken out of them rather than copied.
         std::vector<CString> known;
         known.reserve(static_cast<size_t>(rows.GetCount()));
         for (int i = 0; i < rows.GetCount(); ++i) {
-            CString hash = rows.GetAt(i)->GetValue(L"URLHASH");
-            if (!hash.IsEmpty())
-                known.push_back(std::move(hash));
+            CString* hash = rows.GetAt(i)->PLookup(L"URLHASH");
+            if (hash && !hash->IsEmpty())
+                known.push_back(std::move(*hash));
         }
         if (!paged) {
-            for (const CString& hash : known)
-                hashes.Add(hash);
+            const INT_PTR first = hashes.GetSize();
+            hashes.SetSize(first + static_cast<INT_PTR>(known.size()));
+            CString* to = hashes.GetData() + first;
+            for (CString& hash : known)
+                *to++ = std::move(hash);
             return 1;
         }
         cached = m_logPages.insert_or_assign(code.GetString(), std::move(known)).first;

@@ -78,6 +78,32 @@ TEST_P(UrlLogTest, LogRowsFollowTheKnownHashRules) {
     EXPECT_EQ(Save(L"s1", UrlRow(L"", 2)), 0);
 }
 
+// The known hashes go after what the list already holds, in the order read, and a row without
+// a hash gives none.
+TEST_P(UrlLogTest, KnownHashesFollowWhatTheListHolds) {
+    CStringArray none;
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"kept", none, nullptr, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(Save(L"kept", UrlRow(L"first", 2)), 1);
+    ASSERT_EQ(Save(L"kept", UrlRow(L"tried", 1)), 1);
+    ASSERT_EQ(Save(L"kept", UrlRow(L"second", 2)), 1);
+    ASSERT_EQ(server->CloseSpiderSiteLog(L"kept", nullptr), 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppLog("site_kept.log").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO SPIDERURLLOG(URLHASH,SPIDERFLAG) VALUES('',2)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    CStringArray hashes;
+    hashes.Add(L"mine");
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"kept", hashes, nullptr, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(COXStringHelper::Union(L"|", hashes), L"mine|first|second");
+    ASSERT_EQ(server->OpenSpiderSiteLog(L"kept", hashes, nullptr, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(COXStringHelper::Union(L"|", hashes), L"mine|first|second|first|second")
+        << "a second open appends again";
+    EXPECT_EQ(server->CloseSpiderSiteLog(L"kept", nullptr), 1);
+}
+
 TEST_P(UrlLogTest, AnOldLayoutGainsTheCountAndPagesCoverAllHashes) {
     std::filesystem::create_directories(AppLog(""));
     sqlite3* db = nullptr;
