@@ -439,8 +439,9 @@ TEST_F(SitePageWindowTest, ANewUsersNewsSiteIsGatheredIntoTheShippedChannel) {
         << "the records are shown; " << DescribeWindows();
 }
 
-// 新建频道... on the card makes a channel of the news sheet (card 6201), chooses it in the list and
-// files the site under it; 取消 there makes none and keeps the choice.
+// 新建频道... on the card makes a channel of the news sheet (card 6201), chooses it in the list,
+// shows it in the navigation tree and files the site under it; 取消 there makes none and keeps the
+// choice.
 TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
@@ -493,6 +494,13 @@ TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
                      "SELECT GROUP_CONCAT(ITEMNAME || '|' || SHEETID || '|' || PARENTID, ';') FROM "
                      "(SELECT * FROM SYSITEMINFO ORDER BY ITEMID)"),
               "新闻|3001|0;科技|3001|0");
+    // The navigation tree's 采集站点 shows the new channel too.
+    auto* tree = FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(main);
+    ASSERT_NE(tree, nullptr);
+    const int sites = Child(tree, 0, L"采集站点");
+    ASSERT_NE(sites, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Child(tree, sites, L"科技") != 0; }));
+    EXPECT_NE(Child(tree, sites, L"新闻"), 0);
     EXPECT_EQ(Scalar(AppDbPath(),
                      "SELECT ITEMNAME FROM SYSITEMINFO WHERE ITEMID = (SELECT ITEMID FROM SYSSPIDERSITE)"),
               "科技")
