@@ -5,7 +5,8 @@
 -- - Card 1001 has 保存频道, a drop-down list of the news sheet's channels, whose value is the
 --   channel its 确定 files the site under, and 新建频道..., which opens card 6201 (频道名称) to
 --   add a channel of the news sheet; the list is read again and the new channel chosen, and the
---   navigation tree's 采集站点 shows it (message 6200 "channels changed").
+--   navigation tree's 采集站点 shows it (message 6200 "channels changed"). Opened from 文件's
+--   menu, the card chooses the tree's current site group when it is such a channel.
 -- Ids 6200-6299. Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 
 INSERT OR REPLACE INTO SYSAPPSCRIPT(SCRIPTID, SCRIPT, ENCRYPTFLAG, SCRIPTNAME, SCRIPTTYPE) VALUES(6200,
@@ -54,6 +55,9 @@ INSERT INTO SYSMSGDEALER(MSGDEALERID, SRCACTINSID, ACTMSGID, ACTTYPE, DSTACTINSI
   VALUES (6200, 6208, 6200, 0, 1052, '6209', 1);
 
 INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
+  -- Card 1001 opened from 文件's menu chooses the current site group of the navigation tree when
+  -- it is a channel of the news sheet (else the first channel stays chosen).
+  (1104, 1083, '网站新闻站点卡片', 4, '<PARAMS><PAM_SYSCARDID>1001</PAM_SYSCARDID><PAM_CREATEFLAG>16</PAM_CREATEFLAG><PAM_PRESETVALUES>&lt;SPIDERITEMID&gt;@SPIDERITEMID@&lt;/SPIDERITEMID&gt;</PAM_PRESETVALUES></PARAMS>', 0),
   -- Card 6201: the news sheet and the top level are read into the new channel; 确定 saves it.
   (6200, 6201, '新频道的表单', 4, '<PARAMS><PAM_SETCTXVALMETHOD>1</PAM_SETCTXVALMETHOD><PAM_VALUESQL>SELECT SHEETID, 0 AS PARENTID, 1 AS AUTOUPDFLAG, 62 AS LEGENDID, 1 AS ITEMORDER FROM SYSSHEETINFO WHERE SHEETCODE = ''TBLTEXTSHEET''</PAM_VALUESQL><PAM_SQLEXEPOS>1</PAM_SQLEXEPOS></PARAMS>', 0),
   (6201, 65, '保存频道', 4, '<PARAMS></PARAMS>', 0),

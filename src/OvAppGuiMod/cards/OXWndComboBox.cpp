@@ -202,6 +202,10 @@ void COXWndComboBox::SetControlValue(const wchar_t* value) {
     if (m_nType == 0 || m_nType == 2) {
         int index = (m_bTextOnly || m_bReturnText) ? FindTextPrefix(text)
                                                    : FindValue(COXStringHelper::ParseINT(text));
+        // A drop-down list always shows one of its entries: a value none of them has (empty, or a
+        // preset that names no entry) keeps the one shown.
+        if (index < 0 && m_nType == 2 && SelectedIndex() >= 0)
+            return;
         Select(index);
     } else {
         SetWindowText(text);

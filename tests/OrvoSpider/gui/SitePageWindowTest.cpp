@@ -441,7 +441,7 @@ TEST_F(SitePageWindowTest, ANewUsersNewsSiteIsGatheredIntoTheShippedChannel) {
 
 // 新建频道... on the card makes a channel of the news sheet (card 6201), chooses it in the list,
 // shows it in the navigation tree and files the site under it; 取消 there makes none and keeps the
-// choice.
+// choice. Opened from the menu, the card chooses the tree's current group.
 TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
@@ -505,6 +505,40 @@ TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
                      "SELECT ITEMNAME FROM SYSITEMINFO WHERE ITEMID = (SELECT ITEMID FROM SYSSPIDERSITE)"),
               "科技")
         << LogTail();
+
+    // Opened again: from 文件's menu the card chooses the tree's current group, from the tasks pane
+    // (which knows no current group) the first channel.
+    const struct {
+        const char* group;
+        bool fromMenu;
+        std::string listed;
+    } opens[] = {
+        {"科技", true, "新闻|科技|chosen 科技"},
+        {"新闻", true, "新闻|科技|chosen 新闻"},
+        {"科技", false, "新闻|科技|chosen 新闻"},
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(std::string(open.group) + (open.fromMenu ? " from the menu" : " from the tasks pane"));
+        tree->SelectItem(Child(tree, sites, CString::FromUtf8(open.group)));
+        PumpSettled();
+        std::string shown;
+        CardDriver again([&](wxDialog* card, CWebSiteURLItemDlg*) {
+            shown = ChannelList(card);
+            Click(FindButton(card, wxString::FromUTF8("取消")));
+        });
+        if (open.fromMenu) {
+            const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"),
+                                                            wxString::FromUTF8("网站新闻站点(&W)..."));
+            ASSERT_NE(id, wxNOT_FOUND);
+            wxCommandEvent click(wxEVT_MENU, id);
+            click.SetEventObject(main);
+            main->GetEventHandler()->ProcessEvent(click);
+        } else {
+            Click(FindButton(pane, wxString::FromUTF8("网站新闻站点")));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return again.done; })) << DescribeWindows();
+        EXPECT_EQ(shown, open.listed);
+    }
 }
 
 }  // namespace
