@@ -3,8 +3,8 @@
 -- database read SYSRESLINK, SYSAPPFUNC and SYSAPPFUNCDICT there, where no table held them, so
 -- every template loaded at position 1 logged two "doesn't exist" errors (a remote client through
 -- the server as well). The application database upgrade now makes the three tables, empty.
--- "APPVERSION" goes from 1.2 to 1.3 (a value the user set stays), so that an application database
--- made before this script gets them.
+-- "APPVERSION" goes from 1.3 (set by 0061) to 1.4 (a value the user set stays), so that an
+-- application database made before this script gets them.
 -- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 
 INSERT OR REPLACE INTO SYSRESTEMPL(SYSRESID, SYSRESCODE, SYSRESNAME, TABLENAME, SYSRESTYPE) VALUES
@@ -39,4 +39,4 @@ INSERT OR REPLACE INTO SysFieldDict(FIELDID, TABLENAME, FIELDNAME, FIELDCHNNAME,
   (6435, 'SYSAPPFUNCDICT', 'APPFUNCVAL', '值', 0, 50, 4, ''),
   (6436, 'SYSAPPFUNCDICT', 'APPFUNCRESID', '功能资源', 2, 0, 5, '');
 
-UPDATE SYSAPPPARAM SET PARAMVALUE = '1.3' WHERE PARAMID = 1 AND PARAMNAME = 'APPVERSION' AND PARAMVALUE = '1.2';
+UPDATE SYSAPPPARAM SET PARAMVALUE = '1.4' WHERE PARAMID = 1 AND PARAMNAME = 'APPVERSION' AND PARAMVALUE = '1.3';

@@ -106,8 +106,9 @@ public:
         return 0;
     }
     // Sends the message to the active child frame, then to the other child frames in tab order,
-    // then to the windows of the other shown top-level windows (modeless act windows) until done()
-    // holds; the last result of a child frame, 0 without one.
+    // then to the windows of the docked bars (the navigation tree) and of the other shown
+    // top-level windows (modeless act windows) until done() holds; the last result of a child
+    // frame, 0 without one.
     virtual LONG_PTR ForwardToChildrenUntil(UINT message, WPARAM wParam, LPARAM lParam,
                                             const std::function<bool()>& done) {
         (void)done;

@@ -472,7 +472,7 @@ TEST_F(NewsEntriesRoadTest, SitesAreRestoredFromASiteListIntoTheNewsSheet) {
         << LogTail();
     EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(ITEMNAME || '|' || SHEETID, ';') FROM "
                      "(SELECT * FROM SYSITEMINFO ORDER BY ITEMID)"),
-              "省政府网|3001;政务|3001");
+              "新闻|3001;省政府网|3001;政务|3001");
 }
 
 // 备份站点 and 恢复站点 of the 采集 menu read and saved the sites in the configuration database,

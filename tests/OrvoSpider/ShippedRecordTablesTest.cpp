@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application database's version the shipped scripts give.
-const char kAppVersion[] = "1.3";
+const char kAppVersion[] = "1.4";
 
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
@@ -308,6 +308,70 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
               std::vector<std::string>{kAppVersion});
     sqlite3_close(db);
+}
+
+// A news site is filed under a channel (a site group of the news sheet): a new application database
+// has the channel 新闻, which the web-news-site card lists; without it a new user's first news site
+// was refused with "请选择一个保存频道". An older database gets it with the upgrade unless it has a
+// channel of the news sheet already.
+TEST(ShippedRecordTablesTest, AnApplicationDatabaseHasANewsChannelThatTheNewsSiteCardLists) {
+    struct Case {
+        const char* name;
+        const char* before;  // run on the older database, "" for a new one
+        std::vector<std::string> channels;
+    } cases[] = {
+        {"a new database", "", {"新闻 3001 0"}},
+        {"an older database without a channel", "SELECT 1", {"新闻 3001 0"}},
+        {"an older database with a channel of another sheet",
+         "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID) VALUES(100000, 0, '论坛', 100000)",
+         {"论坛 100000 0", "新闻 3001 0"}},
+        {"an older database with a channel of the news sheet",
+         "INSERT INTO SYSITEMINFO(ITEMID, PARENTID, ITEMNAME, SHEETID) VALUES(100000, 0, '要闻', 3001)",
+         {"要闻 3001 0"}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        ScratchFolder folder;
+        const fs::path file = folder.path() / "appdb.db";
+        sqlite3* db = nullptr;
+        if (*item.before) {
+            StartOnShippedScripts(folder, "0061");
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(Texts(db, "SELECT COUNT(*) FROM SYSITEMINFO"), std::vector<std::string>{"0"});
+            EXPECT_EQ(sqlite3_exec(db, item.before, nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        StartOnShippedScripts(folder);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        EXPECT_EQ(Texts(db,
+                        "SELECT ITEMNAME || ' ' || SHEETID || ' ' || PARENTID FROM SYSITEMINFO "
+                        "ORDER BY ITEMORDER, ITEMID"),
+                  item.channels);
+        // The card's list of channels, read where the card reads it.
+        sqlite3* config = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((folder.path() / "config" / "OrvoSpider.dll").string().c_str(), &config,
+                                  SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        std::vector<std::string> props =
+            Texts(config,
+                  "SELECT FieldProp FROM SysCardField WHERE SYSCARDID = 1001 AND FIELDNAME = 'SPIDERITEMID'");
+        sqlite3_close(config);
+        ASSERT_EQ(props.size(), 1u);
+        const std::string& prop = props[0];
+        const size_t start = prop.find("<SQL>"), end = prop.find("</SQL>");
+        ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << prop;
+        EXPECT_NE(prop.find("<SQLExePos>1</SQLExePos>"), std::string::npos);
+        std::vector<std::string> listed;
+        for (const std::string& channel : item.channels)
+            if (channel.find(" 3001 ") != std::string::npos)
+                listed.push_back(channel.substr(0, channel.find(' ')));
+        EXPECT_EQ(Texts(db, "SELECT ITEMNAME FROM (" + prop.substr(start + 5, end - start - 5) + ")"),
+                  listed);
+        sqlite3_close(db);
+    }
 }
 
 }  // namespace

@@ -602,6 +602,11 @@ LONG_PTR COXMDIFrameWnd::ForwardToChildrenUntil(UINT message, WPARAM wParam, LPA
         if (child && child != active && child->GetView())
             result = child->GetView()->WindowProc(message, wParam, lParam);
     }
+    // A docked bar (the navigation tree) deals messages too.
+    wxAuiPaneInfoArray& panes = m_dock.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount() && !done(); ++i)
+        if (panes[i].window && panes[i].window != book)
+            SendToWindowsUntil(panes[i].window, message, wParam, lParam, done);
     // An act's window may stand on its own too, as a modeless grid dialog does.
     for (wxWindow* top : wxTopLevelWindows)
         if (top != this && top->IsShown() && !done())

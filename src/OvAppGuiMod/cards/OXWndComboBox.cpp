@@ -27,6 +27,9 @@ wxItemContainer* Items(wxWindow* window) {
     return dynamic_cast<wxItemContainer*>(window);
 }
 
+const wchar_t* const kResetContent = L"ResetComboBoxContent";
+const wchar_t* const kReselectItem = L"ReSelectComboBoxItem";
+
 }  // namespace
 
 BOOL COXWndComboBox::CreateControlWnd(CWnd* parent, int controlId, CONTEXTBUILDER builder,
@@ -199,6 +202,10 @@ void COXWndComboBox::SetControlValue(const wchar_t* value) {
     if (m_nType == 0 || m_nType == 2) {
         int index = (m_bTextOnly || m_bReturnText) ? FindTextPrefix(text)
                                                    : FindValue(COXStringHelper::ParseINT(text));
+        // A drop-down list always shows one of its entries: a value none of them has (empty, or a
+        // preset that names no entry) keeps the one shown.
+        if (index < 0 && m_nType == 2 && SelectedIndex() >= 0)
+            return;
         Select(index);
     } else {
         SetWindowText(text);
@@ -281,14 +288,19 @@ void COXWndComboBox::ResetContent(ISysActInstContext& context) {
     FillComboItems(texts, values);
 }
 
+void COXWndComboBox::GetActionNames(CStringArray& names) {
+    names.Add(kResetContent);
+    names.Add(kReselectItem);
+}
+
 CString COXWndComboBox::ActInvoke(const wchar_t* function, const wchar_t* paramsXml) {
     CString name = function ? function : L"";
-    if (name.CompareNoCase(L"ResetComboBoxContent") == 0) {
+    if (name.CompareNoCase(kResetContent) == 0) {
         RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
             ResetContent(context);
             return CString();
         });
-    } else if (name.CompareNoCase(L"ReSelectComboBoxItem") == 0) {
+    } else if (name.CompareNoCase(kReselectItem) == 0) {
         RunActContextFrame(paramsXml, [this](ISysActInstContext& context) {
             if (context.GetIntParam(L"PAM_SELECTMETHOD", 1) == 0) {
                 if (!m_bTextOnly)

@@ -109,6 +109,8 @@ public:
                           COXObject* builderData) override;
     BOOL OnControlNotify(UINT commandId, int code, void* extra, void* handlerInfo) override;
     CString ActInvoke(const wchar_t* function, const wchar_t* paramsXml) override;
+    // The names ActInvoke answers: "ResetComboBoxContent", "ReSelectComboBoxItem".
+    static void GetActionNames(CStringArray& names);
     virtual BOOL FillComboItems(const CStringArray& texts, const CUIntArray& values);
 
     int IsTextOnly() const { return m_bTextOnly; }

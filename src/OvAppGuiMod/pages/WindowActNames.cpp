@@ -6,6 +6,7 @@
 #include "OrvoAppLib/IActNameList.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OvAppGuiMod/cards/OXCardModel.h"
+#include "OvAppGuiMod/cards/OXWndKinds.h"
 #include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvAppGuiMod/lists/OXLogListHandler.h"
 #include "OvAppGuiMod/lists/OXRecordEditHandler.h"
@@ -26,7 +27,16 @@ public:
     void GetActionNames(CStringArray& names) override { Handler().GetActionNames(names); }
 };
 
+// A card element's names, a list of its class (the element needs no object).
+class CComboBoxActNames : public CObject, public IActNameList {
+public:
+    void GetActionNames(CStringArray& names) override {
+        CommonControl::COXWndComboBox::GetActionNames(names);
+    }
+};
+
 CHandlerActNames<AutoCardDialog::COXCardModel> g_card;
+CComboBoxActNames g_comboBox;
 CHandlerActNames<GridListCtrl::COXListHandler> g_grid;
 CHandlerActNames<HtmlReadView::COXHtmlReadViewHandler> g_readView;
 CHandlerActNames<HtmlEditView::COXHtmlEditViewHandler> g_editView;
@@ -45,6 +55,7 @@ int RegisterWindowActNames(IOXWinApp* app) {
         {L"GUID_HTMLREADVIEWWND", &g_readView},     {L"GUID_HTMLEDITVIEWWND", &g_editView},
         {L"GUID_RECORDEDITLISTWND", &g_recordEdit}, {L"GUID_NAVETREEWND", &g_tree},
         {L"GUID_MACROEDITVIEWWND", &g_macroEdit},   {L"GUID_LOGLISTWND", &g_logList},
+        {L"GUID_CARDCOMBOBOXWND", &g_comboBox},
     };
     try {
         for (const auto& [name, object] : kinds)

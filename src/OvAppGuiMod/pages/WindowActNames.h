@@ -11,6 +11,8 @@
 //   "GUID_NAVETREEWND"         the navigation tree (COXNaveTreeHandler)
 //   "GUID_MACROEDITVIEWWND"    the script editor (COXMacrosEditHandler)
 //   "GUID_LOGLISTWND"          the log list (COXLogListHandler)
+//   "GUID_CARDCOMBOBOXWND"     a card's drop-down list, run by the card's "CallInvokeCardElementAct"
+//                              (COXWndComboBox)
 // The objects list names only (IActNameList): the application's ActInvoke finds no IActInvokeBase
 // under these names, so an act of a window kind run through the application does nothing. The
 // names come from a handler made for the question, so they are the table the window dispatches

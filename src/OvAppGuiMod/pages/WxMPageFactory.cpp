@@ -66,6 +66,9 @@ public:
         }
         GetSizer()->Add(m_container, 1, wxEXPAND);
         Layout();
+        // The container's own target: act messages and dealer queries (a channel made on a card
+        // reloads 采集站点) reach its tree through it, as they do an in-place tree's.
+        m_container->GetSafeHwnd();
     }
 
 private:

@@ -4,11 +4,14 @@
 // the user comes back; 从 Excel 导入站点 on a workbook, its columns chosen in the import dialog,
 // making news sites under a group of the news sheet, and in the site grid when it is done; sites
 // restored from a site list or a backup (文件's menu, the site grid's 恢复备份) are in the site grid
-// and a popup says how many came back and how many were not, as sites already there.
+// and a popup says how many came back and how many were not, as sites already there; a new user's
+// news site made on the card in the shipped channel, or in a channel made from the card, gathered
+// and its records shown.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
@@ -28,6 +31,7 @@
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
+#include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
 
 namespace {
@@ -55,6 +59,61 @@ public:
     }
     std::vector<std::string> boxes;
 };
+
+// A loopback news site: a front page linking two articles.
+class NewsFrontPage {
+public:
+    NewsFrontPage() {
+        m_server.Pages("front", [](const std::string&) {
+            return std::string(
+                "<html><head><meta charset=\"utf-8\"><title>Loopback News</title></head><body><ul>"
+                "<li><a href=\"/article/1\">Gathered article 1</a></li>"
+                "<li><a href=\"/article/2\">Gathered article 2</a></li></ul></body></html>");
+        });
+        m_server.Pages("article", [](const std::string& path) {
+            const std::string n = path.substr(9);
+            return "<html><head><meta charset=\"utf-8\"><title>Gathered article " + n +
+                   "</title></head><body><h1>Gathered article " + n + "</h1><div><p>" + std::string(40, 'x') +
+                   " the body of gathered article " + n + ", long enough to be one.</p><p>" +
+                   std::string(40, 'y') + " its second paragraph.</p></div></body></html>";
+        });
+    }
+    wxString Url() const { return wxString::FromUTF8(m_server.Url("/front/").c_str()); }
+
+private:
+    CrawlTestServer m_server;
+};
+
+// The card's channel list: its entries and the chosen one, "|" between, the chosen one last.
+std::string ChannelList(wxDialog* card) {
+    auto* list = FindWindow<wxChoice>(card);
+    if (!list)
+        return "no list";
+    std::string text;
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+        text += std::string(list->GetString(i).utf8_str()) + "|";
+    return text + "chosen " + std::string(list->GetStringSelection().utf8_str());
+}
+
+// The text of the site address panel's edit box.
+std::string PanelText(CWebSiteURLItemDlg* panel, int id) {
+    auto* edit = panel ? dynamic_cast<wxTextCtrl*>(panel->FindControl(id)) : nullptr;
+    return edit ? std::string(edit->GetValue().utf8_str()) : std::string("no edit");
+}
+
+// Types the address into the card's site address panel and, with fetch, fetches the page as the
+// user does, until the page's title is the site's name.
+void TypeAddress(CWebSiteURLItemDlg* panel, const wxString& url, bool fetch) {
+    ASSERT_NE(panel, nullptr) << DescribeWindows();
+    auto* address = dynamic_cast<wxTextCtrl*>(panel->FindControl(CWebSiteURLItemDlg::kAddress));
+    ASSERT_NE(address, nullptr);
+    address->SetValue(url);
+    if (!fetch)
+        return;
+    Click(dynamic_cast<wxButton*>(panel->FindControl(CWebSiteURLItemDlg::kFetch)));
+    EXPECT_TRUE(PumpUntil([panel] { return !PanelText(panel, CWebSiteURLItemDlg::kName).empty(); }))
+        << "the page was fetched";
+}
 
 class SitePageWindowTest : public AppWindowWorld {
 protected:
@@ -208,8 +267,11 @@ TEST_F(SitePageWindowTest, ExcelRowsBecomeNewsSitesUnderTheirCategory) {
                      "(SELECT * FROM SYSSPIDERSITE ORDER BY SITEID)"),
               "江苏南京|http://127.0.0.1:9/a/|3001;浙江杭州|http://127.0.0.1:9/b/|3001")
         << LogTail();
-    EXPECT_EQ(Scalar(AppDbPath(), "SELECT ITEMNAME || '|' || SHEETID || '|' || COUNT(*) FROM SYSITEMINFO"),
-              "政务|3001|1");
+    EXPECT_EQ(Scalar(AppDbPath(),
+                     "SELECT GROUP_CONCAT(ITEMNAME || '|' || SHEETID, ';') FROM "
+                     "(SELECT * FROM SYSITEMINFO ORDER BY ITEMID)"),
+              "新闻|3001;政务|3001")
+        << "the shipped channel and the category's";
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(DISTINCT ITEMID) FROM SYSSPIDERSITE"), "1")
         << "both sites in the category's group";
     EXPECT_TRUE(PumpUntil([&] { return sites->GetNumberRows() == 2; }))
@@ -329,6 +391,154 @@ TEST_F(SitePageWindowTest, RestoredSitesAreInTheSiteGridAndTheirCountIsSaid) {
     }
     Screenshot(main, L"restored-sites.png");
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSSPIDERSITE"), "2");
+}
+
+// A new user's first news site: on a fresh database 网站新闻站点's 确定 always answered "请选择一个
+// 保存频道", as there was no channel and the card offered no choice of one; and the card's depth of 1
+// took the front page alone, so the run gathered no article.
+TEST_F(SitePageWindowTest, ANewUsersNewsSiteIsGatheredIntoTheShippedChannel) {
+    NewsFrontPage site;
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    COXTaskPanelContainer* pane = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (pane = FindWindow<COXTaskPanelContainer>(main)) != nullptr; }))
+        << DescribeWindows();
+    std::string channels, name, depth;
+    CardDriver driver([&](wxDialog* card, CWebSiteURLItemDlg* panel) {
+        channels = ChannelList(card);
+        TypeAddress(panel, site.Url(), true);
+        if (HasFatalFailure())
+            return;
+        name = PanelText(panel, CWebSiteURLItemDlg::kName);
+        depth = PanelText(panel, CWebSiteURLItemDlg::kDepth);
+        Screenshot(card, L"web-news-site-channel.png");
+        Click(FindButton(card, wxString::FromUTF8("确定")));
+    });
+    Click(FindButton(pane, wxString::FromUTF8("网站新闻站点")));
+    ASSERT_TRUE(PumpUntil([&] { return driver.done; })) << "the card opened; " << DescribeWindows();
+    EXPECT_EQ(channels, "新闻|chosen 新闻");
+    EXPECT_EQ(name, "Loopback News");
+    EXPECT_EQ(depth, "2") << "the depth of a new site (user parameter SPIDERDEPTH)";
+    EXPECT_TRUE(driver.boxes.empty()) << driver.boxes.front();
+    const std::string channel = Scalar(AppDbPath(), "SELECT ITEMID FROM SYSITEMINFO WHERE ITEMNAME = '新闻'");
+    ASSERT_FALSE(channel.empty());
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT SITENAME || '|' || ITEMID || '|' || SHEETID FROM SYSSPIDERSITE"),
+              "Loopback News|" + channel + "|3001")
+        << LogTail();
+
+    Click(FindButton(pane, wxString::FromUTF8("采集全部启用站点")));
+    EXPECT_TRUE(PumpUntil([&] { return Scalar(AppDbPath(), "SELECT COUNT(*) FROM NEWS") == "2"; }))
+        << LogTail();
+    EXPECT_EQ(Scalar(AppDbPath(),
+                     "SELECT GROUP_CONCAT(NEWSTITLE || '|' || ITEMID, ';') FROM "
+                     "(SELECT * FROM NEWS ORDER BY NEWSTITLE)"),
+              "Gathered article 1|" + channel + ";Gathered article 2|" + channel);
+    PumpUntil([] { return GetSpiderModExp()->GetRunningJobCount() == 0; });
+    Click(FindButton(pane, wxString::FromUTF8("新闻记录")));
+    EXPECT_TRUE(PumpUntil([] { return FindGridShowing("Gathered article 2") != nullptr; }))
+        << "the records are shown; " << DescribeWindows();
+}
+
+// 新建频道... on the card makes a channel of the news sheet (card 6201), chooses it in the list,
+// shows it in the navigation tree and files the site under it; 取消 there makes none and keeps the
+// choice. Opened from the menu, the card chooses the tree's current group.
+TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    COXTaskPanelContainer* pane = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (pane = FindWindow<COXTaskPanelContainer>(main)) != nullptr; }))
+        << DescribeWindows();
+    // The channel card: the one dialog with 频道名称.
+    auto isChannelCard = [](wxDialog* dialog) {
+        bool named = false;
+        Walk(dialog, [&](wxWindow* window) {
+            named = named || window->GetLabel() == wxString::FromUTF8("频道名称:");
+        });
+        return named;
+    };
+    struct Step {
+        const char* name;
+        const char* typed;   // nullptr: 取消
+        std::string listed;  // the card's list after the channel card closed
+    };
+    const std::vector<Step> steps{
+        {"取消", nullptr, "新闻|chosen 新闻"},
+        {"科技 with 确定", "科技", "新闻|科技|chosen 科技"},
+    };
+    std::vector<std::string> listed;
+    CardDriver driver([&](wxDialog* card, CWebSiteURLItemDlg* panel) {
+        for (const Step& step : steps) {
+            DriveDialog channelCard(isChannelCard, [&](wxDialog* dialog) {
+                if (!step.typed) {
+                    Click(FindButton(dialog, wxString::FromUTF8("取消")));
+                    return;
+                }
+                auto* edit = FindWindow<wxTextCtrl>(dialog);
+                ASSERT_NE(edit, nullptr);
+                Retype(edit, wxString::FromUTF8(step.typed));
+                Click(FindButton(dialog, wxString::FromUTF8("确定")));
+            });
+            Click(FindButton(card, wxString::FromUTF8("新建频道...")));
+            PumpUntil([&] { return channelCard.done; });
+            listed.push_back(channelCard.done ? ChannelList(card) : "the channel card did not open");
+        }
+        TypeAddress(panel, L"http://127.0.0.1:9/news/", false);
+        Click(FindButton(card, wxString::FromUTF8("确定")));
+    });
+    Click(FindButton(pane, wxString::FromUTF8("网站新闻站点")));
+    ASSERT_TRUE(PumpUntil([&] { return driver.done; })) << "the card opened; " << DescribeWindows();
+    ASSERT_EQ(listed.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(listed[i], steps[i].listed) << steps[i].name;
+    EXPECT_EQ(Scalar(AppDbPath(),
+                     "SELECT GROUP_CONCAT(ITEMNAME || '|' || SHEETID || '|' || PARENTID, ';') FROM "
+                     "(SELECT * FROM SYSITEMINFO ORDER BY ITEMID)"),
+              "新闻|3001|0;科技|3001|0");
+    // The navigation tree's 采集站点 shows the new channel too.
+    auto* tree = FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(main);
+    ASSERT_NE(tree, nullptr);
+    const int sites = Child(tree, 0, L"采集站点");
+    ASSERT_NE(sites, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Child(tree, sites, L"科技") != 0; }));
+    EXPECT_NE(Child(tree, sites, L"新闻"), 0);
+    EXPECT_EQ(Scalar(AppDbPath(),
+                     "SELECT ITEMNAME FROM SYSITEMINFO WHERE ITEMID = (SELECT ITEMID FROM SYSSPIDERSITE)"),
+              "科技")
+        << LogTail();
+
+    // Opened again: from 文件's menu the card chooses the tree's current group, from the tasks pane
+    // (which knows no current group) the first channel.
+    const struct {
+        const char* group;
+        bool fromMenu;
+        std::string listed;
+    } opens[] = {
+        {"科技", true, "新闻|科技|chosen 科技"},
+        {"新闻", true, "新闻|科技|chosen 新闻"},
+        {"科技", false, "新闻|科技|chosen 新闻"},
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(std::string(open.group) + (open.fromMenu ? " from the menu" : " from the tasks pane"));
+        tree->SelectItem(Child(tree, sites, CString::FromUtf8(open.group)));
+        PumpSettled();
+        std::string shown;
+        CardDriver again([&](wxDialog* card, CWebSiteURLItemDlg*) {
+            shown = ChannelList(card);
+            Click(FindButton(card, wxString::FromUTF8("取消")));
+        });
+        if (open.fromMenu) {
+            const int id = main->GetMenuBar()->FindMenuItem(wxString::FromUTF8("文件(&F)"),
+                                                            wxString::FromUTF8("网站新闻站点(&W)..."));
+            ASSERT_NE(id, wxNOT_FOUND);
+            wxCommandEvent click(wxEVT_MENU, id);
+            click.SetEventObject(main);
+            main->GetEventHandler()->ProcessEvent(click);
+        } else {
+            Click(FindButton(pane, wxString::FromUTF8("网站新闻站点")));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return again.done; })) << DescribeWindows();
+        EXPECT_EQ(shown, open.listed);
+    }
 }
 
 }  // namespace

@@ -81,6 +81,27 @@ TEST_F(CardControlsWindowTest, AComboSelectionRaisesSelChangeWithTheOptionsValue
     EXPECT_EQ(events.names.size(), 1u);
 }
 
+// A preset that names no entry (an empty value, a macro nobody replaced) left a drop-down list with
+// no entry shown, a state the user cannot make and a card's act then read as no value.
+TEST_F(CardControlsWindowTest, ADropDownListKeepsItsEntryForAValueNoEntryHas) {
+    IOXWndControl* combo = PutControl(113, {{L"RESOURCEID", L"8212"},
+                                            {L"Type", L"2"},
+                                            {L"DataSource", L"0"},
+                                            {L"ListValue", L"Yes,1;No,2"},
+                                            {L"Width", L"160"},
+                                            {L"Height", L"30"}});
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetControlValue(), L"1") << "the first entry without a default";
+    const struct {
+        const wchar_t* value;
+        const wchar_t* shown;
+    } cases[] = {{L"2", L"2"}, {L"", L"2"}, {L"7", L"2"}, {L"@SPIDERITEMID@", L"2"}, {L"1", L"1"}};
+    for (const auto& item : cases) {
+        combo->SetControlValue(item.value);
+        EXPECT_EQ(combo->GetControlValue(), item.shown) << CString(item.value).ToUtf8().GetString();
+    }
+}
+
 TEST_F(CardControlsWindowTest, SetPropertiesMovesTheWindow) {
     for (int classId : {110, 112, 117, 127}) {
         SCOPED_TRACE(classId);

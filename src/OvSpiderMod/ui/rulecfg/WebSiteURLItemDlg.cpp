@@ -118,6 +118,9 @@ bool CWebSiteURLItemDlg::Create(wxWindow* host, const wchar_t* contextXml) {
     SpiderUi::TranslateWindow(this, kWord);
 
     m_model.m_strAddress = initial;
+    // The depth a new site gets from the site wizard too: at 1 a news site would take its start
+    // page alone and none of the articles it links to.
+    m_model.m_nDepth = GetAppUserParam(L"SPIDERDEPTH", 1);
     ShowModel();
     m_fetch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { WindowProc(kCommandMessage, kFetch, 0); });
     m_address->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { WindowProc(kCommandMessage, kFetch, 0); });
