@@ -193,8 +193,9 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnUnreachableAddressFails) {
     SiteFetchResult fetched = CWebSiteInfoWizPageModel::FetchSite(url);
     EXPECT_EQ(fetched.ok, 0);
     model.ApplyFetch(fetched);
-    EXPECT_EQ(model.errorId, L"ID_SITEBASEINFO_ACCESSURLERR");
-    EXPECT_EQ(model.errorText, L"访问目标站点的指定采集地址测试失败,原因:\r\n");
+    // No answer: one message that says what to check, not a reason left empty.
+    EXPECT_EQ(model.errorId, L"ID_SITEBASEINFO_ACCESSURLFAIL");
+    EXPECT_EQ(model.errorText, L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确");
     EXPECT_EQ(model.siteName, L"typed");
 }
 
@@ -425,6 +426,31 @@ TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     ISpiderSiteField* missing = AddMarks(site.get(), L"BODY", L"<h2>", L"</h2>");
     EXPECT_EQ(test.TestExtractField(site.get(), missing, sheet).GetSize(), 0);
     EXPECT_EQ(test.GetReason(), L"提取规则在该页面的记录块中没有找到值");
+}
+
+// The field test of a pattern that does not compile said that the page held no value, so the user
+// looked for the fault in the page: it names the pattern's fault instead.
+TEST_P(WizardPageModelsTest, FieldTestOfABrokenPatternSaysThePatternIsWrong) {
+    CrawlTestServer server;
+    server.Pages("a", [](const std::string&) {
+        return std::string("<html><body><span class=\"author\">Zo\xc3\xab</span></body></html>");
+    });
+    SiteRulePtr site = MakeSite(L"T", server.WUrl("/a/"), 50);
+    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+    ISpiderSiteField* author = site->AddSiteField(L"TITLE", 0, 50);
+    author->SetExtractFieldMethod(3);
+    CFieldTestModel test;
+    test.SetPage(CFieldTestModel::FetchTestPage(site.get(), COXURL(server.WUrl("/a/"), L"A"),
+                                                server.WUrl("/a/"), L"A"));
+    author->SetExtractParam1(L"<span class=\"author\">((.*?)</span>");
+    EXPECT_EQ(test.TestExtractField(site.get(), author, sheet).GetSize(), 0);
+    EXPECT_EQ(test.GetReason(), L"正则表达式有误,无法使用:missing closing parenthesis at character 34");
+    // Mended, the same rule finds the value.
+    author->SetExtractParam1(L"<span class=\"author\">(.*?)</span>");
+    const CStringArray values = test.TestExtractField(site.get(), author, sheet);
+    ASSERT_EQ(values.GetSize(), 1);
+    EXPECT_EQ(values[0], L"Zo\u00eb");
+    EXPECT_TRUE(test.GetReason().IsEmpty());
 }
 
 TEST_P(WizardPageModelsTest, FieldTestSendsPostDataOnlyWithTheLinksOwnAddress) {
