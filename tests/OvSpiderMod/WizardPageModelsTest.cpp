@@ -642,6 +642,23 @@ TEST_P(WizardPageModelsTest, ScriptKindsKeepTheirTexts) {
     EXPECT_EQ(model.text, L"");
 }
 
+// A site script with a syntax error was taken by the wizard without a word and failed every run:
+// the wizard names the script and Lua's reason before it lets the site go.
+TEST_P(WizardPageModelsTest, AScriptThatDoesNotCompileIsNamedWithItsLine) {
+    SiteRulePtr site = MakeSite(L"X", L"http://a/", 50);
+    EXPECT_EQ(CWebSiteXScriptPageModel::ScriptSyntaxError(site.get()), L"");  // no script at all
+    site->SetStartSiteSpiderScript(L"function StartSite(a,b,c)\r\n  local x = = 1\r\nend");
+    EXPECT_EQ(CWebSiteXScriptPageModel::ScriptSyntaxError(site.get()),
+              L"脚本[开始采集站点时]有语法错误,请改正后再继续:\r\n第2行: unexpected symbol near '='");
+    site->SetStartSiteSpiderScript(L"function StartSite(a,b,c)\r\n  local x = 1\r\nend");
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractScript(L"return 'x");
+    EXPECT_EQ(CWebSiteXScriptPageModel::ScriptSyntaxError(site.get()),
+              L"脚本[TITLE]有语法错误,请改正后再继续:\r\n第1行: unfinished string near '<eof>'");
+    title->SetExtractScript(L"return 'x'");
+    EXPECT_EQ(CWebSiteXScriptPageModel::ScriptSyntaxError(site.get()), L"");
+}
+
 ORVO_SPIDER_APP_SUITE(WizardPageModelsTest);
 
 }  // namespace

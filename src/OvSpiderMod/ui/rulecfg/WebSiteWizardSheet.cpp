@@ -42,6 +42,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteXScriptPageModel.h"
 
 namespace SpiderRuleCfg {
 
@@ -382,7 +383,7 @@ void CWebSiteWizardSheet::OnNextStep() {
     }
     if (key == WIZKEY_END) {
         // The end page's button is 完成: a duplicate is refused here too, the wizard kept open.
-        if (!RefuseSameSite())
+        if (!RefuseSameSite() && !RefuseBrokenScript())
             EndWizard(IDOK);
         return;
     }
@@ -437,6 +438,11 @@ void CWebSiteWizardSheet::OnNextStep() {
                 m_arrTestURLs.AddURL(start);
                 HandOutTestURLs(false);
             }
+            break;
+        case WIZKEY_SCRIPT:
+            StorePage(WIZKEY_SCRIPT);
+            if (RefuseBrokenScript())
+                return;
             break;
         case WIZKEY_FIELD: {
             if (!m_pResObject)
@@ -508,8 +514,21 @@ void CWebSiteWizardSheet::OnFinish() {
             page->LoadSiteRule(m_pSpiderSite);
         page->SaveSiteRule();
     }
-    if (!RefuseSameSite())
+    if (!RefuseSameSite() && !RefuseBrokenScript())
         EndWizard(IDOK);
+}
+
+bool CWebSiteWizardSheet::RefuseBrokenScript() {
+    // A script that does not compile would fail every run: said here, with the wizard still open.
+    if (!m_pSpiderSite || !m_pSpiderSite->GetNeedScript())
+        return false;
+    const CString error = CWebSiteXScriptPageModel::ScriptSyntaxError(m_pSpiderSite);
+    if (error.IsEmpty())
+        return false;
+    if (IOXWinApp* app = GetAppInterface())
+        if (IGuiHost* host = app->GetGuiHost())
+            host->MessageBox(nullptr, error, CString(), MB_OK | MB_ICONERROR);
+    return true;
 }
 
 bool CWebSiteWizardSheet::RefuseSameSite() {
