@@ -374,6 +374,15 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
                 EXPECT_EQ(FromWx(Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption)->GetLabel()),
                           L"测试结果=>字段值:1个");
                 Screenshot(sheet, L"site-wizard-field-test.png");
+                // Another address typed, 测试 tested the page held before it and showed that
+                // page's value beside the new address: it fetches the typed page first.
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)
+                    ->SetValue(ToWx(pages.WUrl("/article/2")));
+                PumpPending();
+                Click(field, CWebSiteFldExtrPage::kTest);
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));
+                EXPECT_EQ(FromWx(result->GetValue()), L"Title of /article/2");
+                EXPECT_EQ(pages.Count("/article/2"), 1);
             }
             ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
             Click(sheet, CWebSiteWizardSheet::kNext);
