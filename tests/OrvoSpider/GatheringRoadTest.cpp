@@ -172,6 +172,8 @@ TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachmen
     EXPECT_EQ(Scalar("SELECT RECORDID FROM SYSATTACHMENT"), recordId);
     EXPECT_EQ(Scalar("SELECT FILEURL FROM SYSATTACHMENT"), pages.Url("/files/lead.png"));
     EXPECT_EQ(Scalar("SELECT LENGTH(ATTBLOB) FROM SYSATTACHMENT"), std::to_string(sizeof kPicture - 1));
+    // The attachment page's 大小 shows the bytes downloaded, not 0.
+    EXPECT_EQ(Scalar("SELECT FILESIZE FROM SYSATTACHMENT"), std::to_string(sizeof kPicture - 1));
     EXPECT_EQ(pages.Count("/files/lead.png"), 1);
 }
 
