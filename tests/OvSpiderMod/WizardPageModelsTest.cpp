@@ -642,6 +642,22 @@ TEST_P(WizardPageModelsTest, ScriptKindsKeepTheirTexts) {
     EXPECT_EQ(model.text, L"");
 }
 
+// A field taken by a pattern that does not compile was saved without a word and stayed empty in
+// every record: the wizard names the field and the fault before it lets the site go.
+TEST_P(WizardPageModelsTest, AFieldPatternThatDoesNotCompileIsNamed) {
+    SiteRulePtr site = MakeSite(L"X", L"http://a/", 50);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractFieldMethod(3);
+    title->SetExtractParam1(L"<h1>(.*?)</h1>");
+    ISpiderSiteField* body = site->AddSiteField(L"BODY", 4, 50);
+    body->SetExtractFieldMethod(2);
+    body->SetExtractParam1(L"((");  // marks, not a pattern
+    EXPECT_EQ(CWebSiteFldExtrPageModel::PatternSyntaxError(site.get()), L"");
+    title->SetExtractParam1(L"<h1>((.*?)</h1>");
+    EXPECT_EQ(CWebSiteFldExtrPageModel::PatternSyntaxError(site.get()),
+              L"字段[TITLE]的正则表达式有误,请改正后再继续:\r\nmissing closing parenthesis at character 15");
+}
+
 // A site script with a syntax error was taken by the wizard without a word and failed every run:
 // the wizard names the script and Lua's reason before it lets the site go.
 TEST_P(WizardPageModelsTest, AScriptThatDoesNotCompileIsNamedWithItsLine) {

@@ -41,6 +41,7 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlsWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteXScriptPageModel.h"
 
@@ -448,6 +449,8 @@ void CWebSiteWizardSheet::OnNextStep() {
             if (!m_pResObject)
                 return;
             StorePage(WIZKEY_FIELD);
+            if (RefuseBrokenScript())
+                return;
             WizField field;
             if (m_nav->NextKey(WIZKEY_FIELD) == WIZKEY_FIELD && m_nav->NextField(field)) {
                 SelectField(field);
@@ -519,10 +522,13 @@ void CWebSiteWizardSheet::OnFinish() {
 }
 
 bool CWebSiteWizardSheet::RefuseBrokenScript() {
-    // A script that does not compile would fail every run: said here, with the wizard still open.
-    if (!m_pSpiderSite || !m_pSpiderSite->GetNeedScript())
+    // A pattern or script that does not compile would find or run nothing in any run: said here,
+    // with the wizard still open.
+    if (!m_pSpiderSite)
         return false;
-    const CString error = CWebSiteXScriptPageModel::ScriptSyntaxError(m_pSpiderSite);
+    CString error = CWebSiteFldExtrPageModel::PatternSyntaxError(m_pSpiderSite);
+    if (error.IsEmpty() && m_pSpiderSite->GetNeedScript())
+        error = CWebSiteXScriptPageModel::ScriptSyntaxError(m_pSpiderSite);
     if (error.IsEmpty())
         return false;
     if (IOXWinApp* app = GetAppInterface())

@@ -71,7 +71,8 @@ public:
 private:
     // True when the site is a duplicate of a stored one, after a message saying what to change.
     bool RefuseSameSite();
-    // A scripted site whose script does not compile: says which and why; true when refused.
+    // A field pattern, or a scripted site's script, that does not compile: says which and why;
+    // true when refused.
     bool RefuseBrokenScript();
     void InitSheet();
     void AddWizardPage(CWizardPage* page);
