@@ -93,6 +93,37 @@ void CollectSiteIds(COXRecordSet& rows, CUIntArray& ids) {
             ids.Add(static_cast<unsigned int>(values->GetIntValue(L"SITEID", 0)));
 }
 
+struct ReleaseSite {
+    void operator()(IOXSpiderSite* site) const {
+        if (site)
+            site->Release();
+    }
+};
+using SitePtr = std::unique_ptr<IOXSpiderSite, ReleaseSite>;
+
+// A site saved without a channel has no channel switch to make it due: its own 自动检测站点更新
+// box ("SpiderPeriod") does. Adds such enabled sites, least recently gathered first, until ids
+// holds count; the crawler still checks each one's cycle.
+void AddLooseDueSites(ISQLClient& sql, int count, CUIntArray& ids) {
+    ISpiderObject* facade = CSpiderClientExp::GetSpiderObject();
+    if (!facade)
+        return;
+    COXRecordSet rows;
+    int pageNo = 1;
+    CString error;
+    sql.ReadQueryPageRecords(
+        L"SELECT SITEID FROM SYSSPIDERSITE WHERE ENABLEFLAG=1 AND (ITEMID IS NULL OR "
+        L"ITEMID=0) ORDER BY LASTSPIDERTIME,SITEORDER ASC",
+        &rows, 1, &pageNo, count, nullptr, nullptr, &error);
+    CUIntArray loose;
+    CollectSiteIds(rows, loose);
+    for (INT_PTR i = 0; i < loose.GetSize() && ids.GetSize() < count; ++i) {
+        SitePtr site(facade->ReadSpiderSiteInfo(static_cast<int>(loose[i]), 1, &error));
+        if (site && site->GetSpiderPeriod())
+            ids.Add(loose[i]);
+    }
+}
+
 // "http://" before an address without a scheme, no "/" at its end.
 CString BlogServiceAddress(CString host) {
     host.Trim();
@@ -180,6 +211,8 @@ CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
                 L"LASTSPIDERTIME,SITEORDER ASC",
                 &rows, 1, &pageNo, count, nullptr, nullptr, &error);
             CollectSiteIds(rows, ids);
+            if (ids.GetSize() < count)
+                AddLooseDueSites(*sql, count, ids);
         }
         if (!ids.IsEmpty())
             crawler->StartSpiderWebSites(ids);

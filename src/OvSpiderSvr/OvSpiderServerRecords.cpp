@@ -1,8 +1,10 @@
 // The record and attachment operations of the gathering server.
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -342,11 +344,17 @@ int COvSpiderServer::PutSpiderAttachment(int attId, const wchar_t* path, int sav
             return 0;
         }
         CString flagColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_DOWNLOADFLAGFIELD");
+        const CString sizeColumn = OvSpiderSvr::ColumnParam(L"PAM_RECORDATT_FILESIZEFIELD");
+        // Taken before a file stored in the database is removed.
+        std::error_code noSize;
+        const auto bytes = file.IsEmpty() ? 0 : std::filesystem::file_size(file.ToUtf8().GetString(), noSize);
         COXObject values;
         auto markDone = [&]() {
             if (flagColumn.IsEmpty())
                 return true;
             values.SetAt(flagColumn, L"1");
+            if (!sizeColumn.IsEmpty() && !file.IsEmpty() && !noSize)
+                values.SetAt(sizeColumn, COXStringHelper::toString(static_cast<LONGLONG>(bytes)));
             return sql->UpdateResTableRecord(resId, attId, &values, 1, resPos, err, nullptr) != 0;
         };
         if (!saveToDb)

@@ -87,6 +87,7 @@ CString COvSpiderSvrExp::CallInitializeSpiderAtt(const wchar_t* paramsXml) {
                                  L"PAM_RECORDATT_SAVEMODEFIELD",
                                  L"PAM_RECORDATT_DOWNLOADFLAGFIELD",
                                  L"PAM_RECORDATT_DOWNLOADFAILEDCOUNT",
+                                 L"PAM_RECORDATT_FILESIZEFIELD",
                                  L"PAM_RECORDATT_INRECORDFALGFIELD",
                                  L"PAM_RECORDATT_REFERERURLFIELD",
                                  L"PAM_RECORDATT_SAVEPATHFIELD",

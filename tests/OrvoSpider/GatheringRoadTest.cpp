@@ -173,6 +173,8 @@ TEST_F(GatheringRoadTest, ASiteMadeFromARecordIsGatheredIntoNewsWithItsAttachmen
     EXPECT_EQ(Scalar("SELECT RECORDID FROM SYSATTACHMENT"), recordId);
     EXPECT_EQ(Scalar("SELECT FILEURL FROM SYSATTACHMENT"), pages.Url("/files/lead.png"));
     EXPECT_EQ(Scalar("SELECT LENGTH(ATTBLOB) FROM SYSATTACHMENT"), std::to_string(sizeof kPicture - 1));
+    // The attachment page's 大小 shows the bytes downloaded, not 0.
+    EXPECT_EQ(Scalar("SELECT FILESIZE FROM SYSATTACHMENT"), std::to_string(sizeof kPicture - 1));
     EXPECT_EQ(pages.Count("/files/lead.png"), 1);
 }
 
@@ -399,6 +401,63 @@ TEST_F(NewsEntriesRoadTest, ChosenLinksAreGatheredIntoNews) {
     m_app.GetSpiderClientExp().WaitForClientTasks();
     ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "2")) << "log:\n" << LogTail();
     EXPECT_EQ(Scalar("SELECT ITEMID FROM NEWS WHERE URLADDR='" + pages.Url("/article/2") + "'"), group);
+}
+
+// A site made in the wizard has no channel, so no channel's automatic-update switch made it due:
+// 采集到期站点 (and the timer that runs it) never gathered it, whatever its own 自动检测站点更新 box
+// said. Such a site is due by its own box; one with the box cleared stays out.
+TEST_F(NewsEntriesRoadTest, DueSitesTakeASiteWithoutChannelByItsOwnUpdateBox) {
+    constexpr int kDueSites = 1021;
+    CrawlTestServer pages;
+    for (const char* list : {"ticked", "cleared"})
+        pages.Pages(list, [&pages, list](const std::string&) {
+            return "<html><body><a href='" + pages.Url(std::string("/article/") + list) +
+                   "'>One</a></body></html>";
+        });
+    pages.Pages("article", [](const std::string& path) {
+        return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Due " + path.substr(9) +
+               "</h1></body></html>";
+    });
+    auto makeSite = [&](const char* list, int updateBox) {
+        auto* site = dynamic_cast<IOXSpiderSite*>(m_app.CreateRuntimeObj(6001));
+        EXPECT_NE(site, nullptr);
+        if (!site)
+            return 0;
+        COvSpiderHelper::InitSpiderSiteDefault(site);
+        site->SetSiteName(CString::FromUtf8(list));
+        site->SetSiteURL(pages.WUrl(std::string("/") + list + "/"));
+        site->SetSYSRESID(3001);
+        site->SetEnableFlag(1);
+        site->SetHashCode(CString::FromUtf8(list));
+        site->SetSpiderPeriod(updateBox);
+        site->SetSpiderCycVal(1);
+        site->SetSpiderCycUnit(1);
+        ISpiderSiteField* title = site->AddSiteField(L"NEWSTITLE", 0, 3001);
+        title->SetExtractFieldMethod(2);
+        title->SetExtractParam1(L"<h1 class=\"title\">");
+        title->SetExtractParam2(L"</h1>");
+        site->SetProp(L"SITERULE", site->SaveToXML());
+        COXObject record;
+        record.Append(site->GetProps());
+        site->Release();
+        COXObject answer;
+        COXStringHelper::ParseProperty(
+            RunActInst(kSiteFromRecord, {{L"PAM_RESINSTPROPS", COXStringHelper::toString(&record)}}), &answer,
+            1);
+        return COXStringHelper::ParseINT(answer.GetValue(L"PAM_RESINSTID"));
+    };
+    ASSERT_GT(makeSite("ticked", 1), 0);
+    ASSERT_GT(makeSite("cleared", 0), 0);
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE IFNULL(ITEMID,0)=0"), "2");
+
+    ASSERT_TRUE(Done(RunActInst(kDueSites, {})));
+    ASSERT_TRUE(WaitFor("SELECT NEWSTITLE FROM NEWS", "Due ticked")) << "log:\n" << LogTail();
+    ISpiderClient* crawler = m_app.GetSpiderClientExp().QuerySpiderClient();
+    ASSERT_NE(crawler, nullptr);
+    for (int i = 0; i < 600 && crawler->GetSpiderRunStatus() == 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(pages.Count("/cleared/"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "1");
 }
 
 // A site the Excel import makes gathers into "NEWS": the values it stamps into every record

@@ -238,8 +238,15 @@ TEST_P(WizardLinkAndTrimModelsTest, TrimmingTagsAttributesAndReplacements) {
     model.Load(site.get());
     EXPECT_FALSE(model.AddFindReplace());
     EXPECT_EQ(model.errorText, L"请输入待替换的字符串");
-    model.newFind = L"\\s+";
+    // A find pattern that does not compile was added and then replaced nothing in any record: it
+    // is refused with the pattern's fault, the typed text kept for mending.
+    model.newFind = L"(\\s+";
     model.newRegExpr = 1;
+    EXPECT_FALSE(model.AddFindReplace());
+    EXPECT_EQ(model.errorText, L"正则表达式有误,无法使用:missing closing parenthesis at character 4");
+    EXPECT_EQ(model.newFind, L"(\\s+");
+    EXPECT_TRUE(model.items.empty());
+    model.newFind = L"\\s+";
     ASSERT_TRUE(model.AddFindReplace());
     EXPECT_TRUE(model.newFind.IsEmpty());
     ASSERT_EQ(model.Save(), 1);

@@ -199,8 +199,9 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnUnreachableAddressFails) {
     SiteFetchResult fetched = CWebSiteInfoWizPageModel::FetchSite(url);
     EXPECT_EQ(fetched.ok, 0);
     model.ApplyFetch(fetched);
-    EXPECT_EQ(model.errorId, L"ID_SITEBASEINFO_ACCESSURLERR");
-    EXPECT_EQ(model.errorText, L"访问目标站点的指定采集地址测试失败,原因:\r\n");
+    // No answer: one message that says what to check, not a reason left empty.
+    EXPECT_EQ(model.errorId, L"ID_SITEBASEINFO_ACCESSURLFAIL");
+    EXPECT_EQ(model.errorText, L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确");
     EXPECT_EQ(model.siteName, L"typed");
 }
 
@@ -433,6 +434,31 @@ TEST_P(WizardPageModelsTest, FieldTestExtractsFromTheLoopbackPage) {
     EXPECT_EQ(test.GetReason(), L"提取规则在该页面的记录块中没有找到值");
 }
 
+// The field test of a pattern that does not compile said that the page held no value, so the user
+// looked for the fault in the page: it names the pattern's fault instead.
+TEST_P(WizardPageModelsTest, FieldTestOfABrokenPatternSaysThePatternIsWrong) {
+    CrawlTestServer server;
+    server.Pages("a", [](const std::string&) {
+        return std::string("<html><body><span class=\"author\">Zo\xc3\xab</span></body></html>");
+    });
+    SiteRulePtr site = MakeSite(L"T", server.WUrl("/a/"), 50);
+    IResObject* sheet = metadata.GetResObject(50, 0, nullptr);
+    ISpiderSiteField* author = site->AddSiteField(L"TITLE", 0, 50);
+    author->SetExtractFieldMethod(3);
+    CFieldTestModel test;
+    test.SetPage(CFieldTestModel::FetchTestPage(site.get(), COXURL(server.WUrl("/a/"), L"A"),
+                                                server.WUrl("/a/"), L"A"));
+    author->SetExtractParam1(L"<span class=\"author\">((.*?)</span>");
+    EXPECT_EQ(test.TestExtractField(site.get(), author, sheet).GetSize(), 0);
+    EXPECT_EQ(test.GetReason(), L"正则表达式有误,无法使用:missing closing parenthesis at character 34");
+    // Mended, the same rule finds the value.
+    author->SetExtractParam1(L"<span class=\"author\">(.*?)</span>");
+    const CStringArray values = test.TestExtractField(site.get(), author, sheet);
+    ASSERT_EQ(values.GetSize(), 1);
+    EXPECT_EQ(values[0], L"Zo\u00eb");
+    EXPECT_TRUE(test.GetReason().IsEmpty());
+}
+
 TEST_P(WizardPageModelsTest, FieldTestSendsPostDataOnlyWithTheLinksOwnAddress) {
     httplib::Server server;
     std::vector<std::string> methods;
@@ -620,6 +646,39 @@ TEST_P(WizardPageModelsTest, ScriptKindsKeepTheirTexts) {
     site->SetSiteID(7);
     model.SelectKindItem(6);
     EXPECT_EQ(model.text, L"");
+}
+
+// A field taken by a pattern that does not compile was saved without a word and stayed empty in
+// every record: the wizard names the field and the fault before it lets the site go.
+TEST_P(WizardPageModelsTest, AFieldPatternThatDoesNotCompileIsNamed) {
+    SiteRulePtr site = MakeSite(L"X", L"http://a/", 50);
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractFieldMethod(3);
+    title->SetExtractParam1(L"<h1>(.*?)</h1>");
+    ISpiderSiteField* body = site->AddSiteField(L"BODY", 4, 50);
+    body->SetExtractFieldMethod(2);
+    body->SetExtractParam1(L"((");  // marks, not a pattern
+    EXPECT_EQ(CWebSiteFldExtrPageModel::PatternSyntaxError(site.get()), L"");
+    title->SetExtractParam1(L"<h1>((.*?)</h1>");
+    EXPECT_EQ(CWebSiteFldExtrPageModel::PatternSyntaxError(site.get()),
+              L"字段[TITLE]的正则表达式有误,请改正后再继续:\r\nmissing closing parenthesis at character 15");
+}
+
+// A site script with a syntax error was taken by the wizard without a word and failed every run:
+// the wizard names the script and Lua's reason before it lets the site go.
+TEST_P(WizardPageModelsTest, AScriptThatDoesNotCompileIsNamedWithItsLine) {
+    SiteRulePtr site = MakeSite(L"X", L"http://a/", 50);
+    EXPECT_EQ(CWebSiteXScriptPageModel::ScriptSyntaxError(site.get()), L"");  // no script at all
+    site->SetStartSiteSpiderScript(L"function StartSite(a,b,c)\r\n  local x = = 1\r\nend");
+    EXPECT_EQ(CWebSiteXScriptPageModel::ScriptSyntaxError(site.get()),
+              L"脚本[开始采集站点时]有语法错误,请改正后再继续:\r\n第2行: unexpected symbol near '='");
+    site->SetStartSiteSpiderScript(L"function StartSite(a,b,c)\r\n  local x = 1\r\nend");
+    ISpiderSiteField* title = site->AddSiteField(L"TITLE", 0, 50);
+    title->SetExtractScript(L"return 'x");
+    EXPECT_EQ(CWebSiteXScriptPageModel::ScriptSyntaxError(site.get()),
+              L"脚本[TITLE]有语法错误,请改正后再继续:\r\n第1行: unfinished string near '<eof>'");
+    title->SetExtractScript(L"return 'x'");
+    EXPECT_EQ(CWebSiteXScriptPageModel::ScriptSyntaxError(site.get()), L"");
 }
 
 ORVO_SPIDER_APP_SUITE(WizardPageModelsTest);

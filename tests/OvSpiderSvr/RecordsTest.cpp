@@ -237,6 +237,36 @@ TEST_P(RecordsTest, AttachmentsAreMappedStoredAndCounted) {
     EXPECT_EQ(Scalar(L"SELECT FNAME FROM NEWSATT"), L"b.txt");
 }
 
+// A downloaded attachment kept 0 as its size, which the attachment page shows: recording the
+// download writes the file's bytes into the size column the store names, for a file kept in the
+// database (removed afterwards) and for one kept in a folder.
+TEST_P(RecordsTest, ARecordedDownloadWritesTheFilesSize) {
+    RunAction(L"CallInitializeSpiderAtt", AttachmentParams({{L"PAM_RECORDATT_FILESIZEFIELD", L"FSIZE"}}));
+    CString err;
+    std::filesystem::path folder = m_folder.path() / "apptmp";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        int saveToDb;
+        const char* content;
+    };
+    for (const Case& row :
+         {Case{"kept-in-db.txt", 1, "content"}, Case{"kept-in-folder.png", 0, "\x89PNG\r\n"}}) {
+        SCOPED_TRACE(row.name);
+        COXObject att = Row({{L"FileName", CString::FromUtf8(row.name)}, {L"FileURL", L"http://a/x"}});
+        ASSERT_EQ(server->AddSpiderAttachment(&att, 0, &err), 1) << Utf8(err);
+        const int attId = COXStringHelper::ParseINT(att.GetValue(L"ATTID"));
+        const std::filesystem::path file = folder / row.name;
+        std::ofstream(file, std::ios::binary) << row.content;
+        EXPECT_EQ(server->PutSpiderAttachment(attId, CString::FromUtf8(file.string().c_str()), row.saveToDb,
+                                              0, 0, &err),
+                  1)
+            << Utf8(err);
+        EXPECT_EQ(Scalar(L"SELECT FSIZE FROM NEWSATT WHERE ATTID=" + COXStringHelper::toString(attId)),
+                  COXStringHelper::toString(static_cast<int>(std::string(row.content).size())));
+    }
+}
+
 // The rows a stop or a crash left to fetch: not done, not link-only, not failed for good; of the
 // site's records when a sheet is named.
 TEST_P(RecordsTest, PendingAttachmentRowsOfASite) {

@@ -122,13 +122,13 @@ protected:
         Exec(
             L"CREATE TABLE NEWSATT (ATTID INT PRIMARY KEY, RECID INT, FNAME VARCHAR(100), FURL VARCHAR(250), "
             L"DLFLAG VARCHAR(5), FAILS INT DEFAULT 0, BLOBDATA BLOB, SPATH VARCHAR(250), SMODE INT, CFLAG "
-            L"INT)");
+            L"INT, FSIZE INT DEFAULT 0)");
         metadata.AddTemplate(
             TemplateRow(60, L"RES_NEWSATT", L"附件", L"NEWSATT"), DictRow(L"NEWSATT", L"ATTID"),
             {Field(1, L"ATTID", 2, 0, {{L"PrimaryFlag", L"1"}}), Field(2, L"RECID", 2, 0),
              Field(3, L"FNAME", 0, 100), Field(4, L"FURL", 0, 250), Field(5, L"DLFLAG", 0, 5),
              Field(6, L"FAILS", 2, 0), Field(7, L"BLOBDATA", 5, 0), Field(8, L"SPATH", 0, 250),
-             Field(9, L"SMODE", 2, 0), Field(10, L"CFLAG", 2, 0)});
+             Field(9, L"SMODE", 2, 0), Field(10, L"CFLAG", 2, 0), Field(11, L"FSIZE", 2, 0)});
     }
     void TearDown() override {
         if (server)

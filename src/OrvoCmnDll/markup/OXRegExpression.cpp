@@ -484,6 +484,11 @@ CString COXRegExpression::ReadInitString(const CString& text, const CString& nam
     return GetFirstMatchValue(text, pattern);
 }
 
+CString COXRegExpression::PatternError(const CString& pattern) {
+    const PatternPtr compiled = Cache().Acquire(pattern.str());
+    return compiled->tolerant ? CString() : CString(compiled->error);
+}
+
 void COXRegExpression::SetMatchLimit(uint32_t limit) {
     g_matchLimit = limit ? limit : 1;
 }

@@ -66,6 +66,10 @@ public:
     // "<name>[\s]*=[\s]*(.*?);", the name taken as pattern text.
     static CString ReadInitString(const CString& text, const CString& name);
 
+    // Empty text when the pattern compiles; otherwise PCRE2's message and the character where it
+    // stopped, for telling a user why a rule finds nothing. Writes nothing to the log.
+    static CString PatternError(const CString& pattern);
+
     // Limits of one search (one PCRE2 match call); a search that exceeds one fails as described
     // above. PCRE2 restarts the match count at each start position of an unanchored search. The
     // heap limit (KiB) bounds the interpreter's backtracking memory and the JIT stack of each

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 #include <vector>
+
+#include <lauxlib.h>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -277,6 +280,26 @@ CString COXScriptParser::RunScript(const wchar_t* script, const wchar_t* entry, 
     if (!DecryptStoredScript(text))
         return ErrorDocument(kUnknownError, false);
     return ExecuteScript(text, entry, params);
+}
+
+CString COXScriptParser::CheckScriptSyntax(const wchar_t* script) {
+    CString text(script ? script : L"");
+    if (text.IsEmpty())
+        return CString();
+    if (!DecryptStoredScript(text))
+        return CString(L"the stored script cannot be decrypted");
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return CString(L"not enough memory");
+    const CStringA chunk = text.ToAnsi();
+    CString error;
+    if (LoadScriptChunk(L, chunk.GetString(), static_cast<size_t>(chunk.GetLength()), kChunkName) != 0) {
+        size_t length = 0;
+        const char* message = lua_tolstring(L, -1, &length);
+        error = CString::FromAnsi(std::string_view(message ? message : "", message ? length : 0));
+    }
+    lua_close(L);
+    return error;
 }
 
 bool COXScriptParser::DecryptStoredScript(CString& script) {

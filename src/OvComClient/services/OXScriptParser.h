@@ -43,6 +43,10 @@ public:
     // "_ALERT" receives the reports instead (the message, "\t<call stack>" and the stack lines);
     // its run answers empty text and logs nothing.
     virtual CString ExecuteScript(const wchar_t* script, const wchar_t* entry, const wchar_t* params);
+    // Compiles the script (decrypted by the rule of RunScript) without running it: empty text
+    // when it loads, else Lua's message ("[string ...]:line: reason"). Runs nothing and logs
+    // nothing; any thread.
+    static CString CheckScriptSyntax(const wchar_t* script);
     // Makes the state, opens the libraries and registers the classes and functions; nothing
     // when a state exists. The parser stays without a state when that fails. A derived parser
     // calls this one first, then adds its own functions.

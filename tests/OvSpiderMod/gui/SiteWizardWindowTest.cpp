@@ -374,6 +374,15 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
                 EXPECT_EQ(FromWx(Tagged<wxStaticText>(field, CWebSiteFldExtrPage::kCaption)->GetLabel()),
                           L"测试结果=>字段值:1个");
                 Screenshot(sheet, L"site-wizard-field-test.png");
+                // Another address typed, 测试 tested the page held before it and showed that
+                // page's value beside the new address: it fetches the typed page first.
+                Tagged<wxTextCtrl>(field, CWebSiteFldExtrPage::kTestURL)
+                    ->SetValue(ToWx(pages.WUrl("/article/2")));
+                PumpPending();
+                Click(field, CWebSiteFldExtrPage::kTest);
+                ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy(); }));
+                EXPECT_EQ(FromWx(result->GetValue()), L"Title of /article/2");
+                EXPECT_EQ(pages.Count("/article/2"), 1);
             }
             ASSERT_TRUE(PumpUntil([&] { return next->IsEnabled(); })) << sheet->GetCurrentKey();
             Click(sheet, CWebSiteWizardSheet::kNext);
@@ -451,7 +460,9 @@ TEST_P(SiteWizardWindowTest, ANewUserMakesALoopbackSite) {
     EXPECT_EQ(urls->GetModel().GetRowCount(), 4);
 }
 
-TEST_P(SiteWizardWindowTest, AnUnreachableAddressShowsBothBoxesAndCancelStoresNothing) {
+// An address that did not answer showed first a box whose reason was empty, then the box that says
+// what to check: one box, the second, says it.
+TEST_P(SiteWizardWindowTest, AnUnreachableAddressShowsOneBoxAndCancelStoresNothing) {
     int port = 0;
     {
         CrawlTestServer closed;
@@ -465,10 +476,10 @@ TEST_P(SiteWizardWindowTest, AnUnreachableAddressShowsBothBoxesAndCancelStoresNo
         Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kAddress)->SetValue(ToWx(url));
         PumpPending();
         Click(page, CWebSiteInfoWizPage::kTest);
-        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && boxes.texts.size() >= 2; }));
-        ASSERT_EQ(boxes.texts.size(), 2u);
-        EXPECT_EQ(boxes.texts[0], L"访问目标站点的指定采集地址测试失败,原因:\r\n");
-        EXPECT_EQ(boxes.texts[1], L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确");
+        ASSERT_TRUE(PumpUntil([&] { return !sheet->IsBusy() && boxes.texts.size() >= 1; }));
+        PumpPending();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确");
         EXPECT_EQ(FromWx(Tagged<wxTextCtrl>(page, CWebSiteInfoWizPage::kName)->GetValue()), L"typed");
         Click(sheet, CWebSiteWizardSheet::kCancel);
     });

@@ -214,7 +214,7 @@ CWebSiteFldExtrPage::CWebSiteFldExtrPage(wxWindow* parent, int key, const CStrin
         }
     });
     m_testButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (m_test.GetPage().html.IsEmpty())
+        if (m_test.NeedsFetch(FromWx(m_testURL->GetValue()).Trim()))
             StartFetchTestPage();
         else
             TestExtractField();
@@ -542,7 +542,7 @@ void CWebSiteFldExtrPage::OnRequerySettings() {
         return;
     // The page's own test runs without the re-query.
     m_requery->SetValue(false);
-    if (m_test.GetPage().html.IsEmpty())
+    if (m_test.NeedsFetch(FromWx(m_testURL->GetValue()).Trim()))
         StartFetchTestPage();
     else
         TestExtractField();

@@ -299,7 +299,7 @@ void CWebSiteInfoWizPage::OnFetchDone(const SiteFetchResult& result) {
         ShowPageBox(SiteBaseText(L"ACCESSURLOK", L"访问目标站点的指定采集地址测试成功"),
                     MB_OK | MB_ICONINFORMATION);
     }
-    if (!result.ok)
+    if (!result.ok && m_model.errorId != SiteBaseId(L"ACCESSURLFAIL"))
         ShowPageBox(SiteBaseText(L"ACCESSURLFAIL",
                                  L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确"),
                     MB_OK | MB_ICONERROR);

@@ -41,7 +41,9 @@
 #include "OvSpiderMod/ui/rulecfg/WebSiteUrlsWizPage.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteXScriptPage.h"
 #include "OvSpiderMod/ui/rulecfg/WizardPage.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteFldExtrPageModel.h"
 #include "OvSpiderMod/ui/rulecfg/model/WebSiteInfoWizPageModel.h"
+#include "OvSpiderMod/ui/rulecfg/model/WebSiteXScriptPageModel.h"
 
 namespace SpiderRuleCfg {
 
@@ -382,7 +384,7 @@ void CWebSiteWizardSheet::OnNextStep() {
     }
     if (key == WIZKEY_END) {
         // The end page's button is 完成: a duplicate is refused here too, the wizard kept open.
-        if (!RefuseSameSite())
+        if (!RefuseSameSite() && !RefuseBrokenScript())
             EndWizard(IDOK);
         return;
     }
@@ -438,10 +440,17 @@ void CWebSiteWizardSheet::OnNextStep() {
                 HandOutTestURLs(false);
             }
             break;
+        case WIZKEY_SCRIPT:
+            StorePage(WIZKEY_SCRIPT);
+            if (RefuseBrokenScript())
+                return;
+            break;
         case WIZKEY_FIELD: {
             if (!m_pResObject)
                 return;
             StorePage(WIZKEY_FIELD);
+            if (RefuseBrokenScript())
+                return;
             WizField field;
             if (m_nav->NextKey(WIZKEY_FIELD) == WIZKEY_FIELD && m_nav->NextField(field)) {
                 SelectField(field);
@@ -508,8 +517,24 @@ void CWebSiteWizardSheet::OnFinish() {
             page->LoadSiteRule(m_pSpiderSite);
         page->SaveSiteRule();
     }
-    if (!RefuseSameSite())
+    if (!RefuseSameSite() && !RefuseBrokenScript())
         EndWizard(IDOK);
+}
+
+bool CWebSiteWizardSheet::RefuseBrokenScript() {
+    // A pattern or script that does not compile would find or run nothing in any run: said here,
+    // with the wizard still open.
+    if (!m_pSpiderSite)
+        return false;
+    CString error = CWebSiteFldExtrPageModel::PatternSyntaxError(m_pSpiderSite);
+    if (error.IsEmpty() && m_pSpiderSite->GetNeedScript())
+        error = CWebSiteXScriptPageModel::ScriptSyntaxError(m_pSpiderSite);
+    if (error.IsEmpty())
+        return false;
+    if (IOXWinApp* app = GetAppInterface())
+        if (IGuiHost* host = app->GetGuiHost())
+            host->MessageBox(nullptr, error, CString(), MB_OK | MB_ICONERROR);
+    return true;
 }
 
 bool CWebSiteWizardSheet::RefuseSameSite() {

@@ -71,6 +71,9 @@ public:
 private:
     // True when the site is a duplicate of a stored one, after a message saying what to change.
     bool RefuseSameSite();
+    // A field pattern, or a scripted site's script, that does not compile: says which and why;
+    // true when refused.
+    bool RefuseBrokenScript();
     void InitSheet();
     void AddWizardPage(CWizardPage* page);
     IResObject* ReadSheet(int sheetId, int position);

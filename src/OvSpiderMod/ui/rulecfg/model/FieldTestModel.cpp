@@ -3,6 +3,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -119,6 +120,15 @@ CStringArray CFieldTestModel::TestExtractField(IOXSpiderSite* site, ISpiderSiteF
         m_reason.Format(FieldExtractText(L"NOTINSHEET", L"字段%s不在记录表中").GetString(),
                         rule->GetFieldName().GetString());
         return values;
+    }
+    // A pattern that does not compile finds nothing anywhere: say so, not that the page lacks it.
+    if (rule->GetExtractFieldMethod() == 3 && !rule->GetExtractParam1().IsEmpty()) {
+        const CString error = COXRegExpression::PatternError(rule->GetExtractParam1());
+        if (!error.IsEmpty()) {
+            m_reason.Format(FieldExtractText(L"BADREGEX", L"正则表达式有误,无法使用:%s").GetString(),
+                            error.GetString());
+            return values;
+        }
     }
     CURLItem item;
     item.m_strURL = m_page.url;

@@ -59,6 +59,9 @@ public:
     // Takes a fetched page (the page is recognised again on the next smart test).
     void SetPage(const FieldTestPage& page);
     const FieldTestPage& GetPage() const { return m_page; }
+    // Whether a test of the page at this address needs a fetch first: no page is held, or the
+    // page held is of another address (the user typed a new one).
+    bool NeedsFetch(const CString& address) const { return m_page.html.IsEmpty() || m_page.url != address; }
     // The link's block text before the page text when the site keeps it; the page text.
     CString SourceText(IOXSpiderSite* site) const;
 

@@ -6,6 +6,7 @@
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
@@ -568,6 +569,26 @@ void CWebSiteFldExtrPageModel::ChooseTemplate(int index) {
         return;
     regTemplate = index;
     regExpr = patterns[index];
+}
+
+CString CWebSiteFldExtrPageModel::PatternSyntaxError(IOXSpiderSite* site) {
+    if (!site)
+        return CString();
+    CArray<ISpiderSiteField*>& fields = site->GetSiteFields();
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+        ISpiderSiteField* field = fields[i];
+        if (!field || field->GetExtractFieldMethod() != 3 || field->GetExtractParam1().IsEmpty())
+            continue;
+        const CString error = COXRegExpression::PatternError(field->GetExtractParam1());
+        if (error.IsEmpty())
+            continue;
+        CString text;
+        text.Format(
+            FieldExtractText(L"FIELDBADREGEX", L"字段[%s]的正则表达式有误,请改正后再继续:\r\n%s").GetString(),
+            field->GetFieldName().GetString(), error.GetString());
+        return text;
+    }
+    return CString();
 }
 
 }  // namespace SpiderRuleCfg

@@ -136,6 +136,9 @@ public:
     static bool TakesAlternate(const CString& key);
     // Whether a value kind's argument is the value text.
     static bool TakesText(int kind);
+    // The first field of the site taken by a regular expression that does not compile, as a text
+    // naming the field and the pattern's fault; empty when every pattern compiles.
+    static CString PatternSyntaxError(IOXSpiderSite* site);
 
 private:
     ISpiderSiteField* m_rule = nullptr;

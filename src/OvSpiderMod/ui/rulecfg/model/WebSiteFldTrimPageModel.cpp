@@ -244,6 +244,15 @@ BOOL CWebSiteFldTrimPageModel::AddFindReplace() {
         errorText = SiteFieldTrimText(L"INPUTFINDSTR", L"请输入待替换的字符串");
         return FALSE;
     }
+    // A pattern that does not compile would replace nothing in any record: refused with why.
+    if (newRegExpr) {
+        const CString error = COXRegExpression::PatternError(newFind);
+        if (!error.IsEmpty()) {
+            errorText.Format(SiteFieldTrimText(L"BADREGEX", L"正则表达式有误,无法使用:%s").GetString(),
+                             error.GetString());
+            return FALSE;
+        }
+    }
     items.push_back(FindReplaceRow{newFind, newReplace, newRegExpr ? 1 : 0});
     newFind.Empty();
     newReplace.Empty();

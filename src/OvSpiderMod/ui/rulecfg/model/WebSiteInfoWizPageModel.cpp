@@ -303,6 +303,13 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
     }
     siteURL = result.url;
     encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);
+    if (!result.ok && result.headers.IsEmpty()) {
+        // No answer came: a reason made of the missing header text would read empty.
+        errorId = SiteBaseId(L"ACCESSURLFAIL");
+        errorText = SiteBaseText(L"ACCESSURLFAIL",
+                                 L"访问目标站点的指定采集地址测试失败\r\n请检查输入的链接地址是否正确");
+        return status;
+    }
     if (status < 200 || status > 300) {
         errorId = SiteBaseId(L"ACCESSURLERR");
         CString text = SiteBaseText(L"ACCESSURLERR", L"访问目标站点的指定采集地址测试失败,原因:\r\n%s");

@@ -4,6 +4,7 @@
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/OXScriptParser.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
@@ -78,7 +79,55 @@ void SetSiteScript(IOXSpiderSite* site, int kind, const CString& text) {
     }
 }
 
+// Lua's message without the chunk's name: "第2行: unexpected symbol near '='".
+CString SyntaxReason(const CString& message) {
+    const int close = message.Find(L"]:");
+    if (message.Left(8) != L"[string " || close < 0)
+        return message;
+    CString rest = message.Mid(close + 2);
+    const int colon = rest.Find(L':');
+    if (colon <= 0)
+        return rest;
+    CString text;
+    text.Format(LookupLanguageText(L"ID_SITEXSCRIPT_SYNTAXLINE", L"第%s行:%s", L"SPIDERCLIENT_SITEXSCRIPT")
+                    .GetString(),
+                rest.Left(colon).GetString(), rest.Mid(colon + 1).GetString());
+    return text;
+}
+
+CString SyntaxErrorText(const CString& name, const CString& message) {
+    CString text;
+    text.Format(LookupLanguageText(L"ID_SITEXSCRIPT_SYNTAXERROR", L"脚本[%s]有语法错误,请改正后再继续:\r\n%s",
+                                   L"SPIDERCLIENT_SITEXSCRIPT")
+                    .GetString(),
+                name.GetString(), SyntaxReason(message).GetString());
+    return text;
+}
+
 }  // namespace
+
+CString CWebSiteXScriptPageModel::ScriptSyntaxError(IOXSpiderSite* site) {
+    if (!site)
+        return CString();
+    for (INT_PTR item = 0; item < static_cast<INT_PTR>(std::size(kKinds)); ++item) {
+        if (kKinds[item].kind == kFieldScriptKind)
+            continue;
+        const CString error =
+            lua_tinker::COXScriptParser::CheckScriptSyntax(SiteScript(site, kKinds[item].kind).GetString());
+        if (!error.IsEmpty())
+            return SyntaxErrorText(KindTexts()[item], error);
+    }
+    CArray<ISpiderSiteField*>& fields = site->GetSiteFields();
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+        if (!fields[i])
+            continue;
+        const CString error =
+            lua_tinker::COXScriptParser::CheckScriptSyntax(fields[i]->GetExtractScript().GetString());
+        if (!error.IsEmpty())
+            return SyntaxErrorText(fields[i]->GetFieldName(), error);
+    }
+    return CString();
+}
 
 int CWebSiteXScriptPageModel::KindOfItem(int item) {
     return item >= 0 && item < static_cast<int>(std::size(kKinds)) ? kKinds[item].kind : -1;

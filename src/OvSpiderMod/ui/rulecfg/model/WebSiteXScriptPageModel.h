@@ -33,6 +33,11 @@ public:
     // the current one.
     void SelectFieldItem(int item);
 
+    // The first script of the site that does not compile (the hooks in list order, then the
+    // fields' scripts), as a text naming its kind or field and Lua's reason; empty when every
+    // script compiles. Runs nothing.
+    static CString ScriptSyntaxError(IOXSpiderSite* site);
+
     int GetKind() const { return m_kind; }
     int GetKindItem() const { return m_kindItem; }
     ISpiderSiteField* GetField() const { return m_field; }
