@@ -173,6 +173,43 @@ protected:
         return grid;
     }
 
+    // A second sheet "NOTICE" (公告) with the default sheet's fields and two records of their own,
+    // whose ids are those of the default sheet's records.
+    void AddNoticeSheet() {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
+             "VALUES(3100, 'NOTICE', '公告', '', 0);"
+             "CREATE TEMP TABLE NOTICEFIELDS AS SELECT * FROM SYSFIELDINFO WHERE SHEETID = 3001;"
+             "UPDATE NOTICEFIELDS SET FIELDID = FIELDID + 50000, SHEETID = 3100;"
+             "INSERT INTO SYSFIELDINFO SELECT * FROM NOTICEFIELDS;"
+             "CREATE TABLE NOTICE AS SELECT * FROM NEWS WHERE 0;"
+             "INSERT INTO NOTICE(RECID, NEWSTITLE, NEWSCONTENT, SHEETID) VALUES"
+             "(1, '停水通知', '周三停水。', 3100), (2, '道路施工公告', '东路施工。', 3100);");
+        sqlite3_close(db);
+    }
+
+    // The record page of a sheet node of 采集数据; its grid once it shows `first`, or null.
+    GridListCtrl::COXGridListCtrl* OpenSheetRecords(NaveTreeCtrl::COXNaveTreeCtrl* tree, const CString& sheet,
+                                                    const char* first) {
+        int records = Child(tree, 0, L"采集数据");
+        EXPECT_NE(records, 0);
+        tree->Expand(records);
+        int node = 0;
+        PumpUntil([&] { return (node = Child(tree, records, sheet)) != 0; });
+        EXPECT_NE(node, 0) << sheet.ToUtf8().GetString();
+        if (!node)
+            return nullptr;
+        tree->SelectItem(node);
+        GridListCtrl::COXGridListCtrl* grid = nullptr;
+        EXPECT_TRUE(PumpUntil([&] {
+            grid = FindGridShowing(wxString::FromUTF8(first));
+            return grid != nullptr;
+        })) << DescribeWindows();
+        return grid;
+    }
+
     // NEWSTITLE of the record in the application database file.
     std::string StoredTitle(int recordId) {
         return Scalar(AppDbPath(), "SELECT NEWSTITLE FROM NEWS WHERE RECID = ?", {std::to_string(recordId)});
@@ -300,6 +337,93 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
     Click(cancel);
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
     EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
+}
+
+// With two record pages open, the read view of one page once showed the record chosen in the other
+// page's grid: the message of a chosen row reached the first read view of its kind anywhere. Each
+// page's read view shows only the records chosen in its own grid.
+TEST_F(RecordPagesWindowTest, EachRecordPagesReadViewFollowsItsOwnGrid) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    AddNoticeSheet();
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    GridListCtrl::COXGridListCtrl* news = OpenSheetRecords(tree, L"新闻", "城市绿道年底全线贯通");
+    ASSERT_NE(news, nullptr);
+    GridListCtrl::COXGridListCtrl* notices = OpenSheetRecords(tree, L"公告", "停水通知");
+    ASSERT_NE(notices, nullptr);
+    ASSERT_NE(news, notices);
+    // 数据's 新闻记录 opens the default sheet's records in a page of its own.
+    main->GetHandler()->HanlderActInstIDs(L"3003", nullptr);
+    GridListCtrl::COXGridListCtrl* menuNews = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        menuNews = FindAnyWindow<GridListCtrl::COXGridListCtrl>([&](GridListCtrl::COXGridListCtrl* grid) {
+            return grid != news && RowShowing(grid, wxString::FromUTF8("城市绿道年底全线贯通")) >= 0;
+        });
+        return menuNews != nullptr;
+    })) << DescribeWindows();
+    // The read view of the page that holds the grid.
+    auto readerOf = [](wxWindow* grid) -> HtmlReadView::COXHtmlReadViewHandler* {
+        wxWindow* page = grid;
+        while (page && !dynamic_cast<MultTabPage::COXMPageTabedView*>(page))
+            page = page->GetParent();
+        HtmlReadView::COXHtmlReadView* view =
+            page ? FindWindow<HtmlReadView::COXHtmlReadView>(page) : nullptr;
+        return view ? view->GetHandler() : nullptr;
+    };
+    HtmlReadView::COXHtmlReadViewHandler* newsReader = readerOf(news);
+    HtmlReadView::COXHtmlReadViewHandler* noticeReader = readerOf(notices);
+    HtmlReadView::COXHtmlReadViewHandler* menuReader = readerOf(menuNews);
+    ASSERT_NE(newsReader, nullptr) << DescribeWindows();
+    ASSERT_NE(noticeReader, nullptr) << DescribeWindows();
+    ASSERT_NE(menuReader, nullptr) << DescribeWindows();
+    ASSERT_EQ(std::set<void*>({newsReader, noticeReader, menuReader}).size(), 3u);
+    const std::pair<GridListCtrl::COXGridListCtrl*, HtmlReadView::COXHtmlReadViewHandler*> pages[] = {
+        {news, newsReader}, {notices, noticeReader}, {menuNews, menuReader}};
+
+    struct Choice {
+        GridListCtrl::COXGridListCtrl* grid;
+        int row;
+        int sheet;
+        int recordId;
+        const char* title;
+    } choices[] = {
+        {notices, 0, 3100, 2, "道路施工公告"},        {news, 2, 3001, 1, "城市绿道年底全线贯通"},
+        {menuNews, 1, 3001, 2, "春季农产品价格平稳"}, {notices, 1, 3100, 1, "停水通知"},
+        {news, 0, 3001, 3, "图书馆延长夜间开放时间"}, {menuNews, 2, 3001, 1, "城市绿道年底全线贯通"}};
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.title);
+        struct Shown {
+            int sheet, record;
+            CString title;
+        };
+        std::vector<Shown> before;
+        for (const auto& [grid, reader] : pages)
+            before.push_back(
+                {reader->GetResID(), reader->GetRecordID(), reader->GetReadRecord().GetValue(L"NEWSTITLE")});
+        Choose(choice.grid, choice.row);
+        for (size_t i = 0; i < std::size(pages); ++i) {
+            HtmlReadView::COXHtmlReadViewHandler* reader = pages[i].second;
+            if (pages[i].first == choice.grid) {
+                EXPECT_TRUE(PumpUntil([&] {
+                    return reader->GetRecordID() == choice.recordId &&
+                           reader->GetReadRecord().GetValue(L"NEWSTITLE") == CString::FromUtf8(choice.title);
+                })) << "shown: "
+                    << reader->GetResID() << "/" << reader->GetRecordID();
+                EXPECT_EQ(reader->GetResID(), choice.sheet);
+            }
+        }
+        PumpSettled();
+        for (size_t i = 0; i < std::size(pages); ++i) {
+            if (pages[i].first == choice.grid)
+                continue;
+            HtmlReadView::COXHtmlReadViewHandler* reader = pages[i].second;
+            EXPECT_EQ(reader->GetResID(), before[i].sheet) << "page " << i << " keeps its record";
+            EXPECT_EQ(reader->GetRecordID(), before[i].record) << "page " << i;
+            EXPECT_EQ(reader->GetReadRecord().GetValue(L"NEWSTITLE"), before[i].title) << "page " << i;
+        }
+    }
 }
 
 TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
