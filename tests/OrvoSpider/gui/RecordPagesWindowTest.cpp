@@ -4,7 +4,8 @@
 // tree's 采集数据 node listing the sheets, the sheet's node opening its record page in the main
 // frame, the grid showing the records, a double click opening the record's card, the read view
 // under the grid following the chosen row, the card's buttons saving to the database file or
-// refusing an empty title, tool bar 2's Excel exporting the rows chosen in the grid, and the
+// refusing an empty title, tool bar 2's Excel exporting the rows chosen in the grid, deleting the
+// chosen records with their attachments, and the
 // attachment page from 附件.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -424,6 +425,107 @@ TEST_F(RecordPagesWindowTest, EachRecordPagesReadViewFollowsItsOwnGrid) {
             EXPECT_EQ(reader->GetReadRecord().GetValue(L"NEWSTITLE"), before[i].title) << "page " << i;
         }
     }
+}
+
+// Answers every message box with Yes or No, keeping its text.
+class QuestionAnswers : public wxModalDialogHook {
+public:
+    explicit QuestionAnswers(bool yes) : m_yes(yes) { Register(); }
+    ~QuestionAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(std::string(box->GetMessage().utf8_str()));
+        return m_yes ? wxID_YES : wxID_NO;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<std::string> texts;
+
+private:
+    bool m_yes;
+};
+
+// A record page could not delete its records. 删除记录 in the grid's menu and 删除 on the tool
+// bar ask first; No deletes nothing; Yes deletes the chosen records from the sheet with their
+// attachments' rows and stored files (not those of a record of the same id in another sheet), and
+// the grid shows the records left.
+TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTheirAttachments) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    const fs::path stored = m_folder.path() / "appdat" / "attachments" / "map.png";
+    const fs::path other = m_folder.path() / "appdat" / "attachments" / "notice.png";
+    fs::create_directories(stored.parent_path());
+    for (const fs::path& file : {stored, other})
+        std::ofstream(file, std::ios::binary) << "png";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "UPDATE SYSATTACHMENT SET SAVEMODE = 0, SAVEPATH = '" + stored.string() +
+                 "' WHERE ATTID = 1;"
+                 "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, SAVEMODE, "
+                 "SAVEPATH) VALUES(2, 3100, 1, '其他表单的附件', 1, 'notice.png', 0, '" +
+                 other.string() +
+                 "'),"
+                 "(3, 3001, 2, '第二条的附件', 0, 'b.txt', 1, '')");
+        sqlite3_close(db);
+    }
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    COXBCGPToolBar* tools = ShownToolBar(2);
+    ASSERT_NE(tools, nullptr);
+    auto count = [&](const std::string& sql) { return Scalar(AppDbPath(), sql); };
+    const std::string question = "您确实想要删除所有选中的记录吗？";
+
+    // The menu on the oldest record (the last row), answered No: nothing goes.
+    {
+        QuestionAnswers no(false);
+        Choose(grid, 2);
+        PumpSettled();
+        m_host.menuAnswer = L"删除记录";
+        RightClickCell(grid, 2, 0);
+        m_host.menuAnswer.Empty();
+        ASSERT_TRUE(PumpUntil([&] { return !no.texts.empty(); })) << LogTail();
+        EXPECT_EQ(no.texts[0], question);
+    }
+    PumpSettled();
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS"), "3");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSATTACHMENT"), "3");
+
+    // Answered Yes: the record, its attachment's row and file go.
+    {
+        QuestionAnswers yes(true);
+        m_host.menuAnswer = L"删除记录";
+        RightClickCell(grid, 2, 0);
+        m_host.menuAnswer.Empty();
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; })) << LogTail();
+        EXPECT_EQ(yes.texts, std::vector<std::string>{question});
+    }
+    PumpSettled();
+    EXPECT_EQ(RowShowing(grid, wxString::FromUTF8("城市绿道年底全线贯通")), -1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS WHERE RECID = 1"), "0");
+    EXPECT_EQ(count("SELECT GROUP_CONCAT(ATTID) FROM SYSATTACHMENT"), "2,3") << LogTail();
+    EXPECT_FALSE(fs::exists(stored));
+    EXPECT_TRUE(fs::exists(other)) << "another sheet's attachment stays";
+
+    // The tool bar's 删除 on the first two rows chosen.
+    wxAuiToolBarItem* remove = ToolItem(tools, wxString::FromUTF8("删除"));
+    ASSERT_NE(remove, nullptr);
+    ClickCell(grid, 0, 0);
+    grid->SelectRow(1, true);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetSelectedRows().size() == 2u; }));
+    {
+        QuestionAnswers yes(true);
+        ClickTool(tools, remove);
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 0; })) << LogTail();
+        EXPECT_EQ(yes.texts, std::vector<std::string>{question});
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS"), "0");
+    EXPECT_EQ(count("SELECT GROUP_CONCAT(ATTID) FROM SYSATTACHMENT"), "2") << LogTail();
+    Screenshot(main, L"records-deleted.png");
 }
 
 TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {
