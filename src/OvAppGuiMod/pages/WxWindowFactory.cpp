@@ -212,6 +212,11 @@ HWND OpenFramePage(const CGuiCreateRequest& request, const std::function<CWnd*(w
             caption = actInst->GetInstname();
             actInsId = actInst->GetActInsID();
             pageKey = PageKeyOf(context, actInst);
+            // A page an act instance opens per sheet is named after its sheet ("PAM_PAGECAPTION").
+            CString named = context.GetParam(L"PAM_PAGECAPTION", 1);
+            named.Trim();
+            if (!named.IsEmpty() && named.Find(L'@') < 0)
+                caption = named;
         }
         return CString();
     });

@@ -5,8 +5,7 @@
 // frame, the grid showing the records, a double click opening the record's card, the read view
 // under the grid following the chosen row, the card's buttons saving to the database file or
 // refusing an empty title, tool bar 2's Excel exporting the rows chosen in the grid, deleting the
-// chosen records with their attachments, and the
-// attachment page from 附件.
+// chosen records with their attachments, a record page per sheet, and the attachment page from 附件.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/button.h>
@@ -36,6 +35,7 @@
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
+#include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
@@ -380,6 +380,16 @@ TEST_F(RecordPagesWindowTest, EachRecordPagesReadViewFollowsItsOwnGrid) {
     ASSERT_NE(noticeReader, nullptr) << DescribeWindows();
     ASSERT_NE(menuReader, nullptr) << DescribeWindows();
     ASSERT_EQ(std::set<void*>({newsReader, noticeReader, menuReader}).size(), 3u);
+    // Each page's tab names its sheet.
+    auto tabOf = [](wxWindow* grid) {
+        wxWindow* frame = grid;
+        while (frame && !dynamic_cast<COXChildFrame*>(frame))
+            frame = frame->GetParent();
+        return frame ? std::string(static_cast<COXChildFrame*>(frame)->GetTitle().utf8_str()) : "";
+    };
+    EXPECT_EQ(tabOf(news), "新闻");
+    EXPECT_EQ(tabOf(notices), "公告");
+    EXPECT_EQ(tabOf(menuNews), "新闻记录页");
     const std::pair<GridListCtrl::COXGridListCtrl*, HtmlReadView::COXHtmlReadViewHandler*> pages[] = {
         {news, newsReader}, {notices, noticeReader}, {menuNews, menuReader}};
 
