@@ -350,11 +350,37 @@ TEST_F(GridListActionsTest, DeleteCountsTheRecordsLeft) {
     ASSERT_EQ(handler->GetRecordCount(), 5);
     ASSERT_EQ(handler->GetPageCount(), 3);
     view.model.SetSelectedRows({0, 1});
+    view.model.SetCurrentRow(0);
     EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 3);
     EXPECT_EQ(view.model.GetRowCount(), 0);
     EXPECT_EQ(handler->GetRecordCount(), 3);
     EXPECT_EQ(handler->GetPageCount(), 2);
+}
+
+// After a delete the list chose nothing, and the windows that follow its clicks (the read view)
+// went on showing the deleted record: the row that takes its place is chosen and clicked.
+TEST_F(GridListActionsTest, DeleteChoosesTheRowThatTakesTheDeletedPlace) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    struct Case {
+        const char* name;
+        int row;
+        const wchar_t* chosen;
+    } cases[] = {{"a row in the middle", 1, L"t3"}, {"the last row", 3, L"t4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.model.SetSelectedRows({c.row});
+        view.model.SetCurrentRow(c.row);
+        Acts().calls.clear();
+        EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
+        ASSERT_NE(view.model.GetSelectedRowData(), nullptr);
+        EXPECT_EQ(view.model.GetSelectedRowData()->GetValue(L"TITLE"), c.chosen);
+        int clicks = 0;
+        for (const auto& call : Acts().calls)
+            clicks += call.args.GetValue(L"EVENT") == L"click" ? 1 : 0;
+        EXPECT_EQ(clicks, 1);
+    }
 }
 
 // Rows are found by their resource and record ids after rows went, moved or got their id from a

@@ -335,8 +335,14 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
         m_view->RemoveListItemKeyMap(resId, recordId);
         ForgetRow(row);
     }
+    const int current = m_view->GetGridListSelectedItem();
     m_view->DeleteSelectedListItem();
     countDeleted();
+    // The row that takes the deleted one's place is chosen, as a click chooses it, so that the
+    // windows following the list (the read view) leave a record that is gone.
+    const int count = m_view->GetGridListItemCount();
+    if (current >= 0 && count > 0 && m_view->SetGridListSelectedItem(std::min(current, count - 1)))
+        HandlerOnItemSelectChange();
     return CString();
 }
 

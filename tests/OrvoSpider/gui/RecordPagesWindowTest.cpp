@@ -520,6 +520,11 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
     EXPECT_EQ(count("SELECT GROUP_CONCAT(ATTID) FROM SYSATTACHMENT"), "2,3") << LogTail();
     EXPECT_FALSE(fs::exists(stored));
     EXPECT_TRUE(fs::exists(other)) << "another sheet's attachment stays";
+    // The read view leaves the deleted record for the row that took its place.
+    HtmlReadView::COXHtmlReadView* view = FindAnyWindow<HtmlReadView::COXHtmlReadView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return view->GetHandler()->GetRecordID() == 2; }))
+        << "shown: " << view->GetHandler()->GetRecordID();
 
     // The tool bar's 删除 on the first two rows chosen.
     wxAuiToolBarItem* remove = ToolItem(tools, wxString::FromUTF8("删除"));
