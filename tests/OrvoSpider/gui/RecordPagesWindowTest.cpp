@@ -37,6 +37,7 @@
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
 #include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
@@ -488,6 +489,11 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
     ASSERT_NE(tools, nullptr);
     auto count = [&](const std::string& sql) { return Scalar(AppDbPath(), sql); };
     const std::string question = "您确实想要删除所有选中的记录吗？";
+    // The page bar above the grid counts the records.
+    auto* pageText = dynamic_cast<wxStaticText*>(grid->GetParent()->FindWindow(GridListCtrl::kPageTextId));
+    ASSERT_NE(pageText, nullptr);
+    EXPECT_TRUE(pageText->IsShownOnScreen());
+    EXPECT_TRUE(PumpUntil([&] { return pageText->GetLabel() == "1/1 (3)"; })) << pageText->GetLabel();
 
     // The menu on the oldest record (the last row), answered No: nothing goes.
     {
@@ -516,6 +522,7 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
     }
     PumpSettled();
     EXPECT_EQ(RowShowing(grid, wxString::FromUTF8("城市绿道年底全线贯通")), -1);
+    EXPECT_EQ(pageText->GetLabel(), "1/1 (2)");
     EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS WHERE RECID = 1"), "0");
     EXPECT_EQ(count("SELECT GROUP_CONCAT(ATTID) FROM SYSATTACHMENT"), "2,3") << LogTail();
     EXPECT_FALSE(fs::exists(stored));
