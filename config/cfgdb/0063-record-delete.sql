@@ -8,18 +8,20 @@
 
 INSERT OR REPLACE INTO SYSAPPSCRIPT(SCRIPTID, SCRIPT, ENCRYPTFLAG, SCRIPTNAME, SCRIPTTYPE) VALUES(6300,
 '-- 删除记录后运行（act instance 6301）：删除该记录的附件文件和附件记录。
--- Runs after a record was deleted from a record grid; params holds SHEETID and RECORDID. The
--- record''s attachments are deleted, their stored files with them (act instance 6302).
+-- Runs after a record was deleted from a record grid; params holds SHEETID and RECORDID, and
+-- DELETEACTINSID, the act instance that deletes attachments (6302). The record''s attachments
+-- are deleted, their stored files with them.
 function main(params)
   local sheet = tonumber(string.match(params or "", "<SHEETID>(%d+)</SHEETID>")) or 0
   local record = tonumber(string.match(params or "", "<RECORDID>(%d+)</RECORDID>")) or 0
-  if sheet < 1 or record < 1 then
+  local deleter = tonumber(string.match(params or "", "<DELETEACTINSID>(%d+)</DELETEACTINSID>")) or 0
+  if sheet < 1 or record < 1 or deleter < 1 then
     return ""
   end
   local ids = ReadStringField("SELECT GROUP_CONCAT(ATTID) AS IDS FROM SYSATTACHMENT WHERE SHEETID = " ..
     sheet .. " AND RECORDID = " .. record, "IDS", 1)
   if ids ~= nil and ids ~= "" then
-    return ActInvoke(6302, "<ROOT><PAM_BLOBINSIDS>" .. ids .. "</PAM_BLOBINSIDS></ROOT>")
+    return ActInvoke(deleter, "<ROOT><PAM_BLOBINSIDS>" .. ids .. "</PAM_BLOBINSIDS></ROOT>")
   end
   return ""
 end
@@ -32,7 +34,7 @@ INSERT OR REPLACE INTO SYSACTMSG(ACTMSGID, MSGNAME, SYSACTID, SENDTYPE, DESTIP) 
   (6300, '删除选中记录', 3006, 0, '');
 INSERT OR REPLACE INTO SYSACTINST(ACTINSID, SYSACTID, INSTNAME, POWERID, PARAMSTR, EXECMODE) VALUES
   (6300, 6300, '删除选中记录', 6, '<PARAMS><DELETETIP>1</DELETETIP><PAM_ONDELETEACTINSIDS>6301</PAM_ONDELETEACTINSIDS></PARAMS>', 0),
-  (6301, 46, '删除记录的附件', 6, '<PARAMS><PAM_LOADMETHOD>0</PAM_LOADMETHOD><PAM_SCRIPTID>6300</PAM_SCRIPTID><PAM_SCRIPTPARAMS>&lt;SHEETID&gt;@PAM_RESID@&lt;/SHEETID&gt;&lt;RECORDID&gt;@PAM_RESINSTID@&lt;/RECORDID&gt;</PAM_SCRIPTPARAMS></PARAMS>', 0),
+  (6301, 46, '删除记录的附件', 6, '<PARAMS><PAM_LOADMETHOD>0</PAM_LOADMETHOD><PAM_SCRIPTID>6300</PAM_SCRIPTID><PAM_ATTDELETEACTINSID>6302</PAM_ATTDELETEACTINSID><PAM_SCRIPTPARAMS>&lt;SHEETID&gt;@PAM_RESID@&lt;/SHEETID&gt;&lt;RECORDID&gt;@PAM_RESINSTID@&lt;/RECORDID&gt;&lt;DELETEACTINSID&gt;@PAM_ATTDELETEACTINSID@&lt;/DELETEACTINSID&gt;</PAM_SCRIPTPARAMS></PARAMS>', 0),
   (6302, 34, '删除附件文件', 6, '<PARAMS><PAM_RESID>3002</PAM_RESID><PAM_SQLEXEPOS>1</PAM_SQLEXEPOS><PAM_RESPOSITION>0</PAM_RESPOSITION><PAM_PATHSAVEFIELD>SAVEPATH</PAM_PATHSAVEFIELD><PAM_FILENAMEFIELD>FILENAME</PAM_FILENAMEFIELD><PAM_SAVEMODEFIELD>SAVEMODE</PAM_SAVEMODEFIELD></PARAMS>', 0),
   (6303, 3006, '删除选中记录', 6, '<PARAMS><PAM_ACTMSGID>6300</PAM_ACTMSGID></PARAMS>', 0);
 DELETE FROM SYSMSGDEALER WHERE MSGDEALERID = 6300;
