@@ -185,11 +185,12 @@ public:
     // window in it: make gets the tab's host window and answers the window it made there as a
     // child of the host (null: it failed, and the tab is closed). The tab then keeps that window
     // at its client size and passes it messages 0x1400-0x23FF and commands. While a tab of the
-    // act instance (id above 0) is open, that tab is activated and its window answered; make is
-    // not called. Null when there is no main frame. Headless: null, make not called.
-    virtual HWND OpenChildFrame(const wchar_t* caption, int actInsId,
+    // act instance (id above 0) with the same page key is open (one act instance opens a page per
+    // sheet, say), that tab is activated and its window answered; make is not called. Null when
+    // there is no main frame. Headless: null, make not called.
+    virtual HWND OpenChildFrame(const wchar_t* caption, int actInsId, const wchar_t* pageKey,
                                 const std::function<HWND(HWND host)>& make) {
-        (void)caption, (void)actInsId, (void)make;
+        (void)caption, (void)actInsId, (void)pageKey, (void)make;
         return nullptr;
     }
 };

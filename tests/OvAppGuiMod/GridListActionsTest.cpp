@@ -342,6 +342,74 @@ TEST_F(GridListActionsTest, DeleteAsksSkipsUnsavedRowsAndReportsFailures) {
     app->RegisterInterface(L"GUID_SYSPOWERCLIENT", nullptr);
 }
 
+// A delete left the list's record and page counts as they were read: a page of two that lost its
+// last page's record still counted five records on three pages.
+TEST_F(GridListActionsTest, DeleteCountsTheRecordsLeft) {
+    TestListView view;
+    auto handler = MakeHandler(view, 102);
+    ASSERT_EQ(handler->GetRecordCount(), 5);
+    ASSERT_EQ(handler->GetPageCount(), 3);
+    view.model.SetSelectedRows({0, 1});
+    view.model.SetCurrentRow(0);
+    EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), 3);
+    EXPECT_EQ(view.model.GetRowCount(), 0);
+    EXPECT_EQ(handler->GetRecordCount(), 3);
+    EXPECT_EQ(handler->GetPageCount(), 2);
+}
+
+// After a delete the list chose nothing, and the windows that follow its clicks (the read view)
+// went on showing the deleted record: the row that takes its place is chosen and clicked.
+TEST_F(GridListActionsTest, DeleteChoosesTheRowThatTakesTheDeletedPlace) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    struct Case {
+        const char* name;
+        int row;
+        const wchar_t* chosen;
+    } cases[] = {{"a row in the middle", 1, L"t3"}, {"the last row", 3, L"t4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.model.SetSelectedRows({c.row});
+        view.model.SetCurrentRow(c.row);
+        Acts().calls.clear();
+        EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
+        ASSERT_NE(view.model.GetSelectedRowData(), nullptr);
+        EXPECT_EQ(view.model.GetSelectedRowData()->GetValue(L"TITLE"), c.chosen);
+        int clicks = 0;
+        for (const auto& call : Acts().calls)
+            clicks += call.args.GetValue(L"EVENT") == L"click" ? 1 : 0;
+        EXPECT_EQ(clicks, 1);
+    }
+}
+
+// Rows are found by their resource and record ids after rows went, moved or got their id from a
+// save; the lookup once scanned every row for each row an action placed.
+TEST_F(GridListActionsTest, RowsAreFoundByTheirIdsAfterDeletesMovesAndSaves) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    GridListCtrl::CRecordListModel& model = view.model;
+    ASSERT_EQ(model.GetRowCount(), 5);
+    EXPECT_EQ(model.FindRowByResInstID(12, 3), 2);
+    EXPECT_EQ(model.FindRowByResInstID(12, 9), -1);
+    EXPECT_EQ(model.FindRowByResInstID(13, 3), -1);
+    model.SetSelectedRows({0});
+    model.DeleteSelectedListItem();
+    EXPECT_EQ(model.FindRowByResInstID(12, 1), -1);
+    EXPECT_EQ(model.FindRowByResInstID(12, 3), 1);
+    model.SetGridListSelectedItem(1);
+    ASSERT_EQ(model.MoveSelectedListItem(1), 1);
+    EXPECT_EQ(model.FindRowByResInstID(12, 3), 0);
+    EXPECT_EQ(model.FindRowByResInstID(12, 2), 1);
+    Act(*handler, L"CallAddGridListEmptyRecord", {{L"PAM_PRESETVALUE", L"<TITLE>draft</TITLE>"}});
+    const int added = model.GetRowCount() - 1;
+    EXPECT_EQ(model.FindRowByResInstID(12, 77), -1);
+    RowData(view, added)->SetAt(L"PAM_RESID", L"12");
+    RowData(view, added)->SetAt(L"PAM_RESINSTID", L"77");
+    EXPECT_EQ(model.FindRowByResInstID(12, 77), added) << "an id written into the row in place";
+    EXPECT_EQ(model.GetGridListRowData(12, 4), RowData(view, 2));
+}
+
 TEST_F(GridListActionsTest, MovesAndFieldData) {
     TestListView view;
     auto handler = MakeHandler(view, 102);

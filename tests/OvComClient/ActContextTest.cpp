@@ -229,6 +229,35 @@ TEST_F(ActContextTest, ExpandMacros) {
     }
 }
 
+// A parameter with macros that the context's builder expanded with the values it was handed kept
+// the macro callbacks' expansion (the window's current row) in the written input parameters,
+// which the action reads first: a list run for each deleted row saw the chosen row each time.
+TEST_F(ActContextTest, TheBuildersExpansionOfAParameterIsTheInputParameter) {
+    AddAct(1);
+    AddInst(10, 1,
+            L"<ROOT><PAM_ROW>@PAM_RESINSTID@</PAM_ROW><PAM_OTHER>@PAM_RESID@</PAM_OTHER><PAM_PLAIN>7</"
+            L"PAM_PLAIN></ROOT>");
+    Ptr context(Make(L"CTX", nullptr, 10));
+    // The window's callback knows its current row, record 3.
+    context->AddMacroCallback(
+        [](CString&, CString& text, uintptr_t) {
+            text.Replace(L"@PAM_RESINSTID@", L"3");
+            return 0;
+        },
+        0);
+    context->SetArg(L"PAM_ROW", L"2");
+    context->SetArg(L"PAM_PLAIN", L"8");
+    context->SetArg(L"PAM_RESID", L"3001");
+    CString xml;
+    context->BuildCallerContextsXML(xml);
+    Ptr read(Make(L"READ"));
+    ASSERT_EQ(read->InitFromXML(xml), 1);
+    EXPECT_EQ(Utf8(read->GetParam(L"PAM_ROW", 1)), "2") << "the builder's value";
+    EXPECT_EQ(Utf8(read->GetParam(L"PAM_OTHER", 1)), "3001") << "expanded as before";
+    EXPECT_EQ(Utf8(read->GetParam(L"PAM_PLAIN", 1)), "7")
+        << "a parameter without macros stays the act instance's";
+}
+
 TEST_F(ActContextTest, ActMessageReachesEachWindowOnce) {
     TestTarget own, second, third;
     Ptr context(Make(L"CTX", own.handle));

@@ -169,9 +169,9 @@ public:
     }
 
     // Child frames go to childFrames when set (a test hands them to a real frame); else none.
-    HWND OpenChildFrame(const wchar_t* caption, int actInsId,
+    HWND OpenChildFrame(const wchar_t* caption, int actInsId, const wchar_t* pageKey,
                         const std::function<HWND(HWND host)>& make) override {
-        return childFrames ? childFrames->OpenChildFrame(caption, actInsId, make) : nullptr;
+        return childFrames ? childFrames->OpenChildFrame(caption, actInsId, pageKey, make) : nullptr;
     }
 
     struct Panel {

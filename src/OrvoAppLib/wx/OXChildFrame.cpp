@@ -75,23 +75,24 @@ COXChildFrame::COXChildFrame(wxAuiMDIParentFrame* parent, const CString& title, 
 
 COXChildFrame::~COXChildFrame() = default;
 
-COXChildFrame* COXChildFrame::FindOfActInst(wxAuiMDIParentFrame* parent, int actInsId) {
+COXChildFrame* COXChildFrame::FindOfActInst(wxAuiMDIParentFrame* parent, int actInsId,
+                                            const CString* pageKey) {
     wxAuiNotebook* book = parent ? parent->GetNotebook() : nullptr;
     if (!book || actInsId <= 0)
         return nullptr;
     for (size_t i = 0; i < book->GetPageCount(); ++i) {
         auto* child = dynamic_cast<COXChildFrame*>(book->GetPage(i));
-        if (child && child->GetActInsId() == actInsId)
+        if (child && child->GetActInsId() == actInsId && (!pageKey || child->m_pageKey == *pageKey))
             return child;
     }
     return nullptr;
 }
 
 HWND COXChildFrame::OpenHosted(wxAuiMDIParentFrame* parent, const CString& title, int actInsId,
-                               const std::function<HWND(HWND host)>& make) {
+                               const CString& pageKey, const std::function<HWND(HWND host)>& make) {
     if (!parent || !make)
         return nullptr;
-    if (COXChildFrame* open = FindOfActInst(parent, actInsId)) {
+    if (COXChildFrame* open = FindOfActInst(parent, actInsId, &pageKey)) {
         int index = parent->GetNotebook()->GetPageIndex(open);
         if (index >= 0)
             parent->GetNotebook()->SetSelection(static_cast<size_t>(index));
@@ -99,6 +100,7 @@ HWND COXChildFrame::OpenHosted(wxAuiMDIParentFrame* parent, const CString& title
         return GetHandleWindow(hosted) ? hosted : nullptr;
     }
     auto* child = new COXChildFrame(parent, title, actInsId);
+    child->m_pageKey = pageKey;
     COXChildView* view = child->GetView();
     child->Layout();
     HWND made = make(view->GetSafeHwnd());

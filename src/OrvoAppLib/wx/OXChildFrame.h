@@ -63,15 +63,22 @@ public:
     void SetNoClose(bool noClose) { m_noClose = noClose; }
     bool IsNoClose() const { return m_noClose; }
 
-    // The tab of the act instance (id above 0) among the parent's tabs, or null.
-    static COXChildFrame* FindOfActInst(wxAuiMDIParentFrame* parent, int actInsId);
+    // The page key of a hosted page: what tells apart the pages one act instance opens.
+    const CString& GetPageKey() const { return m_pageKey; }
+
+    // The tab of the act instance (id above 0) among the parent's tabs, or null; with a page key,
+    // only the tab of that key.
+    static COXChildFrame* FindOfActInst(wxAuiMDIParentFrame* parent, int actInsId,
+                                        const CString* pageKey = nullptr);
     // IGuiHost::OpenChildFrame over the parent frame: a new tab whose view hosts what make makes
-    // in it, or the open tab of the act instance activated. The hosted window's handle, or null.
+    // in it, or the open tab of the act instance and page key activated. The hosted window's
+    // handle, or null.
     static HWND OpenHosted(wxAuiMDIParentFrame* parent, const CString& title, int actInsId,
-                           const std::function<HWND(HWND host)>& make);
+                           const CString& pageKey, const std::function<HWND(HWND host)>& make);
 
 private:
     int m_actInsId;
+    CString m_pageKey;
     bool m_noClose = false;
     COXChildView* m_view = nullptr;
 };

@@ -102,12 +102,13 @@ void COXWxGuiHost::SetMainWindow(HWND window) {
     m_mainWindow.store(window, std::memory_order_release);
 }
 
-HWND COXWxGuiHost::OpenChildFrame(const wchar_t* caption, int actInsId,
+HWND COXWxGuiHost::OpenChildFrame(const wchar_t* caption, int actInsId, const wchar_t* pageKey,
                                   const std::function<HWND(HWND host)>& make) {
     auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(GetHandleWindow(GetMainWindow()));
     if (!frame)
         return nullptr;
-    return COXChildFrame::OpenHosted(frame, CString(caption ? caption : L""), actInsId, make);
+    return COXChildFrame::OpenHosted(frame, CString(caption ? caption : L""), actInsId,
+                                     CString(pageKey ? pageKey : L""), make);
 }
 
 int COXWxGuiHost::IsWindow(HWND window) {

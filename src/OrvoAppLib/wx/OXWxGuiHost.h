@@ -72,7 +72,7 @@ public:
     // The main frame (COXMDIFrameWnd), made, shown maximised and set as the main window.
     int CreateMainFrame(COXAppBase* app, UINT resourceId) override;
     // A tab of the main window when it is an MDI frame (COXChildFrame::OpenHosted); else null.
-    HWND OpenChildFrame(const wchar_t* caption, int actInsId,
+    HWND OpenChildFrame(const wchar_t* caption, int actInsId, const wchar_t* pageKey,
                         const std::function<HWND(HWND host)>& make) override;
     UINT TrackPopupMenu(const COXMenuItem& menu, CPoint screenPoint, HWND owner) override;
     UINT TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) override;

@@ -88,7 +88,7 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
         COXListHandler* list = GetHandler();
         wxPoint at = wxGetMousePosition();
-        if (!list ||
+        if (!list || WheelScrollsRows(*this, event.GetWheelRotation()) ||
             !list->HandlerOnMouseWheel(0, static_cast<short>(event.GetWheelRotation()), CPoint(at.x, at.y)))
             event.Skip();
     });

@@ -1,5 +1,7 @@
 // COXListHandler: the action table and the record actions (add, save, delete, remove, update,
 // move, select, field values).
+#include <algorithm>
+
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -278,6 +280,20 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     CArray<COXObject*> rows;
     m_view->GetSelectedRowData(rows);
     ISQLClient* sql = GetSQLClient();
+    // The records deleted leave the count (and the page count) the list shows.
+    int deleted = 0;
+    auto countDeleted = [&] {
+        if (deleted < 1)
+            return;
+        m_recordCount = std::max(0, m_recordCount - deleted);
+        if (m_pageRead) {
+            int size = EvaluatePageSize();
+            m_pageCount = size > 0 ? (m_recordCount + size - 1) / size : m_pageCount;
+            if (m_pageNo > m_pageCount)
+                m_pageNo = m_pageCount;
+        }
+        UpdateGridListMiniToolContextData();
+    };
     for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
         COXObject* row = rows[i];
         if (!row)
@@ -305,8 +321,10 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
                 language->ShowErrorBox(GetHandlerWnd(), L"%s", error);
             g_AppLogger.LogError(L"When CallDeleteGridListItem Failed,ResID=%d InsID=%d Error=%s", resId,
                                  recordId, error.GetString());
+            countDeleted();
             return FailureAnswer(error);
         }
+        ++deleted;
         if (!onDelete.IsEmpty()) {
             COXObject values(*row);
             values.SetAt(L"PAM_RESID", COXStringHelper::toString(resId));
@@ -317,7 +335,14 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
         m_view->RemoveListItemKeyMap(resId, recordId);
         ForgetRow(row);
     }
+    const int current = m_view->GetGridListSelectedItem();
     m_view->DeleteSelectedListItem();
+    countDeleted();
+    // The row that takes the deleted one's place is chosen, as a click chooses it, so that the
+    // windows following the list (the read view) leave a record that is gone.
+    const int count = m_view->GetGridListItemCount();
+    if (current >= 0 && count > 0 && m_view->SetGridListSelectedItem(std::min(current, count - 1)))
+        HandlerOnItemSelectChange();
     return CString();
 }
 

@@ -333,6 +333,7 @@ int CRecordListModel::InitializeListCtrl(ISysDBGrid* grid) {
 
 int CRecordListModel::DeleteListAllRecords() {
     m_rows.clear();
+    m_rowByIdsValid = false;
     m_rowKeys.clear();
     m_display.clear();
     m_selected.clear();
@@ -418,6 +419,7 @@ COXObject* CRecordListModel::CreateListItemRecordRow(COXObject& record, int, int
     Row row = MakeRow(data, record);
     row.parent = PlaceByParentId(data, record);
     m_rows.push_back(std::move(row));
+    m_rowByIdsValid = false;
     if (select)
         SetGridListSelectedItem(static_cast<int>(m_rows.size()) - 1);
     return data;
@@ -473,6 +475,7 @@ COXObject* CRecordListModel::CreateTreeListNodeRecord(COXObject* parentRow, COXO
     Row row = MakeRow(data, record);
     row.parent = parentRow;
     m_rows.push_back(std::move(row));
+    m_rowByIdsValid = false;
     return data;
 }
 
@@ -511,14 +514,51 @@ CString CRecordListModel::GetGridListFocusCellText() {
     return m_rows[m_current].cells.empty() ? CString() : m_rows[m_current].cells[0];
 }
 
-int CRecordListModel::FindRowByResInstID(int resId, int insId) {
+namespace {
+
+long long IdsKey(int resId, int insId) {
+    return (static_cast<long long>(static_cast<unsigned int>(resId)) << 32) |
+           static_cast<unsigned int>(insId);
+}
+
+bool RowHasIds(const COXObject* data, int resId, int insId) {
+    return COXStringHelper::ParseINT(data->GetValue(L"PAM_RESID")) == resId &&
+           COXStringHelper::ParseINT(data->GetValue(L"PAM_RESINSTID")) == insId;
+}
+
+}  // namespace
+
+void CRecordListModel::RebuildRowByIds() {
+    m_rowByIds.clear();
+    m_rowByIds.reserve(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        COXObject* data = m_rows[i].data;
-        if (COXStringHelper::ParseINT(data->GetValue(L"PAM_RESID")) == resId &&
-            COXStringHelper::ParseINT(data->GetValue(L"PAM_RESINSTID")) == insId)
-            return static_cast<int>(i);
+        const COXObject* data = m_rows[i].data;
+        // The first row of a pair wins, as a scan from the top finds it.
+        m_rowByIds.emplace(IdsKey(COXStringHelper::ParseINT(data->GetValue(L"PAM_RESID")),
+                                  COXStringHelper::ParseINT(data->GetValue(L"PAM_RESINSTID"))),
+                           static_cast<int>(i));
     }
-    return -1;
+    m_rowByIdsValid = true;
+}
+
+int CRecordListModel::FindRowByResInstID(int resId, int insId) {
+    // A row's ids may change in place (a saved new row gets its id): an answer is checked against
+    // the row, and a miss or a stale answer on an older index makes it again once.
+    bool fresh = false;
+    if (!m_rowByIdsValid) {
+        RebuildRowByIds();
+        fresh = true;
+    }
+    for (;;) {
+        auto found = m_rowByIds.find(IdsKey(resId, insId));
+        if (found != m_rowByIds.end() && found->second < static_cast<int>(m_rows.size()) &&
+            RowHasIds(m_rows[found->second].data, resId, insId))
+            return found->second;
+        if (fresh)
+            return -1;
+        RebuildRowByIds();
+        fresh = true;
+    }
 }
 
 int CRecordListModel::SelectListCtrlItem(int resId, int insId) {
@@ -584,6 +624,7 @@ int CRecordListModel::DeleteSelectedListItem() {
         }
     }
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(kept), m_rows.end());
+    m_rowByIdsValid = false;
     m_selected.clear();
     m_current = -1;
     RebuildDisplay();
@@ -618,6 +659,7 @@ int CRecordListModel::MoveSelectedListItem(int up) {
     if (row < 0 || to < 0 || to >= static_cast<int>(m_rows.size()))
         return 0;
     std::swap(m_rows[row], m_rows[to]);
+    m_rowByIdsValid = false;
     SetGridListSelectedItem(to);
     RebuildDisplay();
     return 1;

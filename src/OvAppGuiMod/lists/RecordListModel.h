@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OvAppGuiMod/lists/OXBaseListCtrl.h"
@@ -163,6 +164,11 @@ private:
     std::vector<ChoiceColumn> m_choices;
     // Id text (RowIDField) to the row data made for it; emptied with the rows and the columns.
     std::map<std::wstring, COXObject*> m_rowKeys;
+    // Row index by the pair of resource id and record id, made again when a row moves, goes or
+    // changes its ids: the actions that place one row by its ids run for every row.
+    std::unordered_map<long long, int> m_rowByIds;
+    bool m_rowByIdsValid = false;
+    void RebuildRowByIds();
 };
 
 }  // namespace GridListCtrl

@@ -123,4 +123,13 @@ void SyncGridShape(wxGrid& grid, wxGridTableBase* table, int& shownRows, int& sh
     grid.EndBatch();
 }
 
+bool WheelScrollsRows(wxGrid& grid, int rotation) {
+    const int range = grid.GetScrollRange(wxVERTICAL);
+    const int thumb = grid.GetScrollThumb(wxVERTICAL);
+    const int pos = grid.GetScrollPos(wxVERTICAL);
+    if (rotation == 0 || range <= thumb)
+        return false;
+    return rotation > 0 ? pos > 0 : pos + thumb < range;
+}
+
 }  // namespace GridListCtrl

@@ -52,4 +52,9 @@ bool HandleListWindowMessage(COXListHandler* handler, UINT message, LPARAM lPara
 // then updates; inside one batch.
 void SyncGridShape(wxGrid& grid, wxGridTableBase* table, int& shownRows, int& shownCols);
 
+// A wheel turn over a paged list scrolls its rows while they can still scroll that way; only at
+// the top or the end does it turn the page (else a page's rows below the window were skipped).
+// true when the grid scrolls this turn itself.
+bool WheelScrollsRows(wxGrid& grid, int rotation);
+
 }  // namespace GridListCtrl

@@ -3,11 +3,15 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/gui/WindowHandles.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
@@ -25,6 +29,30 @@
 #include "OvComClient/metadata/ISysActInst.h"
 
 // The multi-page, navigation tree and list page options windows (WxMPageFactory.cpp).
+namespace {
+
+// The act instance's parameters as this context expands them, sorted by name: one act instance
+// opens a page per value of its macros (the record page per sheet) and activates the page of the
+// same values.
+CString PageKeyOf(ISysActInstContext& context, ISysActInst* actInst) {
+    COXObject params;
+    actInst->GetParams(&params);
+    std::vector<std::pair<CString, CString>> pairs;
+    POSITION pos = params.GetStartPosition();
+    while (pos) {
+        CString name, value;
+        params.GetNextAssoc(pos, name, value);
+        pairs.emplace_back(name, context.GetParam(name, 1));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    CString key;
+    for (const auto& [name, value] : pairs)
+        key += name + L"=" + value + L"\n";
+    return key;
+}
+
+}  // namespace
+
 HWND OpenFramePage(const CGuiCreateRequest& request, const std::function<CWnd*(wxWindow* parent)>& make);
 HWND MakeMPageWindow(const CGuiCreateRequest& request);
 HWND MakeNaveTreeWindow(const CGuiCreateRequest& request);
@@ -177,19 +205,25 @@ public:
 }  // namespace
 
 HWND OpenFramePage(const CGuiCreateRequest& request, const std::function<CWnd*(wxWindow* parent)>& make) {
-    CString caption;
+    CString caption, pageKey;
     int actInsId = 0;
     RunActContextFrame(request.contextXml, [&](ISysActInstContext& context) {
         if (ISysActInst* actInst = context.GetActInst()) {
             caption = actInst->GetInstname();
             actInsId = actInst->GetActInsID();
+            pageKey = PageKeyOf(context, actInst);
+            // A page an act instance opens per sheet is named after its sheet ("PAM_PAGECAPTION").
+            CString named = context.GetParam(L"PAM_PAGECAPTION", 1);
+            named.Trim();
+            if (!named.IsEmpty() && named.Find(L'@') < 0)
+                caption = named;
         }
         return CString();
     });
     IOXWinApp* app = GetAppInterface();
     IGuiHost* host = app ? app->GetGuiHost() : nullptr;
     bool asked = false;
-    HWND page = host ? host->OpenChildFrame(caption, actInsId,
+    HWND page = host ? host->OpenChildFrame(caption, actInsId, pageKey,
                                             [&](HWND tab) -> HWND {
                                                 asked = true;
                                                 CWnd* made = make(GetHandleWindow(tab));

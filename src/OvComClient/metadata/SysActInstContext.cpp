@@ -235,6 +235,12 @@ CString CSysActInstContext::BuildCallerContextXML(CString& xml) {
             params.GetNextAssoc(pos, name, value);
             if (name.IsEmpty())
                 continue;
+            // A parameter with macros that the builder of this context expanded already (with
+            // the values it was handed, say the row just deleted) keeps that value: the macro
+            // callbacks know only the window's current row.
+            CString built;
+            if (value.Find(L'@') >= 0 && m_args.Lookup(name.GetString(), built))
+                value = built;
             ExpandMacros(name.GetString(), value);
             expanded.SetAt(name.GetString(), value.GetString());
             CString known;

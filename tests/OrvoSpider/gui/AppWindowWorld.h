@@ -374,6 +374,7 @@ inline constexpr RecordGridMenuItem kRecordGridMenu[] = {
     {"导出 Word 报表", "save"},
     {"打包导出", "save"},
     {"从 Excel 导入", "open"},
+    {"删除记录", "box:您确实想要删除所有选中的记录吗？"},
 };
 
 // The shown tool bar of that id once it is up (bounded), or null.
@@ -420,6 +421,7 @@ inline void ClickRecordToolButtons(AppTestHost& host, COXBCGPToolBar* tools,
         {"Word", "save"},
         {"打包", "save"},
         {"导入", "open"},
+        {"删除", "box:您确实想要删除所有选中的记录吗？"},
     };
     OpenedLog log(host);
     for (const Row& row : rows) {

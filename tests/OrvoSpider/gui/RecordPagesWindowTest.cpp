@@ -4,8 +4,8 @@
 // tree's 采集数据 node listing the sheets, the sheet's node opening its record page in the main
 // frame, the grid showing the records, a double click opening the record's card, the read view
 // under the grid following the chosen row, the card's buttons saving to the database file or
-// refusing an empty title, tool bar 2's Excel exporting the rows chosen in the grid, and the
-// attachment page from 附件.
+// refusing an empty title, tool bar 2's Excel exporting the rows chosen in the grid, deleting the
+// chosen records with their attachments, a record page per sheet, and the attachment page from 附件.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <wx/button.h>
@@ -35,7 +35,9 @@
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/OXMainFrameHandler.h"
 #include "OrvoAppLib/wx/OXBCGPToolBar.h"
+#include "OrvoAppLib/wx/OXChildFrame.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OvAppGuiMod/lists/OXGridContainer.h"
 #include "OvAppGuiMod/lists/OXRecordEditWnd.h"
 #include "OvAppGuiMod/lists/OXSearchRecordDlg.h"
 #include "OvAppGuiMod/pages/OXHtmlReadView.h"
@@ -173,6 +175,43 @@ protected:
         return grid;
     }
 
+    // A second sheet "NOTICE" (公告) with the default sheet's fields and two records of their own,
+    // whose ids are those of the default sheet's records.
+    void AddNoticeSheet() {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, SHEETCODE, DEFAULTSHEET) "
+             "VALUES(3100, 'NOTICE', '公告', '', 0);"
+             "CREATE TEMP TABLE NOTICEFIELDS AS SELECT * FROM SYSFIELDINFO WHERE SHEETID = 3001;"
+             "UPDATE NOTICEFIELDS SET FIELDID = FIELDID + 50000, SHEETID = 3100;"
+             "INSERT INTO SYSFIELDINFO SELECT * FROM NOTICEFIELDS;"
+             "CREATE TABLE NOTICE AS SELECT * FROM NEWS WHERE 0;"
+             "INSERT INTO NOTICE(RECID, NEWSTITLE, NEWSCONTENT, SHEETID) VALUES"
+             "(1, '停水通知', '周三停水。', 3100), (2, '道路施工公告', '东路施工。', 3100);");
+        sqlite3_close(db);
+    }
+
+    // The record page of a sheet node of 采集数据; its grid once it shows `first`, or null.
+    GridListCtrl::COXGridListCtrl* OpenSheetRecords(NaveTreeCtrl::COXNaveTreeCtrl* tree, const CString& sheet,
+                                                    const char* first) {
+        int records = Child(tree, 0, L"采集数据");
+        EXPECT_NE(records, 0);
+        tree->Expand(records);
+        int node = 0;
+        PumpUntil([&] { return (node = Child(tree, records, sheet)) != 0; });
+        EXPECT_NE(node, 0) << sheet.ToUtf8().GetString();
+        if (!node)
+            return nullptr;
+        tree->SelectItem(node);
+        GridListCtrl::COXGridListCtrl* grid = nullptr;
+        EXPECT_TRUE(PumpUntil([&] {
+            grid = FindGridShowing(wxString::FromUTF8(first));
+            return grid != nullptr;
+        })) << DescribeWindows();
+        return grid;
+    }
+
     // NEWSTITLE of the record in the application database file.
     std::string StoredTitle(int recordId) {
         return Scalar(AppDbPath(), "SELECT NEWSTITLE FROM NEWS WHERE RECID = ?", {std::to_string(recordId)});
@@ -300,6 +339,215 @@ TEST_F(RecordPagesWindowTest, TheReadViewFollowsTheGridAndTheCardSavesItsRecord)
     Click(cancel);
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
     EXPECT_EQ(StoredTitle(2), "春季农产品价格平稳");
+}
+
+// With two record pages open, the read view of one page once showed the record chosen in the other
+// page's grid: the message of a chosen row reached the first read view of its kind anywhere. Each
+// page's read view shows only the records chosen in its own grid.
+TEST_F(RecordPagesWindowTest, EachRecordPagesReadViewFollowsItsOwnGrid) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    AddNoticeSheet();
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    GridListCtrl::COXGridListCtrl* news = OpenSheetRecords(tree, L"新闻", "城市绿道年底全线贯通");
+    ASSERT_NE(news, nullptr);
+    GridListCtrl::COXGridListCtrl* notices = OpenSheetRecords(tree, L"公告", "停水通知");
+    ASSERT_NE(notices, nullptr);
+    ASSERT_NE(news, notices);
+    // 数据's 新闻记录 opens the default sheet's records in a page of its own.
+    main->GetHandler()->HanlderActInstIDs(L"3003", nullptr);
+    GridListCtrl::COXGridListCtrl* menuNews = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        menuNews = FindAnyWindow<GridListCtrl::COXGridListCtrl>([&](GridListCtrl::COXGridListCtrl* grid) {
+            return grid != news && RowShowing(grid, wxString::FromUTF8("城市绿道年底全线贯通")) >= 0;
+        });
+        return menuNews != nullptr;
+    })) << DescribeWindows();
+    // The read view of the page that holds the grid.
+    auto readerOf = [](wxWindow* grid) -> HtmlReadView::COXHtmlReadViewHandler* {
+        wxWindow* page = grid;
+        while (page && !dynamic_cast<MultTabPage::COXMPageTabedView*>(page))
+            page = page->GetParent();
+        HtmlReadView::COXHtmlReadView* view =
+            page ? FindWindow<HtmlReadView::COXHtmlReadView>(page) : nullptr;
+        return view ? view->GetHandler() : nullptr;
+    };
+    HtmlReadView::COXHtmlReadViewHandler* newsReader = readerOf(news);
+    HtmlReadView::COXHtmlReadViewHandler* noticeReader = readerOf(notices);
+    HtmlReadView::COXHtmlReadViewHandler* menuReader = readerOf(menuNews);
+    ASSERT_NE(newsReader, nullptr) << DescribeWindows();
+    ASSERT_NE(noticeReader, nullptr) << DescribeWindows();
+    ASSERT_NE(menuReader, nullptr) << DescribeWindows();
+    ASSERT_EQ(std::set<void*>({newsReader, noticeReader, menuReader}).size(), 3u);
+    // Each page's tab names its sheet.
+    auto tabOf = [](wxWindow* grid) {
+        wxWindow* frame = grid;
+        while (frame && !dynamic_cast<COXChildFrame*>(frame))
+            frame = frame->GetParent();
+        return frame ? std::string(static_cast<COXChildFrame*>(frame)->GetTitle().utf8_str()) : "";
+    };
+    EXPECT_EQ(tabOf(news), "新闻");
+    EXPECT_EQ(tabOf(notices), "公告");
+    EXPECT_EQ(tabOf(menuNews), "新闻记录页");
+    const std::pair<GridListCtrl::COXGridListCtrl*, HtmlReadView::COXHtmlReadViewHandler*> pages[] = {
+        {news, newsReader}, {notices, noticeReader}, {menuNews, menuReader}};
+
+    struct Choice {
+        GridListCtrl::COXGridListCtrl* grid;
+        int row;
+        int sheet;
+        int recordId;
+        const char* title;
+    } choices[] = {
+        {notices, 0, 3100, 2, "道路施工公告"},        {news, 2, 3001, 1, "城市绿道年底全线贯通"},
+        {menuNews, 1, 3001, 2, "春季农产品价格平稳"}, {notices, 1, 3100, 1, "停水通知"},
+        {news, 0, 3001, 3, "图书馆延长夜间开放时间"}, {menuNews, 2, 3001, 1, "城市绿道年底全线贯通"}};
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.title);
+        struct Shown {
+            int sheet, record;
+            CString title;
+        };
+        std::vector<Shown> before;
+        for (const auto& [grid, reader] : pages)
+            before.push_back(
+                {reader->GetResID(), reader->GetRecordID(), reader->GetReadRecord().GetValue(L"NEWSTITLE")});
+        Choose(choice.grid, choice.row);
+        for (size_t i = 0; i < std::size(pages); ++i) {
+            HtmlReadView::COXHtmlReadViewHandler* reader = pages[i].second;
+            if (pages[i].first == choice.grid) {
+                EXPECT_TRUE(PumpUntil([&] {
+                    return reader->GetRecordID() == choice.recordId &&
+                           reader->GetReadRecord().GetValue(L"NEWSTITLE") == CString::FromUtf8(choice.title);
+                })) << "shown: "
+                    << reader->GetResID() << "/" << reader->GetRecordID();
+                EXPECT_EQ(reader->GetResID(), choice.sheet);
+            }
+        }
+        PumpSettled();
+        for (size_t i = 0; i < std::size(pages); ++i) {
+            if (pages[i].first == choice.grid)
+                continue;
+            HtmlReadView::COXHtmlReadViewHandler* reader = pages[i].second;
+            EXPECT_EQ(reader->GetResID(), before[i].sheet) << "page " << i << " keeps its record";
+            EXPECT_EQ(reader->GetRecordID(), before[i].record) << "page " << i;
+            EXPECT_EQ(reader->GetReadRecord().GetValue(L"NEWSTITLE"), before[i].title) << "page " << i;
+        }
+    }
+}
+
+// Answers every message box with Yes or No, keeping its text.
+class QuestionAnswers : public wxModalDialogHook {
+public:
+    explicit QuestionAnswers(bool yes) : m_yes(yes) { Register(); }
+    ~QuestionAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(std::string(box->GetMessage().utf8_str()));
+        return m_yes ? wxID_YES : wxID_NO;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<std::string> texts;
+
+private:
+    bool m_yes;
+};
+
+// A record page could not delete its records. 删除记录 in the grid's menu and 删除 on the tool
+// bar ask first; No deletes nothing; Yes deletes the chosen records from the sheet with their
+// attachments' rows and stored files (not those of a record of the same id in another sheet), and
+// the grid shows the records left.
+TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTheirAttachments) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    const fs::path stored = m_folder.path() / "appdat" / "attachments" / "map.png";
+    const fs::path other = m_folder.path() / "appdat" / "attachments" / "notice.png";
+    fs::create_directories(stored.parent_path());
+    for (const fs::path& file : {stored, other})
+        std::ofstream(file, std::ios::binary) << "png";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db,
+             "UPDATE SYSATTACHMENT SET SAVEMODE = 0, SAVEPATH = '" + stored.string() +
+                 "' WHERE ATTID = 1;"
+                 "INSERT INTO SYSATTACHMENT(ATTID, SHEETID, RECORDID, ATTNAME, ATTTYPE, FILENAME, SAVEMODE, "
+                 "SAVEPATH) VALUES(2, 3100, 1, '其他表单的附件', 1, 'notice.png', 0, '" +
+                 other.string() +
+                 "'),"
+                 "(3, 3001, 2, '第二条的附件', 0, 'b.txt', 1, '')");
+        sqlite3_close(db);
+    }
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    COXBCGPToolBar* tools = ShownToolBar(2);
+    ASSERT_NE(tools, nullptr);
+    auto count = [&](const std::string& sql) { return Scalar(AppDbPath(), sql); };
+    const std::string question = "您确实想要删除所有选中的记录吗？";
+    // The page bar above the grid counts the records.
+    auto* pageText = dynamic_cast<wxStaticText*>(grid->GetParent()->FindWindow(GridListCtrl::kPageTextId));
+    ASSERT_NE(pageText, nullptr);
+    EXPECT_TRUE(pageText->IsShownOnScreen());
+    EXPECT_TRUE(PumpUntil([&] { return pageText->GetLabel() == "1/1 (3)"; })) << pageText->GetLabel();
+
+    // The menu on the oldest record (the last row), answered No: nothing goes.
+    {
+        QuestionAnswers no(false);
+        Choose(grid, 2);
+        PumpSettled();
+        m_host.menuAnswer = L"删除记录";
+        RightClickCell(grid, 2, 0);
+        m_host.menuAnswer.Empty();
+        ASSERT_TRUE(PumpUntil([&] { return !no.texts.empty(); })) << LogTail();
+        EXPECT_EQ(no.texts[0], question);
+    }
+    PumpSettled();
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS"), "3");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSATTACHMENT"), "3");
+
+    // Answered Yes: the record, its attachment's row and file go.
+    {
+        QuestionAnswers yes(true);
+        m_host.menuAnswer = L"删除记录";
+        RightClickCell(grid, 2, 0);
+        m_host.menuAnswer.Empty();
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; })) << LogTail();
+        EXPECT_EQ(yes.texts, std::vector<std::string>{question});
+    }
+    PumpSettled();
+    EXPECT_EQ(RowShowing(grid, wxString::FromUTF8("城市绿道年底全线贯通")), -1);
+    EXPECT_EQ(pageText->GetLabel(), "1/1 (2)");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS WHERE RECID = 1"), "0");
+    EXPECT_EQ(count("SELECT GROUP_CONCAT(ATTID) FROM SYSATTACHMENT"), "2,3") << LogTail();
+    EXPECT_FALSE(fs::exists(stored));
+    EXPECT_TRUE(fs::exists(other)) << "another sheet's attachment stays";
+    // The read view leaves the deleted record for the row that took its place.
+    HtmlReadView::COXHtmlReadView* view = FindAnyWindow<HtmlReadView::COXHtmlReadView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return view->GetHandler()->GetRecordID() == 2; }))
+        << "shown: " << view->GetHandler()->GetRecordID();
+
+    // The tool bar's 删除 on the first two rows chosen.
+    wxAuiToolBarItem* remove = ToolItem(tools, wxString::FromUTF8("删除"));
+    ASSERT_NE(remove, nullptr);
+    ClickCell(grid, 0, 0);
+    grid->SelectRow(1, true);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetSelectedRows().size() == 2u; }));
+    {
+        QuestionAnswers yes(true);
+        ClickTool(tools, remove);
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 0; })) << LogTail();
+        EXPECT_EQ(yes.texts, std::vector<std::string>{question});
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS"), "0");
+    EXPECT_EQ(count("SELECT GROUP_CONCAT(ATTID) FROM SYSATTACHMENT"), "2") << LogTail();
+    Screenshot(main, L"records-deleted.png");
 }
 
 TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {

@@ -128,6 +128,49 @@ TEST_F(GridListWindowTest, PageBarAndThemes) {
     EXPECT_TRUE(SaveWindowPng(frame, CString::FromUtf8(shot.c_str())));
 }
 
+// A wheel turn over a paged grid turned the page at once: the page's rows below the window could
+// not be reached with the wheel. It scrolls the rows, and turns the page only at the end (or, up,
+// at the top).
+TEST_F(GridListWindowTest, TheWheelScrollsThePageBeforeTurningIt) {
+    AddArticles(60);
+    AddGrid(1,
+            "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle><ShowAsPage>1</"
+            "ShowAsPage><PageSize>30</PageSize><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", ""}, {"ID", ""}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXGridListCtrl* grid = container->GetGridView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 30; }));
+    frame->Layout();
+    PumpPending();
+    ASSERT_GT(grid->GetScrollRange(wxVERTICAL), grid->GetScrollThumb(wxVERTICAL)) << "the page is taller";
+    auto turn = [&](int rotation) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelRotation = rotation;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        wheel.SetEventObject(grid->GetGridWindow());
+        grid->GetGridWindow()->GetEventHandler()->ProcessEvent(wheel);
+        PumpPending();
+    };
+    turn(-120);
+    EXPECT_EQ(Cell(grid, 0, 0), L"t1") << "the same page, left to the grid's scrolling";
+    // At the end of the page the next turn shows the next page.
+    grid->Scroll(0, grid->GetScrollRange(wxVERTICAL));
+    PumpPending();
+    turn(-120);
+    EXPECT_TRUE(PumpUntil([&] { return Cell(grid, 0, 0) == L"t31"; }))
+        << FromWx(grid->GetCellValue(0, 0)).ToUtf8().GetString();
+    // Up at the top: the previous page.
+    grid->Scroll(0, 0);
+    PumpPending();
+    turn(120);
+    EXPECT_TRUE(PumpUntil([&] { return Cell(grid, 0, 0) == L"t1"; }));
+}
+
 // A paged grid of 1,000,000 rows opens with its first page; scrolling to row 999 keeps the GUI
 // answering (a 10 ms timer's worst lateness is recorded, not judged).
 TEST_F(GridListWindowTest, MillionRowPagedGridStaysResponsive) {
