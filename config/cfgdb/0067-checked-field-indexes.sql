@@ -3,8 +3,8 @@
 -- of a registered sheet the index "<sheet>_<field>IDX" where it is missing (names that are no SQL
 -- names skipped), so a sheet whose fields were marked before no longer reads the whole table for
 -- each record.
--- "APPVERSION" goes from 1.2 to 1.3 (a value the user set stays), so that an application database
--- made before this script runs script 3001 again.
+-- "APPVERSION" goes to 1.5 from any version an earlier script shipped (1.2 to 1.4; a value the user
+-- set stays), so that an application database made before this script runs script 3001 again.
 -- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 
 INSERT OR REPLACE INTO SYSAPPSCRIPT(SCRIPTID, SCRIPT, ENCRYPTFLAG, SCRIPTNAME, SCRIPTTYPE) VALUES(3001,
@@ -62,4 +62,5 @@ function main(params)
 end
 ', '0', '表单模板视图', 0);
 
-UPDATE SYSAPPPARAM SET PARAMVALUE = '1.3' WHERE PARAMID = 1 AND PARAMNAME = 'APPVERSION' AND PARAMVALUE = '1.2';
+UPDATE SYSAPPPARAM SET PARAMVALUE = '1.5' WHERE PARAMID = 1 AND PARAMNAME = 'APPVERSION' AND
+  PARAMVALUE IN ('1.2', '1.3', '1.4');

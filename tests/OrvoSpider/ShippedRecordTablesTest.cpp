@@ -232,7 +232,7 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationGivesAnOlderApplicationData
     EXPECT_EQ(Texts(db, "SELECT SYSRESID || ' ' || SYSRESCODE FROM SYSRESTEMPL ORDER BY SYSRESID"),
               (std::vector<std::string>{"3001 TBLTEXTSHEET", "100000 MYSHEET"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
-              std::vector<std::string>{"1.3"});
+              std::vector<std::string>{"1.5"});
     sqlite3_close(db);
 }
 
@@ -266,7 +266,7 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheSheetsMadeBefore)
               (std::vector<std::string>{"NEWS_SITEIDIDX", "NEWS_URLHASHIDX", "NOHASH_SITEIDIDX",
                                         "OLDSHEET_SITEIDIDX", "OLDSHEET_URLHASHIDX"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
-              std::vector<std::string>{"1.3"});
+              std::vector<std::string>{"1.5"});
     sqlite3_close(db);
 }
 
