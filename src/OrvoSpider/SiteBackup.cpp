@@ -1,6 +1,7 @@
 // The site backup file: chosen sites with their sheets, gathered fields and channels, written as
 // a zip archive with one entry "sites.xml" (the UTF-8 document ROOT > SITECOUNT, SPIDERSITE_ITEM*)
-// and read back into the same or another installation.
+// and read back into the same or another installation. The restore also reads the site grid's
+// backup, whose one SPIDERSITE_ITEM holds all its sites.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -499,101 +500,110 @@ int CSpiderClientExp::RestoreSpiderSites(const wchar_t* job, const wchar_t* para
                     *this, GetSpiderLangText(L"ID_SPIDERMOD_RESTORESPIDERSITE", L"正在恢复采集站点..."),
                     total);
                 int step = 0;
-                while (document.FindElem(L"SPIDERSITE_ITEM")) {
-                    if (!progress.Step(++step))
-                        break;
+                bool cancelled = false;
+                while (!cancelled && document.FindElem(L"SPIDERSITE_ITEM")) {
                     document.IntoElem();
                     document.SavePos(L"item");
-                    CString rule;
-                    if (document.FindElem(L"SPIDERSITE"))
-                        rule = document.GetData();
-                    SitePtr site;
-                    if (!rule.IsEmpty()) {
-                        IOXWinApp* app = GetAppInterface();
-                        CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
-                        site.reset(dynamic_cast<IOXSpiderSite*>(object));
-                        if (!site)
-                            delete object;
-                    }
-                    if (!site || !site->LoadFromXML(rule)) {
-                        document.OutOfElem();
-                        continue;
-                    }
-                    const int oldSheetId = site->GetSYSRESID();
-                    int sheetId = oldSheetId;
-                    int itemId = site->GetUSERITEMID();
-                    ItemRestore made;
-                    auto fail = [&]() {
-                        made.Rollback();
-                        return std::nullopt;
-                    };
-                    for (const wchar_t* element : {L"SPIDERSHEET", L"SPIDERSUBSHEET"}) {
-                        document.RestorePos(L"item");
-                        if (!sheetDict || !document.FindElem(element) || !document.IntoElem())
-                            continue;
-                        const int made_id = RestoreSheet(document, sheetDict, fieldDict, made);
-                        document.OutOfElem();
-                        if (made_id < 0)
-                            return fail();
-                        if (made_id > 0 && CString(element) == L"SPIDERSHEET")
-                            sheetId = made_id;
-                        else if (made_id > 0)
-                            site->SetSubSheetID(made_id);
-                    }
-                    document.RestorePos(L"item");
-                    if (items && document.FindElem(L"ITEMINFO")) {
-                        COXObject item = ParseBag(document.GetData());
-                        const CString parentNames = item.GetValue(L"PARENTNAMES");
-                        const int parent =
-                            parentNames.IsEmpty()
-                                ? 0
-                                : RestoreItemParentPath(itemResId, itemResPos, parentNames,
-                                                        COXStringHelper::ParseINT(item.GetValue(L"SHEETID")),
-                                                        sheetId);
-                        item.RemoveKey(L"PARENTNAMES");
-                        item.RemoveKey(KeyField(items));
-                        if (sheetDict)
-                            item.SetAt(KeyField(sheetDict), COXStringHelper::toString(sheetId));
-                        item.SetAt(L"PARENTID", COXStringHelper::toString(parent));
-                        int found = 0;
-                        if (sql->CheckIsHasRecord(itemResId, itemResPos, 1, &item, 1, &found, &error)) {
-                            if (found <= 0)
-                                return fail();
-                            itemId = found;
-                        } else {
-                            int added = 0;
-                            if (!sql->AddNewResTableRecord(itemResId, &added, &item, 1, itemResPos, &error,
-                                                           nullptr)) {
-                                g_AppLogger.LogError(
-                                    L"Resotre spider site to check is has spider item error:%s", error);
-                                return fail();
-                            }
-                            itemId = added;
+                    // An item written by this backup holds one site with its sheets and channel;
+                    // the site grid's backup holds all its sites in one item, without them. The
+                    // item's sheets and channel belong to its first site.
+                    CStringArray rules;
+                    while (document.FindElem(L"SPIDERSITE"))
+                        rules.Add(document.GetData());
+                    if (rules.GetSize() == 0)
+                        rules.Add(CString());
+                    for (INT_PTR r = 0; r < rules.GetSize(); ++r) {
+                        if (!progress.Step(++step)) {
+                            cancelled = true;
+                            break;
                         }
-                    }
-                    // A restored rule is always a new site: sites that exist are never changed.
-                    site->SetSiteID(0);
-                    site->SetUSERITEMID(itemId);
-                    site->SetSYSRESID(sheetId);
-                    site->SetResAtPos(1);
-                    site->SetEnableFlag(1);
-                    site->SetSpiderCount(0);
-                    site->SetLastSpiderTime(L"");
-                    site->SetSpiderStatus(0);
-                    site->SetHashCode(L"");
-                    site->SetSiteCode(L"");
-                    site->SetUserID(-1);
-                    site->SetPageScaned(0);
-                    site->SetFieldsSheetID(sheetId);
-                    site->GetProps()->RemoveKey(L"SITEORDER");
-                    if (facade->SaveSpiderSiteInfo(site.get(), position, &error)) {
-                        ++saved;
-                    } else {
-                        ++refused;
-                        g_AppLogger.LogError(L"Resotre spider site to save spider site record error:%s",
-                                             error);
-                        // A site that is not stored leaves no sheet behind that was made for it.
-                        made.Rollback();
+                        const CString& rule = rules[r];
+                        SitePtr site;
+                        if (!rule.IsEmpty()) {
+                            IOXWinApp* app = GetAppInterface();
+                            CObject* object = app ? app->CreateRuntimeObj(6001) : nullptr;
+                            site.reset(dynamic_cast<IOXSpiderSite*>(object));
+                            if (!site)
+                                delete object;
+                        }
+                        if (!site || !site->LoadFromXML(rule))
+                            continue;
+                        const int oldSheetId = site->GetSYSRESID();
+                        int sheetId = oldSheetId;
+                        int itemId = site->GetUSERITEMID();
+                        ItemRestore made;
+                        auto fail = [&]() {
+                            made.Rollback();
+                            return std::nullopt;
+                        };
+                        for (const wchar_t* element : {L"SPIDERSHEET", L"SPIDERSUBSHEET"}) {
+                            document.RestorePos(L"item");
+                            if (r > 0 || !sheetDict || !document.FindElem(element) || !document.IntoElem())
+                                continue;
+                            const int made_id = RestoreSheet(document, sheetDict, fieldDict, made);
+                            document.OutOfElem();
+                            if (made_id < 0)
+                                return fail();
+                            if (made_id > 0 && CString(element) == L"SPIDERSHEET")
+                                sheetId = made_id;
+                            else if (made_id > 0)
+                                site->SetSubSheetID(made_id);
+                        }
+                        document.RestorePos(L"item");
+                        if (r == 0 && items && document.FindElem(L"ITEMINFO")) {
+                            COXObject item = ParseBag(document.GetData());
+                            const CString parentNames = item.GetValue(L"PARENTNAMES");
+                            const int parent =
+                                parentNames.IsEmpty()
+                                    ? 0
+                                    : RestoreItemParentPath(
+                                          itemResId, itemResPos, parentNames,
+                                          COXStringHelper::ParseINT(item.GetValue(L"SHEETID")), sheetId);
+                            item.RemoveKey(L"PARENTNAMES");
+                            item.RemoveKey(KeyField(items));
+                            if (sheetDict)
+                                item.SetAt(KeyField(sheetDict), COXStringHelper::toString(sheetId));
+                            item.SetAt(L"PARENTID", COXStringHelper::toString(parent));
+                            int found = 0;
+                            if (sql->CheckIsHasRecord(itemResId, itemResPos, 1, &item, 1, &found, &error)) {
+                                if (found <= 0)
+                                    return fail();
+                                itemId = found;
+                            } else {
+                                int added = 0;
+                                if (!sql->AddNewResTableRecord(itemResId, &added, &item, 1, itemResPos,
+                                                               &error, nullptr)) {
+                                    g_AppLogger.LogError(
+                                        L"Resotre spider site to check is has spider item error:%s", error);
+                                    return fail();
+                                }
+                                itemId = added;
+                            }
+                        }
+                        // A restored rule is always a new site: sites that exist are never changed.
+                        site->SetSiteID(0);
+                        site->SetUSERITEMID(itemId);
+                        site->SetSYSRESID(sheetId);
+                        site->SetResAtPos(1);
+                        site->SetEnableFlag(1);
+                        site->SetSpiderCount(0);
+                        site->SetLastSpiderTime(L"");
+                        site->SetSpiderStatus(0);
+                        site->SetHashCode(L"");
+                        site->SetSiteCode(L"");
+                        site->SetUserID(-1);
+                        site->SetPageScaned(0);
+                        site->SetFieldsSheetID(sheetId);
+                        site->GetProps()->RemoveKey(L"SITEORDER");
+                        if (facade->SaveSpiderSiteInfo(site.get(), position, &error)) {
+                            ++saved;
+                        } else {
+                            ++refused;
+                            g_AppLogger.LogError(L"Resotre spider site to save spider site record error:%s",
+                                                 error);
+                            // A site that is not stored leaves no sheet behind that was made for it.
+                            made.Rollback();
+                        }
                     }
                     document.OutOfElem();
                 }

@@ -1,5 +1,6 @@
 // The sheet designer's actions: adding a field, saving the properties of a sheet or of a field,
 // and moving a field one place up or down. Each change marks the sheet's grid and card outdated.
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -141,6 +142,12 @@ CString CSpiderClientExp::CallSaveSpiderSheetProps(const wchar_t* paramsXml) {
         field->SetFieldChnName(title);
         field->SetFieldType(type);
         field->SetFieldLen(size);
+        // A field marked 查重 is looked up by its value for every record gathered: it gets an index.
+        // The field is saved without one when the index cannot be made.
+        if (COXStringHelper::ParseINT(values.GetValue(L"CHKEXISTFLAG")) != 0 &&
+            !sql->CreateFieldIndex(sheet->GetTableName(), name, 1, &error))
+            g_AppLogger.LogWarn(L"The checked field %s.%s has no index: %s", sheet->GetTableName(), name,
+                                error);
         MarkSheetGridModified(sheetId);
         MarkSheetCardModified(sheetId);
         return CString();

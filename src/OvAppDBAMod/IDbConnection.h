@@ -110,6 +110,13 @@ public:
     virtual int IsTableHasField(const wchar_t* table, const wchar_t* field, CString* error) = 0;
     // Appends one new field per column; the caller deletes them.
     virtual int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) = 0;
+    // Appends one row per column of each index of the table, by index name and place: INDEXNAME,
+    // SEQNO (1 for the index's first column), COLUMNNAME, NONUNIQUE (1 or 0). SQLite and MySQL
+    // only; another kind answers 0 with a text.
+    virtual int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, CString* error) = 0;
+    // Makes the index "<table>_<field>IDX" (cut to 64 characters) on the column unless an index
+    // of the table begins with it. 1 when such an index exists or was made; SQLite and MySQL only.
+    virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, CString* error) = 0;
     virtual int RenameTable(const wchar_t* oldName, const wchar_t* newName, CString* error) = 0;
     virtual int AddColumn(const wchar_t* table, const wchar_t* field, int fieldType, int size,
                           CString* error) = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OvAppDBAMod/OXDBConnection.h"
 #include "OvAppDBAMod/OXSQLDialect.h"
@@ -34,6 +35,56 @@ int COXDBConnection::IsTableHasField(const wchar_t* table, const wchar_t* field,
     if (IsEmpty(table) || IsEmpty(field) || !CheckNames(error, {table, field}))
         return 0;
     return ExecuteProbe(CString(FormatText(L"SELECT COUNT(%s) FROM %s", field, table)), error);
+}
+
+// The table name is a bound value: PRAGMA index_list and index_info as table-valued functions on
+// SQLite, the information schema on MySQL.
+int COXDBConnection::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, CString* error) {
+    if (!indexes || IsEmpty(table) || !CheckNames(error, {table}) || !CheckEngine(error))
+        return 0;
+    CStringArray values;
+    values.Add(table);
+    switch (m_info.DatabaseType) {
+        case 4:
+            return ReadQueryRecords(
+                L"SELECT l.name AS INDEXNAME, i.seqno + 1 AS SEQNO, i.name AS COLUMNNAME, "
+                L"1 - l.\"unique\" AS NONUNIQUE "
+                L"FROM pragma_index_list(?) AS l, pragma_index_info(l.name) AS i ORDER BY l.name, i.seqno",
+                values, indexes, error);
+        case 3:
+            return ReadQueryRecords(
+                L"SELECT INDEX_NAME AS INDEXNAME, SEQ_IN_INDEX AS SEQNO, COLUMN_NAME AS COLUMNNAME, "
+                L"NON_UNIQUE AS NONUNIQUE FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                L"AND TABLE_NAME = ? ORDER BY INDEX_NAME, SEQ_IN_INDEX",
+                values, indexes, error);
+        default:
+            if (error)
+                *error = FormatText(
+                    GetAppDBModuleText(L"ID_DBAMOD_NOINDEXLIST", L"数据库类型 %d 不能列出表的索引"),
+                    m_info.DatabaseType);
+            return 0;
+    }
+}
+
+int COXDBConnection::CreateColumnIndex(const wchar_t* table, const wchar_t* field, CString* error) {
+    if (IsEmpty(table) || IsEmpty(field) || !CheckNames(error, {table, field}))
+        return 0;
+    COXRecordSet indexes;
+    if (!GetTableIndexes(table, &indexes, error))
+        return 0;
+    for (int i = 0; i < indexes.GetCount(); ++i) {
+        COXObject* row = indexes.GetAt(i);
+        if (row && row->GetValue(L"SEQNO") == L"1" && row->GetValue(L"COLUMNNAME").CompareNoCase(field) == 0)
+            return 1;
+    }
+    // MySQL quotes names with backquotes and takes 64 characters at most.
+    const CString quote = m_info.DatabaseType == 3 ? L"`" : L"\"";
+    auto quoted = [&quote](const CString& name) { return quote + name + quote; };
+    CString name = CString(table) + L"_" + field + L"IDX";
+    if (name.GetLength() > 64)
+        name = name.Left(64);
+    return ExecuteSQL(L"CREATE INDEX " + quoted(name) + L" ON " + quoted(table) + L"(" + quoted(field) + L")",
+                      error, nullptr);
 }
 
 int COXDBConnection::DropTable(const wchar_t* table, CString* error) {

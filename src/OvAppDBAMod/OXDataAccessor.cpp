@@ -99,6 +99,18 @@ int COXDataAccessor::IsTableHasField(const wchar_t* table, const wchar_t* field,
     });
 }
 
+int COXDataAccessor::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.GetTableIndexes(table, indexes, error);
+    });
+}
+
+int COXDataAccessor::CreateColumnIndex(const wchar_t* table, const wchar_t* field, CString* error) {
+    return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connection.CreateColumnIndex(table, field, error);
+    });
+}
+
 int COXDataAccessor::GetTableFields(const wchar_t* table, CArray<COXField*>* fields, CString* error) {
     return Guarded(m_lock, 0, [&]() NO_THREAD_SAFETY_ANALYSIS {
         return m_connection.GetTableFields(table, fields, error);

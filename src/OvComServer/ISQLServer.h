@@ -68,6 +68,16 @@ public:
         (void)table, (void)field, (void)position, (void)error;
         return 0;
     }
+    // The table's indexes as IDbConnection::GetTableIndexes lists them.
+    virtual int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, int position, CString* error) {
+        (void)table, (void)indexes, (void)position, (void)error;
+        return 0;
+    }
+    // IDbConnection::CreateColumnIndex on the application database.
+    virtual int CreateColumnIndex(const wchar_t* table, const wchar_t* field, int position, CString* error) {
+        (void)table, (void)field, (void)position, (void)error;
+        return 0;
+    }
     virtual int CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
                                  int position, CString* error) {
         (void)table, (void)field, (void)fieldType, (void)fieldLen, (void)position, (void)error;

@@ -659,6 +659,18 @@ int COvAppSQLServer::DropTableField(const wchar_t* table, const wchar_t* field, 
     });
 }
 
+int COvAppSQLServer::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, int, CString* error) {
+    return OnConnection(L"GetTableIndexes", 0, [&](IDbConnection& connection) {
+        return connection.GetTableIndexes(table, indexes, error);
+    });
+}
+
+int COvAppSQLServer::CreateColumnIndex(const wchar_t* table, const wchar_t* field, int, CString* error) {
+    return OnConnection(L"CreateColumnIndex", 0, [&](IDbConnection& connection) {
+        return connection.CreateColumnIndex(table, field, error);
+    });
+}
+
 int COvAppSQLServer::GetTableFields(const wchar_t* table, CArray<COXField*>* fields, int, CString* error) {
     return OnConnection(L"GetTableFields", 0, [&](IDbConnection& connection) {
         return connection.GetTableFields(table, fields, error);

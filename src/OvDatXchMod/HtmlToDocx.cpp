@@ -66,6 +66,41 @@ std::wstring KeepBlanksAfterTags(const std::wstring& html) {
     return kept;
 }
 
+// Pages carry tags with a quote outside any value (<div "="">, a title split as we'll=""); the
+// markup parser takes such a quote as the start of a value that runs on to the end of the text, and
+// the tag and all after it became text. Inside a start tag, a quote that does not open a value
+// (after "=") is dropped.
+std::wstring DropStrayQuotes(const std::wstring& html) {
+    std::wstring kept;
+    kept.reserve(html.size());
+    bool inTag = false;
+    bool afterEquals = false;
+    wchar_t quote = 0;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const wchar_t c = html[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (!inTag) {
+            inTag = c == L'<' && i + 1 < html.size() && std::iswalpha(html[i + 1]);
+        } else if (c == L'>' || c == L'<') {
+            inTag = c == L'<' && i + 1 < html.size() && std::iswalpha(html[i + 1]);
+            afterEquals = false;
+        } else if (c == L'"' || c == L'\'') {
+            if (!afterEquals)
+                continue;
+            quote = c;
+            afterEquals = false;
+        } else if (c == L'=') {
+            afterEquals = true;
+        } else if (!IsSpace(c)) {
+            afterEquals = false;
+        }
+        kept += c;
+    }
+    return kept;
+}
+
 // An attribute's value without the kept-blank marks.
 std::wstring Attribute(const COXParserElement* element, const wchar_t* name) {
     std::wstring value = element->AttributeValue(name).str();
@@ -696,7 +731,7 @@ std::string Utf8(const std::wstring& text) {
 
 CString CHtmlToDocx::BuildDocumentXml(const CString& html, const CString& folder, std::vector<Media>& media) {
     COXParser parser;
-    parser.Parse(KeepBlanksAfterTags(html.str()).c_str());
+    parser.Parse(KeepBlanksAfterTags(DropStrayQuotes(html.str())).c_str());
     DocumentWriter writer(fs::path(folder.ToUtf8().GetString()), media);
     return CString(writer.Write(parser.Root()).c_str());
 }

@@ -3,7 +3,7 @@
 //
 // The backup file is a zip archive with one entry "sites.xml": the UTF-8 document ROOT >
 // SPIDERSITE_ITEM > SPIDERSITE (one site-rule document each, as element data), then ROOT >
-// SITECOUNT.
+// SITECOUNT. The restore also reads the backup of 采集's 备份站点 (one SPIDERSITE_ITEM a site).
 #include "OvSpiderMod/OvSpiderModExp.h"
 
 #include "OrvoCmnDll/foundation/ZipFile.h"
@@ -306,11 +306,16 @@ void COvSpiderModExp::DoRestoreJob(const SPIDERMODJOB& job) {
                 GuiHost(), ClientText(L"ID_SPIDERICECLEINT_RESTORESPIDERSITE", L"正在恢复采集站点..."),
                 total);
             document.ResetMainPos();
-            if (document.FindElem(L"SPIDERSITE_ITEM") && document.IntoElem()) {
-                int step = 0;
+            // This backup holds all its sites in one item; 采集's 备份站点 writes an item a site,
+            // with its sheets and channel beside it, which this restore leaves alone.
+            int step = 0;
+            bool cancelled = false;
+            while (!cancelled && document.FindElem(L"SPIDERSITE_ITEM") && document.IntoElem()) {
                 while (document.FindElem(L"SPIDERSITE")) {
-                    if (!progress.Step(++step))
+                    if (!progress.Step(++step)) {
+                        cancelled = true;
                         break;
+                    }
                     const CString rule = document.GetData();
                     if (rule.IsEmpty())
                         continue;
@@ -327,6 +332,7 @@ void COvSpiderModExp::DoRestoreJob(const SPIDERMODJOB& job) {
                                              error);
                     }
                 }
+                document.OutOfElem();
             }
         }
         COXObject args;

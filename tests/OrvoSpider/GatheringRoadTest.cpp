@@ -33,6 +33,7 @@
 #include "OvComClient/services/IPowerClient.h"
 #include "OvDatXchMod/IDataExchange.h"
 #include "OvSpiderMod/CrawlTestServer.h"
+#include "OvSpiderMod/OvSpiderModExp.h"
 #include "OvSpiderMod/engine/crawl/ISpiderClient.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -56,6 +57,9 @@ constexpr int kBackupSites = 1015;
 constexpr int kRestoreSites = 1016;
 // 文件's 从 Excel 导入站点.
 constexpr int kSitesFromExcel = 1014;
+// The site grid's 备份 and 恢复备份.
+constexpr int kGridBackup = 1044;
+constexpr int kGridRestore = 1045;
 
 const char kPicture[] = "\x89PNG\r\n\x1a\n a picture";
 
@@ -564,6 +568,60 @@ TEST_F(NewsEntriesRoadTest, SitesBackedUpFromTheMenuComeBackFromIt) {
     ASSERT_TRUE(Done(RunActInst(kRestoreSites, {})));
     m_app.GetSpiderClientExp().WaitForClientTasks();
     EXPECT_EQ(Scalar(sites), before) << LogTail();
+}
+
+// The site grid's 备份 writes all its sites into one SPIDERSITE_ITEM, 采集's 备份站点 one item a
+// site with its sheet beside it: each restore read only its own form and brought back the first
+// site of the other's.
+TEST_F(NewsEntriesRoadTest, EachRestoreReadsTheBackupsOfBoth) {
+    const std::filesystem::path list = m_folder.path() / "list.dat";
+    const std::string bytes = SiteListFile(2)
+                                  .Entry(L"http://127.0.0.1:9/a/", L"省政府网", L"")
+                                  .Entry(L"http://127.0.0.1:9/b/", L"市政府网", L"")
+                                  .bytes;
+    std::ofstream(list, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_host.openPath = CString::FromUtf8(list.string().c_str());
+    ASSERT_TRUE(Done(RunActInst(kRestoreSiteList, {})));
+    m_app.GetSpiderClientExp().WaitForClientTasks();
+    const CString ids = CString::FromUtf8(Scalar("SELECT GROUP_CONCAT(SITEID) FROM SYSSPIDERSITE").c_str());
+    const std::string sites =
+        "SELECT GROUP_CONCAT(SITENAME || '|' || SITEURL || '|' || SHEETID, ';') FROM (SELECT * FROM "
+        "SYSSPIDERSITE ORDER BY SITEURL)";
+    const std::string before = Scalar(sites);
+    ASSERT_EQ(before, "省政府网|http://127.0.0.1:9/a/|3001;市政府网|http://127.0.0.1:9/b/|3001") << LogTail();
+    auto settle = [this] {
+        m_app.GetSpiderClientExp().WaitForClientTasks();
+        GetSpiderModExp()->WaitForJobs();
+    };
+
+    struct Backup {
+        const char* name;
+        int act;
+        const wchar_t* idsKey;
+        std::filesystem::path file;
+    } backups[] = {{"采集's 备份站点", kBackupSites, L"SPIDERSITEIDS", m_folder.path() / "menu.dat"},
+                   {"the site grid's 备份", kGridBackup, L"SELECTEDINSTIDS", m_folder.path() / "grid.dat"}};
+    for (const Backup& backup : backups) {
+        m_host.savePath = CString::FromUtf8(backup.file.string().c_str());
+        ASSERT_TRUE(Done(RunActInst(backup.act, {{backup.idsKey, ids}}))) << backup.name;
+        settle();
+        ASSERT_TRUE(std::filesystem::exists(backup.file)) << backup.name << "\n" << LogTail();
+    }
+    struct Restore {
+        const char* name;
+        int act;
+    } restores[] = {{"恢复站点", kRestoreSites}, {"the site grid's 恢复备份", kGridRestore}};
+    for (const Backup& backup : backups) {
+        for (const Restore& restore : restores) {
+            SCOPED_TRACE(std::string(restore.name) + " of " + backup.name);
+            ASSERT_EQ(sqlite3_exec(m_appDb, "DELETE FROM SYSSPIDERSITE", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            m_host.openPath = CString::FromUtf8(backup.file.string().c_str());
+            ASSERT_TRUE(Done(RunActInst(restore.act, {})));
+            settle();
+            EXPECT_EQ(Scalar(sites), before) << LogTail();
+        }
+    }
 }
 
 }  // namespace

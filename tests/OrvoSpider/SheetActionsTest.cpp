@@ -1,5 +1,7 @@
 // Gathering sheets and their fields through the action object: creating and deleting sheets,
 // removing, adding, changing and moving fields, on the real modules and SQLite files.
+#include <functional>
+
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObjectRegistry.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
@@ -50,8 +52,10 @@ protected:
         return names;
     }
     CString SaveField(int fieldId, const wchar_t* name, const wchar_t* title, const wchar_t* type,
-                      const wchar_t* size) {
+                      const wchar_t* size, const wchar_t* checked = nullptr) {
         COXObject props;
+        if (checked)
+            props.SetAt(L"CHKEXISTFLAG", checked);
         props.SetAt(L"FIELDNAME", name);
         props.SetAt(L"FIELDTITLE", title);
         props.SetAt(L"FIELDTYPE", type);
@@ -225,6 +229,55 @@ TEST_F(SheetActionsTest, AddedFieldReachesTheTableTheRegisterAndTheCardBag) {
                                              {L"PAM_RESINSTPROPS", L"<ROOT><open></ROOT>"}}),
               L"");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSFIELDINFO WHERE FIELDNAME='TOWN'"), "0");
+}
+
+// The duplicate check of every gathered record looks a field marked 查重 up by its value; such a
+// field had no index, so each check read the whole sheet once it was large.
+TEST_F(SheetActionsTest, AFieldMarkedCheckedGetsAnIndexUnlessOneBeginsWithIt) {
+    AddNewsLikeSheet();
+    Sql(m_appDb, "CREATE INDEX T10_BYSOURCE ON T10(SOURCE, AUTHOR)");
+    StartSheets();
+    auto indexes = [this] {
+        return Scalar(
+            "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='index' AND "
+            "tbl_name='T10' AND sql IS NOT NULL ORDER BY name)");
+    };
+    EXPECT_EQ(SaveField(12, L"TITLE", L"标题", L"0", L"50", L"0"), L"");
+    EXPECT_EQ(indexes(), "T10_BYSOURCE") << "a field not marked gets none";
+    COXObject checked;
+    checked.SetAt(L"CHKEXISTFLAG", L"1");
+    struct Row {
+        const char* name;
+        std::function<bool()> mark;
+        const char* column;
+    } rows[] = {
+        {"a field saved with the mark",
+         [&] { return SaveField(12, L"TITLE", L"标题", L"0", L"50", L"1") == L""; }, "TITLE"},
+        {"the same field saved again",
+         [&] { return SaveField(12, L"TITLE", L"标题", L"0", L"50", L"1") == L""; }, "TITLE"},
+        {"a field an index begins with",
+         [&] { return SaveField(14, L"SOURCE", L"来源", L"0", L"50", L"1") == L""; }, "SOURCE"},
+        {"a field added with the mark",
+         [&] {
+             return Result(Call(L"CallAddNewSheetField", {{L"PAM_SPIDERSHEETID", L"10"},
+                                                          {L"PAM_FIELDNAME", L"CITY"},
+                                                          {L"PAM_FIELDTITLE", L"城市"},
+                                                          {L"PAM_FIELDTYPE", L"0"},
+                                                          {L"PAM_FIELDLEN", L"30"},
+                                                          {L"PAM_RESINSTPROPS", checked.ToXML()}})) == L"1";
+         },
+         "CITY"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(row.mark());
+        // An index begins with the column (a query plan would follow the table's statistics).
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM pragma_index_list('T10') AS l, pragma_index_info(l.name) AS i "
+                         "WHERE i.seqno = 0 AND i.name = '" +
+                         std::string(row.column) + "'"),
+                  "1");
+    }
+    EXPECT_EQ(indexes(), "T10_BYSOURCE,T10_CITYIDX,T10_TITLEIDX");
 }
 
 TEST_F(SheetActionsTest, SavingPropertiesIsValidatedInOrder) {

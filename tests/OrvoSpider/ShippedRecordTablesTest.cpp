@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application database's version the shipped scripts give.
-const char kAppVersion[] = "1.4";
+const char kAppVersion[] = "1.5";
 
 // The upper-cased column names of a table or view; empty when it is missing.
 std::set<std::string> Columns(sqlite3* db, const std::string& table) {
@@ -274,6 +274,37 @@ TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheSheetsMadeBefore)
                                         "OLDSHEET_SITEIDIDX", "OLDSHEET_URLHASHIDX"}));
     EXPECT_EQ(Texts(db, "SELECT OBJVERSION FROM SYSDBVERSION WHERE OBJECTNAME = 'SYSDBVERSION'"),
               std::vector<std::string>{kAppVersion});
+    sqlite3_close(db);
+}
+
+// Fields marked 查重 before marking made an index get one when the configuration is upgraded: the
+// duplicate check of every gathered record looks them up. A field not marked gets none.
+TEST(ShippedRecordTablesTest, AnUpgradedConfigurationIndexesTheCheckedFieldsMadeBefore) {
+    ScratchFolder folder;
+    StartOnShippedScripts(folder, "0067");
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = folder.path() / "appdb.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(
+                  db,
+                  "CREATE TABLE OLDSHEET(RECID INT PRIMARY KEY, TITLE VARCHAR(200), NOTE VARCHAR(20));"
+                  "INSERT INTO SYSSHEETINFO(SHEETID, SHEETNAME, SHEETTITLE, DEFAULTSHEET) VALUES"
+                  "(100000, 'OLDSHEET', 'old', 0);"
+                  "INSERT INTO SYSFIELDINFO(FIELDID, SHEETID, TABLEORDER, FIELDNAME, FIELDTITLE, FIELDTYPE, "
+                  "FIELDLENGTH, CHKEXISTFLAG) VALUES(100000, 100000, 1, 'TITLE', 't', 0, 200, 1),"
+                  "(100001, 100000, 2, 'NOTE', 'n', 0, 20, 0)",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    StartOnShippedScripts(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(Texts(db,
+                    "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                    "tbl_name = 'OLDSHEET' ORDER BY name"),
+              std::vector<std::string>{"OLDSHEET_TITLEIDX"});
     sqlite3_close(db);
 }
 

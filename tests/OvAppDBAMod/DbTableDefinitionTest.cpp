@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "DbTestSupport.h"
 #include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "common/AppLogCapture.h"
 
@@ -73,6 +75,7 @@ TEST_P(DbTableDefinitionTest, NamesCarryingStatementsAreRefused) {
     CString bad = victim + L"; DROP TABLE " + victim;
     CString error;
     CArray<COXField*> fields;
+    COXRecordSet indexes;
     struct Row {
         const char* name;
         std::function<int()> call;
@@ -86,6 +89,7 @@ TEST_P(DbTableDefinitionTest, NamesCarryingStatementsAreRefused) {
         {"ChangeColumn", [&] { return m_db->ChangeColumn(victim, L"ID", bad, 2, 0, &error); }},
         {"RenameTable", [&] { return m_db->RenameTable(victim, bad, &error); }},
         {"GetTableFields", [&] { return m_db->GetTableFields(bad, &fields, &error); }},
+        {"GetTableIndexes", [&] { return m_db->GetTableIndexes(bad, &indexes, &error); }},
         {"CreateTable", [&] { return m_db->CreateTable(L"CREATE TABLE " + bad + L"(ID INT)", &error); }},
     };
     for (const Row& row : rows) {
@@ -98,6 +102,7 @@ TEST_P(DbTableDefinitionTest, NamesCarryingStatementsAreRefused) {
             EXPECT_EQ(line.find("INFO"), std::string::npos) << line;
     }
     EXPECT_EQ(fields.GetSize(), 0);
+    EXPECT_EQ(indexes.GetCount(), 0);
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM " + victim), L"1");
 }
 
@@ -174,6 +179,46 @@ TEST_P(DbTableDefinitionNativeTest, QuotedLiteralsKeepBackslashesAndQuotes) {
     EXPECT_EQ(
         Scalar(L"SELECT " + COXStringHelper::QuoteSQLString(value, GetParam() == Engine::MariaDB ? 3 : 4)),
         value);
+}
+
+// The indexes of a table, each column in its place; those of other tables are not listed.
+TEST_P(DbTableDefinitionNativeTest, IndexesAreListedWithTheirColumnsInOrder) {
+    CString table = Table(L"INDEXED");
+    CString other = Table(L"OTHER");
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"(ID INT, A INT, B VARCHAR(20))", &error), 1);
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + other + L"(A INT)", &error), 1);
+    COXRecordSet indexes;
+    ASSERT_EQ(m_db->GetTableIndexes(table, &indexes, &error), 1) << Utf8(error);
+    EXPECT_EQ(indexes.GetCount(), 0);
+    Exec(L"CREATE INDEX " + table + L"_AB ON " + table + L"(A, B)");
+    Exec(L"CREATE UNIQUE INDEX " + table + L"_B ON " + table + L"(B)");
+    Exec(L"CREATE INDEX " + other + L"_A ON " + other + L"(A)");
+    ASSERT_EQ(m_db->GetTableIndexes(table, &indexes, &error), 1) << Utf8(error);
+    std::vector<std::string> rows;
+    for (int i = 0; i < indexes.GetCount(); ++i) {
+        COXObject* row = indexes.GetAt(i);
+        rows.push_back(Utf8(row->GetValue(L"INDEXNAME") + L" " + row->GetValue(L"SEQNO") + L" " +
+                            row->GetValue(L"COLUMNNAME") + L" " + row->GetValue(L"NONUNIQUE")));
+    }
+    const std::string name = Utf8(table);
+    EXPECT_EQ(rows, (std::vector<std::string>{name + "_AB 1 A 1", name + "_AB 2 B 1", name + "_B 1 B 0"}));
+
+    // A column's index is made only when no index begins with the column.
+    struct Row {
+        const wchar_t* column;
+        int indexes;
+    } marks[] = {{L"A", 3}, {L"B", 3}, {L"ID", 4}, {L"ID", 4}};
+    for (const Row& mark : marks) {
+        SCOPED_TRACE(Utf8(mark.column));
+        EXPECT_EQ(m_db->CreateColumnIndex(table, mark.column, &error), 1) << Utf8(error);
+        indexes.RemoveAll();
+        ASSERT_EQ(m_db->GetTableIndexes(table, &indexes, &error), 1) << Utf8(error);
+        EXPECT_EQ(indexes.GetCount(), mark.indexes);
+    }
+    EXPECT_EQ(Utf8(indexes.GetAt(3)->GetValue(L"INDEXNAME")), name + "_IDIDX");
+    EXPECT_EQ(m_db->CreateColumnIndex(table, L"ID) ; DROP TABLE " + other, &error), 0);
+    EXPECT_TRUE(HasTable(other));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbTableDefinitionNativeTest,

@@ -176,6 +176,11 @@ TEST_F(HtmlToDocxTest, HtmlFormsBecomeWordMarkup) {
          {">one<", ">two<", "<w:tbl>", ">a<", ">b<", "</w:tbl>"},
          {}},
         {"control characters dropped", "<p>a\x01\x02z</p>", {">az<"}, {"\x01"}},
+        // A quote outside a value turned the tag and the rest of the field into text.
+        {"quote outside a value",
+         "<p>a <div \"=\"\">x</div> <a title=\"t\" we\n'll=\"\" href='h'>y</a> b</p><p>end</p>",
+         {">a<", ">x<", ">y<", "> b<", ">end<"},
+         {"&lt;", "&quot;"}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

@@ -46,6 +46,17 @@ public:
     // Appends one new field per column; the caller deletes them.
     virtual int GetTableFields(const wchar_t* table, CArray<COXField*>* fields, int position,
                                CString* error) = 0;
+    // Appends one row per column of each index of the table: INDEXNAME, SEQNO (1 for the first
+    // column), COLUMNNAME, NONUNIQUE. SQLite and MySQL, on this process's connections only (the
+    // remote route answers 0 with a text).
+    virtual int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, int position,
+                                CString* error) = 0;
+    // Makes the index "<table>_<field>IDX" on the field unless an index of the table begins with
+    // it (IDbConnection::CreateColumnIndex): a checked (duplicate-check) field is looked up by its
+    // value for every record added. 1 when such an index exists or was made; the remote route
+    // answers 0 with a text.
+    virtual int CreateFieldIndex(const wchar_t* table, const wchar_t* field, int position,
+                                 CString* error) = 0;
     virtual int DropDBTable(const wchar_t* table, int position, CString* error) = 0;
     // Checks on the application database whatever the position (0 and 2 as 1). 1 when a record
     // with the template's check fields exists; foundId (not null) receives its key.

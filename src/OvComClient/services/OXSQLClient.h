@@ -44,6 +44,8 @@ public:
     int CreateDBTable(const wchar_t* ddl, int position, CString* error) override;
     int IsHasTable(const wchar_t* table, int position, CString* error) override;
     int IsTableHasField(const wchar_t* table, const wchar_t* field, int position, CString* error) override;
+    int GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, int position, CString* error) override;
+    int CreateFieldIndex(const wchar_t* table, const wchar_t* field, int position, CString* error) override;
     int CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
                          int position, CString* error) override;
     int RenameTableName(const wchar_t* oldName, const wchar_t* newName, int position,
@@ -152,6 +154,11 @@ private:
     template <class OnAccessor, class OnService, class FillRequest, class OnReply>
     int TableOperation(const wchar_t* operation, const wchar_t* subject, int position, CString* error,
                        OnAccessor onAccessor, OnService onService, FillRequest fillRequest, OnReply onReply);
+    // An operation of this process's connections only: the accessor or the service; the remote
+    // route answers 0 with a text.
+    template <class OnAccessor, class OnService>
+    int LocalTableOperation(const wchar_t* operation, int position, CString* error, OnAccessor onAccessor,
+                            OnService onService);
     // The bound route: the accessor, the service, or the remote service with the values in the
     // request ("PAM_SQLVALUES", one "ELE" each, and their count "PAM_SQLVALUECOUNT"); fillRequest adds
     // the operation's own parameters to the remote request.

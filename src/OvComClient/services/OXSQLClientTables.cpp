@@ -96,6 +96,53 @@ int COXSQLClient::IsTableHasField(const wchar_t* table, const wchar_t* field, in
         ResultOf);
 }
 
+// The index operations are served on this process's connections; the communication server
+// offers none.
+template <class OnAccessor, class OnService>
+int COXSQLClient::LocalTableOperation(const wchar_t* operation, int position, CString* error,
+                                      OnAccessor onAccessor, OnService onService) {
+    return Guarded(operation, 0, [&] {
+        Route route = RouteOf(position);
+        switch (route) {
+            case Route::ConfigAccessor:
+            case Route::UserDataAccessor: {
+                IDataAccessor* accessor = AccessorOrLog(route, operation);
+                return accessor ? onAccessor(*accessor) : 0;
+            }
+            case Route::Service: {
+                ISQLServer* service = GetSQLServer();
+                return service ? onService(*service, GetCurrentUserID()) : 0;
+            }
+            case Route::Remote:
+                if (error)
+                    *error =
+                        FormatText(L"%s is not served through the communication server", operation).c_str();
+                return 0;
+            case Route::Nowhere:
+                break;
+        }
+        return 0;
+    });
+}
+
+int COXSQLClient::GetTableIndexes(const wchar_t* table, COXRecordSet* indexes, int position, CString* error) {
+    return LocalTableOperation(
+        L"GetTableIndexes", position, error,
+        [&](IDataAccessor& accessor) { return accessor.GetTableIndexes(table, indexes, error); },
+        [&](ISQLServer& service, int userId) {
+            return service.GetTableIndexes(table, indexes, userId, error);
+        });
+}
+
+int COXSQLClient::CreateFieldIndex(const wchar_t* table, const wchar_t* field, int position, CString* error) {
+    return LocalTableOperation(
+        L"CreateFieldIndex", position, error,
+        [&](IDataAccessor& accessor) { return accessor.CreateColumnIndex(table, field, error); },
+        [&](ISQLServer& service, int userId) {
+            return service.CreateColumnIndex(table, field, userId, error);
+        });
+}
+
 int COXSQLClient::CreateTableField(const wchar_t* table, const wchar_t* field, int fieldType, int fieldLen,
                                    int position, CString* error) {
     return TableOperation(

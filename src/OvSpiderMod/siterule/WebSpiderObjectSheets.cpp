@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -128,6 +129,14 @@ int CWebSpiderObject::AddNewSpiderSheet(COXObject* values, int* sheetId, CString
         }
         if (!sql->ExecuteSQLs(&ddl, 1, err))
             return 0;
+        // So do the checked (查重) columns among the initial ones, when no index covers them yet.
+        for (const auto& [field, order] : initialFields) {
+            CString indexError;
+            if (field->GetChkExistFlag() &&
+                !sql->CreateFieldIndex(name, field->GetFieldName(), 1, &indexError))
+                g_AppLogger.LogWarn(L"The checked field %s.%s has no index: %s", name, field->GetFieldName(),
+                                    indexError);
+        }
         int newId = sheetId ? *sheetId : 0;
         if (!sql->AddNewResTableRecord(reg->GetSYSRESID(), &newId, values, 1, 0, err, nullptr))
             return 0;
@@ -201,6 +210,12 @@ int CWebSpiderObject::AddNewSheetField(COXObject* values, int sheetResId, int* f
             return 0;
         if (fieldId)
             *fieldId = newId;
+        // A field marked 查重 is looked up by its value for every record gathered: it gets an index.
+        // The field stays added when the index cannot be made.
+        CString indexError;
+        if (COXStringHelper::ParseINT(values->GetValue(L"CHKEXISTFLAG")) != 0 &&
+            !sql->CreateFieldIndex(table, name, 1, &indexError))
+            g_AppLogger.LogWarn(L"The checked field %s.%s has no index: %s", table, name, indexError);
         IOXWinApp* app = GetAppInterface();
         CObject* object = app ? app->CreateRuntimeObj(1005) : nullptr;
         auto* field = dynamic_cast<ISysTableField*>(object);
