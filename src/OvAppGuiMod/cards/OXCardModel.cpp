@@ -546,7 +546,10 @@ CString COXCardModel::BuildCurrentContext(COXObject* extra, ISysActInst* actInst
     context->SetTopWnd(parent);
     context->SetCurWnd(window);
 
-    COXObject args(m_values);
+    // The controls' values as they stand, which the window's macro callbacks also give.
+    COXObject live(m_values);
+    CollectCardFieldValues(&live);
+    COXObject args(live);
     CString keyField = GetKeyFieldName();
     if (m_card)
         args.SetParamValue(L"PAM_RESID", m_card->GetSysResID());
@@ -573,7 +576,7 @@ CString COXCardModel::BuildCurrentContext(COXObject* extra, ISysActInst* actInst
             params.GetNextAssoc(pos, key, value);
             // Queries keep their macros: the action binds the values.
             if (key != L"PAM_SQLQUEERY" && key != L"PAM_VALUESQL")
-                COXStringHelper::ReplaceParam(value, extra, CString(), &fixed, &m_values);
+                COXStringHelper::ReplaceParam(value, extra, CString(), &fixed, &live);
             context->SetArg(key, value);
         }
     }
