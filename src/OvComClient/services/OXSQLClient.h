@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoPlatform/core/Object.h"
@@ -145,6 +146,11 @@ private:
     // The batch document of the transport.
     static CString BatchDocument(const CArray<EXESQLITEM*>& items);
 
+    // The work of an accessor or service route: onAccessor(accessor) or onService(service, user
+    // id), 0 when the accessor or service is missing; nothing for the remote and no route.
+    template <class OnAccessor, class OnService>
+    std::optional<int> LocalRoute(Route route, const wchar_t* operation, OnAccessor& onAccessor,
+                                  OnService& onService);
     // The rows of a query, one page of them when paged.
     int ReadRows(const wchar_t* sql, COXRecordSet* records, int position, int* pageNo, int pageSize,
                  int* pageCount, int* recordCount, CString* error, int serverSide, bool paged);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoPlatform/core/String.h"
+#include "OvComClient/services/OXSQLClient.h"
 
 namespace sqlclient {
 
@@ -22,3 +24,23 @@ inline CString Text(const wchar_t* text) {
 }
 
 }  // namespace sqlclient
+
+template <class OnAccessor, class OnService>
+std::optional<int> COXSQLClient::LocalRoute(Route route, const wchar_t* operation, OnAccessor& onAccessor,
+                                            OnService& onService) {
+    switch (route) {
+        case Route::ConfigAccessor:
+        case Route::UserDataAccessor: {
+            IDataAccessor* accessor = AccessorOrLog(route, operation);
+            return accessor ? onAccessor(*accessor) : 0;
+        }
+        case Route::Service: {
+            ISQLServer* service = GetSQLServer();
+            return service ? onService(*service, GetCurrentUserID()) : 0;
+        }
+        case Route::Remote:
+        case Route::Nowhere:
+            break;
+    }
+    return std::nullopt;
+}

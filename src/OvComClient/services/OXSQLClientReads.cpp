@@ -292,17 +292,14 @@ int COXSQLClient::BoundOperation(const wchar_t* operation, const wchar_t* sql, c
                                  int position, CString* error, OnAccessor onAccessor, OnService onService,
                                  OnReply onReply, FillRequest fillRequest) {
     return Guarded(operation, 0, [&] {
-        Route route = RouteOf(position);
+        const Route route = RouteOf(position);
+        if (std::optional<int> local = LocalRoute(route, operation, onAccessor, onService))
+            return *local;
         switch (route) {
             case Route::ConfigAccessor:
-            case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOrLog(route, operation);
-                return accessor ? onAccessor(*accessor) : 0;
-            }
-            case Route::Service: {
-                ISQLServer* service = GetSQLServer();
-                return service ? onService(*service, GetCurrentUserID()) : 0;
-            }
+            case Route::UserDataAccessor:
+            case Route::Service:
+                break;
             case Route::Remote: {
                 COXXMLParam request;
                 request.SetStringParam(L"SQL", sql);

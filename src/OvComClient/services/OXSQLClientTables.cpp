@@ -38,17 +38,14 @@ int COXSQLClient::TableOperation(const wchar_t* operation, const wchar_t* subjec
                                  CString* error, OnAccessor onAccessor, OnService onService,
                                  FillRequest fillRequest, OnReply onReply) {
     return Guarded(operation, 0, [&] {
-        Route route = RouteOf(position);
+        const Route route = RouteOf(position);
+        if (std::optional<int> local = LocalRoute(route, operation, onAccessor, onService))
+            return *local;
         switch (route) {
             case Route::ConfigAccessor:
-            case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOrLog(route, operation);
-                return accessor ? onAccessor(*accessor) : 0;
-            }
-            case Route::Service: {
-                ISQLServer* service = GetSQLServer();
-                return service ? onService(*service, GetCurrentUserID()) : 0;
-            }
+            case Route::UserDataAccessor:
+            case Route::Service:
+                break;
             case Route::Remote: {
                 COXXMLParam request;
                 fillRequest(request);
@@ -102,17 +99,14 @@ template <class OnAccessor, class OnService>
 int COXSQLClient::LocalTableOperation(const wchar_t* operation, int position, CString* error,
                                       OnAccessor onAccessor, OnService onService) {
     return Guarded(operation, 0, [&] {
-        Route route = RouteOf(position);
+        const Route route = RouteOf(position);
+        if (std::optional<int> local = LocalRoute(route, operation, onAccessor, onService))
+            return *local;
         switch (route) {
             case Route::ConfigAccessor:
-            case Route::UserDataAccessor: {
-                IDataAccessor* accessor = AccessorOrLog(route, operation);
-                return accessor ? onAccessor(*accessor) : 0;
-            }
-            case Route::Service: {
-                ISQLServer* service = GetSQLServer();
-                return service ? onService(*service, GetCurrentUserID()) : 0;
-            }
+            case Route::UserDataAccessor:
+            case Route::Service:
+                break;
             case Route::Remote:
                 if (error)
                     *error =
