@@ -2,6 +2,7 @@
 #include "OvComServer/OvFTPICEServer.h"
 
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
@@ -149,10 +150,19 @@ CString COvFTPICEServer::LoadFileFromDatabase(COXXMLParam& params, const wchar_t
     CString error;
     if (!service->LoadFileFromDatabase(&item, &error))
         return RecordAnswer(0, error);
+    if (item.SaveMode != 1)
+        return Error(L"附件文件不在数据库中");
     CString path = ConfineToFileTransStorage(item.LocalPath);
     if (path.IsEmpty())
         return Error(L"无效的文件名称");
-    return ResultDoc(path);
+    // Beside the server path, what the record says of the file: a remote client cannot read
+    // the item the service filled.
+    COXXMLResult document;
+    document.AddRootParam(L"PAM_RESULT", path);
+    document.AddRootParam(L"PAM_FILENAME", item.FileName);
+    document.AddRootParam(L"PAM_FILESAVEMODE", COXStringHelper::toString(item.SaveMode));
+    document.AddRootParam(L"PAM_COMPACTFLAG", COXStringHelper::toString(item.CompactFlag));
+    return document.GetDoc();
 }
 
 CString COvFTPICEServer::DeleteFileFromDatabase(COXXMLParam& params, const wchar_t*,

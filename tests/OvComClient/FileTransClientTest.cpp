@@ -270,6 +270,48 @@ TEST_P(FileTransClientTest, OpenDatabaseFileCases) {
     EXPECT_EQ(TakeBytes(plain), "not an archive");
 }
 
+// Opening a stored file from a remote client failed: the load named no destination for the
+// download, and the server told nothing of the record, so the fetched file was taken for one kept
+// by path and had no name. The record's keys alone now bring the file, unpacked, under its name.
+TEST_P(FileTransClientTest, RemoteOpenNeedsOnlyTheRecordKeys) {
+    const std::string bytes = Pattern(3000);
+    struct Case {
+        const char* name;
+        int id;
+        int compact;
+        const wchar_t* file;
+    };
+    const Case cases[] = {{"stored as it is", 1, 0, L"notes.txt"},
+                          {"stored compressed", 2, 1, L"report.doc"}};
+    auto local = Client(0);
+    for (const Case& row : cases) {
+        const CString mine = Local(row.file);
+        PutBytesMakingFolders(mine, bytes);
+        FILETRANSINFO item = Item(row.id, 1, row.compact, mine, row.file);
+        CString error;
+        ASSERT_EQ(local->SaveFileToDatabase(&item, &error, 0, nullptr), 1) << Utf8(error);
+    }
+    Exec(L"UPDATE DOCS SET FPATH='/elsewhere/kept.txt', FNAME='kept.txt', FMODE=0, FZIP=0 WHERE DOCID=3");
+
+    SetRemoteSessionToken(Token(L"alice", L"pw1"));
+    auto remote = Client(1);
+    const CString folder = PathCombine(GetAppFolder(), L"opened");
+    std::filesystem::create_directories(ToFsPath(folder));
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        FILETRANSINFO open = Item(row.id, 0, 0, L"", L"");  // as the fetching action fills it
+        CString error;
+        ASSERT_EQ(remote->OpenDatabaseFile(&open, folder, &error), 1) << Utf8(error);
+        EXPECT_EQ(open.LocalPath, PathCombine(folder, row.file));
+        EXPECT_EQ(TakeBytes(open.LocalPath), bytes);
+    }
+    // A file kept by path lives on the machine that gathered it, not in the database.
+    FILETRANSINFO kept = Item(3, 0, 0, L"", L"");
+    CString error;
+    EXPECT_EQ(remote->OpenDatabaseFile(&kept, folder, &error), 0);
+    EXPECT_EQ(error, L"附件文件不在数据库中");
+}
+
 TEST_P(FileTransClientTest, ZipRoundTripAndClimbingEntries) {
     const CString source = Local(L"data.bin");
     const std::string bytes = Pattern(70000);

@@ -50,7 +50,7 @@ public:
     // Slot 5: the connection dialog on a new record; nothing is read back; always "".
     virtual CString CallOpenDBConnectDlg(const wchar_t* paramsXml);
 
-    // ---- The table of the 30 slots (21 names; any letter case) and the list and utility actions.
+    // ---- The table of the 30 slots (22 names; any letter case) and the list and utility actions.
     static constexpr int kActionSlots = 30;
     // The slot of an action name, any letter case; -1 for names the table lacks.
     static int FindActionSlot(const wchar_t* function);
@@ -67,6 +67,13 @@ public:
     virtual CString CallEncryptString(const wchar_t* paramsXml);        // 14
     virtual CString CallDecryptString(const wchar_t* paramsXml);        // 15
     virtual CString CallHandleActInstIDs(const wchar_t* paramsXml);     // 18
+    // Slot 21: opens the file of the attachment record "PAM_ATTID" of the template "PAM_RESID"
+    // (read at "PAM_SQLEXEPOS", template from "PAM_RESPOSITION") by its "SAVEMODE": 0 the file at
+    // "SAVEPATH"; 1 the file kept in the database, fetched into apptmp by the act instance
+    // "PAM_LOADATTACTINSTID" (given the value "ATTID"); any other mode keeps only "FILEURL".
+    // A record not downloaded ("DOWNLOADFLAG" 0), a missing file or a link-only record answers
+    // an error document saying so, and nothing is opened.
+    virtual CString CallOpenAttachment(const wchar_t* paramsXml);
     // In place only (bit 0x40 of "PAM_CREATEFLAG"): the window's handle as decimal text.
     virtual CString CallCreateHtmlEditView(const wchar_t* paramsXml);   // 8
     virtual CString CallCreateHtmlReadView(const wchar_t* paramsXml);   // 9
@@ -83,6 +90,9 @@ public:
     virtual CString CallAdvanceSearchRecordDlg(const wchar_t* paramsXml);
 
 private:
+    // Hands the path or address to the launcher when the shell-open policy lets it; empty text,
+    // or the refusal as an error document.
+    CString ShellOpen(const CString& path);
     // The action of a slot (any letter case); empty text for empty slots and unknown names.
     CString InvokeSlot(const wchar_t* function, const wchar_t* paramsXml);
     CString CreateInPlace(const wchar_t* paramsXml,

@@ -1,4 +1,4 @@
-// COvAppGuiModExp: the slot table of the 21 names, the record list windows and the utility
+// COvAppGuiModExp: the slot table of the 22 names, the record list windows and the utility
 // actions.
 #include <cwchar>
 
@@ -9,6 +9,7 @@
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLParam.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OvAppGuiMod/lists/SearchConditionModel.h"
@@ -58,6 +59,7 @@ const Slot kSlots[COvAppGuiModExp::kActionSlots] = {
     {L"CallHandleActInstIDs", &COvAppGuiModExp::CallHandleActInstIDs},
     {L"CallTasksPanelContainer", &COvAppGuiModExp::CallTasksPanelContainer},
     {L"CallCreateWndContainer", &COvAppGuiModExp::CallCreateWndContainer},
+    {L"CallOpenAttachment", &COvAppGuiModExp::CallOpenAttachment},
 };
 
 CString ValueAnswer(const wchar_t* name, const CString& value) {
@@ -291,24 +293,86 @@ CString COvAppGuiModExp::SendContextMessage(const wchar_t* paramsXml) {
     });
 }
 
+CString COvAppGuiModExp::ShellOpen(const CString& path) {
+    IOXWinApp* app = GetAppInterface();
+    CString folder = app ? app->GetAppFilePath() : CString();
+    CString reason;
+    CString target = CheckShellOpenTarget(
+        path, folder, GetAppSysParam(CString(L"SHELLOPENFOLDERS"), L"appdat;apptmp"), reason);
+    if (target.IsEmpty()) {
+        g_AppLogger.LogWarn(L"CallShellExecute refused %s: %s", path.GetString(), reason.GetString());
+        return COXXMLReturnError(0, reason).GetDoc();
+    }
+    IDocumentLauncher* launcher = m_launcher ? m_launcher : DefaultDocumentLauncher();
+    if (launcher)
+        launcher->Open(target);
+    return CString();
+}
+
 CString COvAppGuiModExp::CallShellExecute(const wchar_t* paramsXml) {
     return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
         CString path = context.GetParam(L"PAM_EXECFILEPATH", 1);
         if (path.IsEmpty())
             return CString();
-        IOXWinApp* app = GetAppInterface();
-        CString folder = app ? app->GetAppFilePath() : CString();
-        CString reason;
-        CString target = CheckShellOpenTarget(
-            path, folder, GetAppSysParam(CString(L"SHELLOPENFOLDERS"), L"appdat;apptmp"), reason);
-        if (target.IsEmpty()) {
-            g_AppLogger.LogWarn(L"CallShellExecute refused %s: %s", path.GetString(), reason.GetString());
-            return COXXMLReturnError(0, reason).GetDoc();
+        return ShellOpen(path);
+    });
+}
+
+CString COvAppGuiModExp::CallOpenAttachment(const wchar_t* paramsXml) {
+    return RunActContextFrame(paramsXml, [&](ISysActInstContext& context) {
+        auto refuse = [&](const wchar_t* id, const wchar_t* text, const CString& value) {
+            CString message;
+            message.Format(GetAppGuiModuleText(id, text).GetString(), value.GetString());
+            return COXXMLReturnError(0, message).GetDoc();
+        };
+        // The row is read again: a list shows only some of its columns.
+        CString attId = context.GetParam(L"PAM_ATTID", 1);
+        ISQLClient* sql = GetSQLClient();
+        COXObject row;
+        CString error;
+        if (!sql ||
+            !sql->ReadResTableRecord(context.GetIntParam(L"PAM_RESID", 1), COXStringHelper::ParseINT(attId),
+                                     context.GetIntParam(L"PAM_SQLEXEPOS", 1),
+                                     context.GetIntParam(L"PAM_RESPOSITION", 1), &row, &error))
+            return error.IsEmpty() ? refuse(L"ID_APPGUIMOD_ATTNORECORD", L"附件记录不存在: %s", attId)
+                                   : COXXMLReturnError(0, error).GetDoc();
+        CString address = row.GetValue(L"FILEURL");
+        if (row.GetValue(L"DOWNLOADFLAG") == L"0")
+            return refuse(L"ID_APPGUIMOD_ATTNOTDOWNLOADED", L"附件还没有下载: %s", address);
+        int mode = COXStringHelper::ParseINT(row.GetValue(L"SAVEMODE"));
+        if (mode == 0) {
+            CString path = row.GetValue(L"SAVEPATH");
+            CString absolute = path.IsEmpty() ? path : COXAppUtility::GetAbsoluteFilePath(path);
+            if (absolute.IsEmpty() || !COXAppUtility::IsExistFile(absolute))
+                return refuse(L"ID_APPGUIMOD_ATTFILEMISSING", L"附件文件不存在: %s", path);
+            return ShellOpen(absolute);
         }
-        IDocumentLauncher* launcher = m_launcher ? m_launcher : DefaultDocumentLauncher();
-        if (launcher)
-            launcher->Open(target);
-        return CString();
+        if (mode != 1)
+            return refuse(L"ID_APPGUIMOD_ATTLINKONLY", L"附件只保存了链接地址, 没有文件可打开: %s", address);
+        // Kept in the database: the fetching act instance writes it into apptmp and names it.
+        IOXWinApp* app = GetAppInterface();
+        IComClientObject* metadata = GetClientObject();
+        int fetchId = context.GetIntParam(L"PAM_LOADATTACTINSTID", 1);
+        ISysActInst* fetch = metadata && fetchId > 0 ? metadata->GetSysActInst(fetchId) : nullptr;
+        if (!app || !fetch)
+            return refuse(L"ID_APPGUIMOD_ATTNOFETCH", L"没有读取附件文件的动作: %s",
+                          COXStringHelper::toString(fetchId));
+        COXObject args;
+        args.SetAt(L"ATTID", attId);
+        CString answer = app->ActInvoke(
+            fetchId, app->BuildCurrentContext(&args, fetch, &context, L"CTX_APPGUIMOD").GetString());
+        if (!answer.IsEmpty() && !COXXMLReturnError(answer).IsSuccessed())
+            return answer;
+        COXXMLParam result;
+        CString fetched = !answer.IsEmpty() && result.InitFromXML(answer)
+                              ? result.GetStringParam(L"PAM_RETURNVALUE")
+                              : CString();
+        if (fetched.IsEmpty() || !COXAppUtility::IsExistFile(fetched)) {
+            g_AppLogger.LogWarn(L"CallOpenAttachment fetched nothing for %s: %s", attId.GetString(),
+                                answer.GetString());
+            return refuse(L"ID_APPGUIMOD_ATTNOTFETCHED", L"附件文件没有从数据库取到: %s", attId);
+        }
+        return ShellOpen(fetched);
     });
 }
 

@@ -47,7 +47,8 @@ public:
         (void)item, (void)error, (void)context, (void)progress;
         return 0;
     }
-    // Remote: the item's local path names the destination.
+    // Remote: the item's local path names the destination (empty: a fetch file in apptmp); the
+    // file name, save mode and compact flag are filled when the server tells them.
     virtual int LoadFileFromDatabase(FILETRANSINFO* item, CString* error, int context,
                                      FILETRANSPROGRESS progress) {
         (void)item, (void)error, (void)context, (void)progress;

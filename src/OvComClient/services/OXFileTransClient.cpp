@@ -381,6 +381,20 @@ int COXFileTransClient::LoadFileFromDatabase(FILETRANSINFO* item, CString* error
         COXXMLParam reply;
         if (!ReadAnswer(OXRemoteInvoke(kService, L"LoadFileFromDatabase", params.GetXML()), reply, error))
             return 0;
+        // A server that tells the record's file facts fills them as the service does in process.
+        if (!reply.GetStringParam(L"PAM_FILESAVEMODE").IsEmpty()) {
+            item->FileName = reply.GetStringParam(L"PAM_FILENAME");
+            item->SaveMode = reply.GetIntParam(L"PAM_FILESAVEMODE");
+            item->CompactFlag = reply.GetIntParam(L"PAM_COMPACTFLAG") ? 1 : 0;
+        }
+        // No destination named: a fetch file of its own in apptmp, as the service writes there.
+        if (item->LocalPath.IsEmpty()) {
+            CString folder = PathCombine(GetAppFolder(), L"apptmp");
+            COXAppUtility::CreateDerectory(folder);
+            CString name;
+            name.Format(L"fetch_%d_%d_%d.part", item->ResID, item->ResInstID, static_cast<int>(::getpid()));
+            item->LocalPath = PathCombine(folder, name);
+        }
         return DownLoadFileFromServer(item->LocalPath, reply.GetStringParam(L"PAM_RESULT"), error, context,
                                       progress);
     } catch (...) {

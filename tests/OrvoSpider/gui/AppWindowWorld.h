@@ -248,9 +248,10 @@ inline void Screenshot(wxWindow* window, const wchar_t* name) {
     EXPECT_TRUE(SaveWindowPng(window, path.GetString())) << path.ToUtf8().GetString();
 }
 
-// The wx host with the save and open questions and the popup menus answered by the test (GTK's file
-// chooser and a popup menu's loop are no wx windows to drive); without an answer it asks as the
-// program does. With refuseFiles set, every file question is answered cancelled and noted in asked.
+// The wx host with the save, open and folder questions and the popup menus answered by the test
+// (GTK's file chooser and a popup menu's loop are no wx windows to drive); without an answer it
+// asks as the program does. With refuseFiles set, every file question is answered cancelled and
+// noted in asked.
 class AppTestHost : public COXWxGuiHost {
 public:
     int ChooseFileToSave(const wchar_t* title, const wchar_t* filter, const wchar_t* defaultName,
@@ -271,6 +272,15 @@ public:
             return CString();
         }
         return openAnswer.IsEmpty() ? COXWxGuiHost::ChooseFileToOpen(owner, caption, filter) : openAnswer;
+    }
+    CString ChooseFolder(HWND owner, const wchar_t* title) override {
+        if (!folderAnswer.IsEmpty())
+            return folderAnswer;
+        if (refuseFiles) {
+            asked.push_back(L"folder");
+            return CString();
+        }
+        return COXWxGuiHost::ChooseFolder(owner, title);
     }
     // The item captioned menuAnswer at any level (none: nothing chosen); the captions shown are kept.
     UINT TrackPopupMenu(const COXMenuItem& menu, CPoint point, HWND owner) override {
@@ -295,6 +305,7 @@ public:
     CString saveAnswer;
     int saveAsked = 0;
     CString openAnswer;
+    CString folderAnswer;
     CString menuAnswer;
     std::vector<CString> menuShown;
     bool refuseFiles = false;
