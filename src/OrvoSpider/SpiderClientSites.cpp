@@ -214,8 +214,14 @@ CString CSpiderClientExp::CallCheckNeedSpiderSites(const wchar_t* paramsXml) {
             if (ids.GetSize() < count)
                 AddLooseDueSites(*sql, count, ids);
         }
-        if (!ids.IsEmpty())
+        if (!ids.IsEmpty()) {
             crawler->StartSpiderWebSites(ids);
+        } else if (context.GetIntParam(L"PAM_NOTIFYMSG", 1) != 0) {
+            // Asked from a menu: the user learns why nothing starts; the timer stays quiet.
+            if (IOXWinApp* app = GetAppInterface())
+                app->ShowPopupMesage(
+                    GetSpiderLangText(L"IDS_ORVOSPIDER_NODUESITES", L"没有到期需要采集的站点"));
+        }
         return CString();
     });
 }

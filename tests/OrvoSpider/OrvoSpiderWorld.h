@@ -133,10 +133,20 @@ public:
         std::lock_guard<std::mutex> hold(m_actLock);
         return m_acts;
     }
+    // Popup texts are recorded, not shown.
+    void ShowPopupMesage(const wchar_t* text) override {
+        std::lock_guard<std::mutex> hold(m_actLock);
+        m_popups.push_back(CString(text ? text : L""));
+    }
+    std::vector<CString> Popups() {
+        std::lock_guard<std::mutex> hold(m_actLock);
+        return m_popups;
+    }
 
 private:
     std::mutex m_actLock;
     std::vector<FollowUp> m_acts;
+    std::vector<CString> m_popups;
     FakeSpiderClient* m_crawler;
 };
 

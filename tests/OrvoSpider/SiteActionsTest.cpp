@@ -251,6 +251,45 @@ TEST_F(SiteActionsTest, DueSitesStartUnlessARunIsActive) {
     EXPECT_EQ(crawler.starts[2], (std::vector<unsigned int>{6, 5, 2, 1}));
 }
 
+// Asked from a menu ("PAM_NOTIFYMSG" 1), a check that finds no due site says so; the timer's check
+// ("PAM_NOTIFYMSG" absent) and a check that starts sites or meets an active run say nothing.
+TEST_F(SiteActionsTest, DueSitesSayWhenNoneIsDueOnlyWhenAsked) {
+    const CString none = L"没有到期需要采集的站点";
+    struct Case {
+        const char* name;
+        const char* sites;  // SYSSPIDERSITE rows, or "" for none
+        int runStatus;
+        const wchar_t* notify;  // nullptr: not given
+        bool started;
+        std::vector<CString> popups;
+    };
+    const Case cases[] = {
+        {"none due, asked", "", 0, L"1", false, {none}},
+        {"none due, the timer", "", 0, nullptr, false, {}},
+        {"none due, not asked", "", 0, L"0", false, {}},
+        {"one due, asked", "(1,0,1,'',1,1)", 0, L"1", true, {}},
+        {"a run is active", "", 3, L"1", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(m_appDb,
+            "DELETE FROM SYSSPIDERSITE; DELETE FROM SYSITEMINFO; INSERT INTO SYSITEMINFO VALUES(1,1,0);");
+        if (*c.sites)
+            Sql(m_appDb, std::string("INSERT INTO SYSSPIDERSITE VALUES") + c.sites);
+        crawler.runStatus = c.runStatus;
+        crawler.starts.clear();
+        const std::size_t before = app->Popups().size();
+        std::initializer_list<std::pair<const wchar_t*, CString>> asked = {
+            {L"PAM_CHECKSITETYPE", L"0"}, {L"PAM_NOTIFYMSG", c.notify ? c.notify : L""}};
+        std::initializer_list<std::pair<const wchar_t*, CString>> timer = {{L"PAM_CHECKSITETYPE", L"0"}};
+        EXPECT_EQ(exp->ActInvoke(L"CallCheckNeedSpiderSites", Context(c.notify ? asked : timer)), L"");
+        EXPECT_EQ(!crawler.starts.empty(), c.started);
+        std::vector<CString> popups = app->Popups();
+        EXPECT_EQ(std::vector<CString>(popups.begin() + static_cast<std::ptrdiff_t>(before), popups.end()),
+                  c.popups);
+    }
+}
+
 TEST_F(SiteActionsTest, ChosenSitesOrElseTheChannelsSites) {
     Sql(m_appDb,
         "INSERT INTO SYSITEMINFO VALUES(7,0,0),(8,0,7),(9,0,8);"

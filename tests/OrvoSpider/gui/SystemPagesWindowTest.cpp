@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "AppWindowWorld.h"
+#include "OrvoAppLib/OXMainFrameHandler.h"
+#include "OrvoAppLib/OXTimerScheduler.h"
+#include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -375,6 +378,73 @@ TEST_F(SystemPagesWindowTest, AParameterCardShowsItsRowAndTheGridItsSavedValue) 
             saved = saved || params->GetCellValue(now, col) == "6000";
         return saved;
     })) << "the grid shows the saved value";
+}
+
+// 定时采集 needed the user parameter "AUTOSPIDERTIMER" 1, and the parameter card saved the row only,
+// so the running program never saw it. Saved on the 系统参数 page, the timer parameters now arm,
+// re-time and stop the due-site timer (dealer 1000) at once.
+TEST_F(SystemPagesWindowTest, TimedGatheringIsSwitchedOnTheParameterPageWithoutARestart) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("AUTOSPIDERTIMER")) != nullptr; }))
+        << DescribeWindows();
+    COXTimerScheduler& timers = main->GetHandler()->GetTimerScheduler();
+    const UINT dueTimer = 1000;
+    EXPECT_FALSE(timers.IsTimerSet(dueTimer));
+    struct Step {
+        const char* name;
+        const char* value;
+        int64_t interval;  // 0: the timer is off
+    };
+    const Step steps[] = {
+        {"AUTOSPIDERTIMER", "1", 30 * 60000},
+        {"AUTOSPIDERINTERVAL", "5", 5 * 60000},
+        {"AUTOSPIDERTIMER", "0", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.name) + "=" + step.value);
+        const int row = RowShowing(params, step.name);
+        ASSERT_GE(row, 0);
+        DriveDialog card(
+            [](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
+            [&](wxDialog* dialog) {
+                std::vector<wxTextCtrl*> edits = Edits(dialog);
+                ASSERT_EQ(edits.size(), 2u);
+                Retype(edits[1], step.value);
+                Click(FindButton(dialog, wxString::FromUTF8("保存")));
+            });
+        DoubleClickRow(params, row);
+        ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+        PumpPending();
+        EXPECT_EQ(m_app->GetAppUserParam(CString::FromUtf8(step.name), L""), CString::FromUtf8(step.value));
+        EXPECT_EQ(timers.IsTimerSet(dueTimer), step.interval != 0);
+        if (step.interval) {
+            EXPECT_EQ(timers.GetTimerInterval(dueTimer), step.interval);
+        }
+        // The saved row is what the next start reads.
+        EXPECT_EQ(Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = '" +
+                                           std::string(step.name) + "'"),
+                  step.value);
+    }
+}
+
+// 采集到期站点 with no site due did nothing the user could see; it now says so in a popup.
+TEST_F(SystemPagesWindowTest, DueSitesFromTheGatherMenuSayWhenNoSiteIsDue) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    PumpSettled();
+    auto popupText = [main] {
+        auto* popup = dynamic_cast<COXPopupWindow*>(main->GetLastPopup());
+        wxString text = popup ? popup->GetMessageText() : wxString();
+        text.Replace("\n", "");
+        return std::string(text.utf8_str());
+    };
+    RunMenu(main, "采集(&G)", "采集到期站点(&D)");
+    EXPECT_TRUE(PumpUntil([&] { return popupText() == "没有到期需要采集的站点"; }))
+        << "popup: " << popupText() << "\n"
+        << LogTail();
 }
 
 }  // namespace
