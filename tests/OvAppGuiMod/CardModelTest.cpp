@@ -64,11 +64,14 @@ protected:
             app.RegisterRuntimeObj(kind, RUNTIME_CLASS(ValueControl));
     }
 
-    std::unique_ptr<TestCardModel> Open(int cardId, const CString& presets = CString(), int createFlag = 0) {
+    std::unique_ptr<TestCardModel> Open(int cardId, const CString& presets = CString(), int createFlag = 0,
+                                        std::initializer_list<std::pair<const wchar_t*, CString>> more = {}) {
         auto model = std::make_unique<TestCardModel>();
         COXObject args = Row({{L"PAM_SYSCARDID", COXStringHelper::toString(cardId)},
                               {L"PAM_PRESETVALUES", presets},
                               {L"PAM_CREATEFLAG", COXStringHelper::toString(createFlag)}});
+        for (const auto& [key, value] : more)
+            args.SetAt(key, value);
         ReleaseObjectPtr<ISysActInstContext> context(CreateActInstContext());
         POSITION pos = args.GetStartPosition();
         while (pos) {
@@ -359,6 +362,53 @@ TEST_F(CardModelTest, SaveInsertsThenUpdatesTheSameRowThroughTheSQLClient) {
     COXObject second = rows();
     EXPECT_EQ(second.GetValue(L"N"), L"1") << "the second save updates the same row";
     EXPECT_EQ(second.GetValue(L"T"), L"second");
+}
+
+TEST_F(CardModelTest, ACardOnAVanishedRecordSaysSoAndAddsNothing) {
+    ConfigSQL(L"CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(80))");
+    COXSQLBuilder builder;
+    app.RegisterInterface(L"GUID_WHATSQLBUILDER", &builder);
+    ConfigSQL(L"CREATE TABLE SYSDBFLOWID(TABLENAME VARCHAR(50), FIELDNAME VARCHAR(50) NULL, MAXRECDID INT)");
+    ConfigSQL(L"INSERT INTO ITEMS VALUES (7, 'kept')");
+    COXObject key = FieldRow(1, L"ID", 2);
+    key.SetAt(L"PrimaryFlag", L"1");
+    COXObject title = FieldRow(2, L"TITLE", 0, 80);
+    title.SetAt(L"FieldChnName", L"标题");
+    metadata.AddTemplate(40, L"ITEMS", L"ITEMS", L"ID", {key, title});
+    CSysCard* card = AddCard(12, {Field(1, L"ID", 112), Field(2, L"TITLE", 112, {{L"IsNotNull", L"1"}})});
+    card->SetProp(L"SysResID", L"40");
+    card->SetProp(L"SQLExePos", L"0");
+    AddAct(70, L"CallCollectCardFieldsValue");
+    AddAct(71, L"CallSaveResRecord");
+    auto count = [&] {
+        COXObject record;
+        EXPECT_TRUE(sqlClient.ReadQueryRecord(L"SELECT COUNT(*) AS N FROM ITEMS", &record, 0, nullptr));
+        return record.GetValue(L"N");
+    };
+    auto opened = [&](int recordId) {
+        return Open(12, CString(), 0,
+                    {{L"PAM_CARDCREATEFLAG", L"4"},
+                     {L"PAM_RESID", L"40"},
+                     {L"PAM_RESINSTID", COXStringHelper::toString(recordId)}});
+    };
+
+    auto kept = opened(7);
+    EXPECT_TRUE(kept->messages.empty());
+    EXPECT_EQ((*kept->FindControls(L"TITLE"))[0]->GetControlValue(), L"kept");
+
+    auto gone = opened(99);
+    ASSERT_EQ(gone->messages.size(), 1u);
+    EXPECT_EQ(gone->messages[0], L"记录已不存在，可能已被删除");
+    (*gone->FindControls(L"TITLE"))[0]->SetControlValue(L"typed");
+    EXPECT_FALSE(Run(*gone, L"70,71"));
+    ASSERT_EQ(gone->messages.size(), 2u);
+    EXPECT_EQ(gone->messages[1], L"记录已不存在，可能已被删除");
+    EXPECT_EQ(count(), L"1") << "no new record stands in for the deleted one";
+
+    auto fresh = Open(12);
+    EXPECT_FALSE(Run(*fresh, L"70,71"));
+    ASSERT_EQ(fresh->messages.size(), 1u);
+    EXPECT_EQ(fresh->messages[0], L"请输入 标题 不允许为空") << "a field without a caption takes its title";
 }
 
 TEST_F(CardModelTest, ValuesDocumentsThatDoNotParseChangeNothing) {

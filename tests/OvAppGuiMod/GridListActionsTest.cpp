@@ -383,6 +383,23 @@ TEST_F(GridListActionsTest, DeleteChoosesTheRowThatTakesTheDeletedPlace) {
     }
 }
 
+// A delete that left no row chose nothing, and the read view went on showing the deleted record:
+// the click acts run once for no record.
+TEST_F(GridListActionsTest, DeleteOfEveryRowClicksNoRecord) {
+    TestListView view;
+    auto handler = MakeHandler(view, 101);
+    view.model.SetSelectedRows({0, 1, 2, 3, 4});
+    view.model.SetCurrentRow(4);
+    Acts().calls.clear();
+    EXPECT_EQ(Act(*handler, L"CallDeleteGridListItem"), L"");
+    ASSERT_EQ(view.model.GetRowCount(), 0);
+    std::vector<CString> clicked;
+    for (const auto& call : Acts().calls)
+        if (call.args.GetValue(L"EVENT") == L"click")
+            clicked.push_back(call.args.GetValue(L"PAM_RESINSTID"));
+    EXPECT_EQ(clicked, std::vector<CString>{L"0"});
+}
+
 // Rows are found by their resource and record ids after rows went, moved or got their id from a
 // save; the lookup once scanned every row for each row an action placed.
 TEST_F(GridListActionsTest, RowsAreFoundByTheirIdsAfterDeletesMovesAndSaves) {

@@ -310,6 +310,33 @@ TEST_F(GridListHandlerTest, ReadErrorIsToldApart) {
     EXPECT_EQ(other->GetRecordCount(), 0);
 }
 
+// A read again that fails (the server down) keeps the rows shown and logs once until a read succeeds.
+TEST_F(GridListHandlerTest, AFailedRefreshKeepsTheRowsShown) {
+    AddGrid(1, "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><OrderByFields>ID</OrderByFields>",
+            {{"TITLE", ""}});
+    AddActInst(101, 1, "<DBGRIDID>1</DBGRIDID>");
+    ASSERT_EQ(Start(), 1);
+    TestListView view;
+    std::unique_ptr<COXListHandler> handler = MakeHandler(view, 101);
+    ASSERT_EQ(Column(view.model, 0), L"t1,t2,t3,t4,t5");
+    const CString failed = L"Read grid 1 records again failed";
+    for (int outage = 1; outage <= 2; ++outage) {
+        const CString shown = Column(view.model, 0);
+        Sql(appDb, "ALTER TABLE ARTICLE RENAME TO ARTICLE_AWAY");
+        for (int i = 0; i < 2; ++i)
+            handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+        EXPECT_EQ(Column(view.model, 0), shown);
+        EXPECT_EQ(view.container.last.GetValue(L"READERROR"), L"1");
+        EXPECT_EQ(LogCount(failed), outage) << "one line per outage";
+        Sql(appDb, "ALTER TABLE ARTICLE_AWAY RENAME TO ARTICLE");
+        Sql(appDb, "DELETE FROM ARTICLE WHERE ID=" + std::to_string(outage));
+        handler->ActInvoke(L"CallRefreshDBGridRecords", ContextOf(101));
+        EXPECT_EQ(view.container.last.GetValue(L"READERROR"), L"0");
+    }
+    EXPECT_EQ(Column(view.model, 0), L"t3,t4,t5");
+    EXPECT_EQ(LogCount(L"Read grid 1 records failed"), 0);
+}
+
 class GridListWorkerTest : public GridListHandlerTest {
 protected:
     void SetUp() override {

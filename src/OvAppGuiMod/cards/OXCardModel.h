@@ -75,6 +75,8 @@ public:
     BOOL LoadCardRecord(int resId, int recordId, int position, int resPosition, const CString& properties);
     int ResetCardFieldValues();
     BOOL CheckCardFieldValueValid(CString* error);
+    CString GetFieldDisplayName(ISysCardField* field) const;
+    CString GetRecordGoneText() const;
 
     // Message 5145: the values of all elements as a property document. 5146: the elements filled
     // from one; text that does not parse changes nothing (0).
@@ -204,7 +206,8 @@ private:
     CString m_caption;
     int m_createFlag = 0;
     int m_cardCreateFlag = 0;
-    int m_recordResId = 0;  // the template of the record last read from a table, 0 for none
+    int m_recordResId = 0;      // the template of the record last read from a table, 0 for none
+    CString m_recordReadError;  // why the card's record could not be read; a save refuses with it
     int m_timerId = 0;
     int m_timerDealCount = 0;
     int m_timerTickCount = 0;

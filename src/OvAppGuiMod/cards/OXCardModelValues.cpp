@@ -17,6 +17,8 @@
 #include "OvComClient/metadata/ISysCard.h"
 #include "OvComClient/metadata/ISysCardField.h"
 #include "OvComClient/metadata/ISysTableDict.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/ILanguagePackage.h"
 #include "OvComClient/services/ISQLClient.h"
 
@@ -152,8 +154,13 @@ int COXCardModel::CollectCardFieldValues(COXObject* target) {
     return 1;
 }
 
+CString COXCardModel::GetRecordGoneText() const {
+    return GetAppGuiModuleText(L"IDS_CARDDIALOG_NORECORD", L"记录已不存在，可能已被删除");
+}
+
 BOOL COXCardModel::LoadCardRecord(int resId, int recordId, int position, int resPosition,
                                   const CString& properties) {
+    m_recordReadError.Empty();
     if (resId <= 0 || recordId <= 0) {
         if (!properties.IsEmpty()) {
             COXObject source(m_presets);
@@ -164,14 +171,26 @@ BOOL COXCardModel::LoadCardRecord(int resId, int recordId, int position, int res
     }
     IComClientObject* metadata = GetClientObject();
     ISQLClient* sql = GetSQLClient();
-    if (!metadata || !sql || !metadata->GetResObject(resId, resPosition, nullptr))
+    IResObject* res = metadata ? metadata->GetResObject(resId, resPosition, nullptr) : nullptr;
+    if (!res || !sql)
         return FALSE;
     COXObject record;
     CString error;
     if (!sql->ReadResTableRecord(resId, recordId, position, resPosition, &record, &error)) {
-        ShowMessage(error);
+        // Saving the empty fields left by a failed read would add a new empty record.
+        m_recordReadError = error.IsEmpty() ? GetRecordGoneText() : error;
+        ShowMessage(m_recordReadError);
         return FALSE;
     }
+    ISysTableDict* dict = res->GetTableDict();
+    CString keyField = dict ? dict->GetKeyFieldName() : CString();
+    if (!keyField.IsEmpty() && record.GetValue(keyField).IsEmpty()) {
+        g_AppLogger.LogError(L"LoadCardRecord But ResID=%d Record %d does not exist", resId, recordId);
+        m_recordReadError = GetRecordGoneText();
+        ShowMessage(m_recordReadError);
+        return FALSE;
+    }
+    m_recordReadError.Empty();
     m_recordResId = resId;
     COXObject source(m_presets);
     source.Append(record);
@@ -195,6 +214,19 @@ int COXCardModel::ResetCardFieldValues() {
     return 1;
 }
 
+// Generated cards leave the caption to a label element: the table field's title names it then.
+CString COXCardModel::GetFieldDisplayName(ISysCardField* field) const {
+    CString name = field->GetCaption();
+    if (!name.IsEmpty())
+        return name;
+    IResObject* res = GetResObject();
+    ISysTableFields* fields = res ? res->GetTableFields() : nullptr;
+    ISysTableField* tableField = fields ? fields->GetFieldByName(field->GetFieldName()) : nullptr;
+    if (tableField)
+        name = tableField->GetFieldChnName();
+    return name.IsEmpty() ? field->GetFieldName() : name;
+}
+
 BOOL COXCardModel::CheckCardFieldValueValid(CString* error) {
     try {
         for (IOXWndControl* control : m_controls) {
@@ -215,7 +247,7 @@ BOOL COXCardModel::CheckCardFieldValueValid(CString* error) {
                                                                         L"请输入 %s 不允许为空", cardName)
                                           : CString(L"请输入 %s 不允许为空");
                 message = format;
-                message.Replace(L"%s", field->GetCaption());
+                message.Replace(L"%s", GetFieldDisplayName(field));
             }
             if (error)
                 *error = message;
@@ -255,6 +287,10 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
         if (resId < 1) {
             g_AppLogger.LogError(L"CallSaveResRecord But Not Set ResID int CARD");
             return ErrorDoc(GetAppGuiModuleText(L"IDS_CARDDIALOG_NORESID", L"卡片未定义资源模板"));
+        }
+        if (!m_recordReadError.IsEmpty()) {
+            g_AppLogger.LogError(L"CallSaveResRecord But the card's record was not read");
+            return ErrorDoc(m_recordReadError);
         }
         // A record read through another template is not this card's row: saving it here would
         // write its values over the row of the same key in the card's own table.

@@ -256,6 +256,7 @@ private:
     struct QueuedRead {
         int paged;
         int reuseSql;
+        bool refresh;
     };
 
     int OpenPrivateAccessor();
@@ -320,6 +321,7 @@ private:
     ISysDBGrid* m_dynamicGrid = nullptr;
     COXObject m_userSettings;
     CString m_readError;
+    bool m_refreshRead = false;  // the read being started reads the shown rows again
 
     // Reading worker state (GUI thread, except the flags and counter).
     std::shared_ptr<IListDispatcher> m_dispatcher;

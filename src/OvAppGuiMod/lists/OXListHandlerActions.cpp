@@ -341,8 +341,19 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     // The row that takes the deleted one's place is chosen, as a click chooses it, so that the
     // windows following the list (the read view) leave a record that is gone.
     const int count = m_view->GetGridListItemCount();
-    if (current >= 0 && count > 0 && m_view->SetGridListSelectedItem(std::min(current, count - 1)))
+    if (current >= 0 && count > 0 && m_view->SetGridListSelectedItem(std::min(current, count - 1))) {
         HandlerOnItemSelectChange();
+    } else if (current >= 0 && count == 0) {
+        // No row is left to choose: the click acts run for no record, so the read view empties.
+        HandlerOnItemSelectChange();
+        CString ids = m_grid ? m_grid->GetCLKActInsIDs() : CString();
+        if (!ids.IsEmpty()) {
+            COXObject none;
+            none.SetAt(L"PAM_RESINSTID", L"0");
+            none.SetAt(L"PAM_RESINSTPROPS", L"");
+            HandleGridListActInsIDs(ids, &none);
+        }
+    }
     return CString();
 }
 

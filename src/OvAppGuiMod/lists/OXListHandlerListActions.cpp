@@ -96,7 +96,9 @@ CString COXListHandler::CallFilterDBGridRecords(const wchar_t* xml) {
 }
 
 CString COXListHandler::CallRefreshDBGridRecords(const wchar_t*) {
+    m_refreshRead = true;
     DoReadingGridListRecordsThread(1, 0);
+    m_refreshRead = false;
     return CString();
 }
 

@@ -35,12 +35,14 @@ struct COXListHandler::ReadJob {
     int remote = 0;
     int pageNo = 0;
     int pageSize = 0;
+    bool refresh = false;
     IDataAccessor* accessor = nullptr;
 };
 
 struct COXListHandler::ReadResult {
     int serial = 0;
     int paged = 0;
+    bool refresh = false;
     int ok = 0;
     CString error;
     std::unique_ptr<COXRecordSet> rows = std::make_unique<COXRecordSet>();
@@ -71,6 +73,7 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
     job->position = ExecutePosition();
     job->remote = m_grid->GetRmtSQLFlag();
     job->accessor = m_accessor;
+    job->refresh = m_refreshRead;
     if (paged && m_grid->GetShowAsPage()) {
         job->paged = 1;
         job->pageSize = EvaluatePageSize();
@@ -82,6 +85,7 @@ std::unique_ptr<COXListHandler::ReadJob> COXListHandler::MakeReadJob(int paged, 
 void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
     result.serial = job.serial;
     result.paged = job.paged;
+    result.refresh = job.refresh;
     COXRecordSet& rows = *result.rows;
     const CBoundSql& sql = job.sql;
     bool bound = sql.values.GetSize() > 0;
@@ -130,6 +134,14 @@ void COXListHandler::RunRead(ReadJob& job, ReadResult& result) {
 }
 
 void COXListHandler::ApplyReadResult(ReadResult& result) {
+    if (!result.ok && result.refresh) {
+        // A failed read again (the server down) keeps the rows shown; one log line per outage.
+        if (m_readError.IsEmpty())
+            g_AppLogger.LogError(L"Read grid %d records again failed, the rows shown are kept:%s",
+                                 m_grid ? m_grid->GetDBGridID() : 0, result.error.GetString());
+        m_readError = result.error;
+        return;
+    }
     // A read again keeps the chosen rows that are still there, the current one last.
     std::vector<std::pair<int, int>>& chosen = m_keptChoice;
     chosen.clear();
@@ -266,7 +278,9 @@ void COXListHandler::RunQueuedRead() {
         return;
     QueuedRead read = *m_queuedRead;
     m_queuedRead.reset();
+    m_refreshRead = read.refresh;
     DoReadingGridListRecordsThread(read.paged, read.reuseSql);
+    m_refreshRead = false;
 }
 
 void COXListHandler::FinishRead() {
@@ -288,7 +302,7 @@ void COXListHandler::DoReadingGridListRecordsThread(int paged, int reuseSql) {
         return;
     if (m_busy.load()) {
         // The worker's result comes first; this read runs after it and makes it stale.
-        m_queuedRead = std::make_unique<QueuedRead>(QueuedRead{paged, reuseSql});
+        m_queuedRead = std::make_unique<QueuedRead>(QueuedRead{paged, reuseSql, m_refreshRead});
         ++m_readSerial;
         return;
     }

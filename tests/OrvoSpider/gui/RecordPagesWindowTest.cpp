@@ -547,6 +547,10 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM NEWS"), "0");
     EXPECT_EQ(count("SELECT GROUP_CONCAT(ATTID) FROM SYSATTACHMENT"), "2") << LogTail();
+    // No row is left to take their place: the read view shows no record.
+    EXPECT_TRUE(PumpUntil([&] { return view->GetHandler()->GetRecordID() == 0; }))
+        << "shown: " << view->GetHandler()->GetRecordID();
+    EXPECT_TRUE(view->GetHandler()->GetReadRecord().GetValue(L"NEWSTITLE").IsEmpty());
     Screenshot(main, L"records-deleted.png");
 }
 
