@@ -102,19 +102,8 @@ int COXSQLClient::LocalTableOperation(const wchar_t* operation, int position, CS
         const Route route = RouteOf(position);
         if (std::optional<int> local = LocalRoute(route, operation, onAccessor, onService))
             return *local;
-        switch (route) {
-            case Route::ConfigAccessor:
-            case Route::UserDataAccessor:
-            case Route::Service:
-                break;
-            case Route::Remote:
-                if (error)
-                    *error =
-                        FormatText(L"%s is not served through the communication server", operation).c_str();
-                return 0;
-            case Route::Nowhere:
-                break;
-        }
+        if (route == Route::Remote && error)
+            *error = FormatText(L"%s is not served through the communication server", operation).c_str();
         return 0;
     });
 }
