@@ -142,12 +142,17 @@ TEST_P(PowerClientTest, EdgeCasesAndMendsInProcess) {
     Exec(L"INSERT INTO SYSUSER2POWER (POWERID, USERID, AVAILABLE, EXPRESSTYPE) VALUES (31, 1, 1, 0)");
     EXPECT_EQ(client.CheckPower(9, nullptr), 0) << "a refusal stays for the logon";
 
-    // A registered user can log on with the password as typed.
+    // A password under 8 characters registers nobody; a registered user logs on with it as typed.
+    EXPECT_EQ(client.RegisterAppUser(&dora, &error), 0);
+    EXPECT_EQ(error, L"密码至少需要 8 个字符");
+    EXPECT_EQ(Rows(L"SELECT LOGONNAME FROM SYSUSER WHERE LOGONNAME='dora'", {L"LOGONNAME"}), L"");
+    error.Empty();
+    dora.SetAt(L"LOGONPSWD", L"dora-pw77");
     ASSERT_EQ(client.RegisterAppUser(&dora, &error), 1) << Utf8(error);
     CString ignored;
     EXPECT_FALSE(dora.Lookup(L"LOGONPSWD", ignored));
     EXPECT_GT(COXStringHelper::ParseINT(dora.GetValue(L"USERID")), 2);
-    ASSERT_EQ(client.LogonAppServer(L"dora", L"pw7", &error), 1) << Utf8(error);
+    ASSERT_EQ(client.LogonAppServer(L"dora", L"dora-pw77", &error), 1) << Utf8(error);
     EXPECT_EQ(client.CheckPower(7, nullptr), 0) << "alice's grant is not dora's: the cache starts anew";
     ASSERT_EQ(client.LogonAppServer(L"alice", L"pw1", &error), 1);
     EXPECT_EQ(client.CheckPower(9, nullptr), 1) << "a new logon asks again";

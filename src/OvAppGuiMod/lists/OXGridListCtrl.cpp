@@ -67,6 +67,7 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
             list->HandlerOnRButtonDown(0, CPoint(at.x, at.y));
         }
     });
+    BindMenuBelowRows(*this, [this] { return GetHandler(); });
     GetGridWindow()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         // Ctrl+A chooses every row shown.
         if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL && !IsCellEditControlShown()) {

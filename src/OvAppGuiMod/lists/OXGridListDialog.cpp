@@ -5,7 +5,9 @@
 
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvAppGuiMod/lists/OXGridContainer.h"
+#include "OvAppGuiMod/lists/OXListHandler.h"
 #include "OvAppGuiMod/pages/AppGuiModHelpers.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
 
 namespace GridListCtrl {
 
@@ -13,6 +15,7 @@ bool COXGridListDialog::Create(wxWindow* parent, const CString& contextXml) {
     if (!wxDialog::Create(parent, wxID_ANY, wxT("Dialog"), wxDefaultPosition, wxSize(560, 320),
                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
         return false;
+    m_contextXml = contextXml;
     m_container = new COXGridContainer;
     if (!m_container->Create(this, wxRect(), contextXml)) {
         m_container->Destroy();
@@ -22,6 +25,12 @@ bool COXGridListDialog::Create(wxWindow* parent, const CString& contextXml) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_container, 1, wxEXPAND);
     SetSizer(sizer);
+    // Named after its grid, over the window that opened it.
+    COXListHandler* handler = m_container->GetListHandler();
+    ISysDBGrid* grid = handler ? handler->GetSysDBGrid() : nullptr;
+    if (grid && !grid->GetGridName().IsEmpty())
+        SetTitle(ToWx(grid->GetGridName()));
+    CentreOnParent();
     return true;
 }
 

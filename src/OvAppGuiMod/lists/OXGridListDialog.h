@@ -15,9 +15,11 @@ public:
     // A dialog without a parent when parent is null; false when the container cannot be made.
     bool Create(wxWindow* parent, const CString& contextXml);
     COXGridContainer* GetContainer() { return m_container; }
+    const CString& GetContextXml() const { return m_contextXml; }
 
 private:
     COXGridContainer* m_container = nullptr;
+    CString m_contextXml;
 };
 
 class COXGridCellTextDlg : public wxDialog {

@@ -123,6 +123,17 @@ void SyncGridShape(wxGrid& grid, wxGridTableBase* table, int& shownRows, int& sh
     grid.EndBatch();
 }
 
+void BindMenuBelowRows(wxGrid& grid, std::function<COXListHandler*()> handler) {
+    grid.GetGridWindow()->Bind(wxEVT_RIGHT_DOWN, [&grid, handler](wxMouseEvent& event) {
+        wxPoint at = grid.CalcUnscrolledPosition(event.GetPosition());
+        COXListHandler* list = handler();
+        if (!list || (grid.YToRow(at.y) != wxNOT_FOUND && grid.XToCol(at.x) != wxNOT_FOUND))
+            return event.Skip();
+        wxPoint screen = grid.GetGridWindow()->ClientToScreen(event.GetPosition());
+        list->HandlerOnRButtonDown(0, CPoint(screen.x, screen.y));
+    });
+}
+
 bool WheelScrollsRows(wxGrid& grid, int rotation) {
     const int range = grid.GetScrollRange(wxVERTICAL);
     const int thumb = grid.GetScrollThumb(wxVERTICAL);

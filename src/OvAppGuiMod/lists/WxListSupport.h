@@ -3,6 +3,7 @@
 // gone does nothing).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <wx/grid.h>
@@ -56,5 +57,9 @@ void SyncGridShape(wxGrid& grid, wxGridTableBase* table, int& shownRows, int& sh
 // the top or the end does it turn the page (else a page's rows below the window were skipped).
 // true when the grid scrolls this turn itself.
 bool WheelScrollsRows(wxGrid& grid, int rotation);
+
+// A right click on the grid's empty space (below the rows, or a grid without rows) asks the
+// handler for the grid's menu, as one on a row does.
+void BindMenuBelowRows(wxGrid& grid, std::function<COXListHandler*()> handler);
 
 }  // namespace GridListCtrl

@@ -30,6 +30,7 @@
 
 namespace BCGPListCtrl {
 
+using GridListCtrl::BindMenuBelowRows;
 using GridListCtrl::ColourOf;
 using GridListCtrl::WheelScrollsRows;
 
@@ -284,6 +285,7 @@ bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     GetGridWindow()->Bind(wxEVT_KEY_DOWN, &COXBCGPListCtrl::OnKeyDown, this);
     GetGridWindow()->Bind(wxEVT_LEFT_DOWN, &COXBCGPListCtrl::OnMouse, this);
     GetGridWindow()->Bind(wxEVT_MOTION, &COXBCGPListCtrl::OnMouse, this);
+    BindMenuBelowRows(*this, [this] { return GetHandler(); });
     GetGridWindow()->Bind(wxEVT_LEFT_UP, &COXBCGPListCtrl::OnMouse, this);
     GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
         COXListHandler* list = GetHandler();

@@ -109,8 +109,20 @@ public:
             container->Show();
             return GetWindowHandle(container);
         }
+        // A modeless list opened again comes to the front instead of opening twice.
+        if (request.mode == GuiCreateMode::Modeless) {
+            for (wxWindow* top : wxTopLevelWindows) {
+                auto* open = dynamic_cast<COXGridListDialog*>(top);
+                if (open && open->IsShown() && !open->IsModal() &&
+                    open->GetContextXml() == request.contextXml) {
+                    open->Raise();
+                    return nullptr;
+                }
+            }
+        }
+        // Owned by the main window, so it stays above it and closes with it.
         auto* dialog = new COXGridListDialog;
-        if (!dialog->Create(nullptr, request.contextXml)) {
+        if (!dialog->Create(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, request.contextXml)) {
             dialog->Destroy();
             return nullptr;
         }

@@ -323,6 +323,10 @@ int COvPowerClient::RegisterAppUser(COXObject* user, CString* error) {
             return SetError(error, kNotLogon);
         if (!user)
             return 0;
+        // The same rule as a first or changed password; the empty one is the server's refusal.
+        const CString password = user->GetValue(L"LOGONPSWD");
+        if (!password.IsEmpty() && password.GetLength() < COXFirstStartPassword::kMinLength)
+            return SetError(error, L"密码至少需要 8 个字符");
         int method = GetConnMethod();
         COXXMLParam params;
         params.SetStringParam(L"PAM_RESINSTPROPS", COXStringHelper::toString(user));

@@ -127,6 +127,22 @@ private:
     std::function<void(wxDialog*)> m_steps;
 };
 
+// Answers every message box with OK at once and keeps its text.
+class BoxAnswers : public wxModalDialogHook {
+public:
+    BoxAnswers() { Register(); }
+    ~BoxAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(std::string(box->GetMessage().utf8_str()));
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<std::string> texts;
+};
+
 // The button labelled `label` under root.
 inline wxButton* FindButton(wxWindow* root, const wxString& label) {
     wxButton* found = nullptr;

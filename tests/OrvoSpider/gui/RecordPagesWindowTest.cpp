@@ -63,22 +63,6 @@ wxTextCtrl* FindEditShowing(const wxString& text) {
     return found;
 }
 
-// Answers every message box with OK at once and keeps its text.
-class BoxAnswers : public wxModalDialogHook {
-public:
-    BoxAnswers() { Register(); }
-    ~BoxAnswers() override { Unregister(); }
-    int Enter(wxDialog* dialog) override {
-        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
-        if (!box)
-            return wxID_NONE;
-        texts.push_back(std::string(box->GetMessage().utf8_str()));
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-    std::vector<std::string> texts;
-};
-
 // Answers the Excel export's dialog with OK once it shows, keeping the rows choice it offered
 // (its selection and the text of "选中的记录(N条)"), and every message box with OK, keeping its text.
 class ExportAnswers : public wxModalDialogHook {

@@ -39,7 +39,7 @@ protected:
 
     // The user grid that 系统 → 用户 opens, once it shows admin.
     GridListCtrl::COXGridListCtrl* OpenUsers() {
-        NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+        NaveTreeCtrl::COXNaveTreeCtrl* tree = m_tree = OpenTree();
         EXPECT_NE(tree, nullptr);
         if (!tree)
             return nullptr;
@@ -109,6 +109,8 @@ protected:
         click.SetEventObject(main);
         main->GetEventHandler()->ProcessEvent(click);
     }
+
+    NaveTreeCtrl::COXNaveTreeCtrl* m_tree = nullptr;
 
     static std::vector<wxTextCtrl*> Edits(wxWindow* root) {
         std::vector<wxTextCtrl*> edits;
@@ -223,6 +225,56 @@ TEST_F(SystemPagesWindowTest, ADoubleClickOnAUserOpensThatUsersCard) {
     EXPECT_EQ(Scalar(AppDbPath(), "SELECT LOGONPSWD FROM SYSUSER WHERE LOGONNAME = 'admin'"), hash);
     EXPECT_TRUE(PumpUntil([&] { return RowShowing(users, wxString::FromUTF8("管理员一")) >= 0; }))
         << "the grid shows the saved name";
+}
+
+// The user grid opened as a window titled "Dialog" with no owner, so the main window covered it at
+// the next click; its menu came only on a row, so a grid without rows offered none; a new user
+// could be given a password of any length, though a first or changed one needs 8 characters.
+TEST_F(SystemPagesWindowTest, TheUserPageIsNamedOwnedAndRefusesAShortPassword) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    GridListCtrl::COXGridListCtrl* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+    wxWindow* page = wxGetTopLevelParent(users);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetLabel(), wxString::FromUTF8("用户"));
+    EXPECT_EQ(page->GetParent(), main);
+    // Chosen again after another page, the tree brings the same page forward.
+    const int system = Child(m_tree, 0, L"系统");
+    m_tree->SelectItem(Child(m_tree, system, L"角色"));
+    PumpSettled();
+    m_tree->SelectItem(Child(m_tree, system, L"用户"));
+    PumpSettled();
+    int pages = 0;
+    for (wxWindow* top : wxTopLevelWindows)
+        pages += top->IsShown() && top->GetLabel() == wxString::FromUTF8("用户") ? 1 : 0;
+    EXPECT_EQ(pages, 1);
+
+    BoxAnswers boxes;
+    bool stayedOpen = false;
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("用户"); },
+                     [&](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         ASSERT_EQ(edits.size(), 4u);
+                         const char* values[] = {"editor2", "编辑二", "short77", "short77"};
+                         for (size_t i = 0; i < edits.size(); ++i)
+                             Retype(edits[i], wxString::FromUTF8(values[i]));
+                         Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                         stayedOpen = dialog->IsModal();
+                     });
+    // A right click below the last row.
+    m_host.menuAnswer = L"新建用户...";
+    wxWindow* rows = users->GetGridWindow();
+    wxMouseEvent click(wxEVT_RIGHT_DOWN);
+    click.SetPosition(wxPoint(10, rows->GetClientSize().GetHeight() - 4));
+    click.SetEventObject(rows);
+    rows->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    m_host.menuAnswer.Empty();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "密码至少需要 8 个字符");
+    EXPECT_TRUE(stayedOpen) << "the card stays for another password";
+    EXPECT_EQ(Scalar(AppDbPath(), "SELECT COUNT(*) FROM SYSUSER"), "1") << "nobody is registered";
 }
 
 // The new sheet and new field cards had no 取消 and stayed open after they made their sheet or
