@@ -219,6 +219,8 @@ TEST_F(GridListWindowTest, TheSortedColumnsHeaderShowsWhichWayItIsSorted) {
         EXPECT_EQ(headers(grid), step.headers);
     }
     frame->Layout();
+    frame->Refresh();
+    frame->Update();
     PumpPending();
     const char* source = std::getenv("ORVO_SOURCE_DIR");
     std::string shot = source ? std::string(source) + "/docs/screenshots/grid-sort-marker.png"
