@@ -433,6 +433,42 @@ TEST_F(NaveTreeActionTest, DeleteRecordAsksAndLogsRecordsWithoutId) {
     EXPECT_EQ(handler->FindResInstNodeRecord(30, 2), 0);
 }
 
+// A channel could be deleted while sites were still filed under it, leaving them under none. A
+// delete whose check ("PAM_DELETECHECKSQL", its "?" the record's id) counts records that still name
+// the record is refused with that count before any question, and deletes nothing; with none left
+// it asks and deletes. The texts are the act instance's own, filled from the item (not stored in
+// the language file with one item's values).
+TEST_F(NaveTreeActionTest, DeleteIsRefusedWhileRecordsStillNameTheRecord) {
+    Sql(config,
+        "INSERT INTO SYSACTINST VALUES(304,1,'delete category',0,'<ROOT>"
+        "<PAM_DELETECHECKSQL>SELECT COUNT(*) AS RECORDCOUNT FROM CAT WHERE PARENT = ?</PAM_DELETECHECKSQL>"
+        "<PAM_DELETEREFUSEDMESSAGE>@CNAME@ still holds %d</PAM_DELETEREFUSEDMESSAGE>"
+        "<PAM_DELETETIP>1</PAM_DELETETIP><PAM_DELETEMESSAGE>Delete @CNAME@?</PAM_DELETEMESSAGE></ROOT>',0);");
+    int categories = Child(0, L"Categories");
+    handler->OnItemExpanding(categories);
+    host.questionAnswer = IDYES;
+    const struct {
+        const wchar_t* item;
+        const wchar_t* box;
+        int id;
+        const char* left;
+        const wchar_t* shown;
+    } rows[] = {
+        {L"News (1)", L"News still holds 2", 1, "News", L"News (1),O'Hara (1)"},
+        {L"O'Hara (1)", L"Delete O'Hara?", 5, "", L"News (1)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(CString(row.item).ToUtf8().GetString());
+        tree.SelectItem(Child(categories, row.item));
+        const size_t before = host.Boxes().size();
+        handler->ActInvoke(L"CallDeleteNavTreeRecord", ContextOf(304));
+        ASSERT_EQ(host.Boxes().size(), before + 1);
+        EXPECT_EQ(host.Boxes().back().text, row.box);
+        EXPECT_EQ(CategoryName(appDb, row.id), row.left);
+        EXPECT_EQ(tree.ChildTexts(categories), row.shown);
+    }
+}
+
 int CategoryInt(sqlite3* db, const std::string& column, int id) {
     sqlite3_stmt* statement = nullptr;
     int value = -1;

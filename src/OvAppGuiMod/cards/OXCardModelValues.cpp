@@ -8,8 +8,10 @@
 #include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OvAppGuiMod/cards/IOXWndControl.h"
 #include "OvAppGuiMod/cards/OXCardModel.h"
+#include "OvAppGuiMod/lists/RecordChanges.h"
 #include "OvAppGuiMod/pages/AppGuiModHelpers.h"
 #include "OvComClient/metadata/ActContextFrame.h"
 #include "OvComClient/metadata/IComClientObject.h"
@@ -323,23 +325,42 @@ CString COXCardModel::CallSaveResRecord(const wchar_t* paramsXml) {
             return ErrorDoc(L"");
         int recordId = COXStringHelper::ParseINT(m_values.GetValue(keyField));
         COXObject record(m_values);
+        // A record like one already stored is refused with the card's own words ("SameRecordTip",
+        // its "@field@" filled from the card) where it has them.
+        auto refused = [&](int code) {
+            CString tip = m_card->GetProp(L"SameRecordTip");
+            if (code != 1 || tip.IsEmpty())
+                return ErrorDoc(error);
+            if (ILanguagePackage* language = GetLanguagePackage())
+                tip = language->GetLanguageString(
+                    FormatText(L"IDS_CARD%d_SAMERECORDTIP", m_card->GetSysCardID()).c_str(), tip,
+                    m_card->GetCardName());
+            ExpandCardMacros(tip);
+            return ErrorDoc(tip);
+        };
+        int code = 0;
         if (!onlyUpdate && recordId < 1) {
             recordId = 0;
             if (!sql->AddNewResTableRecord(resId, &recordId, &record, m_card->GetSQLExePos(), resPosition,
-                                           &error, nullptr))
-                return ErrorDoc(error);
+                                           &error, &code))
+                return refused(code);
             m_values.SetParamValue(keyField, recordId);
             // The key's element takes the new id too, so the next collect and save update this row.
             if (const std::vector<IOXWndControl*>* keys = FindControls(keyField))
                 for (IOXWndControl* control : *keys)
                     control->SetControlValue(m_values.GetValue(keyField));
+            GridListCtrl::PublishRecordChange(
+                {GridListCtrl::RecordChange::Kind::Changed, resId, resPosition, {recordId}}, nullptr);
             return ResultDoc(L"1");
         }
         if (recordId <= 0)
             return ResultDoc(L"0");
         if (!sql->UpdateResTableRecord(resId, recordId, &record, m_card->GetSQLExePos(), resPosition, &error,
-                                       nullptr))
-            return ErrorDoc(error);
+                                       &code))
+            return refused(code);
+        // The other windows showing the record (another page's grid and read view) show it saved.
+        GridListCtrl::PublishRecordChange(
+            {GridListCtrl::RecordChange::Kind::Changed, resId, resPosition, {recordId}}, nullptr);
         return ResultDoc(L"1");
     } catch (...) {
         g_AppLogger.LogError(L"CallSaveResRecord failed:%s", CurrentExceptionText().GetString());

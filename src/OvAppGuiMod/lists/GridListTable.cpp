@@ -41,8 +41,7 @@ void CGridListTable::SetValueAsBool(int row, int col, bool value) {
 }
 
 wxString CGridListTable::GetColLabelValue(int col) {
-    const auto& columns = m_model.GetColumns();
-    return col >= 0 && col < static_cast<int>(columns.size()) ? ToWx(columns[col].title) : wxString();
+    return ToWx(m_model.GetHeaderText(col));
 }
 
 bool CGridListTable::IsEmptyCell(int row, int col) {

@@ -34,6 +34,8 @@ public:
     virtual void OnRowsAdded() = 0;
     virtual void OnRowsCleared() {}
     virtual void OnRowChanged(int row) { (void)row; }
+    // The view's chosen rows were set by the handler (the row taking a deleted one's place).
+    virtual void OnSelectionChanged() {}
 };
 
 // The container around a view (its mini tool bar); a view without one ignores these calls.

@@ -61,12 +61,7 @@ bool COXGridListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
     m_model.SetHandler(handler.get());
     m_handler = std::move(handler);
     Bind(wxEVT_MENU, &COXGridListCtrl::OnMenu, this);
-    Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
-        if (COXListHandler* list = GetHandler()) {
-            wxPoint at = ClientToScreen(event.GetPosition());
-            list->HandlerOnRButtonDown(0, CPoint(at.x, at.y));
-        }
-    });
+    Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &COXGridListCtrl::OnCellRightClick, this);
     BindMenuBelowRows(*this, [this] { return GetHandler(); });
     GetGridWindow()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         // Ctrl+A chooses every row shown.
@@ -126,6 +121,10 @@ void COXGridListCtrl::ApplyColumns() {
         SetColLabelSize(grid->GetEnableHeader() ? wxGRID_AUTOSIZE : 0);
         EnableDragColMove(grid->GetMoveColumn() != 0);
     }
+    if (m_model.GetSortColumn() >= 0)
+        SetSortingColumn(m_model.GetSortColumn(), m_model.IsSortAscending());
+    else
+        UnsetSortingColumn();
 }
 
 void COXGridListCtrl::SyncShape() {
@@ -210,6 +209,26 @@ void COXGridListCtrl::OnRowChanged(int) {
     ForceRefresh();
 }
 
+void COXGridListCtrl::OnSelectionChanged() {
+    ApplyModelSelection(true);
+}
+
+void COXGridListCtrl::OnCellRightClick(wxGridEvent& event) {
+    COXListHandler* list = GetHandler();
+    if (!list)
+        return;
+    const int display = event.GetRow();
+    const int row = m_model.DisplayToRow(display);
+    if (row >= 0 && !IsInSelection(display, std::max(event.GetCol(), 0))) {
+        m_model.SetCurrentRow(row);
+        m_model.SetSelectedRows({row});
+        ApplyModelSelection(false);
+        list->HandlerOnItemSelectChange();
+    }
+    wxPoint at = ClientToScreen(event.GetPosition());
+    list->HandlerOnRButtonDown(0, CPoint(at.x, at.y));
+}
+
 void COXGridListCtrl::OnSelect(wxGridEvent& event) {
     if (m_applyingSelection) {
         event.Skip();
@@ -254,9 +273,11 @@ void COXGridListCtrl::OnLabelClick(wxGridEvent& event) {
         event.Skip();
         return;
     }
-    m_sortAscending = m_sortColumn == col ? !m_sortAscending : true;
-    m_sortColumn = col;
-    handler->SetDBGridListSortField(columns[col].field, m_sortAscending ? 1 : 0);
+    const bool ascending = m_model.GetSortColumn() == col ? !m_model.IsSortAscending() : true;
+    m_model.SetSortColumn(col, ascending);
+    SetSortingColumn(col, ascending);
+    GetGridColLabelWindow()->Refresh();
+    handler->SetDBGridListSortField(columns[col].field, ascending ? 1 : 0);
 }
 
 void COXGridListCtrl::OnDoubleClick(wxGridEvent& event) {

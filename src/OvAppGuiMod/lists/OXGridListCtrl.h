@@ -44,6 +44,7 @@ public:
     void OnRowsAdded() override;
     void OnRowsCleared() override;
     void OnRowChanged(int row) override;
+    void OnSelectionChanged() override;
     // The virtual key code a list handler knows ("VK_RETURN" ...); 0 for other keys.
     static UINT VirtualKeyOf(int wxKey);
 
@@ -59,6 +60,9 @@ private:
     void OnDoubleClick(wxGridEvent& event);
     void OnMenu(wxCommandEvent& event);
     void OnCellClick(wxGridEvent& event);
+    // A right click on a row that is not chosen chooses it, as a click does, before the menu: the
+    // menu's items act on the row the user pointed at.
+    void OnCellRightClick(wxGridEvent& event);
     // Shows the model's selection (set by the handler) in the grid.
     void ShowModelSelection();
     void ApplyModelSelection(bool scrollToCurrent);
@@ -71,8 +75,6 @@ private:
     COXGridSubRowPopup* m_popup = nullptr;
     int m_shownRows = 0;
     int m_shownCols = 0;
-    int m_sortColumn = -1;
-    bool m_sortAscending = true;
     bool m_applyingSelection = false;
     CRecordListModel m_model;
     // Destroyed before the model: it waits for its worker and frees the rows.

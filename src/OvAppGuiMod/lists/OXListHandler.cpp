@@ -25,9 +25,11 @@ namespace GridListCtrl {
 
 COXListHandler::COXListHandler() : COXHandlerBase(50), m_alive(std::make_shared<COXListHandler*>(this)) {
     InitActionTable();
+    ListenRecordChanges(this);
 }
 
 COXListHandler::~COXListHandler() {
+    StopListeningRecordChanges(this);
     // A result posted by the worker finds no handler after this.
     *m_alive = nullptr;
     JoinWorker();
@@ -55,6 +57,14 @@ void COXListHandler::GetStandardValues(COXObject& values) {
 ISysDBGrid* COXListHandler::GetSysDBGridList(int gridId) {
     IComClientObject* metadata = GetClientObject();
     return gridId >= 1 && metadata ? metadata->GetSysDBGrid(gridId) : nullptr;
+}
+
+void COXListHandler::OnRecordsChanged(const RecordChange& change) {
+    if (!m_grid || !m_view || IsNavNodeTreeList() || !m_grid->GetLoadData())
+        return;
+    if (m_grid->GetSysResID() != change.resId || m_grid->GetResAtPos() != change.resPosition)
+        return;
+    CallRefreshDBGridRecords(L"");
 }
 
 int COXListHandler::CreateListHandler(COXBaseListCtrl* view, const CString& contextXml) {

@@ -26,6 +26,7 @@
 #include "OrvoPlatform/core/String.h"
 #include "OrvoPlatform/core/WinTypes.h"
 #include "OvAppGuiMod/lists/BoundSql.h"
+#include "OvAppGuiMod/lists/RecordChanges.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
 
 class COXRecordSet;
@@ -50,10 +51,14 @@ public:
     virtual void Post(std::function<void()> call) = 0;
 };
 
-class COXListHandler : public COXHandlerBase {
+class COXListHandler : public COXHandlerBase, public IRecordChangeListener {
 public:
     COXListHandler();
     ~COXListHandler() override;
+
+    // Records of its grid's template changed by another window: the rows are read again (the
+    // filter, page and chosen rows kept). Tree lists and grids that load no data are left.
+    void OnRecordsChanged(const RecordChange& change) override;
 
     // ---- set-up and settings
     void SetDispatcher(std::shared_ptr<IListDispatcher> dispatcher) { m_dispatcher = std::move(dispatcher); }

@@ -1,6 +1,7 @@
 // COXListHandler: the action table and the record actions (add, save, delete, remove, update,
 // move, select, field values).
 #include <algorithm>
+#include <map>
 
 #include "OrvoAppLib/IGuiHost.h"
 #include "OrvoAppLib/IOXWinApp.h"
@@ -205,6 +206,8 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
     ISQLClient* sql = GetSQLClient();
     ILanguagePackage* language = GetLanguagePackage();
     CString firstError;
+    // What was written, told to the other windows showing these records.
+    std::map<std::pair<int, int>, std::vector<int>> saved;
     for (INT_PTR i = 0; i < rows.GetSize(); ++i) {
         if (host && !host->StepProgress(token, static_cast<int>(i) + 1, title))
             break;
@@ -234,6 +237,7 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
                 if (!keyField.IsEmpty())
                     row->SetAt(keyField, COXStringHelper::toString(newId));
                 m_modifiedRows.erase(row);
+                saved[{resId, resPos}].push_back(newId);
                 continue;
             }
         } else if (m_modifiedRows.count(row)) {
@@ -244,6 +248,7 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
                            : 0);
             if (ok) {
                 m_modifiedRows.erase(row);
+                saved[{resId, resPos}].push_back(recordId);
                 continue;
             }
         } else {
@@ -260,6 +265,8 @@ CString COXListHandler::CallSaveDBGridListItem(const wchar_t* xml) {
     }
     if (host)
         host->EndProgress(token);
+    for (const auto& [resource, ids] : saved)
+        PublishRecordChange({RecordChange::Kind::Changed, resource.first, resource.second, ids}, this);
     return firstError.IsEmpty() ? CString() : FailureAnswer(firstError);
 }
 
@@ -280,8 +287,14 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     CArray<COXObject*> rows;
     m_view->GetSelectedRowData(rows);
     ISQLClient* sql = GetSQLClient();
-    // The records deleted leave the count (and the page count) the list shows.
+    // The records deleted leave the count (and the page count) the list shows; the other windows
+    // showing them are told.
     int deleted = 0;
+    std::map<std::pair<int, int>, std::vector<int>> gone;
+    auto tellDeleted = [&] {
+        for (const auto& [resource, ids] : gone)
+            PublishRecordChange({RecordChange::Kind::Deleted, resource.first, resource.second, ids}, this);
+    };
     auto countDeleted = [&] {
         if (deleted < 1)
             return;
@@ -322,9 +335,11 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
             g_AppLogger.LogError(L"When CallDeleteGridListItem Failed,ResID=%d InsID=%d Error=%s", resId,
                                  recordId, error.GetString());
             countDeleted();
+            tellDeleted();
             return FailureAnswer(error);
         }
         ++deleted;
+        gone[{resId, resPos}].push_back(recordId);
         if (!onDelete.IsEmpty()) {
             COXObject values(*row);
             values.SetAt(L"PAM_RESID", COXStringHelper::toString(resId));
@@ -338,6 +353,7 @@ CString COXListHandler::CallDeleteGridListItem(const wchar_t* xml) {
     const int current = m_view->GetGridListSelectedItem();
     m_view->DeleteSelectedListItem();
     countDeleted();
+    tellDeleted();
     // The row that takes the deleted one's place is chosen, as a click chooses it, so that the
     // windows following the list (the read view) leave a record that is gone.
     const int count = m_view->GetGridListItemCount();

@@ -59,6 +59,7 @@ int CardConfigType() {
 }  // namespace
 
 COXRecordEditHandler::COXRecordEditHandler() : COXHandlerBase(30) {
+    GridListCtrl::ListenRecordChanges(this);
     using Member = CString (COXRecordEditHandler::*)(const wchar_t*);
     const std::pair<const wchar_t*, Member> table[] = {
         {L"CallLoadEditListFields", &COXRecordEditHandler::CallLoadEditListFields},
@@ -79,9 +80,28 @@ COXRecordEditHandler::COXRecordEditHandler() : COXHandlerBase(30) {
 }
 
 COXRecordEditHandler::~COXRecordEditHandler() {
+    GridListCtrl::StopListeningRecordChanges(this);
     COXObjectRegistry::Unregister(m_registryId);
     if (m_ownedCard)
         m_ownedCard->Release();
+}
+
+void COXRecordEditHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
+    if (m_instId < 1 || change.resId != m_resId || change.resPosition != m_resPos || !change.Names(m_instId))
+        return;
+    if (change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
+        m_lastLoad.Empty();
+        m_instId = 0;
+        m_record.ClearAll();
+        m_record.Append(m_presets);
+        if (m_list)
+            m_list->RefreshFieldValues();
+        return;
+    }
+    if (!m_lastLoad.IsEmpty()) {
+        const CString load = m_lastLoad;
+        CallLoadEditListRecord(load);
+    }
 }
 
 CString COXRecordEditHandler::GetContextName() const {
@@ -505,6 +525,7 @@ CString COXRecordEditHandler::CallLoadEditListRecord(const wchar_t* xml) {
     }
     m_record.ClearAll();
     m_record.Append(values);
+    m_lastLoad = method == 0 ? CString(xml) : CString();
     ShowValues();
     return CString();
 }
@@ -560,6 +581,8 @@ CString COXRecordEditHandler::CallSaveEditListRecord(const wchar_t* xml) {
     if (!ok)
         return COXXMLReturnError(0, error).GetDoc();
     m_record.SetAt(L"PAM_RESINSTID", COXStringHelper::toString(m_instId));
+    GridListCtrl::PublishRecordChange(
+        {GridListCtrl::RecordChange::Kind::Changed, m_resId, m_resPos, {m_instId}}, this);
     return CString();
 }
 

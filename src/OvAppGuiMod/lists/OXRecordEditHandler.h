@@ -7,6 +7,7 @@
 #pragma once
 
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OvAppGuiMod/lists/RecordChanges.h"
 #include "OvAppGuiMod/lists/RecordEditRows.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
 
@@ -34,10 +35,14 @@ public:
     virtual void SaveEditColumnWidths() {}
 };
 
-class COXRecordEditHandler : public COXHandlerBase {
+class COXRecordEditHandler : public COXHandlerBase, public GridListCtrl::IRecordChangeListener {
 public:
     COXRecordEditHandler();
     ~COXRecordEditHandler() override;
+
+    // The record shown changed in another window: deleted, the fields are emptied; saved, the
+    // last load runs again.
+    void OnRecordsChanged(const GridListCtrl::RecordChange& change) override;
 
     int CreateRecordEditHandler(IRecordEditView* list, const CString& contextXml);
     int LoadEditListFields();
@@ -99,6 +104,8 @@ private:
     int m_resId = 0;
     int m_instId = 0;
     int m_resPos = 0;
+    // The parameters of the last load of a record by its id, run again when it changes elsewhere.
+    CString m_lastLoad;
     int m_exePos = 0;
     COXObject m_record;
     COXObject m_presets;

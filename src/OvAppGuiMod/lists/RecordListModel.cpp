@@ -61,6 +61,49 @@ std::vector<CGridColumn> CRecordListModel::BuildColumnPlan(ISysDBGrid* grid, COX
     return columns;
 }
 
+bool CRecordListModel::ParseFirstOrderTerm(const CString& orderBy, CString& field, bool& ascending) {
+    CStringArray terms, words;
+    COXStringHelper::Split(orderBy, L",", terms);
+    CString first = terms.GetSize() ? terms[0] : CString();
+    first.Trim();
+    COXStringHelper::Split(first, L" ", words);
+    field.Empty();
+    ascending = true;
+    for (INT_PTR i = 0; i < words.GetSize(); ++i) {
+        CString word = words[i];
+        word.Trim();
+        if (word.IsEmpty())
+            continue;
+        if (field.IsEmpty())
+            field = word;
+        else if (word.CompareNoCase(L"DESC") == 0)
+            ascending = false;
+    }
+    // A qualified or quoted name ("T.FIELD", "`FIELD`") is the field's name.
+    int dot = field.ReverseFind(L'.');
+    if (dot >= 0)
+        field = field.Mid(dot + 1);
+    field.Trim(L"`\"[]");
+    return !field.IsEmpty();
+}
+
+CString CRecordListModel::MarkedTitle(const CString& title, bool sorted, bool ascending) {
+    if (!sorted)
+        return title;
+    return title + (ascending ? L" \u25B2" : L" \u25BC");
+}
+
+void CRecordListModel::SetSortColumn(int column, bool ascending) {
+    m_sortColumn = column >= 0 && column < static_cast<int>(m_columns.size()) ? column : -1;
+    m_sortAscending = ascending;
+}
+
+CString CRecordListModel::GetHeaderText(int column) const {
+    if (column < 0 || column >= static_cast<int>(m_columns.size()))
+        return CString();
+    return MarkedTitle(m_columns[column].title, m_sortMarker && column == m_sortColumn, m_sortAscending);
+}
+
 CellEditor CRecordListModel::ChooseCellEditor(ISysDBGridField* field, const CString& value) {
     if (!field)
         return CellEditor::None;
@@ -318,6 +361,19 @@ int CRecordListModel::InitializeListCtrl(ISysDBGrid* grid) {
     m_choices.assign(m_columns.size(), ChoiceColumn());
     m_rowKeys.clear();
     m_groupColumn = -1;
+    m_sortMarker = grid && grid->GetSortMarker();
+    m_sortColumn = -1;
+    m_sortAscending = true;
+    CString orderField, orderMethod;
+    COXListHandler* handler = GetHandler();
+    if (handler && handler->GetDBGridUserSettings(L"ORDERBYFIELD", orderField) && !orderField.IsEmpty()) {
+        handler->GetDBGridUserSettings(L"ORDERBYMETHOD", orderMethod);
+        m_sortAscending = COXStringHelper::ParseINT(orderMethod) != 0;
+    } else if (grid) {
+        ParseFirstOrderTerm(grid->GetOrderByFields(), orderField, m_sortAscending);
+    }
+    if (!orderField.IsEmpty())
+        m_sortColumn = GetDBGridFieldColumn(orderField);
     if (grid && grid->GetGridStyle() == 3) {
         CStringArray names;
         COXStringHelper::Split(grid->GetGroupFields(), L",", names);
@@ -368,6 +424,8 @@ int CRecordListModel::SetGridListSelectedItem(int index) {
         return 0;
     m_selected.assign(1, index);
     m_current = index;
+    if (GetRecordListSink())
+        GetRecordListSink()->OnSelectionChanged();
     return 1;
 }
 

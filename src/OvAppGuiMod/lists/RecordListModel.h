@@ -78,8 +78,21 @@ public:
     static BCGPListCtrl::CMaskFormat MaskOf(ISysDBGridField* field);
     // The label of the option whose value is the integer of value; empty when none matches.
     static CString ChoiceLabelOf(const CStringArray& labels, const CUIntArray& values, const CString& value);
+    // The field and direction of the first term of an ORDER BY text ("RECID DESC, X"); false when
+    // it names none.
+    static bool ParseFirstOrderTerm(const CString& orderBy, CString& field, bool& ascending);
+    // A header's text: the title, with " ▲" (ascending) or " ▼" (descending) when sorted.
+    static CString MarkedTitle(const CString& title, bool sorted, bool ascending);
 
     const std::vector<CGridColumn>& GetColumns() const { return m_columns; }
+    // The column the rows are sorted by (-1: none shown), set up from the user's last sort
+    // ("ORDERBYFIELD", "ORDERBYMETHOD") or the grid's OrderByFields; marked in the header only
+    // when the grid's SortMarker is set.
+    int GetSortColumn() const { return m_sortColumn; }
+    bool IsSortAscending() const { return m_sortAscending; }
+    void SetSortColumn(int column, bool ascending);
+    // The header text of a column: its title with the sort marker.
+    CString GetHeaderText(int column) const;
     int GetImageColumn() const { return m_imageColumn; }
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
     const Row* GetRow(int index) const;
@@ -156,6 +169,9 @@ private:
     std::vector<CGridColumn> m_columns;
     int m_imageColumn = 0;
     int m_groupColumn = -1;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
+    bool m_sortMarker = false;
     std::vector<Row> m_rows;
     std::vector<int> m_displayRows;
     std::vector<std::pair<int, CString>> m_display;

@@ -120,7 +120,12 @@ public:
     }
     wxString GetColLabelValue(int col) override {
         const auto& columns = m_view.GetColumns();
-        return col >= 0 && col < static_cast<int>(columns.size()) ? ToWx(columns[col].title) : wxString();
+        if (col < 0 || col >= static_cast<int>(columns.size()))
+            return wxString();
+        ISysDBGrid* grid = m_view.GetSysDBGrid();
+        const bool marked = grid && grid->GetSortMarker() && m_view.GetSortColumn() == col;
+        return ToWx(GridListCtrl::CRecordListModel::MarkedTitle(columns[col].title, marked,
+                                                                m_view.IsSortAscending()));
     }
     bool IsEmptyCell(int row, int col) override { return GetValue(row, col).empty(); }
 
@@ -272,6 +277,7 @@ bool COXBCGPListCtrl::Create(wxWindow* parent, wxWindowID id, const CString& con
         bool ascending = m_view.GetSortColumn() == col ? !m_view.IsSortAscending() : true;
         m_view.SortByColumn(col, ascending);
         SetSortingColumn(col, ascending);
+        GetGridColLabelWindow()->Refresh();
     });
     Bind(wxEVT_GRID_COL_SIZE, [this](wxGridSizeEvent& event) {
         event.Skip();

@@ -66,6 +66,7 @@ CString FolderAddress(const CString& path) {
 }  // namespace
 
 COXHtmlReadViewHandler::COXHtmlReadViewHandler() : COXHandlerBase(30), m_surface(&m_noSurface) {
+    GridListCtrl::ListenRecordChanges(this);
     SetAction(0, L"CallRefreshHtmlReadRecord",
               [this](const wchar_t* x) { return CallRefreshHtmlReadRecord(x); });
     SetAction(1, L"CallSelectAllHtmlReadText",
@@ -151,6 +152,27 @@ int COXHtmlReadViewHandler::Navigate2ReadModel(const CString& url) {
     m_templatePath = path;
     DisplayReadRecord();
     return 1;
+}
+
+COXHtmlReadViewHandler::~COXHtmlReadViewHandler() {
+    GridListCtrl::StopListeningRecordChanges(this);
+}
+
+void COXHtmlReadViewHandler::OnRecordsChanged(const GridListCtrl::RecordChange& change) {
+    if (m_recordId < 1 || change.resId != m_resId || change.resPosition != m_resPosition ||
+        !change.Names(m_recordId))
+        return;
+    if (change.kind == GridListCtrl::RecordChange::Kind::Deleted) {
+        m_recordId = 0;
+        m_record.RemoveAll();
+        m_lastLoad.Empty();
+        DisplayReadRecord();
+        return;
+    }
+    if (!m_lastLoad.IsEmpty()) {
+        const CString load = m_lastLoad;
+        CallLoadModelAndDispRecord(load);
+    }
 }
 
 BOOL COXHtmlReadViewHandler::DisplayReadRecord() {
@@ -287,6 +309,7 @@ CString COXHtmlReadViewHandler::CallLoadModelAndDispRecord(const wchar_t* params
     }
 
     m_recordId = KeyOf(bag);
+    m_lastLoad = paramsXml;
     m_record.RemoveAll();
     Merge(m_record, bag);
     CString absolute = AbsoluteURL(url);

@@ -8,6 +8,7 @@
 // Thread safety: GUI thread only.
 #pragma once
 
+#include "OvAppGuiMod/lists/RecordChanges.h"
 #include "OvAppGuiMod/pages/HtmlReadTemplate.h"
 #include "OvAppGuiMod/pages/IHtmlReadSurface.h"
 #include "OvAppGuiMod/pages/OXHandlerBase.h"
@@ -16,9 +17,14 @@ class IResObject;
 
 namespace HtmlReadView {
 
-class COXHtmlReadViewHandler : public COXHandlerBase {
+class COXHtmlReadViewHandler : public COXHandlerBase, public GridListCtrl::IRecordChangeListener {
 public:
     COXHtmlReadViewHandler();
+    ~COXHtmlReadViewHandler() override;
+
+    // The record shown changed in another window: deleted, the view shows no record; saved, the
+    // last load runs again.
+    void OnRecordsChanged(const GridListCtrl::RecordChange& change) override;
 
     // Message 5131: FALSE without text or when the context does not load. Keeps the popup menu
     // ("PAM_POPUPMENUBARID") and loads "PAM_INITREADMODELURL" when it is set.
@@ -92,6 +98,8 @@ private:
     CString m_templatePath;
     bool m_templateLoaded = false;
     CString m_page;
+    // The parameters of the last load that showed a record, run again when it changes elsewhere.
+    CString m_lastLoad;
     CHtmlReadTemplate m_template;
     enum class Navigation { Refused, Requested, Loading };
     // Requested at first, so that the initial read model loads.

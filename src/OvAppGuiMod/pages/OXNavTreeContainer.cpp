@@ -23,6 +23,8 @@ COXNavTreeContainer::COXNavTreeContainer(wxWindow* parent, const wxRect& rect)
 bool COXNavTreeContainer::Create(const CString& contextXml) {
     if (!m_tree->Create(contextXml))
         return false;
+    // Boxes of the tree's acts stand over it, and a node menu's choice comes back here.
+    m_tree->GetTreeHandler()->SetHandlerWnd(GetSafeHwnd());
     m_miniTool->CreateMiniToolBar(contextXml);
     ISysNavTree* tree = m_tree->GetTreeHandler() ? m_tree->GetTreeHandler()->GetNavTree() : nullptr;
     bool show = tree && tree->GetShowMiniToolBar() != 0;
@@ -43,6 +45,9 @@ LRESULT COXNavTreeContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         return handler->HandleActContextMessage(reinterpret_cast<ACTMSGCONTEXT*>(lParam), GetSafeHwnd());
     if (message == 5142 && handler)
         return handler->HandleDealerQuery(reinterpret_cast<DEALERMSGCONTEXT*>(lParam), GetSafeHwnd());
+    // A node menu's choice arrives as WM_COMMAND with the item's command id.
+    if (message == kCommandMessage && handler)
+        return handler->HandleCommandEvent(static_cast<int>(wParam & 0xFFFF)) ? 1 : 0;
     if (message >= 5120 && message <= 9215)
         return 1;
     return CWnd::WindowProc(message, wParam, lParam);

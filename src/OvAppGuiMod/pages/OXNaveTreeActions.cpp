@@ -4,6 +4,7 @@
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLResult.h"
 #include "OvAppDBAMod/IDataAccessor.h"
 #include "OvAppGuiMod/pages/OXNaveTreeHandler.h"
 #include "OvComClient/metadata/ISysActInst.h"
@@ -91,12 +92,58 @@ CString COXNaveTreeHandler::CallDeleteNavTreeRecord(const wchar_t* xml) {
     if (!context || !record || !node)
         return CString();
     ILanguagePackage* language = GetLanguagePackage();
-    if (context->GetIntParam(L"PAM_DELETETIP", 1)) {
-        ISysActInst* caller = context->GetActInst();
+    ISysActInst* caller = context->GetActInst();
+    const int callerId = caller ? caller->GetActInsID() : 0;
+    // A text parameter of the act instance in the user's language: looked up in its stored form
+    // (expanded, the language file would keep one record's values for every other), then its
+    // "@name@" macros filled from the item.
+    COXObject stored;
+    if (caller)
+        caller->GetParams(&stored);
+    auto actText = [&](const wchar_t* param, const wchar_t* idFormat) {
+        CString text = stored.GetValue(param);
+        const bool macros = !text.IsEmpty();
+        if (!macros)
+            text = context->GetParam(param, 1);
         CString id;
-        id.Format(L"IDS_NAVTREE_DELETEMESSAGE_ACTINSTID%d", caller ? caller->GetActInsID() : 0);
-        CString fallback = context->GetParam(L"PAM_DELETEMESSAGE", 1);
-        CString text = language ? language->GetLanguageString(id, fallback, L"APPGUIDBTREE") : fallback;
+        id.Format(idFormat, callerId);
+        if (language)
+            text = language->GetLanguageString(id, text, L"APPGUIDBTREE");
+        if (macros)
+            ExpandNodeMacros(item, text, CString(), nullptr);
+        return text;
+    };
+    // A record that others still name (a channel holding sites) is refused with the count
+    // ("RECORDCOUNT" of the check, whose "?" is the record's id), before any question: deleting it
+    // would leave them pointing at nothing.
+    CString check = context->GetParam(L"PAM_DELETECHECKSQL", 1);
+    if (!check.IsEmpty()) {
+        CStringArray bound;
+        bound.Add(record->GetValue(L"PAM_RESINSTID"));
+        ISQLClient* client = GetSQLClient();
+        CString error;
+        int count = client
+                        ? client->ReadIntegerField(check, bound, L"RECORDCOUNT", node->GetSQLExePos(), &error)
+                        : -1;
+        if (count != 0) {
+            CString text = actText(L"PAM_DELETEREFUSEDMESSAGE", L"IDS_NAVTREE_DELETEREFUSED_ACTINSTID%d");
+            if (text.IsEmpty())
+                text = language
+                           ? language->GetLanguageString(L"ID_NAVTREE_DELETEREFUSED",
+                                                         L"还有 %d 条记录属于它，不能删除", L"APPGUIDBTREE")
+                           : CString(L"还有 %d 条记录属于它，不能删除");
+            if (count < 0)
+                text = error.IsEmpty() ? CString(L"delete check failed") : error;
+            text.Replace(L"%d", COXStringHelper::toString(count));
+            ShowErrorText(text);
+            // Said once here; the rest of the act list does not run.
+            COXXMLResult refused;
+            refused.AddRootParam(L"PAM_RESULT", L"0");
+            return refused.GetDoc();
+        }
+    }
+    if (context->GetIntParam(L"PAM_DELETETIP", 1)) {
+        CString text = actText(L"PAM_DELETEMESSAGE", L"IDS_NAVTREE_DELETEMESSAGE_ACTINSTID%d");
         if (text.IsEmpty())
             text = language
                        ? language->GetLanguageString(L"ID_NAVTREE_DELETERECORD",

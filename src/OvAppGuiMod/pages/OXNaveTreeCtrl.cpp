@@ -37,6 +37,7 @@ COXNaveTreeCtrl::COXNaveTreeCtrl(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &COXNaveTreeCtrl::OnActivated, this);
     Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &COXNaveTreeCtrl::OnBeginLabelEdit, this);
     Bind(wxEVT_TREE_END_LABEL_EDIT, &COXNaveTreeCtrl::OnEndLabelEdit, this);
+    Bind(wxEVT_TREE_ITEM_MENU, &COXNaveTreeCtrl::OnItemMenu, this);
 }
 
 COXNaveTreeCtrl::~COXNaveTreeCtrl() {
@@ -222,6 +223,23 @@ void COXNaveTreeCtrl::OnSelChanged(wxTreeEvent& event) {
 void COXNaveTreeCtrl::OnActivated(wxTreeEvent& event) {
     if (m_handler && event.GetItem().IsOk())
         m_handler->OnTreeDblClk(GetSinkItem(event.GetItem()));
+}
+
+// A right click (or the menu key) chooses the item first, then shows its node's menu.
+void COXNaveTreeCtrl::OnItemMenu(wxTreeEvent& event) {
+    wxTreeItemId id = event.GetItem();
+    if (!m_handler || !id.IsOk())
+        return;
+    if (wxTreeCtrl::GetSelection() != id)
+        wxTreeCtrl::SelectItem(id);
+    wxPoint at = event.GetPoint();
+    if (at == wxDefaultPosition) {
+        wxRect label;
+        GetBoundingRect(id, label, true);
+        at = label.GetBottomLeft();
+    }
+    at = ClientToScreen(at);
+    m_handler->OnTreeRClick(CPoint(at.x, at.y));
 }
 
 void COXNaveTreeCtrl::OnBeginLabelEdit(wxTreeEvent& event) {

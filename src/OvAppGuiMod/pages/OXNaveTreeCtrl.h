@@ -1,7 +1,7 @@
 // COXNaveTreeCtrl: the navigation tree window, a wxTreeCtrl (hidden root) that implements
-// ITreeSink for its handler and forwards expanding, label edits and selection to it. A load on
-// the worker reaches it through a hop that runs on the GUI thread (the handler drops its calls
-// once it is gone, and it goes with the control).
+// ITreeSink for its handler and forwards expanding, label edits, selection and the right click
+// (the node's menu) to it. A load on the worker reaches it through a hop that runs on the GUI
+// thread (the handler drops its calls once it is gone, and it goes with the control).
 //
 // Thread safety: GUI thread only.
 #pragma once
@@ -60,6 +60,7 @@ private:
     void OnActivated(wxTreeEvent& event);
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
+    void OnItemMenu(wxTreeEvent& event);
     void Forget(const wxTreeItemId& id);
 
     std::unique_ptr<COXNaveTreeHandler> m_handler;

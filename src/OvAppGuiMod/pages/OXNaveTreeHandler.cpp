@@ -480,6 +480,17 @@ BOOL COXNaveTreeHandler::OnTreeDblClk(int item) {
     return !ids.IsEmpty() && HandleNaveTreeActInsIDs(ids, nullptr);
 }
 
+BOOL COXNaveTreeHandler::OnTreeRClick(CPoint point) {
+    int item = m_tree ? m_tree->GetSelectedItem() : 0;
+    COXObject* record = GetItemRecord(item);
+    ISysNavTreeNode* node = GetRecordTreeNode(record);
+    IOXWinApp* app = GetAppInterface();
+    if (!record || !node || node->GetRMenuID() <= 0 || !app)
+        return FALSE;
+    app->ShowXPopupMenu(node->GetRMenuID(), m_menuContext, point, GetHandlerWnd());
+    return TRUE;
+}
+
 BOOL COXNaveTreeHandler::ReloadNode(int item) {
     COXObject* record = GetItemRecord(item);
     ISysNavTreeNode* node = GetRecordTreeNode(record);

@@ -85,6 +85,10 @@ public:
     // for a node with DisableSelect), its DBKActInsIDs on a double click; TRUE when a list ran.
     BOOL OnTreeSelChanged(int item);
     BOOL OnTreeDblClk(int item);
+    // Shows the selected item's node menu (RMenuID) at the screen point through the application;
+    // the chosen item comes back to the handler's window as a command (HandleCommandEvent).
+    // FALSE when the item has no record, node or menu.
+    BOOL OnTreeRClick(CPoint point);
 
     COXObject* GetItemRecord(int item) const;
     ISysNavTreeNode* GetRecordTreeNode(COXObject* record) const;

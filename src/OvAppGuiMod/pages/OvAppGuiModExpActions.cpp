@@ -453,8 +453,14 @@ CString COvAppGuiModExp::CallHandleActInstIDs(const wchar_t* paramsXml) {
         CString params = context.GetParam(L"PAM_ACTPARAMS", 1);
         if (!params.IsEmpty())
             COXStringHelper::ParseProperty(L"<ROOT>" + params + L"</ROOT>", &values, 1);
-        if (IOXWinApp* app = GetAppInterface())
+        IOXWinApp* app = GetAppInterface();
+        if (app && context.GetIntParam(L"PAM_RUNINMAINFRAME", 1)) {
+            // The main frame runs them as its menu does, with its own values (the navigation
+            // tree's current group): a pane or page knows none of them.
+            app->PostMDIMainFrameHandle(ids, &values);
+        } else if (app) {
             app->HandleActInstIDs(ids, &values, &context, L"CTX_APPGUIMOD");
+        }
         return CString();
     });
 }

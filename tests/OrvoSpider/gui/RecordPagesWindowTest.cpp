@@ -196,6 +196,16 @@ protected:
         return grid;
     }
 
+    // The read view's handler of the record page that holds the grid; null when it has none.
+    static HtmlReadView::COXHtmlReadViewHandler* ReaderOf(wxWindow* grid) {
+        wxWindow* page = grid;
+        while (page && !dynamic_cast<MultTabPage::COXMPageTabedView*>(page))
+            page = page->GetParent();
+        HtmlReadView::COXHtmlReadView* view =
+            page ? FindWindow<HtmlReadView::COXHtmlReadView>(page) : nullptr;
+        return view ? view->GetHandler() : nullptr;
+    }
+
     // NEWSTITLE of the record in the application database file.
     std::string StoredTitle(int recordId) {
         return Scalar(AppDbPath(), "SELECT NEWSTITLE FROM NEWS WHERE RECID = ?", {std::to_string(recordId)});
@@ -349,18 +359,9 @@ TEST_F(RecordPagesWindowTest, EachRecordPagesReadViewFollowsItsOwnGrid) {
         });
         return menuNews != nullptr;
     })) << DescribeWindows();
-    // The read view of the page that holds the grid.
-    auto readerOf = [](wxWindow* grid) -> HtmlReadView::COXHtmlReadViewHandler* {
-        wxWindow* page = grid;
-        while (page && !dynamic_cast<MultTabPage::COXMPageTabedView*>(page))
-            page = page->GetParent();
-        HtmlReadView::COXHtmlReadView* view =
-            page ? FindWindow<HtmlReadView::COXHtmlReadView>(page) : nullptr;
-        return view ? view->GetHandler() : nullptr;
-    };
-    HtmlReadView::COXHtmlReadViewHandler* newsReader = readerOf(news);
-    HtmlReadView::COXHtmlReadViewHandler* noticeReader = readerOf(notices);
-    HtmlReadView::COXHtmlReadViewHandler* menuReader = readerOf(menuNews);
+    HtmlReadView::COXHtmlReadViewHandler* newsReader = ReaderOf(news);
+    HtmlReadView::COXHtmlReadViewHandler* noticeReader = ReaderOf(notices);
+    HtmlReadView::COXHtmlReadViewHandler* menuReader = ReaderOf(menuNews);
     ASSERT_NE(newsReader, nullptr) << DescribeWindows();
     ASSERT_NE(noticeReader, nullptr) << DescribeWindows();
     ASSERT_NE(menuReader, nullptr) << DescribeWindows();
@@ -536,6 +537,119 @@ TEST_F(RecordPagesWindowTest, TheGridsMenuAndToolBarDeleteTheChosenRecordsWithTh
         << "shown: " << view->GetHandler()->GetRecordID();
     EXPECT_TRUE(view->GetHandler()->GetReadRecord().GetValue(L"NEWSTITLE").IsEmpty());
     Screenshot(main, L"records-deleted.png");
+}
+
+// A right click on the grid's last row kept the row chosen before (the first): 删除记录 deleted that
+// one, and the record the user pointed at stayed in the grid and in the read view. A right click
+// on a row that is not chosen chooses it first, as a click does; one inside the chosen rows keeps
+// them. The Delete key, which did nothing, deletes the chosen records after asking.
+TEST_F(RecordPagesWindowTest, TheMenuOfARightClickedRowActsOnThatRow) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* grid = OpenNewsRecords();
+    ASSERT_NE(grid, nullptr);
+    HtmlReadView::COXHtmlReadViewHandler* reader = ReaderOf(grid);
+    ASSERT_NE(reader, nullptr);
+    Choose(grid, 0);
+    ASSERT_TRUE(PumpUntil([&] { return reader->GetRecordID() == 3; }));
+
+    // Right-clicked, the last row is chosen and read before its menu shows.
+    {
+        QuestionAnswers yes(true);
+        m_host.menuAnswer = L"删除记录";
+        RightClickCell(grid, 2, 0);
+        m_host.menuAnswer.Empty();
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; })) << LogTail();
+    }
+    EXPECT_EQ(StoredTitle(1), "") << "the row pointed at is deleted";
+    EXPECT_EQ(StoredTitle(3), "图书馆延长夜间开放时间") << "the row chosen before stays";
+    EXPECT_EQ(RowShowing(grid, wxString::FromUTF8("城市绿道年底全线贯通")), -1);
+    EXPECT_TRUE(PumpUntil([&] { return reader->GetRecordID() == 2; })) << "shown: " << reader->GetRecordID();
+    EXPECT_TRUE(grid->IsInSelection(1, 0)) << "the row taking its place shows chosen";
+
+    // Inside two chosen rows a right click keeps both.
+    ClickCell(grid, 0, 0);
+    grid->SelectRow(1, true);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetSelectedRows().size() == 2u; }));
+    m_host.menuAnswer = L"(closed without a choice)";
+    RightClickCell(grid, 1, 0);
+    m_host.menuAnswer.Empty();
+    PumpSettled();
+    EXPECT_EQ(grid->GetSelectedRows().size(), 2u);
+
+    // The Delete key deletes the chosen record too, after asking.
+    Choose(grid, 0);
+    PumpSettled();
+    {
+        QuestionAnswers yes(true);
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_DELETE;
+        key.SetEventObject(grid->GetGridWindow());
+        grid->GetGridWindow()->GetEventHandler()->ProcessEvent(key);
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; })) << LogTail();
+        EXPECT_EQ(yes.texts, std::vector<std::string>{"您确实想要删除所有选中的记录吗？"});
+    }
+    EXPECT_EQ(StoredTitle(3), "");
+}
+
+// With two pages open on one sheet (the sheet's node and 数据's 新闻记录), a record deleted in one
+// page's grid stayed in the other page's grid and read view, and a title saved from one page's
+// card kept its old text in the other. The other page's grid reads its rows again, and its read
+// view leaves the record it showed once that is deleted and shows the saved title once saved.
+TEST_F(RecordPagesWindowTest, TheOtherPageOfTheSheetFollowsADeleteAndAnEdit) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr);
+    AddNewsRecords();
+    GridListCtrl::COXGridListCtrl* news = OpenNewsRecords();
+    ASSERT_NE(news, nullptr);
+    main->GetHandler()->HanlderActInstIDs(L"3003", nullptr);
+    GridListCtrl::COXGridListCtrl* other = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        other = FindAnyWindow<GridListCtrl::COXGridListCtrl>([&](GridListCtrl::COXGridListCtrl* grid) {
+            return grid != news && RowShowing(grid, wxString::FromUTF8("城市绿道年底全线贯通")) >= 0;
+        });
+        return other != nullptr;
+    })) << DescribeWindows();
+    HtmlReadView::COXHtmlReadViewHandler* reader = ReaderOf(other);
+    ASSERT_NE(reader, nullptr) << DescribeWindows();
+    ASSERT_NE(reader, ReaderOf(news));
+
+    // The other page reads the oldest record; the sheet's page deletes it.
+    const wxString oldest = wxString::FromUTF8("城市绿道年底全线贯通");
+    Choose(other, RowShowing(other, oldest));
+    ASSERT_TRUE(PumpUntil([&] { return reader->GetRecordID() == 1; })) << reader->GetRecordID();
+    {
+        QuestionAnswers yes(true);
+        Choose(news, RowShowing(news, oldest));
+        PumpSettled();
+        m_host.menuAnswer = L"删除记录";
+        RightClickCell(news, RowShowing(news, oldest), 0);
+        m_host.menuAnswer.Empty();
+        ASSERT_TRUE(PumpUntil([&] { return news->GetNumberRows() == 2; })) << LogTail();
+    }
+    EXPECT_TRUE(PumpUntil([&] { return other->GetNumberRows() == 2 && RowShowing(other, oldest) < 0; }))
+        << "the other page's grid still shows the deleted record";
+    EXPECT_TRUE(PumpUntil([&] { return reader->GetRecordID() != 1; }));
+    EXPECT_NE(reader->GetReadRecord().GetValue(L"NEWSTITLE"), CString::FromUtf8("城市绿道年底全线贯通"));
+
+    // The other page reads the second record; the sheet's page saves a new title from its card.
+    const wxString second = wxString::FromUTF8("春季农产品价格平稳");
+    Choose(other, RowShowing(other, second));
+    ASSERT_TRUE(PumpUntil([&] { return reader->GetRecordID() == 2; })) << reader->GetRecordID();
+    DoubleClickRow(news, RowShowing(news, second));
+    wxTextCtrl* title = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (title = FindEditShowing(second)) != nullptr; }));
+    wxWindow* card = wxGetTopLevelParent(title);
+    Retype(title, wxString::FromUTF8("春季农产品价格小幅上涨"));
+    Click(FindButton(card, wxString::FromUTF8("保存")));
+    ASSERT_EQ(StoredTitle(2), "春季农产品价格小幅上涨");
+    EXPECT_TRUE(PumpUntil([&] {
+        return RowShowing(other, wxString::FromUTF8("春季农产品价格小幅上涨")) >= 0;
+    })) << "the other page's grid shows the saved title";
+    EXPECT_TRUE(PumpUntil([&] {
+        return reader->GetReadRecord().GetValue(L"NEWSTITLE") == CString::FromUtf8("春季农产品价格小幅上涨");
+    })) << "the other page's read view shows the saved title";
 }
 
 TEST_F(RecordPagesWindowTest, TheAttachmentNodeOpensTheAttachmentGrid) {

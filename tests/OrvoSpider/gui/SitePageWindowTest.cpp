@@ -31,6 +31,7 @@
 #include "AppWindowWorld.h"
 #include "OrvoAppLib/wx/OXPopupWindow.h"
 #include "OvAppGuiMod/cards/OXTaskPanelContainer.h"
+#include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/ui/rulecfg/WebSiteURLItemDlg.h"
 
@@ -58,6 +59,22 @@ public:
         return DriveDialog::Enter(dialog);
     }
     std::vector<std::string> boxes;
+};
+
+// Answers every message box with Yes (OK for a box without it) and keeps its text.
+class YesToEveryBox : public wxModalDialogHook {
+public:
+    YesToEveryBox() { Register(); }
+    ~YesToEveryBox() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(std::string(box->GetMessage().utf8_str()));
+        return wxID_YES;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<std::string> texts;
 };
 
 // A loopback news site: a front page linking two articles.
@@ -441,7 +458,7 @@ TEST_F(SitePageWindowTest, ANewUsersNewsSiteIsGatheredIntoTheShippedChannel) {
 
 // 新建频道... on the card makes a channel of the news sheet (card 6201), chooses it in the list,
 // shows it in the navigation tree and files the site under it; 取消 there makes none and keeps the
-// choice. Opened from the menu, the card chooses the tree's current group.
+// choice. Opened from the menu or the tasks pane, the card chooses the tree's current group.
 TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
@@ -506,8 +523,8 @@ TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
               "科技")
         << LogTail();
 
-    // Opened again: from 文件's menu the card chooses the tree's current group, from the tasks pane
-    // (which knows no current group) the first channel.
+    // Opened again: from 文件's menu and from the tasks pane the card chooses the tree's current
+    // group (the pane chose the first channel, whatever the tree showed).
     const struct {
         const char* group;
         bool fromMenu;
@@ -515,7 +532,8 @@ TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
     } opens[] = {
         {"科技", true, "新闻|科技|chosen 科技"},
         {"新闻", true, "新闻|科技|chosen 新闻"},
-        {"科技", false, "新闻|科技|chosen 新闻"},
+        {"科技", false, "新闻|科技|chosen 科技"},
+        {"新闻", false, "新闻|科技|chosen 新闻"},
     };
     for (const auto& open : opens) {
         SCOPED_TRACE(std::string(open.group) + (open.fromMenu ? " from the menu" : " from the tasks pane"));
@@ -539,6 +557,114 @@ TEST_F(SitePageWindowTest, TheNewsSiteCardMakesANewChannelForTheSite) {
         ASSERT_TRUE(PumpUntil([&] { return again.done; })) << DescribeWindows();
         EXPECT_EQ(shown, open.listed);
     }
+}
+
+// A channel could be made twice under one name, and neither renamed nor deleted from the windows.
+// The navigation tree's menu on a channel makes one (a name already there refused in words, the card
+// left open), renames it in place (a name another channel has refused, the old name kept) and
+// deletes it: refused with the count while sites are filed under it, asked and done once none is.
+TEST_F(SitePageWindowTest, ChannelsAreMadeRenamedAndDeletedFromTheTreesMenu) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    // The tree docked on the main window's left.
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = nullptr;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (tree = FindWindow<NaveTreeCtrl::COXNaveTreeCtrl>(main)) != nullptr; }));
+    const int sites = Child(tree, 0, L"采集站点");
+    ASSERT_NE(sites, 0);
+    tree->Expand(sites);
+    // A right click on the channel's item (found again: the tree reads 采集站点 again when told the
+    // channels changed), answered with the menu item.
+    auto menu = [&](const wchar_t* channel, const wchar_t* answer) {
+        int item = 0;
+        ASSERT_TRUE(PumpUntil([&] { return (item = Child(tree, sites, channel)) != 0; })) << channel;
+        m_host.menuAnswer = answer;
+        wxTreeEvent click(wxEVT_TREE_ITEM_MENU, tree, tree->GetWxItem(item));
+        wxRect label;
+        tree->GetBoundingRect(tree->GetWxItem(item), label, true);
+        click.SetPoint(label.GetPosition());
+        tree->GetEventHandler()->ProcessEvent(click);
+        m_host.menuAnswer.Empty();
+    };
+    auto exec = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+        Exec(db, sql);
+        sqlite3_close(db);
+    };
+    auto channels = [&] {
+        return Scalar(AppDbPath(),
+                      "SELECT GROUP_CONCAT(ITEMNAME, '|') FROM (SELECT * FROM SYSITEMINFO ORDER BY ITEMID)");
+    };
+
+    // 新建频道... makes 科技; a second 科技 is refused and the card stays open.
+    const std::vector<std::vector<std::string>> refusals{{}, {"已有名为“科技”的频道，请换一个名称。"}};
+    for (const auto& refused : refusals) {
+        const char* name = "科技";
+        CardDriver card([&](wxDialog* dialog, CWebSiteURLItemDlg*) {
+            auto* edit = FindWindow<wxTextCtrl>(dialog);
+            ASSERT_NE(edit, nullptr);
+            Retype(edit, wxString::FromUTF8(name));
+            Click(FindButton(dialog, wxString::FromUTF8("确定")));
+        });
+        menu(L"新闻", L"新建频道...");
+        ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+        PumpSettled();
+        EXPECT_EQ(card.boxes, refused);
+    }
+    EXPECT_EQ(channels(), "新闻|科技");
+    int tech = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (tech = Child(tree, sites, L"科技")) != 0; }));
+
+    // 重命名 edits the label in place: 新闻 is refused, 科技新闻 stored and shown.
+    const struct {
+        const char* typed;
+        const char* box;
+        const char* stored;
+        const wchar_t* shown;
+    } renames[] = {
+        {"新闻", "已存在有相同的 名称 为 新闻 的记录", "新闻|科技", L"科技"},
+        {"科技新闻", "", "新闻|科技新闻", L"科技新闻"},
+    };
+    for (const auto& rename : renames) {
+        SCOPED_TRACE(rename.typed);
+        menu(L"科技", L"重命名");
+        tech = Child(tree, sites, L"科技");
+        wxTextCtrl* edit = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (edit = tree->GetEditControl()) != nullptr; }));
+        edit->SetValue(wxString::FromUTF8(rename.typed));
+        YesToEveryBox boxes;
+        tree->EndEditLabel(tree->GetWxItem(tech), false);
+        PumpSettled();
+        EXPECT_EQ(boxes.texts,
+                  *rename.box ? std::vector<std::string>{rename.box} : std::vector<std::string>{});
+        EXPECT_EQ(channels(), rename.stored);
+        EXPECT_EQ(tree->GetItemText(tech), CString(rename.shown));
+    }
+
+    // 删除频道 with a site filed under the channel is refused with the count; without it, asked and done.
+    exec(
+        "INSERT INTO SYSSPIDERSITE(SITEID, SITENAME, SITEURL, ITEMID) SELECT 7000, '测试站点', "
+        "'http://127.0.0.1:9/', ITEMID FROM SYSITEMINFO WHERE ITEMNAME = '科技新闻'");
+    {
+        YesToEveryBox boxes;
+        menu(L"科技新闻", L"删除频道");
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); })) << LogTail();
+        EXPECT_EQ(boxes.texts,
+                  std::vector<std::string>{
+                      "频道“科技新闻”下还有 1 "
+                      "个站点，不能删除。请先删除这些站点，或在站点的采集规则中把它们改存到其他频道。"});
+    }
+    EXPECT_EQ(channels(), "新闻|科技新闻");
+    exec("DELETE FROM SYSSPIDERSITE WHERE SITEID = 7000");
+    {
+        YesToEveryBox yes;
+        menu(L"科技新闻", L"删除频道");
+        ASSERT_TRUE(PumpUntil([&] { return channels() == "新闻"; })) << LogTail();
+        EXPECT_EQ(yes.texts, std::vector<std::string>{"您确实要删除频道“科技新闻”吗？"});
+    }
+    EXPECT_TRUE(PumpUntil([&] { return Child(tree, sites, L"科技新闻") == 0; }));
+    EXPECT_NE(Child(tree, sites, L"新闻"), 0);
 }
 
 }  // namespace

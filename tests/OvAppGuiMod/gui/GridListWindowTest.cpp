@@ -171,6 +171,74 @@ TEST_F(GridListWindowTest, TheWheelScrollsThePageBeforeTurningIt) {
     EXPECT_TRUE(PumpUntil([&] { return Cell(grid, 0, 0) == L"t1"; }));
 }
 
+// A sorted grid's header did not say by which column or which way its rows went. With the grid's
+// SortMarker the sorted column's header carries ▲ (ascending) or ▼ (descending): from the grid's
+// OrderByFields when it opens, then from each click on a header (a second click turns the order).
+// A grid without SortMarker sorts on a click but marks nothing.
+TEST_F(GridListWindowTest, TheSortedColumnsHeaderShowsWhichWayItIsSorted) {
+    AddArticles(5);
+    const std::string fields =
+        "<SysResID>12</SysResID><SQLExePos>1</SQLExePos><GridStyle>1</GridStyle>"
+        "<OrderByFields>ID DESC</OrderByFields>";
+    AddGrid(1, fields + "<SortMarker>1</SortMarker>",
+            {{"TITLE", "<FieldTitle>Title</FieldTitle>"}, {"ID", "<FieldTitle>Record</FieldTitle>"}});
+    AddGrid(2, fields,
+            {{"TITLE", "<FieldTitle>Title</FieldTitle>"}, {"ID", "<FieldTitle>Record</FieldTitle>"}});
+    AddActInst(101, 7, "<DBGRIDID>1</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    AddActInst(102, 7, "<DBGRIDID>2</DBGRIDID><PAM_CREATEFLAG>64</PAM_CREATEFLAG>");
+    ASSERT_EQ(Start(), 1);
+    auto headers = [](COXGridListCtrl* grid) {
+        CString text;
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            text += (col ? L"|" : L"") + FromWx(grid->GetColLabelValue(col));
+        return text;
+    };
+    auto clickHeader = [](COXGridListCtrl* grid, int col) {
+        wxGridEvent click(grid->GetId(), wxEVT_GRID_LABEL_LEFT_CLICK, grid, -1, col);
+        grid->GetEventHandler()->ProcessEvent(click);
+    };
+    COXGridContainer* container = CreateInFrame(101);
+    ASSERT_NE(container, nullptr);
+    COXGridListCtrl* grid = container->GetGridView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 5; }));
+    EXPECT_EQ(Cell(grid, 0, 0), L"t5");
+    EXPECT_EQ(headers(grid), L"Title|Record \u25BC");
+    const struct {
+        int col;
+        const wchar_t* headers;
+        const wchar_t* first;
+    } clicks[] = {
+        {0, L"Title \u25B2|Record", L"t1"},
+        {0, L"Title \u25BC|Record", L"t5"},
+        {1, L"Title|Record \u25B2", L"t1"},
+    };
+    for (const auto& step : clicks) {
+        SCOPED_TRACE(CString(step.headers).ToUtf8().GetString());
+        clickHeader(grid, step.col);
+        EXPECT_TRUE(PumpUntil([&] { return Cell(grid, 0, 0) == step.first; }));
+        EXPECT_EQ(headers(grid), step.headers);
+    }
+    frame->Layout();
+    frame->Refresh();
+    frame->Update();
+    PumpPending();
+    const char* source = std::getenv("ORVO_SOURCE_DIR");
+    std::string shot = source ? std::string(source) + "/docs/screenshots/grid-sort-marker.png"
+                              : (m_folder.path() / "grid-sort-marker.png").string();
+    EXPECT_TRUE(SaveWindowPng(frame, CString::FromUtf8(shot.c_str())));
+
+    // Without SortMarker a click sorts and marks nothing.
+    container->Destroy();
+    PumpPending();
+    container = CreateInFrame(102);
+    ASSERT_NE(container, nullptr);
+    grid = container->GetGridView();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 5; }));
+    clickHeader(grid, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Cell(grid, 0, 0) == L"t1"; }));
+    EXPECT_EQ(headers(grid), L"Title|Record");
+}
+
 // A paged grid of 1,000,000 rows opens with its first page; scrolling to row 999 keeps the GUI
 // answering (a 10 ms timer's worst lateness is recorded, not judged).
 TEST_F(GridListWindowTest, MillionRowPagedGridStaysResponsive) {

@@ -1,0 +1,40 @@
+// Records changed by one window of the process, heard by the other windows that show them: a
+// record deleted in one record page's grid, or saved from a card, a grid or the record's fields,
+// reaches the record lists of the same sheet (which read their rows again, a search keeping its
+// filter) and the read views and record fields showing that record (emptied when it was deleted,
+// read again when it changed). Without it a second page on the same sheet kept showing a record
+// that was gone or its old values.
+//
+// Thread safety: GUI thread only; windows publish and listen there.
+#pragma once
+
+#include <vector>
+
+namespace GridListCtrl {
+
+struct RecordChange {
+    enum class Kind { Changed, Deleted };
+    Kind kind = Kind::Changed;
+    // The resource template (a sheet's id) and its position, as the windows name them.
+    int resId = 0;
+    int resPosition = 0;
+    // The records; empty for records not known by id (a new one).
+    std::vector<int> recordIds;
+
+    bool Names(int recordId) const;
+};
+
+class IRecordChangeListener {
+public:
+    virtual ~IRecordChangeListener();
+    virtual void OnRecordsChanged(const RecordChange& change) = 0;
+};
+
+// A listener hears every change published after it starts listening, until it stops (at the
+// latest in its destructor); one that stops while a change is told is not told it any more.
+void ListenRecordChanges(IRecordChangeListener* listener);
+void StopListeningRecordChanges(IRecordChangeListener* listener);
+// Tells every listener but source (null: all), in the order they started listening.
+void PublishRecordChange(const RecordChange& change, const IRecordChangeListener* source);
+
+}  // namespace GridListCtrl
