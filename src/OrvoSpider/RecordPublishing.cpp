@@ -30,6 +30,7 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/IFileTransClient.h"
@@ -101,6 +102,14 @@ bool IsPlainCondition(const CString& condition) {
     return quote == 0 && depth == 0;
 }
 
+// The sheet's key column (the shipped news sheet keys by "RECID"); "RECORDID" when the template
+// names none.
+CString KeyField(IResObject* sheet) {
+    ISysTableDict* dict = sheet ? sheet->GetTableDict() : nullptr;
+    const CString key = dict ? dict->GetKeyFieldName() : CString();
+    return key.IsEmpty() ? CString(L"RECORDID") : key;
+}
+
 }  // namespace
 
 // The ids the publishing actions work on (method 0 the list, else the condition between the two
@@ -128,7 +137,8 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
         ISQLClient* sql = GetSQLClient();
         ISQLBuilder* builder = GetSQLBuilder();
         const CString table = sheet->GetTableName();
-        if (!sql || !builder || !COXStringHelper::IsSQLName(table))
+        const CString key = KeyField(sheet);
+        if (!sql || !builder || !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key))
             return ErrorDoc(L"GUID_OVAPPSQLCLIENT not found");
         const int kind = sql->GetConnDatabaseType(1);
         CString start, end;
@@ -139,13 +149,13 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
             return ErrorDoc(error);
         COXRecordSet rows;
         const CString query =
-            FormatText(L"SELECT RECORDID FROM %s WHERE (%s) AND (%s) AND (%s)", table, start, end, where)
+            FormatText(L"SELECT %s FROM %s WHERE (%s) AND (%s) AND (%s)", key, table, start, end, where)
                 .c_str();
         if (!sql->ReadQueryRecords(query, values, &rows, 1, &error))
             return ErrorDoc(error);
         CStringArray found;
         for (int i = 0; i < rows.GetCount(); ++i)
-            found.Add(rows.GetAt(i)->GetValue(L"RECORDID"));
+            found.Add(rows.GetAt(i)->GetValue(key));
         list = COXStringHelper::Union(L",", found);
     }
     CStringArray pieces;
@@ -199,12 +209,13 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
     }
     ISQLClient* sql = GetSQLClient();
     const CString table = sheet ? sheet->GetTableName() : CString();
+    const CString key = KeyField(sheet);
     CStringArray values;
     values.Add(COXStringHelper::toString(recordId));
     values.Add(COXStringHelper::toString(recordId));
     CString error;
-    if (!sql || !COXStringHelper::IsSQLName(table) ||
-        !sql->ExecuteSQL(FormatText(L"UPDATE %s SET PUBRECDID=? WHERE RECORDID=?", table).c_str(), values, 1,
+    if (!sql || !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key) ||
+        !sql->ExecuteSQL(FormatText(L"UPDATE %s SET PUBRECDID=? WHERE %s=?", table, key).c_str(), values, 1,
                          &error, nullptr)) {
         g_AppLogger.LogError(L"PostPublishRecord: record %d was published but not marked: %s", recordId,
                              error);

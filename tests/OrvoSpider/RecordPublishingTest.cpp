@@ -92,21 +92,23 @@ protected:
         SheetWorld::SetUp();
         if (HasFatalFailure())
             return;
+        // Keyed by "RECID" with no "RECORDID" column, as the shipped news sheet is: the marks
+        // and the condition's ids go by the sheet's key.
         AddSheetRow(60, "NEWSPUB", "新闻");
         AddFieldRow({601, 60, 0, "RECID", "编号", 2, 0, 1, 1});
         int order = 1;
         for (const char* name :
-             {"RECORDID", "NEWSTITLE", "SUBSTITLE", "NEWSAUTHOR", "NEWSKEYWORDS", "NEWSSOURCE", "ITEMID_T",
-              "URLADDR", "PUBDATETIME", "NEWSABSTRACT", "NEWSCONTENT", "PUBRECDID", "ADDDATETIME"}) {
-            AddFieldRow({601 + order, 60, order, name, name, std::string(name) == "RECORDID" ? 2 : 0});
+             {"NEWSTITLE", "SUBSTITLE", "NEWSAUTHOR", "NEWSKEYWORDS", "NEWSSOURCE", "ITEMID_T", "URLADDR",
+              "PUBDATETIME", "NEWSABSTRACT", "NEWSCONTENT", "PUBRECDID", "ADDDATETIME"}) {
+            AddFieldRow({601 + order, 60, order, name, name, 0});
             ++order;
         }
         for (int id = 1; id <= 5; ++id)
             Sql(m_appDb,
-                "INSERT INTO NEWSPUB (RECID, RECORDID, NEWSTITLE, SUBSTITLE, NEWSAUTHOR, NEWSKEYWORDS, "
+                "INSERT INTO NEWSPUB (RECID, NEWSTITLE, SUBSTITLE, NEWSAUTHOR, NEWSKEYWORDS, "
                 "NEWSSOURCE, ITEMID_T, URLADDR, PUBDATETIME, NEWSABSTRACT, NEWSCONTENT, PUBRECDID, "
                 "ADDDATETIME) VALUES (" +
-                    std::to_string(id) + "," + std::to_string(id) +
+                    std::to_string(id) +
                     ",'A&B=C 新闻','sub','作者','k1,k2','来源','频道','http://x/?a=1&b=2','2026-01-02',"
                     "'摘要','<p>正文 100%</p>','0','2026-12-0" +
                     std::to_string(id) + " 10:00:00')");
