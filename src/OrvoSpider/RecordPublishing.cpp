@@ -181,9 +181,10 @@ static CString ShownAddress(const CString& address) {
     return shown;
 }
 
-// Posts the record once through the client; marks it when the post succeeded with a body.
+// Posts the record once through the client; marks it when the post succeeded with a body. why
+// gets what went wrong when it did not.
 static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* sheet, int recordId,
-                       COXObject* record, bool republish) {
+                       COXObject* record, bool republish, CString& why) {
     CString mark;
     if (!record->Lookup(L"PUBRECDID", mark) || mark.IsEmpty())
         return Sent::Skipped;
@@ -205,6 +206,9 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
             status += L", empty answer";
         g_AppLogger.LogWarn(L"PostPublishRecord: record %d was not published to %s: %s", recordId,
                             ShownAddress(address), status);
+        why = headers.IsEmpty()
+                  ? CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_PUBLISHNOANSWER", L"无应答")
+                  : status;
         return headers.IsEmpty() ? Sent::NoAnswer : Sent::Failed;
     }
     ISQLClient* sql = GetSQLClient();
@@ -219,6 +223,7 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
                          &error, nullptr)) {
         g_AppLogger.LogError(L"PostPublishRecord: record %d was published but not marked: %s", recordId,
                              error);
+        why = error;
         return Sent::Failed;
     }
     return Sent::Published;
@@ -241,7 +246,8 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     IComClientObject* metadata = GetClientObject();
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
     PublishClient client(PublishTimeout());
-    const Sent sent = PublishOne(client, address, sheet, recordId, record, false);
+    CString why;
+    const Sent sent = PublishOne(client, address, sheet, recordId, record, false, why);
     return sent == Sent::Published || sent == Sent::Skipped ? 1 : 0;
 }
 
@@ -262,6 +268,8 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         PublishClient client(PublishTimeout());
         int failed = 0;
         int silent = 0;
+        // The first failure's reason, for the end message.
+        CString why;
         for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
             // Three records in a row without any answer: the endpoint is down, the rest fails.
             if (silent >= 3) {
@@ -272,18 +280,26 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
             CString error;
             if (!sql || !sql->ReadResTableRecord(sheetId, ids[i], 1, 1, &record, &error)) {
                 g_AppLogger.LogError(L"CallPostPublishRecord: record %d cannot be read: %s", ids[i], error);
+                if (why.IsEmpty())
+                    why = error;
                 ++failed;
                 continue;
             }
-            const Sent sent = PublishOne(client, address, sheet, ids[i], &record, republish);
+            CString reason;
+            const Sent sent = PublishOne(client, address, sheet, ids[i], &record, republish, reason);
+            if (why.IsEmpty())
+                why = reason;
             silent = sent == Sent::NoAnswer ? silent + 1 : 0;
             failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
         }
         if (failed == 0)
             return CString();
+        // The count, where the records went and the first reason: enough to tell a receiver that is
+        // down from one that refused them.
         return ErrorDoc(
-            FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHFAILED", L"%d条记录发布失败").GetString(),
-                       failed)
+            FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHFAILEDWHY", L"%d条记录发布失败,发布地址%s:%s")
+                           .GetString(),
+                       failed, ShownAddress(address), why)
                 .c_str());
     });
 }

@@ -165,19 +165,24 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
 
 TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
     app->SetAppUserParam(L"POSTPUBLISHTIMEOUT", L"1000");
+    // The end message says where the record went and why it failed: a receiver that is down is told
+    // from one that refused the record.
     const struct {
         const char* name;
         CString url;
+        const wchar_t* why;
     } cases[] = {
-        {"status 500", endpoint.Url("e500")},
-        {"empty body", endpoint.Url("empty")},
-        {"stall", endpoint.Url("stall")},
-        {"refused", CString::FromUtf8("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/ok")},
+        {"status 500", endpoint.Url("e500"), L"HTTP/1.1 500 Internal Server Error"},
+        {"empty body", endpoint.Url("empty"), L"HTTP/1.1 200 OK, empty answer"},
+        {"stall", endpoint.Url("stall"), L"无应答"},
+        {"refused", CString::FromUtf8("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/ok"),
+         L"无应答"},
     };
     for (const auto& test : cases) {
         app->SetAppUserParam(L"POSTPUBLISHURL", test.url);
         AppLogCapture log(2);
-        EXPECT_EQ(ErrorText(Publish(L"3")), L"1条记录发布失败") << test.name;
+        EXPECT_EQ(ErrorText(Publish(L"3")), L"1条记录发布失败,发布地址" + test.url + L":" + test.why)
+            << test.name;
         EXPECT_EQ(Marks(), "0;0;0;0;0") << test.name;
         // The count alone says nothing: the log says why, at the level a user runs with.
         const std::vector<std::string> lines = log.Lines();
@@ -193,7 +198,10 @@ TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
                              CString::FromUtf8("http://user:secret@127.0.0.1:" +
                                                std::to_string(RefusedPort()) + "/ok?token=secret2"));
         AppLogCapture log(2);
-        EXPECT_EQ(ErrorText(Publish(L"3")), L"1条记录发布失败");
+        const CString message = ErrorText(Publish(L"3"));
+        EXPECT_EQ(message.Find(L"secret"), -1) << message.ToUtf8().GetString();
+        EXPECT_EQ(message.Find(L"1条记录发布失败,发布地址http://127.0.0.1:"), 0)
+            << message.ToUtf8().GetString();
         const std::vector<std::string> lines = log.Lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().find("secret"), std::string::npos) << lines.back();
@@ -208,7 +216,8 @@ TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
     // An endpoint that never answers: three requests, then the rest fails unsent.
     app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("stall"));
     const size_t before = endpoint.Count();
-    EXPECT_EQ(ErrorText(Publish(L"1,2,3,4,5", {{L"PAM_REPUBLISH", L"1"}})), L"5条记录发布失败");
+    EXPECT_EQ(ErrorText(Publish(L"1,2,3,4,5", {{L"PAM_REPUBLISH", L"1"}})),
+              L"5条记录发布失败,发布地址" + endpoint.Url("stall") + L":无应答");
     EXPECT_EQ(endpoint.Count() - before, 3u);
 }
 
