@@ -348,6 +348,19 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
     return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
 }
 
+// The attachment template's column that holds a stored file (its BLOB field: "ATTBLOB" in the
+// shipped table); "ATTACHMENT" when the template names none.
+CString BlobColumn(IResObject* attachments) {
+    ISysTableFields* fields = attachments ? attachments->GetTableFields() : nullptr;
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        if (field && field->GetFieldType() == 5 && COXStringHelper::IsSQLName(field->GetFieldName()))
+            return field->GetFieldName();
+    }
+    return L"ATTACHMENT";
+}
+
 // A new folder of its own under "<application folder>/ziptmp/", removed with everything in it when
 // the export ends on any path.
 class ExportFolder {
@@ -434,6 +447,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
         IFileTransClient* files = GetFileTransClient();
         if (!sql || !files)
             return ErrorDoc(L"GUID_OVAPPSQLCLIENT not found");
+        const CString blobColumn = BlobColumn(attachments);
 
         ExportFolder work;
         std::error_code code;
@@ -474,7 +488,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 item.ResInstID = attId;
                 item.SQLExePos = 1;
                 item.ResAtPos = 0;
-                item.BlobDataField = L"ATTACHMENT";
+                item.BlobDataField = blobColumn;
                 item.SavePathField = L"SAVEPATH";
                 item.FileNameField = L"FILENAME";
                 item.SaveModeField = L"SAVEMODE";

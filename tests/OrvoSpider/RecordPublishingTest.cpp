@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -253,6 +254,12 @@ public:
     };
     int OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* folder, CString* error) override {
         fetched.push_back(item->ResInstID);
+        for (const CString* column : {&item->BlobDataField, &item->SavePathField, &item->FileNameField,
+                                      &item->SaveModeField, &item->CompactFlagField}) {
+            CString upper = *column;
+            upper.MakeUpper();
+            columns.insert(upper.ToUtf8().GetString());
+        }
         const Source& source = sources.at(item->ResInstID);
         std::error_code code;
         switch (source.kind) {
@@ -280,6 +287,8 @@ public:
     }
     std::map<int, Source> sources;
     std::vector<int> fetched;
+    // The attachment table's columns the fetches named.
+    std::set<std::string> columns;
 };
 
 std::vector<std::string> ZipEntries(const CString& archive) {
@@ -310,10 +319,13 @@ protected:
             "INSERT INTO SYSRESTEMPL VALUES(95,'RES_SYSATTACHMENT','附件','SYSATTACHMENT',NULL,NULL);"
             "INSERT INTO SYSTABLEDICT VALUES('SYSATTACHMENT','附件','ATTID');"
             "INSERT INTO SYSFIELDDICT VALUES(9500,'SYSATTACHMENT','ATTID','ATTID',2,0,0,"
-            "'<ROOT><PrimaryFlag>1</PrimaryFlag></ROOT>');");
+            "'<ROOT><PrimaryFlag>1</PrimaryFlag></ROOT>');"
+            "INSERT INTO SYSFIELDDICT VALUES(9501,'SYSATTACHMENT','ATTBLOB','ATTBLOB',5,0,1,'');");
         Sql(m_appDb,
             "ALTER TABLE SYSATTACHMENT ADD COLUMN SAVEPATH VARCHAR(200);"
             "ALTER TABLE SYSATTACHMENT ADD COLUMN SAVEMODE INT;"
+            "ALTER TABLE SYSATTACHMENT ADD COLUMN COMPACTFLAG INT;"
+            "ALTER TABLE SYSATTACHMENT ADD COLUMN ATTBLOB BLOB;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<img src=\"HTTP://X/A.JPG?V=1.2\"><img src=\"http://x/b.png\">"
             "<img src=\"http://x/a.jpg?v=1.2\">' WHERE RECID=1;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\">' WHERE RECID=2;"
@@ -381,6 +393,12 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, CString(L"已打包3条记录到文件:") + target);
     EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 30, 31})) << "ATTID 0 is not fetched";
+    // The export asked for a stored file's bytes from an "ATTACHMENT" column, which the shipped
+    // attachment table does not have ("ATTBLOB"): every package of a record with an attachment
+    // failed with "no such column: ATTACHMENT".
+    const std::string table = Rows("SELECT upper(name) FROM pragma_table_info('SYSATTACHMENT')") + ";";
+    for (const std::string& column : files.columns)
+        EXPECT_NE(table.find(column + ";"), std::string::npos) << column << " is not a column: " << table;
     EXPECT_EQ(ZipEntries(target),
               (std::vector<std::string>{"info_3.xml", "resource/1_1.jpg", "resource/1_2.png",
                                         "resource/2_1.jpg", "resource/2_2.gif", "resource/3_1.jpg"}))
