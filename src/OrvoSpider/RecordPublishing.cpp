@@ -504,6 +504,15 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 const std::filesystem::path fetched = ToFsPath(item.LocalPath);
                 if (item.LocalPath.IsEmpty() || !std::filesystem::is_regular_file(fetched, code))
                     continue;
+                // An attachment whose download failed is fetched as an empty file: it is not packed
+                // as a picture of nothing, and the next attachment takes its number.
+                if (std::filesystem::file_size(fetched, code) == 0 || code) {
+                    g_AppLogger.LogWarn(L"ZipNewsRecordToFile: attachment %d of record %d holds no bytes",
+                                        attId, ids[i]);
+                    if (IsInside(fetched, work.Root()))
+                        std::filesystem::remove(fetched, code);
+                    continue;
+                }
                 const CString name =
                     FormatText(L"%d_%d.%s", number, ++kept, PackageExtension(item.LocalPath)).c_str();
                 std::filesystem::copy_file(fetched, resource / ToFsPath(name),

@@ -247,7 +247,7 @@ namespace {
 // it, with the stored path left in the request), or a failure.
 class AttachmentFiles : public CObject, public IFileTransClient {
 public:
-    enum Kind { Copy, KeptOnDisk, Missing, GoneFromDisk, Fails };
+    enum Kind { Copy, KeptOnDisk, Missing, GoneFromDisk, Fails, Empty };
     struct Source {
         Kind kind;
         CString path;
@@ -282,6 +282,11 @@ public:
             case Fails:
                 *error = L"附件读取失败";
                 return 0;
+            case Empty:
+                // A row whose download failed: the store has no bytes for it.
+                item->LocalPath = PathCombine(folder, L"never.jpg");
+                PutBytesMakingFolders(item->LocalPath, "");
+                return 1;
         }
         return 0;
     }
@@ -334,6 +339,7 @@ protected:
             "(11,60,1,'http://x/a.jpg?v=1.2','a.jpg',1),(12,60,1,'http://x/b.png','b.png',1),"
             "(0,60,1,'http://x/none.png','none.png',1),"
             "(21,60,2,'','d.jpg',1),(22,60,2,'','gone.jpg',1),(23,60,2,'c.gif','c.gif',1),"
+            "(24,60,2,'','never.jpg',1),"
             "(30,60,3,'','lost.jpg',0),(31,60,3,'','kept.jpg',0),(41,60,4,'','e.jpg',1)");
         const std::filesystem::path disk = m_folder.path() / "disk";
         std::filesystem::create_directories(disk);
@@ -345,6 +351,7 @@ protected:
                          {21, {AttachmentFiles::Copy, at("d.jpg")}},
                          {22, {AttachmentFiles::Missing, CString()}},
                          {23, {AttachmentFiles::Copy, at("c.gif")}},
+                         {24, {AttachmentFiles::Empty, CString()}},
                          {30, {AttachmentFiles::GoneFromDisk, at("lost.jpg")}},
                          {31, {AttachmentFiles::KeptOnDisk, at("kept.jpg")}},
                          {41, {AttachmentFiles::Fails, CString()}}};
@@ -392,7 +399,7 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
     const std::vector<FakeGuiHost::Box> boxes = host.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, CString(L"已打包3条记录到文件:") + target);
-    EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 30, 31})) << "ATTID 0 is not fetched";
+    EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 24, 30, 31})) << "ATTID 0 is not fetched";
     // The export asked for a stored file's bytes from an "ATTACHMENT" column, which the shipped
     // attachment table does not have ("ATTBLOB"): every package of a record with an attachment
     // failed with "no such column: ATTACHMENT".
@@ -402,7 +409,7 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
     EXPECT_EQ(ZipEntries(target),
               (std::vector<std::string>{"info_3.xml", "resource/1_1.jpg", "resource/1_2.png",
                                         "resource/2_1.jpg", "resource/2_2.gif", "resource/3_1.jpg"}))
-        << "a missing attachment gives the next one its number";
+        << "a missing attachment gives the next one its number, and one never downloaded is no empty file";
     const std::string test = "unzip -tq '" + std::string(target.ToUtf8().GetString()) + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(test.c_str()), 0);
     EXPECT_EQ(Entry(target, L"resource/2_2.gif"), "bytes of c.gif");
