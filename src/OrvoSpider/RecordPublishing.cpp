@@ -30,6 +30,7 @@
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvComClient/metadata/ISysTableDict.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
 #include "OvComClient/services/IFileTransClient.h"
@@ -101,6 +102,14 @@ bool IsPlainCondition(const CString& condition) {
     return quote == 0 && depth == 0;
 }
 
+// The sheet's key column (the shipped news sheet keys by "RECID"); "RECORDID" when the template
+// names none.
+CString KeyField(IResObject* sheet) {
+    ISysTableDict* dict = sheet ? sheet->GetTableDict() : nullptr;
+    const CString key = dict ? dict->GetKeyFieldName() : CString();
+    return key.IsEmpty() ? CString(L"RECORDID") : key;
+}
+
 }  // namespace
 
 // The ids the publishing actions work on (method 0 the list, else the condition between the two
@@ -128,7 +137,8 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
         ISQLClient* sql = GetSQLClient();
         ISQLBuilder* builder = GetSQLBuilder();
         const CString table = sheet->GetTableName();
-        if (!sql || !builder || !COXStringHelper::IsSQLName(table))
+        const CString key = KeyField(sheet);
+        if (!sql || !builder || !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key))
             return ErrorDoc(L"GUID_OVAPPSQLCLIENT not found");
         const int kind = sql->GetConnDatabaseType(1);
         CString start, end;
@@ -139,13 +149,13 @@ static CString ChooseRecords(ISysActInstContext& context, int sheetId, CArray<in
             return ErrorDoc(error);
         COXRecordSet rows;
         const CString query =
-            FormatText(L"SELECT RECORDID FROM %s WHERE (%s) AND (%s) AND (%s)", table, start, end, where)
+            FormatText(L"SELECT %s FROM %s WHERE (%s) AND (%s) AND (%s)", key, table, start, end, where)
                 .c_str();
         if (!sql->ReadQueryRecords(query, values, &rows, 1, &error))
             return ErrorDoc(error);
         CStringArray found;
         for (int i = 0; i < rows.GetCount(); ++i)
-            found.Add(rows.GetAt(i)->GetValue(L"RECORDID"));
+            found.Add(rows.GetAt(i)->GetValue(key));
         list = COXStringHelper::Union(L",", found);
     }
     CStringArray pieces;
@@ -171,9 +181,10 @@ static CString ShownAddress(const CString& address) {
     return shown;
 }
 
-// Posts the record once through the client; marks it when the post succeeded with a body.
+// Posts the record once through the client; marks it when the post succeeded with a body. why
+// gets what went wrong when it did not.
 static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* sheet, int recordId,
-                       COXObject* record, bool republish) {
+                       COXObject* record, bool republish, CString& why) {
     CString mark;
     if (!record->Lookup(L"PUBRECDID", mark) || mark.IsEmpty())
         return Sent::Skipped;
@@ -195,19 +206,24 @@ static Sent PublishOne(CHttpClient& client, const CString& address, IResObject* 
             status += L", empty answer";
         g_AppLogger.LogWarn(L"PostPublishRecord: record %d was not published to %s: %s", recordId,
                             ShownAddress(address), status);
+        why = headers.IsEmpty()
+                  ? CSpiderClientExp::GetSpiderLangText(L"ID_OVSPIDER_PUBLISHNOANSWER", L"无应答")
+                  : status;
         return headers.IsEmpty() ? Sent::NoAnswer : Sent::Failed;
     }
     ISQLClient* sql = GetSQLClient();
     const CString table = sheet ? sheet->GetTableName() : CString();
+    const CString key = KeyField(sheet);
     CStringArray values;
     values.Add(COXStringHelper::toString(recordId));
     values.Add(COXStringHelper::toString(recordId));
     CString error;
-    if (!sql || !COXStringHelper::IsSQLName(table) ||
-        !sql->ExecuteSQL(FormatText(L"UPDATE %s SET PUBRECDID=? WHERE RECORDID=?", table).c_str(), values, 1,
+    if (!sql || !COXStringHelper::IsSQLName(table) || !COXStringHelper::IsSQLName(key) ||
+        !sql->ExecuteSQL(FormatText(L"UPDATE %s SET PUBRECDID=? WHERE %s=?", table, key).c_str(), values, 1,
                          &error, nullptr)) {
         g_AppLogger.LogError(L"PostPublishRecord: record %d was published but not marked: %s", recordId,
                              error);
+        why = error;
         return Sent::Failed;
     }
     return Sent::Published;
@@ -230,7 +246,8 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     IComClientObject* metadata = GetClientObject();
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
     PublishClient client(PublishTimeout());
-    const Sent sent = PublishOne(client, address, sheet, recordId, record, false);
+    CString why;
+    const Sent sent = PublishOne(client, address, sheet, recordId, record, false, why);
     return sent == Sent::Published || sent == Sent::Skipped ? 1 : 0;
 }
 
@@ -251,6 +268,8 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         PublishClient client(PublishTimeout());
         int failed = 0;
         int silent = 0;
+        // The first failure's reason, for the end message.
+        CString why;
         for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
             // Three records in a row without any answer: the endpoint is down, the rest fails.
             if (silent >= 3) {
@@ -261,18 +280,26 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
             CString error;
             if (!sql || !sql->ReadResTableRecord(sheetId, ids[i], 1, 1, &record, &error)) {
                 g_AppLogger.LogError(L"CallPostPublishRecord: record %d cannot be read: %s", ids[i], error);
+                if (why.IsEmpty())
+                    why = error;
                 ++failed;
                 continue;
             }
-            const Sent sent = PublishOne(client, address, sheet, ids[i], &record, republish);
+            CString reason;
+            const Sent sent = PublishOne(client, address, sheet, ids[i], &record, republish, reason);
+            if (why.IsEmpty())
+                why = reason;
             silent = sent == Sent::NoAnswer ? silent + 1 : 0;
             failed += sent == Sent::Failed || sent == Sent::NoAnswer ? 1 : 0;
         }
         if (failed == 0)
             return CString();
+        // The count, where the records went and the first reason: enough to tell a receiver that is
+        // down from one that refused them.
         return ErrorDoc(
-            FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHFAILED", L"%d条记录发布失败").GetString(),
-                       failed)
+            FormatText(GetSpiderLangText(L"ID_OVSPIDER_PUBLISHFAILEDWHY", L"%d条记录发布失败,发布地址%s:%s")
+                           .GetString(),
+                       failed, ShownAddress(address), why)
                 .c_str());
     });
 }
@@ -319,6 +346,19 @@ CString PackageExtension(const CString& file) {
 bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const auto relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
     return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
+}
+
+// The attachment template's column that holds a stored file (its BLOB field: "ATTBLOB" in the
+// shipped table); "ATTACHMENT" when the template names none.
+CString BlobColumn(IResObject* attachments) {
+    ISysTableFields* fields = attachments ? attachments->GetTableFields() : nullptr;
+    CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+    for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+        ISysTableField* field = list->GetAt(i);
+        if (field && field->GetFieldType() == 5 && COXStringHelper::IsSQLName(field->GetFieldName()))
+            return field->GetFieldName();
+    }
+    return L"ATTACHMENT";
 }
 
 // A new folder of its own under "<application folder>/ziptmp/", removed with everything in it when
@@ -407,6 +447,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
         IFileTransClient* files = GetFileTransClient();
         if (!sql || !files)
             return ErrorDoc(L"GUID_OVAPPSQLCLIENT not found");
+        const CString blobColumn = BlobColumn(attachments);
 
         ExportFolder work;
         std::error_code code;
@@ -447,7 +488,7 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 item.ResInstID = attId;
                 item.SQLExePos = 1;
                 item.ResAtPos = 0;
-                item.BlobDataField = L"ATTACHMENT";
+                item.BlobDataField = blobColumn;
                 item.SavePathField = L"SAVEPATH";
                 item.FileNameField = L"FILENAME";
                 item.SaveModeField = L"SAVEMODE";
@@ -463,6 +504,15 @@ CString CSpiderClientExp::CallZipNewsRecordToFile(const wchar_t* paramsXml) {
                 const std::filesystem::path fetched = ToFsPath(item.LocalPath);
                 if (item.LocalPath.IsEmpty() || !std::filesystem::is_regular_file(fetched, code))
                     continue;
+                // An attachment whose download failed is fetched as an empty file: it is not packed
+                // as a picture of nothing, and the next attachment takes its number.
+                if (std::filesystem::file_size(fetched, code) == 0 || code) {
+                    g_AppLogger.LogWarn(L"ZipNewsRecordToFile: attachment %d of record %d holds no bytes",
+                                        attId, ids[i]);
+                    if (IsInside(fetched, work.Root()))
+                        std::filesystem::remove(fetched, code);
+                    continue;
+                }
                 const CString name =
                     FormatText(L"%d_%d.%s", number, ++kept, PackageExtension(item.LocalPath)).c_str();
                 std::filesystem::copy_file(fetched, resource / ToFsPath(name),

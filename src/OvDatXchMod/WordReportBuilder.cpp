@@ -157,6 +157,7 @@ int CWordReportBuilder::OpenTemplate(const wchar_t* templatePath, const wchar_t*
             *error = Formatted(L"打开报表模板文件:%s失败", given);
         return 0;
     }
+    m_breakLines = false;
     return OpenTemplateText(text, given, absolute, outputPath, error);
 }
 
@@ -183,6 +184,9 @@ int CWordReportBuilder::OpenDefaultTemplate(const wchar_t* outputPath, CString* 
         return 0;
     }
     const CString title = EscapePlain(m_res->GetSysResName());
+    // LibreOffice reads no white-space style: a line a record's text ends with LF alone would run
+    // into the next.
+    m_breakLines = true;
     const CString text =
         L"<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
         L"<title>" +
@@ -480,6 +484,9 @@ CString CWordReportBuilder::Escape(const CString& name, const CString& rawValue)
     if (kind == 1) {
         text.Replace(L"\n", L"<p>");
         text.Replace(L"\r", L"<p>");
+    } else if (m_breakLines) {
+        text.Replace(L"\n", L"<br>");
+        text.Replace(L"\r", L"<br>");
     }
     return text;
 }

@@ -43,8 +43,9 @@ public:
     // error for a template that cannot be read or lacks its marks).
     virtual int OpenTemplate(const wchar_t* templatePath, const wchar_t* outputPath, CString* error);
     // OpenTemplate with a template made from the resource template's fields: its name as the
-    // title, then a table of each field's caption and value per record. For an export whose act
-    // names no template; 0 without a resource template or a field.
+    // title, then a table of each field's caption and value per record, every line of a plain
+    // value on a line of its own. For an export whose act names no template; 0 without a
+    // resource template or a field.
     int OpenDefaultTemplate(const wchar_t* outputPath, CString* error);
     // AddRecord for each row; 0 at the first that fails, else 1.
     virtual int AddRecords(COXRecordSet* records);
@@ -84,6 +85,8 @@ private:
     CString m_outputPath;
     std::ofstream m_out;
     bool m_open = false;
+    // The default template's: a lone LF or CR of a plain value breaks the line too.
+    bool m_breakLines = false;
     CString m_error;
     IDocConverter* m_converter = nullptr;
 };

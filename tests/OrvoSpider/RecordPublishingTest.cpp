@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -92,21 +93,23 @@ protected:
         SheetWorld::SetUp();
         if (HasFatalFailure())
             return;
+        // Keyed by "RECID" with no "RECORDID" column, as the shipped news sheet is: the marks
+        // and the condition's ids go by the sheet's key.
         AddSheetRow(60, "NEWSPUB", "新闻");
         AddFieldRow({601, 60, 0, "RECID", "编号", 2, 0, 1, 1});
         int order = 1;
         for (const char* name :
-             {"RECORDID", "NEWSTITLE", "SUBSTITLE", "NEWSAUTHOR", "NEWSKEYWORDS", "NEWSSOURCE", "ITEMID_T",
-              "URLADDR", "PUBDATETIME", "NEWSABSTRACT", "NEWSCONTENT", "PUBRECDID", "ADDDATETIME"}) {
-            AddFieldRow({601 + order, 60, order, name, name, std::string(name) == "RECORDID" ? 2 : 0});
+             {"NEWSTITLE", "SUBSTITLE", "NEWSAUTHOR", "NEWSKEYWORDS", "NEWSSOURCE", "ITEMID_T", "URLADDR",
+              "PUBDATETIME", "NEWSABSTRACT", "NEWSCONTENT", "PUBRECDID", "ADDDATETIME"}) {
+            AddFieldRow({601 + order, 60, order, name, name, 0});
             ++order;
         }
         for (int id = 1; id <= 5; ++id)
             Sql(m_appDb,
-                "INSERT INTO NEWSPUB (RECID, RECORDID, NEWSTITLE, SUBSTITLE, NEWSAUTHOR, NEWSKEYWORDS, "
+                "INSERT INTO NEWSPUB (RECID, NEWSTITLE, SUBSTITLE, NEWSAUTHOR, NEWSKEYWORDS, "
                 "NEWSSOURCE, ITEMID_T, URLADDR, PUBDATETIME, NEWSABSTRACT, NEWSCONTENT, PUBRECDID, "
                 "ADDDATETIME) VALUES (" +
-                    std::to_string(id) + "," + std::to_string(id) +
+                    std::to_string(id) +
                     ",'A&B=C 新闻','sub','作者','k1,k2','来源','频道','http://x/?a=1&b=2','2026-01-02',"
                     "'摘要','<p>正文 100%</p>','0','2026-12-0" +
                     std::to_string(id) + " 10:00:00')");
@@ -163,19 +166,24 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
 
 TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
     app->SetAppUserParam(L"POSTPUBLISHTIMEOUT", L"1000");
+    // The end message says where the record went and why it failed: a receiver that is down is told
+    // from one that refused the record.
     const struct {
         const char* name;
         CString url;
+        const wchar_t* why;
     } cases[] = {
-        {"status 500", endpoint.Url("e500")},
-        {"empty body", endpoint.Url("empty")},
-        {"stall", endpoint.Url("stall")},
-        {"refused", CString::FromUtf8("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/ok")},
+        {"status 500", endpoint.Url("e500"), L"HTTP/1.1 500 Internal Server Error"},
+        {"empty body", endpoint.Url("empty"), L"HTTP/1.1 200 OK, empty answer"},
+        {"stall", endpoint.Url("stall"), L"无应答"},
+        {"refused", CString::FromUtf8("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/ok"),
+         L"无应答"},
     };
     for (const auto& test : cases) {
         app->SetAppUserParam(L"POSTPUBLISHURL", test.url);
         AppLogCapture log(2);
-        EXPECT_EQ(ErrorText(Publish(L"3")), L"1条记录发布失败") << test.name;
+        EXPECT_EQ(ErrorText(Publish(L"3")), L"1条记录发布失败,发布地址" + test.url + L":" + test.why)
+            << test.name;
         EXPECT_EQ(Marks(), "0;0;0;0;0") << test.name;
         // The count alone says nothing: the log says why, at the level a user runs with.
         const std::vector<std::string> lines = log.Lines();
@@ -191,7 +199,10 @@ TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
                              CString::FromUtf8("http://user:secret@127.0.0.1:" +
                                                std::to_string(RefusedPort()) + "/ok?token=secret2"));
         AppLogCapture log(2);
-        EXPECT_EQ(ErrorText(Publish(L"3")), L"1条记录发布失败");
+        const CString message = ErrorText(Publish(L"3"));
+        EXPECT_EQ(message.Find(L"secret"), -1) << message.ToUtf8().GetString();
+        EXPECT_EQ(message.Find(L"1条记录发布失败,发布地址http://127.0.0.1:"), 0)
+            << message.ToUtf8().GetString();
         const std::vector<std::string> lines = log.Lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().find("secret"), std::string::npos) << lines.back();
@@ -206,7 +217,8 @@ TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {
     // An endpoint that never answers: three requests, then the rest fails unsent.
     app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url("stall"));
     const size_t before = endpoint.Count();
-    EXPECT_EQ(ErrorText(Publish(L"1,2,3,4,5", {{L"PAM_REPUBLISH", L"1"}})), L"5条记录发布失败");
+    EXPECT_EQ(ErrorText(Publish(L"1,2,3,4,5", {{L"PAM_REPUBLISH", L"1"}})),
+              L"5条记录发布失败,发布地址" + endpoint.Url("stall") + L":无应答");
     EXPECT_EQ(endpoint.Count() - before, 3u);
 }
 
@@ -235,13 +247,19 @@ namespace {
 // it, with the stored path left in the request), or a failure.
 class AttachmentFiles : public CObject, public IFileTransClient {
 public:
-    enum Kind { Copy, KeptOnDisk, Missing, GoneFromDisk, Fails };
+    enum Kind { Copy, KeptOnDisk, Missing, GoneFromDisk, Fails, Empty };
     struct Source {
         Kind kind;
         CString path;
     };
     int OpenDatabaseFile(FILETRANSINFO* item, const wchar_t* folder, CString* error) override {
         fetched.push_back(item->ResInstID);
+        for (const CString* column : {&item->BlobDataField, &item->SavePathField, &item->FileNameField,
+                                      &item->SaveModeField, &item->CompactFlagField}) {
+            CString upper = *column;
+            upper.MakeUpper();
+            columns.insert(upper.ToUtf8().GetString());
+        }
         const Source& source = sources.at(item->ResInstID);
         std::error_code code;
         switch (source.kind) {
@@ -264,11 +282,18 @@ public:
             case Fails:
                 *error = L"附件读取失败";
                 return 0;
+            case Empty:
+                // A row whose download failed: the store has no bytes for it.
+                item->LocalPath = PathCombine(folder, L"never.jpg");
+                PutBytesMakingFolders(item->LocalPath, "");
+                return 1;
         }
         return 0;
     }
     std::map<int, Source> sources;
     std::vector<int> fetched;
+    // The attachment table's columns the fetches named.
+    std::set<std::string> columns;
 };
 
 std::vector<std::string> ZipEntries(const CString& archive) {
@@ -299,10 +324,13 @@ protected:
             "INSERT INTO SYSRESTEMPL VALUES(95,'RES_SYSATTACHMENT','附件','SYSATTACHMENT',NULL,NULL);"
             "INSERT INTO SYSTABLEDICT VALUES('SYSATTACHMENT','附件','ATTID');"
             "INSERT INTO SYSFIELDDICT VALUES(9500,'SYSATTACHMENT','ATTID','ATTID',2,0,0,"
-            "'<ROOT><PrimaryFlag>1</PrimaryFlag></ROOT>');");
+            "'<ROOT><PrimaryFlag>1</PrimaryFlag></ROOT>');"
+            "INSERT INTO SYSFIELDDICT VALUES(9501,'SYSATTACHMENT','ATTBLOB','ATTBLOB',5,0,1,'');");
         Sql(m_appDb,
             "ALTER TABLE SYSATTACHMENT ADD COLUMN SAVEPATH VARCHAR(200);"
             "ALTER TABLE SYSATTACHMENT ADD COLUMN SAVEMODE INT;"
+            "ALTER TABLE SYSATTACHMENT ADD COLUMN COMPACTFLAG INT;"
+            "ALTER TABLE SYSATTACHMENT ADD COLUMN ATTBLOB BLOB;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<img src=\"HTTP://X/A.JPG?V=1.2\"><img src=\"http://x/b.png\">"
             "<img src=\"http://x/a.jpg?v=1.2\">' WHERE RECID=1;"
             "UPDATE NEWSPUB SET NEWSCONTENT='<p>2</p><img src=\"c.gif\">' WHERE RECID=2;"
@@ -311,6 +339,7 @@ protected:
             "(11,60,1,'http://x/a.jpg?v=1.2','a.jpg',1),(12,60,1,'http://x/b.png','b.png',1),"
             "(0,60,1,'http://x/none.png','none.png',1),"
             "(21,60,2,'','d.jpg',1),(22,60,2,'','gone.jpg',1),(23,60,2,'c.gif','c.gif',1),"
+            "(24,60,2,'','never.jpg',1),"
             "(30,60,3,'','lost.jpg',0),(31,60,3,'','kept.jpg',0),(41,60,4,'','e.jpg',1)");
         const std::filesystem::path disk = m_folder.path() / "disk";
         std::filesystem::create_directories(disk);
@@ -322,6 +351,7 @@ protected:
                          {21, {AttachmentFiles::Copy, at("d.jpg")}},
                          {22, {AttachmentFiles::Missing, CString()}},
                          {23, {AttachmentFiles::Copy, at("c.gif")}},
+                         {24, {AttachmentFiles::Empty, CString()}},
                          {30, {AttachmentFiles::GoneFromDisk, at("lost.jpg")}},
                          {31, {AttachmentFiles::KeptOnDisk, at("kept.jpg")}},
                          {41, {AttachmentFiles::Fails, CString()}}};
@@ -369,11 +399,17 @@ TEST_F(RecordExportTest, PackageHoldsTheRecordsAndTheirAttachments) {
     const std::vector<FakeGuiHost::Box> boxes = host.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, CString(L"已打包3条记录到文件:") + target);
-    EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 30, 31})) << "ATTID 0 is not fetched";
+    EXPECT_EQ(files.fetched, (std::vector<int>{11, 12, 21, 22, 23, 24, 30, 31})) << "ATTID 0 is not fetched";
+    // The export asked for a stored file's bytes from an "ATTACHMENT" column, which the shipped
+    // attachment table does not have ("ATTBLOB"): every package of a record with an attachment
+    // failed with "no such column: ATTACHMENT".
+    const std::string table = Rows("SELECT upper(name) FROM pragma_table_info('SYSATTACHMENT')") + ";";
+    for (const std::string& column : files.columns)
+        EXPECT_NE(table.find(column + ";"), std::string::npos) << column << " is not a column: " << table;
     EXPECT_EQ(ZipEntries(target),
               (std::vector<std::string>{"info_3.xml", "resource/1_1.jpg", "resource/1_2.png",
                                         "resource/2_1.jpg", "resource/2_2.gif", "resource/3_1.jpg"}))
-        << "a missing attachment gives the next one its number";
+        << "a missing attachment gives the next one its number, and one never downloaded is no empty file";
     const std::string test = "unzip -tq '" + std::string(target.ToUtf8().GetString()) + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(test.c_str()), 0);
     EXPECT_EQ(Entry(target, L"resource/2_2.gif"), "bytes of c.gif");

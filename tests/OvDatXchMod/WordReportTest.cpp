@@ -411,11 +411,30 @@ TEST_P(WordReportTest, AnActWithoutATemplateReportsEveryField) {
     const std::string& html = converter.htmls.back();
     // The template's name, a row per field with its value (escaped, lines kept), no placeholder.
     for (const char* part :
-         {"笔记", ">NAME<", ">OWNERID<", "first &lt;one&gt;", "second\nline", "O&#39;Neil", "李四"})
+         {"笔记", ">NAME<", ">OWNERID<", "first &lt;one&gt;", "second<br>line", "O&#39;Neil", "李四"})
         EXPECT_NE(html.find(part), std::string::npos) << part << "\n" << html;
     EXPECT_EQ(html.find("@@"), std::string::npos) << html;
     EXPECT_LT(html.find("first"), html.find("second"));
     exchange->SetDocConverter(nullptr);
+}
+
+// The default report relied on a white-space style that LibreOffice does not read: the lines of a
+// gathered body that end with LF alone ran together into one paragraph of the Word document.
+TEST_P(WordReportTest, TheDefaultReportKeepsEveryLineOfAText) {
+    Exec(
+        L"INSERT INTO NOTES VALUES (1, 'first line\nsecond line\r\nthird line\rfourth line', '', 1, 1, "
+        L"'', 0)");
+    CString answer = exchange->ActInvoke(L"CallExportRecordsToWordReport",
+                                         Context({{L"PAM_REPORTRESID", L"72"},
+                                                  {L"PAM_OUTPUTFILEPATH", Out("lines.doc")},
+                                                  {L"PAM_LOADRECORDMETHOD", L"0"},
+                                                  {L"PAM_REPORTSQLQUERY", L"SELECT * FROM NOTES"}}));
+    ASSERT_EQ(answer, L"") << Utf8(answer);
+    const fs::path txtDir = m_folder.path() / "lines-txt";
+    ASSERT_TRUE(
+        SofficeConvert(OutPath("lines.doc"), "txt:Text (encoded):UTF8", txtDir, m_folder.path() / "profile"));
+    const std::string text = ReadText(txtDir / "lines.txt");
+    EXPECT_NE(text.find("first line\nsecond line\nthird line\nfourth line"), std::string::npos) << text;
 }
 
 TEST_P(WordReportTest, ReadingActLeavesOutRecordsItCannotRead) {
