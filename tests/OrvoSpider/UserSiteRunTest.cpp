@@ -280,7 +280,10 @@ TEST_F(UserSiteRunTest, ASessionEndedIntoAFormWithTheReturnAddressIsOpenedAgain)
         MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
     EXPECT_EQ(RunSite(siteId), "3");
     EXPECT_GE(pages.Logons(), 2) << LogTail();
-    EXPECT_GT(std::stoi(Scalar("SELECT COUNT(*) FROM NEWS")), 3) << LogTail();
+    // The pages that met the form while it logged on again are fetched by a later run.
+    for (int run = 0; run < 2 && Scalar("SELECT COUNT(*) FROM NEWS") != "8"; ++run)
+        RunSite(siteId);
+    EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT URLADDR) FROM NEWS"), "8") << LogTail();
 }
 
 // A page sent to the log-on form in two runs is no failure of its own: the third run stores it.
