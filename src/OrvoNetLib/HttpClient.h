@@ -198,7 +198,8 @@ public:
     virtual void OnReceiveHttpResponse(CURLItem& item, CString headers) { (void)item, (void)headers; }
     virtual void OnStartDownloadFile(CURLItem& item) { (void)item; }
     virtual void OnDownloadFileFail(CURLItem& item, CString error) { (void)item, (void)error; }
-    // Before a download opens its file: may change path; 0 refuses the download with error.
+    // Before a download opens its file (the item's address and redirect flag already those of
+    // the final response): may change path; 0 refuses the download with error.
     virtual int OnDownloadFileStart(CURLItem& item, CString& path, CString headers, CString& error);
     virtual void OnDownloadFileComplete(CURLItem& item, CString path, unsigned long bytes) {
         (void)item, (void)path, (void)bytes;

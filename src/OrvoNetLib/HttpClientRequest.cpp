@@ -485,6 +485,15 @@ int CHttpClient::OnResponseHeaders(CHttpRequestContext* context) {
     HttpTransfer& t = *context->m_pTransfer;
     t.headersIn = true;
     SignalProgress(context);
+    // The final address is known before the body, so a file's start sees where it came from.
+    long redirects = 0;
+    char* effective = nullptr;
+    CURL* session = static_cast<CURL*>(context->m_hSession);
+    if (curl_easy_getinfo(session, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK && redirects > 0 &&
+        curl_easy_getinfo(session, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+        context->m_urlItem.m_strURL = CString(Utf8ToWide(effective));
+        context->m_urlItem.m_bRedirected = 1;
+    }
     context->m_strResponseHeaders = CString(AnsiToWide(t.headerBlock));
     OnReceiveHttpResponse(context->m_urlItem, context->m_strResponseHeaders);
 

@@ -159,7 +159,9 @@ public:
                     m_left-- <= 0 || TakeFormTurn(CrawlTestServer::PathOf(request))) {
                     // An ended session is sent to the log-on form.
                     response.status = 302;
-                    response.set_header("Location", "/login");
+                    response.set_header("Location", m_returnAddress
+                                                        ? "/login?next=" + CrawlTestServer::PathOf(request)
+                                                        : std::string("/login"));
                     return;
                 }
                 response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
@@ -175,6 +177,8 @@ public:
         server.Handle("article", guarded([](const std::string& path) { return Article(path.substr(9)); }));
     }
     int Logons() const { return m_logons.load(); }
+    // The log-on form is sent with the page's address to return to, as "/login?next=/list/1".
+    void SendWithReturnAddress() { m_returnAddress = true; }
     // The page's next `times` requests are sent to the log-on form, whatever the session.
     void SendToFormFirst(const std::string& path, int times) {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -211,6 +215,7 @@ private:
     std::map<std::string, int> m_formTurns;
     std::atomic<int> m_logons{0};
     std::atomic<int> m_left{0};
+    std::atomic<bool> m_returnAddress{false};
 };
 
 void LogonRule(IOXSpiderSite* site, const wchar_t* password) {
@@ -262,6 +267,23 @@ TEST_F(UserSiteRunTest, ASessionThatEndsMidRunIsOpenedAgain) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "8") << "after the first run: " << stored << "\n"
                                                         << LogTail();
     EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT URLADDR) FROM NEWS"), "8");
+}
+
+// The session ends after four pages and the server sends each page to "/login?next=<page>", as
+// most sites do: the crawler took that for a page of its own (the log-on address held no query),
+// counted it as failed and never logged on again, so the rest of the run met the form too.
+TEST_F(UserSiteRunTest, ASessionEndedIntoAFormWithTheReturnAddressIsOpenedAgain) {
+    CrawlTestServer server;
+    SessionPages pages(server, 4, 8);
+    pages.SendWithReturnAddress();
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_GE(pages.Logons(), 2) << LogTail();
+    // The pages that met the form while it logged on again are fetched by a later run.
+    for (int run = 0; run < 2 && Scalar("SELECT COUNT(*) FROM NEWS") != "8"; ++run)
+        RunSite(siteId);
+    EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT URLADDR) FROM NEWS"), "8") << LogTail();
 }
 
 // A page sent to the log-on form in two runs is no failure of its own: the third run stores it.

@@ -266,6 +266,9 @@ TEST_F(SpiderHelperTest, RecordAttachmentNeedGather) {
     } rows[] = {
         {"list entry anywhere", L"1", L"jpg,rar", L"http://a/F.JPG?x=1", 1},
         {"list entry absent", L"1", L"jpg,rar", L"http://a/x.doc", 0},
+        // Markers typed as the extension box shows its list matched nothing: ";" was no separator.
+        {"markers with semicolons", L"1", L"/files/;/dl?id=;/img/", L"http://a/dl?id=7", 1},
+        {"markers with semicolons, absent", L"1", L"/files/;/dl?id=;", L"http://a/a/7", 0},
         {"extension in the text", L"0", L"jpg;gif;", L"http://a/P.GIF", 1},
         {"extension not in the text", L"0", L"jpg;gif;", L"http://a/x.doc", 0},
         {"no extension", L"0", L"jpg;gif;", L"http://a/dir/", 0},

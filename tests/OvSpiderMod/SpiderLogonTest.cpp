@@ -97,6 +97,32 @@ TEST(SpiderPostDataTest, SelfReferenceNeedsThePage) {
     }
 }
 
+// A page sent on to "/login?next=/list" is the log-on page of a site whose log-on address is
+// "/login": the crawler compared whole addresses and took it for a page of its own.
+TEST(SpiderLogonPageTest, LandedAddressIsTheLogonPage) {
+    struct Case {
+        const char* name;
+        const wchar_t* logon;
+        const wchar_t* landed;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the same address", L"http://h/login", L"http://h/login", true},
+        {"with the address to return to", L"http://h/login", L"http://h/login?next=%2Flist%3Fpage%3D2", true},
+        {"another case and a fragment", L"http://h/Login#form", L"http://H/login?from=x#top", true},
+        {"the log-on query kept", L"http://h/index.php?mod=logon", L"http://h/index.php?mod=logon&back=/a",
+         true},
+        {"another page of the same script", L"http://h/index.php?mod=logon", L"http://h/index.php?mod=list",
+         false},
+        {"another path", L"http://h/login", L"http://h/login/help", false},
+        {"no log-on address", L"", L"http://h/login", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COvSpiderHelper::IsLogonPageAddress(row.logon, row.landed), row.expected);
+    }
+}
+
 TEST(SpiderPostDataTest, ResolvesTokens) {
     ScopedTimeZone zone("UTC-8");
     ManualClock clock{LocalTime(2012, 2, 5, 14, 3, 9)};

@@ -175,6 +175,13 @@ protected:
         m_server.Get("/doc", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("%PDF-1.4 tiny", "application/pdf");
         });
+        // A download script that names its file only in Content-Disposition.
+        m_server.Get("/dl", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header(
+                "Content-Disposition",
+                "attachment; filename=\"fallback.zip\"; filename*=UTF-8''%E5%B9%B4%E5%BA%A6.zip");
+            response.set_content("PK zip", "application/octet-stream");
+        });
         m_server.Get("/blob", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("??", "application/x-unknown-kind");
         });
@@ -190,6 +197,17 @@ protected:
                 sink.done();
                 return true;
             });
+        });
+        // Files behind a log-on whose session has ended: sent on to the log-on form.
+        m_server.Get(R"(/members/.*)", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect("/login?next=" + request.path);
+        });
+        m_server.Get("/login", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><form method='post'><input type='password' name='p'></form></html>",
+                                 "text/html; charset=utf-8");
+        });
+        m_server.Get("/moved/doc.pdf", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/doc");
         });
         m_server.Get("/missing",
                      [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
@@ -352,6 +370,8 @@ TEST_F(WebDownloaderTest, FileNamesFromContentTypes) {
         {"extension of the address, five letters kept", 14, "/img/photo.jpeg", L"q/pic", L"pic.jpeg", L"1"},
         {"usable extension kept", 15, "/get?id=7", L"q/kept.gif", L"", L"1"},
         {"address of dots gives index", 16, "/a/..", L"q/", L"index.html", L"0"},
+        // Named "dl.bin" by its content type before: the server's own name was not read.
+        {"the server's name", 17, "/dl?id=8", L"q/", L"年度.zip", L"0"},
     };
     for (const Row& row : rows)
         Add(row.attId, row.address, row.savePath);
@@ -375,6 +395,64 @@ TEST_F(WebDownloaderTest, FileNamesFromContentTypes) {
     }
     EXPECT_EQ(TakeBytes(folder / L"q/getid=5.png"), kPng);
     EXPECT_EQ(downloader->GetFailureCount(), 0);
+}
+
+// Attachments behind a log-on whose session had ended were saved as the log-on form under the
+// file's name (a 316-byte "report.pdf") and counted as downloaded. A file sent on to a web page
+// now fails with the page's address, so it can be fetched again; a file moved elsewhere is kept.
+TEST_F(WebDownloaderTest, AFileSentOnToAWebPageFails) {
+    Add(31, "/members/report.pdf", L"m/report.pdf");
+    Add(32, "/members/get?id=3", L"m/");
+    Add(33, "/moved/doc.pdf", L"m/doc.pdf");
+    std::vector<LogList::Message> messages = list.WaitUntilEnded(3);
+
+    for (int attId : {31, 32}) {
+        SCOPED_TRACE(attId);
+        bool failed = false;
+        for (const LogList::Message& message : list.Of(messages, attId))
+            failed = failed || (message.code == 16 && message.text.Find(L"/login?next=") >= 0);
+        EXPECT_TRUE(failed);
+        std::lock_guard<std::mutex> lock(facade.mutex);
+        EXPECT_NE(std::find(facade.failed.begin(), facade.failed.end(), attId), facade.failed.end());
+    }
+    EXPECT_FALSE(PathExists(PathCombine(folder.Folder(), L"m/report.pdf")));
+    EXPECT_EQ(TakeBytes(folder / L"m/doc.pdf"), "%PDF-1.4 tiny");
+    EXPECT_EQ(downloader->GetFailureCount(), 2);
+    EXPECT_EQ(downloader->GetSuccessCount(), 1);
+    for (const wchar_t* page : {L"http://h/a/page.html", L"http://h/b.SHTML?x=1"})
+        EXPECT_FALSE(COvWebDownloader::IsRedirectedToPage(page, true, L"text/html"))
+            << CString(page).ToUtf8();
+    EXPECT_FALSE(COvWebDownloader::IsRedirectedToPage(L"http://h/a.pdf", false, L"text/html"));
+    EXPECT_FALSE(COvWebDownloader::IsRedirectedToPage(L"http://h/a.pdf", true, L"application/pdf"));
+}
+
+TEST_F(WebDownloaderTest, ContentDispositionNames) {
+    struct Row {
+        const char* name;
+        const wchar_t* headers;
+        const wchar_t* expected;
+    } rows[] = {
+        {"quoted", L"HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"annual 2026.pdf\"\r\n",
+         L"annual 2026.pdf"},
+        {"extended before plain",
+         L"content-disposition: attachment; filename=a.zip; filename*=UTF-8''%E6%8A%A5.zip\r\n", L"报.zip"},
+        {"unquoted", L"Content-Disposition: inline;filename=report.doc\r\n", L"report.doc"},
+        {"folders dropped", L"Content-Disposition: attachment; filename=\"../../etc/passwd.txt\"\r\n",
+         L"passwd.txt"},
+        {"none", L"HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n", L""},
+        {"only dots", L"Content-Disposition: attachment; filename=\"..\"\r\n", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(COvWebDownloader::ContentDispositionName(row.headers), CString(row.expected));
+    }
+    // The path's own usable name stays.
+    CString path = L"/save/kept.pdf", name;
+    bool changed = false;
+    ASSERT_TRUE(
+        COvWebDownloader::SettleFileName(path, L"http://h/dl?id=1", L"", name, changed, L"other.zip"));
+    EXPECT_EQ(path, CString(L"/save/kept.pdf"));
+    EXPECT_FALSE(changed);
 }
 
 TEST_F(WebDownloaderTest, ContentTypeTable) {

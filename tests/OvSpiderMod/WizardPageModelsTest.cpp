@@ -205,6 +205,50 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAnUnreachableAddressFails) {
     EXPECT_EQ(model.siteName, L"typed");
 }
 
+// A members' list sent on to "/login?next=..." became the site's start address (and the form's
+// title its name), so the site gathered its own log-on form: the address asked for is kept, the
+// log-on is ticked and the form's address, without the return address, is kept for the log-on page.
+TEST_P(WizardPageModelsTest, BaseInfoAccessTestOfAMembersPageKeepsItsAddress) {
+    CrawlTestServer server;
+    server.Handle("members", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/login?next=%2Fmembers%3Fpage%3D1");
+    });
+    server.Handle("login", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<html><head><title>Sign in</title></head><body><form method='post'>"
+            "<input name='user'><input type=\"password\" name='pass'></form></body></html>",
+            "text/html; charset=utf-8");
+    });
+    CWebSiteInfoWizPageModel model;
+    model.siteName = L"typed";
+    const CString asked = server.WUrl("/members?page=1");
+    EXPECT_EQ(model.ApplyFetch(CWebSiteInfoWizPageModel::FetchSite(asked)), 200);
+    EXPECT_TRUE(model.errorText.IsEmpty());
+    EXPECT_EQ(model.siteURL, asked);
+    EXPECT_EQ(model.siteName, L"typed");
+    EXPECT_EQ(model.needLogin, 1);
+    EXPECT_EQ(model.logonURL, server.WUrl("/login"));
+    EXPECT_GE(model.logonNotice.Find(server.WUrl("/login")), 0);
+
+    struct Row {
+        const char* name;
+        const wchar_t* requested;
+        const wchar_t* landed;
+        const wchar_t* expected;
+    } rows[] = {
+        {"return address dropped, other pairs kept", L"http://h/list?page=1",
+         L"http://h/login?next=%2Flist%3Fpage%3D1&lang=en", L"http://h/login?lang=en"},
+        {"whole return address", L"http://h/a", L"http://h/index.php?mod=login&back=http%3A%2F%2Fh%2Fa",
+         L"http://h/index.php?mod=login"},
+        {"no query", L"http://h/a", L"http://h/login", L"http://h/login"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CWebSiteInfoWizPageModel::LogonFormAddress(row.requested, row.landed),
+                  CString(row.expected));
+    }
+}
+
 // A duplicate new site was refused only by the store, after the wizard had closed and its
 // settings were lost: the wizard asks before it closes.
 TEST_P(WizardPageModelsTest, ASiteLikeAStoredOneIsRefusedBeforeTheWizardCloses) {
@@ -554,6 +598,10 @@ TEST_P(WizardPageModelsTest, AttachmentKeepingAndRecognition) {
     CStringArray& list = site->GetAttFileExtList();
     ASSERT_EQ(list.GetSize(), 3);
     EXPECT_EQ(list[2], L"c");
+    model.markers = L"/files/;/img/";
+    ASSERT_EQ(model.Save(), 1);
+    ASSERT_EQ(list.GetSize(), 2);
+    EXPECT_EQ(list[1], L"/img/");
     // Incomplete: no extension; a folder without a path.
     CWebSiteAttExtrPageModel fresh;
     EXPECT_FALSE(fresh.IsComplete());

@@ -236,7 +236,8 @@ public:
     virtual CArray<ISpiderURLFilter*>& GetURLFilters() = 0;
     virtual CArray<ISpiderFieldFilter*>& GetRecdFieldFilters() = 0;
     virtual CArray<ISiteSearchParam*>& GetSiteSearchParams() = 0;
-    // The non-empty pieces of ExtractAttFileParam between commas, rebuilt by InitProps.
+    // The non-empty pieces of ExtractAttFileParam between commas or semicolons, rebuilt by
+    // InitProps.
     virtual CStringArray& GetAttFileExtList() = 0;
 
     // Each releases every item of its list and empties it (the search parameters also their

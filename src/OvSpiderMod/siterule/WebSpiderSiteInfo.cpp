@@ -62,7 +62,10 @@ int CWebSpiderSiteInfo::InitProps(COXObject* row) {
     LoadRow(&initial);
 
     m_attFileExtList.RemoveAll();
-    COXStringHelper::Split(m_props.GetValue(L"ExtractAttFileParam"), L",", m_attFileExtList);
+    // Markers typed as the extension box shows its list, with ";", are pieces too.
+    CString markers = m_props.GetValue(L"ExtractAttFileParam");
+    markers.Replace(L';', L',');
+    COXStringHelper::Split(markers, L",", m_attFileExtList);
     return 1;
 }
 

@@ -26,14 +26,8 @@ int COvWebSiteSpider::LogonSpiderSite(IOXSpiderSite* site, CString& response) {
 bool COvWebSiteSpider::IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item) {
     if (!site || !item.m_bRedirected || !site->GetNeedLogin() || site->GetSiteLoginURL().IsEmpty())
         return false;
-    CString logon = COvSpiderHelper::GetAbsoluteURL(site->GetSiteLoginURL(), site->GetSiteURL());
-    CString landed = item.m_strURL;
-    for (CString* address : {&logon, &landed}) {
-        const int fragment = address->Find(L'#');
-        if (fragment >= 0)
-            *address = address->Left(fragment);
-    }
-    return !logon.IsEmpty() && landed.CompareNoCase(logon) == 0;
+    const CString logon = COvSpiderHelper::GetAbsoluteURL(site->GetSiteLoginURL(), site->GetSiteURL());
+    return COvSpiderHelper::IsLogonPageAddress(logon, item.m_strURL);
 }
 
 void COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {

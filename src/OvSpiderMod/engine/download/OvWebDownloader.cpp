@@ -12,8 +12,10 @@
 #include "OrvoCmnDll/foundation/OXAppUtility.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/MessageTarget.h"
 #include "OrvoPlatform/core/Path.h"
@@ -537,11 +539,64 @@ int COvWebDownloader::IsUsableExtension(const CString& extension) {
     return 1;
 }
 
+bool COvWebDownloader::IsRedirectedToPage(const CString& address, bool redirected,
+                                          const CString& contentType) {
+    if (!redirected || COXStringHelper::MakeLower(contentType).Find(L"text/html") < 0)
+        return false;
+    CString path = address;
+    const int query = path.FindOneOf(L"?#");
+    if (query >= 0)
+        path = path.Left(query);
+    const CString extension = COXStringHelper::MakeLower(Extension(NameFromAddress(path)));
+    for (const wchar_t* page : {L"htm", L"html", L"shtml", L"xhtml"})
+        if (extension == page)
+            return false;
+    return true;
+}
+
+CString COvWebDownloader::ContentDispositionName(const CString& headers) {
+    const CString line =
+        COXRegExpression::GetFirstMatchValue(headers, L"(?im)^content-disposition[ \\t]*:(.*)$");
+    if (line.IsEmpty())
+        return CString();
+    CString name;
+    const CString extended =
+        COXRegExpression::GetFirstMatchValue(line, L"(?i)\\bfilename\\*\\s*=\\s*([^;\\s]+)");
+    const int quote = extended.Find(L"''");
+    if (quote > 0) {
+        const CString charset = extended.Left(quote);
+        const CString encoded = extended.Mid(quote + 2);
+        name = charset.CompareNoCase(L"utf-8") == 0 ? COXStringEncoder::UTF8URLDecode(encoded)
+                                                    : COXStringEncoder::URLDecode(encoded);
+    }
+    if (name.IsEmpty())
+        name = COXRegExpression::GetFirstMatchValue(line,
+                                                    L"(?i)\\bfilename\\s*=\\s*(?:\"([^\"]*)\"|([^;\\s]+))");
+    name.Trim();
+    const int slash = std::max(name.ReverseFind(L'/'), name.ReverseFind(L'\\'));
+    if (slash >= 0)
+        name = name.Mid(slash + 1);
+    name = COXStringHelper::MakeValidFileName(name);
+    bool control = false;
+    for (wchar_t c : name.view())
+        control = control || c < 0x20 || c == 0x7F;
+    if (control || name == L"." || name == L"..")
+        return CString();
+    return name;
+}
+
 int COvWebDownloader::SettleFileName(CString& path, const CString& url, const CString& contentType,
-                                     CString& name, bool& changed) {
+                                     CString& name, bool& changed, const CString& offered) {
     changed = false;
     const CString folder = PathFolder(path);
     name = PathFileName(path);
+    if (!offered.IsEmpty() && !IsUsableExtension(Extension(name)) && IsUsableExtension(Extension(offered))) {
+        // The server's own name, where the path's would take one from the content type.
+        name = offered;
+        changed = true;
+        path = PathJoinInside(folder, name);
+        return path.IsEmpty() ? 0 : 1;
+    }
     CString extension;
     if (name.IsEmpty()) {
         // No name in the path: the address's, with the content type's extension when it has no
@@ -583,9 +638,20 @@ int COvWebDownloader::OnDownloadFileStart(CURLItem& item, CString& path, CString
         }
         COXHttpResponse response;
         response.Parse(headers);
+        CString address = item.m_strURL;
+        {
+            ScopedLock<CCriticalSection> guard(m_csList);
+            if (ISpiderAttachment* attachment = FindListed(static_cast<int>(item.m_pUserData)))
+                address = attachment->GetFileURL();
+        }
+        if (IsRedirectedToPage(address, item.m_bRedirected != 0, response.GetContentType())) {
+            error = CString(FormatText(L"附件地址转到了网页:%s(可能需要重新登录),没有保存", item.m_strURL));
+            return 0;
+        }
         CString name;
         bool changed = false;
-        if (!SettleFileName(path, item.m_strURL, response.GetContentType(), name, changed)) {
+        if (!SettleFileName(path, item.m_strURL, response.GetContentType(), name, changed,
+                            ContentDispositionName(headers))) {
             error = L"无效的文件名";
             return 0;
         }

@@ -152,11 +152,19 @@ public:
     static CString ExtensionOfContentType(const CString& contentType);
     // 1 when the extension is 1 to 5 ASCII letters or digits.
     static int IsUsableExtension(const CString& extension);
+    // True when a file's address, sent on by a redirect, ended on a web page (a log-on form, an
+    // error page) instead of the file: address is the attachment's own, contentType the final
+    // response's. An address that names a web page itself is taken as it answers.
+    static bool IsRedirectedToPage(const CString& address, bool redirected, const CString& contentType);
+    // The file name a response's Content-Disposition offers ("filename*=UTF-8''..." before
+    // "filename=..."), as a valid file name without folders; empty when it offers none.
+    static CString ContentDispositionName(const CString& headers);
     // Settles the file name of a download: path (in/out) is the local path, url the address,
-    // contentType the response's; name receives the file name. Returns 0 when no name can be
-    // made, else 1 with changed set when the name differs from the one the path had.
+    // contentType the response's, offered the server's name (ContentDispositionName), taken when
+    // the path's name has no usable extension; name receives the file name. Returns 0 when no
+    // name can be made, else 1 with changed set when the name differs from the one the path had.
     static int SettleFileName(CString& path, const CString& url, const CString& contentType, CString& name,
-                              bool& changed);
+                              bool& changed, const CString& offered = CString());
     // The name a download is written under before it is complete: ".<name>.part" beside path.
     static CString TemporaryDownloadPath(const CString& path);
     // No download in flight and no upload worker.

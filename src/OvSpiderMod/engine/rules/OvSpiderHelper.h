@@ -290,6 +290,10 @@ public:
     // host); response receives the answer to the post. 1 logged on, or the site needs no log-on;
     // 0 for a null site, a failed fetch, a missing check code or an answer without LogonOKFlag.
     static int DoLogonWebSite(IOXSpiderSite* site, CString& response);
+    // True when landed is the log-on address: the same address before its query and fragment
+    // (without case), with every name=value pair of the log-on address's query among its own, so
+    // a form that carries the page's address back ("/login?next=/list") is the log-on page too.
+    static bool IsLogonPageAddress(const wchar_t* logonURL, const wchar_t* landed);
 
     // ---- Start requests and page URLs (OvSpiderHelperPageURL.cpp). "Now" is
     // Clock::CurrentTime() in local time; the start page's form values are fetched on the calling

@@ -316,6 +316,40 @@ int LogonWebSite(IOXSpiderSite* site, CString& response) {
 
 }  // namespace
 
+namespace {
+
+// The address before its query and fragment, and the query's pairs.
+void SplitAddress(const wchar_t* url, CString& base, std::set<std::wstring>& pairs) {
+    CString address = url ? url : L"";
+    const int fragment = address.Find(L'#');
+    if (fragment >= 0)
+        address = address.Left(fragment);
+    const int query = address.Find(L'?');
+    base = query >= 0 ? address.Left(query) : address;
+    if (query < 0)
+        return;
+    CStringArray pieces;
+    COXStringHelper::Split(address.Mid(query + 1), L"&", pieces);
+    for (const CString& piece : pieces)
+        if (!piece.IsEmpty())
+            pairs.insert(piece.str());
+}
+
+}  // namespace
+
+bool COvSpiderHelper::IsLogonPageAddress(const wchar_t* logonURL, const wchar_t* landed) {
+    CString logonBase, landedBase;
+    std::set<std::wstring> logonPairs, landedPairs;
+    SplitAddress(logonURL, logonBase, logonPairs);
+    SplitAddress(landed, landedBase, landedPairs);
+    if (logonBase.IsEmpty() || logonBase.CompareNoCase(landedBase) != 0)
+        return false;
+    for (const std::wstring& pair : logonPairs)
+        if (!landedPairs.count(pair))
+            return false;
+    return true;
+}
+
 int COvSpiderHelper::GetPostDataFieldValue(const wchar_t* tmpl, CMapStringToString& fields) {
     const CString text = tmpl ? tmpl : L"";
     int start = 0;

@@ -294,6 +294,9 @@ void CWebSiteInfoWizPage::OnFetchDone(const SiteFetchResult& result) {
                                : wxNOT_FOUND);
     if (!m_model.errorText.IsEmpty()) {
         ShowPageBox(m_model.errorText, MB_OK | MB_ICONERROR);
+    } else if (!m_model.logonNotice.IsEmpty()) {
+        m_login->SetValue(m_model.needLogin != 0);
+        ShowPageBox(m_model.logonNotice, MB_OK | MB_ICONINFORMATION);
     } else {
         m_name->ChangeValue(ToWx(m_model.siteName));
         ShowPageBox(SiteBaseText(L"ACCESSURLOK", L"访问目标站点的指定采集地址测试成功"),

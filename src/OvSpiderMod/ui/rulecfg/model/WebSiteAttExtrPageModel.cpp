@@ -68,7 +68,9 @@ int CWebSiteAttExtrPageModel::Save() {
         m_site->SetExtractAttFileParam(markers);
         CStringArray& list = m_site->GetAttFileExtList();
         list.RemoveAll();
-        COXStringHelper::Split(markers, L",", list);
+        CString pieces = markers;
+        pieces.Replace(L';', L',');
+        COXStringHelper::Split(pieces, L",", list);
     }
     switch (keeping) {
         case ATTKEEP_DATABASE:

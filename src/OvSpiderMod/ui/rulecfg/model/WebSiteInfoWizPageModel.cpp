@@ -252,10 +252,32 @@ int CWebSiteInfoWizPageModel::Save() {
     } else {
         m_site->SetNeedLogin(needLogin ? 1 : 0);
         m_site->SetNeedPostData(needPostData ? 1 : 0);
+        if (needLogin && !logonURL.IsEmpty() && m_site->GetSiteLoginURL().IsEmpty())
+            m_site->SetSiteLoginURL(logonURL);
     }
     m_site->SetDelaySeconds(delaySeconds);
     m_site->SetDelayGather(delayGather ? 1 : 0);
     return 1;
+}
+
+CString CWebSiteInfoWizPageModel::LogonFormAddress(const CString& requested, const CString& landed) {
+    const int query = landed.Find(L'?');
+    if (query < 0)
+        return landed;
+    CStringArray pairs;
+    COXStringHelper::Split(landed.Mid(query + 1), L"&", pairs);
+    CString kept;
+    for (const CString& pair : pairs) {
+        const int equals = pair.Find(L'=');
+        const CString value = equals >= 0 ? COXStringEncoder::UTF8URLDecode(pair.Mid(equals + 1)) : CString();
+        const bool returnAddress = !value.IsEmpty() && value.GetLength() <= requested.GetLength() &&
+                                   requested.Right(value.GetLength()).CompareNoCase(value) == 0;
+        if (pair.IsEmpty() || returnAddress)
+            continue;
+        kept += kept.IsEmpty() ? L"?" : L"&";
+        kept += pair;
+    }
+    return landed.Left(query) + kept;
 }
 
 CString CWebSiteInfoWizPageModel::SameSiteError(IOXSpiderSite* site) {
@@ -277,6 +299,7 @@ CString CWebSiteInfoWizPageModel::SameSiteError(IOXSpiderSite* site) {
 
 SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url) {
     SiteFetchResult result;
+    result.requested = url;
     result.url = url;
     CHttpClient client;
     result.ok =
@@ -288,6 +311,7 @@ SiteFetchResult CWebSiteInfoWizPageModel::FetchSite(const CString& url) {
 int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
     errorText.Empty();
     errorId.Empty();
+    logonNotice.Empty();
     const int status = result.status;
     CString charset = result.charset;
     if (charset.IsEmpty() && !result.headers.IsEmpty())
@@ -300,6 +324,22 @@ int CWebSiteInfoWizPageModel::ApplyFetch(const SiteFetchResult& result) {
         start.TrimLeft();
         const bool xml = start.Left(5).CompareNoCase(L"<?xml") == 0;
         charset = COXStringEncoder::GetHtmlCharset(result.html, xml ? L"xml" : L"html", language);
+    }
+    // A members' page sent on to a log-on form: the form is no page to gather.
+    const bool logonForm =
+        !result.requested.IsEmpty() && result.url.CompareNoCase(result.requested) != 0 && status >= 200 &&
+        status <= 300 &&
+        !COXRegExpression::FindString(result.html, L"(?i)<input[^>]*\\btype\\s*=\\s*[\"']?password")
+             .IsEmpty();
+    if (logonForm) {
+        siteURL = result.requested;
+        needLogin = 1;
+        logonURL = LogonFormAddress(result.requested, result.url);
+        logonNotice =
+            SiteBaseText(L"ACCESSURLLOGON",
+                         L"该地址转到了登录页面:\r\n%s\r\n已勾选\"该网站需要登录\",请在登录页设置登录数据");
+        logonNotice.Replace(L"%s", logonURL);
+        return status;
     }
     siteURL = result.url;
     encodeIndex = COvSpiderHelper::GetWebSiteEncode(charset);

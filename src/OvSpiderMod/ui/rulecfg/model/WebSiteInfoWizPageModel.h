@@ -20,8 +20,9 @@ struct WizListEntry {
 // What the access test's worker fetched.
 struct SiteFetchResult {
     int ok = 0;
-    int status = 0;  // the client's reading of the header text
-    CString url;     // the final address
+    int status = 0;     // the client's reading of the header text
+    CString requested;  // the address asked for
+    CString url;        // the final address
     CString html;
     CString headers;
     CString charset;
@@ -52,8 +53,13 @@ public:
     static SiteFetchResult FetchSite(const CString& url);
     // The access test's result read into the fields; answers the status code. A code below 200
     // or above 300 sets errorText to the failure with the header text; else the name becomes the
-    // page's (or feed's) title.
+    // page's (or feed's) title. An address sent on to a log-on form keeps the address asked for,
+    // ticks needLogin and keeps the form's address (without the return address it carries) in
+    // logonURL, with logonNotice saying so; the address and name are left as they were.
     int ApplyFetch(const SiteFetchResult& result);
+    // The log-on form's address of a redirect to a log-on form: landed without the query pairs
+    // whose value is the address asked for (or its ending, as "next=/list?page=1").
+    static CString LogonFormAddress(const CString& requested, const CString& landed);
 
     // A new site's refusal before the wizard closes: the text saying that a stored site has the
     // same address and record sheet (the store's duplicate key) and what to change; empty when
@@ -102,6 +108,10 @@ public:
 
     CString errorId;
     CString errorText;
+    // The access test's log-on form (stored as the site's log-on address when it has none) and
+    // the notice shown instead of the success box.
+    CString logonURL;
+    CString logonNotice;
 
 private:
     IOXSpiderSite* m_site = nullptr;
