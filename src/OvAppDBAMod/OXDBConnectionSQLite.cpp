@@ -53,6 +53,18 @@ int COXDBConnection::ExecuteSQLite(const CString& sql, CString& text, int* affec
     }
 }
 
+int COXDBConnection::PrepareSQLite(const CString& sql, CString& text) {
+    CStringA utf8 = sql.ToUtf8();
+    try {
+        // Finalised as it goes out of scope.
+        m_sqlite.PrepareStatement(utf8.GetString(), &text);
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return 0;
+    }
+}
+
 IDataReader* COXDBConnection::ReaderSQLite(const CString& sql, CString& text) {
     CStringA utf8 = sql.ToUtf8();
     try {
