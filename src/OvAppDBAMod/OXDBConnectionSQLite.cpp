@@ -93,8 +93,7 @@ SQLite3::CppSQLite3Statement* COXDBConnection::BoundSQLiteStatement(const wchar_
         return nullptr;
     }
     try {
-        for (std::size_t i = 0; i < values.Size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, values[i]);
+        statement->BindTexts(values.Views(), values.Size());
     } catch (const SQLite3::CppSQLite3Exception&) {
         statement->Reset();
         throw;
