@@ -1,5 +1,7 @@
 // URL outcomes saved into a site's URL log and the known hashes read back, through the gathering
-// server against the SQLite C API running the same statements with the same journal settings.
+// server against the SQLite C API running the same statements with the same journal settings, open
+// flags and opens (settings and table at each open, the column check of an existing log), its
+// outcome's time by localtime_r as ours (glibc's localtime checks the zone file at every call).
 // Both logs must end with the same rows (value for value, the times by their form) and give the
 // same known hashes. Then the known hashes of the last run's logs are read page by page, as a
 // remote client asks for them, against the peer reading key-set pages (a figure without a ratio).
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,8 +65,8 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double RunOurs(ISpiderServer& server, const std::vector<Outcome>& outcomes, const std::string& code,
-               std::vector<std::string>& known) {
+[[gnu::noinline]] double RunOurs(ISpiderServer& server, const std::vector<Outcome>& outcomes,
+                                 const std::string& code, std::vector<std::string>& known) {
     CString siteCode = CString::FromUtf8(code);
     CStringArray hashes;
     auto start = std::chrono::steady_clock::now();
@@ -91,18 +94,39 @@ double RunOurs(ISpiderServer& server, const std::vector<Outcome>& outcomes, cons
     return seconds;
 }
 
-double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path,
-               std::vector<std::string>& known) {
-    auto start = std::chrono::steady_clock::now();
+// The peer's log opened as the gathering server opens one: the same open flags (no connection
+// mutex), the same settings and the table made when missing; an existing file's FAILEDCOUNT column
+// is checked by preparing a statement that names it. Null when the file cannot be opened.
+sqlite3* OpenPeerLog(const std::string& path, bool exists) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        return -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;", nullptr,
                  nullptr, nullptr);
     sqlite3_exec(db,
-                 "CREATE TABLE SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR VARCHAR(250),URLTITLE "
-                 "VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,FAILEDCOUNT INT DEFAULT 0,SPIDERTIME DATETIME)",
+                 "CREATE TABLE IF NOT EXISTS SPIDERURLLOG(URLHASH VARCHAR(50) PRIMARY KEY,URLADDR "
+                 "VARCHAR(250),URLTITLE VARCHAR(200),URLLEVEL INT,SPIDERFLAG INT,FAILEDCOUNT INT DEFAULT 0,"
+                 "SPIDERTIME DATETIME)",
                  nullptr, nullptr, nullptr);
+    sqlite3_stmt* probe = nullptr;
+    if (exists && sqlite3_prepare_v2(db, "SELECT COUNT(FAILEDCOUNT) FROM SPIDERURLLOG", -1, &probe,
+                                     nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_finalize(probe);
+    return db;
+}
+
+[[gnu::noinline]] double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path,
+                                 std::vector<std::string>& known) {
+    auto start = std::chrono::steady_clock::now();
+    sqlite3* db = OpenPeerLog(path, false);
+    if (!db)
+        return -1;
     sqlite3_stmt *count, *insertDone, *insertFailed, *updateDone, *updateFailed;
     sqlite3_prepare_v2(db, "SELECT COUNT(1) AS RECORDCOUNT  FROM SPIDERURLLOG WHERE URLHASH=?", -1, &count,
                        nullptr);
@@ -127,7 +151,8 @@ double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path,
         if (rows == 0) {
             char now[32];
             std::time_t t = std::time(nullptr);
-            std::strftime(now, sizeof now, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+            std::tm local;
+            std::strftime(now, sizeof now, "%Y-%m-%d %H:%M:%S", localtime_r(&t, &local));
             sqlite3_bind_text(statement, 2, outcome.url.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(statement, 3, outcome.title.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(statement, 4, std::to_string(outcome.level).c_str(), -1, SQLITE_TRANSIENT);
@@ -139,7 +164,8 @@ double RunPeer(const std::vector<Outcome>& outcomes, const std::string& path,
     for (sqlite3_stmt* statement : {count, insertDone, insertFailed, updateDone, updateFailed})
         sqlite3_finalize(statement);
     sqlite3_close(db);
-    sqlite3_open(path.c_str(), &db);
+    if (!(db = OpenPeerLog(path, true)))
+        return -1;
     sqlite3_stmt* read = nullptr;
     sqlite3_prepare_v2(
         db, "SELECT URLHASH FROM SPIDERURLLOG WHERE (SPIDERFLAG=2 OR (SPIDERFLAG=1 AND FAILEDCOUNT>=2))", -1,
@@ -181,8 +207,8 @@ double PagedOurs(ISpiderServer& server, const std::string& code, std::vector<std
 double PagedPeer(const std::string& path, std::vector<std::string>& known) {
     known.clear();
     auto start = std::chrono::steady_clock::now();
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+    sqlite3* db = OpenPeerLog(path, true);
+    if (!db)
         return -1;
     sqlite3_stmt* read = nullptr;
     sqlite3_prepare_v2(db,

@@ -263,6 +263,17 @@ void CppSQLite3Statement::BindText(int index, std::string_view utf8) {
         Throw(rc, "Error binding string param");
 }
 
+void CppSQLite3Statement::BindTexts(const std::string_view* values, std::size_t count) {
+    if (!m_stmt)
+        Throw(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
+    for (std::size_t i = 0; i < count; ++i) {
+        int rc = sqlite3_bind_text(m_stmt, static_cast<int>(i) + 1, values[i].data(),
+                                   static_cast<int>(values[i].size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            Throw(rc, "Error binding string param");
+    }
+}
+
 int CppSQLite3Statement::ParameterCount() const {
     return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
 }

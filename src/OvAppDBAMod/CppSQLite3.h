@@ -5,6 +5,7 @@
 // one thread at a time, and none of them may outlive the database object whose handle it uses.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "OrvoPlatform/core/String.h"
@@ -111,6 +112,8 @@ public:
     // Binds UTF-8 text to the 1-based parameter index without copying it: the bytes must stay
     // valid until the statement is reset or bound again.
     void BindText(int index, std::string_view utf8);
+    // The same for count values, bound to the parameters 1 to count in order.
+    void BindTexts(const std::string_view* values, std::size_t count);
     bool IsPrepared() const { return m_stmt != nullptr; }
     // The number of parameters ("?") of the statement; 0 without a statement.
     int ParameterCount() const;

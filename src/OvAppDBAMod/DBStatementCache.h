@@ -70,7 +70,7 @@ private:
 
 // The values of one bound statement as UTF-8, each converted once into one buffer that keeps its
 // room from one statement to the next (it grows, zero-filled, only for longer values than any
-// before). A view stays valid until the next Assign.
+// before). The views stay valid until the next Assign.
 class DBBoundValues {
 public:
     void Assign(const CStringArray& values) {
@@ -81,24 +81,23 @@ public:
             room += value->view().size() * 4;
         if (m_bytes.size() < room)
             m_bytes.resize(room);
-        m_ends.resize(static_cast<std::size_t>(last - first));
-        char* const begin = m_bytes.data();
-        char* p = begin;
-        std::size_t* end = m_ends.data();
-        for (const CString* value = first; value != last; ++value, ++end) {
+        m_views.resize(static_cast<std::size_t>(last - first));
+        char* p = m_bytes.data();
+        std::string_view* view = m_views.data();
+        for (const CString* value = first; value != last; ++value, ++view) {
+            char* const start = p;
             p = WriteWideAsUtf8(p, value->view());
-            *end = static_cast<std::size_t>(p - begin);
+            *view = std::string_view(start, static_cast<std::size_t>(p - start));
         }
     }
-    std::size_t Size() const { return m_ends.size(); }
-    std::string_view operator[](std::size_t i) const {
-        std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
-        return std::string_view(m_bytes).substr(begin, m_ends[i] - begin);
-    }
+    std::size_t Size() const { return m_views.size(); }
+    std::string_view operator[](std::size_t i) const { return m_views[i]; }
+    // The values in order, Size() of them.
+    const std::string_view* Views() const { return m_views.data(); }
 
 private:
     std::string m_bytes;
-    std::vector<std::size_t> m_ends;
+    std::vector<std::string_view> m_views;
 };
 
 // The failure text of a bound statement whose placeholders and values differ in number.

@@ -198,7 +198,12 @@ thread_local bool t_probing = false;
 int COXDBConnection::ExecuteProbe(const CString& sql, CString* error) {
     t_probing = true;
     try {
-        const int answer = ExecuteSQL(sql.GetString(), error, nullptr);
+        // Running "SELECT COUNT(...)" would read every row of the table to answer a question its
+        // preparation answers.
+        const int answer = m_info.DatabaseType == 4
+                               ? RunStatement(sql.GetString(), error,
+                                              [&](CString& text) { return PrepareSQLite(sql, text); })
+                               : ExecuteSQL(sql.GetString(), error, nullptr);
         t_probing = false;
         return answer;
     } catch (...) {

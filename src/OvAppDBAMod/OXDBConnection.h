@@ -137,7 +137,8 @@ public:
 private:
     friend class COXDBTranscation;
 
-    // The probe's statement runs with its failure logged as an answer; see OnExecuteSQL.
+    // The probe's statement runs with its failure logged as an answer; see OnExecuteSQL. On
+    // SQLite it is prepared only: a missing table or column fails the preparation already.
     int ExecuteProbe(const CString& sql, CString* error);
 
     // A block of reserved ids: the next one to hand out and the first one after the block.
@@ -174,6 +175,8 @@ private:
     int CountRecords(const wchar_t* sql, int& count, CString* error);
     // One statement per engine: 1, or 0 with the engine's text.
     int ExecuteSQLite(const CString& sql, CString& text, int* affected);
+    // Prepares sql without running it: 1 when it prepares, 0 with the engine's text.
+    int PrepareSQLite(const CString& sql, CString& text);
     int ExecuteMySql(const CString& sql, CString& text, int* affected);
     int ExecuteOdbc(const CString& sql, CString& text, int* affected);
     int ExecuteWeb(const CString& sql, CString& text, int* affected);

@@ -53,6 +53,18 @@ int COXDBConnection::ExecuteSQLite(const CString& sql, CString& text, int* affec
     }
 }
 
+int COXDBConnection::PrepareSQLite(const CString& sql, CString& text) {
+    CStringA utf8 = sql.ToUtf8();
+    try {
+        // Finalised as it goes out of scope.
+        m_sqlite.PrepareStatement(utf8.GetString(), &text);
+        return 1;
+    } catch (const SQLite3::CppSQLite3Exception& e) {
+        TakeText(e, text);
+        return 0;
+    }
+}
+
 IDataReader* COXDBConnection::ReaderSQLite(const CString& sql, CString& text) {
     CStringA utf8 = sql.ToUtf8();
     try {
@@ -81,8 +93,7 @@ SQLite3::CppSQLite3Statement* COXDBConnection::BoundSQLiteStatement(const wchar_
         return nullptr;
     }
     try {
-        for (std::size_t i = 0; i < values.Size(); ++i)
-            statement->BindText(static_cast<int>(i) + 1, values[i]);
+        statement->BindTexts(values.Views(), values.Size());
     } catch (const SQLite3::CppSQLite3Exception&) {
         statement->Reset();
         throw;

@@ -285,24 +285,29 @@ int COvSpiderServer::SaveSpiderSiteURLLog(const wchar_t* siteCode, COXObject* ro
         if (!hash || hash->IsEmpty())
             return 0;
         const int flag = COXStringHelper::ParseINT(TextOrEmpty(RowText(*row, L"SPIDERFLAG")));
-        CStringArray key;
-        key.Add(*hash);
-        COXObject counted;
+        CStringArray& key = m_saveKey;
+        key.SetSize(1);
+        key[0] = *hash;
+        // A count that fails to read leaves no number behind: the hash is taken as new.
+        if (CString* last = m_saveCount.PLookup(L"RECORDCOUNT"))
+            last->Empty();
         accessor->ReadRecord(L"SELECT COUNT(1) AS RECORDCOUNT  FROM SPIDERURLLOG WHERE URLHASH=?", key,
-                             &counted, nullptr);
-        if (COXStringHelper::ParseINT(TextOrEmpty(RowText(counted, L"RECORDCOUNT"))) > 0) {
+                             &m_saveCount, nullptr);
+        if (COXStringHelper::ParseINT(TextOrEmpty(RowText(m_saveCount, L"RECORDCOUNT"))) > 0) {
             const wchar_t* sql =
                 flag == 2 ? L"UPDATE SPIDERURLLOG SET SPIDERFLAG=2 WHERE URLHASH=?"
                           : L"UPDATE SPIDERURLLOG SET SPIDERFLAG=1,FAILEDCOUNT=FAILEDCOUNT+1 WHERE URLHASH=?";
             return accessor->ExecuteSQL(sql, key, err, nullptr);
         }
-        CStringArray values;
+        CStringArray& values = m_saveValues;
         values.SetSize(5);
         values[0] = *hash;
-        if (const CString* address = RowText(*row, L"URLADDR"))
-            values[1] = *address;
-        if (const CString* title = RowText(*row, L"URLTITLE"))
-            values[2] = *title;
+        for (int i : {1, 2}) {
+            if (const CString* text = RowText(*row, i == 1 ? L"URLADDR" : L"URLTITLE"))
+                values[i] = *text;
+            else
+                values[i].Empty();
+        }
         values[3] =
             COXStringHelper::toString(COXStringHelper::ParseINT(TextOrEmpty(RowText(*row, L"URLLEVEL"))));
         values[4] = COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S");

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/Object.h"
 #include "OrvoPlatform/core/Sync.h"
 #include "OrvoPlatform/core/ThreadSafety.h"
@@ -88,6 +90,11 @@ private:
     // By site code: the known hashes read for a remote client's first page, from which its later
     // pages are cut; dropped with the last page or the log.
     std::map<std::wstring, std::vector<CString>, std::less<>> m_logPages GUARDED_BY(m_logLock);
+    // Room a URL outcome's save fills anew each time (the hash, the insert's values and the row its
+    // count is read into), kept so that a save takes no memory for them once they have grown.
+    CStringArray m_saveKey GUARDED_BY(m_logLock);
+    CStringArray m_saveValues GUARDED_BY(m_logLock);
+    COXObject m_saveCount GUARDED_BY(m_logLock);
     uintptr_t m_serverParam = 0;
     SPIDERRECORDCALLBACK m_recordHook = nullptr;
     SPIDERRECORDNOTIFY m_recordNotify = nullptr;

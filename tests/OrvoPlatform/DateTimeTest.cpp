@@ -183,6 +183,18 @@ TEST(OleDateTime, FormatCodes) {
     EXPECT_EQ(dt.Format(VAR_TIMEVALUEONLY), L"08:04:09");
 }
 
+// "%Y-%m-%d %H:%M:%S" is written without reading the format; it gives what the general formatter
+// gives for the same fields (reached here through a trailing "%%").
+TEST(OleDateTime, StoredFormMatchesTheGeneralFormatter) {
+    const COleDateTime rows[] = {COleDateTime(100, 1, 1, 0, 0, 0), COleDateTime(1899, 12, 30, 0, 0, 0),
+                                 COleDateTime(2026, 3, 5, 8, 4, 9), COleDateTime(9999, 12, 31, 23, 59, 59)};
+    for (const COleDateTime& dt : rows) {
+        const CString general = dt.Format(L"%Y-%m-%d %H:%M:%S%%");
+        SCOPED_TRACE(general.ToUtf8().GetString());
+        EXPECT_EQ(dt.Format(kFull) + L"%", general);
+    }
+}
+
 TEST(OleDateTime, FieldsRoundToTheSecond) {
     COleDateTime dt(2026, 12, 12, 23, 59, 59);
     dt.m_dt += 0.6 / 86400;

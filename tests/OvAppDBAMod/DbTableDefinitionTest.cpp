@@ -224,4 +224,28 @@ TEST_P(DbTableDefinitionNativeTest, IndexesAreListedWithTheirColumnsInOrder) {
 INSTANTIATE_TEST_SUITE_P(Engines, DbTableDefinitionNativeTest,
                          ::testing::Values(Engine::SQLite, Engine::MariaDB), EngineName);
 
+class DbTableProbeSQLiteTest : public DbTableDefinitionTest {};
+
+// A column probe ran "SELECT COUNT(field) FROM table" to the end, reading every row to answer
+// whether the column exists (a URL log's open read the whole log for its FAILEDCOUNT check), so
+// a row that cannot be read made a present column answer "missing". It is now only prepared.
+TEST_P(DbTableProbeSQLiteTest, ColumnProbeReadsNoRow) {
+    CString table = Table(L"PROBED");
+    CString view = Table(L"UNREADABLE");
+    Exec(L"CREATE TABLE " + table + L"(ID INTEGER)");
+    Exec(L"INSERT INTO " + table + L" VALUES(-9223372036854775807 - 1)");
+    // ABS of the smallest integer fails when the row is read: "integer overflow".
+    Exec(L"CREATE VIEW " + view + L" AS SELECT ABS(ID) AS F FROM " + table);
+    CString error;
+    EXPECT_EQ(m_db->ExecuteSQL(L"SELECT COUNT(F) FROM " + view, &error, nullptr), 0);
+    EXPECT_GE(error.Find(L"overflow"), 0) << Utf8(error);
+
+    EXPECT_EQ(m_db->IsTableHasField(view, L"F", &error), 1) << Utf8(error);
+    EXPECT_EQ(m_db->IsTableHasField(view, L"G", &error), 0);
+    EXPECT_EQ(m_db->GetTableRecordCount(view, &error), 1) << Utf8(error);
+    EXPECT_EQ(m_db->GetTableRecordCount(Table(L"MISSING"), &error), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbTableProbeSQLiteTest, ::testing::Values(Engine::SQLite), EngineName);
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "OrvoPlatform/core/DateFormat.h"
 
 #include <array>
+#include <iterator>
+#include <string_view>
 
 namespace orvo_detail {
 namespace {
@@ -38,6 +40,16 @@ void AppendNumber(std::wstring& out, int value, size_t width, bool noLeadingZero
 }
 
 void AppendFormatted(std::wstring& out, const DateParts& p, const wchar_t* format);
+
+// The form the system writes most (stored times, logs), written without reading the format.
+constexpr std::wstring_view kDateTimeForm = L"%Y-%m-%d %H:%M:%S";
+
+// True when every field of kDateTimeForm fills its width exactly, as the general way pads it.
+bool IsPlainDateTime(const DateParts& p) {
+    auto twoDigits = [](int v) { return v >= 0 && v <= 99; };
+    return p.year >= 0 && p.year <= 9999 && twoDigits(p.month) && twoDigits(p.day) && twoDigits(p.hour) &&
+           twoDigits(p.minute) && twoDigits(p.second);
+}
 
 // One conversion; alternate is the '#' flag.
 void AppendField(std::wstring& out, const DateParts& p, wchar_t code, bool alternate) {
@@ -110,8 +122,25 @@ void AppendFormatted(std::wstring& out, const DateParts& p, const wchar_t* forma
 
 std::wstring FormatDateParts(const DateParts& parts, const wchar_t* format) {
     std::wstring out;
-    if (format)
-        AppendFormatted(out, parts, format);
+    if (!format)
+        return out;
+    if (IsPlainDateTime(parts) && std::wstring_view(format) == kDateTimeForm) {
+        wchar_t text[] = L"0000-00-00 00:00:00";
+        auto put = [&text](size_t at, int width, int value) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                text[at + static_cast<size_t>(i)] = static_cast<wchar_t>(L'0' + value % 10);
+        };
+        put(0, 4, parts.year);
+        put(5, 2, parts.month);
+        put(8, 2, parts.day);
+        put(11, 2, parts.hour);
+        put(14, 2, parts.minute);
+        put(17, 2, parts.second);
+        return std::wstring(text, std::size(text) - 1);
+    }
+    // Room for the common forms at once, where growing from the string's own few took three blocks.
+    out.reserve(31);
+    AppendFormatted(out, parts, format);
     return out;
 }
 
