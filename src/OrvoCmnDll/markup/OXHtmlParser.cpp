@@ -123,9 +123,10 @@ void CutClosingLineBreaks(CString& text) {
 
 }  // namespace
 
-const Tag* COXHtmlParser::DescribeTag(const wchar_t* name) {
+const COXHtmlParser::TagMemo& COXHtmlParser::MemoOf(const wchar_t* name) {
+    static const TagMemo kNone;
     if (!name)
-        return nullptr;
+        return kNone;
     for (const TagMemo& memo : m_tagMemo) {
         if (!memo.used)
             continue;
@@ -134,15 +135,15 @@ const Tag* COXHtmlParser::DescribeTag(const wchar_t* name) {
         while (known[i] && known[i] == name[i])
             ++i;
         if (known[i] == name[i])
-            return memo.tag;
+            return memo;
     }
-    const Tag* tag = glbHtmlTagTable.GetTagDescriptor(name);
     TagMemo& memo = m_tagMemo[m_nNextMemo];
     m_nNextMemo = (m_nNextMemo + 1) % m_tagMemo.size();
     memo.name.assign(name);
-    memo.tag = tag;
+    memo.tag = glbHtmlTagTable.GetTagDescriptor(name);
+    memo.parts = PartsText(name);
     memo.used = true;
-    return tag;
+    return memo;
 }
 
 COXHtmlParser::COXHtmlParser() {
@@ -536,7 +537,7 @@ void COXHtmlParser::CloseElementByEndTag(const wchar_t* name) {
 // ---- Text and styles
 
 void COXHtmlParser::NoteTagForBlanks(const wchar_t* name, bool inTree) {
-    if (!PartsText(name))
+    if (!MemoOf(name).parts)
         return;
     if (!inTree) {
         // A block the tree leaves out (figure, section, th ...) parts the texts around it as a blank.

@@ -218,12 +218,15 @@ private:
 
     // The tag table's descriptor of a name (null for none), remembering the last two names
     // asked for: a start tag asks for its own and for the open element's several times.
-    const COXHtmlTag::_tagTagDescriptor* DescribeTag(const wchar_t* name);
+    const COXHtmlTag::_tagTagDescriptor* DescribeTag(const wchar_t* name) { return MemoOf(name).tag; }
     struct TagMemo {
         std::wstring name;
         const COXHtmlTag::_tagTagDescriptor* tag = nullptr;
+        bool parts = false;  // PartsText of the name
         bool used = false;
     };
+    // The remembered answers for name (null: no descriptor, no parting).
+    const TagMemo& MemoOf(const wchar_t* name);
     std::array<TagMemo, 2> m_tagMemo;
     size_t m_nNextMemo = 0;
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -68,11 +69,17 @@ struct WordsByLetter {
     }
 };
 
-// TRUE when one of words (all starting with text[i]) stands at place i of text.
-bool WordAt(const wchar_t* text, int length, int i, const std::vector<const wchar_t*>& words) {
+// The character as TextChars::MakeLower gives it.
+wchar_t LowerChar(wchar_t c) {
+    return c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::ToLower(c);
+}
+
+// TRUE when one of words (all starting with text[i] in lower case) stands at place i of text,
+// read in lower case.
+bool WordAt(std::wstring_view text, size_t i, const std::vector<const wchar_t*>& words) {
     for (const wchar_t* word : words) {
-        int k = 1;
-        while (word[k] && i + k < length && text[i + k] == word[k])
+        size_t k = 1;
+        while (word[k] && i + k < text.size() && LowerChar(text[i + k]) == word[k])
             ++k;
         if (!word[k])
             return true;
@@ -80,22 +87,34 @@ bool WordAt(const wchar_t* text, int length, int i, const std::vector<const wcha
     return false;
 }
 
-// Whether hints holds one of the first words and one of the second words, as a part of a word or
-// whole. One pass over hints: each place is tried only against the words that start with its
-// character.
-void FindWords(const CString& hints, const WordsByLetter& first, bool& inFirst, const WordsByLetter& second,
+// Whether text, read in lower case, holds one of the first words and one of the second words, as
+// a part of a word or whole; found words stay found. One pass over text: each place is tried only
+// against the words that start with its character.
+void FindWords(std::wstring_view text, const WordsByLetter& first, bool& inFirst, const WordsByLetter& second,
                bool& inSecond) {
-    inFirst = inSecond = false;
-    const wchar_t* text = hints.GetString();
-    const int length = hints.GetLength();
-    for (int i = 0; i < length && !(inFirst && inSecond); ++i) {
-        const wchar_t c = text[i];
+    for (size_t i = 0; i < text.size() && !(inFirst && inSecond); ++i) {
+        const wchar_t c = LowerChar(text[i]);
         if (c < L'a' || c > L'z')
             continue;
         if (!inFirst)
-            inFirst = WordAt(text, length, i, first.lists[c - L'a']);
+            inFirst = WordAt(text, i, first.lists[c - L'a']);
         if (!inSecond)
-            inSecond = WordAt(text, length, i, second.lists[c - L'a']);
+            inSecond = WordAt(text, i, second.lists[c - L'a']);
+    }
+}
+
+// FindWords over the class and id values of element (Hints without the copy: no word holds the
+// blank that parts them).
+void FindHintWords(const COXParserElement* element, const WordsByLetter& first, bool& inFirst,
+                   const WordsByLetter& second, bool& inSecond) {
+    inFirst = inSecond = false;
+    if (!element->NumAttributes())
+        return;
+    for (const wchar_t* name : {L"class", L"id"}) {
+        const COXAttribute* attribute = element->FindAttribute(name);
+        if (!attribute || attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
+            continue;  // digits hold no word
+        FindWords(attribute->GetTextValue().view(), first, inFirst, second, inSecond);
     }
 }
 
@@ -153,20 +172,14 @@ const WordsByLetter& GoodWords() {
 }  // namespace
 
 int ClassHint(const COXParserElement* element) {
-    const CString hints = Hints(element);
-    if (hints.GetLength() < 2)
-        return 0;
     bool bad = false, good = false;
-    FindWords(hints, BadWords(), bad, GoodWords(), good);
+    FindHintWords(element, BadWords(), bad, GoodWords(), good);
     return bad == good ? 0 : good ? 1 : -1;
 }
 
 bool HasFurnitureHint(const COXParserElement* element) {
-    const CString hints = Hints(element);
-    if (hints.GetLength() < 2)
-        return false;
     bool bad = false, again = false;
-    FindWords(hints, BadWords(), bad, BadWords(), again);
+    FindHintWords(element, BadWords(), bad, BadWords(), again);
     return bad;
 }
 
