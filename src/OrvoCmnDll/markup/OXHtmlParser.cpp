@@ -123,11 +123,12 @@ void CutClosingLineBreaks(CString& text) {
 
 }  // namespace
 
-const COXHtmlParser::TagMemo& COXHtmlParser::MemoOf(const wchar_t* name) {
-    static const TagMemo kNone;
-    if (!name)
-        return kNone;
-    for (const TagMemo& memo : m_tagMemo) {
+COXHtmlParser::TagMemo& COXHtmlParser::MemoOf(const wchar_t* name) {
+    if (!name) {
+        m_noName.parts = 0;  // no descriptor, no parting
+        return m_noName;
+    }
+    for (TagMemo& memo : m_tagMemo) {
         if (!memo.used)
             continue;
         const wchar_t* known = memo.name.c_str();
@@ -141,7 +142,7 @@ const COXHtmlParser::TagMemo& COXHtmlParser::MemoOf(const wchar_t* name) {
     m_nNextMemo = (m_nNextMemo + 1) % m_tagMemo.size();
     memo.name.assign(name);
     memo.tag = glbHtmlTagTable.GetTagDescriptor(name);
-    memo.parts = PartsText(name);
+    memo.parts = -1;
     memo.used = true;
     return memo;
 }
@@ -537,7 +538,10 @@ void COXHtmlParser::CloseElementByEndTag(const wchar_t* name) {
 // ---- Text and styles
 
 void COXHtmlParser::NoteTagForBlanks(const wchar_t* name, bool inTree) {
-    if (!MemoOf(name).parts)
+    TagMemo& memo = MemoOf(name);
+    if (memo.parts < 0)
+        memo.parts = PartsText(name) ? 1 : 0;
+    if (!memo.parts)
         return;
     if (!inTree) {
         // A block the tree leaves out (figure, section, th ...) parts the texts around it as a blank.

@@ -222,12 +222,13 @@ private:
     struct TagMemo {
         std::wstring name;
         const COXHtmlTag::_tagTagDescriptor* tag = nullptr;
-        bool parts = false;  // PartsText of the name
+        signed char parts = -1;  // PartsText of the name, -1 until asked
         bool used = false;
     };
-    // The remembered answers for name (null: no descriptor, no parting).
-    const TagMemo& MemoOf(const wchar_t* name);
+    // The remembered answers for name (null: no descriptor, no parting); valid until the next call.
+    TagMemo& MemoOf(const wchar_t* name);
     std::array<TagMemo, 2> m_tagMemo;
+    TagMemo m_noName;  // the answers for a null name
     size_t m_nNextMemo = 0;
 
     std::vector<FontLevel> m_fonts;

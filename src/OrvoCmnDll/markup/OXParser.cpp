@@ -689,9 +689,14 @@ int COXParser::AddPlainTextObject(CString raw) {
         return 0;
     // The raw text is kept apart only when replacing references (or no-break spaces) changed it.
     CString decoded;
-    const wchar_t changing[] = {m_chEntity, L'\u00A0', 0};
-    const bool changed = raw.view().find_first_of(changing) != std::wstring_view::npos &&
-                         (decoded = DecodeText(raw)).view() != raw.view();
+    bool changing = false;
+    for (const wchar_t c : raw.view()) {
+        if (c == m_chEntity || c == L'\u00A0') {
+            changing = true;
+            break;
+        }
+    }
+    const bool changed = changing && (decoded = DecodeText(raw)).view() != raw.view();
     COXParserObject* node =
         NewParserObject(m_pCurrent, COXParserObject::OX_TEXT, changed ? std::move(decoded) : std::move(raw));
     if (!node)

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cwchar>
-#include <string_view>
+#include <iterator>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -69,17 +69,11 @@ struct WordsByLetter {
     }
 };
 
-// The character as TextChars::MakeLower gives it.
-wchar_t LowerChar(wchar_t c) {
-    return c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::ToLower(c);
-}
-
-// TRUE when one of words (all starting with text[i] in lower case) stands at place i of text,
-// read in lower case.
-bool WordAt(std::wstring_view text, size_t i, const std::vector<const wchar_t*>& words) {
+// TRUE when one of words (all starting with text[i]) stands at place i of text.
+bool WordAt(const wchar_t* text, int length, int i, const std::vector<const wchar_t*>& words) {
     for (const wchar_t* word : words) {
-        size_t k = 1;
-        while (word[k] && i + k < text.size() && LowerChar(text[i + k]) == word[k])
+        int k = 1;
+        while (word[k] && i + k < length && text[i + k] == word[k])
             ++k;
         if (!word[k])
             return true;
@@ -87,24 +81,25 @@ bool WordAt(std::wstring_view text, size_t i, const std::vector<const wchar_t*>&
     return false;
 }
 
-// Whether text, read in lower case, holds one of the first words and one of the second words, as
-// a part of a word or whole; found words stay found. One pass over text: each place is tried only
+// Whether text (in lower case) holds one of the first words and one of the second words, as a
+// part of a word or whole; words found stay found. One pass over text: each place is tried only
 // against the words that start with its character.
-void FindWords(std::wstring_view text, const WordsByLetter& first, bool& inFirst, const WordsByLetter& second,
-               bool& inSecond) {
-    for (size_t i = 0; i < text.size() && !(inFirst && inSecond); ++i) {
-        const wchar_t c = LowerChar(text[i]);
+void FindWords(const wchar_t* text, int length, const WordsByLetter& first, bool& inFirst,
+               const WordsByLetter& second, bool& inSecond) {
+    for (int i = 0; i < length && !(inFirst && inSecond); ++i) {
+        const wchar_t c = text[i];
         if (c < L'a' || c > L'z')
             continue;
         if (!inFirst)
-            inFirst = WordAt(text, i, first.lists[c - L'a']);
+            inFirst = WordAt(text, length, i, first.lists[c - L'a']);
         if (!inSecond)
-            inSecond = WordAt(text, i, second.lists[c - L'a']);
+            inSecond = WordAt(text, length, i, second.lists[c - L'a']);
     }
 }
 
-// FindWords over the class and id values of element (Hints without the copy: no word holds the
-// blank that parts them).
+// FindWords over the class and id values of element in lower case, each read apart (no word
+// holds the blank that Hints puts between them); a value of up to 256 characters is lowered on
+// the stack, a longer one as a copy.
 void FindHintWords(const COXParserElement* element, const WordsByLetter& first, bool& inFirst,
                    const WordsByLetter& second, bool& inSecond) {
     inFirst = inSecond = false;
@@ -114,7 +109,20 @@ void FindHintWords(const COXParserElement* element, const WordsByLetter& first, 
         const COXAttribute* attribute = element->FindAttribute(name);
         if (!attribute || attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
             continue;  // digits hold no word
-        FindWords(attribute->GetTextValue().view(), first, inFirst, second, inSecond);
+        const CString& value = attribute->GetTextValue();
+        const int length = value.GetLength();
+        wchar_t buffer[256];
+        CString copy;
+        wchar_t* lower = buffer;
+        if (length > static_cast<int>(std::size(buffer))) {
+            copy = value;
+            lower = copy.GetBuffer();
+        }
+        for (int i = 0; i < length; ++i) {
+            const wchar_t c = value[i];
+            lower[i] = c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::ToLower(c);
+        }
+        FindWords(lower, length, first, inFirst, second, inSecond);
     }
 }
 
@@ -212,22 +220,22 @@ bool IsBlockName(const CString& name) {
 bool IsHiddenElement(const COXParserElement* element) {
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
-        const CString& name = attribute->GetName();
-        const int length = name.GetLength();
+        const int length = attribute->GetName().GetLength();
         if (length != 6 && length != 11 && length != 5)
             continue;
-        if (name.CompareNoCase(L"hidden") == 0)
+        if (attribute->IsName(L"hidden", 0))
             return true;
-        if (name.CompareNoCase(L"aria-hidden") == 0) {
+        if (attribute->IsName(L"aria-hidden", 0)) {
             if (attribute->IsValue(L"true", 0))
                 return true;
             continue;
         }
-        if (name.CompareNoCase(L"style") != 0)
+        // An integer value (digits) states no declaration.
+        if (!attribute->IsName(L"style", 0) || attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
             continue;
         // The declarations without blanks, in lower case.
         CString style;
-        const CString value = attribute->GetStringValue();
+        const CString& value = attribute->GetTextValue();
         for (int k = 0; k < value.GetLength(); ++k) {
             const wchar_t c = value[k];
             if (!TextChars::IsUSpace(c))
