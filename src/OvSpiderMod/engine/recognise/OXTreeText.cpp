@@ -220,18 +220,17 @@ bool IsBlockName(const CString& name) {
 bool IsHiddenElement(const COXParserElement* element) {
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
-        const int length = attribute->GetName().GetLength();
-        if (length != 6 && length != 11 && length != 5)
-            continue;
-        if (attribute->IsName(L"hidden", 0))
+        const CString& name = attribute->GetName();
+        if (TextChars::IsNamed(name, L"hidden"))
             return true;
-        if (attribute->IsName(L"aria-hidden", 0)) {
+        if (TextChars::IsNamed(name, L"aria-hidden")) {
             if (attribute->IsValue(L"true", 0))
                 return true;
             continue;
         }
         // An integer value (digits) states no declaration.
-        if (!attribute->IsName(L"style", 0) || attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
+        if (!TextChars::IsNamed(name, L"style") ||
+            attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
             continue;
         // The declarations without blanks, in lower case.
         CString style;
