@@ -309,7 +309,9 @@ int COXParser::GetStringToken(CString& out, wchar_t quote) {
                                     std::uint64_t{1} << static_cast<unsigned>(m_chTagEnd);
         const bool marked = static_cast<unsigned>(quote) < 64 && static_cast<unsigned>(m_chTagEnd) < 64;
         auto isStop = [quote, this](wchar_t c) { return c == quote || c == m_chTagEnd; };
-        while (!m_pAttributesEnd || m_pPos < m_pAttributesEnd) {
+        if (TakeQuotedRun(out, quote))
+            stop = quote;
+        while (stop != quote && (!m_pAttributesEnd || m_pPos < m_pAttributesEnd)) {
             stop = marked ? ReadUntilMarked(out, marks, isStop) : ReadUntil(out, isStop);
             if (stop != m_chTagEnd || m_pPos == m_pAttributesEnd)
                 break;
@@ -339,6 +341,21 @@ int COXParser::GetStringToken(CString& out, wchar_t quote) {
         out += quote;
         out += run;
     }
+}
+
+bool COXParser::TakeQuotedRun(CString& out, wchar_t quote) {
+    if (!m_pAttributesEnd || !m_pPos || m_pPos >= m_pAttributesEnd)
+        return false;
+    // The tag was scanned up to its end already, so no U+0000 lies before it.
+    const wchar_t* end = std::wmemchr(m_pPos, quote, static_cast<size_t>(m_pAttributesEnd - m_pPos));
+    if (!end)
+        return false;
+    const size_t length = static_cast<size_t>(end - m_pPos);
+    if (std::wmemchr(m_pPos, m_chLF, length) || std::wmemchr(m_pPos, m_chCR, length))
+        return false;
+    out.str().append(m_pPos, length);
+    SkipRaw(static_cast<int>(length));
+    return true;
 }
 
 bool COXParser::StartsAttribute(std::wstring_view run) {
