@@ -13,6 +13,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
+#include "OrvoCmnDll/markup/OXKnownNames.h"
 #include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
@@ -129,7 +130,10 @@ COXHtmlParser::TagMemo& COXHtmlParser::MemoOf(const wchar_t* name) {
         return m_noName;
     }
     for (TagMemo& memo : m_tagMemo) {
-        if (!memo.used)
+        // A shared known name is the same string wherever it stands: its address tells it.
+        if (memo.shared == name)
+            return memo;
+        if (!memo.used || memo.name[0] != name[0])
             continue;
         const wchar_t* known = memo.name.c_str();
         size_t i = 0;
@@ -141,6 +145,8 @@ COXHtmlParser::TagMemo& COXHtmlParser::MemoOf(const wchar_t* name) {
     TagMemo& memo = m_tagMemo[m_nNextMemo];
     m_nNextMemo = (m_nNextMemo + 1) % m_tagMemo.size();
     memo.name.assign(name);
+    const CString* shared = OXKnownNames::Find(memo.name);
+    memo.shared = shared && shared->GetString() == name ? name : nullptr;
     memo.tag = glbHtmlTagTable.GetTagDescriptor(name);
     memo.parts = -1;
     memo.used = true;
