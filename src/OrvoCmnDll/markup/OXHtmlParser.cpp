@@ -13,6 +13,7 @@
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHtmlTag.h"
+#include "OrvoCmnDll/markup/OXKnownNames.h"
 #include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
@@ -123,26 +124,33 @@ void CutClosingLineBreaks(CString& text) {
 
 }  // namespace
 
-const Tag* COXHtmlParser::DescribeTag(const wchar_t* name) {
-    if (!name)
-        return nullptr;
-    for (const TagMemo& memo : m_tagMemo) {
-        if (!memo.used)
+COXHtmlParser::TagMemo& COXHtmlParser::MemoOf(const wchar_t* name) {
+    if (!name) {
+        m_noName.parts = 0;  // no descriptor, no parting
+        return m_noName;
+    }
+    for (TagMemo& memo : m_tagMemo) {
+        // A shared known name is the same string wherever it stands: its address tells it.
+        if (memo.shared == name)
+            return memo;
+        if (!memo.used || memo.name[0] != name[0])
             continue;
         const wchar_t* known = memo.name.c_str();
         size_t i = 0;
         while (known[i] && known[i] == name[i])
             ++i;
         if (known[i] == name[i])
-            return memo.tag;
+            return memo;
     }
-    const Tag* tag = glbHtmlTagTable.GetTagDescriptor(name);
     TagMemo& memo = m_tagMemo[m_nNextMemo];
     m_nNextMemo = (m_nNextMemo + 1) % m_tagMemo.size();
     memo.name.assign(name);
-    memo.tag = tag;
+    const CString* shared = OXKnownNames::Find(memo.name);
+    memo.shared = shared && shared->GetString() == name ? name : nullptr;
+    memo.tag = glbHtmlTagTable.GetTagDescriptor(name);
+    memo.parts = -1;
     memo.used = true;
-    return tag;
+    return memo;
 }
 
 COXHtmlParser::COXHtmlParser() {
@@ -536,7 +544,10 @@ void COXHtmlParser::CloseElementByEndTag(const wchar_t* name) {
 // ---- Text and styles
 
 void COXHtmlParser::NoteTagForBlanks(const wchar_t* name, bool inTree) {
-    if (!PartsText(name))
+    TagMemo& memo = MemoOf(name);
+    if (memo.parts < 0)
+        memo.parts = PartsText(name) ? 1 : 0;
+    if (!memo.parts)
         return;
     if (!inTree) {
         // A block the tree leaves out (figure, section, th ...) parts the texts around it as a blank.

@@ -216,15 +216,23 @@ private:
     void WriteLineBreak(CString& out, bool wholeText = false) const;
     static void InitWordSet(CMapStringToString& set, const CString& list);
 
-    // The tag table's descriptor of a name (null for none), remembering the last two names
-    // asked for: a start tag asks for its own and for the open element's several times.
-    const COXHtmlTag::_tagTagDescriptor* DescribeTag(const wchar_t* name);
+    // The tag table's descriptor of a name (null for none), remembering the last four names
+    // asked for: a start tag asks for its own and for the open element's several times, an end
+    // tag for its own and the open element's.
+    const COXHtmlTag::_tagTagDescriptor* DescribeTag(const wchar_t* name) { return MemoOf(name).tag; }
     struct TagMemo {
         std::wstring name;
         const COXHtmlTag::_tagTagDescriptor* tag = nullptr;
+        // The name's address when it is a shared known name (OXKnownNames), which lives as long
+        // as the library; null otherwise.
+        const wchar_t* shared = nullptr;
+        signed char parts = -1;  // PartsText of the name, -1 until asked
         bool used = false;
     };
-    std::array<TagMemo, 2> m_tagMemo;
+    // The remembered answers for name (null: no descriptor, no parting); valid until the next call.
+    TagMemo& MemoOf(const wchar_t* name);
+    std::array<TagMemo, 4> m_tagMemo;
+    TagMemo m_noName;  // the answers for a null name
     size_t m_nNextMemo = 0;
 
     std::vector<FontLevel> m_fonts;

@@ -39,7 +39,9 @@ struct FreeLists {
     State state;
 };
 
-thread_local FreeLists t_lists;
+// In the static TLS block (the library is loaded with the program), so that reaching the lists
+// costs no __tls_get_addr call per node.
+[[gnu::tls_model("initial-exec")]] thread_local FreeLists t_lists;
 
 // Frees the thread's kept blocks when it ends; made on the thread's first use of its lists.
 // Nodes freed after that (by later thread-end destructors) go back to the heap.
@@ -58,7 +60,7 @@ struct ListsOwner {
     }
 };
 
-thread_local ListsOwner t_owner;
+[[gnu::tls_model("initial-exec")]] thread_local ListsOwner t_owner;
 
 // The thread's lists, or null once they are gone.
 FreeLists* Lists() {

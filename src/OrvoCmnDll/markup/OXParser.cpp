@@ -309,7 +309,9 @@ int COXParser::GetStringToken(CString& out, wchar_t quote) {
                                     std::uint64_t{1} << static_cast<unsigned>(m_chTagEnd);
         const bool marked = static_cast<unsigned>(quote) < 64 && static_cast<unsigned>(m_chTagEnd) < 64;
         auto isStop = [quote, this](wchar_t c) { return c == quote || c == m_chTagEnd; };
-        while (!m_pAttributesEnd || m_pPos < m_pAttributesEnd) {
+        if (TakeQuotedRun(out, quote))
+            stop = quote;
+        while (stop != quote && (!m_pAttributesEnd || m_pPos < m_pAttributesEnd)) {
             stop = marked ? ReadUntilMarked(out, marks, isStop) : ReadUntil(out, isStop);
             if (stop != m_chTagEnd || m_pPos == m_pAttributesEnd)
                 break;
@@ -339,6 +341,21 @@ int COXParser::GetStringToken(CString& out, wchar_t quote) {
         out += quote;
         out += run;
     }
+}
+
+bool COXParser::TakeQuotedRun(CString& out, wchar_t quote) {
+    if (!m_pAttributesEnd || !m_pPos || m_pPos >= m_pAttributesEnd)
+        return false;
+    // The tag was scanned up to its end already, so no U+0000 lies before it.
+    const wchar_t* end = std::wmemchr(m_pPos, quote, static_cast<size_t>(m_pAttributesEnd - m_pPos));
+    if (!end)
+        return false;
+    const size_t length = static_cast<size_t>(end - m_pPos);
+    if (std::wmemchr(m_pPos, m_chLF, length) || std::wmemchr(m_pPos, m_chCR, length))
+        return false;
+    out.str().append(m_pPos, length);
+    SkipRaw(static_cast<int>(length));
+    return true;
 }
 
 bool COXParser::StartsAttribute(std::wstring_view run) {
@@ -383,27 +400,69 @@ CString COXParser::TagText(const wchar_t* from, const wchar_t* to, bool opening)
     return text;
 }
 
+wchar_t COXParser::SkipStartTag() {
+    const wchar_t lf = m_chLF, cr = m_chCR;
+    if (!m_pPos || static_cast<std::uint32_t>(lf) >= 64 || static_cast<std::uint32_t>(cr) >= 64 ||
+        static_cast<std::uint32_t>(m_chTagStart) >= 64 || static_cast<std::uint32_t>(m_chTagEnd) >= 64) {
+        wchar_t quote = 0;
+        auto stopAt = [&quote, this](wchar_t c) {
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                return false;
+            }
+            if (c == L'"' || c == L'\'') {
+                quote = c;
+                return false;
+            }
+            return c == m_chTagEnd || c == m_chTagStart;
+        };
+        CString passed;
+        return ReadUntil(passed, stopAt);
+    }
+    // Only quotes, the tag marks and line breaks matter to the scan; the other characters are
+    // passed by one bit test, and a quoted run is passed in one step.
+    const std::uint64_t marks = std::uint64_t{1} << L'"' | std::uint64_t{1} << L'\'' |
+                                std::uint64_t{1} << m_chTagStart | std::uint64_t{1} << m_chTagEnd |
+                                std::uint64_t{1} << lf | std::uint64_t{1} << cr;
+    const wchar_t* start = m_pPos;
+    const wchar_t* p = start;
+    const wchar_t* lineStart = nullptr;
+    bool hasCR = false;
+    int line = m_nLine;
+    wchar_t c;
+    for (; (c = *p) != 0; ++p) {
+        if (static_cast<std::uint32_t>(c) >= 64 || !((marks >> c) & 1))
+            continue;
+        if (c == L'"' || c == L'\'') {
+            // To the closing quote, or the end of the text without one.
+            const wchar_t* close = std::wcschr(p + 1, c);
+            const wchar_t* to = close ? close : p + 1 + std::wcslen(p + 1);
+            const size_t length = static_cast<size_t>(to - (p + 1));
+            if (std::wmemchr(p + 1, lf, length) || std::wmemchr(p + 1, cr, length)) {
+                for (const wchar_t* b = p + 1; b < to; ++b)
+                    CountBreak(*b, b, lf, cr, line, lineStart, hasCR);
+            }
+            p = to;
+            if (!close) {
+                c = 0;
+                break;
+            }
+            continue;
+        }
+        if (c == m_chTagStart || c == m_chTagEnd)
+            break;
+        CountBreak(c, p, lf, cr, line, lineStart, hasCR);
+    }
+    EndRead(start, p, line, lineStart);
+    return c;
+}
+
 int COXParser::ParseStartTag() {
     _tagSavePos afterOpen;
     SaveBufferPos(afterOpen);
-    wchar_t quote = 0;
-    auto stopAt = [&quote, this](wchar_t c) {
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-            return false;
-        }
-        if (c == L'"' || c == L'\'') {
-            quote = c;
-            return false;
-        }
-        return c == m_chTagEnd || c == m_chTagStart;
-    };
-    // Only quotes and the tag marks matter to the scan; the other characters are passed by one
-    // bit test. The tag is read in place: the name and attributes come from the text itself.
-    const std::uint64_t marks = std::uint64_t{1} << L'"' | std::uint64_t{1} << L'\'' |
-                                std::uint64_t{1} << L'<' | std::uint64_t{1} << L'>';
-    const wchar_t stop = SkipUntilMarked(marks, stopAt);
+    // The tag is read in place: the name and attributes come from the text itself.
+    const wchar_t stop = SkipStartTag();
     const wchar_t* tagEnd = m_pPos;
     if (stop != m_chTagEnd) {
         AddPlainTextObject(TagText(afterOpen.pPos, tagEnd));
@@ -689,9 +748,14 @@ int COXParser::AddPlainTextObject(CString raw) {
         return 0;
     // The raw text is kept apart only when replacing references (or no-break spaces) changed it.
     CString decoded;
-    const wchar_t changing[] = {m_chEntity, L'\u00A0', 0};
-    const bool changed = raw.view().find_first_of(changing) != std::wstring_view::npos &&
-                         (decoded = DecodeText(raw)).view() != raw.view();
+    bool changing = false;
+    for (const wchar_t c : raw.view()) {
+        if (c == m_chEntity || c == L'\u00A0') {
+            changing = true;
+            break;
+        }
+    }
+    const bool changed = changing && (decoded = DecodeText(raw)).view() != raw.view();
     COXParserObject* node =
         NewParserObject(m_pCurrent, COXParserObject::OX_TEXT, changed ? std::move(decoded) : std::move(raw));
     if (!node)

@@ -239,6 +239,13 @@ protected:
     // "/" or a name=); 0 with error 102 and empty out when the text, or the start tag whose
     // attributes are being read, ends first.
     int GetStringToken(CString& out, wchar_t quote);
+    // Moves to the end of the start tag being read: the first "<" or ">" outside quotes; returns
+    // it, or U+0000 at the end of the text. Line and column follow.
+    wchar_t SkipStartTag();
+    // Inside the attributes of a start tag: appends the run up to the next quote to out and moves
+    // to that quote when the run holds no line break (a ">" in it is text), as the character read
+    // does, in one step; false, and nothing read, otherwise.
+    bool TakeQuotedRun(CString& out, wchar_t quote);
     // True when run starts with a name of letters and "=": the next attribute, not more value.
     static bool StartsAttribute(std::wstring_view run);
     int GetNumberToken(int& value);

@@ -181,6 +181,8 @@ public:
         else
             out += m_strValue;
     }
+    // The text value as held, read in place (empty for an integer value).
+    const CString& GetTextValue() const { return m_strValue; }
     // 0 for a text value; otherwise the integer.
     int GetIntValue() const { return GetAttributeType() == OX_VALUE_TEXT ? 0 : m_nValue; }
     // A text value (the integer stays as it was).

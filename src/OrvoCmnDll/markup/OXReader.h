@@ -72,6 +72,18 @@ public:
         for (;;) {
             // Looked at before it is read, so that a character that stays costs no step back.
             wchar_t c = *m_pPos;
+            if (c == L' ' || c == L'\t') {
+                // Passed as GetNextChar passes them, without its checks.
+                ++m_pPos;
+                ++m_nColumn;
+                continue;
+            }
+            if (c == m_chLF) {
+                ++m_pPos;
+                ++m_nLine;
+                m_nColumn = 0;
+                continue;
+            }
             if (c == m_chEnd)
                 return 0;
             if (!IsWhiteSpace(c))

@@ -27,7 +27,7 @@ bool NameIs(const COXParserElement* element, std::initializer_list<const wchar_t
         return false;
     const wchar_t first = own[0] >= L'A' && own[0] <= L'Z' ? static_cast<wchar_t>(own[0] + 32) : own[0];
     for (const wchar_t* name : names)
-        if (name[0] == first && static_cast<int>(std::wcslen(name)) == length && own.CompareNoCase(name) == 0)
+        if (name[0] == first && TextChars::IsNamed(own.GetString(), name))
             return true;
     return false;
 }

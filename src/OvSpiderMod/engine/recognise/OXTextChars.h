@@ -49,9 +49,10 @@ inline bool IsNamed(const wchar_t* name, const wchar_t* lower) {
     return !name[i] && !lower[i];
 }
 
-// element->IsName(lower, 0) for a lower-case ASCII word, compared in line.
-inline bool IsNamed(const CString& name, const wchar_t* lower) {
-    return static_cast<size_t>(name.GetLength()) == std::wcslen(lower) && IsNamed(name.GetString(), lower);
+// element->IsName(lower, 0) for a lower-case ASCII word, compared in line (its length known).
+template <size_t N>
+inline bool IsNamed(const CString& name, const wchar_t (&lower)[N]) {
+    return static_cast<size_t>(name.GetLength()) == N - 1 && IsNamed(name.GetString(), lower);
 }
 
 // MakeLower with ASCII answered in line.

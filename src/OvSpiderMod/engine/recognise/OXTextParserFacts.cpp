@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
@@ -413,11 +414,26 @@ struct BylineTexts {
     CStringArray dates;  // texts of byline and date elements
 };
 
-bool StartsWithByWord(const CString& text) {
-    for (const wchar_t* lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "})
-        if (text.Left(static_cast<int>(std::wcslen(lead))).CompareNoCase(lead) == 0)
+// Whether text, with a blank after it when blankAfter, starts with "by ", "von ", ... in any
+// case; read in place.
+bool StartsWithByWord(std::wstring_view text, bool blankAfter = false) {
+    for (std::wstring_view lead : {L"by ", L"von ", L"par ", L"por ", L"door ", L"di "}) {
+        if (text.size() + (blankAfter ? 1 : 0) < lead.size())
+            continue;
+        size_t k = 0;
+        for (; k < lead.size(); ++k) {
+            const wchar_t c = k < text.size() ? text[k] : L' ';
+            if (orvo_detail::FoldCase(c) != lead[k])
+                break;
+        }
+        if (k == lead.size())
             return true;
+    }
     return false;
+}
+
+bool StartsWithByWord(const CString& text) {
+    return StartsWithByWord(text.view());
 }
 
 // Whether hints name an author or a byline ("article-author", "byline__name", rel author), not
@@ -457,18 +473,18 @@ CString BylineElementName(const COXParserElement* element, const CString& text, 
 }
 
 // The first text below an element, empty when none.
-CString FirstText(const COXParserElement* element, int depth = 0) {
+// The first non-empty text below element, held by its node; null for none.
+const CString* FirstText(const COXParserElement* element, int depth = 0) {
     for (int i = 0; i < element->NumObjects() && depth <= COXParser::kMaxElementLevel; ++i) {
         const COXParserObject* node = element->Object(i);
         if (IsElement(node)) {
-            const CString text = FirstText(static_cast<const COXParserElement*>(node), depth + 1);
-            if (!text.IsEmpty())
+            if (const CString* text = FirstText(static_cast<const COXParserElement*>(node), depth + 1))
                 return text;
         } else if (node && node->GetType() == COXParserObject::OX_TEXT && !node->GetText().IsEmpty()) {
-            return node->GetText();
+            return &node->GetText();
         }
     }
-    return CString();
+    return nullptr;
 }
 
 // datesToo off: only the author is still looked for (inside a byline element that named none).
@@ -503,8 +519,9 @@ void CollectBylines(const COXParserElement* element, BylineTexts& out, int depth
                     CollectBylines(child, out, depth + 1, false);
                 continue;
             }
-        } else if (out.author.IsEmpty() && out.byLine.IsEmpty() &&
-                   StartsWithByWord(FirstText(child) + L" ")) {
+        } else if (const CString* first =
+                       out.author.IsEmpty() && out.byLine.IsEmpty() ? FirstText(child) : nullptr;
+                   first && StartsWithByWord(first->view(), true)) {
             const CString text = ElementText(child, 130);
             if (text.GetLength() <= 120 && StartsWithByWord(text))
                 out.byLine = BylineName(text);

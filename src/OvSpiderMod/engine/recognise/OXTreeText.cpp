@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cwchar>
+#include <iterator>
 #include <vector>
 
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
@@ -80,14 +81,11 @@ bool WordAt(const wchar_t* text, int length, int i, const std::vector<const wcha
     return false;
 }
 
-// Whether hints holds one of the first words and one of the second words, as a part of a word or
-// whole. One pass over hints: each place is tried only against the words that start with its
-// character.
-void FindWords(const CString& hints, const WordsByLetter& first, bool& inFirst, const WordsByLetter& second,
-               bool& inSecond) {
-    inFirst = inSecond = false;
-    const wchar_t* text = hints.GetString();
-    const int length = hints.GetLength();
+// Whether text (in lower case) holds one of the first words and one of the second words, as a
+// part of a word or whole; words found stay found. One pass over text: each place is tried only
+// against the words that start with its character.
+void FindWords(const wchar_t* text, int length, const WordsByLetter& first, bool& inFirst,
+               const WordsByLetter& second, bool& inSecond) {
     for (int i = 0; i < length && !(inFirst && inSecond); ++i) {
         const wchar_t c = text[i];
         if (c < L'a' || c > L'z')
@@ -96,6 +94,35 @@ void FindWords(const CString& hints, const WordsByLetter& first, bool& inFirst, 
             inFirst = WordAt(text, length, i, first.lists[c - L'a']);
         if (!inSecond)
             inSecond = WordAt(text, length, i, second.lists[c - L'a']);
+    }
+}
+
+// FindWords over the class and id values of element in lower case, each read apart (no word
+// holds the blank that Hints puts between them); a value of up to 256 characters is lowered on
+// the stack, a longer one as a copy.
+void FindHintWords(const COXParserElement* element, const WordsByLetter& first, bool& inFirst,
+                   const WordsByLetter& second, bool& inSecond) {
+    inFirst = inSecond = false;
+    if (!element->NumAttributes())
+        return;
+    for (const wchar_t* name : {L"class", L"id"}) {
+        const COXAttribute* attribute = element->FindAttribute(name);
+        if (!attribute || attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
+            continue;  // digits hold no word
+        const CString& value = attribute->GetTextValue();
+        const int length = value.GetLength();
+        wchar_t buffer[256];
+        CString copy;
+        wchar_t* lower = buffer;
+        if (length > static_cast<int>(std::size(buffer))) {
+            copy = value;
+            lower = copy.GetBuffer();
+        }
+        for (int i = 0; i < length; ++i) {
+            const wchar_t c = value[i];
+            lower[i] = c >= 0 && c < 0x80 ? AsciiLower(c) : orvo_detail::ToLower(c);
+        }
+        FindWords(lower, length, first, inFirst, second, inSecond);
     }
 }
 
@@ -153,20 +180,14 @@ const WordsByLetter& GoodWords() {
 }  // namespace
 
 int ClassHint(const COXParserElement* element) {
-    const CString hints = Hints(element);
-    if (hints.GetLength() < 2)
-        return 0;
     bool bad = false, good = false;
-    FindWords(hints, BadWords(), bad, GoodWords(), good);
+    FindHintWords(element, BadWords(), bad, GoodWords(), good);
     return bad == good ? 0 : good ? 1 : -1;
 }
 
 bool HasFurnitureHint(const COXParserElement* element) {
-    const CString hints = Hints(element);
-    if (hints.GetLength() < 2)
-        return false;
     bool bad = false, again = false;
-    FindWords(hints, BadWords(), bad, BadWords(), again);
+    FindHintWords(element, BadWords(), bad, BadWords(), again);
     return bad;
 }
 
@@ -200,21 +221,20 @@ bool IsHiddenElement(const COXParserElement* element) {
     for (int i = 0; i < element->NumAttributes(); ++i) {
         const COXAttribute* attribute = element->Attribute(i);
         const CString& name = attribute->GetName();
-        const int length = name.GetLength();
-        if (length != 6 && length != 11 && length != 5)
-            continue;
-        if (name.CompareNoCase(L"hidden") == 0)
+        if (TextChars::IsNamed(name, L"hidden"))
             return true;
-        if (name.CompareNoCase(L"aria-hidden") == 0) {
+        if (TextChars::IsNamed(name, L"aria-hidden")) {
             if (attribute->IsValue(L"true", 0))
                 return true;
             continue;
         }
-        if (name.CompareNoCase(L"style") != 0)
+        // An integer value (digits) states no declaration.
+        if (!TextChars::IsNamed(name, L"style") ||
+            attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
             continue;
         // The declarations without blanks, in lower case.
         CString style;
-        const CString value = attribute->GetStringValue();
+        const CString& value = attribute->GetTextValue();
         for (int k = 0; k < value.GetLength(); ++k) {
             const wchar_t c = value[k];
             if (!TextChars::IsUSpace(c))
