@@ -141,6 +141,8 @@ protected:
     // ---- Replaced steps of COXParser.
     int ParseAttributes(COXParserElement* element) override;
     int IsCanIgnoreStartTag(COXParserElement* element) override;
+    // In HTML a tag name starts with an ASCII letter, as browsers read it ("<<书名>>" is text).
+    bool StartsTagName(wchar_t c) const override;
     int IsCanIgnoreEndTag(const wchar_t* name) override;
     int IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) override;
     int OnParsedNewStartTag(COXParserElement* element) override;
@@ -235,6 +237,8 @@ private:
     int m_nWriteBase = 0;
     // While TakeTextBody writes: texts are moved out of the tree.
     bool m_bTakeTexts = false;
+    // While GetTextBody writes: white space outside PRE collapses as a browser shows it.
+    bool m_bPlainText = false;
     // What the plain-text writer puts before the next text, after a block or a control ended:
     // nothing, a blank or a line break (the page's words are neither glued nor split there).
     enum class TextSeparator { None, Blank, Line };

@@ -383,7 +383,19 @@ CString COXParser::TagText(const wchar_t* from, const wchar_t* to, bool opening)
     return text;
 }
 
+bool COXParser::StartsTagName(wchar_t) const {
+    return true;
+}
+
 int COXParser::ParseStartTag() {
+    // A "<" that starts no tag is text up to the next "<" ("1 < 2 > 0": the ">" was lost with
+    // the "tag" it seemed to close).
+    if (!StartsTagName(PeekRaw(0))) {
+        CString text(m_chTagStart);
+        ReadUntil(text, [this](wchar_t c) { return c == m_chTagStart; });
+        AddPlainTextObject(std::move(text));
+        return 0;
+    }
     _tagSavePos afterOpen;
     SaveBufferPos(afterOpen);
     wchar_t quote = 0;
