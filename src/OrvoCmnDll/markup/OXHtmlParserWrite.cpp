@@ -140,7 +140,7 @@ CString COXHtmlParser::GetHtmlBody(CString tags, int writeEmpty, CString attribu
 
 CString COXHtmlParser::GetTextBody(CString) {
     CString out;
-    m_bPlainText = true;
+    m_bPlainText = !m_bKeepWhiteSpace;
     ScopeGuard written([this] { m_bPlainText = false; });
     m_nWriteBase = 0;
     m_textSeparator = TextSeparator::None;
