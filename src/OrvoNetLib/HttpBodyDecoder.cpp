@@ -156,6 +156,10 @@ CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&&
         return COXStringEncoder::UTF8ToCString(bytes, 0);
     if (format.headerUtf8 || utf8Mark)
         return DecodeDeclaredUtf8(bytes, 0);
+    // A character set the header names decides over the one the page declares, as in browsers;
+    // the page's own declaration counts only where the header names none that is known.
+    if (COXStringEncoder::IsKnownCharset(format.charset))
+        return COXStringEncoder::mbcsToCString(bytes, PageCharset(format.charset));
     CString charset = format.charset;
     if (COXStringEncoder::IsHtmlUTF8Encode(bytes, format.subType, charset))
         return DecodeDeclaredUtf8(bytes, 1);

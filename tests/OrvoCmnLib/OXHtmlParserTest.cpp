@@ -287,10 +287,11 @@ TEST(OXHtmlParserTest, PlainTextWriter) {
                            L"<p>e<a href=\"/\">f</a></p><h1>g</h1></body>",
                            L"", L""),
               1);
-    EXPECT_EQ(parser.GetTextBody(L"").str(), L"a b & c \r\nd \r\nef\r\ng");
+    // A cell's blank stands between cells, not at a line's end.
+    EXPECT_EQ(parser.GetTextBody(L"").str(), L"a b & c\r\nd\r\nef\r\ng");
     EXPECT_EQ(parser.GetHtmlTitle().str(), L"");
     // Taken out of the tree, the same text; the tree keeps none of it.
-    EXPECT_EQ(parser.TakeTextBody().str(), L"a b & c \r\nd \r\nef\r\ng");
+    EXPECT_EQ(parser.TakeTextBody().str(), L"a b & c\r\nd\r\nef\r\ng");
     EXPECT_EQ(parser.GetTextBody(L"").str(), L"");
 }
 
@@ -360,6 +361,44 @@ TEST(OXHtmlParserTest, WordsAroundABlockAreNotGlued) {
         {"a button's label", L"<button>Share</button>Next", L"Share Next"},
         {"inline tags still join", L"a<b>b</b> c<span>d</span>", L"ab cd"},
         {"no line break at the end", L"<p>a</p><p>b</p>", L"a\r\nb"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
+        EXPECT_EQ(parser.GetTextBody(L"").str(), row.text);
+        COXHtmlParser taken;
+        ASSERT_EQ(taken.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
+        EXPECT_EQ(taken.TakeTextBody().str(), row.text);
+    }
+}
+
+// The plain text holds what a browser shows of the page's text. Three faults of field values
+// taken by markers: the white space of the page's source stood in the text as written ("\n
+// \tCopyright", cut from a news page of articles-en); the text after a "<br>" and the link after
+// it were on two lines ("ソフト\r\nKeePass", cut from a blog page of articles-en), as the text
+// nested in the BR ended its line; and a "<" that starts no tag lost the next ">" ("1 < 2 0").
+TEST(OXHtmlParserTest, TextAsABrowserShowsIt) {
+    struct Row {
+        const char* name;
+        const wchar_t* body;
+        const wchar_t* text;
+    } rows[] = {
+        {"white space of the source",
+         L"<p>\n    \tCopyright \u00A9 2010 AUTORACING.\n  Todos os direitos</p>",
+         L"Copyright \u00A9 2010 AUTORACING. Todos os direitos"},
+        {"white space between inline elements", L"<p>a <b> b </b>\n <i>c</i>\t</p><p> d</p>", L"a b c\r\nd"},
+        {"preformatted text as written", L"<pre>int x;\n  return  x;</pre>", L"int x;\n  return  x;"},
+        {"no-break and ideographic spaces stay", L"<p>a\u3000\u3000b&nbsp;c</p>", L"a\u3000\u3000b c"},
+        {"the text after a br and a link on one line",
+         L"<p>\u3053\u308C\u3002<br>\n\u30BD\u30D5\u30C8<a "
+         L"href=\"https://keepass.info/\">KeePass</a>\u306E</p>",
+         L"\u3053\u308C\u3002\r\n\u30BD\u30D5\u30C8KeePass\u306E"},
+        {"the text after a br and a span on one line", L"<p>a<br>b<span>c</span>d</p>", L"a\r\nbcd"},
+        {"a < that starts no tag", L"<p>if 1 < 2 > 0, a <3 b</p>", L"if 1 < 2 > 0, a <3 b"},
+        {"brackets around a title", L"<p><<\u4E09\u56FD>> and <> and < b></p>",
+         L"<<\u4E09\u56FD>> and <> and < b>"},
+        {"a tag still starts with a letter", L"<p>a<b>b</b> <x-y>c</x-y></p>", L"ab c"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

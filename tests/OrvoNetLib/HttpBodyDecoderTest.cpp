@@ -136,6 +136,7 @@ TEST(HttpBodyDecoder, CharsetNamesAsBrowsersReadThem) {
     const CString latin = Wide("Café “quoted” – 5 €");
     const CString japanese = Wide("日本語のページ"), traditional = Wide("中文網頁"), korean = Wide("한국어");
     const std::string metaGbk = "<html><head><meta charset=\"gbk\"></head><body>";
+    const char* kXmlLatin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
     const CString fffd(L'\xFFFD');
     struct Row {
         const char* name;
@@ -164,6 +165,30 @@ TEST(HttpBodyDecoder, CharsetNamesAsBrowsersReadThem) {
              Encoded(korean, "EUC-KR"),
          Wide("<head><meta http-equiv=\"content-type\" content=\"text/html;charset=euc-kr\"></head>") +
              korean},
+        // The header decides over the page's own declaration: a page served as windows-1252 that
+        // said UTF-8 in its META was read as GBK ("Café" came out as "Caf閇"), one that said gbk
+        // as GBK.
+        {"windows-1252 in the header over a META utf-8", header("windows-1252"),
+         "<head><meta charset=\"utf-8\"></head>" + Encoded(latin, "windows-1252"),
+         Wide("<head><meta charset=\"utf-8\"></head>") + latin},
+        {"iso-8859-1 in the header over a META gbk", header("\"iso-8859-1\""),
+         metaGbk + Encoded(latin, "windows-1252"), Wide(metaGbk) + latin},
+        {"a header charset unknown leaves the META's", header("x-none"),
+         metaGbk + Encoded(traditional, "GBK"), Wide(metaGbk) + traditional},
+        // An XML declaration was read only inside the head, where it never stands: an XHTML page
+        // in windows-1252 came out as GBK ("d\xE9cl" as "d閏l"), a feed in gb2312 as the ANSI
+        // code page only by chance.
+        {"an XHTML page's XML declaration", "HTTP/1.1 200 OK\r\nContent-Type: application/xhtml+xml\r\n\r\n",
+         std::string(kXmlLatin) + "<html><head><title>t</title></head><body>" +
+             Encoded(latin, "windows-1252"),
+         Wide(std::string(kXmlLatin) + "<html><head><title>t</title></head><body>") + latin},
+        {"an HTML page opening with an XML declaration", kHtml,
+         std::string(kXmlLatin) + "\n<html><head><title>t</title></head><body>" +
+             Encoded(latin, "windows-1252"),
+         Wide(std::string(kXmlLatin) + "\n<html><head><title>t</title></head><body>") + latin},
+        {"a feed's XML declaration", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n",
+         "<?xml version='1.0' encoding='big5'?><rss>" + Encoded(traditional, "Big5") + "</rss>",
+         Wide("<?xml version='1.0' encoding='big5'?><rss>") + traditional + L"</rss>"},
         {"the UTF-8 mark over a META gbk, with a stray byte", kHtml,
          "\xEF\xBB\xBF" + metaGbk + "caf\xC3\xA9 \xFF</body></html>",
          Wide("\xEF\xBB\xBF" + metaGbk + "caf\xC3\xA9 ") + fffd + L"</body></html>"},

@@ -52,6 +52,15 @@ std::vector<Page> Pages() {
         {"references", "text/html; charset=utf-8",
          Html("", "A &amp B &copy 2024 &#x1F600; &#128;", "<p>AT&amp;T wrote &amp;amp; and &lt;b&gt;</p>"),
          L"A & B \u00A9 2024 \U0001F600 \u20AC", L"AT&T wrote &amp; and <b>"},
+        // The header's charset was passed over for the META's: "Caf\xE9" came out as GBK.
+        {"windows-1252 in the header over a META utf-8", "text/html; charset=windows-1252",
+         Html("<meta charset=\"utf-8\">", "Caf\xE9 \x93q\x94", "<p>Na\xEFve</p>"), L"Caf\u00E9 \u201Cq\u201D",
+         L"Na\u00EFve"},
+        // The source's line breaks and indents stood in the values, the text after a "<br>" and
+        // the link after it were on two lines, and a "<" that starts no tag lost the next ">".
+        {"white space and lines as a browser shows them", "text/html; charset=utf-8",
+         Html("", "Two\n    lines", "<p>\n  a\n    b<br>c<a href=\"/x\">d</a> if 1 < 2 > 0</p>"),
+         L"Two lines", L"a b\r\ncd if 1 < 2 > 0"},
         {"blocks part words", "text/html; charset=utf-8",
          Html("", "Blocks", "<ul><li>one</li><li>two</li></ul>after<h2>Head</h2>text"), L"Blocks",
          L"one\r\ntwo\r\nafter\r\nHead\r\ntext", L"onetwo"},

@@ -418,6 +418,18 @@ TEST_F(SpiderFieldsTest, DealWithFieldValue) {
         {"escaped and real tags", L"<i>a</i>, &lt;br/&gt; <b>c</b>", 1, {}, L"a, <br/> c"},
         {"references read after the tags go", L"<p>R&amp;D &quot;x&quot;</p>", 1, {}, L"R&D \"x\""},
         {"escaped tag without markup flag", L"&lt;b&gt;", 0, {}, L"&lt;b&gt;"},
+        // Page markup reads as a browser shows it; the source's line breaks and indents stood in
+        // the value. The recogniser's body keeps its own line breaks (a table's cells).
+        {"white space of page markup",
+         L"<p>\n    One\n\t  two</p>\n  <p>three</p>",
+         1,
+         {},
+         L"One two\r\nthree"},
+        {"line breaks of the recogniser's body",
+         L"<p>\r\nPos.\r\nPiloto\r\n1\r\n</p>",
+         2,
+         {},
+         L"Pos.\nPiloto\n1"},
         {"escaped tag with kept tags", L"<p>&lt;b&gt;</p>", 1,
          [](ISpiderSiteField* f) {
              f->SetKeepHtmlTag(1);

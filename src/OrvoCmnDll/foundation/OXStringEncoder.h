@@ -21,6 +21,9 @@ public:
     // The code-page number of a charset name: the ANSI code page (54936 for GB18030) for an
     // empty or unknown name; exactly "EUC-JP" gives 20932; other names are looked up without
     // case ("utf-8" 65001, "euc-jp" 51932, "windows-1252" 1252, ...).
+    // 1 when the name (any case, any of its other names) is a character set of the table, so
+    // that CharsetToCodePage gives its own code page rather than the ANSI one.
+    static int IsKnownCharset(const CString& charset);
     static UINT CharsetToCodePage(const CString& charset);
     // The ICU converter behind a code-page number; null when ICU has none (such a code page
     // converts to empty output). 0 stands for the ANSI code page and gives null as well.
@@ -108,14 +111,15 @@ public:
     static CString HTMLDecode(const CString& text);
 
     // ---- Page character sets (defined in markup/OXHtmlCharset.cpp, over the HTML parser).
-    // The character set a page declares: for the kind "xml" (any case) the encoding of its XML
-    // declaration; otherwise the charset of the head's http-equiv Content-Type META, or else
-    // the charset attribute of the first META that has one. A content-language META's content
+    // The character set a page declares: for the kind "xml" or one ending in "+xml" (any case)
+    // the encoding of its XML declaration; otherwise the charset of the head's http-equiv
+    // Content-Type META, or else the charset attribute of the first META that has one, or else
+    // the encoding of an XML declaration the page opens with. A content-language META's content
     // is stored into language. Empty when the page declares none; never throws.
     static CString GetHtmlCharset(const CString& text, const CString& kind, CString& language);
     // 1 when the page is to be read as UTF-8: charset is "utf-8" (any case), or the head of the
-    // bytes (read in the ANSI code page) declares it. Otherwise 0, and a declared charset is
-    // stored into charset (left as it was when the page declares none).
+    // bytes (read in the ANSI code page), or an XML declaration they open with, declares it. Otherwise 0, and
+    // a declared charset is stored into charset (left as it was when the page declares none).
     static int IsHtmlUTF8Encode(const CStringA& bytes, const CString& kind, CString& charset);
     // The page with the value of every charset declaration inside a META tag (quoted or not, any
     // case) replaced by charset; the quotes and everything outside META tags stay as they are.

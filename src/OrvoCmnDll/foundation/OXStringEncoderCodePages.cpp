@@ -176,6 +176,14 @@ UINT COXStringEncoder::CharsetToCodePage(const CString& charset) {
     return AnsiCodePageNumber();
 }
 
+int COXStringEncoder::IsKnownCharset(const CString& charset) {
+    CString value;
+    return !charset.IsEmpty() &&
+                   (charset == L"EUC-JP" || (CharsetTable().Lookup(charset, value) && !value.IsEmpty()))
+               ? 1
+               : 0;
+}
+
 const char* COXStringEncoder::CodePageToConverterName(UINT codePage) {
     auto at =
         std::lower_bound(std::begin(kConverters), std::end(kConverters), codePage,

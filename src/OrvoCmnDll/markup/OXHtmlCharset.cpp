@@ -52,15 +52,28 @@ CString HeadCharset(const CString& text, CString& language) {
     return metaCharset;
 }
 
+CString XmlDeclarationCharset(const CString& text) {
+    return COXRegExpression::GetFirstMatchValue(
+        COXExtractValue::ExtractValueByPreSubFix(text, L"<?xml", L"?>", 1, 1) + L" ", kEncodingPattern);
+}
+
 }  // namespace
 
 CString COXStringEncoder::GetHtmlCharset(const CString& text, const CString& kind, CString& language) {
     try {
-        if (kind.CompareNoCase(L"xml") == 0)
-            return COXRegExpression::GetFirstMatchValue(
-                COXExtractValue::ExtractValueByPreSubFix(text, L"<?xml", L"?>", 1, 1) + L" ",
-                kEncodingPattern);
-        return HeadCharset(text, language);
+        // XML ("xml", "xhtml+xml", "rss+xml" ...) declares its encoding in the XML declaration.
+        if (kind.CompareNoCase(L"xml") == 0 ||
+            (kind.GetLength() > 4 && kind.Right(4).CompareNoCase(L"+xml") == 0))
+            return XmlDeclarationCharset(text);
+        CString charset = HeadCharset(text, language);
+        // An HTML page that opens with an XML declaration and names no charset in its head.
+        if (charset.IsEmpty()) {
+            CString start = text.Left(64);
+            start.TrimLeft();
+            if (start.Left(5).CompareNoCase(L"<?xml") == 0)
+                charset = XmlDeclarationCharset(text);
+        }
+        return charset;
     } catch (const std::exception&) {
         return CString();
     }
@@ -71,11 +84,18 @@ int COXStringEncoder::IsHtmlUTF8Encode(const CStringA& bytes, const CString& kin
         return 1;
     std::string_view view = bytes.view();
     CStringA head;
+    // An XML declaration that opens the page goes before the head (a feed has no head).
+    const size_t first = view.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && view.substr(first, 5) == "<?xml") {
+        const size_t end = view.find("?>", first);
+        if (end != std::string_view::npos && end - first < 1024)
+            head = CStringA(std::string(view.substr(first, end + 2 - first)));
+    }
     size_t start = FindAsciiLower<char>(view, "<head", 0);
     if (start != std::string_view::npos) {
         size_t end = FindAsciiLower<char>(view, "</head>", start);
         if (end != std::string_view::npos && end > start)
-            head = CStringA(std::string(view.substr(start, end - start + 7)));
+            head += CStringA(std::string(view.substr(start, end - start + 7)));
     }
     CString language;
     CString answer = GetHtmlCharset(mbcsToCString(head, CString()), kind, language);

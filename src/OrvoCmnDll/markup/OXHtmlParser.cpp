@@ -463,6 +463,12 @@ int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
     return 1;
 }
 
+bool COXHtmlParser::StartsTagName(wchar_t c) const {
+    if (m_bParseXml)
+        return COXParser::StartsTagName(c);
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
 int COXHtmlParser::IsCanIgnoreStartTag(COXParserElement* element) {
     if (m_bParseXml)
         return 0;
@@ -581,8 +587,9 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
     if (node->GetType() == COXParserObject::OX_TEXT) {
         NoteTextForBlanks(node);
         // A raw text with references is written as the characters the page shows, only "&", "<"
-        // and ">" escaped (each reference read once, as a browser reads it).
-        if (node->GetAttributeStr().view().find(L'&') != std::wstring_view::npos)
+        // and ">" escaped (each reference read once, as a browser reads it); so is a text with a
+        // "<" or ">" of its own ("1 < 2 > 0"), which a later reader would take for a tag.
+        if (node->GetAttributeStr().view().find_first_of(L"&<>") != std::wstring_view::npos)
             node->SetAttributeStr(EscapeMarkupText(node->GetAttributeStr()));
         CString changed;
         if (DealWithRawHtmlString(node->GetAttributeStr(), changed))

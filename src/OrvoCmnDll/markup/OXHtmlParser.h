@@ -48,6 +48,9 @@ public:
     CString GetHtmlBody(CString tags, int writeEmpty, CString attributes);
     // Plain text of the body; the argument is not used.
     CString GetTextBody(CString unused);
+    // With keep set, GetTextBody writes the texts' white space as it stands (a text whose line
+    // breaks are its own, not a page's source); off by default.
+    void SetKeepWhiteSpace(bool keep) { m_bKeepWhiteSpace = keep; }
     // The same text, taking the texts out of the tree instead of copying them, so that a page
     // that is one long text costs no further copy of it: the tree's texts are empty afterwards,
     // and the tree is good for nothing but freeing or the next parse.
@@ -141,6 +144,8 @@ protected:
     // ---- Replaced steps of COXParser.
     int ParseAttributes(COXParserElement* element) override;
     int IsCanIgnoreStartTag(COXParserElement* element) override;
+    // In HTML a tag name starts with an ASCII letter, as browsers read it ("<<书名>>" is text).
+    bool StartsTagName(wchar_t c) const override;
     int IsCanIgnoreEndTag(const wchar_t* name) override;
     int IsCanMissingEndTag(const wchar_t* open, const wchar_t* next, int endTag) override;
     int OnParsedNewStartTag(COXParserElement* element) override;
@@ -243,6 +248,9 @@ private:
     int m_nWriteBase = 0;
     // While TakeTextBody writes: texts are moved out of the tree.
     bool m_bTakeTexts = false;
+    // While GetTextBody writes: white space outside PRE collapses as a browser shows it.
+    bool m_bPlainText = false;
+    bool m_bKeepWhiteSpace = false;
     // What the plain-text writer puts before the next text, after a block or a control ended:
     // nothing, a blank or a line break (the page's words are neither glued nor split there).
     enum class TextSeparator { None, Blank, Line };

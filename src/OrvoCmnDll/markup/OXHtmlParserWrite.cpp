@@ -63,6 +63,44 @@ int COXHtmlParser::IsKeepAtrribute(CString name) {
 
 namespace {
 
+// The style bit of text inside PRE (the tag table's text-modifier mask).
+constexpr unsigned int kPreformatted = 0x80;
+
+bool IsHtmlSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f';
+}
+
+// Whether the text holds a run of HTML white space that a browser shows otherwise: one at its
+// start, or any but a lone blank.
+bool HasCollapsibleSpace(std::wstring_view text) {
+    bool blank = true;
+    for (const wchar_t c : text) {
+        const bool space = IsHtmlSpace(c);
+        if (space && (blank || c != L' '))
+            return true;
+        blank = space;
+    }
+    return false;
+}
+
+// The text with each run of HTML white space as one blank, a run at its start dropped when
+// out ends a line or a blank already. Other spaces (no-break, ideographic) stay as they are.
+std::wstring CollapsedSpace(std::wstring_view text, const CString& out) {
+    std::wstring collapsed;
+    collapsed.reserve(text.size());
+    bool blank = out.IsEmpty() || IsHtmlSpace(out[out.GetLength() - 1]);
+    for (const wchar_t c : text) {
+        if (!IsHtmlSpace(c)) {
+            collapsed.push_back(c);
+            blank = false;
+        } else if (!blank) {
+            collapsed.push_back(L' ');
+            blank = true;
+        }
+    }
+    return collapsed;
+}
+
 bool IsNameIn(const CString& name, std::initializer_list<const wchar_t*> names) {
     for (const wchar_t* known : names)
         if (name.CompareNoCase(known) == 0)
@@ -102,6 +140,8 @@ CString COXHtmlParser::GetHtmlBody(CString tags, int writeEmpty, CString attribu
 
 CString COXHtmlParser::GetTextBody(CString) {
     CString out;
+    m_bPlainText = !m_bKeepWhiteSpace;
+    ScopeGuard written([this] { m_bPlainText = false; });
     m_nWriteBase = 0;
     m_textSeparator = TextSeparator::None;
     COXParserElement* body = m_pBody ? m_pBody : &m_root;
@@ -162,8 +202,12 @@ CString COXHtmlParser::GetHtmlTitle() {
 void COXHtmlParser::WriteLineBreak(CString& out, bool wholeText) const {
     // The last character alone, as COXStringHelper::IsWithCRLF would look at it.
     const int length = out.GetLength();
-    if (length > (wholeText ? 0 : m_nWriteBase) && out[length - 1] != L'\r' && out[length - 1] != L'\n')
+    if (length > (wholeText ? 0 : m_nWriteBase) && out[length - 1] != L'\r' && out[length - 1] != L'\n') {
+        // A line of plain text ends without the blank its last text left (a browser shows none).
+        if (m_bPlainText && out[length - 1] == L' ' && length - 1 > (wholeText ? 0 : m_nWriteBase))
+            out.Truncate(length - 1);
         out += L"\r\n";
+    }
 }
 
 int COXHtmlParser::WriteObject(CString& out, COXParserObject* node, int html) {
@@ -197,16 +241,24 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     else if (m_textSeparator == TextSeparator::Blank)
         blank = true;
     m_textSeparator = TextSeparator::None;
+    // In plain text the page's runs of white space read as one blank, none at a line's start;
+    // PRE keeps them as written.
+    const bool collapse = m_bPlainText && (node->GetFlags() & kPreformatted) == 0;
     if (!html && m_bTakeTexts) {
         // The first text moves in whole; a later one is appended and freed.
         CString taken = node->TakeText();
-        if (out.IsEmpty() && !blank && out.str().capacity() < static_cast<size_t>(taken.GetLength()))
+        if (collapse && HasCollapsibleSpace(taken.view()))
+            AppendJoinedText(out, CollapsedSpace(taken.view(), out), blank, false);
+        else if (out.IsEmpty() && !blank && out.str().capacity() < static_cast<size_t>(taken.GetLength()))
             out = std::move(taken);
         else
             AppendJoinedText(out, taken.view(), blank, false);
         return 1;
     }
-    AppendJoinedText(out, text.view(), blank, false, html != 0);
+    if (collapse && HasCollapsibleSpace(text.view()))
+        AppendJoinedText(out, CollapsedSpace(text.view(), out), blank, false, html != 0);
+    else
+        AppendJoinedText(out, text.view(), blank, false, html != 0);
     return 1;
 }
 
@@ -268,8 +320,11 @@ int COXHtmlParser::WriteElement(CString& out, COXParserElement* element, int htm
     for (int i = 0; i < element->NumObjects(); ++i)
         WriteObject(out, element->Object(i), html);
     m_nWriteBase = outerBase;
-    // Text after a block goes on in a new line, text after a control after a blank.
-    if (!html && (block || (breaks && !element->IsName(L"u", 0))))
+    // Text after a block goes on in a new line, text after a control after a blank. The children
+    // of an element without content (a BR not written "<br/>") are the text after it in the page:
+    // what follows them goes on in their line ("a<br>b<a>c</a>" is "b" and "c" on one line).
+    const bool holdsFollowing = element->NumObjects() > 0 && tag && COXHtmlTag::IsEmptyTag(tag);
+    if (!html && !holdsFollowing && (block || (breaks && !element->IsName(L"u", 0))))
         m_textSeparator = TextSeparator::Line;
     else if (!html && IsTextControl(name) && m_textSeparator == TextSeparator::None)
         m_textSeparator = TextSeparator::Blank;

@@ -458,7 +458,19 @@ wchar_t COXParser::SkipStartTag() {
     return c;
 }
 
+bool COXParser::StartsTagName(wchar_t) const {
+    return true;
+}
+
 int COXParser::ParseStartTag() {
+    // A "<" that starts no tag is text up to the next "<" ("1 < 2 > 0": the ">" was lost with
+    // the "tag" it seemed to close).
+    if (!StartsTagName(PeekRaw(0))) {
+        CString text(m_chTagStart);
+        ReadUntil(text, [this](wchar_t c) { return c == m_chTagStart; });
+        AddPlainTextObject(std::move(text));
+        return 0;
+    }
     _tagSavePos afterOpen;
     SaveBufferPos(afterOpen);
     // The tag is read in place: the name and attributes come from the text itself.

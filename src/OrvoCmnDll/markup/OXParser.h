@@ -161,6 +161,9 @@ protected:
     virtual int ParsePlainText();
     virtual int ParseStartTag();
     virtual int ParseEndTag();
+    // Whether c, just after a "<", may start a tag (here any character does); a "<" before one
+    // that may not is text up to the next "<".
+    virtual bool StartsTagName(wchar_t c) const;
     // Strict form: name="text", name='text' or name=integer. 1 when the tag's end was reached;
     // 0 on an error (the attributes read before it stay).
     virtual int ParseAttributes(COXParserElement* element);

@@ -295,9 +295,20 @@ bool HoldsTags(const CString& text) {
 void WriteStatedBody(const CString& given, _tagTextBlock& block) {
     CString stated = given;
     if (HoldsTags(given)) {
-        COXHtmlParser markup;
-        if (markup.Parse(given, L"", L""))
-            stated = markup.GetTextBody(CString());
+        // Each line of the stated text is read apart: its line breaks part paragraphs as the
+        // markup's blocks do, where the text of the markup shows them as blanks.
+        stated.Empty();
+        int from = 0;
+        const int length = given.GetLength();
+        for (int i = 0; i <= length; ++i) {
+            if (i < length && given[i] != L'\n')
+                continue;
+            const CString line = given.Mid(from, i - from);
+            from = i + 1;
+            COXHtmlParser markup;
+            stated += markup.Parse(line, L"", L"") ? markup.GetTextBody(CString()) : line;
+            stated += L'\n';
+        }
     }
     block.strBodyText.Empty();
     block.strBodyHtml.Empty();

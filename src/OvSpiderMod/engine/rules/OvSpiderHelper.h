@@ -254,6 +254,8 @@ public:
     static CString DoDecodeOrEncodeFieldValue(IOXSpiderSite* site, ISpiderSiteField* field,
                                               const CString& value);
     // Cleans the value: blanks, find/replace items, markup (when markup), cuts, trims, fixed texts.
+    // markup 2 is markup the recogniser wrote, whose line breaks are its own (a table's cells and
+    // rows): its white space is kept as written; page markup (1) reads as a browser shows it.
     static void DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField* field, CString& value,
                                      int markup);
     // Removes the characters of each TrimLeftStr piece from the start, then TrimRightStr's at the end.

@@ -288,6 +288,7 @@ void COvSpiderHelper::DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField
             ApplyFindReplace(field, value);
         if (markup) {
             ValueParser parser;
+            parser.SetKeepWhiteSpace(markup == 2);
             parser.Parse(value, L"", L"");
             if (field->GetKeepHtmlTag()) {
                 CString tags = field->GetHtmlTagKeep();

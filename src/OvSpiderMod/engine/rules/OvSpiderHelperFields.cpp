@@ -236,6 +236,7 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     CString suffix;
     int code = 0;
     if (method == 1) {
+        markup = 2;
         if (GetSpiderModFlag(L"PAM_SPIDER_HASAUTOREG")) {
             const CString key = field->GetExtractParam1();
             if (context->m_pRegValues)
