@@ -35,7 +35,7 @@ public:
     virtual void OnRowsCleared() {}
     virtual void OnRowChanged(int row) { (void)row; }
     // The view's chosen rows were set by the handler (the row taking a deleted one's place).
-    virtual void OnSelectionChanged() {}
+    virtual void OnSelectionSetByHandler() {}
 };
 
 // The container around a view (its mini tool bar); a view without one ignores these calls.

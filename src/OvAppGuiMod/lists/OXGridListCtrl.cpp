@@ -209,7 +209,7 @@ void COXGridListCtrl::OnRowChanged(int) {
     ForceRefresh();
 }
 
-void COXGridListCtrl::OnSelectionChanged() {
+void COXGridListCtrl::OnSelectionSetByHandler() {
     ApplyModelSelection(true);
 }
 

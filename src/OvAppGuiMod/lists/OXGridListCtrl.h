@@ -44,7 +44,7 @@ public:
     void OnRowsAdded() override;
     void OnRowsCleared() override;
     void OnRowChanged(int row) override;
-    void OnSelectionChanged() override;
+    void OnSelectionSetByHandler() override;
     // The virtual key code a list handler knows ("VK_RETURN" ...); 0 for other keys.
     static UINT VirtualKeyOf(int wxKey);
 

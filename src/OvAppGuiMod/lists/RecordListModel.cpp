@@ -425,7 +425,7 @@ int CRecordListModel::SetGridListSelectedItem(int index) {
     m_selected.assign(1, index);
     m_current = index;
     if (GetRecordListSink())
-        GetRecordListSink()->OnSelectionChanged();
+        GetRecordListSink()->OnSelectionSetByHandler();
     return 1;
 }
 
