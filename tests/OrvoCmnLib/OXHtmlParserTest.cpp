@@ -336,6 +336,16 @@ TEST(OXHtmlParserTest, BlanksBetweenTextNodesAsThePageHasThem) {
     }
 }
 
+// The plain text of a body, as read and as taken.
+static void ExpectPlainText(const wchar_t* body, const wchar_t* text) {
+    COXHtmlParser parser;
+    ASSERT_EQ(parser.Parse(CString(L"<body>") + body + L"</body>", L"", L""), 1);
+    EXPECT_EQ(parser.GetTextBody(L"").str(), text);
+    COXHtmlParser taken;
+    ASSERT_EQ(taken.Parse(CString(L"<body>") + body + L"</body>", L"", L""), 1);
+    EXPECT_EQ(taken.TakeTextBody().str(), text);
+}
+
 // The plain text glued the words on both sides of a block's end: the writer broke the line
 // only before a block, and only before the few the tag table marks as text lines, so
 // "<li>Dow Jones</li><li>Barron's</li>" read "Dow JonesBarron's", "<p>two</p>line" "twoline" and
@@ -364,12 +374,7 @@ TEST(OXHtmlParserTest, WordsAroundABlockAreNotGlued) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        COXHtmlParser parser;
-        ASSERT_EQ(parser.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
-        EXPECT_EQ(parser.GetTextBody(L"").str(), row.text);
-        COXHtmlParser taken;
-        ASSERT_EQ(taken.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
-        EXPECT_EQ(taken.TakeTextBody().str(), row.text);
+        ExpectPlainText(row.body, row.text);
     }
 }
 
@@ -402,12 +407,7 @@ TEST(OXHtmlParserTest, TextAsABrowserShowsIt) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        COXHtmlParser parser;
-        ASSERT_EQ(parser.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
-        EXPECT_EQ(parser.GetTextBody(L"").str(), row.text);
-        COXHtmlParser taken;
-        ASSERT_EQ(taken.Parse(CString(L"<body>") + row.body + L"</body>", L"", L""), 1);
-        EXPECT_EQ(taken.TakeTextBody().str(), row.text);
+        ExpectPlainText(row.body, row.text);
     }
 }
 
