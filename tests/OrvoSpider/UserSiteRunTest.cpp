@@ -335,16 +335,25 @@ TEST_F(UserSiteRunTest, NextPageLinksAreFollowedOnceEachThroughALoop) {
         EXPECT_EQ(server.Count(page), 1) << page;
 }
 
-// List pages by a page-number pattern, each a list of its own articles.
+// List pages by a page-number pattern, each a list of its own articles. At depth 2 they count as
+// the start page does: their articles are the last level, whose own links are not followed.
 TEST_F(UserSiteRunTest, PageNumberPatternPagesAreListsOfArticles) {
     CrawlTestServer server;
     server.Pages("plist", [](const std::string& path) {
         const std::string n = path.substr(7);
         return "<html><body><a href='/article/p" + n + "'>A</a></body></html>";
     });
-    server.Pages("start", [](const std::string&) { return std::string("<html><body>start</body></html>"); });
-    server.Pages("article", [](const std::string& path) { return Article(path.substr(9)); });
+    server.Pages("start", [](const std::string&) {
+        return std::string("<html><body><a href='/article/s'>S</a></body></html>");
+    });
+    server.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"></head><body><h1 class=\"title\">Article " + n +
+               "</h1><div class=\"body\"><p>Body.</p></div><a href='/more/" + n + "'>More</a></body></html>";
+    });
+    server.Pages("more", [](const std::string&) { return std::string("<html><body>more</body></html>"); });
     const int siteId = MakeSite(server.WUrl("/start/"), [this, &server](IOXSpiderSite* site) {
+        site->SetMaxSpiderDepth(2);
         site->SetProp(L"EnableSitePage", L"1");
         auto* page = dynamic_cast<ISpiderSitePage*>(m_app.CreateRuntimeObj(6004));
         COXObject bag;
@@ -354,7 +363,9 @@ TEST_F(UserSiteRunTest, PageNumberPatternPagesAreListsOfArticles) {
         site->GetSitePages().Add(page);
     });
     EXPECT_EQ(RunSite(siteId), "3");
-    EXPECT_EQ(Titles(), "Article p1|Article p2|Article p3") << LogTail();
+    EXPECT_EQ(Titles(), "Article p1|Article p2|Article p3|Article s") << LogTail();
+    for (const char* page : {"/more/s", "/more/p1", "/more/p2", "/more/p3"})
+        EXPECT_EQ(server.Count(page), 0) << page;
 }
 
 // A list, its sub-lists and their articles; links relative, absolute, under a base address, with

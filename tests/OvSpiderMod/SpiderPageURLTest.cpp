@@ -429,6 +429,7 @@ TEST(SpiderPageURLTest, PageModelsQueueAtTheTail) {
         CURLItem start;
         start.m_strURL = L"http://a.com/start?cat=7&x=1";
         start.m_strTitle = L"Written by Ann.";
+        start.m_nLevel = 1;
         SpiderObjects::COXSpiderURLLog queue;
         CURLItem link;
         link.m_strURL = L"http://a.com/link";
@@ -445,7 +446,7 @@ TEST(SpiderPageURLTest, PageModelsQueueAtTheTail) {
             EXPECT_EQ(item.m_strURL, row.queued[i].first);
             EXPECT_EQ(item.m_nMode, row.queued[i].second);
             EXPECT_EQ(item.m_nItemType, 3);
-            EXPECT_EQ(item.m_nLevel, 0);
+            EXPECT_EQ(item.m_nLevel, 1);  // the start page's, so the depth counts them alike
             EXPECT_TRUE(item.m_strSiteParam.IsEmpty());
         }
     }
@@ -585,6 +586,7 @@ TEST_F(PageURLServerTest, ReadSitePagesScript) {
     CURLItem start;
     start.m_strURL = L"http://a.com/dir/start.htm";
     start.m_strSiteParam = L"x=Q";
+    start.m_nLevel = 1;
     {
         SpiderObjects::COXSpiderURLLog queue;
         ASSERT_EQ(COvSpiderHelper::DoGeneraterSpiderSitePageURL(site.get(), start, L"<html></html>", queue),
@@ -597,6 +599,7 @@ TEST_F(PageURLServerTest, ReadSitePagesScript) {
         EXPECT_EQ(items[0].m_strReqHeaders, L"Referer:http://a.com/dir/start.htm\r\n");
         EXPECT_EQ(items[0].m_nMode, 1);
         EXPECT_EQ(items[0].m_nItemType, 3);
+        EXPECT_EQ(items[0].m_nLevel, 1);
         EXPECT_EQ(items[1].m_strURL, L"http://b.com/p3.htm");
         EXPECT_EQ(items[1].m_strTitle, L"Page No:3");
         EXPECT_EQ(items[1].m_strReqHeaders, L"X-A: 1Referer:http://a.com/dir/start.htm\r\n");

@@ -84,7 +84,44 @@ std::string LinesWith(const std::string& text, const std::string& word) {
     return found;
 }
 
-class RunProgressWindowTest : public AppWindowWorld {};
+class RunProgressWindowTest : public AppWindowWorld {
+protected:
+    // Saves a site of the held list into the default sheet (title and body by markers) and starts
+    // a run of it.
+    void StartRun(HeldArticleSite& site) {
+        auto* facade = dynamic_cast<ISpiderObject*>(m_app->QueryInterface(L"GUID_OVSPIDEROBJECT"));
+        ASSERT_NE(facade, nullptr);
+        SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(m_app->CreateRuntimeObj(6001)));
+        ASSERT_NE(rule, nullptr);
+        rule->SetSiteCode(L"held");
+        rule->SetSiteName(L"Held site");
+        rule->SetSiteURL(site.Url("/list"));
+        rule->SetSYSRESID(3001);
+        rule->SetEnableFlag(1);
+        rule->SetResAtPos(1);
+        rule->SetProp(L"UnmatchURLFilterAction", L"1");
+        auto* filter = new SpiderObjects::CWebSpiderURLFilter;
+        COXObject filterRow;
+        filterRow.SetAt(L"FilterPosition", L"0");
+        filterRow.SetAt(L"FilterOperater", L"0");
+        filterRow.SetAt(L"FilterKeywords", L"article");
+        filterRow.SetAt(L"FilterAction", L"2");
+        filter->InitProps(&filterRow);
+        rule->GetURLFilters().Add(filter);
+        for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1>", L"</h1>"},
+                                            std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
+            ISpiderSiteField* field = rule->AddSiteField(name, 0, rule->GetSYSRESID());
+            field->SetExtractFieldMethod(2);
+            field->SetExtractParam1(prefix);
+            field->SetExtractParam2(suffix);
+        }
+        CString error;
+        ASSERT_TRUE(facade->SaveSpiderSiteInfo(rule.get(), 1, &error)) << error.ToUtf8().GetString();
+        CUIntArray ids;
+        ids.Add(static_cast<UINT>(rule->GetSiteID()));
+        ASSERT_EQ(GetSpiderClient()->StartSpiderWebSites(ids), 1);
+    }
+};
 
 TEST_F(RunProgressWindowTest, AFirstStartLogsNoError) {
     unsetenv("ORVO_ADMIN_PASSWORD");
@@ -128,37 +165,7 @@ TEST_F(RunProgressWindowTest, ARunShowsItsCountsWhileItGoesOnAndItsEndLine) {
     };
 
     HeldArticleSite site;
-    auto* facade = dynamic_cast<ISpiderObject*>(m_app->QueryInterface(L"GUID_OVSPIDEROBJECT"));
-    ASSERT_NE(facade, nullptr);
-    SiteRulePtr rule(dynamic_cast<IOXSpiderSite*>(m_app->CreateRuntimeObj(6001)));
-    ASSERT_NE(rule, nullptr);
-    rule->SetSiteCode(L"held");
-    rule->SetSiteName(L"Held site");
-    rule->SetSiteURL(site.Url("/list"));
-    rule->SetSYSRESID(3001);
-    rule->SetEnableFlag(1);
-    rule->SetResAtPos(1);
-    rule->SetProp(L"UnmatchURLFilterAction", L"1");
-    auto* filter = new SpiderObjects::CWebSpiderURLFilter;
-    COXObject filterRow;
-    filterRow.SetAt(L"FilterPosition", L"0");
-    filterRow.SetAt(L"FilterOperater", L"0");
-    filterRow.SetAt(L"FilterKeywords", L"article");
-    filterRow.SetAt(L"FilterAction", L"2");
-    filter->InitProps(&filterRow);
-    rule->GetURLFilters().Add(filter);
-    for (auto [name, prefix, suffix] : {std::tuple{L"NEWSTITLE", L"<h1>", L"</h1>"},
-                                        std::tuple{L"NEWSCONTENT", L"<div class=\"body\">", L"</div>"}}) {
-        ISpiderSiteField* field = rule->AddSiteField(name, 0, rule->GetSYSRESID());
-        field->SetExtractFieldMethod(2);
-        field->SetExtractParam1(prefix);
-        field->SetExtractParam2(suffix);
-    }
-    CString error;
-    ASSERT_TRUE(facade->SaveSpiderSiteInfo(rule.get(), 1, &error)) << error.ToUtf8().GetString();
-    CUIntArray ids;
-    ids.Add(static_cast<UINT>(rule->GetSiteID()));
-    ASSERT_EQ(GetSpiderClient()->StartSpiderWebSites(ids), 1);
+    ASSERT_NO_FATAL_FAILURE(StartRun(site));
 
     // Article 3 is held: the counts of the other pages show in the text pane and the site's row.
     const std::string counts = "已采集2条记录,失败1个页面";
@@ -187,6 +194,36 @@ TEST_F(RunProgressWindowTest, ARunShowsItsCountsWhileItGoesOnAndItsEndLine) {
     EXPECT_TRUE(PumpUntil([&] { return paneText() == end; })) << "text pane: " << paneText();
     EXPECT_EQ(rows.GetCell(rows.GetRowCount() - 1, 5), L"3");
     EXPECT_EQ(gauge->gauge->GetValue(), gauge->gauge->GetRange());
+}
+
+// A record page open while a run goes on shows the run's records when the site ends, without 全部.
+TEST_F(RunProgressWindowTest, AnOpenRecordPageShowsTheRecordsOfARun) {
+    SeedConfig("run-progress-2", kTreeInPlace);
+    ASSERT_NE(Start(), nullptr) << LogTail();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AppDbPath().string().c_str(), &db), SQLITE_OK);
+    Exec(db, "INSERT INTO NEWS(RECID, NEWSTITLE, NEWSCONTENT, SHEETID) VALUES(1, '旧闻', '正文。', 3001)");
+    sqlite3_close(db);
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    const int records = Child(tree, 0, L"采集数据");
+    ASSERT_NE(records, 0);
+    tree->Expand(records);
+    int news = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (news = Child(tree, records, L"新闻")) != 0; }));
+    tree->SelectItem(news);
+    GridListCtrl::COXGridListCtrl* grid = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (grid = FindGridShowing(wxString::FromUTF8("旧闻"))) != nullptr; }))
+        << DescribeWindows();
+
+    HeldArticleSite site;
+    site.Release();
+    ASSERT_NO_FATAL_FAILURE(StartRun(site));
+    EXPECT_TRUE(PumpUntil([&] {
+        return RowShowing(grid, "Article 1") >= 0 && RowShowing(grid, "Article 3") >= 0;
+    })) << "the page still shows "
+        << grid->GetNumberRows() << " rows";
+    EXPECT_GE(RowShowing(grid, wxString::FromUTF8("旧闻")), 0);
 }
 
 }  // namespace

@@ -329,13 +329,16 @@ public:
     // more variants of either text are made than that. 1.
     static int DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
                                         int action, COXURLArray& urls);
-    // The same, queued at the tail of the page queue as type 3, level 0, the action as mode. 1.
+    // The same, queued at the tail of the page queue as type 3 at the given level (that of the
+    // site page they stand beside, so the site's depth counts them as it counts that page), the
+    // action as mode. 1.
     static int DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
-                                        int action, SpiderObjects::COXSpiderURLLog& queue);
+                                        int action, SpiderObjects::COXSpiderURLLog& queue, int level = 1);
     // Queues the site's page URLs after its start page was fetched: those the site script's
     // "ReadSitePages" returns, else those of the page models with the page count and page
     // parameters of the start request filled in (a model naming a parameter found empty is
-    // skipped). 1 when the script queued a page or a model was generated, else 0.
+    // skipped), each at the start page's level. 1 when the script queued a page or a model was
+    // generated, else 0.
     static int DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem& start, const wchar_t* page,
                                             SpiderObjects::COXSpiderURLLog& queue);
 

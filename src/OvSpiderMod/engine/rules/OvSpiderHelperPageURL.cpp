@@ -224,7 +224,7 @@ int QueueScriptPages(IOXSpiderSite* site, CURLItem& start, const CString& page,
         item.m_strTitle.Format(L"Page No:%d", i + 2);
         item.m_strPostData = record->GetValue(L"POSTDATA");
         item.m_strReqHeaders = WithReferer(record->GetValue(L"REQUEST"), start.m_strURL);
-        item.m_nLevel = 0;
+        item.m_nLevel = start.m_nLevel;
         item.m_nItemType = 3;
         item.m_nMode = TextToInt(record->GetValue(L"ACTION"));
         item.m_nFlag = 0;
@@ -442,7 +442,7 @@ int COvSpiderHelper::DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t*
 }
 
 int COvSpiderHelper::DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t* headers, const wchar_t* post,
-                                              int action, SpiderObjects::COXSpiderURLLog& queue) {
+                                              int action, SpiderObjects::COXSpiderURLLog& queue, int level) {
     COXURLArray urls;
     DoGeneraterSpiderPageURL(url, headers, post, action, urls);
     for (INT_PTR i = 0; i < urls.GetSize(); ++i) {
@@ -453,7 +453,7 @@ int COvSpiderHelper::DoGeneraterSpiderPageURL(const wchar_t* url, const wchar_t*
         item.m_strPostData = page->m_strPostData;
         item.m_strReqHeaders = page->m_strExtra;
         item.m_nItemType = 3;
-        item.m_nLevel = 0;
+        item.m_nLevel = level;
         item.m_nMode = action;
         item.m_nFlag = 0;
         queue.AddSiteSpiderURLItem(item, 1, 0);
@@ -497,7 +497,7 @@ int COvSpiderHelper::DoGeneraterSpiderSitePageURL(IOXSpiderSite* site, CURLItem&
                 ReplaceStringBySearchParam(site, headers);
                 ReplaceStringBySearchParam(site, post);
             }
-            DoGeneraterSpiderPageURL(address, headers, post, model->GetSpiderAction(), queue);
+            DoGeneraterSpiderPageURL(address, headers, post, model->GetSpiderAction(), queue, start.m_nLevel);
             ++generated;
         }
         return generated > 0 ? 1 : 0;
