@@ -219,6 +219,9 @@ private:
     IResObject* FindTemplate(const CString& table, int* resId, CString* error);
     // Resource type 3: the rows shipped in the configuration database's copy of the table.
     void CopyShippedRows(IResObject* resObject, int resId);
+    // MySQL: converts the tables whose texts cannot hold every character, and the database's
+    // default, to utf8mb4 (OvAppSQLServerCharset.cpp); each conversion and failure is logged.
+    void ConvertTextTables(const DBCONNINFO& info);
     // Sets a column just added to its default in every row; the outcome is not examined.
     void FillNewColumn(IResObject* resObject, int kind, const CString& field, const CString& value);
 
