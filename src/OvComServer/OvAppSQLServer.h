@@ -136,6 +136,11 @@ public:
                              int pageSize, int* pageCount, int* recordCount, int position,
                              CString* error) override;
 
+    // MySQL (nothing for other kinds): converts the tables whose texts cannot keep every character,
+    // and the database's default, to utf8mb4 (OvAppSQLServerCharset.cpp); UpgradeAppDatabase runs
+    // it first. Each conversion and each failure is logged; a table that fails stays unchanged.
+    void ConvertTextTables(const DBCONNINFO& info);
+
     // Releases every idle connection and empties the id blocks; connections handed out at the
     // time are released when they are given back.
     void ReleaseAllConnections();
@@ -219,9 +224,6 @@ private:
     IResObject* FindTemplate(const CString& table, int* resId, CString* error);
     // Resource type 3: the rows shipped in the configuration database's copy of the table.
     void CopyShippedRows(IResObject* resObject, int resId);
-    // MySQL: converts the tables whose texts cannot hold every character, and the database's
-    // default, to utf8mb4 (OvAppSQLServerCharset.cpp); each conversion and failure is logged.
-    void ConvertTextTables(const DBCONNINFO& info);
     // Sets a column just added to its default in every row; the outcome is not examined.
     void FillNewColumn(IResObject* resObject, int kind, const CString& field, const CString& value);
 
