@@ -8,6 +8,7 @@
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXField.h"
+#include "OrvoPlatform/core/Format.h"
 #include "OvAppDBAMod/DBMySqlLink.h"
 #include "OvAppDBAMod/DBReaderBackends.h"
 #include "OvAppDBAMod/DBText.h"
@@ -38,8 +39,8 @@ CString ErrorText(MYSQL* handle) {
 // A table made without a character set takes the database's default, which on an older server
 // is utf8mb3 or latin1: a character beyond U+FFFF (an emoji, a rare CJK character) would make
 // every insert of its record fail. So a plain CREATE TABLE, one ending with its column list (not
-// one made from a query or like another table), makes a utf8mb4 table unless it names a
-// character set itself.
+// one made from a query or like another table), makes a utf8mb4 table in the collation that
+// tells those characters apart, unless it names a character set itself.
 CString WithFullUtf8Table(const CString& sql) {
     CString trimmed = sql;
     trimmed.TrimRight();
@@ -51,19 +52,19 @@ CString WithFullUtf8Table(const CString& sql) {
     if (upper.Find(L"CREATE TABLE") != 0 || upper.Right(1) != L")" || upper.Find(L"CHARSET") >= 0 ||
         upper.Find(L"CHARACTER SET") >= 0 || upper.Find(L"SELECT") >= 0 || upper.Find(L" LIKE ") >= 0)
         return sql;
-    return trimmed + L" DEFAULT CHARSET=utf8mb4";
+    return trimmed + L" DEFAULT CHARSET=" + COXSQLDialect::kMySqlCharset + L" COLLATE=" +
+           COXSQLDialect::kMySqlCollation;
 }
 
-// The client character set for a configured one: every text goes out as UTF-8, so a name of
-// UTF-8 (utf8, utf-8, utf8mb3) means utf8mb4, which holds every character; empty for a name of
-// another character set, which would misread those bytes.
-CString ClientCharset(const CString& configured) {
+// True for a configured client character set that names UTF-8 (utf8, utf-8, utf8mb3, utf8mb4):
+// every text goes out as UTF-8 in utf8mb4, which holds every character, whatever is configured.
+bool IsUtf8Name(const CString& configured) {
     CString name = configured;
     name.Trim();
     for (const wchar_t* utf8 : {L"utf8", L"utf-8", L"utf8mb3", L"utf8mb4"})
         if (name.CompareNoCase(utf8) == 0)
-            return L"utf8mb4";
-    return CString();
+            return true;
+    return false;
 }
 
 CString StatementErrorText(MYSQL_STMT* statement) {
@@ -159,6 +160,16 @@ int COXDBConnection::OpenMySql(CString& text) {
             CloseMySql();
             return 0;
         }
+        // Texts compare in the collation of the tables made here, which tells characters beyond
+        // U+FFFF apart.
+        CStringA names = CString(FormatText(L"SET NAMES %s COLLATE %s", COXSQLDialect::kMySqlCharset,
+                                            COXSQLDialect::kMySqlCollation))
+                             .ToUtf8();
+        if (!MySqlCommand(names.GetString(), code, state, text)) {
+            g_SQLLogger.LogError(L"%s", text);
+            CloseMySql();
+            return 0;
+        }
     } catch (...) {
         text = m_mysql->initialised ? ErrorText(handle) : CString();
         g_SQLLogger.LogError(L"连接数据库时发生错误:[%s] 连接串:%s[%d] %s:%s", text, m_info.DBHost,
@@ -166,17 +177,9 @@ int COXDBConnection::OpenMySql(CString& text) {
         CloseMySql();
         return 0;
     }
-    if (!m_info.DBCharset.IsEmpty()) {
-        CString charset = ClientCharset(m_info.DBCharset);
-        if (charset.IsEmpty()) {
-            g_SQLLogger.LogWarn(L"MySQL: the character set %s is not set: texts go out as UTF-8 (utf8mb4)",
-                                m_info.DBCharset);
-        } else {
-            CString sql;
-            sql.Format(L"SET NAMES '%s'", charset);
-            ExecuteSQL(sql, nullptr, nullptr);
-        }
-    }
+    if (!m_info.DBCharset.IsEmpty() && !IsUtf8Name(m_info.DBCharset))
+        g_SQLLogger.LogWarn(L"MySQL: the character set %s is not set: texts go out as UTF-8 (utf8mb4)",
+                            m_info.DBCharset);
     return 1;
 }
 

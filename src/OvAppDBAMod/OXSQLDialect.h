@@ -60,4 +60,11 @@ public:
 
     // The module's failure text for a name that fails IsSQLName.
     static CString BadNameText(const wchar_t* name);
+
+    // MySQL texts: utf8mb4 holds every character. Its default collation (utf8mb4_general_ci, as
+    // utf8mb4_unicode_ci) weighs every character beyond U+FFFF alike, so that a search or a
+    // duplicate check for one emoji or rare CJK character matched every other; this one tells
+    // them apart and is on MariaDB and MySQL since 5.6.
+    static constexpr const wchar_t* kMySqlCharset = L"utf8mb4";
+    static constexpr const wchar_t* kMySqlCollation = L"utf8mb4_unicode_520_ci";
 };

@@ -136,6 +136,11 @@ public:
                              int pageSize, int* pageCount, int* recordCount, int position,
                              CString* error) override;
 
+    // MySQL (nothing for other kinds): converts the tables whose texts cannot keep every character,
+    // and the database's default, to utf8mb4 (OvAppSQLServerCharset.cpp); UpgradeAppDatabase runs
+    // it first. Each conversion and each failure is logged; a table that fails stays unchanged.
+    void ConvertTextTables(const DBCONNINFO& info);
+
     // Releases every idle connection and empties the id blocks; connections handed out at the
     // time are released when they are given back.
     void ReleaseAllConnections();

@@ -86,6 +86,8 @@ BOOL COvAppSQLServer::UpgradeAppDatabase(DBCONNINFO* info, CString* error) {
         CString appVersion = GetAppSysParam(CString(L"APPVERSION"), L"");
         if (appVersion.IsEmpty())
             return TRUE;
+        if (info)
+            ConvertTextTables(*info);
         CString text;
         CString dbVersion = L"0";
         // Upper-cased names of the tables whose last upgrade failed.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "DbTestSupport.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
@@ -233,6 +234,49 @@ TEST_P(DbMariaDBConnectionTest, TablesMadeOnAnOlderDatabaseHoldCharactersBeyondT
     EXPECT_EQ(Scalar(L"SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_NAME='" + own +
                      L"' AND TABLE_SCHEMA=DATABASE()"),
               L"latin1_swedish_ci");
+}
+
+// MariaDB's default utf8mb4 collation weighs every character beyond U+FFFF alike: a search for
+// one emoji or rare CJK character found the rows of every other.
+TEST_P(DbMariaDBConnectionTest, ACharacterBeyondTheBmpFindsOnlyItsOwnRows) {
+    const CString table = Table(L"BEYOND");
+    CString error;
+    ASSERT_EQ(m_db->CreateTable(L"CREATE TABLE " + table + L"(ID INT PRIMARY KEY, T VARCHAR(20))", &error), 1)
+        << Utf8(error);
+    const std::vector<CString> texts = {L"新闻😀", L"新闻😎", L"𠀀", L"𠀁", L"新闻"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        CStringArray values;
+        values.Add(texts[i]);
+        CString insert;
+        insert.Format(L"INSERT INTO %s(ID, T) VALUES(%d, ?)", table.GetString(), static_cast<int>(i + 1));
+        ASSERT_EQ(m_db->ExecuteSQL(insert, values, &error, nullptr), 1) << Utf8(error);
+    }
+    struct Case {
+        const char* name;
+        CString where;
+        CString value;
+        CString ids;
+    };
+    const Case cases[] = {
+        {"equal: emoji", L"T = ?", L"新闻😀", L"1"},
+        {"equal: another emoji", L"T = ?", L"新闻😎", L"2"},
+        {"equal: CJK beyond U+FFFF", L"T = ?", L"𠀁", L"4"},
+        {"like: emoji", L"T LIKE ?", L"%😀%", L"1"},
+        {"like: CJK beyond U+FFFF", L"T LIKE ?", L"%𠀀%", L"3"},
+        {"like: the text before the emoji", L"T LIKE ?", L"新闻%", L"1,2,5"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CStringArray values;
+        values.Add(row.value);
+        COXObject found;
+        ASSERT_EQ(m_db->ReadRecord(
+                      L"SELECT GROUP_CONCAT(ID ORDER BY ID) AS IDS FROM " + table + L" WHERE " + row.where,
+                      values, &found, &error),
+                  1)
+            << Utf8(error);
+        EXPECT_EQ(Utf8(found.GetValue(L"IDS")), Utf8(row.ids));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbMariaDBConnectionTest, ::testing::Values(Engine::MariaDB), EngineName);

@@ -186,7 +186,7 @@ TEST_P(RecordChecksTest, DuplicateFields) {
     NewsTable();
     Exec(
         L"INSERT INTO NEWS (NEWSID, TITLE, AUTHOR, PRICE) VALUES (17, 'O''Brien''s day', 'li', 0), "
-        L"(18, 'O', 'li', 3), (19, 'plain', 'wang', 5)");
+        L"(18, 'O', 'li', 3), (19, 'plain', 'wang', 5), (20, '新闻😀', 'li', 0), (21, '𠀀', 'li', 0)");
     IResObject* withPrice =
         News({Field(4, L"PRICE", 2, 0, {{L"ChkExistFlag", L"1"}, {L"FieldChnName", L"价格"}})});
     struct Case {
@@ -202,6 +202,12 @@ TEST_P(RecordChecksTest, DuplicateFields) {
          TRUE, 17, L"数据库中存在有相同的记录"},
         {"add: a quote finds only its true duplicate", Row({{L"TITLE", L"O' OR '1'='1"}}), TRUE, FALSE, 0,
          L""},
+        // MariaDB's default utf8mb4 collation weighs every character beyond U+FFFF alike: a record
+        // whose title differed from a stored one only by such a character was dropped as its duplicate.
+        {"add: another emoji is another title", Row({{L"TITLE", L"新闻😎"}}), TRUE, FALSE, 0, L""},
+        {"add: another rare CJK character is another title", Row({{L"TITLE", L"𠀁"}}), TRUE, FALSE, 0, L""},
+        {"add: the same emoji is a duplicate", Row({{L"TITLE", L"新闻😀"}}), TRUE, TRUE, 20,
+         L"数据库中存在有相同的记录"},
         {"add: an empty check value", Row({{L"PRICE", L"3"}}), TRUE, TRUE, 0,
          L"NEWS 字段: 标题 为查重字段不允为空"},
         {"update: finds only itself", Row({{L"NEWSID", L"19"}, {L"TITLE", L"plain"}, {L"PRICE", L"5"}}),

@@ -303,4 +303,92 @@ TEST_P(UpgradeTest, TablesWithoutATemplateFailWithAText) {
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradeTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
                          EngineName);
 
+// MariaDB only: tables made before the tables took every character.
+class OlderTextTablesTest : public UpgradeTest {
+protected:
+    CString Collation(const wchar_t* table) {
+        return Scalar(
+            CString(L"SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() "
+                    L"AND TABLE_NAME='") +
+            table + L"'");
+    }
+    // The line of the log that holds the text, empty when none does.
+    static std::string LineWith(const AppLogCapture& log, const char* text) {
+        for (const std::string& line : log.Lines())
+            if (line.find(text) != std::string::npos)
+                return line;
+        return {};
+    }
+};
+
+// A database made by an older release (utf8mb3 or latin1 tables, or utf8mb4 in the default
+// collation) refused every record holding an emoji or a CJK character beyond U+FFFF, or took two
+// titles that differed only by one for duplicates. Opening it converts each such table once,
+// keeping its rows and indexes; a table that cannot be converted stays whole and the log says so.
+TEST_P(OlderTextTablesTest, OpeningTheDatabaseConvertsItsTablesOnceAndKeepsTheirRows) {
+    NewsTemplate({}, 0, 255);
+    Exec(L"ALTER DATABASE CHARACTER SET utf8mb3");
+    // NEWS as an old release made it: utf8mb3, the short index keys of the compact row format.
+    Exec(
+        L"CREATE TABLE NEWS (ID INT PRIMARY KEY, TITLE VARCHAR(255), HITS INT, BODY TEXT, "
+        L"KEY NEWS_TITLEIDX (TITLE)) CHARACTER SET utf8mb3 ROW_FORMAT=COMPACT");
+    Exec(L"INSERT INTO NEWS (ID, TITLE, HITS, BODY) VALUES (1, '中文 é ש', 3, 'a\u0301 العربية')");
+    Exec(L"CREATE TABLE OLDLATIN (ID INT PRIMARY KEY, T VARCHAR(20)) CHARACTER SET latin1");
+    Exec(L"INSERT INTO OLDLATIN VALUES (1, 'café')");
+    Exec(
+        L"CREATE TABLE OLDGENERAL (ID INT PRIMARY KEY, T VARCHAR(20)) CHARACTER SET utf8mb4 "
+        L"COLLATE utf8mb4_general_ci");
+    Exec(L"INSERT INTO OLDGENERAL VALUES (1, 'x😀')");
+    // Distinct in latin1's Swedish collation (ü sorts with y), equal in the new one: its unique
+    // index refuses the conversion.
+    Exec(L"CREATE TABLE STUCK (T VARCHAR(5), UNIQUE KEY STUCK_T (T)) CHARACTER SET latin1");
+    Exec(L"INSERT INTO STUCK VALUES ('u'), ('ü')");
+
+    AppLogCapture log;
+    Upgrade();
+    for (const wchar_t* table : {L"NEWS", L"OLDLATIN", L"OLDGENERAL", L"SYSDBVERSION", L"TAGS"}) {
+        SCOPED_TRACE(Utf8(table));
+        EXPECT_EQ(Collation(table), L"utf8mb4_unicode_520_ci");
+    }
+    EXPECT_NE(LineWith(log, "Converting table NEWS of the application database from utf8mb3_general_ci"), "");
+    EXPECT_TRUE(
+        LoggedError(log, "Table STUCK of the application database stays in latin1_swedish_ci, unchanged"));
+    EXPECT_EQ(Scalar(L"SELECT DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA WHERE "
+                     L"SCHEMA_NAME=DATABASE()"),
+              L"utf8mb4_unicode_520_ci");
+
+    // The rows read as they were written; the index is kept.
+    EXPECT_EQ(Scalar(L"SELECT TITLE FROM NEWS WHERE ID=1"), L"中文 é ש");
+    EXPECT_EQ(Scalar(L"SELECT BODY FROM NEWS WHERE ID=1"), L"a\u0301 العربية");
+    EXPECT_EQ(Scalar(L"SELECT T FROM OLDLATIN WHERE ID=1"), L"café");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA=DATABASE() AND "
+                     L"INDEX_NAME='NEWS_TITLEIDX'"),
+              L"1");
+    EXPECT_EQ(Collation(L"STUCK"), L"latin1_swedish_ci");
+    EXPECT_EQ(Scalar(L"SELECT GROUP_CONCAT(T ORDER BY T) FROM STUCK"), L"u,ü");
+
+    // A record with characters beyond U+FFFF is stored whole; another emoji is another title.
+    const CString text = L"a😀b𠀀c " + CString(L'x', 255 - 7);
+    CString error;
+    for (const auto& [id, title] : {std::pair{L"2", text}, std::pair{L"3", CString(L"a😎")}}) {
+        CStringArray values;
+        values.Add(id);
+        values.Add(title);
+        ASSERT_EQ(
+            service.ExecuteSQL(L"INSERT INTO NEWS (ID, TITLE) VALUES (?, ?)", values, -1, &error, nullptr), 1)
+            << Utf8(error);
+    }
+    EXPECT_EQ(Scalar(L"SELECT TITLE FROM NEWS WHERE ID=2"), text);
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM NEWS WHERE TITLE LIKE '%😀%'"), L"1");
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM OLDGENERAL WHERE T = 'x😎'"), L"0");
+
+    // Once: the next open converts nothing more, and tries the table that stayed again.
+    AppLogCapture again;
+    Upgrade();
+    EXPECT_EQ(LineWith(again, "Converting table NEWS"), "");
+    EXPECT_NE(LineWith(again, "Converting table STUCK"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OlderTextTablesTest, ::testing::Values(Engine::MariaDB), EngineName);
+
 }  // namespace

@@ -33,6 +33,11 @@ std::vector<Page> Pages() {
          Html("", "Smile \xF0\x9F\x98\x80 \xF0\xA0\x80\x80 end",
               "<p>Body \xF0\x9F\x98\x80 and \xF0\xA0\x80\x80 CJK.</p>"),
          L"Smile \U0001F600 \U00020000 end", L"Body \U0001F600 and \U00020000 CJK."},
+        {"right-to-left text and combining marks", "text/html; charset=utf-8",
+         Html("", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A e\xCC\x81",
+              "<p>\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 n\xCC\x83</p>"),
+         L"\u05E9\u05DC\u05D5\u05DD \u0639\u0631\u0628\u064A e\u0301",
+         L"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 n\u0303"},
         {"windows-1252 in the header", "text/html; charset=windows-1252",
          Html("", "Caf\xE9 \x93quoted\x94 \x96 5 \x80", "<p>Na\xEFve</p>"),
          L"Caf\u00E9 \u201Cquoted\u201D \u2013 5 \u20AC", L"Na\u00EFve"},
@@ -84,49 +89,76 @@ protected:
                  L"URLADDR VARCHAR(250), CHECK (TITLE IS NULL OR TITLE <> '") +
              kRefusedTitle + L"'))");
     }
+
+    // Gathers the pages from the loopback site and compares what each stored with what it shows.
+    void ExpectPagesStoredAsShown() {
+        const std::vector<Page> pagesServed = Pages();
+        std::string list = "<html><body>";
+        for (size_t i = 0; i < pagesServed.size(); ++i)
+            list += "<a href=\"/article/" + std::to_string(i) + "\">" + std::to_string(i) + "</a> ";
+        list += "</body></html>";
+        pages.Handle("list", [list](const httplib::Request&, httplib::Response& response) {
+            response.set_content(list, "text/html; charset=utf-8");
+        });
+        pages.Handle("article", [pagesServed](const httplib::Request& request, httplib::Response& response) {
+            const size_t n = std::strtoul(CrawlTestServer::PathOf(request).c_str() + 9, nullptr, 10);
+            if (n < pagesServed.size())
+                response.set_content(pagesServed[n].bytes, pagesServed[n].contentType);
+            else
+                response.status = 404;
+        });
+        const int site = SaveArticleSite(L"s1");
+        ASSERT_GT(site, 0);
+        ASSERT_TRUE(RunSites({UINT(site)}, 1));
+        EXPECT_EQ(NewsCount(), static_cast<int>(pagesServed.size()));
+
+        for (size_t i = 0; i < pagesServed.size(); ++i) {
+            const Page& page = pagesServed[i];
+            SCOPED_TRACE(page.name);
+            COXObject row;
+            CString error;
+            ASSERT_EQ(service.ReadQueryRecord(L"SELECT TITLE, BODY FROM NEWS WHERE URLADDR='" +
+                                                  pages.WUrl("/article/" + std::to_string(i)) + L"'",
+                                              &row, -1, &error),
+                      1)
+                << Utf8(error);
+            EXPECT_EQ(Utf8(row.GetValue(L"TITLE")), Utf8(page.title));
+            const CString body = row.GetValue(L"BODY");
+            if (page.body) {
+                EXPECT_NE(body.Find(page.body), -1) << Utf8(body);
+            }
+            if (page.bodyAbsent) {
+                EXPECT_EQ(body.Find(page.bodyAbsent), -1) << Utf8(body);
+            }
+        }
+    }
 };
 
 TEST_P(GatherFidelityTest, StoredTextIsThePagesText) {
-    const std::vector<Page> pagesServed = Pages();
-    std::string list = "<html><body>";
-    for (size_t i = 0; i < pagesServed.size(); ++i)
-        list += "<a href=\"/article/" + std::to_string(i) + "\">" + std::to_string(i) + "</a> ";
-    list += "</body></html>";
-    pages.Handle("list", [list](const httplib::Request&, httplib::Response& response) {
-        response.set_content(list, "text/html; charset=utf-8");
-    });
-    pages.Handle("article", [pagesServed](const httplib::Request& request, httplib::Response& response) {
-        const size_t n = std::strtoul(CrawlTestServer::PathOf(request).c_str() + 9, nullptr, 10);
-        if (n < pagesServed.size())
-            response.set_content(pagesServed[n].bytes, pagesServed[n].contentType);
-        else
-            response.status = 404;
-    });
-    const int site = SaveArticleSite(L"s1");
-    ASSERT_GT(site, 0);
-    ASSERT_TRUE(RunSites({UINT(site)}, 1));
-    EXPECT_EQ(NewsCount(), static_cast<int>(pagesServed.size()));
-
-    for (size_t i = 0; i < pagesServed.size(); ++i) {
-        const Page& page = pagesServed[i];
-        SCOPED_TRACE(page.name);
-        COXObject row;
-        CString error;
-        ASSERT_EQ(service.ReadQueryRecord(L"SELECT TITLE, BODY FROM NEWS WHERE URLADDR='" +
-                                              pages.WUrl("/article/" + std::to_string(i)) + L"'",
-                                          &row, -1, &error),
-                  1)
-            << Utf8(error);
-        EXPECT_EQ(Utf8(row.GetValue(L"TITLE")), Utf8(page.title));
-        const CString body = row.GetValue(L"BODY");
-        if (page.body) {
-            EXPECT_NE(body.Find(page.body), -1) << Utf8(body);
-        }
-        if (page.bodyAbsent) {
-            EXPECT_EQ(body.Find(page.bodyAbsent), -1) << Utf8(body);
-        }
-    }
+    ExpectPagesStoredAsShown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GatherFidelityTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),
                          EngineName);
+
+// MariaDB only: the sheet as an older release made it, in utf8mb3.
+class OldSheetFidelityTest : public GatherFidelityTest {};
+
+// A sheet made in utf8mb3 refused every record holding an emoji or a CJK character beyond U+FFFF
+// ("Incorrect string value"): such pages were fetched again and again and never stored. The open
+// of the application database converts it, and the run stores every page as it shows.
+TEST_P(OldSheetFidelityTest, ASheetMadeInUtf8mb3IsConvertedAndStoresEveryPage) {
+    Exec(L"DROP TABLE NEWS");
+    Exec(CString(L"CREATE TABLE NEWS (NEWSID INT PRIMARY KEY, TITLE VARCHAR(100), BODY TEXT, USERID "
+                 L"VARCHAR(20), URLHASH VARCHAR(50), RECCODE VARCHAR(40), PICURL VARCHAR(250), ATTCOUNT INT, "
+                 L"URLADDR VARCHAR(250), KEY NEWS_TITLEIDX (TITLE), CHECK (TITLE IS NULL OR TITLE <> '") +
+         kRefusedTitle + L"')) CHARACTER SET utf8mb3");
+    service.ConvertTextTables(info);
+    EXPECT_EQ(
+        Scalar(L"SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND "
+               L"TABLE_NAME='NEWS'"),
+        L"utf8mb4_unicode_520_ci");
+    ExpectPagesStoredAsShown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OldSheetFidelityTest, ::testing::Values(Engine::MariaDB), EngineName);
