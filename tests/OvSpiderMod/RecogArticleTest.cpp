@@ -124,6 +124,25 @@ TEST_F(ArticleTest, SurnamesAndLabels) {
     EXPECT_EQ(parser.IsTextInfoLine(L"发布时间：2024-01-02", block, 4), 0);
     EXPECT_NE(block.strPubDate.Find(L"2023-05-28"), -1);
 
+    // A source or author in Latin words after its label was cut at its first blank ("Agence"),
+    // and a whole one was refused as too long for a Chinese name.
+    struct Line {
+        const wchar_t* text;
+        const wchar_t* source;
+        const wchar_t* author;
+    } lines[] = {
+        {L"2011-06-01 10:30 来源 Agence France-Presse 作者 李四", L"Agence France-Presse", L"李四"},
+        {L"来源：The Associated Press 作者：Ann M. Lee", L"The Associated Press", L"Ann M. Lee"},
+        {L"来源 新华社 作者 张三", L"新华社", L"张三"},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(CString(line.text).ToUtf8());
+        block = _tagTextBlock();
+        EXPECT_EQ(parser.IsTextInfoLine(line.text, block, 4), 1);
+        EXPECT_EQ(block.strSource, line.source);
+        EXPECT_EQ(block.strAuthor, line.author);
+    }
+
     // Without a memory nothing is searched.
     parser.SetParserMemory(nullptr, 0);
     block = _tagTextBlock();

@@ -169,6 +169,57 @@ TEST_P(RecogCrawlerRunTest, RecognisedArticlesAreStoredAndTheMemoryFileIsSaved) 
     EXPECT_TRUE(footer);
 }
 
+// Recognised texts are stored as the page wrote them. A title, author or source was decoded and
+// then read again as markup when stored, so "Why &lt;table&gt; layouts died" lost its "<table>";
+// and a source after its label ended at its first blank ("Agence" of "Agence France-Presse").
+TEST_P(RecogCrawlerRunTest, TextsAreStoredAsThePageWroteThem) {
+    struct Row {
+        Article page;           // as the page writes it
+        const wchar_t* title;   // stored
+        const wchar_t* source;  // stored
+    };
+    const Row rows[] = {
+        {{L"Why &lt;table&gt; layouts died", L"2011-05-28", L"新华社", L"张三", kArticles[0].lead},
+         L"Why <table> layouts died",
+         L"新华社"},
+        {{L"标题写着 &lt;b&gt;粗体&lt;/b&gt; 的文章", L"2011-06-01", L"Agence France-Presse", L"李四",
+          kArticles[1].lead},
+         L"标题写着 <b>粗体</b> 的文章",
+         L"Agence France-Presse"},
+        {{L"城市地铁新线路 A&amp;B 今天开通", L"2011-07-15", L"The Associated Press", L"王五",
+          kArticles[2].lead},
+         L"城市地铁新线路 A&B 今天开通",
+         L"The Associated Press"},
+    };
+    std::string list = "<html><body>";
+    for (size_t n = 0; n < std::size(rows); ++n)
+        list += "<a href='/news/article/" + std::to_string(n) + "'>" +
+                CString(rows[n].page.title).ToUtf8().GetString() + "</a> ";
+    list += "</body></html>";
+    std::vector<std::string> articles;
+    for (const Row& row : rows)
+        articles.push_back(ArticlePage(row.page));
+    pages.Pages("news", [list, articles](const std::string& path) {
+        const size_t n = path.rfind("/news/article/", 0) == 0 ? std::strtoul(path.c_str() + 14, nullptr, 10)
+                                                              : articles.size();
+        return n < articles.size() ? articles[n] : list;
+    });
+    const int site = Save(RecognisingSite(L"texts", kAllRecognised));
+    ASSERT_GT(site, 0);
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    ASSERT_EQ(NewsCount(), static_cast<int>(std::size(rows)));
+    for (size_t n = 0; n < std::size(rows); ++n) {
+        SCOPED_TRACE(CString(rows[n].title).ToUtf8().GetString());
+        const CString where =
+            L" FROM NEWS WHERE URLADDR='" + pages.WUrl("/news/article/" + std::to_string(n)) + L"'";
+        EXPECT_EQ(Scalar(L"SELECT TITLE" + where), rows[n].title);
+        EXPECT_EQ(Scalar(L"SELECT SOURCE" + where), rows[n].source);
+        EXPECT_EQ(Scalar(L"SELECT AUTHOR" + where), rows[n].page.author);
+        const CString body = Scalar(L"SELECT BODY" + where);
+        EXPECT_NE(body.Find(rows[n].page.lead), -1) << body.ToUtf8();
+    }
+}
+
 // A page without an article (a video page: its heading and a player) whose text the run stores
 // for it still gives the record the date the page states.
 TEST_P(RecogCrawlerRunTest, APageWithoutAnArticleKeepsItsDate) {

@@ -197,6 +197,27 @@ TEST(ParserMemory, LabelsAndFieldValues) {
     }
     values.RemoveAll();
     EXPECT_EQ(defaults.ExtractFieldValues(L"来源 作者 ", 4, values), 0);  // a label is no value
+    // A value after its label ended at its first blank: "来源 Agence France-Presse" gave "Agence".
+    struct Row {
+        const wchar_t* text;
+        int kind;
+        const wchar_t* value;
+    };
+    const Row rows[] = {
+        {L"来源 Agence France-Presse 作者 张三", 4, L"Agence France-Presse"},
+        {L"来源: The Associated Press", 4, L"The Associated Press"},
+        {L"2011-06-01 10:30 来源 U.S. News 作者 Ann Lee", 2, L"Ann Lee"},
+        {L"来源 Reuters Updated: 2011-06-01", 4, L"Reuters"},
+        {L"来源 Reuters staff report", 4, L"Reuters"},
+        {L"来源 新华社 Reuters", 4, L"新华社"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString(row.text).ToUtf8().GetString());
+        values.RemoveAll();
+        EXPECT_EQ(defaults.ExtractFieldValues(row.text, row.kind, values), 1);
+        ASSERT_GE(values.GetSize(), 1);
+        EXPECT_EQ(values[0], row.value);
+    }
     EXPECT_EQ(defaults.IsFieldTagText(L"本文作者", 1), 1);
     EXPECT_EQ(defaults.IsFieldTagText(L"本文标题", 1), 0);
     EXPECT_EQ(COXParserMemory::IsDateTimeText(L"2024-05-06"), 1);

@@ -121,6 +121,16 @@ const Row kRows[] = {
      L"<p>The overall rankings of the keyboard cases were as follows:<span> <br />1. Finland <span> <br />2. "
      L"Norway<span> <br />3. Australia</span></span></span></p>",
      L"Finland", L"Norway3."},
+    // Link texts inside hover widgets (a tooltip's or a popup's wrapper inside the paragraph) were
+    // left out as page furniture, and the sentence lost its words.
+    {"a link inside a tooltip",
+     L"<p>The keyboard case was designed by <span class=\"tooltip\"><a href=\"/brydge\">Brydge "
+     L"engineers</a></span> in Utah and tested on the new iPad Pro designs for most of the year.</p>",
+     L"designed by Brydge engineers in Utah", L"designed by in Utah"},
+    {"a link inside a popup wrapper",
+     L"<p>The keyboard case was sold by <span class=\"popup-wrapper\"><a href=\"/apple\">Apple "
+     L"stores</a></span> across the United States and Europe for most of the autumn season.</p>",
+     L"sold by Apple stores across", L"sold by across"},
     // Metadata the page hides for machines was written into the body (a news site of articles-en).
     {"text the page hides",
      L"<div style=\"display:none;\" itemscope=\"\" itemtype=\"http://schema.org/NewsArticle\">"

@@ -58,13 +58,13 @@ TEST_P(RecordListTest, FeedItemsBecomeRecordsOnce) {
             return "<item><link>" + link + "</link><title>" + title + "</title>" +
                    (date.empty() ? "" : "<pubDate>" + date + "</pubDate>") + "<author>Ann</author></item>";
         };
-        response.set_content("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed</title>" +
-                                 item("#", "Hash link", "") +
-                                 item(pages.Url("/news/a"), "2024-01-01, 12", "") +
-                                 item(pages.Url("/news/b"), "Good item", "Tue, 10 Jun 2003 04:00:00 GMT") +
-                                 item(pages.Url("/news/c"), "Twin one", "") +
-                                 item(pages.Url("/news/c"), "Twin two", "") + "</channel></rss>",
-                             "text/xml");
+        response.set_content(
+            "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed</title>" +
+                item("#", "Hash link", "") + item(pages.Url("/news/a"), "2024-01-01, 12", "") +
+                item(pages.Url("/news/b"), "Good &lt;b&gt; item", "Tue, 10 Jun 2003 04:00:00 GMT") +
+                item(pages.Url("/news/c"), "Twin one", "") + item(pages.Url("/news/c"), "Twin two", "") +
+                "</channel></rss>",
+            "text/xml");
     });
     SiteRulePtr rule =
         MakeSite(L"feed1", pages.WUrl("/feed"), 50,
@@ -76,7 +76,7 @@ TEST_P(RecordListTest, FeedItemsBecomeRecordsOnce) {
 
     std::vector<COXObject> bags = SeenRecords::Get().Bags();
     ASSERT_EQ(bags.size(), 2u);
-    EXPECT_EQ(bags[0].GetValue(L"TITLE"), L"Good item");
+    EXPECT_EQ(bags[0].GetValue(L"TITLE"), L"Good <b> item");  // text, not read again as markup
     EXPECT_EQ(bags[0].GetValue(L"PUBDATE"), L"2003-06-10 12:00:00");
     EXPECT_EQ(bags[0].GetValue(L"AUTHOR"), L"Ann");
     EXPECT_EQ(bags[1].GetValue(L"TITLE"), L"Twin one");

@@ -283,7 +283,11 @@ TEST_F(SpiderFieldsTest, BackupPairNeedsSwitchAndBothTexts) {
 }
 
 TEST_F(SpiderFieldsTest, RecognitionWithSwitchAndFallbacks) {
-    COXObject recognised = Row({{L"TEXTAUTHOR", L"Rec Author"}});
+    // The title and the author are text, which was read again as markup ("<table>" lost); the
+    // abstract is markup (a feed's).
+    COXObject recognised = Row({{L"TEXTAUTHOR", L"Rec Author"},
+                                {L"TEXTKEYWORDS", L"a<b, c>d"},
+                                {L"TEXTABSTRACT", L"<p>Feed &lt;b&gt; <i>abstract</i></p>"}});
     context.m_pRegValues = &recognised;
     struct Case {
         const char* name;
@@ -299,6 +303,8 @@ TEST_F(SpiderFieldsTest, RecognitionWithSwitchAndFallbacks) {
         {"content falls back to the link title", L"1", L"textcontent", L"1", L"Link & title"},
         {"author has no fallback", L"1", L"TEXTSOURCE", L"18", L""},
         {"no fallback code", L"1", L"TEXTTITLE", L"-1", L""},
+        {"text is not markup", L"1", L"TEXTKEYWORDS", L"", L"a<b, c>d"},
+        {"the abstract is markup", L"1", L"TEXTABSTRACT", L"", L"Feed <b> abstract"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -306,6 +312,10 @@ TEST_F(SpiderFieldsTest, RecognitionWithSwitchAndFallbacks) {
         SetSpiderModParam(L"PAM_SPIDER_HASAUTOREG", row.onOff);
         EXPECT_EQ(Extract(Field(L"TITLE", 1, row.key, row.fallback)), row.expected);
     }
+    // A title as the page showed it.
+    recognised.SetAt(L"TEXTTITLE", L"Why <table> layouts died");
+    NewRecord();
+    EXPECT_EQ(Extract(Field(L"TITLE", 1, L"TEXTTITLE", L"18")), L"Why <table> layouts died");
 }
 
 TEST_F(SpiderFieldsTest, JoinsFollowingPages) {

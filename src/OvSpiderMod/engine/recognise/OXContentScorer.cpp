@@ -18,6 +18,27 @@ bool IsElement(const COXParserObject* node) {
 bool IsText(const COXParserObject* node) {
     return node && node->GetType() == COXParserObject::OX_TEXT;
 }
+
+// True when element is inline and a sibling of it is a text with more than blanks: a part of a
+// sentence (a tooltip's or a popup's link), whatever its class says.
+bool IsInlineInText(const COXParserElement* element) {
+    if (IsBlockName(element->GetName()))
+        return false;
+    const COXParserElement* parent = element->GetParent();
+    if (!parent)
+        return false;
+    for (int i = 0; i < parent->NumObjects(); ++i) {
+        const COXParserObject* node = parent->Object(i);
+        if (node == element || !IsText(node))
+            continue;
+        const CString& text = node->GetText();
+        for (int k = 0; k < text.GetLength(); ++k)
+            if (!TextChars::IsUSpace(text[k]))
+                return true;
+    }
+    return false;
+}
+
 // The element's name is one of names (lower case), case ignored; the first letter and the length
 // sort most names out before a comparison.
 bool NameIs(const COXParserElement* element, std::initializer_list<const wchar_t*> names) {
@@ -211,7 +232,8 @@ COXContentScorer::Stats& COXContentScorer::Measure(COXParserElement* element, bo
         own.goodText = std::max(own.goodText, own.text - own.links);
     // Furniture by its class or id, unless it wraps a content block of some size (a page
     // wrapper named after its advertisement slots, say).
-    if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}))
+    if (depth > 0 && own.hint < 0 && own.goodText < kWrappedContent && !NameIs(element, {L"body", L"html"}) &&
+        !IsInlineInText(element))
         own.skipped = true;
     return own;
 }
@@ -290,6 +312,8 @@ bool COXContentScorer::IsFurniture(const COXParserElement* element) const {
     if (found == m_Stats.end() || found->second.skipped)
         return true;
     const Stats& stats = found->second;
+    if (IsInlineInText(element))
+        return false;
     const double density = stats.text == 0 ? 0 : static_cast<double>(stats.links) / stats.text;
     if (NameIs(element, {L"ul", L"ol", L"div", L"section", L"table", L"dl"}) && density > 0.5 &&
         stats.text < 600)

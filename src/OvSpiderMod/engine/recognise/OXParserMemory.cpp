@@ -126,7 +126,11 @@ int COXParserMemory::ExtractFieldValues(const CString& text, int kind, CStringAr
             for (const auto& item : m_FieldTags) {
                 if (!(item->nKinds & kind))
                     continue;
-                CString pattern = L"(?i)" + item->strPattern + L"[\\s\\:]*(.*?)[\\s]+";
+                // The value runs to the next blank, or on over one blank between Latin words
+                // that start with a capital ("Agence France-Presse"); a word with a colon is a
+                // label of its own.
+                CString pattern = L"(?i)" + item->strPattern +
+                                  L"[\\s\\:]*(\\S+?(?:(?<=[\\p{Latin}.]) \\p{Lu}[^\\s:]*(?=\\s))*)\\s";
                 CStringArray found;
                 COXRegExpression::ExtractMatchValue(padded, pattern, found);
                 bool yielded = false;

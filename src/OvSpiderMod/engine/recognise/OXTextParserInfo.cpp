@@ -98,6 +98,45 @@ bool COXTextParser::IsMediumSuffix(wchar_t c) {
     return c != L' ' && Surnames().medium.Find(c) >= 0;
 }
 
+namespace {
+
+// The length of a name as its reader counts it: a word of Latin letters (with '.', '-' and '\''
+// inside) counts one, as a CJK character does, and blanks count nothing.
+int NameLength(const CString& text) {
+    int units = 0;
+    bool inWord = false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        const bool latin = !IsCjk(c) && (IsUAlpha(c) || (inWord && OneOf(c, L".-'")));
+        if (IsUSpace(c))
+            inWord = false;
+        else if (!latin || !inWord)
+            ++units;
+        inWord = latin;
+    }
+    return units;
+}
+
+// True when text is one to four words of Latin letters parted by single blanks ("Ann M. Lee").
+bool IsLatinName(const CString& text) {
+    int words = 0;
+    bool inWord = false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L' ' && inWord) {
+            inWord = false;
+            continue;
+        }
+        if (IsCjk(c) || !(IsUAlpha(c) || (inWord && OneOf(c, L".-'"))))
+            return false;
+        words += inWord ? 0 : 1;
+        inWord = true;
+    }
+    return inWord && words <= 4;
+}
+
+}  // namespace
+
 CString COXTextParser::NormalizeInfoText(const CString& text) {
     CString out;
     for (int i = 0; i < text.GetLength(); ++i) {
@@ -157,6 +196,9 @@ int COXTextParser::AnalyseHeaderZone(_tagTextBlock& block) {
                 line += L' ';
         } else if (node->GetType() == COXParserObject::OX_TEXT) {
             objects.push_back(node);
+            // The blank the page has before the text ("</a> 作者"), which the parser keeps apart.
+            if (node->HasBlankBefore() && !line.IsEmpty() && line[line.GetLength() - 1] != L' ')
+                line += L' ';
             line += node->GetText();
         }
     }
@@ -247,7 +289,9 @@ int COXTextParser::FindPubDateInText(const CString& text, _tagTextBlock& block, 
 
 int COXTextParser::SetAuthorName(const CString& text, _tagTextBlock& block, int position, int checkSurname) {
     const int length = text.GetLength();
-    if (length < 2 || length > 6 || HasForeignChars(text, 0))
+    // A Latin name after its label ("作者：Ann Lee") is taken as written.
+    const bool latin = !checkSurname && length >= 2 && IsLatinName(text);
+    if (!latin && (length < 2 || length > 6 || HasForeignChars(text, 0)))
         return 0;
     if (m_pParserMemory && COXParserMemory::IsDateTimeText(text))
         return 0;
@@ -285,8 +329,7 @@ int COXTextParser::SetAuthorName(const CString& text, _tagTextBlock& block, int 
 }
 
 int COXTextParser::SetSourceName(const CString& text, _tagTextBlock& block, int position) {
-    const int length = text.GetLength();
-    if (length < 2 || length > 14 || HasForeignChars(text, 1))
+    if (text.GetLength() < 2 || NameLength(text) > 14 || HasForeignChars(text, 1))
         return 0;
     if (m_pParserMemory && COXParserMemory::IsDateTimeText(text))
         return 0;

@@ -258,6 +258,9 @@ public:
     // rows): its white space is kept as written; page markup (1) reads as a browser shows it.
     static void DoDealWithFieldValue(IOXSpiderSite* site, ISpiderSiteField* field, CString& value,
                                      int markup);
+    // True for the recognised values that hold markup (TEXTCONTENT, TEXTABSTRACT, case ignored);
+    // the others (title, author, source, date, keywords) hold text.
+    static bool IsRecognisedMarkup(const CString& key);
     // Removes the characters of each TrimLeftStr piece from the start, then TrimRightStr's at the end.
     static void DoTrimSpiderFieldValue(ISpiderSiteField* field, CString& value);
     // Marks the field's label words in the value when the site's LabelKeyWords is set.

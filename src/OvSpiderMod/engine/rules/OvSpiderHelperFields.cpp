@@ -236,9 +236,13 @@ CString ExtractValue(IOXSpiderSite* site, ISpiderSiteField* field, COXExtractCon
     CString suffix;
     int code = 0;
     if (method == 1) {
-        markup = 2;
+        markup = 0;
         if (GetSpiderModFlag(L"PAM_SPIDER_HASAUTOREG")) {
             const CString key = field->GetExtractParam1();
+            // The body and the abstract are markup; the other recognised values are text as
+            // the page shows it, which a second reading as markup would cut ("<table>" lost).
+            if (COvSpiderHelper::IsRecognisedMarkup(key))
+                markup = 2;
             if (context->m_pRegValues)
                 value = context->m_pRegValues->GetValue(key);
             const bool content = key.CompareNoCase(L"TEXTCONTENT") == 0;

@@ -11,6 +11,7 @@
 #include "OrvoCmnDll/markup/OXExtractValue.h"
 #include "OrvoCmnDll/markup/OXHtmlEntity.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
+#include "OrvoCmnDll/markup/OXMarkup.h"
 #include "OrvoCmnDll/markup/OXRegExpression.h"
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/URLItem.h"
@@ -251,11 +252,16 @@ int COvSpiderHelper::DoParseHtmlTextFromHtml(IOXSpiderSite* site, COXExtractCont
         WriteIfNotEmpty(values, L"TEXTPUBDATE", pubDate);
         WriteIfNotEmpty(values, L"TEXTCONTENT", body);
         WriteIfNotEmpty(values, L"TEXTKEYWORDS", first.strKeywords);
-        WriteIfNotEmpty(values, L"TEXTABSTRACT", first.strDescription);
+        // The page's description is text; the abstract holds markup (a feed's is).
+        WriteIfNotEmpty(values, L"TEXTABSTRACT", COXMarkup::EscapeText(first.strDescription.GetString()));
         return 1;
     } catch (...) {
         return 0;
     }
+}
+
+bool COvSpiderHelper::IsRecognisedMarkup(const CString& key) {
+    return key.CompareNoCase(L"TEXTCONTENT") == 0 || key.CompareNoCase(L"TEXTABSTRACT") == 0;
 }
 
 namespace SpiderRecognition {
@@ -292,9 +298,12 @@ int COvSpiderHelper::DoAutoRegWebPageHtml(IOXSpiderSite* site, COXExtractContext
                 break;
             case 10:
             case 11:
-                body = GetHtmlPageText(*context->m_pHtml, m_nRegFailUseWhat.load() == 10 ? 1 : 0,
-                                       context->m_pPageText, context->m_pPageTextMode,
-                                       context->m_pURLItem->m_strURL, headers);
+                // The page's text, written as markup as the body is.
+                body = COXMarkup::EscapeText(GetHtmlPageText(*context->m_pHtml,
+                                                             m_nRegFailUseWhat.load() == 10 ? 1 : 0,
+                                                             context->m_pPageText, context->m_pPageTextMode,
+                                                             context->m_pURLItem->m_strURL, headers)
+                                                 .GetString());
                 break;
             default:
                 return 0;
