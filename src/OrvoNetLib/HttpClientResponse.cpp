@@ -229,8 +229,11 @@ int CHttpClient::ReadHtmlFromRequestFile(CHttpRequestContext* context) {
 
 int CHttpClient::DecodeReceivedPage(CHttpRequestContext* context) {
     try {
-        context->m_strHtml =
-            CHttpBodyDecoder::DecodePage(context->m_pageFormat, std::move(context->m_pageBytes));
+        std::string& bytes = context->m_pageBytes;
+        if (!bytes.empty() && bytes.size() <= 2 && GetSettings().shortPagesKept)
+            context->m_strHtml = CString::FromUtf8(bytes);
+        else
+            context->m_strHtml = CHttpBodyDecoder::DecodePage(context->m_pageFormat, std::move(bytes));
         std::string().swap(context->m_pageBytes);
         return 1;
     } catch (const std::exception& e) {

@@ -28,6 +28,9 @@ struct HttpClientSettings {
     int maxReadFileSize = 0;
     // Bound of a page's received and unpacked body and of an unpacked file (<= 0: none).
     int maxUnpackSize = kDefaultMaxUnpackSize;
+    // A page body of at most 2 bytes gives empty text unless set; a receiver's short answer
+    // ("OK", "1") is then kept as it came.
+    bool shortPagesKept = false;
 
     // The caller's wait for progress of an attempt, in ms: abort is signalled after the first
     // and the second wait without progress, and the attempt is given up after the third.

@@ -62,6 +62,10 @@ public:
         SetRetryTimes(1);
         SetReqHtmlTimeOut(timeoutMs);
         SetTransferTimeOut(timeoutMs);
+        // "OK" or "1" is an answer.
+        HttpClientSettings settings = GetSettings();
+        settings.shortPagesKept = true;
+        SetSettings(settings);
     }
     ~PublishClient() override { ShutdownHttpClient(); }
 };
@@ -234,6 +238,15 @@ static CString PublishAddress() {
     return GetAppUserParam(L"POSTPUBLISHURL", kDefaultPublishUrl);
 }
 
+// TRUE for an http or https address with a host.
+static bool IsPublishAddress(const CString& address) {
+    CString lower = address;
+    lower.MakeLower();
+    const int scheme = lower.Find(L"://");
+    return (lower.Find(L"http://") == 0 || lower.Find(L"https://") == 0) &&
+           address.GetLength() > scheme + 3 && address.Find(L' ') < 0;
+}
+
 static unsigned long PublishTimeout() {
     return static_cast<unsigned long>(
         std::clamp(GetAppUserParam(L"POSTPUBLISHTIMEOUT", 60000), 1000, 600000));
@@ -243,6 +256,8 @@ int CSpiderClientExp::PostPublishRecord(int sheetId, int recordId, COXObject* re
     const CString address = PublishAddress();
     if (address.IsEmpty() || !record)
         return 1;
+    if (!IsPublishAddress(address))
+        return 0;
     IComClientObject* metadata = GetClientObject();
     IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;
     PublishClient client(PublishTimeout());
@@ -261,6 +276,15 @@ CString CSpiderClientExp::CallPostPublishRecord(const wchar_t* paramsXml) {
         const CString address = PublishAddress();
         if (address.IsEmpty())
             return CString();
+        if (!IsPublishAddress(address))
+            return ErrorDoc(
+                FormatText(
+                    GetSpiderLangText(
+                        L"ID_OVSPIDER_PUBLISHBADURL",
+                        L"发布地址“%s”无效：请在系统参数页把POSTPUBLISHURL设为以http://或https://开头的地址")
+                        .GetString(),
+                    ShownAddress(address))
+                    .c_str());
         const bool republish = context.GetIntParam(L"PAM_REPUBLISH", 1) == 1;
         IComClientObject* metadata = GetClientObject();
         IResObject* sheet = metadata ? metadata->GetResObject(sheetId, 1, nullptr) : nullptr;

@@ -22,8 +22,9 @@
 
 namespace {
 
-// A loopback endpoint: "/ok" answers "saved", "/e500" status 500 with a body, "/empty" 200
-// without a body, "/stall" holds the request until the test ends (bounded at 30 s).
+// A loopback endpoint: "/ok" answers "saved", "/sayX" answers X, "/e500" status 500 with a
+// body, "/empty" 200 without a body, "/stall" holds the request until the test ends (bounded at
+// 30 s).
 class PublishEndpoint {
 public:
     PublishEndpoint() {
@@ -39,6 +40,8 @@ public:
             } else if (kind == "e500") {
                 response.status = 500;
                 response.set_content("broken", "text/plain");
+            } else if (kind.rfind("say", 0) == 0) {
+                response.set_content(kind.substr(3), "text/plain");
             } else if (kind == "empty") {
                 response.set_content("", "text/plain");
             } else {
@@ -162,6 +165,34 @@ TEST_F(RecordPublishingTest, PostsTheFormOnceAndMarksOnlyWhatWasPublished) {
     EXPECT_EQ(Publish(L"3"), L"");
     EXPECT_EQ(endpoint.Count(), 2u);
     EXPECT_EQ(Marks(), "1;;0;0;0");
+}
+
+TEST_F(RecordPublishingTest, AShortAnswerIsAnAnswer) {
+    // Receivers often answer no more than "OK" or "1": the record is published and marked.
+    const struct {
+        const char* answer;
+        const char* marks;
+    } cases[] = {{"OK", "1;0;0;0;0"}, {"1", "1;2;0;0;0"}, {"ok2", "1;2;3;0;0"}};
+    int id = 1;
+    for (const auto& test : cases) {
+        app->SetAppUserParam(L"POSTPUBLISHURL", endpoint.Url((std::string("say") + test.answer).c_str()));
+        EXPECT_EQ(Publish(CString::FromUtf8(std::to_string(id++))), L"") << test.answer;
+        EXPECT_EQ(Marks(), test.marks) << test.answer;
+    }
+}
+
+TEST_F(RecordPublishingTest, AnAddressNotOfTheWebIsRefusedUnsent) {
+    // Typed on the parameter page, the address says where it went wrong before anything is sent.
+    for (const wchar_t* bad : {L"ftp://127.0.0.1/ok", L"127.0.0.1/ok", L"http://", L"http://127.0.0.1/a b"}) {
+        app->SetAppUserParam(L"POSTPUBLISHURL", bad);
+        EXPECT_EQ(ErrorText(Publish(L"1")),
+                  CString(L"发布地址“") + bad +
+                      L"”无效：请在系统参数页把POSTPUBLISHURL设为以http://或https://"
+                      L"开头的地址")
+            << CString(bad).ToUtf8().GetString();
+    }
+    EXPECT_EQ(endpoint.Count(), 0u);
+    EXPECT_EQ(Marks(), "0;0;0;0;0");
 }
 
 TEST_F(RecordPublishingTest, FailuresLeaveTheRecordToBeSentAgain) {

@@ -2,6 +2,8 @@
 // last path and node macros.
 #include "OvAppGuiMod/pages/OXNaveTreeHandler.h"
 
+#include <set>
+
 #include "OrvoAppLib/IOXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -496,11 +498,37 @@ BOOL COXNaveTreeHandler::ReloadNode(int item) {
     ISysNavTreeNode* node = GetRecordTreeNode(record);
     if (!record || !node)
         return FALSE;
+    // The chosen child is chosen again; a single new child (a channel just made) is chosen instead.
+    const int selected = m_tree->GetSelectedItem();
+    std::set<ResPair> before;
+    ResPair chosen{0, 0};
+    for (int child : m_tree->GetChildren(item)) {
+        const ResPair pair = GetItemPair(child);
+        before.insert(pair);
+        if (child == selected)
+            chosen = pair;
+    }
     m_loading = true;
     DeleteChildItems(item, FALSE);
     m_tree->SetItemHasChildren(item, LoadChildNodes(item, node->GetNodeID()) != FALSE);
     m_loading = false;
     m_tree->Expand(item);
+    int again = 0, added = 0, addedCount = 0;
+    for (int child : m_tree->GetChildren(item)) {
+        const ResPair pair = GetItemPair(child);
+        if (pair.first <= 0)
+            continue;
+        if (pair == chosen)
+            again = child;
+        if (!before.count(pair)) {
+            added = child;
+            ++addedCount;
+        }
+    }
+    if (addedCount == 1 && !before.empty())
+        m_tree->SelectItem(added);
+    else if (again)
+        m_tree->SelectItem(again);
     return TRUE;
 }
 

@@ -17,6 +17,7 @@
 #include <wx/grid.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <xlsxwriter.h>
 // After msgdlg.h, which it needs.
 #include <wx/generic/msgdlgg.h>
@@ -162,6 +163,18 @@ TEST_F(SitePageWindowTest, TheTasksPaneOpensTheWebNewsCardWithItsAddressPanel) {
         address->SetValue("http://127.0.0.1:9/news/");
         // The panel's value is the card field's, through the hosted window's get-value message.
         shownValue = panel->GetInPlaceValue().GetString();
+        // The hint under the address is shown whole, wrapped inside the panel.
+        auto* hint = dynamic_cast<wxStaticText*>(panel->FindControl(CWebSiteURLItemDlg::kHint));
+        ASSERT_NE(hint, nullptr);
+        PumpSettled();
+        wxString whole = hint->GetLabel();
+        whole.Replace("\n", "");
+        EXPECT_EQ(whole, wxString::FromUTF8("设置后只允许提取链接地址中包含有指定字符的信息,不填写为全部提取;"
+                                            "可以同时指定多项,中间以逗号分隔,如:\"article,news\""));
+        EXPECT_LE(hint->GetRect().GetRight(), panel->GetClientSize().GetWidth());
+        for (const wxString& line : wxSplit(hint->GetLabel(), '\n'))
+            EXPECT_LE(hint->GetTextExtent(line).GetWidth(), panel->GetClientSize().GetWidth())
+                << line.utf8_str();
         Screenshot(card, L"web-news-site-card.png");
         Click(FindButton(card, wxString::FromUTF8("取消")));
     });
@@ -597,9 +610,13 @@ TEST_F(SitePageWindowTest, ChannelsAreMadeRenamedAndDeletedFromTheTreesMenu) {
                       "SELECT GROUP_CONCAT(ITEMNAME, '|') FROM (SELECT * FROM SYSITEMINFO ORDER BY ITEMID)");
     };
 
-    // 新建频道... makes 科技; a second 科技 is refused and the card stays open.
-    const std::vector<std::vector<std::string>> refusals{{}, {"已有名为“科技”的频道，请换一个名称。"}};
-    for (const auto& refused : refusals) {
+    // 新建频道... makes 科技, which the tree chooses (it chose 采集站点); a second 科技 is refused, the
+    // card stays open and the channel right-clicked stays chosen.
+    const struct {
+        std::vector<std::string> refused;
+        const wchar_t* chosen;
+    } makes[] = {{{}, L"科技"}, {{"已有名为“科技”的频道，请换一个名称。"}, L"新闻"}};
+    for (const auto& [refused, chosen] : makes) {
         const char* name = "科技";
         CardDriver card([&](wxDialog* dialog, CWebSiteURLItemDlg*) {
             auto* edit = FindWindow<wxTextCtrl>(dialog);
@@ -611,6 +628,7 @@ TEST_F(SitePageWindowTest, ChannelsAreMadeRenamedAndDeletedFromTheTreesMenu) {
         ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
         PumpSettled();
         EXPECT_EQ(card.boxes, refused);
+        EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), CString(chosen));
     }
     EXPECT_EQ(channels(), "新闻|科技");
     int tech = 0;

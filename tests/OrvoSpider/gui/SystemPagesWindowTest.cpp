@@ -145,6 +145,7 @@ TEST_F(SystemPagesWindowTest, ANewUserIsRegisteredShownAndGivenARole) {
                              Retype(edits[i], wxString::FromUTF8(values[i]));
                          auto* enable = FindWindow<wxCheckBox>(dialog);
                          ASSERT_NE(enable, nullptr);
+                         EXPECT_TRUE(enable->GetValue()) << "a new user is enabled unless unticked";
                          enable->SetValue(true);
                          wxCommandEvent checked(wxEVT_CHECKBOX, enable->GetId());
                          checked.SetEventObject(enable);
@@ -497,6 +498,82 @@ TEST_F(SystemPagesWindowTest, DueSitesFromTheGatherMenuSayWhenNoSiteIsDue) {
     EXPECT_TRUE(PumpUntil([&] { return popupText() == "没有到期需要采集的站点"; }))
         << "popup: " << popupText() << "\n"
         << LogTail();
+}
+
+}  // namespace
+
+namespace {
+
+// The role page's menu offered only 授权..., so no role could be made: 新建角色... opens a card whose
+// 确定 saves the role and shows it in the grid; a code another role has is refused, the card open.
+TEST_F(SystemPagesWindowTest, ANewRoleIsMadeFromTheRolePagesMenu) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(124);  // 角色
+    GridListCtrl::COXGridListCtrl* roles = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (roles = FindGridShowing(wxString::FromUTF8("采集员"))) != nullptr; }))
+        << DescribeWindows();
+    const struct {
+        const char* code;
+        const char* name;
+        std::vector<std::string> boxes;
+        bool closed;
+    } cases[] = {
+        {"editor", "编辑", {}, true},
+        {"editor", "编辑二", {"已有代码为“editor”的角色，请换一个代码。"}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        BoxAnswers boxes;
+        bool closed = false;
+        ASSERT_TRUE(InCardOfMenu(
+            roles, 0, "新建角色...", "新建角色",
+            [&](wxDialog* dialog) {
+                std::vector<wxTextCtrl*> edits = Edits(dialog);
+                ASSERT_EQ(edits.size(), 2u) << "代码, 角色";
+                Retype(edits[0], wxString::FromUTF8(test.code));
+                Retype(edits[1], wxString::FromUTF8(test.name));
+                Screenshot(dialog, L"new-role-card.png");
+                Click(FindButton(dialog, wxString::FromUTF8("确定")));
+            },
+            closed))
+            << DescribeWindows();
+        PumpSettled();
+        EXPECT_EQ(closed, test.closed);
+        EXPECT_EQ(boxes.texts, test.boxes);
+    }
+    EXPECT_EQ(
+        Scalar(AppDbPath(), "SELECT ROLENAME || '|' || PARENTID FROM SYSROLE WHERE ROLECODE = 'editor'"),
+        "编辑|0");
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(roles, wxString::FromUTF8("编辑")) >= 0; }))
+        << "the grid shows the new role";
+}
+
+// Publishing posts to "POSTPUBLISHURL", which no window showed: the 系统参数 page has it, and a
+// value saved there is the address the next publishing reads.
+TEST_F(SystemPagesWindowTest, ThePublishingAddressIsSetOnTheParameterPage) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("RMTCONNECTTIMEOUTMS")) != nullptr; }))
+        << DescribeWindows();
+    // Past the first page of twenty.
+    Click(FindButton(wxGetTopLevelParent(params), ">"));
+    ASSERT_TRUE(PumpUntil([&] { return RowShowing(params, "POSTPUBLISHURL") >= 0; })) << DescribeWindows();
+    DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
+                     [&](wxDialog* dialog) {
+                         std::vector<wxTextCtrl*> edits = Edits(dialog);
+                         ASSERT_EQ(edits.size(), 2u);
+                         EXPECT_EQ(edits[0]->GetValue(), "POSTPUBLISHURL");
+                         Retype(edits[1], "http://127.0.0.1:18501/receive");
+                         Click(FindButton(dialog, wxString::FromUTF8("保存")));
+                     });
+    DoubleClickRow(params, RowShowing(params, "POSTPUBLISHURL"));
+    ASSERT_TRUE(PumpUntil([&] { return card.done; })) << DescribeWindows();
+    EXPECT_EQ(Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'POSTPUBLISHURL'"),
+              "http://127.0.0.1:18501/receive");
+    EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), L"http://127.0.0.1:18501/receive");
 }
 
 }  // namespace

@@ -116,6 +116,27 @@ bool CWebSiteURLItemDlg::Create(wxWindow* host, const wchar_t* contextXml) {
         m_depth->Hide();
     }
     SpiderUi::TranslateWindow(this, kWord);
+    // The hint is longer than the panel is wide: it wraps at the panel's edge.
+    auto wrap = [this, hint, text = hint->GetLabel()](int width) {
+        if (width > 0 && width != m_hintWidth) {
+            m_hintWidth = width;
+            // By characters: the text has no blanks for Wrap to break at.
+            wxString wrapped, line;
+            for (const wxUniChar ch : text) {
+                if (!line.empty() && hint->GetTextExtent(line + ch).GetWidth() > width) {
+                    wrapped += line + '\n';
+                    line.clear();
+                }
+                line += ch;
+            }
+            hint->SetLabel(wrapped + line);
+        }
+    };
+    wrap(GetClientSize().GetWidth() - 8);
+    Bind(wxEVT_SIZE, [wrap](wxSizeEvent& event) {
+        wrap(event.GetSize().GetWidth() - 8);
+        event.Skip();
+    });
 
     m_model.m_strAddress = initial;
     // The depth a new site gets from the site wizard too: at 1 a news site would take its start

@@ -79,6 +79,8 @@ private:
     std::unique_ptr<wxImageList> m_images;
     std::thread m_worker;
     bool m_fetching = false;
+    // The width the hint was last wrapped to.
+    int m_hintWidth = 0;
 };
 
 }  // namespace SpiderRuleCfg
