@@ -117,6 +117,7 @@ TEST_P(CrawlerRunTest, StopCurrentSiteGoesOnWithTheNext) {
     spider->WaitForSpiderThreads();
     std::vector<CString> statuses = RunStatuses();
     EXPECT_EQ(statuses, (std::vector<CString>{L"3", L"0"}));
+    EXPECT_EQ(RunEndLine().Left(5), L"采集已完成");
 }
 
 // Stop of all: the sites still queued are reported as interrupted with status 1; the run ends.
@@ -141,6 +142,9 @@ TEST_P(CrawlerRunTest, StopAllDrainsTheQueue) {
     }
     EXPECT_EQ(SiteColumn(a, L"SPIDERSTATUS"), 1);
     EXPECT_EQ(RunStatuses(), (std::vector<CString>{L"3", L"0"}));
+    // The status bar said "采集已完成" after the user's stop, while the sites were left unfinished,
+    // and counted the page the stop cut short as failed.
+    EXPECT_EQ(RunEndLine(), L"采集已停止,共采集到0条记录,失败0个页面");
 }
 
 // Ids queued while a stop-all winds down are not drained with the stopped run: once it has

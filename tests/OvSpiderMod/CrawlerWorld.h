@@ -324,6 +324,11 @@ protected:
             out.push_back(m.bag.GetValue(L"SPIDER_RUNSTATUS"));
         return out;
     }
+    // The status text of the run's last status message (0x2500), the end line.
+    CString RunEndLine() {
+        std::vector<ReceivedMessage> all = tasks.Messages(WM_SPIDER_RUNSTATUS);
+        return all.empty() ? CString() : CString(all.back().bag.GetValue(L"PAM_SPIDERSTATUSTEXT"));
+    }
     // The site events (0x2501) of one site id, once count of them have come (or after 60 s).
     std::vector<ReceivedMessage> SiteMessages(int siteId, size_t count = 0) {
         auto ofSite = [siteId](const ReceivedMessage& m) {

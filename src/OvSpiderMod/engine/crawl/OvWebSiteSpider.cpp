@@ -419,7 +419,8 @@ int COvWebSiteSpider::AddSpiderURLLogRow(CString url, CString title, int level, 
                            : text;
         row->nLevel = level;
         row->nSuccess = resultCode == 1 ? 0 : 1;
-        if (resultCode == 1) {
+        // A page cut short by the user's stop is fetched again by the next run, not failed.
+        if (resultCode == 1 && m_nRunStatus.load() != kRunStopped) {
             ++m_nSiteFailCount;
             ++m_nRunFailCount;
         }

@@ -141,20 +141,23 @@ void COvWebSiteSpider::OnSpiderRunStarted() {
 void COvWebSiteSpider::OnSpiderRunFinished() {
     try {
         int total;
+        bool stopped;
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
+            stopped = m_nRunStatus.load() == kRunStopped;
             m_nRunStatus.store(kRunIdle);
             m_nDrainLeft = 0;
             total = m_nRunRecordCount;
         }
         SetRunStatus(kRunIdle);
         m_evtRunDone.Set();
-        // The end line: the records stored and the pages that failed.
+        // The end line: the records stored and the pages that failed; a run the user stopped says
+        // so, since its sites are left to be taken up again.
+        const CString endFormat =
+            stopped ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERSTOPCOUNT", L"采集已停止,共采集到%d条记录")
+                    : SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录");
         const CString endText =
-            CString(FormatText(
-                SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录")
-                    .GetString(),
-                total)) +
+            CString(FormatText(endFormat.GetString(), total)) +
             CString(FormatText(
                 SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERFAILCOUNT", L",失败%d个页面").GetString(),
                 m_nRunFailCount.load()));
