@@ -124,6 +124,26 @@ TEST_P(AttachmentResumeTest, RowsLeftPendingAreTakenUpAtTheSiteStart) {
     EXPECT_EQ(TakeBytes(GetAppFolder() + L"/outside.png"), "not an attachment");
 }
 
+// The news template's default folder "spider\" (a rule written on Windows) made a folder named
+// "spider\" beside the program, and the rows a kill left pending there were refused at the next
+// start as outside the attachment folders, one ERROR line each. "\" is a separator.
+TEST_P(AttachmentResumeTest, AFolderWrittenWithABackslashKeepsItsPendingRows) {
+    pages.Handle("att", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("picture bytes", "image/png");
+    });
+    Exec(L"INSERT INTO NEWS (NEWSID, TITLE) VALUES (901, 'gathered before')");
+    const CString path = GetAppFolder() + L"/winfiles/left.png";
+    Exec(L"INSERT INTO NEWSATT (ATTID, RECID, FURL, SPATH, SMODE) VALUES (1, 901, '" +
+         pages.WUrl("/att/left.png") + L"', '" + path + L"', 0)");
+    const int site = AddSite(L"winfolder", "/start", {{L"AttFileSaveFolder", L"winfiles\\"}});
+    ASSERT_GT(site, 0);
+
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    ASSERT_TRUE(WaitDone({1})) << "the pending row was refused: " << Utf8(Flag(1));
+    EXPECT_EQ(TakeBytes(path), "picture bytes");
+    EXPECT_FALSE(PathExists(GetAppFolder() + L"/winfiles\\"));
+}
+
 ORVO_SPIDER_APP_SUITE(AttachmentResumeTest);
 
 }  // namespace

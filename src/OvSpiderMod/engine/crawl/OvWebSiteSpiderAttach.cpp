@@ -26,12 +26,20 @@ using SpiderObjects::COXExtractContext;
 
 namespace {
 
+// The site's attachment folder as written in its rule, with "\" read as a separator: the news
+// template's default "spider\" made a folder named "spider\" beside the program.
+CString SiteFolderText(IOXSpiderSite* site) {
+    CString folder = site->GetAttFileSaveFolder();
+    folder.Trim();
+    folder.Replace(L'\\', L'/');
+    return folder;
+}
+
 // The folder the files of the site go to, by save method (0 or 1; 0 may become 1).
 CString AttachmentFolder(IOXSpiderSite* site, int& method) {
     const CString temporary = COXAppUtility::GetAbsoluteFilePath(CString(L"apptmp"));
     if (method == 0) {
-        CString folder = site->GetAttFileSaveFolder();
-        folder.Trim();
+        CString folder = SiteFolderText(site);
         if (folder.IsEmpty())
             folder = L"spider";
         if (site->GetCreateSubFolder()) {
@@ -267,8 +275,7 @@ int COvWebSiteSpider::DoQueuePendingAttachments(IOXSpiderSite* site) {
                 taken = 0;
             }
         }
-        CString folder = site->GetAttFileSaveFolder();
-        folder.Trim();
+        CString folder = SiteFolderText(site);
         if (!folder.IsEmpty())
             folder = COXAppUtility::GetAbsoluteFilePath(folder);
         int own = downloader->QueuePendingAttachments(site->GetSiteID(), site->GetSYSRESID(),

@@ -914,6 +914,9 @@ int COvWebDownloader::QueuePendingAttachments(int siteId, int sheetId, int sheet
                 continue;
             const CString path = COXAppUtility::GetAbsoluteFilePath(attachment.GetSavePath());
             if (!IsAttachmentPath(path, saveFolder)) {
+                // The pass over every site knows no site's own folder: its rows wait for their site.
+                if (siteId == 0)
+                    continue;
                 g_AppLogger.LogError(
                     L"Pending attachment %d refused, its path is outside the attachment folders: %s", attId,
                     path);

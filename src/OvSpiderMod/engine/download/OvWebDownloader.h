@@ -95,8 +95,9 @@ public:
     // its save path is handed to the facade without a fetch; for the others a half-written file
     // is removed and the file queued. Rows in hand are passed over, and so are rows whose save
     // path is not below "<app>/spider", "<app>/apptmp" or saveFolder (the site's attachment
-    // folder; one ERROR line each). The number of rows marked or queued; -1 when the facade
-    // could not answer.
+    // folder; one ERROR line each, none in the pass over every site, siteId 0, which knows no
+    // site's folder and leaves them to their site's start). The number of rows marked or queued; -1 when the
+    // facade could not answer.
     int QueuePendingAttachments(int siteId, int sheetId, int sheetPos, const CString& saveFolder = CString());
     // Queues a file given by address and path; 1.
     int DownloadFile(CString url, CString savePath);
