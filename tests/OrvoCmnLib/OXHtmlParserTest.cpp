@@ -127,6 +127,15 @@ TEST(OXHtmlParserTest, TreeRules) {
         {"a stray end tag changes nothing", L"<div>a</p>b</div>", L"div{'a','b'}"},
         {"BR written without slash holds what follows until the next tag", L"<p>a<br>b<i>c</i></p>",
          L"p{'a',br{'b','c'}}"},
+        // Short names of one first letter, in either case, between more names than the parser
+        // remembers the rules of at once.
+        {"DT and DD close each other", L"<dl><dt>a<dd>b<DT>c<Dd>d</dl>",
+         L"dl{dt{'a'},dd{'b'},dt{'c'},dd{'d'}}"},
+        {"cells and rows close in any case", L"<TABLE><TR><TD>a<td>b<Tr><tD>c</table>",
+         L"table{tr{td{'a'},td{'b'}},tr{td{'c'}}}"},
+        {"an end tag finds its element past other names and text styles",
+         L"<div><ul><li>a<em>b</em><dfn>c</dfn><kbd>d</kbd><li>e</ul>f</div>",
+         L"div{ul{li{'a','b',dfn{'c'},'d'},li{'e'}},'f'}"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

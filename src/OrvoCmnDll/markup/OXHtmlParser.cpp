@@ -93,6 +93,14 @@ bool COXHtmlParser::PartsText(const wchar_t* name) {
 
 namespace {
 
+// Whether text holds "&", "<" or ">": one pass, where find_first_of asks a library call a character.
+bool HasMarkupChar(std::wstring_view text) {
+    for (const wchar_t c : text)
+        if (c == L'&' || c == L'<' || c == L'>')
+            return true;
+    return false;
+}
+
 // The raw text of a page with its references read once and "&", "<" and ">" escaped.
 CString EscapeMarkupText(const CString& raw) {
     std::wstring text;
@@ -589,7 +597,7 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
         // A raw text with references is written as the characters the page shows, only "&", "<"
         // and ">" escaped (each reference read once, as a browser reads it); so is a text with a
         // "<" or ">" of its own ("1 < 2 > 0"), which a later reader would take for a tag.
-        if (node->GetAttributeStr().view().find_first_of(L"&<>") != std::wstring_view::npos)
+        if (HasMarkupChar(node->GetAttributeStr().view()))
             node->SetAttributeStr(EscapeMarkupText(node->GetAttributeStr()));
         CString changed;
         if (DealWithRawHtmlString(node->GetAttributeStr(), changed))
