@@ -18,6 +18,7 @@ public:
     virtual ~CURLItem();
 
     CString m_strURL;         // address; the client normalises it and sets the final address
+    CString m_strFirstURL;    // a page fetch's address as asked for, kept across its redirects
     CString m_strSiteName;    // the caller's site name; not read by the client
     CString m_strPostData;    // form text: when not empty the request is a POST of its ANSI bytes
     CStringA m_strPostBytes;  // form bytes, sent unchanged when m_strPostData is empty

@@ -83,12 +83,16 @@ protected:
         return false;
     }
     // The end of the application log, for a failure's message.
-    std::string LogTail() {
+    // The program's log as text.
+    std::string LogText() {
         const std::string name = m_app.GetAppFileName().ToUtf8().GetString();
         std::ifstream in(m_folder.path() / "applog" / (name + ".log"), std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        std::string log = ReadLogText(CStringA(text.str().c_str())).ToUtf8().GetString();
+        return ReadLogText(CStringA(text.str().c_str())).ToUtf8().GetString();
+    }
+    std::string LogTail() {
+        std::string log = LogText();
         return log.size() > 12000 ? log.substr(log.size() - 12000) : log;
     }
     // Starts the program's application as the program starts it.

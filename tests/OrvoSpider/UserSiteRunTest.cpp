@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "GatheringRoadWorld.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -126,6 +131,25 @@ protected:
         auto* spider = dynamic_cast<ISpiderClient*>(m_app.QueryInterface(L"GUID_OVSPIDERCLIENT"));
         return spider && spider->GetSpiderRunStatus() == 3;
     }
+    // The next end line of a run in the program's log (the status texts "采集已完成..." and
+    // "采集站点未到更新时间"), waited for (bounded) after the ones read before.
+    std::string NextEndLine() {
+        for (int i = 0; i < 200; ++i) {
+            std::istringstream log(LogText());
+            std::vector<std::string> ends;
+            for (std::string line; std::getline(log, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                for (const char* start : {"INFO\t采集已完成", "INFO\t采集站点未到更新时间"})
+                    if (const auto at = line.find(start); at != std::string::npos)
+                        ends.push_back(line.substr(at + 5));
+            }
+            if (ends.size() > m_endLines)
+                return ends[m_endLines++];
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "(no end line)";
+    }
     std::string Titles() {
         return Scalar(
             "SELECT GROUP_CONCAT(NEWSTITLE, '|') FROM (SELECT NEWSTITLE FROM NEWS ORDER BY NEWSTITLE)");
@@ -133,6 +157,7 @@ protected:
 
     int m_sheetId = 0;
     int m_sites = 0;
+    std::size_t m_endLines = 0;
 };
 
 // A form log-on: the session cookie of the log-on answer opens the list and the articles.
@@ -143,7 +168,11 @@ public:
         server.Handle("login", [this](const httplib::Request& request, httplib::Response& response) {
             if (request.method == "POST" && request.get_param_value("user") == "reader" &&
                 request.get_param_value("pass") == Password()) {
-                ++m_logons;
+                {
+                    std::lock_guard<std::mutex> hold(m_mutex);
+                    ++m_logons;
+                }
+                m_changed.notify_all();
                 m_left = m_limit;
                 TakeNextPassword();
                 response.set_header("Set-Cookie", "sid=s" + std::to_string(m_logons.load()) + "; Path=/");
@@ -154,8 +183,9 @@ public:
         });
         auto guarded = [this](std::function<std::string(const std::string&)> page) {
             return [this, page](const httplib::Request& request, httplib::Response& response) {
-                if (request.get_header_value("Cookie").find("sid=s" + std::to_string(m_logons.load())) ==
-                        std::string::npos ||
+                const bool current = request.get_header_value("Cookie").find(
+                                         "sid=s" + std::to_string(m_logons.load())) != std::string::npos;
+                if (TakeTogetherTurn(CrawlTestServer::PathOf(request), current) || !current ||
                     m_left-- <= 0 || TakeFormTurn(CrawlTestServer::PathOf(request))) {
                     // An ended session is sent to the log-on form.
                     response.status = 302;
@@ -184,6 +214,14 @@ public:
         std::lock_guard<std::mutex> hold(m_mutex);
         m_formTurns[path] = times;
     }
+    // Two pages meet the form together: `held` comes first and gets its form answer only once a
+    // page has come with the session of a later log-on; `trigger` comes after `held` has, and is
+    // sent to the form at once. Each once; every wait is bounded against hangs.
+    void MeetFormTogether(const std::string& held, const std::string& trigger) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_held = held;
+        m_trigger = trigger;
+    }
     // The account's password once the next log-on has passed.
     void ChangePasswordAfterLogon(const std::string& password) {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -200,6 +238,26 @@ private:
         auto found = m_formTurns.find(path);
         return found != m_formTurns.end() && found->second-- > 0;
     }
+    bool TakeTogetherTurn(const std::string& path, bool currentSession) {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        if (currentSession && m_heldAt >= 0 && m_logons.load() > m_heldAt) {
+            m_laterSessionSeen = true;
+            m_changed.notify_all();
+        }
+        if (path == m_held) {
+            m_held.clear();
+            m_heldAt = m_logons.load();
+            m_changed.notify_all();
+            m_changed.wait_for(hold, std::chrono::seconds(20), [this] { return m_laterSessionSeen; });
+            return true;
+        }
+        if (path == m_trigger) {
+            m_trigger.clear();
+            m_changed.wait_for(hold, std::chrono::seconds(20), [this] { return m_heldAt >= 0; });
+            return true;
+        }
+        return false;
+    }
     void TakeNextPassword() {
         std::lock_guard<std::mutex> hold(m_mutex);
         if (!m_nextPassword.empty())
@@ -213,6 +271,11 @@ private:
     std::string m_password = "secret pass";
     std::string m_nextPassword;
     std::map<std::string, int> m_formTurns;
+    std::condition_variable m_changed;
+    std::string m_held;
+    std::string m_trigger;
+    int m_heldAt = -1;
+    bool m_laterSessionSeen = false;
     std::atomic<int> m_logons{0};
     std::atomic<int> m_left{0};
     std::atomic<bool> m_returnAddress{false};
@@ -248,6 +311,8 @@ TEST_F(UserSiteRunTest, AWrongPasswordEndsTheSiteAsFailedWithNothingStored) {
     EXPECT_EQ(pages.Logons(), 0);
     EXPECT_EQ(server.Count("/list/1"), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "0");
+    // The end line says the log-on failed, not that a page did.
+    EXPECT_EQ(NextEndLine(), "采集已完成,共采集到0条记录,失败0个页面,登录到站点[user site]失败");
 }
 
 // The session ends after four pages: the server sends the pages to its log-on form. The
@@ -315,6 +380,66 @@ TEST_F(UserSiteRunTest, ASessionThatCannotBeOpenedAgainStopsTheSite) {
     // At most the crawl threads' pages in flight when the session ended.
     EXPECT_LT(articles, 10) << LogTail();
     EXPECT_EQ(pages.Logons(), 1);
+    // The pages behind the failed log-on are not failures of their own.
+    const std::string end = NextEndLine();
+    EXPECT_NE(end.find(",失败0个页面,登录到站点[user site]失败"), std::string::npos) << end;
+}
+
+// Pages that met the log-on form are fetched again in the same run, under their own addresses,
+// after the log-on; a page that meets the form again right after it fails, once, without a loop.
+// One crawl thread where sessions end, so that no other page takes the new session first.
+TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
+    struct Case {
+        const char* name;
+        const wchar_t* threads;
+        int pagesPerSession;
+        bool returnAddress;
+        int article2FormTurns;
+        const char* titles;
+        int article2Fetches;
+        const char* endLine;
+    };
+    const std::string all = "Article 1|Article 2|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8";
+    const Case cases[] = {
+        {"the session ends after four pages", L"1", 4, false, 0, all.c_str(), 1,
+         "采集已完成,共采集到8条记录,失败0个页面"},
+        {"the form names the page to return to", L"1", 4, true, 0, all.c_str(), 1,
+         "采集已完成,共采集到8条记录,失败0个页面"},
+        {"a page that is always sent to the form", L"3", 1000, true, 1000,
+         "Article 1|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8", 2,
+         "采集已完成,共采集到7条记录,失败1个页面"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_app.SetAppUserParam(L"MAXSPIDERCOUNT", c.threads);
+        CrawlTestServer server;
+        SessionPages pages(server, c.pagesPerSession, 8);
+        if (c.returnAddress)
+            pages.SendWithReturnAddress();
+        if (c.article2FormTurns)
+            pages.SendToFormFirst("/article/2", c.article2FormTurns);
+        const int siteId =
+            MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+        EXPECT_EQ(RunSite(siteId), "3");
+        EXPECT_EQ(Titles(), c.titles) << LogTail();
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS WHERE URLADDR LIKE '%login%'"), "0");
+        EXPECT_EQ(server.Count("/article/2"), c.article2Fetches);
+        EXPECT_EQ(NextEndLine(), c.endLine);
+        EXPECT_EQ(sqlite3_exec(m_appDb, "DELETE FROM NEWS", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+}
+
+// Two pages meet the form together, the answer of one only after the other's log-on has given a
+// new session: the site logs on once for both, and both are gathered with the new session.
+TEST_F(UserSiteRunTest, PagesThatMeetTheLogonFormTogetherLogOnOnce) {
+    CrawlTestServer server;
+    SessionPages pages(server, 1000, 4);
+    pages.MeetFormTogether("/article/1", "/article/2");
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(pages.Logons(), 2) << LogTail();
+    EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3|Article 4") << LogTail();
 }
 
 // List pages chained by "下一页" links: the last links to itself and back to the first.
@@ -589,10 +714,14 @@ TEST_F(UserSiteRunTest, ADueSiteIsGatheredAgainAtItsTime) {
         Scalar("SELECT LASTSPIDERTIME FROM SYSSPIDERSITE WHERE SITEID=" + std::to_string(siteId));
     ASSERT_FALSE(last.empty());
 
+    EXPECT_EQ(NextEndLine(), "采集已完成,共采集到1条记录,失败0个页面");
+
     articles = 2;
     EXPECT_EQ(RunActAndWait(siteId, kGatherDueSites), "3");
     EXPECT_EQ(server.Count("/list/"), 1);
     EXPECT_EQ(Titles(), "Article 1");
+    // Nothing was due: the end line says so instead of a run that gathered nothing.
+    EXPECT_EQ(NextEndLine(), "采集站点未到更新时间");
 
     // Its minute has passed.
     ASSERT_EQ(

@@ -528,6 +528,22 @@ int COXSpiderURLLog::AddSiteSpiderURLItem(CURLItem& item, int toPageQueue, int a
     }
 }
 
+int COXSpiderURLLog::RequeueURLItem(const CURLItem& item) {
+    try {
+        HashBytes bytes{};
+        const bool isBytes = ToBytes(item.m_strURLHash, bytes);
+        ScopedLock<CCriticalSection> hold(m_lock);
+        QueuedItem queued = Pack(item, item.m_strURLHash, bytes, isBytes, item.m_nMode);
+        (item.m_nItemType == 3 ? m_pages : m_links).push_front(std::move(queued));
+        ++m_queued;
+        AddMarks(item.m_strURLHash, bytes, isBytes, kKnown | kRun);
+        return 1;
+    } catch (...) {
+        g_AppLogger.LogError(L"Add new spider URL take place unknown error.");
+        return 0;
+    }
+}
+
 int COXSpiderURLLog::GetNextUnspiderURL(CURLItem& item) {
     try {
         QueuedItem queued;

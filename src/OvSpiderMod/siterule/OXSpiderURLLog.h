@@ -64,6 +64,9 @@ public:
     // The same with the URL hash of the item's address and post data already made as bytes
     // (null for the empty hash), for a caller that has looked it up before.
     int AddSiteSpiderURLItem(CURLItem& item, int toPageQueue, int atHead, const HashBytes* hash);
+    // Queues the item once more at the head of its queue under its hash (m_strURLHash), though
+    // its address was taken in this pass: for a page that has to be fetched again. 1 when queued.
+    int RequeueURLItem(const CURLItem& item);
     // The next request, links before pages; 1, or 0 with both queues empty (item unchanged).
     int GetNextUnspiderURL(CURLItem& item);
     // Drops every address still waiting in the queues (the pass's hashes stay); how many.

@@ -410,25 +410,30 @@ int COvWebSiteSpider::ShowSpiderStatusText(const CString& text) {
 int COvWebSiteSpider::AddSpiderURLLogRow(CString url, CString title, int level, int resultCode,
                                          CString text) {
     try {
-        auto* row = new SPIDERURLLOGINFO;
-        row->strURL = url;
-        row->strTitle = title;
-        // A failed page always says why.
-        row->strText = resultCode == 1 && text.IsEmpty()
-                           ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_PAGEFAILED", L"处理页面失败")
-                           : text;
-        row->nLevel = level;
-        row->nSuccess = resultCode == 1 ? 0 : 1;
+        PostURLLogRow(url, title, level, resultCode, text);
         // A page cut short by the user's stop is fetched again by the next run, not failed.
         if (resultCode == 1 && m_nRunStatus.load() != kRunStopped) {
             ++m_nSiteFailCount;
             ++m_nRunFailCount;
         }
-        PostSpiderMessage(GetSpiderLogList(), WM_SPIDER_URLLOG, 0, row);
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in AddSpiderURLLogRow");
     }
     return 1;
+}
+
+void COvWebSiteSpider::PostURLLogRow(const CString& url, const CString& title, int level, int resultCode,
+                                     const CString& text) {
+    auto* row = new SPIDERURLLOGINFO;
+    row->strURL = url;
+    row->strTitle = title;
+    // A failed page always says why.
+    row->strText = resultCode == 1 && text.IsEmpty()
+                       ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_PAGEFAILED", L"处理页面失败")
+                       : text;
+    row->nLevel = level;
+    row->nSuccess = resultCode == 1 ? 0 : 1;
+    PostSpiderMessage(GetSpiderLogList(), WM_SPIDER_URLLOG, 0, row);
 }
 
 // ---- The module's crawler.

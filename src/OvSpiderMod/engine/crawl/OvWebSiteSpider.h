@@ -71,6 +71,8 @@ public:
         kFailSiteHook = 4,
         kFailStartPage = 5
     };
+    // m_nFlag of a page queued again after the site logged on again.
+    static constexpr int kFlagLoggedOnAgain = 1;
     // Defaults of "SPIDERPAGEPAUSE" and "SPIDERSTOPWAIT" (ms).
     static constexpr int kDefaultPagePause = 300;
     static constexpr int kDefaultStopWait = 5000;
@@ -353,10 +355,20 @@ protected:
     // True when a page of a log-on site was sent on to the site's log-on address: its session
     // is gone.
     static bool IsSessionLostPage(IOXSpiderSite* site, const CURLItem& item);
-    // The page met the log-on form: it is recorded as failed (a later run fetches it again) and
-    // the site is logged on again, once for the pages that met the form together; when that
-    // fails the site ends as a failed log-on and the addresses still queued are dropped.
+    // The page met the log-on form. The site is logged on again, once for the pages whose
+    // requests went out before that log-on (the log-on round a request went out in is its
+    // m_nParam), and the page is queued again under its first address, once (m_nFlag
+    // kFlagLoggedOnAgain): meeting the form again is a failure of the page, kept out of the site's
+    // URL log for a later run. When the log-on fails the site ends as a failed log-on
+    // (OnSiteLogonFailed) and the pages behind it are not counted as failed pages.
     void OnSessionLost(IOXSpiderSite* site, CURLItem& item);
+    // The site ends as a failed log-on: result, reason and error text, the addresses still
+    // queued dropped, the status text, the site's URL-log row (not counted as a failed page) and
+    // the run's end line told.
+    void OnSiteLogonFailed(IOXSpiderSite* site);
+    // Posts a WM_SPIDER_URLLOG row (resultCode 1 failed, 2 done) without counting it.
+    void PostURLLogRow(const CString& url, const CString& title, int level, int resultCode,
+                       const CString& text);
     // The site's start request (item type 1) into item; 1, 0 on failure.
     int MakeSiteStartItem(IOXSpiderSite* site, CURLItem& item);
     // Reads "SPIDERPAGEPAUSE" / "SPIDERSTOPWAIT", "MAXSPIDERCOUNT" and "MAXPAGEELEMENTS" (the
@@ -372,6 +384,11 @@ protected:
     CMap<int, int, int, int> m_mapSites GUARDED_BY(m_csRun);
     int m_nSiteRecordCount GUARDED_BY(m_csRun) = 0;
     int m_nRunRecordCount GUARDED_BY(m_csRun) = 0;
+    // Sites of the run gathered, and passed over as not due; the end line's text of the sites
+    // whose log-on failed.
+    int m_nRunSitesGathered GUARDED_BY(m_csRun) = 0;
+    int m_nRunSitesNotDue GUARDED_BY(m_csRun) = 0;
+    CString m_strRunLogonFailures GUARDED_BY(m_csRun);
     // Pages reported failed in the URL log, of the site and of the run.
     std::atomic<int> m_nSiteFailCount{0};
     std::atomic<int> m_nRunFailCount{0};

@@ -1,5 +1,6 @@
 // A fetched page of a run: its route by site type, item type and page role, the repeated log-on,
 // the record-page parse by the site script and the store of a record a script hands over.
+#include <mutex>
 #include <utility>
 
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -82,8 +83,11 @@ void COvWebSiteSpider::OnDownloadHtmlComplete(CURLItem& item, CString html, CStr
                 }
             }
             if (logOn) {
+                // A round of its own: pages sent before it that meet the form need no other.
+                std::lock_guard<std::mutex> again(m_logonAgain);
                 CString response;
                 LogonSpiderSite(site, response);
+                ++m_nLogonRound;
             }
             ScopedLock<CCriticalSection> hold(m_csRun);
             site->SetLogonGatherCount(site->GetLogonGatherCount() + 1);

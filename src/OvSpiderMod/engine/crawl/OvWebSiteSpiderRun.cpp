@@ -106,6 +106,9 @@ int COvWebSiteSpider::StartSpiderRun() {
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
             m_nRunRecordCount = 0;
+            m_nRunSitesGathered = 0;
+            m_nRunSitesNotDue = 0;
+            m_strRunLogonFailures.Empty();
         }
         m_nRunFailCount.store(0);
         OnSpiderRunStarted();
@@ -142,25 +145,32 @@ void COvWebSiteSpider::OnSpiderRunFinished() {
     try {
         int total;
         bool stopped;
+        bool nothingDue;
+        CString logonFailures;
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
             stopped = m_nRunStatus.load() == kRunStopped;
             m_nRunStatus.store(kRunIdle);
             m_nDrainLeft = 0;
             total = m_nRunRecordCount;
+            nothingDue = m_nRunSitesGathered == 0 && m_nRunSitesNotDue > 0;
+            logonFailures = m_strRunLogonFailures;
         }
         SetRunStatus(kRunIdle);
         m_evtRunDone.Set();
-        // The end line: the records stored and the pages that failed; a run the user stopped says
-        // so, since its sites are left to be taken up again.
+        // The end line: the records stored, the pages that failed and the sites whose log-on
+        // failed; a run the user stopped says so; or that no site was due.
         const CString endFormat =
             stopped ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERSTOPCOUNT", L"采集已停止,共采集到%d条记录")
                     : SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERTOTALCOUNT", L"采集已完成,共采集到%d条记录");
         const CString endText =
-            CString(FormatText(endFormat.GetString(), total)) +
-            CString(FormatText(
-                SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERFAILCOUNT", L",失败%d个页面").GetString(),
-                m_nRunFailCount.load()));
+            nothingDue && !stopped
+                ? SpiderLangText(L"ID_SPIDEHTTPCLIENT_UNREACHTIME", L"采集站点未到更新时间")
+                : CString(FormatText(endFormat.GetString(), total)) +
+                      CString(FormatText(
+                          SpiderLangText(L"ID_SPIDEHTTPCLIENT_SPIDERFAILCOUNT", L",失败%d个页面").GetString(),
+                          m_nRunFailCount.load())) +
+                      logonFailures;
         ShowSpiderStatusText(endText);
         ReportSpiderThreadCount();
         ReportSpiderProgress();
@@ -218,6 +228,10 @@ int COvWebSiteSpider::StartWebSiteSpider() {
                 OnSpiderRunFinished();
                 return 0;
             }
+            {
+                ScopedLock<CCriticalSection> guard(m_csRun);
+                ++m_nRunSitesGathered;
+            }
             ReadSiteRunParams();
             if (DoStartSpiderSite(GetCurrentSpiderSite()))
                 return 1;
@@ -268,6 +282,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                         {
                             ScopedLock<CCriticalSection> guard(m_csRun);
                             m_mapSites.RemoveKey(id);
+                            ++m_nRunSitesNotDue;
                         }
                         SetSiteStatus(id, 3);
                         if (PFNSPIDERSITEEVENT hook = m_pfnSiteEvent.load())
@@ -356,6 +371,7 @@ int COvWebSiteSpider::DoSpiderSitePageHtml(int threadNumber) {
             }
             if (taken) {
                 item.m_nTaskID = threadNumber;
+                item.m_nParam = m_nLogonRound.load();
                 ReportSpiderProgress();
                 if (RequestSpiderPage(item)) {
                     g_AppLogger.LogDebug(L"采集线程:%d 已退出====COvWebSiteSpider::DoSpiderSitePageHtml====",

@@ -166,20 +166,7 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             m_nSiteFailReason.store(kFailStartPage);
             return 0;
         }
-        m_nSiteResult.store(0);
-        m_nSiteFailReason.store(kFailLogon);
-        {
-            ScopedLock<CCriticalSection> guard(m_csSiteError);
-            m_strSiteError = SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITEFAIL", L"登录到目标站点失败");
-        }
-        ShowSpiderStatusText(CString(FormatText(
-            SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITEFAIL", L"登录到站点[%s]失败.").GetString(),
-            siteName)));
-        AddSpiderURLLogRow(
-            site->GetSiteURL(), siteName, 0, 1,
-            CString(FormatText(
-                SpiderLangText(L"ID_SPIDEHTTPCLIENT_LOGONSITEFAIL", L"登录到站点[%s]失败").GetString(),
-                siteName)));
+        OnSiteLogonFailed(site);
         return 0;
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DoStartSpiderSite");
