@@ -113,6 +113,14 @@ CString COXNaveTreeHandler::CallDeleteNavTreeRecord(const wchar_t* xml) {
             ExpandNodeMacros(item, text, CString(), nullptr);
         return text;
     };
+    // The act's own text, else the system's text in the user's language.
+    auto messageText = [&](const wchar_t* param, const wchar_t* idFormat, const wchar_t* langId,
+                           const wchar_t* text) {
+        CString own = actText(param, idFormat);
+        if (!own.IsEmpty())
+            return own;
+        return language ? language->GetLanguageString(langId, text, L"APPGUIDBTREE") : CString(text);
+    };
     // A record that others still name (a channel holding sites) is refused with the count
     // ("RECORDCOUNT" of the check, whose "?" is the record's id), before any question: deleting it
     // would leave them pointing at nothing.
@@ -126,12 +134,8 @@ CString COXNaveTreeHandler::CallDeleteNavTreeRecord(const wchar_t* xml) {
                         ? client->ReadIntegerField(check, bound, L"RECORDCOUNT", node->GetSQLExePos(), &error)
                         : -1;
         if (count != 0) {
-            CString text = actText(L"PAM_DELETEREFUSEDMESSAGE", L"IDS_NAVTREE_DELETEREFUSED_ACTINSTID%d");
-            if (text.IsEmpty())
-                text = language
-                           ? language->GetLanguageString(L"ID_NAVTREE_DELETEREFUSED",
-                                                         L"还有 %d 条记录属于它，不能删除", L"APPGUIDBTREE")
-                           : CString(L"还有 %d 条记录属于它，不能删除");
+            CString text = messageText(L"PAM_DELETEREFUSEDMESSAGE", L"IDS_NAVTREE_DELETEREFUSED_ACTINSTID%d",
+                                       L"ID_NAVTREE_DELETEREFUSED", L"还有 %d 条记录属于它，不能删除");
             if (count < 0)
                 text = error.IsEmpty() ? CString(L"delete check failed") : error;
             text.Replace(L"%d", COXStringHelper::toString(count));
@@ -143,12 +147,8 @@ CString COXNaveTreeHandler::CallDeleteNavTreeRecord(const wchar_t* xml) {
         }
     }
     if (context->GetIntParam(L"PAM_DELETETIP", 1)) {
-        CString text = actText(L"PAM_DELETEMESSAGE", L"IDS_NAVTREE_DELETEMESSAGE_ACTINSTID%d");
-        if (text.IsEmpty())
-            text = language
-                       ? language->GetLanguageString(L"ID_NAVTREE_DELETERECORD",
-                                                     L"您确实想要删除所有选中的记录吗？", L"APPGUIDBTREE")
-                       : CString(L"您确实想要删除所有选中的记录吗？");
+        CString text = messageText(L"PAM_DELETEMESSAGE", L"IDS_NAVTREE_DELETEMESSAGE_ACTINSTID%d",
+                                   L"ID_NAVTREE_DELETERECORD", L"您确实想要删除所有选中的记录吗？");
         IOXWinApp* app = GetAppInterface();
         IGuiHost* host = app ? app->GetGuiHost() : nullptr;
         CString caption = language ? language->GetAppTitle() : CString();
