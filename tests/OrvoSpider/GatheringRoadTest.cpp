@@ -383,6 +383,43 @@ TEST_F(NewsEntriesRoadTest, TheWebNewsSiteCardMakesASiteInTheCurrentGroup) {
         "本地新闻_示例|http://127.0.0.1:9/news/|" + group + "|3001");
 }
 
+// The web-news template asks the first date of a page for a record whose date was not recognised:
+// the news sheet keeps its dates as text, and such records were stored with the date "12" (the
+// code itself). A page without any date leaves the date empty.
+TEST_F(NewsEntriesRoadTest, AWebNewsSiteStoresAPagesDateOrNone) {
+    const std::string group = AddNewsGroup();
+    CrawlTestServer pages;
+    pages.Pages("list", [](const std::string&) {
+        return "<html><body><a href='/article/dated.html'>Dated</a> <a "
+               "href='/article/undated.html'>Undated</a>"
+               "</body></html>";
+    });
+    pages.Pages("article", [](const std::string& path) {
+        const std::string n = path.substr(9);
+        return "<html><head><meta charset=\"utf-8\"><title>Article " + n +
+               "</title></head><body><h1>Article " + n + "</h1><div><p>" + std::string(60, 'x') +
+               " the body of article " + n + ".</p><p>" + std::string(60, 'y') +
+               " its second paragraph.</p></div><div class=\"foot\">" +
+               (n == "dated.html" ? "Posted 2019-04-05 08:30" : "No date here") + "</div></body></html>";
+    });
+    COXObject subSite;
+    subSite.SetAt(L"PAM_SITEURL", pages.WUrl("/list/"));
+    subSite.SetAt(L"PAM_SITENAME", L"dates");
+    subSite.SetAt(L"PAM_SPIDERDEPTH", L"2");
+    ASSERT_TRUE(Done(RunActInst(kAddWebNewsSite, {{L"SPIDERITEMID", CString::FromUtf8(group.c_str())},
+                                                  {L"SUBSITE", subSite.ToXML()}})));
+    const std::string siteId = Scalar("SELECT SITEID FROM SYSSPIDERSITE");
+    ASSERT_FALSE(siteId.empty());
+    ASSERT_TRUE(Done(RunActInst(kGatherSelected, {{L"SELECTEDINSTIDS", CString::FromUtf8(siteId.c_str())}})));
+    ASSERT_TRUE(WaitFor("SELECT COUNT(*) FROM NEWS", "2")) << "log:\n" << LogTail();
+    EXPECT_EQ(
+        Scalar("SELECT PUBDATETIME FROM NEWS WHERE URLADDR='" + pages.Url("/article/undated.html") + "'"),
+        "");
+    EXPECT_EQ(Scalar("SELECT PUBDATETIME FROM NEWS WHERE URLADDR='" + pages.Url("/article/dated.html") + "'")
+                  .substr(0, 10),
+              "2019-04-05");
+}
+
 TEST_F(NewsEntriesRoadTest, ChosenLinksAreGatheredIntoNews) {
     const std::string group = AddNewsGroup();
     CrawlTestServer pages;

@@ -234,8 +234,16 @@ TEST_F(SpiderDatesTest, DateTimeFieldDefaults) {
         field->SetDefaultValue(row.code);
         EXPECT_EQ(COvSpiderHelper::GetDateTimeFieldDefault(field.get(), &context), row.expected);
     }
+    // A text field: its default is text, unless it takes the recognised publish date (the news
+    // template's "12" on a sheet that keeps dates as text is a code, never the date "12").
     field->SetFieldType(0);
     field->SetDefaultValue(L"2");
+    EXPECT_EQ(COvSpiderHelper::GetDateTimeFieldDefault(field.get(), &context), L"");
+    field->SetExtractFieldMethod(1);
+    field->SetExtractParam1(L"TEXTPUBDATE");
+    field->SetDefaultValue(L"12");
+    EXPECT_EQ(COvSpiderHelper::GetDateTimeFieldDefault(field.get(), &context), L"2011-06-01");
+    field->SetExtractParam1(L"TEXTAUTHOR");
     EXPECT_EQ(COvSpiderHelper::GetDateTimeFieldDefault(field.get(), &context), L"");
 }
 

@@ -164,7 +164,10 @@ public:
                                            CString* cache, int* cacheMode, CStringArray* found);
     static CString GetHtmlPageMostRecentDate(const CString& page, const CString& url, const CString& headers,
                                              CString* cache, int* cacheMode, CStringArray* found);
-    // The default of a date-time field by its DefaultValue code; empty for other fields.
+    // True when the field's DefaultValue is a date code: a date-time field, or one taking the
+    // recognised publish date (a news sheet keeps its dates as text).
+    static bool TakesDateDefault(ISpiderSiteField* field);
+    // The default of such a field by its DefaultValue code; empty for other fields.
     static CString GetDateTimeFieldDefault(ISpiderSiteField* field,
                                            SpiderObjects::COXExtractContext* context);
     // 1 when the site's update period has passed since LastSpiderTime (or that is empty or

@@ -475,8 +475,15 @@ CString COvSpiderHelper::GetHtmlPageMostRecentDate(const CString& page, const CS
     return ChooseDate(dates, false);
 }
 
+bool COvSpiderHelper::TakesDateDefault(ISpiderSiteField* field) {
+    if (!field)
+        return false;
+    return field->GetFieldType() == 1 ||
+           (field->GetExtractFieldMethod() == 1 && field->GetExtractParam1() == L"TEXTPUBDATE");
+}
+
 CString COvSpiderHelper::GetDateTimeFieldDefault(ISpiderSiteField* field, COXExtractContext* context) {
-    if (!field || field->GetFieldType() != 1)
+    if (!TakesDateDefault(field))
         return CString();
     try {
         const CString code = field->GetDefaultValue();

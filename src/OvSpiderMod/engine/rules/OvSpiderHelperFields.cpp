@@ -401,8 +401,7 @@ CString COvSpiderHelper::DoExtractRecordField(IOXSpiderSite* site, ISpiderSiteFi
     if (!value.IsEmpty() || !field)
         return value;
     try {
-        return field->GetFieldType() == 1 ? GetDateTimeFieldDefault(field, context)
-                                          : field->GetDefaultValue();
+        return TakesDateDefault(field) ? GetDateTimeFieldDefault(field, context) : field->GetDefaultValue();
     } catch (...) {
         return CString();
     }
