@@ -116,8 +116,8 @@ CString CSpiderClientExp::CallAddSpiderSiteByExcel(const wchar_t* paramsXml) {
     return RunActionFrame(paramsXml, [this](ISysActInstContext& context) -> CString {
         IOXWinApp* app = GetAppInterface();
         IGuiHost* host = app ? app->GetGuiHost() : nullptr;
-        const CString filter = GetSpiderLangText(L"ID_SPIDERCLIENT_IMPFROMEXCEL",
-                                                 L"Excel文件(*.xls)|*.xls;|所有文件(*.*)|*.*;||");
+        const CString filter = GetSpiderLangText(
+            L"ID_SPIDERCLIENT_IMPFROMEXCEL", L"Excel工作簿(*.xlsx;*.xls)|*.xlsx;*.xls;|所有文件(*.*)|*.*;||");
         const CString path = host ? host->ChooseFileToOpen(context.GetCurWnd(), L"", filter) : CString();
         if (path.IsEmpty())
             return CString();

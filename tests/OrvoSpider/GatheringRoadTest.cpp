@@ -41,6 +41,7 @@
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "SiteListFile.h"
+#include "common/FakeGuiHost.h"
 #include "common/ServiceCaches.h"
 
 namespace {
@@ -289,12 +290,16 @@ protected:
     // The headless host with the open dialog answered by the test.
     class OpenHost : public COXHeadlessGuiHost {
     public:
-        CString ChooseFileToOpen(HWND, const wchar_t*, const wchar_t*) override { return openPath; }
+        CString ChooseFileToOpen(HWND, const wchar_t*, const wchar_t* filter) override {
+            openFilter = filter ? filter : L"";
+            return openPath;
+        }
         int ChooseFileToSave(const wchar_t*, const wchar_t*, const wchar_t*, CString& path) override {
             path = savePath;
             return savePath.IsEmpty() ? 0 : 1;
         }
         CString openPath;
+        CString openFilter;
         CString savePath;
     };
 
@@ -539,6 +544,9 @@ TEST_F(NewsEntriesRoadTest, ASiteImportedFromExcelIsGatheredIntoNews) {
     m_app.RegisterInterface(L"GUID_OVDATAEXCHANGE", nullptr);
     ResetServiceCaches();
     ASSERT_TRUE(Done(made));
+    // The open question's first choice shows workbooks of both forms.
+    for (const char* name : {"sites.xlsx", "sites.xls"})
+        EXPECT_TRUE(FakeGuiHost::FirstFilterShows(m_host.openFilter, name)) << name;
     const std::string siteId = Scalar("SELECT SITEID FROM SYSSPIDERSITE WHERE SITENAME='江苏南京'");
     ASSERT_FALSE(siteId.empty()) << LogTail();
     const std::string itemId = Scalar("SELECT ITEMID FROM SYSITEMINFO WHERE ITEMNAME='政务'");

@@ -182,6 +182,18 @@ TEST_P(ExcelImportTest, ImportExcelRecordsReturnsRowsToTheCaller) {
         delete rows[i];
 }
 
+// The open question's first choice once showed only *.xls, so the workbook 导出 had just written
+// (an .xlsx) was not in the list until the user chose 所有文件.
+TEST_P(ExcelImportTest, TheOpenQuestionShowsWorkbooksOfBothForms) {
+    auto path = OutPath("shown.xlsx");
+    WriteWorkbook(path, {{"data", {{"Name"}, {"one"}}}});
+    EXPECT_EQ(Import(path, "data", {{L"NAME", L"Name"}}), L"");
+    for (const char* name : {"records.xlsx", "old.xls"})
+        EXPECT_TRUE(FakeGuiHost::FirstFilterShows(host.openFilter, name))
+            << name << " in " << host.openFilter.ToUtf8().GetString();
+    EXPECT_FALSE(FakeGuiHost::FirstFilterShows(host.openFilter, "notes.txt"));
+}
+
 TEST_P(ExcelImportTest, ModelPreviewsAndChecksTheChoice) {
     Sheet first{{"Name", "Tags"}};
     for (int i = 1; i <= 25; ++i)

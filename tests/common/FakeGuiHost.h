@@ -12,6 +12,8 @@
 // Thread-safe.
 #pragma once
 
+#include <fnmatch.h>
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -25,6 +27,24 @@
 
 class FakeGuiHost : public IGuiHost {
 public:
+    // True when the first choice of a "text|patterns|..." filter shows a file of that name.
+    static bool FirstFilterShows(const CString& filter, const char* name) {
+        const int bar = filter.Find(L'|');
+        if (bar < 0)
+            return false;
+        CString patterns = filter.Mid(bar + 1);
+        const int end = patterns.Find(L'|');
+        if (end >= 0)
+            patterns = patterns.Left(end);
+        for (int start = 0; start <= patterns.GetLength();) {
+            const int semi = patterns.Find(L';', start);
+            const CString one = semi < 0 ? patterns.Mid(start) : patterns.Mid(start, semi - start);
+            if (!one.IsEmpty() && ::fnmatch(one.ToUtf8().GetString(), name, 0) == 0)
+                return true;
+            start = semi < 0 ? patterns.GetLength() + 1 : semi + 1;
+        }
+        return false;
+    }
     struct Box {
         HWND owner;
         CString text;
@@ -65,8 +85,9 @@ public:
         return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? questionAnswer : IDOK;
     }
 
-    CString ChooseFileToOpen(HWND, const wchar_t*, const wchar_t*) override {
+    CString ChooseFileToOpen(HWND, const wchar_t*, const wchar_t* filter) override {
         std::lock_guard<std::mutex> lock(m_lock);
+        openFilter = filter ? filter : L"";
         return openPath;
     }
     int ChooseFileToSave(const wchar_t* title, const wchar_t*, const wchar_t*, CString& path) override {
@@ -200,6 +221,7 @@ public:
     int progressSteps = 0;
     int progressEnded = 0;
     CString openPath;
+    CString openFilter;  // the filter of the last open question
     CString savePath;
     CString saveTitle;
     CString chosenFolder;
