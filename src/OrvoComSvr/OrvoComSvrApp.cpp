@@ -4,6 +4,7 @@
 #include "OrvoAppLib/OXFirstStartPassword.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysAct.h"
@@ -27,6 +28,24 @@ COrvoComSvrApp::COrvoComSvrApp() {
 
 int COrvoComSvrApp::LoadAppConfigParam() {
     int loaded = COXAppBase::LoadAppConfigParam();
+    // The application database's settings are the rows of the group AppDB, as the set-up puts them
+    // there after the first start: the ini file that start wrote must not hide them.
+    if (ISQLClient* client = GetSQLClient()) {
+        COXRecordSet rows;
+        CString error;
+        if (client->ReadQueryRecords(L"SELECT PARAMNAME,PARAMVALUE FROM SYSAPPPARAM WHERE PARAMTYPE=1 AND "
+                                     L"GROUPFLAG=0 AND PARENTID=101 ORDER BY PARAMORDER",
+                                     &rows, 0, &error)) {
+            for (int i = 0; i < rows.GetCount(); ++i) {
+                COXObject* row = rows.GetAt(i);
+                CString name = row->GetValue(L"PARAMNAME");
+                if (!name.IsEmpty())
+                    SetAppUserParam(name.GetString(), row->GetValue(L"PARAMVALUE").GetString());
+            }
+        } else {
+            g_AppLogger.LogError(L"Read the application database's settings failed:%s", error);
+        }
+    }
     // The server serves the database in process.
     SetAppUserParam(L"AppDBConnMthd", L"0");
     return loaded;

@@ -9,7 +9,6 @@
 // client uploaded them, and a gatherer's session could neither read a template nor run the acts.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <mysql.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -47,6 +46,7 @@
 #include "OvSpiderMod/siterule/ISpiderURLFilter.h"
 #include "common/ChildTest.h"
 #include "common/ComSvrProcess.h"
+#include "common/MariaDBSession.h"
 #include "common/MariaDBTestServer.h"
 #include "common/ScopedAppDir.h"
 #include "common/ScratchFolder.h"
@@ -107,47 +107,6 @@ bool SeedConfig(const fs::path& folder, const std::string& name, const std::stri
     sqlite3_close(db);
     return ok;
 }
-
-// A session on the MariaDB test server.
-class MariaDB {
-public:
-    ~MariaDB() {
-        if (m_db)
-            mysql_close(m_db);
-    }
-    bool Connect(const TestServer& server, const std::string& database) {
-        m_db = mysql_init(nullptr);
-        return m_db && mysql_real_connect(m_db, Narrow(server.host).c_str(), Narrow(server.user).c_str(),
-                                          Narrow(server.password).c_str(),
-                                          database.empty() ? nullptr : database.c_str(),
-                                          static_cast<unsigned>(server.port), nullptr, 0) != nullptr;
-    }
-    bool Run(const std::string& sql) {
-        if (mysql_query(m_db, sql.c_str()) != 0) {
-            ADD_FAILURE() << sql << ": " << mysql_error(m_db);
-            return false;
-        }
-        if (MYSQL_RES* rows = mysql_store_result(m_db))
-            mysql_free_result(rows);
-        return true;
-    }
-    // The first value of the first row; "" without one or on failure.
-    std::string Scalar(const std::string& sql) {
-        if (mysql_query(m_db, sql.c_str()) != 0)
-            return "";
-        std::string value;
-        if (MYSQL_RES* rows = mysql_store_result(m_db)) {
-            if (MYSQL_ROW row = mysql_fetch_row(rows); row && row[0])
-                value = row[0];
-            mysql_free_result(rows);
-        }
-        return value;
-    }
-    static std::string Narrow(const CString& text) { return text.ToUtf8().GetString(); }
-
-private:
-    MYSQL* m_db = nullptr;
-};
 
 // A port on 127.0.0.1 free at the moment of asking.
 int FreePort() {
@@ -236,10 +195,20 @@ TEST_F(RemoteGatherRoadTest, TwoGatherersThroughAKilledServerStoreEveryRecordOnc
     ASSERT_TRUE(server->LinkModules(error)) << error;
     m_port = FreePort();
     ASSERT_GT(m_port, 0);
+    ASSERT_TRUE(SeedConfig(serverFolder, "OrvoComSvr",
+                           "UPDATE SYSAPPPARAM SET PARAMVALUE='" + std::to_string(m_port) +
+                               "' WHERE PARAMNAME='RMTSERVERPORT' AND PARAMTYPE=0;"));
+
+    // The first start without the administrator's password is refused and says why.
+    unsetenv("ORVO_ADMIN_PASSWORD");
+    EXPECT_FALSE(server->Start());
+    EXPECT_EQ(server->WaitExit(), 1);
+    EXPECT_NE(server->Output().find("ORVO_ADMIN_PASSWORD"), std::string::npos) << server->Output();
+
+    // Then the database's settings go into the rows, as the developers' guide says; the ini file
+    // the first start wrote does not hide them.
     std::ostringstream params;
-    params << "UPDATE SYSAPPPARAM SET PARAMVALUE='3' WHERE PARAMNAME='DatabaseType';"
-           << "UPDATE SYSAPPPARAM SET PARAMVALUE='" << m_port
-           << "' WHERE PARAMNAME='RMTSERVERPORT' AND PARAMTYPE=0;";
+    params << "UPDATE SYSAPPPARAM SET PARAMVALUE='3' WHERE PARAMNAME='DatabaseType';";
     int id = 190;
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
              {"DBHost", MariaDB::Narrow(mysqlServer.host)},
@@ -251,13 +220,14 @@ TEST_F(RemoteGatherRoadTest, TwoGatherersThroughAKilledServerStoreEveryRecordOnc
                << "',1,0,101," << id << ",0,'');";
         ++id;
     }
-    ASSERT_TRUE(SeedConfig(serverFolder, "OrvoComSvr", params.str()));
-
-    // The first start without the administrator's password is refused and says why.
-    unsetenv("ORVO_ADMIN_PASSWORD");
-    EXPECT_FALSE(server->Start());
-    EXPECT_EQ(server->WaitExit(), 1);
-    EXPECT_NE(server->Output().find("ORVO_ADMIN_PASSWORD"), std::string::npos) << server->Output();
+    {
+        sqlite3* config = nullptr;
+        ASSERT_EQ(sqlite3_open((serverFolder / "config" / "OrvoComSvr.dll").string().c_str(), &config),
+                  SQLITE_OK);
+        const bool written = Exec(config, params.str());
+        sqlite3_close(config);
+        ASSERT_TRUE(written);
+    }
     setenv("ORVO_ADMIN_PASSWORD", kAdminPassword, 1);
     const bool started = server->Start();
     unsetenv("ORVO_ADMIN_PASSWORD");

@@ -2,6 +2,7 @@
 // engines: templates come from a fake metadata object, statements from the real SQL builder.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "DbTestSupport.h"
@@ -244,6 +245,55 @@ TEST_P(DbResRecordTest, BuiltStatementsKeepQuotesAndBackslashes) {
         delete batch[i];
     ASSERT_EQ(ran, 1) << Utf8(error);
     EXPECT_EQ(Stored(1).GetValue(L"TITLE"), changed);
+}
+
+// An equal condition (the duplicate check's, the search's 等于) finds the same text only, as
+// SQLite compares: MariaDB's collation took each of these pairs for one text, so a sheet checked
+// for duplicates on its title dropped the second record there and kept it on SQLite.
+TEST_P(DbResRecordTest, AnEqualConditionFindsOnlyTheSameText) {
+    struct Case {
+        const char* name;
+        const wchar_t* stored;
+        const wchar_t* other;
+    } cases[] = {
+        {"accents", L"Résumé", L"Resume"},    {"case", L"apple pie", L"APPLE PIE"},
+        {"trailing space", L"abc", L"abc "},  {"sharp s", L"Straße", L"Strasse"},
+        {"full width", L"ｆｕｌｌ", L"full"}, {"emoji", L"😀", L"😁"},
+    };
+    ISysTableField* title = records->GetTableFields()->GetFieldByName(L"TITLE");
+    ISysTableField* body = records->GetTableFields()->GetFieldByName(L"BODY");
+    int id = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        // The SQLite ODBC driver of the tests takes no character beyond U+FFFF in a statement.
+        if (GetParam() == Engine::SQLiteOdbc && std::string(row.name) == "emoji")
+            continue;
+        ++id;
+        COXObject values = Row({{L"TITLE", row.stored}, {L"BODY", row.stored}});
+        int recordId = id;
+        CString error;
+        ASSERT_EQ(m_db->AddResRecord(6, &recordId, &values, &error), 1) << Utf8(error);
+        for (ISysTableField* field : {title, body}) {
+            SCOPED_TRACE(Utf8(field->GetFieldName()));
+            const CString own = FormatText(L" AND ID=%d", id).c_str();
+            for (const auto& [value, count] : {std::pair{row.stored, L"1"}, std::pair{row.other, L"0"}}) {
+                CString condition;
+                ASSERT_EQ(world.builder.BuildWhere(field, Kind(), value, 0, &condition, &error), 1);
+                EXPECT_EQ(Utf8(Scalar(L"SELECT COUNT(*) FROM " + m_table + L" WHERE " + condition + own)),
+                          Utf8(count))
+                    << Utf8(condition);
+                CStringArray bound;
+                ASSERT_EQ(world.builder.BuildWhere(field, Kind(), value, 0, &condition, &bound, &error), 1);
+                COXObject found;
+                ASSERT_EQ(
+                    m_db->ReadRecord(L"SELECT COUNT(*) AS N FROM " + m_table + L" WHERE " + condition + own,
+                                     bound, &found, &error),
+                    1)
+                    << Utf8(error);
+                EXPECT_EQ(Utf8(found.GetValue(L"N")), Utf8(count)) << Utf8(condition);
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbResRecordTest, AllEngines(), EngineName);

@@ -233,7 +233,8 @@ TEST_F(SQLBuilderTest, ConditionsQuoteEveryLiteral) {
         {"plain text is the same as ever", L"TITLE", kSQLite, L"news", 0, L"(TITLE = 'news')"},
         {"quote doubled", L"TITLE", kSQLite, L"O'Brien", 0, L"(TITLE = 'O''Brien')"},
         // An insert cuts a text to its column (TITLE holds 10) except on SQLite; = compares so.
-        {"equal text cut to its column", L"TITLE", kMySql, L"0123456789abc", 0, L"(TITLE = '0123456789')"},
+        {"equal text cut to its column, byte for byte on MySQL", L"TITLE", kMySql, L"0123456789abc", 0,
+         L"(TITLE = '0123456789' AND TITLE = BINARY '0123456789')"},
         {"equal text whole on SQLite", L"TITLE", kSQLite, L"0123456789abc", 0, L"(TITLE = '0123456789abc')"},
         {"like text never cut", L"TITLE", kMySql, L"0123456789abc", 5, L"(TITLE LIKE '%0123456789abc%')"},
         {"backslash kept off MySQL", L"TITLE", kSqlServer, L"a\\b", 1, L"(TITLE < 'a\\b')"},
@@ -301,8 +302,8 @@ TEST_F(SQLBuilderTest, BoundConditionsCarryTheirValues) {
          kMySql,
          L"0123456789abc",
          0,
-         L"(TITLE = ?)",
-         {L"0123456789"}},
+         L"(TITLE = ? AND TITLE = BINARY ?)",
+         {L"0123456789", L"0123456789"}},
         {"text like", L"TITLE", kSQLite, L"a'b", 5, L"(TITLE LIKE ?)", {L"%a'b%"}},
         {"like on MySQL matches a backslash", L"TITLE", kMySql, L"\\", 5, L"(TITLE LIKE ?)", {L"%\\\\%"}},
         {"integer", L"HITS", kSQLite, L"5 OR 1=1", 2, L"(HITS > ?)", {L"5"}},
@@ -365,7 +366,8 @@ TEST_F(SQLBuilderTest, JoinedWhereQuotesItsValues) {
         const wchar_t* expected;
     } cases[] = {
         {"text", L"title", L"it's", kSQLite, L"(TITLE='it''s')"},
-        {"text on MySQL", L"TITLE", L"a\\", kMySql, L"(TITLE='a\\\\')"},
+        {"text on MySQL, byte for byte", L"TITLE", L"a\\", kMySql,
+         L"(TITLE='a\\\\' AND TITLE=BINARY 'a\\\\')"},
         {"integer", L"HITS", L"12abc", kSQLite, L"(HITS=12)"},
         {"float", L"SCORE", L"1.5", kSQLite, L"(SCORE=1.500000)"},
         {"Access date", L"PUBDATE", L"2024-3-5", kAccess, L"(PUBDATE=cdate('2024-03-05 00:00:00'))"},

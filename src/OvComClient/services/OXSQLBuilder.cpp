@@ -348,6 +348,13 @@ EXESQLITEM* NewStatement(const CString& sql) {
 
 const wchar_t* const kCompare[] = {L"=", L"<", L">", L"<=", L">="};
 
+// Whether an equal text is compared byte for byte as well. MariaDB's collation takes "Résumé" for
+// "Resume", "APPLE" for "apple", "ß" for "ss" and "abc " for "abc", so a duplicate check dropped
+// records SQLite keeps; the plain comparison beside it keeps the column's index in use.
+bool ExactTextOnMySql(int type, int kind) {
+    return kind == kMySql && (type == kString || type == kLongText);
+}
+
 // The literal of one value of the field's type; false for a type that has none.
 bool ValueLiteral(int type, int kind, const CString& value, CString& literal) {
     switch (type) {
@@ -518,7 +525,9 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
         type != kInteger && type != kFloat && (type != kDateTime || (kind != kAccess && kind != kOracle));
     CString name = field->GetFieldName();
     CString built;
-    if (op >= 0 && op <= 4) {
+    if (op == 0 && ExactTextOnMySql(type, kind)) {
+        built.Format(L"(%s = %s AND %s = BINARY %s)", name, literal, name, literal);
+    } else if (op >= 0 && op <= 4) {
         built.Format(L"(%s %s %s)", name, kCompare[op], literal);
     } else if (op == 5) {
         // The pattern holds the value of a quoted type, else the literal (a number, or an Access
@@ -575,7 +584,11 @@ int COXSQLBuilder::BuildWhere(ISysTableField* field, int kind, const wchar_t* va
     CString name = field->GetFieldName();
     CString built;
     CStringArray taken;
-    if (op >= 0 && op <= 4) {
+    if (op == 0 && ExactTextOnMySql(type, kind)) {
+        built.Format(L"(%s = ? AND %s = BINARY ?)", name, name);
+        taken.Add(bound);
+        taken.Add(bound);
+    } else if (op >= 0 && op <= 4) {
         built.Format(L"(%s %s %s)", name, kCompare[op], marker);
         taken.Add(bound);
     } else if (op == 5) {
@@ -626,7 +639,12 @@ CString COXSQLBuilder::JoinWhere(IResObject* resObject, int kind, COXObject* val
             literal.Format(L"%f", COXStringHelper::ParseDOUBLE(value.GetString()));
         else if (!ValueLiteral(type, kind, value, literal))
             return;
-        where += FormatText(L"%s(%s=%s)", where.IsEmpty() ? L"" : L" AND ", field->GetFieldName(), literal);
+        const CString name = field->GetFieldName();
+        if (ExactTextOnMySql(type, kind))
+            where += FormatText(L"%s(%s=%s AND %s=BINARY %s)", where.IsEmpty() ? L"" : L" AND ", name,
+                                literal, name, literal);
+        else
+            where += FormatText(L"%s(%s=%s)", where.IsEmpty() ? L"" : L" AND ", name, literal);
     });
     return where;
 }
