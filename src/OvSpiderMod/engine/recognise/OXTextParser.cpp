@@ -272,10 +272,9 @@ int COXTextParser::OnParsedNewStartTag(COXParserElement* element) {
     return COXHtmlParser::OnParsedNewStartTag(element);  // SELECT content is skipped there
 }
 
-int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
+int COXTextParser::DealWithRawHtmlString(std::wstring_view text, CString& changed, std::wstring_view& part) {
     // Without an entity or a wide blank only the trimming below changes the text: the trimmed
-    // part is copied alone, and a text without blanks at its ends stays as it is.
-    const std::wstring_view text = raw.view();
+    // part is kept in place, and a text without blanks at its ends stays as it is.
     bool replaced = false;
     for (const wchar_t c : text) {
         if (c == L'&' || c == L'\u3000' || c == L'\uE4C6' || c == L'\uE5E5') {
@@ -294,10 +293,10 @@ int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
             ++first;
         if (first == 0 && end == text.size())
             return 0;
-        changed.str().assign(text.substr(first, end - first));
-        return 1;
+        part = text.substr(first, end - first);
+        return 2;
     }
-    changed = raw;
+    changed = CString(text);
     changed.Replace(L"&nbsp;", L" ");
     changed.Replace(L"&#160;", L" ");
     changed.Replace(L"\u3000", L"  ");

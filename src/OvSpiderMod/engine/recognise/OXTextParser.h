@@ -99,7 +99,7 @@ protected:
     int OnParseCDATAElement() override;
     int OnParsedNewStartTag(COXParserElement* element) override;
     int AddObjectToElement(COXParserElement* element, COXParserObject* node) override;
-    int DealWithRawHtmlString(const CString& raw, CString& changed) override;
+    int DealWithRawHtmlString(std::wstring_view raw, CString& changed, std::wstring_view& part) override;
 
     virtual int FindContentContainer();
     virtual int FindMainBlock();
