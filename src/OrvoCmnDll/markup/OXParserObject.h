@@ -107,6 +107,17 @@ public:
         m_bAttributeIsText = false;
         return taken;
     }
+    // Empties the text and the raw text, as TakeText without the text taken.
+    void DropText() {
+        m_pSharedText = nullptr;
+        m_pTextView = nullptr;
+        m_pAttributeView = nullptr;
+        std::wstring().swap(m_strText.str());
+        std::wstring().swap(m_strAttribute.str());
+        m_bAttributeIsText = false;
+    }
+    // Whether the text views the tree's texts (SetTextView) rather than being held.
+    bool IsTextViewed() const { return m_pTextView != nullptr; }
     // Texts that view the tree's texts become strings of the node's own (for a node that leaves
     // its tree).
     virtual void OwnTexts();
