@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,32 +147,50 @@ TEST(OXHtmlParserTest, TreeRules) {
 }
 
 // A derived parser that changes the raw text of text nodes: the raw text (and so the HTML
-// writer) takes the change, the decoded text keeps what the page said.
+// writer) takes the change, or the part it keeps, the decoded text keeps what the page said.
 TEST(OXHtmlParserTest, RawTextHookOfDerivedParsers) {
+    using Change = int (*)(std::wstring_view, CString&, std::wstring_view&);
     class Hooked : public COXHtmlParser {
     public:
-        int (*change)(const CString&, CString&) = nullptr;
+        Change change = nullptr;
 
     protected:
-        int DealWithRawHtmlString(const CString& raw, CString& changed) override {
-            return change(raw, changed);
+        int DealWithRawHtmlString(std::wstring_view raw, CString& changed, std::wstring_view& part) override {
+            return change(raw, changed, part);
         }
     };
-    auto bang = [](const CString& raw, CString& changed) {
-        changed = raw + L"!";
+    auto bang = [](std::wstring_view raw, CString& changed, std::wstring_view&) {
+        changed = CString(raw) + L"!";
         return 1;
+    };
+    // A text longer than the parser keeps in its text store is a string of the node's own.
+    const std::wstring longText(3000, L'x');
+    const std::wstring longPage = L"<p>" + longText + L"</p>";
+    auto tail = [](std::wstring_view raw, CString&, std::wstring_view& part) {
+        part = raw.substr(1);
+        return 2;
     };
     struct Row {
         const char* name;
         const wchar_t* page;
-        int (*change)(const CString&, CString&);
+        Change change;
         const wchar_t *text, *raw;
     } rows[] = {
-        {"kept", L"<p><b>a&lt;b</b></p>", [](const CString&, CString&) { return 0; }, L"a<b",
-         L"<b>a&lt;b</b>"},
+        {"kept", L"<p><b>a&lt;b</b></p>", [](std::wstring_view, CString&, std::wstring_view&) { return 0; },
+         L"a<b", L"<b>a&lt;b</b>"},
         {"changed", L"<p><b>a&lt;b</b></p>", bang, L"a<b", L"<b>a&lt;b!</b>"},
         {"changed, no references", L"<p><b>ab</b></p>", bang, L"ab", L"<b>ab!</b>"},
-        {"emptied", L"<p><b>ab</b></p>", [](const CString&, CString&) { return 1; }, L"", L""},
+        {"emptied", L"<p><b>ab</b></p>", [](std::wstring_view, CString&, std::wstring_view&) { return 1; },
+         L"", L""},
+        {"part kept", L"<p><b>abc</b></p>", tail, L"abc", L"<b>bc</b>"},
+        {"part kept, references", L"<p><b>a&amp;b</b></p>", tail, L"a&b", L"<b>&amp;b</b>"},
+        {"part kept, long text", longPage.c_str(), tail, longText.c_str(), longText.c_str() + 1},
+        {"empty part", L"<p><b>ab</b></p>",
+         [](std::wstring_view, CString&, std::wstring_view& part) {
+             part = {};
+             return 2;
+         },
+         L"", L""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -182,6 +201,62 @@ TEST(OXHtmlParserTest, RawTextHookOfDerivedParsers) {
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->GetText().str(), row.text);
         EXPECT_EQ(text->GetAttributeStr().str(), row.raw);
+    }
+}
+
+// The tree's short texts live with the parse: an element taken out of the tree, and an attribute
+// copied from it, keep theirs when the parser reads another page and when it is gone.
+TEST(OXHtmlParserTest, NodesTakenOutOfTheTreeKeepTheirTexts) {
+    const std::wstring longText(3000, L'w');
+    const std::wstring longPage = L"<div class=\"long\">" + longText + L"</div>";
+    struct Row {
+        const char* name;
+        const wchar_t* page;
+        // The taken element's start tag, its class, its first text's text and raw text, and the
+        // text of an element below it ("" when none).
+        const wchar_t *tag, *value, *text, *raw, *below;
+    } rows[] = {
+        {"text and value", L"<div class=\"lead one\">Hello there<span>deeper</span></div>",
+         L"div class=\"lead one\"", L"lead one", L"Hello there", L"Hello there", L"deeper"},
+        {"references", L"<div class='x&amp;y'>a &amp; b<span>c&lt;d</span></div>", L"div class='x&amp;y'",
+         L"x&amp;y", L"a & b", L"a &amp; b", L"c<d"},
+        {"line breaks", L"<div\r\nclass=\"c\">words\r\nhere <span>x</span></div>", L"div\nclass=\"c\"", L"c",
+         L"words\nhere ", L"words\nhere ", L"x"},
+        {"long text", longPage.c_str(), L"div class=\"long\"", L"long", longText.c_str(), longText.c_str(),
+         L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto parser = std::make_unique<COXHtmlParser>();
+        ASSERT_EQ(parser->Parse(row.page, L"", L""), 1);
+        COXParserElement* div = parser->Root()->FindElement(L"div", 0);
+        ASSERT_NE(div, nullptr);
+        COXParserElement* parent = div->GetParent();
+        ASSERT_NE(parent, nullptr);
+        ASSERT_EQ(parent->RemoveObject(div), 1);
+        std::unique_ptr<COXParserElement> taken(div);
+        COXAttribute copied;
+        copied = *div->FindAttribute(L"class");
+        // Another page of the same shape overwrites what the parser kept, then the parser goes.
+        std::wstring other(row.page);
+        for (wchar_t& c : other)
+            if (c >= L'a' && c <= L'z' && c != L'd' && c != L'i' && c != L'v')
+                c = L'q';
+        ASSERT_EQ(parser->Parse(other.c_str(), L"", L""), 1);
+        parser.reset();
+        EXPECT_EQ(taken->GetAttributeStr().str(), row.tag);
+        EXPECT_EQ(taken->FindAttribute(L"class")->GetStringValue().str(), row.value);
+        EXPECT_EQ(copied.GetName().str(), L"class");
+        EXPECT_EQ(copied.GetTextValue().str(), row.value);
+        COXParserObject* text = FirstText(taken.get());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetText().str(), row.text);
+        EXPECT_EQ(text->GetAttributeStr().str(), row.raw);
+        COXParserElement* inner =
+            taken->NumObjects() > 1 && taken->Object(1)->GetType() == COXParserObject::OX_ELEMENT
+                ? static_cast<COXParserElement*>(taken->Object(1))
+                : nullptr;
+        EXPECT_EQ(inner ? FirstText(inner)->GetText().str() : std::wstring(), row.below);
     }
 }
 

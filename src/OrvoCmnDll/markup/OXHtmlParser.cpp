@@ -102,10 +102,10 @@ bool HasMarkupChar(std::wstring_view text) {
 }
 
 // The raw text of a page with its references read once and "&", "<" and ">" escaped.
-CString EscapeMarkupText(const CString& raw) {
+CString EscapeMarkupText(std::wstring_view raw) {
     std::wstring text;
-    text.reserve(raw.str().size());
-    COXHtmlEntity::AppendDecoded(text, raw.view());
+    text.reserve(raw.size());
+    COXHtmlEntity::AppendDecoded(text, raw);
     std::wstring out;
     out.reserve(text.size() + 8);
     for (const wchar_t c : text) {
@@ -286,6 +286,16 @@ int COXHtmlParser::ParseAttributes(COXParserElement* element) {
         }
         CString value;
         int kind = m_token.GetType();
+        std::wstring_view quoted;
+        if ((kind == kDoubleQuote || kind == kSingleQuote) &&
+            TakeQuotedValue(kind == kDoubleQuote ? L'"' : L'\'', quoted)) {
+            // The common value, viewed in the text store.
+            if (!CountAttribute())
+                return 0;
+            attribute->SetValueView(KeepText(quoted));
+            element->AddAttribute(attribute.release());
+            continue;
+        }
         if (kind == kOther) {
             if (!GetValueString(value)) {
                 ReportError(104, L"Error while Get attribute value string (element %s, name %s).", tag, name);
@@ -574,7 +584,7 @@ void COXHtmlParser::NoteTagForBlanks(const wchar_t* name, bool inTree) {
 }
 
 void COXHtmlParser::NoteTextForBlanks(COXParserObject* node) {
-    const std::wstring_view text = node->GetText().view();
+    const std::wstring_view text = node->GetTextView();
     if (text.empty())
         return;
     node->SetBlankBefore(m_bInlineText && (m_bBlankSkipped || m_bTextEndsBlank));
@@ -585,7 +595,7 @@ void COXHtmlParser::NoteTextForBlanks(COXParserObject* node) {
         node->SetBlankBefore(false);  // a blank alone (&nbsp;) passes its blank on to the next text
 }
 
-int COXHtmlParser::DealWithRawHtmlString(const CString&, CString&) {
+int COXHtmlParser::DealWithRawHtmlString(std::wstring_view, CString&, std::wstring_view&) {
     return 0;
 }
 
@@ -597,12 +607,16 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
         // A raw text with references is written as the characters the page shows, only "&", "<"
         // and ">" escaped (each reference read once, as a browser reads it); so is a text with a
         // "<" or ">" of its own ("1 < 2 > 0"), which a later reader would take for a tag.
-        if (HasMarkupChar(node->GetAttributeStr().view()))
-            node->SetAttributeStr(EscapeMarkupText(node->GetAttributeStr()));
+        if (HasMarkupChar(node->GetAttributeView()))
+            node->SetAttributeStr(EscapeMarkupText(node->GetAttributeView()));
         CString changed;
-        if (DealWithRawHtmlString(node->GetAttributeStr(), changed))
+        std::wstring_view part;
+        const int dealt = DealWithRawHtmlString(node->GetAttributeView(), changed, part);
+        if (dealt == 1)
             node->SetAttributeStr(std::move(changed));
-        if (node->GetAttributeStr().IsEmpty()) {
+        else if (dealt == 2)
+            node->KeepAttributePart(part);
+        if (node->GetAttributeView().empty()) {
             node->SetAttributeStr(CString());
             node->SetText(CString());
             return COXParser::AddObjectToElement(element, node);
@@ -627,9 +641,9 @@ int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject
         CString prefix, suffix;
         unsigned int style = 0;
         if (ConstructPlainTextFont(prefix, suffix, style)) {
-            const CString& raw = node->GetAttributeStr();
-            prefix.str().reserve(prefix.str().size() + raw.str().size() + suffix.str().size());
-            prefix += raw;
+            const std::wstring_view raw = node->GetAttributeView();
+            prefix.str().reserve(prefix.str().size() + raw.size() + suffix.str().size());
+            prefix.str().append(raw);
             prefix += suffix;
             node->SetAttributeStr(std::move(prefix));
             node->SetFlags(style);

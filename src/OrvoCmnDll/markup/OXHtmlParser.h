@@ -118,9 +118,10 @@ public:
     virtual int IsEntityString(const wchar_t* text);
     // Looks at the raw text of a text node before it is styled (a raw text with references
     // comes here with each read once and "&", "<" and ">" escaped): 0 keeps it as it is (the
-    // base); 1 puts changed in its place, where an empty changed empties the node's text too.
-    // raw is not copied for the call, so a page-long text costs no second copy here.
-    virtual int DealWithRawHtmlString(const CString& raw, CString& changed);
+    // base); 1 puts changed in its place, and 2 keeps only part, a piece of raw (read in place,
+    // not copied); an empty result empties the node's text too. raw is read in place, so a
+    // page-long text costs no second copy here.
+    virtual int DealWithRawHtmlString(std::wstring_view raw, CString& changed, std::wstring_view& part);
     // Writers of GetHtmlBody (html 1) and GetTextBody (html 0); each returns 1 when it wrote
     // the node, 0 for a node it does not write. A text node with HasBlankBefore gets one blank
     // before it where the output does not end with white space already.

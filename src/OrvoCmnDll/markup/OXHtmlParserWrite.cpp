@@ -173,9 +173,9 @@ void COXHtmlParser::ReserveTextBody(CString& out, COXParserElement* body) {
             if (node->GetType() == COXParserObject::OX_ELEMENT) {
                 pending.push_back(static_cast<const COXParserElement*>(node));
                 room += 3;
-            } else if (node->GetType() == COXParserObject::OX_TEXT && !link && !node->GetText().IsEmpty()) {
+            } else if (node->GetType() == COXParserObject::OX_TEXT && !link && !node->GetTextView().empty()) {
                 ++texts;
-                room += static_cast<size_t>(node->GetText().GetLength()) + 1;
+                room += node->GetTextView().size() + 1;
             }
         }
     }
@@ -192,7 +192,7 @@ CString COXHtmlParser::GetHtmlTitle() {
     for (int i = 0; i < m_pTitle->NumObjects(); ++i) {
         COXParserObject* node = m_pTitle->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT)
-            title += node->GetText();
+            title.str().append(node->GetTextView());
     }
     return title;
 }
@@ -230,8 +230,8 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     COXParserElement* parent = node->GetParent();
     if (parent && parent->IsName(L"a", 0) && !IsKeepHtmlTag(L"a"))
         return 0;
-    const CString& text = html ? node->GetAttributeStr() : node->GetText();
-    if (text.IsEmpty())
+    const std::wstring_view text = html ? node->GetAttributeView() : node->GetTextView();
+    if (text.empty())
         return 0;
     // The blank the page has between this text and the one before it, or the line a block
     // before it ended.
@@ -244,6 +244,15 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
     // In plain text the page's runs of white space read as one blank, none at a line's start;
     // PRE keeps them as written.
     const bool collapse = m_bPlainText && (node->GetFlags() & kPreformatted) == 0;
+    if (!html && m_bTakeTexts && node->IsTextViewed()) {
+        // A viewed text is appended where it stands (its store goes with the tree).
+        if (collapse && HasCollapsibleSpace(text))
+            AppendJoinedText(out, CollapsedSpace(text, out), blank, false);
+        else
+            AppendJoinedText(out, text, blank, false);
+        node->DropText();
+        return 1;
+    }
     if (!html && m_bTakeTexts) {
         // The first text moves in whole; a later one is appended and freed.
         CString taken = node->TakeText();
@@ -255,10 +264,10 @@ int COXHtmlParser::WriteText(CString& out, COXParserObject* node, int html) {
             AppendJoinedText(out, taken.view(), blank, false);
         return 1;
     }
-    if (collapse && HasCollapsibleSpace(text.view()))
-        AppendJoinedText(out, CollapsedSpace(text.view(), out), blank, false, html != 0);
+    if (collapse && HasCollapsibleSpace(text))
+        AppendJoinedText(out, CollapsedSpace(text, out), blank, false, html != 0);
     else
-        AppendJoinedText(out, text.view(), blank, false, html != 0);
+        AppendJoinedText(out, text, blank, false, html != 0);
     return 1;
 }
 

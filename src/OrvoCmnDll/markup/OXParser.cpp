@@ -67,6 +67,7 @@ COXParser::~COXParser() = default;
 void COXParser::Clear() {
     m_token.Clear();
     m_root.Clear();
+    m_texts.Clear();
     m_pCurrent = nullptr;
     COXReader::Clear();
 }
@@ -358,6 +359,25 @@ bool COXParser::TakeQuotedRun(CString& out, wchar_t quote) {
     return true;
 }
 
+bool COXParser::TakeQuotedValue(wchar_t quote, std::wstring_view& value) {
+    if (!m_pAttributesEnd || !m_pPos || m_pPos >= m_pAttributesEnd)
+        return false;
+    const wchar_t* end = std::wmemchr(m_pPos, quote, static_cast<size_t>(m_pAttributesEnd - m_pPos));
+    if (!end)
+        return false;
+    const size_t length = static_cast<size_t>(end - m_pPos);
+    if (length > COXTextStore::kLongest || std::wmemchr(m_pPos, m_chLF, length) ||
+        std::wmemchr(m_pPos, m_chCR, length))
+        return false;
+    // The quote lies before the tag's ">", so the character after it is in the text.
+    const wchar_t next = end[1];
+    if (next != m_chEnd && next != m_chTagEnd && next != m_chEndTagMark && !IsWhiteSpace(next))
+        return false;
+    value = std::wstring_view(m_pPos, length);
+    SkipRaw(static_cast<int>(length) + 1);
+    return true;
+}
+
 bool COXParser::StartsAttribute(std::wstring_view run) {
     size_t equals = run.find(L'=');
     if (equals == std::wstring_view::npos || equals == 0)
@@ -500,12 +520,17 @@ int COXParser::ParseStartTag() {
     COXParserElement* parent = m_pCurrent;
     if (m_pCurrent && IsCanMissingEndTag(m_pCurrent->GetName(), known ? *known : owned, 0))
         parent = m_pCurrent->GetParent();
-    COXParserElement* element =
-        NewParserElement(parent, std::move(owned), TagText(afterOpen.pPos, tagEnd, false));
+    // A short start tag without a CR is viewed in the text store.
+    const std::wstring_view raw(afterOpen.pPos, static_cast<size_t>(tagEnd - afterOpen.pPos));
+    const bool viewed = raw.size() <= COXTextStore::kLongest && raw.find(m_chCR) == std::wstring_view::npos;
+    COXParserElement* element = NewParserElement(parent, std::move(owned),
+                                                 viewed ? CString() : TagText(afterOpen.pPos, tagEnd, false));
     if (!element) {
         RestoreBufferPos(afterClose);
         return 0;
     }
+    if (viewed)
+        element->SetAttributeView(KeepText(raw));
     if (known)
         element->SetSharedText(*known);
     {
@@ -608,13 +633,25 @@ int COXParser::ParseAttributes(COXParserElement* element) {
 // ---- Text, comments, declarations, processing instructions
 
 int COXParser::ParsePlainText() {
-    CString text;
-    if (ReadUntil(text, [this](wchar_t c) { return c == m_chTagStart; }) == m_chEnd)
+    const wchar_t* from = m_pPos;
+    // The text is read in place and copied once, where its node keeps it.
+    const wchar_t stop = SkipUntilMarked(std::uint64_t{1} << static_cast<unsigned>(m_chTagStart),
+                                         [this](wchar_t c) { return c == m_chTagStart; });
+    if (stop == m_chEnd)
         ReportError(102, L"Unexpected end of buffer while parsing text.");
-    if (text.IsEmpty())
+    if (!from || m_pPos == from)
         return 0;
-    AddPlainTextObject(std::move(text));
+    AddPlainTextAt(from, m_pPos);
     return 1;
+}
+
+int COXParser::AddPlainTextAt(const wchar_t* from, const wchar_t* to) {
+    const std::wstring_view raw(from, static_cast<size_t>(to - from));
+    if (raw.size() <= COXTextStore::kLongest && raw.find(m_chCR) == std::wstring_view::npos)
+        return AddPlainTextView(KeepText(raw));
+    CString text;
+    AppendFolded(text, from, to, raw.find(m_chCR) != std::wstring_view::npos);
+    return AddPlainTextObject(std::move(text));
 }
 
 CString COXParser::ReadBody(const wchar_t* closing, const wchar_t* message, int cutAtEnd) {
@@ -783,8 +820,40 @@ int COXParser::AddPlainTextObject(CString raw) {
     return 1;
 }
 
+int COXParser::AddPlainTextView(std::wstring_view raw) {
+    if (!m_pCurrent)
+        return 0;
+    CString decoded;
+    bool changing = false;
+    for (const wchar_t c : raw) {
+        if (c == m_chEntity || c == L'\u00A0') {
+            changing = true;
+            break;
+        }
+    }
+    const bool changed = changing && (decoded = DecodeText(raw)).view() != raw;
+    COXParserObject* node =
+        NewParserObject(m_pCurrent, COXParserObject::OX_TEXT, changed ? std::move(decoded) : CString());
+    if (!node)
+        return 0;
+    if (changed) {
+        node->SetAttributeView(raw);
+    } else {
+        node->SetTextView(raw);
+        node->SetAttributeStrToText();
+    }
+    if (!AddObjectToElement(m_pCurrent, node)) {
+        delete node;
+        return 0;
+    }
+    return 1;
+}
+
 CString COXParser::DecodeText(const CString& raw) {
-    const std::wstring_view in = raw.view();
+    return DecodeText(raw.view());
+}
+
+CString COXParser::DecodeText(std::wstring_view in) {
     std::wstring out;
     out.reserve(in.size());
     size_t i = 0;

@@ -12,6 +12,7 @@
 
 #include "OrvoCmnDll/markup/OXParserObject.h"
 #include "OrvoCmnDll/markup/OXReader.h"
+#include "OrvoCmnDll/markup/OXTextStore.h"
 #include "OrvoPlatform/core/Format.h"
 #include "OrvoPlatform/core/String.h"
 
@@ -43,7 +44,8 @@ public:
     // A new child element with that name, appended (or inserted); returns it.
     COXParserElement* AddElement(const wchar_t* name);
     COXParserElement* InsertElement(int index, const wchar_t* name);
-    // Takes the child out without deleting it (the caller owns it then); 1 when it was a child.
+    // Takes the child out without deleting it (the caller owns it then, with its texts: it
+    // views no tree's texts); 1 when it was a child.
     int RemoveObject(COXParserObject* node);
     // Deletes the child; 0 when the index is out of range or the node is not a child.
     int DelObject(int index);
@@ -87,6 +89,9 @@ public:
     const CString& GetName() const { return GetText(); }
     int SetName(const wchar_t* name) { return SetText(name); }
     int IsName(const wchar_t* name, int withCase) const { return IsText(name, withCase); }
+
+    // The texts of the element, its attributes and every node below it become their own.
+    void OwnTexts() override;
 
 private:
     friend class COXParser;
@@ -184,6 +189,8 @@ protected:
     // A text node with entity references replaced; its raw text kept as its attribute text
     // (the same string when no reference was replaced).
     virtual int AddPlainTextObject(CString raw);
+    // The same for a raw text in the tree's text store (KeepText), which the node views.
+    virtual int AddPlainTextView(std::wstring_view raw);
     // 0 when the element stays out (the caller then deletes it), else 1.
     virtual int AddStartTagObject(COXParserElement* element, int empty);
     virtual int AddEndTagObject(const wchar_t* name, const wchar_t* text);
@@ -222,6 +229,8 @@ public:
     // a no-break space, as a reference or as the character, reads as a blank.
     // The one decoder of page text: the rule helpers and the recogniser read text through it.
     static CString DecodeText(const CString& raw);
+    static CString DecodeText(std::wstring_view raw);
+    static CString DecodeText(const wchar_t* raw) { return DecodeText(std::wstring_view(raw ? raw : L"")); }
     // Line 1, column 1, the root named "[Root]" and current; returns 1.
     virtual int Initialize();
     // Returns 1.
@@ -238,6 +247,12 @@ protected:
     // [from, to) of the text with CR LF and CR read as LF, after a "<" when opening: a tag
     // read as text, or without it an element's raw start tag.
     CString TagText(const wchar_t* from, const wchar_t* to, bool opening = true) const;
+    // A copy of text in the tree's text store, which lives as long as the tree's nodes; only
+    // for a text of at most COXTextStore::kLongest characters.
+    std::wstring_view KeepText(std::wstring_view text) { return m_texts.Keep(text); }
+    // A text node's raw text at [from, to) (no CR in it): viewed in the text store when short,
+    // else a string of its own.
+    int AddPlainTextAt(const wchar_t* from, const wchar_t* to);
     // A quoted value up to the quote that ends it (one followed by the end, white space, ">",
     // "/" or a name=); 0 with error 102 and empty out when the text, or the start tag whose
     // attributes are being read, ends first.
@@ -249,6 +264,11 @@ protected:
     // to that quote when the run holds no line break (a ">" in it is text), as the character read
     // does, in one step; false, and nothing read, otherwise.
     bool TakeQuotedRun(CString& out, wchar_t quote);
+    // Inside the attributes of a start tag, after an opening quote: the value up to the quote
+    // that ends it, read in place, when it is short, holds no line break and its quote is
+    // followed by the tag's end, white space or "/" (the position then after that quote), as
+    // GetStringToken reads it; false, and nothing read, otherwise.
+    bool TakeQuotedValue(wchar_t quote, std::wstring_view& value);
     // True when run starts with a name of letters and "=": the next attribute, not more value.
     static bool StartsAttribute(std::wstring_view run);
     int GetNumberToken(int& value);
@@ -293,6 +313,8 @@ protected:
     const wchar_t* m_pszIndent = L"   ";
     int m_nCaseSensitive = 0;
     COXToken m_token;
+    // The short texts the tree's nodes view; freed after them.
+    COXTextStore m_texts;
     COXParserElement m_root;
     COXParserElement* m_pCurrent = nullptr;
     ErrorRptFunction m_pfnErrorRpt = nullptr;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "OrvoCmnDll/markup/OXParser.h"
 
@@ -97,7 +98,29 @@ int COXParserElement::RemoveObject(COXParserObject* node) {
     if (!node || it == m_children.end())
         return 0;
     m_children.erase(it);
+    node->OwnTexts();
     return 1;
+}
+
+void COXParserElement::OwnTexts() {
+    std::vector<COXParserElement*> pending{this};
+    while (!pending.empty()) {
+        COXParserElement* element = pending.back();
+        pending.pop_back();
+        element->COXParserObject::OwnTexts();
+        for (COXAttribute* attribute : element->m_attributes)
+            attribute->OwnTexts();
+        for (COXParserObject* child : element->m_children) {
+            if (child && child->GetType() == OX_ELEMENT) {
+                if (auto* below = dynamic_cast<COXParserElement*>(child)) {
+                    pending.push_back(below);
+                    continue;
+                }
+            }
+            if (child)
+                child->OwnTexts();
+        }
+    }
 }
 
 int COXParserElement::DelObject(int index) {

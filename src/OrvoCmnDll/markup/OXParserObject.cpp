@@ -8,14 +8,14 @@ namespace {
 
 // CompareNoCase(b) == 0 with ASCII letters compared in line: element and attribute names are
 // compared this way for every node of a page.
-int SameText(const CString& a, const wchar_t* b, int withCase) {
+int SameText(std::wstring_view a, const wchar_t* b, int withCase) {
     if (!b)
         return 0;
     if (withCase)
-        return a.Compare(b) == 0 ? 1 : 0;
-    const wchar_t* text = a.GetString();
-    const int length = a.GetLength();
-    for (int i = 0; i < length; ++i) {
+        return a == std::wstring_view(b) ? 1 : 0;
+    const wchar_t* text = a.data();
+    const size_t length = a.size();
+    for (size_t i = 0; i < length; ++i) {
         const wchar_t x = text[i], y = b[i];
         if (y == 0)
             return 0;
@@ -35,8 +35,36 @@ int SameText(const CString& a, const wchar_t* b, int withCase) {
 
 COXParserObject::~COXParserObject() = default;
 
+void COXParserObject::OwnText() const {
+    m_strText.str().assign(m_pTextView, m_nTextViewLength);
+    m_pTextView = nullptr;
+}
+
+void COXParserObject::OwnAttributeStr() const {
+    m_strAttribute.str().assign(m_pAttributeView, m_nAttributeViewLength);
+    m_pAttributeView = nullptr;
+}
+
+void COXParserObject::OwnTexts() {
+    if (m_pTextView)
+        OwnText();
+    if (m_pAttributeView)
+        OwnAttributeStr();
+}
+
+void COXParserObject::KeepAttributePart(std::wstring_view part) {
+    if (m_bAttributeIsText && m_pTextView) {
+        m_bAttributeIsText = false;
+        SetAttributeView(part);
+    } else if (m_pAttributeView && !m_bAttributeIsText) {
+        SetAttributeView(part);
+    } else {
+        SetAttributeStr(CString(part));
+    }
+}
+
 int COXParserObject::IsText(const wchar_t* text, int withCase) const {
-    return SameText(GetText(), text ? text : L"", withCase);
+    return SameText(GetTextView(), text ? text : L"", withCase);
 }
 
 COXParserElement* COXParserObject::GetParent() const {
@@ -50,24 +78,42 @@ void COXParserObject::SetParent(COXParserElement* parent) {
 
 COXAttribute::~COXAttribute() = default;
 
+// The other attribute may belong to another tree: viewed texts are copied.
 COXAttribute& COXAttribute::operator=(const COXAttribute& other) {
     if (this != &other) {
         m_nType = other.m_nType;
-        m_strText = other.m_strText;
-        m_pSharedText = other.m_pSharedText;
-        m_strValue = other.m_strValue;
+        if (other.m_pSharedText) {
+            SetSharedText(*other.m_pSharedText);
+        } else {
+            m_pSharedText = nullptr;
+            m_pTextView = nullptr;
+            m_strText.str().assign(other.GetTextView());
+        }
+        m_strValue.str().assign(other.GetValueView());
+        m_pValueView = nullptr;
         m_nValue = other.m_nValue;
         m_nFlags = other.m_nFlags;
     }
     return *this;
 }
 
+void COXAttribute::OwnValue() const {
+    m_strValue.str().assign(m_pValueView, m_nValueViewLength);
+    m_pValueView = nullptr;
+}
+
+void COXAttribute::OwnTexts() {
+    COXParserObject::OwnTexts();
+    if (m_pValueView)
+        OwnValue();
+}
+
 CString COXAttribute::GetStringValue() const {
-    return GetAttributeType() == OX_VALUE_INT ? COXStringHelper::toString(m_nValue) : m_strValue;
+    return GetAttributeType() == OX_VALUE_INT ? COXStringHelper::toString(m_nValue) : CString(GetValueView());
 }
 
 int COXAttribute::IsValue(const wchar_t* value, int withCase) const {
-    return GetAttributeType() == OX_VALUE_TEXT ? SameText(m_strValue, value, withCase) : 0;
+    return GetAttributeType() == OX_VALUE_TEXT ? SameText(GetValueView(), value, withCase) : 0;
 }
 
 COXObjectArray::~COXObjectArray() = default;

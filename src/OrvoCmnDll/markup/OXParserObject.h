@@ -50,11 +50,25 @@ public:
     static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
     // Tag name, text, body or attribute name. Setting it leaves the attribute text as it was.
-    const CString& GetText() const { return m_pSharedText ? *m_pSharedText : m_strText; }
+    // A text that views its tree's texts becomes a string of the node's own when asked for here.
+    const CString& GetText() const {
+        if (m_pSharedText)
+            return *m_pSharedText;
+        if (m_pTextView)
+            OwnText();
+        return m_strText;
+    }
+    // The same read in place, without making a string.
+    std::wstring_view GetTextView() const {
+        if (m_pSharedText)
+            return m_pSharedText->view();
+        return m_pTextView ? std::wstring_view(m_pTextView, m_nTextViewLength) : m_strText.view();
+    }
     int SetText(const wchar_t* text) { return SetText(CString(text)); }
     int SetText(CString&& text) {
         KeepAttributeStr();
         m_pSharedText = nullptr;
+        m_pTextView = nullptr;
         m_strText = std::move(text);
         return 1;
     }
@@ -63,7 +77,17 @@ public:
     void SetSharedText(const CString& text) {
         KeepAttributeStr();
         std::wstring().swap(m_strText.str());
+        m_pTextView = nullptr;
         m_pSharedText = &text;
+    }
+    // The text views text, which the node's tree keeps until it frees its nodes (the parsers'
+    // text store): held, not copied. A node taken out of the tree gets its own copy first.
+    void SetTextView(std::wstring_view text) {
+        KeepAttributeStr();
+        std::wstring().swap(m_strText.str());
+        m_pSharedText = nullptr;
+        m_pTextView = text.data();
+        m_nTextViewLength = static_cast<unsigned int>(text.size());
     }
     // Moves the text out and frees the raw text with it (for a writer that uses the tree up);
     // both are empty afterwards.
@@ -71,28 +95,71 @@ public:
         CString taken;
         if (m_pSharedText)
             taken = *m_pSharedText;
+        else if (m_pTextView)
+            taken = CString(GetTextView());
         else
             taken = std::move(m_strText);
         m_pSharedText = nullptr;
+        m_pTextView = nullptr;
+        m_pAttributeView = nullptr;
         m_strText.Empty();
         std::wstring().swap(m_strAttribute.str());
         m_bAttributeIsText = false;
         return taken;
     }
+    // Empties the text and the raw text, as TakeText without the text taken.
+    void DropText() {
+        m_pSharedText = nullptr;
+        m_pTextView = nullptr;
+        m_pAttributeView = nullptr;
+        std::wstring().swap(m_strText.str());
+        std::wstring().swap(m_strAttribute.str());
+        m_bAttributeIsText = false;
+    }
+    // Whether the text views the tree's texts (SetTextView) rather than being held.
+    bool IsTextViewed() const { return m_pTextView != nullptr; }
+    // Texts that view the tree's texts become strings of the node's own (for a node that leaves
+    // its tree).
+    virtual void OwnTexts();
     // 1 when the text equals text: with case when withCase is non-zero, else without.
     int IsText(const wchar_t* text, int withCase) const;
 
     // A text node's raw text before entities were replaced; empty for the elements the parsers
     // make (the start tag is read in place and not kept), or what a caller set.
-    const CString& GetAttributeStr() const { return m_bAttributeIsText ? m_strText : m_strAttribute; }
+    const CString& GetAttributeStr() const {
+        if (m_bAttributeIsText)
+            return GetText();
+        if (m_pAttributeView)
+            OwnAttributeStr();
+        return m_strAttribute;
+    }
+    // The same read in place.
+    std::wstring_view GetAttributeView() const {
+        if (m_bAttributeIsText)
+            return GetTextView();
+        return m_pAttributeView ? std::wstring_view(m_pAttributeView, m_nAttributeViewLength)
+                                : m_strAttribute.view();
+    }
     void SetAttributeStr(const wchar_t* text) { SetAttributeStr(CString(text)); }
     void SetAttributeStr(CString&& text) {
         m_strAttribute = std::move(text);
+        m_pAttributeView = nullptr;
         m_bAttributeIsText = false;
     }
+    // The attribute text views text, kept by the tree as SetTextView's.
+    void SetAttributeView(std::wstring_view text) {
+        std::wstring().swap(m_strAttribute.str());
+        m_pAttributeView = text.data();
+        m_nAttributeViewLength = static_cast<unsigned int>(text.size());
+        m_bAttributeIsText = false;
+    }
+    // The attribute text becomes part, a piece of GetAttributeView: viewed where that is a view,
+    // else copied.
+    void KeepAttributePart(std::wstring_view part);
     // The attribute text becomes the text itself, kept once (a text without entity references).
     void SetAttributeStrToText() {
         m_strAttribute.Empty();
+        m_pAttributeView = nullptr;
         m_bAttributeIsText = true;
     }
 
@@ -122,18 +189,31 @@ protected:
     // Before the text changes: a raw text that is the text itself gets a string of its own.
     void KeepAttributeStr() {
         if (m_bAttributeIsText) {
-            if (m_pSharedText)
+            if (m_pSharedText) {
                 m_strAttribute = *m_pSharedText;
-            else
+            } else if (m_pTextView) {
+                m_pAttributeView = m_pTextView;
+                m_nAttributeViewLength = m_nTextViewLength;
+            } else {
                 m_strAttribute = std::move(m_strText);
+            }
             m_bAttributeIsText = false;
         }
     }
+    // The viewed text and attribute text copied into the node's strings.
+    void OwnText() const;
+    void OwnAttributeStr() const;
 
-    CString m_strText;       // unused while m_pSharedText is set
-    CString m_strAttribute;  // unused while m_bAttributeIsText
+    // Unused while m_pSharedText or m_pTextView is set; made from the view when it is asked for.
+    mutable CString m_strText;
+    // Unused while m_bAttributeIsText or m_pAttributeView is set.
+    mutable CString m_strAttribute;
     COXParserElement* m_pParent = nullptr;
     const CString* m_pSharedText = nullptr;
+    mutable const wchar_t* m_pTextView = nullptr;
+    mutable const wchar_t* m_pAttributeView = nullptr;
+    unsigned int m_nTextViewLength = 0;
+    unsigned int m_nAttributeViewLength = 0;
     unsigned int m_nFlags = 0;
     DWORD m_nData = 0;
     int m_nLevel = 0;
@@ -179,25 +259,44 @@ public:
         if (GetAttributeType() == OX_VALUE_INT)
             out += GetStringValue();
         else
-            out += m_strValue;
+            out.str().append(GetValueView());
     }
-    // The text value as held, read in place (empty for an integer value).
-    const CString& GetTextValue() const { return m_strValue; }
+    // The text value as held (empty for an integer value); a viewed value becomes the
+    // attribute's own string when asked for here.
+    const CString& GetTextValue() const {
+        if (m_pValueView)
+            OwnValue();
+        return m_strValue;
+    }
+    // The same read in place.
+    std::wstring_view GetValueView() const {
+        return m_pValueView ? std::wstring_view(m_pValueView, m_nValueViewLength) : m_strValue.view();
+    }
     // 0 for a text value; otherwise the integer.
     int GetIntValue() const { return GetAttributeType() == OX_VALUE_TEXT ? 0 : m_nValue; }
     // A text value (the integer stays as it was).
     void SetValue(const wchar_t* value) {
         m_strValue = value;
+        m_pValueView = nullptr;
         m_nFlags = OX_VALUE_TEXT;
     }
     void SetValue(CString&& value) {
         m_strValue = std::move(value);
+        m_pValueView = nullptr;
+        m_nFlags = OX_VALUE_TEXT;
+    }
+    // A text value viewing text, kept by the tree as SetTextView's.
+    void SetValueView(std::wstring_view value) {
+        std::wstring().swap(m_strValue.str());
+        m_pValueView = value.data();
+        m_nValueViewLength = static_cast<unsigned int>(value.size());
         m_nFlags = OX_VALUE_TEXT;
     }
     // An integer value; the text value is emptied.
     void SetValue(int value) {
         m_nValue = value;
         m_strValue.Empty();
+        m_pValueView = nullptr;
         m_nFlags = OX_VALUE_INT;
     }
     // 1 when the value is text equal to value (with case when withCase is non-zero).
@@ -206,10 +305,17 @@ public:
     int GetAttributeType() const { return static_cast<int>(m_nFlags); }
     void SetAttributeType(int kind) { m_nFlags = static_cast<unsigned int>(kind); }
 
+    void OwnTexts() override;
+
 private:
+    void OwnValue() const;
+
     // The integer first: it fits in the padding after the node fields.
     int m_nValue = 0;
-    CString m_strValue;
+    unsigned int m_nValueViewLength = 0;
+    mutable const wchar_t* m_pValueView = nullptr;
+    // Unused while m_pValueView is set.
+    mutable CString m_strValue;
 };
 
 // A growable array of node pointers; it owns none of them.

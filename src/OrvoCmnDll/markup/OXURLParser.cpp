@@ -62,6 +62,13 @@ int COXWhatParser::AddPlainTextObject(CString raw) {
     return COXHtmlParser::AddPlainTextObject(std::move(raw));
 }
 
+int COXWhatParser::AddPlainTextView(std::wstring_view raw) {
+    if (!m_pTarget)
+        return 0;
+    m_pCurrent = m_pTarget;
+    return COXHtmlParser::AddPlainTextView(raw);
+}
+
 int COXWhatParser::AddEndTagObject(const wchar_t* name, const wchar_t*) {
     if (m_pTarget && m_strTarget.CompareNoCase(name) == 0)
         CloseTarget();

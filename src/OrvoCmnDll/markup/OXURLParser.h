@@ -24,6 +24,7 @@ protected:
     int AddMarkupObject(int type, CString text) override;
     int AddCommentObject(CString text) override;
     int AddPlainTextObject(CString raw) override;
+    int AddPlainTextView(std::wstring_view raw) override;
     int AddStartTagObject(COXParserElement* element, int empty) override;
     int AddEndTagObject(const wchar_t* name, const wchar_t* text) override;
 

@@ -79,10 +79,10 @@ struct SentenceSpan {
 
 // The sentences of SplitSentences as spans, without copying them; stops once stopAfter (> 0)
 // sentences are complete, before the rest of the text is read.
-void SplitSentenceSpans(const CString& text, std::vector<SentenceSpan>& spans, size_t stopAfter) {
+void SplitSentenceSpans(std::wstring_view text, std::vector<SentenceSpan>& spans, size_t stopAfter) {
     spans.clear();
-    const wchar_t* chars = text.GetString();
-    const int length = text.GetLength();
+    const wchar_t* chars = text.data();
+    const int length = static_cast<int>(text.size());
     int start = 0;  // the sentence being read: [start, i)
     int words = 0;
     int commas = 0;
@@ -186,13 +186,13 @@ void COXTextParser::SetParserMemory(COXParserMemory* memory, int learning) {
 void COXTextParser::SplitSentences(const CString& text, CStringArray& sentences) {
     sentences.RemoveAll();
     std::vector<SentenceSpan> spans;
-    SplitSentenceSpans(text, spans, 0);
+    SplitSentenceSpans(text.view(), spans, 0);
     for (const SentenceSpan& span : spans)
         sentences.Add(text.Mid(span.begin, span.end - span.begin));
 }
 
-int COXTextParser::ClassifyText(const CString& text) {
-    const int length = text.GetLength();
+int COXTextParser::ClassifyText(std::wstring_view text) {
+    const int length = static_cast<int>(text.size());
     bool isShort = true;
     int cjk = 0, letters = 0;
     for (int i = 0; i < length; ++i) {
@@ -215,7 +215,7 @@ int COXTextParser::ClassifyText(const CString& text) {
         return kShort;
     if (spans.size() > 2)
         return kParagraph;
-    const wchar_t* chars = text.GetString();
+    const wchar_t* chars = text.data();
     auto lastChar = [chars](const SentenceSpan& s, int back) -> wchar_t {
         return s.end - s.begin >= back ? chars[s.end - back] : 0;
     };
@@ -272,10 +272,9 @@ int COXTextParser::OnParsedNewStartTag(COXParserElement* element) {
     return COXHtmlParser::OnParsedNewStartTag(element);  // SELECT content is skipped there
 }
 
-int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
+int COXTextParser::DealWithRawHtmlString(std::wstring_view text, CString& changed, std::wstring_view& part) {
     // Without an entity or a wide blank only the trimming below changes the text: the trimmed
-    // part is copied alone, and a text without blanks at its ends stays as it is.
-    const std::wstring_view text = raw.view();
+    // part is kept in place, and a text without blanks at its ends stays as it is.
     bool replaced = false;
     for (const wchar_t c : text) {
         if (c == L'&' || c == L'\u3000' || c == L'\uE4C6' || c == L'\uE5E5') {
@@ -294,10 +293,10 @@ int COXTextParser::DealWithRawHtmlString(const CString& raw, CString& changed) {
             ++first;
         if (first == 0 && end == text.size())
             return 0;
-        changed.str().assign(text.substr(first, end - first));
-        return 1;
+        part = text.substr(first, end - first);
+        return 2;
     }
-    changed = raw;
+    changed = CString(text);
     changed.Replace(L"&nbsp;", L" ");
     changed.Replace(L"&#160;", L" ");
     changed.Replace(L"\u3000", L"  ");
@@ -338,14 +337,15 @@ int COXTextParser::CheckTitle(const CString& text) {
 }
 
 void COXTextParser::OnTextAttached(COXParserObject* node) {
-    const CString& text = node->GetText();
+    // Read in place: most texts are classed without a string of their own.
+    const std::wstring_view view = node->GetTextView();
     COXParserElement* parent = node->GetParent();
-    if (text.IsEmpty())
+    if (view.empty())
         return;
     if (Named(parent, L"title")) {
         if (m_strTitleHint.IsEmpty()) {
-            m_strTitleHint = text;
-            m_TitleCompare.SetBaseString(text);
+            m_strTitleHint = node->GetText();
+            m_TitleCompare.SetBaseString(m_strTitleHint);
         }
         return;
     }
@@ -355,10 +355,11 @@ void COXTextParser::OnTextAttached(COXParserObject* node) {
             ++m_nLinkCount;
         return;
     }
-    const DWORD kind = static_cast<DWORD>(ClassifyText(text));
+    const DWORD kind = static_cast<DWORD>(ClassifyText(view));
     node->SetData(kind);
     if (kind == kShort)
         return;
+    const CString& text = node->GetText();
     if (!m_pFirstParagraph) {
         if (kind == kTitleLike && CheckTitle(text)) {
             m_dBestSimilarity = m_TitleCompare.GetStringSimilarity(text);

@@ -11,6 +11,7 @@
 // nesting cap.
 #pragma once
 
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -77,7 +78,7 @@ public:
     static bool IsSingleSurname(const CString& text);
     static bool IsMediumSuffix(wchar_t c);
     // The class of a text: 1 short, 2 paragraph, 4 title-like.
-    static int ClassifyText(const CString& text);
+    static int ClassifyText(std::wstring_view text);
     static void SplitSentences(const CString& text, CStringArray& sentences);
 
     // Author, source and date recognition into a block.
@@ -99,7 +100,7 @@ protected:
     int OnParseCDATAElement() override;
     int OnParsedNewStartTag(COXParserElement* element) override;
     int AddObjectToElement(COXParserElement* element, COXParserObject* node) override;
-    int DealWithRawHtmlString(const CString& raw, CString& changed) override;
+    int DealWithRawHtmlString(std::wstring_view raw, CString& changed, std::wstring_view& part) override;
 
     virtual int FindContentContainer();
     virtual int FindMainBlock();

@@ -109,13 +109,13 @@ void FindHintWords(const COXParserElement* element, const WordsByLetter& first, 
         const COXAttribute* attribute = element->FindAttribute(name);
         if (!attribute || attribute->GetAttributeType() == COXAttribute::OX_VALUE_INT)
             continue;  // digits hold no word
-        const CString& value = attribute->GetTextValue();
-        const int length = value.GetLength();
+        const std::wstring_view value = attribute->GetValueView();
+        const int length = static_cast<int>(value.size());
         wchar_t buffer[256];
         CString copy;
         wchar_t* lower = buffer;
         if (length > static_cast<int>(std::size(buffer))) {
-            copy = value;
+            copy = CString(value);
             lower = copy.GetBuffer();
         }
         for (int i = 0; i < length; ++i) {
@@ -234,8 +234,8 @@ bool IsHiddenElement(const COXParserElement* element) {
             continue;
         // The declarations without blanks, in lower case.
         CString style;
-        const CString& value = attribute->GetTextValue();
-        for (int k = 0; k < value.GetLength(); ++k) {
+        const std::wstring_view value = attribute->GetValueView();
+        for (size_t k = 0; k < value.size(); ++k) {
             const wchar_t c = value[k];
             if (!TextChars::IsUSpace(c))
                 style += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
