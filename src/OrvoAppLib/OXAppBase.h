@@ -202,6 +202,8 @@ public:
     COXMainFrameHandler* GetMainFrame();
     // Called by QuitMainApp before the frame closes; does nothing.
     virtual void BeforeQuitAppalition();
+    // What QuitMainApp's question adds about work going on (what exiting does to it); empty here.
+    virtual CString GetExitWorkNote();
     // A copy of the run-time parameters taken under their lock.
     COXObject CopyRunTimeParams();
     // A copy of the system parameters, and a system parameter set, under their lock.

@@ -31,6 +31,10 @@ COXMainFrameHandler* COXAppBase::GetMainFrame() {
 
 void COXAppBase::BeforeQuitAppalition() {}
 
+CString COXAppBase::GetExitWorkNote() {
+    return CString();
+}
+
 HWND COXAppBase::GetMainWindow() {
     {
         ScopedLock<CMutex> lock(m_frameLock);

@@ -65,7 +65,9 @@ CString COXMainFrameHandler::QuitMainApp(const wchar_t*) {
         return CString();
     int needTip = COXStringHelper::ParseINT(app->GetAppSysParam(L"NEEDEXITTIP", L"0").GetString());
     CString tip = app->GetAppSysParam(L"EXITTIPMSG", L"");
-    if (needTip) {
+    // Work going on is always asked about, with what exiting does to it.
+    const CString workNote = m_pApp ? m_pApp->GetExitWorkNote() : CString();
+    if (needTip || !workNote.IsEmpty()) {
         CString name = app->GetAppFileName();
         name.MakeUpper();
         ILanguagePackage* language = GetLanguagePackage();
@@ -73,6 +75,8 @@ CString COXMainFrameHandler::QuitMainApp(const wchar_t*) {
                                       CString(FormatText(L"ID_%s_APPEXITMESG", name)).GetString(),
                                       tip.GetString(), name.GetString())
                                 : tip;
+        if (!workNote.IsEmpty())
+            text = needTip && !text.IsEmpty() ? workNote + L"\n\n" + text : workNote;
         if (!View().MessageBox(IOXFrameView::kQuestionBox, text.GetString()))
             return CString();
     }

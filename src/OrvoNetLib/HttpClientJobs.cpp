@@ -325,8 +325,10 @@ int CHttpClient::DoRequestHttpSmthFromURL(const std::shared_ptr<CHttpRequestCont
     int misses = 0;
     while (true) {
         if (context->m_bThreadExited) {
+            // A quick attempt (a loopback or cached page) ends before its caller first waits: its
+            // results were written before the flag, so nothing is lost and nothing is wrong.
             if (!progressed)
-                g_AppLogger.LogError(
+                g_AppLogger.LogDebug(
                     L"采集线程:%d 还没来得及进入等待_XRequestSmthThread就已经退出了,已不需要再等待=====",
                     task);
             break;

@@ -42,6 +42,9 @@ int COrvoSpiderApp::InitInstance() {
     if (!COXAppBase::InitInstance())
         return 0;
     SetAppRunTimeParam(L"PAM_SPIDER_HASSEARCHDATA", L"1");
+    // Before the site grid shows: sites a killed run left as queued or gathering are not.
+    if (ISpiderClient* client = m_spiderClientExp.QuerySpiderClient())
+        client->RepairLeftSiteStates();
     CreateMDIMainFrame(128);
     InstallSpiderHooks();
     return 1;
@@ -50,6 +53,16 @@ int COrvoSpiderApp::InitInstance() {
 int COrvoSpiderApp::ExitInstance() {
     m_spiderClientExp.StopClientTasks();
     return COXAppBase::ExitInstance();
+}
+
+CString COrvoSpiderApp::GetExitWorkNote() {
+    ISpiderClient* client = m_spiderClientExp.QuerySpiderClient();
+    if (!client || client->GetSpiderRunStatus() == 0)
+        return CString();
+    return SpiderClient::CSpiderClientExp::GetSpiderLangText(
+        L"ID_ORVOSPIDER_EXITWHILEGATHERING",
+        L"正在采集。退出将停止采集：已采集的记录和采集日志都会保留，未采集完的站点显示为已中断，下次采集时接"
+        L"着采集。");
 }
 
 int COrvoSpiderApp::InstallSpiderHooks() {

@@ -28,6 +28,8 @@ public:
     // Stops the action object's background tasks (their progress loops read it as cancelled)
     // and waits for them, then the framework's exit, so no task runs while the modules unload.
     int ExitInstance() override;
+    // While a run goes on: that exiting stops it and keeps what it gathered.
+    CString GetExitWorkNote() override;
 
     // The crawler's record-check hook: 1 (keep) for a null application; otherwise the
     // application's CheckSpiderRecord, with the reason "不符合需要采集的要求" for a refusal that

@@ -201,6 +201,10 @@ int COvSpiderServer::SaveSpiderSiteInfo(int* siteId, COXObject* values, int exec
             if (code.IsEmpty())
                 values->SetAt(L"SITECODE", COXStringHelper::MakeDateTimeSequenceCode());
             values->SetAt(L"CREATEDATETIME", COXStringHelper::GetCurrentDateTime(L"%Y-%m-%d %H:%M:%S"));
+            // A new site reads as never gathered, whichever road made it.
+            for (const wchar_t* counter : {L"SPIDERSTATUS", L"SPIDERCOUNT", L"PAGESCANED"})
+                if (values->GetValue(counter).IsEmpty())
+                    values->SetAt(counter, L"0");
             int errorCode = 0;
             if (!sql->AddNewResTableRecord(resId, siteId, values, execPos, 0, err, &errorCode)) {
                 if (errorCode == 1 && err)
@@ -252,8 +256,8 @@ int COvSpiderServer::SetSiteSpiderOnceDone(int siteId, COXObject* values, int us
             return 0;
         CStringArray bound;
         bound.Add(COXStringHelper::toString(siteId));
-        sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERCOUNT=SPIDERCOUNT+1 WHERE SITEID=?", bound, 1,
-                        nullptr, nullptr);
+        sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERCOUNT=COALESCE(SPIDERCOUNT,0)+1 WHERE SITEID=?",
+                        bound, 1, nullptr, nullptr);
         IResObject* sites = SitesTemplate(nullptr);
         if (!sites)
             return 0;

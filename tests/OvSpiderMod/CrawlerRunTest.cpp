@@ -103,7 +103,8 @@ TEST_P(CrawlerRunTest, StopWhileIdleAnswersAtOnce) {
     EXPECT_EQ(app.GetAppRunTimeParam(L"SPIDER_RUNSTATUS"), L"");
 }
 
-// Stop of the current site only: A ends as stopped (status 1), B is gathered, one final "0".
+// Stop of the current site only: A ends as cut short (status 5, not 1, which the site list showed as
+// 正在采集 while nothing ran), B is gathered, one final "0".
 TEST_P(CrawlerRunTest, StopCurrentSiteGoesOnWithTheNext) {
     int a = AddSite(L"sa", "/stall");
     int b = AddSite(L"sb", "/start");
@@ -111,7 +112,7 @@ TEST_P(CrawlerRunTest, StopCurrentSiteGoesOnWithTheNext) {
     ASSERT_TRUE(WaitRequest("/stall"));
     EXPECT_EQ(spider->StopWebSiteSpider(FALSE), 1);
     ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
-    EXPECT_EQ(SiteColumn(a, L"SPIDERSTATUS"), 1);
+    EXPECT_EQ(SiteColumn(a, L"SPIDERSTATUS"), 5);
     EXPECT_EQ(SiteColumn(b, L"SPIDERSTATUS"), 3);
     EXPECT_EQ(Count("/start"), 1);
     spider->WaitForSpiderThreads();
@@ -120,7 +121,8 @@ TEST_P(CrawlerRunTest, StopCurrentSiteGoesOnWithTheNext) {
     EXPECT_EQ(RunEndLine().Left(5), L"采集已完成");
 }
 
-// Stop of all: the sites still queued are reported as interrupted with status 1; the run ends.
+// Stop of all: the sites still queued are reported as interrupted with status 5 (cut short); the
+// run ends.
 TEST_P(CrawlerRunTest, StopAllDrainsTheQueue) {
     int a = AddSite(L"ta", "/stall");
     int b = AddSite(L"tb", "/start");
@@ -134,13 +136,13 @@ TEST_P(CrawlerRunTest, StopAllDrainsTheQueue) {
     EXPECT_EQ(Count("/start") + Count("/article/1"), 0);
     for (int id : {b, c}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(SiteColumn(id, L"SPIDERSTATUS"), 1);
+        EXPECT_EQ(SiteColumn(id, L"SPIDERSTATUS"), 5);
         auto messages = SiteMessages(id, 2);
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].wParam, 3u);
         EXPECT_EQ(messages[1].bag.GetValue(L"PAM_SPIDERSITE_ERROR"), L"用户中断采集");
     }
-    EXPECT_EQ(SiteColumn(a, L"SPIDERSTATUS"), 1);
+    EXPECT_EQ(SiteColumn(a, L"SPIDERSTATUS"), 5);
     EXPECT_EQ(RunStatuses(), (std::vector<CString>{L"3", L"0"}));
     // The status bar said "采集已完成" after the user's stop, while the sites were left unfinished,
     // and counted the page the stop cut short as failed.
@@ -166,7 +168,7 @@ TEST_P(CrawlerRunTest, SitesQueuedDuringWindDownGetANewRun) {
     spider->WaitForSpiderThreads();
     EXPECT_EQ(Count("/article/1"), 0);
     EXPECT_EQ(Count("/start"), 1);
-    EXPECT_EQ(SiteColumn(b, L"SPIDERSTATUS"), 1);
+    EXPECT_EQ(SiteColumn(b, L"SPIDERSTATUS"), 5);
     EXPECT_EQ(SiteColumn(c, L"SPIDERSTATUS"), 3);
     EXPECT_EQ(RunStatuses(4), (std::vector<CString>{L"3", L"0", L"3", L"0"}));
 }

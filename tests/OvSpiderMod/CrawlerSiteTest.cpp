@@ -86,7 +86,7 @@ TEST_P(CrawlerSiteTest, StartAndEndOfOneSite) {
          {{L"ScanSitePageOnce", L"1"}, {L"EnableSitePage", L"1"}, {L"DoneDelete", L"1"}},
          1,
          true,
-         1,
+         5,  // cut short: no longer 1, which read 正在采集 while nothing ran
          1,
          1,
          L"",

@@ -63,6 +63,10 @@ public:
     }
     // 0 idle, 1 stopping or pausing at the user's request, 3 running.
     virtual int GetSpiderRunStatus() = 0;
+    // At start, before any run: the sites a killed process of this application folder left
+    // marked as queued or gathering are marked as cut short (status 5), and sites never given a
+    // status as never gathered (0). Does nothing while this crawler holds sites. 1 when done.
+    virtual int RepairLeftSiteStates() { return 0; }
     virtual void EnableAutoRegFaileUseHtml(int enable, int useHtml) { (void)enable, (void)useHtml; }
     virtual void SetMaxReadFileSize(int bytes) { (void)bytes; }
     virtual void SetAppInterface(IOXWinApp* app) { (void)app; }

@@ -121,7 +121,12 @@ int COvWebSiteSpider::ResetSpiderState() {
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
             m_arrSiteQueue.RemoveAll();
+            // The journal of a killed process stays for RepairLeftSiteStates.
+            const bool held = !m_mapSites.IsEmpty();
             m_mapSites.RemoveAll();
+            m_forcedSites.clear();
+            if (held)
+                SaveSiteJournal();
             m_nDrainLeft = 0;
         }
         m_URLLog.ClearSpiderURLBuffer();

@@ -26,6 +26,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -102,6 +103,7 @@ public:
     int StartSpiderWebSitesByText(const wchar_t* ids) override;
     int StopWebSiteSpider(BOOL stopAll) override;
     int GetSpiderRunStatus() override;
+    int RepairLeftSiteStates() override;
     void EnableAutoRegFaileUseHtml(int enable, int useHtml) override;
     void SetMaxReadFileSize(int bytes) override;
     void SetAppInterface(IOXWinApp* app) override;
@@ -377,11 +379,15 @@ protected:
     // "<app folder>/applog/site_<code>.dat" for a valid site code; empty (one WARN line) else.
     CString GetSiteMemoryFilePath(IOXSpiderSite* site);
     void SetRunStatus(int status);
+    // Writes the ids of m_mapSites into the run journal (SiteRunJournal).
+    void SaveSiteJournal() REQUIRES(m_csRun);
 
     // ---- Run state (m_csRun).
     CCriticalSection m_csRun;
     CUIntArray m_arrSiteQueue GUARDED_BY(m_csRun);
     CMap<int, int, int, int> m_mapSites GUARDED_BY(m_csRun);
+    // Sites the user started: gathered whatever their update cycle.
+    std::set<int> m_forcedSites GUARDED_BY(m_csRun);
     int m_nSiteRecordCount GUARDED_BY(m_csRun) = 0;
     int m_nRunRecordCount GUARDED_BY(m_csRun) = 0;
     // Sites of the run gathered, and passed over as not due; the end line's text of the sites

@@ -10,6 +10,7 @@
 #include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/engine/SpiderModServices.h"
 #include "OvSpiderMod/engine/crawl/OvWebSiteSpider.h"
+#include "OvSpiderMod/engine/crawl/SiteRunJournal.h"
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
@@ -26,6 +27,13 @@ void SetSiteStatus(int siteId, int status) {
     if (ISpiderObject* facade = SpiderFacade())
         facade->SetSiteSpiderStatus(siteId, status, nullptr);
 }
+
+// A site's SPIDERSTATUS: 1 gathering, 2 queued, 4 failed, 5 cut short (stopped, or left by a
+// killed process); 3 done and 0 never gathered are set elsewhere.
+constexpr int kSiteGathering = 1;
+constexpr int kSiteQueued = 2;
+constexpr int kSiteFailed = 4;
+constexpr int kSiteCutShort = 5;
 
 CString DecimalText(int value) {
     return CString(FormatText(L"%d", value));
@@ -61,8 +69,9 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
                 continue;
             }
             int resAtPos = COXStringHelper::ParseINT(row.GetValue(L"RESATPOS"));
-            if (COXStringHelper::ParseINT(row.GetValue(L"SPIDERSTATUS")) != 1)
-                SetSiteStatus(id, 2);
+            // A site the user started (marked as gathering) or one whose last run was cut short
+            // runs whatever its update cycle; every queued site shows as queued.
+            const int stored = COXStringHelper::ParseINT(row.GetValue(L"SPIDERSTATUS"));
             bool added = false;
             {
                 ScopedLock<CCriticalSection> guard(m_csRun);
@@ -70,11 +79,15 @@ int COvWebSiteSpider::StartSpiderWebSites(const CUIntArray& siteIds) {
                 if (!m_mapSites.Lookup(id, present)) {
                     m_arrSiteQueue.Add(static_cast<UINT>(id));
                     m_mapSites.SetAt(id, resAtPos);
+                    if (stored == kSiteGathering || stored == kSiteCutShort)
+                        m_forcedSites.insert(id);
+                    SaveSiteJournal();
                     added = true;
                 }
             }
             if (!added)
                 continue;
+            SetSiteStatus(id, kSiteQueued);
             auto* bag = new COXObject;
             bag->SetAt(L"PAM_SPIDERSITE_SHEETID", L"0");
             bag->SetAt(L"PAM_SPIDERSITE_TABLENAME", L"");
@@ -269,8 +282,14 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
             ISpiderObject* facade = SpiderFacade();
             IOXSpiderSite* site = facade ? facade->ReadSpiderSiteInfo(id, 1, &error) : nullptr;
             m_pCurrentSite.store(site);
+            bool forced = false;
+            {
+                ScopedLock<CCriticalSection> guard(m_csRun);
+                forced = m_forcedSites.erase(id) > 0;
+            }
             if (site && m_nRunStatus.load() != kRunStopped) {
-                if (site->GetSpiderStatus() != 1) {
+                if (!forced && site->GetSpiderStatus() != kSiteGathering &&
+                    site->GetSpiderStatus() != kSiteCutShort) {
                     PFNSPIDERCHECKUPDATE check = m_pfnCheckUpdate.load();
                     int due = check ? check(site, HookApp()) : COvSpiderHelper::IsSiteNeedCheckUpdate(site);
                     if (!due) {
@@ -282,6 +301,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                         {
                             ScopedLock<CCriticalSection> guard(m_csRun);
                             m_mapSites.RemoveKey(id);
+                            SaveSiteJournal();
                             ++m_nRunSitesNotDue;
                         }
                         SetSiteStatus(id, 3);
@@ -290,7 +310,7 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
                         continue;
                     }
                 }
-                SetSiteStatus(id, 1);
+                SetSiteStatus(id, kSiteGathering);
                 return 1;
             }
             auto* bag = new COXObject;
@@ -314,8 +334,10 @@ int COvWebSiteSpider::GetNextSpiderWebSite() {
             {
                 ScopedLock<CCriticalSection> guard(m_csRun);
                 m_mapSites.RemoveKey(id);
+                SaveSiteJournal();
             }
-            SetSiteStatus(id, 1);
+            // A site drained by a stop was cut short; one that could not be read failed.
+            SetSiteStatus(id, site ? kSiteCutShort : kSiteFailed);
         }
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in GetNextSpiderWebSite");
@@ -413,5 +435,61 @@ void COvWebSiteSpider::DelaySpiderRequest(int threadNumber) {
         m_cvDelay.wait_until(wait, until, [this] { return m_nRunStatus.load() == kRunStopped; });
     } catch (...) {
         g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in DelaySpiderRequest");
+    }
+}
+
+void COvWebSiteSpider::SaveSiteJournal() {
+    std::set<int> ids;
+    POSITION position = m_mapSites.GetStartPosition();
+    while (position) {
+        int id = 0, resAtPos = 0;
+        m_mapSites.GetNextAssoc(position, id, resAtPos);
+        ids.insert(id);
+    }
+    if (!SiteRunJournal::Save(ids))
+        g_AppLogger.LogWarn(L"the run journal %s could not be written", SiteRunJournal::Path());
+}
+
+int COvWebSiteSpider::RepairLeftSiteStates() {
+    try {
+        {
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            if (!m_mapSites.IsEmpty())
+                return 0;
+        }
+        ISQLClient* sql = GetSQLClient();
+        if (!sql)
+            return 0;
+        CString error;
+        int ok = 1;
+        // Only what this folder's process left: other clients of a shared database may be
+        // gathering their own sites now.
+        for (int id : SiteRunJournal::Load()) {
+            CStringArray values;
+            values.Add(DecimalText(kSiteCutShort));
+            values.Add(DecimalText(id));
+            values.Add(DecimalText(kSiteGathering));
+            values.Add(DecimalText(kSiteQueued));
+            if (!sql->ExecuteSQL(
+                    L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=? WHERE SITEID=? AND SPIDERSTATUS IN (?,?)",
+                    values, 1, &error, nullptr)) {
+                g_AppLogger.LogError(L"the state of site %d left by the last run was not mended: %s", id,
+                                     error);
+                ok = 0;
+            }
+        }
+        if (ok) {
+            ScopedLock<CCriticalSection> guard(m_csRun);
+            SaveSiteJournal();
+        }
+        if (!sql->ExecuteSQL(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=0 WHERE SPIDERSTATUS IS NULL", 1, &error,
+                             nullptr)) {
+            g_AppLogger.LogError(L"sites without a state were not marked as never gathered: %s", error);
+            ok = 0;
+        }
+        return ok;
+    } catch (...) {
+        g_AppLogger.LogError(L"Spider Client Unkonwn Erorr in RepairLeftSiteStates");
+        return 0;
     }
 }

@@ -196,7 +196,8 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
             ScopedLock<CCriticalSection> guard(m_csSiteError);
             error = m_strSiteError;
         }
-        int status = stopped ? 1 : (result == 1 ? 3 : 4);
+        // Stopped: cut short (5), and the next run takes it whatever its update cycle.
+        int status = stopped ? 5 : (result == 1 ? 3 : 4);
         ISpiderObject* facade = SpiderFacade();
         if (facade)
             facade->SetSiteSpiderStatus(siteId, status, nullptr);
@@ -210,6 +211,7 @@ int COvWebSiteSpider::OnAfterSpiderWebSite(IOXSpiderSite* site) {
         {
             ScopedLock<CCriticalSection> guard(m_csRun);
             m_mapSites.RemoveKey(siteId);
+            SaveSiteJournal();
         }
         if (!site->GetDisableURLLog())
             m_URLLog.CloseSpiderURLLog();

@@ -1,0 +1,21 @@
+// The sites a crawler holds (queued or being gathered), kept in a file of the application folder
+// so that the next start knows which sites a killed process left marked as queued or gathering.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "OrvoPlatform/core/String.h"
+
+namespace SiteRunJournal {
+
+// "<application folder>/appdat/spidersites.run".
+CString Path();
+// Writes the ids, one a line, through a temporary file renamed into place; no ids removes the
+// file. false when it could not be written (the old file then stays whole).
+bool Save(const std::set<int>& siteIds);
+// The ids of the file; none when it is missing or unreadable. Lines that are not a positive id
+// are passed over.
+std::vector<int> Load();
+
+}  // namespace SiteRunJournal

@@ -1,0 +1,234 @@
+// What a site's state says after its run ended early. A process killed (SIGKILL) while it gathered
+// one site and had two queued left them at 正在采集 and 排队 for good: the next start showed sites
+// running that nothing ran. A stop left them at 正在采集 as well, and sites the user started all read
+// 正在采集 while they waited in the queue.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "OvSpiderMod/SpiderRecordWorld.h"
+#include "OvSpiderMod/engine/crawl/SiteRunJournal.h"
+#include "common/ChildTest.h"
+
+namespace {
+
+const char kChildFolder[] = "ORVO_SITE_STATE_FOLDER";
+const char kChildDatabase[] = "ORVO_SITE_STATE_DATABASE";
+const char kChildSites[] = "ORVO_SITE_STATE_SITES";
+constexpr int kArticles = 6;
+
+// SPIDERSTATUS values as the site list names them.
+constexpr int kNever = 0, kGathering = 1, kQueued = 2, kDone = 3, kCutShort = 5;
+
+std::filesystem::path HeldMark(const std::filesystem::path& folder) {
+    return folder / "record-held";
+}
+
+class SiteStateWorld : public SpiderRecordWorld {
+protected:
+    void ServeLists() {
+        pages.Pages("list", [](const std::string&) {
+            std::string html = "<html><body>";
+            for (int a = 1; a <= kArticles; ++a)
+                html += "<a href='/article/" + std::to_string(a) + "'>Article " + std::to_string(a) + "</a> ";
+            return html + "</body></html>";
+        });
+        ServeArticlePages("Stated article");
+    }
+    // An article site starting at "/list/<n>" (each its own address); its id.
+    int ListSite(const wchar_t* code, int n) {
+        SiteRulePtr rule =
+            MakeSite(code, pages.WUrl("/list/" + std::to_string(n)), 50, {{L"UnmatchURLFilterAction", L"1"}});
+        if (!rule)
+            return 0;
+        AddURLFilter(rule.get(), L"0", L"article", L"2");
+        AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+        AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+        return Save(std::move(rule));
+    }
+    // The site's SPIDERSTATUS, -1 for none.
+    int Status(int site) {
+        return COXStringHelper::ParseINT(Scalar(CString(
+            FormatText(L"SELECT COALESCE(SPIDERSTATUS,-1) FROM SYSSPIDERSITE WHERE SITEID=%d", site))));
+    }
+    void SetStatus(int site, const wchar_t* status) {
+        Exec(CString(FormatText(L"UPDATE SYSSPIDERSITE SET SPIDERSTATUS=%s WHERE SITEID=%d", status, site)));
+    }
+};
+
+class SiteStateKillTest : public SiteStateWorld {};
+
+TEST_P(SiteStateKillTest, TheNextStartShowsTheKilledRunCutShortAndTouchesNoOtherSite) {
+    ServeLists();
+    const int running = ListSite(L"kill1", 1);
+    const int queued1 = ListSite(L"kill2", 2);
+    const int queued2 = ListSite(L"kill3", 3);
+    // Sites the killed process did not hold: one another client of the database gathers, one done,
+    // one a road made without a state.
+    const int elsewhere = ListSite(L"other1", 4);
+    const int done = ListSite(L"other2", 5);
+    const int stateless = ListSite(L"other3", 6);
+    ASSERT_GT(running * queued1 * queued2 * elsewhere * done * stateless, 0);
+    SetStatus(elsewhere, L"1");
+    SetStatus(done, L"3");
+    SetStatus(stateless, L"NULL");
+
+    const std::filesystem::path folder = m_folder.path();
+    const pid_t child = orvo_test::StartChildTest(
+        "*SiteStateKillChild.DISABLED_*", {std::string(kChildFolder) + "=" + folder.string(),
+                                           std::string(kChildDatabase) + "=" + Utf8(info.DBFilePath),
+                                           std::string(kChildSites) + "=" + std::to_string(running) + "," +
+                                               std::to_string(queued1) + "," + std::to_string(queued2)});
+    ASSERT_GT(child, 0);
+    bool held = false;
+    for (int i = 0; i < 1200 && !held; ++i) {
+        held = std::filesystem::exists(HeldMark(folder));
+        if (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(held) << "the child never stored a record";
+
+    // What the kill left: the site gathering and the sites queued, as the killed process set them.
+    EXPECT_EQ(Status(running), kGathering);
+    EXPECT_EQ(Status(queued1), kQueued);
+    EXPECT_EQ(Status(queued2), kQueued);
+
+    // The next start, before any run.
+    EXPECT_EQ(spider->RepairLeftSiteStates(), 1);
+    struct Row {
+        const char* name;
+        int site;
+        int status;
+    };
+    for (const Row& row : {Row{"the site the kill cut short", running, kCutShort},
+                           Row{"a site queued at the kill", queued1, kCutShort},
+                           Row{"another site queued at the kill", queued2, kCutShort},
+                           Row{"a site another client gathers", elsewhere, kGathering},
+                           Row{"a site gathered before", done, kDone},
+                           Row{"a site saved without a state", stateless, kNever}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Status(row.site), row.status);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Utf8(SiteRunJournal::Path())));
+    // A second start changes nothing: the other client's site is still its own.
+    EXPECT_EQ(spider->RepairLeftSiteStates(), 1);
+    EXPECT_EQ(Status(elsewhere), kGathering);
+
+    // A cut-short site runs at the next start whatever its update cycle, and ends done.
+    HookRecorder::Get().dueAnswer = 0;
+    ASSERT_TRUE(RunSites({UINT(queued1)}, 1));
+    EXPECT_EQ(Status(queued1), kDone);
+    EXPECT_EQ(NewsCount(), kArticles) << "titles are one record each across the sites";
+}
+
+ORVO_SPIDER_APP_SUITE(SiteStateKillTest);
+
+// The child of the case above: gathers three sites and holds its first record until killed.
+class SiteStateKillChild : public SiteStateWorld {
+protected:
+    static int HoldTheRecord(int, SNASHHTMLITEM*, COXObject*, int, uintptr_t) {
+        if (s_records.fetch_add(1) == 0)
+            return 1;
+        std::ofstream(HeldMark(s_folder)) << "held";
+        std::this_thread::sleep_for(std::chrono::seconds(120));
+        return 0;
+    }
+    static inline std::atomic<int> s_records{0};
+    static inline std::filesystem::path s_folder;
+};
+
+TEST_P(SiteStateKillChild, DISABLED_GathersUntilKilled) {
+    const char* folder = std::getenv(kChildFolder);
+    const char* database = std::getenv(kChildDatabase);
+    const char* sites = std::getenv(kChildSites);
+    ASSERT_TRUE(folder && database && sites) << "started only by SiteStateKillTest";
+    ScopedAppDir shared(folder);
+    info.DBFilePath = CString::FromUtf8(database);
+    service.SetAppDBConnInfo(0, &info);
+    app.SetAppUserParam(L"DBFilePath", info.DBFilePath);
+    app.SetAppUserParam(L"MAXSPIDERCOUNT", L"1");
+    s_folder = folder;
+    server->SetRecordCallback(&HoldTheRecord);
+    CUIntArray ids;
+    COXStringHelper::Split(CString::FromUtf8(sites), L",", ids);
+    spider->StartSpiderWebSites(ids);
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+}
+
+ORVO_SPIDER_APP_SUITE(SiteStateKillChild);
+
+// A stop, and sites the user starts: what the site list shows while they wait and after the stop.
+class SiteStateStopTest : public SiteStateWorld {
+protected:
+    // Holds the first record until released.
+    static int HoldFirst(int, SNASHHTMLITEM*, COXObject*, int, uintptr_t) {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        if (s_holding++ == 0) {
+            s_changed.notify_all();
+            s_changed.wait_for(lock, std::chrono::seconds(60), [] { return s_released; });
+        }
+        return 1;
+    }
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_changed;
+    static inline int s_holding = 0;
+    static inline bool s_released = false;
+};
+
+TEST_P(SiteStateStopTest, StartedSitesWaitAsQueuedAndAStopLeavesThemCutShort) {
+    ServeLists();
+    const int first = ListSite(L"stop1", 1);
+    const int second = ListSite(L"stop2", 2);
+    ASSERT_GT(first * second, 0);
+    EXPECT_EQ(Status(first), kNever) << "a new site had no state: the site list showed it blank";
+    // As the program's 采集 marks the sites the user chose, so they run whatever their cycle.
+    SetStatus(first, L"1");
+    SetStatus(second, L"1");
+    HookRecorder::Get().dueAnswer = 0;
+    server->SetRecordCallback(&HoldFirst);
+    ASSERT_EQ(Start({UINT(first), UINT(second)}), 1);
+    {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        ASSERT_TRUE(s_changed.wait_for(lock, std::chrono::seconds(60), [] { return s_holding > 0; }));
+    }
+    EXPECT_EQ(Status(first), kGathering);
+    EXPECT_EQ(Status(second), kQueued) << "a site waiting in the queue read 正在采集";
+
+    std::thread stopper([this] { spider->StopWebSiteSpider(TRUE); });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (spider->GetSpiderRunStatus() != 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_released = true;
+    }
+    s_changed.notify_all();
+    stopper.join();
+    ASSERT_TRUE(HookRecorder::Get().WaitRuns(1));
+    spider->WaitForSpiderThreads();
+    server->SetRecordCallback(nullptr);
+    EXPECT_EQ(Status(first), kCutShort);
+    EXPECT_EQ(Status(second), kCutShort);
+    EXPECT_FALSE(std::filesystem::exists(Utf8(SiteRunJournal::Path())));
+
+    // The stopped sites run again whatever their cycle (the hook still says not due).
+    ASSERT_TRUE(RunSites({UINT(first), UINT(second)}, 2));
+    EXPECT_EQ(Status(first), kDone);
+    EXPECT_EQ(Status(second), kDone);
+}
+
+ORVO_SPIDER_APP_SUITE(SiteStateStopTest);
+
+}  // namespace
