@@ -26,6 +26,7 @@
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/PageMemory.h"
 #include "OvSpiderSvr/ISpiderServer.h"
 
@@ -34,10 +35,11 @@
 
 namespace {
 
+// An outcome as the gathering has it: its texts in the application's wide text.
 struct Outcome {
-    std::string hash;
-    std::string url;
-    std::string title;
+    CString hash;
+    CString url;
+    CString title;
     int level;
     int flag;
 };
@@ -54,10 +56,10 @@ std::vector<Outcome> MakeOutcomes(int count) {
         char hash[41];
         std::snprintf(hash, sizeof hash, "%08x%08x%08x%08x%08x", id * 2654435761u, id, id * 7, id ^ 0x5a5a,
                       id + 99);
-        row.hash = hash;
-        row.url = "http://news.example.com/2012/03/article_" + std::to_string(id) +
-                  ".html?from=list&page=" + std::to_string(id % 50);
-        row.title = "Article number " + std::to_string(id) + " about the day's events";
+        row.hash = CString::FromUtf8(hash);
+        row.url = CString::FromUtf8("http://news.example.com/2012/03/article_" + std::to_string(id) +
+                                    ".html?from=list&page=" + std::to_string(id % 50));
+        row.title = CString::FromUtf8("Article number " + std::to_string(id) + " about the day's events");
         row.level = 1 + id % 4;
         row.flag = next() < 200 ? 1 : 2;
         outcomes.push_back(std::move(row));
@@ -87,14 +89,16 @@ public:
         return m_server.OpenSpiderSiteLog(m_code, hashes, nullptr, 0, nullptr, nullptr) != 0;
     }
 
+    // Each outcome's row made as the gathering makes it (COXSpiderURLLog::SetURLItemSpiderFlag: the
+    // thread's row, its texts set from wide text and its numbers as numbers).
     [[gnu::noinline]] bool Save(const std::vector<Outcome>& outcomes, Stretch stretch) {
         for (size_t i = stretch.first; i < stretch.last; ++i) {
             const Outcome& outcome = outcomes[i];
-            m_row.SetAt(L"URLHASH", CString::FromUtf8(outcome.hash));
-            m_row.SetAt(L"URLADDR", CString::FromUtf8(outcome.url));
-            m_row.SetAt(L"URLTITLE", CString::FromUtf8(outcome.title));
-            m_row.SetAt(L"URLLEVEL", CString::FromUtf8(std::to_string(outcome.level)));
-            m_row.SetAt(L"SPIDERFLAG", outcome.flag == 2 ? L"2" : L"1");
+            m_row.SetAt(L"URLHASH", outcome.hash);
+            m_row.SetAt(L"URLADDR", outcome.url);
+            m_row.SetAt(L"URLTITLE", outcome.title);
+            m_row.SetParamValue(L"URLLEVEL", outcome.level);
+            m_row.SetParamValue(L"SPIDERFLAG", outcome.flag);
             if (!m_server.SaveSpiderSiteURLLog(m_code, &m_row, nullptr))
                 return false;
         }
@@ -178,24 +182,45 @@ public:
         return true;
     }
 
+    // Each outcome's texts converted to UTF-8 with the converter our connection uses, into one
+    // buffer that stays valid while the statements run (bound without a copy, as ours are).
     [[gnu::noinline]] bool Save(const std::vector<Outcome>& outcomes, Stretch stretch) {
         for (size_t i = stretch.first; i < stretch.last; ++i) {
             const Outcome& outcome = outcomes[i];
-            sqlite3_bind_text(m_count, 1, outcome.hash.c_str(), -1, SQLITE_TRANSIENT);
+            const std::wstring_view texts[3] = {outcome.hash.view(), outcome.url.view(),
+                                                outcome.title.view()};
+            size_t room = 0;
+            for (std::wstring_view text : texts)
+                room += text.size() * 4;
+            if (m_bytes.size() < room)
+                m_bytes.resize(room);
+            std::string_view utf8[3];
+            char* p = m_bytes.data();
+            for (int t = 0; t < 3; ++t) {
+                char* const start = p;
+                p = WriteWideAsUtf8(p, texts[t]);
+                utf8[t] = std::string_view(start, static_cast<size_t>(p - start));
+            }
+            auto bind = [](sqlite3_stmt* statement, int index, std::string_view text) {
+                sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                  SQLITE_STATIC);
+            };
+            bind(m_count, 1, utf8[0]);
             int rows = sqlite3_step(m_count) == SQLITE_ROW ? sqlite3_column_int(m_count, 0) : 0;
             sqlite3_reset(m_count);
             sqlite3_stmt* statement = rows > 0 ? (outcome.flag == 2 ? m_updateDone : m_updateFailed)
                                                : (outcome.flag == 2 ? m_insertDone : m_insertFailed);
-            sqlite3_bind_text(statement, 1, outcome.hash.c_str(), -1, SQLITE_TRANSIENT);
+            bind(statement, 1, utf8[0]);
+            char now[32];
+            const std::string level = std::to_string(outcome.level);
             if (rows == 0) {
-                char now[32];
                 std::time_t t = std::time(nullptr);
                 std::tm local;
                 std::strftime(now, sizeof now, "%Y-%m-%d %H:%M:%S", localtime_r(&t, &local));
-                sqlite3_bind_text(statement, 2, outcome.url.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(statement, 3, outcome.title.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(statement, 4, std::to_string(outcome.level).c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(statement, 5, now, -1, SQLITE_TRANSIENT);
+                bind(statement, 2, utf8[1]);
+                bind(statement, 3, utf8[2]);
+                bind(statement, 4, level);
+                bind(statement, 5, now);
             }
             sqlite3_step(statement);
             sqlite3_reset(statement);
@@ -235,6 +260,7 @@ private:
     }
 
     std::string m_path;
+    std::string m_bytes;
     sqlite3* m_db = nullptr;
     sqlite3_stmt *m_count = nullptr, *m_insertDone = nullptr, *m_insertFailed = nullptr,
                  *m_updateDone = nullptr, *m_updateFailed = nullptr;
