@@ -2,6 +2,7 @@
 // command's output, timing rounds that alternate between the sides compared and their median.
 #pragma once
 
+#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -77,6 +78,26 @@ inline double Time(const std::function<void()>& work) {
     auto start = std::chrono::steady_clock::now();
     work();
     return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+// The processor time the calling thread spends on work, in seconds: its own instructions and the
+// system calls it makes, without the time it waits for a processor while other programs run. A
+// side that waits for the disk (fsync) is not charged for the wait, so the sides compared must
+// make the same calls.
+struct ThreadTimes {
+    double wall = 0;
+    double processor = 0;
+};
+inline double ThreadProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+inline ThreadTimes TimeThread(const std::function<void()>& work) {
+    const double processor = ThreadProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return {Seconds(std::chrono::steady_clock::now() - start), ThreadProcessorSeconds() - processor};
 }
 
 // Runs every side rounds times, the sides taking turns round by round; the side that opens a

@@ -7,8 +7,10 @@
 // wide records and converting each record's values to UTF-8 with the same converter, one prepared
 // INSERT, sqlite3_bind_text of the UTF-8 values, step and reset per record, "BEGIN" / "COMMIT"
 // every 1,000 records. Shown beside, not in the ratio: the same peer handed records already in
-// UTF-8. Each round starts from an empty table (not timed); the sides take turns, the one that
-// opens a round moving on by one each round, and each side's best round counts. Every file must
+// UTF-8. Each round starts from a table emptied through the side's own connection (not timed) and
+// stores every record on each side, the sides taking turns block by block (a transaction each),
+// the one that opens a block moving on by one each block; each side's best round by the processor
+// time of its thread counts (the wall time shown beside). Every file must
 // end with the same rows, value for value. Prints records/s of each and "ratio: X" last: the
 // peer's time over ours (higher is better).
 // Usage: bench_db_store [records] [rounds]
@@ -48,36 +50,58 @@ bool ResetTable(sqlite3* db) {
            SQLiteCheck(sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr), db, "create");
 }
 
-// The peer: one prepared INSERT, bound UTF-8 values, a transaction per block. values(r, out)
+// The same through our connection: emptied by another connection, its file would change under it,
+// so that its first statement of each round read the schema and its pages again and prepared the
+// INSERT anew, where the peer's connection keeps its own.
+bool ResetTable(COXDBConnection& db) {
+    return db.ExecuteSQL(L"DROP TABLE IF EXISTS NEWS", nullptr, nullptr) &&
+           db.ExecuteSQL(CString::FromUtf8(kCreate), nullptr, nullptr);
+}
+
+// The records of one transaction: [first, last).
+struct Block {
+    size_t first;
+    size_t last;
+};
+
+// A peer's file and its INSERT, prepared at its first block of a round (as ours is prepared again
+// at its first statement after its table was made anew) and finalised at the round's end.
+struct PeerFile {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    void EndRound() {
+        sqlite3_finalize(insert);
+        insert = nullptr;
+    }
+};
+
+// The peer: one prepared INSERT, bound UTF-8 values, one transaction for the block. values(r, out)
 // puts record r's values as UTF-8 into out, valid until the next call.
 template <class Values>
-bool StorePeer(sqlite3* db, size_t count, Values values) {
-    sqlite3_stmt* insert = nullptr;
-    bool ok = SQLiteCheck(sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr), db, "prepare");
+bool StorePeer(PeerFile& file, Block block, Values values) {
+    sqlite3* const db = file.db;
+    bool ok =
+        file.insert || SQLiteCheck(sqlite3_prepare_v2(db, kInsert, -1, &file.insert, nullptr), db, "prepare");
+    ok = ok && SQLiteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     std::string_view record[kColumns];
-    for (size_t r = 0; ok && r < count; ++r) {
-        if (r % kBlock == 0)
-            ok = SQLiteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    for (size_t r = block.first; ok && r < block.last; ++r) {
         values(r, record);
         for (int c = 0; ok && c < kColumns; ++c)
-            ok = SQLiteCheck(sqlite3_bind_text(insert, c + 1, record[c].data(),
+            ok = SQLiteCheck(sqlite3_bind_text(file.insert, c + 1, record[c].data(),
                                                static_cast<int>(record[c].size()), SQLITE_STATIC),
                              db, "bind");
-        ok = ok && SQLiteCheck(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
-        if (ok && (r % kBlock == kBlock - 1 || r + 1 == count))
-            ok = SQLiteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        ok = ok && SQLiteCheck(sqlite3_step(file.insert), db, "insert");
+        sqlite3_reset(file.insert);
     }
-    sqlite3_finalize(insert);
-    return ok;
+    return ok && SQLiteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
 }
 
 // The peer on the application's wide records: each record's values converted into one buffer
 // with room for four bytes a character, as the connection converts them. Each side's store is a
 // function of its own (not inlined), so that a profiler can tell the sides apart.
-[[gnu::noinline]] bool StorePeerWide(sqlite3* db, const std::vector<CStringArray>& records) {
-    std::string bytes;
-    return StorePeer(db, records.size(), [&](size_t r, std::string_view* out) {
+[[gnu::noinline]] bool StorePeerWide(PeerFile& file, Block block, const std::vector<CStringArray>& records) {
+    static std::string bytes;
+    return StorePeer(file, block, [&](size_t r, std::string_view* out) {
         const CString* const first = records[r].GetData();
         size_t room = 0;
         for (int c = 0; c < kColumns; ++c)
@@ -94,26 +118,25 @@ bool StorePeer(sqlite3* db, size_t count, Values values) {
 }
 
 // The peer on records already in UTF-8 (shown beside: no conversion).
-[[gnu::noinline]] bool StorePeerUtf8(sqlite3* db, const std::vector<std::vector<std::string>>& records) {
-    return StorePeer(db, records.size(), [&](size_t r, std::string_view* out) {
+[[gnu::noinline]] bool StorePeerUtf8(PeerFile& file, Block block,
+                                     const std::vector<std::vector<std::string>>& records) {
+    return StorePeer(file, block, [&](size_t r, std::string_view* out) {
         for (int c = 0; c < kColumns; ++c)
             out[c] = records[r][static_cast<size_t>(c)];
     });
 }
 
-// Ours: the connection's bound ExecuteSQL, a transaction per block.
-[[gnu::noinline]] bool StoreOurs(COXDBConnection& db, const std::vector<CStringArray>& records) {
-    const CString insert = CString::FromUtf8(kInsert);
-    IDbTransaction* transaction = nullptr;
-    for (size_t r = 0; r < records.size(); ++r) {
-        if (r % kBlock == 0 && !(transaction = db.BeginTransaction()))
-            return false;
+// Ours: the connection's bound ExecuteSQL, one transaction for the block.
+[[gnu::noinline]] bool StoreOurs(COXDBConnection& db, Block block, const std::vector<CStringArray>& records) {
+    static const CString insert = CString::FromUtf8(kInsert);
+    IDbTransaction* const transaction = db.BeginTransaction();
+    if (!transaction)
+        return false;
+    for (size_t r = block.first; r < block.last; ++r) {
         if (!db.ExecuteSQL(insert, records[r], nullptr, nullptr))
             return false;
-        if ((r % kBlock == kBlock - 1 || r + 1 == records.size()) && !transaction->Commit())
-            return false;
     }
-    return true;
+    return transaction->Commit() != 0;
 }
 
 // Every value of the news table with its type, row by row in insertion order.
@@ -146,12 +169,12 @@ int main(int argc, char** argv) {
 
     // Both peers open their files as the connection opens its own: no SQLite connection mutex.
     const int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    sqlite3* oursAdmin = nullptr;
-    sqlite3* peers[2] = {nullptr, nullptr};
-    bool ok = SQLiteCheck(sqlite3_open(oursPath.c_str(), &oursAdmin), oursAdmin, "open");
+    PeerFile peers[2];
+    bool ok = true;
     for (int i = 0; ok && i < 2; ++i) {
         const std::string path = folder + (i == 0 ? "/peer.db" : "/peer-utf8.db");
-        ok = SQLiteCheck(sqlite3_open_v2(path.c_str(), &peers[i], openFlags, nullptr), peers[i], "open");
+        ok =
+            SQLiteCheck(sqlite3_open_v2(path.c_str(), &peers[i].db, openFlags, nullptr), peers[i].db, "open");
     }
     COXDBConnection ours;
     DBCONNINFO info;
@@ -163,51 +186,73 @@ int main(int argc, char** argv) {
     // The same settings on every file: no flush to disk at each commit, so that the figures
     // measure the code rather than the disk.
     ok = ok && ours.ExecuteSQL(L"PRAGMA synchronous=OFF", nullptr, nullptr) != 0;
-    for (sqlite3* peer : peers)
-        ok = ok && SQLiteCheck(sqlite3_exec(peer, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), peer,
-                               "pragma");
+    for (PeerFile& peer : peers)
+        ok = ok && SQLiteCheck(sqlite3_exec(peer.db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr),
+                               peer.db, "pragma");
 
-    // Sides: ours, the peer on wide records, the peer on UTF-8 records.
-    double best[3] = {1e9, 1e9, 1e9};
+    // Sides: ours, the peer on wide records, the peer on UTF-8 records. A round stores every record
+    // on each side, the sides taking turns block by block (a transaction each), the one opening a
+    // block moving on by one each block, so that a busier spell of the machine falls on every side
+    // alike. Each side's best round by processor time, and its best wall time.
+    bench::ThreadTimes best[3];
+    for (bench::ThreadTimes& side : best)
+        side = {1e9, 1e9};
+    const size_t blocks = (static_cast<size_t>(count) + kBlock - 1) / kBlock;
     for (int round = 0; ok && round < rounds; ++round) {
-        for (int turn = 0; ok && turn < 3; ++turn) {
-            const int side = (round + turn) % 3;
-            sqlite3* db = side == 0 ? oursAdmin : peers[side - 1];
-            ok = ResetTable(db);
-            double seconds = bench::Time([&] {
-                if (side == 0)
-                    ok = ok && StoreOurs(ours, records);
-                else if (side == 1)
-                    ok = ok && StorePeerWide(db, records);
-                else
-                    ok = ok && StorePeerUtf8(db, utf8Records);
-            });
-            best[side] = std::min(best[side], seconds);
+        ok = ResetTable(ours) && ResetTable(peers[0].db) && ResetTable(peers[1].db);
+        bench::ThreadTimes spent[3];
+        for (size_t b = 0; ok && b < blocks; ++b) {
+            const Block block{b * kBlock, std::min(static_cast<size_t>(count), (b + 1) * kBlock)};
+            for (size_t turn = 0; ok && turn < 3; ++turn) {
+                const size_t side = (static_cast<size_t>(round) + b + turn) % 3;
+                const bench::ThreadTimes times = bench::TimeThread([&] {
+                    if (side == 0)
+                        ok = StoreOurs(ours, block, records);
+                    else if (side == 1)
+                        ok = StorePeerWide(peers[0], block, records);
+                    else
+                        ok = StorePeerUtf8(peers[1], block, utf8Records);
+                });
+                spent[side].wall += times.wall;
+                spent[side].processor += times.processor;
+            }
+        }
+        for (PeerFile& peer : peers)
+            peer.EndRound();
+        for (int side = 0; side < 3; ++side) {
+            best[side].wall = std::min(best[side].wall, spent[side].wall);
+            best[side].processor = std::min(best[side].processor, spent[side].processor);
         }
     }
+    // Our file read by a connection of its own, as the peers' files are.
+    sqlite3* oursAdmin = nullptr;
+    ok = ok &&
+         SQLiteCheck(sqlite3_open_v2(oursPath.c_str(), &oursAdmin, openFlags, nullptr), oursAdmin, "open");
     int status = 1;
-    const std::string digests[3] = {ok ? Digest(oursAdmin) : "", ok ? Digest(peers[0]) : "",
-                                    ok ? Digest(peers[1]) : ""};
+    const std::string digests[3] = {ok ? Digest(oursAdmin) : "", ok ? Digest(peers[0].db) : "",
+                                    ok ? Digest(peers[1].db) : ""};
     if (!ok || digests[0].empty() || digests[0] != digests[1] || digests[0] != digests[2]) {
         std::fprintf(stderr, "stores differ or failed: ours %s, peer %s, peer on UTF-8 %s\n",
                      digests[0].c_str(), digests[1].c_str(), digests[2].c_str());
     } else {
         std::printf("SQLite files: %d records of %d text columns (%s), a transaction per %d\n", count,
                     kColumns, digests[0].c_str(), kBlock);
-        std::printf("bound ExecuteSQL:                         %8.1f ms  %10.0f records/s\n", best[0] * 1e3,
-                    count / best[0]);
-        std::printf("SQLite C API, prepared INSERT:            %8.1f ms  %10.0f records/s\n", best[1] * 1e3,
-                    count / best[1]);
-        std::printf("the same handed UTF-8 (no conversion):    %8.1f ms  %10.0f records/s\n", best[2] * 1e3,
-                    count / best[2]);
-        std::printf("ratio against the peer handed UTF-8: %.2f\n", best[2] / best[0]);
-        std::printf("ratio: %.2f\n", best[1] / best[0]);
+        const char* const names[3] = {
+            "bound ExecuteSQL:                     ", "SQLite C API, prepared INSERT:        ",
+            "the same handed UTF-8 (no conversion):"};
+        std::printf("best of %d rounds            processor time                 wall time\n", rounds);
+        for (int side = 0; side < 3; ++side)
+            std::printf("%s %8.1f ms %10.0f records/s %8.1f ms\n", names[side], best[side].processor * 1e3,
+                        count / best[side].processor, best[side].wall * 1e3);
+        std::printf("ratio by wall time: %.2f\n", best[1].wall / best[0].wall);
+        std::printf("ratio against the peer handed UTF-8: %.2f\n", best[2].processor / best[0].processor);
+        std::printf("ratio: %.2f\n", best[1].processor / best[0].processor);
         status = 0;
     }
     ours.Close();
     sqlite3_close(oursAdmin);
-    for (sqlite3* peer : peers)
-        sqlite3_close(peer);
+    for (PeerFile& peer : peers)
+        sqlite3_close(peer.db);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return status;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -108,6 +109,15 @@ TEST(COXObject, Behaviours) {
           {L"D", L"0.333333"},
           {L"S", L"text"},
           {L"T", L"2026-12-12 14:38:33"}}},
+        {"an integer replaces a longer value, at either end of its range",
+         [](COXObject& b) {
+             b.SetAt(L"LEVEL", L"a much longer value than any number");
+             EXPECT_EQ(b.SetParamValue(L"level", 3), 1);
+             EXPECT_EQ(b.SetParamValue(L"low", std::numeric_limits<int>::min()), 1);
+             EXPECT_EQ(b.SetParamValue(L"high", std::numeric_limits<int>::max()), 1);
+             EXPECT_EQ(b.SetParamValue(L"zero", 0), 1);
+         },
+         {{L"LEVEL", L"3"}, {L"LOW", L"-2147483648"}, {L"HIGH", L"2147483647"}, {L"ZERO", L"0"}}},
         {"the empty key is a valid entry", [](COXObject& b) { b[L""] = L"e"; }, {{L"", L"e"}}},
         {"RemoveKey of any case",
          [](COXObject& b) {

@@ -1,5 +1,7 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 
+#include <charconv>
+
 #include "OrvoPlatform/core/AsciiCase.h"
 
 namespace {
@@ -105,7 +107,11 @@ void COXObject::Replace(const COXObject& other) {
 }
 
 int COXObject::SetParamValue(const wchar_t* key, int value) {
-    SetAt(key, CString(FormatText(L"%d", value)));
+    // The digits straight into the value, not through the formatter: the gathering sets a level
+    // and a flag so for every address it logs.
+    char digits[12];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    (*this)[key].str().assign(static_cast<const char*>(digits), end);
     return 1;
 }
 

@@ -582,7 +582,9 @@ int COXSpiderURLLog::SetURLItemSpiderFlag(const wchar_t* hash, const wchar_t* ur
         CString text(hash ? hash : L"");
         HashBytes bytes{};
         bool isBytes = ToBytes(text, bytes);
-        COXObject row;
+        // Each page thread keeps its row: once its texts have room, a logged address takes no
+        // memory for it.
+        thread_local COXObject row;
         row.SetAt(L"URLHASH", text);
         row.SetAt(L"URLADDR", url ? url : L"");
         row.SetAt(L"URLTITLE", title ? title : L"");
