@@ -115,12 +115,22 @@ TEST(UpdaterApplyTest, UnsafeEntriesRefuseTheWholeApplyAndWriteNothingOutside) {
         // A copy where a careless updater would look for it.
         Write(folder.Update() / "x.so", "new");
         auto before = TreeOutsideUpdate(folder.path());
+        // The folder's parent is shared (a file "x" of someone else's may lie there): it must be
+        // as it was, not necessarily empty of these names.
+        auto sibling = [&](const char* name) {
+            const fs::path path = folder.path().parent_path() / name;
+            std::error_code error;
+            if (!fs::exists(path, error))
+                return std::string("none");
+            return std::to_string(fs::file_size(path, error)) + "@" +
+                   std::to_string(fs::last_write_time(path, error).time_since_epoch().count());
+        };
+        const std::string siblings = sibling("x") + "," + sibling("x.so");
         auto app = MakeUpdater(folder, row.appName);
         EXPECT_TRUE(app->ApplyPendingUpdate());
         EXPECT_EQ(TreeOutsideUpdate(folder.path()), before);
         EXPECT_TRUE(fs::is_empty(outside.path()));
-        EXPECT_FALSE(fs::exists(folder.path().parent_path() / "x"));
-        EXPECT_FALSE(fs::exists(folder.path().parent_path() / "x.so"));
+        EXPECT_EQ(sibling("x") + "," + sibling("x.so"), siblings);
         EXPECT_FALSE(fs::exists(folder.Update() / "apply.journal"));
     }
 }
