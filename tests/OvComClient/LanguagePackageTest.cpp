@@ -152,6 +152,23 @@ TEST_F(LanguagePackageTest, SectionAndIdDoNotShareACacheEntry) {
     EXPECT_EQ(package.GetLanguageString(L"BC", L"default", L"A"), L"second");
 }
 
+// Grid columns without a language id all showed the first one's title (the site grid's six headers
+// read 编号): texts asked without an id shared one cache entry. Each is its own default, with or
+// without a language chosen, and nothing is written for it.
+TEST_F(LanguagePackageTest, TextsWithoutAnIdAreEachTheirOwnDefault) {
+    CString file = Language("en", English("[S]\r\nID=file\r\n"));
+    package.InitLanguagePackage(1, 0);
+    for (const wchar_t* language : {L"", L"English"}) {
+        SCOPED_TRACE(CString(language).ToUtf8().GetString());
+        package.SetCurLanguage(language);
+        EXPECT_EQ(package.GetLanguageString(L"", L"编号", L"S"), L"编号");
+        EXPECT_EQ(package.GetLanguageString(L"", L"名称", L"S"), L"名称");
+        EXPECT_EQ(package.GetLanguageString(nullptr, L"地址", L"S"), L"地址");
+        EXPECT_EQ(package.GetLanguageString(L"ID", L"default", L"S"), language[0] ? L"file" : L"default");
+    }
+    EXPECT_FALSE(Has(file, "=编号"));
+}
+
 TEST_F(LanguagePackageTest, LongTextIsCutTo1023Characters) {
     Language("en", English("[S]\r\nLONG=" + std::string(1100, 'x') + "\r\n"));
     package.InitLanguagePackage(1, 0);
