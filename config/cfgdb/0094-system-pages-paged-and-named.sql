@@ -5,7 +5,9 @@
 -- - The parameter grid listed the parameters by id, so POSTPUBLISHURL was on its second page: it
 --   lists them by their group's order and their own (PARAMORDER), all on one page.
 -- - The language menu (视图 → 语言) was off, so the program could not be switched to English: the
---   language package is on ("ENABLELANGUAGE" 1); with no language chosen the texts are Chinese.
+--   language package is on ("ENABLELANGUAGE" 1); with no language chosen the texts are Chinese. The
+--   language chosen (user parameter "LANGUAGE") had no row, so it was never written to the ini file
+--   and the next start was Chinese again: it is kept there (group APP, PARAMOPEN 1).
 -- - Menu items without a language id showed Chinese in English: the main menu's, the tray's and the
 --   popup menus of the 系统 pages, the site grid, the attachment and forum template grids have ids.
 -- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
@@ -21,6 +23,14 @@ INSERT INTO SYSAPPPARAM(PARAMID, PARAMNAME, PARAMVALUE, PARAMTYPE, GROUPFLAG, PA
   PARAMPROP)
   SELECT 19, 'ENABLELANGUAGE', '1', 0, 0, 0, 0, 0, ''
   WHERE NOT EXISTS (SELECT 1 FROM SYSAPPPARAM WHERE PARAMNAME = 'ENABLELANGUAGE');
+INSERT INTO SYSAPPPARAM(PARAMID, PARAMNAME, PARAMVALUE, PARAMTYPE, GROUPFLAG, PARENTID, PARAMORDER, PARAMOPEN,
+  PARAMPROP)
+  SELECT 7951, 'APP', '', 1, 1, 0, 20, 0, ''
+  WHERE NOT EXISTS (SELECT 1 FROM SYSAPPPARAM WHERE PARAMID = 7951);
+INSERT INTO SYSAPPPARAM(PARAMID, PARAMNAME, PARAMVALUE, PARAMTYPE, GROUPFLAG, PARENTID, PARAMORDER, PARAMOPEN,
+  PARAMPROP)
+  SELECT 7950, 'LANGUAGE', '', 1, 0, 7951, 1, 1, ''
+  WHERE NOT EXISTS (SELECT 1 FROM SYSAPPPARAM WHERE PARAMNAME = 'LANGUAGE');
 
 UPDATE SYSMENUNODE SET NODECODE = CASE NODEID
     WHEN 11 THEN 'ID_MENU_FILE_SAVESETTINGS'
