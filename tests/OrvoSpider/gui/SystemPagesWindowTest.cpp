@@ -626,4 +626,18 @@ TEST_F(SystemPagesWindowTest, TheSystemPagesShowEveryRowAndTheParametersInTheirO
     Screenshot(wxGetTopLevelParent(grid), L"system-tables-page.png");
 }
 
+// The language package was off, so 视图 had no 语言 and the program could not be switched to English;
+// on, the first start still speaks Chinese.
+TEST_F(SystemPagesWindowTest, TheViewMenuOffersBothLanguages) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    wxMenuBar* bar = main->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (const char* language : {"简体中文", "English"})
+        EXPECT_NE(bar->FindMenuItem(wxString::FromUTF8("视图(&V)"), wxString::FromUTF8(language)),
+                  wxNOT_FOUND)
+            << language;
+    EXPECT_NE(bar->FindMenu(wxString::FromUTF8("数据(&D)")), wxNOT_FOUND) << "the menus speak Chinese";
+}
+
 }  // namespace
