@@ -311,8 +311,16 @@ CString COvPowerServer::RegisterAppUser(COXObject* user) {
         row.SetAt(L"LOGONPSWD", StoredPasswordForm(user->GetValue(L"LOGONPSWD")));
         int userId = 0;
         CString error;
-        if (!sql->AddNewResTableRecord(users->GetSYSRESID(), &userId, &row, 0, -1, &error, nullptr))
-            return ErrorDoc(error);
+        int code = 0;
+        if (!sql->AddNewResTableRecord(users->GetSYSRESID(), &userId, &row, 0, -1, &error, &code)) {
+            // A logon name another user has is said by name, not as "a record like it".
+            if (code != 1)
+                return ErrorDoc(error);
+            CString taken =
+                LoadModuleString(L"ID_POWERSERVER_LOGONNAMETAKEN", L"登录名“%s”已被使用，请换一个登录名。");
+            taken.Replace(L"%s", user->GetValue(L"LOGONNAME"));
+            return ErrorDoc(taken);
+        }
         row.RemoveKey(L"LOGONPSWD");
         return row.ToXML();
     } catch (...) {

@@ -441,6 +441,12 @@ TEST_F(ConfigCheckTest, ShippedConfigurationPassesTheProgramsCheck) {
     std::string output;
     EXPECT_EQ(run(output), 0) << output;
     EXPECT_EQ(output, "");
+    // The language chosen in 视图 → 语言 (user parameter LANGUAGE) had no place in the ini file the
+    // first start writes, so it was lost at exit and the next start was Chinese again.
+    const std::string ini =
+        TakeBytes(CString::FromUtf8((m_folder.path() / "OrvoSpider.ini").string().c_str()));
+    EXPECT_NE(ini.find("[APP]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("LANGUAGE="), std::string::npos) << ini;
 
     sqlite3* config = nullptr;
     // The program's configuration database, made by its first run.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
@@ -150,6 +151,54 @@ TEST_F(LanguagePackageTest, SectionAndIdDoNotShareACacheEntry) {
     package.SetCurLanguage(L"English");
     EXPECT_EQ(package.GetLanguageString(L"C", L"default", L"AB"), L"first");
     EXPECT_EQ(package.GetLanguageString(L"BC", L"default", L"A"), L"second");
+}
+
+// Grid columns without a language id all showed the first one's title (the site grid's six headers
+// read 编号): texts asked without an id shared one cache entry. Each is its own default, with or
+// without a language chosen, and nothing is written for it.
+TEST_F(LanguagePackageTest, TextsWithoutAnIdAreEachTheirOwnDefault) {
+    CString file = Language("en", English("[S]\r\nID=file\r\n"));
+    package.InitLanguagePackage(1, 0);
+    for (const wchar_t* language : {L"", L"English"}) {
+        SCOPED_TRACE(CString(language).ToUtf8().GetString());
+        package.SetCurLanguage(language);
+        EXPECT_EQ(package.GetLanguageString(L"", L"编号", L"S"), L"编号");
+        EXPECT_EQ(package.GetLanguageString(L"", L"名称", L"S"), L"名称");
+        EXPECT_EQ(package.GetLanguageString(nullptr, L"地址", L"S"), L"地址");
+        EXPECT_EQ(package.GetLanguageString(L"ID", L"default", L"S"), language[0] ? L"file" : L"default");
+    }
+    EXPECT_FALSE(Has(file, "=编号"));
+}
+
+// The shipped language files had no UTF-8 mark, so the program read them in the ANSI code page:
+// 视图 → 语言 listed 简体中文 as mojibake, every Chinese text of that choice was garbled and the
+// English texts of the sections named in Chinese (the cards') were never found.
+TEST_F(LanguagePackageTest, TheShippedFilesReadInEitherLanguage) {
+    const std::filesystem::path shipped = std::filesystem::path(ORVO_SOURCE_DIR) / "config" / "applan";
+    for (const char* suffix : {"chs", "enu"})
+        Language(suffix, TakeBytes(CString::FromUtf8(
+                             (shipped / ("OrvoSpider_" + std::string(suffix) + ".ini")).string().c_str())));
+    package.InitLanguagePackage(1, 0);
+    CStringArray names;
+    package.GetLanguageList(names);
+    std::vector<CString> listed(names.GetData(), names.GetData() + names.GetSize());
+    EXPECT_EQ(listed, (std::vector<CString>{L"简体中文", L"English"}));
+    const struct {
+        const wchar_t* language;
+        const wchar_t* id;
+        const wchar_t* section;
+        const wchar_t* text;
+    } rows[] = {
+        {L"简体中文", L"ID_ROLEMENU_NEW", L"ORVOSPIDER_MENUBAR008", L"新建角色..."},
+        {L"English", L"ID_ROLEMENU_NEW", L"ORVOSPIDER_MENUBAR008", L"New Role..."},
+        {L"English", L"IDS_CARD7500_SAMERECORDTIP", L"新建角色",
+         L"A role with the code \"@ROLECODE@\" already exists; choose another code."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(CString(row.id).ToUtf8().GetString());
+        package.SetCurLanguage(row.language);
+        EXPECT_EQ(package.GetLanguageString(row.id, L"default", row.section), row.text);
+    }
 }
 
 TEST_F(LanguagePackageTest, LongTextIsCutTo1023Characters) {

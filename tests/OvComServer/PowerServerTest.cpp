@@ -168,7 +168,7 @@ TEST_P(PowerServerTest, Registration) {
         {"an empty user name", L"u4", L"pw", L"", L"", L"用户真实姓名不允许为空"},
         {"an empty logon name", L"", L"pw", L"x", L"", L"用户登录账号不允许为空"},
         {"an empty password", L"u5", L"", L"x", L"", L"用户登录密码不允许为空"},
-        {"a logon name taken", L"u1", L"pw", L"Again", L"", L"数据库中存在有相同的记录"},
+        {"a logon name taken is named", L"u1", L"pw", L"Again", L"", L"登录名“u1”已被使用，请换一个登录名。"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

@@ -73,7 +73,8 @@ bool COXLanguagePackge::Settled(const wchar_t* id, const wchar_t* defaultText, c
                                 CString& answer, CString& key, CString& file, CString& sectionKey,
                                 CString& idKey) {
     answer = Text(defaultText);
-    if (!m_enabled || answer.IsEmpty())
+    // Without an id there is nothing to look up: every such text would share one cache entry.
+    if (!m_enabled || answer.IsEmpty() || Text(id).IsEmpty())
         return true;
     sectionKey = Upper(section);
     idKey = Upper(id);

@@ -558,9 +558,7 @@ TEST_F(SystemPagesWindowTest, ThePublishingAddressIsSetOnTheParameterPage) {
     GridListCtrl::COXGridListCtrl* params = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("RMTCONNECTTIMEOUTMS")) != nullptr; }))
         << DescribeWindows();
-    // Past the first page of twenty.
-    Click(FindButton(wxGetTopLevelParent(params), ">"));
-    ASSERT_TRUE(PumpUntil([&] { return RowShowing(params, "POSTPUBLISHURL") >= 0; })) << DescribeWindows();
+    ASSERT_TRUE(PumpUntil([&] { return RowShowing(params, "POSTPUBLISHURL") >= 0; })) << "on the first page";
     DriveDialog card([](wxDialog* dialog) { return dialog->GetTitle() == wxString::FromUTF8("系统参数"); },
                      [&](wxDialog* dialog) {
                          std::vector<wxTextCtrl*> edits = Edits(dialog);
@@ -574,6 +572,72 @@ TEST_F(SystemPagesWindowTest, ThePublishingAddressIsSetOnTheParameterPage) {
     EXPECT_EQ(Scalar(ConfigPath(), "SELECT PARAMVALUE FROM SYSAPPPARAM WHERE PARAMNAME = 'POSTPUBLISHURL'"),
               "http://127.0.0.1:18501/receive");
     EXPECT_EQ(m_app->GetAppUserParam(L"POSTPUBLISHURL", L""), L"http://127.0.0.1:18501/receive");
+}
+
+// The 系统 grids read 20 rows a page with no page bar, so the table grid showed 20 of its tables
+// and nothing reached the others; the parameter grid listed its rows by id, so POSTPUBLISHURL was
+// on a second page no one could open.
+TEST_F(SystemPagesWindowTest, TheSystemPagesShowEveryRowAndTheParametersInTheirOrder) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    RunActInst(125);  // 系统参数
+    GridListCtrl::COXGridListCtrl* params = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (params = FindGridShowing("POSTPUBLISHURL")) != nullptr; }))
+        << "POSTPUBLISHURL on the first page; " << DescribeWindows();
+    // By the group's order (AppDB, LOG, RMT, SPIDER), then the parameter's own.
+    int nameCol = 0;
+    while (nameCol < params->GetNumberCols() &&
+           params->GetCellValue(RowShowing(params, "POSTPUBLISHURL"), nameCol) != "POSTPUBLISHURL")
+        ++nameCol;
+    std::string names;
+    for (int row = 0; row < params->GetNumberRows(); ++row)
+        names += (row ? "|" : "") + std::string(params->GetCellValue(row, nameCol).utf8_str());
+    const std::string expected =
+        Scalar(ConfigPath(),
+               "SELECT group_concat(name, '|') FROM (SELECT p.PARAMNAME AS name FROM "
+               "SYSAPPPARAM p JOIN SYSAPPPARAM g ON g.PARAMID = p.PARENTID WHERE "
+               "p.PARAMTYPE=1 AND p.GROUPFLAG=0 ORDER BY g.PARAMORDER, g.PARAMID, "
+               "p.PARAMORDER, p.PARAMID)");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names.rfind("DatabaseType|DBFilePath|AppDBConnMthd|APPLOGLEVEL|RMTSERVERHOST", 0), 0u) << names;
+
+    // A page of more rows than one page holds has its bar, whose > shows the rest.
+    NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
+    ASSERT_NE(tree, nullptr);
+    const int system = Child(tree, 0, L"系统");
+    ASSERT_NE(system, 0);
+    tree->Expand(system);
+    int tables = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (tables = Child(tree, system, L"数据表")) != 0; }));
+    tree->SelectItem(tables);
+    GridListCtrl::COXGridListCtrl* grid = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (grid = FindGridShowing("SYSAPPPARAM")) != nullptr; }))
+        << DescribeWindows();
+    const std::string count = Scalar(ConfigPath(), "SELECT COUNT(*) FROM SYSTABLEDICT");
+    ASSERT_GT(std::stoi(count), grid->GetNumberRows()) << "more tables than one page";
+    wxButton* next = FindButton(wxGetTopLevelParent(grid), ">");
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->IsShownOnScreen()) << "the page bar is shown";
+    const std::string last =
+        Scalar(ConfigPath(), "SELECT TABLENAME FROM SYSTABLEDICT ORDER BY SYSTABLEID DESC LIMIT 1");
+    Click(next);
+    EXPECT_TRUE(PumpUntil([&] { return RowShowing(grid, wxString::FromUTF8(last)) >= 0; }))
+        << "the last table on the next page";
+    Screenshot(wxGetTopLevelParent(grid), L"system-tables-page.png");
+}
+
+// The language package was off, so 视图 had no 语言 and the program could not be switched to English;
+// on, the first start still speaks Chinese.
+TEST_F(SystemPagesWindowTest, TheViewMenuOffersBothLanguages) {
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    wxMenuBar* bar = main->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (const char* language : {"简体中文", "English"})
+        EXPECT_NE(bar->FindMenuItem(wxString::FromUTF8("视图(&V)"), wxString::FromUTF8(language)),
+                  wxNOT_FOUND)
+            << language;
+    EXPECT_NE(bar->FindMenu(wxString::FromUTF8("数据(&D)")), wxNOT_FOUND) << "the menus speak Chinese";
 }
 
 }  // namespace

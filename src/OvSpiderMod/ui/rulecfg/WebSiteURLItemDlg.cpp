@@ -17,6 +17,7 @@
 #include "OrvoCmnDll/markup/OXURL.h"
 #include "OrvoNetLib/HttpClient.h"
 #include "OrvoPlatform/gui/GuiThread.h"
+#include "OrvoPlatform/gui/TextWrap.h"
 #include "OrvoPlatform/gui/WxText.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvSpiderMod/ui/common/SpiderUiText.h"
@@ -120,16 +121,10 @@ bool CWebSiteURLItemDlg::Create(wxWindow* host, const wchar_t* contextXml) {
     auto wrap = [this, hint, text = hint->GetLabel()](int width) {
         if (width > 0 && width != m_hintWidth) {
             m_hintWidth = width;
-            // By characters: the text has no blanks for Wrap to break at.
-            wxString wrapped, line;
-            for (const wxUniChar ch : text) {
-                if (!line.empty() && hint->GetTextExtent(line + ch).GetWidth() > width) {
-                    wrapped += line + '\n';
-                    line.clear();
-                }
-                line += ch;
-            }
-            hint->SetLabel(wrapped + line);
+            // wx's Wrap breaks only at blanks, and the Chinese text has none.
+            hint->SetLabel(WrapToWidth(text, [hint, width](const wxString& line) {
+                return hint->GetTextExtent(line).GetWidth() <= width;
+            }));
         }
     };
     wrap(GetClientSize().GetWidth() - 8);
