@@ -60,24 +60,98 @@ bool IsUtf8WithStrayBytes(std::string_view bytes) {
     return invalid > 0 && multiByte >= kMultiBytePerInvalid * invalid;
 }
 
+// True for bytes that are not UTF-8 spoilt by a few stray bytes and read as GBK without a single
+// error: a GBK page carrying a wrong UTF-8 declaration.
+bool IsGbkLabelledUtf8(const CStringA& bytes) {
+    return !IsUtf8WithStrayBytes(bytes.view()) && IsValidInCharset(bytes.view(), "GBK");
+}
+
 // Bytes declared UTF-8 that are not well-formed UTF-8: as UTF-8 with U+FFFD for each ill-formed
-// piece, however short the page. Only a page that declares UTF-8 in its markup (check) and whose
-// bytes read as GBK without a single error, and are not UTF-8 spoilt by a few stray bytes, is
-// taken in the ANSI code page: a GBK page carrying a wrong declaration.
+// piece, however short the page. Only such bytes of a page that declares UTF-8 in its markup
+// (check) that IsGbkLabelledUtf8 accepts are taken in the ANSI code page.
 CString DecodeDeclaredUtf8(const CStringA& bytes, int check) {
-    if (check && !IsUtf8WithStrayBytes(bytes.view()) && IsValidInCharset(bytes.view(), "GBK"))
+    if (check && IsGbkLabelledUtf8(bytes))
         return COXStringEncoder::mbcsToCString(bytes, CString());
     return CString(Utf8ToWide(bytes.view()));
 }
 
-// The character set a page's bytes are read in for the name it was given: ISO-8859-1 and
-// US-ASCII pages are read as windows-1252, as browsers read them, so that the bytes 0x80-0x9F
-// give the quotes, dashes and euro sign the page shows rather than control characters.
-CString PageCharset(const CString& charset) {
-    if (charset.IsEmpty())
-        return charset;
-    const UINT codePage = COXStringEncoder::CharsetToCodePage(charset);
-    return codePage == 28591 || codePage == 20127 ? CString(L"windows-1252") : charset;
+// True when the bytes hold no byte above 0x7F.
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The charset the headers name, else the one the page declares ("UTF-8" for any name of it), as
+// they name it; empty when neither names one that is known.
+CString DeclaredCharset(const HttpBodyFormat& format, const CStringA& bytes) {
+    if (!COXStringEncoder::PageCharset(format.charset).IsEmpty())
+        return format.charset;
+    CString charset = format.charset;
+    if (COXStringEncoder::IsHtmlUTF8Encode(bytes, format.subType, charset))
+        return L"UTF-8";
+    return COXStringEncoder::PageCharset(charset).IsEmpty() ? CString() : charset;
+}
+
+// The text of the body, and in readIn the name it was read in (empty for the ANSI code page when
+// nothing named a charset).
+CString DecodeBody(const HttpBodyFormat& format, std::string&& body, CString& readIn) {
+    readIn.Empty();
+    if (body.size() <= 2)
+        return CString();
+    const auto b0 = static_cast<unsigned char>(body[0]), b1 = static_cast<unsigned char>(body[1]);
+    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+        // UTF-16 with its mark kept, up to the first zero unit.
+        const bool bigEndian = b0 == 0xFE;
+        std::u16string units;
+        units.reserve(body.size() / 2);
+        for (size_t i = 0; i + 1 < body.size(); i += 2) {
+            const auto lo = static_cast<unsigned char>(body[i + (bigEndian ? 1 : 0)]);
+            const auto hi = static_cast<unsigned char>(body[i + (bigEndian ? 0 : 1)]);
+            char16_t unit = static_cast<char16_t>(hi << 8 | lo);
+            if (unit == 0)
+                break;
+            units.push_back(unit);
+        }
+        readIn = bigEndian ? L"UTF-16BE" : L"UTF-16LE";
+        return COXStringEncoder::UnicodeToCString(CString(Utf16ToWide(units)));
+    }
+    // A UTF-8 byte-order mark decides over any declaration, as it does in browsers.
+    const bool utf8Mark =
+        body.size() >= 3 && b0 == 0xEF && b1 == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF;
+    const size_t zero = body.find('\0');
+    if (zero != std::string::npos)
+        body.erase(std::remove(body.begin() + static_cast<std::ptrdiff_t>(zero), body.end(), '\0'),
+                   body.end());
+    CStringA bytes(std::move(body));
+    if (COXStringEncoder::IsUTF8Encode(bytes)) {
+        if (!IsAscii(bytes.view()) || utf8Mark || format.headerUtf8)
+            readIn = L"UTF-8";
+        else
+            readIn = DeclaredCharset(format, bytes);  // plain ASCII reads the same in any of them
+        return COXStringEncoder::UTF8ToCString(bytes, 0);
+    }
+    if (format.headerUtf8 || utf8Mark) {
+        readIn = L"UTF-8";
+        return DecodeDeclaredUtf8(bytes, 0);
+    }
+    // A character set the header names decides over the one the page declares, as in browsers;
+    // the page's own declaration counts only where the header names none that is known.
+    const CString headerRead = COXStringEncoder::PageCharset(format.charset);
+    if (!headerRead.IsEmpty()) {
+        readIn = format.charset;
+        return COXStringEncoder::mbcsToCString(bytes, headerRead);
+    }
+    CString charset = format.charset;
+    if (COXStringEncoder::IsHtmlUTF8Encode(bytes, format.subType, charset)) {
+        if (!IsGbkLabelledUtf8(bytes))
+            readIn = L"UTF-8";
+        return DecodeDeclaredUtf8(bytes, 1);
+    }
+    // A name the table does not know reads in the ANSI code page.
+    const CString read = COXStringEncoder::PageCharset(charset);
+    if (!read.IsEmpty())
+        readIn = charset;
+    return COXStringEncoder::mbcsToCString(bytes, read);
 }
 
 }  // namespace
@@ -121,49 +195,17 @@ UnpackResult CHttpBodyDecoder::UnpackPage(const HttpBodyFormat& format, std::str
     return result == UnpackResult::TooLarge ? UnpackResult::TooLarge : UnpackResult::Ok;
 }
 
-CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, const std::string& body) {
-    return DecodePage(format, std::string(body));
+CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, const std::string& body,
+                                     CString* charset) {
+    return DecodePage(format, std::string(body), charset);
 }
 
-CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&& body) {
-    if (body.size() <= 2)
-        return CString();
-    const auto b0 = static_cast<unsigned char>(body[0]), b1 = static_cast<unsigned char>(body[1]);
-    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-        // UTF-16 with its mark kept, up to the first zero unit.
-        const bool bigEndian = b0 == 0xFE;
-        std::u16string units;
-        units.reserve(body.size() / 2);
-        for (size_t i = 0; i + 1 < body.size(); i += 2) {
-            const auto lo = static_cast<unsigned char>(body[i + (bigEndian ? 1 : 0)]);
-            const auto hi = static_cast<unsigned char>(body[i + (bigEndian ? 0 : 1)]);
-            char16_t unit = static_cast<char16_t>(hi << 8 | lo);
-            if (unit == 0)
-                break;
-            units.push_back(unit);
-        }
-        return COXStringEncoder::UnicodeToCString(CString(Utf16ToWide(units)));
-    }
-    // A UTF-8 byte-order mark decides over any declaration, as it does in browsers.
-    const bool utf8Mark =
-        body.size() >= 3 && b0 == 0xEF && b1 == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF;
-    const size_t zero = body.find('\0');
-    if (zero != std::string::npos)
-        body.erase(std::remove(body.begin() + static_cast<std::ptrdiff_t>(zero), body.end(), '\0'),
-                   body.end());
-    CStringA bytes(std::move(body));
-    if (COXStringEncoder::IsUTF8Encode(bytes))
-        return COXStringEncoder::UTF8ToCString(bytes, 0);
-    if (format.headerUtf8 || utf8Mark)
-        return DecodeDeclaredUtf8(bytes, 0);
-    // A character set the header names decides over the one the page declares, as in browsers;
-    // the page's own declaration counts only where the header names none that is known.
-    if (COXStringEncoder::IsKnownCharset(format.charset))
-        return COXStringEncoder::mbcsToCString(bytes, PageCharset(format.charset));
-    CString charset = format.charset;
-    if (COXStringEncoder::IsHtmlUTF8Encode(bytes, format.subType, charset))
-        return DecodeDeclaredUtf8(bytes, 1);
-    return COXStringEncoder::mbcsToCString(bytes, PageCharset(charset));
+CString CHttpBodyDecoder::DecodePage(const HttpBodyFormat& format, std::string&& body, CString* charset) {
+    CString readIn;
+    CString text = DecodeBody(format, std::move(body), readIn);
+    if (charset)
+        *charset = readIn;
+    return text;
 }
 
 int CHttpBodyDecoder::DecodeResponse(const CString& headers, std::string body, long long limit,

@@ -2,11 +2,11 @@
 // response headers tell whether the body is gzip or deflate data and may name its charset; the
 // body is unpacked (bounded), then decoded: UTF-16 after a byte-order mark, else UTF-8 when the
 // bytes are valid UTF-8 or the headers or the page itself declare it, else in the charset the
-// headers or the page declare, else in the ANSI code page. Zero bytes are dropped first. Bytes
-// declared UTF-8 that are not valid UTF-8 are read as UTF-8 with U+FFFD for each ill-formed piece
-// when their well-formed multi-byte sequences far outnumber those pieces (a stray byte in a UTF-8
-// page); otherwise the header's declaration reads them as UTF-8 all the same and the page's falls
-// back to the ANSI code page (a GBK page labelled UTF-8).
+// headers or the page declare (COXStringEncoder::PageCharset), else in the ANSI code page. Zero bytes are
+// dropped first. Bytes declared UTF-8 that are not valid UTF-8 are read as UTF-8 with U+FFFD for each
+// ill-formed piece when their well-formed multi-byte sequences far outnumber those pieces (a stray byte in a
+// UTF-8 page); otherwise the header's declaration reads them as UTF-8 all the same and the page's falls back
+// to the ANSI code page (a GBK page labelled UTF-8).
 //
 // Every member is static and works on its arguments only; safe on any thread.
 #pragma once
@@ -35,10 +35,15 @@ public:
     // raw deflate data). Bytes that are not of the announced kind stay as they are and give Ok.
     // TooLarge, with body unchanged, when the unpacked bytes would pass limit (<= 0: no limit).
     static UnpackResult UnpackPage(const HttpBodyFormat& format, std::string& body, long long limit);
-    // The text of an unpacked body; empty for a body of at most 2 bytes.
-    static CString DecodePage(const HttpBodyFormat& format, const std::string& body);
+    // The text of an unpacked body; empty for a body of at most 2 bytes. With charset given, it
+    // receives the name the text was read in: "UTF-16LE" or "UTF-16BE" after a mark, "UTF-8", or
+    // the charset the headers or the page declare, as they name it (read as PageCharset of
+    // OXStringEncoder.h says); empty when nothing named a known one and the ANSI code page read
+    // it (or a page's wrong UTF-8 declaration fell back to it).
+    static CString DecodePage(const HttpBodyFormat& format, const std::string& body,
+                              CString* charset = nullptr);
     // The same, using up body.
-    static CString DecodePage(const HttpBodyFormat& format, std::string&& body);
+    static CString DecodePage(const HttpBodyFormat& format, std::string&& body, CString* charset = nullptr);
     // FromHeaders, UnpackPage and DecodePage together: 1 and the text, or 0 and empty text
     // when the unpacked body would pass limit.
     static int DecodeResponse(const CString& headers, std::string body, long long limit, CString& text);

@@ -141,7 +141,9 @@ public:
     // ---- Synchronous operations: each returns when the request is over.
     // 1 and the page text; url becomes the final address.
     int GetHtmlFromUrl(CString& url, CString& html);
-    // 1 and the page text; the item's address and redirect flag are updated.
+    // 1 and the page text; the item's address and redirect flag are updated. Where extra is
+    // asked for (here and in OnDownloadHtmlComplete) it receives the charset the page was read
+    // in (CHttpBodyDecoder::DecodePage), empty when the ANSI code page read it undeclared.
     int GetHtmlFromUrl(CURLItem& item, CString& html);
     int GetHtmlFromUrl(CURLItem& item, CString& html, CString& extra);
     // With header lines and post text; the response headers are returned also on failure.

@@ -494,7 +494,10 @@ int CHttpClient::OnResponseHeaders(CHttpRequestContext* context) {
         context->m_urlItem.m_strURL = CString(Utf8ToWide(effective));
         context->m_urlItem.m_bRedirected = 1;
     }
-    context->m_strResponseHeaders = CString(AnsiToWide(t.headerBlock));
+    // Bytes beyond ASCII in a header (a file name in Content-Disposition) are UTF-8 where they
+    // are valid UTF-8, as browsers read them, else the ANSI code page's.
+    context->m_strResponseHeaders = CString(
+        IsValidInCharset(t.headerBlock, "UTF-8") ? Utf8ToWide(t.headerBlock) : AnsiToWide(t.headerBlock));
     OnReceiveHttpResponse(context->m_urlItem, context->m_strResponseHeaders);
 
     long status = 0;

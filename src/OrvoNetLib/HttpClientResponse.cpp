@@ -233,7 +233,8 @@ int CHttpClient::DecodeReceivedPage(CHttpRequestContext* context) {
         if (!bytes.empty() && bytes.size() <= 2 && GetSettings().shortPagesKept)
             context->m_strHtml = CString::FromUtf8(bytes);
         else
-            context->m_strHtml = CHttpBodyDecoder::DecodePage(context->m_pageFormat, std::move(bytes));
+            context->m_strHtml = CHttpBodyDecoder::DecodePage(context->m_pageFormat, std::move(bytes),
+                                                              &context->m_strResultExtra);
         std::string().swap(context->m_pageBytes);
         return 1;
     } catch (const std::exception& e) {

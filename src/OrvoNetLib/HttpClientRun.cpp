@@ -269,7 +269,7 @@ int CHttpClient::DoRequestHtmlFromURL(CURLItem& item, CString& html, CString& he
         // The worker has ended: the context's results are this caller's alone.
         html = std::move(context->m_strHtml);
         headers = std::move(context->m_strResponseHeaders);
-        extra.Empty();
+        extra = context->m_strResultExtra;
     } else {
         errorCode = context->m_nErrorCode;
         error = context->m_strError;

@@ -44,7 +44,7 @@ public:
     HttpClientSettings m_settings;  // the client's settings when the attempt started
     CString m_strResponseHeaders;   // the final response's header block, lines ended by CR LF
     CString m_strHtml;              // decoded page text (pages and uploads)
-    CString m_strResultExtra;       // never filled
+    CString m_strResultExtra;       // pages: the charset read in (empty: the ANSI code page)
     CString m_strFilePath;          // file written (downloads) or sent (uploads)
     CString m_strError;
     CHttpClient* m_pHttpClient;

@@ -643,6 +643,58 @@ TEST(OXHtmlParserTest, LinksAgainstBaseAndPageUrl) {
                                                        L"http://cdn.example.net/s.js|"}));
 }
 
+// Characters beyond ASCII in a link's query were sent as UTF-8 whatever the page's charset, so a
+// GBK, Big5 or Shift_JIS site answered "not found" to its own links. A browser writes the query
+// in the page's charset (the header's over the head's); the path, UTF-8 and UTF-16 pages, and
+// pages that declare nothing keep the link as it is.
+TEST(OXHtmlParserTest, QueryOfALinkIsWrittenInThePagesCharset) {
+    struct Row {
+        const char* name;
+        const wchar_t* headers;
+        const wchar_t* head;
+        const wchar_t* href;
+        const wchar_t* url;
+    } rows[] = {
+        {"gbk in the header", L"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gbk\r\n\r\n", L"",
+         L"show.asp?id=3&kw=\u7ECF\u6D4E", L"http://h/d/show.asp?id=3&kw=%BE%AD%BC%C3"},
+        {"big5 in META http-equiv, a trail byte 0x5C", L"",
+         L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">", L"/q?n=\u8A31",
+         L"http://h/q?n=%B3%5C"},
+        {"Shift_JIS in META charset over nothing in the header",
+         L"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", L"<meta charset=\"Shift_JIS\">",
+         L"/q?n=\u8868", L"http://h/q?n=%95%5C"},
+        {"the header's charset over the head's",
+         L"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=euc-kr\r\n\r\n", L"<meta charset=\"big5\">",
+         L"/q?n=\uD55C", L"http://h/q?n=%C7%D1"},
+        {"a character the charset lacks as an escaped reference", L"", L"<meta charset=\"windows-1251\">",
+         L"/q?n=\u0416\u4E2D", L"http://h/q?n=%C6%26%2320013%3B"},
+        {"the path is left to the request", L"", L"<meta charset=\"gbk\">", L"/\u6587/a?k=\u6587",
+         L"http://h/\u6587/a?k=%CE%C4"},
+        {"a UTF-8 page", L"", L"<meta charset=\"utf-8\">", L"/q?n=\u6587", L"http://h/q?n=\u6587"},
+        {"a page that declares nothing", L"", L"", L"/q?n=\u6587", L"http://h/q?n=\u6587"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CString page = CString(L"<html><head>") + row.head +
+                             L"<title>t</title></head><body><a href=\"" + row.href +
+                             L"\">x</a></body></html>";
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(page, L"http://h/d/list.htm", row.headers), 1);
+        COXURLArray links;
+        ASSERT_EQ(parser.GetHtmlUrlLink(links), 1);
+        EXPECT_EQ(links.GetAt(0)->m_strURL.str(), row.url);
+    }
+    // A page that began with a byte-order mark is UTF: its META gbk does not count.
+    COXHtmlParser marked;
+    ASSERT_EQ(
+        marked.Parse(L"\uFEFF<html><head><meta charset=\"gbk\"></head><body><a href=\"/q?n=\u6587\">x</a>",
+                     L"http://h/", L""),
+        1);
+    COXURLArray links;
+    ASSERT_EQ(marked.GetHtmlUrlLink(links), 1);
+    EXPECT_EQ(links.GetAt(0)->m_strURL.str(), L"http://h/q?n=\u6587");
+}
+
 TEST(OXHtmlParserTest, FeedItems) {
     COXHtmlParser parser;
     ASSERT_EQ(parser.Parse(kFeed, L"http://example.com/feed.xml", L""), 1);

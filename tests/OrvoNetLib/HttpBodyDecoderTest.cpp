@@ -201,6 +201,54 @@ TEST(HttpBodyDecoder, CharsetNamesAsBrowsersReadThem) {
     }
 }
 
+// The charset a page was read in reaches the caller, who converts a page read in the ANSI code
+// page by the site's encoding: no name came back, so a Big5 page read as Big5 was read again as
+// Big5 bytes and came out garbled. A header naming gbk lost to a META utf-8 since the table does
+// not list gbk; GBK pages are read in GB18030, as browsers read them.
+TEST(HttpBodyDecoder, TheCharsetReadInIsNamed) {
+    auto header = [](const std::string& charset) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=" + charset + "\r\n\r\n";
+    };
+    const CString traditional = Wide("臺灣「資訊」許功蓋"), chinese = Wide("“经济”—镕");
+    const std::string metaUtf8 = "<head><meta charset=\"utf-8\"></head>";
+    struct Row {
+        const char* name;
+        std::string headers;
+        std::string body;
+        const wchar_t* charset;
+        CString text;
+    } rows[] = {
+        {"Big5 in META http-equiv", kHtml,
+         "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\"></head>" +
+             Encoded(traditional, "Big5"),
+         L"big5",
+         Wide("<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\"></head>") +
+             traditional},
+        {"gbk in the header over a META utf-8", header("gbk"), metaUtf8 + Encoded(chinese, "GB18030"), L"gbk",
+         Wide(metaUtf8) + chinese},
+        {"Shift_JIS in META charset", kHtml,
+         "<head><meta charset=\"Shift_JIS\"></head>" + Encoded(Wide("表示"), "Shift_JIS"), L"Shift_JIS",
+         Wide("<head><meta charset=\"Shift_JIS\"></head>表示")},
+        {"UTF-8 mark over a header iso-8859-1", header("iso-8859-1"),
+         "\xEF\xBB\xBF" + WideToUtf8(chinese.view()), L"UTF-8", Wide("\xEF\xBB\xBF") + chinese},
+        {"UTF-16 mark", kHtml, Utf16(chinese, false), L"UTF-16LE", Wide("\xEF\xBB\xBF") + chinese},
+        {"UTF-8 undeclared", kHtml, WideToUtf8(chinese.view()), L"UTF-8", chinese},
+        {"plain ASCII names the declared charset", header("euc-kr"), "<p>ascii</p>", L"euc-kr",
+         L"<p>ascii</p>"},
+        {"undeclared bytes read in the ANSI code page", kHtml, Encoded(chinese, "GB18030"), L"", chinese},
+        {"an unknown name reads in the ANSI code page", header("x-none"), Encoded(chinese, "GB18030"), L"",
+         chinese},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString charset = L"before";
+        const CString text =
+            CHttpBodyDecoder::DecodePage(HttpBodyFormat::FromHeaders(Wide(row.headers)), row.body, &charset);
+        EXPECT_EQ(text.str(), row.text.str());
+        EXPECT_EQ(charset.str(), row.charset);
+    }
+}
+
 TEST(HttpBodyDecoder, UnpackBound) {
     HttpBodyFormat gzip = HttpBodyFormat::FromHeaders(L"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n");
     std::string body = GzipBytes(std::string(100000, 'a'));

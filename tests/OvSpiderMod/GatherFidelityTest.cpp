@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvoPlatform/core/CodePage.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
 
 namespace {
@@ -136,6 +137,78 @@ protected:
 
 TEST_P(GatherFidelityTest, StoredTextIsThePagesText) {
     ExpectPagesStoredAsShown();
+}
+
+// A site whose pages are Big5 or GBK carries that encoding (the wizard's access test sets it from
+// the page), and the run passed every page text through the encoding's conversion although the
+// page was already read in its own charset: a Big5 page's text was read again as Big5 bytes
+// ("臺灣" stored as mojibake), a GBK page's traditional characters became simplified ones. A page
+// read in the charset it names is stored as it is written.
+TEST_P(GatherFidelityTest, PagesOfABig5OrGbkSiteAreStoredAsWritten) {
+    struct Row {
+        const char* name;
+        const wchar_t* code;
+        const wchar_t* siteEncode;
+        const char* contentType;
+        std::string head;
+        const char* charset;
+        const wchar_t* title;
+    };
+    const Row rows[] = {
+        {"Big5 in META http-equiv", L"b5", L"3", "text/html",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">", "Big5",
+         L"\u81FA\u7063\u300C\u8CC7\u8A0A\u300D\u8A31\u529F\u84CB"},
+        {"GBK in the header, traditional characters", L"gk", L"2", "text/html; charset=gbk", "", "GB18030",
+         L"\u81FA\u7063\u8CC7\u8A0A \u201C\u4E2D\u6587\u201D\u2014\u9555"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string page = Html(row.head, WideToCharset(row.title, row.charset), "<p>x</p>");
+        const std::string type = row.contentType;
+        const std::string n = std::to_string(&row - rows + 1);
+        pages.Handle("list", [n](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body><a href=\"/article/" + n + "\">1</a></body></html>",
+                                 "text/html");
+        });
+        pages.Handle("article", [page, type](const httplib::Request&, httplib::Response& response) {
+            response.set_content(page, type.c_str());
+        });
+        SiteRulePtr rule = MakeSite(row.code, pages.WUrl("/list/" + n), 50,
+                                    {{L"UnmatchURLFilterAction", L"1"}, {L"SiteEncode", row.siteEncode}});
+        ASSERT_NE(rule, nullptr);
+        AddURLFilter(rule.get(), L"0", L"article", L"2");
+        AddField(rule.get(), L"TITLE", L"<h1 class=\"title\">", L"</h1>");
+        AddField(rule.get(), L"BODY", L"<div class=\"body\">", L"</div>");
+        const int site = Save(std::move(rule));
+        ASSERT_GT(site, 0);
+        const int before = NewsCount();
+        ASSERT_TRUE(RunSites({UINT(site)}, &row - rows + 1));
+        ASSERT_EQ(NewsCount(), before + 1);
+        EXPECT_EQ(Utf8(Scalar(L"SELECT TITLE FROM NEWS ORDER BY NEWSID DESC LIMIT 1")), Utf8(row.title));
+    }
+}
+
+// A link whose query holds Chinese characters written as they are in a GBK page was requested
+// with the characters' UTF-8 bytes, which the GBK site does not know: the article was never
+// gathered. A browser writes a query in the page's own charset, and so does the crawler now.
+TEST_P(GatherFidelityTest, AQueryWrittenInAGbkPageIsRequestedInGbk) {
+    const std::string keyword = WideToCharset(L"\u7ECF\u6D4E", "GBK");
+    pages.Handle("list", [keyword](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<html><body><a href=\"/article/show?id=3&kw=" + keyword + "\">3</a></body></html>",
+            "text/html; charset=gbk");
+    });
+    pages.Handle("article", [keyword](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_param_value("kw") == keyword)
+            response.set_content(Html("", keyword + " 3", "<p>x</p>"), "text/html; charset=gbk");
+        else
+            response.status = 404;
+    });
+    const int site = SaveArticleSite(L"q1");
+    ASSERT_GT(site, 0);
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    EXPECT_EQ(Utf8(Scalar(L"SELECT TITLE FROM NEWS")), "\xE7\xBB\x8F\xE6\xB5\x8E 3");
+    EXPECT_EQ(Utf8(Scalar(L"SELECT URLADDR FROM NEWS")), pages.Url("/article/show?id=3&kw=%BE%AD%BC%C3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GatherFidelityTest, ::testing::Values(Engine::SQLite, Engine::MariaDB),

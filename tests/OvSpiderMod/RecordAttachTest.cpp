@@ -4,6 +4,7 @@
 #include <regex>
 #include <string>
 
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvSpiderMod/SpiderRecordWorld.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
@@ -47,8 +48,9 @@ TEST_P(RecordAttachTest, NamesStayInsideTheirFolder) {
         const wchar_t* rule;
         int mode;
         bool withFolder;
-        const char* fileName;  // a regular expression
-        const char* path;      // a regular expression; "@" stands for the folder
+        const char* fileName;              // a regular expression
+        const char* path;                  // a regular expression; "@" stands for the folder
+        const wchar_t* pageHeaders = L"";  // the response headers of the attachment's page
     };
     const Row rows[] = {
         {"rule with date and sequence", L"http://h/p/pic.jpg", 1, L"%Y%m%d_%C", 0, true,
@@ -64,6 +66,14 @@ TEST_P(RecordAttachTest, NamesStayInsideTheirFolder) {
         {"climbing rule", L"http://h/p/pic.png", 1, L"../../@TITLE@", 0, true, R"(up\.png)", R"(@/up\.png)"},
         {"link only", L"http://h/p/pic.png", 0, L"", 2, true, R"(pic\.png)", R"(http://h/p/pic\.png)"},
         {"no folder set", L"http://h/p/pic.png", 0, L"", 0, false, R"(pic\.png)", "APP/spider/pic\\.png"},
+        // Escapes were read as UTF-8 whatever the page: a Big5 or GBK name came out as U+FFFD.
+        {"UTF-8 escapes", L"http://h/p/%E6%8A%A5%E5%91%8A.pdf", 0, L"", 0, true,
+         "\xE6\x8A\xA5\xE5\x91\x8A\\.pdf", "@/\xE6\x8A\xA5\xE5\x91\x8A\\.pdf"},
+        {"Big5 escapes of a Big5 page", L"http://h/p/%B3%F8%A7i.pdf", 0, L"", 0, true,
+         "\xE5\xA0\xB1\xE5\x91\x8A\\.pdf", "@/\xE5\xA0\xB1\xE5\x91\x8A\\.pdf",
+         L"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=big5\r\n\r\n"},
+        {"GBK escapes of a page that names no charset", L"http://h/p/%B1%A8%B8%E6.pdf", 0, L"", 0, true,
+         "\xE6\x8A\xA5\xE5\x91\x8A\\.pdf", "@/\xE6\x8A\xA5\xE5\x91\x8A\\.pdf"},
     };
     values.SetAt(L"TITLE", L"up");
     for (const Row& row : rows) {
@@ -74,6 +84,9 @@ TEST_P(RecordAttachTest, NamesStayInsideTheirFolder) {
                       {L"AttFileSaveFolder", row.withFolder ? CString::FromUtf8(folder.c_str()) : CString()},
                       {L"RenameAttFile", COXStringHelper::toString(row.rename)},
                       {L"RenameAttFileRule", row.rule}});
+        COXHtmlParser page;
+        page.Parse(L"<html><head></head><body></body></html>", L"http://h/p/", row.pageHeaders);
+        context.m_pHtmlParser = &page;
         attachments.RemoveAllAttachments();
         ISpiderAttachment* attachment = attachments.AddAttachment(row.address);
         ASSERT_NE(attachment, nullptr);
@@ -90,6 +103,7 @@ TEST_P(RecordAttachTest, NamesStayInsideTheirFolder) {
         const std::string path = attachment->GetSavePath().ToUtf8().GetString();
         EXPECT_TRUE(std::regex_match(path, std::regex(pattern))) << path;
         EXPECT_EQ(attachment->GetSaveMethod(), row.mode);
+        context.m_pHtmlParser = nullptr;
     }
 }
 

@@ -182,6 +182,16 @@ protected:
                 "attachment; filename=\"fallback.zip\"; filename*=UTF-8''%E5%B9%B4%E5%BA%A6.zip");
             response.set_content("PK zip", "application/octet-stream");
         });
+        // The same with the name's bytes as they are: UTF-8, and GBK as older Chinese servers send it.
+        m_server.Get("/dlutf8", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition",
+                                "attachment; filename=\"\xE6\x8A\xA5\xE5\x91\x8A.pdf\"");
+            response.set_content("%PDF-1.4 tiny", "application/octet-stream");
+        });
+        m_server.Get("/dlgbk", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition", "attachment; filename=\"\xB8\xBD\xBC\xFE.doc\"");
+            response.set_content("doc bytes", "application/octet-stream");
+        });
         m_server.Get("/blob", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("??", "application/x-unknown-kind");
         });
@@ -372,6 +382,10 @@ TEST_F(WebDownloaderTest, FileNamesFromContentTypes) {
         {"address of dots gives index", 16, "/a/..", L"q/", L"index.html", L"0"},
         // Named "dl.bin" by its content type before: the server's own name was not read.
         {"the server's name", 17, "/dl?id=8", L"q/", L"年度.zip", L"0"},
+        // A name written in UTF-8 bytes was read in the ANSI code page: "报告.pdf" came out as
+        // "鎶ュ憡.pdf".
+        {"the server's name in UTF-8 bytes", 18, "/dlutf8?id=9", L"q/", L"报告.pdf", L"0"},
+        {"the server's name in GBK bytes", 19, "/dlgbk?id=10", L"q/", L"附件.doc", L"0"},
     };
     for (const Row& row : rows)
         Add(row.attId, row.address, row.savePath);

@@ -176,6 +176,18 @@ UINT COXStringEncoder::CharsetToCodePage(const CString& charset) {
     return AnsiCodePageNumber();
 }
 
+CString COXStringEncoder::PageCharset(const CString& charset) {
+    CString name(charset);
+    name.Trim();
+    for (const wchar_t* gbk : {L"gbk", L"x-gbk", L"cp936", L"ms936", L"windows-936"})
+        if (name.CompareNoCase(gbk) == 0)
+            return L"GB18030";
+    if (!IsKnownCharset(name))
+        return CString();
+    const UINT codePage = CharsetToCodePage(name);
+    return codePage == 28591 || codePage == 20127 ? CString(L"windows-1252") : name;
+}
+
 int COXStringEncoder::IsKnownCharset(const CString& charset) {
     CString value;
     return !charset.IsEmpty() &&

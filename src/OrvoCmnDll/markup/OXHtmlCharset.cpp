@@ -21,7 +21,17 @@ constexpr wchar_t kCharsetPattern[] = L"charset[\\s]*=[\\s]*(.*?)[\\\"\\s\\']+";
 CString HeadCharset(const CString& text, CString& language) {
     COXHtmlParser parser;
     parser.Parse(COXExtractValue::ExtractValueByPreSubFix(text, L"<head", L"</head>", 1, 1), L"", L"");
-    COXParserElement* head = parser.Root()->FindElement(L"head", 0);
+    return COXHtmlParser::HeadElementCharset(parser.Root()->FindElement(L"head", 0), language);
+}
+
+CString XmlDeclarationCharset(const CString& text) {
+    return COXRegExpression::GetFirstMatchValue(
+        COXExtractValue::ExtractValueByPreSubFix(text, L"<?xml", L"?>", 1, 1) + L" ", kEncodingPattern);
+}
+
+}  // namespace
+
+CString COXHtmlParser::HeadElementCharset(COXParserElement* head, CString& language) {
     if (!head)
         return CString();
     CString contentType, metaCharset;
@@ -51,13 +61,6 @@ CString HeadCharset(const CString& text, CString& language) {
     }
     return metaCharset;
 }
-
-CString XmlDeclarationCharset(const CString& text) {
-    return COXRegExpression::GetFirstMatchValue(
-        COXExtractValue::ExtractValueByPreSubFix(text, L"<?xml", L"?>", 1, 1) + L" ", kEncodingPattern);
-}
-
-}  // namespace
 
 CString COXStringEncoder::GetHtmlCharset(const CString& text, const CString& kind, CString& language) {
     try {

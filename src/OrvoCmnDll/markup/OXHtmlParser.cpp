@@ -181,6 +181,9 @@ void COXHtmlParser::Reset() {
     m_bBaseURL = 0;
     m_strBaseURL.Empty();
     m_HttpResponse.Clear();
+    m_bUnicodeMark = false;
+    m_bLinkCharsetRead = false;
+    m_strLinkCharset.Empty();
 }
 
 void COXHtmlParser::Clear() {
@@ -221,6 +224,7 @@ int COXHtmlParser::Parse(const wchar_t* text, const wchar_t* url, const wchar_t*
     Clear();
     SetReaderBuf(text);
     Initialize();
+    m_bUnicodeMark = text[0] == 0xFEFF;
     if (headers && *headers) {
         m_HttpResponse.Parse(headers);
         CString type = m_HttpResponse.GetContentType();

@@ -110,8 +110,16 @@ public:
     virtual int Parse(const wchar_t* text, const wchar_t* url, const wchar_t* headers);
 
     // The link trimmed and made absolute against the page URL, in place; 1 on success. A
-    // mailto: or javascript: link is emptied and gives 0; so does an empty one.
+    // mailto: or javascript: link is emptied and gives 0; so does an empty one. Characters
+    // beyond ASCII in its query are escaped in the page's charset (LinkQueryCharset), as a
+    // browser sends them; a character the charset lacks as its escaped decimal reference.
     virtual int GetValidURL(CString& url);
+    // The charset the headers name, else the one the head declares, when it is one whose bytes
+    // stand in a link's query: empty for UTF-8 and UTF-16 pages and for pages that declare none.
+    CString LinkQueryCharset();
+    // The charset a head element declares in its META elements: the http-equiv Content-Type's
+    // over a META charset attribute; a content-language META's content goes into language.
+    static CString HeadElementCharset(COXParserElement* head, CString& language);
     // The href of the page's BASE element, or empty.
     virtual CString GetBaseURL();
     // 1 for "#" with decimal digits, "#x" with hexadecimal digits, or an entity name.
@@ -203,6 +211,9 @@ protected:
     COXURL m_PageURL;
     int m_bBaseURL = 0;
     int m_nWriteEmpty = 1;
+    bool m_bUnicodeMark = false;  // the text began with U+FEFF
+    bool m_bLinkCharsetRead = false;
+    CString m_strLinkCharset;
 
 private:
     // One open FONT with its merge over the ones below it and that merge's markup, kept up to

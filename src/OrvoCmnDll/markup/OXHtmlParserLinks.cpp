@@ -1,6 +1,9 @@
 // COXHtmlParser of OXHtmlParser.h: absolute links, the links, frames and feed items of a page,
 // and the link-title tests.
+#include <algorithm>
+
 #include "OrvoCmnDll/foundation/OXObject.h"
+#include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXReader.h"
 
@@ -29,6 +32,32 @@ bool IsNoLink(const CString& address) {
     return address.IsEmpty() || address == L"#";
 }
 
+// The query with each character beyond ASCII written as "%XY" escapes of its bytes in the
+// charset, or as the escaped reference "&#N;" when the charset lacks it.
+CString EscapeQuery(const CString& query, const CString& charset) {
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    CString out;
+    for (wchar_t c : query.view()) {
+        if (c < 0x80) {
+            out += c;
+            continue;
+        }
+        const CString one(std::wstring(1, c));
+        const CStringA bytes = COXStringEncoder::CStringToMbcs(one, charset);
+        if (bytes.IsEmpty() || COXStringEncoder::mbcsToCString(bytes, charset) != one) {
+            out.AppendFormat(L"%%26%%23%u%%3B", static_cast<unsigned>(c));
+            continue;
+        }
+        for (char b : bytes.view()) {
+            const auto byte = static_cast<unsigned char>(b);
+            out += L'%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int COXHtmlParser::GetValidURL(CString& url) {
@@ -41,7 +70,30 @@ int COXHtmlParser::GetValidURL(CString& url) {
         url.Empty();
         return 0;
     }
-    return m_PageURL.GetAbsoluteURL(url);
+    const int done = m_PageURL.GetAbsoluteURL(url);
+    const int query = url.Find(L'?');
+    if (query >= 0 &&
+        std::any_of(url.view().begin() + query, url.view().end(), [](wchar_t c) { return c >= 0x80; })) {
+        const CString charset = LinkQueryCharset();
+        if (!charset.IsEmpty())
+            url = url.Left(query) + EscapeQuery(url.Mid(query), charset);
+    }
+    return done;
+}
+
+CString COXHtmlParser::LinkQueryCharset() {
+    if (m_bLinkCharsetRead)
+        return m_strLinkCharset;
+    m_bLinkCharsetRead = true;
+    CString charset = COXStringEncoder::PageCharset(m_HttpResponse.GetContentCharset());
+    if (charset.IsEmpty()) {
+        CString language;
+        charset = COXStringEncoder::PageCharset(HeadElementCharset(m_pHead, language));
+    }
+    const UINT codePage = charset.IsEmpty() ? 0 : COXStringEncoder::CharsetToCodePage(charset);
+    if (!m_bUnicodeMark && codePage != 0 && codePage != 65001 && codePage != 1200 && codePage != 1201)
+        m_strLinkCharset = charset;
+    return m_strLinkCharset;
 }
 
 CString COXHtmlParser::GetBaseURL() {

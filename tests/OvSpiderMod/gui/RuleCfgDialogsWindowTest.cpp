@@ -296,6 +296,11 @@ TEST_P(RuleCfgDialogsWindowTest, TheRequeryDialogTestsAndCancelLeavesTheKeys) {
         CString source;
         ASSERT_TRUE(COXAppUtility::ReadFromFile(opener.opened[0], source));
         EXPECT_NE(source.Find(L"/contact/"), -1);
+        // The file opens in the desktop's editor, which reads UTF-8: written in the ANSI code
+        // page, "电话" came out garbled there and a marker copied from it matched nothing.
+        std::ifstream file(opener.opened[0].ToUtf8().GetString(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find("\xE7\x94\xB5\xE8\xAF\x9D: 010"), std::string::npos);
         Screenshot(dialog, L"site-wizard-requery.png");
         wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
         cancel.SetEventObject(dialog->FindWindow(wxID_CANCEL));

@@ -9,7 +9,9 @@
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoNetLib/URLItem.h"
+#include "OrvoPlatform/core/CodePage.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -25,6 +27,40 @@
 using SpiderObjects::COXExtractContext;
 
 namespace {
+
+int HexValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+// The address with its "%XY" escapes read as bytes, with the bytes of its other characters: as
+// UTF-8 where they are UTF-8, else in the page's charset (empty: the ANSI code page). Read as
+// UTF-8 always, a GBK, Big5 or Shift_JIS file name came out as U+FFFD marks.
+CString DecodeNameEscapes(const CString& address, const CString& pageCharset) {
+    const std::wstring_view text = address.view();
+    std::string utf8, page;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            const char byte = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            utf8 += byte;
+            page += byte;
+            i += 2;
+            continue;
+        }
+        const CString one(std::wstring(1, text[i]));
+        utf8 += one.ToUtf8().view();
+        page += COXStringEncoder::CStringToMbcs(one, pageCharset).view();
+    }
+    if (IsValidInCharset(utf8, "UTF-8"))
+        return CString(Utf8ToWide(utf8));
+    return COXStringEncoder::mbcsToCString(CStringA(page), pageCharset);
+}
 
 // The site's attachment folder as written in its rule, with "\" read as a separator: the news
 // template's default "spider\" made a folder named "spider\" beside the program.
@@ -135,7 +171,8 @@ int COvWebSiteSpider::DoRenameSpiderAttachment(IOXSpiderSite* site, COXExtractCo
                 continue;
             CString address = attachment->GetFileURL();
             if (address.Find(L'%', 1) > 0)
-                address = COXStringEncoder::UTF8URLDecode(address);
+                address = DecodeNameEscapes(
+                    address, context->m_pHtmlParser ? context->m_pHtmlParser->LinkQueryCharset() : CString());
             // The query is no part of a file name.
             int query = address.Find(L'?');
             CString name = LastPart(query < 0 ? address : address.Left(query));

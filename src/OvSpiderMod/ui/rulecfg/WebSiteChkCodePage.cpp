@@ -274,7 +274,7 @@ void CWebSiteChkCodePage::OnButton(wxCommandEvent& event) {
                 std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8().GetString()),
                                                     ignored);
                 const CString path = folder + L"/checkcode.txt";
-                if (COXAppUtility::WriteToFile(path, m_codePage)) {
+                if (COXAppUtility::WriteToUTF8File(path, m_codePage.ToUtf8())) {
                     SpiderUi::NoteWrittenFile(path);
                     SpiderUi::OpenFile(path);
                 }

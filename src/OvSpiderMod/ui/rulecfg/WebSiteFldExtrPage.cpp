@@ -526,7 +526,7 @@ void CWebSiteFldExtrPage::OnViewPageSource() {
         for (INT_PTR i = 0; i < records.GetSize(); ++i) {
             CString block;
             block.Format(L"%s/htmlsplit%d.txt", folder.GetString(), static_cast<int>(i + 1));
-            COXAppUtility::WriteToFile(block, records[i]);
+            COXAppUtility::WriteToUTF8File(block, records[i].ToUtf8());
         }
 }
 

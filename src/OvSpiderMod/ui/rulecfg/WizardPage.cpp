@@ -99,7 +99,9 @@ CString WizardTempFolder() {
 
 BOOL ShowPageSource(const CString& text) {
     const CString path = WizardTempFolder() + L"/testextract.txt";
-    if (!COXAppUtility::WriteToFile(path, text))
+    // UTF-8, as the desktop's editors read a text file: a page's text in the ANSI code page came
+    // out garbled, and markers copied from it did not match.
+    if (!COXAppUtility::WriteToUTF8File(path, text.ToUtf8()))
         return FALSE;
     SpiderUi::NoteWrittenFile(path);
     SpiderUi::OpenFile(path);

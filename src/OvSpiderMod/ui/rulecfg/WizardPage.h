@@ -85,7 +85,8 @@ public:
 
 // "<application folder>/apptmp", made when missing: where the pages write their test files.
 CString WizardTempFolder();
-// Writes a fetched page's text to "apptmp/testextract.txt" and opens it; FALSE when not written.
+// Writes a fetched page's text to "apptmp/testextract.txt" (UTF-8) and opens it; FALSE when not
+// written.
 BOOL ShowPageSource(const CString& text);
 
 // A row of grouped radio buttons, one per text, each tagged with its resource id and kept in
