@@ -118,7 +118,7 @@ int CHttpClient::FetchHtmlFromURL(CURLItem& item, CString& html, CString& header
                                   CString& error, int& errorCode) {
     VisitedMap visited;
     visited.SetAt(Lower(item.m_strURL).GetString(), 1);
-    item.m_strFirstURL = item.m_strURL;
+    item.KeepFirstRequest();
     return RequestHtmlFromURL(item, html, headers, extra, error, errorCode, visited);
 }
 

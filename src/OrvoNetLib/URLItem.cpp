@@ -18,3 +18,21 @@ CURLItem::CURLItem(const CURLItem& other) = default;
 CURLItem& CURLItem::operator=(const CURLItem& other) = default;
 
 CURLItem::~CURLItem() = default;
+
+void CURLItem::KeepFirstRequest() {
+    m_strFirstURL = m_strURL;
+    m_strFirstPostData = m_strPostData;
+    m_strFirstPostBytes = m_strPostBytes;
+    m_strFirstBoundary = m_strBoundary;
+    m_strFirstReqHeaders = m_strReqHeaders;
+}
+
+void CURLItem::RestoreFirstRequest() {
+    if (m_strFirstURL.IsEmpty())
+        return;
+    m_strURL = m_strFirstURL;
+    m_strPostData = m_strFirstPostData;
+    m_strPostBytes = m_strFirstPostBytes;
+    m_strBoundary = m_strFirstBoundary;
+    m_strReqHeaders = m_strFirstReqHeaders;
+}

@@ -42,4 +42,15 @@ public:
     std::uintptr_t m_pUserData;  // caller-defined, copied and never read
     int m_bIgnoreCertErrors;     // nonzero: TLS peer and host name are not verified for this request
     CString m_strTitle;          // the caller's title (a link's text); copied, never read
+    // What a page fetch sent first, kept across its META refreshes (each a plain GET).
+    CString m_strFirstPostData;
+    CStringA m_strFirstPostBytes;
+    CString m_strFirstBoundary;
+    CString m_strFirstReqHeaders;
+
+    // Keeps the address and what goes with it as the request a page fetch starts with.
+    void KeepFirstRequest();
+    // Puts that request back (address, post data and bytes, boundary, header lines), so the
+    // page can be asked for again as it first was; nothing when no page fetch kept one.
+    void RestoreFirstRequest();
 };

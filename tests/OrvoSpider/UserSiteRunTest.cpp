@@ -181,34 +181,56 @@ public:
                 response.set_content(kForm, "text/html");
             }
         });
-        auto guarded = [this](std::function<std::string(const std::string&)> page) {
+        auto guarded = [this](std::function<std::string(const httplib::Request&)> page) {
             return [this, page](const httplib::Request& request, httplib::Response& response) {
                 const bool current = request.get_header_value("Cookie").find(
                                          "sid=s" + std::to_string(m_logons.load())) != std::string::npos;
                 if (TakeTogetherTurn(CrawlTestServer::PathOf(request), current) || !current ||
                     m_left-- <= 0 || TakeFormTurn(CrawlTestServer::PathOf(request))) {
                     // An ended session is sent to the log-on form.
+                    const std::string form = m_returnAddress
+                                                 ? "/login?next=" + CrawlTestServer::PathOf(request)
+                                                 : std::string("/login");
+                    if (m_refreshToForm) {
+                        response.set_content(
+                            "<html><head><meta http-equiv='refresh' content='0; url=" + form +
+                                "'></head><body>Your session has ended.</body></html>",
+                            "text/html");
+                        return;
+                    }
                     response.status = 302;
-                    response.set_header("Location", m_returnAddress
-                                                        ? "/login?next=" + CrawlTestServer::PathOf(request)
-                                                        : std::string("/login"));
+                    response.set_header("Location", form);
                     return;
                 }
-                response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
+                response.set_content(page(request), "text/html; charset=utf-8");
             };
         };
-        server.Handle("list", guarded([articles](const std::string&) {
+        server.Handle("list", guarded([this, articles](const httplib::Request&) {
                           std::string links;
                           for (int n = 1; n <= articles; ++n)
-                              links += "<a href='/article/" + std::to_string(n) + "'>" + std::to_string(n) +
-                                       "</a> ";
+                              links += m_forms ? "<form method='post' action='/article/find'><b>Item " +
+                                                     std::to_string(n) + "</b></form> "
+                                               : "<a href='/article/" + std::to_string(n) + "'>" +
+                                                     std::to_string(n) + "</a> ";
                           return "<html><body>" + links + "</body></html>";
                       }));
-        server.Handle("article", guarded([](const std::string& path) { return Article(path.substr(9)); }));
+        // "/article/find" shows the article the posted form asks for.
+        server.Handle("article", guarded([](const httplib::Request& request) {
+                          const std::string path = CrawlTestServer::PathOf(request);
+                          if (path == "/article/find")
+                              return request.has_param("q")
+                                         ? Article(request.get_param_value("q"))
+                                         : std::string("<html><body>Nothing asked</body></html>");
+                          return Article(path.substr(9));
+                      }));
     }
     int Logons() const { return m_logons.load(); }
     // The log-on form is sent with the page's address to return to, as "/login?next=/list/1".
     void SendWithReturnAddress() { m_returnAddress = true; }
+    // An ended session is answered with a page whose META refresh sends it to the log-on form.
+    void SendToFormByRefresh() { m_refreshToForm = true; }
+    // The list page holds forms posting "q=Item <n>" to "/article/find" instead of links.
+    void ListForms() { m_forms = true; }
     // The page's next `times` requests are sent to the log-on form, whatever the session.
     void SendToFormFirst(const std::string& path, int times) {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -279,6 +301,8 @@ private:
     std::atomic<int> m_logons{0};
     std::atomic<int> m_left{0};
     std::atomic<bool> m_returnAddress{false};
+    std::atomic<bool> m_refreshToForm{false};
+    std::atomic<bool> m_forms{false};
 };
 
 void LogonRule(IOXSpiderSite* site, const wchar_t* password) {
@@ -427,6 +451,35 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
         EXPECT_EQ(NextEndLine(), c.endLine);
         EXPECT_EQ(sqlite3_exec(m_appDb, "DELETE FROM NEWS", nullptr, nullptr, nullptr), SQLITE_OK);
     }
+}
+
+// Forms posted to one address, a session of two pages and its end told by a page whose META
+// refresh goes to the log-on form: the client follows a refresh as a GET without the post data,
+// and the page queued again after the new log-on was asked for without it, so it stored the page
+// that answers no form ("Nothing asked") or nothing instead of the article its form asks for.
+TEST_F(UserSiteRunTest, APostedPageSentToTheFormByARefreshIsPostedAgain) {
+    m_app.SetAppUserParam(L"MAXSPIDERCOUNT", L"1");
+    CrawlTestServer server;
+    SessionPages pages(server, 2, 4);
+    pages.ListForms();
+    pages.SendToFormByRefresh();
+    const int siteId = MakeSite(server.WUrl("/list/1"), [&server](IOXSpiderSite* site) {
+        LogonRule(site, L"secret pass");
+        site->SetProp(L"ExtractSpecialURL", L"1");
+        site->SetProp(L"ExtractHrefBlockPreFix", L"<form");
+        site->SetProp(L"ExtractHrefBlockSubFix", L"</form>");
+        site->SetProp(L"ExtractHrefURLPreFix", L"action='");
+        site->SetProp(L"ExtractHrefURLSubFix", L"'");
+        site->SetProp(L"ExtractHrefTitlePreFix", L"<b>");
+        site->SetProp(L"ExtractHrefTitleSubFix", L"</b>");
+        site->SetProp(L"URLToAbsoluteMethod", L"1");
+        site->SetProp(L"URLToAbsoluteModle", server.WUrl("") + L"@URLADDR@");
+        site->SetProp(L"URLPostDataModel", L"q=@URLTITLE@");
+    });
+    EXPECT_EQ(RunSite(siteId), "3");
+    EXPECT_EQ(Titles(), "Article Item 1|Article Item 2|Article Item 3|Article Item 4") << LogTail();
+    EXPECT_GE(pages.Logons(), 2);
+    EXPECT_EQ(NextEndLine(), "采集已完成,共采集到4条记录,失败0个页面");
 }
 
 // Two pages meet the form together, the answer of one only after the other's log-on has given a

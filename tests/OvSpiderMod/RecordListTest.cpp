@@ -1,5 +1,6 @@
 // Records from list pages in whole runs: the items of an RSS feed and the links of a link-only
 // site, each keyed once.
+#include <filesystem>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -88,6 +89,152 @@ TEST_P(RecordListTest, FeedItemsBecomeRecordsOnce) {
     ASSERT_TRUE(RunSites({UINT(site)}, 2));
     EXPECT_EQ(SeenRecords::Get().Bags().size(), 2u);
     EXPECT_EQ(NewsCount(), 2);
+}
+
+// Each feed form as a reader shows it: RSS 0.91/2.0, RDF and Atom titles with their markup rules
+// (an RSS title holding escaped markup, Atom's text/html/xhtml types), references, double
+// escapes, relative links under xml:base, dates with zones and a feed in GBK. The feeds' titles
+// were stored with their tags, Atom and RDF feeds gave no record, and a date with a zone other
+// than GMT or in ISO 8601 became the time of the run.
+TEST_P(RecordListTest, EveryFeedFormGivesItsItemsAsAReaderShowsThem) {
+    ScopedTimeZone zone("Asia/Shanghai");
+    struct Item {
+        const char* path;  // the link's path on the loopback site
+        const wchar_t* title;
+        const wchar_t* date;  // local time of the run's zone
+        const wchar_t* author;
+    };
+    struct Case {
+        const char* name;
+        const char* contentType;
+        std::string feed;  // "{site}" stands for the site's address
+        std::vector<Item> items;
+    };
+    const std::string rssHead = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed</title>";
+    const std::string rssTail = "</channel></rss>";
+    auto rssItem = [](const std::string& path, const std::string& title, const std::string& date) {
+        return "<item>\n  <title>" + title + "</title>\n  <link>{site}" + path + "</link>\n  <pubDate>" +
+               date + "</pubDate><author>ann@example.org (Ann)</author></item>";
+    };
+    const Case cases[] = {
+        {"RSS 2.0 titles: CDATA markup, references, double escapes, dates with zones",
+         "application/rss+xml",
+         rssHead + rssItem("/n/1", "<![CDATA[<b>Big</b> news]]>", "Tue, 10 Jun 2003 04:00:00 GMT") +
+             rssItem("/n/2", "AT&amp;amp;T &amp;lt;3 &#x26; more", "Tue, 10 Jun 2003 04:00:00 +0200") +
+             rssItem("/n/3", "<![CDATA[Fish & chips < 5]]>", "10 Jun 03 04:00 EST") +
+             rssItem("/n/4", "\n   Spread\n   over lines  ", "2003-06-10T04:00:00.5Z") + rssTail,
+         {{"/n/1", L"Big news", L"2003-06-10 12:00:00", L"ann@example.org (Ann)"},
+          {"/n/2", L"AT&T <3 & more", L"2003-06-10 10:00:00", L"ann@example.org (Ann)"},
+          {"/n/3", L"Fish & chips < 5", L"2003-06-10 17:00:00", L"ann@example.org (Ann)"},
+          {"/n/4", L"Spread over lines", L"2003-06-10 12:00:00", L"ann@example.org (Ann)"}}},
+        {"RSS 0.91 sent as text/html",
+         "text/html",
+         "<?xml version=\"1.0\"?><rss version=\"0.91\"><channel><title>Old</title><item><title>Plain &amp; "
+         "simple</title><link>{site}/o/1</link></item></channel></rss>",
+         {{"/o/1", L"Plain & simple", nullptr, L""}}},
+        {"RSS 1.0 (RDF) with Dublin Core dates and creators",
+         "application/rdf+xml",
+         "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+         "xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel "
+         "rdf:about=\"{site}/\"><title>RDF</title><items><rdf:Seq><rdf:li "
+         "rdf:resource=\"{site}/r/1\"/></rdf:Seq></items>"
+         "</channel><item rdf:about=\"{site}/r/1\"><title>RDF "
+         "item</title><link>{site}/r/1</link><dc:date>2003-06-10T04:00:00+"
+         "02:00</dc:date><dc:creator>Bob</dc:creator></item><item rdf:about=\"{site}/r/2\"><title>Named by "
+         "about</title><dc:date>2003-06-10</dc:date></item></rdf:RDF>",
+         {{"/r/1", L"RDF item", L"2003-06-10 10:00:00", L"Bob"},
+          {"/r/2", L"Named by about", L"2003-06-10 00:00:00", L""}}},
+        {"Atom titles by type, links under xml:base",
+         "application/atom+xml",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\" "
+         "xml:base=\"{site}/base/\"><title>Atom</title><author><name>Feed Author</name></author>"
+         "<entry><title>Less &lt;b&gt; more</title><link rel=\"self\" href=\"/self/1\"/><link href=\"a/1\"/>"
+         "<published>2003-06-10T04:00:00Z</published><updated>2004-01-01T00:00:00Z</updated></entry>"
+         "<entry xml:base=\"sub/\"><title type=\"html\">&lt;b&gt;Big&lt;/b&gt; news &amp;amp; more</title>"
+         "<link rel=\"alternate\" type=\"text/html\" "
+         "href=\"a/2\"/><updated>2003-06-10T04:00:00-05:00</updated>"
+         "<author><name>Eve</name></author></entry>"
+         "<entry><title type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">Big <b>xhtml</b> "
+         "news</div></title><link href=\"/a/3\"/><updated>2003-06-10T04:00:00+08:00</updated></entry></feed>",
+         {{"/base/a/1", L"Less <b> more", L"2003-06-10 12:00:00", L"Feed Author"},
+          {"/base/sub/a/2", L"Big news & more", L"2003-06-10 17:00:00", L"Eve"},
+          {"/a/3", L"Big xhtml news", L"2003-06-10 04:00:00", L"Feed Author"}}},
+        {"a feed in GBK",
+         "text/xml",
+         "<?xml version=\"1.0\" encoding=\"gb2312\"?><rss version=\"2.0\"><channel><item><title>"
+         "\xD0\xC2\xCE\xC5\xB1\xEA\xCC\xE2 Title</title><link>{site}/g/1</link><pubDate>Tue, 10 Jun 2003 "
+         "04:00:00 "
+         "GMT</pubDate></item></channel></rss>",
+         {{"/g/1", L"\u65B0\u95FB\u6807\u9898 Title", L"2003-06-10 12:00:00", L""}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(SeenRecords::Get().mutex);
+            SeenRecords::Get().bags.clear();
+        }
+        const std::string site = pages.Url("");
+        const std::string feed = std::regex_replace(c.feed, std::regex("\\{site\\}"), site);
+        const std::string path = "feed" + std::to_string(++n);
+        pages.Handle(path, [feed, type = std::string(c.contentType)](const httplib::Request&,
+                                                                     httplib::Response& response) {
+            response.set_content(feed, type);
+        });
+        const CString code = CString::FromUtf8(path.c_str());
+        SiteRulePtr rule =
+            MakeSite(code, pages.WUrl("/" + path), 50,
+                     {{L"SiteType", L"1"}, {L"GatherURLOnly", L"1"}, {L"UnmatchURLFilterAction", L"2"}});
+        ASSERT_NE(rule, nullptr);
+        AddTitleField(rule.get());
+        const int id = Save(std::move(rule));
+        ASSERT_TRUE(RunSites({UINT(id)}, n));
+
+        std::vector<COXObject> bags = SeenRecords::Get().Bags();
+        ASSERT_EQ(bags.size(), c.items.size());
+        for (size_t i = 0; i < bags.size(); ++i) {
+            const Item& item = c.items[i];
+            SCOPED_TRACE(item.path);
+            EXPECT_EQ(bags[i].GetValue(L"TITLE"), item.title);
+            EXPECT_EQ(bags[i].GetValue(L"PAM_RECORD_URLADDR"), pages.WUrl(item.path));
+            if (item.date) {
+                EXPECT_EQ(bags[i].GetValue(L"PUBDATE"), item.date);
+            }
+            EXPECT_EQ(bags[i].GetValue(L"AUTHOR"), item.author);
+        }
+    }
+}
+
+// An item's enclosures are its attachments, fetched as the site's attachments are.
+TEST_P(RecordListTest, FeedEnclosuresAreTheRecordsAttachments) {
+    pages.Handle("files", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("sound bytes", "audio/mpeg");
+    });
+    pages.Handle("feed", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item><title>Episode one</title><link>" +
+                pages.Url("/ep/1") +
+                "</link><enclosure url=\"/files/ep1.mp3\" type=\"audio/mpeg\" "
+                "length=\"11\"/></item></channel>"
+                "</rss>",
+            "application/rss+xml");
+    });
+    const std::string folder = (m_folder.path() / "files").string();
+    SiteRulePtr rule = MakeSite(L"enclosures", pages.WUrl("/feed"), 50,
+                                {{L"SiteType", L"1"},
+                                 {L"GatherURLOnly", L"1"},
+                                 {L"UnmatchURLFilterAction", L"2"},
+                                 {L"ExtractAttFileMethod", L"0"},
+                                 {L"ExtractAttFileParam", L"mp3"},
+                                 {L"AttFileSaveFolder", CString::FromUtf8(folder.c_str())}});
+    ASSERT_NE(rule, nullptr);
+    AddTitleField(rule.get());
+    const int site = Save(std::move(rule));
+    ASSERT_TRUE(RunSites({UINT(site)}, 1));
+    ASSERT_EQ(NewsCount(), 1);
+    EXPECT_EQ(Scalar(L"SELECT FURL FROM NEWSATT"), pages.WUrl("/files/ep1.mp3"));
+    EXPECT_TRUE(WaitScalar(L"SELECT DLFLAG FROM NEWSATT", L"1"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "ep1.mp3"));
 }
 
 TEST_P(RecordListTest, LinkRecordsAreKeyedWithTheirPostData) {

@@ -43,6 +43,17 @@ bool IsNamed(const COXParserElement* element, const wchar_t* lower) {
     return element && IsNamed(element->GetName().GetString(), lower);
 }
 
+// The first element of a feed: RSS, RSS 1.0 (rdf:RDF) or Atom (feed, atom:feed).
+bool IsFeedElement(const COXParserElement* element) {
+    if (!element)
+        return false;
+    const CString& name = element->GetName();
+    const int colon = name.ReverseFind(L':');
+    const wchar_t* local = name.GetString() + (colon + 1);
+    return IsNamed(name.GetString(), L"rss") || IsNamed(local, L"feed") ||
+           (colon > 0 && IsNamed(local, L"rdf"));
+}
+
 // The table's own name of a descriptor (upper case).
 bool IsTag(const Tag* tag, const wchar_t* upper) {
     return tag && tag->name[0] == upper[0] && std::wcscmp(tag->name, upper) == 0;
@@ -438,10 +449,12 @@ int COXHtmlParser::AddStartTagObject(COXParserElement* element, int empty) {
         return 0;
     if (!m_bDecided) {
         m_bDecided = 1;
-        m_bParseXml = IsNamed(element, L"rss") ? 1 : 0;
+        m_bParseXml = IsFeedElement(element) ? 1 : 0;
     }
-    if (m_bParseXml)
+    if (m_bParseXml) {
+        m_bBlankSkipped = false;
         return COXParser::AddStartTagObject(element, empty);
+    }
     COXParserElement* current = m_pCurrent;
     const Tag* tag = DescribeTag(element->GetName());
     const Tag* currentTag = current ? DescribeTag(current->GetName()) : nullptr;
@@ -536,8 +549,10 @@ int COXHtmlParser::IsCanIgnoreEndTag(const wchar_t* name) {
 }
 
 int COXHtmlParser::AddEndTagObject(const wchar_t* name, const wchar_t* text) {
-    if (m_bParseXml)
+    if (m_bParseXml) {
+        m_bBlankSkipped = false;
         return COXParser::AddEndTagObject(name, text);
+    }
     if (IsCanIgnoreEndTag(name)) {
         NoteTagForBlanks(name, false);
         return 0;
@@ -604,6 +619,11 @@ int COXHtmlParser::DealWithRawHtmlString(std::wstring_view, CString&, std::wstri
 }
 
 int COXHtmlParser::AddObjectToElement(COXParserElement* element, COXParserObject* node) {
+    if (m_bParseXml && node && node->GetType() == COXParserObject::OX_TEXT) {
+        // White space read just before the text (after a tag) parts it from the text before.
+        node->SetBlankBefore(m_bBlankSkipped);
+        m_bBlankSkipped = false;
+    }
     if (m_bParseXml || !element || !node)
         return COXParser::AddObjectToElement(element, node);
     if (node->GetType() == COXParserObject::OX_TEXT) {

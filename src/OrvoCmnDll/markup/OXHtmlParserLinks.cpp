@@ -1,30 +1,28 @@
 // COXHtmlParser of OXHtmlParser.h: absolute links, the links, frames and feed items of a page,
 // and the link-title tests.
 #include <algorithm>
+#include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringEncoder.h"
+#include "OrvoCmnDll/markup/OXFeedReader.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXReader.h"
 
 namespace {
 
 // A feed item's record information: the XML form of a bag holding the item's date,
-// description, author and source, each present child under its key.
-CString RecordInfoXml(COXParserElement* item) {
-    static constexpr struct {
-        const wchar_t* child;
-        const wchar_t* key;
-    } kFields[] = {
-        {L"pubDate", L"pubdate"},
-        {L"description", L"description"},
-        {L"author", L"author"},
-        {L"source", L"source"},
-    };
+// description, author and source, each one the item has an element for under its key.
+CString RecordInfoXml(const COXFeedItem& item) {
     COXObject bag;
-    for (const auto& field : kFields)
-        if (COXParserElement* child = item->FindElement(field.child, 0))
-            bag.SetAt(field.key, child->GetElementValue());
+    if (item.bHasDate)
+        bag.SetAt(L"pubdate", item.strDate);
+    if (item.bHasDescription)
+        bag.SetAt(L"description", item.strDescription);
+    if (item.bHasAuthor)
+        bag.SetAt(L"author", item.strAuthor);
+    if (item.bHasSource)
+        bag.SetAt(L"source", item.strSource);
     return bag.ToXML();
 }
 
@@ -154,26 +152,15 @@ int COXHtmlParser::GetFrameUrlLink(COXParserElement* element, COXURLArray& list)
 }
 
 int COXHtmlParser::GetRssUrlLink(COXURLArray& list) {
-    COXParserElement* rss = m_root.FindElement(L"rss", 0);
-    COXParserElement* channel = rss ? rss->FindElement(L"channel", 0) : nullptr;
-    if (!channel)
+    std::vector<COXFeedItem> items;
+    if (!COXFeedReader::ReadItems(&m_root, m_PageURL.m_strURL, items))
         return 0;
-    for (int i = 0; i < channel->NumObjects(); ++i) {
-        COXParserObject* node = channel->Object(i);
-        if (node->GetType() != COXParserObject::OX_ELEMENT)
-            continue;
-        auto* item = static_cast<COXParserElement*>(node);
-        if (!item->IsName(L"item", 0))
-            continue;
-        COXParserElement* link = item->FindElement(L"link", 0);
-        COXParserElement* title = item->FindElement(L"title", 0);
-        if (!link || !title)
-            continue;
-        CString address = link->GetElementValue();
-        if (IsNoLink(address))
+    for (const COXFeedItem& item : items) {
+        CString address = item.strLink;
+        if (!item.bHasTitle || IsNoLink(address))
             continue;
         GetValidURL(address);
-        COXURL url(address, title->GetElementValue());
+        COXURL url(address, item.strTitle);
         url.m_strRecordInfo = RecordInfoXml(item);
         list.AddURL(url);
     }

@@ -32,9 +32,9 @@ bool COvWebSiteSpider::IsSessionLostPage(IOXSpiderSite* site, const CURLItem& it
 
 void COvWebSiteSpider::OnSessionLost(IOXSpiderSite* site, CURLItem& item) {
     const CString siteName = site->GetSiteName();
-    // The page is told by the address it was asked for, not by the log-on form's.
-    if (!item.m_strFirstURL.IsEmpty())
-        item.m_strURL = item.m_strFirstURL;
+    // The page is told by the request it was asked with (a META refresh on the way went as a
+    // GET without its post data), not by the log-on form's.
+    item.RestoreFirstRequest();
     bool loggedOn = true;
     {
         std::lock_guard<std::mutex> hold(m_logonAgain);

@@ -1,11 +1,14 @@
-// Records taken from list pages without fetching each record page: the items of an RSS feed and
+// Records taken from list pages without fetching each record page: the items of a feed (RSS, RDF or Atom) and
 // the links of a link-only site's list page; then the site's update check.
+#include <vector>
+
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXDataEncrypt.h"
 #include "OrvoCmnDll/foundation/OXObject.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXExtractValue.h"
+#include "OrvoCmnDll/markup/OXFeedReader.h"
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXParser.h"
@@ -20,6 +23,7 @@
 #include "OvSpiderMod/engine/crawl/SpiderMessages.h"
 #include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderAttachment.h"
 #include "OvSpiderMod/siterule/ISpiderSiteField.h"
 #include "OvSpiderMod/siterule/OXExtractContext.h"
 #include "OvSpiderMod/siterule/SysAttachmentArray.h"
@@ -28,24 +32,6 @@ using SpiderObjects::COXExtractContext;
 using SpiderObjects::CSysAttachmentArray;
 
 namespace {
-
-// The first child element of parent named name (without case), or null.
-COXParserElement* ChildElement(const COXParserElement* parent, const wchar_t* name) {
-    if (!parent)
-        return nullptr;
-    for (int i = 0; i < parent->NumObjects(); ++i) {
-        COXParserObject* node = parent->Object(i);
-        if (node && node->GetType() == COXParserObject::OX_ELEMENT &&
-            static_cast<COXParserElement*>(node)->IsName(name, 0))
-            return static_cast<COXParserElement*>(node);
-    }
-    return nullptr;
-}
-
-CString ChildText(const COXParserElement* parent, const wchar_t* name) {
-    COXParserElement* child = ChildElement(parent, name);
-    return child ? child->GetElementValue() : CString();
-}
 
 // The recognised values of a list record.
 void FillRecognised(COXObject& values, const CString& title, const CString& author, const CString& source,
@@ -59,11 +45,27 @@ void FillRecognised(COXObject& values, const CString& title, const CString& auth
     values.SetAt(L"TEXTABSTRACT", abstract);
 }
 
+// A feed item's enclosures as attachments of its record, those of the kinds the site gathers.
+void AddEnclosures(IOXSpiderSite* site, const std::vector<CString>& enclosures,
+                   CSysAttachmentArray& attachments) {
+    for (const CString& address : enclosures) {
+        if (attachments.HasAttachment(address) || !COvSpiderHelper::IsRecordAttNeedGather(site, address))
+            continue;
+        if (ISpiderAttachment* attachment = attachments.AddAttachment(address)) {
+            attachment->SetSavePath(address);
+            attachment->SetInnerField(0);
+            attachment->SetAttType(
+                COvSpiderHelper::IsPictureFile(COvSpiderHelper::GetFileExtFromURL(address)) ? 1 : 0);
+        }
+    }
+}
+
 }  // namespace
 
 // The fields of one list record extracted and the record saved; the key's flag written after it.
 static void SaveListRecord(COvWebSiteSpider& spider, IOXSpiderSite* site, CURLItem& record,
-                           const CString& key, CString headers, CString& source, COXObject& recognised) {
+                           const CString& key, CString headers, CString& source, COXObject& recognised,
+                           const std::vector<CString>& enclosures = {}) {
     COvWebSiteSpider::PageScope scope;
     try {
         COXObject values;
@@ -92,9 +94,10 @@ static void SaveListRecord(COvWebSiteSpider& spider, IOXSpiderSite* site, CURLIt
                 found = true;
             }
         }
-        if (found)
+        if (found) {
+            AddEnclosures(site, enclosures, attachments);
             spider.DoAddNewSheetRecord(site, site->GetSYSRESID(), &context, 1);
-        else
+        } else
             ++scope.Tally().failed;
     } catch (...) {
         ++scope.Tally().failed;
@@ -141,41 +144,35 @@ int COvWebSiteSpider::DoParseRssXmlPage(IOXSpiderSite* site, CURLItem& item, CSt
     try {
         COXHtmlParser parser;
         parser.Parse(pageText, item.m_strURL, responseHeaders);
-        COXParserElement* rss = ChildElement(parser.Root(), L"rss");
-        COXParserElement* channel = ChildElement(rss, L"channel");
-        if (!channel)
+        if (!parser.IsParseXml()) {
+            // A feed sent as text/html is still a feed: read it by its first element.
+            parser.Parse(pageText, item.m_strURL, CString());
+        }
+        std::vector<COXFeedItem> items;
+        if (!COXFeedReader::ReadItems(parser.Root(), item.m_strURL, items))
             return 0;
         HWND taskList = GetSpiderTaskList();
-        const int count = channel->NumObjects();
+        const int count = static_cast<int>(items.size());
         if (taskList)
             PostSpiderMessage(taskList, WM_SPIDER_PROGRESS, 0, static_cast<LPARAM>(count));
         for (int i = 0; i < count; ++i) {
             if (taskList)
                 PostSpiderMessage(taskList, WM_SPIDER_PROGRESS, static_cast<WPARAM>(i),
                                   static_cast<LPARAM>(count));
-            COXParserObject* node = channel->Object(i);
-            if (!node || node->GetType() != COXParserObject::OX_ELEMENT)
-                continue;
-            auto* entry = static_cast<COXParserElement*>(node);
-            if (!entry->IsName(L"item", 0) || !ChildElement(entry, L"link") || !ChildElement(entry, L"title"))
-                continue;
-            CString link = ChildText(entry, L"link");
-            CString title = ChildText(entry, L"title");
+            const COXFeedItem& entry = items[static_cast<size_t>(i)];
+            CString link = entry.strLink;
+            const CString& title = entry.strTitle;
             if (link.IsEmpty() || link == L"#" || title.IsEmpty() || !COXHtmlParser::IsValidURLTitle(title) ||
                 COvSpiderHelper::GetURLSpiderAction(site, link, title, 1, CString()) != 2)
                 continue;
             if (!parser.GetValidURL(link))
                 continue;
-            const CString date = COXGMTDateTime(ChildText(entry, L"pubDate"))
-                                     .GetLocalDateTime(COleDateTime(), L"%Y-%m-%d %H:%M:%S");
-            const CString author = ChildText(entry, L"author");
-            const CString source = ChildText(entry, L"source");
-            const CString description = ChildText(entry, L"description");
+            const CString date = COXFeedReader::LocalDate(entry.strDate);
             COXObject extra;
-            extra.SetAt(L"author", author);
+            extra.SetAt(L"author", entry.strAuthor);
             extra.SetAt(L"pubDate", date);
-            extra.SetAt(L"source", source);
-            extra.SetAt(L"descript", description);
+            extra.SetAt(L"source", entry.strSource);
+            extra.SetAt(L"descript", entry.strDescription);
 
             CURLItem record;
             record.m_strURL = link;
@@ -191,9 +188,9 @@ int COvWebSiteSpider::DoParseRssXmlPage(IOXSpiderSite* site, CURLItem& item, CSt
             if (m_URLLog.HasSpiderURLItem(key))
                 continue;
             COXObject recognised;
-            FillRecognised(recognised, title, author, source, date, description);
+            FillRecognised(recognised, title, entry.strAuthor, entry.strSource, date, entry.strDescription);
             CString text = record.m_strSiteParam;
-            SaveListRecord(*this, site, record, key, responseHeaders, text, recognised);
+            SaveListRecord(*this, site, record, key, responseHeaders, text, recognised, entry.enclosures);
         }
         return 1;
     } catch (...) {
