@@ -12,6 +12,7 @@
 #include "OrvoCmnDll/markup/OXHtmlParser.h"
 #include "OrvoNetLib/URLItem.h"
 #include "OrvoPlatform/core/CodePage.h"
+#include "OrvoPlatform/core/Number.h"
 #include "OrvoPlatform/core/Path.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
@@ -28,16 +29,6 @@ using SpiderObjects::COXExtractContext;
 
 namespace {
 
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // The address with its "%XY" escapes read as bytes, with the bytes of its other characters: as
 // UTF-8 where they are UTF-8, else in the page's charset (empty: the ANSI code page). Read as
 // UTF-8 always, a GBK, Big5 or Shift_JIS file name came out as U+FFFD marks.
@@ -45,9 +36,9 @@ CString DecodeNameEscapes(const CString& address, const CString& pageCharset) {
     const std::wstring_view text = address.view();
     std::string utf8, page;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            const char byte = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (text[i] == L'%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+            HexDigitValue(text[i + 2]) >= 0) {
+            const char byte = static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             utf8 += byte;
             page += byte;
             i += 2;
