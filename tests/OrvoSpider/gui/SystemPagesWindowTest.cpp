@@ -599,7 +599,12 @@ TEST_F(SystemPagesWindowTest, TheSystemPagesShowEveryRowAndTheParametersInTheirO
                "p.PARAMTYPE=1 AND p.GROUPFLAG=0 ORDER BY g.PARAMORDER, g.PARAMID, "
                "p.PARAMORDER, p.PARAMID)");
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.rfind("DatabaseType|DBFilePath|AppDBConnMthd|APPLOGLEVEL|RMTSERVERHOST", 0), 0u) << names;
+    EXPECT_EQ(
+        names.rfind("DatabaseType|DBFilePath|UseConnectionStr|DBConnectionStr|DBHost|DatabasePort|"
+                    "DatabaseName|DBUserName|DBUserPswd|DBCharset|AppDBConnMthd|APPLOGLEVEL|RMTSERVERHOST",
+                    0),
+        0u)
+        << names;
 
     // A page of more rows than one page holds has its bar, whose > shows the rest.
     NaveTreeCtrl::COXNaveTreeCtrl* tree = OpenTree();
