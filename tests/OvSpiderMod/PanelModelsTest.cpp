@@ -533,6 +533,28 @@ TEST(SiteURLItemModelTest, FilterMovesRejectedRowsToTheEnd) {
     EXPECT_FALSE(model.m_strInclude.IsEmpty());
 }
 
+// A name the user typed before fetching was replaced by the page title, and lost on a failed fetch.
+TEST(SiteURLItemModelTest, TheTitleIsProposedOnlyOverANameNobodyTyped) {
+    SpiderRuleCfg::CSiteURLItemModel model;
+    COXURLArray links;
+    model.SetPage(L"First title", links);
+    EXPECT_EQ(model.m_strName, L"First title");
+    model.SetPage(L"Second title", links);  // a proposal is followed by the next one
+    EXPECT_EQ(model.m_strName, L"Second title");
+    model.m_strName = L"我的站点";
+    model.SetPage(L"Third title", links);
+    EXPECT_EQ(model.m_strName, L"我的站点");
+    model.SetPage(CString(), links);  // a failed fetch
+    EXPECT_EQ(model.m_strName, L"我的站点");
+    model.m_strName.Empty();
+    model.SetPage(L"Fourth title", links);
+    EXPECT_EQ(model.m_strName, L"Fourth title");
+    model.Reset();
+    model.m_strName = L"Fourth title";  // typed after a reset, though it reads as the old proposal
+    model.SetPage(L"Fifth title", links);
+    EXPECT_EQ(model.m_strName, L"Fourth title");
+}
+
 namespace {
 
 constexpr UINT kDrainedMarker = 0x8000;

@@ -176,13 +176,16 @@ TEST_P(WizardPageModelsTest, BaseInfoAccessTestReadsTheRedirectedPage) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         CWebSiteInfoWizPageModel model;
-        model.siteName = L"typed";
         SiteFetchResult fetched = CWebSiteInfoWizPageModel::FetchSite(server.WUrl(row.path));
         EXPECT_EQ(model.ApplyFetch(fetched), 200);
         EXPECT_TRUE(model.errorText.IsEmpty());
         EXPECT_EQ(model.siteURL, server.WUrl(row.finalPath));
         EXPECT_EQ(model.encodeIndex, row.encode);
         EXPECT_EQ(model.siteName, row.name);
+        // A name the user typed was replaced by the title: it stays, the proposal does not.
+        model.siteName = L"typed";
+        model.ApplyFetch(fetched);
+        EXPECT_EQ(model.siteName, L"typed");
     }
 }
 

@@ -8,7 +8,10 @@ namespace SpiderRuleCfg {
 
 void CSiteURLItemModel::SetPage(const CString& title, const COXURLArray& links) {
     m_rows.clear();
-    m_strName = title;
+    if (m_strName.IsEmpty() || m_strName == m_proposedName) {
+        m_strName = title;
+        m_proposedName = title;
+    }
     for (INT_PTR i = 0; i < links.GetSize(); ++i) {
         const COXURL* link = links.GetAt(i);
         AddRow(link->m_strURL, link->m_strTitle);
@@ -62,6 +65,7 @@ void CSiteURLItemModel::AppendIncludeWord(int row) {
 void CSiteURLItemModel::Reset() {
     m_strAddress.Empty();
     m_strName.Empty();
+    m_proposedName.Empty();
     m_rows.clear();
 }
 

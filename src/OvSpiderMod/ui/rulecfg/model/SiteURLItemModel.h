@@ -20,7 +20,7 @@ public:
         BOOL bRejected = FALSE;  // shown in red
     };
 
-    // A fetched page: its title becomes the name, its links the rows.
+    // A fetched page: its title becomes the name unless the user typed one, its links the rows.
     void SetPage(const CString& title, const COXURLArray& links);
     void AddRow(const CString& url, const CString& title);
     // Keeps the rows holding an include word and none of the exclude words; the others move to
@@ -47,6 +47,7 @@ public:
 
 private:
     std::vector<Row> m_rows;
+    CString m_proposedName;  // the last title put into the name
 };
 
 }  // namespace SpiderRuleCfg
