@@ -126,33 +126,12 @@ CString CollapseBlanks(std::wstring_view text) {
     return CString(out);
 }
 
-void AppendEscaped(std::wstring& out, std::wstring_view text) {
-    for (wchar_t c : text) {
-        switch (c) {
-            case L'&':
-                out += L"&amp;";
-                break;
-            case L'<':
-                out += L"&lt;";
-                break;
-            case L'>':
-                out += L"&gt;";
-                break;
-            case L'"':
-                out += L"&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
 // The element's children written back as markup, element names without their prefix.
 void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
     for (int i = 0; i < element->NumObjects(); ++i) {
         const COXParserObject* node = element->Object(i);
         if (node->GetType() == COXParserObject::OX_TEXT || node->GetType() == COXParserObject::OX_CDATA) {
-            AppendEscaped(out, node->GetText().view());
+            COXHtmlEntity::AppendEscaped(out, node->GetText().view());
         } else if (const COXParserElement* child = AsElement(node)) {
             const std::wstring_view name = LocalName(child->GetName());
             out += L'<';
@@ -164,7 +143,7 @@ void AppendInnerMarkup(const COXParserElement* element, std::wstring& out) {
                 out += L' ';
                 out += attribute->GetName().view();
                 out += L"=\"";
-                AppendEscaped(out, attribute->GetStringValue().view());
+                COXHtmlEntity::AppendEscaped(out, attribute->GetStringValue().view());
                 out += L'"';
             }
             out += L'>';
@@ -242,7 +221,7 @@ CString AtomMarkup(const COXParserElement* element) {
             return CString(out);
         }
         default:
-            AppendEscaped(out, OwnText(element).view());
+            COXHtmlEntity::AppendEscaped(out, OwnText(element).view());
             return CString(out);
     }
 }
