@@ -5,3 +5,7 @@
 
 UPDATE SYSDBGRID SET GRIDPROP = replace(GRIDPROP, '</ROOT>', '<EnableSaveRestore>1</EnableSaveRestore></ROOT>')
   WHERE GRIDPROP LIKE '%</ROOT>' AND GRIDPROP NOT LIKE '%<EnableSaveRestore>%';
+
+-- F5 in a grid reads its records again (act instance 3063, 刷新记录列表), as 刷新 does.
+UPDATE SYSDBGRID SET GRIDPROP = replace(GRIDPROP, '</ROOT>', '<VK_F5>3063</VK_F5></ROOT>')
+  WHERE GRIDPROP LIKE '%</ROOT>' AND GRIDPROP NOT LIKE '%<VK_F5>%';
