@@ -364,4 +364,23 @@ TEST_F(StartupTest, SecondApplicationInTheFolderIsRefusedUnlessAllowed) {
     EXPECT_EQ(third.InitInstance(), 1);
 }
 
+// A second start in the folder of a running instance deleted the application and SQL logs before
+// its single-instance test refused it, so the running instance's log was lost.
+TEST_F(StartupTest, ARefusedSecondStartLeavesTheRunningInstancesLogsAlone) {
+    ASSERT_EQ(Start(), 1);
+    m_app->m_bCheckSameInstance = 1;
+    ASSERT_EQ(m_app->IsHasSameAppInstance(), 0);
+    g_AppLogger.LogError(L"line of the running instance");
+    g_SQLLogger.LogError(L"statement of the running instance");
+    {
+        ResetServiceCaches();
+        TestApp second(host, metadata);
+        EXPECT_EQ(second.InitInstance(), 0);
+        ASSERT_FALSE(host.Boxes().empty());
+        EXPECT_EQ(host.Boxes().back().text, L"Has same application");
+    }
+    EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.log")), "line of the running instance"));
+    EXPECT_TRUE(Has(TakeBytes(File(L"%s/applog/%s.sql")), "statement of the running instance"));
+}
+
 }  // namespace

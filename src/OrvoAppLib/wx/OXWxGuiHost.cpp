@@ -73,6 +73,17 @@ long BoxStyle(unsigned int style) {
     return wxStyle;
 }
 
+int EscapeId(unsigned int style) {
+    switch (style & MB_TYPEMASK) {
+        case MB_OK:
+            return wxID_OK;
+        case MB_YESNO:
+            return wxID_NO;
+        default:
+            return wxID_CANCEL;
+    }
+}
+
 int BoxAnswer(int wxAnswer, unsigned int style) {
     switch (wxAnswer) {
         case wxID_OK:
@@ -137,6 +148,8 @@ int COXWxGuiHost::MessageBox(HWND owner, const wchar_t* text, const wchar_t* cap
         // The generic box is a real wx dialog, so it can be closed as cancelled and driven by tests.
         wxGenericMessageDialog box(GetHandleWindow(owner), ToWx(shownText), ToWx(shownCaption),
                                    BoxStyle(style));
+        // Escape is no or cancel: without a cancel button wx takes it for the affirmative button.
+        box.SetEscapeId(EscapeId(style));
         answer = BoxAnswer(ShowModalCancellable(box, nullptr), style);
     });
     return answer;
