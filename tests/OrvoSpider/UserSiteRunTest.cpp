@@ -202,6 +202,10 @@ public:
                     response.set_header("Location", form);
                     return;
                 }
+                {
+                    std::lock_guard<std::mutex> hold(m_mutex);
+                    ++m_served[CrawlTestServer::PathOf(request)];
+                }
                 response.set_content(page(request), "text/html; charset=utf-8");
             };
         };
@@ -225,6 +229,11 @@ public:
                       }));
     }
     int Logons() const { return m_logons.load(); }
+    // How often the page was answered with itself, not sent to the form.
+    int Served(const std::string& path) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_served[path];
+    }
     // The log-on form is sent with the page's address to return to, as "/login?next=/list/1".
     void SendWithReturnAddress() { m_returnAddress = true; }
     // An ended session is answered with a page whose META refresh sends it to the log-on form.
@@ -293,6 +302,7 @@ private:
     std::string m_password = "secret pass";
     std::string m_nextPassword;
     std::map<std::string, int> m_formTurns;
+    std::map<std::string, int> m_served;
     std::condition_variable m_changed;
     std::string m_held;
     std::string m_trigger;
@@ -410,7 +420,8 @@ TEST_F(UserSiteRunTest, ASessionThatCannotBeOpenedAgainStopsTheSite) {
 }
 
 // Pages that met the log-on form are fetched again in the same run, under their own addresses,
-// after the log-on; a page that meets the form again right after it fails, once, without a loop.
+// after the log-on; a page that meets the form again is fetched alone after a log-on of its own and
+// fails when it meets the form even then, once, without a loop.
 // One crawl thread where sessions end, so that no other page takes the new session first.
 TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
     struct Case {
@@ -430,7 +441,7 @@ TEST_F(UserSiteRunTest, APageThatMetTheLogonFormIsGatheredInTheSameRun) {
         {"the form names the page to return to", L"1", 4, true, 0, all.c_str(), 1,
          "采集已完成,共采集到8条记录,失败0个页面"},
         {"a page that is always sent to the form", L"3", 1000, true, 1000,
-         "Article 1|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8", 2,
+         "Article 1|Article 3|Article 4|Article 5|Article 6|Article 7|Article 8", 3,
          "采集已完成,共采集到7条记录,失败1个页面"},
     };
     for (const Case& c : cases) {
@@ -480,6 +491,52 @@ TEST_F(UserSiteRunTest, APostedPageSentToTheFormByARefreshIsPostedAgain) {
     EXPECT_EQ(Titles(), "Article Item 1|Article Item 2|Article Item 3|Article Item 4") << LogTail();
     EXPECT_GE(pages.Logons(), 2);
     EXPECT_EQ(NextEndLine(), "采集已完成,共采集到4条记录,失败0个页面");
+}
+
+// A session of two pages and five crawl threads: the pages queued again after a log-on went out
+// beside the other threads' pages, which used the new session up first, and a page that met the
+// form a second time was given up for the run, so articles were missing from it. Each article is
+// answered once, in the one run.
+TEST_F(UserSiteRunTest, ASessionShorterThanTheCrawlThreadsLosesNoArticle) {
+    m_app.SetAppUserParam(L"MAXSPIDERCOUNT", L"5");
+    CrawlTestServer server;
+    SessionPages pages(server, 2, 12);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "3");
+    std::set<std::string> all;
+    for (int n = 1; n <= 12; ++n)
+        all.insert("Article " + std::to_string(n));
+    std::string titles;
+    for (const std::string& title : all)
+        titles += (titles.empty() ? "" : "|") + title;
+    EXPECT_EQ(Titles(), titles) << LogTail();
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(pages.Served("/article/" + std::to_string(n)), 1) << n;
+    EXPECT_EQ(NextEndLine(), "采集已完成,共采集到12条记录,失败0个页面");
+}
+
+// The log-on passes but the site sends every article to the form, also right after a log-on:
+// the site stops with a message saying so, after a few log-ons, instead of logging on for every
+// page left.
+TEST_F(UserSiteRunTest, ASiteThatRefusesEveryPageAfterItsLogonStops) {
+    m_app.SetAppUserParam(L"MAXSPIDERCOUNT", L"5");
+    CrawlTestServer server;
+    SessionPages pages(server, 1000, 40);
+    for (int n = 1; n <= 40; ++n)
+        pages.SendToFormFirst("/article/" + std::to_string(n), 1000);
+    const int siteId =
+        MakeSite(server.WUrl("/list/1"), [](IOXSpiderSite* site) { LogonRule(site, L"secret pass"); });
+    EXPECT_EQ(RunSite(siteId), "4");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "0");
+    int articles = 0;
+    for (const auto& [path, count] : server.Counts())
+        if (path.rfind("/article/", 0) == 0)
+            articles += count;
+    EXPECT_LT(articles, 40) << LogTail();
+    EXPECT_LE(pages.Logons(), 10) << LogTail();
+    const std::string end = NextEndLine();
+    EXPECT_NE(end.find(",登录站点[user site]后页面仍转到登录页"), std::string::npos) << end;
 }
 
 // Two pages meet the form together, the answer of one only after the other's log-on has given a
