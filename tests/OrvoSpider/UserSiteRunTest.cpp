@@ -552,6 +552,137 @@ TEST_F(UserSiteRunTest, PagesThatMeetTheLogonFormTogetherLogOnOnce) {
     EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3|Article 4") << LogTail();
 }
 
+// A members' site whose log-on goes one of the ways sites have; its list and three articles need
+// the cookies the log-on leaves. The log-on page's form carries a token the post must send back.
+class MembersSite {
+public:
+    enum class Way {
+        // The answer says "Welcome" and sets the session.
+        Plain,
+        // The answer sets the session and says "You are logged in", then refreshes on to /home.
+        RefreshOn,
+        // The answer is a form of hidden fields and a "Continue" button; its post sets the session.
+        GoOnForm,
+        // The answer is a redirect, and so is the next, each setting a cookie the session needs.
+        RedirectChain,
+    };
+    MembersSite(CrawlTestServer& server, Way way) : m_way(way) {
+        server.Handle("login", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string path = CrawlTestServer::PathOf(request);
+            if (path == "/login/finish" && request.get_param_value("ticket") == "t-42") {
+                LoggedOn(response, "<html><body>Welcome, reader</body></html>");
+            } else if (path == "/login/step1") {
+                response.set_header("Set-Cookie", "step1=yes; Path=/");
+                response.status = 302;
+                response.set_header("Location", "/login/step2");
+            } else if (path == "/login/step2" &&
+                       request.get_header_value("Cookie").find("step1=yes") != std::string::npos) {
+                LoggedOn(response, "<html><body>Welcome, reader</body></html>");
+            } else if (request.get_param_value("user") == "reader" &&
+                       request.get_param_value("pass") == "secret pass" &&
+                       request.get_param_value("token") == "tok-7" &&
+                       request.get_header_value("Cookie").find("form=seen") != std::string::npos) {
+                Answer(response);
+            } else {
+                ++m_refused;
+                response.set_header("Set-Cookie", "form=seen; Path=/");
+                response.set_content(
+                    "<html><body><form method='post' action='/login'><input type='hidden' name='token' "
+                    "value='tok-7'><input name='user'><input name='pass' type='password'>"
+                    "<input type='submit' value='Log on'></form></body></html>",
+                    "text/html");
+            }
+        });
+        server.Pages("home", [](const std::string&) {
+            return std::string("<html><body>Members' home</body></html>");
+        });
+        auto guarded = [this](std::function<std::string(const std::string&)> page) {
+            return [this, page](const httplib::Request& request, httplib::Response& response) {
+                const std::string cookies = request.get_header_value("Cookie");
+                if (cookies.find("sid=ok") == std::string::npos ||
+                    (m_way == Way::RedirectChain && cookies.find("step1=yes") == std::string::npos)) {
+                    response.status = 302;
+                    response.set_header("Location", "/login");
+                    return;
+                }
+                response.set_content(page(CrawlTestServer::PathOf(request)), "text/html; charset=utf-8");
+            };
+        };
+        server.Handle("list", guarded([](const std::string&) {
+                          return std::string(
+                              "<html><body><a href='/article/1'>1</a> <a href='/article/2'>2</a> "
+                              "<a href='/article/3'>3</a></body></html>");
+                      }));
+        server.Handle("article", guarded([](const std::string& path) { return Article(path.substr(9)); }));
+    }
+    int Logons() const { return m_logons.load(); }
+    int Refused() const { return m_refused.load(); }
+
+private:
+    void LoggedOn(httplib::Response& response, const std::string& page) {
+        ++m_logons;
+        response.set_header("Set-Cookie", "sid=ok; Path=/");
+        response.set_content(page, "text/html");
+    }
+    void Answer(httplib::Response& response) {
+        switch (m_way) {
+            case Way::Plain:
+                LoggedOn(response, "<html><body>Welcome, reader</body></html>");
+                break;
+            case Way::RefreshOn:
+                LoggedOn(response,
+                         "<html><head><meta http-equiv='refresh' content='0; url=/home'></head>"
+                         "<body>You are logged in</body></html>");
+                break;
+            case Way::GoOnForm:
+                response.set_content(
+                    "<html><body><form method='post' action='/login/finish'><input type='hidden' "
+                    "name='ticket' value='t-42'><button type='submit'>Continue</button></form></body></html>",
+                    "text/html");
+                break;
+            case Way::RedirectChain:
+                response.status = 302;
+                response.set_header("Location", "/login/step1");
+                break;
+        }
+    }
+    Way m_way;
+    std::atomic<int> m_logons{0};
+    std::atomic<int> m_refused{0};
+};
+
+// Log-ons as sites have them, each with the log-on form's token sent back: the success text only on
+// a page that refreshes on counted as a failed log-on, and a page in between that asks to go on
+// (hidden fields and a button) was never submitted, so the session was never given.
+TEST_F(UserSiteRunTest, LogonsThatGoThroughPagesInBetween) {
+    struct Case {
+        const char* name;
+        MembersSite::Way way;
+        const wchar_t* success;
+    };
+    const Case cases[] = {
+        {"the answer says welcome", MembersSite::Way::Plain, L"Welcome"},
+        {"the success text on a page that refreshes on", MembersSite::Way::RefreshOn, L"You are logged in"},
+        {"a form in between that asks to go on", MembersSite::Way::GoOnForm, L"Welcome"},
+        {"cookies set along a chain of redirects", MembersSite::Way::RedirectChain, L"Welcome"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrawlTestServer server;
+        MembersSite members(server, c.way);
+        const int siteId = MakeSite(server.WUrl("/list/1"), [&c](IOXSpiderSite* site) {
+            LogonRule(site, L"secret pass");
+            site->SetProp(L"SiteLoginData", L"user=@username@&pass=@password@&token=@token@");
+            site->SetProp(L"LogonOKFlag", c.success);
+        });
+        EXPECT_EQ(RunSite(siteId), "3");
+        EXPECT_EQ(members.Logons(), 1);
+        EXPECT_EQ(Titles(), "Article 1|Article 2|Article 3") << LogTail();
+        EXPECT_EQ(NextEndLine(), "采集已完成,共采集到3条记录,失败0个页面");
+        EXPECT_EQ(sqlite3_exec(m_appDb, "DELETE FROM NEWS", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+}
+
 // List pages chained by "下一页" links: the last links to itself and back to the first.
 TEST_F(UserSiteRunTest, NextPageLinksAreFollowedOnceEachThroughALoop) {
     CrawlTestServer server;
