@@ -31,6 +31,8 @@ struct HttpClientSettings {
     // A page body of at most 2 bytes gives empty text unless set; a receiver's short answer
     // ("OK", "1") is then kept as it came.
     bool shortPagesKept = false;
+    // A page's META refresh is followed; unless set, the page that asks for it is the answer.
+    bool followRefresh = true;
 
     // The caller's wait for progress of an attempt, in ms: abort is signalled after the first
     // and the second wait without progress, and the attempt is given up after the third.
