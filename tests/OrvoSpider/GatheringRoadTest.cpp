@@ -474,8 +474,9 @@ protected:
                "</a></div></body></html>";
     }
     // Makes the site on the card with the start address, runs it and waits for the run's end.
-    std::string MakeSite(const std::string& start) {
+    std::string MakeSite(const std::string& start, const wchar_t* nextPages = L"") {
         COXObject subSite;
+        subSite.SetAt(L"PAM_MAXNEXTPAGE", nextPages);
         subSite.SetAt(L"PAM_SITEURL", m_pages.WUrl(start));
         subSite.SetAt(L"PAM_SITENAME", L"本地新闻");
         subSite.SetAt(L"PAM_SPIDERDEPTH", L"2");
@@ -565,6 +566,20 @@ TEST_F(NewsListRoadTest, EndlessPagingStopsAtThePagingLimit) {
     EXPECT_EQ(m_pages.Count("/list/11"), 1);
     EXPECT_EQ(m_pages.Count("/list/12"), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "22");
+}
+
+// The paging limit typed on the web-news card bounds the chain of next pages.
+TEST_F(NewsListRoadTest, TheCardsPagingLimitBoundsTheNextPages) {
+    m_pages.Pages("list", [](const std::string& path) {
+        const int n = std::stoi(path.substr(6));
+        return ListPage(n, "/list/" + std::to_string(n + 1), "Next");
+    });
+    const std::string siteId = MakeSite("/list/1", L"3");
+    ASSERT_FALSE(siteId.empty());
+    ASSERT_TRUE(Run(siteId, 1));
+    EXPECT_EQ(m_pages.Count("/list/4"), 1);
+    EXPECT_EQ(m_pages.Count("/list/5"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM NEWS"), "8");
 }
 
 TEST_F(NewsEntriesRoadTest, ChosenLinksAreGatheredIntoNews) {
