@@ -108,6 +108,9 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
         SpiderObjects::COXSpiderURLLog::HashBytes hash;
         // The site's link rules read once for the page.
         const COvURLActionRules rules(fromHook ? nullptr : site);
+        // A page that stored a record is an article: its next page is the article's, not a list's.
+        const PageTally* tally = CurrentPageTally();
+        const bool listPage = !fromHook && !(tally && tally->stored > 0);
         int queued = 0;
         for (INT_PTR n = 0; n < count; ++n) {
             linkAt(depthFirst ? count - 1 - n : n, link);
@@ -131,7 +134,7 @@ int COvWebSiteSpider::QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PT
             item.m_nLevel = fromHook ? 0 : page.m_nLevel + 1;
             item.m_nMode = fromHook ? 1 : rules.Action(link.url, link.title, link.nExtra, CString());
             item.m_bRedirected = 0;
-            if (!fromHook && COvSpiderHelper::IsNextListPageTitle(link.title) &&
+            if (listPage && COvSpiderHelper::IsNextListPageTitle(link.title) &&
                 !TakeNextListPage(site, page, rules.FollowsPage(link.url), item))
                 continue;
             if (QueueHashedItem(item, depthFirst, hashed ? &hash : nullptr))
