@@ -522,7 +522,8 @@ TEST(SiteURLItemModelTest, FilterMovesRejectedRowsToTheEnd) {
     EXPECT_EQ(bag.GetValue(L"PAM_SITEURL"), L"http://s/");
     EXPECT_EQ(bag.GetValue(L"PAM_SITENAME"), L"Site");
     EXPECT_EQ(bag.GetValue(L"PAM_SITERULE"), L"http://s/Article/1,http://s/news/3");
-    EXPECT_EQ(bag.GetCount(), 5);
+    EXPECT_EQ(bag.GetValue(L"PAM_MAXNEXTPAGE"), L"10");
+    EXPECT_EQ(bag.GetCount(), 6);
 
     model.m_nDepth = 3;
     model.Reset();

@@ -15,7 +15,8 @@
 // Thread safety: every public operation may be called from any thread. The locks: m_csRun (run
 // state, queue, map, record counters, the site's log-on counter), m_csThreadCount (crawl-thread
 // counts and the start of crawl threads), m_csStatusText (one status text), m_mtxSpiderStep (a
-// crawl step while it takes its address), m_csRecognition (the learning count). No lock is held
+// crawl step while it takes its address), m_csRecognition (the learning count), m_mtxPaging (the
+// list pages' places in their paging chains). No lock is held
 // across a database read, a message, a hook, a script, a request or a sleep. The run status is
 // an atomic read without a lock. No notification runs on a half-destroyed crawler: the destructor
 // stops and waits for every thread first (ShutdownHttpClient, WaitForSpiderThreads).
@@ -28,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvoCmnDll/foundation/OXObject.h"
@@ -466,6 +468,11 @@ protected:
     CCriticalSection m_csRecognition;
     int m_nLearnCount GUARDED_BY(m_csRecognition) = 0;
 
+    // ---- List paging: the place of each list page of the site in its chain of next pages (the
+    // start page and any list found as a link are 0), by URL hash; emptied when a site starts.
+    BasicLock<std::mutex> m_mtxPaging;
+    std::unordered_map<std::wstring, int> m_pagingChain GUARDED_BY(m_mtxPaging);
+
     // ---- Pauses, read when a site starts.
     std::atomic<int> m_nPagePause{kDefaultPagePause};
     std::atomic<int> m_nStopWait{kDefaultStopWait};
@@ -488,6 +495,11 @@ private:
     int RequestSpiderStop(BOOL stopAll);
     // QueueSpiderURLItem to the link queue with the item's URL hash made (null: the empty hash).
     BOOL QueueHashedItem(CURLItem& item, BOOL atHead, const SpiderObjects::COXSpiderURLLog::HashBytes* hash);
+    // The next page of a list page is a list page too: item (the link) goes at the list's own
+    // level, for its links only (mode 1), while its chain of next pages stays within the site's
+    // paging limit (COvSpiderHelper::NextPageLimit). False when it is not to be queued: beyond
+    // the limit, or a page the site does not follow.
+    bool TakeNextListPage(IOXSpiderSite* site, const CURLItem& page, bool follows, CURLItem& item);
     // DoAddSpiderURLLinks over count links, linkAt filling the link at an index.
     int QueuePageLinks(IOXSpiderSite* site, CURLItem& page, INT_PTR count,
                        const std::function<void(INT_PTR, COXLinkList::Link&)>& linkAt, BOOL fromHook);

@@ -99,6 +99,10 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             ScopedLock<CCriticalSection> guard(m_csRecognition);
             m_nLearnCount = 0;
         }
+        {
+            ScopedLock hold(m_mtxPaging);
+            m_pagingChain.clear();
+        }
         if (PFNSPIDERSITESTART hook = m_pfnSiteStart.load()) {
             if (!hook(site, HookApp()))
                 return 0;

@@ -117,11 +117,19 @@ public:
     static int ExtractSpecialUrlBlock(IOXSpiderSite* site, CString page, CStringArray& blocks);
     // Appends the special links of the page (mark 1); 1 when the rule applied and found blocks.
     static int ExtractSpecialUrlAddr(IOXSpiderSite* site, CString pageUrl, CString page, COXURLArray& urls);
+    // Next pages followed when the site sets no MaxURLNextPageCount.
+    static constexpr int kDefaultNextPages = 10;
+    // The site's MaxURLNextPageCount, else kDefaultNextPages: the next pages of an article joined
+    // and the next pages of a list followed.
+    static int NextPageLimit(IOXSpiderSite* site);
+    // True for the text of a link to a list's next page: a next-page word (下一页, 下页, 下一頁) or
+    // the English "next" / "next page" (case, blanks and signs such as » aside).
+    static bool IsNextListPageTitle(const CString& title);
     // Appends the page's next pages by the site's next-page rule; 1 when any was added.
     static int GetHtmlNextPageURL(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
                                   int kind, COXURLArray& urls);
-    // GetHtmlNextPageURL, then fetches the listed next pages (up to MaxURLNextPageCount, else
-    // 10, fetched entries counted) and theirs; 1, or 0 when none was found or a next page leads
+    // GetHtmlNextPageURL, then fetches the listed next pages (up to NextPageLimit, fetched
+    // entries counted) and theirs; 1, or 0 when none was found or a next page leads
     // back to the page.
     static int GetHtmlPageNextPage(IOXSpiderSite* site, CString pageUrl, CString page, CString headers,
                                    int kind, COXURLArray& urls);

@@ -76,6 +76,7 @@ CString CSiteURLItemModel::GetValueXml() const {
     bag.SetValue(L"PAM_SITERULE", m_strInclude);
     bag.SetValue(L"PAM_NOTINCWORD", m_strExclude);
     bag.SetParamValue(L"PAM_SPIDERDEPTH", m_nDepth);
+    bag.SetParamValue(L"PAM_MAXNEXTPAGE", m_nNextPages);
     return COXStringHelper::toString(&bag);
 }
 

@@ -6,6 +6,7 @@
 
 #include "OrvoPlatform/core/Collections.h"
 #include "OrvoPlatform/core/String.h"
+#include "OvSpiderMod/engine/rules/OvSpiderHelper.h"
 
 class COXURLArray;
 
@@ -42,6 +43,8 @@ public:
     CString m_strAddress;
     CString m_strName;
     int m_nDepth = 1;
+    // The list pages followed from a list page, one after another: the site's paging limit.
+    int m_nNextPages = COvSpiderHelper::kDefaultNextPages;
     CString m_strInclude;
     CString m_strExclude;
 
