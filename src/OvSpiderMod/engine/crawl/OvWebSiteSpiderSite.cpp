@@ -115,6 +115,7 @@ int COvWebSiteSpider::DoStartSpiderSite(IOXSpiderSite* site) {
             PostSpiderMessage(GetSpiderTaskList(), WM_SPIDER_SITEEVENT, 1, bag);
         }
         SetSpiderClientPropxy(site);
+        COvSpiderHelper::ReadPagesAsSite(*this, site);
         DoQueuePendingAttachments(site);
 
         CString script;

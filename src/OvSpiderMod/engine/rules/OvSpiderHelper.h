@@ -19,6 +19,7 @@
 class COXObject;
 class COXRecordSet;
 class COXURLArray;
+class CHttpClient;
 class CURLItem;
 class IOXSpiderSite;
 class IResObject;
@@ -61,6 +62,13 @@ public:
     // Unless third is non-empty: code 2 maps traditional to simplified characters, code 3 reads
     // Big5 text misread as ANSI; other codes leave the text. 1.
     static int HtmlToCString(int code, CString& text, const wchar_t* third);
+    // The charset a page of a site with encoding code is read in when it names none and is not
+    // UTF-8 (CHttpClient::SetUndeclaredCharset): empty for 0, the default (guessed from the
+    // bytes), "UTF-8" for 1, the ANSI code page for 2 and 3 (HtmlToCString converts that text),
+    // "ISO-8859-1" for 4.
+    static CString UndeclaredCharset(int code);
+    // Sets that charset of the site's encoding on client; nothing without a site.
+    static void ReadPagesAsSite(CHttpClient& client, IOXSpiderSite* site);
     // A parameter value in encoding mode 1 (%u escapes), 3 (UTF-8 URL), 4 (ANSI URL), 5 (HTML
     // references) or 6 (double-escaped UTF-8); other modes give the text unchanged.
     static CString EncodeString(const wchar_t* text, int mode);
