@@ -150,7 +150,10 @@ int COXToolBarModel::LoadToolBarButtons(ISysToolBar* toolBar,
         element.nKind = type;
         element.nCmdID = id;
         element.strName = button->GetButtonName();
-        element.strToolTip = button->GetBtnToolTip();
+        element.strToolTip =
+            button->GetButtonCode().IsEmpty()
+                ? button->GetBtnToolTip()
+                : LanguageText(button->GetButtonCode() + L"_T", button->GetBtnToolTip(), m_strSection);
         switch (type) {
             case COXToolBarElement::kButton:
                 element.nLegendID = LegendOf(*button);

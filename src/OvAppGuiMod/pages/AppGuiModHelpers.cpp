@@ -11,6 +11,7 @@
 #include "OvComClient/metadata/ISysActInst.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
 #include "OvComClient/metadata/ISysLegend.h"
+#include "OvComClient/metadata/ISysTabPage.h"
 #include "OvComClient/services/ILanguagePackage.h"
 
 namespace {
@@ -60,6 +61,17 @@ CString GetAppGuiModuleText(const wchar_t* id, const wchar_t* defaultText) {
 void ClearAppGuiModuleTexts() {
     std::lock_guard<std::mutex> guard(g_textLock);
     g_texts.ClearAll();
+}
+
+CString TabPageLabelText(ISysTabPage* page) {
+    if (!page)
+        return CString();
+    CString label = page->GetTabPageLabel();
+    CString code = page->GetTabPageCode();
+    ILanguagePackage* language = GetLanguagePackage();
+    if (code.IsEmpty() || label.IsEmpty() || !language)
+        return label;
+    return language->GetLanguageString(code.GetString(), label.GetString(), L"APPGUIMPAGE");
 }
 
 CString BuildModuleContext(COXObject* values, ISysActInst* actInst) {
