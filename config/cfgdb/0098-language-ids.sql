@@ -1,8 +1,10 @@
 -- The texts of the main window's tree, tool bars, status bar and grid headers in either language.
--- - In English the tree's 系统 and its pages, the tool bar's buttons and tips, the status bar's
---   就绪 and 用户 and the headers of the site grid and the 系统 grids stayed Chinese: they had no
---   language id. Each has one now (NodeCode, ButtonCode, IndicatorCode, FieldCode), whose text the
---   language files give.
+-- - In English the tree's 系统 and its pages, the tool bar's buttons, tips, 界面风格 and its list,
+--   the status bar's 就绪 and 用户 and the headers of the site grid and the 系统 grids stayed
+--   Chinese: they had no language id. Each has one now (NodeCode, ButtonCode, IndicatorCode,
+--   FieldCode), whose text the language files give.
+-- - The texts that acts write into the status bar (就绪, 采集服务未启动, the database, the user pane's
+--   tip) and the about box were Chinese: their act instances name their text's id ("PAM_MESSAGECODE").
 -- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
 
 UPDATE SysNavTreeNode SET NODECODE = 'ID_NAVNODE_SYSTEM' WHERE NAVTREEID = 1 AND NODEID = 50;
@@ -11,7 +13,7 @@ UPDATE SysNavTreeNode SET NODECODE = 'ID_NAVNODE_ROLES' WHERE NAVTREEID = 1 AND 
 UPDATE SysNavTreeNode SET NODECODE = 'ID_NAVNODE_PARAMS' WHERE NAVTREEID = 1 AND NODEID = 503;
 UPDATE SysNavTreeNode SET NODECODE = 'ID_NAVNODE_TABLES' WHERE NAVTREEID = 1 AND NODEID = 504;
 
-UPDATE SYSTOOLBARBTN SET BUTTONCODE = CASE BUTTONID
+UPDATE SYSTOOLBARBTN SET BUTTONCODE = CASE BUTTONID WHEN 5 THEN 'ID_TOOLBAR_LOOKLABEL'
     WHEN 1 THEN 'ID_TOOLBAR_GATHERSTATUS' WHEN 2 THEN 'ID_TOOLBAR_DBSTATUS'
     WHEN 3 THEN 'ID_TOOLBAR_SAVESETTINGS' WHEN 6 THEN 'ID_TOOLBAR_LOOK' WHEN 8 THEN 'ID_TOOLBAR_ABOUT'
     WHEN 9 THEN 'ID_TOOLBAR_EXIT' WHEN 1000 THEN 'ID_TOOLBAR_NEWSITE' WHEN 1001 THEN 'ID_TOOLBAR_MODIFYSITE'
@@ -21,12 +23,17 @@ UPDATE SYSTOOLBARBTN SET BUTTONCODE = CASE BUTTONID
     WHEN 3005 THEN 'ID_RECBAR_EXCEL' WHEN 3006 THEN 'ID_RECBAR_WORD' WHEN 3007 THEN 'ID_RECBAR_ZIP'
     WHEN 3008 THEN 'ID_RECBAR_PUBLISH' WHEN 3009 THEN 'ID_RECBAR_IMPORT' WHEN 6001 THEN 'ID_RECBAR_SHOWALL'
     WHEN 6300 THEN 'ID_RECBAR_DELETE' WHEN 3011 THEN 'ID_FIELDBAR_SAVE' END
-  WHERE BUTTONID IN (1, 2, 3, 6, 8, 9, 1000, 1001, 1002, 1003, 3101, 3102, 3001, 3002, 3003, 3005, 3006, 3007,
+  WHERE BUTTONID IN (1, 2, 3, 5, 6, 8, 9, 1000, 1001, 1002, 1003, 3101, 3102, 3001, 3002, 3003, 3005, 3006, 3007,
     3008, 3009, 6001, 6300, 3011) AND (BUTTONCODE IS NULL OR BUTTONCODE = '');
 
 UPDATE SysStatusPane SET IndicatorCode = 'ID_STATUS_READY' WHERE IndicatorID = 1;
 UPDATE SysStatusPane SET IndicatorCode = 'ID_STATUS_PROGRESS' WHERE IndicatorID = 2;
 UPDATE SysStatusPane SET IndicatorCode = 'ID_STATUS_USER' WHERE IndicatorID = 3;
+
+UPDATE SYSACTINST SET PARAMSTR = replace(PARAMSTR, '</PARAMS>', '<PAM_MESSAGECODE>' || CASE ACTINSID
+    WHEN 33 THEN 'ID_MSG_GATHERSTATUS' WHEN 34 THEN 'ID_MSG_DBSTATUS' WHEN 35 THEN 'ID_MSG_ABOUT'
+    WHEN 40 THEN 'ID_MSG_READY' WHEN 41 THEN 'ID_MSG_USERTIP' END || '</PAM_MESSAGECODE></PARAMS>')
+  WHERE ACTINSID IN (33, 34, 35, 40, 41) AND PARAMSTR NOT LIKE '%PAM_MESSAGECODE%';
 
 -- Grid headers: "ID_TABLE_<table>_<field>", as the record grids' are.
 UPDATE SYSDBGRIDFIELD SET FIELDCODE = 'ID_TABLE_SYSSPIDERSITE_' || FIELDNAME WHERE DBGRIDID = 1000;

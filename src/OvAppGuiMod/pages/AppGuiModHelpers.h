@@ -12,6 +12,7 @@
 class COXObject;
 class IImageSink;
 class ISysActInst;
+class ISysDBGrid;
 class ISysTabPage;
 
 // The index of the legend's icon in the sink: from the cache unless replace is set; -1 for legend
@@ -25,6 +26,9 @@ void ClearAppGuiModuleTexts();
 // A tab page's label in the user's language: its TabPageCode in section "APPGUIMPAGE"; the stored
 // label for a page without a code.
 CString TabPageLabelText(ISysTabPage* page);
+// A grid's name as its window's title in the user's language: "ID_<tag>_TITLE" in section
+// "<APP>_<tag>", the tag "DBGRIDLIST0<id>" as its column headers have it.
+CString GridTitleText(ISysDBGrid* grid);
 // The invocation document of the act instance under "CTX_APPGUIMODULE"; empty when no context
 // can be made.
 CString BuildModuleContext(COXObject* values, ISysActInst* actInst);
