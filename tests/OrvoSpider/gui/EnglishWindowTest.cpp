@@ -23,6 +23,7 @@
 #include "OvAppGuiMod/pages/OXNaveTreeCtrl.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/ISysActInstContext.h"
+#include "OvSpiderMod/ui/rulecfg/WebSiteWizardSheet.h"
 
 namespace {
 
@@ -222,6 +223,28 @@ TEST_F(EnglishWindowTest, InEnglishTheWindowsShowNoChineseButUserData) {
             CheckWindows(window);
     });
     Screenshot(main, L"english-main.png");
+    EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
+}
+
+// The site wizard's pages read their texts by the page's word and control ids, which no language
+// file held, so File → New Site opened a Chinese wizard in English.
+TEST_F(EnglishWindowTest, InEnglishTheSiteWizardShowsNoChinese) {
+    WriteIni("[APP]\nLANGUAGE=English\n");
+    COXMDIFrameWnd* main = Start();
+    ASSERT_NE(main, nullptr) << LogTail();
+    ReadUserData();
+    DriveDialog wizard([](wxDialog* dialog) { return dynamic_cast<CWebSiteWizardSheet*>(dialog) != nullptr; },
+                       [&](wxDialog* dialog) {
+                           CheckWindows(dialog);
+                           Screenshot(dialog, L"english-site-wizard.png");
+                       });
+    wxMenuBar* bar = main->GetMenuBar();
+    const int item = bar->FindMenuItem("File", "New Site...");
+    ASSERT_NE(item, wxNOT_FOUND);
+    wxCommandEvent click(wxEVT_MENU, item);
+    click.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return wizard.done; })) << DescribeWindows();
     EXPECT_TRUE(m_chinese.empty()) << "Chinese left in English:" << Faults();
 }
 
