@@ -1,8 +1,9 @@
 -- The texts of the main window's tree, tool bars, status bar and grid headers in either language.
 -- - In English the tree's 系统 and its pages, the tool bar's buttons, tips, 界面风格 and its list,
 --   the status bar's 就绪 and 用户 and the headers of the site grid and the 系统 grids stayed
---   Chinese: they had no language id. Each has one now (NodeCode, ButtonCode, IndicatorCode,
---   FieldCode), whose text the language files give.
+--   Chinese, and so did the record and attachment pages' tab: they had no language id. Each has
+--   one now (NodeCode, ButtonCode, IndicatorCode, FieldCode, TabPageCode), whose text the language
+--   files give.
 -- - The texts that acts write into the status bar (就绪, 采集服务未启动, the database, the user pane's
 --   tip) and the about box were Chinese: their act instances name their text's id ("PAM_MESSAGECODE").
 -- Run by COXConfigSeeder in one transaction; no BEGIN or COMMIT here.
@@ -34,6 +35,9 @@ UPDATE SYSACTINST SET PARAMSTR = replace(PARAMSTR, '</PARAMS>', '<PAM_MESSAGECOD
     WHEN 33 THEN 'ID_MSG_GATHERSTATUS' WHEN 34 THEN 'ID_MSG_DBSTATUS' WHEN 35 THEN 'ID_MSG_ABOUT'
     WHEN 40 THEN 'ID_MSG_READY' WHEN 41 THEN 'ID_MSG_USERTIP' END || '</PAM_MESSAGECODE></PARAMS>')
   WHERE ACTINSID IN (33, 34, 35, 40, 41) AND PARAMSTR NOT LIKE '%PAM_MESSAGECODE%';
+
+UPDATE SYSMPAGETAB SET TABPAGECODE = 'RECORDS' WHERE TABPAGEID = 3001 AND (TABPAGECODE IS NULL OR TABPAGECODE = '');
+UPDATE SYSMPAGETAB SET TABPAGECODE = 'ATTACHMENTS' WHERE TABPAGEID = 3002 AND (TABPAGECODE IS NULL OR TABPAGECODE = '');
 
 -- Grid headers: "ID_TABLE_<table>_<field>", as the record grids' are.
 UPDATE SYSDBGRIDFIELD SET FIELDCODE = 'ID_TABLE_SYSSPIDERSITE_' || FIELDNAME WHERE DBGRIDID = 1000;
