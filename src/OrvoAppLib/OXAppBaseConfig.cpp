@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <initializer_list>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "OrvoAppLib/OXAppBase.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
@@ -180,6 +182,8 @@ int COXAppBase::WriteAppConfigParam() {
     ini.OpenInitFile(fresh);
     CString key = DataEncryptKey();
     bool written = true;
+    // The rows and the values the file keeps, stored in the rows once the file is written.
+    std::vector<std::pair<COXObject, CString>> kept;
     for (const ParamGroup& group : groups) {
         if (!written)
             break;
@@ -208,7 +212,7 @@ int COXAppBase::WriteAppConfigParam() {
             COXObject props = EntryProps(value, row->GetValue(L"PARAMPROP"));
             if (PropIsTrue(props, L"FILEPATHTYPE"))
                 value = COXAppUtility::GetRelativeFilePath(m_strAppPath, value);
-            StoreValueInUse(*client, *row, value);
+            kept.push_back({*row, value});
             if (PropIsTrue(props, L"DATAENCRYPT"))
                 value = DataEncrypt::COXDataEncrypt::EncryptStringByDes(value, key);
             written = ini.WriteString(name, value) != 0;
@@ -229,6 +233,8 @@ int COXAppBase::WriteAppConfigParam() {
         g_AppLogger.LogError(L"Write application config file %s failed", path);
         return 0;
     }
+    for (auto& [row, value] : kept)
+        StoreValueInUse(*client, row, value);
     return 1;
 }
 

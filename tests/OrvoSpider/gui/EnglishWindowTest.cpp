@@ -233,11 +233,12 @@ TEST_F(EnglishWindowTest, InEnglishTheSiteWizardShowsNoChinese) {
     COXMDIFrameWnd* main = Start();
     ASSERT_NE(main, nullptr) << LogTail();
     ReadUserData();
-    DriveDialog wizard([](wxDialog* dialog) { return dynamic_cast<CWebSiteWizardSheet*>(dialog) != nullptr; },
-                       [&](wxDialog* dialog) {
-                           CheckWindows(dialog);
-                           Screenshot(dialog, L"english-site-wizard.png");
-                       });
+    DriveDialog wizard(
+        [](wxDialog* dialog) { return dynamic_cast<SpiderRuleCfg::CWebSiteWizardSheet*>(dialog) != nullptr; },
+        [&](wxDialog* dialog) {
+            CheckWindows(dialog);
+            Screenshot(dialog, L"english-site-wizard.png");
+        });
     wxMenuBar* bar = main->GetMenuBar();
     const int item = bar->FindMenuItem("File", "New Site...");
     ASSERT_NE(item, wxNOT_FOUND);
