@@ -141,7 +141,7 @@ int COXAppBase::LoadAppConfigParam() {
             CString value = row->GetValue(L"PARAMVALUE");
             if (open)
                 value = ini.ReadString(name, value);
-            if (open)
+            if (open && m_storeParamsInUse)
                 StoreValueInUse(*client, *row, value);
             COXObject props = EntryProps(value, row->GetValue(L"PARAMPROP"));
             if (open && PropIsTrue(props, L"DATAENCRYPT"))
@@ -234,7 +234,8 @@ int COXAppBase::WriteAppConfigParam() {
         return 0;
     }
     for (auto& [row, value] : kept)
-        StoreValueInUse(*client, row, value);
+        if (m_storeParamsInUse)
+            StoreValueInUse(*client, row, value);
     return 1;
 }
 
