@@ -212,6 +212,8 @@ int COXAppBase::LoadLanguagePackage() {
     CString current = GetAppUserParam(L"LANGUAGE", L"");
     if (enable && !current.IsEmpty())
         language->SetCurLanguage(current.GetString());
+    if (IGuiHost* host = GetGuiHost())
+        host->LanguagePackageLoaded();
     return 1;
 }
 

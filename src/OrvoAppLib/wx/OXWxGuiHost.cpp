@@ -21,6 +21,7 @@
 #include "OrvoAppLib/IOXSpiderWindows.h"
 #include "OrvoAppLib/IOXWebDialogs.h"
 #include "OrvoAppLib/IOXWinApp.h"
+#include "OrvoAppLib/OXAppBase.h"
 #include "OrvoAppLib/OXMenuBuilder.h"
 #include "OrvoAppLib/wx/ModalCancel.h"
 #include "OrvoAppLib/wx/OXChildFrame.h"
@@ -28,6 +29,7 @@
 #include "OrvoAppLib/wx/OXLookStyle.h"
 #include "OrvoAppLib/wx/OXMDIFrameWnd.h"
 #include "OrvoAppLib/wx/OXNewPasswordDialog.h"
+#include "OrvoAppLib/wx/OXWinApp.h"
 #include "OrvoCmnDll/foundation/OXAmLog.h"
 #include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
@@ -617,6 +619,11 @@ UINT COXWxGuiHost::TrackMenuHandle(HMENU menu, CPoint screenPoint, HWND owner) {
         chosen = id == wxID_NONE ? 0 : static_cast<UINT>(id);
     });
     return chosen;
+}
+
+void COXWxGuiHost::LanguagePackageLoaded() {
+    if (auto* app = dynamic_cast<COXAppBase*>(GetAppInterface()))
+        COXWinApp::ApplyToolkitLanguage(COXWinApp::IsChineseInterface(*app));
 }
 
 void COXWxGuiHost::ApplyLookStyle(int style) {
