@@ -8,6 +8,7 @@
 // the scorer; one thread at a time.
 #pragma once
 
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -69,7 +70,10 @@ private:
     bool IsFurniture(const COXParserElement* element) const;
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
 
-    std::unordered_map<const COXParserElement*, Stats> m_Stats;
+    // The map's nodes, one an element of the page, come from a pool of their own and go back to
+    // it when the next page is scored, instead of each being a heap block.
+    std::pmr::unsynchronized_pool_resource m_StatsMemory;
+    std::pmr::unordered_map<const COXParserElement*, Stats> m_Stats{&m_StatsMemory};
     std::vector<COXParserElement*> m_Chosen;
     CString m_strText;
     CString m_strHtml;
