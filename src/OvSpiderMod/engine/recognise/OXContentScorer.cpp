@@ -393,8 +393,14 @@ void COXContentScorer::Write(COXParserElement* element, int depth) {
     }
 }
 
+void COXContentScorer::ClearStats() {
+    // The map lets its nodes go (nothing is freed one by one), then the memory goes at once.
+    m_Stats = decltype(m_Stats)(&m_StatsMemory);
+    m_StatsMemory.release();
+}
+
 void COXContentScorer::MeasureBlock(COXParserElement* block) {
-    m_Stats.clear();
+    ClearStats();
     m_Chosen.clear();
     m_strText.Empty();
     m_strHtml.Empty();
@@ -406,7 +412,7 @@ void COXContentScorer::MeasureBlock(COXParserElement* block) {
 }
 
 bool COXContentScorer::Score(COXParserElement* root) {
-    m_Stats.clear();
+    ClearStats();
     m_Chosen.clear();
     m_strText.Empty();
     m_strHtml.Empty();

@@ -70,9 +70,13 @@ private:
     bool IsFurniture(const COXParserElement* element) const;
     static bool Inside(const COXParserElement* element, const COXParserElement* ancestor);
 
-    // The map's nodes, one an element of the page, come from a pool of their own and go back to
-    // it when the next page is scored, instead of each being a heap block.
-    std::pmr::unsynchronized_pool_resource m_StatsMemory;
+    // Empties the figures and frees their memory in one go.
+    void ClearStats();
+
+    // The map's nodes, one an element of the page, are taken one after the other from large
+    // blocks and freed together when the next block is measured, instead of each being a heap
+    // block of its own.
+    std::pmr::monotonic_buffer_resource m_StatsMemory;
     std::pmr::unordered_map<const COXParserElement*, Stats> m_Stats{&m_StatsMemory};
     std::vector<COXParserElement*> m_Chosen;
     CString m_strText;
