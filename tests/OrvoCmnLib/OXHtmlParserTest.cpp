@@ -297,6 +297,46 @@ TEST(OXHtmlParserTest, UnquotedAttributeValues) {
     EXPECT_EQ(img->AttributeValue(L"alt").str(), L"x");
 }
 
+// A quoted value keeps its line breaks (CR LF read as LF) whether the rest of its tag is on one
+// line or not, and a tag on one line after a tag of several lines reads its values whole.
+TEST(OXHtmlParserTest, QuotedValuesWithAndWithoutLineBreaks) {
+    struct Row {
+        const char* name;
+        const wchar_t* page;
+        // The title and href of the first and of the last anchor.
+        const wchar_t *title, *href, *lastTitle, *lastHref;
+    } rows[] = {
+        {"break in a value", L"<a title=\"one\ntwo\" href=\"x\">t</a>", L"one\ntwo", L"x", L"one\ntwo", L"x"},
+        {"CR LF in a value", L"<a title=\"one\r\ntwo\" href='x'>t</a>", L"one\ntwo", L"x", L"one\ntwo", L"x"},
+        {"break between values", L"<a title=\"one\"\r\nhref=\"x\">t</a>", L"one", L"x", L"one", L"x"},
+        {"one line after several", L"<a title=\"a\nb\" href=\"x\">1</a><a title=\"c d\" href=\"y\">2</a>",
+         L"a\nb", L"x", L"c d", L"y"},
+        {"several lines after one", L"<a title=\"c d\" href=\"y\">1</a>\n<a title='e\rf' href=\"z\">2</a>",
+         L"c d", L"y", L"e\nf", L"z"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COXHtmlParser parser;
+        ASSERT_EQ(parser.Parse(row.page, L"", L""), 1);
+        std::vector<COXParserElement*> anchors;
+        std::vector<COXParserElement*> open{parser.Root()};
+        while (!open.empty()) {
+            COXParserElement* at = open.back();
+            open.pop_back();
+            if (at->IsName(L"a", 0))
+                anchors.push_back(at);
+            for (int i = at->NumObjects() - 1; i >= 0; --i)
+                if (at->Object(i)->GetType() == COXParserObject::OX_ELEMENT)
+                    open.push_back(static_cast<COXParserElement*>(at->Object(i)));
+        }
+        ASSERT_FALSE(anchors.empty());
+        EXPECT_EQ(anchors.front()->AttributeValue(L"title").str(), row.title);
+        EXPECT_EQ(anchors.front()->AttributeValue(L"href").str(), row.href);
+        EXPECT_EQ(anchors.back()->AttributeValue(L"title").str(), row.lastTitle);
+        EXPECT_EQ(anchors.back()->AttributeValue(L"href").str(), row.lastHref);
+    }
+}
+
 TEST(OXHtmlParserTest, TextStylesAndTheFontStack) {
     struct Row {
         const char* name;

@@ -136,7 +136,8 @@ CString EscapeMarkupText(std::wstring_view raw) {
 void CutClosingLineBreaks(CString& text) {
     auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
     const int n = text.GetLength();
-    if (n >= 2 && isBreak(text[n - 2]))
+    // Two breaks at the end go together; a break before the last character is the value's own.
+    if (n >= 2 && isBreak(text[n - 2]) && isBreak(text[n - 1]))
         text.Truncate(n - 2);
     else if (n >= 1 && isBreak(text[n - 1]))
         text.Truncate(n - 1);
