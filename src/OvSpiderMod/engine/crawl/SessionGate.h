@@ -14,8 +14,6 @@
 #include <functional>
 #include <mutex>
 
-#include "OrvoPlatform/core/ThreadSafety.h"
-
 namespace SpiderObjects {
 
 class SessionGate {
@@ -37,8 +35,8 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_out GUARDED_BY(m_mutex) = 0;
-    bool m_closed GUARDED_BY(m_mutex) = false;
+    int m_out = 0;          // guarded by m_mutex
+    bool m_closed = false;  // guarded by m_mutex
 };
 
 }  // namespace SpiderObjects
