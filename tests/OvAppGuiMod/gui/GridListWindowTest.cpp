@@ -293,7 +293,7 @@ TEST_F(GridListWindowTest, ColumnWidthsAndOrderTheUserSetAreKeptForTheNextOpenin
         wxGridEvent click(grid->GetId(), wxEVT_GRID_LABEL_LEFT_CLICK, grid, -1, 1);
         grid->GetEventHandler()->ProcessEvent(click);
     }
-    ASSERT_TRUE(PumpUntil([&] { return Cell(grid, 0, 1) == L"t3"; }));
+    ASSERT_TRUE(PumpUntil([g = grid] { return Cell(g, 0, 1) == L"t3"; }));
     const std::string expected = "State 90|Record 80|Title " + std::to_string(titleWidth);
     ASSERT_EQ(shown(grid), expected);
 
