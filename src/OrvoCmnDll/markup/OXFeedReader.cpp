@@ -11,28 +11,20 @@
 #include "OrvoCmnDll/markup/OXHttpResponse.h"
 #include "OrvoCmnDll/markup/OXParser.h"
 #include "OrvoCmnDll/markup/OXURL.h"
+#include "OrvoPlatform/core/AsciiCase.h"
 #include "OrvoPlatform/core/OleDateTime.h"
 
 namespace {
 
 constexpr wchar_t kDateFormat[] = L"%Y-%m-%d %H:%M:%S";
 
-// Names and markup are compared by ASCII rules.
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 bool IsAsciiAlpha(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
 }
 
+// Names and markup are compared by ASCII rules.
 bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
+    return EqualsAsciiNoCase(a, b);
 }
 
 // The name after its namespace prefix.
