@@ -137,12 +137,16 @@ int COvSpiderHelper::ExtractBBSForumItems(const wchar_t* url, const wchar_t* htm
                     rule->GetIncURLSubFix());
                 if (link.IsEmpty())
                     continue;
+                // Board names and links as the page shows them: "&amp;" and the other
+                // references read as their characters, as on the list pages' links.
                 COXRegExpression::ReplaceString(title, L"<[^>]*>", L"");
+                title = ReplaceHtmlEntity(title);
                 title.Replace(L"\t", L" ");
                 title.Trim();
                 link.Trim();
                 TrimQuotes(link, L'"');
                 TrimQuotes(link, L'\'');
+                link.Replace(L"&amp;", L"&");
                 if (title.IsEmpty() || link.IsEmpty())
                     continue;
                 CString postData, request;
