@@ -203,6 +203,14 @@ CString COvSpiderModExp::CallRetrieveBBSForumItems(const wchar_t* paramsXml) {
             return CString();
         }
         const int silent = context.GetIntParam(L"PAM_SILENCE", 1);
+        // Boards are stored through these two templates: without them the user is told before
+        // picking boards that would be dropped.
+        IResObject* forums = ResourceByCode(L"RES_SYSBBSFORUM");
+        IResObject* threads = ResourceByCode(L"RES_SYSBBSTHREAD");
+        if (!forums || !threads)
+            return SubscribeFailure(context, silent,
+                                    ClientText(L"ID_SPIDERICECLEINT_NOBBSFORUMSHEET",
+                                               L"系统中未配置论坛版块和贴子表单,订阅的版块无法保存"));
         COXObject preset;
         ParsePresetValues(context.GetParam(L"PAM_PRESETVALUE", 1), preset);
         CString page;
@@ -221,11 +229,9 @@ CString COvSpiderModExp::CallRetrieveBBSForumItems(const wchar_t* paramsXml) {
         IGuiHost* host = GuiHost();
         if (!host || host->SelectForumBoards(&rows) != 1)
             return CString();
-        IResObject* forums = ResourceByCode(L"RES_SYSBBSFORUM");
-        IResObject* threads = ResourceByCode(L"RES_SYSBBSTHREAD");
         ISQLClient* sql = GetSQLClient();
         ISpiderObject* facade = GetWebSpiderObject();
-        if (!forums || !threads || !sql || !facade)
+        if (!sql || !facade)
             return CString();
         // The board sites take their rules from the template's site; its kind and sub-sheet are
         // written into each board site too, so that the board's own saved settings never hide

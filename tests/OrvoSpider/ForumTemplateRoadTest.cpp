@@ -1,0 +1,171 @@
+// Forum templates and subscriptions on the shipped configuration, as 工具 → 论坛模板 runs them: the
+// grid menu's 新建模板 (act instance 3071) with the wizard answered by the test, and the
+// subscription card's 订阅 (3076) on a loopback forum.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "GatheringRoadWorld.h"
+#include "OrvoAppLib/OXHeadlessGuiHost.h"
+#include "OrvoCmnDll/foundation/OXRecordSet.h"
+#include "OrvoCmnDll/foundation/OXStringHelper.h"
+#include "OrvoCmnDll/markup/OXXMLReturnError.h"
+#include "OrvoSpider/SpiderClientExp.h"
+#include "OvComClient/metadata/IComClientObject.h"
+#include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysTableField.h"
+#include "OvComClient/metadata/ISysTableFields.h"
+#include "OvSpiderMod/CrawlTestServer.h"
+#include "OvSpiderMod/siterule/IOXSpiderSite.h"
+#include "OvSpiderMod/siterule/ISpiderObject.h"
+#include "OvSpiderMod/siterule/OXBBSTempl.h"
+#include "OvSpiderMod/siterule/OXMatch.h"
+#include "OvSpiderMod/siterule/OXMatchBBSItem.h"
+
+namespace {
+
+// 论坛模板's grid menu: 新建模板, and the subscription card's 订阅.
+constexpr int kNewForumTemplate = 3071;
+constexpr int kSubscribeForum = 3076;
+
+// The forum's index: two boards, the software named in its footer.
+const char* const kForumIndex =
+    "<html><body><table><tr><td><h2><a href=\"/board/1\">Tech</a></h2></td></tr>"
+    "<tr><td><h2><a href=\"/board/2\">Chat</a></h2></td></tr></table>"
+    "<div id=\"footer\">Powered by <a href=\"http://x\">Discuz!</a></div></body></html>";
+
+class ForumTemplateRoadTest : public GatheringRoadWorld {
+protected:
+    // The wizard answered as a user fills it for the forum above; the boards dialog ticks every
+    // board; boxes kept.
+    class ForumHost : public COXHeadlessGuiHost {
+    public:
+        int RunSiteWizard(IOXSpiderSite* site, SpiderObjects::COXBBSTempl* templ, int mode, int resPos, int,
+                          const wchar_t*, const wchar_t*, int, int) override {
+            wizardMode = mode;
+            IComClientObject* metadata = GetClientObject();
+            IResObject* sheet =
+                metadata ? metadata->GetResObject(site->GetSYSRESID(), resPos, nullptr) : nullptr;
+            ISysTableFields* fields = sheet ? sheet->GetTableFields() : nullptr;
+            CArray<ISysTableField*>* list = fields ? fields->GetFields() : nullptr;
+            gatheringFields = 0;
+            for (INT_PTR i = 0; list && i < list->GetSize(); ++i)
+                if ((*list)[i] && COXStringHelper::ParseBOOL((*list)[i]->GetProp(L"SPIDERFLAG")))
+                    ++gatheringFields;
+            if (!templ)
+                return 0;
+            templ->SetTemplName(L"Discuz 7");
+            SpiderObjects::COXMatch match;
+            match.m_strPreFix = L"Powered by <a";
+            match.m_strSubFix = L"</a>";
+            match.m_strMatchVal = L"Discuz!";
+            templ->GetMatchRulesA().Add(match);
+            auto* item = new SpiderObjects::COXMatchBBSItem;
+            item->SetMatchPreFix(L"<h2><a");
+            item->SetMatchSubFix(L"</a>");
+            item->SetTitlePreFix(L"<a");
+            item->SetTitleSubFix(L"</a>");
+            item->SetIncTitlePreFix(1);
+            item->SetURLPreFix(L"href=\"");
+            item->SetURLSubFix(L"\"");
+            templ->GetItemRules().Add(item);
+            site->SetSiteName(L"Tech");
+            return 1;
+        }
+        int SelectForumBoards(COXRecordSet* rows) override {
+            boardsOffered = rows ? rows->GetCount() : 0;
+            for (int r = 0; r < boardsOffered; ++r)
+                rows->GetAt(r)->SetAt(L"SELECTED", L"1");
+            return 1;
+        }
+        int MessageBox(HWND, const wchar_t* text, const wchar_t*, unsigned int) override {
+            boxes.push_back(text ? text : L"");
+            return IDOK;
+        }
+        int wizardMode = -1;
+        int gatheringFields = 0;
+        int boardsOffered = -1;
+        std::vector<CString> boxes;
+    };
+
+    void SetUp() override {
+        GatheringRoadWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        StartWithDatabase();
+        if (HasFatalFailure())
+            return;
+        m_app.SetGuiHost(&m_host);
+    }
+    void TearDown() override {
+        GatheringRoadWorld::TearDown();
+        m_app.SetGuiHost(nullptr);
+    }
+    // The first value of the query on the configuration database; "" without a row.
+    std::string ConfigScalar(const std::string& sql) {
+        sqlite3* config = nullptr;
+        const std::string file =
+            (m_folder.path() / "config" / (m_app.GetAppFileName().ToUtf8().GetString() + std::string(".dll")))
+                .string();
+        std::string value;
+        if (sqlite3_open_v2(file.c_str(), &config, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(config, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(config);
+        return value;
+    }
+    static std::string ErrorText(const CString& answer) {
+        if (answer.IsEmpty())
+            return "";
+        const COXXMLReturnError error(answer.GetString());
+        return error.IsSuccessed() ? "" : CString(error.GetErrorString()).ToUtf8().GetString();
+    }
+
+    ForumHost m_host;
+};
+
+// 新建模板 saved the template's site in the configuration database, which had no sites table:
+// the whole wizard was lost on "no such table: SYSSPIDERSITE". The wizard was also handed
+// position 0 for the news sheet, where no sheet is served, so its field pages listed no field.
+TEST_F(ForumTemplateRoadTest, ANewTemplateIsStoredWithItsSiteAndTheWizardSeesTheSheet) {
+    const CString answer = RunActInst(kNewForumTemplate, {});
+    EXPECT_EQ(m_host.wizardMode, 2);
+    // The field pages list the sheet's gathering fields.
+    EXPECT_GT(m_host.gatheringFields, 0);
+    EXPECT_EQ(ErrorText(answer), "") << LogTail();
+    ASSERT_EQ(ConfigScalar("SELECT TEMPLNAME FROM SYSBBSTEMPL"), "Discuz 7");
+    const std::string siteId = ConfigScalar("SELECT SITEID FROM SYSBBSTEMPL");
+    ASSERT_NE(siteId, "");
+    EXPECT_EQ(ConfigScalar("SELECT SITENAME FROM SYSSPIDERSITE WHERE SITEID=" + siteId), "Tech");
+    ISpiderObject* facade = SpiderClient::CSpiderClientExp::GetSpiderObject();
+    ASSERT_NE(facade, nullptr);
+    IOXSpiderSite* site = facade->ReadSpiderSiteInfo(std::stoi(siteId), 0, nullptr);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->GetSiteType(), 2);
+    EXPECT_EQ(site->GetResAtPos(), 1);
+    site->Release();
+}
+
+// The shipped configuration has no board and thread sheets to store subscribed boards in: the
+// user was offered the boards, ticked them, and nothing was stored and nothing said. Now the
+// user is told before the forum is read.
+TEST_F(ForumTemplateRoadTest, SubscribingWithoutBoardSheetsSaysSoBeforeOfferingBoards) {
+    ASSERT_EQ(ErrorText(RunActInst(kNewForumTemplate, {})), "") << LogTail();
+    CrawlTestServer forum;
+    forum.Pages("forum", [](const std::string&) { return std::string(kForumIndex); });
+    const CString answer = RunActInst(kSubscribeForum, {{L"BBSFORUMURL", forum.WUrl("/forum/index.html")}});
+    EXPECT_EQ(answer, L"");
+    EXPECT_EQ(m_host.boardsOffered, -1);
+    ASSERT_EQ(m_host.boxes.size(), 1u);
+    EXPECT_EQ(m_host.boxes[0], L"系统中未配置论坛版块和贴子表单,订阅的版块无法保存");
+    EXPECT_EQ(forum.Total(), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SYSSPIDERSITE WHERE SITENAME IN ('Tech', 'Chat')"), "0");
+}
+
+}  // namespace
