@@ -9,14 +9,17 @@
 
 #include "GatheringRoadWorld.h"
 #include "OrvoAppLib/OXHeadlessGuiHost.h"
+#include "OrvoCmnDll/foundation/OXAppServices.h"
 #include "OrvoCmnDll/foundation/OXRecordSet.h"
 #include "OrvoCmnDll/foundation/OXStringHelper.h"
 #include "OrvoCmnDll/markup/OXXMLReturnError.h"
 #include "OrvoSpider/SpiderClientExp.h"
 #include "OvComClient/metadata/IComClientObject.h"
 #include "OvComClient/metadata/IResObject.h"
+#include "OvComClient/metadata/ISysDBGrid.h"
 #include "OvComClient/metadata/ISysTableField.h"
 #include "OvComClient/metadata/ISysTableFields.h"
+#include "OvComClient/services/ISQLClient.h"
 #include "OvSpiderMod/CrawlTestServer.h"
 #include "OvSpiderMod/siterule/IOXSpiderSite.h"
 #include "OvSpiderMod/siterule/ISpiderObject.h"
@@ -29,6 +32,8 @@ namespace {
 // 论坛模板's grid menu: 新建模板, and the subscription card's 订阅.
 constexpr int kNewForumTemplate = 3071;
 constexpr int kSubscribeForum = 3076;
+// 工具 → 论坛模板's grid.
+constexpr int kTemplateGrid = 3005;
 
 // The forum's index: two boards, the software named in its footer.
 const char* const kForumIndex =
@@ -133,6 +138,8 @@ protected:
 // 新建模板 saved the template's site in the configuration database, which had no sites table:
 // the whole wizard was lost on "no such table: SYSSPIDERSITE". The wizard was also handed
 // position 0 for the news sheet, where no sheet is served, so its field pages listed no field.
+// The template grid read an empty table of the application database, so a stored template never
+// showed there.
 TEST_F(ForumTemplateRoadTest, ANewTemplateIsStoredWithItsSiteAndTheWizardSeesTheSheet) {
     const CString answer = RunActInst(kNewForumTemplate, {});
     EXPECT_EQ(m_host.wizardMode, 2);
@@ -150,6 +157,14 @@ TEST_F(ForumTemplateRoadTest, ANewTemplateIsStoredWithItsSiteAndTheWizardSeesThe
     EXPECT_EQ(site->GetSiteType(), 2);
     EXPECT_EQ(site->GetResAtPos(), 1);
     site->Release();
+    // 论坛模板's grid reads the templates where they are stored.
+    ISysDBGrid* grid = GetClientObject()->GetSysDBGrid(kTemplateGrid);
+    ASSERT_NE(grid, nullptr);
+    COXRecordSet rows;
+    ASSERT_TRUE(GetSQLClient()->ReadQueryRecords(L"SELECT TEMPLNAME FROM SYSBBSTEMPL", &rows,
+                                                 grid->GetSQLExePos(), nullptr));
+    ASSERT_EQ(rows.GetCount(), 1);
+    EXPECT_EQ(rows.GetAt(0)->GetValue(L"TEMPLNAME"), L"Discuz 7");
 }
 
 // The shipped configuration has no board and thread sheets to store subscribed boards in: the
