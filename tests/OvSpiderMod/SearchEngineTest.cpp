@@ -234,6 +234,30 @@ TEST_F(SearchEngineTest, KeywordsGiveOneBagPerDistinctHitOverPagesAndSites) {
         EXPECT_EQ(query, "新闻 a&b");
 }
 
+// A result page writes its links and texts with references ("&amp;" in a link, "&lt;" in a
+// title): the hits kept them as written, so a title read "Q &amp;amp; A" and a link written with
+// "&amp;" on one page and "&" on the next gave the same hit twice.
+TEST_F(SearchEngineTest, HitsReadReferencesAsThePageShowsThem) {
+    m_pages["/r?p=1"] =
+        "<div class=\"r\"><a href=\"http://hits.test/q?a=1&amp;b=2\">Q &amp; A &lt;1&gt;</a>"
+        "<span class=\"d\">x &amp; y&nbsp;z</span></div>";
+    m_pages["/r?p=2"] = "<div class=\"r\"><a href=\"http://hits.test/q?a=1&b=2\">Q again</a></div>";
+    Owned<ISearchSite> site = NewSite(9, L"Refs", "/r");
+    site->AddPageModel(Url("/r?q=@KEYWORDS@&p=2"), L"");
+    ASSERT_TRUE(site->AddSearchField(L"DESC", L"<span class=\"d\">", L"</span>", 0, 0, L"", L"", 0, 0));
+    ASSERT_EQ(engine.AddSearchSite(site.get()), 1);
+    site.release();
+    Results results;
+    CString error;
+    ASSERT_EQ(engine.SearchKeywords(L"q", results.list, error), 1);
+    EXPECT_EQ(Asked("/r?p=2"), 1);
+    EXPECT_EQ(results.Values(L"URLADDR"), (std::vector<CString>{L"http://hits.test/q?a=1&b=2"}));
+    EXPECT_EQ(results.Values(L"URLTITLE"), (std::vector<CString>{L"Q & A <1>"}));
+    EXPECT_EQ(results.Values(L"DESC"), (std::vector<CString>{L"x & y z"}));
+    EXPECT_EQ(results.Values(L"URLHASH")[0],
+              DataEncrypt::COXDataEncrypt::MakeStringHash(L"HTTP://HITS.TEST/Q?A=1&B=2"));
+}
+
 TEST_F(SearchEngineTest, EmptyKeywordLeavesItsPlaceInTheAddress) {
     AddTwoSites();
     Results results;

@@ -21,8 +21,10 @@ namespace SearchEngine {
 
 namespace {
 
-CString WithoutTags(CString text) {
+// The text of a cut value as the page shows it: tags removed, references read, trimmed.
+CString ShownText(CString text) {
     COXRegExpression::ReplaceString(text, L"<[^>]*>", L"");
+    text = COvSpiderHelper::ReplaceHtmlEntity(text);
     text.Trim();
     return text;
 }
@@ -273,7 +275,10 @@ int CSearchEngine::DeliverSearchResult(ISearchSite* site, const CString& page, C
         const CString& block = blocks[b];
         if (block.IsEmpty())
             continue;
-        const CString address = COXExtractValue::ExtractValueByPreSubFix(block, hrefPrefix, hrefSuffix, 0, 0);
+        // The link as the browser follows it: "&amp;" is "&", so one hit written both ways is
+        // one hit.
+        CString address = COXExtractValue::ExtractValueByPreSubFix(block, hrefPrefix, hrefSuffix, 0, 0);
+        address.Replace(L"&amp;", L"&");
         if (address.IsEmpty())
             continue;
         CString upper(address);
@@ -287,7 +292,7 @@ int CSearchEngine::DeliverSearchResult(ISearchSite* site, const CString& page, C
         result->SetAt(L"SITEID", siteId);
         result->SetAt(L"SITENAME", siteName);
         result->SetAt(L"URLADDR", address);
-        result->SetAt(L"URLTITLE", WithoutTags(COXExtractValue::ExtractValueByPreSubFix(
+        result->SetAt(L"URLTITLE", ShownText(COXExtractValue::ExtractValueByPreSubFix(
                                        block, titlePrefix, titleSuffix, titleIncPrefix, titleIncSuffix)));
         result->SetAt(L"URLHASH", hash);
         CArray<ISearchField*>& fields = site->GetSearchFields();
@@ -296,7 +301,7 @@ int CSearchEngine::DeliverSearchResult(ISearchSite* site, const CString& page, C
             CString value = FieldValue(field, block);
             if (value.IsEmpty())
                 continue;
-            result->SetAt(field->GetFieldName(), field->GetKeepHtml() == 1 ? value : WithoutTags(value));
+            result->SetAt(field->GetFieldName(), field->GetKeepHtml() == 1 ? value : ShownText(value));
         }
         results.Add(result.release());
     }
