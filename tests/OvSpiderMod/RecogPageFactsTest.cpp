@@ -598,6 +598,38 @@ TEST_F(PageFactsTest, AFooterLearnedOnEarlierPagesLeavesTheNextArticleWhole) {
     }
 }
 
+// A story page whose readers' kudos, a paragraph of hundreds of linked names between commas,
+// follows the chapter: its commas scored the list as prose, and it was stored as the chapter.
+// Cut from a fan-fiction archive's chapter page.
+TEST_F(PageFactsTest, AParagraphOfLinkedNamesIsNotTheChapter) {
+    CString kudos;
+    for (int i = 0; i < 400; ++i)
+        kudos += FormatText(L"%s<a href=\"/users/reader%d\">reader%d</a>", i ? L", " : L"", i, i).c_str();
+    const CString page = PlainPage(
+        L"<title>Conversations with a Cryptid - Chapter 1 [Archive of Our Own]</title>",
+        L"<div id=\"chapters\"><div class=\"chapter\"><h2 class=\"title heading\">Conversations with a "
+        L"Cryptid</h2><div class=\"userstuff module\" role=\"article\"><h3>Chapter Text</h3>"
+        L"<p>Izuku was struggling to understand how he had even managed to get here, seated before the "
+        L"villain with only a sense of dread to keep him company.</p><p>&#160;</p>"
+        L"<p>“So, who is he? Do we know anything about him beyond what you told me before?” Izuku "
+        L"remembered asking, weeks before, on the drive home.</p><p>&#160;</p>"
+        L"<p>Playing on the car radio was a report of an attack downtown, and Izuku caught a phrase "
+        L"from the reporter before the song came back on.</p><p>&#160;</p>"
+        L"<p>“Nope. Still nothing. No one really wants to speak to him,” he had replied brightly, "
+        L"and that, for the moment, had been the end of it.</p></div></div></div>"
+        L"<div id=\"feedback\"><div id=\"kudos\"><p class=\"kudos\">" +
+            kudos + L" left kudos on this work!</p></div></div>");
+    // The scored body, which serves where the own steps find no article (as on the archive's page).
+    COXHtmlParser html;
+    ASSERT_EQ(html.Parse(page, L"https://example.org/works/11808918/chapters/26640231", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(html.Root()));
+    const CString& body = scorer.GetBodyText();
+    EXPECT_NE(body.Find(L"Izuku was struggling"), -1) << body.Left(300).ToUtf8();
+    EXPECT_NE(body.Find(L"the end of it."), -1) << body.Left(300).ToUtf8();
+    EXPECT_EQ(body.Find(L"reader12"), -1) << body.Left(300).ToUtf8();
+}
+
 // Titles of pages whose <title>, heading and stated headlines differ, cut from real pages.
 TEST_F(PageFactsTest, TitleForms) {
     const CString article = L"<div class=\"story\">" + CString(kBody) + L"</div>";
