@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Compares gathered news records with the corpora's ground truth.
 
-    compare_records.py SHEET.db [--table NEWS] [--corpus folder ...] [--list field] [--json out]
+    compare_records.py SHEET.db [--table NEWS] [--siteid N] [--corpus folder ...] [--list field]
+                       [--json out]
 
 Reads every record of the news sheet's SQLite file (NEWSTITLE, NEWSCONTENT as the program stored
 it, HTML kept, NEWSAUTHOR, PUBDATETIME, URLADDR), finds its page by the address's path as
@@ -154,6 +155,7 @@ def main():
     args.add_argument("--corpus", nargs="*", default=serve_corpora.DEFAULT_CORPORA)
     args.add_argument("--list", choices=["title", "body", "author", "date", "text", "lost"], default=None)
     args.add_argument("--json", default=None)
+    args.add_argument("--siteid", type=int, default=None, help="only the records of this site")
     opts = args.parse_args()
 
     pages = {}
@@ -164,7 +166,9 @@ def main():
 
     db = sqlite3.connect("file:%s?mode=ro" % opts.db, uri=True)
     table = '"%s"' % opts.table.replace('"', '""')
-    rows = db.execute("SELECT URLADDR, NEWSTITLE, NEWSCONTENT, NEWSAUTHOR, PUBDATETIME FROM " + table).fetchall()
+    query = "SELECT URLADDR, NEWSTITLE, NEWSCONTENT, NEWSAUTHOR, PUBDATETIME FROM " + table
+    rows = (db.execute(query + " WHERE SITEID = ?", (opts.siteid,)) if opts.siteid is not None
+            else db.execute(query)).fetchall()
 
     stats = {}
     report = {}
