@@ -9,13 +9,18 @@
 // the share of titles that agree with the corpus's (where it gives them), the share of bodies with
 // a word glued or split where the source has a tag boundary (bench/TextJoins.h; 0 is right), then
 // pages/s and the corpus's ratio. "ratio: X" comes last: the peer's time over ours, both corpora.
-//   bench_recognise [corpus folder ...|-] [rounds] [--no-peer] [--joins] [--dump folder]
+//   bench_recognise [corpus folder ...|-] [rounds] [--no-peer] [--joins] [--hint] [--site]
+//   [--dump folder]
 // Without folders (or with "-") both ../shared/corpus/articles-en and
 // ../shared/corpus/readability-pages; 5 rounds. With --dump it runs ours once, writes each page's
 // title, date, author, body text and body HTML, the HTML parser's text, the page text and the
 // parser's tree into folder/<corpus>/<page>.txt, and times nothing. Without the peer (--no-peer,
 // or when it cannot run) ours is measured alone and no ratio is printed. --joins names each body
-// with a glued or split word and its first such word.
+// with a glued or split word and its first such word. --hint gives each page's <title> as the
+// caller's title hint, as the gathering does with the link text of a list page (the scorer then
+// serves only where the own steps fall short). --site recognises each corpus as one site's pages
+// are gathered: one memory that the first eleven pages teach, shared in the corpus's order, and the
+// title hints.
 #include <json/json.h>
 #include <unicode/uchar.h>
 
@@ -251,6 +256,13 @@ bool LoadCorpus(const std::filesystem::path& folder, Corpus& corpus) {
     return true;
 }
 
+// --hint: each page is recognised with its <title> as the caller's title hint, as the gathering
+// gives the link text of a list page that links its articles by their titles.
+bool g_titleHint = false;
+// --site: the pages of a corpus are one site's, as gathered from one list page: one memory that
+// learns from its first eleven pages, shared in the corpus's order, each page with its title hint.
+bool g_oneSite = false;
+
 struct Recognised {
     std::vector<CString> bodies, titles, html, dates, authors;
     int noArticle = 0;
@@ -263,11 +275,19 @@ void RecogniseAll(const Corpus& corpus, Recognised& out) {
     out.dates.assign(corpus.pages.size(), CString());
     out.authors.assign(corpus.pages.size(), CString());
     out.noArticle = 0;
+    SpiderKParser::COXParserMemory siteMemory;
     for (size_t i = 0; i < corpus.pages.size(); ++i) {
-        SpiderKParser::COXParserMemory memory;
+        SpiderKParser::COXParserMemory pageMemory;
         SpiderKParser::COXTextParser parser;
-        parser.SetParserMemory(&memory, 0);
-        if (parser.ParseArticle(corpus.pages[i], L"", corpus.urls[i], L"Content-Type: text/html")) {
+        // As a gathering run, the site's first eleven pages learn.
+        parser.SetParserMemory(g_oneSite ? &siteMemory : &pageMemory, g_oneSite && i <= 10 ? 1 : 0);
+        CString hint;
+        if (g_titleHint || g_oneSite) {
+            COXHtmlParser html;
+            html.Parse(corpus.pages[i], corpus.urls[i], L"Content-Type: text/html");
+            hint = html.GetHtmlTitle();
+        }
+        if (parser.ParseArticle(corpus.pages[i], hint, corpus.urls[i], L"Content-Type: text/html")) {
             out.bodies[i] = parser.GetTextBlock().strBodyText;
             out.titles[i] = parser.GetTextBlock().strTitle;
             out.html[i] = parser.GetTextBlock().strBodyHtml;
@@ -488,6 +508,10 @@ int main(int argc, char** argv) {
             withPeer = false;
         else if (arg == "--joins")
             showJoins = true;
+        else if (arg == "--hint")
+            g_titleHint = true;
+        else if (arg == "--site")
+            g_oneSite = true;
         else if (arg == "--dump" && i + 1 < argc)
             dump = argv[++i];
         else if (arg == "-")

@@ -539,6 +539,97 @@ TEST_F(PageFactsTest, ALinkTextHintGivesTheArticleAsWithoutOne) {
     }
 }
 
+// One site's pages gathered in a run share a memory that learns. Its footer, met on the first
+// page, was known on the second: the body the memory "shortened" was kept though the own steps
+// held only the time line under the heading, and every later article of the site was stored as
+// that line alone. Cut from a news group's article pages.
+TEST_F(PageFactsTest, AFooterLearnedOnEarlierPagesLeavesTheNextArticleWhole) {
+    auto sitePage = [](const wchar_t* title, const wchar_t* time, const wchar_t* paragraphs) {
+        return L"<html><head><title>" + CString(title) + L" - Example Express</title></head><body>" + kNav +
+               L"<div class=\"article-content\"><div class=\"article-title\"><h1 class=\"headline\">" +
+               title + L"</h1><span class=\"timestamp\">Updated <time datetime=\"2019-11-20T05:21:58Z\">" +
+               time + L"</time></span></div><div class=\"article-body\"><div class=\"ad\"></div>" +
+               paragraphs + L"</div></div><div class=\"footer\"><ul><li><a href=\"/about\">About</a></li>" +
+               L"<li><a href=\"/jobs\">Careers</a></li></ul><span>© 2019 Example Communications, "
+               L"Inc.</span>" +
+               L"</div></body></html>";
+    };
+    struct Story {
+        const wchar_t* title;
+        CString page;
+        const wchar_t* first;
+        const wchar_t* last;
+    };
+    const Story stories[] = {
+        {L"Cat found in New Mexico after going missing in Oregon",
+         sitePage(
+             L"Cat found in New Mexico after going missing in Oregon",
+             L"11:21 pm CST, Tuesday, November 19, 2019",
+             L"<p>SANTA FE, N.M. (AP) — A cat who has been missing for five years in Portland, Oregon, has "
+             L"been found in Santa Fe, New Mexico.</p><p>The animal shelter announced this week that the "
+             L"black cat was recently found wandering the streets of the capital.</p><p>An airline offered "
+             L"to fly the cat to Portland, along with a member of the shelter.</p><p>Her owner says the "
+             L"family thought they would never see the cat again.</p>"),
+         L"A cat who has been missing", L"never see the cat again"},
+        {L"New car sales plunge 10 percent in October",
+         sitePage(
+             L"New car sales plunge 10 percent in October", L"4:00 am CST, Wednesday, November 20, 2019",
+             L"<p>New vehicle sales in the area plunged 10 percent last month, despite low interest rates "
+             L"and clearance deals.</p><p>Local dealers sold fewer cars and trucks than a year earlier, "
+             L"according to the dealers' association.</p><p>Nationally, dealers sold nearly 17.3 million new "
+             L"vehicles last year, an increase over the year before.</p>"),
+         L"New vehicle sales in the area", L"nearly 17.3 million"},
+    };
+    for (int order = 0; order < 2; ++order) {
+        COXParserMemory site;
+        for (int i = 0; i < 2; ++i) {
+            const Story& story = stories[(i + order) % 2];
+            SCOPED_TRACE("order " + std::to_string(order) + ", page " + std::to_string(i));
+            parser.SetParserMemory(&site, 1);
+            ASSERT_EQ(parser.ParseArticle(story.page, story.title,
+                                          L"https://example.com/news/article/story.php", L""),
+                      1);
+            const CString& body = parser.GetTextBlock().strBodyText;
+            EXPECT_EQ(parser.GetTextBlock().strTitle, story.title);
+            EXPECT_NE(body.Find(story.first), -1) << body.ToUtf8();
+            EXPECT_NE(body.Find(story.last), -1) << body.ToUtf8();
+            EXPECT_EQ(body.Find(L"Communications"), -1) << body.ToUtf8();
+        }
+    }
+}
+
+// A story page whose readers' kudos, a paragraph of hundreds of linked names between commas,
+// follows the chapter: its commas scored the list as prose, and it was stored as the chapter.
+// Cut from a fan-fiction archive's chapter page.
+TEST_F(PageFactsTest, AParagraphOfLinkedNamesIsNotTheChapter) {
+    CString kudos;
+    for (int i = 0; i < 400; ++i)
+        kudos += FormatText(L"%s<a href=\"/users/reader%d\">reader%d</a>", i ? L", " : L"", i, i).c_str();
+    const CString page = PlainPage(
+        L"<title>Conversations with a Cryptid - Chapter 1 [Archive of Our Own]</title>",
+        L"<div id=\"chapters\"><div class=\"chapter\"><h2 class=\"title heading\">Conversations with a "
+        L"Cryptid</h2><div class=\"userstuff module\" role=\"article\"><h3>Chapter Text</h3>"
+        L"<p>Izuku was struggling to understand how he had even managed to get here, seated before the "
+        L"villain with only a sense of dread to keep him company.</p><p>&#160;</p>"
+        L"<p>“So, who is he? Do we know anything about him beyond what you told me before?” Izuku "
+        L"remembered asking, weeks before, on the drive home.</p><p>&#160;</p>"
+        L"<p>Playing on the car radio was a report of an attack downtown, and Izuku caught a phrase "
+        L"from the reporter before the song came back on.</p><p>&#160;</p>"
+        L"<p>“Nope. Still nothing. No one really wants to speak to him,” he had replied brightly, "
+        L"and that, for the moment, had been the end of it.</p></div></div></div>"
+        L"<div id=\"feedback\"><div id=\"kudos\"><p class=\"kudos\">" +
+            kudos + L" left kudos on this work!</p></div></div>");
+    // The scored body, which serves where the own steps find no article (as on the archive's page).
+    COXHtmlParser html;
+    ASSERT_EQ(html.Parse(page, L"https://example.org/works/11808918/chapters/26640231", L""), 1);
+    SpiderKParser::COXContentScorer scorer;
+    ASSERT_TRUE(scorer.Score(html.Root()));
+    const CString& body = scorer.GetBodyText();
+    EXPECT_NE(body.Find(L"Izuku was struggling"), -1) << body.Left(300).ToUtf8();
+    EXPECT_NE(body.Find(L"the end of it."), -1) << body.Left(300).ToUtf8();
+    EXPECT_EQ(body.Find(L"reader12"), -1) << body.Left(300).ToUtf8();
+}
+
 // Titles of pages whose <title>, heading and stated headlines differ, cut from real pages.
 TEST_F(PageFactsTest, TitleForms) {
     const CString article = L"<div class=\"story\">" + CString(kBody) + L"</div>";

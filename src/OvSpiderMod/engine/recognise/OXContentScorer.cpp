@@ -261,7 +261,9 @@ void COXContentScorer::ScoreParagraphs(COXParserElement* element, int depth) {
                     direct += CountChars(child->Object(k)->GetTextView(), commas);
             paragraph = direct >= 25 && !NameIs(child, {L"li"});
         }
-        if (paragraph && stats.text >= 25) {
+        // A paragraph mostly of links is a list (names, tags) whose commas separate its links,
+        // not a sentence's: it scores nothing.
+        if (paragraph && stats.text >= 25 && stats.links * 2 <= stats.text) {
             const double score = 1 + stats.commas + std::min(stats.text / 100, 3);
             COXParserElement* ancestor = element;
             for (int level = 0; ancestor && level < 5; ++level, ancestor = ancestor->GetParent()) {

@@ -23,6 +23,9 @@ namespace {
 // this share, counts as a poor result of the recogniser's own steps.
 constexpr double kShortBodyShare = 0.5;
 constexpr double kLinkShare = 0.5;
+// A body the site's memory shortened to less than this share of the page's paragraph text lost
+// the article, not its known edges.
+constexpr double kMemoryShapedShare = 0.2;
 // A container with more text in page furniture (reader comments, related lists) than this share
 // gives way to a scored block of at least kFurnitureBody characters.
 constexpr double kFurnitureShare = 0.4;
@@ -845,11 +848,15 @@ int COXTextParser::CompleteArticle(const CString& page, const CString& url, cons
     COXContentScorer& scorer = m_Measure;
     bool scored = m_bScored && scorer.GetBodyLength() > 0;
     bool useScored = false;
-    // A body the site's memory shortened (known texts, repeated trailing paragraphs) stays.
-    const bool memoryShaped = found && m_bMemoryShaped;
+    // A body the site's memory shortened (known texts, repeated trailing paragraphs) stays, unless
+    // it kept under a fifth of the page's paragraph text: a footer learned on the site's earlier
+    // pages was passed over where the own steps' block holds no more than the heading's time line.
+    const int own = found ? CountLetters(block.strBodyText) : 0;
+    const int paragraphs = found && m_bMemoryShaped ? ParagraphLetters(root) : -1;
+    const bool memoryShaped = found && m_bMemoryShaped && own >= kMemoryShapedShare * paragraphs;
     if (!hintUnmatched && !memoryShaped) {
-        const int own = found ? CountLetters(block.strBodyText) : 0;
-        bool poor = own == 0 || own < kShortBodyShare * ParagraphLetters(root);
+        bool poor =
+            own == 0 || own < kShortBodyShare * (paragraphs < 0 ? ParagraphLetters(root) : paragraphs);
         if (!poor && m_pContainer) {
             if (!m_bScored)
                 scorer.MeasureBlock(m_pContainer);
