@@ -25,9 +25,48 @@ void GuardedVoid(CCriticalSection& lock, Call call) {
     }
 }
 
+// A statement of the accessor's connection: each run takes the accessor's lock, as every
+// operation of the accessor does.
+class GuardedStatement final : public IDbStatement {
+public:
+    GuardedStatement(CCriticalSection& lock, IDbStatement* statement)
+        : m_lock(lock), m_statement(statement) {}
+    void Release() override {
+        GuardedVoid(m_lock, [&] { m_statement->Release(); });
+        delete this;
+    }
+    int Execute(std::span<const std::wstring_view> values, CString* error, int* affected) override {
+        return Guarded(m_lock, 0, [&] { return m_statement->Execute(values, error, affected); });
+    }
+    int Execute(const CStringArray& values, CString* error, int* affected) override {
+        return Guarded(m_lock, 0, [&] { return m_statement->Execute(values, error, affected); });
+    }
+    int ReadInteger(std::span<const std::wstring_view> values, long long* value, CString* error) override {
+        return Guarded(m_lock, 0, [&] { return m_statement->ReadInteger(values, value, error); });
+    }
+
+private:
+    CCriticalSection& m_lock;
+    IDbStatement* const m_statement;
+};
+
 }  // namespace
 
 COXDataAccessor::~COXDataAccessor() = default;
+
+IDbStatement* COXDataAccessor::PrepareStatement(const wchar_t* sql) {
+    IDbStatement* statement =
+        Guarded(m_lock, static_cast<IDbStatement*>(nullptr),
+                [&]() NO_THREAD_SAFETY_ANALYSIS { return m_connection.PrepareStatement(sql); });
+    if (!statement)
+        return nullptr;
+    try {
+        return new GuardedStatement(m_lock, statement);
+    } catch (...) {
+        GuardedVoid(m_lock, [&] { statement->Release(); });
+        return nullptr;
+    }
+}
 
 void COXDataAccessor::Release() {
     try {

@@ -69,6 +69,7 @@ public:
                          CString* error) override;
     int ReadRecords(const wchar_t* sql, const CStringArray& values, COXRecordSet* out, int* page,
                     int pageSize, int* pageCount, int* recordCount, CString* error) override;
+    IDbStatement* PrepareStatement(const wchar_t* sql) override;
 
 private:
     CCriticalSection m_lock;
